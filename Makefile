@@ -1,0 +1,39 @@
+# The front door. Every target installs the packages that it needs and the machine lacks.
+
+JOBS ?= $(shell nproc)
+SOURCES = $(shell find src programs tests benchmarks -name '*.h' -o -name '*.cpp' -o -name '*.c')
+
+.PHONY: build test sanitize bench format check clean
+
+build:
+	@scripts/install_packages.sh build
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target programs
+
+test:
+	@scripts/install_packages.sh build test
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	ctest --preset release -j $(JOBS)
+
+sanitize:
+	@scripts/install_packages.sh build test
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS)
+
+bench: build
+	cmake --build --preset release -j $(JOBS) --target benchmarks
+	scripts/run_benchmarks.sh build/release/bin
+
+format:
+	@scripts/install_packages.sh format
+	@clang-format -i $(SOURCES)
+
+check:
+	@scripts/install_packages.sh build format
+	@clang-format --dry-run --Werror $(SOURCES)
+	python3 scripts/check_includes.py
+
+clean:
+	rm -rf build

@@ -1,0 +1,41 @@
+#!/usr/bin/env python3
+"""Checks that includes point one way: each folder uses only itself and the folders before it."""
+
+import re
+import sys
+from pathlib import Path
+
+SHARED = ["platform", "utils", "world_format", "icons", "lexer", "script", "skin", "net", "api"]
+ROLES = ["builder", "server", "client", "pager"]
+SERVER = ["model", "procs", "storage", "players", "builtins", "interpreter", "links", "host"]
+
+INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+/[^"]+)"')
+
+
+def comes_no_later(order, used, user):
+    return used in order and user in order and order.index(used) <= order.index(user)
+
+
+def may_include(user, used):
+    """Both are paths below src/, split into their parts."""
+    if user[0] == used[0] == "server":
+        return comes_no_later(SERVER, used[1], user[1])
+    if user[0] in ROLES:
+        hosts_a_world = user[:2] == ("client", "hosting") and used[0] == "server"
+        return used[0] in SHARED or used[0] == user[0] or hosts_a_world
+    return comes_no_later(SHARED, used[0], user[0])
+
+
+def find_faults(root):
+    for path in sorted(root.rglob("*")):
+        if path.suffix not in (".h", ".cpp"):
+            continue
+        for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+            include = INCLUDE.match(line)
+            if include and not may_include(path.relative_to(root).parts, Path(include[1]).parts):
+                yield f"{path}:{number}: {include[1]} is not above this folder"
+
+
+if __name__ == "__main__":
+    faults = list(find_faults(Path(__file__).resolve().parent.parent / "src"))
+    sys.exit("\n".join(faults) or None)

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages of the named groups that this machine lacks: install_packages.sh build test
+set -euo pipefail
+
+build=(
+    g++ cmake ninja-build ccache mold python3
+    libsqlite3-dev zlib1g-dev libminizip-dev libxxhash-dev libdivide-dev
+    libpng-dev libjpeg-dev libgif-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+)
+# Outside programs that the tests talk to or compare with.
+test=(
+    curl
+    gzip
+    unzip
+    zip
+)
+format=(clang-format)
+
+missing=()
+for group in "$@"; do
+    declare -n packages=$group
+    for package in "${packages[@]}"; do
+        [[ $(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null) == installed ]] || missing+=("$package")
+    done
+done
+((${#missing[@]})) || exit 0
+
+echo "Installing: ${missing[*]}"
+as_root=()
+((EUID == 0)) || as_root=(sudo)
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
