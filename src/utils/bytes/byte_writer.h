@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "utils/bytes/byte_reader.h"
+
+namespace orvak {
+
+/// Builds the bytes that a `ByteReader` takes apart. Numbers are little-endian unless the name says otherwise.
+class ByteWriter {
+public:
+    size_t Size() const { return bytes.size(); }
+    ByteView Bytes() const { return bytes; }
+    /// Hands the bytes over and leaves the writer empty.
+    std::vector<uint8_t> Take() { return std::exchange(bytes, {}); }
+    void Clear() { bytes.clear(); }
+
+    void WriteU8(uint8_t number) { bytes.push_back(number); }
+    void WriteU16(uint16_t number) { Write(number); }
+    void WriteU32(uint32_t number) { Write(number); }
+    void WriteU64(uint64_t number) { Write(number); }
+    void WriteI8(int8_t number) { Write(number); }
+    void WriteI16(int16_t number) { Write(number); }
+    void WriteI32(int32_t number) { Write(number); }
+    void WriteFloat(float number) { Write(number); }
+    void WriteDouble(double number) { Write(number); }
+    void WriteBigU16(uint16_t number) { Write(__builtin_bswap16(number)); }
+    void WriteBigU32(uint32_t number) { Write(__builtin_bswap32(number)); }
+
+    void WriteBytes(ByteView more) {
+        if (!more.empty()) std::memcpy(Extend(more.size()), more.data(), more.size());
+    }
+    void WriteText(std::string_view text) { WriteBytes(AsBytes(text)); }
+    void WriteCString(std::string_view text) {
+        WriteText(text);
+        WriteU8(0);
+    }
+
+    /// Fill in a field written earlier, such as a count that was not known then.
+    void PatchU16(size_t offset, uint16_t number) { std::memcpy(&bytes[offset], &number, sizeof number); }
+    void PatchU32(size_t offset, uint32_t number) { std::memcpy(&bytes[offset], &number, sizeof number); }
+
+private:
+    uint8_t* Extend(size_t count) {
+        bytes.resize(bytes.size() + count);
+        return bytes.data() + bytes.size() - count;
+    }
+
+    template <typename Number>
+    void Write(Number number) {
+        std::memcpy(Extend(sizeof number), &number, sizeof number);
+    }
+
+    std::vector<uint8_t> bytes;
+};
+
+}  // namespace orvak
