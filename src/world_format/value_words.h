@@ -58,6 +58,8 @@ constexpr std::optional<Value> TakeEncodedValue(std::span<const uint32_t>& words
 struct KeyedValue {
     uint32_t key;
     Value value;
+
+    friend bool operator==(const KeyedValue&, const KeyedValue&) = default;
 };
 
 /// The entries of such a list, up to one that is cut short.

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <utility>
+
+#include "builder/database/id_index.h"
+#include "world_format/ids.h"
+
+namespace orvak::builder {
+
+/// Records numbered in order of arrival, equal ones sharing an id. Slot `kNoId` is passed over. A record never moves.
+template <typename Record, typename Hash>
+class InternTable {
+public:
+    /// The id of the equal record, which is added if it is new. `kNoId` when the table is full.
+    uint32_t Add(Record record) {
+        const size_t hash = Hash{}(record);
+        if (const uint32_t found = Find(record, hash); found != kNoId) return found;
+        const uint32_t id = AddUnshared(std::move(record));
+        if (id != kNoId) index.Insert(hash, id);
+        return id;
+    }
+
+    /// Adds a record that `Add` and `Find` will never answer with.
+    uint32_t AddUnshared(Record record) {
+        if (records.size() >= kMaxTableSize) return kNoId;
+        if (records.size() == kNoId) records.emplace_back();
+        records.push_back(std::move(record));
+        return Size() - 1;
+    }
+
+    uint32_t Find(const Record& record) const { return Find(record, Hash{}(record)); }
+
+    /// Null for an id that was never handed out.
+    const Record* Get(uint32_t id) const { return id < Size() && id != kNoId ? &records[id] : nullptr; }
+
+    /// The highest id plus one.
+    uint32_t Size() const { return static_cast<uint32_t>(records.size()); }
+
+    /// Every slot in id order; slot `kNoId` holds a default record.
+    auto begin() const { return records.begin(); }
+    auto end() const { return records.end(); }
+
+protected:
+    /// For changes that leave the record's hash and equality alone, or to one added by `AddUnshared`.
+    Record& Edit(uint32_t id) { return records[id]; }
+
+private:
+    uint32_t Find(const Record& record, size_t hash) const {
+        return index.Find(hash, [&](uint32_t id) { return records[id] == record; });
+    }
+
+    std::deque<Record> records;
+    IdIndex index;
+};
+
+}  // namespace orvak::builder
