@@ -1,0 +1,33 @@
+#pragma once
+
+#include <utility>
+
+namespace orvak::platform {
+
+/// Owns one file descriptor and closes it.
+class Descriptor {
+public:
+    Descriptor() = default;
+    /// Takes what a system call returned; a negative number gives a closed descriptor.
+    explicit Descriptor(int fd) : fd(fd < 0 ? kClosed : fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, kClosed)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(fd, other.fd);
+        other.Close();
+        return *this;
+    }
+    ~Descriptor() { Close(); }
+
+    bool IsOpen() const { return fd != kClosed; }
+    int Get() const { return fd; }
+    /// Gives up ownership without closing.
+    [[nodiscard]] int Release() { return std::exchange(fd, kClosed); }
+    /// Leaves `errno` as it was, so a failure can still be reported after the clean-up.
+    void Close();
+
+private:
+    static constexpr int kClosed = -1;
+    int fd = kClosed;
+};
+
+}  // namespace orvak::platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+/// This process, its environment, and other processes.
+namespace orvak::platform {
+
+uint32_t ProcessId();
+
+enum class ProcessState {
+    kMissing,
+    kRunning,
+    kExited,  ///< Ended, but its parent has not collected it yet.
+};
+
+ProcessState QueryProcess(uint32_t processId);
+
+/// The absolute path of the running program; empty when the system does not tell.
+std::string ProgramPath();
+
+/// Nothing for a variable that is unset or empty.
+std::optional<std::string> GetVariable(const std::string& name);
+bool SetVariable(const std::string& name, const std::string& value);
+bool UnsetVariable(const std::string& name);
+
+}  // namespace orvak::platform
