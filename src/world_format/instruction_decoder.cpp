@@ -1,11 +1,11 @@
 #include "world_format/instruction_decoder.h"
 
+#include "world_format/proc_record.h"
+#include "world_format/value_words.h"
 #include "world_format/var_reference.h"
 
 namespace orvak {
 namespace {
-
-constexpr CodeWord kNumberTag = 0x2A;
 
 enum class Access { kRead, kWrite, kCall };
 
@@ -79,8 +79,7 @@ private:
     void Target() { instruction.targets.push_back(Short()); }
 
     void Constant() {
-        if ((Id(Use::kConstant) & UINT8_MAX) == kNumberTag) Word();
-        Word();
+        for (uint32_t left = ValueWordCount(Id(Use::kConstant)) - 1; left > 0; --left) Word();
     }
 
     void CallAndPop() {
@@ -95,7 +94,7 @@ private:
 
     void Prompt() {
         ReadBoth(OperandShape::kWord, OperandShape::kWord);
-        if ((Word() & UINT8_MAX) == kPromptListOnStack) ++instruction.pops;
+        if (static_cast<SourceKind>(Word()) == SourceKind::kList) ++instruction.pops;
     }
 
     /// A count, and that many rows that each end in a target.

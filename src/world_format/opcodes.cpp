@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "world_format/input_type.h"
+
 namespace orvak {
 namespace {
 
@@ -14,7 +16,7 @@ constexpr OpcodeInfo kOpcodes[] = {
 static_assert(std::size(kOpcodes) == kOpcodeCount);
 
 /// A loop ignores this bit of its filter: null never passes one.
-constexpr CodeWord kFilterNull = 0x80;
+constexpr CodeWord kFilterNull = ToUnderlying(InputType::kNull);
 
 }  // namespace
 

@@ -43,7 +43,7 @@ enum class OperandShape : uint8_t {
     kCallPop,      ///< The same and then a Pop opcode, which is stepped over.
     kLoop,         ///< A `LoopKind` and a type filter. Pops `LoopSourceCount` values.
     kMembership,   ///< A `LoopKind`. Pops `MembershipSourceCount` values besides the tested one.
-    kPrompt,       ///< Input types, a range and a source kind. Pops one more for `kPromptListOnStack`.
+    kPrompt,       ///< Input types, a range and a `SourceKind`. `kList` pops one more value.
     kCases,        ///< n, n times (constant, target), the default target.
     kRangesCases,  ///< m, m times (low constant, high constant, target), then as `kCases`.
     kThresholds,   ///< n, n times (threshold, target), the default target.
@@ -102,9 +102,6 @@ enum class LoopKind : uint8_t {
 
 /// The type filter of a loop that finds a type value pushed above its container.
 inline constexpr CodeWord kLoopFilterByType = 0x4000;
-
-/// The source kind of a prompt whose list of choices lies below its arguments.
-inline constexpr CodeWord kPromptListOnStack = 0x40;
 
 /// The operand of IconTurnOrFlip.
 enum class IconTurnMode : uint8_t { kTurn = 5, kFlip = 6, kTurnSmooth = 9 };
