@@ -25,6 +25,7 @@ enum class InputType : uint32_t {
     kPassword = 0x8000,
     kCommandText = 0x10000,
     kColor = 0x20000,
+    kList = 0x80000000,
 };
 
 using InputTypes = Flags<InputType>;

@@ -26,6 +26,7 @@ enum class WorldFlag : uint32_t {
     kNoAuthenticate = 0x8000,
     kProfiling = 0x10000,  ///< Set by the server, never by the compiler.
     kDebug = 0x20000,
+    kPrivate = 0x80000,  ///< Set by the server.
     kNoMap = 0x100000,
     kUsesMouseUp = 0x200000,
     kUsesMouseDown = 0x400000,

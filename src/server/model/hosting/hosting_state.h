@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "api/server_types.h"
+#include "world_format/world_flags.h"
+
+namespace orvak {
+class ZalkServer;
+}
+
+namespace orvak::server {
+
+/// How this process hosts its world: all that the front end and the command line decide, and that outlives a reboot.
+/// World thread only.
+struct HostingState {
+    static constexpr uint32_t kDefaultMapThreads = 4;
+
+    ZalkServer* facade = nullptr;
+    ServerStatus status = ServerStatus::kConstructed;
+    /// No world runs: none has started, it failed to, or it has ended.
+    bool shutDown = true;
+    /// The world file is being read, so nothing may be sent to clients.
+    bool loading = false;
+    /// Drawn anew at each start.
+    uint32_t nonce = 0;
+
+    // From the command line.
+    ServerSafetyLevel safetyLevel = ServerSafetyLevel::kNotSet;
+    std::string worldFolder;  ///< The working folder.
+    std::string homeFolder;   ///< Empty unless one was given.
+    std::string worldParams;
+    std::string channel;
+    std::string masterAddress;
+    std::string slaveId;
+    bool once = false;  ///< The world ends when its last client leaves.
+    bool cgi = false;
+    bool quiet = false;
+    bool verbose = false;  ///< Runtime errors are never shortened or suppressed.
+    bool logDates = true;
+    WorldFlags visibilityFlags;
+    float tickerSpeed = 1;
+    uint32_t mapThreads = kDefaultMapThreads;
+    /// The host said at load that the world may call native libraries unasked.
+    bool librariesGranted = false;
+
+    // Towards the network.
+    uint32_t port = 0;  ///< 0 when none is open.
+    HostingFlags flags = HostingFlag::kWebClient;
+    WorldVisibilityEnum listedVisibility = WorldVisibilityEnum::kNeverRequested;
+    bool reachable = false;
+    bool reachabilityKnown = false;
+    std::string hostKeyName;  ///< The key under which the hub knows this world.
+    std::string playAddress;  ///< Where browsers can join.
+};
+
+extern HostingState hosting;
+
+WorldVisibilityEnum VisibilityOf(WorldFlags flags);
+void SetVisibility(WorldFlags& flags, WorldVisibilityEnum visibility);
+
+}  // namespace orvak::server

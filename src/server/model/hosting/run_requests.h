@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "world_format/value.h"
+
+// What a running world asks of the code that runs it. Defined in server/host.
+
+namespace orvak::server {
+
+bool IsWorldRunning();
+
+/// Ends the world from the event loop: its `Del` runs, its clients leave, and the server is marked shut down.
+void RequestWorldShutdown();
+void RequestWorldShutdownThen(std::function<void()> completion);
+/// The world's `Del` has reached the built-in one, so neither shutdown nor reboot calls it again.
+void NoteWorldDelCalled();
+/// Runs the world's `Del`, and loads the same file again when that returns.
+void RebootWorld();
+/// Calls the world's own `Reboot` proc.
+void CallWorldReboot(int32_t reason, Value usr = kNullValue);
+
+void HostReportPort();
+
+/// Starts, stops or retimes the tick, by the tick length and by whether there is anything to tick for.
+void UpdateTickTimer();
+void UpdateTickTimerIfStopped();
+
+/// How much of the current tick's time has gone.
+float TickUsagePercent();
+bool TickTimeExceeded();
+/// `world.cpu` and `world.map_cpu`: percentages, averaged over the last ticks.
+float WorldCpuPercent();
+float MapCpuPercent();
+/// Ticks run since the world was loaded.
+uint32_t TicksSinceLoad();
+
+}  // namespace orvak::server
