@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <vector>
+
+#include "builder/syntax/declarations.h"
+#include "builder/syntax/syntax_node.h"
+#include "utils/containers/intern_index.h"
+#include "world_format/ids.h"
+
+namespace orvak::builder {
+
+struct AccessStep {
+    /// With `VarFlag::kBuiltin` or `kLeftValue` a fixed name or special variable code; else a var definition's or a
+    /// proc's id. `..()` is `FixedName::kCall` with `kProc`, and `.()` the same with `kVerb`.
+    uint32_t id = kNoId;
+    VarFlags flags;
+    SyntaxNode* type = nullptr;  ///< Of its value: the root when none was declared, null for `$loc`, `.` and `null`.
+
+    friend bool operator==(const AccessStep&, const AccessStep&) = default;
+};
+
+/// The way to a var or proc: `usr.client.mob` has three steps. A bare member of `src` has `src` as its first.
+using AccessPath = std::vector<AccessStep>;
+using AccessPathId = uint32_t;
+
+/// Equal paths share one id and one record, which stays where it is.
+class AccessPathTable {
+public:
+    /// `kNoId` when the table is full.
+    AccessPathId Intern(std::span<const AccessStep> steps);
+
+    /// Null for `kNoId` and for an id not given out.
+    const AccessPath* Get(AccessPathId id) const;
+
+private:
+    std::deque<AccessPath> paths;
+    InternIndex index;
+};
+
+// In the table of the running compile.
+AccessPathId InternAccessPath(std::span<const AccessStep> steps);
+const AccessPath* GetAccessPath(AccessPathId id);
+
+/// The access path of a node of kind `kVarRef`; null for any other.
+const AccessPath* GetAccessPath(const SyntaxNode& node);
+
+/// The one step that reaches a declared var from its own scope.
+AccessStep DeclarationStep(const SyntaxNode& var);
+
+/// `src`, then `DeclarationStep`.
+AccessPath GetSrcVarPath(const SyntaxNode& var);
+
+// The id of the built-in X when the node is exactly X, `usr.X`, `usr.client.X` or `world.X`; else `kNoId`.
+uint32_t BuiltinVarOf(const SyntaxNode& node);
+uint32_t UsrFieldOf(const SyntaxNode& node);
+uint32_t UsrClientFieldOf(const SyntaxNode& node);
+uint32_t WorldFieldOf(const SyntaxNode& node);
+
+enum class ReferenceStatus : uint8_t {
+    kResolved,
+    kNotReady,  ///< It needs a declaration that the definitions pass has not resolved yet.
+    kTypePath,  ///< It starts with `/`, `.` or `:`, so it names a type or nothing.
+    kUndefinedProc,
+    kUndefinedVar,
+    kTooManyVars,
+};
+
+struct ResolvedReference {
+    ReferenceStatus status;
+    AccessPathId id = kNoId;
+};
+
+/// Binds the names of the node's path literal, as seen from the node. Using a built-in raises the versions that the
+/// world needs.
+ResolvedReference ResolveReference(const SyntaxNode& node);
+
+/// The type or proc that the left operand of a `::` names outright; null when it is a var or an expression.
+SyntaxNode* ResolveStaticPath(const SyntaxNode& operand);
+
+}  // namespace orvak::builder

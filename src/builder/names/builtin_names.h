@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "builder/names/access_paths.h"
+#include "builder/syntax/syntax_node.h"
+#include "world_format/value.h"
+
+namespace orvak::builder {
+
+/// The places that have built-in vars and procs. Each also answers for the one it falls back to: a mob for a movable, a
+/// movable for an atom, an atom for a datum, a proc for the globals.
+enum class BuiltinOwner : uint8_t {
+    kDatum,
+    kAtom,
+    kImage,
+    kMovable,
+    kMob,
+    kTurf,
+    kClient,
+    kWorld,
+    kSavefile,
+    kList,
+    kGlobal,
+    kProc,
+    kSetBlock,
+    kSettingVars,  ///< The proc settings that can be read as vars of a proc reference.
+};
+
+/// The built-in with this name. Finding one raises the versions that the world needs and sets its world flags.
+std::optional<AccessStep> UseBuiltin(BuiltinOwner owner, Symbol name);
+
+/// The table of a root type; nothing for `/obj`, `/list` and every other node.
+std::optional<BuiltinOwner> BuiltinOwnerOf(const SyntaxNode& type);
+
+/// What a built-in var of the type holds unless the project sets it; nothing when that is not known at compile time.
+std::optional<Value> BuiltinVarDefault(const SyntaxNode& type, Symbol name);
+
+}  // namespace orvak::builder

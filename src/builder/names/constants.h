@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+
+#include "builder/names/access_paths.h"
+#include "builder/syntax/syntax_node.h"
+#include "world_format/value.h"
+
+namespace orvak::builder {
+
+/// The constant in the node's cell; nothing when the cell holds none.
+std::optional<Value> CellConstant(const SyntaxNode& node);
+
+/// As `CellConstant`, but reports "bad constant" and gives null.
+Value ConstantToValue(const SyntaxNode& node);
+
+/// The value of a path of one step that is `world`, `null` or a const var.
+std::optional<Value> VarPathConstValue(AccessPathId path);
+
+}  // namespace orvak::builder

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "builder/names/access_paths.h"
+#include "builder/syntax/declarations.h"
+#include "builder/syntax/syntax_node.h"
+#include "world_format/ids.h"
+
+namespace orvak::builder {
+
+/// What the name lookup remembers about one tree.
+struct NameTables {
+    struct Declaration {
+        Symbol name;
+        bool isProc;
+        uint32_t blockIndex;  ///< Of the block that holds it, among the children of the scope.
+        SyntaxNode* node;
+    };
+
+    /// The declarations in the blocks of one node, by name and then in source order.
+    struct Scope {
+        const SyntaxNode* owner = nullptr;
+        size_t childCount = 0;  ///< The table is out of date when the owner has more.
+        std::vector<Declaration> declarations;
+    };
+
+    std::vector<Scope> scopes;
+
+    /// For `:`: some member with a name, in a type or in one that derives from it. Keyed by the type's path id, the
+    /// name and whether a proc is meant.
+    std::unordered_map<uint64_t, SyntaxNode*> members;
+    bool hasMembers = false;
+
+    AccessPathTable accessPaths;
+};
+
+/// Those of the running compile.
+NameTables& Names();
+
+/// Empties `Names()`. Due whenever the tree or the ids of its declarations are thrown away.
+void ReleaseLookups();
+
+/// Has the tables for `:` built anew. Due once the parent types are assigned.
+void BuildDeclarationTables();
+
+enum class NameKind : uint8_t { kVar, kProc };
+
+/// A declaration or a built-in.
+struct FoundName {
+    SyntaxNode* declaration = nullptr;  ///< Null for a built-in.
+    AccessStep builtin;                 ///< Of a built-in. Its type is null when the project lacks that type.
+    DeclarationScope scope = DeclarationScope::kNone;
+    bool isMemberOfSrc = false;  ///< Found in a type, from inside one of its procs.
+};
+
+struct LookupOptions {
+    NameKind kind = NameKind::kVar;
+    bool allowGlobals = true;
+    bool acceptForward = true;  ///< A var that is declared after its use counts, with a warning.
+    const SyntaxNode* excluded = nullptr;
+};
+
+/// Searches the blocks around `start`, then its type and that type's ancestors, then the root.
+std::optional<FoundName> LookupName(const SyntaxNode& start, Symbol name, LookupOptions options);
+
+/// The names that belong to no type: the settings inside `set`, the members of a list or of an unknown value
+/// (`previous` is the step before), and, with `searchAll`, the built-ins of every root type.
+std::optional<AccessStep> LookupInContext(const SyntaxNode& scope, Symbol name, VarFlags previous, bool searchAll);
+
+/// For `:`: a member of the type or of any type that derives from it; null when there is none.
+SyntaxNode* FindMemberInSubtypes(const SyntaxNode& type, Symbol name, NameKind kind);
+
+/// Whether the use stands before the declaration in a place where order matters.
+bool IsForwardReference(const SyntaxNode& use, const SyntaxNode& declaration);
+
+/// Another definition of the name that a node defines.
+struct EarlierDefinition {
+    bool found = false;
+    bool notReady = false;       ///< There is one, but it is not resolved yet; `found` is false.
+    SyntaxNode* node = nullptr;  ///< Null for a built-in.
+    VarFlags flags;
+};
+
+/// The proc that a proc definition overrides or duplicates: one declared under `proc` or `verb`, or a built-in.
+EarlierDefinition ResolveProcDeclaration(const SyntaxNode& proc);
+
+/// The var of the same scope kind that a var declaration duplicates. A local may hide one of an outer block.
+EarlierDefinition ResolveVarDeclaration(const SyntaxNode& var);
+
+/// The declaration of the var with this name as seen from `scope`; null for none or a built-in.
+SyntaxNode* ResolveAs(const SyntaxNode& scope, Symbol name);
+
+/// The var of a type, declared or built in; nothing when it has none or the declaration is not resolved.
+std::optional<AccessStep> LookupVarOfType(Symbol name, const SyntaxNode& type);
+
+/// The built-in var or proc that the name means in `scope`.
+std::optional<AccessStep> LookupBuiltinVar(const SyntaxNode& scope, Symbol name);
+
+/// The nearest definition or override of the proc, in the type or its ancestors; null when there is none.
+SyntaxNode* FindProcDefinition(const SyntaxNode& type, Symbol name);
+
+/// What gives the name its meaning in the type or its ancestors: the nearest var declaration or `name = value`
+/// statement, else the nearest proc definition; null when there is none.
+SyntaxNode* FindDeclaration(const SyntaxNode& type, Symbol name);
+
+/// Appends the ids of the procs and verbs that the type defines or overrides, last first. A null list means that the
+/// type may have none. True when one of them is not resolved yet, and the caller must try again later.
+[[nodiscard]] bool CollectTypeProcs(const SyntaxNode& type, std::vector<ProcId>* procs, std::vector<ProcId>* verbs);
+
+}  // namespace orvak::builder

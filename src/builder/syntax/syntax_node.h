@@ -1,0 +1,206 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "builder/diagnostics/warning_states.h"
+#include "builder/syntax/type_path.h"
+#include "builder/syntax/value_kind.h"
+#include "lexer/symbol.h"
+#include "utils/containers/flags.h"
+
+// The shapes of the tree. Types, vars, procs and the statements of proc bodies are all nodes of one tree. Below,
+// `name(a, b)` is a node with that symbol and those children, `_` a node without symbol, and `<x>` a literal.
+//
+// An operand is one of:
+//   leaf       _<literal>            A number, text, file or path. A var and a type are both path literals.
+//   alias      _(operator)           The only child is always an operator: never a leaf or another alias.
+//   empty      _                     An omitted argument: no literal and no children.
+//   group      _(a, b, ...)          `(a, b)`, as in `call(a, b)(...)`. Parentheses around one operand leave no trace.
+//   modified   _<path>(=(name, value), ...)   `/obj{name = value}`.
+//
+// Every child of an operator is an operand. Only calls without arguments, `break`, `continue`, `goto` and
+// `.return_type` have both a symbol and a literal.
+//   a + b + c          +(a, b, c)            Only + * & | ^ && || are flattened, and only on their left.
+//   a - b - c, -a      -(_(-(a, b)), c), -(a)
+//   a = b = c          =(a, _(=(b, c)))      Assignments have exactly two operands.
+//   a ? b : c          ?(a, b, c)
+//   a to b step c      to(a, b, c)
+//   a as mob|obj       as(a, _<3>)           The filter has become the number of its `InputType` flags.
+//   a[i]               .index(a, i)
+//   f(), a.b.f()       .call<f>, .call<a.b.f>
+//   f(a, b)            .call(_<f>, a, b)     `..(a)` calls the path `..`, and `.(a)` the path `.`.
+//   f(a, k = b)        .call(_<f>, _(arglist(_(list(a, _(=(_<"k">, b)))))))    The same for built-ins but `list`.
+//   abs(a)             abs(a)                So too `initial(a)`, `issaved(a)` and every other built-in.
+//   "x[a]y[b]"         text(_<"x[]y[]">, a, b)      So too `text("x[]y[]", a, b)`.
+//   pick(w; a, b)      pick(_(prob(w, a)), b)
+//   input(a) as t in l input(a, _, _, _, _<t>, l)
+//   locate(t) in l     locate(t, l)
+//   new T(a), new(a)   new(T, a), new(_, a)  A bare `new` has no children.
+//   call(o, p)(a)      call(_(o, p), a)      `call(p)(a)` is call(p, a). The same for `call_ext`.
+//   f().b.c            . (chain)(_(.call<f>), _<$loc.b.c>)      `a.b.c` alone is one path, and `a:b` too.
+//   a?.b[i]            ?.(a, _(.index(_<$loc.b>, i)))
+//   a?[i]              ?:(a, _(.index(_<$loc>, i)))
+//   a?.b += c          ?.(lhs)(a, _(+=(_<$loc.b>, c)))          Also for ++ -- & *, but not for := ||= &&=.
+//   T::b, ::b          ::(T, _<$loc::b>), _<global.b>
+//   return a, del a    return(a), del(a), throw(a)
+//   break label        break<label>
+//   __TYPE__           __TYPE__
+//
+// The statements of a block are its children, and an operator stands there without an alias. A block is `_(...)`.
+//   if(c) s else t     if(c), _(s), else(t)  As siblings. A case of a switch is if(a, _(to(b, c)), ...).
+//   while(c) s         while(c), _(s)        So too `switch`, `prob`, `spawn` and `rand`.
+//   do s while(c)      do(s), while(c)
+//   for(var/i in l) s  _block(var(i), for(_(in(i, l))), _(s))   `for` has one operand or, padded, three and more.
+//   try s catch(var/e) t    try(s), var(e), catch(e), _(t)
+//   set a = b          set(=(a, b))
+//   label: s           label(s)
+//
+// Declarations:
+//   var/obj/a[n] = v as t in l    var(obj(a(_(.index(n)), _(=(v)), _(as(_<t>)), _(in(l)))))
+//   proc/f(obj/a = v as t in l, b[]) as r
+//                      proc(f(var(.arg(obj(a(_(in(l), as(_<t>), =(v)))), list(b))), .return_type<r>, statements...))
+//   name = v           =(name, v)            In a type, whose other children are `var`, `proc` and `verb` blocks,
+//                                            overrides (a proc without `proc`), subtypes and the parent links.
+// A type may have any number of `var` blocks, and the nodes between `var` and a name are never shared by two lines.
+
+namespace orvak::builder {
+
+enum class LiteralKind : uint8_t {
+    kNone,
+    kNumber,
+    kText,  ///< From double quotes; its escapes are still to be converted.
+    kFile,
+    kPath,
+    kRawText,
+    kNull,  ///< Fills a gap among the arguments of a text; stands for `null`.
+};
+
+/// What the source wrote at a node. Texts and paths belong to the tree.
+struct Literal {
+    LiteralKind kind = LiteralKind::kNone;
+    uint32_t length = 0;  ///< Of `text`.
+    union {
+        float number;
+        const char* text = nullptr;  ///< Ends in a NUL.
+        const TypePath* path;
+    };
+
+    std::string_view Text() const { return {text, length}; }
+};
+
+/// What the definitions pass has made of a node.
+struct ValueCell {
+    uint32_t word = 0;
+    ValueKind kind = ValueKind::kNone;
+};
+
+enum class NodeFlag : uint16_t {
+    kResolved = 0x1,         ///< The cell is final, and other nodes may use it.
+    kFinished = 0x2,         ///< The node's own step of the definitions pass is done.
+    kSubtreeResolved = 0x4,  ///< For the definitions pass, which skips what it knows to be done.
+    kSubtreeFinished = 0x8,
+    kReportedError = 0x10,
+    kReportedWarning = 0x20,
+    kHasVarBlock = 0x40,  ///< Among its children; kept by `AddChild`, as are the next two.
+    kHasProcBlock = 0x80,
+    kHasParentLink = 0x100,
+};
+
+/// A node of the object tree. It lives as long as the `SyntaxTree` that made it, and is never moved or removed. A node
+/// on the stack serves as a temporary operand, as long as it is given no children.
+struct SyntaxNode {
+    Symbol symbol = Symbol::kNone;  ///< Its name, or the operator or keyword that it is.
+    mutable Flags<NodeFlag> flags;
+    uint16_t depth = 0;  ///< The number of its ancestors.
+    Literal literal;
+    ValueCell cell;
+    SyntaxNode* parent = nullptr;
+    std::span<SyntaxNode*> children;
+    uint32_t index = 0;  ///< Among its parent's children.
+    SourcePosition position;
+    mutable uint32_t nameIndex = 0;   ///< The tree's handle on its children by name.
+    mutable uint32_t scopeTable = 0;  ///< The name lookup's handle on the declarations of its blocks.
+
+    bool Is(Symbol wanted) const { return symbol == wanted; }
+    bool IsAnonymous() const { return symbol == Symbol::kNone; }
+    bool IsRoot() const { return parent == nullptr; }
+    bool HasLiteral() const { return literal.kind != LiteralKind::kNone; }
+    bool IsEmpty() const { return IsAnonymous() && !HasLiteral() && children.empty(); }
+    bool IsAlias() const { return IsAnonymous() && !HasLiteral() && children.size() == 1; }
+    bool IsProcBlock() const { return symbol == Symbol::kProc || symbol == Symbol::kVerb; }
+    bool IsResolved() const { return flags.Has(NodeFlag::kResolved); }
+    bool IsFinished() const { return flags.Has(NodeFlag::kFinished); }
+
+    /// Whether an error at this node would be dropped.
+    bool IsSilenced() const { return position.line == 0 || flags.Has(NodeFlag::kReportedError); }
+
+    /// Null unless the literal is a path.
+    const TypePath* GetPathLiteral() const { return literal.kind == LiteralKind::kPath ? literal.path : nullptr; }
+
+    /// What an alias stands for; any other node itself.
+    SyntaxNode& FollowAlias() const {
+        const SyntaxNode* node = this;
+        while (node->IsAlias()) node = node->children[0];
+        return const_cast<SyntaxNode&>(*node);
+    }
+
+    bool IsProcDefinition() const {
+        if (children.empty() || !children[0]->Is(Symbol::kVar)) return false;
+        return !children[0]->children.empty() && children[0]->children[0]->Is(Symbol::kArg);
+    }
+
+    /// Appends a new node, which stands at the given position or else at this node's.
+    SyntaxNode& AddChild(Symbol childSymbol, SourcePosition childPosition);
+    SyntaxNode& AddChild(Symbol childSymbol) { return AddChild(childSymbol, position); }
+
+    /// These make the node unresolved again.
+    void SetPathLiteral(const TypePath& path);
+    void SetNumberLiteral(float number);
+    void SetTextLiteral(LiteralKind kind, std::string_view text);
+    void ClearDefined();
+
+    /// The first child with this symbol; null when there is none.
+    SyntaxNode* FindChild(Symbol name) const;
+    SyntaxNode* FindLastChild(Symbol name) const;
+
+    /// Counts the node itself; 0 for the root.
+    size_t CountSameSymbolSiblings() const;
+
+    /// The node itself or its nearest ancestor with the symbol; null when there is none.
+    SyntaxNode* FindAncestorWithSymbol(Symbol wanted) const;
+
+    /// Whether `other` lies anywhere below this node.
+    bool IsInSubtree(const SyntaxNode& other) const;
+
+    /// The absolute path, in which a node that has no name of its own stands by its index.
+    const TypePath& GetPathIds() const;
+
+    /// "/mob/proc/Attack"; "/" for the root.
+    std::string GetPathString() const;
+
+    /// The node that this node's path literal names, seen from its parent; null when there is none.
+    SyntaxNode* GetValueType() const;
+
+    /// The type that the node's `..` child names, else its parent.
+    SyntaxNode* GetParentType() const { return flags.Has(NodeFlag::kHasParentLink) ? FollowParentLink() : parent; }
+
+    /// Whether `ancestor` is this node or is reached from it along parent types.
+    bool DerivesFrom(const SyntaxNode& ancestor) const;
+
+    /// The type in whose body the node stands; the root when there is none.
+    SyntaxNode& GetEnclosingType() const;
+
+private:
+    SyntaxNode* FollowParentLink() const;
+};
+
+/// Moves the node and all below it to the position.
+void SetLocationTree(SyntaxNode& node, SourcePosition position);
+
+/// The literal as an error message shows it; empty when there is none.
+std::string LiteralText(const SyntaxNode& node);
+
+}  // namespace orvak::builder

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory_resource>
+#include <string_view>
+#include <unordered_map>
+
+#include "builder/syntax/syntax_node.h"
+#include "builder/syntax/type_path.h"
+
+namespace orvak::builder {
+
+/// The types that every project has. Null until `BuildRootTypes`.
+struct RootTypes {
+    SyntaxNode* world = nullptr;
+    SyntaxNode* datum = nullptr;
+    SyntaxNode* atom = nullptr;
+    SyntaxNode* movable = nullptr;
+    SyntaxNode* mob = nullptr;
+    SyntaxNode* obj = nullptr;
+    SyntaxNode* image = nullptr;
+    SyntaxNode* turf = nullptr;
+    SyntaxNode* area = nullptr;
+    SyntaxNode* client = nullptr;
+    SyntaxNode* savefile = nullptr;
+    SyntaxNode* list = nullptr;
+};
+
+/// Owns the nodes, their texts and the paths of one project.
+class SyntaxTree {
+public:
+    /// The most children that the parser gives a node.
+    static constexpr size_t kMaxChildren = 65535;
+
+    /// How deep the parser lets the tree grow, so that it can be walked recursively.
+    static constexpr size_t kMaxDepth = 1000;
+
+    /// The children of one node that share a name.
+    struct Namesakes {
+        SyntaxNode* first = nullptr;
+        SyntaxNode* last = nullptr;
+        size_t count = 0;
+    };
+
+    SyntaxTree() { Reset(); }
+
+    /// Back to a bare root. Every node and path is gone.
+    void Reset();
+
+    /// A node without a parent.
+    SyntaxNode& NewNode();
+
+    void Append(SyntaxNode& parent, SyntaxNode& child);
+    const char* KeepText(std::string_view text);
+    Namesakes FindChildren(const SyntaxNode& parent, Symbol name);
+
+    SyntaxNode root;
+    RootTypes types;
+    PathTable paths;
+
+private:
+    /// The children of a wide node by name. It catches up with new children when it is asked.
+    struct NameIndex {
+        size_t indexedChildren = 0;
+        std::unordered_map<Symbol, Namesakes> byName;
+    };
+
+    std::pmr::monotonic_buffer_resource arena;
+    std::deque<NameIndex> nameIndexes;
+};
+
+/// That of the running compile.
+SyntaxTree& Tree();
+
+/// Makes the root types that the project has not mentioned, gives them their `parent_type` assignments, and fills
+/// `Tree().types`. Does nothing the second time.
+void BuildRootTypes();
+
+enum class PathFlag : uint8_t {
+    kUpward = 0x2,      ///< The first name is looked for among the node's children, then its parent's, and so on.
+    kDescendant = 0x4,  ///< The first name is looked for among all descendants, depth first.
+    kCreate = 0x8,      ///< A name that is not found becomes a new child.
+    kAlwaysNew = 0x10,  ///< Every name becomes a new child.
+    kNewLast = 0x20,    ///< The last name becomes a new child.
+};
+
+/// The node that the path leads to from `start`, or null. Where several nodes fit a name, the first from which the rest
+/// of the path can be followed. New nodes stand at `position`.
+SyntaxNode* ResolveTypePath(const SyntaxNode& start, SymbolSpan path, Flags<PathFlag> flags = {},
+                            SourcePosition position = {});
+SyntaxNode* ResolveTypePath(const SyntaxNode& start, const TypePath& path);
+SyntaxNode* ResolveTypePathId(const SyntaxNode& start, PathId id);
+
+/// The child with this name, which is made when it is missing.
+SyntaxNode& ResolveChild(SyntaxNode& parent, Symbol name);
+
+/// What the node's path literal names, searching upward from the node; this finds the label of a `goto`.
+SyntaxNode* ResolvePathValue(const SyntaxNode& node);
+
+}  // namespace orvak::builder

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "lexer/symbol.h"
+#include "utils/containers/intern_index.h"
+
+namespace orvak::builder {
+
+struct SyntaxNode;
+
+/// Names mixed with the path operators: `kPathSlash` (a child; first, the root), `kPathDot` (search upward),
+/// `kPathColon` (search downward), `kPathIndex` (the next element is no symbol but a child's index), `kPathLeftValue`
+/// (first: a member of the value to the left of a member operator) and `kScope`. Two names in a row mean a child.
+using SymbolPath = std::vector<Symbol>;
+using SymbolSpan = std::span<const Symbol>;
+
+/// Counts from 1 and skips `kNoPath`.
+using PathId = uint32_t;
+inline constexpr PathId kNoPath = 0xFFFF;
+
+/// An interned path: equal paths are one record, which lives as long as the tree.
+struct TypePath {
+    SymbolPath ids;
+    PathId id = kNoPath;
+    mutable SyntaxNode* target = nullptr;  ///< Remembers where an absolute path led.
+
+    /// Whether the path is this one name.
+    bool Is(Symbol name) const { return ids.size() == 1 && ids[0] == name; }
+};
+
+class PathTable {
+public:
+    const TypePath& Intern(SymbolSpan ids);
+
+    /// Null for `kNoPath` and for an id not given out.
+    const TypePath* Get(PathId id) const;
+
+private:
+    std::deque<TypePath> paths;
+    InternIndex index;
+};
+
+constexpr bool IsPathOperator(Symbol symbol) {
+    return IsSymbolBetween(symbol, Symbol::kPathDot, Symbol::kPathLeftValue) || symbol == Symbol::kScope;
+}
+
+// In the table of the running compile.
+const TypePath& InternPath(SymbolSpan ids);
+const TypePath* GetTypePath(PathId id);
+
+/// The path as a source would write it. `context`, the node that holds the path, lets a member path show the
+/// expression to its left.
+std::string PathToText(SymbolSpan ids, const SyntaxNode* context = nullptr);
+
+/// Empty for an id that names no path.
+std::string PathIdToText(PathId id);
+
+}  // namespace orvak::builder

@@ -1,0 +1,374 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lexer/source_files.h"
+#include "lexer/symbol_table.h"
+#include "lexer/token.h"
+#include "lexer/warning_pragmas.h"
+
+namespace orvak {
+
+class QXPreprocessor;
+
+/// Names an input on a lexer's stack. Never used twice.
+enum class InputId : uint64_t { kNone = 0 };
+
+/// Turns QX source, client scripts and savefile text into tokens, preprocessing on the way. It reads from a stack of
+/// inputs (files, texts, macro expansions), reports faults through its hooks and always scans on. A relative file name
+/// is taken from the folder of the file being read; the working folder is never changed. One thread at a time.
+class QXLexer {
+public:
+    /// The value of `Current` at the end of the input.
+    static constexpr int kEndOfInput = -1;
+
+    QXLexer();
+    virtual ~QXLexer();
+
+    /// Forgets all inputs, files, symbols, macros, modes and counts.
+    void Reset();
+
+    // Inputs.
+
+    /// Pushes a text that the caller keeps alive and pops again. It counts as standing at the current line and file.
+    InputId PushText(std::string_view text);
+    InputId PushTextAt(std::string_view text, uint32_t line, FileIndex file);
+
+    /// Pushes a text that the caller keeps alive. It pops itself at its end.
+    void PushMacroText(std::string_view text);
+
+    /// Pushes a text that pops itself at its end.
+    void PushOwnedText(std::string text);
+
+    /// Pushes a file that pops itself at its end, or nothing when the file was read before and does not say
+    /// `#pragma multiple`. False, without a message, when it cannot be read.
+    bool IncludeFile(std::string_view name);
+
+    /// Pushes a file that the caller pops again, whether or not it was read before. `kNone` when it cannot be read.
+    [[nodiscard]] InputId OpenSourceFile(std::string_view name);
+
+    /// The same for the rest of an open file, which the caller keeps and closes.
+    [[nodiscard]] InputId PushOpenFile(std::FILE* file, std::string_view name);
+
+    void PopInput();
+
+    /// Pops the input and everything above it; everything, when it is not on the stack.
+    void PopInputsTo(InputId input);
+
+    /// Pops every input and forgets the blocks and parentheses that they left open.
+    void CloseAllInputs();
+
+    // Tokens.
+
+    /// For statements: line ends and changes of indentation become `;`, `{` and `}`.
+    void NextToken(LexToken& token);
+
+    /// As `NextToken`, but each blank is a token, and `operator+` and the like are one word.
+    void NextExprToken(LexToken& token);
+
+    /// Skips line ends and `;`, but still yields the braces of indentation.
+    void ScanToken(LexToken& token);
+
+    /// Given the word `operator` just scanned, makes it the name of an operator proc when one follows.
+    void CompleteOperatorName(LexToken& token);
+
+    /// After a `<`: the whole markup element through its closing tag. Nothing when the input ends first.
+    std::optional<std::string> ScanMarkupElement();
+
+    /// The next character of a text whose body the caller reads (see `ExchangeInvertedFlag`); 0 at its end.
+    char ExpectTextEnd();
+
+    /// The token as a message shows it.
+    std::string GetTokStr(const LexToken& token) const;
+
+    /// Whether white space was skipped since the last call.
+    bool TakeSpaceBefore() { return std::exchange(spaceBefore, false); }
+
+    /// The blanks and tabs at the start of the last line.
+    uint32_t GetLastIndentation() const { return layout.lastIndentation; }
+
+    // Modes. Each exchange returns the previous setting.
+
+    /// While on, there are no directives: `#` is a token.
+    bool ExchangeFlag(bool hashIsToken) { return std::exchange(modes.hashIsToken, hashIsToken); }
+
+    /// While off, a text token comes without its body, which the caller reads with `ExpectTextEnd`.
+    bool ExchangeInvertedFlag(bool scansTexts) { return std::exchange(modes.scansTexts, scansTexts); }
+
+    /// While on, numbers may have a fraction and an exponent. Off at first.
+    bool SetFullNumbers(bool on = true) { return std::exchange(modes.fullNumbers, on); }
+
+    /// While on, a minus sign directly before a digit belongs to the number. On at first.
+    bool SetSignedNumbers(bool on) { return std::exchange(modes.signedNumbers, on); }
+
+    // Characters.
+
+    int Current() const { return current; }
+
+    /// Steps to the next character. Carriage returns are never seen.
+    void Advance() {
+        if (cursor == limit || current == '\n' || *cursor == '\r') return AdvanceSlowly();
+        current = static_cast<unsigned char>(*cursor++);
+    }
+
+    /// The index of the current character in the top input; its length at its end.
+    size_t GetPos() const;
+
+    /// Marks the current character. A marked input stays on the stack at its end.
+    void SetMark();
+    void ClearMark();
+
+    /// The position plus one of the highest marked input; 0 without a mark.
+    size_t GetMarkPos() const;
+
+    /// The prefix and the text from the mark up to `endPos` (an earlier `GetMarkPos`), or, for 0, up to the current
+    /// character. Nothing without a mark.
+    std::optional<std::string> GetTextSinceMark(size_t endPos, std::string_view prefix) const;
+
+    // Position and files. With no input open, the position is where the last one ended.
+
+    uint32_t GetLine() const { return line; }
+    void SetLine(uint32_t newLine) { line = newLine; }
+    FileIndex GetFileIndex() const { return file; }
+    const SourceFiles& GetSourceFiles() const { return files; }
+
+    /// `kNoFile` unless a file with this real path was opened.
+    FileIndex FindFileIndex(const std::string& realPath) const { return files.Find(realPath); }
+
+    // These are empty for an index that names no file.
+
+    /// As opened.
+    std::string GetFileNameByIndex(FileIndex index) const;
+    std::string GetFileName() const { return GetFileNameByIndex(file); }
+    std::string GetFullFilePath(FileIndex index) const;
+
+    /// Without the project's folder.
+    std::string GetFilePath(FileIndex index) const;
+    std::string GetRelativeFileName() const { return GetFilePath(file); }
+
+    /// The path below the project's folder, else the name without folders.
+    std::string GetDisplayName(FileIndex index) const;
+
+    /// The full path or `GetFilePath`, as `ShowsFullPaths` asks.
+    std::string GetDiagnosticFileName(FileIndex index) const;
+
+    /// The real path of the folder of the first file opened; before that, the working folder.
+    std::string GetProjectDir() const;
+    std::string StripProjectDir(std::string_view path) const;
+
+    /// A name as a source writes it, with either kind of slash, as a path from the folder of the file being read.
+    std::string ResolveFileName(std::string_view name) const;
+
+    /// Whether exactly one file is open.
+    bool InMainFile() const;
+
+    // Symbols and macros.
+
+    Symbol Intern(std::string_view text) { return symbols.Intern(text); }
+
+    /// Null for `Symbol::kNone` and for a symbol not given out. Valid until `Reset`.
+    const char* GetSymbolName(Symbol symbol) const { return symbols.GetName(symbol); }
+
+    /// The body of the macro's `n`th newest definition, without the blank that ends every expansion. Valid until
+    /// `Reset`.
+    std::optional<std::string_view> FindMacro(Symbol name, size_t n = 0) const;
+    bool IsMacroDefined(Symbol name) const;
+
+    // Diagnostics.
+
+    /// Report at the current position, and count.
+    [[gnu::format(printf, 2, 3)]] void Error(const char* format, ...);
+    [[gnu::format(printf, 2, 3)]] void Warning(const char* format, ...);
+
+    uint32_t GetErrorCount() const { return errorCount; }
+    uint32_t GetWarningCount() const { return warningCount; }
+
+    /// For what the lexer's user reports itself.
+    void CountError() { ++errorCount; }
+    void CountWarning() { ++warningCount; }
+
+protected:
+    virtual void PrintDebug(const char* text);
+    virtual void PrintError(const char* text);
+    virtual void RaiseErrorLevel(int level);
+
+    /// Receives the path of a map, resource, script or interface file that an `#include` names.
+    virtual void IncludeOtherFile(const char* path);
+
+    /// Asked before `#include`, `fexists` or `FILE_DIR` looks at a path, and again once its spelling is corrected. A
+    /// refused path counts as missing. A lexer that reads text from outside must override this.
+    virtual bool MayAccessFile(const std::string& path);
+
+    /// Whether each included file is announced through `PrintDebug`.
+    virtual bool IsVerbose() const { return false; }
+    virtual bool ShowsFullPaths() const { return false; }
+
+    /// Without any, the pragmas about warnings are accepted and do nothing.
+    virtual WarningPragmas* GetWarningPragmas() { return nullptr; }
+
+private:
+    friend class IncludeResolver;
+    friend class MacroArgumentReader;
+    friend class NestedText;
+    friend class QXPreprocessor;
+
+    /// For the top input, `cursor`, `covered` and `line` are out of date: the lexer's own fields hold them.
+    struct Input {
+        InputId id = InputId::kNone;
+        std::string_view text;
+        std::string ownedText;
+        const char* cursor = nullptr;
+        int covered = kEndOfInput;
+        uint32_t line = 0;
+        FileIndex file = kNoFile;
+        bool isFile = false;
+        bool popsAtEnd = false;
+        std::optional<size_t> mark;
+    };
+
+    struct Modes {
+        bool hashIsToken = false;
+        bool scansTexts = true;
+        bool fullNumbers = false;
+        bool signedNumbers = true;
+    };
+
+    enum class BlockOpener : uint8_t { kBrace, kIndentation };
+
+    struct Layout {
+        std::vector<BlockOpener> openers;
+        int64_t depth = 0;  ///< Below zero after a stray `}`.
+        int64_t parenthesisDepth = 0;
+        uint32_t pendingCloses = 0;  ///< Indentation blocks that have ended but whose `}` is still to be handed out.
+        uint32_t indentationUnit = 0;
+        uint32_t lastIndentation = 0;
+        uint32_t endedLine = 0;
+        FileIndex endedFile = kNoFile;
+        bool inExpression = false;  ///< The end of the input closes no blocks.
+    };
+
+    struct RawDelimiter {
+        std::string text;
+        bool spansLines = false;
+    };
+
+    // lexer.cpp
+    Input& Top() const { return *inputs[inputCount - 1]; }
+    Input& PushInput(uint32_t firstLine, FileIndex inputFile, bool popsAtEnd);
+    InputId StartReading(Input& input, std::string_view text);
+    InputId PushFile(std::string contents, FileIndex index, bool popsAtEnd);
+    FileIndex RegisterFile(std::string_view name, std::string realPath);
+    void AdvanceSlowly();
+    size_t PositionIn(const Input& input) const;
+    Input* FindMarkedInput() const;
+    void Report(const char* severity, const std::string& message);
+
+    bool Accept(int wanted) {
+        if (current != wanted) return false;
+        Advance();
+        return true;
+    }
+
+    /// Appends the current character and steps past it.
+    void Take(std::string& text) {
+        text += static_cast<char>(current);
+        Advance();
+    }
+
+    // scanner.cpp
+    void BeginToken(LexToken& token, TokenKind kind, Symbol symbol = Symbol::kNone) const;
+    bool ScanStatementPunctuation(LexToken& token);
+    bool ScanPunctuation(LexToken& token);
+    bool ScanOperator(LexToken& token);
+    bool ScanAfterSlash(LexToken& token);
+    bool ScanWord(LexToken& token);
+    Symbol ReadWord();
+    void ScanNumber(LexToken& token, bool isNegative);
+    bool ScanNumberTail(std::string& text);
+    std::string ReadOperatorSpelling();
+    void RunDirective();
+    bool SkipComment();
+    void SkipLineComment();
+    void SkipBlockComment();
+    void SkipWhiteSpace();
+    void SkipUnexpectedCharacter();
+
+    // layout.cpp
+    void LineLayout(LexToken& token);
+    bool ReadIndentation();
+    TokenKind ApplyIndentation(uint32_t columns);
+    void BeginLayoutToken(LexToken& token, TokenKind kind) const;
+    bool TakePendingClose(LexToken& token);
+    void OpenBlock(BlockOpener opener);
+    void CloseBlock(BlockOpener expected);
+
+    // text_literals.cpp. Each scanner starts after the opening mark, appends the body, and is false when the input
+    // ended inside of it.
+    bool ScanCharText(std::string& body);
+    bool ScanText(std::string& body, bool isDocument);
+    bool CopyEmbeddedExpression(std::string& body);
+    TokenKind ScanRawText(std::string& body);
+    void CopyRawText(std::string& copy);
+    std::optional<RawDelimiter> ReadRawDelimiter(std::string& written, bool isQuiet);
+    bool ReadRawBody(const RawDelimiter& delimiter, std::string& body);
+    void ScanTextToken(LexToken& token, bool isDocument);
+
+    // directive_lines.cpp
+    std::string CollectDirectiveLine();
+    void CopyLiteralOrCharacter(std::string& text);
+    void SkipInactive();
+    void SkipInactiveItem();
+    void SkipQuoted(int quote);
+    void SkipTextDocument();
+
+    int current = kEndOfInput;
+    const char* cursor = nullptr;  ///< Just past the current character.
+    const char* limit = nullptr;
+    uint32_t line = 0;
+    FileIndex file = kNoFile;
+
+    std::vector<std::unique_ptr<Input>> inputs;  ///< Those from `inputCount` on wait to be used again.
+    size_t inputCount = 0;
+    uint64_t lastInputId = 0;
+
+    Modes modes;
+    Layout layout;
+    bool spaceBefore = false;
+    uint32_t openDocuments = 0;  ///< Text documents whose body the caller is reading.
+    uint32_t errorCount = 0;
+    uint32_t warningCount = 0;
+
+    std::string projectDir;
+    SourceFiles files;
+    SymbolTable symbols;
+    std::unique_ptr<QXPreprocessor> preprocessor;
+};
+
+/// While it lives, the lexer reads this text as an expression of its own: indentation means nothing in it, and its end
+/// is the end of the input. The caller keeps the text alive.
+class NestedText {
+public:
+    NestedText(QXLexer& lexer, std::string_view text);
+    NestedText(QXLexer& lexer, std::string_view text, uint32_t line, FileIndex file);
+    ~NestedText();
+
+    NestedText(const NestedText&) = delete;
+    NestedText& operator=(const NestedText&) = delete;
+
+    /// How much of the text lies before the lexer's current character; nothing while it is inside a macro.
+    std::optional<size_t> Consumed() const;
+
+private:
+    QXLexer& lexer;
+    QXLexer::Layout outerLayout;
+    InputId input;
+};
+
+}  // namespace orvak

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "lexer/symbol.h"
+#include "utils/containers/intern_index.h"
+
+namespace orvak {
+
+/// Numbers texts. Starts with the predefined vocabulary.
+class SymbolTable {
+public:
+    SymbolTable();
+
+    Symbol Intern(std::string_view text);
+
+    /// Null for `Symbol::kNone` and for a symbol not given out. The text lives as long as the table.
+    const char* GetName(Symbol symbol) const;
+
+private:
+    std::deque<std::string> names;
+    InternIndex index;
+};
+
+}  // namespace orvak
