@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "utils/containers/flags.h"
+#include "utils/game_text/grammar.h"
 
 namespace orvak {
 
@@ -30,8 +31,6 @@ enum class AppearanceFlag : uint64_t {
 };
 
 using AppearanceFlags = Flags<AppearanceFlag>;
-
-enum class Gender : uint8_t { kNeuter, kMale, kFemale, kPlural };
 
 constexpr uint32_t GetField(AppearanceFlags flags, AppearanceFlag field) {
     return static_cast<uint32_t>((flags & field).Bits() >> std::countr_zero(ToUnderlying(field)));

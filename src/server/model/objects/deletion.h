@@ -1,0 +1,29 @@
+#pragma once
+
+#include "server/model/world.h"
+
+namespace orvak::server {
+
+/// `del` of an obj, mob, area, image or datum: calls its `Del`, whose built-in end calls `DestroyObject`. An object
+/// whose `Del` never gets there stays.
+void DeleteObject(Value usr, Value object);
+
+/// The same for an object that has lost its last reference or its container. It never throws.
+void DeleteAbandonedObject(Value object) noexcept;
+
+/// Takes the object out of everything that names it, releases what it holds, frees its id and has the references to it
+/// erased. Does nothing for an object that is gone or going.
+void DestroyObject(Value object);
+
+void DeleteObj(ObjId id);
+void DeleteMob(MobId id);
+void DeleteArea(AreaId id);
+void DeleteImage(ImageId id);
+void DeleteDatum(DatumId id);
+
+/// Stops an atom's animation and deletes the movables in it, whether their `Del` agrees or not.
+void DeleteContents(Value container);
+
+void DeleteImagesAt(Value loc);
+
+}  // namespace orvak::server

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+#include "server/model/objects/object_records.h"
+
+namespace orvak::server {
+
+class ValueVisitor;
+
+/// How the model tells the players of a change. This base is a world that nobody watches; the code that serves players
+/// puts its own in `world.viewers`. No call runs script code unless it says so.
+class Viewers {
+public:
+    virtual ~Viewers() = default;
+
+    /// The turf looks different, or lies in another area.
+    virtual void UpdateClientsSeeingLoc(TurfId) {}
+
+    /// The turf is about to fall off a shrinking map.
+    virtual void StopShowingTurf(TurfId) {}
+
+    /// Turfs have new ids or are gone, so whatever was remembered of a view is void.
+    virtual void RefreshViews() {}
+    virtual void AnnounceMapSize() {}
+
+    virtual void AreaChanged(AreaId) {}
+
+    /// Whoever has this movable on their screen must be sent the screen again.
+    virtual void ScreenObjectChanged(Value) {}
+
+    virtual void MarkClientsHoldingImage(ImageId) {}
+
+    /// Takes the image from every client that holds it, and releases their references.
+    virtual void RemoveImageFromClients(ImageId) {}
+
+    virtual void SendGroupList(MobId) {}
+
+    /// Gives the mob to the player with this key and takes it from any other; runs `Logout` and `Login`. The key is
+    /// `kNoId` for none. False when there are no players to consider, and the model is to store the key itself.
+    virtual bool BindClientMob(MobId, StringId /*key*/, StringId /*ckey*/) { return false; }
+
+    /// Says goodbye to a client whose mob was deleted, and drops it. May run script code.
+    virtual void DismissClientOfDeletedMob(ClientId) {}
+
+    /// Hands over every value that the clients' records hold, but for their declared vars.
+    virtual void VisitValues(ValueVisitor&) {}
+};
+
+}  // namespace orvak::server
