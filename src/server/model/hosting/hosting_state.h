@@ -4,6 +4,7 @@
 #include <string>
 
 #include "api/server_types.h"
+#include "utils/numbers/range_set.h"
 #include "world_format/world_flags.h"
 
 namespace orvak {
@@ -32,8 +33,9 @@ struct HostingState {
     std::string homeFolder;   ///< Empty unless one was given.
     std::string worldParams;
     std::string channel;
-    std::string masterAddress;
-    std::string slaveId;
+    std::string bindAddress;  ///< Empty for every address of the machine.
+    std::string masterPort;
+    std::string slavePort;
     bool once = false;  ///< The world ends when its last client leaves.
     bool cgi = false;
     bool quiet = false;
@@ -47,6 +49,7 @@ struct HostingState {
 
     // Towards the network.
     uint32_t port = 0;  ///< 0 when none is open.
+    RangeSet allowedPorts;
     HostingFlags flags = HostingFlag::kWebClient;
     WorldVisibilityEnum listedVisibility = WorldVisibilityEnum::kNeverRequested;
     bool reachable = false;

@@ -1,0 +1,67 @@
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "console_server.h"
+#include "utils/strings/ascii.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitBadUsage = 2;
+
+constexpr char kUsage[] = R"(Usage: tolvane WORLD.qxb [PORT] [options]
+
+Runs a compiled world. Without PORT no port is opened; 0 takes any free one.
+
+  -trusted, -safe, -ultrasafe     the world may use any file, those of its own folder, or none
+  -cd FOLDER, -home FOLDER        its working folder and its home
+  -params TEXT                    world.params, as in a=1&b=2
+  -ip ADDRESS, -port PORT         where to listen
+  -ports RANGES                   the ports that it may open, as in 5000-5010,6000
+  -public, -private, -invisible   how the hub lists it
+  -channel NAME                   the hub channel to list it in
+  -once                           end when the last player leaves
+  -speed PERCENT                  run faster or slower
+  -log FILE, -logself             log to a file, or to WORLD.log
+  -quiet, -nologdates, -verbose   log less, or every runtime error in full
+  -profile                        profile procs from the start
+  -CGI                            answer one CGI request
+)";
+
+bool IsPort(const std::string& argument) {
+    return !argument.empty() && std::ranges::all_of(argument, orvak::IsAsciiDigit);
+}
+
+/// The operator typed all of it, so every option is trusted.
+std::optional<orvak::ServerLaunch> ParseArguments(std::span<const std::string> arguments) {
+    if (arguments.empty() || arguments[0].starts_with('-')) return std::nullopt;
+    orvak::ServerLaunch launch{.worldFile = arguments[0]};
+    arguments = arguments.subspan(1);
+    if (!arguments.empty() && IsPort(arguments[0])) {
+        launch.port = arguments[0];
+        arguments = arguments.subspan(1);
+    }
+    launch.options.assign(arguments.begin(), arguments.end());
+    launch.trustedEnd = launch.options.size();
+    return launch;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (std::ranges::count(arguments, "--help") > 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    const auto launch = ParseArguments(arguments);
+    if (!launch) {
+        std::fputs(kUsage, stderr);
+        return kExitBadUsage;
+    }
+    return tolvane::ConsoleServer().Run(*launch) ? 0 : kExitFailure;
+}
