@@ -16,6 +16,8 @@ namespace orvak::platform {
 struct Interest {
     bool read = false;
     bool write = false;
+
+    bool operator==(const Interest&) const = default;
 };
 
 struct Readiness {

@@ -36,6 +36,8 @@ struct FileInfo {
 
     bool IsFolder() const { return kind == FileKind::kFolder; }
     bool IsReadOnly() const;
+    /// The size, or the largest that fits.
+    uint32_t Size32() const { return size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size); }
     bool operator==(const FileInfo&) const = default;
 };
 

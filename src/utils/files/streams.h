@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -20,6 +22,19 @@ uint32_t FileModTime(std::FILE* stream);
 [[nodiscard]] bool WriteBytes(std::FILE* stream, ByteView bytes);
 [[nodiscard]] bool ReadAt(std::FILE* stream, uint64_t offset, std::span<uint8_t> bytes);
 [[nodiscard]] bool WriteAt(std::FILE* stream, uint64_t offset, ByteView bytes);
+
+inline constexpr size_t kFileChunkSize = 16 * 1024;
+
+/// Moves through `length` bytes with a scratch buffer: calls `step(offset, chunk)` until it gives false, and tells
+/// whether it never did.
+template <typename Step>
+[[nodiscard]] bool ForEachChunk(uint64_t length, Step step) {
+    std::array<uint8_t, kFileChunkSize> buffer;
+    for (uint64_t offset = 0; offset < length; offset += buffer.size()) {
+        if (!step(offset, std::span(buffer).first(std::min<uint64_t>(length - offset, buffer.size())))) return false;
+    }
+    return true;
+}
 
 /// The whole file, from its start.
 std::optional<std::string> ReadWholeStream(std::FILE* stream);

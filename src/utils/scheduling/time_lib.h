@@ -78,7 +78,7 @@ public:
     void SetPrecision(uint32_t microseconds) { precision = microseconds; }
     uint32_t Precision() const { return precision; }
 
-    /// Whether a timer that is not `kAfterEachRun` is well past its due time, so that long work should yield.
+    /// Whether the first timer that keeps to the clock is over half a second late, so that long work should yield.
     bool Backlogged() const;
     /// How far behind the last late periodic timer was, in `Ticks`; 0 once one is on time again.
     uint64_t BacklogTicks() const { return backlog; }

@@ -1,0 +1,101 @@
+#include "utils/files/folder_listing.h"
+
+#include <algorithm>
+
+#include "platform/file_system.h"
+#include "utils/files/files.h"
+#include "utils/files/path_lookup.h"
+#include "utils/files/paths.h"
+#include "utils/strings/ascii.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak {
+namespace {
+
+bool BeginsWithPiece(std::string_view name, std::string_view piece) {
+    const auto matches = [](char wanted, char c) { return wanted == '?' || AsciiToLower(wanted) == AsciiToLower(c); };
+    return std::ranges::equal(piece, name.substr(0, piece.size()), matches);
+}
+
+/// The end is open, so the earliest match of each piece between stars is always the best one.
+bool BeginsWithPattern(std::string_view name, std::string_view pattern) {
+    bool maySkip = false;
+    for (const std::string_view piece : SplitText(pattern, '*')) {
+        while (!BeginsWithPiece(name, piece)) {
+            if (!maySkip || name.empty()) return false;
+            name.remove_prefix(1);
+        }
+        name.remove_prefix(piece.size());
+        maySkip = true;
+    }
+    return true;
+}
+
+bool ComesBefore(const std::string& a, const std::string& b) {
+    const int order = StrICmpSafe(a, b);
+    return order != 0 ? order < 0 : a < b;
+}
+
+bool IsWantedFile(std::string_view entry, std::string_view namePrefix, std::string_view extensions) {
+    return !IsFolderPath(entry) && StartsWithNoCase(entry, namePrefix) &&
+           (extensions.empty() || ExtCmp(entry, extensions));
+}
+
+bool IsRealFolder(const std::string& path) {
+    return IsFolderPath(path) && !IsLink(path);
+}
+
+}  // namespace
+
+std::vector<std::string> ListDir(std::string_view pathPrefix, size_t limit) {
+    const std::string native = NativePath(pathPrefix);
+    const std::string_view folder = GetFolderPart(native);
+    const std::string_view pattern = GetFileName(native);
+
+    std::vector<std::string> names;
+    for (platform::FolderEntry& entry : platform::ListFolder(folder.empty() ? "." : ResolvePath(folder))) {
+        // No path of ours can reach a name with a backslash in it, and joining one could lead anywhere.
+        if (NativePath(entry.name) != entry.name || !BeginsWithPattern(entry.name, pattern)) continue;
+        names.push_back(entry.isFolder ? WithTrailingSep(entry.name) : std::move(entry.name));
+    }
+    std::ranges::sort(names, ComesBefore);
+    if (limit != 0 && names.size() > limit) names.resize(limit);
+    return names;
+}
+
+const std::vector<std::string>& ListDirEx(std::string_view pathPrefix, ListingCache& cache) {
+    const auto [listing, isNew] = cache.try_emplace(std::string(pathPrefix));
+    if (isNew) listing->second = ListDir(pathPrefix);
+    return listing->second;
+}
+
+std::string FindFileInTree(std::string_view folder, std::string_view namePrefix, std::string_view extensions) {
+    const std::vector<std::string> entries = ListDir(WithTrailingSep(folder));
+    for (const std::string& entry : entries) {
+        if (IsWantedFile(entry, namePrefix, extensions) && ExtCmp(entry, extensions)) return AddPath(folder, entry);
+    }
+    for (const std::string& entry : entries) {
+        const std::string path = AddPath(folder, entry);
+        if (!IsRealFolder(path)) continue;
+        if (std::string found = FindFileInTree(path, namePrefix, extensions); !found.empty()) return found;
+    }
+    return {};
+}
+
+void WalkFileTree::Walk(std::string_view rootFolder, std::string_view namePrefix, std::string_view extensions) {
+    root = WithTrailingSep(rootFolder);
+    WalkFolder(root, namePrefix, extensions);
+    root.clear();
+}
+
+void WalkFileTree::WalkFolder(const std::string& folder, std::string_view namePrefix, std::string_view extensions) {
+    const std::vector<std::string> entries = ListDir(folder);
+    for (const std::string& entry : entries) {
+        if (IsWantedFile(entry, namePrefix, extensions)) VisitFile(folder + entry);
+    }
+    for (const std::string& entry : entries) {
+        if (const std::string path = folder + entry; IsRealFolder(path)) WalkFolder(path, namePrefix, extensions);
+    }
+}
+
+}  // namespace orvak
