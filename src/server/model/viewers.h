@@ -34,6 +34,19 @@ public:
     /// Takes the image from every client that holds it, and releases their references.
     virtual void RemoveImageFromClients(ImageId) {}
 
+    /// The client must be sent its own appearance and pixel offsets again.
+    virtual void ClientAppearanceChanged(ClientId) {}
+
+    /// The client's view has been shifted by new pixel offsets.
+    virtual void ClientOffsetsChanged(ClientId) {}
+
+    /// Whoever sees the atom, image or client must be sent its animation again, which may have been stopped. For a step
+    /// that was appended to a group, `extendedGroup` is that group's head.
+    virtual void AnimationChanged(Value, AnimationStep* /*extendedGroup*/, bool /*appended*/) {}
+
+    /// The first movable of a world that had only moved by tiles has left the tile grid.
+    virtual void RefreshCommandPanels() {}
+
     virtual void SendGroupList(MobId) {}
 
     /// Gives the mob to the player with this key and takes it from any other; runs `Logout` and `Login`. The key is

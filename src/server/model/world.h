@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/model/appearances/appearance_tables.h"
 #include "server/model/map/tile_metrics.h"
 #include "server/model/map/turf_map.h"
 #include "server/model/map/update_grid.h"
@@ -68,7 +69,7 @@ struct WorldStatus {
 };
 
 /// The running world: one object that owns every table. All of it belongs to the world thread, and nothing locks.
-struct WorldState : Program, WorldStatus {
+struct WorldState : Program, WorldStatus, AppearanceTables {
     IdTable<StringRecord> strings{{"strings", 4}};
     IdTable<ListRecord> lists{{"lists", 256}};
     IdTable<IdArray> idArrays{{"internal arrays", 2}};

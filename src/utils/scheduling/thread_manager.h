@@ -40,6 +40,8 @@ class ZalkThreadManager {
 public:
     /// Makes the calling thread the owner. Only the first call counts.
     void Init();
+    /// Whether it has an owner, and that is not the calling thread.
+    bool IsOwnedElsewhere() const { return owner.load(std::memory_order_relaxed) != std::thread::id() && !IsCurrent(); }
     bool IsCurrent() const { return owner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
     /// Calls `function` at once on the owner's thread and returns true. Elsewhere, or while there is no owner, queues
