@@ -54,7 +54,6 @@ inline uint16_t ReadScrambledU16(FILE* file, uint16_t key) {
 }
 void ReadScrambledBytes(std::span<uint8_t> out, FILE* file, uint8_t startKey);
 
-void WriteBytes(ByteView bytes, FILE* file);
 void WriteU16LE(uint16_t number, FILE* file);
 void WriteU32LE(uint32_t number, FILE* file);
 inline void WriteScrambledU16(uint16_t number, FILE* file, uint16_t key) {

@@ -32,8 +32,8 @@ enum class QXEscapeOption : uint8_t {
 /// A growing text with the library's encoders. Each `Add...` appends and returns the editor, so one text is encoded by
 /// `StringEditor().AddUrlEncoded(text).DetachStr()`.
 ///
-/// An editor that runs out of memory reports it and is left empty. The input of an encoder must not lie inside the
-/// editor. One thread at a time.
+/// An editor that runs out of memory reports it and is left empty. Only the plain appends accept a text that lies
+/// inside the editor. One thread at a time.
 class StringEditor {
 public:
     /// As the zone of `AddTimeStr`: local time, or UTC if the format mentions "GMT" or "UTC".
@@ -89,7 +89,8 @@ public:
     StringEditor& Add(const char* piece) { return piece ? Add(std::string_view(piece)) : *this; }
     /// Every byte, NULs included.
     StringEditor& Add(std::string_view piece) {
-        if (IncBufLen(piece.size())) text.append(piece);
+        if (piece.size() > text.capacity() - text.size()) return AddAfterGrowing(piece);
+        text.append(piece);
         return *this;
     }
     StringEditor& Addn(const char* bytes, size_t count) { return bytes ? Add({bytes, count}) : *this; }
@@ -210,6 +211,9 @@ protected:
 
 private:
     bool Grow(size_t count);
+    StringEditor& AddAfterGrowing(std::string_view piece);
+    /// Both cut the range to fit the text.
+    std::string_view Range(size_t from, size_t to) const;
     void ReplaceRange(size_t from, size_t to, std::string_view piece);
     StringEditor& AddJsonName(std::string_view name, bool comma);
 
