@@ -50,6 +50,7 @@ struct HostingState {
     // Towards the network.
     uint32_t port = 0;  ///< 0 when none is open.
     RangeSet allowedPorts;
+    bool opensPortUnasked = false;  ///< Even in ultrasafe mode.
     HostingFlags flags = HostingFlag::kWebClient;
     WorldVisibilityEnum listedVisibility = WorldVisibilityEnum::kNeverRequested;
     bool reachable = false;

@@ -33,7 +33,5 @@ bool TickTimeExceeded();
 /// `world.cpu` and `world.map_cpu`: percentages, averaged over the last ticks.
 float WorldCpuPercent();
 float MapCpuPercent();
-/// Ticks run since the world was loaded.
-uint32_t TicksSinceLoad();
 
 }  // namespace orvak::server

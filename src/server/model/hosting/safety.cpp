@@ -1,0 +1,89 @@
+#include "server/model/hosting/safety.h"
+
+#include <unordered_set>
+
+#include "server/model/hosting/host_calls.h"
+#include "server/model/hosting/hosting_state.h"
+#include "server/model/script_calls.h"
+#include "server/model/world.h"
+#include "utils/files/path_lookup.h"
+#include "utils/files/paths.h"
+#include "utils/strings/ascii.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::server {
+namespace {
+
+// A question shows no more than this of each text that the world chose.
+constexpr size_t kShownPath = 150;
+constexpr size_t kShownValue = 100;
+constexpr size_t kShownName = 50;
+constexpr size_t kShownPort = 15;
+
+struct FileGrants : WorldExtension {
+    std::unordered_set<std::string> readable;
+    std::unordered_set<std::string> writable;
+};
+
+bool IsInside(std::string_view realPath, const std::string& folder) {
+    return !folder.empty() && PathIsUnder(realPath, folder);
+}
+
+std::string FileQuestion(std::string_view path, FileUse use) {
+    path = path.substr(0, kShownPath);
+    if (use == FileUse::kDelete) return StrCat("Delete '", path, "'?  This operation cannot be undone!");
+    return StrCat("Allow access to '", path, use == FileUse::kRead ? "' for reading?" : "' for reading and writing?");
+}
+
+bool MayUseFile(const std::string& realPath, std::string_view givenPath, FileUse use) {
+    if (hosting.safetyLevel == ServerSafetyLevel::kTrusted) return true;
+    const bool isAtHome = IsInside(realPath, hosting.worldFolder) || IsInside(realPath, hosting.homeFolder);
+    if (hosting.safetyLevel == ServerSafetyLevel::kSafe && isAtHome) return true;
+
+    FileGrants& grants = world.extensions.Get<FileGrants>();
+    auto& granted = use == FileUse::kRead ? grants.readable : grants.writable;
+    if (granted.contains(realPath) || grants.writable.contains(realPath)) return true;
+    if (!HostAskPermission("Safety check", FileQuestion(givenPath, use))) return false;
+    granted.insert(realPath);
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> CheckFileAccess(std::string_view path, FileUse use) {
+    const std::string realPath = GetRealPath(GetAbsolutePath(path));
+    if (realPath.empty()) return std::nullopt;
+    if (!MayUseFile(realPath, path, use)) {
+        RuntimeError(StrCat("Safety violation: tried to access '", path, "' outside of current directory."));
+        return std::nullopt;
+    }
+    return EndsWithPathSep(NativePath(path)) ? WithTrailingSep(realPath) : realPath;
+}
+
+std::optional<ConfigLevel> CheckConfigWrite(ConfigLevel level, std::string_view setName, std::string_view key,
+                                            std::optional<std::string_view> value) {
+    if (level == ConfigLevel::kSystem) return std::nullopt;
+    const bool isSafe = hosting.safetyLevel == ServerSafetyLevel::kSafe;
+    const bool isWorldsOwn = level == ConfigLevel::kCustom || level == ConfigLevel::kRelative;
+    if (hosting.safetyLevel == ServerSafetyLevel::kTrusted || (isSafe && isWorldsOwn)) return level;
+
+    const std::string_view text = value.value_or("null");
+    const std::string question = StrCat("Allow saving '", text.substr(0, kShownValue), "' to '", key.substr(0, kShownName),
+                                        "' in configuration list '", setName.substr(0, kShownName), "'?");
+    if (HostAskPermission("Safe Mode", question)) return level;
+    if (isSafe && level == ConfigLevel::kAny) return ConfigLevel::kRelative;
+    RuntimeError(StrCat("safe mode violation: tried to write '", text, "' to '", key, "' in configuration list '", setName, "'."));
+    return std::nullopt;
+}
+
+bool CheckPortOpen(std::string_view port) {
+    constexpr std::string_view kTitle = "Network Accessibility";
+    if (hosting.safetyLevel != ServerSafetyLevel::kUltrasafe || hosting.opensPortUnasked) return true;
+    if (port.empty() || port == "0" || EqualsNoCase(port, "any")) {
+        return hosting.port != 0 || HostAskPermission(kTitle, "Open a network communication port so others may connect?");
+    }
+    if (EqualsNoCase(port, "none") || port == std::to_string(hosting.port)) return true;
+    return HostAskPermission(kTitle, StrCat("Open network communication port ", port.substr(0, kShownPort), " so others may connect?"));
+}
+
+}  // namespace orvak::server
