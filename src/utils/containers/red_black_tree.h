@@ -46,6 +46,7 @@ private:
     using Color = TreeNode::Color;
 
     static bool IsRed(const TreeNode* node) { return node && node->color == Color::kRed; }
+    static void Adopt(TreeNode* parent, Side side, TreeNode* child);
     void Replace(TreeNode* node, TreeNode* replacement);
     /// Sends `node` down to the given side, raising its other child.
     void Rotate(TreeNode* node, Side down);

@@ -75,6 +75,9 @@ enum class TextCode : uint8_t {
     kLiteralMark = 255,  ///< The byte 0xFF itself.
 };
 
+/// The mark and the code byte.
+inline constexpr size_t kTextCodeLength = 2;
+
 /// Whether the code is the place of an embedded expression.
 constexpr bool IsExpressionCode(TextCode code) {
     return (code >= TextCode::kExpression && code <= TextCode::kOrdinalExpression) ||
@@ -105,6 +108,9 @@ constexpr bool StartsWithTextCode(std::string_view text, TextCode code) {
 inline void AppendTextCode(std::string& text, TextCode code) {
     text += {kTextCodeMark, static_cast<char>(code)};
 }
+
+/// The word of the macro that stands for a code, such as "his" or "red"; empty when there is none.
+std::string_view TextCodeMacroWord(TextCode code);
 
 /// The text less every code. The arguments of fonts, colours and links are plain text, and stay.
 [[nodiscard]] std::string WithoutTextCodes(std::string_view text);

@@ -49,7 +49,7 @@ public:
     /// Cancels this callback, or all of one owner's.
     void Clear();
     static void DeletingObject(CallbackOwner owner);
-    bool IsCancelled() const { return !function; }
+    bool IsCancelled() const { return cancelled; }
 
     /// A callback that is taken off the waiting list is out of `DeletingObject`'s reach until it is put back.
     void AddWaitingCallback();
@@ -71,7 +71,7 @@ private:
     Function function;
     const void* owner;
     intptr_t result = 0;
-    bool waiting = false;
+    bool cancelled;
 };
 
 /// A one-shot answer for a front end, made with `new`. Its function runs exactly once: with the result, or with
