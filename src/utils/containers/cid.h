@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+
+namespace orvak {
+
+/// What the index of a `Cid` means. The client's display and panel code has further values of its own.
+enum class CidKind : uint8_t {
+    kNone = 0,
+    kMob = 1,
+    kObj = 2,
+    kTurf = 3,  ///< On the player's level: x in the low 16 bits, y in the high.
+    kVerb = 4,
+    kClientCommand = 5,
+    kWholeNumber = 6,  ///< The number itself.
+    kQuote = 10,       ///< The character itself.
+    kLocalKey = 11,
+    kArea = 12,
+    kResource = 13,
+    kTurfIndex = 15,  ///< By its place in the whole map.
+    kNumber = 18,     ///< The bits of a float.
+    kAppearance = 21,
+    kText = 22,  ///< In the client's table of literal texts.
+    kAlias = 25,
+    kMacro = 26,
+};
+
+/// The client's reference to anything that a player can see, click, name or type.
+struct Cid {
+    static constexpr uint32_t kNoIndex = 0xFFFF;
+
+    CidKind kind = CidKind::kNone;
+    uint32_t index = kNoIndex;
+
+    static constexpr Cid Null() { return {}; }
+    constexpr void Clear() { *this = {}; }
+    /// Whatever the index.
+    constexpr bool IsNull() const { return kind == CidKind::kNone; }
+    /// The two kinds of turf reference are never equal here; only the client can match them.
+    constexpr bool operator==(const Cid&) const = default;
+};
+
+constexpr Cid MakeNullCid() {
+    return {};
+}
+constexpr Cid MakeMobCid(uint32_t index) {
+    return {CidKind::kMob, index};
+}
+constexpr Cid MakeObjCid(uint32_t index) {
+    return {CidKind::kObj, index};
+}
+constexpr Cid MakeTurfCid(uint16_t x, uint16_t y) {
+    return {CidKind::kTurf, x | uint32_t{y} << 16};
+}
+constexpr Cid MakeTurfIndexCid(uint32_t mapIndex) {
+    return {CidKind::kTurfIndex, mapIndex};
+}
+constexpr Cid MakeAreaCid(uint32_t index) {
+    return {CidKind::kArea, index};
+}
+
+}  // namespace orvak

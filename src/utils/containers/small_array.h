@@ -1,0 +1,139 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "utils/strings/ascii.h"
+
+namespace orvak {
+
+/// The most elements of an array whose count is sent or stored in 16 bits.
+inline constexpr size_t kSmallArrayLimit = 65504;
+
+/// An array that needs no heap until it has more than 32 elements. Growth beyond `kLimit` is refused, and changes
+/// nothing. Elements can be default-constructed and moved.
+template <typename Element, size_t kLimit = kSmallArrayLimit>
+class SmallArray {
+public:
+    size_t Count() const { return IsInline() ? inlineCount : heap.size(); }
+    bool IsEmpty() const { return Count() == 0; }
+
+    Element* begin() { return IsInline() ? inlineElements.data() : heap.data(); }
+    const Element* begin() const { return IsInline() ? inlineElements.data() : heap.data(); }
+    Element* end() { return begin() + Count(); }
+    const Element* end() const { return begin() + Count(); }
+    Element& operator[](size_t index) { return begin()[index]; }
+    const Element& operator[](size_t index) const { return begin()[index]; }
+
+    bool Reserve(size_t count) {
+        if (count > kLimit) return false;
+        if (count <= std::max(kInlineCapacity, heap.capacity())) return true;
+        heap.reserve(std::max(count, 2 * Count()));
+        std::move(inlineElements.begin(), inlineElements.begin() + inlineCount, std::back_inserter(heap));
+        inlineCount = 0;
+        return true;
+    }
+
+    /// The new element, or null.
+    Element* Push(Element element = {}) {
+        if (!Reserve(Count() + 1)) return nullptr;
+        return IsInline() ? &(inlineElements[inlineCount++] = std::move(element))
+                          : &heap.emplace_back(std::move(element));
+    }
+
+    bool AppendAll(std::span<const Element> others) {
+        if (!Reserve(Count() + others.size())) return false;
+        for (const Element& element : others) Push(element);
+        return true;
+    }
+
+    bool Assign(std::span<const Element> others) {
+        SmallArray copy;
+        if (!copy.AppendAll(others)) return false;
+        *this = std::move(copy);
+        return true;
+    }
+
+    /// An index beyond the count means the end.
+    bool InsertAt(size_t index, Element element) {
+        if (!Push(std::move(element))) return false;
+        MoveRange(index, Count() - 1, 1);
+        return true;
+    }
+
+    void RemoveAt(size_t index) {
+        if (index < Count()) CutAt(std::move(begin() + index + 1, end(), begin() + index));
+    }
+
+    template <typename Test>
+    void RemoveMatching(Test test) {
+        CutAt(std::remove_if(begin(), end(), test));
+    }
+
+    /// The index of the last element that passes, or -1.
+    template <typename Test>
+    int FindLast(Test test) const {
+        int index = static_cast<int>(Count()) - 1;
+        while (index >= 0 && !test(begin()[index])) --index;
+        return index;
+    }
+
+    /// Moves up to `count` elements from `from` so that they start at `to`; those in between close the gap.
+    void MoveRange(size_t to, size_t from, size_t count) {
+        if (std::max(to, from) >= Count()) return;
+        count = std::min(count, Count() - std::max(to, from));
+        Element* first = begin() + std::min(to, from);
+        std::rotate(first, to < from ? begin() + from : first + count, begin() + std::max(to, from) + count);
+    }
+
+    /// Both leave it empty; `Free` gives up the heap too.
+    void Clear() { CutAt(begin()); }
+    void Free() { *this = SmallArray(); }
+
+private:
+    static constexpr size_t kInlineCapacity = 32;
+
+    bool IsInline() const { return heap.capacity() == 0; }
+
+    void CutAt(Element* newEnd) {
+        const auto count = newEnd - begin();
+        if (!IsInline()) {
+            heap.erase(heap.begin() + count, heap.end());
+            return;
+        }
+        std::generate(newEnd, end(), [] { return Element(); });
+        inlineCount = static_cast<uint8_t>(count);
+    }
+
+    std::vector<Element> heap;
+    uint8_t inlineCount = 0;
+    std::array<Element, kInlineCapacity> inlineElements{};
+};
+
+/// The same with a 32-bit count.
+template <typename Element>
+using PtrArray = SmallArray<Element, std::numeric_limits<int32_t>::max()>;
+
+/// A short list of texts.
+class SmallTextArray : public SmallArray<std::string> {
+public:
+    bool ContainsText(std::string_view text) const { return std::find(begin(), end(), text) != end(); }
+    /// Removes the first that is equal.
+    void RemoveText(std::string_view text) { RemoveAt(static_cast<size_t>(std::find(begin(), end(), text) - begin())); }
+    /// Adds the text unless it is there in any letter case.
+    void AddTextUnique(std::string_view text) {
+        if (FindLast([text](const std::string& known) { return EqualsNoCase(known, text); }) < 0)
+            Push(std::string(text));
+    }
+};
+
+}  // namespace orvak
