@@ -28,7 +28,7 @@ class RscTable;
 
 namespace orvak::server {
 
-class RootedValue;
+class RootedSpan;
 
 /// What the world file says, as the loader leaves it. Only `procs` grows afterwards.
 struct Program {
@@ -53,8 +53,6 @@ struct Program {
 struct WorldStatus {
     /// Until it is set, and from the start of the teardown, counts change but nothing is deleted.
     bool isLoaded = false;
-    /// The loader is running init procs only to measure them: no `New` or `Del` is called.
-    bool isCollectingInits = false;
     /// It has begun to shut down or reboot.
     bool isEnding = false;
 
@@ -103,7 +101,7 @@ struct WorldState : Program, WorldStatus, AppearanceTables {
     Viewers* viewers = &nobody;  ///< Never null. Outlives a teardown.
     Viewers nobody;
 
-    RootedValue* newestRoot = nullptr;
+    const RootedSpan* newestRoot = nullptr;
     uint32_t releaseDepth = 0;
     std::vector<Value> deferredReleases;  ///< Last references that were let go too deep inside other releases.
     std::vector<Value> orphanedValues;    ///< Associated values whose keys have been erased, yet to be released.

@@ -2,8 +2,7 @@
 
 #include "server/model/world.h"
 
-// An area keeps the reference that it is made with, and goes only when it is deleted. Each maker gives `kNoId` when the
-// table is full.
+// An area needs no reference, and goes only when it is deleted. Each maker gives `kNoId` when the table is full.
 
 namespace orvak::server {
 

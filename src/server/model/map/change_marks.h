@@ -16,8 +16,7 @@ void MarkTurfChanged(TurfId turf);
 /// The atom's visual contents have changed, and clients must be sent it again.
 void StampAtomChanged(Value atom);
 
-/// Flags the movable, and queues it if it is on a turf or still in the grid. Unlike `MarkAtomChanged` it does so even
-/// when it is flagged already, and does not go on to what shows it.
+/// `MarkAtomChanged` for a movable that may have to be queued though it is flagged already, as after a move.
 void QueueMovedMovable(Movable& movable);
 
 inline void BumpMovableChangeCounter(Movable& movable) {

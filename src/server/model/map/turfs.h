@@ -78,7 +78,7 @@ void SetTurfType(Value usr, TypeId type, Value turf);
 void MapPositionToCell(Value& turf, float& x, float& y);
 
 /// Writes `world.maxx`, `maxy` and `maxz`. Turfs keep their coordinates, and every value that names one is renumbered.
-/// Does nothing when called from a proc that a resize is running to make room.
+/// Does nothing when called from a proc that a resize is running.
 void ResizeMap(int maxx, int maxy, int maxz);
 
 }  // namespace orvak::server

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "server/model/map/id_set.h"
@@ -56,7 +56,7 @@ private:
     template <typename Visit>
     void ForEachChunk(const QXRect& rect, int level, Visit visit) const;
 
-    std::vector<std::unique_ptr<AtomSets>> chunks;  ///< Null until first marked.
+    std::unordered_map<uint64_t, AtomSets> chunks;  ///< Only those that have listed an atom.
     std::vector<AtomSets*> dirtyChunks;
     int shift = 0;
     int across = 0;

@@ -17,6 +17,8 @@ AppearanceId GetOverlayAppearanceId(Value value);
 /// False only when `verb` is no proc.
 bool AddVerbToAtom(Value atom, Value verb);
 bool RemoveAtomVerb(Value atom, Value verb);
+
+/// Always true.
 bool SetAtomVerbs(Value atom, Value list);
 
 /// A copy of the proc with another name and description (`kNoId` keeps its own), given to the atom unless that is null.

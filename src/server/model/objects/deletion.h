@@ -15,6 +15,9 @@ void DeleteAbandonedObject(Value object) noexcept;
 /// erased. Does nothing for an object that is gone or going.
 void DestroyObject(Value object);
 
+/// Calls the `Del` of a turf that is about to be replaced or dropped, if its type has one.
+void CallTurfDelProc(Value usr, Value turf);
+
 void DeleteObj(ObjId id);
 void DeleteMob(MobId id);
 void DeleteArea(AreaId id);
@@ -25,5 +28,8 @@ void DeleteDatum(DatumId id);
 void DeleteContents(Value container);
 
 void DeleteImagesAt(Value loc);
+
+/// Whether the deletion of this obj, mob, area or image has begun. Nothing more can be put into it or linked to it.
+bool IsBeingDeleted(Value object);
 
 }  // namespace orvak::server

@@ -66,8 +66,7 @@ struct VisualSlot {
     std::vector<Value> visContents;  ///< In order of arrival, each with a reference.
     std::vector<Value> visLocs;      ///< Sorted, without references.
     uint16_t changeStamp = 0;
-    bool showsTurfs = false;
-    bool isBeingSearched = false;
+    bool showsTurfs = false;  ///< A turf has been among `visContents` since it was last empty.
 };
 
 /// An obj, mob, area or image: an object with an appearance of its own.
@@ -85,7 +84,6 @@ enum class MovableFlag : uint8_t {
     kInGrid = 0x2,       ///< Listed in the update grid's chunks, by `gridRect`.
     kDrawsFar = 0x4,     ///< Its drawing reaches more than a tile beyond its own.
     kOffTileGrid = 0x8,  ///< Its steps or bounds are not whole tiles.
-    kComputingRect = 0x10,
 };
 
 /// An obj, or the part of a mob that is like one.
@@ -144,6 +142,7 @@ struct Mob : Movable {
 struct Area : VisibleObject {
     ResourceRefId resourceRef = kNoId;  ///< What the map made it from.
     Contents contents;                  ///< Only the movables that are on none of its turfs.
+    bool isBeingDeleted = false;
     bool knowsFirstTurf = false;
     Value firstTurf;
 };

@@ -3,10 +3,10 @@
 #include <optional>
 #include <vector>
 
-#include "server/model/tables/ref_counts.h"
+#include "server/model/tables/owned_value.h"
 
-// The vars that scripts declare. Built-in vars are fields of records and appearances, and are not reached from here. No
-// reader adds a reference.
+// The vars that scripts declare. Built-in vars are fields of records and appearances, and are not reached from here. A
+// plain `Value` that is read comes without a reference.
 //
 // A call site keeps `{object.type, FindTypeVar(object.type, name)}` and then needs only `ReadVar` and `WriteVar`.
 
@@ -56,8 +56,8 @@ std::optional<Value> FindVarValue(Value object, StringId name);
 Value GetVarValue(Value object, StringId name);
 Value GetVarValueQuiet(Value object, StringId name);
 
-/// What `initial()` gives, for built-in vars too; as `GetBuiltinInitialValue`, it may make an object.
-Value GetInitialVarValue(Value object, StringId name);
+/// What `initial()` gives, for built-in vars too.
+OwnedValue GetInitialVarValue(Value object, StringId name);
 
 /// An undefined var is a runtime error.
 bool SetObjVar(Value object, StringId name, Value value);

@@ -16,6 +16,9 @@ VisualSlot* GetVisualSlot(Value atom);
 std::span<const Value> GetVisContents(Value atom);
 std::span<const Value> GetVisLocs(Value atom);
 
+/// Whether its `vis_flags` keep it out of whatever lists it or its turf.
+bool HidesFromVisContents(Value atom);
+
 /// False when the link exists, would close a cycle, or one of the two cannot have such links.
 bool AddVisContent(Value holder, Value shown);
 bool RemoveVisContent(Value holder, Value shown);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <utility>
 
 #include "server/model/tables/ref_counts.h"
@@ -43,27 +44,46 @@ private:
     Value held;
 };
 
-/// An `OwnedValue` that the walk over the world's values finds: it turns null when its object is deleted, and follows
-/// its turf through a resize. Only for local variables.
+/// Shows some values to the walk over the world's values until the end of the scope, so that they turn null when their
+/// object is deleted and follow their turf through a resize. Each must hold a reference. Only for local variables.
+class RootedSpan {
+public:
+    explicit RootedSpan(std::span<Value> values) : values(values), older(std::exchange(world.newestRoot, this)) {}
+    RootedSpan(const RootedSpan&) = delete;
+    RootedSpan& operator=(const RootedSpan&) = delete;
+    ~RootedSpan() { world.newestRoot = older; }
+
+    std::span<Value> Values() const { return values; }
+    const RootedSpan* Older() const { return older; }
+
+private:
+    std::span<Value> values;
+    const RootedSpan* older;
+};
+
+/// An `OwnedValue` that is rooted. Only for local variables.
 class RootedValue {
 public:
     explicit RootedValue(Value value) : RootedValue(OwnedValue(value)) {}
-    explicit RootedValue(OwnedValue value) : held(std::move(value)), older(std::exchange(world.newestRoot, this)) {}
-    RootedValue(const RootedValue&) = delete;
-    RootedValue& operator=(const RootedValue&) = delete;
-    ~RootedValue() { world.newestRoot = older; }
+    explicit RootedValue(OwnedValue value) : held(std::move(value)), root({&held.Slot(), 1}) {}
 
     Value Get() const { return held.Get(); }
     const Value* operator->() const { return held.operator->(); }
     Value& Slot() { return held.Slot(); }
-    RootedValue* Older() const { return older; }
 
     /// Moves the reference out, and leaves null.
     OwnedValue Take() { return std::move(held); }
 
 private:
     OwnedValue held;
-    RootedValue* older;
+    RootedSpan root;
 };
+
+/// Releases values that are no longer part of anything, from the last to the first. The `Del` of one may delete
+/// another.
+inline void ReleaseDetachedValues(std::span<Value> values) noexcept {
+    const RootedSpan root(values);
+    ValueArrayClear(values);
+}
 
 }  // namespace orvak::server

@@ -30,6 +30,13 @@ inline bool IsCounted(ValueTag tag) {
     return detail::kCountTables[TagToByte(tag)] != nullptr;
 }
 
+/// Whether a value from the world file stands as it is. One that an init proc has yet to build does not, and nor does
+/// an object, which only a damaged file can name.
+inline bool IsPlainConstant(Value value) {
+    return ValueBaseKind(value.tag) == ValueTag::kString ||
+           (!IsCounted(value.tag) && !value.Is(ValueTag::kConstantExpression));
+}
+
 inline void ValueIncRef(Value value) noexcept {
     const RecordSlots* table = detail::kCountTables[TagToByte(value.tag)];
     if (!table) return;
@@ -75,7 +82,7 @@ uint32_t GetRefCount(Value value);
 /// Whether what the value names would still be there after its last reference had gone.
 bool SurvivesLastRelease(Value value);
 
-/// Whether the table of the value's kind holds it. True for the kinds that have no table.
+/// Whether a reference from outside, such as a text or a message, names something that a script may hold.
 bool ValueRefExists(Value value);
 
 /// Reports a value that names nothing, with the place in the script. `operation` is "IncRefCount" or "DecRefCount".

@@ -9,6 +9,12 @@
 
 namespace orvak::server {
 
+/// No text is longer.
+inline constexpr size_t kMaxStringLength = INT32_MAX;
+
+/// What the count of a permanent string is kept near, so that its releases stay on the fast path.
+inline constexpr uint32_t kPermanentStringCount = 0x40000000;
+
 /// Finds or adds the text, up to its first zero byte. One that is not valid UTF-8 is converted from ANSI. `kNoId` when
 /// the table is full.
 StringId InternString(std::string_view text);

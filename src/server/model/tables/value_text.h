@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/model/world.h"
+#include "server/model/tables/owned_value.h"
 
 // Values as text. Naming an object runs its `operator""`, if it has one.
 
@@ -27,6 +27,9 @@ std::string ValueRefText(Value value);
 /// The value's name, with no article: a string itself, an atom's `name`, a type's path. `kNoId` for null, numbers and
 /// whatever else has none. The id has no reference.
 StringId ValueToStringId(Value value);
+
+/// That name as a string with a reference, or null.
+OwnedValue NameOfValue(Value value);
 
 /// The text of that name, or nothing.
 std::string ValueNameText(Value value);

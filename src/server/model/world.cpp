@@ -1,0 +1,74 @@
+#include "server/model/world.h"
+
+#include "utils/resources/rsc_table.h"
+
+namespace orvak::server {
+
+WorldState world;
+
+WorldState::WorldState() : resources(std::make_unique<RscTable>()) {}
+
+WorldState::~WorldState() {
+    FreeWorldTables();
+}
+
+namespace {
+
+void FreeObjects() {
+    world.pointers.Clear();
+    world.refRecords.Clear();
+    world.savefileBuffers.Clear();
+    world.savefileBufferIds = {};
+    world.datums.Clear();
+    world.mobs.Clear();
+    world.objs.Clear();
+    world.areas.Clear();
+    world.images.Clear();
+    world.lists.Clear();
+    world.deferredReleases = {};
+    world.orphanedValues = {};
+}
+
+void FreeMap() {
+    world.map = {};
+    world.grid = {};
+    world.tile = {};
+}
+
+void FreeInternedRecords() {
+    world.ClearAppearanceTables();
+    world.idArrays.Clear();
+    world.idArrayIndex.Clear();
+    world.strings.Clear();
+    world.stringIndex.Clear();
+}
+
+void FreeProgram() {
+    static_cast<Program&>(world) = {};
+    world.procIndex.Clear();
+    world.indexedProcCount = 0;
+    world.valuesByPath = {};
+}
+
+}  // namespace
+
+void FreeWorldTables() {
+    world.isLoaded = false;
+    // These may release what they hold, so they go while the tables stand.
+    world.extensions.Clear();
+    world.internalObjects.Clear();
+    FreeProgram();
+
+    FreeObjects();
+    FreeMap();
+    FreeInternedRecords();
+    world.resources = std::make_unique<RscTable>();
+    static_cast<WorldStatus&>(world) = {};
+    BlockPool::Trim();
+}
+
+void ApplyIconSize() {
+    world.tile = TileMetrics::From(world.settings);
+}
+
+}  // namespace orvak::server
