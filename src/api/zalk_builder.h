@@ -3,8 +3,12 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "utils/diagnostics/debug_io.h"
+#include "utils/geometry/float_points.h"
+#include "utils/geometry/points.h"
 #include "world_format/map_records.h"
 #include "world_format/value.h"
 
@@ -23,8 +27,8 @@ struct MapCellPops {
 
 /// The compiler, as a front end sees it. The front end derives from it, supplies the host callbacks and keeps the map.
 ///
-/// One builder is active at a time: the one constructed last. A copy shares its state without becoming active. All
-/// calls and callbacks run on one thread. Texts are UTF-8. The resource file and the public-symbol file are looked for
+/// A copy shares the original's state. All calls and callbacks, of all builders, run on one thread, and a callback
+/// calls no other builder. Texts are UTF-8. The resource file and the public-symbol file are looked for
 /// in the working folder, which should therefore be the project's.
 class ZalkBuilder : public DebugIO {
 public:
@@ -119,8 +123,41 @@ public:
     /// A null value defines a macro without a body.
     void AddCommandLineMacro(const char* name, const char* value);
 
+    // ---- Map pops: a type or an icon file with var edits. Equal pops share an id, and `kNoId` is none. ----
+
+    /// Empty for a value that is no type.
+    std::string GetTypePathStr(Value type);
+    Value GetMapPopType(uint32_t pop);
+    uint8_t GetMapPopRefType(uint32_t pop);
+    /// The pop of the same type that has no edits.
+    uint32_t GetMapPopBaseType(uint32_t pop);
+    /// Every pop of the same type, this one included.
+    std::vector<uint32_t> GetMapPopSiblings(uint32_t pop);
+    /// `/obj/door`, or `/obj/door{dir=4; name="gate"}`.
+    std::string GetMapPopTypeStr(uint32_t pop, bool withEdits);
+
+    uint32_t PathToMapPop(uint32_t pathId);
+    /// From a constant expression: a type, with or without edits, or the text of a type's path.
+    uint32_t StrToMapPop(const char* text);
+    /// From a file literal, in its single quotes.
+    uint32_t IconMapPopFromFile(const char* text);
+    uint32_t IconMapPopFromMapPop(uint32_t pop);
+
+    /// The pop with other offsets, or without any.
+    uint32_t MapPopSetPixels(uint32_t pop, const PixelOffsets& pixels, const CartesianPoint& step);
+    uint32_t MapPopResetPixels(uint32_t pop);
+
+    /// The editor's scratch pop, which keeps its id while its contents change. The second form copies a pop into it.
+    uint32_t GetTempPop();
+    uint32_t GetTempPop(uint32_t pop);
+    uint32_t TempPopToPerm();
+
 private:
     static constexpr uint16_t kDefaultIconSize = 32;
+
+    /// Has the compiler's stages work on this builder's state.
+    void Activate();
+    void BeginStep();
 
     std::shared_ptr<builder::Compilation> compilation;
 };

@@ -55,15 +55,15 @@ TokenKind MatchingBracket(TokenKind kind);
 /// How a token of this kind is written; "end of file" for the kinds that have no fixed text.
 const char* TokenKindText(TokenKind kind);
 
-struct ParsedNumber {
+struct NumberLiteral {
     double value = 0;  ///< As far as the text could be read.
     bool isValid = true;
 };
 
 /// Converts the text of any number token: decimal, `0x` hexadecimal, `0` octal, `1.#INF` and `1.#IND`.
-ParsedNumber ParseNumberText(std::string_view text);
+NumberLiteral ParseNumberText(std::string_view text);
 
 /// Converts a decimal, `0x` hexadecimal or `0` octal integer.
-ParsedNumber ParseIntegerText(std::string_view text);
+NumberLiteral ParseIntegerText(std::string_view text);
 
 }  // namespace orvak

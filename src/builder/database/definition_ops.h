@@ -12,19 +12,23 @@
 
 namespace orvak::builder {
 
-class SyntaxNode;
+struct SyntaxNode;
 
 /// As the `most` of `CheckArgumentCount`.
 inline constexpr size_t kNoMaximum = 0;
 
 enum class EmptyArguments : bool { kRefused, kAllowed };
 
-bool CheckArgumentCount(SyntaxNode& call, size_t least, size_t most, EmptyArguments empty = EmptyArguments::kRefused);
+bool CheckArgumentCount(const SyntaxNode& call, size_t least, size_t most,
+                        EmptyArguments empty = EmptyArguments::kRefused);
 
 /// Null past the end, and for an argument that was left out.
 SyntaxNode* GetArgument(const SyntaxNode& call, size_t index);
 
 bool HasUnresolvedDescendant(const SyntaxNode& node);
+
+/// Reports that a table of the world is full.
+void ReportTableFull(const char* table);
 
 IdArrayId MakeIdArray(std::span<const uint32_t> ids);
 /// The same, but an empty list needs no array and gives `kNoId`.
@@ -34,7 +38,7 @@ StringId EnterText(std::string_view text, Keep keep = Keep::kIfUsed);
 
 /// Enters a text as written between double quotes, with its escapes and text macros converted. Mistakes in them are
 /// reported at `node`, which may be null.
-StringId EnterTextLiteral(SyntaxNode* node, std::string_view source);
+StringId EnterTextLiteral(const SyntaxNode* node, std::string_view source);
 
 /// Enters the name that players see for a proc or a type: underscores become blanks, except in an operator's.
 StringId EnterProcName(std::string_view name, Keep keep);

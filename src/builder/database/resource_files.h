@@ -1,14 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "lexer/token.h"
+#include "utils/files/folder_listing.h"
+#include "utils/resources/rsc_table.h"
 #include "world_format/value.h"
 
 namespace orvak::builder {
 
 /// As the referring file, for a name that no source file gave.
-inline constexpr uint32_t kNoReferringFile = 0xFFFF;
+inline constexpr FileIndex kNoReferringFile = kNoFile;
 
 struct ResolvedResource {
     Value value;  ///< Null when the file could not be had.
@@ -16,11 +25,53 @@ struct ResolvedResource {
         nullptr;  ///< An error if the value is null, else a warning. Given once for each name and file.
 };
 
-/// Finds a file that the source names, packs it into the world's resource file and answers with its resource value.
-/// It is looked for in the working folder, in each FILE_DIR, and beside the referring file (a lexer file index).
-ResolvedResource ResolveResourceFile(std::string_view name, uint32_t referringFile = kNoReferringFile);
+/// The files that one generation packs into the world's resource file, and the search for them.
+class ResourceFiles {
+public:
+    /// `staleWarnings` counts the warnings about files that only the resource file still has; it outlives this object.
+    explicit ResourceFiles(uint32_t& staleWarnings) : staleWarnings(staleWarnings) {}
+
+    /// Finds a file that the source names, packs it, and answers with its resource value. It is looked for in the
+    /// working folder, in each of `folders` and beside the referring file: first as written, then in any letter case.
+    ResolvedResource Resolve(std::string_view name, FileIndex referringFile);
+
+    RscTable table;
+    std::vector<std::string> folders;
+    std::vector<std::string> referencedFiles;  ///< The full paths of those found on disk, oldest first.
+
+private:
+    ResolvedResource Pack(std::string_view name, FileIndex referringFile);
+    std::optional<std::string> FindSourceFile(std::string_view name, FileIndex referringFile);
+
+    std::map<std::pair<std::string, FileIndex>, Value> resolved;
+    ListingCache listings;
+    uint32_t& staleWarnings;
+};
+
+/// Those of the compile in progress.
+ResourceFiles& Resources();
+
+inline ResolvedResource ResolveResourceFile(std::string_view name, FileIndex referringFile = kNoReferringFile) {
+    return Resources().Resolve(name, referringFile);
+}
 
 /// The name under which a resource was packed. Empty for an unknown id.
 std::string_view ResourceName(ResourceId id);
+RscType ResourceType(ResourceId id);
+
+/// The definitions of FILE_DIR, newest first.
+std::vector<std::string> ListResourceFolders();
+
+/// Keeps the resource file open and locked for as long as it lives.
+class ResourceBatch {
+public:
+    ResourceBatch() { cache.SetBatchMode(); }
+    ~ResourceBatch() { cache.EndBatch(); }
+    ResourceBatch(const ResourceBatch&) = delete;
+    ResourceBatch& operator=(const ResourceBatch&) = delete;
+
+private:
+    Cache& cache = Resources().table.MainCache();
+};
 
 }  // namespace orvak::builder

@@ -89,7 +89,11 @@ public:
     /// The pop without edits of a mob, obj, turf or area type, or the pop that the value itself names.
     MapPopId MapPopFromValue(Value value) const;
 
-    /// Pairs of each global var's definition id and its `VarFlags`.
+    /// What a cell holds when its map names no turf, or no area.
+    MapPopId DefaultTurfPop() const { return MapPopFromValue(MakeRefValue(settings.turf, ValueTag::kTurfType)); }
+    MapPopId DefaultAreaPop() const { return MapPopFromValue(MakeRefValue(settings.area, ValueTag::kAreaType)); }
+
+    /// Pairs of each global var's definition id and its flags.
     IdArray BuildGlobalVarList() const;
 
     /// Whether some id has outgrown 16 bits. The resource table is not this object's to count.

@@ -1,0 +1,67 @@
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "command_line.h"
+#include "console_builder.h"
+
+namespace karnap {
+namespace {
+
+enum ExitCode { kSuccess = 0, kErrors = 1, kBadUsage = 2 };
+
+/// The compiler looks for resources, and keeps its own files, in the working folder.
+bool EnterFolderOf(const std::filesystem::path& project) {
+    std::error_code failure;
+    if (project.has_parent_path()) std::filesystem::current_path(project.parent_path(), failure);
+    return !failure;
+}
+
+void PrintCounts(ConsoleBuilder& builder, const std::filesystem::path& project) {
+    int32_t errors = 0;
+    int32_t warnings = 0;
+    builder.GetErrorCounts(&errors, &warnings);
+    std::printf("%s.qxb - %d error%s, %d warning%s\n", project.stem().c_str(), errors, errors == 1 ? "" : "s", warnings,
+                warnings == 1 ? "" : "s");
+}
+
+bool HasErrors(ConsoleBuilder& builder) {
+    int32_t errors = 0;
+    int32_t warnings = 0;
+    builder.GetErrorCounts(&errors, &warnings);
+    return errors > 0;
+}
+
+bool Compile(ConsoleBuilder& builder, const std::filesystem::path& project) {
+    if (!EnterFolderOf(project)) {
+        std::printf("%s does not exist.\n", project.c_str());
+        return false;
+    }
+    // Saving starts from a clean error level, so it would write a broken world over a good one.
+    const std::string name = project.filename();
+    const bool compiled = builder.LoadDB(name.c_str()) && !HasErrors(builder) && builder.SaveDB(name.c_str());
+    PrintCounts(builder, project);
+    return compiled;
+}
+
+ExitCode Run(std::span<char*> arguments) {
+    ConsoleBuilder builder;
+    const CommandLine line = ReadCommandLine(arguments, builder);
+    if (line.wantsHelp) {
+        std::fputs(Usage().c_str(), stdout);
+        return kSuccess;
+    }
+    if (!line.complaint.empty()) {
+        std::fprintf(stderr, "karnap: %s\n%s", line.complaint.c_str(), Usage().c_str());
+        return kBadUsage;
+    }
+    return Compile(builder, line.project) ? kSuccess : kErrors;
+}
+
+}  // namespace
+}  // namespace karnap
+
+int main(int argc, char** argv) {
+    return karnap::Run(std::span(argv, argc).subspan(1));
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "api/zalk_builder.h"
+
+namespace orvak::builder {
+
+/// The active builder, for its host callbacks.
+ZalkBuilder& Host();
+
+}  // namespace orvak::builder

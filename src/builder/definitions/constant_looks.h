@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+
+#include "icons/color/color_matrix.h"
+#include "world_format/value.h"
+
+// The transforms and colour matrices that constants spell, for types and for the edits of a map.
+
+namespace orvak::builder {
+
+using TransformElements = std::array<float, 6>;
+inline constexpr TransformElements kIdentityTransform{1, 0, 0, 0, 1, 0};
+
+/// The arguments of `list(...)` or `matrix(...)`. Nothing for any other value.
+std::optional<std::span<const Value>> MatrixArguments(Value value);
+/// Nothing unless the value is such a call with six arguments.
+std::optional<TransformElements> TransformFromValue(Value value);
+
+/// The elements of `list(...)` without associations. Nothing for any other value.
+std::optional<std::span<const Value>> PlainListElements(Value value);
+
+/// Whether so many elements make a colour matrix: up to 5 rows, 9 to 12 numbers without alpha, or 16 to 20 with it.
+bool IsColorMatrixLength(size_t count);
+/// Whether a matrix of so many elements says what becomes of alpha.
+bool ColorMatrixCoversAlpha(size_t count);
+/// For a list of two or more elements.
+std::optional<ColorMatrix> ColorMatrixFromElements(std::span<const Value> elements);
+
+/// The colour that a text value spells.
+std::optional<ColRGBA> ColorFromValue(Value value);
+
+}  // namespace orvak::builder

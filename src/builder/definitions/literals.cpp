@@ -1,0 +1,119 @@
+#include "builder/definitions/literals.h"
+
+#include <bit>
+
+#include "builder/codegen/constants.h"
+#include "builder/database/compile_options.h"
+#include "builder/database/definition_ops.h"
+#include "builder/database/resource_files.h"
+#include "builder/database/world_database.h"
+#include "builder/diagnostics/diagnostics.h"
+#include "builder/names/access_paths.h"
+#include "builder/names/constants.h"
+#include "utils/numbers/conversions.h"
+
+namespace orvak::builder {
+namespace {
+
+constexpr ValueCell kNothing;
+
+ValueCell NumberCell(float number) {
+    const uint16_t whole = FloatToU16Clamped(number);
+    if (whole == number) return {whole, ValueKind::kInteger};
+    return {std::bit_cast<uint32_t>(number), ValueKind::kFloat};
+}
+
+ValueCell FileCell(const SyntaxNode& node) {
+    const ResolvedResource file = ResolveResourceFile(node.literal.Text(), node.position.file);
+    if (file.value.IsNull()) {
+        if (file.message) BuilderError(&node, "%s", file.message);
+        // The mistake has been told once; every further use of the name would only add "invalid expression".
+        return {kNoId, ValueKind::kFile};
+    }
+    if (file.message) BuilderDiagnostic(&node, Warning::kBadCacheFile, "%s", file.message);
+    return {file.value.datum, ValueKind::kFile};
+}
+
+std::optional<KeyedValue> ReadVarOverride(const SyntaxNode& statement) {
+    if (!statement.Is(Symbol::kAssign) || statement.children.size() != 2) {
+        BuilderError(&statement, "expected assignment");
+        return std::nullopt;
+    }
+    const SyntaxNode& var = statement.children[0]->FollowAlias();
+    const AccessPath* path = GetAccessPath(var);
+    if (!path || path->size() != 1) {
+        BuilderBadValueError(&var, ValueKind::kVarRef);
+        return std::nullopt;
+    }
+    const StringId name = VarNameOf(var);
+    if (name == kNoId) BuilderDiagnostic(&var, Warning::kUnknownVar, "unknown var name");
+    return KeyedValue{name, ExpectConstant(*statement.children[1]).value_or(kNullValue)};
+}
+
+/// `/obj{name = "x"}`.
+ValueCell ModifiedTypeCell(const SyntaxNode& node, const SyntaxNode& type) {
+    MapPop pop{CellConstant(type).value_or(kNullValue)};
+    if (pop.type.IsNull()) BuilderError(&node, "not a prototype");
+    for (const SyntaxNode* child : node.children) {
+        const std::optional<KeyedValue> edit = ReadVarOverride(child->FollowAlias());
+        if (!edit) break;
+        if (edit->key != kNoId) pop.overrides.push_back(*edit);
+    }
+    return {Database().mapPops.Add(std::move(pop)), ValueKind::kModifiedType};
+}
+
+std::optional<ValueCell> NamedNodeCell(const SyntaxNode& node, const SyntaxNode& named) {
+    // The block is not resolved until its procs are, and they may be waiting for this very path.
+    if (named.IsProcBlock()) return ValueCell{EnterText(named.GetPathString(), Keep::kAlways), ValueKind::kText};
+    if (!named.IsResolved() && !named.IsRoot()) return std::nullopt;
+    if (!node.children.empty()) return ModifiedTypeCell(node, named);
+    if (named.cell.kind == ValueKind::kNone) BuilderError(&node, "not a prototype");
+    return named.cell;
+}
+
+const char* ComplaintAbout(ReferenceStatus status) {
+    switch (status) {
+        case ReferenceStatus::kUndefinedProc: return "undefined proc";
+        case ReferenceStatus::kUndefinedVar: return "undefined var";
+        case ReferenceStatus::kTooManyVars: return "too many vars in project";
+        default: return "undefined type path";
+    }
+}
+
+std::optional<ValueCell> PathCell(const SyntaxNode& node) {
+    if (IsSymbolBetween(node.symbol, Symbol::kBreak, Symbol::kGoto)) return kNothing;
+
+    const ResolvedReference reference = ResolveReference(node);
+    if (reference.status == ReferenceStatus::kResolved) return ValueCell{reference.id, ValueKind::kVarRef};
+    if (reference.status == ReferenceStatus::kNotReady) return std::nullopt;
+    if (const SyntaxNode* named = node.GetValueType()) return NamedNodeCell(node, *named);
+    if (!Options().updateMode) BuilderError(&node, "%s", ComplaintAbout(reference.status));
+    return kNothing;
+}
+
+/// The type or proc that `__TYPE__` or `__PROC__` stands for; null for any other node.
+const SyntaxNode* MeaningOfContextMacro(const SyntaxNode& node) {
+    if (node.Is(Symbol::kTypeMacro)) return &node.GetEnclosingType();
+    const SyntaxNode* proc = node.Is(Symbol::kProcMacro) ? &node : nullptr;
+    while (proc && !proc->IsProcDefinition()) proc = proc->parent;
+    return proc;
+}
+
+}  // namespace
+
+std::optional<ValueCell> ResolveLiteral(SyntaxNode& node) {
+    switch (node.literal.kind) {
+        case LiteralKind::kNumber: return NumberCell(node.literal.number);
+        case LiteralKind::kText: return ValueCell{EnterTextLiteral(&node, node.literal.Text()), ValueKind::kText};
+        case LiteralKind::kRawText: return ValueCell{EnterText(node.literal.Text()), ValueKind::kText};
+        case LiteralKind::kFile: return FileCell(node);
+        case LiteralKind::kNull: node.SetPathLiteral(InternPath(SymbolPath{Symbol::kNull})); return PathCell(node);
+        case LiteralKind::kPath: return PathCell(node);
+        case LiteralKind::kNone: break;
+    }
+    const SyntaxNode* meaning = MeaningOfContextMacro(node);
+    if (meaning && !meaning->IsRoot() && !meaning->IsResolved()) return std::nullopt;
+    return kNothing;
+}
+
+}  // namespace orvak::builder

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "builder/syntax/syntax_node.h"
+
+namespace orvak::builder {
+
+/// Checks, compiles and stores a proc whose id is reserved and whose body is resolved. False while it has to wait for
+/// the proc that it overrides.
+[[nodiscard]] bool DefineProc(const SyntaxNode& proc);
+
+}  // namespace orvak::builder

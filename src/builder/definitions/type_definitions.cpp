@@ -1,0 +1,125 @@
+#include "builder/definitions/type_definitions.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "builder/database/definition_ops.h"
+#include "builder/database/world_database.h"
+#include "builder/definitions/type_families.h"
+#include "builder/diagnostics/diagnostics.h"
+#include "builder/names/name_lookup.h"
+#include "builder/syntax/syntax_tree.h"
+
+namespace orvak::builder {
+namespace {
+
+using enum AppearanceFlag;
+
+struct FamilyDefaults {
+    ValueKind family;
+    AppearanceFlags flags;
+    uint32_t luminosity;
+    float layer;
+};
+
+constexpr FamilyDefaults kFamilyDefaults[] = {
+    {ValueKind::kAreaType, kVisible, 1, 1},   {ValueKind::kTurfType, kVisible, 0, 2},
+    {ValueKind::kObjType, kVisible, 0, 3},    {ValueKind::kMobType, {kVisible, kDense}, 0, 4},
+    {ValueKind::kImageType, kVisible, 0, -1},
+};
+
+struct MouseHandler {
+    Symbol name;
+    AppearanceFlags flags;
+};
+
+constexpr MouseHandler kMouseHandlers[] = {
+    {Symbol::kMouseEnteredProc, kHasMouseHandlers},
+    {Symbol::kMouseExitedProc, kHasMouseHandlers},
+    {Symbol::kMouseMoveProc, {kHasMouseHandlers, kHasMouseMove, kHasMouseWheel}},
+    {Symbol::kMouseWheelProc, {kHasMouseHandlers, kHasMouseWheel}},
+};
+
+/// A client only sends the mouse events that some proc of the type is there to take.
+AppearanceFlags CollectMouseFlags(const SyntaxNode& type) {
+    AppearanceFlags flags;
+    for (const SyntaxNode* node = &type; node && !node->IsRoot(); node = node->GetParentType()) {
+        for (const MouseHandler& handler : kMouseHandlers) {
+            if (node->FindChild(handler.name)) flags |= handler.flags;
+        }
+    }
+    return flags;
+}
+
+TypeRecord DefaultRecord(const SyntaxNode& type) {
+    TypeRecord record{.flags = CollectMouseFlags(type), .layer = 0};
+    const auto* defaults = std::ranges::find(kFamilyDefaults, type.cell.kind, &FamilyDefaults::family);
+    if (defaults != std::end(kFamilyDefaults)) {
+        record.flags |= defaults->flags;
+        SetField(record.flags, kLuminosityField, defaults->luminosity);
+        record.layer = defaults->layer;
+    }
+    return record;
+}
+
+uint32_t Reported(uint32_t id, const char* table) {
+    if (id == kNoId) BuilderError(nullptr, "maximum number of %s exceeded (%u)", table, kNoId);
+    return id;
+}
+
+IdArrayId StoreKeyedValues(std::span<const KeyedValue> values) {
+    std::vector<uint32_t> words;
+    for (const KeyedValue value : values) AppendKeyedValue(words, value);
+    return MakeIdArrayFromList(words);
+}
+
+}  // namespace
+
+ValueCell ReserveType(const SyntaxNode& type, ValueKind family) {
+    WorldDatabase& database = Database();
+    const bool isMob = family == ValueKind::kMobType;
+    ValueCell cell = type.cell;
+    if (!type.IsResolved()) {
+        cell = {Reported(isMob ? database.mobTypes.Reserve() : database.types.Reserve(), "objects"), family};
+    }
+    TypeId id = cell.word;
+    if (isMob && id != kNoId) {
+        if (!database.mobTypes.IsFilled(id))
+            database.AddMobTypeAt(id, {Reported(database.types.Reserve(), "protomobs")});
+        id = database.mobTypes[id].type;
+    }
+    TypeRecord* record = database.types.Get(id);
+    if (record && record->path == kNoId) record->path = EnterText(type.GetPathString(), Keep::kAlways);
+    return cell;
+}
+
+std::optional<TypeInitRecord> DefineType(const SyntaxNode& type) {
+    std::vector<ProcId> procs;
+    std::vector<ProcId> verbs;
+    if (CollectTypeProcs(type, &procs, &verbs)) return std::nullopt;
+    TypeInitRecord body = ProcessTypeBodyVars(type);
+
+    WorldDatabase& database = Database();
+    const TypeId id = TypeIdOfNode(type);
+    if (id == kNoId) return body;
+    TypeRecord record = DefaultRecord(type);
+    record.path = database.types[id].path;
+    record.overrides = StoreKeyedValues(body.overrides);
+    record.declarations = MakeIdArrayFromList(body.declarations);
+    record.procs = MakeIdArrayFromList(procs);
+    record.verbs = MakeIdArrayFromList(verbs);
+    database.AddTypeAt(id, record);
+
+    if (&type == Tree().types.image) database.settings.imageType = id;
+    if (type.cell.kind == ValueKind::kClientType) database.settings.clientType = id;
+    return body;
+}
+
+std::optional<TypeInitRecord> DefineWorld(const SyntaxNode& world) {
+    std::vector<ProcId> procs;
+    if (CollectTypeProcs(world, &procs, nullptr)) return std::nullopt;
+    Database().settings.procs = MakeIdArrayFromList(procs);
+    return ProcessTypeBodyVars(world);
+}
+
+}  // namespace orvak::builder

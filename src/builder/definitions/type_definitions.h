@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+
+#include "builder/definitions/type_bodies.h"
+#include "builder/syntax/syntax_node.h"
+
+namespace orvak::builder {
+
+/// The cell of a type of this family. The id is taken at once, and its record given the type's path, so that code can
+/// name the type long before it is defined. One that was public keeps the id that it has.
+ValueCell ReserveType(const SyntaxNode& type, ValueKind family);
+
+/// Stores the record of a reserved type whose children are all resolved. Nothing while it has to wait for a proc.
+std::optional<TypeInitRecord> DefineType(const SyntaxNode& type);
+
+/// The same for `/world`, which has settings in place of a record.
+std::optional<TypeInitRecord> DefineWorld(const SyntaxNode& world);
+
+}  // namespace orvak::builder

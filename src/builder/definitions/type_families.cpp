@@ -1,0 +1,121 @@
+#include "builder/definitions/type_families.h"
+
+#include <optional>
+#include <utility>
+
+#include "builder/database/world_database.h"
+#include "builder/diagnostics/diagnostics.h"
+#include "builder/names/constants.h"
+#include "builder/syntax/syntax_tree.h"
+
+namespace orvak::builder {
+namespace {
+
+bool IsInstruction(const SyntaxNode& node) {
+    return IsOperator(node.symbol) || IsInstructionKeyword(node.symbol);
+}
+
+bool CanBeType(const SyntaxNode& node) {
+    return !node.IsAnonymous() && !node.HasLiteral() && !IsInstruction(node) && !node.Is(Symbol::kVar) &&
+           !node.IsProcBlock() && !node.IsProcDefinition();
+}
+
+std::optional<ValueKind> FamilyOfRootType(const SyntaxNode& node) {
+    const RootTypes& types = Tree().types;
+    const std::pair<const SyntaxNode*, ValueKind> families[] = {
+        {types.datum, ValueKind::kDatumType},       {types.atom, ValueKind::kTurfType},
+        {types.turf, ValueKind::kTurfType},         {types.area, ValueKind::kAreaType},
+        {types.obj, ValueKind::kObjType},           {types.movable, ValueKind::kObjType},
+        {types.image, ValueKind::kImageType},       {types.mob, ValueKind::kMobType},
+        {types.client, ValueKind::kClientType},     {types.list, ValueKind::kListType},
+        {types.savefile, ValueKind::kSavefileType}, {types.world, ValueKind::kNone},
+    };
+    for (const auto& [type, family] : families) {
+        if (type == &node) return family;
+    }
+    return std::nullopt;
+}
+
+bool CanBeNamedAsParent(ValueKind family) {
+    return family != ValueKind::kNone && family != ValueKind::kClientType && family != ValueKind::kListType &&
+           family != ValueKind::kSavefileType;
+}
+
+void AddParentLink(SyntaxNode& type, SyntaxNode& parent) {
+    type.AddChild(Symbol::kParentLink).SetPathLiteral(parent.GetPathIds());
+    parent.AddChild(Symbol::kChildTypeLink, type.position).SetPathLiteral(type.GetPathIds());
+}
+
+bool IsParentTypeSetting(const SyntaxNode& statement) {
+    if (!statement.Is(Symbol::kAssign) || statement.children.size() != 2) return false;
+    const TypePath* var = statement.children[0]->FollowAlias().GetPathLiteral();
+    return var && var->Is(Symbol::kParentType);
+}
+
+void ApplyParentTypeSetting(SyntaxNode& type, const SyntaxNode& value) {
+    SyntaxNode* parent = value.GetValueType();
+    // Everything derives from `/datum` in the end, though the links that say so come later.
+    if (!parent || parent->IsRoot() || &type == Tree().types.datum || type.IsInSubtree(*parent) ||
+        parent->DerivesFrom(type)) {
+        BuilderError(&value, "invalid parent type");
+    } else if (!CanBeNamedAsParent(FamilyOfType(*parent))) {
+        BuilderError(&type, "illegal parent type");
+    } else {
+        AddParentLink(type, *parent);
+    }
+}
+
+/// Of two settings in one type the first holds, so that a project's own outweighs the one built in.
+void ApplyParentTypeSettings(SyntaxNode& type) {
+    for (size_t i = type.children.size(); i-- > 0;) {
+        SyntaxNode& child = *type.children[i];
+        if (CanBeType(child)) {
+            ApplyParentTypeSettings(child);
+        } else if (IsParentTypeSetting(child) && !type.IsRoot()) {
+            ApplyParentTypeSetting(type, *child.children[1]);
+        }
+    }
+}
+
+void AddDefaultParentTypes() {
+    SyntaxTree& tree = Tree();
+    for (size_t i = tree.root.children.size(); i-- > 0;) {
+        SyntaxNode& child = *tree.root.children[i];
+        if (CanBeType(child) && !FamilyOfRootType(child) && !child.flags.Has(NodeFlag::kHasParentLink)) {
+            AddParentLink(child, *tree.types.datum);
+        }
+    }
+}
+
+}  // namespace
+
+void AssignParentTypes() {
+    if (Tree().types.atom->flags.Has(NodeFlag::kHasParentLink)) return;
+    ApplyParentTypeSettings(Tree().root);
+    AddDefaultParentTypes();
+}
+
+ValueKind FamilyOfType(const SyntaxNode& type) {
+    const SyntaxNode* node = &type;
+    for (; node && !node->IsRoot(); node = node->GetParentType()) {
+        if (!CanBeType(*node)) return ValueKind::kNone;
+        if (const std::optional<ValueKind> family = FamilyOfRootType(*node)) return *family;
+    }
+    return node == &type ? ValueKind::kNone : ValueKind::kDatumType;
+}
+
+bool CheckTypeNodeForm(const SyntaxNode& type) {
+    const char* complaint = IsInstruction(type)  ? "instruction not allowed here"
+                            : type.HasLiteral()  ? "value not allowed here"
+                            : type.IsAnonymous() ? "empty type name (indentation error?)"
+                                                 : nullptr;
+    if (complaint) BuilderError(&type, "%s", complaint);
+    return !complaint;
+}
+
+TypeId TypeIdOfNode(const SyntaxNode& type) {
+    if (type.cell.kind == ValueKind::kClientType) return type.cell.word;
+    return Database().TypeIdOfValue(CellConstant(type).value_or(kNullValue));
+}
+
+}  // namespace orvak::builder

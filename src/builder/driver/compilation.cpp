@@ -1,0 +1,63 @@
+#include "builder/driver/compilation.h"
+
+#include <algorithm>
+
+#include "builder/database/host.h"
+#include "builder/parser/parser.h"
+
+namespace orvak::builder {
+namespace {
+
+Compilation* active = nullptr;
+
+}  // namespace
+
+Compilation::Compilation(ZalkBuilder& builder) : host(&builder) {
+    active = this;
+    diagnostics.outputText = [this](const char* text) { host->OutputText(text); };
+    diagnostics.outputError = [this](const char* text) { host->OutputError(text); };
+    diagnostics.noteUndefinedType = [this](const char* path) { host->NoteUndefinedType(path); };
+    lexer.addProjectFile = [this](const char* path) { AddProjectFile(path); };
+}
+
+Compilation::~Compilation() {
+    if (active == this) active = nullptr;
+}
+
+void Compilation::Activate(ZalkBuilder& builder) {
+    host = &builder;
+    active = this;
+}
+
+void Compilation::ClearProject() {
+    ClearWorld();
+    projectFiles.clear();
+    BeginParse();
+}
+
+void Compilation::ClearWorld() {
+    publics = {};
+    resources.emplace(staleResourceWarnings);
+    database = {};
+    ReleaseLookups();
+}
+
+void Compilation::AddProjectFile(std::string_view path) {
+    if (std::ranges::count(projectFiles, path, &ProjectFile::fullPath) > 0) return;
+    projectFiles.push_back({lexer.StripProjectDir(path), std::string(path)});
+}
+
+// clang-format off
+Compilation& ActiveCompilation() { return *active; }
+ZalkBuilder& Host() { return *active->host; }
+CompileOptions& Options() { return active->options; }
+DiagnosticState& Diagnostics() { return active->diagnostics; }
+ZalkBuilderLexer& Lexer() { return active->lexer; }
+SyntaxTree& Tree() { return active->tree; }
+NameTables& Names() { return active->names; }
+WorldDatabase& Database() { return active->database; }
+ResourceFiles& Resources() { return *active->resources; }
+PublicSymbols& Publics() { return active->publics; }
+// clang-format on
+
+}  // namespace orvak::builder

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/zalk_builder.h"
+#include "builder/database/compile_options.h"
+#include "builder/database/resource_files.h"
+#include "builder/database/world_database.h"
+#include "builder/definitions/public_symbols.h"
+#include "builder/diagnostics/diagnostics.h"
+#include "builder/names/name_lookup.h"
+#include "builder/syntax/syntax_tree.h"
+
+namespace orvak::builder {
+
+/// A map, resource, script or interface file that the project includes.
+struct ProjectFile {
+    std::string name;  ///< From the project's folder.
+    std::string fullPath;
+};
+
+/// The whole state of the compiler, from the longest-lived to the shortest. The stages reach their parts of the active
+/// one through `Lexer()`, `Tree()`, `Database()` and the like.
+class Compilation {
+public:
+    /// Becomes the active one.
+    explicit Compilation(ZalkBuilder& builder);
+    ~Compilation();
+    Compilation(const Compilation&) = delete;
+    Compilation& operator=(const Compilation&) = delete;
+
+    /// Forgets the parsed project, and with it the generated world.
+    void ClearProject();
+    void ClearWorld();
+
+    /// Makes this the active one, reporting to `builder`. Each call from a host starts here.
+    void Activate(ZalkBuilder& builder);
+
+    // What the host has asked for.
+    ZalkBuilder* host;
+    CompileOptions options;
+    std::string warningPragmas;
+    std::map<std::string, std::optional<std::string>> macros;
+    DiagnosticState diagnostics;
+    uint32_t staleResourceWarnings = 0;
+
+    // One parse.
+    ZalkBuilderLexer lexer;
+    SyntaxTree tree;
+    std::vector<ProjectFile> projectFiles;  ///< In order of first inclusion.
+
+    // One generation.
+    NameTables names;
+    WorldDatabase database;
+    std::optional<ResourceFiles> resources{std::in_place, staleResourceWarnings};
+    PublicSymbols publics;
+
+private:
+    void AddProjectFile(std::string_view path);
+};
+
+Compilation& ActiveCompilation();
+
+}  // namespace orvak::builder

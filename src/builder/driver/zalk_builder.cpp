@@ -1,0 +1,151 @@
+#include "api/zalk_builder.h"
+
+#include <string>
+
+#include "builder/driver/compilation.h"
+#include "builder/driver/file_kinds.h"
+#include "builder/driver/generation_stage.h"
+#include "builder/driver/parse_stage.h"
+#include "builder/maps/map_file.h"
+#include "builder/output/world_file_writer.h"
+#include "utils/files/files.h"
+#include "utils/files/paths.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak {
+
+using namespace builder;
+
+namespace {
+
+bool IsClean() {
+    return Diagnostics().errorLevel == ErrorLevel::kNone;
+}
+
+std::string FileNameOf(std::string_view path) {
+    return std::string(GetFileName(path));
+}
+
+std::string BaseNameOf(std::string_view path) {
+    return FileNameOf(ExtReplace(path, kInputExtensions, ""));
+}
+
+bool LoadProject(std::string_view path, bool isUpdate) {
+    const bool isMap = ExtCmp(path, kMapExtensions);
+    const std::string project = isMap ? ExtReplace(path, kMapExtensions, kProjectExtension) : std::string(path);
+    const std::string map = isMap ? std::string(path) : ExtReplace(path, kSourceExtensions, kMapExtension);
+    if (!IsFile(project) && !IsFile(map)) {
+        BuilderPrintError("%s does not exist.\n", project.c_str());
+        return false;
+    }
+    // The pops on the old map are about to mean nothing.
+    if (!isUpdate) ActiveCompilation().host->SetMapSize({});
+
+    Options().updateMode = isUpdate;
+    ParseProject(project);
+    if (IsClean()) GenerateWorld(BaseNameOf(path));
+    if (IsClean() && !isUpdate) LoadProjectMaps();
+    return IsClean();
+}
+
+}  // namespace
+
+ZalkBuilder::ZalkBuilder() : compilation(std::make_shared<Compilation>(*this)) {}
+
+ZalkBuilder::~ZalkBuilder() = default;
+
+void ZalkBuilder::Activate() {
+    compilation->Activate(*this);
+}
+
+void ZalkBuilder::BeginStep() {
+    Activate();
+    SetErrDB(kNoErrors);
+}
+
+bool ZalkBuilder::LoadDB(const char* path) {
+    BeginStep();
+    return LoadProject(ViewOf(path), false);
+}
+
+bool ZalkBuilder::UpdateDB(const char* path) {
+    BeginStep();
+    return LoadProject(ViewOf(path), true);
+}
+
+bool ZalkBuilder::GenDB(const char* path) {
+    BeginStep();
+    GenerateWorld(BaseNameOf(ViewOf(path)));
+    return IsClean();
+}
+
+bool ZalkBuilder::SaveDB(const char* path) {
+    BeginStep();
+    const std::string world = ExtReplace(ViewOf(path), kInputExtensions, kWorldExtension);
+    BuilderPrintText("saving %s%s\n", FileNameOf(world).c_str(), Options().debug ? " (DEBUG mode)" : "");
+    WriteWorldFile(world, ExtReplace(ViewOf(path), kInputExtensions, kSymbolExtension));
+    return IsClean();
+}
+
+void ZalkBuilder::ClearDB() {
+    Activate();
+    compilation->ClearProject();
+    compilation->staleResourceWarnings = 0;
+}
+
+bool ZalkBuilder::LoadQXP(const char* path) {
+    BeginStep();
+    if (!IsFile(ViewOf(path))) return false;
+    BuilderPrintText("loading %s\n", FileNameOf(path).c_str());
+    return LoadMapFile(path, MapLoading::kReplace);
+}
+
+bool ZalkBuilder::SaveQXP(const char* path) {
+    BeginStep();
+    BuilderPrintText("saving %s\n", FileNameOf(ViewOf(path)).c_str());
+    return SaveMapFile(ViewOf(path));
+}
+
+int8_t ZalkBuilder::GetErrDB() const {
+    return ToUnderlying(compilation->diagnostics.errorLevel);
+}
+
+void ZalkBuilder::SetErrDB(int8_t level) {
+    if (level == kNoErrors || level > GetErrDB()) compilation->diagnostics.errorLevel = ErrorLevel{level};
+}
+
+void ZalkBuilder::GetErrorCounts(int32_t* errors, int32_t* warnings) const {
+    *errors = static_cast<int32_t>(compilation->lexer.GetErrorCount());
+    *warnings = static_cast<int32_t>(compilation->lexer.GetWarningCount());
+}
+
+void ZalkBuilder::SetReleaseFlag() {
+    compilation->options.release = true;
+}
+
+void ZalkBuilder::SetCleanCompileFlag() {
+    compilation->options.cleanCompile = true;
+}
+
+void ZalkBuilder::SetVerboseFlag(bool verbose) {
+    compilation->diagnostics.verbose = verbose;
+}
+
+void ZalkBuilder::SetVerbosePathFlag(bool fullPaths) {
+    compilation->diagnostics.fullPaths = fullPaths;
+}
+
+void ZalkBuilder::SetWarnFlags(uint32_t flags) {
+    compilation->options.adviseMapFormat = (flags & kAdviseMapFormat) != 0;
+}
+
+void ZalkBuilder::SetWarningLevel(const char* name, uint8_t level) {
+    const char* action = level == kLevelIgnore ? "ignore" : level == kLevelError ? "error" : "warn";
+    compilation->warningPragmas += StrCat("#pragma ", action, " ", ViewOf(name), "\n");
+}
+
+void ZalkBuilder::AddCommandLineMacro(const char* name, const char* value) {
+    compilation->macros[std::string(ViewOf(name))] = value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+}  // namespace orvak

@@ -1,0 +1,94 @@
+#include "api/zalk_builder.h"
+#include "builder/driver/compilation.h"
+#include "builder/maps/constant_parser.h"
+#include "builder/maps/map_pops.h"
+#include "builder/maps/value_text.h"
+#include "utils/strings/text_functions.h"
+
+// The facade's map pop operations.
+
+namespace orvak {
+
+using namespace builder;
+
+std::string ZalkBuilder::GetTypePathStr(Value type) {
+    Activate();
+    return Database().TypeOfValue(type) ? ConstValueToText(type) : "";
+}
+
+Value ZalkBuilder::GetMapPopType(uint32_t pop) {
+    Activate();
+    return MapPopOrEmpty(pop).type;
+}
+
+uint8_t ZalkBuilder::GetMapPopRefType(uint32_t pop) {
+    return TagToByte(GetMapPopType(pop).tag);
+}
+
+uint32_t ZalkBuilder::GetMapPopBaseType(uint32_t id) {
+    Activate();
+    const MapPop* pop = Database().mapPops.Get(id);
+    if (!pop) return kNoId;
+    return pop->overrides.empty() ? id : Database().mapPops.Find({pop->type});
+}
+
+std::vector<uint32_t> ZalkBuilder::GetMapPopSiblings(uint32_t pop) {
+    Activate();
+    return MapPopSiblings(pop);
+}
+
+std::string ZalkBuilder::GetMapPopTypeStr(uint32_t pop, bool withEdits) {
+    const Value type = GetMapPopType(pop);
+    return withEdits && !type.IsNull() ? MapPopText(pop, "=") : GetTypePathStr(type);
+}
+
+uint32_t ZalkBuilder::PathToMapPop(uint32_t pathId) {
+    Activate();
+    return PlainPopOfType(ResolveTypePathId(Tree().root, pathId));
+}
+
+uint32_t ZalkBuilder::StrToMapPop(const char* text) {
+    Activate();
+    return ValueToMapPop(ParseConstExpr(ViewOf(text)).value_or(kNullValue));
+}
+
+uint32_t ZalkBuilder::IconMapPopFromFile(const char* text) {
+    Activate();
+    const std::optional<Value> file = ParseConstExpr(ViewOf(text));
+    return file ? Database().mapPops.Add({*file}) : kNoId;
+}
+
+uint32_t ZalkBuilder::IconMapPopFromMapPop(uint32_t pop) {
+    Activate();
+    return Database().mapPops.Add({MakeRefValue(MapPopIcon(pop), ValueTag::kResource)});
+}
+
+uint32_t ZalkBuilder::MapPopSetPixels(uint32_t pop, const PixelOffsets& pixels, const CartesianPoint& step) {
+    Activate();
+    const auto number = [](int16_t offset) { return static_cast<float>(offset); };
+    return MapPopWithOffsets(pop,
+                             {number(pixels.x), number(pixels.y), number(pixels.w), number(pixels.z), step.x, step.y});
+}
+
+uint32_t ZalkBuilder::MapPopResetPixels(uint32_t pop) {
+    Activate();
+    return MapPopWithoutOffsets(pop);
+}
+
+uint32_t ZalkBuilder::GetTempPop() {
+    return compilation->database.mapPops.TemporaryId();
+}
+
+uint32_t ZalkBuilder::GetTempPop(uint32_t pop) {
+    Activate();
+    MapPopTable& pops = Database().mapPops;
+    return pops.SetTemporary(MapPopOrEmpty(pops.Get(pop) ? pop : pops.TemporaryId()));
+}
+
+uint32_t ZalkBuilder::TempPopToPerm() {
+    MapPopTable& pops = compilation->database.mapPops;
+    const MapPop* temporary = pops.Get(pops.TemporaryId());
+    return temporary ? pops.Add(*temporary) : kNoId;
+}
+
+}  // namespace orvak

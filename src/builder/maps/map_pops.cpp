@@ -1,0 +1,163 @@
+#include "builder/maps/map_pops.h"
+
+#include <algorithm>
+
+#include "builder/database/definition_ops.h"
+#include "builder/database/world_database.h"
+#include "builder/definitions/hard_vars.h"
+#include "builder/names/constants.h"
+#include "builder/parser/token_stream.h"
+#include "builder/syntax/syntax_tree.h"
+#include "utils/numbers/conversions.h"
+
+namespace orvak::builder {
+namespace {
+
+constexpr StringId kOffsetVars[] = {FixedName::kPixelX, FixedName::kPixelY, FixedName::kPixelW,
+                                    FixedName::kPixelZ, FixedName::kStepX,  FixedName::kStepY};
+
+/// The given id when nothing changed, which for the temporary pop is not what interning would give.
+MapPopId InternChanged(MapPopId original, MapPop changed) {
+    return changed == MapPopOrEmpty(original) ? original : Database().mapPops.Add(std::move(changed));
+}
+
+std::optional<ColorMatrix> ColorMatrixOfList(Value value) {
+    const auto elements = PlainListElements(value);
+    if (!elements) return std::nullopt;
+    if (elements->size() == 1) return ColorToMatrix(ColorFromValue(elements->front()).value_or(kOpaqueWhite));
+    return ColorMatrixFromElements(*elements);
+}
+
+/// False for an edit that the record has no field for.
+bool BuildIntoRecord(MapPopId pop, KeyedValue edit, TypeRecord& type) {
+    const StringId text = IdIfType(edit.value, ValueTag::kString);
+    const int32_t number = FloatToInt32Clamped(ValueToFloat(edit.value));
+    switch (edit.key) {
+            // clang-format off
+        case FixedName::kText: type.text = text; return true;
+        case FixedName::kIconState: type.iconState = text; return true;
+        case FixedName::kMaptext: type.maptext = text; return true;
+        case FixedName::kIcon: type.icon = IdIfType(edit.value, ValueTag::kResource); return true;
+        case FixedName::kDir: type.dir = static_cast<uint8_t>(number); return true;
+        case FixedName::kLayer: type.layer = ValueToFloat(edit.value); return true;
+        case FixedName::kMaptextWidth: type.maptextWidth = static_cast<uint16_t>(number); return true;
+        case FixedName::kMaptextHeight: type.maptextHeight = static_cast<uint16_t>(number); return true;
+        case FixedName::kMaptextX: SetMaptextOffset(type.maptextX, number); return true;
+        case FixedName::kMaptextY: SetMaptextOffset(type.maptextY, number); return true;
+        case FixedName::kTransform: type.transform = MapPopTransform(pop); return true;
+            // clang-format on
+        case FixedName::kColor: SetColorMatrix(type, MapPopColorMatrix(pop)); return type.colorMatrix.has_value();
+        default: return false;
+    }
+}
+
+bool ShowsAsHardVar(StringId name) {
+    constexpr StringId kNames[] = {FixedName::kOverlays,  FixedName::kUnderlays, FixedName::kPixelX,
+                                   FixedName::kPixelY,    FixedName::kPixelZ,    FixedName::kPixelW,
+                                   FixedName::kBlendMode, FixedName::kPlane,     FixedName::kColor};
+    return std::ranges::count(kNames, name) > 0;
+}
+
+}  // namespace
+
+const MapPop& MapPopOrEmpty(MapPopId id) {
+    static const MapPop kEmpty;
+    const MapPop* pop = Database().mapPops.Get(id);
+    return pop ? *pop : kEmpty;
+}
+
+std::optional<Value> FindTypeInitValue(const TypeRecord& type, StringId name) {
+    return FindEncodedValue(Database().GetIdArray(type.hardVars), name);
+}
+
+MapPopId PlainPopOfType(const SyntaxNode* type) {
+    const std::optional<Value> value = type ? CellConstant(*type) : std::nullopt;
+    return value ? Database().mapPops.Find({*value}) : kNoId;
+}
+
+MapPopId ValueToMapPop(Value value) {
+    const WorldDatabase& database = Database();
+    if (value.IsString())
+        return PlainPopOfType(ResolveTypePath(Tree().root, ParsePathText(database.strings.Text(value.datum))));
+    if (database.TypeOfValue(value)) return database.mapPops.Find({value});
+    return IdIfType(value, ValueTag::kResourceRef);
+}
+
+std::vector<MapPopId> MapPopSiblings(MapPopId id) {
+    const MapPopTable& pops = Database().mapPops;
+    std::vector<MapPopId> siblings;
+    const MapPop* pop = pops.Get(id);
+    for (MapPopId other = 0; pop && other < pops.Size(); ++other) {
+        if (pops.Get(other) && pops.Get(other)->type == pop->type) siblings.push_back(other);
+    }
+    return siblings;
+}
+
+MapPopId MapPopWithOffsets(MapPopId id, const PopOffsets& offsets) {
+    if (!Database().mapPops.Get(id)) return id;
+    MapPop pop = MapPopOrEmpty(id);
+    const TypeRecord* type = Database().TypeOfValue(pop.type);
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        const KeyedValue edit{kOffsetVars[i], MakeNumberValue(offsets[i])};
+        if (FindPopVar(pop, edit.key) == edit.value) continue;
+        std::erase_if(pop.overrides, [&](KeyedValue old) { return old.key == edit.key; });
+        const float initial = type ? ValueToFloat(FindTypeInitValue(*type, edit.key).value_or(kNullValue)) : 0;
+        if (offsets[i] != initial) pop.overrides.push_back(edit);
+    }
+    return InternChanged(id, std::move(pop));
+}
+
+MapPopId MapPopWithoutOffsets(MapPopId id) {
+    MapPop pop = MapPopOrEmpty(id);
+    std::erase_if(pop.overrides, [](KeyedValue edit) { return std::ranges::count(kOffsetVars, edit.key) > 0; });
+    return InternChanged(id, std::move(pop));
+}
+
+ResourceId MapPopIcon(MapPopId id) {
+    const MapPop& pop = MapPopOrEmpty(id);
+    if (pop.type.Is(ValueTag::kResource)) return pop.type.datum;
+    if (const auto edit = FindPopVar(pop, FixedName::kIcon)) return IdIfType(*edit, ValueTag::kResource);
+    const TypeRecord* type = Database().TypeOfValue(pop.type);
+    return type ? type->icon : 0;
+}
+
+std::optional<TransformElements> MapPopTransform(MapPopId id) {
+    const MapPop& pop = MapPopOrEmpty(id);
+    if (const auto edit = FindPopVar(pop, FixedName::kTransform)) return TransformFromValue(*edit);
+    const TypeRecord* type = Database().TypeOfValue(pop.type);
+    return type ? type->transform : std::nullopt;
+}
+
+std::optional<ColorMatrix> MapPopColorMatrix(MapPopId id) {
+    const MapPop& pop = MapPopOrEmpty(id);
+    const std::optional<Value> color = FindPopVar(pop, FixedName::kColor);
+    if (color && color->Is(ValueTag::kConstantExpression)) return ColorMatrixOfList(*color);
+
+    const bool editsAlpha = FindPopVar(pop, FixedName::kAlpha).has_value();
+    const TypeRecord* type = Database().TypeOfValue(pop.type);
+    if (!type || !type->colorMatrix || (color && editsAlpha)) return std::nullopt;
+    ColorMatrix matrix{*type->colorMatrix};
+    if (!color && !editsAlpha) return matrix;
+
+    color ? ColorMatrixResetColor(matrix) : ColorMatrixResetAlpha(matrix);
+    if (MatrixToColor(matrix)) return std::nullopt;
+    return matrix;
+}
+
+MapPopId MapPopToWorldPop(MapPopId id) {
+    WorldDatabase& database = Database();
+    const MapPop& pop = MapPopOrEmpty(id);
+    if (pop.overrides.empty()) return id;
+
+    const TypeRecord* original = database.TypeOfValue(pop.type);
+    TypeRecord type = original ? *original : TypeRecord{};
+    type.flags.Set(AppearanceFlag::kOldMapUnderlay);
+    HardVars hardVars(database.GetIdArray(type.hardVars));
+    for (const KeyedValue edit : pop.overrides) {
+        if (!BuildIntoRecord(id, edit, type) && ShowsAsHardVar(edit.key)) hardVars.Set(edit.key, edit.value);
+    }
+    type.hardVars = MakeIdArrayFromList(hardVars.Encode());
+    return database.mapPops.Add({MakeTypedValue(database.FindOrAddType(type), ValueTag::kTurfType), pop.overrides});
+}
+
+}  // namespace orvak::builder

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "builder/maps/map_symbols.h"
+
+namespace orvak::builder {
+
+/// The host's map as the text of a map file, reusing the keys of `earlier` where it can. Nothing, after a report, when
+/// the map has more distinct cells than there are keys.
+std::optional<std::string> WriteMapText(std::span<const MapSymbol> earlier);
+
+}  // namespace orvak::builder

@@ -1,0 +1,142 @@
+#include "builder/maps/value_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "builder/database/resource_files.h"
+#include "builder/database/world_database.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/game_text/text_codes.h"
+#include "utils/strings/ascii.h"
+#include "utils/strings/number_text.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::builder {
+namespace {
+
+std::string NumberSource(float number) {
+    if (std::isnan(number)) return "1.#IND";
+    if (std::isinf(number)) return number < 0 ? "-1.#INF" : "1.#INF";
+    return GeneralNumberText(number);
+}
+
+std::string TextOf(StringId id) {
+    return std::string(Database().strings.Text(id));
+}
+
+bool IsIdentifier(std::string_view text) {
+    const auto isWordCharacter = [](char c) { return IsAsciiAlnum(c) || c == '_'; };
+    return !text.empty() && !IsAsciiDigit(text.front()) && std::ranges::all_of(text, isWordCharacter);
+}
+
+std::string JoinedText(std::span<const Value> values) {
+    std::string text;
+    for (size_t i = 0; i < values.size(); ++i) text.append(i > 0 ? "," : "").append(ConstValueToText(values[i]));
+    return text;
+}
+
+/// The key and its "=", or nothing for an element that is known by its position.
+std::string KeyText(Value key, int position) {
+    if (key.IsNumber()) {
+        if (key.AsNumber() != static_cast<float>(position)) {
+            InternalBugPrinter("Invalid list index in associative list (%f/%d)\n", key.AsNumber(), position);
+        }
+        return "";
+    }
+    const bool isBare = key.IsString() && IsIdentifier(TextOf(key.datum));
+    return (isBare ? TextOf(key.datum) : ConstValueToText(key)) + "=";
+}
+
+std::string AssocListText(std::span<const Value> pairs) {
+    std::string text;
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        text +=
+            StrCat(i > 0 ? ", " : "", KeyText(pairs[i], static_cast<int>(i / 2 + 1)), ConstValueToText(pairs[i + 1]));
+    }
+    return text;
+}
+
+/// The elements of the list that is the last of these operands.
+std::string ArglistText(std::span<const Value> operands) {
+    const auto list = Database().ConstructionOf(operands.empty() ? kNullValue : operands.back());
+    if (list && list->operation == Opcode::kList) return JoinedText(list->operands);
+    if (list && list->operation == Opcode::kAssocList) return AssocListText(list->operands);
+    InternalBugPrinter("Unexpected arglist() type: %u\n", list ? ToUnderlying(list->operation) : kNoId);
+    return "";
+}
+
+std::string NewText(const Construction& construction) {
+    if (construction.operands.empty()) return "";
+    const std::span<const Value> arguments = construction.operands.subspan(1);
+    return StrCat("new ", ConstValueToText(construction.operands.front()), "(",
+                  construction.operation == Opcode::kNew ? JoinedText(arguments) : ArglistText(arguments), ")");
+}
+
+std::string ConstructorText(Value value) {
+    const std::optional<Construction> construction = Database().ConstructionOf(value);
+    if (!construction) return "";
+    switch (construction->operation) {
+        case Opcode::kList: return StrCat("list(", JoinedText(construction->operands), ")");
+        case Opcode::kAssocList: return StrCat("list(", AssocListText(construction->operands), ")");
+        case Opcode::kMatrix: return StrCat("matrix(", JoinedText(construction->operands), ")");
+        case Opcode::kNewList: return StrCat("newlist(", JoinedText(construction->operands), ")");
+        case Opcode::kFilter: return StrCat("filter(", ArglistText(construction->operands), ")");
+        case Opcode::kNew:
+        case Opcode::kNewArglist: return NewText(*construction);
+        default: return "";
+    }
+}
+
+std::string EditText(const KeyedValue& edit, std::string_view equals) {
+    std::string name = TextOf(edit.key);
+    std::string value = ConstValueToText(edit.value);
+    if (name.empty() || value.empty()) {
+        if (name.empty()) name = "!INVALID_VAR!";
+        if (value.empty()) value = "!INVALID_VALUE!";
+        InternalBugPrinter("Invalid MapPop assignment %s = %s\n", name.c_str(), value.c_str());
+    }
+    return StrCat(name, equals, value);
+}
+
+}  // namespace
+
+std::string ConstValueToText(Value value) {
+    const WorldDatabase& database = Database();
+    if (const TypeRecord* type = database.TypeOfValue(value)) return TextOf(type->path);
+    switch (value.tag) {
+        case ValueTag::kNull: return "null";
+        case ValueTag::kNumber: return NumberSource(value.AsNumber());
+        case ValueTag::kString:
+            return database.strings.Has(value.datum) ? QuoteText(database.strings.Text(value.datum), '"') : "";
+        case ValueTag::kResource: return StrCat("'", ResourceName(value.datum), "'");
+        case ValueTag::kResourceRef: return MapPopText(value.datum);
+        case ValueTag::kConstantExpression: return ConstructorText(value);
+        case ValueTag::kProc: return database.GetProc(value.datum) ? TextOf(database.GetProc(value.datum)->path) : "";
+        case ValueTag::kClientType:
+            return database.types.Get(value.datum) ? TextOf(database.types[value.datum].path) : "";
+        case ValueTag::kListType: return "/list";
+        case ValueTag::kSavefileType: return "/savefile";
+        default: return "";
+    }
+}
+
+std::string MapPopText(MapPopId id, std::string_view equals) {
+    const MapPop* pop = Database().mapPops.Get(id);
+    if (!pop) {
+        InternalBugPrinter("Invalid MapPop id: %u\n", id);
+        return "";
+    }
+    std::string text = ConstValueToText(pop->type);
+    if (pop->overrides.empty()) return text;
+    const char* separator = "{";
+    for (const KeyedValue& edit : pop->overrides)
+        text.append(std::exchange(separator, "; ")).append(EditText(edit, equals));
+    return text + "}";
+}
+
+std::string QuoteText(std::string_view text, char quote) {
+    return quote + TextCodesToSource(text, quote) + quote;
+}
+
+}  // namespace orvak::builder

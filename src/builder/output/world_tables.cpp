@@ -1,0 +1,77 @@
+#include "builder/output/world_tables.h"
+
+#include <initializer_list>
+
+#include "builder/database/world_database.h"
+
+namespace orvak::builder {
+namespace {
+
+void MarkNamedStrings(WorldDatabase& database) {
+    const auto mark = [&](std::initializer_list<StringId> ids) {
+        for (const StringId id : ids) database.strings.MarkUsed(id);
+    };
+    for (TypeId id = 0; id < database.types.Size(); ++id) {
+        const TypeRecord& type = database.types[id];
+        mark({type.path, type.name, type.desc, type.iconState, type.text, type.maptext, type.suffix});
+    }
+    for (MobTypeId id = 0; id < database.mobTypes.Size(); ++id) mark({database.mobTypes[id].key});
+    for (ProcId id = 0; id < database.procs.Size(); ++id) {
+        const ProcRecord& proc = database.procs[id];
+        mark({proc.path, proc.name, proc.desc, proc.category});
+    }
+    const WorldSettings& world = database.settings;
+    mark({world.domain, world.name, world.script, world.hubPassword, world.status, world.commandText,
+          world.commandPrompt, world.hub, world.channel, database.executor});
+}
+
+template <typename Record, typename Write>
+void WriteSlots(const SlotTable<Record>& table, WorldWriter& writer, Write write) {
+    writer.WriteId(table.Size());
+    for (uint32_t id = 0; id < table.Size(); ++id) write(table[id], writer);
+}
+
+void WriteType(TypeRecord type, WorldWriter& writer) {
+    if (type.maptextWidth == 0) type.maptextWidth = Database().settings.iconWidth;
+    if (type.maptextHeight == 0) type.maptextHeight = Database().settings.iconHeight;
+    WriteTypeRecord(type, writer);
+}
+
+void WriteStrings(const StringTable& strings, WorldWriter& writer) {
+    StringTableChecksum checksum;
+    writer.WriteId(strings.Size());
+    for (StringId id = 0; id < strings.Size(); ++id) {
+        WriteWorldString(strings.WrittenText(id), writer);
+        checksum.Add(strings.WrittenText(id));
+    }
+    writer.WriteU32(checksum.Sum());
+}
+
+}  // namespace
+
+void WriteWorldTables(std::span<const ResourceRef> pops, WorldWriter& writer) {
+    WorldDatabase& database = Database();
+    MarkNamedStrings(database);
+    writer.WriteU32(database.strings.StorageSize());
+
+    WriteSlots(database.types, writer, WriteType);
+    WriteSlots(database.mobTypes, writer, WriteMobTypeRecord);
+    WriteStrings(database.strings, writer);
+
+    writer.WriteId(database.idArrays.Size());
+    for (const IdArray& ids : database.idArrays) WriteIdArray(ids, writer);
+
+    WriteSlots(database.procs, writer, WriteProcRecord);
+
+    writer.WriteId(database.varDefs.Size());
+    for (const VarDefinition& var : database.varDefs) WriteVarDefRecord({var.value, var.name}, writer);
+    if (HasGlobalVarList(writer.format)) writer.WriteU32(database.globalVarList);
+
+    writer.WriteId(database.argProcs.Size());
+    for (const ProcId proc : database.argProcs) writer.WriteId(proc);
+
+    writer.WriteId(static_cast<uint32_t>(pops.size()));
+    for (const ResourceRef& pop : pops) WriteResourceRef(pop, writer);
+}
+
+}  // namespace orvak::builder

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <span>
+
+#include "world_format/map_records.h"
+#include "world_format/world_stream.h"
+
+namespace orvak::builder {
+
+/// Writes the size of the texts and the eight tables of a world file from the database. `pops` is the last of them.
+void WriteWorldTables(std::span<const ResourceRef> pops, WorldWriter& writer);
+
+}  // namespace orvak::builder
