@@ -80,7 +80,7 @@ struct Appearance : PlainAppearanceFields {
 };
 
 /// The texts that an appearance names.
-inline constexpr StringId Appearance::*kAppearanceTexts[] = {
+inline constexpr StringId PlainAppearanceFields::*kAppearanceTexts[] = {
     &Appearance::name,      &Appearance::desc,         &Appearance::suffix,
     &Appearance::screenLoc, &Appearance::text,         &Appearance::maptext,
     &Appearance::iconState, &Appearance::renderSource, &Appearance::renderTarget,

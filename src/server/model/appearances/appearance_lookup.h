@@ -19,6 +19,9 @@ inline const PooledAppearance* GetValueAppearance(Value value) {
     return GetAppearance(GetValueAppearanceId(value));
 }
 
+/// As much of the type's look as its record has fields for.
+Appearance AppearanceOfTypeRecord(const TypeRecord& type);
+
 /// What a new instance looks like. Built once, and kept as long as the world.
 AppearanceId GetTypeAppearance(TypeId type);
 

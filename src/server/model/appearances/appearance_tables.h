@@ -38,6 +38,7 @@ struct AppearanceTables {
 
     uint32_t appearanceReleaseDepth = 0;
     std::vector<AppearanceId> deferredAppearanceReleases;  ///< Those let go too deep inside other releases.
+    uint32_t appearanceResolveDepth = 0;
     bool isBuildingPointerAppearance = false;
 
     /// For the teardown, once no atom is left.

@@ -17,6 +17,7 @@ void SetTurfAppearance(AppearanceId id, TurfId turf);
 template <typename Derive>
 bool ChangeAtomAppearance(Value atom, Derive derive) {
     const AppearanceId before = GetValueAppearanceId(atom);
+    const OwnedValue held(MakeAppearanceValue(before));  // in case deriving runs script code
     const AppearanceId after = derive(before);
     if (after != before) SetLocsAppearance(atom, after);
     return after != before;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "server/model/appearances/appearance.h"
@@ -14,7 +15,7 @@ class ValueVisitor;
 /// An appearance that is changed var by var and interned only when an id is needed. It holds a reference to all that it
 /// names from its construction until `MutableAppearanceReleaseRefs`; like every record, it releases none when
 /// destroyed.
-struct MutableAppearance {
+struct MutableAppearance : std::enable_shared_from_this<MutableAppearance> {
     /// The vars that scripts see as lists, which they may go on changing until the next resolution.
     enum PendingList : size_t { kUnderlays, kOverlays, kVerbs, kColor, kFilters, kPendingListCount };
 
@@ -41,7 +42,7 @@ struct ScopedMutableAppearance : MutableAppearance {
 /// The one that an image carries; null for any other value.
 MutableAppearance* GetMutableAppearance(Value image);
 
-// Writing and resolving can run script code, through icon objects. Hold a reference to the image meanwhile.
+// Writing and resolving can run script code, through icon objects. The image may be gone afterwards.
 
 /// Sets a var. False, with nothing changed, for a name that is no var of an appearance.
 [[nodiscard]] bool BuildAppearanceFromVars(MutableAppearance& appearance, StringId name, Value value);

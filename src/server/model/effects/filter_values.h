@@ -57,6 +57,9 @@ IdArrayId SetFilterVarInList(IdArrayId list, FilterKind kind, uint8_t tag, Strin
 /// appended.
 void EditAtomFilterList(Value atom, size_t index, Value filter);
 
+/// Puts the filter, with the tag that it has, at `index` of the atom's list.
+void ReplaceAtomFilter(Value atom, size_t index, const FilterBase& filter);
+
 // These take a reference to an atom's whole list, and give false for anything else.
 
 bool AppendAtomFilter(Value list, Value filter);

@@ -149,7 +149,7 @@ struct Area : VisibleObject {
 
 struct Image : VisibleObject {
     Value loc;  ///< Holds no reference.
-    std::unique_ptr<MutableAppearance> mutableAppearance;
+    std::shared_ptr<MutableAppearance> mutableAppearance;  ///< Shared only with a write that is under way.
     std::unique_ptr<VisualSlot> visual;
     QXRectLite drawnRect;
     bool isChanged = true;  ///< Its drawn rectangle is out of date.
