@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,9 @@ struct QXException {
 
 /// Ends the running proc by throwing. It returns only when no proc is running, so the caller must still fail cleanly.
 void RuntimeError(std::string_view message);
+
+/// Runs `work`. A runtime error in it is reported, but neither ends the running proc nor reaches its `try` blocks.
+void RunBehindErrorBarrier(const std::function<void()>& work);
 
 enum class CallFlag : uint8_t {
     kVerbs = 0x1,  ///< Looks among the object's verbs.

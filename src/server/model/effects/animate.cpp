@@ -39,7 +39,7 @@ AnimationTarget ResolveTarget(Value target) {
 template <typename Write>
 void WriteEach(const AnimationRequest& request, Write write) {
     for (const auto& [name, value] : request.vars) {
-        IgnoreRuntimeErrors([&] { write(name, value); });
+        RunBehindErrorBarrier([&] { write(name, value); });
     }
 }
 
@@ -63,7 +63,9 @@ void WriteAtomVars(const RootedValue& atom, AppearanceId start, const AnimationR
     if (!atom->IsNull()) ApplyMutableAppearance(atom.Get(), appearance);
 }
 
-int32_t LoopCount(const AnimationRequest& request) { return request.loop == 0 ? 1 : request.loop; }
+int32_t LoopCount(const AnimationRequest& request) {
+    return request.loop == 0 ? 1 : request.loop;
+}
 
 void UpdateEndTime(AnimationStep& head, float cycle) {
     head.endTime = head.loop > 0 ? static_cast<float>(head.loop) * cycle + head.startTime : AnimationStep::kNever;

@@ -92,6 +92,13 @@ void HostSafetyLevel() {
     if (hosting.facade) hosting.facade->SafetyLevel_SIO(hosting.safetyLevel);
 }
 
+void SetWorldHostFlag(bool gameState, bool notify) {
+    if (std::exchange(hosting.gameState, gameState) == gameState || !hosting.facade) return;
+    HostingFlags flags = hosting.facade->GetHostingFlags();
+    flags.Set(HostingFlag::kWorldSetting, gameState);
+    hosting.facade->SetHostingFlags(flags, notify);
+}
+
 void HostUserCount(uint32_t count) {
     if (hosting.facade) hosting.facade->UserCount_SIO(count);
 }

@@ -42,6 +42,8 @@ void HostServerStatus(ServerStatus status);
 /// Tells the front end the first time, and sets `hosting.shutDown`.
 void MarkServerShutDown();
 void HostSafetyLevel();
+/// Writes `world.game_state`, which the front end sees among the hosting flags.
+void SetWorldHostFlag(bool gameState, bool notify);
 void HostUserCount(uint32_t count);
 void HostUserEvent(std::string_view text, UserEvent event);
 void HostHubLoginStatus(bool loggedIn, bool pagerConnected);

@@ -53,6 +53,7 @@ struct HostingState {
     bool opensPortUnasked = false;  ///< Even in ultrasafe mode.
     HostingFlags flags = HostingFlag::kWebClient;
     WorldVisibilityEnum listedVisibility = WorldVisibilityEnum::kNeverRequested;
+    bool gameState = false;
     bool reachable = false;
     bool reachabilityKnown = false;
     std::string hostKeyName;  ///< The key under which the hub knows this world.
