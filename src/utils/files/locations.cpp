@@ -68,6 +68,10 @@ std::string GetUserConfigFile(std::string_view name) {
     return GetUserFile(kConfigFolder, name);
 }
 
+std::string GetCrashTraceFile() {
+    return GetUserConfigFile("trace.txt");
+}
+
 std::string GetUserBinFile(std::string_view name) {
     return GetUserFile(kBinFolder, name);
 }

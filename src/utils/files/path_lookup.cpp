@@ -8,6 +8,7 @@
 #include "platform/process.h"
 #include "utils/files/paths.h"
 #include "utils/strings/ascii.h"
+#include "utils/strings/string_editor.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak {
@@ -132,6 +133,10 @@ std::string GetAbsolutePath(std::string_view path) {
     if (!native.starts_with("~/")) return ExpandFileName(native);
     static const auto* const home = new std::string(platform::GetVariable("HOME").value_or(""));
     return WithTrailingSep(*home) + native.substr(2);
+}
+
+StringEditor& AddNativePath(StringEditor& editor, std::string_view path) {
+    return editor.Add(GetAbsolutePath(path));
 }
 
 std::string GetRealPath(std::string_view path) {

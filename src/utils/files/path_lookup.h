@@ -10,6 +10,8 @@
 /// name is tried exactly first and then ignoring case. An empty result means failure.
 namespace orvak {
 
+class StringEditor;
+
 /// The working folder as of the last `ChangeDir`, else as the system reports it.
 std::string GetCwd();
 std::string QueryCwd();
@@ -22,6 +24,8 @@ bool ChangeDirToFileFolder(std::string_view filePath);
 std::string ExpandFileName(std::string_view name);
 /// The same, but "~/" stands for the home folder and separators are turned into "/".
 std::string GetAbsolutePath(std::string_view path);
+/// Appends `GetAbsolutePath` of the path.
+StringEditor& AddNativePath(StringEditor& editor, std::string_view path);
 
 /// The absolute path of the very file that opening `path` would reach: no ".", "..", links or trailing separator, and
 /// each name spelled as on disk. Its tail need not exist. Decide on access by this form and no other.

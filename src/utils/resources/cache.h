@@ -21,6 +21,9 @@ namespace orvak {
 /// A CRC in the form that the header of an enciphered entry holds.
 std::array<uint8_t, 4> EncodeExportCrc(uint32_t crc);
 
+/// The age in days beyond which a purge drops entries: `days`, or less for a cache that is big or slow to load.
+int LimitPurgeAge(int days, uint32_t fileSize, uint32_t entryCount, uint32_t loadSeconds);
+
 /// A file of resources (".rsc"), found by CRC or by name. Several processes may have it open; see `CacheFlag`.
 ///
 /// A pointer to an entry is good until that entry is dropped, which a failed verification, a purge or a close may do:
@@ -67,7 +70,7 @@ public:
 
     uint32_t GetEntryCount() const { return static_cast<uint32_t>(index.Count()); }
     /// Ordered by CRC.
-    std::vector<CacheEntry*> Entries() { return index.All(); }
+    std::vector<CacheEntry*> Entries() const { return index.All(); }
     CacheEntry* FindByCrc(uint32_t crc) const { return index.FindByCrc(crc); }
     CacheEntry* FindByName(std::string_view name) const { return index.FindByName(name); }
 
@@ -127,26 +130,26 @@ private:
     /// Fills the bytes that lie at an offset within an entry's data.
     using DataSource = std::function<bool(uint32_t offset, std::span<uint8_t> bytes)>;
 
+    void ForgetEntries();
     void IndexNewBlocks();
     std::optional<CacheEntry> ReadEntryHeader(const FMemBlock& block);
     bool WriteEntryHeader(const CacheEntry& entry);
-    bool Reserve(CacheEntry& entry);
-    bool WriteEntry(CacheEntry& entry, const DataSource& source);
+    CacheEntry* WriteEntry(CacheEntry entry, const DataSource& source);
     bool StoreData(CacheEntry& entry, const DataSource& source);
     std::optional<uint32_t> AddUnlessKnown(CacheEntry entry, const DataSource& source);
-    bool StampNow(CacheEntry& entry);
+    bool StampNow(CacheEntry& entry, bool fallBack);
     std::optional<uint32_t> ComputeCrc(const CacheEntry& entry, bool decipher);
     bool HaveSameData(const CacheEntry& a, const CacheEntry& b);
     bool Touch(CacheEntry& entry, bool pin);
 
-    int LimitedPurgeAge(int days) const;
-    void FreeDamagedBlocks();
-    bool CompactLocked();
+    void FreeDeadBlocks();
+    std::optional<std::vector<CacheEntry*>> PlanCompaction();
+    bool MoveEntriesForward(std::span<CacheEntry* const> entries);
     bool CopyEntry(Cache& source, const CacheEntry& original, bool encipher);
 
     CacheStore store;
     CacheIndex index;
-    std::vector<BlockPosition> damagedBlocks;  ///< Used blocks that hold no readable entry.
+    std::vector<BlockPosition> deadBlocks;  ///< Used blocks without an entry, to be freed before compacting.
     uint32_t loadSeconds = 0;
 };
 

@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "utils/resources/cache_entry.h"
@@ -28,15 +31,15 @@ public:
     CacheEntry* FindByName(std::string_view name) const;
     /// In index order.
     std::vector<CacheEntry*> AllWithCrc(uint32_t crc) const;
-    std::vector<CacheEntry*> All();
+    std::vector<CacheEntry*> All() const;
 
 private:
     void Link(CacheEntry& entry);
     void Unlink(const CacheEntry& entry);
 
     std::unordered_map<BlockPosition, CacheEntry> byBlock;
-    std::unordered_multimap<uint32_t, CacheEntry*> byCrc;
-    std::unordered_multimap<std::string_view, CacheEntry*> byName;
+    std::map<std::pair<uint32_t, BlockPosition>, CacheEntry*> byCrc;
+    std::map<std::tuple<std::string_view, uint32_t, BlockPosition>, CacheEntry*> byName;
 };
 
 }  // namespace orvak

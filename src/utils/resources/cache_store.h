@@ -16,7 +16,6 @@ enum class CacheFlag : uint32_t {
     kStartEmptyWhenLocked = 0x4,  ///< When it is in the way at opening, go on with a private empty file.
     kBatch = 0x8,                 ///< Keep the exclusive lock between writes.
     kHoldsExclusiveLock = 0x10,   ///< State.
-    kQuietWhenLocked = 0x20,      ///< State: a refused write simply fails.
     kNoFile = 0x40,               ///< Ignore the name, and make a temporary file when one is needed.
     kRegion = 0x80,               ///< The blocks fill only part of the stream.
     kCallersStream = 0x100,       ///< Closing the cache leaves the stream open.
@@ -60,7 +59,10 @@ public:
 
     /// Opens the file and loads its blocks, unless that is done. False when it is missing, locked or damaged.
     [[nodiscard]] bool OpenForReading() { return OpenFile(false); }
+    /// Indexes the open file again.
     [[nodiscard]] bool LoadBlocks();
+    /// Has the next use of the file index it again.
+    void ForgetBlocks();
     void EndBatch();
 
     bool IsBound() const { return !name.empty() || stream != nullptr; }
@@ -91,7 +93,7 @@ private:
     std::FILE* stream = nullptr;
     uint32_t regionLength = 0;
     uint32_t regionStart = 0;
-    bool blocksAreSound = false;
+    bool refused = false;  ///< The file is damaged, and was left as it is.
     int writeDepth = 0;
 };
 

@@ -52,6 +52,8 @@ public:
     /// Forgets the file without touching it.
     void Clear() { *this = FileMemory(); }
     std::FILE* Stream() const { return stream; }
+    /// Goes on in an exact copy of the file.
+    void MoveToCopy(std::FILE* copy) { stream = copy; }
 
     /// Tells the store that nobody else can write the file. It then neither flushes its changes, nor checks headers
     /// before changing them, nor looks for blocks that others have appended.
@@ -70,6 +72,8 @@ public:
     /// Appends an empty block for data of unknown length, which the caller writes at the end of the file. Nothing else
     /// can be appended until `SetLastBlockSize` or `TruncateAt` settles it.
     [[nodiscard]] BlockPosition AppendOpenBlock();
+    /// `kNoBlock` when there is none.
+    BlockPosition OpenBlock() const { return openBlock; }
     /// These two fail for any block but the last.
     [[nodiscard]] bool SetLastBlockSize(BlockPosition position, uint32_t size);
     [[nodiscard]] bool TruncateAt(BlockPosition position);
@@ -82,7 +86,8 @@ public:
 private:
     using Blocks = std::map<BlockPosition, FMemBlock>;
 
-    bool IndexBlocks(uint64_t end, uint64_t& offset);
+    bool LoadBlocks(std::FILE* file);
+    bool IndexBlocks(uint32_t& offset, uint32_t end);
     void AddBlock(const FMemBlock& block);
     void DropBlocks(uint32_t start, uint32_t end);
     bool Replace(const FMemBlock& block);
@@ -92,13 +97,15 @@ private:
 
     BlockPosition Append(uint32_t size);
     bool MayGrowFileTo(uint64_t end) const;
-    bool ResizeInPlace(const FMemBlock& block, uint32_t size);
-    bool Grow(const FMemBlock& block, uint32_t size);
+    bool ResizeInPlace(FMemBlock block, uint32_t size);
+    bool Grow(FMemBlock block, uint32_t size);
     bool TakeFreeBlock(FMemBlock block, uint32_t size);
     bool IsLastOnFile(const FMemBlock& block);
+    bool CutBefore(FMemBlock block);
     bool CutAt(uint32_t headerOffset);
+    bool MergeIntoFreeSpace(const FMemBlock& block);
 
-    std::optional<FMemBlock> ReadHeader(uint64_t offset);
+    std::optional<FMemBlock> ReadHeader(uint32_t offset);
     bool WriteHeader(const FMemBlock& block);
     bool VerifyHeader(const FMemBlock& block);
     bool ScanTail();

@@ -14,7 +14,6 @@ public:
     void Add(uint32_t start, uint32_t end);
     /// Parts of the range that are not free are ignored.
     void Remove(uint32_t start, uint32_t end);
-    void Clear();
 
     /// The start of the shortest run that is long enough.
     std::optional<uint32_t> FindFit(uint64_t length) const;

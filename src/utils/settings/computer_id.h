@@ -11,9 +11,9 @@ const std::string& GetComputerId();
 
 /// Keeps an id handed out by the hub, for a machine with no identity of its own. Any length but 24 clears it.
 void SetStoredSid(std::string_view sid);
-/// The same, and records which computer the id was given to.
+/// The same, and records a check value of the identifier that results.
 void StoreHubAssignedId(std::string_view sid);
-/// Whether that record is for this computer. Without a record, whether the identifier is empty.
+/// Whether the identifier in memory is still the one that was computed or recorded. True before there is one.
 bool ComputerIdUnchanged();
 
 }  // namespace orvak

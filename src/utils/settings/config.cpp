@@ -1,0 +1,235 @@
+#include "utils/settings/config.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/error_text.h"
+#include "utils/diagnostics/crash_trace.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/files/files.h"
+#include "utils/files/locations.h"
+#include "utils/files/path_lookup.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak {
+namespace {
+
+/// In the order of loading, which makes the records of a higher level the newer ones.
+constexpr ConfigLevel kLevels[] = {ConfigLevel::kSystem, ConfigLevel::kUser, ConfigLevel::kCustom,
+                                   ConfigLevel::kRelative};
+
+constexpr std::string_view kLineBreakers("\r\n\0", 3);
+
+/// Keys only: values may be secrets.
+void TraceKey(const char* operation, std::string_view key) {
+    if (orvak_crash_trace) InternalCrashTraceMsg("%s(%s)\n", operation, std::string(key).c_str());
+}
+
+}  // namespace
+
+Config& Config::Instance() {
+    static Config* const instance = new Config;
+    return *instance;
+}
+
+Config::Config(TimeLib& timers) : timers(timers), watchers(timers) {
+    for (size_t set = 0; set < kConfigSetCount; ++set) sets.push_back({ConfigRecords(static_cast<ConfigSetEnum>(set))});
+}
+
+ConfigRecordPtr Config::Get(std::string_view key, ConfigSetEnum set, ConfigLevel level) {
+    TraceKey("GetConfig", key);
+    return CurrentRecords(set).Find(key, Effective(level));
+}
+
+ConfigRecordPtr Config::GetNext(const ConfigRecordPtr& record, ConfigSetEnum set, ConfigLevel level) {
+    return (record ? StateOf(set).records : CurrentRecords(set)).Next(record.get(), Effective(level));
+}
+
+std::vector<ConfigRecordPtr> Config::Records(ConfigSetEnum set, ConfigLevel level) {
+    std::vector<ConfigRecordPtr> live;
+    for (ConfigRecordPtr record = GetNext(nullptr, set, level); record; record = GetNext(record, set, level)) {
+        if (!record->deleted && !record->key.empty()) live.push_back(record);
+    }
+    return live;
+}
+
+ConfigRecordPtr Config::SetValue(std::string_view key, std::string_view value, ConfigSetEnum set, ConfigLevel level) {
+    if (key.find_first_of(kLineBreakers) != key.npos || level == ConfigLevel::kAny) return nullptr;
+    TraceKey("SetConfig", key);
+    const ConfigRecordPtr record = CurrentRecords(set).Store(key, value.substr(0, value.find('\0')), Effective(level));
+    record->modified = true;
+    return record;
+}
+
+bool Config::Delete(std::string_view key, ConfigSetEnum set, ConfigLevel level) {
+    const ConfigRecordPtr record = CurrentRecords(set).Find(key, Effective(level));
+    if (record) record->deleted = record->modified = true;
+    return record != nullptr;
+}
+
+void Config::MarkDeleted(const ConfigRecordPtr& record) {
+    if (!record || record->deleted) return;
+    // By its key, since the set may have been read again since the caller got the record.
+    Delete(record->key, record->set, record->level);
+    record->deleted = true;
+}
+
+bool Config::Write() {
+    bool allWritten = true;
+    for (size_t set = 0; set < kConfigSetCount; ++set) allWritten &= WriteSet(static_cast<ConfigSetEnum>(set));
+    return allWritten;
+}
+
+void Config::Unload(ConfigSetEnum set) {
+    TraceCheckpoint();
+    Set& state = StateOf(set);
+    if (std::exchange(state.loaded, false)) ++state.changeCount;
+    TraceCheckpoint();
+}
+
+void Config::CheckFiles(ConfigSetEnum set) {
+    const int32_t now = TimeLib::Now().seconds;
+    if (std::exchange(StateOf(set).checkedAt, now) == now) return;
+    for (const ConfigLevel level : kLevels) CheckFile(set, level);
+}
+
+void Config::ScheduleFileCheck(ConfigSetEnum set, ConfigLevel level, int32_t seconds) {
+    fileChecks.emplace_back(timers).Start(TimeLib::Seconds(seconds), TimerMode::kPeriodic,
+                                          [this, set, level] { RunFileCheck(set, level); });
+}
+
+void Config::AddWatcher(std::optional<std::string> key, ConfigSetEnum set, std::unique_ptr<ClassyCallback> callback) {
+    watchers.Add(std::move(key), set, std::move(callback));
+}
+
+void Config::SetCustomFolder(std::string_view folder) {
+    customFolder = folder;
+    for (size_t set = 0; set < kConfigSetCount; ++set) CheckFile(static_cast<ConfigSetEnum>(set), ConfigLevel::kCustom);
+}
+
+std::string Config::FilePath(ConfigSetEnum set, ConfigLevel level) const {
+    const std::string name = StrCat(ConfigSetName(set), ".txt");
+    switch (level) {
+        case ConfigLevel::kSystem: return GetSystemConfigFile(name);
+        case ConfigLevel::kUser: return GetUserConfigFile(name);
+        case ConfigLevel::kCustom: return customFolder.empty() ? "" : BuildPath(customFolder, "cfg", name);
+        case ConfigLevel::kRelative: return BuildPath({}, "cfg", name);
+        case ConfigLevel::kAny: break;
+    }
+    return {};
+}
+
+void Config::Free() {
+    TraceCheckpoint();
+    for (Set& state : sets) {
+        state.records.Clear();
+        state.loaded = state.changedElsewhere = false;
+        ++state.changeCount;
+    }
+    watchers.Clear();
+    fileChecks.clear();
+    customFolder.clear();
+    hub.Forget();
+    TraceCheckpoint();
+}
+
+ConfigLevel Config::Effective(ConfigLevel level) const {
+    return level == ConfigLevel::kCustom && customFolder.empty() ? ConfigLevel::kUser : level;
+}
+
+ConfigRecords& Config::CurrentRecords(ConfigSetEnum set) {
+    CheckFiles(set);
+    if (!StateOf(set).loaded) Load(set);
+    return StateOf(set).records;
+}
+
+void Config::Load(ConfigSetEnum set) {
+    Set& state = StateOf(set);
+    const std::vector<ConfigRecordPtr> unwritten = state.records.Modified();
+    state.records.Clear();
+    state.loaded = true;
+    for (const ConfigLevel level : kLevels) {
+        LoadFile(set, level);
+        for (const ConfigRecordPtr& record : unwritten) {
+            if (record->level == level) state.records.Adopt(record);
+        }
+    }
+}
+
+void Config::LoadFile(ConfigSetEnum set, ConfigLevel level) {
+    const std::string path = FilePath(set, level);
+    FileState& file = StateOf(set).files[static_cast<size_t>(level)];
+    file = {.info = FileStat(path)};
+    if (!file.info) return;
+    if (const std::optional<std::string> text = ReadWholeFile(path)) return StateOf(set).records.Parse(*text, level);
+    file.unreadable = true;
+    InternalBugPrinter("Cannot read the settings file %s: %s\n", path.c_str(), platform::ErrorText().c_str());
+}
+
+void Config::CheckFile(ConfigSetEnum set, ConfigLevel level) {
+    Set& state = StateOf(set);
+    if (!state.loaded || FileStat(FilePath(set, level)) == state.files[static_cast<size_t>(level)].info) return;
+    state.changedElsewhere = true;
+    Unload(set);
+    TraceCheckpoint();
+}
+
+void Config::RunFileCheck(ConfigSetEnum set, ConfigLevel level) {
+    CheckFile(set, Effective(level));
+    CurrentRecords(set);
+    // A look-up may have noticed the change first.
+    if (!std::exchange(StateOf(set).changedElsewhere, false)) return;
+    if (orvak_crash_trace) InternalCrashTraceMsg("Config::Modified set\n");
+    watchers.AnnounceSet(set);
+    TraceCheckpoint();
+}
+
+bool Config::WriteSet(ConfigSetEnum set) {
+    Set& state = StateOf(set);
+    if (state.records.Modified().empty()) return true;
+
+    // What other programs have written meanwhile must be taken in first, or it would be written over.
+    for (const ConfigLevel level : kLevels) CheckFile(set, level);
+    if (std::ranges::any_of(state.files, &FileState::unreadable)) Unload(set);
+    const std::vector<ConfigRecordPtr> changes = CurrentRecords(set).Modified();
+
+    bool allWritten = true;
+    for (const ConfigLevel level : kLevels) {
+        if (std::ranges::count(changes, level, &ConfigRecord::level) == 0) continue;
+        const bool written = WriteFile(set, level);
+        allWritten &= written;
+        for (const ConfigRecordPtr& record : changes) {
+            if (!written || record->level != level) continue;
+            record->modified = false;
+            Modified(*record);
+            if (record->deleted) state.records.Remove(*record);
+        }
+    }
+    return allWritten;
+}
+
+bool Config::WriteFile(ConfigSetEnum set, ConfigLevel level) {
+    const std::string path = FilePath(set, level);
+    FileState& file = StateOf(set).files[static_cast<size_t>(level)];
+    if (path.empty() || file.unreadable) {
+        platform::SetErrorText(path.empty() ? "It has no folder" : "It could not be read");
+    } else if (CreatePathTo(path)) {
+        MakeFileWriteable(path);
+        // The system's settings are for every user to read; the others may hold login certificates.
+        const FileAccess access = level == ConfigLevel::kSystem ? FileAccess::kDefault : FileAccess::kOwnerOnly;
+        if (WriteWholeFile(path, StateOf(set).records.Format(level), access)) {
+            file.info = FileStat(path);
+            return true;
+        }
+    }
+    InternalBugPrinter("Cannot write the settings file %s: %s\n", path.c_str(), platform::ErrorText().c_str());
+    return false;
+}
+
+void Config::Modified(const ConfigRecord& record) {
+    TraceKey("Config::Modified", record.key);
+    ++StateOf(record.set).changeCount;
+    watchers.Announce(record);
+}
+
+}  // namespace orvak

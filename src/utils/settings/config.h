@@ -1,0 +1,106 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "utils/settings/config_records.h"
+#include "utils/settings/config_watchers.h"
+#include "utils/settings/hub_address.h"
+
+namespace orvak {
+
+/// The settings store. A set is read on first use, and again when another program has changed one of its files, which
+/// is looked into at most once a second. Changes live in memory until `Write`, and survive any reading in between.
+/// settings.h has the everyday calls. Event loop's thread only.
+class Config {
+public:
+    /// Built on first use and never destroyed.
+    static Config& Instance();
+
+    explicit Config(TimeLib& timers = TimeLib::Instance());
+
+    /// Null when the level has no such setting.
+    ConfigRecordPtr Get(std::string_view key, ConfigSetEnum set, ConfigLevel level = ConfigLevel::kAny);
+    /// Walks a set from the newest record (for null) to the oldest. Deleted records are given too.
+    ConfigRecordPtr GetNext(const ConfigRecordPtr& record, ConfigSetEnum set, ConfigLevel level = ConfigLevel::kAny);
+    /// The records that are not deleted and have a key, newest first.
+    std::vector<ConfigRecordPtr> Records(ConfigSetEnum set, ConfigLevel level = ConfigLevel::kAny);
+
+    /// A value that begins with "+" adds a line to the old one. Null for a key that holds a line end.
+    ConfigRecordPtr SetValue(std::string_view key, std::string_view value, ConfigSetEnum set, ConfigLevel level);
+    /// Whether there was such a setting.
+    bool Delete(std::string_view key, ConfigSetEnum set, ConfigLevel level);
+    void MarkDeleted(const ConfigRecordPtr& record);
+
+    /// Writes each changed file and tells the watchers. A file that cannot be written, or that could not be read, is
+    /// reported and left as it is; its changes wait for the next call.
+    bool Write();
+
+    /// Has the set read again on its next use: `Unload` in any case, `CheckFiles` if a file has changed.
+    void Unload(ConfigSetEnum set);
+    void CheckFiles(ConfigSetEnum set);
+    /// Keeps looking at one file, and tells all of the set's watchers when another program has changed it.
+    void ScheduleFileCheck(ConfigSetEnum set, ConfigLevel level, int32_t seconds);
+    /// Without a key, watches the whole set. See `ConfigWatchers`.
+    void AddWatcher(std::optional<std::string> key, ConfigSetEnum set, std::unique_ptr<ClassyCallback> callback);
+    /// Differs after every write or new reading of the set.
+    uint32_t ChangeCount(ConfigSetEnum set) const { return sets[static_cast<size_t>(set)].changeCount; }
+
+    /// The folder whose "cfg" holds the custom level.
+    void SetCustomFolder(std::string_view folder);
+    /// Empty when the level has no folder.
+    std::string FilePath(ConfigSetEnum set, ConfigLevel level) const;
+
+    /// Forgets everything: records, unwritten changes, watchers, file checks and the custom folder.
+    void Free();
+
+    /// See `HubAddressChoice`.
+    std::optional<HubAddress> ResolveHubAddress(bool useKnown = true) { return hub.Resolve(useKnown); }
+    std::optional<HubAddress> DropHubAddress(bool useKnown = true) { return hub.Drop(useKnown); }
+    const std::string& CurrentHubAddress() const { return hub.CurrentAddress(); }
+    bool FallbackHubChosen() const { return hub.IsFallback(); }
+    bool IsHubDisabled() { return hub.IsDisabled(); }
+
+private:
+    /// What was seen of one level's file when it was last read or written.
+    struct FileState {
+        std::optional<platform::FileInfo> info;
+        bool unreadable = false;
+    };
+
+    struct Set {
+        ConfigRecords records;
+        std::array<FileState, kConfigLevelCount> files;
+        bool loaded = false;
+        int32_t checkedAt = 0;  ///< The second in which the files were last looked at.
+        uint32_t changeCount = 0;
+        bool changedElsewhere = false;  ///< And the watchers have not been told yet.
+    };
+
+    Set& StateOf(ConfigSetEnum set) { return sets[static_cast<size_t>(set)]; }
+    ConfigLevel Effective(ConfigLevel level) const;
+    ConfigRecords& CurrentRecords(ConfigSetEnum set);
+    void Load(ConfigSetEnum set);
+    void LoadFile(ConfigSetEnum set, ConfigLevel level);
+    void CheckFile(ConfigSetEnum set, ConfigLevel level);
+    void RunFileCheck(ConfigSetEnum set, ConfigLevel level);
+    bool WriteSet(ConfigSetEnum set);
+    bool WriteFile(ConfigSetEnum set, ConfigLevel level);
+    void Modified(const ConfigRecord& record);
+
+    TimeLib& timers;
+    std::vector<Set> sets;
+    std::string customFolder;
+    ConfigWatchers watchers;
+    std::list<GlobalTimer> fileChecks;
+    HubAddressChoice hub{*this};
+};
+
+}  // namespace orvak
