@@ -8,15 +8,16 @@
 namespace orvak {
 
 class Config;
+class QueryParams;
 
 /// The settings, all of the shared set, that say where the hub is.
 namespace hub_setting {
 
-inline constexpr std::string_view kLastAddress = "hub-address2";        ///< The last address that worked.
+inline constexpr std::string_view kLastAddress = "hub-address2";          ///< The last address that worked.
 inline constexpr std::string_view kLastAddressTime = "hub-address-time";  ///< When, in seconds since 1970.
 inline constexpr std::string_view kKnownAddresses = "hub-address-known";  ///< A parameter text of addresses.
-inline constexpr std::string_view kAlternateHub = "alternate-hub";      ///< Changes the default port.
-inline constexpr std::string_view kRetiredAddress = "hub-address";      ///< No longer read.
+inline constexpr std::string_view kAlternateHub = "alternate-hub";        ///< Changes the default port.
+inline constexpr std::string_view kRetiredAddress = "hub-address";        ///< No longer read.
 
 }  // namespace hub_setting
 
@@ -53,10 +54,12 @@ private:
         uint32_t changeCount = 0;
     };
 
+    bool StillHolds(bool useKnown);
     Choice Choose(bool useKnown);
     void ExpireLastAddress();
     std::optional<HubAddress> Parse(std::string_view text);
     HubAddress DefaultAddress();
+    QueryParams KnownAddresses();
     std::optional<std::string> Setting(std::string_view key);
 
     Config& config;
