@@ -73,7 +73,7 @@ HubAddressChoice::Choice HubAddressChoice::Choose(bool useKnown) {
 }
 
 void HubAddressChoice::ExpireLastAddress() {
-    const int32_t storedAt = ParseInt32(Setting(hub_setting::kLastAddressTime).value_or(""));
+    const int32_t storedAt = ParseInt32(Setting(hub_setting::kLastAddressTime).value_or("")).value;
     const std::chrono::seconds age(int64_t{TimeLib::Now().seconds} - storedAt);
     if (age.count() < 0 || age > kLastAddressLifespan)
         config.Delete(hub_setting::kLastAddress, kSet, ConfigLevel::kUser);
