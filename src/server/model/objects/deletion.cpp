@@ -182,7 +182,7 @@ void DeleteImage(ImageId id) {
     const Value self{ValueTag::kImage, id};
     BeginDeletingAtom(self, *image);
     world.viewers->RemoveImageFromClients(id);
-    if (const std::unique_ptr<MutableAppearance> appearance = std::move(image->mutableAppearance)) {
+    if (const auto appearance = std::move(image->mutableAppearance)) {
         MutableAppearanceReleaseRefs(*appearance);
     }
     ClearVarStore(*image);
