@@ -203,6 +203,30 @@ ColHCYA::operator ColRGBA() const {
     return hue.ToBytes(a, [&](float pure) { return pure * chroma + y * kFull - chroma * hue.luma; });
 }
 
+ColorComponents ComponentsToRgb(const ColorComponents& components, ColorSpace space) {
+    const auto [hue, second, third] = components;
+    const auto rgbOf = [](auto color) { return ComponentsInSpace(ColRGBA(color), ColorSpace::kRgb); };
+    switch (space) {
+        case ColorSpace::kHsv: return rgbOf(ColHSVA(hue, second, third, ColRGBA::kOpaque));
+        case ColorSpace::kHsl: return rgbOf(ColHSLA(hue, second, third, ColRGBA::kOpaque));
+        case ColorSpace::kHcy: return rgbOf(ColHCYA(hue, second, third, ColRGBA::kOpaque));
+        default: return components;
+    }
+}
+
+ColorComponents ComponentsInSpace(ColRGBA color, ColorSpace space) {
+    const auto inPercent = [](auto converted) {
+        const auto [hue, second, third, alpha] = converted;
+        return ColorComponents{hue, second * 100, third * 100};
+    };
+    switch (space) {
+        case ColorSpace::kHsv: return inPercent(ColHSVA(color));
+        case ColorSpace::kHsl: return inPercent(ColHSLA(color));
+        case ColorSpace::kHcy: return inPercent(ColHCYA(color));
+        default: return {static_cast<float>(color.r), static_cast<float>(color.g), static_cast<float>(color.b)};
+    }
+}
+
 ColRGBA ColorInterpolateEx(ColRGBA a, ColRGBA b, float t, ColorSpace space) {
     switch (space) {
         case ColorSpace::kHsv: return InterpolateHsv(ColHSVA(a), ColHSVA(b), t);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "utils/markup/col_rgba.h"
@@ -65,6 +66,13 @@ struct ColHCYA {
     explicit operator ColRGBA() const;
     bool operator==(const ColHCYA&) const = default;
 };
+
+/// A colour as scripts write it: three bytes' worth of RGB, or a hue and two percentages.
+using ColorComponents = std::array<float, 3>;
+
+// For `rgb` and `rgb2num`. An unknown space counts as RGB, whose components are passed through as they are.
+ColorComponents ComponentsToRgb(const ColorComponents& components, ColorSpace space);
+ColorComponents ComponentsInSpace(ColRGBA color, ColorSpace space);
 
 /// The colour at fraction `t` of the way from `a` to `b` in `space` (an unknown one counts as RGB). The hue takes the
 /// shorter way round, and a grey borrows the other colour's.

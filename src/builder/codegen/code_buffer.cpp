@@ -1,0 +1,117 @@
+#include "builder/codegen/code_buffer.h"
+
+#include "builder/database/compile_options.h"
+#include "builder/database/definition_ops.h"
+#include "builder/database/world_database.h"
+#include "builder/diagnostics/diagnostics.h"
+#include "utils/numbers/conversions.h"
+#include "world_format/instruction_decoder.h"
+#include "world_format/value_words.h"
+#include "world_format/var_reference.h"
+
+namespace orvak::builder {
+namespace {
+
+constexpr CodeWord kUnpatchedTarget = 0xFFFF;
+
+/// Done on the finished code, so that a text which was folded away or only evaluated stays out of the world file.
+void MarkTextsUsed(std::span<const CodeWord> code) {
+    StringTable& strings = Database().strings;
+    Instruction instruction;
+    for (uint32_t position = 0; DecodeInstruction(code, position, instruction); position = instruction.end) {
+        for (const OperandUse& use : instruction.uses) {
+            std::span<const CodeWord> operand = code.subspan(use.position);
+            if (use.kind == OperandUse::Kind::kString) strings.MarkUsed(NameFromWord(operand.front()));
+            if (use.kind == OperandUse::Kind::kConstant) strings.MarkValueUsed(*TakeEncodedValue(operand));
+        }
+    }
+}
+
+}  // namespace
+
+void CodeBuffer::Append(const CodeBuffer& other) {
+    words.insert(words.end(), other.words.begin(), other.words.end());
+    lastFile = kNoFile;
+    ForgetCache();
+}
+
+void CodeBuffer::EmitValue(Value value) {
+    for (const CodeWord word : ValueToWords(value)) Emit(word);
+}
+
+void CodeBuffer::EmitConstant(Value value) {
+    const uint16_t whole = FloatToU16Clamped(ValueToFloat(value));
+    if (value.IsNumber() && value.AsNumber() == whole) return Emit(Opcode::kPushInt, whole);
+    Emit(Opcode::kPushValue);
+    EmitValue(value);
+}
+
+void CodeBuffer::EmitPushFlag() {
+    removablePushFlag = Size();
+    Emit(Opcode::kPushFlag);
+}
+
+void CodeBuffer::EmitTest() {
+    if (removablePushFlag == Size() - 1) {
+        words.pop_back();
+    } else {
+        Emit(Opcode::kTest);
+    }
+    removablePushFlag.reset();
+}
+
+uint32_t CodeBuffer::EmitPlaceholder() {
+    Emit(kUnpatchedTarget);
+    return Size() - 1;
+}
+
+uint32_t CodeBuffer::EmitJump(Opcode jump) {
+    Emit(jump);
+    return EmitPlaceholder();
+}
+
+uint32_t CodeBuffer::MarkJumpTarget() {
+    ForgetCache();
+    removablePushFlag.reset();
+    return Size();
+}
+
+void CodeBuffer::Patch(const PatchList& operands, uint32_t target) {
+    for (const uint32_t operand : operands) Patch(operand, target);
+}
+
+void CodeBuffer::RestoreMark(Mark mark) {
+    words.resize(mark.size);
+    lastFile = mark.file;
+    lastLine = mark.line;
+    removablePushFlag.reset();
+    ForgetCache();
+}
+
+void CodeBuffer::NoteSource(const SyntaxNode& node) {
+    if (Size() <= kMaxCodeWords) lastNodeThatFits = &node;
+    const SourcePosition& position = node.position;
+    if (!Options().debug || position.file == kNoFile) return;
+
+    const bool isOtherFile = position.file != lastFile;
+    if (isOtherFile) Emit(Opcode::kDbgFile, EnterText(Lexer().GetFilePath(position.file), Keep::kAlways));
+    if (isOtherFile || position.line != lastLine) Emit(Opcode::kDbgLine, position.line);
+    lastFile = position.file;
+    lastLine = position.line;
+}
+
+void CodeBuffer::EmitSourcePosition(StringId file, uint32_t line) {
+    Emit(Opcode::kDbgFile, file, Opcode::kDbgLine, line);
+    lastFile = kNoFile;
+}
+
+IdArrayId CodeBuffer::Store() const {
+    if (Size() > kMaxCodeWords) {
+        BuilderError(lastNodeThatFits, "Procedure is too large; break it into multiple sub-procedures");
+        return kNoId;
+    }
+    MarkTextsUsed(words);
+    return MakeIdArray(words);
+}
+
+}  // namespace orvak::builder

@@ -1,0 +1,44 @@
+#include "builder/codegen/code_gen.h"
+
+#include "builder/codegen/constant_expressions.h"
+#include "builder/codegen/local_declarations.h"
+#include "builder/codegen/node_compiler.h"
+#include "world_format/var_reference.h"
+
+namespace orvak::builder {
+
+void CodeGen::CompileProc(const SyntaxNode& definition) {
+    CompileBlock(*this, definition);
+}
+
+void CodeGen::CompileInitializer(const SyntaxNode& clause) {
+    code.NoteSource(clause);
+    CompileOnlyArgument(*this, clause.FollowAlias());
+}
+
+void CodeGen::EmitConstantTree(Value value) {
+    builder::EmitConstantTree(code, value);
+}
+
+bool CodeGen::CompileListSizes(const SyntaxNode& declaration) {
+    return CompileSizedList(*this, declaration);
+}
+
+void CodeGen::EmitStoreToGlobal(VarDefId var) {
+    code.Emit(Opcode::kStore, VarCode::kGlobal, var);
+    code.ForgetCache();
+}
+
+void CodeGen::EmitStoreToSrcVar(StringId name) {
+    code.Emit(Opcode::kStore, VarCode::kChain, VarCode::kSrc, NameToWord(name));
+    code.ForgetCache();
+}
+
+void CodeGen::Finish() {
+    flow.labels.Resolve(code);
+    code.Emit(Opcode::kReturn);
+    record.code = code.Store();
+    variables.Store(record);
+}
+
+}  // namespace orvak::builder

@@ -1,0 +1,40 @@
+#include "builder/codegen/constants.h"
+
+#include "builder/codegen/constant_expressions.h"
+#include "builder/codegen/node_compiler.h"
+#include "builder/codegen/var_references.h"
+#include "builder/diagnostics/diagnostics.h"
+#include "builder/names/constants.h"
+#include "world_format/var_reference.h"
+
+namespace orvak::builder {
+
+std::optional<Value> EvaluateConstant(const SyntaxNode& node) {
+    SyntaxNode* operand = &node.FollowAlias();
+    if (operand->Is(Symbol::kAssign) && operand->children.size() == 1) operand = operand->children[0];
+    if (operand->IsEmpty()) return std::nullopt;
+    if (operand->IsAnonymous()) {
+        if (const std::optional<Value> literal = CellConstant(*operand)) return literal;
+    }
+
+    CodeGen gen;
+    gen.isEvaluating = true;
+    const CodeBuffer::Mark start = gen.code.SaveMark();
+    CompileOperand(gen, operand);
+    return EvaluateCode(gen.code.Since(start));
+}
+
+std::optional<Value> ExpectConstant(const SyntaxNode& node) {
+    const std::optional<Value> value = EvaluateConstant(node);
+    if (!value) BuilderError(&node.FollowAlias(), "expected a constant expression");
+    return value;
+}
+
+StringId VarNameOf(const SyntaxNode& node) {
+    const AccessPath* path = GetAccessPath(node);
+    if (!path || path->back().flags.Has(kAnyProcFlags)) return kNoId;
+    const AccessStep& step = path->back();
+    return step.flags.Has(VarFlag::kBuiltin) && IsVarCode(step.id) ? kNoId : NameOfVarStep(step);
+}
+
+}  // namespace orvak::builder

@@ -1,0 +1,101 @@
+#include "builder/codegen/expression_queries.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace orvak::builder {
+namespace {
+
+bool IsOneOf(Symbol symbol, std::initializer_list<Symbol> symbols) {
+    return std::ranges::find(symbols, symbol) != symbols.end();
+}
+
+bool AnyNode(const SyntaxNode& node, bool (*test)(const SyntaxNode&)) {
+    return test(node) || std::ranges::any_of(node.children, [&](SyntaxNode* child) { return AnyNode(*child, test); });
+}
+
+bool EndsInStepWith(const SyntaxNode& operand, VarFlags flags) {
+    const AccessPath* path = GetAccessPath(operand.FollowAlias());
+    return path && path->back().flags.Has(flags);
+}
+
+bool IsVariable(const SyntaxNode& node) {
+    return node.IsAnonymous() && GetAccessPath(node);
+}
+
+bool IsPureOperation(Symbol symbol) {
+    using enum Symbol;
+    return IsSymbolBetween(symbol, kDotChain, kNullSafeColonTarget) ||
+           IsOneOf(symbol, {kNone,   kPlus,   kMinus,  kMultiply, kDivide,   kModulo,    kPower, kRound, kFloor,
+                            kCeil,   kTrunc,  kFract,  kIsnan,    kIsinf,    kLog,       kSin,   kCos,   kTan,
+                            kArcsin, kArccos, kArctan, kRgb,      kGradient, kNoiseHash, kMin,   kMax});
+}
+
+}  // namespace
+
+bool NeedsOwner(std::span<const AccessStep> path) {
+    return path.size() > 1 && (!path.back().flags.Has(VarFlag::kGlobal) || path.back().flags.Has(kAnyProcFlags));
+}
+
+bool IsGlobalVar(const SyntaxNode& operand) {
+    return IsVariable(operand.FollowAlias()) && EndsInStepWith(operand, VarFlag::kGlobal);
+}
+
+bool IsSingleVar(const SyntaxNode& operand, VarCode code) {
+    const SyntaxNode& node = operand.FollowAlias();
+    return node.IsAnonymous() && BuiltinVarOf(node) == ToUnderlying(code);
+}
+
+bool IsPlaceOperator(Symbol symbol) {
+    return IsAssignmentOperator(symbol) || IsMemberOperator(symbol) || symbol == Symbol::kIndex ||
+           symbol == Symbol::kDereference;
+}
+
+bool IsAssignable(const SyntaxNode& operand) {
+    const SyntaxNode& node = operand.FollowAlias();
+    if (node.IsAnonymous()) return IsVariable(node) && !EndsInStepWith(node, VarFlag::kConst);
+    if (node.children.empty()) return false;
+    if (node.Is(Symbol::kIndex)) return !EndsInStepWith(*node.children.front(), VarFlag::kDisplayList);
+    if (node.Is(Symbol::kScope) && !IsGlobalVar(*node.children.back())) return false;
+    return IsMemberOperator(node.symbol) ? IsAssignable(*node.children.back()) : node.Is(Symbol::kDereference);
+}
+
+bool IsPointerTarget(const SyntaxNode& operand) {
+    const SyntaxNode& node = operand.FollowAlias();
+    if (!IsPlaceOperator(node.symbol) || node.children.empty()) return IsVariable(node);
+    if (node.Is(Symbol::kIndex)) return true;
+    if (node.Is(Symbol::kScope)) return IsGlobalVar(*node.children.back());
+    return IsPointerTarget(IsMemberOperator(node.symbol) ? *node.children.back() : *node.children.front());
+}
+
+bool IsPureExpression(const SyntaxNode& operand) {
+    return !AnyNode(operand, [](const SyntaxNode& node) { return !IsPureOperation(node.symbol); });
+}
+
+bool SameTree(const SyntaxNode& a, const SyntaxNode& b) {
+    const auto same = [](const SyntaxNode* left, const SyntaxNode* right) { return SameTree(*left, *right); };
+    return a.symbol == b.symbol && a.cell.kind == b.cell.kind && a.cell.word == b.cell.word &&
+           std::ranges::equal(a.children, b.children, same);
+}
+
+bool UsesChainRegister(const SyntaxNode& operand) {
+    return AnyNode(operand, [](const SyntaxNode& node) {
+        const AccessPath* path = GetAccessPath(node);
+        return node.Is(Symbol::kIndex) || IsMemberOperator(node.symbol) || (path && NeedsOwner(*path));
+    });
+}
+
+bool UsesIndexRegister(const SyntaxNode& operand) {
+    return AnyNode(operand, [](const SyntaxNode& node) { return node.Is(Symbol::kIndex); });
+}
+
+bool ContainsCall(const SyntaxNode& operand) {
+    return AnyNode(operand, [](const SyntaxNode& node) {
+        using enum Symbol;
+        if (IsOneOf(node.symbol, {kText, kLink, kKey, kFtp, kMessage, kBrowse, kBrowseRsc, kRun, kOutput}))
+            return false;
+        return IsInstructionKeyword(node.symbol) || IsBuiltinProc(node.symbol);
+    });
+}
+
+}  // namespace orvak::builder

@@ -1,0 +1,172 @@
+#include <algorithm>
+#include <ranges>
+
+#include "builder/codegen/expression_queries.h"
+#include "builder/codegen/local_declarations.h"
+#include "builder/codegen/node_compiler.h"
+#include "builder/codegen/proc_settings.h"
+#include "builder/codegen/var_references.h"
+#include "builder/database/definition_ops.h"
+#include "builder/diagnostics/diagnostics.h"
+#include "builder/syntax/syntax_tree.h"
+
+namespace orvak::builder {
+namespace {
+
+Result CompileReturn(CodeGen& gen, SyntaxNode& node, Use) {
+    if (node.children.size() > 1) return Fail(node, "invalid expression");
+    SyntaxNode* value = GetArgument(node, 0);
+    if (!value || IsSingleVar(*value, VarCode::kDot)) {
+        gen.code.Emit(Opcode::kReturn);
+    } else {
+        CompileOperand(gen, value);
+        gen.code.Emit(Opcode::kReturnValue);
+    }
+    return Result::kNothing;
+}
+
+/// Pushes the variable's value and sets the variable to null.
+void CompileTakeValue(CodeGen& gen, SyntaxNode& variable) {
+    if (IsNullSafeOperator(variable.symbol)) {
+        CompileOperand(gen, &variable);
+        gen.code.EmitConstant(kNullValue);
+        return CompileStore(gen, variable);
+    }
+    Place place(gen, variable);
+    place.EmitInstruction(Opcode::kPushVar, Access::kRead);
+    gen.code.EmitConstant(kNullValue);
+    place.EmitInstruction(Opcode::kStore, Access::kWrite);
+}
+
+Result CompileDel(CodeGen& gen, SyntaxNode& node, Use) {
+    if (!CheckArgumentCount(node, 1, 1, EmptyArguments::kAllowed)) return Result::kFailed;
+    SyntaxNode& operand = node.children[0]->FollowAlias();
+    if (IsAssignable(operand) && !IsSingleVar(operand, VarCode::kArgs)) {
+        CompileTakeValue(gen, operand);
+    } else {
+        CompileOperand(gen, &operand);
+    }
+    gen.code.Emit(Opcode::kDel);
+    if (IsSingleVar(operand, VarCode::kSrc)) gen.code.Emit(Opcode::kReturn);
+    return Result::kNothing;
+}
+
+Result CompileThrow(CodeGen& gen, SyntaxNode& node, Use) {
+    if (!CheckArgumentCount(node, 1, 1)) return Result::kFailed;
+    CompileArgument(gen, node, 0);
+    gen.code.Emit(Opcode::kThrow);
+    return Result::kNothing;
+}
+
+uint32_t EmitBreakJump(CodeGen& gen) {
+    return gen.code.EmitJump(gen.flow.tryDepth > 0 ? Opcode::kTryLeave : Opcode::kJump);
+}
+
+/// A jump that may go backwards, and so counts towards the check for endless loops.
+uint32_t EmitRepeatJump(CodeGen& gen) {
+    return gen.code.EmitJump(gen.flow.tryDepth > 0 ? Opcode::kTryLeaveLoop : Opcode::kLoopJump);
+}
+
+/// Cleans up after every loop that a jump to `destination` leaves.
+void EmitJumpOutCleanup(CodeGen& gen, const SyntaxNode& destination) {
+    for (const Loop& loop : gen.flow.loops | std::views::reverse) {
+        if (loop.body == &destination || loop.body->IsInSubtree(destination)) return;
+        EmitLoopCleanup(gen.code, loop);
+    }
+}
+
+bool NamesLabel(const SyntaxNode& jump) {
+    return jump.HasLiteral() || !jump.children.empty();
+}
+
+const SyntaxNode* FindLabel(const SyntaxNode& jump) {
+    const SyntaxNode* label = ResolvePathValue(jump);
+    if (!label) BuilderBadValueError(&jump, ValueKind::kLink);
+    return label;
+}
+
+Result CompileJumpToLabel(CodeGen& gen, const SyntaxNode& jump, Labels::Point point) {
+    const SyntaxNode* label = FindLabel(jump);
+    if (!label) return Result::kFailed;
+    EmitJumpOutCleanup(gen, *label);
+    gen.flow.labels.AddJump(jump, *label, point,
+                            point == Labels::Point::kEnd ? EmitBreakJump(gen) : EmitRepeatJump(gen));
+    return Result::kNothing;
+}
+
+Result CompileGoto(CodeGen& gen, SyntaxNode& node, Use) {
+    return CompileJumpToLabel(gen, node, Labels::Point::kStart);
+}
+
+Result CompileBreak(CodeGen& gen, SyntaxNode& node, Use) {
+    if (NamesLabel(node)) return CompileJumpToLabel(gen, node, Labels::Point::kEnd);
+    if (gen.flow.loops.empty()) return Fail(node, "not in a loop");
+    gen.flow.loops.back().breaks.push_back(EmitBreakJump(gen));
+    return Result::kNothing;
+}
+
+/// Between a label and its loop may stand the scope of a `for`, or a second label.
+bool StandsUnder(const Loop& loop, const SyntaxNode& label) {
+    const SyntaxNode& parent = *loop.head->parent;
+    return &parent == &label || (!parent.IsAnonymous() && parent.parent == &label);
+}
+
+Result CompileContinueOfLabel(CodeGen& gen, const SyntaxNode& node) {
+    const SyntaxNode* label = FindLabel(node);
+    if (!label) return Result::kFailed;
+    gen.flow.labels.MarkUsed(*label);
+    if (label->children.empty()) return Fail(node, "label must be associated with a loop");
+    const auto loop = std::ranges::find_if(gen.flow.loops, [&](const Loop& open) { return StandsUnder(open, *label); });
+    if (loop == gen.flow.loops.end()) return Fail(node, "continue failed");
+    EmitJumpOutCleanup(gen, *loop->body);
+    loop->continues.push_back(EmitRepeatJump(gen));
+    return Result::kNothing;
+}
+
+Result CompileContinue(CodeGen& gen, SyntaxNode& node, Use) {
+    if (NamesLabel(node)) return CompileContinueOfLabel(gen, node);
+    if (gen.flow.loops.empty()) return Fail(node, "not in a loop");
+    gen.flow.loops.back().continues.push_back(EmitRepeatJump(gen));
+    return Result::kNothing;
+}
+
+Result CompileWaitfor(CodeGen& gen, SyntaxNode& node, Use) {
+    BuilderDiagnostic(&node, Warning::kRedundantWaitfor, "waitfor is now obsolete, since it is the default behavior");
+    gen.code.Emit(Opcode::kWaitforBegin);
+    CompileBlock(gen, node);
+    gen.code.Emit(Opcode::kWaitforEnd);
+    return Result::kNothing;
+}
+
+Result CompileVar(CodeGen& gen, SyntaxNode& node, Use) {
+    DeclareLocals(gen, node);
+    return Result::kNothing;
+}
+
+Result CompileSet(CodeGen& gen, SyntaxNode& node, Use) {
+    CompileSetStatement(gen, node);
+    return Result::kNothing;
+}
+
+Result CompileStrayElse(CodeGen&, SyntaxNode& node, Use) {
+    return Fail(node, "'else' clause without preceding 'if' statement");
+}
+
+Result CompileNothing(CodeGen&, SyntaxNode&, Use) {
+    return Result::kNothing;
+}
+
+constexpr NodeHandler kHandlers[] = {
+    {Symbol::kReturn, CompileReturn},   {Symbol::kDel, CompileDel},          {Symbol::kThrow, CompileThrow},
+    {Symbol::kGoto, CompileGoto},       {Symbol::kBreak, CompileBreak},      {Symbol::kContinue, CompileContinue},
+    {Symbol::kWaitfor, CompileWaitfor}, {Symbol::kVar, CompileVar},          {Symbol::kSet, CompileSet},
+    {Symbol::kElse, CompileStrayElse},  {Symbol::kShowCode, CompileNothing}, {Symbol::kReturnType, CompileNothing},
+};
+
+}  // namespace
+
+std::span<const NodeHandler> SimpleStatementHandlers() {
+    return kHandlers;
+}
+
+}  // namespace orvak::builder

@@ -1,0 +1,150 @@
+#include "builder/codegen/static_types.h"
+
+#include "builder/codegen/node_compiler.h"
+#include "builder/diagnostics/diagnostics.h"
+#include "builder/names/constants.h"
+#include "builder/names/name_lookup.h"
+#include "builder/syntax/syntax_tree.h"
+#include "world_format/fixed_names.h"
+
+namespace orvak::builder {
+namespace {
+
+VarType TypeOfDeclaration(const SyntaxNode& clause) {
+    const SyntaxNode* declaration = clause.parent;
+    while (declaration->IsAnonymous() && !declaration->IsRoot()) declaration = declaration->parent;
+    const DeclaredType declared = VarTypeFlags(*declaration);
+    return {declared.flags, ResolveTypePath(Tree().root, declared.path)};
+}
+
+std::optional<VarType> FindImplicitType(const SyntaxNode& node) {
+    for (const SyntaxNode* from = &node; !from->IsRoot(); from = from->parent) {
+        const SyntaxNode& parent = *from->parent;
+        const bool assigns = IsAssignmentOperator(parent.symbol);
+        if (assigns && parent.children.size() != 2) return TypeOfDeclaration(parent);
+        if (assigns || (parent.Is(Symbol::kIstype) && from->index == 1)) return DeclaredTypeOf(*parent.children[0]);
+    }
+    BuilderError(&node,
+                 "implicit type may only be used in an assignment.  "
+                 "(The revised syntax for new(Type,...) is new Type(...).)");
+    return std::nullopt;
+}
+
+std::optional<Value> ExpectType(const VarType& declared, const SyntaxNode& node) {
+    const std::optional<Value> type = declared.AsValue();
+    if (!type) BuilderError(&node, "unknown variable type");
+    return type;
+}
+
+const SyntaxNode* UnlessRoot(const SyntaxNode* type) {
+    return type && !type->IsRoot() ? type : nullptr;
+}
+
+/// `type` or `parent_type` of a type; null for any other name.
+const SyntaxNode* RelatedType(const SyntaxNode* type, Symbol name) {
+    if (!type || name == Symbol::kType) return type;
+    return name == Symbol::kParentType ? UnlessRoot(type->GetParentType()) : nullptr;
+}
+
+/// The type or proc definition below `scope` that a constant stands for.
+const SyntaxNode* FindDefinitionOf(Value value, const SyntaxNode& scope) {
+    for (const SyntaxNode* child : scope.children) {
+        if (child->IsAnonymous() || child->HasLiteral() || child->Is(Symbol::kVar)) continue;
+        if (CellConstant(*child) == value) return child;
+        if (const SyntaxNode* found = child->IsProcDefinition() ? nullptr : FindDefinitionOf(value, *child))
+            return found;
+    }
+    return nullptr;
+}
+
+const SyntaxNode* StaticTypeOfMember(CodeGen& gen, const SyntaxNode& scope) {
+    const SyntaxNode* type = StaticTypeOf(gen, *scope.children[0]);
+    const SyntaxNode& member = scope.children[1]->FollowAlias();
+    if (type && member.Is(Symbol::kInvoke)) return FindProcDefinition(*type, LastNameOf(member));
+    return RelatedType(type, LastNameOf(member));
+}
+
+/// Outside procs, a bare `type` or `parent_type` speaks of the type being defined.
+bool NamesOwnType(const SyntaxNode& node) {
+    const uint32_t builtin = BuiltinVarOf(node);
+    return builtin == FixedName::kType || builtin == FixedName::kParentType;
+}
+
+const SyntaxNode* StaticTypeOfMacro(const SyntaxNode& macro) {
+    if (macro.Is(Symbol::kTypeMacro)) return UnlessRoot(&macro.GetEnclosingType());
+    if (macro.Is(Symbol::kProcMacro)) return EnclosingProc(macro);
+    const std::optional<VarType> implied = FindImplicitType(macro);
+    if (!implied) return nullptr;
+    return implied->flags.Has(VarFlag::kList) ? Tree().types.list : UnlessRoot(implied->type);
+}
+
+std::string_view NameOf(Symbol symbol) {
+    return symbol == Symbol::kNone || symbol == Symbol::kNull ? "" : Lexer().GetSymbolName(symbol);
+}
+
+}  // namespace
+
+std::optional<Value> VarType::AsValue() const {
+    if (flags.Has(VarFlag::kList)) return Value{ValueTag::kListType, 0};
+    return UnlessRoot(type) ? CellConstant(*type) : std::nullopt;
+}
+
+InputTypes AtomInputTypesOf(VarFlags flags) {
+    InputTypes types;
+    types.Set(InputType::kMob, flags.Has(VarFlag::kMob));
+    types.Set(InputType::kObj, flags.Has(VarFlag::kObj));
+    types.Set(InputType::kTurf, flags.Has(VarFlag::kTurf));
+    types.Set(InputType::kArea, flags.Has(VarFlag::kArea));
+    return types;
+}
+
+VarType DeclaredTypeOf(const SyntaxNode& operand) {
+    const SyntaxNode& node = operand.FollowAlias();
+    if (!node.children.empty() && IsMemberOperator(node.symbol)) return DeclaredTypeOf(*node.children.back());
+    if (!node.children.empty() && node.Is(Symbol::kInvoke)) return DeclaredTypeOf(*node.children.front());
+    const AccessPath* path = GetAccessPath(node);
+    return path ? VarType{path->back().flags, path->back().type} : VarType{};
+}
+
+void CompileDeclaredType(CodeGen& gen, const SyntaxNode& operand) {
+    gen.code.EmitConstant(ExpectType(DeclaredTypeOf(operand), operand.FollowAlias()).value_or(kNullValue));
+}
+
+std::optional<Value> ImpliedType(const SyntaxNode& node) {
+    const std::optional<VarType> declared = FindImplicitType(node);
+    return declared ? ExpectType(*declared, node) : std::nullopt;
+}
+
+SyntaxNode* EnclosingProc(const SyntaxNode& node) {
+    SyntaxNode* scope = node.parent;
+    while (scope && !scope->IsProcDefinition()) scope = scope->parent;
+    return scope;
+}
+
+const SyntaxNode* StaticTypeOf(CodeGen& gen, SyntaxNode& operand) {
+    SyntaxNode& node = operand.FollowAlias();
+    if (IsContextMacro(node.symbol)) return StaticTypeOfMacro(node);
+    if (node.Is(Symbol::kScope) && node.children.size() == 2) return StaticTypeOfMember(gen, node);
+    if (NamesOwnType(node)) return RelatedType(UnlessRoot(&node.GetEnclosingType()), LastNameOf(node));
+    if (node.IsAnonymous() && node.cell.kind != ValueKind::kVarRef) return node.GetValueType();
+
+    const std::optional<Value> constant = CompileConstantOf(gen, &node);
+    const bool namesDefinition = constant && (IsTypePathTag(constant->tag) || constant->Is(ValueTag::kProc));
+    return namesDefinition ? FindDefinitionOf(*constant, Tree().root) : nullptr;
+}
+
+Symbol LastNameOf(const SyntaxNode& node) {
+    const TypePath* path = node.GetPathLiteral();
+    return path && !path->ids.empty() ? path->ids.back() : Symbol::kNone;
+}
+
+std::string_view NameOfExpression(CodeGen& gen, SyntaxNode& operand) {
+    SyntaxNode& node = operand.FollowAlias();
+    if (node.IsAnonymous() && node.cell.kind == ValueKind::kVarRef && !NamesOwnType(node))
+        return NameOf(LastNameOf(node));
+    if (const SyntaxNode* definition = StaticTypeOf(gen, node)) return NameOf(definition->symbol);
+    if (!node.Is(Symbol::kScope) || node.children.size() != 2) return "";
+    return NameOf(LastNameOf(node.children[1]->FollowAlias()));
+}
+
+}  // namespace orvak::builder
