@@ -167,8 +167,8 @@ public:
     virtual void StatusReport_SIO(std::string_view text) = 0;
     virtual void ProfileResults_SIO(bool profiling, std::span<const ProfileInfo> procs) = 0;
     virtual void NetworkProfileResults_SIO(std::span<const NetworkProfileInfo> /*connections*/) {}
-    /// Told the first proc each time the interpreter is entered.
-    virtual void ServerRecordProc(std::string_view /*procPath*/) {}
+    /// Told of each proc that starts or wakes, which slows calls down. The base version asks not to be told again.
+    virtual void ServerRecordProc(std::string_view procName);
     virtual void UIAction_SIO(uint32_t /*action*/, uint32_t /*argument*/, std::string_view /*text*/) {}
 
     // For a client that hosts its own world.

@@ -58,6 +58,9 @@ public:
 
     /// Hands over every value that the clients' records hold, but for their declared vars.
     virtual void VisitValues(ValueVisitor&) {}
+
+    /// Some of those may have been nulled, because their object was deleted: an eye or a stat object falls back.
+    virtual void AfterErasure() {}
 };
 
 }  // namespace orvak::server

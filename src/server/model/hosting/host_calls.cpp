@@ -136,3 +136,7 @@ bool HostMedalAction(const HubExchange& request) {
 }
 
 }  // namespace orvak::server
+
+void orvak::ZalkServer::ServerRecordProc(std::string_view) {
+    server::hosting.recordsProcs = false;
+}

@@ -27,6 +27,9 @@ struct HostingState {
     /// Drawn anew at each start.
     uint32_t nonce = 0;
 
+    /// The facade wants to hear of every proc that runs, until its `ServerRecordProc` proves to be the base's own.
+    bool recordsProcs = true;
+
     // From the command line.
     ServerSafetyLevel safetyLevel = ServerSafetyLevel::kNotSet;
     std::string worldFolder;  ///< The working folder.

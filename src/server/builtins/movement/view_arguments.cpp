@@ -1,0 +1,31 @@
+#include "server/builtins/movement/view_arguments.h"
+
+#include <utility>
+
+#include "utils/numbers/conversions.h"
+
+namespace orvak::server {
+namespace {
+
+bool IsSize(Value value) {
+    return value.IsNumber() || value.IsString();
+}
+
+int Coordinate(Value value) {
+    return FloatToInt16Clamped(ValueToFloat(value)) - 1;
+}
+
+}  // namespace
+
+ViewArguments ReadViewArguments(Value center, Value size, Value usr) {
+    if (IsSize(center) || (center.IsNull() && !IsSize(size))) std::swap(center, size);
+    return {center.IsNull() ? usr : center, size.IsNull() ? std::nullopt : ViewSizeFromValue(size)};
+}
+
+TurfBox ReadBlockArguments(std::span<const Value> coordinates) {
+    const auto near = [&](size_t axis) { return Coordinate(coordinates[axis]); };
+    const auto far = [&](size_t axis) { return coordinates[axis + 3].IsNumber() ? near(axis + 3) : near(axis); };
+    return {{near(0), near(1), near(2)}, {far(0), far(1), far(2)}};
+}
+
+}  // namespace orvak::server

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "server/model/script_calls.h"
+
+namespace orvak::server {
+
+/// `object.name`, built in or declared, of any kind of value. `WriteBuiltinVar` is in server/model/script_calls.h.
+OwnedValue ReadBuiltinVar(Value object, StringId name);
+
+}  // namespace orvak::server

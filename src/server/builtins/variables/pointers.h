@@ -1,0 +1,12 @@
+#pragma once
+
+#include "server/procs/builtin_calls.h"
+
+// `ReadPointer` is declared in server/procs/builtin_calls.h. A pointer into a call that has ended reads as null, and
+// ignores what is written.
+
+namespace orvak::server {
+
+void WritePointer(Value pointer, Value value);
+
+}  // namespace orvak::server

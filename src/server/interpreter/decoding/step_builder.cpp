@@ -1,0 +1,177 @@
+#include "server/interpreter/decoding/step_builder.h"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+namespace orvak::server {
+
+StepBuilder::StepBuilder(DecodedProc& proc, size_t itemCount) : proc(proc), stepOfItem(itemCount) {}
+
+void StepBuilder::BeginItem(const CodeItem& next, uint32_t index) {
+    if (next.isTarget) {
+        SettleAll();
+        stack.resize(next.depth.values);
+        std::iota(stack.begin(), stack.end(), StackSlot(0));
+        firstChangeable = proc.steps.size();
+        stepOfItem[index] = static_cast<uint32_t>(firstChangeable);
+    }
+    item = &next;
+}
+
+void StepBuilder::Finish() {
+    for (const PendingJump& jump : jumps) {
+        const auto distance = static_cast<int32_t>(*stepOfItem[jump.targetItem] - jump.step);
+        if (jump.isBranch) {
+            proc.infos[jump.step].branches.push_back(distance);
+        } else {
+            proc.steps[jump.step].jump = distance;
+        }
+    }
+    proc.entry = proc.steps.data();
+}
+
+void StepBuilder::PushCopyOf(SlotIndex slot) {
+    PushStandIn(slot);
+    Settle(1);
+}
+
+void StepBuilder::PushConstant(Value constant) {
+    const auto pooled = std::ranges::find(proc.constants, constant);
+    if (pooled != proc.constants.end()) {
+        return PushStandIn(proc.firstConstantSlot + static_cast<SlotIndex>(pooled - proc.constants.begin()));
+    }
+    Emit(StepKind::kLoadConstant).constant = constant;
+    PushResult();
+}
+
+void StepBuilder::Duplicate() {
+    const SlotIndex top = stack.back();
+    top == StackSlot(Depth() - 1) ? PushCopyOf(top) : PushStandIn(top);
+}
+
+Operand StepBuilder::Pop() {
+    const SlotIndex slot = stack.back();
+    stack.pop_back();
+    return {slot, slot == StackSlot(Depth())};
+}
+
+void StepBuilder::Drop() {
+    const Operand top = Pop();
+    if (top.isConsumed) Emit(StepKind::kDrop).a = top.slot;
+}
+
+void StepBuilder::StoreTo(SlotIndex slot) {
+    SettleStandInsOf(slot);
+    if (ProducerOfTop()) {
+        Pop();
+        Last().a = slot;
+    } else {
+        EmitMove(slot, Pop());
+    }
+}
+
+void StepBuilder::Settle(uint32_t count) {
+    for (uint32_t depth = Depth() - count; depth < Depth(); ++depth) SettleAt(depth);
+}
+
+void StepBuilder::SettleStandInsOf(SlotIndex slot) {
+    for (uint32_t depth = 0; depth < Depth(); ++depth) {
+        if (stack[depth] == slot) SettleAt(depth);
+    }
+}
+
+void StepBuilder::SettleAt(uint32_t depth) {
+    if (stack[depth] != StackSlot(depth)) EmitMove(StackSlot(depth), {std::exchange(stack[depth], StackSlot(depth))});
+}
+
+void StepBuilder::EmitMove(SlotIndex to, Operand from) {
+    Emit(StepKind::kMove).a = to;
+    SetB(from);
+    LastInfo().completion = Completion::kStore;
+}
+
+Step& StepBuilder::EmitGeneral(InstructionHandler handler, uint32_t count) {
+    Settle(count);
+    stack.resize(Depth() - count);
+    Emit(StepKind::kGeneral, handler);
+    LastInfo().firstArgument = StackSlot(Depth());
+    LastInfo().argumentCount = count;
+    return Last();
+}
+
+Step& StepBuilder::EmitCall(StepKind kind, InstructionHandler handler, uint32_t count) {
+    Step& call = EmitGeneral(handler, count);
+    call.kind = kind;
+    call.count = static_cast<uint16_t>(count);
+    call.c = LastInfo().firstArgument;
+    return call;
+}
+
+Step& StepBuilder::Emit(StepKind kind, InstructionHandler handler, std::initializer_list<Operand> inputs) {
+    const auto inputCount = static_cast<uint32_t>(inputs.size());
+    proc.infos.push_back({.handler = handler,
+                          .opcode = item->opcode,
+                          .firstArgument = proc.firstConstantSlot - kMaxStepInputs,
+                          .argumentCount = inputCount,
+                          .inputCount = inputCount,
+                          .position = item->position,
+                          .end = item->end,
+                          .source = item->source});
+    std::ranges::copy(inputs, LastInfo().inputs.begin());
+    proc.steps.emplace_back().kind = kind;
+    return Last();
+}
+
+void StepBuilder::SetB(Operand operand) {
+    Last().b = operand.slot;
+    Last().flags.Set(StepFlag::kConsumesB, operand.isConsumed);
+}
+
+void StepBuilder::SetC(Operand operand) {
+    Last().c = operand.slot;
+    Last().flags.Set(StepFlag::kConsumesC, operand.isConsumed);
+}
+
+void StepBuilder::PushResult() {
+    Last().a = StackSlot(Depth());
+    LastInfo().completion = Completion::kStore;
+    stack.push_back(Last().a);
+}
+
+void StepBuilder::BranchHereFrom(uint32_t stepIndex) {
+    firstChangeable = proc.steps.size();
+    proc.infos[stepIndex].branches.push_back(static_cast<int32_t>(firstChangeable - stepIndex));
+}
+
+const Step* StepBuilder::ProducerOfTop() const {
+    const SlotIndex top = StackSlot(Depth() - 1);
+    const bool isProducer = CanChangeLast() && stack.back() == top && proc.steps.back().a == top &&
+                            proc.infos.back().completion == Completion::kStore;
+    return isProducer ? &proc.steps.back() : nullptr;
+}
+
+StepBuilder::WithdrawnStep StepBuilder::WithdrawProducer() {
+    Pop();
+    return WithdrawLast();
+}
+
+StepBuilder::WithdrawnStep StepBuilder::WithdrawLast() {
+    WithdrawnStep withdrawn{Last(), std::move(LastInfo())};
+    proc.steps.pop_back();
+    proc.infos.pop_back();
+    return withdrawn;
+}
+
+void StepBuilder::Restore(WithdrawnStep withdrawn) {
+    proc.steps.push_back(withdrawn.step);
+    proc.infos.push_back(std::move(withdrawn.info));
+}
+
+Operand StepBuilder::TakeChainOperand() {
+    if (!CanChangeLast() || Last().kind != StepKind::kMove || Last().a != kChainSlot) return {kChainSlot};
+    const Step move = WithdrawLast().step;
+    return {move.b, move.flags.Has(StepFlag::kConsumesB)};
+}
+
+}  // namespace orvak::server

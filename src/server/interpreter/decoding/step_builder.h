@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+#include "server/interpreter/decoding/verifier.h"
+#include "server/interpreter/step.h"
+
+namespace orvak::server {
+
+/// Appends steps to a proc, and keeps track of its value stack while doing so.
+///
+/// Pushing a local, an argument or a constant emits nothing: the builder notes which slot stands in for that place of
+/// the stack, and the step that takes the value reads it from there. Such a stand-in is settled, that is copied to its
+/// own place, before its slot is written and wherever paths of the code meet.
+class StepBuilder {
+public:
+    /// The proc's layout must be complete.
+    StepBuilder(DecodedProc& proc, size_t itemCount);
+
+    /// The steps that follow are made from this item. Where it is a target, jumps to `index` arrive.
+    void BeginItem(const CodeItem& item, uint32_t index);
+
+    /// Points all jumps at their steps.
+    void Finish();
+
+    // The stack.
+
+    uint32_t Depth() const { return static_cast<uint32_t>(stack.size()); }
+    SlotIndex StackSlot(uint32_t depth) const { return proc.firstStackSlot + depth; }
+
+    void PushStandIn(SlotIndex slot) { stack.push_back(slot); }
+    void PushCopyOf(SlotIndex slot);
+    void PushConstant(Value constant);
+    void Duplicate();
+    Operand Pop();
+    void Drop();
+
+    /// Pops the top value into a slot.
+    void StoreTo(SlotIndex slot);
+
+    void Settle(uint32_t count);
+    void SettleAll() { Settle(Depth()); }
+    void SettleStandInsOf(SlotIndex slot);
+
+    // Steps. Each call starts a step, which the calls after it fill in.
+
+    /// A step that calls `handler` on the top `count` values, and takes them.
+    Step& EmitGeneral(InstructionHandler handler, uint32_t count);
+
+    /// The same as a call that the dispatch loop can make by itself.
+    Step& EmitCall(StepKind kind, InstructionHandler handler, uint32_t count);
+
+    /// A step of the dispatch loop. Without a quick way it calls `handler` on `inputs`.
+    Step& Emit(StepKind kind, InstructionHandler handler = nullptr, std::initializer_list<Operand> inputs = {});
+
+    void SetB(Operand operand);
+    void SetC(Operand operand);
+
+    /// The last step's result is the new top of the stack.
+    void PushResult();
+
+    void SetJump(uint32_t targetItem) { jumps.push_back({LastIndex(), targetItem, false}); }
+    void AddBranch(uint32_t targetItem) { jumps.push_back({LastIndex(), targetItem, true}); }
+
+    /// Gives an earlier step a branch to the step that will be emitted next.
+    void BranchHereFrom(uint32_t stepIndex);
+
+    Step& Last() { return proc.steps.back(); }
+    StepInfo& LastInfo() { return proc.infos.back(); }
+    uint32_t LastIndex() const { return static_cast<uint32_t>(proc.steps.size() - 1); }
+
+    /// The first step of an item that has been translated and is a target.
+    std::optional<uint32_t> StepOfItem(uint32_t item) const { return stepOfItem[item]; }
+
+    // Looking back.
+
+    struct WithdrawnStep {
+        Step step;
+        StepInfo info;
+    };
+
+    /// The step that computed the top of the stack, if it is the last one and nothing jumps to behind it.
+    const Step* ProducerOfTop() const;
+
+    /// Takes that step back, and its result off the stack.
+    WithdrawnStep WithdrawProducer();
+    void Restore(WithdrawnStep withdrawn);
+
+    /// The operand for a step that sets the chain object by itself. A last step that did only that is taken back.
+    Operand TakeChainOperand();
+
+private:
+    struct PendingJump {
+        uint32_t step;
+        uint32_t targetItem;
+        bool isBranch;
+    };
+
+    bool CanChangeLast() const { return proc.steps.size() > firstChangeable; }
+    void EmitMove(SlotIndex to, Operand from);
+    void SettleAt(uint32_t depth);
+    WithdrawnStep WithdrawLast();
+
+    DecodedProc& proc;
+    const CodeItem* item = nullptr;
+    std::vector<SlotIndex> stack;  ///< For each place, the slot that holds its value.
+    std::vector<std::optional<uint32_t>> stepOfItem;
+    std::vector<PendingJump> jumps;
+    size_t firstChangeable = 0;  ///< The steps before it have something jumping to behind them.
+};
+
+}  // namespace orvak::server

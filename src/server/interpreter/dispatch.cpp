@@ -1,0 +1,528 @@
+// The dispatch loop. Its hard rules:
+//
+// 1. It checks nothing that the verifier has: slots, globals, jump targets and stack depths are sound.
+// 2. Every slot but the constants owns its value. A step that consumes a counted operand leaves null in its slot, and
+//    one that writes a slot releases what was there.
+// 3. A release may run `Del` procs, which may delete anything. So it comes last, after the value has left its slot, and
+//    no pointer to a record is kept across it. It never throws and never puts the running proc to sleep.
+// 4. A step that has no quick way changes nothing (but the chain object) and calls `RunHandler`. Only that can throw,
+//    and only there, and in a call, is the position stored in the frame.
+// 5. Sleep, errors and whatever else is rare set an interrupt on the frame, and are seen to in activation.cpp.
+
+#include "server/interpreter/dispatch.h"
+
+#include <cmath>
+#include <functional>
+#include <utility>
+
+#include "server/interpreter/iteration.h"
+#include "server/interpreter/loop_check.h"
+#include "server/interpreter/operation.h"
+#include "server/interpreter/prepared_procs.h"
+#include "server/model/map/turfs.h"
+#include "server/model/objects/variables.h"
+#include "server/model/tables/lists.h"
+#include "server/model/tables/types.h"
+#include "server/procs/call_stack.h"
+#include "server/procs/proc_calls.h"
+#include "world_format/arithmetic.h"
+#include "world_format/fixed_names.h"
+
+#define ORVAK_INLINE [[gnu::always_inline]] inline
+
+namespace orvak::server {
+namespace {
+
+constexpr Step kStopStep{.kind = StepKind::kStop};
+
+// Slots.
+
+ORVAK_INLINE bool NeedsCounting(Value value) {
+    return !value.IsNumber() && IsCounted(value.tag);
+}
+
+/// The operand's value with a reference of its own.
+ORVAK_INLINE Value Take(Value& slot, bool consumes) {
+    const Value value = slot;
+    if (NeedsCounting(value)) consumes ? void(slot = kNullValue) : ValueIncRef(value);
+    return value;
+}
+
+/// The slot takes over the value's reference.
+ORVAK_INLINE void Store(Value& slot, Value value) {
+    const Value old = std::exchange(slot, value);
+    if (!old.IsNumber()) ValueDecRef(old);
+}
+
+ORVAK_INLINE void StoreCopy(Value& slot, Value value) {
+    if (!value.IsNumber()) ValueIncRef(value);
+    Store(slot, value);
+}
+
+ORVAK_INLINE void Release(Value& slot) {
+    if (NeedsCounting(slot)) ValueClear(slot);
+}
+
+// Handlers.
+
+[[gnu::noinline]] const Step* RunHandler(ProcFrame& frame, const Step* step) {
+    const StepInfo& info = ProcOf(frame).InfoOf(step);
+    frame.pc = step;
+    Operation operation(frame, *step, info);
+    for (uint32_t index = 0; index < info.inputCount; ++index) {
+        const Operand input = info.inputs[index];
+        operation.Arguments()[index] = Take(frame.Slots()[input.slot], input.isConsumed);
+    }
+    info.handler(operation);
+    if (!info.keepsArguments) ValueArrayClear(operation.Arguments());
+    if (frame.interrupts.IsEmpty()) [[likely]]
+        return CompleteStep(frame);
+    frame.interrupts.Set(Interrupt::kStepPending);
+    return &kStopStep;
+}
+
+[[gnu::noinline]] const Step* SpendLoopBudget(ProcFrame& frame, const Step* step, const Step* target) {
+    frame.pc = step;
+    const bool goesOn = RenewLoopBudget(frame);
+    frame.pc = target;
+    return goesOn ? target : &kStopStep;
+}
+
+// Caches.
+
+/// Whether the object's kind gives the name a meaning of its own, or might.
+bool MayBeBuiltinVar(Value object, StringId name) {
+    using enum FixedName;
+    if (!object.Is(ValueTag::kDatum)) return name < kFixedNameCount;
+    return name == kType || name == kParentType || name == kPublic || name == kVars || name == kTag;
+}
+
+[[gnu::noinline]] bool CacheVar(const Step& step, Value object, TypeId type) {
+    const TypeVar* var = MayBeBuiltinVar(object, step.id) ? nullptr : FindTypeVar(type, step.id);
+    if (!var) return false;
+    step.cachedType = type;
+    step.cachedVar = var;
+    return true;
+}
+
+ORVAK_INLINE Object* ObjectOf(Value value) {
+    return value.Is(ValueTag::kDatum) ? GetDatum(value.datum) : GetObject(value);
+}
+
+/// `kNoId` for anything but an object or a turf.
+ORVAK_INLINE TypeId TypeOf(Value value) {
+    const Object* object = ObjectOf(value);
+    return object ? object->type : GetTurfTypeId(value);
+}
+
+/// The type that a path names, where `istype` needs no more than the tree of types. Else null.
+ORVAK_INLINE const Type* TypeOfPath(Value path) {
+    const MobTypeRecord* mobType = GetMobTypeRecord(IdIfType(path, ValueTag::kMobType));
+    const bool indexesTypes =
+        path.Is(ValueTag::kDatumType) || (path.tag >= ValueTag::kObjType && path.tag <= ValueTag::kAreaType);
+    return GetTypeRecord(indexesTypes ? path.datum : mobType ? mobType->type : kNoId);
+}
+
+ORVAK_INLINE bool AreEqual(Value left, Value right) {
+    return left.IsNumber() && right.IsNumber() ? left.AsNumber() == right.AsNumber() : left == right;
+}
+
+/// Null when the index is no position in the list.
+ORVAK_INLINE Value* ItemAt(const ListRecord& list, float index) {
+    if (!(index >= 1 && index < kTwoToThe31)) return nullptr;
+    const auto position = static_cast<uint32_t>(static_cast<int32_t>(index));
+    return position <= list.length ? list.items + position - 1 : nullptr;
+}
+
+/// The running frame and its step, which live in registers. Each step is a function that leaves them at the next one.
+struct Machine {
+    ProcFrame* frame;
+    const Step* pc;
+
+    ORVAK_INLINE Value& A() const { return frame->Slots()[pc->a]; }
+    ORVAK_INLINE Value& B() const { return frame->Slots()[pc->b]; }
+    ORVAK_INLINE Value& C() const { return frame->Slots()[pc->c]; }
+    ORVAK_INLINE bool Has(StepFlag flag) const { return pc->flags.Has(flag); }
+    ORVAK_INLINE Value TakeA() const { return Take(A(), Has(StepFlag::kConsumesA)); }
+    ORVAK_INLINE Value TakeB() const { return Take(B(), Has(StepFlag::kConsumesB)); }
+    ORVAK_INLINE Value TakeC() const { return Take(C(), Has(StepFlag::kConsumesC)); }
+    ORVAK_INLINE bool AreNumbers() const { return B().IsNumber() && C().IsNumber(); }
+
+    ORVAK_INLINE void DoneWithB() const {
+        if (Has(StepFlag::kConsumesB)) Release(B());
+    }
+
+    ORVAK_INLINE void DoneWithOperands() const {
+        if (Has(StepFlag::kConsumesC)) Release(C());
+        DoneWithB();
+    }
+
+    ORVAK_INLINE void Yield(Value result) {
+        Store(A(), result);
+        ++pc;
+    }
+
+    ORVAK_INLINE void JumpIf(bool condition) {
+        if (condition == pc->Sense()) {
+            pc += pc->jump;
+        } else {
+            ++pc;
+        }
+    }
+
+    ORVAK_INLINE void General() { pc = RunHandler(*frame, pc); }
+
+    // Variables.
+
+    ORVAK_INLINE void Move() { Yield(TakeB()); }
+
+    ORVAK_INLINE void Drop() {
+        Release(A());
+        ++pc;
+    }
+
+    ORVAK_INLINE void YieldCopy(Value value) {
+        StoreCopy(A(), value);
+        ++pc;
+    }
+
+    ORVAK_INLINE void LoadConstant() { YieldCopy(pc->constant); }
+    ORVAK_INLINE void LoadGlobal() { YieldCopy(world.varValues[pc->id]); }
+
+    ORVAK_INLINE void StoreGlobal() {
+        Store(world.varValues[pc->id], TakeB());
+        ++pc;
+    }
+
+    ORVAK_INLINE Value ChainToB() const {
+        if (B() == frame->ChainObject()) {
+            DoneWithB();
+        } else {
+            Store(frame->ChainObject(), TakeB());
+        }
+        return frame->ChainObject();
+    }
+
+    /// The chain object's record, if the step's var is one that its type declares. That var is then the cached one.
+    ORVAK_INLINE Object* FieldOwner() const {
+        const Value owner = ChainToB();
+        Object* object = ObjectOf(owner);
+        return object && (object->type == pc->cachedType || CacheVar(*pc, owner, object->type)) ? object : nullptr;
+    }
+
+    ORVAK_INLINE void LoadField() {
+        const Object* object = FieldOwner();
+        object ? YieldCopy(ReadVar(*object, *pc->cachedVar)) : General();
+    }
+
+    ORVAK_INLINE void LoadLength() {
+        const ListRecord* list = GetList(ChainToB());
+        list ? Yield(MakeNumberValue(static_cast<float>(list->length))) : General();
+    }
+
+    ORVAK_INLINE void StoreField() {
+        Object* object = FieldOwner();
+        Value* slot = object ? FindPlainSlot(*object, *pc->cachedVar) : nullptr;
+        if (!slot) return General();
+        Store(*slot, TakeC());
+        ++pc;
+    }
+
+    ORVAK_INLINE void LoadElement() {
+        const ListRecord* list = GetList(B());
+        if (!list) return General();
+        const Value* element = C().IsNumber() ? ItemAt(*list, C().AsNumber()) : list->associations.Find(C());
+        if (!element && C().IsNumber()) return General();
+        const Value value = element ? *element : kNullValue;
+        if (!NeedsCounting(value)) {
+            DoneWithOperands();
+            return Yield(value);
+        }
+        // The result waits in the frame, where it outlives its list and deletion finds it.
+        ValueIncRef(frame->result = value);
+        DoneWithOperands();
+        Yield(std::exchange(frame->result, kNullValue));
+    }
+
+    ORVAK_INLINE void StoreElement() {
+        const ListRecord* list = GetList(B());
+        if (!list) return General();
+        // An item that is replaced may be a key, which loses its association.
+        const bool isPlainItem = C().IsNumber() && list->associations.IsEmpty();
+        Value* element = isPlainItem      ? ItemAt(*list, C().AsNumber())
+                         : C().IsNumber() ? nullptr
+                                          : list->associations.Find(C());
+        if (!element) return General();
+        Store(*element, TakeA());
+        DoneWithOperands();
+        ++pc;
+    }
+
+    // Operators.
+
+    template <typename Compute>
+    ORVAK_INLINE void Arithmetic(bool isQuick, Compute compute) {
+        if (!isQuick) [[unlikely]]
+            return General();
+        Yield(MakeNumberValue(compute(B().AsNumber(), C().AsNumber())));
+    }
+
+    /// Appends one item to a plain list; false for anything else.
+    ORVAK_INLINE static bool Append(Value target, Value item) {
+        ListRecord* list = GetList(target);
+        return list && !IsListTag(item.tag) && AppendListItem(*list, item);
+    }
+
+    ORVAK_INLINE void Add() {
+        if (AreNumbers()) [[likely]]
+            return Arithmetic(true, std::plus());
+        if (!Has(StepFlag::kAssigns) || !Append(B(), C())) return General();
+        DoneWithOperands();
+        ++pc;
+    }
+
+    ORVAK_INLINE void Subtract() { Arithmetic(AreNumbers(), std::minus()); }
+    ORVAK_INLINE void Multiply() { Arithmetic(AreNumbers(), std::multiplies()); }
+    ORVAK_INLINE void Divide() { Arithmetic(AreNumbers() && C().AsNumber() != 0, std::divides()); }
+
+    ORVAK_INLINE void Remainder() {
+        const float divisor = std::fabs(C().AsNumber());
+        const bool fit = std::fabs(B().AsNumber()) < kTwoToThe31 && divisor >= 1 && divisor < kTwoToThe31;
+        Arithmetic(AreNumbers() && fit, [](float left, float right) {
+            return static_cast<float>(static_cast<int32_t>(left) % static_cast<int32_t>(right));
+        });
+    }
+
+    ORVAK_INLINE void BitAnd() {
+        Arithmetic(AreNumbers(),
+                   [](float left, float right) { return arithmetic::BitAnd(left, right, scriptIntegerMask); });
+    }
+
+    ORVAK_INLINE void BitOr() {
+        Arithmetic(AreNumbers(),
+                   [](float left, float right) { return arithmetic::BitOr(left, right, scriptIntegerMask); });
+    }
+
+    ORVAK_INLINE bool TestEquality() const {
+        const bool areEqual = AreEqual(B(), C());
+        DoneWithOperands();
+        return areEqual;
+    }
+
+    ORVAK_INLINE bool TestTruth() const {
+        const bool truth = ValueIsTrue(B());
+        DoneWithB();
+        return truth;
+    }
+
+    ORVAK_INLINE void Equal() { Yield(MakeTruthValue(TestEquality() == pc->Sense())); }
+    ORVAK_INLINE void Less() { Arithmetic(AreNumbers(), std::less()); }
+    ORVAK_INLINE void LessOrEqual() { Arithmetic(AreNumbers(), std::less_equal()); }
+    ORVAK_INLINE void Not() { Yield(MakeTruthValue(!TestTruth())); }
+
+    ORVAK_INLINE void IsType() {
+        const Type* type = GetTypeRecord(TypeOf(B()));
+        const Type* ancestor = TypeOfPath(C());
+        if (!type || !ancestor) return General();
+        const bool isOfType = IsSubtype(*type, *ancestor);
+        DoneWithB();
+        Yield(MakeTruthValue(isOfType));
+    }
+
+    // Jumps and loops.
+
+    ORVAK_INLINE void Test() {
+        frame->testFlag = TestTruth();
+        ++pc;
+    }
+
+    ORVAK_INLINE void Jump() { pc += pc->jump; }
+    ORVAK_INLINE void JumpIfFlag() { JumpIf(frame->testFlag); }
+    ORVAK_INLINE void JumpIfTrue() { JumpIf(TestTruth()); }
+    ORVAK_INLINE void JumpIfEqual() { JumpIf(TestEquality()); }
+    ORVAK_INLINE void JumpIfLess() { AreNumbers() ? JumpIf(B().AsNumber() < C().AsNumber()) : General(); }
+    ORVAK_INLINE void JumpIfLessOrEqual() { AreNumbers() ? JumpIf(B().AsNumber() <= C().AsNumber()) : General(); }
+
+    ORVAK_INLINE void Switch() {
+        const StepInfo& info = ProcOf(*frame).InfoOf(pc);
+        const uint32_t chosen = info.cases->Find(B());
+        DoneWithB();
+        pc += info.branches[chosen];
+    }
+
+    ORVAK_INLINE bool IsBudgetSpent() const { return --frame->loopBudget == 0; }
+
+    ORVAK_INLINE void Loop() {
+        if (IsBudgetSpent()) [[unlikely]] {
+            pc = SpendLoopBudget(*frame, pc, pc + pc->jump);
+        } else {
+            Jump();
+        }
+    }
+
+    /// Gives the loop's variable its next value. False when the counter has passed the end.
+    ORVAK_INLINE bool Advance(float stride) const {
+        Value* state = &B();
+        const float counter = state[0].AsNumber();
+        if (!(stride > 0 ? counter <= state[1].AsNumber() : counter >= state[1].AsNumber())) return false;
+        state[0] = MakeNumberValue(counter + stride);
+        Store(A(), MakeNumberValue(counter));
+        return true;
+    }
+
+    ORVAK_INLINE void Count() { JumpIf(Advance(1)); }
+    ORVAK_INLINE void CountBy() { JumpIf(Advance((&B())[2].AsNumber())); }
+
+    ORVAK_INLINE void CountAgain() {
+        if (IsBudgetSpent()) [[unlikely]] {
+            pc = SpendLoopBudget(*frame, pc, pc + pc->jump - 1);
+        } else if (Advance(1)) {
+            Jump();
+        } else {
+            ++pc;
+        }
+    }
+
+    ORVAK_INLINE void NextItem() {
+        IterationState* loop = frame->loop;
+        if (loop && loop->isPlain && loop->position < loop->items.size())
+            return YieldCopy(loop->items[loop->position++]);
+        const std::optional<Value> item = NextLoopItem(*frame);
+        StoreCopy(A(), item.value_or(kNullValue));
+        JumpIf(item.has_value());
+    }
+
+    // Calls.
+
+    ORVAK_INLINE static bool CanEnter(const DecodedProc* callee) {
+        return callee && callStack.depth < dispatchLimits.callDepth && !world.header.flags.Has(WorldFlag::kProfiling);
+    }
+
+    /// A frame for the callee, into which the step's arguments have been moved.
+    ORVAK_INLINE ProcFrame& PassArguments(DecodedProc& callee) const {
+        const uint32_t count = pc->count;
+        ProcFrame& next = NewFrame(callee, count);
+        Value* from = &C();
+        Value* to = next.Slots() + callee.firstArgumentSlot;
+        for (uint32_t index = 0; index < count; ++index) to[index] = Take(from[index], true);
+        return next;
+    }
+
+    ORVAK_INLINE ProcFrame& CopyOwnArguments(DecodedProc& callee) const {
+        ProcFrame& next = NewFrame(callee, frame->argCount);
+        Value* to = next.Slots() + callee.firstArgumentSlot;
+        for (Value& argument : frame->Arguments()) *to++ = Take(argument, false);
+        return next;
+    }
+
+    ORVAK_INLINE void Enter(ProcFrame& next, CallFlags flags, uint8_t parentLevel) {
+        next.flags = flags;
+        next.parentLevel = parentLevel;
+        next.loopBudget = dispatchLimits.loopBudget;
+        ValueIncRef(next.Usr() = frame->Usr());
+        frame->pc = pc;
+        next.caller = frame;
+        callStack.running = frame = &next;
+        ++callStack.depth;
+        pc = next.pc;
+    }
+
+    ORVAK_INLINE void CallGlobal() {
+        if (!pc->callee) [[unlikely]]
+            pc->callee = FindInlineProc(pc->id);
+        CanEnter(pc->callee) ? Enter(PassArguments(*pc->callee), CallFlag::kProcs, 0) : General();
+    }
+
+    ORVAK_INLINE void CallMethod() {
+        const Value object = ChainToB();
+        if (object.Is(ValueTag::kList)) return CallListMethod(object);
+        DecodedProc* callee = methodCache.Find(TypeOf(object), pc->id, 0);
+        if (!CanEnter(callee)) return General();
+        ProcFrame& next = PassArguments(*callee);
+        ValueIncRef(next.Src() = object);
+        Enter(next, CallFlag::kProcs, 0);
+    }
+
+    ORVAK_INLINE void CallListMethod(Value list) {
+        if (pc->id != FixedName::kAdd || pc->count != 1 || !Append(list, C())) return General();
+        Release(C());
+        Yield(kNullValue);
+    }
+
+    ORVAK_INLINE void CallParent() {
+        const CallFlags flags = InheritedFlags(*frame);
+        const auto level = static_cast<uint8_t>(frame->parentLevel + 1);
+        if (flags != CallFlag::kProcs || level == 0) return General();
+        DecodedProc* callee = methodCache.Find(TypeOf(frame->Src()), pc->id, level);
+        if (!CanEnter(callee)) return General();
+        ProcFrame& next = Has(StepFlag::kOwnArguments) ? CopyOwnArguments(*callee) : PassArguments(*callee);
+        ValueIncRef(next.Src() = frame->Src());
+        Enter(next, flags, level);
+    }
+
+    ORVAK_INLINE void Return() {
+        if (!frame->duties.IsEmpty()) {
+            Store(frame->Dot(), TakeB());
+            frame->interrupts.Set(Interrupt::kReturned);
+            pc = &kStopStep;
+            return;
+        }
+        ProcFrame& ended = *frame;
+        frame->caller->result = TakeB();
+        ValueArrayClear({ended.Slots(), pc->c});
+        ValueArrayClear(ended.Arguments());
+        callStack.running = frame = ended.caller;
+        --callStack.depth;
+        RecycleFrame(ended);
+
+        if (frame->interrupts.IsEmpty()) [[likely]] {
+            pc = frame->pc;
+            Yield(std::exchange(frame->result, kNullValue));
+        } else {
+            frame->interrupts.Set(Interrupt::kStepPending);
+            pc = &kStopStep;
+        }
+    }
+
+    ORVAK_INLINE void Stop() {}
+};
+
+}  // namespace
+
+DispatchLimits dispatchLimits;
+
+const Step* CompleteStep(ProcFrame& frame) {
+    const Step* step = frame.pc;
+    const StepInfo& info = ProcOf(frame).InfoOf(step);
+    const Value result = std::exchange(frame.result, kNullValue);
+    int32_t distance = 1;
+    if (frame.branch != ProcFrame::kNoBranch) {
+        distance = info.branches[std::exchange(frame.branch, ProcFrame::kNoBranch)];
+    } else if (info.completion == Completion::kStore) {
+        Store(frame.Slots()[step->a], result);
+        return step + 1;
+    } else if (info.completion == Completion::kBranch && ValueIsTrue(result) == step->Sense()) {
+        distance = step->jump;
+    }
+    ValueDecRef(result);
+    return step + distance;
+}
+
+// Each step ends in a jump of its own to the next, which the processor predicts far better than one shared jump.
+void RunSteps() {
+#define ORVAK_STEP_ADDRESS(name) &&Run##name,
+    static const void* const kAddresses[] = {ORVAK_STEP_KINDS(ORVAK_STEP_ADDRESS)};
+#undef ORVAK_STEP_ADDRESS
+
+    Machine machine{callStack.running, callStack.running->pc};
+    goto* kAddresses[ToUnderlying(machine.pc->kind)];
+
+#define ORVAK_RUN_STEP(name)                                    \
+    Run##name : machine.name();                                 \
+    if constexpr (StepKind::k##name == StepKind::kStop) return; \
+    goto* kAddresses[ToUnderlying(machine.pc->kind)];
+    ORVAK_STEP_KINDS(ORVAK_RUN_STEP)
+#undef ORVAK_RUN_STEP
+}
+
+}  // namespace orvak::server

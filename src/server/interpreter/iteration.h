@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "server/procs/proc_frame.h"
+
+// `for` loops over containers. A loop walks a copy of its items, but for those over the world, which read its tables as
+// they are at each step.
+
+namespace orvak::server {
+
+/// Makes the frame's innermost loop one of this kind, over what `sources` describe.
+void BeginLoop(ProcFrame& frame, LoopKind kind, CodeWord filter, std::span<const Value> sources);
+
+/// Sets the innermost loop aside, until `CloseLoops` goes back to it.
+void OpenInnerLoop(ProcFrame& frame);
+
+/// Nothing at the end. Adds no reference.
+std::optional<Value> NextLoopItem(ProcFrame& frame);
+
+}  // namespace orvak::server

@@ -1,0 +1,164 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "server/interpreter/switch_table.h"
+#include "server/procs/proc_frame.h"
+#include "world_format/opcodes.h"
+
+// What a proc is translated into before its first run. The depth of the value stack is known at every instruction, so
+// a step names its operands by their slots in the frame: a local, an argument, a constant or a place of the stack.
+
+namespace orvak::server {
+
+class Operation;
+using InstructionHandler = void (*)(Operation&);
+
+/// The steps that the dispatch loop runs itself. `a`, `b` and `c` are the slots of `Step`. A step that meets values it
+/// has no quick way for does what `kGeneral` does: it calls the handler in its `StepInfo`.
+// clang-format off
+#define ORVAK_STEP_KINDS(X)                                                                                 \
+    X(General)           /* a = handler(arguments)                                                       */ \
+    X(Move)              /* a = b                                                                        */ \
+    X(Drop)              /* releases a                                                                   */ \
+    X(LoadConstant)      /* a = constant                                                                 */ \
+    X(LoadGlobal)        /* a = global var `id`                                                          */ \
+    X(StoreGlobal)       /* global var `id` = b                                                          */ \
+    X(LoadField)         /* b becomes the chain object; a = its var `id`                                 */ \
+    X(LoadLength)        /* the same for `len`                                                           */ \
+    X(StoreField)        /* b becomes the chain object; its var `id` = c                                 */ \
+    X(LoadElement)       /* a = b[c]                                                                     */ \
+    X(StoreElement)      /* b[c] = a                                                                     */ \
+    X(Add)               /* a = b + c, and so on                                                         */ \
+    X(Subtract)                                                                                             \
+    X(Multiply)                                                                                             \
+    X(Divide)                                                                                               \
+    X(Remainder)                                                                                            \
+    X(BitAnd)                                                                                               \
+    X(BitOr)                                                                                                \
+    X(Equal)             /* a = whether (b == c) is as the step's sense                                  */ \
+    X(Less)                                                                                                 \
+    X(LessOrEqual)                                                                                          \
+    X(Not)               /* a = !b                                                                       */ \
+    X(IsType)            /* a = istype(b, c)                                                             */ \
+    X(Test)              /* the test flag = whether b is true                                            */ \
+    X(Jump)                                                                                                 \
+    X(Loop)              /* jumps, and counts against the loop budget                                    */ \
+    X(JumpIfFlag)        /* The conditional jumps are taken when the condition is as the step's sense.   */ \
+    X(JumpIfTrue)                                                                                           \
+    X(JumpIfEqual)                                                                                          \
+    X(JumpIfLess)                                                                                           \
+    X(JumpIfLessOrEqual)                                                                                    \
+    X(Switch)            /* jumps by b                                                                   */ \
+    X(Count)             /* a = the counter in b, which advances; jumps when it is past the end in b + 1 */ \
+    X(CountAgain)        /* a `Loop` to a `Count` and that step in one; jumps to the loop's body         */ \
+    X(CountBy)           /* as `Count`, with the stride in b + 2                                         */ \
+    X(NextItem)          /* a = the next item of the innermost loop; jumps when there is none            */ \
+    X(CallGlobal)        /* a = proc `id` with `count` arguments from c on                               */ \
+    X(CallMethod)        /* the same for the proc named `id` of b, which becomes the chain object        */ \
+    X(CallParent)        /* the same for the proc that this one overrides                                */ \
+    X(Return)            /* ends the proc with b; the slots from c on hold nothing                       */ \
+    X(Stop)              /* leaves the loop, because the running frame has an interrupt                  */
+// clang-format on
+
+enum class StepKind : uint8_t {
+#define ORVAK_STEP_ENUMERATOR(name) k##name,
+    ORVAK_STEP_KINDS(ORVAK_STEP_ENUMERATOR)
+#undef ORVAK_STEP_ENUMERATOR
+};
+
+enum class StepFlag : uint8_t {
+    kSense = 1 << 0,
+    /// The operand is a place of the stack that this step uses up. Without the flag it is only looked at.
+    kConsumesA = 1 << 1,
+    kConsumesB = 1 << 2,
+    kConsumesC = 1 << 3,
+    kOwnArguments = 1 << 4,  ///< A call that hands on the arguments of the running proc.
+    kAssigns = 1 << 5,       ///< A compound assignment to the slot that is both a and b.
+};
+
+struct DecodedProc;
+struct TypeVar;
+
+inline constexpr TypeId kNoCachedType = UINT32_MAX;
+
+struct Step {
+    StepKind kind = StepKind::kGeneral;
+    Flags<StepFlag> flags;
+    uint16_t count = 0;
+    SlotIndex a = 0;
+    SlotIndex b = 0;
+    SlotIndex c = 0;
+    union {
+        int32_t jump = 0;           ///< In steps, from this one.
+        mutable TypeId cachedType;  ///< Of the object whose var the step reached last.
+    };
+    uint32_t id = 0;
+    union {
+        Value constant{};
+        mutable DecodedProc* callee;  ///< Of `kCallGlobal`, once it has been looked up.
+        mutable const TypeVar* cachedVar;
+    };
+
+    bool Sense() const { return flags.Has(StepFlag::kSense); }
+};
+
+static_assert(sizeof(Step) == 32);
+
+struct Operand {
+    SlotIndex slot = 0;
+    bool isConsumed = false;
+};
+
+/// What becomes of a handler's result.
+enum class Completion : uint8_t {
+    kNothing,
+    kStore,   ///< It goes into the step's slot a.
+    kBranch,  ///< Its truth decides the step's jump.
+};
+
+/// Older worlds compare numbers by their bits.
+inline constexpr uint32_t kFloatEqualityVersion = 490;
+
+inline constexpr uint32_t kMaxStepInputs = 3;
+
+/// The part of a step that only handlers and error reports need.
+struct StepInfo {
+    InstructionHandler handler = nullptr;
+    Opcode opcode = Opcode::kNop;
+    Completion completion = Completion::kNothing;
+    bool keepsArguments = false;  ///< They stay on the stack.
+
+    /// The handler's arguments lie side by side. `inputs` are gathered there first.
+    SlotIndex firstArgument = 0;
+    uint32_t argumentCount = 0;
+    uint32_t inputCount = 0;
+    std::array<Operand, kMaxStepInputs> inputs{};
+
+    /// The words of the instruction that the step was made from.
+    uint32_t position = 0;
+    uint32_t end = 0;
+    SourcePosition source;
+
+    std::vector<int32_t> branches;  ///< Where a handler or a switch may go on, in steps from this one.
+    std::unique_ptr<SwitchTable> cases;
+};
+
+/// A proc that is ready to run.
+struct DecodedProc : FrameLayout {
+    std::vector<CodeWord> code;
+    std::vector<Step> steps;
+    std::vector<StepInfo> infos;  ///< One for each step.
+
+    const StepInfo& InfoOf(const Step* step) const { return infos[static_cast<size_t>(step - steps.data())]; }
+};
+
+inline DecodedProc& ProcOf(const ProcFrame& frame) {
+    return static_cast<DecodedProc&>(*frame.layout);
+}
+
+}  // namespace orvak::server

@@ -1,0 +1,29 @@
+#include "server/interpreter/switch_table.h"
+
+#include "server/interpreter/decoding/code_cursor.h"
+
+namespace orvak::server {
+
+SwitchTable::SwitchTable(std::span<const CodeWord> words, bool nullIsZero) : nullIsZero(nullIsZero) {
+    CodeCursor cursor(words);
+    const bool hasRanges = static_cast<Opcode>(cursor.Word()) == Opcode::kSwitchRanges;
+    for (uint32_t left = hasRanges ? cursor.Word() : 0; left > 0; --left, ++defaultCase) {
+        const float low = ValueToFloat(cursor.Constant());
+        ranges.push_back({low, ValueToFloat(cursor.Constant())});
+        cursor.SkipTarget();
+    }
+    for (uint32_t left = cursor.Word(); left > 0; --left, ++defaultCase) {
+        constants.try_emplace(Key(cursor.Constant()), defaultCase);
+        cursor.SkipTarget();
+    }
+}
+
+uint32_t SwitchTable::Find(Value value) const {
+    for (uint32_t index = 0; value.IsNumber() && index < ranges.size(); ++index) {
+        if (ranges[index].low <= value.AsNumber() && value.AsNumber() <= ranges[index].high) return index;
+    }
+    const auto found = constants.find(Key(value));
+    return found == constants.end() ? defaultCase : found->second;
+}
+
+}  // namespace orvak::server

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "world_format/opcodes.h"
+#include "world_format/value.h"
+
+namespace orvak::server {
+
+/// The cases of one `switch`. They are numbered in the order of the code: ranges, constants, and last the default.
+class SwitchTable {
+public:
+    /// `words` are a whole, verified Switch or SwitchRanges instruction.
+    SwitchTable(std::span<const CodeWord> words, bool nullIsZero);
+
+    /// The number of the first case that matches.
+    uint32_t Find(Value value) const;
+
+private:
+    struct Range {
+        float low;
+        float high;
+    };
+
+    Value Key(Value value) const { return nullIsZero && value.IsNull() ? MakeNumberValue(0) : value; }
+
+    bool nullIsZero;
+    std::vector<Range> ranges;
+    std::unordered_map<Value, uint32_t, ValueHash> constants;
+    uint32_t defaultCase = 0;
+};
+
+}  // namespace orvak::server

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "server/model/map/turf_map.h"
+#include "world_format/input_type.h"
+#include "world_format/value.h"
+
+// What is in sight of, in range of, or inside something. Each query appends to `found` and adds no references. An empty
+// mask lets every kind of atom through.
+
+namespace orvak::server {
+
+/// In tiles.
+struct ViewSize {
+    int width = 0;
+    int height = 0;
+};
+
+/// A distance, or a text such as "15x11". Anything else is a runtime error.
+std::optional<ViewSize> ViewSizeFromValue(Value size);
+
+/// Without a size it takes the default view.
+using ViewCollector = void(Value center, std::optional<ViewSize> size, InputTypes mask, std::vector<Value>& found);
+
+// Those with an O leave the center out.
+ViewCollector CollectView;
+ViewCollector CollectOView;
+ViewCollector CollectRange;
+ViewCollector CollectORange;
+ViewCollector CollectViewers;
+ViewCollector CollectOViewers;
+ViewCollector CollectHearers;
+ViewCollector CollectOHearers;
+
+/// Of an atom or its `contents` list.
+void CollectContents(Value container, InputTypes mask, std::vector<Value>& found);
+
+/// The turfs of the box between two corners, x changing fastest.
+void BlockTurfs(TurfPoint first, TurfPoint second, std::vector<Value>& found);
+
+}  // namespace orvak::server

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "server/model/tables/memory_report.h"
+#include "server/procs/proc_frame.h"
+
+// The procs that are running, and questions about them. World thread only, like all of this folder.
+
+namespace orvak::server {
+
+struct CallStack {
+    ProcFrame* running = nullptr;  ///< Its `caller` links lead to the outermost.
+    uint32_t depth = 0;
+
+    /// Errors in the procs above this frame do not reach it or its callers.
+    ProcFrame* errorFloor = nullptr;
+
+    /// The world's procs are being stopped, and no new one starts.
+    bool isStopping = false;
+};
+
+[[gnu::visibility("hidden")]] extern CallStack callStack;
+
+/// Null when no proc is running.
+inline Value RunningUsr() {
+    return callStack.running ? callStack.running->Usr() : kNullValue;
+}
+
+/// Marks the running instruction as one that is calling procs. When one of them sleeps, the frame sleeps with it, and
+/// the instruction's result is replaced by that proc's once it has ended. The C++ in between goes on at once.
+class CallingOut {
+public:
+    explicit CallingOut(ProcFrame& frame) : frame(frame), before(std::exchange(frame.callingOut, true)) {}
+    CallingOut(const CallingOut&) = delete;
+    ~CallingOut() { frame.callingOut = before; }
+
+private:
+    ProcFrame& frame;
+    bool before;
+};
+
+/// Makes the frame, and the callers that wait for it, leave the running chain as soon as their instructions end. The
+/// frame then stands for them all in the sleep queue or a reply wait. False when it has been detached already.
+[[nodiscard]] bool DetachProc(ProcFrame& frame);
+
+/// Releases a detached frame and its waiters without running them.
+void DiscardDetachedProc(ProcFrame& frame);
+
+/// Ends every caller of the running proc, and with `UnwindAllFrames` that proc too, when their instructions end.
+void UnwindCallerFrames();
+void UnwindAllFrames();
+
+/// Every frame that runs, waits or sleeps, in that order, until `visit` returns true. Gives that frame.
+ProcFrame* FindFrame(const std::function<bool(ProcFrame&)>& visit);
+
+/// The call with this instance id, wherever it is, or null.
+ProcFrame* FindProcContextById(uint32_t instanceId);
+
+/// The arguments of a call in the running chain. Write them with `ValueAssign`.
+std::optional<std::span<Value>> ProcArgsOfInstance(uint32_t instanceId);
+
+/// For the server's memory report, in its fixed figures.
+MemoryUsage ProcMemoryStats();
+
+}  // namespace orvak::server

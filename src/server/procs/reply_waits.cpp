@@ -1,0 +1,175 @@
+#include "server/procs/reply_waits.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "server/model/hosting/host_calls.h"
+#include "server/model/hosting/run_requests.h"
+#include "server/model/tables/strings.h"
+#include "server/model/tables/value_walk.h"
+#include "server/procs/call_stack.h"
+#include "server/procs/execution.h"
+#include "server/procs/scheduler.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/scheduling/thread_manager.h"
+
+namespace orvak::server {
+namespace {
+
+struct EarlyAnswer {
+    ReplySource source;
+    Value answer;  ///< With a reference.
+};
+
+struct WaitTable {
+    std::vector<ReplyWait> waits;
+    std::optional<EarlyAnswer> early;
+    bool isPollWanted = false;
+};
+
+WaitTable table;
+
+bool Answers(const ReplySource& source, const ReplyWait& wait) {
+    const bool isAskedClient = source.client.IsNull() ? source.kind.has_value() : source.client == wait.client;
+    return wait.context && wait.key == source.key && source.kind.value_or(wait.kind) == wait.kind && isAskedClient;
+}
+
+bool IsCommandWait(const ReplyWait& wait) {
+    return wait.context && wait.kind == WaitKind::kProcess;
+}
+
+uint32_t FirstFreeSlot() {
+    return static_cast<uint32_t>(std::ranges::find(table.waits, nullptr, &ReplyWait::context) - table.waits.begin());
+}
+
+void ForgetEarlyAnswer() {
+    if (const std::optional<EarlyAnswer> early = std::exchange(table.early, std::nullopt)) ValueDecRef(early->answer);
+}
+
+void EndWait(ReplyWait& record, WaitEnd end, Value answer, Resume when = Resume::kFromQueue) {
+    const ReplyWait wait = std::exchange(record, {});
+    const RootedValue data(OwnedValue::Adopt(wait.data));
+    const RootedValue client(OwnedValue::Adopt(wait.client));
+    ProcFrame& frame = *wait.context;
+    if (!wait.flags.Has(CallFlag::kNoResult)) ValueIncRef(frame.Extras().answer.emplace(answer));
+
+    // A frame that has not left the running chain yet cannot be run again.
+    const bool runsAtOnce = when == Resume::kAtOnce && !callStack.running;
+    if (!runsAtOnce) SleepProc(frame);
+    if (end == WaitEnd::kCancelled && wait.kind == WaitKind::kProcess) HostCancelShellCommand(wait.key);
+    if (wait.onEnd) wait.onEnd(wait, end);
+    if (runsAtOnce) ResumeProc(frame);
+}
+
+ReplyWait* Find(const ReplySource& source) {
+    const auto found = std::ranges::find_if(table.waits, [&](const ReplyWait& wait) { return Answers(source, wait); });
+    return found == table.waits.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+uint32_t NextReplyWaitSlot() {
+    ForgetEarlyAnswer();
+    return FirstFreeSlot();
+}
+
+bool WaitForReply(ReplyWait wait) {
+    wait.context = callStack.running;
+    if (!wait.context || !DetachProc(*wait.context)) return false;
+    ValueIncRef(wait.data);
+    ValueIncRef(wait.client);
+    const uint32_t slot = FirstFreeSlot();
+    if (slot == table.waits.size()) table.waits.emplace_back();
+    ReplyWait& record = table.waits[slot] = std::move(wait);
+
+    if (record.kind == WaitKind::kProcess) UpdateTickTimerIfStopped();
+    if (table.early && Answers(table.early->source, record)) {
+        EndWait(record, WaitEnd::kAnswered, table.early->answer);
+        ForgetEarlyAnswer();
+    }
+    return true;
+}
+
+const ReplyWait* FindReplyWait(const ReplySource& source) {
+    return Find(source);
+}
+
+bool ResolveReplyValue(const ReplySource& source, Value answer, Resume when) {
+    // An answer that nobody holds yet goes if it is not taken.
+    const RootedValue held(answer);
+    ReplyWait* wait = Find(source);
+    if (wait) EndWait(*wait, WaitEnd::kAnswered, answer, when);
+    return wait != nullptr;
+}
+
+bool ResolveReplyText(const ReplySource& source, std::string_view text) {
+    return ResolveReplyValue(source, InternStringValue(text));
+}
+
+bool ResolveReplyWait(const ReplySource& source, Value answer, Resume when) {
+    if (Find(source)) return ResolveReplyValue(source, answer, when);
+    if (table.early) InternalBugPrinter("Doubly premature return value!\n");
+    ValueIncRef(answer);
+    ForgetEarlyAnswer();
+    table.early = {source, answer};
+    return false;
+}
+
+void PostReplyValueToWorld(uint32_t key, Value answer) {
+    WorldTasks().Call([key, answer] { ResolveReplyValue({WaitKind::kReply, key}, answer); });
+}
+
+void PostReplyTextToWorld(uint32_t key, std::string text) {
+    WorldTasks().Call([key, text = std::move(text)] { ResolveReplyText({WaitKind::kReply, key}, text); });
+}
+
+void CancelReplyWaits(const std::function<bool(const ReplyWait&)>& test) {
+    for (size_t slot = table.waits.size(); slot-- > 0;) {
+        if (slot >= table.waits.size() || !table.waits[slot].context || !test(table.waits[slot])) continue;
+        EndWait(table.waits[slot], WaitEnd::kCancelled, kNullValue);
+    }
+}
+
+void MarkShellCommandFinished() {
+    table.isPollWanted = true;
+}
+
+void PollReplyWaits() {
+    for (size_t slot = 0; slot < table.waits.size(); ++slot) {
+        if (!IsCommandWait(table.waits[slot])) continue;
+        const CommandStatus status = HostPollShellCommand(table.waits[slot].key);
+        if (!status.finished) continue;
+        const Value exitCode = status.exitCode ? MakeNumberValue(static_cast<float>(*status.exitCode)) : kNullValue;
+        EndWait(table.waits[slot], WaitEnd::kAnswered, exitCode);
+    }
+    table.isPollWanted = false;
+}
+
+bool IsPollWanted() {
+    return table.isPollWanted;
+}
+
+bool HasPendingCommands() {
+    return std::ranges::any_of(table.waits, IsCommandWait);
+}
+
+void CancelAllReplyWaits() {
+    CancelReplyWaits([](const ReplyWait&) { return true; });
+    ForgetEarlyAnswer();
+    table = {};
+}
+
+std::span<const ReplyWait> ReplyWaits() {
+    return table.waits;
+}
+
+void VisitReplyWaitValues(ValueVisitor& visitor) {
+    for (ReplyWait& wait : table.waits) {
+        visitor(wait.data);
+        visitor(wait.client);
+    }
+    if (table.early) visitor(table.early->answer);
+}
+
+}  // namespace orvak::server

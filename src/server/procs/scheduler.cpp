@@ -1,0 +1,169 @@
+#include "server/procs/scheduler.h"
+
+#include <algorithm>
+
+#include "server/model/effects/animate.h"
+#include "server/model/hosting/run_requests.h"
+#include "server/model/tables/value_array.h"
+#include "server/model/tables/value_walk.h"
+#include "server/model/world.h"
+#include "server/procs/call_stack.h"
+#include "server/procs/execution.h"
+#include "server/procs/proc_calls.h"
+#include "server/procs/reply_waits.h"
+#include "utils/numbers/conversions.h"
+#include "utils/scheduling/time_lib.h"
+
+namespace orvak::server {
+namespace {
+
+/// In older worlds a delay of nothing lasts a tick.
+constexpr uint32_t kZeroDelayVersion = 318;
+
+struct Scheduler {
+    SleepQueue sleepers;
+    WalkerSchedule* walkers = nullptr;
+    TimerId runTimer = kNoTimer;
+    Value lastAnimated;
+};
+
+Scheduler scheduler;
+
+uint32_t WholeTicks(float ticks) {
+    const uint32_t whole = FloatToU32Clamped(ticks);
+    return whole == 0 && (ticks > 0 || WorldVersion() < kZeroDelayVersion) ? 1 : whole;
+}
+
+std::optional<uint32_t> TicksUntilNextStep() {
+    return scheduler.walkers ? scheduler.walkers->TicksUntilNextStep() : std::nullopt;
+}
+
+void StopRunTimer() {
+    if (scheduler.runTimer != kNoTimer) TimeLib::Instance().RemoveTimer(std::exchange(scheduler.runTimer, kNoTimer));
+}
+
+void MakeQueuedCall(ProcFrame& holder) {
+    ValueArray args(holder.Arguments());
+    const RootedValue usr(holder.Usr());
+    const CallFlags flags = holder.flags;
+    const ProcId proc = holder.layout->id;
+    DiscardDetachedProc(holder);
+    CallProc(usr.Get(), flags, proc, 0, kNullValue, args);
+}
+
+void Wake(ProcFrame& sleeper) {
+    const FrameExtras* extras = sleeper.FindExtras();
+    extras && extras->isQueuedCall ? MakeQueuedCall(sleeper) : ResumeProc(sleeper);
+}
+
+}  // namespace
+
+void SetWalkerSchedule(WalkerSchedule* walkers) {
+    scheduler.walkers = walkers;
+}
+
+void SchedulerTick(uint32_t elapsedTicks) {
+    if (scheduler.walkers) scheduler.walkers->CountDown(elapsedTicks);
+    ExpireAnimations();
+    PollReplyWaits();
+    scheduler.sleepers.Advance(elapsedTicks);
+    RunDueProcs();
+    if (IsPollWanted()) {
+        PollReplyWaits();
+        if (scheduler.sleepers.HasDue()) RunDueProcs();
+    }
+    ValueClear(scheduler.lastAnimated);
+}
+
+void RunDueProcs() {
+    // A front end may serve its event loop while a proc waits for it; a sleeper may not have left the chain by then.
+    if (callStack.running) return;
+    if (scheduler.walkers) scheduler.walkers->StepDueWalkers();
+    const TimeLib& timers = TimeLib::Instance();
+    while (ProcFrame* sleeper = scheduler.sleepers.TakeDue()) {
+        Wake(*sleeper);
+        if (scheduler.sleepers.HasDue() && timers.Backlogged()) break;
+    }
+    scheduler.sleepers.HasDue() || TicksUntilNextStep() == 0u ? RunDueProcsSoon() : StopRunTimer();
+}
+
+uint32_t TicksUntilNextSleeper(bool anyClientIsConnected) {
+    if (HasPendingCommands()) return 1;
+    const std::optional<uint32_t> first = scheduler.sleepers.TicksUntilFirst();
+    const uint32_t ticks = first ? std::min<uint32_t>(*first, INT32_MAX - 1) + 1 : 0;
+    return anyClientIsConnected ? std::min(ticks, TicksUntilNextStep().value_or(ticks)) : ticks;
+}
+
+void RunDueProcsSoon() {
+    if (scheduler.runTimer != kNoTimer) return;
+    scheduler.runTimer = TimeLib::Instance().AddTimer(TimeLib::NullTime(), TimerMode::kAfterEachRun, RunDueProcs);
+}
+
+void SleepProc(ProcFrame& frame, uint32_t ticks) {
+    scheduler.sleepers.Insert(frame, ticks);
+    if (ticks == 0) RunDueProcsSoon();
+    UpdateTickTimerIfStopped();
+}
+
+void SleepFrame(ProcFrame& frame, float ticks) {
+    if (frame.Src().Is(ValueTag::kDeleted)) return frame.interrupts.Set(Interrupt::kUnwind);
+    if (DetachProc(frame)) SleepProc(frame, WholeTicks(ticks));
+}
+
+void SpawnProc(ProcFrame& frame, const Step* start, float ticks) {
+    if (frame.Src().Is(ValueTag::kDeleted)) return;
+    ProcFrame& copy = CopyProcFrame(frame);
+    copy.pc = start;
+    if (!(ticks <= -1)) return SleepProc(copy, WholeTicks(ticks));
+
+    copy.flags.Set(CallFlag::kByItself);
+    if (const FrameExtras* extras = frame.FindExtras()) copy.Extras().instanceId = extras->instanceId;
+    ExecuteProc(copy);
+}
+
+void QueueProcCall(Value usr, CallFlags flags, ProcId proc, std::span<const Value> args, uint32_t ticks) {
+    FrameLayout* layout = PrepareProc(proc);
+    if (!layout) return;
+    ProcFrame& holder = NewFrame(*layout, static_cast<uint32_t>(args.size()));
+    holder.flags = flags | CallFlags{CallFlag::kVerbs, CallFlag::kProcs, CallFlag::kNoResult};
+    holder.Extras().isQueuedCall = true;
+    ValueAssign(holder.Usr(), usr);
+    std::ranges::copy(args, holder.Arguments().begin());
+    ValueArrayIncRef(args);
+    SleepProc(holder, ticks);
+}
+
+Value LastAnimatedObject() {
+    return scheduler.lastAnimated;
+}
+
+void SetLastAnimatedObject(Value object) {
+    ValueAssign(scheduler.lastAnimated, object);
+}
+
+void ForgetCachedObject(Value object) {
+    if (scheduler.lastAnimated == object) ValueClear(scheduler.lastAnimated);
+}
+
+void StopAllProcs() {
+    callStack.isStopping = true;
+    CancelAllReplyWaits();
+    scheduler.sleepers.Advance(UINT32_MAX);
+    while (ProcFrame* sleeper = scheduler.sleepers.TakeDue()) DiscardDetachedProc(*sleeper);
+    UnwindAllFrames();
+    ValueClear(scheduler.lastAnimated);
+    scheduler.walkers = nullptr;
+    StopRunTimer();
+    ForgetPreparedProcs();
+    callStack.isStopping = false;
+}
+
+SleepQueue& Sleepers() {
+    return scheduler.sleepers;
+}
+
+void VisitSchedulerValues(ValueVisitor& visitor) {
+    visitor(scheduler.lastAnimated);
+}
+
+}  // namespace orvak::server
