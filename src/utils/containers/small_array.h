@@ -51,8 +51,10 @@ public:
     }
 
     bool AppendAll(std::span<const Element> others) {
-        if (!Reserve(Count() + others.size())) return false;
-        for (const Element& element : others) Push(element);
+        // Growing would move them if they are this array's own.
+        std::vector<Element> copies(others.begin(), others.end());
+        if (!Reserve(Count() + copies.size())) return false;
+        for (Element& element : copies) Push(std::move(element));
         return true;
     }
 

@@ -162,7 +162,8 @@ std::string FormatByteSize(uint32_t bytes) {
     double amount = bytes;
     size_t unit = 0;
     for (; amount >= kUnitStep && unit + 1 < std::size(kUnits); ++unit) amount /= kUnitStep;
-    const std::string number = GeneralNumberText(amount, amount >= kFirstOfFourDigits ? 4 : 3);
+    const std::string number =
+        amount >= kFirstOfFourDigits ? NumberText(std::nearbyint(amount)) : GeneralNumberText(amount, 3);
     return StrCat(GroupDigits(number), " ", kUnits[unit]);
 }
 

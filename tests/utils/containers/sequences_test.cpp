@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <set>
+
+#include "utils/containers/arena.h"
+#include "utils/containers/packed_ids.h"
+#include "utils/containers/qx_array.h"
+#include "utils/containers/small_array.h"
+
+namespace orvak {
+namespace {
+
+TEST(SmallArray, KeepsItsOwnElementsAcrossGrowthAndCopies) {
+    SmallTextArray texts;
+    texts.AddTextUnique("a text too long to be stored inside a string");
+    texts.AddTextUnique("A TEXT too long to be stored inside a string");
+    while (texts.Count() < 40) texts.Push(texts[0]);
+    texts.InsertAt(1, "x");
+    EXPECT_TRUE(texts.AppendAll(texts));
+
+    SmallTextArray copy = texts;
+    copy.RemoveText("x");
+    EXPECT_EQ(copy.FindLast([](const std::string& text) { return text == "x"; }), 41);
+    copy.RemoveMatching([&](const std::string& text) { return text == texts[0]; });
+    EXPECT_EQ(copy.Count(), 1u);
+    EXPECT_EQ(texts.Count(), 82u);
+}
+
+TEST(SmallArray, RefusesToOutgrowASixteenBitCount) {
+    SmallArray<uint8_t> bytes;
+    while (bytes.Push(1)) {
+    }
+    EXPECT_EQ(bytes.Count(), kSmallArrayLimit);
+    EXPECT_FALSE(bytes.InsertAt(0, 2));
+    EXPECT_EQ(bytes[0], 1);
+}
+
+TEST(SmallArray, MovesARangeAndClosesTheGap) {
+    const struct {
+        size_t to, from, count;
+        std::string_view result;
+    } cases[] = {{0, 3, 2, "deabcf"}, {3, 0, 2, "cdeabf"}, {1, 0, 9, "fabcde"}, {6, 0, 1, "abcdef"}};
+    for (const auto& [to, from, count, result] : cases) {
+        PtrArray<char> letters;
+        letters.Assign(std::string_view("abcdef"));
+        letters.MoveRange(to, from, count);
+        EXPECT_EQ(std::string_view(letters.begin(), letters.end()), result);
+    }
+}
+
+TEST(QXArray, RefusesAnIndexBeyondItsEnd) {
+    QXArray<int> numbers = {1, 2, 1};
+    EXPECT_TRUE(numbers.InsertAt(3, numbers[1]) && numbers.RemoveValue(1));
+    EXPECT_FALSE(numbers.InsertAt(4, 0));
+    numbers.SetCapacity(2);
+    EXPECT_TRUE(std::ranges::equal(numbers, std::array{2, 1}));
+}
+
+TEST(Arena, ReleasesOnlyTheNewestAllocation) {
+    Arena arena;
+    char* older = arena.StrDup("older");
+    void* newer = arena.Alloc(3);
+    EXPECT_EQ(newer, older + Arena::kAlignment);
+    arena.Free(older, 6);
+
+    void* large = arena.Alloc(100'000);
+    std::memset(large, 1, 100'000);
+    arena.Free(large, 100'000);
+    arena.Free(newer, 3);
+    EXPECT_EQ(arena.Alloc(8), newer);
+    EXPECT_STREQ(older, "older");
+}
+
+TEST(PackedIDs, RandomOperationsAgreeWithTheStandardSet) {
+    for (const uint32_t base : {0u, UINT32_MAX - 199}) {
+        std::mt19937 random(3);
+        PackedIDs ids;
+        std::set<uint32_t> reference;
+        for (int step = 0; step < 20'000; ++step) {
+            const uint32_t id = base + random() % 200;
+            const bool filling = step / 2500 % 2 == 0;
+            ASSERT_EQ(ids.Contains(id), reference.contains(id));
+            if (filling && random() % 100 != 0) {
+                ASSERT_EQ(ids.Add(id), reference.insert(id).second);
+            } else {
+                ASSERT_EQ(ids.Remove(id), reference.erase(id) == 1);
+            }
+        }
+    }
+}
+
+TEST(PackedIDs, ADenseRangeIsOneBlock) {
+    PackedIDs ids;
+    for (uint32_t id = 96; id-- > 0;) ids.Add(id);
+    ASSERT_EQ(ids.Blocks().size(), 1u);
+    EXPECT_EQ(ids.Blocks()[0].Size(), 96u);
+    ids.Remove(40);
+    EXPECT_EQ(ids.Blocks().size(), 3u);
+}
+
+}  // namespace
+}  // namespace orvak
