@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "utils/files/files.h"
+#include "utils/files/locations.h"
 #include "utils/files/streams.h"
 
 namespace orvak {
@@ -39,7 +40,7 @@ public:
         stream = nullptr;
     }
 
-    std::string (*pathSource)() = nullptr;
+    std::string (*pathSource)() = GetCrashTraceFile;
 
 private:
     void Open() {
@@ -47,7 +48,7 @@ private:
         if (!pathSource || opening) return;
         opening = true;
         const std::string path = pathSource();
-        if (!path.empty()) stream = OpenFile(path, "a").release();
+        if (!path.empty() && CreatePathTo(path)) stream = OpenFile(path, "a").release();
         opening = false;
         if (IsOpen()) SetMark();
     }

@@ -18,8 +18,8 @@ enum class CrashTraceMode : int {
     kSetMark = 3,  ///< Move the mark to the end first.
 };
 
-/// Sets the function that names the trace file, asked whenever the file is to be opened. Nothing is written while
-/// there is none, or while it answers "".
+/// Replaces the function that names the trace file, which is asked whenever the file is to be opened. At first it
+/// gives "trace.txt" among the user's settings. Nothing is written while there is none, or while it answers "".
 void SetCrashTracePath(std::string (*pathSource)());
 
 [[gnu::format(printf, 1, 2)]] void InternalCrashTraceMsg(const char* format, ...);

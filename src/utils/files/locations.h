@@ -14,7 +14,6 @@ std::string GetUserPath();
 std::string GetUserFile(std::string_view subfolder, std::string_view name);
 std::string GetKeyFile(std::string_view name);
 std::string GetUserConfigFile(std::string_view name);
-/// For `SetCrashTracePath`.
 std::string GetCrashTraceFile();
 std::string GetUserBinFile(std::string_view name);
 std::string GetUserLibFile(std::string_view name);

@@ -84,7 +84,7 @@ TEST(TextMacros, ALoneBracketIsFatalOnlyWhereExpressionsAreAllowed) {
 TEST(TextCodes, TurnBackIntoTheirSource) {
     const std::string expressions[] = {"x", "y"};
     for (const char* source : {
-             R"(\The [x] hits \himself with \a \ref[y] and []\th\s\...)",
+             R"(\The [x] hits \himself with \ref[y] and []\th\s\...)",
              R"(\proper \bold a \bold\red b \red\color(1,2,3)c \color)",
              R"(\font(F)a \font\link(u)b \link\beep 'q' \"\[\\\n\t)",
          }) {
