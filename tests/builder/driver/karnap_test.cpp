@@ -1,0 +1,156 @@
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "builder/builtin_calls/call_table.h"
+#include "builder/diagnostics/diagnostics.h"
+#include "builder/test_project.h"
+#include "support/project_paths.h"
+#include "support/shell.h"
+#include "utils/files/files.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::builder {
+namespace {
+
+using test::ShellResult;
+using test::TempFolder;
+using test::TestProject;
+using testing::EndsWith;
+using testing::HasSubstr;
+
+void CopyVillage(const TempFolder& folder, std::string_view lineEnd = "\n") {
+    const std::filesystem::path village = test::SourcePath("tests/builder/driver/village");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(village)) {
+        std::optional<std::string> text = ReadWholeFile(entry.path().string());
+        if (!text) continue;
+        ReplaceAll(*text, "\n", lineEnd);
+        folder.Write(entry.path().lexically_relative(village).string(), *text);
+    }
+    folder.Write("art/ground.png", "picture");
+    folder.Write("art/bell.wav", "sound");
+}
+
+ShellResult Karnap(const std::string& arguments) {
+    return test::RunShell(StrCat("cd / && ", test::BuiltProgramPath("karnap"), " ", arguments, " 2>&1"));
+}
+
+TEST(WholeProject, CompilesToSoundCodeWithItsMapsStacked) {
+    for (const bool debug : {false, true}) {
+        TestProject project;
+        CopyVillage(project.folder);
+        if (debug) project.AddCommandLineMacro("DEBUG", nullptr);
+        EXPECT_TRUE(project.LoadDB("village.qxe") && project.SaveDB("village.qxe"));
+        EXPECT_EQ(project.output, StrCat("loading village.qxe\nloading maps/square.qxm\nloading maps/cellar.qxm\n"
+                                         "saving village.qxb",
+                                         debug ? " (DEBUG mode)\n" : "\n"));
+        EXPECT_EQ(project.GetMapSize(), (MapSize{4, 3, 2}));
+        project.ExpectSoundCode();
+    }
+}
+
+TEST(WholeProject, EveryFormOfEveryBuiltinCallCompilesToSoundCode) {
+    constexpr size_t kMany = 25;
+    TestProject project;
+    project.MustCompile("");
+    std::string source = "#pragma ignore no_effect\n/proc/Everything(a)\n";
+    for (const CallForm& form : CallForms()) {
+        for (const size_t count : {size_t{form.arguments.least}, std::min<size_t>(form.arguments.most, kMany)}) {
+            std::string arguments;
+            for (size_t i = 0; i < count; ++i) arguments += i > 0 ? ", a" : "a";
+            if (form.traits.Has(CallTrait::kArglist)) arguments = "arglist(a)";
+            const std::string call = StrCat(Lexer().GetSymbolName(form.name), "(", arguments, ")\n");
+            source += StrCat(form.result == Result::kNothing ? "\t" : "\ta = ", call);
+        }
+    }
+    project.MustCompile(source);
+    project.ExpectSoundCode();
+}
+
+TEST(Karnap, GivesTheSameBytesAgainAndForEitherLineEnd) {
+    const TempFolder plain, dos;
+    CopyVillage(plain);
+    CopyVillage(dos, "\r\n");
+    const ShellResult first = Karnap(plain.Path("village.qxe"));
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_THAT(first.output, EndsWith("saving village.qxb\nvillage.qxb - 0 errors, 0 warnings\n"));
+    EXPECT_TRUE(plain.Has("village.rsc"));
+    const std::string world = plain.Read("village.qxb");
+
+    for (const TempFolder* folder : {&plain, &dos}) {
+        EXPECT_EQ(Karnap(folder->Path("village.qxe")).exitCode, 0);
+        EXPECT_TRUE(folder->Read("village.qxb") == world);
+    }
+}
+
+TEST(Karnap, AFailedCompileLeavesThePreviousWorld) {
+    const TempFolder folder;
+    const std::string project = folder.Write("game.qxe", "/proc/f()\n\tvar/idle = LEVEL\n");
+    const ShellResult warned = Karnap("-D LEVEL=3 " + project);
+    EXPECT_EQ(warned.exitCode, 0);
+    EXPECT_THAT(warned.output, HasSubstr("\ngame.qxe:2:warning (unused_var): idle: variable defined but not used\n"));
+    const std::string world = folder.Read("game.qxb");
+
+    const ShellResult refused = Karnap("-DLEVEL=4 --error unused_var --full-paths " + project);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_THAT(refused.output, HasSubstr(project + ":2:error (unused_var)"));
+    EXPECT_THAT(refused.output, EndsWith("game.qxb - 1 error, 0 warnings\n"));
+    EXPECT_EQ(folder.Read("game.qxb"), world);
+    EXPECT_THAT(Karnap("-DLEVEL=4 --ignore unused_var --verbose " + project).output,
+                testing::AllOf(HasSubstr("Generation pass #1\n"), EndsWith("0 errors, 0 warnings\n")));
+}
+
+TEST(Karnap, TellsBadUsageFromErrors) {
+    const std::pair<const char*, int> kCases[] = {
+        {"--help", 0}, {"", 2}, {"--bogus a.qxe", 2}, {"a.qxe b.qxe", 2}, {"a.qxe -D", 2}, {"no/such/project.qxe", 1},
+    };
+    for (const auto& [arguments, exitCode] : kCases) EXPECT_EQ(Karnap(arguments).exitCode, exitCode) << arguments;
+}
+
+// Getting through is the test. Whatever does compile must still be sound.
+TEST(HostileInput, SourcesAndMapsCutShortOrDamagedNeverCrash) {
+    constexpr size_t kStride = 37;
+    TestProject project;
+    CopyVillage(project.folder);
+    for (const char* file :
+         {"code/macros.qx", "code/types.qx", "code/statements.qx", "code/calls.qx", "maps/square.qxm"}) {
+        const std::string whole = project.folder.Read(file);
+        for (size_t at = 0; at < whole.size(); at += kStride) {
+            for (const std::string& text : {whole.substr(0, at), whole.substr(0, at) + whole.substr(at + 1)}) {
+                project.folder.Write(file, text);
+                if (project.LoadDB("village.qxe")) project.ExpectSoundCode();
+            }
+        }
+        project.folder.Write(file, whole);
+    }
+}
+
+TEST(HostileInput, GarbageAndEndlessNestingGiveDiagnostics) {
+    constexpr size_t kDepth = 100'000;
+    const auto repeated = [](std::string_view piece) {
+        std::string text;
+        for (size_t i = 0; i < kDepth; ++i) text += piece;
+        return text;
+    };
+    std::string garbage;
+    for (uint32_t state = 1; garbage.size() < kDepth;)
+        garbage += static_cast<char>((state = state * 1664525 + 1013904223) >> 24);
+
+    TestProject project;
+    std::vector<std::string> sources{garbage, repeated("a{"), repeated("/a"), repeated("#if (")};
+    for (const char* piece : {"(", "a[", "list(", "\"[", "-", "a-", "a?.", "if(a)", "/obj{a=", "a=", "a?a:"}) {
+        sources.push_back("/proc/f(a)\n\t" + repeated(piece) + "a\n");
+    }
+    for (const std::string& source : sources) {
+        EXPECT_FALSE(project.Compile(source)) << source.substr(0, 30);
+        EXPECT_THAT(project.output, HasSubstr("error"));
+    }
+    for (const std::string& map :
+         {garbage, "\"a\" = /obj{name = " + repeated("list("), "\"a\" = /obj{dir = 1" + repeated("-1") + "x"}) {
+        project.folder.Write("map.qxm", map);
+        EXPECT_FALSE(project.Compile("#include \"map.qxm\"\n"));
+    }
+}
+
+}  // namespace
+}  // namespace orvak::builder

@@ -1,0 +1,151 @@
+#include <gmock/gmock.h>
+
+#include "builder/test_project.h"
+#include "utils/resources/cache_file.h"
+#include "world_format/world_header.h"
+
+namespace orvak::builder {
+namespace {
+
+using test::TestProject;
+using testing::Contains;
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+template <typename Read>
+auto ReadTable(WorldReader& reader, Read read) {
+    std::vector<decltype(read(reader))> table(reader.ReadCount(1));
+    for (auto& record : table) record = read(reader);
+    return table;
+}
+
+/// A world file, read back to its last byte.
+struct SavedWorld {
+    explicit SavedWorld(TestProject& project) {
+        EXPECT_TRUE(project.SaveDB(TestProject::kProjectFile)) << project.output;
+        bytes = project.folder.Read("game.qxb");
+        WorldReader reader(AsBytes(std::string_view(bytes).substr(bytes.find("world bin"))));
+        EXPECT_EQ(ReadWorldHeader(header, reader), HeaderStatus::kOk);
+        for (uint64_t cells = ReadMapSize(reader).CellCount(); cells > 0 && reader.Ok(); cells -= runs.back().cells) {
+            runs.push_back(ReadMapRun(reader));
+        }
+        ReadTables(reader);
+        placements.resize(reader.ReadU32());
+        for (MapPlacement& placement : placements) placement = ReadMapPlacement(reader);
+        settings = ReadWorldSettings(reader);
+        resources = ReadResourceList(reader, header.format.largeIds);
+        EXPECT_TRUE(reader.Ok() && reader.Rest().empty());
+    }
+
+    void ReadTables(WorldReader& reader) {
+        size_t textBytes = reader.ReadU32();
+        types = ReadTable(reader, ReadTypeRecord);
+        ReadTable(reader, ReadMobTypeRecord);
+        strings = ReadTable(reader, ReadWorldString);
+        StringTableChecksum checksum;
+        for (const std::string& text : strings) {
+            checksum.Add(text);
+            textBytes -= text.size() + 1;
+        }
+        EXPECT_EQ(reader.ReadU32(), checksum.Sum());
+        EXPECT_EQ(textBytes, 0u);
+        idArrays = ReadTable(reader, ReadIdArray);
+        ReadTable(reader, ReadProcRecord);
+        ReadTable(reader, ReadVarDefRecord);
+        if (HasGlobalVarList(header.format)) reader.ReadU32();
+        ReadTable(reader, [](WorldReader& from) { return from.ReadId(); });
+        pops = ReadTable(reader, ReadResourceRef);
+    }
+
+    std::string bytes;
+    WorldHeader header;
+    std::vector<MapRun> runs;
+    std::vector<TypeRecord> types;
+    std::vector<std::string> strings;
+    std::vector<IdArray> idArrays;
+    std::vector<ResourceRef> pops;
+    std::vector<MapPlacement> placements;
+    WorldSettings settings;
+    std::vector<CacheFile> resources;
+};
+
+TEST(WorldFile, HoldsTheTextsInUseAndNoOthers) {
+    TestProject project;
+    project.folder.Write("lamp.png", "picture");
+    project.MustCompile(R"(
+/world/executor = "/usr/bin/tolvane  -safe -quiet"
+/obj/lamp { icon = 'lamp.png'; desc = "fo" + "lded"; screen_loc = "1,1"; var/motto = "shine" }
+/obj/lamp/red/motto = "glow"
+)");
+    const SavedWorld world(project);
+    EXPECT_THAT(world.bytes, StartsWith("#!/usr/bin/tolvane -safe-quiet\nworld bin v515\nmin compatibility v"));
+    EXPECT_EQ(world.strings.at(world.settings.name), "game");
+    for (const char* text : {"folded", "1,1", "shine", "glow", "motto"}) EXPECT_THAT(world.strings, Contains(text));
+    EXPECT_THAT(world.strings, Not(Contains("lded")));
+    EXPECT_EQ(world.resources.size(), 1u);
+    EXPECT_EQ(world.types.at(0).maptextWidth, 32);
+    EXPECT_FALSE(world.header.flags.Has({WorldFlag::kLargeIds, WorldFlag::kDebug}));
+}
+
+TEST(WorldFile, CodesTheMapInRunsAndItsObjectsInSteps) {
+    TestProject project;
+    project.MustCompile("/world { maxx = 1000; maxy = 71 }\n/obj/a\n/turf/rug\n");
+    const uint32_t plain = project.StrToMapPop("/obj/a");
+    const uint32_t edited = project.StrToMapPop("/obj/a{dir = 1}");
+    const uint32_t rug = project.StrToMapPop("/turf/rug{dir = 4}");
+    project.SetMapCell(0, 0, 0, {.objects = std::vector{plain, edited}});
+    project.SetMapCell(256, 0, 0, {.objects = std::vector{rug}});
+    project.SetMapCell(0, 70, 0, {.objects = std::vector{plain}});
+
+    const SavedWorld world(project);
+    EXPECT_EQ(world.runs.at(0).cells, 255);
+    EXPECT_EQ(world.runs.at(0).turf, project.StrToMapPop("/turf"));
+    EXPECT_EQ(world.runs.at(1).cells, 1);
+    const ResourceRef underlay = world.pops.at(world.idArrays.at(world.runs.at(2).underlays).at(0));
+    EXPECT_EQ(world.types.at(underlay.type.datum).dir, 4);
+
+    std::vector<std::pair<uint32_t, uint32_t>> steps;
+    for (const MapPlacement placement : world.placements) steps.emplace_back(placement.cellsAhead, placement.instance);
+    EXPECT_EQ(steps, (decltype(steps){{0, plain}, {0, edited}, {65535, kNoId}, {4465, plain}}));
+    EXPECT_EQ(world.pops.at(plain).initProc, kNoId);
+    EXPECT_NE(world.pops.at(edited).initProc, kNoId);
+    project.ExpectSoundCode();
+    EXPECT_EQ(SavedWorld(project).bytes, world.bytes);
+}
+
+TEST(WorldFile, GoesLargeWhenTheMapAloneOutgrowsATable) {
+    TestProject project;
+    project.MustCompile("/world/maxx = 2\n");
+    while (Database().idArrays.Size() < kNoId - 1) Database().idArrays.Add({Database().idArrays.Size(), 0, 0});
+    EXPECT_FALSE(SavedWorld(project).header.format.largeIds);
+
+    project.SetMapCell(0, 0, 0, {.objects = std::vector{project.StrToMapPop("/turf")}});
+    EXPECT_TRUE(SavedWorld(project).header.format.largeIds);
+}
+
+TEST(WorldFile, AFailedSaveLeavesTheOldFile) {
+    TestProject project;
+    project.MustCompile("/world/maxx = 1\n");
+    const SavedWorld world(project);
+    project.SetMapCell(0, 0, 0, {.turf = 9999});
+    EXPECT_FALSE(project.SaveDB("game.qxe"));
+    EXPECT_THAT(project.output, HasSubstr("error: bad turf on map\n"));
+    EXPECT_EQ(project.folder.Read("game.qxb"), world.bytes);
+
+    EXPECT_FALSE(project.SaveDB("nowhere/game.qxe"));
+    EXPECT_THAT(project.output, HasSubstr("error: cannot open file nowhere/game.qxb\n"));
+}
+
+TEST(WorldFile, AdvisesAMapFormatOnlyWhenAskedAndNoneIsSet) {
+    for (const std::string source : {"", "/world/map_format = TOPDOWN_MAP"}) {
+        TestProject project;
+        project.SetWarnFlags(ZalkBuilder::kAdviseMapFormat);
+        project.MustCompile(source);
+        EXPECT_TRUE(project.SaveDB("game.qxe"));
+        EXPECT_EQ(project.output.find("warning (4004)") != std::string::npos, source.empty());
+    }
+}
+
+}  // namespace
+}  // namespace orvak::builder
