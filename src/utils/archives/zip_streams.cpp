@@ -23,6 +23,13 @@ zlib_filefunc64_def BorrowedStreamFunctions() {
     return functions;
 }
 
+/// Nothing, or only the record that ends an archive. The library refuses both.
+bool HasNoEntries(std::FILE* stream) {
+    constexpr uint32_t kEndRecordSize = 22;
+    const uint32_t size = FileSize(stream);
+    return size == 0 || (size == kEndRecordSize && ReadWholeStream(stream).value_or("").starts_with("PK\5\6"));
+}
+
 platform::LocalDate ToLocalDate(const tm_unz& date) {
     const auto number = [](auto field) { return static_cast<int>(field); };
     return {number(date.tm_year), number(date.tm_mon), number(date.tm_mday),
@@ -46,7 +53,7 @@ tm_zip ToArchiveDate(platform::LocalDate date) {
 std::optional<ZipReader> ZipReader::Open(std::FILE* stream) {
     if (!stream) return std::nullopt;
     ZipReader reader;
-    if (FileSize(stream) == 0) return reader;
+    if (HasNoEntries(stream)) return reader;
 
     zlib_filefunc64_def functions = BorrowedStreamFunctions();
     reader.handle.reset(unzOpen2_64(stream, &functions));

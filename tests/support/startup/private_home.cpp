@@ -1,0 +1,22 @@
+// Part of every test program, so that none reads or writes the settings and caches of whoever runs it.
+
+#include <cstdlib>
+
+#include "support/temp_folder.h"
+
+namespace orvak::test {
+namespace {
+
+struct PrivateHome {
+    PrivateHome() {
+        setenv("XDG_CONFIG_HOME", folder.Path("config").c_str(), /*replace=*/1);
+        setenv("XDG_DATA_HOME", folder.Path("data").c_str(), /*replace=*/1);
+    }
+
+    TempFolder folder;
+};
+
+const PrivateHome privateHome;
+
+}  // namespace
+}  // namespace orvak::test
