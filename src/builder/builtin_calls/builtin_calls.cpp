@@ -127,12 +127,14 @@ Result CompileByTable(CodeGen& gen, SyntaxNode& call, Symbol name) {
 
     const CodeBuffer::Mark start = gen.code.SaveMark();
     const std::vector<std::optional<Value>> constants = CompileFormArguments(gen, call, *form);
-    if (const std::optional<Value> folded = TryToFold(call, form->opcode, constants)) {
+    const std::optional<Value> folded = TryToFold(call, form->opcode, constants);
+    const uint32_t version = folded && form->traits.Has(CallTrait::kOlderWhenFolded) ? 0 : form->serverVersion;
+    database.RequireVersions(version, form->traits.Has(CallTrait::kNeedsClient) ? version : 0);
+    if (folded) {
         ReplaceWithConstant(gen, start, *folded);
-        return form->result;
+    } else {
+        EmitFormInstruction(gen, call, form->opcode, constants.size());
     }
-    database.RequireVersions(form->serverVersion, form->traits.Has(CallTrait::kNeedsClient) ? form->serverVersion : 0);
-    EmitFormInstruction(gen, call, form->opcode, constants.size());
     return form->result;
 }
 

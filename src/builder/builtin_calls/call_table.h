@@ -22,6 +22,7 @@ enum class CallTrait : uint8_t {
     kPadded = 0x4,       ///< The count operand is always the most, and the arguments are padded to it.
     kNeedsClient = 0x8,  ///< The version is demanded of clients too.
     kShowsIcons = 0x10,
+    kOlderWhenFolded = 0x20,  ///< A call that is folded needs no particular version.
 };
 
 /// What an omitted argument is, where that is not null.

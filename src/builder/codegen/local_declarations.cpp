@@ -49,7 +49,7 @@ bool CompileInitialValue(CodeGen& gen, const SyntaxNode& declaration) {
 
 void DeclareLocal(CodeGen& gen, const SyntaxNode& declaration) {
     const uint32_t index = gen.variables.AddLocal(declaration, Database().GetVarDefName(declaration.cell.word));
-    // The cached owner may be an outer variable that this one hides.
+    // The cached owner may be an earlier local of the same name.
     gen.code.ForgetCache();
     gen.code.NoteSource(declaration);
     if (CompileInitialValue(gen, declaration)) gen.code.Emit(Opcode::kStore, VarCode::kLocal, index);

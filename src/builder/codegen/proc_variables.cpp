@@ -24,7 +24,7 @@ uint32_t ProcVariables::AddArgument(const ProcArgument& argument) {
 }
 
 uint32_t ProcVariables::AddLocal(const SyntaxNode& declaration, StringId name) {
-    locals.push_back({name, &declaration, declaration.FindAncestorWithSymbol(Symbol::kVar)->parent});
+    locals.push_back({name, &declaration});
     return static_cast<uint32_t>(locals.size() - 1);
 }
 
@@ -32,9 +32,8 @@ std::optional<uint32_t> ProcVariables::FindArgument(StringId name, Usage usage) 
     return UseLast(arguments, usage, [&](const Argument& argument) { return argument.entry.name == name; });
 }
 
-std::optional<uint32_t> ProcVariables::FindLocal(StringId name, const SyntaxNode& use, Usage usage) {
-    return UseLast(locals, usage,
-                   [&](const Local& local) { return local.name == name && local.block->IsInSubtree(use); });
+std::optional<uint32_t> ProcVariables::FindLocal(StringId name, Usage usage) {
+    return UseLast(locals, usage, [&](const Local& local) { return local.name == name; });
 }
 
 void ProcVariables::CopyArgumentNames(const ProcVariables& other) {

@@ -18,11 +18,9 @@ public:
     uint32_t AddArgument(const ProcArgument& argument);
     uint32_t AddLocal(const SyntaxNode& declaration, StringId name);
 
-    /// The last argument of that name.
+    // The last one of that name, since blocks side by side may each declare it.
     std::optional<uint32_t> FindArgument(StringId name, Usage usage);
-
-    /// The latest local of that name among those whose block holds `use`.
-    std::optional<uint32_t> FindLocal(StringId name, const SyntaxNode& use, Usage usage);
+    std::optional<uint32_t> FindLocal(StringId name, Usage usage);
 
     /// Takes over the names of another proc's arguments, for a proc that computes the choices of the next one.
     void CopyArgumentNames(const ProcVariables& other);
@@ -40,7 +38,6 @@ private:
     struct Local {
         StringId name;
         const SyntaxNode* declaration;
-        const SyntaxNode* block;
         bool used = false;
     };
 

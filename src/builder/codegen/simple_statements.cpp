@@ -85,9 +85,16 @@ const SyntaxNode* FindLabel(const SyntaxNode& jump) {
     return label;
 }
 
+/// A path can name a label within a `for` that is not running, and so has nothing on the stack.
+bool EntersLoop(const SyntaxNode& jump, const SyntaxNode& label) {
+    const SyntaxNode* loopScope = label.FindAncestorWithSymbol(Symbol::kScopeBlock);
+    return loopScope && !loopScope->IsInSubtree(jump);
+}
+
 Result CompileJumpToLabel(CodeGen& gen, const SyntaxNode& jump, Labels::Point point) {
     const SyntaxNode* label = FindLabel(jump);
     if (!label) return Result::kFailed;
+    if (EntersLoop(jump, *label)) BuilderError(&jump, "jump failed");
     EmitJumpOutCleanup(gen, *label);
     gen.flow.labels.AddJump(jump, *label, point,
                             point == Labels::Point::kEnd ? EmitBreakJump(gen) : EmitRepeatJump(gen));

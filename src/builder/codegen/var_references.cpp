@@ -55,7 +55,7 @@ private:
         }
         if (step.flags.Has(VarFlag::kGlobal)) return code.Emit(VarCode::kGlobal, step.id);
         if (index > 0) return code.Emit(NameToWord(NameOfVarStep(step)));
-        WriteSlot(VarCode::kLocal, gen.variables.FindLocal(NameOfVarStep(step), node, usage));
+        WriteSlot(VarCode::kLocal, gen.variables.FindLocal(NameOfVarStep(step), usage));
     }
 
     void WriteCallee(const AccessStep& step) {
@@ -150,6 +150,7 @@ void Place::Prepare(const SyntaxNode& operand) {
         ++dereferences;
         Prepare(*target.children[0]);
     } else if (target.Is(Symbol::kIndex)) {
+        if (target.children.size() != 2) BuilderError(&target, "bad list index");
         CompileListAndIndex(gen, target);
         gen.code.Emit(Opcode::kStore, VarCode::kIndex);
         EmitStoreToChainObject(gen);

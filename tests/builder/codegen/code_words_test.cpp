@@ -167,14 +167,15 @@ std::set<std::string_view> UnusedInstructions() {
 
 TEST_F(CodeWords, EveryConstructKeepsTheStackBalanced) {
     const std::string folder = test::SourcePath("tests/language/codegen");
-    project.MustCompile(StrCat("#include \"", folder, "/every_statement.qx\"\n#include \"", folder, "/every_builtin.qx\"\n"));
+    project.MustCompile(StrCat("#define DEBUG\n#include \"", folder, "/every_statement.qx\"\n#include \"", folder,
+                               "/every_builtin.qx\"\n"));
     project.ExpectSoundCode();
 
-    const std::set<std::string_view> onlyInOldWorlds = {
-        "MakeNull",  "Nop",         "NotFlag",         "OutputSound", "OutputSoundArgs", "OutputSoundRepeat",
-        "PromptOld", "SpawnCall", "SpawnCallArglist",
+    const std::set<std::string_view> neverWritten = {
+        "MakeNull",          "Nop",       "NotFlag",   "OutputSound",      "OutputSoundArgs",
+        "OutputSoundRepeat", "PromptOld", "SpawnCall", "SpawnCallArglist",
     };
-    EXPECT_EQ(UnusedInstructions(), onlyInOldWorlds);
+    EXPECT_EQ(UnusedInstructions(), neverWritten);
 }
 
 }  // namespace
