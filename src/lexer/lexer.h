@@ -65,6 +65,8 @@ public:
     /// Pops every input and forgets the blocks and parentheses that they left open.
     void CloseAllInputs();
 
+    size_t GetInputDepth() const { return inputCount; }
+
     // Tokens.
 
     /// For statements: line ends and changes of indentation become `;`, `{` and `}`.
@@ -111,6 +113,9 @@ public:
     // Characters.
 
     int Current() const { return current; }
+
+    /// The first character from the current one on that is no blank, as far as the top input has it.
+    int PeekPastBlanks() const;
 
     /// Steps to the next character. Carriage returns are never seen.
     void Advance() {
@@ -229,9 +234,12 @@ private:
         uint32_t line = 0;
         FileIndex file = kNoFile;
         bool isFile = false;
+        bool isExpansion = false;
         bool popsAtEnd = false;
         std::optional<size_t> mark;
     };
+
+    static constexpr size_t kMaxInputs = 2000;
 
     struct Modes {
         bool hashIsToken = false;
@@ -270,6 +278,9 @@ private:
     Input* FindMarkedInput() const;
     void Report(const char* severity, const std::string& message);
 
+    /// The character after the current one, as far as the top input has it.
+    int Peek() const;
+
     bool Accept(int wanted) {
         if (current != wanted) return false;
         Advance();
@@ -282,18 +293,26 @@ private:
         Advance();
     }
 
+    void BeginToken(LexToken& token, TokenKind kind, Symbol symbol = Symbol::kNone) const {
+        token.kind = kind;
+        token.symbol = symbol;
+        token.fromLayout = false;
+        token.line = line;
+        token.file = file;
+    }
+
     // scanner.cpp
-    void BeginToken(LexToken& token, TokenKind kind, Symbol symbol = Symbol::kNone) const;
     bool ScanStatementPunctuation(LexToken& token);
     bool ScanPunctuation(LexToken& token);
     bool ScanOperator(LexToken& token);
-    bool ScanAfterSlash(LexToken& token);
-    bool ScanWord(LexToken& token);
+    bool ScanLiteral(LexToken& token);
+    bool ScanWord(LexToken& token, int& expansionsLeft);
     Symbol ReadWord();
-    void ScanNumber(LexToken& token, bool isNegative);
+    Symbol ReadEscapedWord();
+    void AbandonExpansions(const char* reason);
+    void ScanNumber(LexToken& token);
     bool ScanNumberTail(std::string& text);
     std::string ReadOperatorSpelling();
-    void RunDirective();
     bool SkipComment();
     void SkipLineComment();
     void SkipBlockComment();
@@ -321,6 +340,7 @@ private:
     void ScanTextToken(LexToken& token, bool isDocument);
 
     // directive_lines.cpp
+    void RunDirective();
     std::string CollectDirectiveLine();
     void CopyLiteralOrCharacter(std::string& text);
     void SkipInactive();
@@ -351,8 +371,8 @@ private:
     std::unique_ptr<QXPreprocessor> preprocessor;
 };
 
-/// While it lives, the lexer reads this text as an expression of its own: indentation means nothing in it, and its end
-/// is the end of the input. The caller keeps the text alive.
+/// While it lives, the lexer reads this text as an expression of its own: it holds no directives, indentation means
+/// nothing in it, and its end is the end of the input. The caller keeps the text alive.
 class NestedText {
 public:
     NestedText(QXLexer& lexer, std::string_view text);
@@ -367,6 +387,7 @@ public:
 
 private:
     QXLexer& lexer;
+    QXLexer::Modes outerModes;
     QXLexer::Layout outerLayout;
     InputId input;
 };

@@ -69,4 +69,11 @@ constexpr bool IsContextMacro(Symbol symbol) {
     return IsSymbolBetween(symbol, Symbol::kTypeMacro, Symbol::kImpliedTypeMacro);
 }
 
+/// The kinds of node, other than operators, that no source can write.
+constexpr bool IsInternalSymbol(Symbol symbol) {
+    return symbol == Symbol::kParentLink || symbol == Symbol::kChildTypeLink || symbol == Symbol::kInvoke ||
+           symbol == Symbol::kAsslist || symbol == Symbol::kArg || symbol == Symbol::kReturnType ||
+           symbol == Symbol::kGlobalVars;
+}
+
 }  // namespace orvak

@@ -1,5 +1,7 @@
 #include "builder/database/resource_files.h"
 
+#include <algorithm>
+
 #include "builder/diagnostics/diagnostics.h"
 #include "platform/file_system.h"
 #include "utils/files/files.h"
@@ -14,9 +16,9 @@ constexpr uint32_t kMaxStaleWarnings = 5;
 
 /// A project may only pack what lies below the folders that are searched, which rules out the home folder too.
 bool IsSafeRelativePath(std::string_view name) {
-    const bool hasDrive = CharAt(name, 1) == ':';
-    const bool startsAtHome = CharAt(name, 0) == '~' && IsPathSep(CharAt(name, 1));
-    return IsSafePath(name) && !hasDrive && !startsAtHome;
+    const std::string path = NativePath(name);
+    const bool isRooted = path.starts_with('/') || path.starts_with("~/") || CharAt(path, 1) == ':';
+    return !path.empty() && !isRooted && std::ranges::count(SplitText(path, '/'), "..") == 0;
 }
 
 bool IsPlainFile(const std::string& path) {

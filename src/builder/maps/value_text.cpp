@@ -113,8 +113,7 @@ std::string ConstValueToText(Value value) {
         case ValueTag::kResourceRef: return MapPopText(value.datum);
         case ValueTag::kConstantExpression: return ConstructorText(value);
         case ValueTag::kProc: return database.GetProc(value.datum) ? TextOf(database.GetProc(value.datum)->path) : "";
-        case ValueTag::kClientType:
-            return database.types.Get(value.datum) ? TextOf(database.types[value.datum].path) : "";
+        case ValueTag::kClientType: return "/client";
         case ValueTag::kListType: return "/list";
         case ValueTag::kSavefileType: return "/savefile";
         default: return "";

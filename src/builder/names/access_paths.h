@@ -17,7 +17,7 @@ struct AccessStep {
     /// proc's id. `..()` is `FixedName::kCall` with `kProc`, and `.()` the same with `kVerb`.
     uint32_t id = kNoId;
     VarFlags flags;
-    SyntaxNode* type = nullptr;  ///< Of its value: the root when none was declared, null for `$loc`, `.` and `null`.
+    SyntaxNode* type = nullptr;  ///< Of its value: the root when none was declared, null for `$loc`, `.` and `..`.
 
     friend bool operator==(const AccessStep&, const AccessStep&) = default;
 };
@@ -47,8 +47,11 @@ const AccessPath* GetAccessPath(AccessPathId id);
 /// The access path of a node of kind `kVarRef`; null for any other.
 const AccessPath* GetAccessPath(const SyntaxNode& node);
 
-/// The one step that reaches a declared var from its own scope.
-AccessStep DeclarationStep(const SyntaxNode& var);
+/// The one step that reaches a declared var or proc from its own scope. Its type is null when there is no such type.
+AccessStep DeclarationStep(const SyntaxNode& declaration);
+
+/// `src`, for code that stands at this place.
+AccessStep SrcStep(const SyntaxNode& place);
 
 /// `src`, then `DeclarationStep`.
 AccessPath GetSrcVarPath(const SyntaxNode& var);

@@ -9,6 +9,8 @@
 
 namespace orvak::builder {
 
+enum class NameKind : uint8_t { kVar, kProc };
+
 /// The places that have built-in vars and procs. Each also answers for the one it falls back to: a mob for a movable, a
 /// movable for an atom, an atom for a datum, a proc for the globals.
 enum class BuiltinOwner : uint8_t {
@@ -29,7 +31,7 @@ enum class BuiltinOwner : uint8_t {
 };
 
 /// The built-in with this name. Finding one raises the versions that the world needs and sets its world flags.
-std::optional<AccessStep> UseBuiltin(BuiltinOwner owner, Symbol name);
+std::optional<AccessStep> UseBuiltin(BuiltinOwner owner, Symbol name, NameKind kind);
 
 /// The table of a root type; nothing for `/obj`, `/list` and every other node.
 std::optional<BuiltinOwner> BuiltinOwnerOf(const SyntaxNode& type);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "builder/names/access_paths.h"
+#include "builder/names/builtin_names.h"
 #include "builder/syntax/declarations.h"
 #include "builder/syntax/syntax_node.h"
 #include "world_format/ids.h"
@@ -30,9 +31,10 @@ struct NameTables {
 
     std::vector<Scope> scopes;
 
-    /// For `:`: some member with a name, in a type or in one that derives from it. Keyed by the type's path id, the
-    /// name and whether a proc is meant.
-    std::unordered_map<uint64_t, SyntaxNode*> members;
+    /// For `:`: by name and then by type, some member of that type or of one that derives from it. Built on first use.
+    using Members = std::unordered_map<Symbol, std::unordered_map<const SyntaxNode*, SyntaxNode*>>;
+    Members memberVars;
+    Members memberProcs;
     bool hasMembers = false;
 
     AccessPathTable accessPaths;
@@ -46,8 +48,6 @@ void ReleaseLookups();
 
 /// Has the tables for `:` built anew. Due once the parent types are assigned.
 void BuildDeclarationTables();
-
-enum class NameKind : uint8_t { kVar, kProc };
 
 /// A declaration or a built-in.
 struct FoundName {
@@ -67,9 +67,8 @@ struct LookupOptions {
 /// Searches the blocks around `start`, then its type and that type's ancestors, then the root.
 std::optional<FoundName> LookupName(const SyntaxNode& start, Symbol name, LookupOptions options);
 
-/// The names that belong to no type: the settings inside `set`, the members of a list or of an unknown value
-/// (`previous` is the step before), and, with `searchAll`, the built-ins of every root type.
-std::optional<AccessStep> LookupInContext(const SyntaxNode& scope, Symbol name, VarFlags previous, bool searchAll);
+/// For `:`: the built-in of whichever root type has one with this name.
+std::optional<AccessStep> FindBuiltinOfAnyType(Symbol name, NameKind kind);
 
 /// For `:`: a member of the type or of any type that derives from it; null when there is none.
 SyntaxNode* FindMemberInSubtypes(const SyntaxNode& type, Symbol name, NameKind kind);
@@ -88,7 +87,7 @@ struct EarlierDefinition {
 /// The proc that a proc definition overrides or duplicates: one declared under `proc` or `verb`, or a built-in.
 EarlierDefinition ResolveProcDeclaration(const SyntaxNode& proc);
 
-/// The var of the same scope kind that a var declaration duplicates. A local may hide one of an outer block.
+/// The var of the same scope kind that a var declaration duplicates.
 EarlierDefinition ResolveVarDeclaration(const SyntaxNode& var);
 
 /// The declaration of the var with this name as seen from `scope`; null for none or a built-in.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "builder/parser/expr_node.h"
 #include "builder/parser/token_stream.h"
@@ -19,6 +20,7 @@ struct ExpressionContext {
     Role role = Role::kOperand;
     bool inProc = false;
     bool inVarBlock = false;
+    bool inProcBlock = false;        ///< Below `proc` or `verb`.
     bool inCondition = false;        ///< `=` is probably a mistake.
     bool inConditionalArm = false;   ///< Between `?` and `:`.
     bool slashNeverDivides = false;  ///< Unless a blank stands before it. Values in map files are read so.
@@ -53,6 +55,9 @@ public:
     bool AtExpression() const;
 
 private:
+    static constexpr size_t kMaxNesting = 1000;
+    static constexpr const char* kTooDeep = "expression is nested too deeply";
+
     /// Counts one level of recursion for as long as it lives.
     class Nesting {
     public:
@@ -61,7 +66,6 @@ private:
         bool IsTooDeep() const { return depth > kMaxNesting; }
 
     private:
-        static constexpr size_t kMaxNesting = 500;
         size_t& depth;
     };
 
@@ -69,6 +73,7 @@ private:
         ListKind kind;
         SourcePosition start;
         bool hasNamedElements = false;
+        bool hasSeparator = false;
     };
 
     // expression_parser.cpp
@@ -78,6 +83,7 @@ private:
     ExprNode* Require(ExprNode* operand) const;
     ExprNode* ParseClauses(ExpressionContext context);
     ExprNode* ParseAssignment(ExpressionContext context);
+    ExprNode* ParseTypeLevelAssignment(ExprNode& target, ExpressionContext context);
     ExprNode* ParseRange(ExpressionContext context);
     ExprNode* ParseConditional(ExpressionContext context);
     ExprNode* ParseBinary(ExpressionContext context, int loosestLevel);
@@ -96,6 +102,7 @@ private:
     ExprNode* ParseNumber();
     ExprNode* ParseText(ExpressionContext context);
     ExprNode* ParseEmbeddedExpressions(ExprNode& format, ExpressionContext context);
+    ExprNode* ParseEmbeddedExpression(std::string_view& rest, SourcePosition position, ExpressionContext context);
     ExprNode* ParseNew(ExpressionContext context);
     ExprNode* ParseIndirectCall(ExpressionContext context, const char* usage);
     ExprNode* ParseJumpOrDelete(ExpressionContext context);
@@ -105,6 +112,7 @@ private:
     ExprNode* ParseCall(ExprNode& callee, ExpressionContext context);
     ExprNode* ParseProcHead(ExprNode& head, ExpressionContext context);
     ExprNode* ParseBuiltinCall(ExprNode& call, ExpressionContext context);
+    void MergeEmbeddedArguments(ExprNode& call);
     bool ParseInputClauses(ExprNode& call, ExpressionContext context);
     bool ParseInClause(ExprNode& call, size_t position, ExpressionContext context);
     void PadArguments(ExprNode& call, size_t count);
@@ -114,7 +122,9 @@ private:
     bool ParseElements(ExprNode& owner, OpenList& list, ExpressionContext context);
     ExprNode* ParseElement(OpenList& list, ExpressionContext context);
     ExprNode* ParseWeightedChoice(ExprNode& weight, ExpressionContext context);
-    bool ParseSeparator(const OpenList& list, bool isOptional);
+    bool ParseSeparator(const OpenList& list);
+    bool ParseForSeparator(OpenList& list);
+    void SkipLineEnds();
     void GatherNamedArguments(ExprNode& owner, size_t first);
     bool AtWrittenBrace() const;
     bool ParseBracedBlock(ExprNode& owner, ExpressionContext context);

@@ -54,7 +54,7 @@ private:
 };
 
 /// Reads a map or public-symbol file for as long as it lives: `#` starts no directive, numbers may have fractions, and
-/// the first token is current.
+/// the first token is current. It must be the lexer's only input.
 class TokenFile : public TokenStream {
 public:
     explicit TokenFile(std::string_view name);
@@ -76,6 +76,9 @@ struct PathLimits {
     bool endsAtColon = false;
     bool isSingleName = false;
 };
+
+/// Whether the current token is a word that a path can hold.
+bool AtName(const TokenStream& tokens);
 
 /// Whether the current token can start a path.
 bool AtPath(const TokenStream& tokens);

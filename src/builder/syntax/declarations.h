@@ -44,7 +44,8 @@ enum class DeclarationScope : uint8_t { kNone, kGlobal, kType, kProc };
 /// What the nodes between `var`, `proc` or `verb` and a name say.
 struct DeclaredType {
     VarFlags flags;
-    SymbolPath path;  ///< Absolute; just "/" when no type is named.
+    SymbolPath path;             ///< Absolute; just "/" when no type is named.
+    SyntaxNode* type = nullptr;  ///< What the path names, if anything. `DeclFlags` leaves it null.
 };
 
 /// Of a var: its modifiers and type, whether it is a list, and the kind of its type.
@@ -78,6 +79,9 @@ DeclarationScope VarScopeKind(const SyntaxNode& node);
 
 /// `kGlobal` or `kType`, by where the nearest `proc` or `verb` block stands, or else the node itself.
 DeclarationScope ProcKind(const SyntaxNode& node);
+
+/// The proc definition that the node is or lies in; null when there is none.
+SyntaxNode* FindEnclosingProc(const SyntaxNode& node);
 
 /// Whether a node below `var` declares a var, rather than being a part of a type path.
 bool HasNoNamedChildren(const SyntaxNode& node);

@@ -197,6 +197,12 @@ private:
     SyntaxNode* FollowParentLink() const;
 };
 
+/// For a node whose path starts with `$loc`: the member operator to whose right it stands.
+const SyntaxNode* FindMemberOperator(const SyntaxNode& member);
+
+/// For such a node: the leaf, call or other operator that yields the value to its left.
+const SyntaxNode* FindLeftValue(const SyntaxNode& member);
+
 /// Moves the node and all below it to the position.
 void SetLocationTree(SyntaxNode& node, SourcePosition position);
 

@@ -59,7 +59,7 @@ TEST(ZalkBuilder, ChecksTheHeadsOfCommandLineMacros) {
 TEST(ZalkBuilder, TheReleaseFlagLastsForOneGeneration) {
     TestProject project;
     project.SetReleaseFlag();
-    project.MustCompile("#define DEBUG\n/proc/f() return global.vars\n/thing/name = 1\n/thing/var/name");
+    project.MustCompile("#define DEBUG\n/proc/f() return global.vars\n/thing/var/name\n/thing/name = 1");
     const std::vector<uint32_t> release = project.Code("/proc/f");
     project.SaveDB("game.qxe");
     EXPECT_EQ(project.output, "saving game.qxb\n");

@@ -1,0 +1,89 @@
+#include "builder/names/access_paths.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "builder/names/name_lookup.h"
+#include "builder/syntax/syntax_tree.h"
+#include "world_format/fixed_names.h"
+#include "world_format/var_reference.h"
+
+namespace orvak::builder {
+namespace {
+
+/// The id of the last step, when the node's path is all built-ins and the others are `prefix`.
+uint32_t BuiltinAfter(const SyntaxNode& node, std::initializer_list<uint32_t> prefix) {
+    const AccessPath* path = GetAccessPath(node);
+    if (!path || path->size() != prefix.size() + 1) return kNoId;
+    const auto isBuiltin = [](const AccessStep& step) { return step.flags.Has(VarFlag::kBuiltin); };
+    const bool matches = std::ranges::all_of(*path, isBuiltin) &&
+                         std::ranges::equal(std::span(*path).first(prefix.size()), prefix, {}, &AccessStep::id);
+    return matches ? path->back().id : kNoId;
+}
+
+}  // namespace
+
+AccessPathId AccessPathTable::Intern(std::span<const AccessStep> steps) {
+    if (paths.size() >= kMaxTableSize) return kNoId;
+    uint32_t hash = 0;
+    for (const AccessStep& step : steps) {
+        const auto type = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(step.type));
+        for (const uint32_t word : {step.id, step.flags.Bits(), type}) hash = InternIndex::Mix(hash, word);
+    }
+    const auto matches = [&](AccessPathId id) { return std::ranges::equal(paths[id], steps); };
+    const auto add = [&] {
+        if (paths.size() == kNoId) paths.emplace_back();
+        paths.emplace_back(steps.begin(), steps.end());
+        return static_cast<AccessPathId>(paths.size() - 1);
+    };
+    return index.FindOrAdd(hash, matches, add);
+}
+
+const AccessPath* AccessPathTable::Get(AccessPathId id) const {
+    return id == kNoId || id >= paths.size() ? nullptr : &paths[id];
+}
+
+AccessPathId InternAccessPath(std::span<const AccessStep> steps) {
+    return Names().accessPaths.Intern(steps);
+}
+
+const AccessPath* GetAccessPath(AccessPathId id) {
+    return Names().accessPaths.Get(id);
+}
+
+const AccessPath* GetAccessPath(const SyntaxNode& node) {
+    return node.cell.kind == ValueKind::kVarRef ? GetAccessPath(node.cell.word) : nullptr;
+}
+
+AccessStep DeclarationStep(const SyntaxNode& declaration) {
+    const DeclaredType declared =
+        declaration.IsProcDefinition() ? ProcTypeFlags(declaration) : VarTypeFlags(declaration);
+    return {declaration.cell.word, declared.flags, declared.type};
+}
+
+AccessStep SrcStep(const SyntaxNode& place) {
+    SyntaxNode& type = place.GetEnclosingType();
+    return {ToUnderlying(VarCode::kSrc), TypeKindFlags(&type) | VarFlag::kBuiltin, &type};
+}
+
+AccessPath GetSrcVarPath(const SyntaxNode& var) {
+    return {SrcStep(var), DeclarationStep(var)};
+}
+
+uint32_t BuiltinVarOf(const SyntaxNode& node) {
+    return node.cell.kind == ValueKind::kFixedVar ? node.cell.word : BuiltinAfter(node, {});
+}
+
+uint32_t UsrFieldOf(const SyntaxNode& node) {
+    return BuiltinAfter(node, {ToUnderlying(VarCode::kUsr)});
+}
+
+uint32_t UsrClientFieldOf(const SyntaxNode& node) {
+    return BuiltinAfter(node, {ToUnderlying(VarCode::kUsr), FixedName::kClient});
+}
+
+uint32_t WorldFieldOf(const SyntaxNode& node) {
+    return BuiltinAfter(node, {ToUnderlying(VarCode::kWorld)});
+}
+
+}  // namespace orvak::builder

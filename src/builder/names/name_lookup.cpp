@@ -1,0 +1,274 @@
+#include "builder/names/name_lookup.h"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+
+#include "builder/diagnostics/diagnostics.h"
+#include "builder/syntax/syntax_tree.h"
+
+namespace orvak::builder {
+namespace {
+
+using Declaration = NameTables::Declaration;
+
+std::pair<Symbol, bool> KeyOf(const Declaration& declaration) {
+    return {declaration.name, declaration.isProc};
+}
+
+void CollectDeclarations(const SyntaxNode& node, const SyntaxNode& block, std::vector<Declaration>& declarations) {
+    const bool isProc = block.IsProcBlock();
+    for (SyntaxNode* child : node.children) {
+        if (child->IsAnonymous()) continue;
+        if (isProc ? child->IsProcDefinition() : HasNoNamedChildren(*child)) {
+            declarations.push_back({child->symbol, isProc, block.index, child});
+        } else {
+            CollectDeclarations(*child, block, declarations);
+        }
+    }
+}
+
+/// Those of the node's own blocks. The result lasts until the node gains a child.
+std::span<const Declaration> DeclarationsOf(const SyntaxNode& scope) {
+    std::vector<NameTables::Scope>& scopes = Names().scopes;
+    if (scope.scopeTable >= scopes.size() || scopes[scope.scopeTable].owner != &scope) {
+        scope.scopeTable = static_cast<uint32_t>(scopes.size());
+        scopes.emplace_back().owner = &scope;
+    }
+    NameTables::Scope& table = scopes[scope.scopeTable];
+    if (table.childCount == scope.children.size()) return table.declarations;
+
+    for (const SyntaxNode* child : scope.children.subspan(table.childCount)) {
+        if (child->Is(Symbol::kVar) || child->IsProcBlock()) CollectDeclarations(*child, *child, table.declarations);
+    }
+    table.childCount = scope.children.size();
+    std::ranges::stable_sort(table.declarations, {}, KeyOf);
+    return table.declarations;
+}
+
+std::span<const Declaration> DeclarationsNamed(const SyntaxNode& scope, Symbol name, NameKind kind) {
+    const bool isProc = kind == NameKind::kProc;
+    if (!scope.flags.Has(isProc ? NodeFlag::kHasProcBlock : NodeFlag::kHasVarBlock)) return {};
+    return std::ranges::equal_range(DeclarationsOf(scope), std::pair(name, isProc), {}, KeyOf);
+}
+
+/// The left side of a line in a `set` block names a setting, whatever else the name means.
+bool IsSettingName(const SyntaxNode& node) {
+    return node.index == 0 && node.depth >= 2 && node.parent->parent->Is(Symbol::kSet);
+}
+
+void WarnOfForwardUse(const SyntaxNode& use, const SyntaxNode& declaration) {
+    const char* name = Lexer().GetSymbolName(declaration.symbol);
+    if (BuilderDiagnostic(&use, Warning::kVarBeforeDef, "use of %s precedes its definition", name)) {
+        BuilderDiagnostic(&declaration, Warning::kVarBeforeDef, "definition is here");
+    }
+}
+
+/// One walk outward from a node.
+class ScopeWalk {
+public:
+    ScopeWalk(const SyntaxNode& start, Symbol name, LookupOptions options)
+        : start(start), name(name), options(options) {}
+
+    std::optional<FoundName> Find() {
+        for (const SyntaxNode* scope = &start; scope && (options.allowGlobals || !scope->IsRoot());
+             scope = Leave(*scope)) {
+            const bool isMember = options.allowGlobals && proc && !throughStatic && !scope->IsRoot();
+            if (SyntaxNode* declaration = FindDeclared(*scope)) {
+                return FoundName{declaration, {}, ScopeKind(*scope), isMember};
+            }
+            if (const std::optional<AccessStep> builtin = FindBuiltin(*scope)) {
+                return FoundName{nullptr, *builtin, ScopeKind(*scope), isMember};
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    const SyntaxNode* Leave(const SyntaxNode& scope) {
+        if (!proc && scope.IsProcDefinition()) proc = &scope;
+        const SyntaxNode* outer = scope.GetParentType();
+        branch = outer == scope.parent ? &scope : nullptr;
+        if (branch && outer && (outer->Is(Symbol::kStatic) || outer->Is(Symbol::kGlobal))) throughStatic = true;
+        return outer;
+    }
+
+    DeclarationScope ScopeKind(const SyntaxNode& scope) const {
+        if (scope.IsRoot()) return DeclarationScope::kGlobal;
+        return !proc && FindEnclosingProc(scope) ? DeclarationScope::kProc : DeclarationScope::kType;
+    }
+
+    /// The nearest declaration in an earlier block, else the first in any other.
+    SyntaxNode* FindDeclared(const SyntaxNode& scope) const {
+        const std::span<const Declaration> candidates = DeclarationsNamed(scope, name, options.kind);
+        const auto later =
+            std::ranges::lower_bound(candidates, branch ? branch->index : 0, {}, &Declaration::blockIndex);
+        if (later != candidates.begin()) return std::prev(later)->node;
+
+        const auto first =
+            std::ranges::find_if(candidates, [&](const Declaration& d) { return d.node != options.excluded; });
+        if (first == candidates.end()) return nullptr;
+        if (options.acceptForward) {
+            if (options.kind == NameKind::kVar && branch && IsForwardReference(start, *first->node))
+                WarnOfForwardUse(start, *first->node);
+            return first->node;
+        }
+        // Of two declarations side by side, only the second is the duplicate.
+        const bool isFromBlock = branch && (branch->Is(Symbol::kVar) || branch->IsProcBlock());
+        if (isFromBlock && first->blockIndex > branch->index) return nullptr;
+        return branch && IsForwardReference(start, *first->node) ? nullptr : first->node;
+    }
+
+    std::optional<AccessStep> FindBuiltin(const SyntaxNode& scope) const {
+        if (name > kLastPredefinedSymbol) return std::nullopt;
+        if (scope.IsRoot()) return UseBuiltin(BuiltinOwner::kGlobal, name, options.kind);
+        if (scope.IsProcDefinition() && !throughStatic) {
+            if (name == Symbol::kSrc && options.kind == NameKind::kVar) return SrcStep(scope);
+            return UseBuiltin(BuiltinOwner::kProc, name, options.kind);
+        }
+        const std::optional<BuiltinOwner> owner = BuiltinOwnerOf(scope);
+        return owner ? UseBuiltin(*owner, name, options.kind) : std::nullopt;
+    }
+
+    const SyntaxNode& start;
+    Symbol name;
+    LookupOptions options;
+    const SyntaxNode* branch = nullptr;  ///< The child of the current scope that the walk came from.
+    const SyntaxNode* proc = nullptr;    ///< The proc that the walk has left.
+    bool throughStatic = false;
+};
+
+EarlierDefinition ResolveDeclaration(const SyntaxNode& node, NameKind kind, DeclarationScope scope) {
+    const LookupOptions options{kind, scope == DeclarationScope::kGlobal, false, &node};
+    const std::optional<FoundName> found = ScopeWalk(node, node.symbol, options).Find();
+    if (!found || found->scope != scope) return {};
+    if (!found->declaration) return {.found = true, .flags = found->builtin.flags};
+    if (!found->declaration->IsResolved()) return {.notReady = true, .node = found->declaration, .flags = {}};
+    return {.found = true, .node = found->declaration, .flags = DeclarationStep(*found->declaration).flags};
+}
+
+/// Enters the members of the type and of every type below it. A type's own member outranks those of its subtypes.
+void EnterMembers(const SyntaxNode& type) {
+    NameTables& tables = Names();
+    for (const Declaration& declaration : type.IsRoot() ? std::span<const Declaration>() : DeclarationsOf(type)) {
+        auto& byType = (declaration.isProc ? tables.memberProcs : tables.memberVars)[declaration.name];
+        byType[&type] = declaration.node;
+        const SyntaxNode* ancestor = type.GetParentType();
+        while (ancestor && byType.emplace(ancestor, declaration.node).second) ancestor = ancestor->GetParentType();
+    }
+    for (const SyntaxNode* child : type.children) {
+        if (!child->children.empty() && &child->GetEnclosingType() == child) EnterMembers(*child);
+    }
+}
+
+bool IsAssignmentOf(const SyntaxNode& node, Symbol name) {
+    const TypePath* target = node.Is(Symbol::kAssign) ? node.children[0]->GetPathLiteral() : nullptr;
+    return target && target->Is(name);
+}
+
+}  // namespace
+
+void ReleaseLookups() {
+    Names() = {};
+}
+
+void BuildDeclarationTables() {
+    NameTables& tables = Names();
+    tables.memberVars.clear();
+    tables.memberProcs.clear();
+    tables.hasMembers = false;
+}
+
+std::optional<FoundName> LookupName(const SyntaxNode& start, Symbol name, LookupOptions options) {
+    if (!IsSettingName(start)) return ScopeWalk(start, name, options).Find();
+    const std::optional<AccessStep> setting = UseBuiltin(BuiltinOwner::kSetBlock, name, options.kind);
+    if (!setting) return std::nullopt;
+    return FoundName{nullptr, *setting, DeclarationScope::kProc};
+}
+
+std::optional<AccessStep> FindBuiltinOfAnyType(Symbol name, NameKind kind) {
+    using enum BuiltinOwner;
+    for (const BuiltinOwner owner : {kMob, kTurf, kClient, kSavefile, kList, kWorld, kSettingVars}) {
+        if (const std::optional<AccessStep> builtin = UseBuiltin(owner, name, kind)) return builtin;
+    }
+    return std::nullopt;
+}
+
+SyntaxNode* FindMemberInSubtypes(const SyntaxNode& type, Symbol name, NameKind kind) {
+    NameTables& tables = Names();
+    if (!std::exchange(tables.hasMembers, true)) EnterMembers(Tree().root);
+    const NameTables::Members& members = kind == NameKind::kProc ? tables.memberProcs : tables.memberVars;
+    const auto byType = members.find(name);
+    if (byType == members.end()) return nullptr;
+    const auto member = byType->second.find(&type);
+    return member == byType->second.end() ? nullptr : member->second;
+}
+
+bool IsForwardReference(const SyntaxNode& use, const SyntaxNode& declaration) {
+    const SyntaxNode* useBranch = &use;
+    const SyntaxNode* declarationBranch = &declaration;
+    while (useBranch->parent != declarationBranch->parent) {
+        if (useBranch->depth < declarationBranch->depth) {
+            declarationBranch = declarationBranch->parent;
+        } else {
+            useBranch = useBranch->parent;
+        }
+    }
+    if (useBranch->index >= declarationBranch->index) return false;
+
+    // Order matters in procs and within one block. In a type it only does for `name = value`.
+    for (const SyntaxNode* scope = useBranch->parent; scope; scope = scope->parent) {
+        if (scope->IsProcDefinition() || scope->IsProcBlock() || scope->Is(Symbol::kVar)) return true;
+    }
+    return useBranch->Is(Symbol::kAssign) && !useBranch->parent->IsRoot();
+}
+
+EarlierDefinition ResolveProcDeclaration(const SyntaxNode& proc) {
+    return ResolveDeclaration(proc, NameKind::kProc, ProcKind(proc));
+}
+
+EarlierDefinition ResolveVarDeclaration(const SyntaxNode& var) {
+    return ResolveDeclaration(var, NameKind::kVar, VarScopeKind(var));
+}
+
+SyntaxNode* ResolveAs(const SyntaxNode& scope, Symbol name) {
+    const std::optional<FoundName> found = LookupName(scope, name, {});
+    return found ? found->declaration : nullptr;
+}
+
+std::optional<AccessStep> LookupVarOfType(Symbol name, const SyntaxNode& type) {
+    const std::optional<FoundName> found = LookupName(type, name, {.allowGlobals = false});
+    if (!found || (found->declaration && !found->declaration->IsResolved())) return std::nullopt;
+    return found->declaration ? DeclarationStep(*found->declaration) : found->builtin;
+}
+
+std::optional<AccessStep> LookupBuiltinVar(const SyntaxNode& scope, Symbol name) {
+    for (const NameKind kind : {NameKind::kVar, NameKind::kProc}) {
+        const std::optional<FoundName> found = LookupName(scope, name, {.kind = kind});
+        if (found && !found->declaration) return found->builtin;
+    }
+    return std::nullopt;
+}
+
+SyntaxNode* FindProcDefinition(const SyntaxNode& type, Symbol name) {
+    for (const SyntaxNode* scope = &type; scope && !scope->IsRoot(); scope = scope->GetParentType()) {
+        SyntaxNode* override = scope->FindLastChild(name);
+        if (override && override->IsProcDefinition()) return override;
+        const std::span<const Declaration> declared = DeclarationsNamed(*scope, name, NameKind::kProc);
+        if (!declared.empty()) return declared.back().node;
+    }
+    return nullptr;
+}
+
+SyntaxNode* FindDeclaration(const SyntaxNode& type, Symbol name) {
+    for (const SyntaxNode* scope = &type; scope && !scope->IsRoot(); scope = scope->GetParentType()) {
+        const auto assignment = std::find_if(scope->children.rbegin(), scope->children.rend(),
+                                             [&](const SyntaxNode* child) { return IsAssignmentOf(*child, name); });
+        if (assignment != scope->children.rend()) return *assignment;
+        const std::span<const Declaration> declared = DeclarationsNamed(*scope, name, NameKind::kVar);
+        if (!declared.empty()) return declared.back().node;
+    }
+    return FindProcDefinition(type, name);
+}
+
+}  // namespace orvak::builder

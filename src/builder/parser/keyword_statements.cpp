@@ -1,0 +1,147 @@
+// The statements that begin with a keyword. Each function starts at that keyword.
+
+#include "builder/parser/statement_parser.h"
+#include "builder/parser/tree_insertion.h"
+
+namespace orvak::builder {
+
+StatementParser::KeywordParser StatementParser::FindKeywordParser(const Scope& scope) const {
+    // Below `var` every word is a name, and a reserved one is refused later.
+    if (scope.inVarBlock) return nullptr;
+    switch (tokens.Token().symbol) {
+        case Symbol::kIf: return &StatementParser::ParseIf;
+        case Symbol::kElse: return &StatementParser::ParseElse;
+        case Symbol::kDo: return &StatementParser::ParseDo;
+        case Symbol::kWhile:
+        case Symbol::kSwitch: return &StatementParser::ParseTested;
+        case Symbol::kSpawn: return &StatementParser::ParseSpawned;
+        case Symbol::kFor: return &StatementParser::ParseFor;
+        case Symbol::kVar:
+        case Symbol::kSet: return &StatementParser::ParseBlockKeyword;
+        case Symbol::kWaitfor: return scope.inSetBlock ? nullptr : &StatementParser::ParseBlockKeyword;
+        case Symbol::kTry: return &StatementParser::ParseTry;
+        case Symbol::kCatch: return &StatementParser::ParseStrayCatch;
+        case Symbol::kThrow: return &StatementParser::ParseThrow;
+        case Symbol::kProb:
+        case Symbol::kRand: {
+            // These two are also valid names of vars.
+            const int next = Lexer().PeekPastBlanks();
+            if (!scope.inProc || (next != '(' && next != '{' && next != '\n')) return nullptr;
+            return tokens.At(Symbol::kProb) ? &StatementParser::ParseTested : &StatementParser::ParseSpawned;
+        }
+        default: return nullptr;
+    }
+}
+
+SyntaxNode* StatementParser::AppendKeyword(const Scope& scope) {
+    return AppendNode(*scope.node, tokens.Token().symbol, tokens.Position());
+}
+
+/// The keyword with its parenthesised list. Without an error text, the list is optional.
+SyntaxNode* StatementParser::ParseHead(const Scope& scope, ListKind kind, const char* missingListError,
+                                       bool mayDeclare) {
+    ExprNode& head = pool.New(tokens.Position(), tokens.Token().symbol);
+    tokens.Next();
+    if (tokens.At(TokenKind::kLeftParen)) {
+        ExpressionContext context = scope.Context();
+        context.declarationScope = mayDeclare ? scope.node : nullptr;
+        if (!expressions.ParseArgList(head, kind, context)) return nullptr;
+    } else if (missingListError) {
+        tokens.ParseError("%s", missingListError);
+    }
+    return InsertNode(head, *scope.node);
+}
+
+bool StatementParser::ParseControlledBody(const Scope& scope, Body body) {
+    const SourcePosition position = tokens.Position();
+    const bool hadEnd = tokens.SkipStatementEnd();
+    SyntaxNode* block = AppendNode(*scope.node, Symbol::kNone, position);
+    if (!block) return false;
+    if (tokens.At(TokenKind::kLeftBrace)) return ParseBraces(scope.Enter(*block));
+    return hadEnd && body == Body::kSameLineOrBlock ? true : ParseStatement(scope.Enter(*block));
+}
+
+bool StatementParser::ParseBlockKeyword(const Scope& scope) {
+    SyntaxNode* block = AppendKeyword(scope);
+    if (!block) return false;
+    tokens.NextPlain();
+    if (tokens.At(Symbol::kDivide)) tokens.NextPlain();
+    return ParseKeywordBlock(scope.Enter(*block));
+}
+
+bool StatementParser::ParseIf(const Scope& scope) {
+    const uint32_t line = tokens.Token().line;
+    Scope body = scope;
+    body.inSingleLineIf = true;
+    if (!ParseHead(scope, ListKind::kCondition, "missing condition") || !ParseControlledBody(body)) return false;
+    // In `if(a) if(b) c`, an `else` on a later line lines up with the first.
+    const bool takesElse = tokens.At(Symbol::kElse) && (!scope.inSingleLineIf || tokens.Token().line == line);
+    return !takesElse || ParseElse(scope);
+}
+
+bool StatementParser::ParseElse(const Scope& scope) {
+    SyntaxNode* block = AppendKeyword(scope);
+    if (!block) return false;
+    tokens.Next();
+    const bool hadEnd = tokens.SkipStatementEnd();
+    if (tokens.At(TokenKind::kLeftBrace) || (!hadEnd && AtStatement())) return ParseKeywordBlock(scope.Enter(*block));
+    ParseWarningAt(block->position, Warning::kEmptyElse, "empty 'else' clause");
+    return true;
+}
+
+bool StatementParser::ParseDo(const Scope& scope) {
+    if (!ParseBlockKeyword(scope)) return false;
+    tokens.SkipStatementEnd();
+    if (!tokens.At(Symbol::kWhile)) {
+        tokens.ParseError("missing while statement");
+        return true;
+    }
+    if (!ParseHead(scope, ListKind::kCondition, "missing condition")) return false;
+    ExpectStatementEnd();
+    return true;
+}
+
+bool StatementParser::ParseTested(const Scope& scope) {
+    return ParseHead(scope, ListKind::kCondition, "missing expression") && ParseControlledBody(scope);
+}
+
+bool StatementParser::ParseSpawned(const Scope& scope) {
+    return ParseHead(scope, ListKind::kOperands, nullptr) && ParseControlledBody(scope, Body::kNextStatement);
+}
+
+bool StatementParser::ParseFor(const Scope& scope) {
+    SyntaxNode* block = AppendNode(*scope.node, Symbol::kScopeBlock, tokens.Position());
+    if (!block) return false;
+    const Scope loop = scope.Enter(*block);
+    return ParseHead(loop, ListKind::kForClauses, "missing condition", true) && ParseControlledBody(loop);
+}
+
+bool StatementParser::ParseTry(const Scope& scope) {
+    if (!ParseBlockKeyword(scope)) return false;
+    tokens.SkipStatementEnd();
+    if (!tokens.At(Symbol::kCatch)) {
+        tokens.ParseError("try without catch");
+        return true;
+    }
+    const SyntaxNode* handler = ParseHead(scope, ListKind::kOperands, nullptr, true);
+    if (!handler) return false;
+    if (handler->children.size() > 1) ParseErrorAt(handler->position, "bad catch");
+    return ParseControlledBody(scope);
+}
+
+bool StatementParser::ParseStrayCatch(const Scope&) {
+    return tokens.ParseError("catch without try");
+}
+
+bool StatementParser::ParseThrow(const Scope& scope) {
+    ExprNode& statement = pool.New(tokens.Position(), Symbol::kThrow);
+    tokens.NextPlain();
+    ExprNode* value = expressions.ParseExpression(scope.Context());
+    if (!value) return false;
+    if (!value->IsEmpty()) statement.children = {value};
+    InsertNode(statement, *scope.node);
+    ExpectStatementEnd();
+    return true;
+}
+
+}  // namespace orvak::builder

@@ -1,0 +1,118 @@
+#include "builder/syntax/syntax_tree.h"
+
+#include <algorithm>
+#include <bit>
+#include <new>
+
+namespace orvak::builder {
+namespace {
+
+/// Up to this many children, a search is quicker than an index.
+constexpr size_t kNarrowNode = 16;
+
+/// The `_qx_interface` of an image: the server's sign that the type has an appearance of its own.
+constexpr float kImageInterface = 65;
+
+void Note(SyntaxTree::Namesakes& namesakes, SyntaxNode* child) {
+    if (namesakes.count++ == 0) namesakes.first = child;
+    namesakes.last = child;
+}
+
+/// Adds `var = ...` to the type and returns the node for the value.
+SyntaxNode& AddSetting(SyntaxNode& type, Symbol var) {
+    SyntaxNode& assignment = type.AddChild(Symbol::kAssign, {});
+    assignment.AddChild(Symbol::kNone).SetPathLiteral(InternPath({&var, 1}));
+    return assignment.AddChild(Symbol::kNone);
+}
+
+SyntaxNode* AddRootType(Symbol name, const SyntaxNode* parentType = nullptr) {
+    SyntaxNode& type = ResolveChild(Tree().root, name);
+    if (parentType) AddSetting(type, Symbol::kParentType).SetPathLiteral(parentType->GetPathIds());
+    return &type;
+}
+
+}  // namespace
+
+void SyntaxTree::Reset() {
+    root = {};
+    root.position.line = 1;
+    types = {};
+    paths = {};
+    nameIndexes.clear();
+    arena.release();
+}
+
+SyntaxNode& SyntaxTree::NewNode() {
+    return *new (arena.allocate(sizeof(SyntaxNode), alignof(SyntaxNode))) SyntaxNode;
+}
+
+void SyntaxTree::Append(SyntaxNode& parent, SyntaxNode& child) {
+    // The room for children is their count rounded up to a power of two. An outgrown array stays readable, so a walk
+    // survives an append.
+    const size_t count = parent.children.size();
+    SyntaxNode** children = parent.children.data();
+    if (count == 0 || (count > 1 && std::has_single_bit(count))) {
+        children = std::pmr::polymorphic_allocator<SyntaxNode*>(&arena).allocate(std::max<size_t>(2, 2 * count));
+        std::ranges::copy(parent.children, children);
+    }
+    children[count] = &child;
+    parent.children = {children, count + 1};
+
+    child.parent = &parent;
+    child.index = static_cast<uint32_t>(count);
+    child.depth = static_cast<uint16_t>(parent.depth + 1);
+    if (child.Is(Symbol::kVar)) parent.flags.Set(NodeFlag::kHasVarBlock);
+    if (child.IsProcBlock()) parent.flags.Set(NodeFlag::kHasProcBlock);
+    if (child.Is(Symbol::kParentLink)) parent.flags.Set(NodeFlag::kHasParentLink);
+}
+
+const char* SyntaxTree::KeepText(std::string_view text) {
+    char* copy = static_cast<char*>(arena.allocate(text.size() + 1, 1));
+    *std::ranges::copy(text, copy).out = '\0';
+    return copy;
+}
+
+SyntaxTree::Namesakes SyntaxTree::FindChildren(const SyntaxNode& parent, Symbol name) {
+    if (parent.children.size() <= kNarrowNode) {
+        Namesakes namesakes;
+        for (SyntaxNode* child : parent.children) {
+            if (child->Is(name)) Note(namesakes, child);
+        }
+        return namesakes;
+    }
+
+    if (parent.nameIndex == 0) {
+        nameIndexes.emplace_back();
+        parent.nameIndex = static_cast<uint32_t>(nameIndexes.size());
+    }
+    NameIndex& index = nameIndexes[parent.nameIndex - 1];
+    for (SyntaxNode* child : parent.children.subspan(index.indexedChildren)) Note(index.byName[child->symbol], child);
+    index.indexedChildren = parent.children.size();
+    const auto found = index.byName.find(name);
+    return found == index.byName.end() ? Namesakes() : found->second;
+}
+
+SyntaxNode& ResolveChild(SyntaxNode& parent, Symbol name) {
+    SyntaxNode* child = parent.FindChild(name);
+    return child ? *child : parent.AddChild(name, {});
+}
+
+void BuildRootTypes() {
+    RootTypes& types = Tree().types;
+    if (types.world) return;
+    types.world = AddRootType(Symbol::kWorld);
+    types.datum = AddRootType(Symbol::kDatum);
+    types.atom = AddRootType(Symbol::kAtom, types.datum);
+    types.movable = &ResolveChild(*types.atom, Symbol::kMovable);
+    types.mob = AddRootType(Symbol::kMob, types.movable);
+    types.obj = AddRootType(Symbol::kObj, types.movable);
+    types.image = AddRootType(Symbol::kImage, types.datum);
+    AddSetting(*types.image, Symbol::kQxInterface).SetNumberLiteral(kImageInterface);
+    types.turf = AddRootType(Symbol::kTurf, types.atom);
+    types.area = AddRootType(Symbol::kArea, types.atom);
+    types.client = AddRootType(Symbol::kClient);
+    types.savefile = AddRootType(Symbol::kSavefile);
+    types.list = AddRootType(Symbol::kList);
+}
+
+}  // namespace orvak::builder

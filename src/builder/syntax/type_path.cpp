@@ -1,0 +1,73 @@
+#include "builder/syntax/type_path.h"
+
+#include <algorithm>
+
+#include "builder/diagnostics/diagnostics.h"
+#include "builder/syntax/syntax_tree.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::builder {
+namespace {
+
+/// The text of what stands to the left of the member path that `member` holds.
+std::string LeftValueText(const SyntaxNode* member) {
+    const SyntaxNode* left = member ? FindLeftValue(*member) : nullptr;
+    const char* suffix = "";
+    if (left && (left->Is(Symbol::kInvoke) || left->Is(Symbol::kIndex))) {
+        suffix = left->Is(Symbol::kInvoke) ? "()" : "[]";
+        if (!left->HasLiteral()) left = left->children[0];
+    }
+    const TypePath* path = left ? left->GetPathLiteral() : nullptr;
+    return path ? PathToText(path->ids, left) + suffix : "<expression>";
+}
+
+}  // namespace
+
+const TypePath& PathTable::Intern(SymbolSpan ids) {
+    uint32_t hash = 0;
+    for (const Symbol id : ids) hash = InternIndex::Mix(hash, ToUnderlying(id));
+    const auto matches = [&](PathId id) { return std::ranges::equal(paths[id - 1].ids, ids); };
+    const auto add = [&] {
+        if (paths.size() + 1 == kNoPath) paths.emplace_back();
+        paths.push_back({{ids.begin(), ids.end()}, static_cast<PathId>(paths.size() + 1)});
+        return paths.back().id;
+    };
+    return paths[index.FindOrAdd(hash, matches, add) - 1];
+}
+
+const TypePath* PathTable::Get(PathId id) const {
+    return id == 0 || id == kNoPath || id > paths.size() ? nullptr : &paths[id - 1];
+}
+
+const TypePath& InternPath(SymbolSpan ids) {
+    return Tree().paths.Intern(ids);
+}
+
+const TypePath* GetTypePath(PathId id) {
+    return Tree().paths.Get(id);
+}
+
+std::string PathToText(SymbolSpan ids, const SyntaxNode* context) {
+    std::string text;
+    bool afterName = false;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const bool isName = !IsPathOperator(ids[i]);
+        if (ids[i] == Symbol::kPathSlash || (isName && afterName)) text += '/';
+        if (ids[i] == Symbol::kPathLeftValue) {
+            text += LeftValueText(context);
+        } else if (ids[i] == Symbol::kPathIndex && i + 1 < ids.size()) {
+            text += std::to_string(ToUnderlying(ids[++i]));
+        } else if (ids[i] != Symbol::kPathSlash) {
+            text += ViewOf(Lexer().GetSymbolName(ids[i]));
+        }
+        afterName = isName;
+    }
+    return text;
+}
+
+std::string PathIdToText(PathId id) {
+    const TypePath* path = GetTypePath(id);
+    return path ? PathToText(path->ids) : "";
+}
+
+}  // namespace orvak::builder

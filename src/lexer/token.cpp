@@ -1,0 +1,70 @@
+#include "lexer/token.h"
+
+#include <cmath>
+#include <limits>
+
+#include "utils/strings/number_text.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak {
+namespace {
+
+bool HasBasePrefix(std::string_view text) {
+    ConsumePrefix(text, "-");
+    return text.starts_with('0') && CharAt(text, 1) != '.';
+}
+
+}  // namespace
+
+TokenKind MatchingBracket(TokenKind kind) {
+    using enum TokenKind;
+    switch (kind) {
+        case kLeftParen: return kRightParen;
+        case kRightParen: return kLeftParen;
+        case kLeftBrace: return kRightBrace;
+        case kRightBrace: return kLeftBrace;
+        case kLeftBracket:
+        case kNullSafeBracket: return kRightBracket;
+        case kRightBracket: return kLeftBracket;
+        default: return kind;
+    }
+}
+
+const char* TokenKindText(TokenKind kind) {
+    using enum TokenKind;
+    switch (kind) {
+        case kComma: return ",";
+        case kDot: return ".";
+        case kLeftParen: return "(";
+        case kRightParen: return ")";
+        case kLeftBrace: return "{";
+        case kRightBrace: return "}";
+        case kLeftBracket: return "[";
+        case kRightBracket: return "]";
+        case kStatementEnd: return ";";
+        case kColon: return ":";
+        case kBlank: return " ";
+        case kHash: return "#";
+        case kNullSafeBracket: return "?[";
+        default: return "end of file";
+    }
+}
+
+NumberLiteral ParseNumberText(std::string_view text) {
+    if (HasBasePrefix(text)) return ParseIntegerText(text);
+    const auto [value, length] = ParseDouble(text);
+    const std::string_view rest = text.substr(length);
+    if (rest == "#INF") return {std::copysign(std::numeric_limits<double>::infinity(), value)};
+    if (rest == "#IND") return {std::numeric_limits<double>::quiet_NaN()};
+    return {value, rest.empty()};
+}
+
+NumberLiteral ParseIntegerText(std::string_view text) {
+    const auto [value, length] = ParseInt64(text, kBaseFromPrefix);
+    const bool isValid = length == text.size();
+    // A decimal number may be longer than any integer type.
+    if (isValid && !HasBasePrefix(text)) return {ParseDouble(text).value};
+    return {static_cast<double>(value), isValid};
+}
+
+}  // namespace orvak
