@@ -14,7 +14,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 TIME_LIMIT_SECONDS = float(os.environ.get("ORVAK_TEST_SECONDS", 15))
-DIRECTIVE = re.compile(r"// (expect|expect match|error|warning|options|compile options): ?"
+DIRECTIVE = re.compile(r"// (expect|expect match|error|warning|options|compile options|project): ?"
                        r"((?:(?! // (?:error|warning):).)*)")
 DIAGNOSTIC = re.compile(r"(?:(.*?):(\d+):)? ?(error|warning)(?: \(\w+\))?: ?(.*)")
 
@@ -29,6 +29,7 @@ class Expectations:
     diagnostics: list = field(default_factory=list)  # (line, severity, text)
     options: list = field(default_factory=list)
     compile_options: list = field(default_factory=list)
+    project_lines: str = ""
 
 
 def read_expectations(source):
@@ -43,6 +44,8 @@ def read_expectations(source):
                 expected.options += shlex.split(text)
             elif kind == "compile options":
                 expected.compile_options += shlex.split(text)
+            elif kind == "project":
+                expected.project_lines += text + "\n"
             else:
                 expected.diagnostics.append((number, kind, text.strip()))
     return expected
@@ -106,7 +109,7 @@ def check(programs, source):
             shutil.copytree(source.parent / "files", folder, dirs_exist_ok=True)
         shutil.copy(source, folder)
         project = folder / "test.qxe"
-        project.write_text(f'#include "{source.name}"\n')
+        project.write_text(f'{expected.project_lines}#include "{source.name}"\n')
         if check_compile(programs, project, expected) and expected.log:
             check_run(programs, project.with_suffix(".qxb"), expected)
 

@@ -200,6 +200,10 @@ Value ExecuteProc(ProcFrame& frame, std::string_view fault) {
     return RunActivation();
 }
 
+SourcePosition PositionOf(const ProcFrame& frame) {
+    return ProcOf(frame).InfoOf(frame.pc).source;
+}
+
 void ResumeProc(ProcFrame& innermost) {
     BeginActivation();
     ProcFrame& outermost = ReverseWaiters(innermost);

@@ -17,8 +17,8 @@
 
 #include "server/interpreter/iteration.h"
 #include "server/interpreter/loop_check.h"
+#include "server/interpreter/member_cache.h"
 #include "server/interpreter/operation.h"
-#include "server/interpreter/prepared_procs.h"
 #include "server/model/map/turfs.h"
 #include "server/model/objects/variables.h"
 #include "server/model/tables/lists.h"
@@ -50,8 +50,11 @@ ORVAK_INLINE Value Take(Value& slot, bool consumes) {
 
 /// The slot takes over the value's reference.
 ORVAK_INLINE void Store(Value& slot, Value value) {
-    const Value old = std::exchange(slot, value);
-    if (!old.IsNumber()) ValueDecRef(old);
+    if (slot.IsNumber()) [[likely]] {
+        slot = value;
+    } else {
+        ValueDecRef(std::exchange(slot, value));
+    }
 }
 
 ORVAK_INLINE void StoreCopy(Value& slot, Value value) {
@@ -88,22 +91,7 @@ ORVAK_INLINE void Release(Value& slot) {
     return goesOn ? target : &kStopStep;
 }
 
-// Caches.
-
-/// Whether the object's kind gives the name a meaning of its own, or might.
-bool MayBeBuiltinVar(Value object, StringId name) {
-    using enum FixedName;
-    if (!object.Is(ValueTag::kDatum)) return name < kFixedNameCount;
-    return name == kType || name == kParentType || name == kPublic || name == kVars || name == kTag;
-}
-
-[[gnu::noinline]] bool CacheVar(const Step& step, Value object, TypeId type) {
-    const TypeVar* var = MayBeBuiltinVar(object, step.id) ? nullptr : FindTypeVar(type, step.id);
-    if (!var) return false;
-    step.cachedType = type;
-    step.cachedVar = var;
-    return true;
-}
+// Values.
 
 ORVAK_INLINE Object* ObjectOf(Value value) {
     return value.Is(ValueTag::kDatum) ? GetDatum(value.datum) : GetObject(value);
@@ -203,16 +191,10 @@ struct Machine {
         return frame->ChainObject();
     }
 
-    /// The chain object's record, if the step's var is one that its type declares. That var is then the cached one.
-    ORVAK_INLINE Object* FieldOwner() const {
-        const Value owner = ChainToB();
-        Object* object = ObjectOf(owner);
-        return object && (object->type == pc->cachedType || CacheVar(*pc, owner, object->type)) ? object : nullptr;
-    }
-
     ORVAK_INLINE void LoadField() {
-        const Object* object = FieldOwner();
-        object ? YieldCopy(ReadVar(*object, *pc->cachedVar)) : General();
+        const Object* object = ObjectOf(ChainToB());
+        const TypeVar* var = object ? varCache.Find(object->type, pc->id) : nullptr;
+        var ? YieldCopy(ReadVar(*object, *var)) : General();
     }
 
     ORVAK_INLINE void LoadLength() {
@@ -221,8 +203,9 @@ struct Machine {
     }
 
     ORVAK_INLINE void StoreField() {
-        Object* object = FieldOwner();
-        Value* slot = object ? FindPlainSlot(*object, *pc->cachedVar) : nullptr;
+        Object* object = ObjectOf(ChainToB());
+        const TypeVar* var = object ? varCache.Find(object->type, pc->id) : nullptr;
+        Value* slot = var ? FindPlainSlot(*object, *var) : nullptr;
         if (!slot) return General();
         Store(*slot, TakeC());
         ++pc;

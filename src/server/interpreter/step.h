@@ -82,9 +82,6 @@ enum class StepFlag : uint8_t {
 };
 
 struct DecodedProc;
-struct TypeVar;
-
-inline constexpr TypeId kNoCachedType = UINT32_MAX;
 
 struct Step {
     StepKind kind = StepKind::kGeneral;
@@ -93,15 +90,11 @@ struct Step {
     SlotIndex a = 0;
     SlotIndex b = 0;
     SlotIndex c = 0;
-    union {
-        int32_t jump = 0;           ///< In steps, from this one.
-        mutable TypeId cachedType;  ///< Of the object whose var the step reached last.
-    };
+    int32_t jump = 0;  ///< In steps, from this one.
     uint32_t id = 0;
     union {
         Value constant{};
         mutable DecodedProc* callee;  ///< Of `kCallGlobal`, once it has been looked up.
-        mutable const TypeVar* cachedVar;
     };
 
     bool Sense() const { return flags.Has(StepFlag::kSense); }

@@ -65,7 +65,6 @@ private:
 };
 
 void VisitValuesBesideFrames(ValueVisitor& visitor) {
-    RootedValues::VisitAll(visitor);
     VisitSchedulerValues(visitor);
     VisitReplyWaitValues(visitor);
 }
@@ -102,10 +101,6 @@ bool EraseReferences(Value object, uint32_t references) {
 }
 
 }  // namespace
-
-void RootedValues::VisitAll(ValueVisitor& visitor) {
-    for (const RootedValues* rooted = newest; rooted; rooted = rooted->older) visitor(rooted->values);
-}
 
 bool EraseObject(Value object, uint32_t referencesLeft) {
     if (object.Is(ValueTag::kTurf) || object.Is(ValueTag::kArea)) DeleteImagesAt(object);

@@ -8,7 +8,6 @@
 #include "server/model/tables/value_array.h"
 #include "server/procs/builtin_calls.h"
 #include "server/procs/call_stack.h"
-#include "server/procs/erasure.h"
 #include "server/procs/execution.h"
 #include "server/procs/named_arguments.h"
 #include "server/procs/runtime_errors.h"
@@ -102,7 +101,7 @@ Value CallBuiltinByName(CallOptions&& options, StringId name, Value object, std:
 
 Value CallBuiltinByName(CallOptions&& options, StringId name, Value object, std::span<const Value> args) {
     ValueArray copies(args);
-    const RootedValues rooted(copies);
+    const RootedSpan rooted(copies);
     return CallBuiltinByName(std::move(options), name, object, std::span<Value>(copies));
 }
 

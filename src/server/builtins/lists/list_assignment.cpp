@@ -4,14 +4,13 @@
 #include "server/model/effects/filter_values.h"
 #include "server/model/objects/atom_lists.h"
 #include "server/model/tables/lists.h"
-#include "server/procs/erasure.h"
 
 namespace orvak::server {
 namespace {
 
 void ReplaceItems(Value target, Value source) {
     ValueArray items = ItemsOf(ListCopyRange(source).Get());
-    const RootedValues rooted(items);
+    const RootedSpan rooted(items);
     WriteListFromArray(target, items);
 }
 

@@ -1,14 +1,13 @@
 #include "server/builtins/lists/temp_list.h"
 
 #include "server/model/tables/lists.h"
-#include "server/procs/erasure.h"
 
 namespace orvak::server {
 
 Value FillTempList(std::span<const Value> items) {
     // Letting go of the old items can run `Del` procs, which may use the list themselves.
     ValueArray held(items);
-    const RootedValues rooted(held);
+    const RootedSpan rooted(held);
     ListRecord* list = GetListRecord(kTempList);
     while (list && list->length > 0) {
         ClearListAssociations(*list);

@@ -8,8 +8,7 @@ namespace orvak::server {
 namespace {
 
 bool IsFlagJump(Opcode opcode) {
-    return opcode == Opcode::kJumpIfTrue || opcode == Opcode::kJumpIfFalse || opcode == Opcode::kLoopJumpIfTrue ||
-           opcode == Opcode::kLoopJumpIfFalse;
+    return opcode == Opcode::kJumpIfTrue || opcode == Opcode::kJumpIfFalse || IsConditionalLoopJump(opcode);
 }
 
 class BranchFuser {
@@ -48,7 +47,7 @@ private:
     static void TakeOverJump(CodeItem& item, CodeItem& jump, Fusion fusion) {
         item.fusion = fusion;
         item.sense = jump.opcode == Opcode::kJumpIfTrue || jump.opcode == Opcode::kLoopJumpIfTrue;
-        item.countsLoop = jump.opcode == Opcode::kLoopJumpIfTrue || jump.opcode == Opcode::kLoopJumpIfFalse;
+        item.countsLoop = IsConditionalLoopJump(jump.opcode);
         item.targets = std::exchange(jump.targets, {});
         jump.fusion = Fusion::kAbsorbed;
     }

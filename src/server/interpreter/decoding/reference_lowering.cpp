@@ -141,7 +141,6 @@ void ReferenceLowering::LoadDirectly(const Place& place) {
             const Operand object = builder.TakeChainOperand();
             const StepKind kind = place.id == FixedName::kLen ? StepKind::kLoadLength : StepKind::kLoadField;
             builder.Emit(kind, ReadField).id = place.id;
-            builder.Last().cachedType = kNoCachedType;
             builder.SetB(object);
             return builder.PushResult();
         }
@@ -199,7 +198,6 @@ void ReferenceLowering::StoreField(uint32_t name) {
     const Operand object = builder.TakeChainOperand();
     const Operand value = builder.Pop();
     builder.Emit(StepKind::kStoreField, WriteField, {value}).id = name;
-    builder.Last().cachedType = kNoCachedType;
     builder.SetB(object);
     builder.SetC(value);
 }

@@ -1,6 +1,7 @@
-#include "server/interpreter/decoding/translator.h"
+// Verifies a proc and translates it into steps, before its first run.
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "server/interpreter/handler_table.h"
 #include "server/interpreter/instructions/references.h"
 #include "server/model/world.h"
+#include "server/procs/execution.h"
 
 namespace orvak::server {
 namespace {
@@ -92,7 +94,15 @@ private:
     SlotIndex TopSlot() const { return builder.StackSlot(builder.Depth() - 1); }
     SlotIndex SaveSlot(uint32_t depth) const { return kFirstLocalSlot + proc.localCount + depth; }
 
+    /// The compiler writes no such jump, but in a damaged world one must not hold up the server.
+    bool LoopsUncounted() const {
+        const bool isLoopJump = item->opcode == Opcode::kLoopJump || item->opcode == Opcode::kTryLeaveLoop ||
+                                IsConditionalLoopJump(item->opcode) || item->countsLoop;
+        return !isLoopJump && std::ranges::any_of(item->targets, [this](uint32_t target) { return target <= index; });
+    }
+
     void TranslateItem() {
+        if (LoopsUncounted()) CountAgainstBudget();
         switch (item->fusion) {
             case Fusion::kNone: return TranslateInstruction();
             case Fusion::kAbsorbed: return;
@@ -328,7 +338,7 @@ private:
     void CountAgainstBudget() { builder.Emit(StepKind::kLoop).jump = 1; }
 
     void JumpOnFlag(bool sense) {
-        if (item->opcode == Opcode::kLoopJumpIfTrue || item->opcode == Opcode::kLoopJumpIfFalse) CountAgainstBudget();
+        if (IsConditionalLoopJump(item->opcode)) CountAgainstBudget();
         Jump(StepKind::kJumpIfFlag, Target(), sense);
     }
 
@@ -387,7 +397,9 @@ private:
 
     void LoopJump() {
         const std::optional<uint32_t> head = builder.StepOfItem(Target());
-        if (!head || items[Target()].opcode != Opcode::kRangeLoopNext) return Jump(StepKind::kLoop, Target());
+        const bool repeatsCount =
+            head && items[Target()].opcode == Opcode::kRangeLoopNext && proc.steps[*head].kind == StepKind::kCount;
+        if (!repeatsCount) return Jump(StepKind::kLoop, Target());
 
         builder.SettleAll();
         const Step count = proc.steps[*head];
@@ -464,8 +476,7 @@ void TranslateFault(DecodedProc& proc, uint32_t position) {
     builder.Finish();
 }
 
-}  // namespace
-
+/// Code that fails the verifier gives a proc that raises the bad-instruction error as soon as it runs.
 std::unique_ptr<DecodedProc> DecodeProc(ProcId id, const ProcRecord& record) {
     auto proc = std::make_unique<DecodedProc>();
     DescribeProc(*proc, id, record);
@@ -478,6 +489,15 @@ std::unique_ptr<DecodedProc> DecodeProc(ProcId id, const ProcRecord& record) {
         Translator(*proc, verified.items).Run();
     }
     return proc;
+}
+
+}  // namespace
+
+FrameLayout* PrepareProc(ProcId id) {
+    Proc* proc = GetProcRecord(id);
+    if (!proc) return nullptr;
+    if (!proc->prepared) proc->prepared = DecodeProc(id, *proc);
+    return static_cast<FrameLayout*>(proc->prepared.get());
 }
 
 }  // namespace orvak::server

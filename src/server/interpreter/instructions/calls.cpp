@@ -4,7 +4,6 @@
 #include "server/interpreter/operation.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/types.h"
-#include "server/procs/erasure.h"
 #include "server/procs/proc_calls.h"
 #include "server/procs/scheduler.h"
 #include "utils/numbers/conversions.h"
@@ -54,7 +53,7 @@ void WithWrittenArguments(Operation& op) {
 template <void (*kCall)(Operation&, std::span<Value>)>
 void WithOwnArguments(Operation& op) {
     ValueArray copies(op.frame.Arguments());
-    const RootedValues rooted(copies);
+    const RootedSpan rooted(copies);
     kCall(op, copies);
 }
 
