@@ -82,7 +82,8 @@ void ResolveList(MutableAppearance& appearance, const ListVar& var) {
     const OwnedValue list = TakePending(appearance, var.pending);
     if (list->IsNull()) return;
     std::vector<uint32_t> ids;
-    const ValueArray items = ItemsOf(list.Get());
+    ValueArray items = ItemsOf(list.Get());
+    const RootedSpan root(items);
     for (const Value item : items) {
         if (const uint32_t id = ItemId(var, item); id != kNoId && ids.size() < kMaxInternedIdArrayLength) ids.push_back(id);
     }

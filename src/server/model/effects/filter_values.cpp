@@ -84,7 +84,8 @@ std::optional<FilterBase> ReadFilterArguments(Value arguments) {
     if (kind == FilterKind::kNone) return std::nullopt;
 
     FilterBase filter = DefaultFilter(kind, static_cast<uint16_t>(world.tile.iconWidth));
-    const ValueArray keys = ItemsOf(arguments);
+    ValueArray keys = ItemsOf(arguments);
+    const RootedSpan root(keys);
     for (const Value key : keys) {
         list = GetList(arguments);  // Writing an icon runs script code.
         if (!list || key == typeKey) continue;
@@ -100,7 +101,8 @@ void CollectFilters(std::vector<FilterBase>& filters, Value value, int depth) {
     if (list && !list->associations.IsEmpty()) {
         if (auto filter = ReadFilterArguments(value)) filters.push_back(std::move(*filter));
     } else if (list && depth < kMaxListDepth) {
-        const ValueArray items = ItemsOf(value);
+        ValueArray items = ItemsOf(value);
+        const RootedSpan root(items);
         for (const Value item : items) CollectFilters(filters, item, depth + 1);
     } else if (const FilterBase* filter = GetReference(value) ? RefRecordFilter(value) : nullptr) {
         filters.push_back(*filter);
