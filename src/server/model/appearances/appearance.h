@@ -18,6 +18,9 @@ inline constexpr int16_t kFloatPlane = -32767;
 /// The bit of `appearance_flags` that keeps a movable on the tile grid.
 inline constexpr uint32_t kTileMoverFlag = 2048;
 
+/// From this version on, `glide_size` is the name of what was `pixel_step_size`.
+inline constexpr uint32_t kGlideSizeVersion = 490;
+
 enum MousePointer : size_t { kOverPointer, kDragPointer, kDropPointer, kMousePointerCount };
 
 /// The fields of an appearance that are compared and hashed as bytes. Ordered by size, so there are no gaps between

@@ -35,7 +35,6 @@ AppearanceChanges AppearanceChangeMask(const Appearance& a, const Appearance& b)
 
 std::vector<StringId> AppearanceChangedVars(const Appearance& a, const Appearance& b, ChangedVarsOptions options) {
     using enum AppearanceFlag;
-    constexpr uint32_t kGlideSizeVersion = 490;
     const auto flagsDiffer = [&](AppearanceFlag field) { return (a.flags & field) != (b.flags & field); };
     const bool matricesDiffer = a.colorMatrix != b.colorMatrix;
 

@@ -26,7 +26,6 @@ void SetTypeColor(Appearance& appearance, Value value) {
 }
 
 void ApplyHardVar(Appearance& appearance, StringId name, Value value) {
-    constexpr uint32_t kGlideSizeVersion = 490;
     const auto write = [&] {
         if (const AppearanceVar* var = FindAppearanceVar(name)) var->write(appearance, value);
     };
