@@ -57,8 +57,11 @@ void ServerOutputPrintf(const char* format, ...) {
 }
 
 void ServerLogPuts(std::string_view text) {
-    if (!hosting.facade || text.empty()) return;
-    if (!serverLog.file) return hosting.facade->PutsLog_SIO(text);
+    if (text.empty()) return;
+    if (!serverLog.file) {
+        if (hosting.facade) hosting.facade->PutsLog_SIO(text);
+        return;
+    }
     std::fwrite(text.data(), 1, text.size(), serverLog.file.get());
     std::fflush(serverLog.file.get());
 }

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "server/model/appearances/atom_appearance.h"
+#include "server/model/hosting/server_log.h"
 #include "server/model/objects/creation.h"
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/strings.h"
 #include "server/model/world.h"
-#include "support/test_server.h"
+#include "support/temp_folder.h"
 #include "support/test_world.h"
 #include "world_format/value_words.h"
 
@@ -56,21 +57,26 @@ protected:
     }
 
     static const PooledAppearance& Look(Value atom) { return *GetValueAppearance(atom); }
-    static std::string_view TextOf(const OwnedValue& value) { return StringText(IdIfType(value.Get(), ValueTag::kString)); }
-    static std::vector<uint32_t> Items(IdArrayId array) { return {IdArrayItems(array).begin(), IdArrayItems(array).end()}; }
+    static std::string_view TextOf(const OwnedValue& value) {
+        return StringText(IdIfType(value.Get(), ValueTag::kString));
+    }
+    static std::vector<uint32_t> Items(IdArrayId array) {
+        return {IdArrayItems(array).begin(), IdArrayItems(array).end()};
+    }
 
     /// How many appearances there are beyond those of the empty map.
     uint32_t NewAppearanceCount() const { return world.appearances.LiveCount() - mapAppearanceCount; }
 
     /// What `action` logs, which is where runtime errors go while no proc runs.
     template <typename Action>
-    std::string LogOf(Action action) {
-        frontEnd.log.clear();
+    static std::string LogOf(Action action) {
+        const test::TempFolder folder;
+        EXPECT_TRUE(SetServerLogFile(folder.Path("log")));
         action();
-        return frontEnd.log;
+        EXPECT_TRUE(SetServerLogFile(""));
+        return folder.Read("log");
     }
 
-    test::TestServer frontEnd;
     test::TestWorld program{3, 3, 1};
     const TypeId mutableType = program.AddType("/mutable_appearance", program.image);
     const TypeId matrixType = program.AddType("/matrix", program.datum);
