@@ -125,6 +125,11 @@ inline uint32_t WorldVersion() {
     return world.header.format.worldVersion;
 }
 
+/// Whether messages to clients carry proc ids in 32 bits.
+inline bool HasWideProcIds() {
+    return world.header.format.largeIds && world.procs.size() >= kNoId;
+}
+
 // Records by id. Each gives null for an id that names nothing, and none reports it.
 
 // clang-format off

@@ -1,0 +1,195 @@
+#include "server/host/run_control.h"
+
+#include <chrono>
+#include <utility>
+
+#include "api/zalk_server.h"
+#include "server/host/command_line.h"
+#include "server/host/world_loader.h"
+#include "server/host/world_tick.h"
+#include "server/model/hosting/host_calls.h"
+#include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/run_requests.h"
+#include "server/model/hosting/server_log.h"
+#include "server/model/tables/strings.h"
+#include "server/model/world.h"
+#include "server/procs/proc_calls.h"
+#include "server/procs/scheduler.h"
+#include "utils/files/files.h"
+#include "utils/files/path_lookup.h"
+#include "utils/files/paths.h"
+#include "utils/library_version.h"
+#include "utils/numbers/random.h"
+#include "utils/scheduling/global_timer.h"
+#include "utils/scheduling/thread_manager.h"
+
+namespace orvak::server {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// How long a shutdown waits for a `Del` that sleeps.
+constexpr auto kDelGuard = 30s;
+constexpr WorldFlags kFlagsKeptByReboot{WorldFlag::kInvisible, WorldFlag::kPrivate, WorldFlag::kProfiling};
+
+struct RunControl {
+    bool bannerShown = false;
+    bool rebooting = false;
+    GlobalTimer shutdownTimer;
+    GlobalTimer rebootTimer;
+    std::function<void()> shutdownCompletion;
+} control;
+
+/// Procs and savefiles let go of their values while the tables that those name still exist.
+void ResetWorld() {
+    world.isLoaded = false;
+    StopAllProcs();
+    FreeWorldTables();
+    ResetWorldTick();
+}
+
+void ShowBannerOnce() {
+    if (std::exchange(control.bannerShown, true) || hosting.quiet) return;
+    ServerLogPrintf("Welcome ORVAK! (%s Version %u.%u)\n", kOrvakLabel, kOrvakVersion, kOrvakBuild);
+}
+
+void LoadWorld(const std::string& path, const LoadOptions& options) {
+    ResetWorld();
+    ShowBannerOnce();
+    control.shutdownTimer.Abort();
+    control.rebooting = false;
+
+    hosting.loading = true;
+    LoadWorldFile(path, options);
+    hosting.loading = false;
+    if (!hosting.shutDown) UpdateTickTimer();
+}
+
+std::string FindWorldFile(const std::string& name) {
+    const std::string path = GetAbsolutePath(IsFile(name) && !IsFolder(name) ? name : ExtCat(name, ".qxb", ".qxb"));
+    const std::string realPath = GetRealPath(path);
+    return realPath.empty() ? path : realPath;
+}
+
+void CallWorldDel(void (*whenDone)()) {
+    NoteWorldDelCalled();
+    CallProcByName({.callback = [whenDone](Value) { whenDone(); }}, FixedName::kDel, kWorldValue);
+}
+
+void EndWorld() {
+    control.shutdownTimer.Abort();
+    if (!control.rebooting) {
+        HostServerStatus(ServerStatus::kEnded);
+        MarkServerShutDown();
+    }
+    if (const auto completion = std::exchange(control.shutdownCompletion, nullptr)) completion();
+}
+
+void FinishShutdownAfterDel() {
+    if (!control.rebooting) UnloadWorld();
+    EndWorld();
+}
+
+/// `Del` may return deep inside the interpreter, where the world cannot be freed.
+void OnShutdownDelReturned() {
+    if (control.shutdownTimer.IsRunning()) control.shutdownTimer.QuickCallback(FinishShutdownAfterDel);
+}
+
+void ShutdownTimer() {
+    if (world.isEnding || !world.isLoaded) return FinishShutdownAfterDel();
+    control.shutdownTimer.Start(kDelGuard, TimerMode::kOneShot, FinishShutdownAfterDel);
+    CallWorldDel(OnShutdownDelReturned);
+}
+
+void RebootTimer() {
+    HostUserEvent({}, UserEvent::kRebooting);
+    const std::string path = world.path;
+    LoadWorld(path, {.addedFlags = world.header.flags & kFlagsKeptByReboot,
+                     .channel = std::string(StringText(world.settings.channel))});
+    if (hosting.shutDown || hosting.port == 0) return;
+    const Value port[] = {MakeNumberValue(static_cast<float>(hosting.port))};
+    CallProcByName(kNullValue, kServerCall, FixedName::kOpenPort, kWorldValue, port);
+}
+
+void RebootAfterDel() {
+    if (control.rebooting && !control.rebootTimer.IsRunning()) control.rebootTimer.QuickCallback(RebootTimer);
+}
+
+}  // namespace
+
+void StartServer(const ServerLaunch& launch) {
+    for (ZalkThreadManager* queue : {&WorldTasks(), &LinkTasks(), &MapTasks()}) queue->Init();
+    const std::string path = FindWorldFile(launch.worldFile);
+    UnloadWorld();
+    control.shutdownTimer.Abort();
+    hosting.shutDown = false;
+    hosting.nonce = static_cast<uint32_t>(RandLong());
+    hosting.worldFolder = GetPathPart(path);
+    ChangeDir(hosting.worldFolder);
+    HostServerStatus(ServerStatus::kStarting);
+
+    const std::optional<StartOptions> options = ParseServerCommandLine(launch, path);
+    if (!options) MarkServerShutDown();
+    if (!hosting.shutDown) {
+        WorldFlags flags = hosting.visibilityFlags;
+        flags.Set(WorldFlag::kProfiling, options->profile);
+        LoadWorld(path, {launch.executorOptions, flags, options->channel});
+    }
+    HostReportPort();
+    HostServerStatus(ServerStatus::kRunning);
+}
+
+void UnloadWorld() {
+    if (world.path.empty()) return;
+    HostServerStatus(ServerStatus::kClosing);
+    if (world.isLoaded && !world.isEnding) CallWorldDel([] {});
+    RequestWorldShutdown();
+    control.rebootTimer.Abort();
+    control.rebooting = false;
+    ResetWorld();
+    HostReportPort();
+    hosting.worldFolder = hosting.homeFolder = "";
+}
+
+void AbandonWorld() {
+    ResetWorld();
+    control.shutdownTimer.Abort();
+    control.rebootTimer.Abort();
+    control.rebooting = false;
+    control.shutdownCompletion = nullptr;
+}
+
+bool IsWorldRunning() {
+    return world.isLoaded && !hosting.shutDown;
+}
+
+void NoteWorldDelCalled() {
+    world.isEnding = true;
+}
+
+void RequestWorldShutdown() {
+    if (!control.shutdownTimer.IsRunning()) control.shutdownTimer.QuickCallback(ShutdownTimer);
+}
+
+void RequestWorldShutdownThen(std::function<void()> completion) {
+    control.shutdownCompletion = std::move(completion);
+    RequestWorldShutdown();
+}
+
+void RebootWorld() {
+    if (!IsWorldRunning() || std::exchange(control.rebooting, true)) return;
+    world.isEnding ? RebootAfterDel() : CallWorldDel(RebootAfterDel);
+}
+
+void CallWorldReboot(int32_t reason, Value usr) {
+    const Value arguments[] = {MakeNumberValue(static_cast<float>(reason))};
+    if (IsWorldRunning()) CallProcByName(usr, kServerCall, FixedName::kReboot, kWorldValue, arguments);
+}
+
+void HostReportPort() {
+    if (!hosting.facade) return;
+    const int32_t port = world.path.empty() ? -1 : static_cast<int32_t>(hosting.port);
+    hosting.facade->PortStatus_SIO(port, VisibilityOf(world.header.flags));
+}
+
+}  // namespace orvak::server

@@ -1,0 +1,211 @@
+#include "api/zalk_server.h"
+
+#include <algorithm>
+
+#include "server/host/command_line.h"
+#include "server/host/run_control.h"
+#include "server/host/world_tick.h"
+#include "server/model/hosting/host_calls.h"
+#include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/run_requests.h"
+#include "server/model/hosting/server_log.h"
+#include "server/model/tables/strings.h"
+#include "server/model/world.h"
+#include "server/procs/proc_calls.h"
+#include "server/procs/reply_waits.h"
+#include "server/procs/runtime_errors.h"
+#include "utils/strings/ascii.h"
+#include "utils/strings/number_text.h"
+#include "utils/strings/text_functions.h"
+
+// The facade's life and its hold on the running world. Its other operations stand with what they reach.
+
+namespace orvak {
+
+using namespace server;
+
+namespace {
+
+constexpr float kSlowestTickerSpeed = 0.001f;
+constexpr int32_t kMostMapThreads = 64;
+
+void OnTopicReturn(Value result) {
+    if (result.IsString()) ServerLogPuts(StrCat("Return value: ", StringText(result.datum), "\n"));
+    if (result.IsNumber()) ServerLogPuts(StrCat("Return value: ", NumberText(result.AsNumber()), "\n"));
+}
+
+OwnedValue PortArgument(std::string_view port) {
+    if (!std::ranges::all_of(port, IsAsciiDigit)) return OwnedValue(InternStringValue(port));
+    return OwnedValue(MakeNumberValue(static_cast<float>(ParseU32(port).value)));
+}
+
+}  // namespace
+
+ZalkServer::ZalkServer() {
+    hosting = {.facade = this};
+}
+
+ZalkServer::~ZalkServer() {
+    hosting.facade = nullptr;
+    AbandonWorld();
+    (void)SetServerLogFile("");
+    hosting = {};
+}
+
+void ZalkServer::InitServer(const ServerLaunch& launch) {
+    StartServer(launch);
+    if (!hosting.shutDown) ServerStarted_SIO();
+}
+
+void ZalkServer::CloseServer() {
+    UnloadWorld();
+}
+
+void ZalkServer::ShutdownWorld() {
+    RequestWorldShutdown();
+}
+
+void ZalkServer::RebootWorld() {
+    server::RebootWorld();
+}
+
+void ZalkServer::RebootWorldEvent(int32_t reason) {
+    CallWorldReboot(reason);
+}
+
+bool ZalkServer::GetShutdownServer() const {
+    return hosting.shutDown;
+}
+
+void ZalkServer::SetShutdownServer(bool shutDown) {
+    MarkServerShutDown();
+    hosting.shutDown = shutDown;
+}
+
+std::string_view ZalkServer::GetWorldPath() const {
+    return world.path;
+}
+
+std::string_view ZalkServer::GetWorldHub() const {
+    return StringText(world.settings.hub);
+}
+
+std::string_view ZalkServer::GetWorldChannel() const {
+    return StringText(world.settings.channel);
+}
+
+bool ZalkServer::GetDebugFlag() const {
+    return world.header.flags.Has(WorldFlag::kDebug);
+}
+
+int32_t ZalkServer::GetSleepTicks() const {
+    return TicksUntilWork();
+}
+
+ServerSafetyLevel ZalkServer::GetServerSafetyLevel() const {
+    return hosting.safetyLevel;
+}
+
+void ZalkServer::SetServerSafetyLevel(ServerSafetyLevel level) {
+    hosting.safetyLevel = level;
+    if (level == ServerSafetyLevel::kNotSet) SetAutoSafety(world.path);
+    HostSafetyLevel();
+}
+
+void ZalkServer::SetTickerSpeed(float speed) {
+    hosting.tickerSpeed = std::max(kSlowestTickerSpeed, speed);
+    UpdateTickTimer();
+}
+
+int32_t ZalkServer::SetSendMapsThreadCount(int32_t count) {
+    const int32_t stored = count > 1 ? std::min(count, kMostMapThreads) : 0;
+    hosting.mapThreads = static_cast<uint32_t>(stored);
+    return stored;
+}
+
+void ZalkServer::CommandFinished() {
+    MarkShellCommandFinished();
+}
+
+void ZalkServer::SendWorldTopicMsg(std::string_view topic) {
+    if (!IsWorldRunning()) return;
+    const OwnedValue text(InternStringValue(topic));
+    const Value arguments[] = {text.Get(), kNullValue, MakeTruthValue(true), kNullValue};
+    CallProcByName({.callback = OnTopicReturn}, FixedName::kTopic, kWorldValue, arguments);
+}
+
+void ZalkServer::PrintProcDiagnostics() {
+    ServerLogPrintf("%s", FormatCallStack(StackDetail::kFull).c_str());
+}
+
+void ZalkServer::YR_PrintToLog(std::string_view text) {
+    ServerLogPuts(text);
+}
+
+bool ZalkServer::YR_SetLogFile(std::string_view name) {
+    return SetServerLogFile(name);
+}
+
+void ZalkServer::OpenServerPort(std::string_view port, WorldVisibilityEnum visibility, std::string_view channel) {
+    if (!IsWorldRunning()) return;
+    const WorldVisibilityEnum oldVisibility = GetWorldVisibility();
+    if (visibility != oldVisibility) SetVisibility(world.header.flags, visibility);
+    ClientSetHostingVisibility(visibility);
+    hosting.listedVisibility = visibility;
+    AssignStringId(world.settings.channel, InternString(channel));
+
+    const uint32_t oldPort = hosting.port;
+    const OwnedValue portValue = PortArgument(port);
+    const Value arguments[] = {portValue.Get()};
+    CallProcByName(kNullValue, kServerCall, FixedName::kOpenPort, kWorldValue, arguments);
+    if (GetWorldVisibility() != oldVisibility && hosting.port == oldPort) HostReportPort();
+}
+
+uint32_t ZalkServer::GetServerPort() const {
+    return hosting.port;
+}
+
+WorldVisibilityEnum ZalkServer::GetWorldVisibility() const {
+    return VisibilityOf(world.header.flags);
+}
+
+HostingFlags ZalkServer::GetHostingFlags() const {
+    return hosting.flags;
+}
+
+void ZalkServer::SetHostingFlags(HostingFlags flags, bool /*notify*/) {
+    if (flags == hosting.flags) return;
+    hosting.flags = flags;
+    if (!hosting.playAddress.empty() && flags.Has(HostingFlag::kWebClient)) {
+        ServerLogPrintf("\nWebclient users can visit this address to play:\n%s\n\n", hosting.playAddress.c_str());
+    }
+}
+
+void ZalkServer::PutCgiFile(FILE* file, uint32_t offset, uint32_t length) {
+    if (std::fseek(file, offset, SEEK_SET) != 0) return;
+    uint8_t piece[1024];
+    while (length > 0) {
+        const size_t wanted = std::min<size_t>(length, sizeof piece);
+        if (std::fread(piece, 1, wanted, file) != wanted) return;
+        CgiWrite_SIO({piece, wanted});
+        length -= static_cast<uint32_t>(wanted);
+    }
+}
+
+bool ZalkServer::GetReachability() const {
+    return hosting.reachable;
+}
+
+void ZalkServer::SetReachability(bool reachable) {
+    hosting.reachable = reachable;
+}
+
+bool ZalkServer::GetReachabilityKnown() const {
+    return hosting.reachabilityKnown;
+}
+
+void ZalkServer::SetReachabilityKnown(bool known) {
+    hosting.reachabilityKnown = known;
+}
+
+}  // namespace orvak

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/zalk_server.h"
+#include "support/temp_folder.h"
+
+namespace orvak::test {
+
+/// Compiles `source` with the real compiler into "game/game.qxb" below `folder`, and returns that file's path. Other
+/// files of the project go into "game/" first. Throws when the compiler refuses it.
+std::string CompileWorld(const TempFolder& folder, std::string_view source);
+
+/// Turns the main event loop until `done` holds. False when it has not after a long time.
+[[nodiscard]] bool RunLoopUntil(const std::function<bool()>& done);
+
+/// A front end that hosts a world in the test's own process and records what it is told. It has a home of its own, so
+/// it neither reads nor writes the user's settings.
+class TestServer : public ZalkServer {
+public:
+    TestServer();
+    ~TestServer() override;
+
+    /// Compiles the source and starts it, quietly, with these trusted options.
+    void Start(std::string_view source, std::vector<std::string> options = {}, std::string port = "");
+    void StartFile(std::string worldFile, std::vector<std::string> options = {}, std::string port = "");
+
+    [[nodiscard]] bool RunUntilLogHas(std::string_view text);
+    [[nodiscard]] bool RunToEnd();
+
+    TempFolder folder;
+    std::string log;
+    std::vector<std::string> questions;
+    std::vector<std::pair<UserEvent, std::string>> events;
+    std::vector<ServerStatus> statuses;
+    bool grantsPermission = false;
+
+protected:
+    void PutsLog_SIO(std::string_view text) override { log += text; }
+    void PutsDebug_SIO(std::string_view text) override { log += text; }
+    void ServerStatus_SIO(ServerStatus status) override { statuses.push_back(status); }
+    void UserEvent_SIO(std::string_view text, UserEvent event) override { events.emplace_back(event, text); }
+    bool AskPermission_SIO(std::string_view title, std::string_view question, PermissionCallback answer) override;
+    LibraryAccess LibraryAccess_SIO() override { return LibraryAccess::kAskForEach; }
+    uint32_t GetProcessId_SIO() override;
+
+    std::optional<uint32_t> StartServerProcess_SIO(std::string_view, std::string_view,
+                                                   std::span<const std::string>) override {
+        return std::nullopt;
+    }
+    std::optional<uint32_t> StartShellCommand_SIO(std::string_view) override { return std::nullopt; }
+    CommandStatus PollShellCommand_SIO(uint32_t) override { return {}; }
+    void CancelShellCommand_SIO(uint32_t) override {}
+    void BeforeExternalProcess_SIO() override {}
+    void AfterExternalProcess_SIO() override {}
+    void PagerStatus_SIO(std::string_view) override {}
+    void CgiPuts_SIO(std::string_view) override {}
+    void CgiWrite_SIO(std::span<const uint8_t>) override {}
+    void ServerStopping_SIO() override {}
+    void PortStatus_SIO(int32_t, WorldVisibilityEnum) override {}
+    void SafetyLevel_SIO(ServerSafetyLevel) override {}
+    void UserCount_SIO(uint32_t) override {}
+    void HubLoginStatus_SIO(bool, bool) override {}
+    void ReachabilityResult_SIO(bool, int32_t) override {}
+    void HubUpdateAvailable_SIO(std::string_view, std::string_view) override {}
+    void StatusReport_SIO(std::string_view) override {}
+    void ProfileResults_SIO(bool, std::span<const ProfileInfo>) override {}
+};
+
+}  // namespace orvak::test
