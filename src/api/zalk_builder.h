@@ -100,6 +100,9 @@ public:
     bool LoadQXP(const char* path);
     bool SaveQXP(const char* path);
 
+    /// The folders that the project's FILE_DIR definitions name, in the order in which resources are looked for.
+    std::vector<std::string> GetResourceDirs();
+
     // ---- Status and options ----
 
     int8_t GetErrDB() const;

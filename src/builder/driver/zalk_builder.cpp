@@ -106,6 +106,11 @@ bool ZalkBuilder::SaveQXP(const char* path) {
     return SaveMapFile(ViewOf(path));
 }
 
+std::vector<std::string> ZalkBuilder::GetResourceDirs() {
+    Activate();
+    return ListResourceFolders();
+}
+
 int8_t ZalkBuilder::GetErrDB() const {
     return ToUnderlying(compilation->diagnostics.errorLevel);
 }

@@ -18,7 +18,9 @@ namespace {
 std::string NumberSource(float number) {
     if (std::isnan(number)) return "1.#IND";
     if (std::isinf(number)) return number < 0 ? "-1.#INF" : "1.#INF";
-    return GeneralNumberText(number);
+    // Six digits would turn a large whole number, such as a set of flags, into another.
+    const std::string brief = GeneralNumberText(number);
+    return static_cast<float>(ParseDouble(brief).value) == number ? brief : NumberText(number);
 }
 
 std::string TextOf(StringId id) {

@@ -28,6 +28,8 @@ TEST(ResourceFiles, SearchesTheProjectThenNewestFolderThenBesideTheSource) {
                          "/obj/e/icon = 'art/mixed.png'\n");
     project.MustCompile("#define FILE_DIR old\n#define FILE_DIR new\n#include \"code/things.qx\"\n");
 
+    EXPECT_THAT(project.GetResourceDirs(),
+                testing::ElementsAre(project.folder.Path("new"), project.folder.Path("old")));
     EXPECT_EQ(PackedIcon(project, "/obj/a"), "a.png");
     EXPECT_EQ(PackedIcon(project, "/obj/b"), "new/b.png");
     EXPECT_EQ(PackedIcon(project, "/obj/c"), "old/c.png");

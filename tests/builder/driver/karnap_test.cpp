@@ -39,7 +39,7 @@ TEST(WholeProject, CompilesToSoundCodeWithItsMapsStacked) {
     for (const bool debug : {false, true}) {
         TestProject project;
         CopyVillage(project.folder);
-        if (debug) project.AddCommandLineMacro("DEBUG", nullptr);
+        if (debug) project.folder.Write("village.qxe", "#define DEBUG\n" + project.folder.Read("village.qxe"));
         EXPECT_TRUE(project.LoadDB("village.qxe") && project.SaveDB("village.qxe"));
         EXPECT_EQ(project.output, StrCat("loading village.qxe\nloading maps/square.qxm\nloading maps/cellar.qxm\n"
                                          "saving village.qxb",

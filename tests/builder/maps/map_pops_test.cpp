@@ -53,10 +53,9 @@ TEST_F(MapPops, AnUnderlayGetsATypeWithItsEditsBuiltIn) {
 
 TEST_F(MapPops, ConstantsAreReadFromText) {
     const std::pair<const char*, const char*> kTexts[] = {
-        {"1, 2, 3", "list(1,2,3)"}, {"list(1, 2, a = 3)", "list(1, 2, a=3)"},
-        {"1 / 3", "0.333333"},      {"-kHigh", "-9"},
-        {"~1 & 7 | 8", "14"},       {"7 % 0", ""},
-        {"changing", ""},           {"1 2", ""},
+        {"1234567", "1234567"}, {"1, 2, 3", "list(1,2,3)"}, {"list(1, 2, a = 3)", "list(1, 2, a=3)"},
+        {"1 / 3", "0.333333"},  {"-kHigh", "-9"},           {"~1 & 7 | 8", "14"},
+        {"7 % 0", ""},          {"changing", ""},           {"1 2", ""},
     };
     for (const auto& [source, text] : kTexts) {
         const std::optional<Value> value = ParseConstExpr(source);
