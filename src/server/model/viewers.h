@@ -24,6 +24,10 @@ public:
     virtual void RefreshViews() {}
     virtual void AnnounceMapSize() {}
 
+    virtual void TickLengthChanged() {}
+    /// Something that the hub lists has changed. With `tellPlayers`, it is something that they show too.
+    virtual void WorldStatusChanged(bool /*tellPlayers*/) {}
+
     virtual void AreaChanged(AreaId) {}
 
     /// Whoever has this movable on their screen must be sent the screen again.

@@ -59,8 +59,10 @@ struct HostingState {
     bool gameState = false;
     bool reachable = false;
     bool reachabilityKnown = false;
-    std::string hostKeyName;  ///< The key under which the hub knows this world.
-    std::string playAddress;  ///< Where browsers can join.
+    std::string address;          ///< `world.address`, once a script has set it or the port has been opened.
+    std::string internetAddress;  ///< As the hub sees this machine.
+    std::string hostKeyName;      ///< The key under which the hub knows this world.
+    std::string playAddress;      ///< Where browsers can join.
 };
 
 extern HostingState hosting;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "api/server_types.h"
+#include "server/model/script_calls.h"
+#include "server/model/world_extension.h"
+
+namespace orvak::server {
+
+/// With none of them, the profiler is started or left running.
+enum class ProfileCommand : uint8_t { kStop = 1, kClear = 2, kAverage = 4 };
+
+using ProfileCommands = Flags<ProfileCommand>;
+
+/// `world.Profile()`: the figures as a list, or as a text when the format is "json".
+OwnedValue ProfileBuiltin(StringId type, ProfileCommands commands, StringId format, CallFlags flags);
+
+void SetProcProfiling(bool on);
+
+/// The procs that have been called, by id.
+std::vector<ProfileInfo> CollectProcProfiles();
+
+/// Where the sending of maps records its work while `isEnabled`.
+struct SendMapsProfile : WorldExtension {
+    struct Row {
+        std::string_view name;
+        uint32_t calls = 0;
+        uint64_t value = 0;
+        bool isCount = false;  ///< Else the value is a time, in `TimeLib::Ticks`.
+    };
+
+    bool isEnabled = false;
+    std::vector<Row> rows;
+};
+
+}  // namespace orvak::server

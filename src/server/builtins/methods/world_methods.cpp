@@ -1,0 +1,85 @@
+// How a world steers and watches itself.
+
+#include "server/builtins/methods/method_table.h"
+#include "server/builtins/methods/profiler.h"
+#include "server/model/hosting/run_requests.h"
+#include "server/model/hosting/server_log.h"
+#include "server/model/objects/creation.h"
+#include "server/model/objects/variables.h"
+#include "server/procs/call_stack.h"
+
+namespace orvak::server {
+namespace {
+
+/// What `world.Reboot` is told when the master world asked for it.
+constexpr int32_t kRebootByMaster = 2;
+
+OwnedValue Delete(MethodCall&) {
+    NoteWorldDelCalled();
+    RequestWorldShutdown();
+    return {};
+}
+
+OwnedValue Reboot(MethodCall&) {
+    RebootWorld();
+    UnwindAllFrames();
+    return {};
+}
+
+OwnedValue Repop(MethodCall&) {
+    CreatePendingMapInstances();
+    return {};
+}
+
+OwnedValue Topic(MethodCall& call) {
+    const StringId topic = call.String(0);
+    if (topic == FixedName::kPing) {
+        uint32_t clients = 0;
+        world.clients.ForEach([&](uint32_t, const ClientRecord&) { ++clients; });
+        return NumberResult(clients);
+    }
+    const bool isMaster = ValueIsTrue(call[2]);
+    if (isMaster && topic == FixedName::kDel) RequestWorldShutdown();
+    if (!isMaster || topic != FixedName::kReboot) return {};
+    CallWorldReboot(kRebootByMaster);
+    return NumberResult(1);
+}
+
+OwnedValue LogError(MethodCall& call) {
+    const Value name = GetVarValueQuiet(call[0], FixedName::kName);
+    const Value description = GetVarValueQuiet(call[0], FixedName::kDesc);
+    if (name.IsString()) ServerLogPrintf("runtime error: %s\n", StringText(name.datum).data());
+    if (description.IsString()) ServerLogPrintf("%s", StringText(description.datum).data());
+    return {};
+}
+
+OwnedValue Profile(MethodCall& call) {
+    Value type = call.Named(FixedName::kType);
+    Value format = call.Named(FixedName::kFormat);
+    if (!call.HasArgumentList()) {
+        const bool hasType = call.Arguments().size() > 2;
+        type = hasType ? call[1] : kNullValue;
+        format = call[hasType ? 2 : 1];
+    }
+    return ProfileBuiltin(IdIfType(type, ValueTag::kString),
+                          ProfileCommands::FromBits(FloatToU8Clamped(call.Number(0))),
+                          IdIfType(format, ValueTag::kString), call.Flags());
+}
+
+constexpr BuiltinMethod kMethods[] = {
+    {FixedName::kDel, Receiver::kWorld, Delete},
+    {FixedName::kReboot, Receiver::kWorld, Reboot},
+    {FixedName::kRepop, Receiver::kWorld, Repop},
+    {FixedName::kTopic, Receiver::kWorld, Topic},
+    {FixedName::kError, Receiver::kWorld, LogError, Takes::kPlainArguments, 508},
+    {FixedName::kProfile, Receiver::kWorld, Profile, Takes::kArgumentList, 513},
+    {FixedName::kTick, Receiver::kWorld, ReturnNull, Takes::kPlainArguments, 515},
+};
+
+}  // namespace
+
+MethodRows WorldMethods() {
+    return kMethods;
+}
+
+}  // namespace orvak::server

@@ -1,0 +1,73 @@
+#include "server/builtins/variables/value_types.h"
+
+#include "server/model/appearances/appearance_pool.h"
+#include "server/model/map/turfs.h"
+#include "server/model/tables/strings.h"
+#include "server/model/tables/types.h"
+#include "server/procs/call_stack.h"
+#include "utils/resources/rsc_table.h"
+#include "utils/strings/format.h"
+#include "utils/strings/number_text.h"
+
+namespace orvak::server {
+
+using enum ValueTag;
+
+Value GetValueTypeValue(Value value) {
+    switch (value.tag) {
+        case kTurf: return MakeRefValue(GetValueTypeId(value), kTurfType);
+        case kObj: return MakeRefValue(GetValueTypeId(value), kObjType);
+        case kArea: return MakeRefValue(GetValueTypeId(value), kAreaType);
+        case kImage: return MakeRefValue(GetValueTypeId(value), kImageType);
+        case kDatum: return MakeRefValue(GetValueTypeId(value), kDatumType);
+        case kMob: return GetMob(value.datum) ? MakeRefValue(GetMob(value.datum)->mobType, kMobType) : kNullValue;
+        case kAppearance: return MakeRefValue(world.settings.imageType, kImageType);
+        case kClient: return {kClientType, 0};
+        case kSavefile: return {kSavefileType, 0};
+        default: return IsListTag(value.tag) ? Value{kListType, 0} : value;
+    }
+}
+
+bool ValueExists(Value value) {
+    const uint32_t id = value.datum;
+    switch (const ValueTag kind = ValueBaseKind(value.tag)) {
+        case kNull: return value.IsNull();
+        case kWorld:
+        case kWorldContents:
+        case kWorldVars:
+        case kGlobalVars:
+        case kNumber:
+        case kString:
+        case kListType:
+        case kSavefileType:
+        case kClientType: return true;
+        case kTurf: return !value.Is(kTurf) || IsTurfOnMap(value);
+        case kList: return GetListRecord(id);
+        case kAppearance: return GetAppearance(id);
+        case kProc: return GetProcRecord(id);
+        case kMobType: return GetMobTypeRecord(id);
+        case kResource: return world.resources->GetFile(id);
+        case kResourceRef: return GetResourceRef(id);
+        case kRefRecord: return GetRefRecord(id);
+        case kPointer: return GetPointerRecord(id);
+        case kSavefile: return world.savefiles.Find(id);
+        case kArgs: return FindProcContextById(id);
+        default: return IsTypePathTag(kind) ? GetTypeRecord(id) != nullptr : GetObject({kind, id}) != nullptr;
+    }
+}
+
+Value ListRefText(Value list) {
+    return MakeRefValue(InternString(StrFormat("%2x:%x", TagToByte(list.tag), list.datum)), kListVars);
+}
+
+Value ParseListRefText(Value vars) {
+    constexpr int kHexadecimal = 16;
+    const std::string_view text = StringText(vars.datum);
+    const auto tag = ParseU32(text, kHexadecimal);
+    if (!text.substr(tag.length).starts_with(':')) return kNullValue;
+    const Value list = MakeTypedValue(ParseU32(text.substr(tag.length + 1), kHexadecimal).value,
+                                      TagFromByte(static_cast<uint8_t>(tag.value)));
+    return IsListTag(list.tag) ? list : kNullValue;
+}
+
+}  // namespace orvak::server

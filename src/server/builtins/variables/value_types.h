@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+
+#include "world_format/value.h"
+
+namespace orvak::server {
+
+/// The var `type`: an object's type path, with the tag of its kind. Null for an object that is gone; any other value is
+/// returned as it is.
+Value GetValueTypeValue(Value value);
+
+/// Whether the record that the value names is there. True for values that need none.
+bool ValueExists(Value value);
+
+/// A list's own `vars`, which has no record and so goes by a text that names the list. Adds no reference.
+Value ListRefText(Value list);
+/// The list that such a value belongs to, or null.
+Value ParseListRefText(Value vars);
+
+}  // namespace orvak::server
