@@ -1,5 +1,7 @@
 #include "builder/codegen/proc_variables.h"
 
+#include <algorithm>
+
 #include "builder/database/definition_ops.h"
 #include "builder/diagnostics/diagnostics.h"
 
@@ -24,6 +26,8 @@ uint32_t ProcVariables::AddArgument(const ProcArgument& argument) {
 }
 
 uint32_t ProcVariables::AddLocal(const SyntaxNode& declaration, StringId name) {
+    const auto known = std::ranges::find(locals, &declaration, &Local::declaration);
+    if (known != locals.end()) return static_cast<uint32_t>(known - locals.begin());
     locals.push_back({name, &declaration});
     return static_cast<uint32_t>(locals.size() - 1);
 }

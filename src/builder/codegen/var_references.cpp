@@ -7,6 +7,7 @@
 #include "builder/codegen/node_compiler.h"
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"
+#include "builder/names/name_lookup.h"
 #include "world_format/instruction_decoder.h"
 
 namespace orvak::builder {
@@ -55,7 +56,17 @@ private:
         }
         if (step.flags.Has(VarFlag::kGlobal)) return code.Emit(VarCode::kGlobal, step.id);
         if (index > 0) return code.Emit(NameToWord(NameOfVarStep(step)));
-        WriteSlot(VarCode::kLocal, gen.variables.FindLocal(NameOfVarStep(step), usage));
+        WriteSlot(VarCode::kLocal, FindLocal(NameOfVarStep(step), usage));
+    }
+
+    /// A local that is used before its declaration gets its slot at that use.
+    std::optional<uint32_t> FindLocal(StringId name, ProcVariables::Usage usage) {
+        if (const std::optional<uint32_t> index = gen.variables.FindLocal(name, usage)) return index;
+        const TypePath* written = node.GetPathLiteral();
+        const SyntaxNode* declaration = written && InProcBody(node) ? ResolveAs(node, written->ids[0]) : nullptr;
+        if (!declaration || !InProcBody(*declaration) || !IsForwardReference(node, *declaration)) return std::nullopt;
+        gen.variables.AddLocal(*declaration, name);
+        return gen.variables.FindLocal(name, usage);
     }
 
     void WriteCallee(const AccessStep& step) {

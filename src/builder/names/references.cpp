@@ -136,8 +136,8 @@ private:
         const SyntaxNode* memberOperator = FindMemberOperator(node);
         if (!memberOperator) return Outcome::kUnknown;
         steps.push_back({ToUnderlying(VarCode::kChainObject), VarFlag::kLeftValue});
-        if (const SyntaxNode* named =
-                memberOperator->Is(Symbol::kScope) ? ResolveStaticPath(*memberOperator->children[0]) : nullptr) {
+        const bool isScope = memberOperator->Is(Symbol::kScope);
+        if (const SyntaxNode* named = isScope ? ResolveStaticPath(*memberOperator->children[0]) : nullptr) {
             return BindStaticType(*named);
         }
 
@@ -150,7 +150,7 @@ private:
         if (const AccessPath* path = GetAccessPath(*left)) {
             const AccessStep& last = path->back();
             const bool isUntyped =
-                !last.type || (last.type->IsRoot() && (isCall || last.flags.Has(VarFlag::kSearched)));
+                !last.type || (last.type->IsRoot() && (isCall || isScope || last.flags.Has(VarFlag::kSearched)));
             holdsList = last.flags.Has(VarFlag::kList);
             scope = isUntyped ? nullptr : last.type;
         }
