@@ -53,11 +53,11 @@ void CollectInitSegments(InitSegmentList& segments, const Proc& proc) {
     }
 }
 
-/// Returns whether any was dropped.
+/// A plain constant takes the place of inherited code. Returns whether any was dropped.
 bool DropOverriddenSegments(InitSegmentList& segments, const Type& type) {
     size_t dropped = 0;
     for (const KeyedValue& entry : DecodeKeyedValues(IdArrayItems(type.overrides))) {
-        if (entry.key >= world.varNames.size()) continue;
+        if (entry.key >= world.varNames.size() || entry.value.Is(ValueTag::kConstantExpression)) continue;
         dropped += std::erase_if(segments,
                                  [&](const InitSegment& segment) { return segment.var == world.varNames[entry.key]; });
     }
