@@ -418,7 +418,7 @@ struct Machine {
 
     ORVAK_INLINE void CallMethod() {
         const Value object = ChainToB();
-        if (object.Is(ValueTag::kList)) return CallListMethod(object);
+        if (object.Is(ValueTag::kList)) return CallOnList(object);
         DecodedProc* callee = methodCache.Find(TypeOf(object), pc->id, 0);
         if (!CanEnter(callee)) return General();
         ProcFrame& next = PassArguments(*callee);
@@ -426,7 +426,7 @@ struct Machine {
         Enter(next, CallFlag::kProcs, 0);
     }
 
-    ORVAK_INLINE void CallListMethod(Value list) {
+    ORVAK_INLINE void CallOnList(Value list) {
         if (pc->id != FixedName::kAdd || pc->count != 1 || !Append(list, C())) return General();
         Release(C());
         Yield(kNullValue);

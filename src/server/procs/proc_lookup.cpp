@@ -105,7 +105,8 @@ ProcId FindOperator(Value object, Opcode opcode) {
 }  // namespace
 
 bool HasMethods(Value value) {
-    return CanHaveProcs(value) || IsListTag(value.tag) || value.Is(ValueTag::kSavefile);
+    return CanHaveProcs(value) || IsListTag(value.tag) || value.Is(ValueTag::kRefRecord) ||
+           value.Is(ValueTag::kSavefile);
 }
 
 ProcId FindProcByName(CallFlags flags, StringId name, uint32_t level, Value object, NameMatch match) {

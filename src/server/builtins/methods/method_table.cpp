@@ -43,7 +43,9 @@ Value MethodCall::Named(StringId name) const {
 }
 
 BuiltinMethodResult CallBuiltinMethod(BuiltinMethodCall& call) {
-    const BuiltinMethod* method = kMethodTable.Find(ReceiverOf(call.src), call.name);
+    // An atom's `filters` has the methods of a list, but vars of its own.
+    const Receiver receiver = call.src.Is(ValueTag::kRefRecord) ? Receiver::kList : ReceiverOf(call.src);
+    const BuiltinMethod* method = kMethodTable.Find(receiver, call.name);
     if (!method || !Serves(*method, call.src)) return {};
 
     const bool takesList = method->takes == Takes::kArgumentList;

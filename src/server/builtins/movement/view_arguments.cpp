@@ -22,10 +22,15 @@ ViewArguments ReadViewArguments(Value center, Value size, Value usr) {
     return {center.IsNull() ? usr : center, size.IsNull() ? std::nullopt : ViewSizeFromValue(size)};
 }
 
+TurfPoint ReadCoordinates(std::span<const Value> coordinates) {
+    return {Coordinate(coordinates[0]), Coordinate(coordinates[1]), Coordinate(coordinates[2])};
+}
+
 TurfBox ReadBlockArguments(std::span<const Value> coordinates) {
-    const auto near = [&](size_t axis) { return Coordinate(coordinates[axis]); };
-    const auto far = [&](size_t axis) { return coordinates[axis + 3].IsNumber() ? near(axis + 3) : near(axis); };
-    return {{near(0), near(1), near(2)}, {far(0), far(1), far(2)}};
+    const auto far = [&](size_t axis) {
+        return Coordinate(coordinates[coordinates[axis + 3].IsNumber() ? axis + 3 : axis]);
+    };
+    return {ReadCoordinates(coordinates), {far(0), far(1), far(2)}};
 }
 
 }  // namespace orvak::server

@@ -16,6 +16,9 @@ struct ViewArguments {
 /// A center and a size, in either order. Without a center it is `usr`.
 ViewArguments ReadViewArguments(Value first, Value second, Value usr);
 
+/// x, y and z, counted from 1.
+TurfPoint ReadCoordinates(std::span<const Value> coordinates);
+
 struct TurfBox {
     TurfPoint first;
     TurfPoint second;

@@ -3,7 +3,7 @@
 
 #include "platform/clocks.h"
 #include "platform/process.h"
-#include "server/builtins/lists/params_lists.h"
+#include "server/builtins/lists/parameter_lists.h"
 #include "server/builtins/variables/var_table.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"

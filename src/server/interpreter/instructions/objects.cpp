@@ -1,10 +1,7 @@
 // Making and deleting objects, and asking what they are.
 
 #include <algorithm>
-#include <vector>
 
-#include "server/builtins/lists/temp_list.h"
-#include "server/builtins/movement/view_arguments.h"
 #include "server/builtins/variables/type_queries.h"
 #include "server/interpreter/object_creation.h"
 #include "server/interpreter/operation.h"
@@ -13,7 +10,6 @@
 #include "server/model/objects/deletion.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/value_text.h"
-#include "server/players/view_queries.h"
 #include "server/procs/proc_lookup.h"
 #include "server/storage/savefiles/savefile_lifetime.h"
 #include "utils/diagnostics/debug_io.h"
@@ -68,10 +64,6 @@ void IsList(Operation& op) {
     op.ReturnTruth(IsListTag(op[0].tag));
 }
 
-void IsPointer(Operation& op) {
-    op.ReturnTruth(op[0].Is(ValueTag::kPointer));
-}
-
 void HasCall(Operation& op) {
     op.ReturnTruth(HasCallable(op[0], op.TextId(1)));
 }
@@ -83,21 +75,6 @@ void RefText(Operation& op) {
 /// The stack's own reference does not count.
 void RefCount(Operation& op) {
     op.ReturnNumber(static_cast<float>(std::max(GetRefCount(op[0]), 1u) - 1));
-}
-
-std::vector<Value> TurfsOfBlock(const Operation& op) {
-    const TurfBox box = ReadBlockArguments(op.Arguments());
-    std::vector<Value> turfs;
-    BlockTurfs(box.first, box.second, turfs);
-    return turfs;
-}
-
-void Block(Operation& op) {
-    op.Return(NewList(TurfsOfBlock(op)));
-}
-
-void BlockInTempList(Operation& op) {
-    op.Return(FillTempList(TurfsOfBlock(op)));
 }
 
 constexpr HandlerRow kRows[] = {
@@ -112,12 +89,9 @@ constexpr HandlerRow kRows[] = {
     {Opcode::kIsTurf, TestIsAtom<ValueTag::kTurf>},
     {Opcode::kIsType, IsType},
     {Opcode::kIsList, IsList},
-    {Opcode::kIsPointer, IsPointer},
     {Opcode::kHasCall, HasCall},
     {Opcode::kRef, RefText},
     {Opcode::kRefCount, RefCount},
-    {Opcode::kBlockXyz, Block},
-    {Opcode::kBlockXyzTemp, BlockInTempList},
 };
 
 }  // namespace

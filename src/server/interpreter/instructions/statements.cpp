@@ -1,11 +1,13 @@
-// Texts with embedded values, and the plain forms of output.
+// Texts with embedded values, the plain forms of output, and other statements without a result.
 
 #include <algorithm>
 #include <array>
 
 #include "server/interpreter/operation.h"
 #include "server/model/appearances/appearance_lookup.h"
+#include "server/model/hosting/run_requests.h"
 #include "server/model/tables/value_text.h"
+#include "server/players/client_lists.h"
 #include "server/players/output.h"
 #include "server/procs/proc_lookup.h"
 #include "server/procs/reply_waits.h"
@@ -82,6 +84,14 @@ void Alert(Operation& op) {
     WaitForReply({.kind = WaitKind::kAlert, .key = key, .client = client, .onEnd = WithdrawCancelledRequest});
 }
 
+void FlickState(Operation& op) {
+    Flick(op[0], op[1]);
+}
+
+void Shutdown(Operation&) {
+    RequestWorldShutdown();
+}
+
 constexpr HandlerRow kRows[] = {
     {Opcode::kFormat, Format},
     {Opcode::kOutput, OutputValue},
@@ -94,6 +104,8 @@ constexpr HandlerRow kRows[] = {
     {Opcode::kOutputKey, OutputFile<FileAction::kKey>},
     {Opcode::kMissile, Missile},
     {Opcode::kAlert, Alert},
+    {Opcode::kFlick, FlickState},
+    {Opcode::kShutdown, Shutdown},
 };
 
 }  // namespace

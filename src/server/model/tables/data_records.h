@@ -39,6 +39,7 @@ struct ListRecord : Counted {
     uint32_t length = 0;
     Value* items = nullptr;  ///< What lies beyond the length is not initialised.
     uint32_t capacity = 0;
+    uint32_t keyHint = 0;  ///< Behind the item that last became a key: in a loop over the list, the next one to.
     ValueMap associations;
 
     ListRecord() = default;

@@ -25,11 +25,17 @@ bool MoveItemsTo(ListRecord& list, uint32_t capacity) {
     return true;
 }
 
-bool IsAmongItems(const ListRecord& list, Value key) {
+bool IsAmongItems(ListRecord& list, Value key) {
     // With as many keys as items, each item is a key: the usual case, which spares the search.
     if (list.associations.Size() == list.length) return false;
+    const auto isAt = [&](uint32_t index) {
+        if (list.items[index] != key) return false;
+        list.keyHint = index + 1;
+        return true;
+    };
+    if (list.keyHint < list.length && isAt(list.keyHint)) return true;
     for (uint32_t index = list.length; index-- > 0;) {
-        if (list.items[index] == key) return true;
+        if (isAt(index)) return true;
     }
     return false;
 }

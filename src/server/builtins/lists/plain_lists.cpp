@@ -1,0 +1,125 @@
+#include "server/builtins/lists/plain_lists.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "server/model/tables/lists.h"
+#include "server/model/tables/owned_value.h"
+
+namespace orvak::server {
+namespace {
+
+/// Keeps what a change takes out of a list until the end of the scope.
+class Removed {
+public:
+    Removed() = default;
+    Removed(const Removed&) = delete;
+    ~Removed() { ReleaseDetachedValues(values); }
+
+    /// Takes over a reference.
+    void Adopt(Value value) {
+        if (!IsCounted(value.tag)) return;
+        values.Push(value);
+        ValueDecRef(value);
+    }
+
+    void AdoptItem(ListRecord& list, Value item) {
+        Adopt(item);
+        if (!list.associations.IsEmpty()) Adopt(list.associations.Remove(item).value_or(kNullValue));
+    }
+
+private:
+    ValueArray values;
+};
+
+/// How often each of some values occurs.
+class Tally {
+public:
+    explicit Tally(std::span<const Value> values) {
+        for (const Value value : values) ++counts.FindOrAdd(Key(value)).datum;
+    }
+
+    bool Has(Value value) const { return counts.Find(Key(value)) != nullptr; }
+
+    /// False when none is left.
+    bool TakeOne(Value value) {
+        Value* count = counts.Find(Key(value));
+        return count && count->datum > 0 && count->datum--;
+    }
+
+private:
+    /// Items are equal by their bits, so a number goes under a tag whose keys the table does not join.
+    static Value Key(Value value) { return value.IsNumber() ? Value{ValueTag::kUnresolved, value.datum} : value; }
+
+    ValueMap counts;
+};
+
+/// Asks from the last item to the first.
+uint32_t RemoveItemsIf(ListRecord& list, auto goes) {
+    Removed removed;
+    Value* const end = list.items + list.length;
+    Value* firstKept = end;
+    for (uint32_t index = list.length; index-- > 0;) {
+        const Value item = list.items[index];
+        if (goes(item)) {
+            removed.AdoptItem(list, item);
+        } else {
+            *--firstKept = item;
+        }
+    }
+    const auto count = static_cast<uint32_t>(firstKept - list.items);
+    if (count > 0) std::copy(firstKept, end, list.items);
+    SetValueListLength(list, list.length - count);
+    return count;
+}
+
+}  // namespace
+
+bool ReplaceListRange(ListRecord& list, ItemRange range, std::span<const Value> items) {
+    const size_t length = list.length - range.Length() + items.size();
+    if (length > kMaxListLength || !ReserveListItems(list, static_cast<uint32_t>(length))) return false;
+
+    Removed removed;
+    for (const Value item : list.Items().subspan(range.start, range.Length())) removed.AdoptItem(list, item);
+    if (const uint32_t tail = list.length - range.end; tail > 0) {
+        std::memmove(list.items + range.start + items.size(), list.items + range.end, tail * sizeof(Value));
+    }
+    std::ranges::copy(items, list.items + range.start);
+    ValueArrayIncRef(items);
+    list.length = std::max(list.length, static_cast<uint32_t>(length));
+    return SetValueListLength(list, static_cast<uint32_t>(length));
+}
+
+bool AppendListRange(ListRecord& list, const ListRecord& source, ItemRange range) {
+    if (!ReserveListItems(list, list.length + range.Length())) return false;
+    const std::span<const Value> items = source.Items().subspan(range.start, range.Length());
+    std::ranges::copy(items, list.items + list.length);
+    list.length += range.Length();
+    ValueArrayIncRef(items);
+    if (source.associations.IsEmpty() || &source == &list) return true;
+
+    Removed replaced;
+    for (const Value key : items) {
+        const Value* value = source.associations.Find(key);
+        if (!value) continue;
+        ValueIncRef(*value);
+        replaced.Adopt(std::exchange(list.associations.FindOrAdd(key), *value));
+    }
+    return true;
+}
+
+uint32_t RemoveListItems(ListRecord& list, std::span<const Value> unwanted) {
+    if (unwanted.size() != 1)
+        return RemoveItemsIf(list, [tally = Tally(unwanted)](Value item) mutable { return tally.TakeOne(item); });
+    for (uint32_t index = list.length; index-- > 0;) {
+        if (list.items[index] == unwanted.front()) return ReplaceListRange(list, {index, index + 1});
+    }
+    return 0;
+}
+
+uint32_t RemoveAllListItems(ListRecord& list, std::span<const Value> unwanted) {
+    return RemoveItemsIf(list, [tally = Tally(unwanted)](Value item) { return tally.Has(item); });
+}
+
+}  // namespace orvak::server
