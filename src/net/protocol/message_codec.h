@@ -1,0 +1,203 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "net/protocol/message_type.h"
+#include "utils/bytes/byte_reader.h"
+#include "utils/bytes/byte_writer.h"
+#include "utils/containers/flags.h"
+
+// A message is a struct that names its type and lists its fields once, for the writer and the reader alike:
+//
+//     struct WindowShow {
+//         static constexpr MessageType kType = MessageType::kWindowShow;
+//         std::string_view window;
+//         uint8_t show = 1;
+//         void Layout(auto& wire) { wire(window, show); }
+//     };
+//
+// A number or enum takes its own width, little-endian; a text ends with a zero byte. The texts of a decoded message
+// point into the body that it came from.
+
+namespace orvak {
+
+struct MessageView {
+    MessageType type{};
+    ByteView body;
+};
+
+struct Message {
+    MessageType type{};
+    std::vector<uint8_t> body;
+
+    operator MessageView() const { return {type, body}; }
+};
+
+/// What the handshake settles about a link's layouts.
+struct WireFormat {
+    bool wideVerbIds = false;
+};
+
+/// Walks a layout. `Side` moves the numbers, texts and bytes.
+template <typename Side>
+class MessageWire {
+public:
+    explicit MessageWire(WireFormat format) : format(format) {}
+
+    template <typename... Fields>
+    void operator()(Fields&... fields) {
+        (Field(fields), ...);
+    }
+
+    void VerbId(uint32_t& id) { format.wideVerbIds ? Field(id) : As<uint16_t>(id); }
+
+    /// A field that travels as a number of another width.
+    template <typename Number, typename Held>
+    void As(Held& held) {
+        auto number = static_cast<Number>(held);
+        Field(number);
+        if constexpr (Side::kReads) held = static_cast<Held>(number);
+    }
+
+    /// A count of this width, and then so many items. Items beyond the largest count are not sent.
+    template <typename Count, typename Item>
+    void Counted(std::vector<Item>& items) {
+        auto count = static_cast<Count>(std::min<size_t>(items.size(), static_cast<Count>(-1)));
+        Field(count);
+        if constexpr (Side::kReads) items.resize(Self().CanHold(count) ? count : 0);
+        for (Count index = 0; index < count && index < items.size(); ++index) Field(items[index]);
+    }
+
+    /// Items up to the end of the body.
+    template <typename Item>
+    void UntilEnd(std::vector<Item>& items) {
+        if constexpr (Side::kReads) {
+            while (Self().HasMore()) Field(items.emplace_back());
+        } else {
+            for (Item& item : items) Field(item);
+        }
+    }
+
+private:
+    Side& Self() { return static_cast<Side&>(*this); }
+
+    template <typename Type>
+    void Field(Type& field) {
+        if constexpr (std::is_same_v<Type, bool>) {
+            As<uint8_t>(field);
+        } else if constexpr (std::is_arithmetic_v<Type> || std::is_enum_v<Type>) {
+            Self().Bytes({reinterpret_cast<uint8_t*>(&field), sizeof field});
+        } else if constexpr (std::is_same_v<Type, std::string_view>) {
+            Self().Text(field);
+        } else {
+            field.Layout(Self());
+        }
+    }
+
+    template <typename Enum>
+    void Field(Flags<Enum>& flags) {
+        auto bits = flags.Bits();
+        Field(bits);
+        flags = Flags<Enum>::FromBits(bits);
+    }
+
+    template <typename Item, size_t kCount>
+    void Field(std::array<Item, kCount>& items) {
+        for (Item& item : items) Field(item);
+    }
+
+    WireFormat format;
+};
+
+class MessageWriter : public MessageWire<MessageWriter> {
+public:
+    static constexpr bool kReads = false;
+    using MessageWire::MessageWire;
+
+    /// Whether the fields that a message may end without are there.
+    bool HasMore(bool wanted = true) const { return wanted; }
+    void Fail() {}
+
+    void Bytes(std::span<uint8_t> bytes) { out.WriteBytes(bytes); }
+    void Text(std::string_view text) { out.WriteCString(text.substr(0, text.find('\0'))); }
+    /// All that is left of the body.
+    void Rest(ByteView bytes) { out.WriteBytes(bytes); }
+
+    std::vector<uint8_t> Take() { return out.Take(); }
+
+private:
+    ByteWriter out;
+};
+
+class MessageReader : public MessageWire<MessageReader> {
+public:
+    static constexpr bool kReads = true;
+    MessageReader(ByteView body, WireFormat format) : MessageWire(format), in(body) {}
+
+    bool HasMore(bool = true) const { return !in.AtEnd(); }
+    bool CanHold(size_t count) { return in.Expect(count); }
+    void Fail() { in.Fail(); }
+    [[nodiscard]] bool Ok() const { return in.Ok(); }
+
+    void Bytes(std::span<uint8_t> bytes) { std::ranges::copy(in.ReadBytes(bytes.size()), bytes.begin()); }
+    void Text(std::string_view& text) { text = in.ReadCString(); }
+    void Rest(ByteView& bytes) { bytes = in.ReadBytes(in.Remaining()); }
+
+private:
+    ByteReader in;
+};
+
+template <typename Fields>
+Message EncodeMessage(Fields fields, WireFormat format = {}) {
+    MessageWriter writer(format);
+    fields.Layout(writer);
+    return {Fields::kType, writer.Take()};
+}
+
+/// Nothing for a body that is cut short or makes no sense. Bytes after the last field are ignored.
+template <typename Fields>
+std::optional<Fields> DecodeMessage(ByteView body, WireFormat format = {}) {
+    MessageReader reader(body, format);
+    Fields fields;
+    fields.Layout(reader);
+    return reader.Ok() ? std::optional(std::move(fields)) : std::nullopt;
+}
+
+/// A message without a body.
+template <MessageType kMessageType>
+struct Signal {
+    static constexpr MessageType kType = kMessageType;
+    void Layout(auto&) {}
+};
+
+/// A message of one field.
+template <MessageType kMessageType, typename Field>
+struct OneField {
+    static constexpr MessageType kType = kMessageType;
+    Field value{};
+    void Layout(auto& wire) { wire(value); }
+};
+
+/// A message that is a list of items.
+template <MessageType kMessageType, typename Item>
+struct ItemList {
+    static constexpr MessageType kType = kMessageType;
+    std::vector<Item> items;
+    void Layout(auto& wire) { wire.UntilEnd(items); }
+};
+
+/// A message whose body means nothing to its receiver.
+template <MessageType kMessageType>
+struct OpaqueBody {
+    static constexpr MessageType kType = kMessageType;
+    ByteView bytes;
+    void Layout(auto& wire) { wire.Rest(bytes); }
+};
+
+}  // namespace orvak

@@ -1,0 +1,450 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "net/protocol/message_codec.h"
+#include "net/protocol/wire_values.h"
+#include "utils/resources/rsc_type.h"
+#include "world_format/input_type.h"
+#include "world_format/proc_record.h"
+#include "world_format/value_tag.h"
+#include "world_format/world_flags.h"
+
+/// What a world says to a client. The answer to the hello is in handshake.h, and sounds in sound_message.h.
+namespace orvak::to_client {
+
+// The session.
+
+struct Goodbye {
+    static constexpr MessageType kType = MessageType::kGoodbye;
+    GoodbyeReason reason = GoodbyeReason::kClosed;
+    uint32_t neededVersion = 0;
+    void Layout(auto& wire) {
+        wire(reason);
+        if (wire.HasMore(reason == GoodbyeReason::kServerTooOld || reason == GoodbyeReason::kClientTooOld)) {
+            wire(neededVersion);
+        }
+    }
+};
+
+using Reconnect = Signal<MessageType::kReconnect>;
+using Certified = Signal<MessageType::kCertificate>;
+using MapUpdateAck = Signal<MessageType::kMapUpdateAck>;
+using QuitAck = OneField<MessageType::kQuit, bool>;
+using KeyConfirmed = OneField<MessageType::kKey, std::string_view>;
+/// Whether the client is to answer with its password rather than through the hub.
+using CertificateRequest = OneField<MessageType::kCertificateRequest, bool>;
+using SessionText = OneField<MessageType::kSessionText, std::string_view>;
+using PortChanged = OneField<MessageType::kPortChanged, uint32_t>;
+using PlayerMob = OneField<MessageType::kPlayerMob, uint32_t>;
+using ClientDir = OneField<MessageType::kClientDir, uint8_t>;
+using ControlFreak = OneField<MessageType::kControlFreak, uint16_t>;
+using Ping = OpaqueBody<MessageType::kPing>;
+using Pong = OpaqueBody<MessageType::kPong>;
+
+struct TickLag {
+    static constexpr MessageType kType = MessageType::kTickLag;
+    uint32_t worldMilliseconds = 0;
+    uint32_t clientMilliseconds = 0;
+    void Layout(auto& wire) { wire(worldMilliseconds, clientMilliseconds); }
+};
+
+struct IconSize {
+    static constexpr MessageType kType = MessageType::kIconSize;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint16_t mapFormat = 0;
+    void Layout(auto& wire) { wire(width, height, mapFormat); }
+};
+
+/// In tiles.
+struct WireSize {
+    uint16_t width = 0;
+    uint16_t height = 0;
+    void Layout(auto& wire) { wire(width, height); }
+};
+
+struct MapGeometry {
+    static constexpr MessageType kType = MessageType::kMapGeometry;
+    WireSize map;
+    WireSize buffer;  ///< What the client keeps of the map.
+    WireSize padded;  ///< The view with its border.
+    WireSize view;
+    std::array<uint16_t, 4> border{};  ///< Left, bottom, right and top.
+    void Layout(auto& wire) { wire(map, buffer, padded, view, border); }
+};
+
+struct ClientSettings {
+    static constexpr MessageType kType = MessageType::kClientSettings;
+    bool hasClick = false;
+    bool hasDblClick = false;
+    bool showBanner = true;
+    bool hasIcons = true;
+    bool macroMode = false;
+    bool showVerbPanel = true;
+    bool loadsOnDemand = false;
+    bool preloadsAll = false;
+    uint32_t preloadLimit = 0;  ///< The first resource that is not preloaded.
+    WorldFlags flags;
+    SecondWorldFlags secondFlags;
+    uint16_t serverVersion = 0;
+    uint16_t oldestClientVersion = 0;
+    bool isAdmin = false;
+    bool mayDebug = false;
+    std::string_view preloadAddress;
+    std::string_view verbCategory;
+    bool hasNoVerbCategory = false;  ///< Tells none from the empty one.
+    uint8_t movement = 0;
+    uint32_t serverBuild = 0;
+    uint32_t worldVersion = 0;
+    void Layout(auto& wire) {
+        wire(hasClick, hasDblClick, showBanner, hasIcons, macroMode, showVerbPanel, loadsOnDemand, preloadsAll);
+        wire(preloadLimit, flags);
+        if (flags.Has(WorldFlag::kHasSecondFlags)) wire(secondFlags);
+        wire(serverVersion, oldestClientVersion, isAdmin, mayDebug, preloadAddress, verbCategory);
+        if (verbCategory.empty()) wire(hasNoVerbCategory);
+        wire(movement, serverBuild, worldVersion);
+    }
+};
+
+struct SkinInfo {
+    static constexpr MessageType kType = MessageType::kSkinInfo;
+    static constexpr uint32_t kNoSkin = 0xFFFFFFFF;
+    uint32_t crc = kNoSkin;
+    std::string_view hub;
+    uint16_t controlFreak = 0;
+    void Layout(auto& wire) { wire(crc, hub, controlFreak); }
+};
+
+struct Skin {
+    static constexpr MessageType kType = MessageType::kSkin;
+    std::string_view text;
+    std::string_view hub;
+    uint16_t controlFreak = 0;
+    void Layout(auto& wire) { wire(text, hub, controlFreak); }
+};
+
+using ClientScripts = OneField<MessageType::kClientScripts, std::string_view>;
+
+// Resources.
+
+struct AnnouncedResource {
+    uint32_t crc = 0;
+    RscType type = RscType::kOther;
+    void Layout(auto& wire) { wire(crc, type); }
+};
+
+struct NamedResource {
+    std::string_view name;
+    ResourceId id = kNoId;
+    void Layout(auto& wire) { wire(name, id); }
+};
+
+struct ResourceToPreload {
+    ResourceId id = kNoId;
+    uint32_t keepTime = 0;
+    void Layout(auto& wire) { wire(id, keepTime); }
+};
+
+/// Their ids follow on from those announced before.
+using ResourceList = ItemList<MessageType::kResourceList, AnnouncedResource>;
+using ResourceNames = ItemList<MessageType::kResourceNames, NamedResource>;
+using PreloadResources = ItemList<MessageType::kPreloadResources, ResourceToPreload>;
+using UploadStored = OneField<MessageType::kUploadStored, uint32_t>;
+using ShortUploadStored = OneField<MessageType::kShortUploadStored, uint16_t>;
+
+struct BrowseResource {
+    static constexpr MessageType kType = MessageType::kBrowseResource;
+    ResourceId id = kNoId;
+    std::string_view name;
+    void Layout(auto& wire) { wire(id, name); }
+};
+
+// Output.
+
+using Text = OneField<MessageType::kText, std::string_view>;
+using ClearControl = OneField<MessageType::kClearControl, std::string_view>;
+using Link = OneField<MessageType::kLink, std::string_view>;
+
+template <MessageType kMessageType>
+struct TwoTexts {
+    static constexpr MessageType kType = kMessageType;
+    std::string_view first;
+    std::string_view second;
+    void Layout(auto& wire) { wire(first, second); }
+};
+
+/// The text, then the control.
+using ControlText = TwoTexts<MessageType::kControlText>;
+/// The control, then its parameters.
+using WindowSet = TwoTexts<MessageType::kWindowSet>;
+/// The window, then its copy's name.
+using WindowClone = TwoTexts<MessageType::kWindowClone>;
+
+struct Browse {
+    static constexpr MessageType kType = MessageType::kBrowse;
+    std::string_view document;
+    std::string_view options;
+    bool closes = false;  ///< There is no document, as opposed to an empty one.
+    void Layout(auto& wire) {
+        wire(document, options);
+        if (wire.HasMore()) wire(closes);
+    }
+};
+
+struct WindowShow {
+    static constexpr MessageType kType = MessageType::kWindowShow;
+    std::string_view window;
+    uint8_t show = 1;
+    void Layout(auto& wire) {
+        wire(window);
+        if (wire.HasMore()) wire(show);
+    }
+};
+
+/// A value by its own tag.
+struct TaggedValue {
+    ValueTag tag = ValueTag::kNull;
+    uint32_t datum = 0;
+    void Layout(auto& wire) {
+        wire.template As<uint8_t>(tag);
+        wire(datum);
+    }
+};
+
+struct ShowImage {
+    static constexpr MessageType kType = MessageType::kImage;
+    uint32_t image = kNoId;
+    uint32_t appearance = kNoId;
+    ObjectCode loc;
+    std::vector<TaggedValue> visContents;
+    void Layout(auto& wire) {
+        wire(image, appearance, loc);
+        wire.template Counted<uint16_t>(visContents);
+    }
+};
+
+enum class MissileTarget : uint8_t { kPlace = 0, kMob = 1, kObj = 2 };
+
+struct Missile {
+    static constexpr MessageType kType = MessageType::kMissile;
+    uint32_t appearance = kNoId;
+    uint16_t startX = 0;
+    uint16_t startY = 0;
+    uint16_t startZ = 0;
+    MissileTarget targetKind = MissileTarget::kPlace;
+    uint32_t target = kNoId;
+    uint16_t endX = 0;
+    uint16_t endY = 0;
+    uint16_t endZ = 0;
+    uint32_t packedStart = 0;  ///< As the id of an `ObjectCodeKind::kPackedValue`.
+    void Layout(auto& wire) {
+        wire(appearance, startX, startY, targetKind);
+        if (targetKind != MissileTarget::kPlace) wire(target);
+        wire(endX, endY, startZ, endZ, packedStart);
+    }
+};
+
+// Requests, each answered under its id.
+
+struct Prompt {
+    static constexpr MessageType kType = MessageType::kPrompt;
+    std::string_view title;
+    std::string_view defaultText;
+    std::string_view question;
+    InputTypes types;
+    uint8_t range = 0;
+    SourceKind source = SourceKind::kNone;  ///< With `kList` or `kWorld`, a typed name must be looked up first.
+    uint32_t request = 0;
+    void Layout(auto& wire) { wire(title, defaultText, question, types, range, source, request); }
+};
+
+struct Alert {
+    static constexpr MessageType kType = MessageType::kAlert;
+    uint32_t request = 0;
+    std::string_view message;
+    std::string_view title;
+    std::vector<std::string_view> buttons;  ///< Those not given are empty.
+    void Layout(auto& wire) {
+        wire(request, message, title);
+        wire.template Counted<uint16_t>(buttons);
+    }
+};
+
+struct WindowQuery {
+    static constexpr MessageType kType = MessageType::kWindowQuery;
+    std::string_view control;
+    std::string_view parameters;
+    uint32_t request = 0;
+    bool asksExistence = false;
+    void Layout(auto& wire) { wire(control, parameters, request, asksExistence); }
+};
+
+struct Page {
+    static constexpr MessageType kType = MessageType::kPage;
+    uint32_t request = 0;
+    std::string_view message;
+    std::vector<std::string_view> recipients;
+    std::string_view options;
+    void Layout(auto& wire) {
+        wire(request, message);
+        wire.template Counted<uint16_t>(recipients);
+        wire(options);
+    }
+};
+
+struct Import {
+    static constexpr MessageType kType = MessageType::kImport;
+    uint32_t request = 0;
+    std::string_view name;
+    void Layout(auto& wire) { wire(request, name); }
+};
+
+struct MeasureText {
+    static constexpr MessageType kType = MessageType::kMeasureText;
+    std::string_view text;
+    std::string_view style;
+    uint16_t width = 0;
+    uint32_t request = 0;
+    void Layout(auto& wire) { wire(text, style, width, request); }
+};
+
+using SoundQuery = OneField<MessageType::kSoundQuery, uint32_t>;
+
+struct Render {
+    static constexpr MessageType kType = MessageType::kRender;
+    uint32_t request = 0;
+    TaggedValue object;
+    void Layout(auto& wire) { wire(request, object); }
+};
+
+struct PlatformCall {
+    static constexpr MessageType kType = MessageType::kPlatformCall;
+    bool sets = false;
+    uint32_t request = 0;
+    std::string_view api;
+    std::string_view name;
+    std::string_view value;
+    void Layout(auto& wire) { wire(sets, request, api, name, value); }
+};
+
+struct CancelRequest {
+    static constexpr MessageType kType = MessageType::kCancelRequest;
+    uint32_t request = 0;
+    CancelCode code = CancelCode::kPrompt;
+    void Layout(auto& wire) { wire(request, code); }
+};
+
+// Answers.
+
+struct LookupResult {
+    static constexpr MessageType kType = MessageType::kLookup;
+    ObjectCode match;  ///< Null when nothing matched.
+    uint32_t remainingIndex = 0;
+    void Layout(auto& wire) { wire(match, remainingIndex); }
+};
+
+struct Completions {
+    static constexpr MessageType kType = MessageType::kCompletion;
+    std::vector<std::string_view> names;
+    void Layout(auto& wire) { wire.template Counted<uint16_t>(names); }
+};
+
+struct TopicAnswer {
+    static constexpr MessageType kType = MessageType::kWorldTopic;
+    ValueTag tag = ValueTag::kNull;
+    float number = 0;
+    std::string_view text;
+    void Layout(auto& wire) {
+        wire.template As<uint8_t>(tag);
+        if (tag == ValueTag::kNumber) wire(number);
+        if (tag == ValueTag::kString) wire(text);
+    }
+};
+
+struct VerbArgument {
+    InputTypes types;
+    uint8_t range = 0;
+    SourceKind source = SourceKind::kNone;
+    void Layout(auto& wire) { wire(types, range, source); }
+};
+
+struct VerbDefinition {
+    static constexpr MessageType kType = MessageType::kVerbDefinition;
+    uint32_t verb = kNoId;
+    bool exists = false;
+    std::string_view name;
+    std::string_view desc;
+    std::string_view category;
+    uint8_t range = 0;
+    SourceKind source = SourceKind::kNone;
+    ProcFlags flags;
+    int8_t invisibility = 0;  ///< Only with flags that need the long form.
+    std::vector<VerbArgument> arguments;
+
+    void Layout(auto& wire) {
+        wire.VerbId(verb);
+        exists = wire.HasMore(exists);
+        if (!exists) return;
+        constexpr uint32_t kLongForm = ToUnderlying(ProcFlag::kLongForm);
+        auto shortFlags = static_cast<uint8_t>(std::min(flags.Bits(), kLongForm));
+        wire(name, desc, category, range, source, shortFlags);
+        if (shortFlags & kLongForm) {
+            wire(flags, invisibility);
+        } else {
+            flags = ProcFlags::FromBits(shortFlags);
+        }
+        wire.template Counted<uint8_t>(arguments);
+    }
+};
+
+template <MessageType kMessageType>
+struct AtomAppearance {
+    static constexpr MessageType kType = kMessageType;
+    uint32_t id = kNoId;
+    uint32_t appearance = kNoId;
+    void Layout(auto& wire) {
+        wire(id, appearance);
+        if (uint8_t spare = 0; kType == MessageType::kMobAppearance) wire(spare);
+    }
+};
+
+using MobAppearance = AtomAppearance<MessageType::kMobAppearance>;
+using ObjAppearance = AtomAppearance<MessageType::kObjAppearance>;
+using AreaAppearance = AtomAppearance<MessageType::kAreaAppearance>;
+using MobGone = OneField<MessageType::kMobGone, uint32_t>;
+using ObjGone = OneField<MessageType::kObjGone, uint32_t>;
+using AreaGone = OneField<MessageType::kAreaGone, uint32_t>;
+
+struct IdArrayItems {
+    static constexpr MessageType kType = MessageType::kIdArray;
+    uint32_t id = kNoId;
+    std::vector<uint32_t> items;
+    void Layout(auto& wire) {
+        wire(id);
+        wire.UntilEnd(items);
+    }
+};
+
+struct ClientAppearance {
+    static constexpr MessageType kType = MessageType::kClientAppearance;
+    uint32_t appearance = kNoId;
+    int16_t pixelX = 0;
+    int16_t pixelY = 0;
+    int16_t pixelW = 0;
+    int16_t pixelZ = 0;
+    void Layout(auto& wire) { wire(appearance, pixelX, pixelY, pixelW, pixelZ); }
+};
+
+/// A map update in which nothing has changed.
+struct EmptyMapUpdate {
+    static constexpr MessageType kType = MessageType::kMapUpdate;
+    uint8_t flags = 0;
+    uint16_t count = 0;
+    void Layout(auto& wire) { wire(flags, count); }
+};
+
+}  // namespace orvak::to_client

@@ -1,0 +1,202 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "net/protocol/wire_values.h"
+#include "server/model/map/id_set.h"
+#include "server/model/tables/owned_value.h"
+#include "server/model/tables/value_bag.h"
+#include "server/players/client_link.h"
+
+namespace orvak::server {
+
+enum class LoginState : uint8_t {
+    kConnected = 0,
+    kAwaitingKey = 1,  ///< The link has accepted the program's version.
+    kLoggedIn = 2,
+    kCgiRequest = 3,
+    kRebooted = 4,
+    kAwaitingCertificate = 5,
+    kCertified = 6,
+};
+
+/// A native client has none of these.
+enum class ConnectionKind : uint8_t { kCgi = 0x1, kTelnet = 0x2, kWeb = 0x4, kHttp = 0x8, kWorldLink = 0x10 };
+
+using ConnectionKinds = Flags<ConnectionKind>;
+
+/// What the client's next update must carry.
+enum class ClientUpdate : uint32_t {
+    kStats = 0x1,
+    kScreen = 0x2,
+    kAppearance = 0x4,
+    kImages = 0x8,
+    kEye = 0x10,
+    kPixelBounds = 0x20,
+    kOffsets = 0x40,
+    kViewBox = 0x80,
+};
+
+using ClientUpdates = Flags<ClientUpdate>;
+
+/// Who is at the other end. It outlasts a reconnect and a reboot, and so holds nothing of the world's.
+struct ClientConnection {
+    ClientId index = kNoId;
+    ClientLink* link = nullptr;  ///< Null once the client is being dropped.
+    ConnectionKinds kindBits;
+    std::string address;  ///< Dotted. Empty only for a link within this process.
+    int64_t connectTime = 0;
+
+    uint32_t clientVersion = 0;
+    uint32_t clientBuild = 0;
+    std::optional<float> timezone;
+    EffectFlags effects;
+
+    std::string keyText;
+    std::string medalsText;
+    std::string computerIdText;
+    uint32_t certNumber = 0;
+    bool certified = false;
+    bool closing = false;
+
+    uint32_t idleBase = 0;  ///< Ticks of idleness from before a reconnect.
+    uint32_t messageBudget = 0;
+    uint64_t budgetClock = 0;  ///< When the budget was last refilled; 0 for never.
+    uint64_t outputStamp = 0;  ///< Of the last output that counted it among its recipients.
+};
+
+/// In tiles, from zero; right and top lie outside.
+struct TileBox {
+    int16_t left = 0;
+    int16_t bottom = 0;
+    int16_t right = 0;
+    int16_t top = 0;
+
+    bool Contains(int x, int y) const { return x >= left && x < right && y >= bottom && y < top; }
+    friend bool operator==(const TileBox&, const TileBox&) = default;
+};
+
+/// Where a client looks, and how much it sees.
+struct ClientView {
+    static constexpr TileBox kNoLimit{-1, -1, -1, -1};
+
+    OwnedValue eye;
+    OwnedValue virtualEye;
+    OwnedValue sizeSetting;  ///< `client.view`.
+    OwnedValue lazyEyeSetting;
+    OwnedValue edgeLimitText;
+    uint8_t width = 0;
+    uint8_t height = 0;
+    uint8_t lazyWidth = 0;  ///< 0 when the view follows the eye along this axis.
+    uint8_t lazyHeight = 0;
+    uint8_t perspective = 0;
+    TileBox edgeLimit = kNoLimit;
+    std::array<uint16_t, 4> margins{};  ///< How far screen objects reach beyond the left, bottom, right and top.
+
+    // Worked out by `PrepareClientView`.
+    TileBox window;
+    TileBox pixelBounds = kNoLimit;
+    int level = 0;
+    int16_t offsetX = 0;
+    int16_t offsetY = 0;
+    bool followsPixelsX = false;
+    bool followsPixelsY = false;
+
+    AtomSets seen;
+};
+
+struct ClientStats {
+    OwnedValue object;
+    OwnedValue shownPanel;    ///< `client.statpanel`.
+    OwnedValue currentPanel;  ///< The one that `stat()` writes to.
+    bool isRefreshing = false;
+    uint8_t panelSerial = 0;
+
+    struct Line {
+        OwnedValue name;
+        OwnedValue value;
+    };
+
+    // As the last `Stat` left them.
+    std::vector<OwnedValue> panels;
+    std::vector<Line> lines;  ///< Of the shown panel.
+};
+
+/// The file that came announced with a world topic.
+struct TopicFile {
+    uint32_t crc = 0;
+    uint32_t waitKey = kNoRequest;
+    bool isPending = false;  ///< It has been asked for and has not arrived.
+};
+
+/// One login. A reconnect starts it afresh.
+struct ClientSession {
+    LoginState loginState = LoginState::kConnected;
+    bool helloSeen = false;
+    bool waitsForHost = false;  ///< After a reboot, until the world's host is back.
+    bool rebootPending = false;
+    bool mayPresentPassword = false;  ///< What the request for its certificate said.
+    bool hubBanned = false;
+    bool inLogin = false;
+    bool sessionStarted = false;  ///< Its `New` has been called.
+    bool newDone = false;         ///< It has had a mob.
+    uint16_t keyStamp = 0;
+    std::optional<uint32_t> computerId;
+    std::string displayKey;  ///< The key that it logged in with.
+    std::string connectTopic;
+    OwnedValue ckey;
+
+    OwnedValue mob;
+    OwnedValue cgiObject;
+    OwnedValue preloadRsc;
+    OwnedValue commandText;
+    OwnedValue commandPrompt;
+    OwnedValue defaultVerbCategory;
+    uint32_t tickMilliseconds = 0;  ///< 0 for the world's.
+    std::optional<uint16_t> controlFreak;
+    uint8_t dir = kNorth;
+    bool showBanner = true;
+    bool showMap = true;
+    bool showVerbPanel = true;
+    bool showPopupMenus = true;
+    bool macroMode = false;
+    uint16_t playEffects = 0;
+    uint8_t updateSpacing = 1;
+
+    ClientView view;
+    ClientStats stats;
+    ClientUpdates updateFlags{ClientUpdate::kStats, ClientUpdate::kScreen, ClientUpdate::kViewBox};
+
+    uint32_t lastActiveTick = 0;
+    uint32_t announcedResources = 0;
+    std::unordered_set<ProcId> knownVerbs;
+    std::vector<OwnedValue> hoverArgs;  ///< Of the last `MouseEntered`, the object first.
+
+    /// What the server has named to the client, kept alive so that the client can name it back.
+    struct HeldValue {
+        OwnedValue value;
+        uint32_t tick = 0;
+    };
+    std::vector<HeldValue> heldValues;
+
+    std::optional<TopicFile> topicFile;
+    bool topicIsPing = false;
+};
+
+/// A connection that the world has accepted. Whatever runs script code or sends a goodbye may destroy it: hold its
+/// index across such a call, and ask `GetServerClient` again.
+struct ServerClient : ClientRecord, ClientConnection, ClientSession {
+    ValueBag screen;
+    ValueBag images;
+
+    Value AsValue() const { return {ValueTag::kClient, index}; }
+    bool IsLoggedIn() const { return loginState == LoginState::kLoggedIn; }
+    bool IsNative() const { return kindBits.IsEmpty(); }
+};
+
+}  // namespace orvak::server
