@@ -8,8 +8,9 @@ namespace orvak::server {
 /// must be built at run time is left to an init proc: both become null.
 constexpr Value AsLoadedConstant(Value value) {
     using enum ValueTag;
-    const bool isPlain = value.IsNumber() || value.IsString() || value.Is(kFile) || value.Is(kResource) || value.Is(kProc) ||
-                         value.Is(kResourceRef) || value.Is(kWorld) || IsTypePathTag(value.tag);
+    const bool isPlain = value.IsNumber() || value.IsString() || value.Is(kFile) || value.Is(kResource) ||
+                         value.Is(kProc) || value.Is(kResourceRef) || value.Is(kWorld) || value.Is(kGlobalVars) ||
+                         IsTypePathTag(value.tag);
     return isPlain ? value : kNullValue;
 }
 
