@@ -1,0 +1,105 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "utils/markup/html_tag.h"
+#include "utils/markup/style_parser.h"
+#include "utils/markup/text_flow.h"
+#include "utils/markup/text_style.h"
+
+namespace orvak {
+
+/// What STYLE blocks in a text do.
+struct StyleBlockMode {
+    bool replacesDefaultSheet = false;
+    bool outlivesText = false;
+};
+
+/// Reads the platform's subset of HTML into calls on a `TextOutput`. Open elements and the style stay in force from one
+/// text to the next. No fault stops it, and the first is kept. One thread at a time.
+class HtmlParser {
+public:
+    explicit HtmlParser(TextOutput& output) : output(output), style(output), flow(output), sheets(output) {}
+    virtual ~HtmlParser() = default;
+    HtmlParser(const HtmlParser&) = delete;
+    HtmlParser& operator=(const HtmlParser&) = delete;
+
+    /// False when an error is on record, from this text or an earlier one.
+    bool Parse(std::string_view text, std::string_view basePath = {});
+    void CloseAllTags();
+    /// Forgets the open elements, without ending them, and every style sheet. The style stays.
+    void ClearParser();
+
+    const std::optional<MarkupError>& GetError() const { return error; }
+    void ClearError() { error.reset(); }
+    /// An empty message is no error.
+    void RecordError(std::string_view message);
+
+    bool ReplaceDefaultStyleSheet(std::string_view sheet, std::string_view basePath = {});
+    const StyleParser& StyleSheets() const { return sheets; }
+
+    HtmlStyleRecord& CurrentStyle() { return style.current; }
+    void SetPreformatting(bool on);
+    /// While it is above 0, the white space of plain text is kept. Block elements lower it.
+    void SetLineBreakMode(int mode);
+
+    StyleBlockMode styleBlockMode;
+
+protected:
+    /// After the element's style has been applied, and before it is restored.
+    virtual void TagStart(const HtmlTag&, const LinkColors&) {}
+    virtual void TagEnd(const HtmlTag&) {}
+
+    TextOutput& output;
+
+private:
+    // Text, in html_parser.cpp.
+    char Current() const;
+    void SkipSpace();
+    bool FlushTextRun(bool decodesEntities = true);
+    void ReadWhiteSpace();
+    void ReadKeptWhiteSpace();
+    void LinkAddressEndingScheme();
+    void ParseTag();
+    bool ReadAttributes(HtmlTag& tag);
+    std::string_view ReadName(std::string_view alsoAllowed = {});
+    std::optional<std::string> ReadAttributeValue();
+    void RejectTag(std::string_view message);
+    void ReadRawText(HtmlKeyword element);
+    void ReadStyleBlock(std::string_view sheet);
+
+    // Elements, in html_elements.cpp.
+    bool IsOpen(HtmlKeyword element) const { return openCounts[static_cast<size_t>(element)] > 0; }
+    bool IsPreformatted() const;
+    void EnsureBody();
+    void SendBodyStyle();
+    void SynthesizeEndTag(HtmlKeyword element);
+    void HandleTag(HtmlTag tag);
+    void ApplyLineBreakRules(const HtmlTag& tag);
+    void OpenElement(HtmlTag tag);
+    void CloseInnermost();
+    void CloseTag(HtmlKeyword element);
+    void UpdateWhitespaceMode();
+
+    TextStyle style;
+    TextFlow flow;
+    StyleParser sheets;
+    std::optional<MarkupError> error;
+
+    std::vector<HtmlTag> openTags;         ///< From the outermost.
+    std::vector<StyleChange> outerStyles;  ///< One for each open tag.
+    std::array<int, kHtmlKeywordCount + 1> openCounts{};
+    int lineBreakMode = 0;
+    bool preformatsAll = false;
+
+    std::string_view source;
+    std::string_view basePath;
+    size_t position = 0;
+    size_t runStart = 0;  ///< Of the text that has been read and not yet printed.
+};
+
+}  // namespace orvak
