@@ -1,0 +1,307 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "net/links/byte_queue.h"
+#include "net/links/frame_format.h"
+#include "net/links/link_stats.h"
+#include "net/links/net_file.h"
+#include "net/links/net_msg.h"
+#include "net/links/socket_lib.h"
+#include "utils/containers/ref_counted.h"
+#include "utils/scheduling/classy_callback.h"
+#include "utils/scheduling/global_timer.h"
+
+namespace orvak {
+
+class ServerSocket;
+
+/// A link's place in the table of a `ServerSocket`.
+using LinkIndex = uint16_t;
+inline constexpr LinkIndex kNoLinkIndex = 0xFFFF;
+
+enum class LinkState : uint8_t { kOpen = 0, kClosing = 1, kClosed = 2 };
+
+/// The base of every connection, or link: it frames and buffers messages, and carries files beside them. Two links of
+/// one process can be joined without a socket.
+///
+/// A link made with `new` is ended by `Destroy` (see `LinkPtr`), which may be called at any time, from its own handlers
+/// too: it is deleted when the last reference goes. `RefPtr<ClientSocket>` holds one; a link starts with none. A link
+/// may also be a member or a local, if it is never destroyed from within one of its calls or while a task refers to it.
+/// Only `IncRef` and `DecRef` may be called off the event loop's thread; see link_tasks.h.
+class ClientSocket : public ClassyCallbackCleanup {
+public:
+    using FileList = std::list<RefPtr<NetFile>>;
+
+    ClientSocket();
+    /// Lets go of the connection without calling `Disconnected`.
+    virtual ~ClientSocket();
+    ClientSocket(const ClientSocket&) = delete;
+    ClientSocket& operator=(const ClientSocket&) = delete;
+
+    // Life cycle.
+
+    /// Ends in `Connected` or `Disconnected`, possibly before it returns. The name for status texts is "host:port"
+    /// unless one is given; an empty one keeps the attempt out of them.
+    LookupId Connect(std::string_view host, std::string_view port, std::optional<std::string_view> linkName = {});
+    /// The null time is no limit.
+    void SetConnectTimeout(TimeValue timeout) { connectTimeout = timeout; }
+    /// Takes over a connected socket.
+    void Attach(SocketId newSocket, std::string_view newAddress);
+    /// Each of the two links must be joined to the other.
+    void ConnectLoopback(ClientSocket* other);
+    /// Gives the socket up, still open and with its unread input, for another link to `Attach`.
+    SocketId DetachSocket();
+
+    /// Sends what is waiting, ends the output, and is closed when the peer has ended its own.
+    void Close();
+    /// Drops what is waiting.
+    void CloseNow();
+    /// Resets the connection too.
+    void Abort();
+    /// Reads no more. The link closes once there is nothing left to write.
+    void EndInput();
+    void ShutdownOutput();
+    void Destroy();
+
+    void IncRef() { references.fetch_add(1, std::memory_order_relaxed); }
+    void DecRef();
+    int32_t RefCount() const { return references; }
+    bool IsDestroyed() const { return deleteWhenFree; }
+
+    LinkState State() const { return state; }
+    bool IsOpen() const { return state == LinkState::kOpen; }
+    bool IsConnected() const { return IsOpen() && socket != kNoSocket; }
+    bool IsConnecting() const { return lookup != kNoLookup || connectSocket != kNoSocket; }
+    bool IsLoopback() const { return IsLoopbackSocket(socket); }
+    SocketId Socket() const { return socket; }
+    ClientSocket* LoopbackPartner() const { return partner; }
+
+    // Traffic.
+
+    /// For every whole message, which the handler may change or move from.
+    virtual void HandleMsg(NetMsg& message) = 0;
+    /// False when the link is not open or the message cannot go to this peer.
+    virtual bool SendMsg(const NetMsg& message);
+    /// Bytes as they are, without a frame.
+    void WriteData(ByteView bytes);
+    void FlushHeldOutput();
+    bool HasPendingOutput() const { return !output.IsEmpty() && !holding; }
+    size_t OutputSize() const { return output.Size(); }
+    bool HasRoom() const;
+    /// Whether a frame has begun to arrive.
+    bool IsReaderBusy() const { return reader.stage != ReadStage::kFrameStart; }
+    bool HasSeenBytes() const { return bytesSeen; }
+    bool HasSeenMessage() const { return messageSeen; }
+    bool IsInputFinished() const { return inputFinished; }
+
+    /// Brings the socket's registration in line with what the link needs now. Call it after setting `wantsOutput`.
+    void UpdateCallbacks();
+    void FreezeCallbacks() { ++freezeCount; }
+    void ThawCallbacks();
+
+    /// Of the peer for an accepted link, of this end for an outgoing one. Empty once the link is closed.
+    const std::string& GetAddress() const { return address; }
+    /// Of the peer.
+    const std::string& GetFirstAddress() const { return firstAddress; }
+    const std::string& GetName() const { return name; }
+    uint16_t GetRemotePort() const;
+    void SetMyAddressFromSocket();
+
+    // Sending files. The owner passes the messages of a transfer's type to `HandleFileMsg`.
+
+    /// For a CRC that the cache lacks, the record tells the peer that there is no data.
+    static RefPtr<NetFile> NewCacheUpload(Cache& cache, NetMsgType type, uint32_t crc, uint32_t pid, bool encipher,
+                                          uint32_t context = 0);
+    /// Offers a file: its data waits until the peer asks.
+    void QueueFile(RefPtr<NetFile> file);
+    /// Sends a file as fast as the link takes it.
+    void QueueActiveUpload(RefPtr<NetFile> file);
+    void HandleFileMsg(const NetMsg& message, uint32_t context = 0);
+    /// A match that was waiting becomes the first active upload.
+    NetFile* FindUpload(NetMsgType type, uint32_t crc, uint32_t pid);
+    void SendNextPacket(NetFile& file);
+    void FinishUpload(NetFile& file);
+    void CancelUpload();
+    bool HasUploads() const { return !activeUploads.empty() || !waitingUploads.empty(); }
+    const FileList& ActiveUploads() const { return activeUploads; }
+    const FileList& WaitingUploads() const { return waitingUploads; }
+
+    // Receiving files, one after another. The owner passes the messages of a transfer's type to `ReceiveFilePacket`.
+
+    RefPtr<NetFile> ExpectFile(Cache* cache, NetMsgType type, uint32_t crc, uint32_t pid, uint32_t context = 0);
+    void QueueDownload(RefPtr<NetFile> file, bool start);
+    void ReceiveFilePacket(const NetMsg& message);
+    /// The answer to `FileOffered`. To accept, first give the record a cache or an open file.
+    void PrepareDownload(NetFile& file, DownloadChoice choice);
+    void FinishDownload(NetFile& file);
+    void CancelDownload();
+    void SendFileControl(NetFile& file, FileControl code);
+    NetFile* FindDownload(NetMsgType type, uint32_t crc, uint32_t pid) const;
+    const FileList& Downloads() const { return downloads; }
+
+    void CancelAllFiles();
+
+    /// On the prototype of a `ServerSocket`: a link made with `new` for a connection that it has accepted.
+    virtual ClientSocket* CreateLink(LinkIndex, ServerSocket&) { return nullptr; }
+
+    // What the two ends settle between them, and what the owner chooses. A change counts from the next frame.
+
+    LinkIndex tableIndex = kNoLinkIndex;
+    uint32_t peerVersion = 0;  ///< 0 while it is not known.
+    uint32_t scrambleKey = 0;  ///< 0 for none.
+    SequenceMode sequenceMode = SequenceMode::kNone;
+    uint16_t sequenceNumber;  ///< Of the next frame; random at first.
+    uint32_t sequenceRuleVersion = 0;
+    bool wantsOutput = false;     ///< While set, `WriteReady` is called whenever there is room.
+    bool holdOutput = false;      ///< Gathers small writes for up to a tenth of a second.
+    bool drained = false;         ///< Cleared when a write leaves bytes behind.
+    bool drainedDefault = false;  ///< What `drained` returns to when they have gone.
+    LinkStats stats;
+
+protected:
+    virtual void Connected() {}
+    virtual void Disconnected() {}
+    /// Must write something or clear `wantsOutput`.
+    virtual void WriteReady() {}
+    virtual void DecodeFailed() {}
+    /// `Destroy` was called while there were references.
+    virtual void DestroyDeferred() {}
+
+    /// Called when a connection begins like another protocol, with the bytes that have been consumed. To take it over,
+    /// `DetachSocket` and answer true. `lineEnd` is empty unless the peer began with one. `StartFlash` gets a whole
+    /// policy request, or nothing for a binary connection.
+    virtual bool StartTelnet(std::string_view /*lineEnd*/, ByteView /*firstBytes*/) { return false; }
+    virtual bool StartFlash(ByteView /*policyRequest*/) { return false; }
+    virtual bool StartHttp(ByteView /*firstBytes*/) { return false; }
+
+    /// `complete` tells how a transfer ended.
+    virtual void UploadDone(NetFile&) {}
+    virtual void DownloadDone(NetFile&) {}
+    virtual void UploadProgress(std::string_view /*name*/, uint32_t /*total*/, uint32_t /*sent*/) {}
+    virtual void DownloadProgress(std::string_view /*name*/, uint32_t /*total*/, uint32_t /*received*/) {}
+    virtual void FilesChanged() {}
+    virtual void FileRequested(NetMsgType, uint32_t /*crc*/, uint32_t /*pid*/, uint32_t /*context*/) {}
+    /// Answer with `PrepareDownload`, now or, holding a reference, later.
+    virtual void FileOffered(NetFile&) {}
+
+    /// Called again and again when there is input, while it answers true. Links without frames override it.
+    virtual bool ReadMessages();
+    /// The number of bytes that were there, possibly 0. The end of the input gives 0 too, and calls `EndInput`.
+    size_t ReadData(std::span<uint8_t> buffer);
+    /// Numbers, scrambles and frames a message as `SendMsg` does, for a link that wraps its frames in something else.
+    void EncodeFrame(const NetMsg& message, ByteQueue& out);
+
+    bool bytesSeen = false;
+    bool messageSeen = false;
+
+private:
+    enum class ReadStage : uint8_t { kFrameStart, kHeader, kBody, kIgnoredLine, kPolicyLine };
+
+    /// How far the frame or line under way has come.
+    struct ReaderState {
+        ReadStage stage = ReadStage::kFrameStart;
+        std::array<uint8_t, kFrameHeaderSize> header{};  ///< First the sequence number, then the header.
+        uint32_t received = 0;                           ///< Of the part that is being read.
+        uint32_t bodyLength = 0;
+        uint32_t wireBytes = 0;
+        bool fromBlock = false;  ///< Some of it came out of a compressed block.
+    };
+
+    void ReleaseConnection();
+    void LookupDone(std::optional<SocketAddress> found);
+    void ConnectDone(SocketId connected);
+    void OnSocketEvent(SocketId eventSocket, SocketEvents events);
+    SocketEvents WantedEvents() const;
+    void RegisterFor(SocketEvents mode);
+    void LeavePartner();
+
+    bool ReadLoopback();
+    bool Fill(std::span<uint8_t> part);
+    bool ReadFrameStart();
+    bool ReadHeader();
+    bool SniffProtocol();
+    bool BeginLine(ReadStage stage, ByteView start);
+    bool ReadLine();
+    bool BeginBody(NetMsgType type, uint32_t length);
+    bool ReadBody();
+    bool DispatchFrame();
+    bool TakeCompressedBlock(const ReaderState& frame);
+    bool TakeBigHeader(const ReaderState& frame);
+    bool AbortReading();
+
+    bool SendLoopback(const NetMsg& message);
+    void WriteOrHold(bool wasEmpty);
+    void WriteNow();
+    void OnWrite(bool fromSocket);
+    bool CanProduceOutput() const;
+
+    void StartWaitingUpload();
+    bool AppendFileData(NetFile& file, NetMsg& packet);
+    void ReceiveFileHeader(NetFile& file, NetMsgReader& packet, bool expected);
+    void ReceiveFileData(NetFile& file, NetMsgReader& packet);
+    void BeginDownload(NetFile& file);
+    void RequestFirstDownload();
+
+    SocketLib& sockets = SocketLib::Instance();
+    std::atomic<int32_t> references = 0;
+    std::atomic<bool> deleteWhenFree = false;
+    LinkState state = LinkState::kOpen;
+    SocketId socket = kNoSocket;
+    bool socketHandedOver = false;
+    bool inputFinished = false;
+    bool outputFinished = false;
+    int freezeCount = 0;
+    std::string address;
+    std::string firstAddress;
+    std::string name;
+
+    LookupId lookup = kNoLookup;
+    SocketId connectSocket = kNoSocket;
+    uint32_t attempt = 0;  ///< Grows with each connection, so that a caller can tell when its own has been replaced.
+    TimeValue connectTimeout;
+    GlobalTimer connectTimer;
+
+    ReaderState reader;
+    NetMsg input;
+    ByteQueue blockInput;  ///< What compressed blocks held; it is read before the socket.
+    int lineCount = 0;
+
+    ByteQueue output;
+    bool holding = false;
+    bool producing = false;
+    GlobalTimer holdTimer;
+
+    ClientSocket* partner = nullptr;
+    bool partnerEnded = false;
+    std::list<NetMsg> loopbackInput;
+
+    FileList activeUploads;
+    FileList waitingUploads;
+    FileList downloads;
+};
+
+struct LinkDestroyer {
+    void operator()(ClientSocket* link) const { link->Destroy(); }
+};
+
+/// Owns a link, and ends it with `Destroy`.
+template <typename Link>
+using LinkPtr = std::unique_ptr<Link, LinkDestroyer>;
+
+template <typename Link, typename... Arguments>
+LinkPtr<Link> MakeLink(Arguments&&... arguments) {
+    return LinkPtr<Link>(new Link(std::forward<Arguments>(arguments)...));
+}
+
+}  // namespace orvak

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/links/client_socket.h"
+
+namespace orvak {
+
+/// A listening port and the links that came in through it, which it owns. A link keeps its index after closing, until
+/// the next connection is accepted. An address that opens too many connections is banned for the life of the object.
+class ServerSocket {
+public:
+    static constexpr int kMaxLinksPerAddress = 50;
+
+    /// The prototype's `CreateLink` makes the link for each connection. It is not owned.
+    explicit ServerSocket(ClientSocket* prototype = nullptr) : prototype(prototype) {}
+    virtual ~ServerSocket() { CloseAll(); }
+    ServerSocket(const ServerSocket&) = delete;
+    ServerSocket& operator=(const ServerSocket&) = delete;
+
+    void SetPrototype(ClientSocket* newPrototype) { prototype = newPrototype; }
+
+    /// Gives the port in use, a free one when asked for 0. Gives 0 on failure, and when it is open already.
+    [[nodiscard]] uint16_t Open(uint16_t wantedPort, std::string_view address = {});
+    bool IsOpen() const { return socket != kNoSocket; }
+    uint16_t Port() const { return port; }
+    std::string GetListenAddress() const;
+    void CloseListener();
+    /// Destroys the links too.
+    void CloseAll();
+
+    /// Takes one waiting connection. Whether it became a link.
+    bool Accept();
+    /// Has `maker` create a link for the first free place. `kNoLinkIndex` when there is none, or it declines.
+    LinkIndex AddLink(ClientSocket& maker);
+    /// Puts a link in the place of the one at `index`, which is destroyed.
+    void ReplaceLink(LinkIndex index, LinkPtr<ClientSocket> link);
+    /// Null for a free place.
+    ClientSocket* GetLink(LinkIndex index) const { return index < links.size() ? links[index].get() : nullptr; }
+    /// One more than the highest index there has been.
+    LinkIndex LinkCount() const { return static_cast<LinkIndex>(links.size()); }
+    void PurgeDeadLinks();
+
+private:
+    bool Admit(const std::string& address);
+
+    ClientSocket* prototype;
+    SocketId socket = kNoSocket;
+    uint16_t port = 0;
+    std::vector<LinkPtr<ClientSocket>> links;
+    std::set<std::string> bannedAddresses;
+};
+
+}  // namespace orvak

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace orvak::platform {
+
+class EventLoop;
+
+/// The first IPv4 address of a host. Blocks for as long as the name service takes.
+std::optional<uint32_t> ResolveNow(const std::string& name);
+
+/// What this machine calls itself.
+std::string OwnHostName();
+
+/// A look-up under way on a thread of its own. Its answer is delivered by the event loop, unless this object has been
+/// destroyed by then. It belongs to the loop's thread.
+class Resolution {
+public:
+    using Callback = std::function<void(std::optional<uint32_t> host)>;
+
+    Resolution(EventLoop& loop, std::string name, Callback callback);
+    ~Resolution();
+    Resolution(const Resolution&) = delete;
+    Resolution& operator=(const Resolution&) = delete;
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared;
+};
+
+}  // namespace orvak::platform

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+/// TCP over IPv4. Sockets begin non-blocking, are not inherited by child programs and never raise a signal.
+namespace orvak::platform {
+
+struct SocketAddress {
+    static constexpr uint32_t kAnyHost = 0;
+
+    uint32_t host = kAnyHost;  ///< In the machine's byte order.
+    uint16_t port = 0;
+
+    /// Dotted.
+    std::string HostText() const;
+    bool operator==(const SocketAddress&) const = default;
+};
+
+/// Nothing for a text that is not a numeric address.
+std::optional<uint32_t> ParseDottedHost(std::string_view text);
+
+/// What a read or a write achieved.
+struct Transfer {
+    enum class Outcome { kMoved, kWouldBlock, kEnded, kFailed };
+
+    Outcome outcome = Outcome::kMoved;
+    size_t count = 0;
+};
+
+struct AcceptedSocket {
+    int fd;
+    SocketAddress peer;
+};
+
+/// Starts connecting. The socket turns writable when the attempt is over, and `TakeError` tells how it went.
+std::optional<int> Connect(const SocketAddress& address);
+/// Port 0 picks a free one.
+std::optional<int> Listen(const SocketAddress& address);
+/// A process that is out of descriptors drops the caller, who would otherwise keep the listener ready for ever.
+std::optional<AcceptedSocket> Accept(int listener);
+
+Transfer Read(int fd, std::span<uint8_t> buffer);
+Transfer Write(int fd, std::span<const uint8_t> bytes);
+bool HasUnreadInput(int fd);
+
+void ShutdownSend(int fd);
+/// What has been written is still delivered.
+void Close(int fd);
+/// Closes, and makes the peer see a broken connection.
+void Reset(int fd);
+
+void SetNoDelay(int fd, bool noDelay);
+/// Closing a blocking socket waits for its output to be delivered.
+void SetBlocking(int fd, bool blocking);
+
+std::optional<SocketAddress> LocalAddress(int fd);
+std::optional<SocketAddress> PeerAddress(int fd);
+/// The socket's pending error number, which this clears; 0 when there is none.
+int TakeError(int fd);
+
+}  // namespace orvak::platform
