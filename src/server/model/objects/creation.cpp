@@ -14,6 +14,7 @@
 #include "server/model/objects/mob_links.h"
 #include "server/model/script_calls.h"
 #include "server/model/tables/id_arrays.h"
+#include "server/model/tables/loaded_values.h"
 #include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
 
@@ -49,7 +50,7 @@ std::vector<KeyedValue> CollectBuiltinVarInits(const Type& type) {
     std::erase_if(inits, [](const KeyedValue& init) {
         const bool isWritten =
             IsWrittenAtCreation(init.key, ValueTag::kObj) || IsWrittenAtCreation(init.key, ValueTag::kClient);
-        return !isWritten || !IsPlainConstant(init.value);
+        return !isWritten || AsLoadedConstant(init.value) != init.value;
     });
     return inits;
 }

@@ -10,6 +10,7 @@
 #include "server/model/objects/var_watchers.h"
 #include "server/model/script_calls.h"
 #include "server/model/tables/id_arrays.h"
+#include "server/model/tables/loaded_values.h"
 #include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
 #include "utils/strings/format.h"
@@ -26,7 +27,7 @@ bool IsDefinition(VarDefId definition) {
 }
 
 void SetInitial(TypeVar& var, Value value) {
-    var.initial = IsPlainConstant(value) ? value : kNullValue;
+    var.initial = AsLoadedConstant(value);
     var.hasInitial = true;
 }
 

@@ -118,7 +118,7 @@ ValueArray ItemsOf(Value value) {
 
 void DeleteList(ListId id) {
     ListRecord* list = GetListRecord(id);
-    if (!list) return;
+    if (!list || list->refCount >= kDeletionMark) return;
     if (const uint32_t referencesLeft = std::exchange(list->refCount, kDeletionMark); referencesLeft != 0) {
         EraseObject({ValueTag::kList, id}, referencesLeft);
     }

@@ -30,13 +30,6 @@ inline bool IsCounted(ValueTag tag) {
     return detail::kCountTables[TagToByte(tag)] != nullptr;
 }
 
-/// Whether a value from the world file stands as it is. One that an init proc has yet to build does not, and nor does
-/// an object, which only a damaged file can name.
-inline bool IsPlainConstant(Value value) {
-    return ValueBaseKind(value.tag) == ValueTag::kString ||
-           (!IsCounted(value.tag) && !value.Is(ValueTag::kConstantExpression));
-}
-
 inline void ValueIncRef(Value value) noexcept {
     const RecordSlots* table = detail::kCountTables[TagToByte(value.tag)];
     if (!table) return;

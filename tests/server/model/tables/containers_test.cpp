@@ -1,0 +1,175 @@
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "server/model/tables/id_arrays.h"
+#include "server/model/tables/lists.h"
+#include "server/model/tables/strings.h"
+#include "server/model/tables/value_bag.h"
+#include "support/test_world.h"
+
+namespace orvak::server {
+namespace {
+
+using test::TestWorld;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+constexpr auto Number = MakeNumberValue;
+
+TEST(IdTable, SkipsNoIdAndReusesTheIdFreedLast) {
+    IdTable<Counted> table({"things", 1});
+    for (uint32_t id = 0; id < kNoId; ++id) ASSERT_EQ(table.Add().id, id);
+    EXPECT_EQ(table.Add().id, kNoId + 1);
+    EXPECT_EQ(table.Find(kNoId), nullptr);
+
+    table.Remove(7);
+    table.Remove(3);
+    EXPECT_EQ(table.Find(7), nullptr);
+    EXPECT_EQ(table.LiveCount(), kNoId - 1);
+    EXPECT_EQ(table.Add().id, 3u);
+    EXPECT_EQ(table.Add().id, 7u);
+    EXPECT_EQ(table.Add().id, kNoId + 2);
+}
+
+TEST(ValueMap, AgreesWithAnOrderedMap) {
+    std::mt19937 random(1);
+    ValueMap map;
+    std::map<uint32_t, Value> expected;
+    for (uint32_t round = 0; round < 20000; ++round) {
+        const Value key{ValueTag::kTurf, static_cast<uint32_t>(random() % 300)};
+        if (random() % 2) {
+            map.FindOrAdd(key) = expected[key.datum] = {ValueTag::kTurf, round};
+        } else {
+            ASSERT_EQ(map.Remove(key).has_value(), expected.erase(key.datum) == 1);
+        }
+        ASSERT_EQ(map.Size(), expected.size());
+    }
+    for (const auto& [key, value] : expected) EXPECT_EQ(*map.Find({ValueTag::kTurf, key}), value);
+
+    map.FindOrAdd(Number(-0.0f));
+    EXPECT_NE(map.Find(Number(0)), nullptr);
+}
+
+TEST(Strings, LiveFromTheirFirstReferenceToTheirLast) {
+    TestWorld test;
+    std::vector<OwnedValue> texts;
+    for (int number = 0; number < 2000; ++number) texts.emplace_back(test.Text("text " + std::to_string(number)));
+    for (size_t index = 0; index < texts.size(); index += 2) texts[index] = {};
+
+    for (size_t index = 0; index < texts.size(); ++index) {
+        ASSERT_EQ(FindStringId("text " + std::to_string(index)), IdIfType(texts[index].Get(), ValueTag::kString));
+    }
+    OwnedValue(test.Text("name"));
+    EXPECT_EQ(FindStringId("name"), FixedName::kName);
+    EXPECT_EQ(GetRefCount(test.Text("name")), 0u);
+}
+
+TEST(Strings, AreStoredAsUtf8) {
+    TestWorld test;
+    const StringId id = InternString("caf\xE9");
+    EXPECT_EQ(StringText(id), "café");
+    EXPECT_EQ(InternString("café"), id);
+    EXPECT_EQ(InternString(std::string_view("café\0au lait", 13)), id);
+    EXPECT_EQ(ConcatStrings(InternString("ca"), InternString("fé")), id);
+    EXPECT_EQ(GetStringEntry(id).encoding, TextEncoding::kUtf8);
+
+    EXPECT_EQ(InternString(""), kEmptyTextValue.datum);
+    EXPECT_EQ(FindStringId(""), kNoId);
+    EXPECT_EQ(StringText(kNoId), "");
+    EXPECT_EQ(StringText(InternCkeyOf(InternString("Mr. X-1"))), "mrx1");
+}
+
+TEST(Strings, ReportDamage) {
+    TestWorld test;
+    const StringId id = InternString("abc");
+    GetStringEntry(id).text[0] = 'x';
+    CheckAllStrings();
+    EXPECT_THAT(test.reports, HasSubstr(": 78 62 63 00\n"));
+}
+
+TEST(Lists, ListEachKeyOnceAndReleaseWhatTheyHold) {
+    TestWorld test;
+    const OwnedValue key(test.Text("a key"));
+    const OwnedValue thing = test.New(test.datum);
+    {
+        const OwnedValue list = NewList({{Number(1), key.Get()}});
+        ListRecord& record = *GetList(list.Get());
+        SetListAssociation(record, key.Get(), Number(2));
+        SetListAssociation(record, thing.Get(), thing.Get());
+        SetListAssociation(record, key.Get(), thing.Get());
+        EXPECT_THAT(std::vector(record.items, record.items + record.length),
+                    ElementsAre(Number(1), key.Get(), thing.Get()));
+        EXPECT_EQ(GetRefCount(key.Get()), 2u);
+        EXPECT_EQ(GetRefCount(thing.Get()), 4u);
+    }
+    EXPECT_EQ(GetRefCount(key.Get()), 1u);
+    EXPECT_EQ(GetRefCount(thing.Get()), 1u);
+}
+
+TEST(Lists, KeepTheirItemsThroughChangesOfLength) {
+    TestWorld test;
+    const OwnedValue list = NewList();
+    ListRecord& record = *GetList(list.Get());
+    for (int number = 0; number < 100; ++number) AppendListItem(record, Number(static_cast<float>(number)));
+
+    EXPECT_FALSE(SetValueListLength(record, UINT32_MAX));
+    EXPECT_EQ(record.items[99], Number(99));
+    SetValueListLength(record, 2);
+    SetValueListLength(record, 3);
+    EXPECT_THAT(std::vector(record.items, record.items + record.length), ElementsAre(Number(0), Number(1), kNullValue));
+}
+
+TEST(IdArrays, AreSharedUntilTheirLastRelease) {
+    TestWorld test;
+    const std::vector<uint32_t> ids{1, 2};
+    const IdArrayId array = IdArrayFromIds(ids);
+    IdArrayIncRef(array);
+    EXPECT_EQ(IdArrayFromIds(ids), array);
+    EXPECT_NE(IdArrayFromIds({{2, 1}}), array);
+    IdArrayDecRef(array);
+    EXPECT_EQ(GetIdArray(array), nullptr);
+
+    EXPECT_EQ(IdArrayFromIds({}), kNoId);
+    EXPECT_EQ(IdArrayFromIds(std::vector<uint32_t>(kMaxInternedIdArrayLength + 1)), kNoId);
+}
+
+TEST(ValueArray, KeepsItsReferencesWhenItOutgrowsItsRoom) {
+    TestWorld test;
+    const OwnedValue thing = test.New(test.datum);
+    ValueArray array;
+    for (int count = 0; count < 12; ++count) array.Push(thing.Get());
+    ValueArray moved = std::move(array);
+    EXPECT_EQ(std::ranges::count(moved, thing.Get()), 12);
+    EXPECT_EQ(GetRefCount(thing.Get()), 13u);
+    moved.Clear();
+    EXPECT_EQ(GetRefCount(thing.Get()), 1u);
+}
+
+TEST(ValueBag, KeepsTheOrderOfArrival) {
+    TestWorld test;
+    const OwnedValue thing = test.New(test.datum);
+    ValueBag bag;
+    for (const float key : {3.0f, 1.0f, 2.0f}) EXPECT_TRUE(bag.Add(Number(key), thing.Get()));
+    EXPECT_FALSE(bag.Add(Number(2)));
+    EXPECT_TRUE(bag.Remove(Number(3)));
+    EXPECT_TRUE(bag.Add(Number(3)));
+
+    std::vector<Value> keys;
+    for (const ValueBag::Item& item : bag.Items()) keys.push_back(item.key);
+    EXPECT_THAT(keys, ElementsAre(Number(1), Number(2), Number(3)));
+    EXPECT_EQ(bag.Find(Number(1)), thing.Get());
+    EXPECT_EQ(GetRefCount(thing.Get()), 2u);
+}
+
+TEST(SortValues, GoesByTagAndThenBySizeEvenPastNaN) {
+    std::vector values{Number(2), Number(NAN), Number(-1), kEmptyTextValue, Number(1)};
+    SortValues(values);
+    EXPECT_THAT(values, ElementsAre(kEmptyTextValue, Number(-1), Number(1), Number(2), Number(NAN)));
+}
+
+}  // namespace
+}  // namespace orvak::server
