@@ -18,6 +18,9 @@ public:
 
     /// Adds a file on disk to the world's resources, if the world may read it; else `kNoId`.
     virtual ResourceId AddFileResource(StringId path) = 0;
+
+    /// The icon file that a stream of icon operations renders to; any other resource itself.
+    virtual ResourceId GetConvertedResource(ResourceId resource) { return resource; }
 };
 
 }  // namespace orvak::server
