@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "api/zalk_server.h"
+#include "platform/clocks.h"
 #include "server/host/command_line.h"
 #include "server/host/world_loader.h"
 #include "server/host/world_tick.h"
+#include "server/links/world_port.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/run_requests.h"
@@ -21,7 +23,6 @@
 #include "utils/library_version.h"
 #include "utils/numbers/random.h"
 #include "utils/scheduling/global_timer.h"
-#include "utils/scheduling/thread_manager.h"
 
 namespace orvak::server {
 namespace {
@@ -30,6 +31,9 @@ using namespace std::chrono_literals;
 
 /// How long a shutdown waits for a `Del` that sleeps.
 constexpr auto kDelGuard = 30s;
+/// How long it then waits for the players' last output to leave, and how often it looks.
+constexpr auto kLinkGuard = 20s;
+constexpr auto kLinkPollPeriod = 50ms;
 constexpr WorldFlags kFlagsKeptByReboot{WorldFlag::kInvisible, WorldFlag::kPrivate, WorldFlag::kProfiling};
 
 struct RunControl {
@@ -85,9 +89,20 @@ void EndWorld() {
     if (const auto completion = std::exchange(control.shutdownCompletion, nullptr)) completion();
 }
 
+void EndWorldWhenLinksHaveClosed(platform::MonotonicTime deadline) {
+    if (!HasLinksToClose() || platform::MonotonicNow() >= deadline) return EndWorld();
+    control.shutdownTimer.Start(kLinkPollPeriod, TimerMode::kOneShot, [=] { EndWorldWhenLinksHaveClosed(deadline); });
+}
+
 void FinishShutdownAfterDel() {
-    if (!control.rebooting) UnloadWorld();
-    EndWorld();
+    if (control.rebooting) return EndWorld();
+    UnloadWorld();
+    EndWorldWhenLinksHaveClosed(platform::MonotonicNow() + kLinkGuard);
+}
+
+bool OpenFirstPort(const std::string& port) {
+    if (hosting.cgi) return OpenWorldPort("LOCAL");
+    return OpenWorldPort(port.empty() ? std::nullopt : std::optional<std::string_view>(port));
 }
 
 /// `Del` may return deep inside the interpreter, where the world cannot be freed.
@@ -118,7 +133,7 @@ void RebootAfterDel() {
 }  // namespace
 
 void StartServer(const ServerLaunch& launch) {
-    for (ZalkThreadManager* queue : {&WorldTasks(), &LinkTasks(), &MapTasks()}) queue->Init();
+    BindTaskQueues();
     const std::string path = FindWorldFile(launch.worldFile);
     UnloadWorld();
     control.shutdownTimer.Abort();
@@ -129,12 +144,13 @@ void StartServer(const ServerLaunch& launch) {
     HostServerStatus(ServerStatus::kStarting);
 
     const std::optional<StartOptions> options = ParseServerCommandLine(launch, path);
-    if (!options) MarkServerShutDown();
+    if (!options || !OpenFirstPort(options->port)) MarkServerShutDown();
     if (!hosting.shutDown) {
         WorldFlags flags = hosting.visibilityFlags;
         flags.Set(WorldFlag::kProfiling, options->profile);
         LoadWorld(path, {launch.executorOptions, flags, options->channel});
     }
+    if (hosting.shutDown) CloseServerPort();
     HostReportPort();
     HostServerStatus(ServerStatus::kRunning);
 }
@@ -146,6 +162,7 @@ void UnloadWorld() {
     RequestWorldShutdown();
     control.rebootTimer.Abort();
     control.rebooting = false;
+    CloseServerPort();
     ResetWorld();
     HostReportPort();
     hosting.worldFolder = hosting.homeFolder = "";
@@ -153,6 +170,7 @@ void UnloadWorld() {
 
 void AbandonWorld() {
     ResetWorld();
+    AbandonServerLinks();
     control.shutdownTimer.Abort();
     control.rebootTimer.Abort();
     control.rebooting = false;

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/clocks.h"
+#include "platform/event_loop.h"
 #include "server/host/tick_load.h"
 #include "server/model/effects/animate.h"
 #include "server/model/hosting/hosting_state.h"
@@ -49,6 +50,10 @@ void DrainTaskQueues() {
     WorldTasks().ProcessCallbacks();
 }
 
+void DrainTaskQueuesOfRunningWorld() {
+    if (IsWorldRunning()) DrainTaskQueues();
+}
+
 void CallWorldTickProc() {
     if (WorldVersion() >= kTickProcSince) CallProcByName(kNullValue, kServerCall, FixedName::kTick, kWorldValue);
 }
@@ -70,6 +75,13 @@ TimeValue TickPeriod() {
 }
 
 }  // namespace
+
+void BindTaskQueues() {
+    for (ZalkThreadManager* queue : {&WorldTasks(), &LinkTasks(), &MapTasks()}) queue->Init();
+    for (ZalkThreadManager* queue : {&WorldTasks(), &LinkTasks()}) {
+        queue->SetWakeCall([] { platform::EventLoop::Main().Post(DrainTaskQueuesOfRunningWorld); });
+    }
+}
 
 void ServerTick() {
     TraceCheckpoint(CrashTraceMode::kRewind);

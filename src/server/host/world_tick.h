@@ -7,6 +7,9 @@
 
 namespace orvak::server {
 
+/// Makes the calling thread the owner of the task queues. What is queued from then on runs soon, tick or no tick.
+void BindTaskQueues();
+
 void ServerTick();
 
 /// Ticks until the world has work to do; -1 when it has none in sight.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "server/host/access_lists.h"
 #include "server/host/command_line.h"
 #include "server/host/run_control.h"
 #include "server/host/world_tick.h"
@@ -11,6 +12,7 @@
 #include "server/model/hosting/server_log.h"
 #include "server/model/tables/strings.h"
 #include "server/model/world.h"
+#include "server/players/access_check.h"
 #include "server/procs/proc_calls.h"
 #include "server/procs/reply_waits.h"
 #include "server/procs/runtime_errors.h"
@@ -43,11 +45,13 @@ OwnedValue PortArgument(std::string_view port) {
 
 ZalkServer::ZalkServer() {
     hosting = {.facade = this};
+    WatchAccessLists();
 }
 
 ZalkServer::~ZalkServer() {
     hosting.facade = nullptr;
     AbandonWorld();
+    ForgetAccessLists();
     (void)SetServerLogFile("");
     hosting = {};
 }
@@ -173,9 +177,11 @@ HostingFlags ZalkServer::GetHostingFlags() const {
     return hosting.flags;
 }
 
-void ZalkServer::SetHostingFlags(HostingFlags flags, bool /*notify*/) {
+void ZalkServer::SetHostingFlags(HostingFlags flags, bool notify) {
     if (flags == hosting.flags) return;
+    const bool wasRestricted = hosting.flags.Has(HostingFlag::kRestricted);
     hosting.flags = flags;
+    if (notify && flags.Has(HostingFlag::kRestricted) != wasRestricted) RecheckClientAccess();
     if (!hosting.playAddress.empty() && flags.Has(HostingFlag::kWebClient)) {
         ServerLogPrintf("\nWebclient users can visit this address to play:\n%s\n\n", hosting.playAddress.c_str());
     }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-// What logins ask of the host's bans and friends lists. Defined in server/links.
+// What logins ask of the host's bans and friends lists. Defined in access/.
 
 namespace orvak::server {
 

@@ -61,6 +61,9 @@ public:
     /// Whether the other end is in this process.
     virtual bool IsLoopback() const { return false; }
 
+    virtual bool IsClosing() const { return false; }
+    /// Whether it has received part of a message.
+    virtual bool IsReading() const { return false; }
     virtual bool HasPendingOutput() const { return false; }
     virtual void Flush() {}
 

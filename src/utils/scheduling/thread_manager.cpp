@@ -32,14 +32,23 @@ void ZalkThreadManager::Init() {
 
 void ZalkThreadManager::AddTask(std::unique_ptr<ZalkThreadTask> task) {
     const std::lock_guard lock(mutex);
-    if (task) tasks.push_back(std::move(task));
+    Append(std::move(task));
 }
 
 void ZalkThreadManager::AddTask(TaskChain chain) {
     const std::lock_guard lock(mutex);
-    for (std::unique_ptr<ZalkThreadTask>& task : chain) {
-        if (task) tasks.push_back(std::move(task));
-    }
+    for (std::unique_ptr<ZalkThreadTask>& task : chain) Append(std::move(task));
+}
+
+void ZalkThreadManager::Append(std::unique_ptr<ZalkThreadTask> task) {
+    if (!task) return;
+    tasks.push_back(std::move(task));
+    if (wakeOwner && tasks.size() == 1) wakeOwner();
+}
+
+void ZalkThreadManager::SetWakeCall(void (*wake)()) {
+    const std::lock_guard lock(mutex);
+    wakeOwner = wake;
 }
 
 void ZalkThreadManager::ProcessCallbacks() {

@@ -34,8 +34,8 @@ std::unique_ptr<ZalkThreadTask> MakeTask(Function function, Arguments... argumen
     return std::make_unique<CallTask>(std::move(call));
 }
 
-/// A queue that carries work from any thread to the one that owns it. Nothing wakes the owner: it drains the queue when
-/// it sees fit. Tasks still queued at destruction are dropped without running.
+/// A queue that carries work from any thread to the one that owns it. The owner drains the queue when it sees
+/// fit. Tasks still queued at destruction are dropped without running.
 class ZalkThreadManager {
 public:
     /// Makes the calling thread the owner. Only the first call counts.
@@ -56,6 +56,9 @@ public:
         return false;
     }
 
+    /// `wake` is called, on the thread that queues and under the queue's lock, whenever the queue stops being empty.
+    void SetWakeCall(void (*wake)());
+
     /// Queues without running, whatever the thread. A null task adds nothing.
     void AddTask(std::unique_ptr<ZalkThreadTask> task);
     void AddTask(TaskChain chain);
@@ -67,11 +70,13 @@ public:
     bool IsProcessing() const { return processingDepth > 0; }
 
 private:
+    void Append(std::unique_ptr<ZalkThreadTask> task);
     std::unique_ptr<ZalkThreadTask> TakeNext();
 
     std::atomic<std::thread::id> owner;
     std::mutex mutex;
     std::deque<std::unique_ptr<ZalkThreadTask>> tasks;
+    void (*wakeOwner)() = nullptr;
     int processingDepth = 0;
 };
 

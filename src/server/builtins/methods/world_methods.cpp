@@ -2,7 +2,9 @@
 
 #include "server/builtins/methods/method_table.h"
 #include "server/builtins/methods/profiler.h"
+#include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/run_requests.h"
+#include "server/model/hosting/safety.h"
 #include "server/model/hosting/server_log.h"
 #include "server/model/objects/creation.h"
 #include "server/model/objects/variables.h"
@@ -45,6 +47,18 @@ OwnedValue Topic(MethodCall& call) {
     return NumberResult(1);
 }
 
+std::string PortText(Value port) {
+    if (port.IsNumber()) return std::to_string(TruncateToInt32(port.AsNumber()));
+    return std::string(port.IsString() ? StringText(port.datum) : "0");
+}
+
+OwnedValue OpenPort(MethodCall& call) {
+    const std::string port = PortText(call[0]);
+    if (!CheckPortOpen(port)) return {};
+    OpenWorldPort(port);
+    return NumberResult(hosting.port);
+}
+
 OwnedValue LogError(MethodCall& call) {
     const Value name = GetVarValueQuiet(call[0], FixedName::kName);
     const Value description = GetVarValueQuiet(call[0], FixedName::kDesc);
@@ -71,6 +85,7 @@ constexpr BuiltinMethod kMethods[] = {
     {FixedName::kReboot, Receiver::kWorld, Reboot},
     {FixedName::kRepop, Receiver::kWorld, Repop},
     {FixedName::kTopic, Receiver::kWorld, Topic},
+    {FixedName::kOpenPort, Receiver::kWorld, OpenPort},
     {FixedName::kError, Receiver::kWorld, LogError, Takes::kPlainArguments, 508},
     {FixedName::kProfile, Receiver::kWorld, Profile, Takes::kArgumentList, 513},
     {FixedName::kTick, Receiver::kWorld, ReturnNull, Takes::kPlainArguments, 515},

@@ -116,7 +116,7 @@ Value TextOrNull(std::string_view text) {
 }
 
 Value GetAddress() {
-    return TextOrNull(hosting.address);
+    return TextOrNull(WorldAddress());
 }
 
 void SetAddress(Value value) {

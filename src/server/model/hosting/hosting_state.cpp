@@ -1,8 +1,15 @@
 #include "server/model/hosting/hosting_state.h"
 
+#include "net/links/socket_lib.h"
+
 namespace orvak::server {
 
 HostingState hosting;
+
+const std::string& WorldAddress() {
+    if (hosting.address.empty()) hosting.address = SocketLib::Instance().ReturnMyIPAddress();
+    return hosting.address;
+}
 
 WorldVisibilityEnum VisibilityOf(WorldFlags flags) {
     if (flags.Has(WorldFlag::kInvisible)) return WorldVisibilityEnum::kInvisible;

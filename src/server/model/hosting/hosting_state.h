@@ -59,13 +59,16 @@ struct HostingState {
     bool gameState = false;
     bool reachable = false;
     bool reachabilityKnown = false;
-    std::string address;          ///< `world.address`, once a script has set it or the port has been opened.
+    std::string address;          ///< See `WorldAddress`.
     std::string internetAddress;  ///< As the hub sees this machine.
     std::string hostKeyName;      ///< The key under which the hub knows this world.
     std::string playAddress;      ///< Where browsers can join.
 };
 
 extern HostingState hosting;
+
+/// `world.address`: the one that a script has set, or else that of the machine. Empty when neither is known.
+const std::string& WorldAddress();
 
 WorldVisibilityEnum VisibilityOf(WorldFlags flags);
 void SetVisibility(WorldFlags& flags, WorldVisibilityEnum visibility);

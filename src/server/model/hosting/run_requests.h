@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 #include "world_format/value.h"
 
@@ -21,6 +23,10 @@ void RebootWorld();
 /// Calls the world's own `Reboot` proc.
 void CallWorldReboot(int32_t reason, Value usr = kNullValue);
 
+/// Opens, moves or closes the port, within the allowed ports, and tells the log and the front end. `port` is a number,
+/// "any", "none" or "local" to close it, or "auto" to let the world open one later unasked; without one the port stays
+/// as it is. Defined in server/links.
+bool OpenWorldPort(std::optional<std::string_view> port);
 void HostReportPort();
 
 /// Starts, stops or retimes the tick, by the tick length and by whether there is anything to tick for.

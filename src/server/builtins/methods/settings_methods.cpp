@@ -1,0 +1,158 @@
+// What a world may read and write of its host's settings: the administrators, its own bans, and the environment.
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "server/builtins/lists/parameter_lists.h"
+#include "server/builtins/methods/method_table.h"
+#include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/safety.h"
+#include "server/model/script_calls.h"
+#include "server/model/tables/lists.h"
+#include "server/model/tables/value_text.h"
+#include "server/players/access/ban_store.h"
+#include "server/players/access/world_bans.h"
+#include "utils/files/system_services.h"
+#include "utils/settings/config.h"
+#include "utils/settings/settings.h"
+#include "utils/strings/key_forms.h"
+#include "utils/strings/number_text.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::server {
+namespace {
+
+enum class Store { kAdmins, kBans, kEnvironment };
+
+struct ScriptSet {
+    std::string_view name;
+    Store store;
+    BanSubject subject = BanSubject::kKeyOrAddress;
+    bool needsScope = false;  ///< Without a hub path it gives no list, not even an empty one.
+};
+
+constexpr ScriptSet kSets[] = {
+    {"admin", Store::kAdmins},    {"keyban", Store::kBans, BanSubject::kKey},
+    {"ipban", Store::kBans},      {"ban", Store::kBans, BanSubject::kKeyOrAddress, true},
+    {"env", Store::kEnvironment},
+};
+
+constexpr std::pair<std::string_view, ConfigLevel> kLevelPrefixes[] = {
+    {"SYSTEM/", ConfigLevel::kSystem},
+    {"USER/", ConfigLevel::kUser},
+    {"HOME/", ConfigLevel::kCustom},
+    {"APP/", ConfigLevel::kRelative},
+};
+
+const ScriptSet* FindSet(std::string_view name) {
+    const auto* set = std::ranges::find(kSets, name, &ScriptSet::name);
+    return set == std::end(kSets) ? nullptr : set;
+}
+
+ConfigLevel ConsumeLevel(std::string_view& setName) {
+    for (const auto& [prefix, level] : kLevelPrefixes) {
+        if (ConsumePrefixNoCase(setName, prefix)) return level;
+    }
+    return ConfigLevel::kAny;
+}
+
+std::string BanScope() {
+    return NormalizeWorldText(StringText(world.settings.hub));
+}
+
+OwnedValue TextOrNull(const std::optional<std::string>& text) {
+    return text ? TextResult(*text) : OwnedValue();
+}
+
+OwnedValue ListSettings(const ScriptSet& set) {
+    OwnedValue list = NewList();
+    const auto add = [&](std::string_view key, std::string_view value) {
+        if (ListRecord* record = GetList(list.Get())) {
+            SetListAssociation(*record, TextResult(key).Get(), TextResult(value).Get());
+        }
+    };
+    if (set.store == Store::kBans) {
+        for (const WorldBan& ban : ListWorldBans(BanScope())) add(ban.subject, ban.params);
+        return list;
+    }
+    for (const auto& admin : Config::Instance().Records(ConfigSetEnum::kAdmin)) {
+        add(admin->key, GetConfig(admin->key, "", ConfigSetEnum::kAdmin));
+    }
+    return list;
+}
+
+OwnedValue ReadSetting(MethodCall& call) {
+    const ScriptSet* set = FindSet(call.Text(0));
+    if (!set) RuntimeError("bad config set");
+    if (!set || (set->needsScope && BanScope().empty())) return {};
+
+    const std::string key = ValueDisplayText(call[1]);
+    if (set->store == Store::kEnvironment) return TextOrNull(GetEnv(key));
+    if (call[1].IsNull()) return ListSettings(*set);
+    if (set->store == Store::kAdmins) return TextOrNull(FindConfig(key, ConfigSetEnum::kAdmin));
+    const BanRecord* ban = FindWorldBan(BanScope(), key, set->subject);
+    return ban ? TextResult(GetWorldBan(ban->key).params) : OwnedValue();
+}
+
+/// The dynamic loader's variables would let a world run code of its choice in the next process that it starts.
+void WriteEnvironment(const std::string& name, const std::optional<std::string>& value) {
+    if (name.starts_with("LD_") && hosting.safetyLevel != ServerSafetyLevel::kTrusted) {
+        return RuntimeError(StrCat("safe mode violation: tried to change the environment variable '", name, "'."));
+    }
+    value ? SetEnv(name, *value) : UnsetEnv(name);
+}
+
+void WriteAdmin(ConfigLevel level, const std::string& key, const std::optional<std::string>& value) {
+    if (level == ConfigLevel::kAny) level = ConfigLevel::kCustom;
+    if (value) {
+        Config::Instance().SetValue(key, *value, ConfigSetEnum::kAdmin, level);
+    } else {
+        Config::Instance().Delete(key, ConfigSetEnum::kAdmin, level);
+    }
+    WriteConfig();
+}
+
+OwnedValue WriteSetting(MethodCall& call) {
+    const std::string key = ValueDisplayText(call[1]);
+    const auto value = call[2].IsNull() ? std::nullopt : std::optional(ValueDisplayText(call[2]));
+    std::string_view setName = call.Text(0);
+    const ConfigLevel level = ConsumeLevel(setName);
+    const ScriptSet* set = FindSet(setName);
+
+    if (!set) {
+        RuntimeError(StrCat("bad config set '", setName, "'"));
+    } else if (set->store == Store::kEnvironment) {
+        WriteEnvironment(key, value);
+    } else if (set->store == Store::kAdmins) {
+        if (const auto allowed = CheckConfigWrite(level, setName, key, value)) WriteAdmin(*allowed, key, value);
+    } else if (!BanScope().empty() && CheckConfigWrite(ConfigLevel::kUser, setName, key, value)) {
+        SetWorldBan(BanScope(), key, value, set->subject);
+    }
+    return {};
+}
+
+OwnedValue IsBanned(MethodCall& call) {
+    const std::string key = ToCKey(ValueDisplayText(call[0]));
+    const std::string scope = BanScope();
+    const BanRecord* own = FindWorldBan(scope, key, BanSubject::kKey);
+    if (own && !own->IsExpired()) return ParamsToList(GetWorldBan(own->key).params);
+    if (scope.empty()) return {};
+
+    const auto match = CheckBan({key, IpTextToNumber(call.Text(1)), ParseU32(call.Text(2)).value, scope});
+    return match ? ParamsToList(GetWorldBan(match->entryKey).params) : OwnedValue();
+}
+
+constexpr BuiltinMethod kMethods[] = {
+    {FixedName::kGetConfig, Receiver::kWorld, ReadSetting},
+    {FixedName::kSetConfig, Receiver::kWorld, WriteSetting},
+    {FixedName::kIsBanned, Receiver::kWorld, IsBanned, Takes::kPlainArguments, 310},
+};
+
+}  // namespace
+
+MethodRows SettingsMethods() {
+    return kMethods;
+}
+
+}  // namespace orvak::server

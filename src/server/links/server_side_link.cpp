@@ -1,0 +1,287 @@
+#include "server/links/server_side_link.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "net/protocol/handshake.h"
+#include "net/protocol/to_client.h"
+#include "net/protocol/to_server.h"
+#include "server/links/flood_guard.h"
+#include "server/links/telnet/telnet_codes.h"
+#include "server/links/world_port.h"
+#include "server/model/hosting/host_calls.h"
+#include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/run_requests.h"
+#include "server/model/tables/strings.h"
+#include "server/model/world.h"
+#include "server/players/access_rules.h"
+#include "server/players/client_messages.h"
+#include "server/players/client_sending.h"
+#include "server/players/client_table.h"
+#include "server/players/login.h"
+#include "utils/diagnostics/crash_trace.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/numbers/random.h"
+#include "utils/settings/settings.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::server {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// How long a peer has to take the last output and hang up.
+constexpr auto kLinger = 30s;
+
+// How long a connection may be silent before it is taken for a terminal. Browsers connect ahead of need.
+constexpr int32_t kGreetingWaitSeconds = 1;
+constexpr int32_t kGreetingWaitWithBrowsersSeconds = 10;
+constexpr std::string_view kBrowserRetry =
+    "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+
+// In checks for silence. A terminal answers no ping.
+constexpr uint32_t kMostSilence = 2;
+constexpr uint32_t kMostSilenceOfTerminal = 72;
+
+/// What a terminal types can only go to `client/Command`.
+bool AllowsTelnet() {
+    return world.header.flags.Has(WorldFlag::kUsesCommand);
+}
+
+bool AllowsBrowsers() {
+    return hosting.flags.Has(HostingFlag::kWebClient);
+}
+
+uint32_t RandomWord() {
+    return static_cast<uint32_t>(RandLong());
+}
+
+uint32_t DrawKeyAddend(uint32_t key) {
+    uint32_t addend = RandomWord();
+    while (key + addend == 0) addend = RandomWord();
+    return addend;
+}
+
+}  // namespace
+
+// Life cycle.
+
+ClientSocket* ServerSideLink::CreateLink(LinkIndex, ServerSocket&) {
+    if (!IsWorldRunning()) return nullptr;
+    LinkPtr<ServerSideLink> link = MakeLink<ServerSideLink>();
+    link->clientIndex = AddServerClient(*link);
+    return link->Client() ? link.release() : nullptr;
+}
+
+ServerClient* ServerSideLink::Client() const {
+    return GetServerClient(clientIndex);
+}
+
+void ServerSideLink::Connected() {
+    if (!IsLoopback()) SocketLib::Instance().SetSocketBuffering(Socket(), false);
+    if (ServerClient* client = Client(); client && IsOpen()) client->address = GetAddress();
+}
+
+void ServerSideLink::Disconnected() {
+    lingerTimer.Abort();
+    RetireLink(*this);
+}
+
+void ServerSideLink::DropClient() {
+    DropServerClient(clientIndex);
+}
+
+void ServerSideLink::Detach() {
+    clientIndex = kNoId;
+    if (!IsOpen()) return;
+    lingerTimer.Start(kLinger, TimerMode::kOneShot, [this] { Abort(); });
+    CancelAllFiles();
+    Close();
+}
+
+void ServerSideLink::CheckSilence() {
+    ServerClient* client = Client();
+    if (!client) return;
+    const uint32_t limit = client->kindBits.Has(ConnectionKind::kTelnet) ? kMostSilenceOfTerminal : kMostSilence;
+    if (silentChecks >= limit) return SendGoodbye(clientIndex, GoodbyeReason::kTimedOut);
+    if (silentChecks++ > 0) SendToClient(*client, to_client::Ping{});
+}
+
+// Other protocols.
+
+bool ServerSideLink::StartTelnet(std::string_view lineEnd, ByteView firstBytes) {
+    if (!AllowsTelnet() || !HandOver(LinkProtocol::kTelnet, {firstBytes, lineEnd})) CloseNow();
+    return true;
+}
+
+bool ServerSideLink::StartFlash(ByteView policyRequest) {
+    return AllowsBrowsers() && HandOver(LinkProtocol::kBrowser, {policyRequest});
+}
+
+bool ServerSideLink::StartHttp(ByteView firstBytes) {
+    return AllowsBrowsers() && HandOver(LinkProtocol::kHttp, {firstBytes});
+}
+
+bool ServerSideLink::HandOver(LinkProtocol protocol, const FirstBytes& first) {
+    ServerClient* client = Client();
+    LinkPtr<ServerSideLink> made = client ? MakeLinkFor(protocol, GetAddress()) : nullptr;
+    if (!made) return false;
+
+    const RefPtr<ServerSideLink> self(this);
+    const RefPtr<ServerSideLink> successor(made.get());
+    const std::string peerAddress = GetAddress();
+    const SocketId connection = DetachSocket();
+    successor->clientIndex = std::exchange(clientIndex, kNoId);
+    successor->stats = stats;
+    client->link = successor.Get();
+    WorldListener().ReplaceLink(tableIndex, std::move(made));
+    successor->Attach(connection, peerAddress);
+    successor->TakeFirstBytes(first);
+    return true;
+}
+
+void ServerSideLink::OnTick() {
+    if (HasSeenMessage() || wasGreeted || IsLoopback() || !AllowsTelnet()) return;
+    const int32_t wait = AllowsBrowsers() ? kGreetingWaitWithBrowsersSeconds : kGreetingWaitSeconds;
+    if (TimeLib::Now().seconds - acceptedAt <= wait) return;
+
+    wasGreeted = true;
+    if (AllowsBrowsers()) Write(StrCat(kBrowserRetry, telnet::kClearScreen, telnet::kCursorHome));
+    // A game client skips a line that begins with two backspaces.
+    Write(StrCat("\b\b(Hit enter to continue.)", telnet::kShowTyping, telnet::kAskWindowSize, "\r\n"));
+}
+
+// Messages from the peer.
+
+void ServerSideLink::HandleMsg(NetMsg& message) {
+    if (orvak_crash_trace)
+        InternalCrashTraceMsg("server msg type=%hu,length=%u\n", message.type.number, message.Length());
+    ServerClient* client = Client();
+    if (!client) return;
+    switch (message.type.As<MessageType>()) {
+        case MessageType::kGoodbye: SendGoodbye(clientIndex, GoodbyeReason::kClosed); break;
+        case MessageType::kHello: HandleHello(*client, message.View()); break;
+        case MessageType::kGoodbyeRequest: HandleGoodbyeRequest(message.View()); break;
+        case MessageType::kQuit: AcknowledgeQuit(clientIndex); break;
+        case MessageType::kKeepAlive: break;
+        default:
+            if (!HandleTransferMessage(*client, message)) Route(message.View());
+    }
+    TraceCheckpoint();
+}
+
+void ServerSideLink::Route(MessageView message) {
+    silentChecks = 0;
+    RouteClientMessage(message, clientIndex);
+}
+
+void ServerSideLink::HandleHello(ServerClient& client, MessageView message) {
+    const std::optional<Hello> hello = DecodeHello(message.body, sequenceMode == SequenceMode::kNone);
+    if (std::exchange(client.helloSeen, true) || !hello) return RejectUnexpectedMessage(clientIndex, message);
+    if (client.loginState != LoginState::kConnected) return;
+
+    peerVersion = hello->version;
+    scrambleKey = hello->LinkKey();
+    const uint32_t oldestVersion = std::max(kOldestClientVersion, world.header.format.minClientVersion);
+    if (hello->version < oldestVersion) return SendGoodbye(clientIndex, GoodbyeReason::kClientTooOld, oldestVersion);
+    if (hello->oldestServerVersion > kProtocolVersion) {
+        return SendGoodbye(clientIndex, GoodbyeReason::kServerTooOld, hello->oldestServerVersion);
+    }
+
+    if (hello->firstSequence) {
+        sequenceNumber = *hello->firstSequence;
+        sequenceMode = SequenceMode::kIncoming;
+        sequenceRuleVersion = std::min(hello->version, kProtocolVersion);
+    }
+    client.clientVersion = hello->version;
+    client.clientBuild = hello->build;
+    client.timezone = hello->timezone;
+    client.loginState = LoginState::kAwaitingKey;
+
+    const HelloReply reply{
+        .hasFixedPort = HasFixedPort(), .format = WorldWireFormat(), .keyAddend = DrawKeyAddend(scrambleKey)};
+    Send(EncodeHelloReply(reply, *hello, RandomWord));
+    scrambleKey += reply.keyAddend;
+}
+
+void ServerSideLink::HandleGoodbyeRequest(MessageView message) {
+    if (const auto request = DecodeMessage<to_server::GoodbyeRequest>(message.body)) {
+        SetMyAddressFromSocket();
+        SetGoodbyeRequest({GetAddress(), request->port, request->token});
+    }
+    CloseNow();
+}
+
+/// The client's stored certificate may be what set the two ends apart.
+void ServerSideLink::DecodeFailed() {
+    const ServerClient* client = Client();
+    if (!client) return;
+    const bool hadCertificate = DelUserConfig(StoredCertificateName(*client), ConfigSetEnum::kServerAuth);
+    if (hadCertificate) WriteConfig();
+    InternalBugPrinter("Network connection for %s shutting down due to read error. (%d,%d)\n", client->keyText.c_str(),
+                       ToUnderlying(client->loginState), hadCertificate);
+    Send(EncodeMessage(to_client::Goodbye{GoodbyeReason::kReadError}));
+}
+
+// Output.
+
+void ServerSideLink::Send(MessageView message) {
+    SendMsg(message);
+    CutOffIfStalled();
+}
+
+void ServerSideLink::Write(std::string_view bytes) {
+    if (IsConnected()) WriteData(AsBytes(bytes));
+    CutOffIfStalled();
+}
+
+void ServerSideLink::CutOffIfStalled() {
+    if (OutputSize() > kMostPendingOutput) Abort();
+}
+
+void ServerSideLink::MixCertificate(std::string_view certificate) {
+    scrambleKey = MixCertificateIntoKey(scrambleKey, certificate);
+}
+
+NetworkProfileInfo ServerSideLink::Traffic() const {
+    return {.bytesReceived = stats.read.wireBytes,
+            .bytesReceivedInflated = stats.read.uncompressedBytes,
+            .bytesReceivedCompressed = stats.read.compressedBytes,
+            .bytesSent = stats.written.wireBytes};
+}
+
+// Bans.
+
+bool ServerSideLink::HasBannedAddress() const {
+    const ServerClient* client = Client();
+    return client && CheckBan({.address = IpTextToNumber(client->address), .world = StringText(world.settings.hub)});
+}
+
+bool ServerSideLink::CheckLogin() {
+    checksBans = true;
+    const bool isBanned = HasBannedAddress();
+    if (isBanned) KillLink();
+    return isBanned;
+}
+
+void ServerSideLink::RecheckBan() {
+    if (checksBans) CheckLogin();
+}
+
+bool ServerSideLink::AdmitsWorldTopic() {
+    const ServerClient* client = Client();
+    return client && !HasBannedAddress() && !FloodGuard(TopicFloodCounter(), client->address);
+}
+
+void ServerSideLink::KillLink() {
+    const ServerClient* client = Client();
+    if (!client) return;
+    if (!client->keyText.empty()) HostUserEvent(client->keyText, UserEvent::kBanned);
+    if (client->kindBits.Has(ConnectionKind::kWorldLink)) {
+        HostUserEvent(client->address.empty() ? "localhost" : client->address, UserEvent::kWorldLinkDropped);
+    }
+    SendGoodbye(clientIndex, GoodbyeReason::kAccessDenied);
+}
+
+}  // namespace orvak::server

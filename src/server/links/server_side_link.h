@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "net/links/client_socket.h"
+#include "server/links/link_protocols.h"
+#include "server/players/client_link.h"
+#include "server/players/server_client.h"
+#include "utils/scheduling/global_timer.h"
+
+namespace orvak::server {
+
+/// A connection to the world's port, which serves one client. As it stands it speaks the framed messages of game
+/// clients; a connection that begins like another protocol is handed to a subclass (see link_protocols.h).
+///
+/// The port's table owns it. A connection can break in the middle of any send, so its client is dropped on the next
+/// turn of the event loop, never under the sender's feet. World thread only.
+class ServerSideLink : public ClientSocket, public ClientLink {
+public:
+    /// The most that may wait for a peer that does not read.
+    static constexpr size_t kMostPendingOutput = 2 * NetMsg::kSizeLimit;
+
+    /// Null once it has been dropped.
+    ServerClient* Client() const;
+
+    /// Every few minutes: pings a client that has been silent, and drops one that has been so for too long.
+    void CheckSilence();
+    void DropClient();
+
+    ClientSocket* CreateLink(LinkIndex index, ServerSocket& owner) override;
+    void HandleMsg(NetMsg& message) override;
+
+    void Send(MessageView message) override;
+    void Detach() override;
+    void Kill() override { CloseNow(); }
+    void OnTick() override;
+    void ReplayConnected() override { Connected(); }
+    void RecheckBan() override;
+    bool AdmitsWorldTopic() override;
+    bool IsIdentified() const override { return HasSeenMessage(); }
+    bool IsLoopback() const override { return ClientSocket::IsLoopback(); }
+    bool IsClosing() const override { return !IsOpen(); }
+    bool IsReading() const override { return IsReaderBusy(); }
+    bool HasPendingOutput() const override { return ClientSocket::HasPendingOutput(); }
+    void Flush() override { FlushHeldOutput(); }
+    bool QueueFile(OutgoingFile file) override;
+    void ExpectTopicFile(uint32_t crc) override;
+    void CancelFiles() override { CancelAllFiles(); }
+    void MixCertificate(std::string_view certificate) override;
+    NetworkProfileInfo Traffic() const override;
+
+protected:
+    void Connected() override;
+    void Disconnected() override;
+
+    /// For a subclass that has just been attached: the bytes by which its protocol was recognised.
+    virtual void TakeFirstBytes(const FirstBytes&) {}
+    /// Throws the client out.
+    virtual void KillLink();
+
+    /// Throws the client out, now and whenever the bans change, if its address is banned. True when it is.
+    bool CheckLogin();
+    /// Passes a message of the peer to the world.
+    void Route(MessageView message);
+    /// Bytes without a frame.
+    void Write(std::string_view bytes);
+
+private:
+    bool StartTelnet(std::string_view lineEnd, ByteView firstBytes) override;
+    bool StartFlash(ByteView policyRequest) override;
+    bool StartHttp(ByteView firstBytes) override;
+    bool HandOver(LinkProtocol protocol, const FirstBytes& first);
+
+    void HandleHello(ServerClient& client, MessageView message);
+    void HandleGoodbyeRequest(MessageView message);
+    void DecodeFailed() override;
+    void CutOffIfStalled();
+    bool HasBannedAddress() const;
+
+    bool HandleTransferMessage(ServerClient& client, const NetMsg& message);
+    void FileOffered(NetFile& file) override;
+    void FileRequested(NetMsgType type, uint32_t crc, uint32_t pid, uint32_t context) override;
+    void DownloadDone(NetFile& file) override;
+    void UploadDone(NetFile& file) override;
+    void AnswerOffer(NetFile& file, bool isAllowed);
+
+    ClientId clientIndex = kNoId;
+    int32_t acceptedAt = TimeLib::Now().seconds;
+    bool wasGreeted = false;
+    bool checksBans = false;
+    uint32_t silentChecks = 0;
+    GlobalTimer lingerTimer;
+};
+
+}  // namespace orvak::server

@@ -1,0 +1,130 @@
+#include "server/links/telnet/telnet_input.h"
+
+#include <algorithm>
+
+#include "server/links/telnet/telnet_codes.h"
+#include "utils/diagnostics/debug_io.h"
+
+namespace orvak::server {
+namespace {
+
+bool IsLineEndByte(char c) {
+    return c == '\r' || c == '\n';
+}
+
+void ReportBadSubnegotiation() {
+    InternalBugPrinter("TELNET SB incorrectly terminated\n");
+}
+
+}  // namespace
+
+void TelnetInput::SetLineTerminator(std::string_view lineEnd) {
+    terminator = lineEnd;
+    isAfterLineEnd = !lineEnd.empty();
+}
+
+void TelnetInput::Feed(std::string_view bytes) {
+    typed.erase(0, lineStart);
+    searched -= std::exchange(lineStart, 0);
+    for (const char byte : bytes) state = Step(static_cast<uint8_t>(byte));
+}
+
+TelnetInput::State TelnetInput::Step(uint8_t byte) {
+    switch (state) {
+        case State::kText: return ReadText(byte);
+        case State::kCommand: return ReadCommand(byte);
+        case State::kOption: return State::kText;
+        case State::kSubnegotiationOption:
+            windowSize = {};
+            windowSizeLength = 0;
+            return byte == telnet::kWindowSizeOption ? State::kWindowSize : State::kSubnegotiationTail;
+        case State::kWindowSize: return byte == telnet::kCommand ? State::kWindowSizeEscape : AddWindowSizeByte(byte);
+        case State::kWindowSizeEscape:
+            if (byte == telnet::kCommand) return AddWindowSizeByte(byte);
+            ReportWindowSize();
+            return EndSubnegotiation(byte);
+        case State::kSubnegotiationTail:
+            if (byte == telnet::kCommand) return State::kSubnegotiationEnd;
+            ReportBadSubnegotiation();
+            return State::kText;
+        case State::kSubnegotiationEnd: return EndSubnegotiation(byte);
+    }
+    return State::kText;
+}
+
+TelnetInput::State TelnetInput::ReadText(uint8_t byte) {
+    if (byte == telnet::kCommand) return State::kCommand;
+    if (byte == '\b') {
+        EraseLastByte();
+    } else if (byte != '\0') {
+        typed += static_cast<char>(byte);
+    }
+    return State::kText;
+}
+
+TelnetInput::State TelnetInput::ReadCommand(uint8_t byte) {
+    switch (byte) {
+        case telnet::kSubnegotiation: return State::kSubnegotiationOption;
+        case telnet::kWill:
+        case telnet::kWont:
+        case telnet::kDo:
+        case telnet::kDont: return State::kOption;
+        case telnet::kCommand: typed += static_cast<char>(byte); return State::kText;
+        default: return State::kText;
+    }
+}
+
+TelnetInput::State TelnetInput::AddWindowSizeByte(uint8_t byte) {
+    windowSize[windowSizeLength++] = byte;
+    if (windowSizeLength < windowSize.size()) return State::kWindowSize;
+    ReportWindowSize();
+    return State::kSubnegotiationTail;
+}
+
+TelnetInput::State TelnetInput::EndSubnegotiation(uint8_t byte) {
+    if (byte == telnet::kSubnegotiationEnd) return State::kText;
+    ReportBadSubnegotiation();
+    return ReadText(byte);
+}
+
+void TelnetInput::ReportWindowSize() {
+    reportedWidth = static_cast<uint16_t>(windowSize[0] << 8 | windowSize[1]);
+}
+
+void TelnetInput::EraseLastByte() {
+    if (typed.empty() || IsLineEndByte(typed.back())) return;
+    typed.pop_back();
+    searched = std::min(searched, typed.size());
+}
+
+void TelnetInput::LearnTerminator() {
+    searched = std::min(typed.find_first_of("\r\n", searched), typed.size());
+    terminator = typed.substr(searched, 2);
+    if (terminator.size() == 2 && (!IsLineEndByte(terminator[1]) || terminator[0] == terminator[1])) {
+        terminator.pop_back();
+    }
+}
+
+/// A terminator of one byte may be half of a pair.
+void TelnetInput::SkipRestOfLineEnd() {
+    if (lineStart == typed.size() || !std::exchange(isAfterLineEnd, false) || terminator.size() != 1) return;
+    if (IsLineEndByte(typed[lineStart]) && typed[lineStart] != terminator[0]) searched = ++lineStart;
+}
+
+std::optional<std::string> TelnetInput::TakeLine() {
+    if (terminator.empty()) LearnTerminator();
+    if (terminator.empty()) return std::nullopt;
+    SkipRestOfLineEnd();
+
+    const size_t end = typed.find(terminator, searched);
+    if (end == typed.npos) {
+        if (HeldBytes() > 0) searched = typed.size() - 1;
+        return std::nullopt;
+    }
+    std::string line = typed.substr(lineStart, end - lineStart);
+    lineStart = searched = end + terminator.size();
+    isAfterLineEnd = true;
+    return line;
+}
+
+}  // namespace orvak::server

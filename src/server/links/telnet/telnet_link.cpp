@@ -1,0 +1,66 @@
+#include "server/links/telnet/telnet_link.h"
+
+#include <array>
+
+#include "net/protocol/handshake.h"
+#include "server/model/tables/strings.h"
+#include "server/players/client_table.h"
+#include "server/players/login.h"
+
+namespace orvak::server {
+namespace {
+
+/// As much as one terminal may have read before the others get their turn.
+constexpr size_t kReadSize = 4096;
+
+}  // namespace
+
+LinkPtr<ServerSideLink> TelnetLink::Make(const std::string& address) {
+    int terminals = 0;
+    ForEachClient([&](const ServerClient& client) {
+        terminals += client.kindBits.Has(ConnectionKind::kTelnet) && client.address == address;
+    });
+    return terminals < kMostPerAddress ? MakeLink<TelnetLink>() : nullptr;
+}
+
+void TelnetLink::Connected() {
+    ServerClient* client = Client();
+    if (!client) return;
+    const RefPtr<TelnetLink> self(this);
+    client->clientVersion = kProtocolVersion;
+    client->clientBuild = kProtocolBuild;
+    ServerSideLink::Connected();
+    session.Greet();
+    if (!CheckLogin()) NameTelnetClient(client->index);
+}
+
+void TelnetLink::TakeFirstBytes(const FirstBytes& first) {
+    typing.SetLineTerminator(first.lineEnd);
+    HandleTyping(first.bytes);
+}
+
+bool TelnetLink::ReadMessages() {
+    const RefPtr<TelnetLink> self(this);
+    std::array<uint8_t, kReadSize> bytes;
+    HandleTyping(ByteView(bytes.data(), ReadData(bytes)));
+    return false;
+}
+
+void TelnetLink::HandleTyping(ByteView bytes) {
+    if (!Client()) return;
+    typing.Feed(AsText(bytes));
+    if (const std::optional<uint16_t> width = typing.TakeWindowWidth()) session.SetWindowWidth(*width);
+    while (Client() && IsOpen()) {
+        const std::optional<std::string> line = typing.TakeLine();
+        if (!line) break;
+        session.HandleLine(*line);
+    }
+    if (typing.HeldBytes() > kLongestLine) Abort();
+}
+
+void TelnetLink::OnTick() {
+    const ServerClient* client = Client();
+    if (client) session.RefreshPrompt(StringText(IdIfType(client->commandPrompt.Get(), ValueTag::kString)));
+}
+
+}  // namespace orvak::server

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include "server/links/server_side_link.h"
+#include "server/links/telnet/telnet_input.h"
+#include "server/links/telnet/telnet_session.h"
+
+namespace orvak::server {
+
+/// A player at a terminal, who is logged in as a guest on connecting.
+class TelnetLink final : public ServerSideLink, private TelnetSession::Peers {
+public:
+    static constexpr int kMostPerAddress = 5;
+    /// A terminal that types more without ending the line is cut off.
+    static constexpr size_t kLongestLine = 0x100000;
+
+    /// A `LinkFactory`.
+    static LinkPtr<ServerSideLink> Make(const std::string& address);
+
+    void Send(MessageView message) override { session.Show(message); }
+    void OnTick() override;
+    bool IsIdentified() const override { return true; }
+    bool QueueFile(OutgoingFile) override { return false; }
+    void ExpectTopicFile(uint32_t) override {}
+
+private:
+    void Connected() override;
+    void TakeFirstBytes(const FirstBytes& first) override;
+    bool ReadMessages() override;
+    void KillLink() override { DropClient(); }
+
+    void WriteToTerminal(std::string_view bytes) override { Write(bytes); }
+    void SendToWorld(MessageView message) override { Route(message); }
+
+    void HandleTyping(ByteView bytes);
+
+    TelnetInput typing;
+    TelnetSession session{*this};
+};
+
+}  // namespace orvak::server

@@ -1,0 +1,136 @@
+#include "server/links/telnet/telnet_session.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "net/protocol/to_server.h"
+#include "server/links/telnet/telnet_codes.h"
+#include "utils/game_text/text_codes.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::server {
+namespace {
+
+constexpr std::string_view kBeep = "<BEEP>";
+
+}  // namespace
+
+void TelnetSession::Greet() {
+    peers.WriteToTerminal(StrCat(telnet::kAskWindowSize, telnet::kClearScreen));
+    prompts.clear();
+    ShowPromptState();
+    needsPromptLine = true;
+}
+
+template <typename Fields>
+void TelnetSession::Show(ByteView body, void (TelnetSession::*show)(const Fields&)) {
+    if (const std::optional<Fields> fields = DecodeMessage<Fields>(body)) (this->*show)(*fields);
+}
+
+void TelnetSession::Show(MessageView message) {
+    switch (message.type) {
+        case MessageType::kText:
+        case MessageType::kBrowse:
+        case MessageType::kControlText: return Show(message.body, &TelnetSession::ShowText);
+        case MessageType::kPrompt: return Show(message.body, &TelnetSession::ShowPrompt);
+        case MessageType::kAlert: return Show(message.body, &TelnetSession::ShowAlert);
+        case MessageType::kCompletion: return Show(message.body, &TelnetSession::ShowCompletions);
+        case MessageType::kLookup: return Show(message.body, &TelnetSession::FinishLookup);
+        case MessageType::kCancelRequest: return Show(message.body, &TelnetSession::Withdraw);
+        default: return;
+    }
+}
+
+void TelnetSession::ShowAlert(const to_client::Alert& alert) {
+    PromptRecord prompt(alert);
+    prompt.IsAlert() ? Ask(std::move(prompt)) : PrintToTerminal(prompt.text);
+}
+
+void TelnetSession::ShowCompletions(const to_client::Completions& completions) {
+    std::unordered_set<std::string> shown;
+    std::string text;
+    for (const std::string_view marked : completions.names) {
+        std::string name(marked);
+        StripTextCodes(name);
+        if (shown.insert(name).second) text += StrCat(text.empty() ? "Possible entries: " : "   ", name);
+    }
+    if (!text.empty()) PrintToTerminal(text + '\n');
+}
+
+void TelnetSession::FinishLookup(const to_client::LookupResult& result) {
+    if (prompts.empty()) return;
+    const PromptRecord& prompt = prompts.front();
+    if (result.match.kind != ObjectCodeKind::kNull || prompt.types.Has(InputType::kNull)) {
+        return CloseOldestPrompt(EncodeMessage(to_server::PromptAnswer{{.object = result.match}, prompt.request}));
+    }
+    PrintToTerminal(kBeep);
+    peers.SendToWorld(EncodeMessage(to_server::PromptCompletion{"", prompt.request, prompt.types}));
+}
+
+/// Its id will serve another question, which must not get this one's answer.
+void TelnetSession::Withdraw(const to_client::CancelRequest& cancel) {
+    const auto prompt = std::ranges::find(prompts, cancel.request, &PromptRecord::request);
+    if (prompt == prompts.end()) return;
+    const bool wasShown = prompt == prompts.begin();
+    prompts.erase(prompt);
+    if (wasShown) ShowPromptState();
+}
+
+void TelnetSession::Ask(PromptRecord prompt) {
+    prompts.push_back(std::move(prompt));
+    if (prompts.size() == 1) ShowPromptState();
+}
+
+void TelnetSession::HandleLine(std::string_view line) {
+    needsPromptLine = true;
+    if (!prompts.empty()) return AnswerPrompt(line);
+    const std::string command = StrCat(line, "\r\n");
+    peers.SendToWorld({MessageType::kTextLine, AsBytes(command)});
+}
+
+void TelnetSession::AnswerPrompt(std::string_view line) {
+    if (hidesTyping) PrintToTerminal("\n");
+    const PromptRecord& prompt = prompts.front();
+    const std::optional<std::string_view> choice = prompt.Choice(line);
+    const std::string_view typed = choice.value_or(line);
+
+    if (prompt.IsAlert()) {
+        if (choice) return CloseOldestPrompt(EncodeMessage(to_server::AlertAnswer{prompt.request, *choice}));
+    } else if (prompt.needsLookup) {
+        return peers.SendToWorld(EncodeMessage(to_server::PromptLookup{typed, prompt.request, prompt.types}));
+    } else if (const std::optional<CommandArgument> answer = prompt.Answer(typed)) {
+        return CloseOldestPrompt(EncodeMessage(to_server::PromptAnswer{*answer, prompt.request}));
+    }
+    PrintToTerminal(kBeep);
+}
+
+void TelnetSession::CloseOldestPrompt(const Message& answer) {
+    prompts.pop_front();
+    ShowPromptState();
+    peers.SendToWorld(answer);
+}
+
+void TelnetSession::ShowPromptState() {
+    if (!prompts.empty()) needsPromptLine = true;
+    const bool hides = !prompts.empty() && prompts.front().types.Has(InputType::kPassword);
+    if (std::exchange(hidesTyping, hides) || hides) {
+        peers.WriteToTerminal(hides ? telnet::kHideTyping : telnet::kShowTyping);
+    }
+}
+
+void TelnetSession::RefreshPrompt(std::string_view commandPrompt) {
+    if (!std::exchange(needsPromptLine, false)) return;
+    const std::string line = prompts.empty() ? std::string(commandPrompt) : prompts.front().Line(printer.WindowWidth());
+    if (!line.empty()) PrintToTerminal(line.ends_with(' ') ? line : line + ' ');
+}
+
+void TelnetSession::PrintToTerminal(std::string_view text) {
+    printer.PrintText(text);
+    std::string bytes = printer.GetOutput();
+    printer.ClearOutput();
+    ReplaceAll(bytes, "\n", "\r\n");
+    if (!bytes.empty()) peers.WriteToTerminal(bytes);
+}
+
+}  // namespace orvak::server

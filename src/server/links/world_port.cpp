@@ -1,0 +1,177 @@
+#include "server/links/world_port.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "server/links/flood_guard.h"
+#include "server/links/server_side_link.h"
+#include "server/links/telnet/telnet_link.h"
+#include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/run_requests.h"
+#include "server/model/hosting/server_log.h"
+#include "server/players/client_sending.h"
+#include "server/players/client_table.h"
+#include "server/players/login.h"
+#include "utils/strings/ascii.h"
+#include "utils/strings/number_text.h"
+
+namespace orvak::server {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kClientCheckPeriod = 300s;
+constexpr uint32_t kHighestPort = 0xFFFF;
+
+struct WorldPort {
+    WorldPort() { RegisterLinkFactory(LinkProtocol::kTelnet, TelnetLink::Make); }
+
+    GlobalTimer clientCheck;
+    GlobalTimer retirement;
+    std::vector<RefPtr<ServerSideLink>> retired;
+    FloodCounter topics;
+    std::optional<GoodbyeRequest> goodbye;
+    bool isFixed = false;
+
+    ServerSideLink prototype;
+    ServerSocket listener{&prototype};
+};
+
+std::unique_ptr<WorldPort> worldPort;
+
+WorldPort& Port() {
+    if (!worldPort) worldPort = std::make_unique<WorldPort>();
+    return *worldPort;
+}
+
+ServerSideLink* LinkAt(LinkIndex index) {
+    return static_cast<ServerSideLink*>(WorldListener().GetLink(index));
+}
+
+void FreeRetiredLinks() {
+    for (const RefPtr<ServerSideLink>& link : std::exchange(Port().retired, {})) link->DropClient();
+    WorldListener().PurgeDeadLinks();
+}
+
+void StopListening() {
+    WorldListener().CloseListener();
+    hosting.port = 0;
+}
+
+bool Listen(uint32_t port) {
+    if (port <= kHighestPort) hosting.port = WorldListener().Open(static_cast<uint16_t>(port), hosting.bindAddress);
+    return hosting.port != 0;
+}
+
+bool ListenOnAllowedPort(uint32_t wanted) {
+    const RangeSet& allowed = hosting.allowedPorts;
+    if (wanted != 0 || allowed.Ranges().empty()) return allowed.Contains(wanted) && Listen(wanted);
+
+    if (hosting.masterPort.empty()) hosting.opensPortUnasked = true;
+    for (const auto& [low, high] : allowed.Ranges()) {
+        for (uint32_t port = low; low != 0 && port <= std::min(high, kHighestPort); ++port) {
+            if (Listen(port)) return true;
+        }
+    }
+    return false;
+}
+
+std::string AddressClause() {
+    return hosting.bindAddress.empty() ? "" : " for address " + hosting.bindAddress;
+}
+
+bool MoveToPort(uint32_t wanted) {
+    if (hosting.port != 0 && (wanted == 0 || wanted == hosting.port)) return true;
+    StopListening();
+    Port().isFixed = wanted != 0;
+    if (!ListenOnAllowedPort(wanted)) {
+        ServerLogPrintf("Tolvane FAILED to open port %d%s!\n", static_cast<int32_t>(wanted), AddressClause().c_str());
+        return false;
+    }
+    if (WorldListener().GetListenAddress() != hosting.bindAddress) hosting.bindAddress.clear();
+    BroadcastPort(hosting.port);
+    if (!hosting.quiet) ServerLogPrintf("World opened on network port %u%s.\n", hosting.port, AddressClause().c_str());
+    return true;
+}
+
+bool ApplyPortText(std::string_view port) {
+    if (EqualsNoCase(port, "local") || EqualsNoCase(port, "none")) {
+        StopListening();
+        if (!hosting.quiet) ServerLogPrintf("World no longer opened to new users.\n");
+        return true;
+    }
+    if (EqualsNoCase(port, "auto")) {
+        hosting.opensPortUnasked = true;
+        return true;
+    }
+    return MoveToPort(ParseU32(port).value);
+}
+
+}  // namespace
+
+bool OpenWorldPort(std::optional<std::string_view> port) {
+    if (hosting.shutDown) return false;
+    const bool succeeded = !port || ApplyPortText(*port);
+    GlobalTimer& clientCheck = Port().clientCheck;
+    if (!clientCheck.IsRunning()) clientCheck.Start(kClientCheckPeriod, TimerMode::kPeriodic, CheckClients);
+    HostReportPort();
+    return succeeded;
+}
+
+void CloseServerPort() {
+    StopListening();
+    Port().clientCheck.Abort();
+}
+
+bool HasLinksToClose() {
+    for (LinkIndex index = 0; index < WorldListener().LinkCount(); ++index) {
+        if (LinkAt(index) && LinkAt(index)->State() != LinkState::kClosed) return true;
+    }
+    return false;
+}
+
+void AbandonServerLinks() {
+    if (!worldPort) return;
+    WorldListener().CloseAll();
+    worldPort.reset();
+    hosting.port = 0;
+}
+
+void ConnectLoopbackClient(ClientSocket& clientLink) {
+    ClientSocket* link = WorldListener().GetLink(WorldListener().AddLink(Port().prototype));
+    if (link) link->ConnectLoopback(&clientLink);
+    clientLink.ConnectLoopback(link);
+}
+
+void CheckClients() {
+    if (hosting.once && ClientCount() == 0 && CompletedLoginCount() == 0) return RequestWorldShutdown();
+    for (LinkIndex index = 0; index < WorldListener().LinkCount(); ++index) {
+        if (const RefPtr<ServerSideLink> link(LinkAt(index)); link) link->CheckSilence();
+    }
+}
+
+ServerSocket& WorldListener() {
+    return Port().listener;
+}
+
+FloodCounter& TopicFloodCounter() {
+    return Port().topics;
+}
+
+bool HasFixedPort() {
+    return Port().isFixed;
+}
+
+void RetireLink(ServerSideLink& link) {
+    Port().retired.emplace_back(&link);
+    if (!Port().retirement.IsRunning()) Port().retirement.QuickCallback(FreeRetiredLinks);
+}
+
+void SetGoodbyeRequest(GoodbyeRequest request) {
+    Port().goodbye = std::move(request);
+}
+
+}  // namespace orvak::server
