@@ -29,7 +29,6 @@ constexpr uint32_t kHighestPort = 0xFFFF;
 struct WorldPort {
     WorldPort() { RegisterLinkFactory(LinkProtocol::kTelnet, TelnetLink::Make); }
 
-    GlobalTimer clientCheck;
     GlobalTimer retirement;
     std::vector<RefPtr<ServerSideLink>> retired;
     FloodCounter topics;
@@ -40,11 +39,16 @@ struct WorldPort {
     ServerSocket listener{&prototype};
 };
 
-std::unique_ptr<WorldPort> worldPort;
+std::unique_ptr<WorldPort> worldPort;  ///< Made on first use: many worlds never listen.
+GlobalTimer clientCheck;
 
 WorldPort& Port() {
     if (!worldPort) worldPort = std::make_unique<WorldPort>();
     return *worldPort;
+}
+
+LinkIndex LinkCount() {
+    return worldPort ? WorldListener().LinkCount() : 0;
 }
 
 ServerSideLink* LinkAt(LinkIndex index) {
@@ -57,7 +61,7 @@ void FreeRetiredLinks() {
 }
 
 void StopListening() {
-    WorldListener().CloseListener();
+    if (worldPort) WorldListener().CloseListener();
     hosting.port = 0;
 }
 
@@ -115,7 +119,6 @@ bool ApplyPortText(std::string_view port) {
 bool OpenWorldPort(std::optional<std::string_view> port) {
     if (hosting.shutDown) return false;
     const bool succeeded = !port || ApplyPortText(*port);
-    GlobalTimer& clientCheck = Port().clientCheck;
     if (!clientCheck.IsRunning()) clientCheck.Start(kClientCheckPeriod, TimerMode::kPeriodic, CheckClients);
     HostReportPort();
     return succeeded;
@@ -123,21 +126,20 @@ bool OpenWorldPort(std::optional<std::string_view> port) {
 
 void CloseServerPort() {
     StopListening();
-    Port().clientCheck.Abort();
+    clientCheck.Abort();
 }
 
 bool HasLinksToClose() {
-    for (LinkIndex index = 0; index < WorldListener().LinkCount(); ++index) {
+    for (LinkIndex index = 0; index < LinkCount(); ++index) {
         if (LinkAt(index) && LinkAt(index)->State() != LinkState::kClosed) return true;
     }
     return false;
 }
 
 void AbandonServerLinks() {
-    if (!worldPort) return;
-    WorldListener().CloseAll();
+    CloseServerPort();
+    if (worldPort) WorldListener().CloseAll();
     worldPort.reset();
-    hosting.port = 0;
 }
 
 void ConnectLoopbackClient(ClientSocket& clientLink) {
@@ -148,7 +150,7 @@ void ConnectLoopbackClient(ClientSocket& clientLink) {
 
 void CheckClients() {
     if (hosting.once && ClientCount() == 0 && CompletedLoginCount() == 0) return RequestWorldShutdown();
-    for (LinkIndex index = 0; index < WorldListener().LinkCount(); ++index) {
+    for (LinkIndex index = 0; index < LinkCount(); ++index) {
         if (const RefPtr<ServerSideLink> link(LinkAt(index)); link) link->CheckSilence();
     }
 }
