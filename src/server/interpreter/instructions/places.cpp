@@ -16,11 +16,11 @@ namespace {
 
 using Query = std::vector<Value>(const Operation& op);
 
-template <ViewCollector* kCollect>
+template <ViewCollector* kCollect, InputType... kKinds>
 std::vector<Value> Around(const Operation& op) {
     const ViewArguments view = ReadViewArguments(op[0], op[1], op.Usr());
     std::vector<Value> found;
-    kCollect(view.center, view.size, {}, found);
+    kCollect(view.center, view.size, {kKinds...}, found);
     return found;
 }
 
@@ -68,6 +68,10 @@ constexpr HandlerRow kRows[] = {
     {Opcode::kOViewTemp, InTempList<Around<CollectOView>>},
     {Opcode::kRangeTemp, InTempList<Around<CollectRange>>},
     {Opcode::kORangeTemp, InTempList<Around<CollectORange>>},
+    {Opcode::kViewers, InNewList<Around<CollectViewers, InputType::kMob>>},
+    {Opcode::kOViewers, InNewList<Around<CollectOViewers, InputType::kMob>>},
+    {Opcode::kHearers, InNewList<Around<CollectHearers, InputType::kMob>>},
+    {Opcode::kOHearers, InNewList<Around<CollectOHearers, InputType::kMob>>},
     {Opcode::kBlock, InNewList<BetweenAtoms>},
     {Opcode::kBlockTemp, InTempList<BetweenAtoms>},
     {Opcode::kBlockXyz, InNewList<BetweenCoordinates>},

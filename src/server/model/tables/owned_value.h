@@ -54,6 +54,10 @@ public:
     ~RootedSpan() { world.newestRoot = older; }
 
     std::span<Value> Values() const { return values; }
+
+    /// For values whose storage has moved or grown.
+    void Reseat(std::span<Value> moved) { values = moved; }
+
     const RootedSpan* Older() const { return older; }
 
 private:
