@@ -113,11 +113,6 @@ void GiveTypeKey(Value value, StringId key) {
     }
 }
 
-bool MakesMutableAppearances(TypeId type) {
-    const Type* record = GetTypeRecord(type);
-    return record && record->typeFlags.HasAll({TypeFlag::kImage, TypeFlag::kSpecial});
-}
-
 OwnedValue HoldArea(AreaId area) {
     return OwnedValue(MakeRefValue(area, ValueTag::kArea));
 }
@@ -225,6 +220,11 @@ OwnedValue NewMob(Value usr, MobTypeId mobTypeId, Value loc, uint32_t mapInstanc
     RunInstanceInitProc(usr, mapInstance, made.Get());
     GiveTypeKey(made.Get(), mobType->key);
     return made.Take();
+}
+
+bool MakesMutableAppearances(TypeId type) {
+    const Type* record = GetTypeRecord(type);
+    return record && record->typeFlags.HasAll({TypeFlag::kImage, TypeFlag::kSpecial});
 }
 
 OwnedValue NewImage(AppearanceId appearance, TypeId type, Value loc) {

@@ -25,6 +25,9 @@ OwnedValue NewObj(Value usr, TypeId type, Value loc, uint32_t mapInstance = kNoI
 OwnedValue NewMob(Value usr, MobTypeId mobType, Value loc, uint32_t mapInstance = kNoId);
 OwnedValue NewImage(AppearanceId appearance, TypeId type, Value loc);
 
+/// Whether an image of this type is a mutable appearance.
+bool MakesMutableAppearances(TypeId type);
+
 /// Does nothing for a type that has not defined it.
 void CallNewProc(Value usr, Value object, std::span<const Value> args = {});
 

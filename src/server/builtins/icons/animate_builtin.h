@@ -1,0 +1,11 @@
+#pragma once
+
+#include "world_format/value.h"
+
+namespace orvak::server {
+
+/// `animate`, with its positional and named arguments in one list. A bad one is a runtime error, and nothing is
+/// recorded.
+void AnimateBuiltin(Value arguments);
+
+}  // namespace orvak::server
