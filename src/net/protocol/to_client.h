@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "net/protocol/message_codec.h"
@@ -227,6 +229,60 @@ struct ShowImage {
     }
 };
 
+/// A value as the client shows it. Any other tag than those below stands for null, and lists nest only so deep.
+template <int kDepthLeft = 2>
+struct ShownValue {
+    ValueTag tag = ValueTag::kNull;
+    uint32_t datum = 0;
+    uint16_t serial = 0;
+    uint32_t appearance = kNoId;
+    std::string_view text;
+    std::vector<std::conditional_t<kDepthLeft == 0, uint8_t, ShownValue<kDepthLeft - 1>>> items;
+
+    void Layout(auto& wire) {
+        wire.template As<uint8_t>(tag);
+        switch (tag) {
+            case ValueTag::kObj:
+            case ValueTag::kMob: return wire(datum, serial, appearance);
+            case ValueTag::kTurf:
+            case ValueTag::kArea: return wire(datum, appearance);
+            case ValueTag::kResource:
+            case ValueTag::kNumber: return wire(datum);
+            case ValueTag::kString: return wire(text);
+            case ValueTag::kList: return wire.template Counted<uint16_t>(items);
+            default: return;
+        }
+    }
+};
+
+struct ControlObject {
+    static constexpr MessageType kType = MessageType::kControlObject;
+    ShownValue<> object;
+    std::string_view control;
+    void Layout(auto& wire) { wire(object, control); }
+};
+
+enum class FlickSource : uint8_t { kState = 0, kIcon = 1, kStateAndIcon = 2 };
+enum class FlickTarget : uint8_t { kMob = 0, kTurf = 1, kObj = 2, kArea = 4, kImage = 13 };
+
+struct Flick {
+    static constexpr MessageType kType = MessageType::kFlick;
+    FlickSource source = FlickSource::kState;
+    std::string_view state;
+    ResourceId icon = kNoId;  ///< With `kState`, the target's own.
+    FlickTarget targetKind = FlickTarget::kMob;
+    uint32_t target = kNoId;
+    uint16_t serial = 0;  ///< Of an obj or mob.
+    void Layout(auto& wire) {
+        wire(source);
+        if (source != FlickSource::kIcon) wire(state);
+        if (source != FlickSource::kState) wire(icon);
+        wire(targetKind, target);
+        if (source == FlickSource::kState) wire(icon);
+        if (wire.HasMore(serial != 0)) wire(serial);
+    }
+};
+
 enum class MissileTarget : uint8_t { kPlace = 0, kMob = 1, kObj = 2 };
 
 struct Missile {
@@ -415,6 +471,7 @@ struct AtomAppearance {
 using MobAppearance = AtomAppearance<MessageType::kMobAppearance>;
 using ObjAppearance = AtomAppearance<MessageType::kObjAppearance>;
 using AreaAppearance = AtomAppearance<MessageType::kAreaAppearance>;
+using GroupList = ItemList<MessageType::kGroupList, uint32_t>;
 using MobGone = OneField<MessageType::kMobGone, uint32_t>;
 using ObjGone = OneField<MessageType::kObjGone, uint32_t>;
 using AreaGone = OneField<MessageType::kAreaGone, uint32_t>;
