@@ -158,13 +158,14 @@ private:
     void UpdateWatch(Entry& entry);
     void Event_io(SocketId socket, platform::Readiness readiness);
     void Deliver(Entry& entry, platform::Readiness readiness);
+    void EndDispatch(Entry& entry);
     void ScheduleReadAhead(Entry& entry);
     void ScheduleLoopbacks();
     bool RunLoopbackPass();
     bool HasConnections() const;
     void Post(std::function<void()> task);
     void FinishLookup(LookupId id, std::optional<uint32_t> host);
-    void FinishConnect(SocketId socket, SocketEvents event, const ConnectCallback& callback);
+    void FinishConnect(SocketId socket, const ConnectCallback& callback);
 
     platform::EventLoop& loop;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);  ///< Lets posted work see that this object is gone.

@@ -1,0 +1,270 @@
+// The receiving side of a link's file transfers. Sizes, counts and offsets are the peer's word: nothing is written
+// beyond the declared size, and a file counts as complete only when all of it has come.
+
+#include <algorithm>
+#include <utility>
+
+#include "net/links/client_socket.h"
+#include "utils/diagnostics/crash_trace.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/files/files.h"
+#include "utils/files/streams.h"
+#include "utils/resources/cache.h"
+
+namespace orvak {
+namespace {
+
+/// Looked up for every packet, since the cache may drop the entry in between.
+CacheEntry* TargetEntry(const NetFile& file) {
+    return file.cache && file.hasCacheEntry ? file.cache->FindByCrc(file.crc) : nullptr;
+}
+
+bool Inflates(const NetFile& file) {
+    return file.compressed && !file.storeCompressed;
+}
+
+uint32_t StoredSize(const NetFile& file) {
+    return file.compressed && file.storeCompressed ? file.transportSize : file.size;
+}
+
+bool AwaitsAnswer(const NetFile& file) {
+    return file.requested > file.packetsDone;
+}
+
+/// Gives whether the sender has the data.
+bool ReadDescription(NetFile& file, NetMsgReader& packet) {
+    const bool hasData = packet.GetByte() != 0;
+    file.size = packet.GetLong();
+    file.typeFlags = RscType{packet.GetByte()};
+    file.SetPath(packet.GetString());
+    file.secondName = packet.GetString();
+    file.compressed = !packet.AtEnd() && packet.GetByte() != 0;
+    file.transportSize = file.compressed ? packet.GetLong() : file.size;
+    return hasData;
+}
+
+bool ReserveCacheEntry(NetFile& file) {
+    // An entry that is there but failed the test of soundness is pinned, or is arriving over another link.
+    file.hasCacheEntry = !file.cache->FindByCrc(file.crc) &&
+                         file.cache->AddEntry(file.DisplayName(), file.typeFlags, file.size, file.crc,
+                                              CacheEntryFlag::kReceiving);
+    if (!file.hasCacheEntry) InternalBugPrinter("Failed to add space to cache '%s'\n", file.cache->DisplayName());
+    return file.hasCacheEntry;
+}
+
+void BeginInflating(NetFile& file) {
+    if (const CacheEntry* entry = TargetEntry(file)) {
+        file.inflatedTo = {file.cache->Stream(), entry->DataPosition()};
+    } else {
+        file.inflatedTo = {file.file, file.fileOffset};
+    }
+    file.inflater.BeginDecompress(file.inflatedTo.stream, file.inflatedTo.position, file.size);
+}
+
+/// A cache may move its entries, or change its file, between two packets.
+bool InflaterIsOnTarget(const NetFile& file) {
+    if (!file.hasCacheEntry) return file.file && file.file == file.inflatedTo.stream;
+    const CacheEntry* entry = TargetEntry(file);
+    return entry && file.inflatedTo == NetFile::Place{file.cache->Stream(), entry->DataPosition()};
+}
+
+bool Inflate(NetFile& file, ByteView data, bool isLast) {
+    zStream& inflater = file.inflater;
+    if (!InflaterIsOnTarget(file) || !inflater.SeekOutput()) return false;
+    inflater.Decompress(data);
+    if (isLast) inflater.EndDecompress();
+    file.bytesReceived = inflater.GetTotalOut();
+    if (inflater.Failed()) InternalBugPrinter("Zip error: %s\n", inflater.ErrorText().c_str());
+    return !inflater.Failed();
+}
+
+bool Store(NetFile& file, ByteView data, uint32_t offset, bool isLast) {
+    if (offset != file.bytesReceived || data.size() > StoredSize(file) - offset) return false;
+    file.bytesReceived += static_cast<uint32_t>(data.size());
+    if (file.hasCacheEntry) {
+        CacheEntry* entry = TargetEntry(file);
+        file.hasCacheEntry = entry && file.cache->WriteEntryData(*entry, data, offset);
+        return file.hasCacheEntry;
+    }
+    if (!file.file) return false;
+    if (WriteAt(file.file, uint64_t{file.fileOffset} + offset, data) && (!isLast || std::fflush(file.file) == 0)) {
+        return true;
+    }
+    InternalBugPrinter("Error downloading data: %s\n", GetLastErrorText().c_str());
+    return false;
+}
+
+bool WritePacket(NetFile& file, NetMsgReader& packet) {
+    const uint32_t offset = packet.GetLong();
+    if (!packet.Ok()) return false;
+    if (file.storeCompressed && !file.compressed) {
+        InternalBugPrinter("Unexpected compression mixture (%d,%d)\n", file.compressed, file.storeCompressed);
+        return false;
+    }
+    const bool isLast = file.packetsDone >= file.packetCount;
+    const ByteView data = packet.GetRest();
+    if (!(Inflates(file) ? Inflate(file, data, isLast) : Store(file, data, offset, isLast))) return false;
+    if (!isLast || file.bytesReceived == StoredSize(file)) return true;
+    InternalBugPrinter("Missing download data: %u/%u (%u,%u)\n", file.bytesReceived, StoredSize(file), file.packetsDone,
+                       file.packetCount);
+    return false;
+}
+
+/// Verifies the entry of a download that has ended. One that is not whole and sound goes.
+void CloseCacheEntry(NetFile& file) {
+    if (!file.hasCacheEntry) return;
+    CacheEntry* entry = TargetEntry(file);
+    const bool isClosed = entry && (!entry->flags.Has(CacheEntryFlag::kReceiving) || file.cache->CompleteEntry(*entry));
+    if (!isClosed) InternalBugPrinter("Failed to complete download\n");
+    file.hasCacheEntry = isClosed && file.cache->TouchByCrc(file.crc, /*pin=*/false);
+    file.complete &= file.hasCacheEntry;
+}
+
+void ReportUnexpectedPacket(const ClientSocket::FileList& downloads, const NetFile& file, uint32_t number,
+                            uint32_t count) {
+    InternalBugPrinter("Unexpected file transmission (packet_num = %u (expected = %u),max=%u,pid=%u)\n", number,
+                       file.packetsDone, count, file.pid);
+    for (const RefPtr<NetFile>& download : downloads) {
+        InternalDebugPrinter("Download list: crc=%u, %u/%u, %d\n", download->crc, download->packetsDone,
+                             download->packetCount, static_cast<int32_t>(download->pid));
+    }
+}
+
+}  // namespace
+
+RefPtr<NetFile> ClientSocket::ExpectFile(Cache* cache, NetMsgType type, uint32_t crc, uint32_t pid, uint32_t context) {
+    RefPtr<NetFile> file = MakeRef<NetFile>(type, crc, pid);
+    file->cache = cache;
+    file->context = context;
+    QueueDownload(file, /*start=*/true);
+    return file;
+}
+
+void ClientSocket::QueueDownload(RefPtr<NetFile> file, bool start) {
+    downloads.push_back(std::move(file));
+    if (start && downloads.size() == 1) RequestFirstDownload();
+}
+
+void ClientSocket::RequestFirstDownload() {
+    if (downloads.empty() || AwaitsAnswer(*downloads.front())) return;
+    SendFileControl(*downloads.front(), FileControl::kRequest);
+}
+
+NetFile* ClientSocket::FindDownload(NetMsgType type, uint32_t crc, uint32_t pid) const {
+    const auto found = std::ranges::find_if(downloads, [&](const auto& file) { return file->Matches(type, crc, pid); });
+    return found == downloads.end() ? nullptr : found->Get();
+}
+
+bool ClientSocket::IsDownloading(const NetFile& file) const {
+    return std::ranges::find(downloads, &file, &RefPtr<NetFile>::Get) != downloads.end();
+}
+
+void ClientSocket::SendFileControl(NetFile& file, FileControl code) {
+    const RefPtr keepAlive(this);
+    NetMsg message = file.NewMessage();
+    message.PutByte(ToUnderlying(code));
+    if (code == FileControl::kRequest) {
+        message.PutLong(file.packetsDone);
+        file.requested = file.packetsDone + 1;
+    }
+    SendMsg(message);
+    FlushHeldOutput();
+}
+
+void ClientSocket::ReceiveFilePacket(const NetMsg& message) {
+    const RefPtr keepAlive(this);
+    NetMsgReader packet(message);
+    const uint32_t crc = packet.GetLong();
+    const uint32_t pid = packet.GetLong();
+    const uint32_t number = packet.GetLong();
+    const uint32_t count = packet.GetLong();
+    RefPtr<NetFile> file(FindDownload(message.type, crc, pid));
+    const bool expected = bool(file);
+    if (!packet.Ok() || (!expected && number != 0)) return;
+    if (!expected) file = MakeRef<NetFile>(message.type, crc, pid);
+
+    if (number != file->packetsDone) {
+        ReportUnexpectedPacket(downloads, *file, number, count);
+        FinishDownload(*file);
+    } else if (file->packetsDone++ == 0) {
+        file->packetCount = count;
+        ReceiveFileHeader(*file, packet, expected);
+    } else {
+        ReceiveFileData(*file, packet);
+    }
+    FilesChanged();
+}
+
+void ClientSocket::ReceiveFileHeader(NetFile& file, NetMsgReader& packet, bool expected) {
+    const bool hasData = ReadDescription(file, packet);
+    if (expected) {
+        PrepareDownload(file, hasData && packet.Ok() ? DownloadChoice::kAccept : DownloadChoice::kRefuse);
+    } else if (packet.Ok() && (hasData || file.size == 0)) {
+        FileOffered(file);
+    }
+}
+
+void ClientSocket::ReceiveFileData(NetFile& file, NetMsgReader& packet) {
+    const uint32_t offset = file.bytesReceived;
+    if (!WritePacket(file, packet)) {
+        InternalBugPrinter("Failed to write download data\n");
+        return FinishDownload(file);
+    }
+    DownloadProgress(file.DisplayName(), file.size, Inflates(file) ? file.bytesReceived : offset);
+    if (!IsDownloading(file)) return;
+    if (file.packetsDone < file.packetCount) return SendFileControl(file, FileControl::kRequest);
+    file.complete = true;
+    FinishDownload(file);
+}
+
+void ClientSocket::PrepareDownload(NetFile& file, DownloadChoice choice) {
+    if (!IsDownloading(file)) downloads.emplace_back(&file);
+    if (choice == DownloadChoice::kAccept) return BeginDownload(file);
+    file.complete = choice == DownloadChoice::kAlreadyHere;
+    FinishDownload(file);
+}
+
+void ClientSocket::BeginDownload(NetFile& file) {
+    if (file.cache && file.cache->TouchByCrc(file.crc, /*pin=*/false)) {
+        file.complete = file.hasCacheEntry = true;
+        return FinishDownload(file);
+    }
+    const bool hasTarget = file.cache ? ReserveCacheEntry(file) : file.file != nullptr;
+    if (!hasTarget) return FinishDownload(file);
+
+    if (file.packetsDone >= file.packetCount || (file.cache && file.size == 0)) {
+        file.complete = file.size == 0;
+        return FinishDownload(file);
+    }
+    if (Inflates(file)) BeginInflating(file);
+    if (downloads.front().Get() == &file) RequestFirstDownload();
+}
+
+void ClientSocket::FinishDownload(NetFile& file) {
+    TraceCheckpoint();
+    const RefPtr keepAlive(this);
+    const RefPtr finished(&file);
+    downloads.remove(finished);
+    file.inflater.Reset();
+
+    const bool wasComplete = file.complete;
+    CloseCacheEntry(file);
+    if (!wasComplete) {
+        SendFileControl(file, FileControl::kCancel);
+    } else if (file.requested == 0 && (file.crc != kNoFileId || file.pid != kNoFileId || file.size != 0)) {
+        SendFileControl(file, FileControl::kDone);
+    }
+    DownloadDone(file);
+    RequestFirstDownload();
+}
+
+void ClientSocket::FinishDownloads() {
+    // Taken off the list first, or the end of each would ask the peer for the next.
+    for (const RefPtr<NetFile>& file : std::exchange(downloads, {})) FinishDownload(*file);
+}
+
+void ClientSocket::CancelDownload() {
+    if (!downloads.empty()) FinishDownload(*downloads.front());
+}
+
+}  // namespace orvak

@@ -1,0 +1,134 @@
+// How a link frames, gathers and writes its output.
+
+#include <chrono>
+#include <new>
+
+#include "net/links/client_socket.h"
+#include "utils/containers/scoped_flag.h"
+#include "utils/diagnostics/debug_io.h"
+
+namespace orvak {
+namespace {
+
+constexpr size_t kHoldThreshold = 4096;
+constexpr std::chrono::milliseconds kHoldDelay{100};
+constexpr uint32_t kFirstBigMessageVersion = 341;
+
+}  // namespace
+
+bool ClientSocket::SendMsg(const NetMsg& message) {
+    if (!IsConnected()) return false;
+    if (message.type == FrameType::kNoMessage || message.HasError()) {
+        CloseNow();
+        return false;
+    }
+    if (IsLoopback()) return SendLoopback(message);
+
+    const uint32_t length = message.Length() + (KeyFor(message) != 0);
+    const bool peerTakesBig = peerVersion == 0 || peerVersion >= kFirstBigMessageVersion;
+    if (length >= NetMsg::kSizeLimit || (length > kMaxPlainFrameLength && !peerTakesBig)) return false;
+    AddOutput([&] { EncodeFrame(message, output); });
+    return true;
+}
+
+bool ClientSocket::SendLoopback(const NetMsg& message) {
+    if (!partner) {
+        // What the partner sent before it left is still to be read; the link closes after that.
+        if (loopbackInput.empty()) Abort();
+        return false;
+    }
+    partner->loopbackInput.push_back(message);
+    if (partner->loopbackInput.size() == 1) {
+        RegisterFor(WantedEvents());
+        partner->UpdateCallbacks();
+    }
+    return true;
+}
+
+uint32_t ClientSocket::KeyFor(const NetMsg& message) const {
+    if (message.type == FrameType::kCompressedBlock) return 0;
+    return message.key != 0 ? message.key : scrambleKey;
+}
+
+void ClientSocket::EncodeFrame(const NetMsg& message, ByteQueue& out) {
+    std::optional<uint16_t> number;
+    if (sequenceMode == SequenceMode::kOutgoing) {
+        number = std::exchange(sequenceNumber, NextSequenceNumber(sequenceNumber, sequenceRuleVersion));
+    }
+    AppendFrame(out, message.type, message.Body(), KeyFor(message), number);
+}
+
+void ClientSocket::WriteData(ByteView bytes) {
+    if (socket > kNoSocket && !bytes.empty()) AddOutput([&] { output.Append(bytes); });
+}
+
+template <typename Append>
+void ClientSocket::AddOutput(Append append) {
+    if (outputFinished) return;
+    const bool isBackedUp = HasPendingOutput();
+    try {
+        append();
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory();
+        return CloseNow();
+    }
+
+    if (isBackedUp) {
+        // The socket says when it has room again. If it never does, the peer must not cost all our memory.
+        if (output.Size() > maxOutputSize) Abort();
+    } else if ((holding || holdOutput) && output.Size() < kHoldThreshold) {
+        holding = true;
+        if (!holdTimer.IsRunning()) holdTimer.Start(kHoldDelay, TimerMode::kOneShot, [this] { FlushHeldOutput(); });
+    } else {
+        WriteNow();
+    }
+}
+
+void ClientSocket::FlushHeldOutput() {
+    if (holding) WriteNow();
+}
+
+void ClientSocket::WriteNow() {
+    if (std::exchange(holding, false)) holdTimer.Abort();
+    if (socket == kNoSocket) return;
+    const std::optional<size_t> taken = sockets.WriteSocket(socket, output.Bytes());
+    if (!taken) return Abort();
+
+    stats.written.wireBytes += static_cast<uint32_t>(*taken);
+    output.Drop(*taken);
+    if (!output.IsEmpty()) {
+        drained = false;
+        backedUp = true;
+    } else if (std::exchange(backedUp, false)) {
+        drained = drainedDefault;
+    }
+    UpdateCallbacks();
+}
+
+bool ClientSocket::HasRoom() const {
+    return IsLoopback() ? partner && partner->loopbackInput.empty() : output.IsEmpty();
+}
+
+bool ClientSocket::CanProduceOutput() const {
+    return IsConnected() && !outputFinished && (wantsOutput || !activeUploads.empty());
+}
+
+void ClientSocket::OnWrite(bool fromSocket) {
+    if (producing && !fromSocket) return;
+    const RefPtr keepAlive(this);
+    if (fromSocket && output.IsEmpty() && !CanProduceOutput()) {
+        sockets.LogPrintf("Write callback called for socket with no data to send\n");
+    }
+
+    const ScopedFlag guard(producing);
+    if (!output.IsEmpty()) WriteNow();
+    while (CanProduceOutput() && HasRoom() && wantsOutput) {
+        const uint32_t writtenBefore = stats.written.wireBytes;
+        WriteReady();
+        if (stats.written.wireBytes == writtenBefore) break;
+    }
+    while (CanProduceOutput() && HasRoom() && !activeUploads.empty()) SendNextPacket(*activeUploads.front());
+    UpdateCallbacks();
+}
+
+}  // namespace orvak
