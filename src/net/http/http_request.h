@@ -76,6 +76,7 @@ private:
     std::string RequestText() const;
     void Feed(std::string_view& input);
     void StoreBody(std::string_view bytes);
+    void FailToStore();
     void DeriveFileName();
     bool FollowRedirect();
     void ResetResponse();

@@ -167,6 +167,7 @@ public:
     bool holdOutput = false;      ///< Gathers small writes for up to a tenth of a second.
     bool drained = false;         ///< Cleared when a write leaves bytes behind.
     bool drainedDefault = false;  ///< What `drained` returns to when they have gone.
+    size_t maxOutputSize = 8 * size_t{NetMsg::kSizeLimit};  ///< A peer that leaves more than this unread is dropped.
     LinkStats stats;
 
 protected:
@@ -213,11 +214,11 @@ private:
         ReadStage stage = ReadStage::kFrameStart;
         std::array<uint8_t, kFrameHeaderSize> header{};  ///< First the sequence number, then the header.
         uint32_t received = 0;                           ///< Of the part that is being read.
-        uint32_t bodyLength = 0;
         uint32_t wireBytes = 0;
         bool fromBlock = false;  ///< Some of it came out of a compressed block.
     };
 
+    void ReleaseSockets();
     void ReleaseConnection();
     void LookupDone(std::optional<SocketAddress> found);
     void ConnectDone(SocketId connected);
@@ -230,28 +231,35 @@ private:
     bool Fill(std::span<uint8_t> part);
     bool ReadFrameStart();
     bool ReadHeader();
-    bool SniffProtocol();
-    bool BeginLine(ReadStage stage, ByteView start);
+    bool OfferToOtherProtocols();
+    bool BeginLine(ReadStage stage, std::string_view start);
     bool ReadLine();
     bool BeginBody(NetMsgType type, uint32_t length);
     bool ReadBody();
-    bool DispatchFrame();
+    bool TakeMessage(const ReaderState& frame);
     bool TakeCompressedBlock(const ReaderState& frame);
-    bool TakeBigHeader(const ReaderState& frame);
+    bool TakeBigHeader();
+    void CountCompression(const ReaderState& frame, uint32_t packedLength);
     bool AbortReading();
 
     bool SendLoopback(const NetMsg& message);
-    void WriteOrHold(bool wasEmpty);
+    uint32_t KeyFor(const NetMsg& message) const;
+    template <typename Append>
+    void AddOutput(Append append);
     void WriteNow();
     void OnWrite(bool fromSocket);
     bool CanProduceOutput() const;
 
     void StartWaitingUpload();
+    void SendPacket(NetFile& file);
+    void FinishUploads(const FileList& uploads);
     bool AppendFileData(NetFile& file, NetMsg& packet);
     void ReceiveFileHeader(NetFile& file, NetMsgReader& packet, bool expected);
     void ReceiveFileData(NetFile& file, NetMsgReader& packet);
     void BeginDownload(NetFile& file);
     void RequestFirstDownload();
+    bool IsDownloading(const NetFile& file) const;
+    void FinishDownloads();
 
     SocketLib& sockets = SocketLib::Instance();
     std::atomic<int32_t> references = 0;
@@ -279,7 +287,8 @@ private:
 
     ByteQueue output;
     bool holding = false;
-    bool producing = false;
+    bool backedUp = false;
+    bool producing = false;  ///< Inside the loops that make output, which must not start again.
     GlobalTimer holdTimer;
 
     ClientSocket* partner = nullptr;
@@ -289,6 +298,7 @@ private:
     FileList activeUploads;
     FileList waitingUploads;
     FileList downloads;
+    bool sendingPacket = false;
 };
 
 struct LinkDestroyer {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <new>
+#include <utility>
 
 #include "net/links/client_socket.h"
 #include "utils/containers/scoped_flag.h"

@@ -30,12 +30,20 @@ enum class DownloadChoice : uint8_t { kRefuse = 0, kAccept = 1, kAlreadyHere = 2
 /// One file on its way over a link, out of or into an open file or a cache. The cache must outlive the transfer.
 class NetFile : public RefCounted<NetFile> {
 public:
+    struct Place {
+        std::FILE* stream = nullptr;
+        uint32_t position = 0;
+        bool operator==(const Place&) const = default;
+    };
+
     NetFile() = default;
     NetFile(NetMsgType type, uint32_t crc, uint32_t pid) : type(type), crc(crc), pid(pid) {}
 
     bool Matches(NetMsgType otherType, uint32_t otherCrc, uint32_t otherPid) const {
         return type == otherType && crc == otherCrc && pid == otherPid;
     }
+    /// A message of this transfer, as far as its two ids.
+    NetMsg NewMessage() const;
     void SetPath(std::string_view newPath) { path = newPath; }
     /// The last component of the path.
     std::string DisplayName() const;
@@ -74,6 +82,7 @@ public:
     uint32_t requested = 0;    ///< Sender: the packet that the peer last asked for. Receiver: how many were asked for.
     uint32_t bytesReceived = 0;
     zStream inflater;
+    Place inflatedTo;
 };
 
 }  // namespace orvak
