@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/http/http_terms.h"
 #include "net/http/response_parser.h"
 #include "utils/addresses/url_parts.h"
 #include "utils/containers/ref_counted.h"
@@ -15,8 +16,6 @@
 namespace orvak {
 
 class HttpClient;
-
-enum class HttpMethod : uint8_t { kGet = 0, kHead = 1, kPost = 2, kOptions = 3 };
 
 /// One fetch of an "http://" address. Derive from it, make it with `MakeRef`, and call `SetUrl` and `Start`. It is kept
 /// alive until it has completed, so the caller need not hold on to it. It belongs to the event loop's thread.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "net/http/http_terms.h"
 #include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
 #include "utils/strings/number_text.h"
@@ -11,9 +12,10 @@
 namespace orvak {
 namespace {
 
-constexpr int kContinueStatus = 100;
-constexpr int kAcceptedStatuses[] = {kContinueStatus, 200, 201, 203};
-constexpr int kRedirectStatuses[] = {301, 302};
+using enum HttpStatus;
+
+constexpr HttpStatus kAcceptedStatuses[] = {kContinue, kOk, kCreated, kNonAuthoritative};
+constexpr HttpStatus kRedirectStatuses[] = {kMovedPermanently, kFound};
 
 /// Of all the lines between two runs of body bytes.
 constexpr size_t kMaxHeaderBytes = 64 * 1024;
@@ -98,9 +100,9 @@ void ResponseParser::TakeStatusLine(std::string_view text) {
 
     const std::string_view status = rest = TrimLeadingSpace(rest);
     response.statusCode = Narrowed(ConsumeNumber(rest).value_or(0));
-    if (std::ranges::count(kRedirectStatuses, response.statusCode) > 0) {
+    if (std::ranges::count(kRedirectStatuses, HttpStatus{response.statusCode}) > 0) {
         response.error = HttpError::kRedirecting;
-    } else if (std::ranges::count(kAcceptedStatuses, response.statusCode) == 0) {
+    } else if (std::ranges::count(kAcceptedStatuses, HttpStatus{response.statusCode}) == 0) {
         return Fail(HttpError::kFailed, StrCat("HTTP server returned unexpected status: ", status));
     }
     response.reason = TrimLeadingSpace(rest);
@@ -132,7 +134,7 @@ void ResponseParser::AddHeader(std::string_view text) {
 }
 
 void ResponseParser::EndHeaders() {
-    if (response.statusCode == kContinueStatus) {
+    if (HttpStatus{response.statusCode} == kContinue) {
         // The real response follows.
         response = {};
         stage = Stage::kStatusLine;
