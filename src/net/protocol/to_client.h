@@ -368,7 +368,11 @@ struct MeasureText {
     void Layout(auto& wire) { wire(text, style, width, request); }
 };
 
-using SoundQuery = OneField<MessageType::kSoundQuery, uint32_t>;
+struct SoundQuery {
+    static constexpr MessageType kType = MessageType::kSoundQuery;
+    uint32_t request = 0;
+    void Layout(auto& wire) { wire(request); }
+};
 
 struct Render {
     static constexpr MessageType kType = MessageType::kRender;

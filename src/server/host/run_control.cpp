@@ -23,6 +23,8 @@
 #include "utils/library_version.h"
 #include "utils/numbers/random.h"
 #include "utils/scheduling/global_timer.h"
+#include "server/players/players.h"
+#include "server/players/client_table.h"
 
 namespace orvak::server {
 namespace {
@@ -118,12 +120,14 @@ void ShutdownTimer() {
 
 void RebootTimer() {
     HostUserEvent({}, UserEvent::kRebooting);
+    PrepareClientsForReboot();
     const std::string path = world.path;
     LoadWorld(path, {.addedFlags = world.header.flags & kFlagsKeptByReboot,
                      .channel = std::string(StringText(world.settings.channel))});
-    if (hosting.shutDown || hosting.port == 0) return;
+    if (hosting.shutDown) return DropAllClients();
     const Value port[] = {MakeNumberValue(static_cast<float>(hosting.port))};
-    CallProcByName(kNullValue, kServerCall, FixedName::kOpenPort, kWorldValue, port);
+    if (hosting.port != 0) CallProcByName(kNullValue, kServerCall, FixedName::kOpenPort, kWorldValue, port);
+    ReconnectClientsAfterReboot();
 }
 
 void RebootAfterDel() {
@@ -138,6 +142,7 @@ void StartServer(const ServerLaunch& launch) {
     UnloadWorld();
     control.shutdownTimer.Abort();
     hosting.shutDown = false;
+    StartServingPlayers();
     hosting.nonce = static_cast<uint32_t>(RandLong());
     hosting.worldFolder = GetPathPart(path);
     ChangeDir(hosting.worldFolder);
@@ -162,6 +167,7 @@ void UnloadWorld() {
     RequestWorldShutdown();
     control.rebootTimer.Abort();
     control.rebooting = false;
+    StopServingPlayers();
     CloseServerPort();
     ResetWorld();
     HostReportPort();
@@ -169,6 +175,8 @@ void UnloadWorld() {
 }
 
 void AbandonWorld() {
+    world.isLoaded = false;
+    StopServingPlayers();
     ResetWorld();
     AbandonServerLinks();
     control.shutdownTimer.Abort();

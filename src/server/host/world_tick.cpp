@@ -18,6 +18,8 @@
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/scheduling/global_timer.h"
 #include "utils/scheduling/thread_manager.h"
+#include "server/players/client_table.h"
+#include "server/players/players.h"
 
 namespace orvak::server {
 namespace {
@@ -32,10 +34,6 @@ struct Ticker {
 
 std::chrono::milliseconds TickLength() {
     return std::chrono::milliseconds(world.settings.tickMilliseconds);
-}
-
-bool HasClients() {
-    return world.clients.FindIf([](const auto&) { return true; }) != kNoId;
 }
 
 void AdvanceWorldClock() {
@@ -62,6 +60,7 @@ void SendMapsUnlessOverloaded() {
     if (ticker.load.TakeSkip()) return ticker.load.RecordSkippingTick(TickUsagePercent());
     const float beforeMaps = TickUsagePercent();
     FlushMovedSets();
+    TickClients();
     ticker.load.RecordSendingTick(beforeMaps, TickUsagePercent(), world.settings.tickMilliseconds);
 }
 
@@ -100,7 +99,7 @@ void ServerTick() {
 }
 
 int32_t TicksUntilWork() {
-    const bool hasClients = HasClients();
+    const bool hasClients = ClientCount() > 0;
     if (!hasClients && world.header.flags.Has(WorldFlag::kSleepOffline)) return -1;
     const auto ticks = static_cast<int32_t>(TicksUntilNextSleeper(hasClients));
     return ticks == 0 && !hasClients ? -1 : ticks;

@@ -19,6 +19,7 @@
 #include "utils/strings/ascii.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
+#include "server/players/client_sending.h"
 
 // The facade's life and its hold on the running world. Its other operations stand with what they reach.
 
@@ -129,6 +130,10 @@ int32_t ZalkServer::SetSendMapsThreadCount(int32_t count) {
 
 void ZalkServer::CommandFinished() {
     MarkShellCommandFinished();
+}
+
+void ZalkServer::SendMessageFromHost(std::optional<std::string_view> recipients, std::string_view message) {
+    SendHostMessage(recipients, message);
 }
 
 void ZalkServer::SendWorldTopicMsg(std::string_view topic) {

@@ -2,7 +2,7 @@
 
 #include "server/model/objects/object_records.h"
 
-// Who may come in, and stay. Both may run script code and drop clients.
+// Who may come in, and stay. The checks may run script code and drop clients.
 
 namespace orvak::server {
 
@@ -11,5 +11,11 @@ void CheckClientAccess(ClientId index);
 
 /// After the host has changed its bans, its friends or its restrictions.
 void RecheckClientAccess();
+
+/// Before a reboot: lets the first of the players come back ahead of the others, as the world's host.
+void AwaitHostAfterReboot();
+
+/// Forgets that player, and whom the log has named.
+void ResetAccessChecks();
 
 }  // namespace orvak::server

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "net/protocol/message_codec.h"
 #include "server/players/server_client.h"
 
@@ -28,6 +31,9 @@ void AcknowledgeQuit(ClientId index);
 
 /// Reports a message that the client had no business sending, and throws it out.
 void RejectUnexpectedMessage(ClientId index, MessageView message);
+
+/// For the players with these keys, which commas part, or for everybody.
+void SendHostMessage(std::optional<std::string_view> recipients, std::string_view message);
 
 /// Tells every client of the world's new port.
 void BroadcastPort(uint32_t port);

@@ -16,6 +16,25 @@ ClientId AddServerClient(ClientLink& link);
 
 ServerClient* GetServerClient(ClientId index);
 
+/// The client of a client value or of one of its lists; null for any other value.
+ServerClient* GetClientOfValue(Value value);
+
+/// Names one session of a client across a wait, in which its index may pass to somebody else.
+class ClientTicket {
+public:
+    explicit ClientTicket(const ServerClient& client) : index(client.index), serial(client.sessionSerial) {}
+
+    /// Null once that session is over.
+    ServerClient* Find() const {
+        ServerClient* client = GetServerClient(index);
+        return client && client->sessionSerial == serial ? client : nullptr;
+    }
+
+private:
+    ClientId index;
+    uint64_t serial;
+};
+
 /// Every client's index is below this.
 ClientId ClientIndexLimit();
 uint32_t ClientCount();
@@ -32,6 +51,9 @@ void ForEachClient(Visit visit) {
 void DropServerClient(ClientId index);
 void DropAllClients();
 
+/// The same, without a word and without its unsent output.
+void KillClient(ClientId index);
+
 /// Logs the client out and leaves it connected, ready for another hello.
 void ResetClientForReconnect(ClientId index);
 
@@ -41,6 +63,7 @@ uint32_t CountPlayers();
 /// `client.connection`; empty for none.
 std::string_view ConnectionKindText(const ServerClient& client);
 
+/// Among the clients that scripts can name.
 ClientId FindClientByCkey(StringId ckey);
 
 /// The key of a mob or a client, or a text itself. `kNoId` for anything else.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "server/players/server_client.h"
@@ -26,6 +27,9 @@ void AcceptCertificate(ClientId index, std::string_view certificate);
 /// Goes on once the client is known to be allowed in: settles who keeps its key, and logs it in.
 void AdmitClient(ClientId index);
 
+/// Sets up the client's vars and sends what precedes its session.
+void CompleteLogin(ClientId index);
+
 /// Sends what a player needs to begin and calls the client's `New`, once per login.
 void StartClientSession(ClientId index);
 
@@ -35,5 +39,6 @@ OwnedValue ClientNewDefault(ClientId index, StringId topic, ProcCallback& callba
 
 /// How many logins have been completed since the server started.
 uint32_t CompletedLoginCount();
+void ResetLoginCount();
 
 }  // namespace orvak::server

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
+#include "net/protocol/wire_values.h"
 #include "server/procs/builtin_calls.h"
-#include "server/procs/reply_waits.h"
 
-// What scripts send to players. A target is a mob, a client, the world or a list of them. `Output` itself is declared
-// in server/procs/builtin_calls.h.
+// What scripts send to players. A target is a mob, a client, a place, the world or a list of mobs and clients. `Output`
+// itself is declared in server/procs/builtin_calls.h.
 
 namespace orvak::server {
 
@@ -17,32 +18,26 @@ Value ClientOfTarget(Value target);
 /// `kNoId` for a mob without a client, and after the error "bad usr" for anything but a mob.
 ClientId GetClientOfUsr(Value usr);
 
+/// The clients that the target names and that take output, each once.
+std::vector<ClientId> RecipientsOf(Value target);
+
 /// Adds a line to the panel that the client's `Stat` is filling. `name` may be `kNoId`.
 void StatLine(ClientId client, StringId name, Value value);
 
-void PlaySoundToTarget(Value target, Value file, bool repeats);
+/// The arguments are the file, `repeat`, `wait`, `channel` and `volume`, as far as they are given.
+void PlaySoundToTarget(Value target, std::span<const Value> arguments);
+/// `sound` is a `/sound` datum, or else a file.
+void PlaySoundDatum(Value target, Value sound);
+
 void SendLinkToTarget(Value target, StringId address);
 
-/// What the player's program is to do with a file.
-enum class FileAction : uint8_t { kSave = 0, kRun = 1, kKey = 2 };
-
-/// `name` may be `kNoId`.
+/// `name` may be `kNoId`. For browsing it holds the options.
 void SendFileToTarget(Value target, Value file, StringId name, FileAction action);
+
+/// `load_resource()`: files, each followed at some point by the number of ticks for which they are to stay loaded.
+void PreloadResources(Value target, std::span<const Value> arguments);
 
 /// To those who see either end.
 void SendMissile(Value start, Value end, AppearanceId appearance);
-
-/// `kNoId` for what is not given.
-struct AlertTexts {
-    StringId message;
-    StringId title;
-    std::array<StringId, 3> buttons;
-};
-
-/// False when it could not be sent. The answer resolves the wait of kind `kAlert` with this key.
-bool SendAlert(ClientId client, const AlertTexts& texts, uint32_t key);
-
-/// The `onEnd` of every wait for a client: when the wait is cancelled, the client is told to drop the request.
-void WithdrawCancelledRequest(const ReplyWait& wait, WaitEnd end);
 
 }  // namespace orvak::server

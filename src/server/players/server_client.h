@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "server/model/tables/owned_value.h"
 #include "server/model/tables/value_bag.h"
 #include "server/players/client_link.h"
+#include "world_format/input_type.h"
 
 namespace orvak::server {
 
@@ -20,7 +22,6 @@ enum class LoginState : uint8_t {
     kAwaitingKey = 1,  ///< The link has accepted the program's version.
     kLoggedIn = 2,
     kCgiRequest = 3,
-    kRebooted = 4,
     kAwaitingCertificate = 5,
     kCertified = 6,
 };
@@ -107,6 +108,7 @@ struct ClientView {
     bool followsPixelsX = false;
     bool followsPixelsY = false;
 
+    bool wasEyeErased = false;
     AtomSets seen;
 };
 
@@ -115,6 +117,7 @@ struct ClientStats {
     OwnedValue shownPanel;    ///< `client.statpanel`.
     OwnedValue currentPanel;  ///< The one that `stat()` writes to.
     bool isRefreshing = false;
+    bool wasObjectErased = false;
     uint8_t panelSerial = 0;
 
     struct Line {
@@ -134,12 +137,26 @@ struct TopicFile {
     bool isPending = false;  ///< It has been asked for and has not arrived.
 };
 
+/// What a verb's argument or a prompt's answer may be.
+struct ArgumentRule {
+    InputTypes types;
+    SourceKind source = SourceKind::kNone;
+    uint8_t range = 0;
+};
+
+/// A prompt or alert that the player has yet to answer.
+struct OpenQuestion {
+    ArgumentRule rule;
+    std::vector<OwnedValue> buttons;
+    std::optional<Message> message;  ///< Sent again after an answer that will not do.
+};
+
 /// One login. A reconnect starts it afresh.
 struct ClientSession {
+    uint64_t sessionSerial = 0;  ///< No other session of this process has had it.
     LoginState loginState = LoginState::kConnected;
     bool helloSeen = false;
     bool waitsForHost = false;  ///< After a reboot, until the world's host is back.
-    bool rebootPending = false;
     bool mayPresentPassword = false;  ///< What the request for its certificate said.
     bool hubBanned = false;
     bool inLogin = false;
@@ -184,9 +201,24 @@ struct ClientSession {
     };
     std::vector<HeldValue> heldValues;
 
+    std::unordered_map<uint32_t, OpenQuestion> questions;  ///< By request id.
+
     std::optional<TopicFile> topicFile;
     bool topicIsPing = false;
 };
+
+/// Calls `visit(OwnedValue&)` for every place of the session that can hold an object. It may change the session.
+template <typename Visit>
+void VisitSessionValues(ClientSession& session, Visit visit) {
+    for (OwnedValue* slot : {&session.mob, &session.cgiObject, &session.preloadRsc, &session.view.eye,
+                             &session.view.virtualEye, &session.view.sizeSetting, &session.view.lazyEyeSetting,
+                             &session.stats.object}) {
+        visit(*slot);
+    }
+    for (size_t index = 0; index < session.hoverArgs.size(); ++index) visit(session.hoverArgs[index]);
+    for (size_t index = 0; index < session.heldValues.size(); ++index) visit(session.heldValues[index].value);
+    for (size_t index = 0; index < session.stats.lines.size(); ++index) visit(session.stats.lines[index].value);
+}
 
 /// A connection that the world has accepted. Whatever runs script code or sends a goodbye may destroy it: hold its
 /// index across such a call, and ask `GetServerClient` again.
@@ -197,6 +229,12 @@ struct ServerClient : ClientRecord, ClientConnection, ClientSession {
     Value AsValue() const { return {ValueTag::kClient, index}; }
     bool IsLoggedIn() const { return loginState == LoginState::kLoggedIn; }
     bool IsNative() const { return kindBits.IsEmpty(); }
+    /// Whether scripts can name it, which they can from its login to its logout.
+    bool IsInWorld() const { return world.clients.Find(index) != nullptr; }
+    /// Whether its program has windows, sounds and files to be asked about.
+    bool AnswersRequests() const { return kindBits.Without(ConnectionKind::kWeb).IsEmpty(); }
+    Mob* GetMobRecord() const { return GetMob(IdIfType(mob.Get(), ValueTag::kMob)); }
+    StringId Ckey() const { return IdIfType(ckey.Get(), ValueTag::kString); }
 };
 
 }  // namespace orvak::server

@@ -36,6 +36,7 @@ public:
 
     /// For a method whose result is that of a proc which may sleep: hand it to that call.
     ProcCallback TakeCallback() { return std::exchange(call.callback, nullptr); }
+    ProcCallback& Callback() { return call.callback; }
 
 private:
     BuiltinMethodCall& call;

@@ -21,7 +21,6 @@ constexpr BuiltinMethod kMethods[] = {
     {FixedName::kDel, kAnyReceiver, ReturnNull},
     {FixedName::kDel, kMovables | Receiver::kArea | Receiver::kImage | Receiver::kDatum, Delete},
     {FixedName::kStat, kAnyReceiver, ReturnNull},
-    {FixedName::kTopic, kAnyReceiver, ReturnNull},
 
     MouseProc(FixedName::kClick),
     MouseProc(FixedName::kDblClick),

@@ -9,6 +9,7 @@
 #include "server/model/objects/creation.h"
 #include "server/model/objects/variables.h"
 #include "server/procs/call_stack.h"
+#include "server/players/client_table.h"
 
 namespace orvak::server {
 namespace {
@@ -35,11 +36,7 @@ OwnedValue Repop(MethodCall&) {
 
 OwnedValue Topic(MethodCall& call) {
     const StringId topic = call.String(0);
-    if (topic == FixedName::kPing) {
-        uint32_t clients = 0;
-        world.clients.ForEach([&](uint32_t, const ClientRecord&) { ++clients; });
-        return NumberResult(clients);
-    }
+    if (topic == FixedName::kPing) return NumberResult(ClientCount());
     const bool isMaster = ValueIsTrue(call[2]);
     if (isMaster && topic == FixedName::kDel) RequestWorldShutdown();
     if (!isMaster || topic != FixedName::kReboot) return {};

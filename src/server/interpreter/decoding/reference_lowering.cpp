@@ -62,7 +62,7 @@ Place ReferenceLowering::ResolveLast(CodeCursor& cursor) {
         case VarCode::kLiteral: return ConstantPlace(cursor.Constant());
         case VarCode::kWorld: return ConstantPlace(kWorldValue);
         case VarCode::kNull: return ConstantPlace(kNullValue);
-        case VarCode::kExpanding: return ConstantPlace(MakeTruthValue(false));
+        case VarCode::kExpanding: return ComputedPlace(ReadExpanding);
         case VarCode::kArgs: return ComputedPlace(ReadArgumentList);
         case VarCode::kSetName:
         case VarCode::kSetDesc:

@@ -6,6 +6,7 @@
 #include "server/model/objects/variables.h"
 #include "server/model/tables/small_records.h"
 #include "server/procs/proc_calls.h"
+#include "server/players/commands/typed_names.h"
 
 namespace orvak::server {
 namespace {
@@ -47,6 +48,10 @@ void WriteThroughPointer(Operation& op) {
 
 void ReadArgumentList(Operation& op) {
     op.Return(MakeRawValue(InstanceIdOf(op.frame), ValueTag::kArgs));
+}
+
+void ReadExpanding(Operation& op) {
+    op.ReturnTruth(IsCompletingName());
 }
 
 void PushTestFlag(Operation& op) {

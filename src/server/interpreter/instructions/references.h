@@ -23,6 +23,7 @@ void ReadThroughPointer(Operation& op);
 void WriteThroughPointer(Operation& op);
 
 void ReadArgumentList(Operation& op);
+void ReadExpanding(Operation& op);
 void PushTestFlag(Operation& op);
 
 // `initial`, `issaved` and `&`, of a var of the chain object or of its element at the index value.

@@ -1,0 +1,157 @@
+#include "server/players/commands/topics.h"
+
+#include "net/protocol/to_client.h"
+#include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/run_requests.h"
+#include "server/model/hosting/server_log.h"
+#include "server/model/objects/tags.h"
+#include "server/model/objects/variables.h"
+#include "server/model/tables/lists.h"
+#include "server/model/tables/strings.h"
+#include "server/players/builtin_services.h"
+#include "server/players/client_messages.h"
+#include "server/players/client_sending.h"
+#include "server/players/client_table.h"
+#include "server/players/login.h"
+#include "server/procs/proc_calls.h"
+#include "server/procs/reply_waits.h"
+#include "utils/addresses/query_params.h"
+#include "utils/resources/rsc_table.h"
+#include "utils/strings/format.h"
+
+namespace orvak::server {
+namespace {
+
+constexpr uint32_t kSrcParameterSince = 289;
+
+/// Whose topic `world/Topic` has just been called for.
+std::optional<ClientTicket> topicAsker;
+
+struct TopicOrigin {
+    std::string address;
+    std::string topic;
+    bool isMaster = false;
+};
+
+/// The master passes on the topics of outsiders, which have none of its rights.
+TopicOrigin FindOrigin(const ServerClient& client, const to_server::WorldTopic& request) {
+    TopicOrigin origin{client.address, std::string(WithoutTopicMark(request.topic))};
+    if (request.port != 0) origin.address += StrFormat(":%u", request.port);
+    if (hosting.masterAddress.empty() || origin.address != hosting.masterAddress) return origin;
+
+    QueryParams params;
+    params.ParseParamStr(origin.topic);
+    if (params.GetParam("_proxy") != "Tolvane.forward") return {origin.address, origin.topic, true};
+    return {std::string(params.GetParam("origin_addr")), std::string(WithoutTopicMark(params.GetParam("origin_query")))};
+}
+
+OwnedValue ListOfTexts(std::span<const std::string_view> texts) {
+    ValueArray items;
+    for (const std::string_view text : texts) items.Push(InternStringValue(text));
+    return NewList(items);
+}
+
+void WorldTopicDone(ServerClient& client, Value result) {
+    const bool isPlain = result.IsString() || result.IsNumber();
+    if (client.topicIsPing && (!isPlain || ValueIsFalse(result))) {
+        result = MakeNumberValue(static_cast<float>(CompletedLoginCount() + 1));
+    } else if (!isPlain) {
+        if (ValueIsTrue(result)) ServerLogPrintf("Return value from world.Topic() must be a number, text, or null\n");
+        result = kNullValue;
+    }
+    const std::string_view text = StringText(IdIfType(result, ValueTag::kString));
+    SendToClient(client, to_client::TopicAnswer{result.tag, ValueToFloat(result), text});
+}
+
+Value FindReferencedObject(std::string_view text) {
+    return text.empty() ? kNullValue : FindTaggedValue(text);
+}
+
+OwnedValue TopicParameters(const ServerClient& client, std::string_view text) {
+    if (hosting.cgi && ValueIsTrue(client.cgiObject.Get())) {
+        const Value posted = GetVarValueQuiet(client.cgiObject.Get(), FixedName::kParams);
+        if (ValueIsTrue(posted)) return OwnedValue(posted);
+    }
+    if (text.starts_with('/')) text.remove_prefix(std::min(text.find_first_of("?#"), text.size() - 1) + 1);
+    return ParamsToList(text);
+}
+
+Value SrcParameter(Value parameters) {
+    const ListRecord* list = WorldVersion() >= kSrcParameterSince ? GetList(parameters) : nullptr;
+    const Value text = list ? GetListAssociation(*list, MakeStringValue(FixedName::kSrc)) : kNullValue;
+    return FindReferencedObject(StringText(IdIfType(text, ValueTag::kString)));
+}
+
+}  // namespace
+
+std::string_view WithoutTopicMark(std::string_view topic) {
+    return topic.substr(topic.starts_with('#') || topic.starts_with('?'));
+}
+
+void CallClientTopic(const ServerClient& client, std::string_view topic, ProcCallback callback) {
+    const size_t referenceLength = topic.starts_with('[') ? topic.find(']') + 1 : 0;
+    const Value named = FindReferencedObject(topic.substr(0, referenceLength));
+    const std::string_view rest = named.IsNull() ? topic : topic.substr(referenceLength);
+
+    ValueArray arguments;
+    arguments.Push(InternStringValue(topic));
+    arguments.Push(TopicParameters(client, rest).Get());
+    if (!named.IsNull()) {
+        arguments.Push(named);
+        arguments.Push(InternStringValue(rest));
+    } else if (const Value source = SrcParameter(arguments[1]); !source.IsNull()) {
+        arguments.Push(source);
+    }
+    const RootedSpan rooted(arguments);
+    const Value receiver = ValueIsTrue(client.cgiObject.Get()) ? client.cgiObject.Get() : client.AsValue();
+    ValueDecRef(CallProcByName({.usr = client.mob.Get(), .flags = CallFlag::kProcs, .callback = std::move(callback)},
+                               FixedName::kTopic, receiver, arguments));
+}
+
+void HandleWorldTopic(ServerClient& client, const to_server::WorldTopic& request) {
+    const ClientTicket ticket(client);
+    const ClientId index = client.index;
+    client.kindBits.Set(ConnectionKind::kWorldLink);
+    if (!client.link->AdmitsWorldTopic()) return KillClient(index);
+    if (!ticket.Find()) return;
+
+    const TopicOrigin origin = FindOrigin(client, request);
+    client.topicIsPing = origin.isMaster && origin.topic == "ping";
+    client.topicFile.reset();
+    if (request.flags.Has(to_server::TopicFlag::kHasFile)) client.topicFile = TopicFile{request.fileCrc};
+
+    ValueArray arguments;
+    arguments.Push(InternStringValue(origin.topic));
+    arguments.Push(origin.address.empty() ? kNullValue : InternStringValue(origin.address));
+    arguments.Push(origin.isMaster ? MakeTruthValue(true) : kNullValue);
+    arguments.Push(request.flags.Has(to_server::TopicFlag::kHasKeys) ? ListOfTexts(request.keys).Get() : kNullValue);
+    const RootedSpan rooted(arguments);
+    const auto answer = [ticket](Value result) {
+        if (ServerClient* asker = ticket.Find()) WorldTopicDone(*asker, result);
+    };
+    topicAsker = ticket;
+    CallProcByName({.callback = answer}, FixedName::kTopic, kWorldValue, arguments);
+    topicAsker.reset();
+    if (origin.isMaster && origin.topic == "Del") RequestWorldShutdown();
+}
+
+OwnedValue ImportTopicFile(CallFlags flags) {
+    ServerClient* client = topicAsker ? topicAsker->Find() : nullptr;
+    if (!client || !client->link || !client->topicFile || client->topicFile->isPending) return {};
+    TopicFile& file = *client->topicFile;
+    if (const InCache<CacheEntry> known = world.resources->FindEntryByCrc(file.crc)) {
+        return OwnedValue(MakeRefValue(world.resources->GetId(*known.item), ValueTag::kResource));
+    }
+    file.waitKey = NextReplyWaitSlot();
+    file.isPending = WaitForReply({.kind = WaitKind::kReply, .key = file.waitKey, .flags = flags});
+    if (file.isPending) client->link->ExpectTopicFile(file.crc);
+    return {};
+}
+
+void DeliverTopicFile(ClientId index, ResourceId resource) {
+    ServerClient* client = GetServerClient(index);
+    if (!client || !client->topicFile || !std::exchange(client->topicFile->isPending, false)) return;
+    ResolveReplyValue({WaitKind::kReply, client->topicFile->waitKey}, MakeRefValue(resource, ValueTag::kResource));
+}
+
+}  // namespace orvak::server

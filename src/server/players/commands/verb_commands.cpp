@@ -1,0 +1,258 @@
+#include "server/players/commands/verb_commands.h"
+
+#include <algorithm>
+
+#include "net/protocol/to_client.h"
+#include "server/model/script_calls.h"
+#include "server/model/tables/id_arrays.h"
+#include "server/model/tables/strings.h"
+#include "server/players/client_sending.h"
+#include "server/players/client_table.h"
+#include "server/players/commands/client_values.h"
+#include "server/procs/proc_lookup.h"
+
+namespace orvak::server {
+namespace {
+
+using to_server::CommandKind;
+
+constexpr CallFlags kVerbCall{CallFlag::kVerbs, CallFlag::kNoResult, CallFlag::kByItself};
+constexpr size_t kMostMouseArguments = 6;
+constexpr uint32_t kMouseMoveSince = 500;
+constexpr uint32_t kEnterAfterDropSince = 365;
+
+std::vector<ArgumentRule> RulesOf(const ProcRecord& verb) {
+    const std::span<const uint32_t> words = IdArrayItems(verb.arguments);
+    std::vector<ArgumentRule> rules;
+    for (size_t index = 0; index < CountProcArguments(words); ++index) {
+        const ProcArgument argument = DecodeProcArgument(words, index);
+        rules.push_back({argument.types, argument.source, argument.range});
+    }
+    return rules;
+}
+
+/// A verb that a player is putting together, with the arguments that have passed so far.
+class VerbCall {
+public:
+    /// The client's id only names the verb: the record that counts is the one that the source itself has.
+    VerbCall(const ServerClient& client, ProcId named, ObjectCode sourceCode)
+        : ticket(client), source(ValueFromClientRef(client, sourceCode)) {
+        if (!GetProcRecord(named) || !CanHaveProcs(source.Get())) return;
+        const ProcId found = FindProcByName(CallFlag::kVerbs, GetProcRecord(named)->name, 0, source.Get());
+        if (found == kNoId || !CanUseVerbSource(client, source.Get(), *GetProcRecord(found))) return;
+        verb = found;
+        rules = RulesOf(*GetProcRecord(verb));
+        arguments.resize(rules.size());
+        rooted.emplace(arguments);
+    }
+
+    ~VerbCall() { ValueArrayClear(arguments); }
+
+    bool IsAllowed() const { return verb != kNoId && ticket.Find() && ValueIsTrue(source.Get()); }
+    bool IsComplete() const { return given == rules.size(); }
+    ArgumentRule NextRule() const { return rules[given]; }
+
+    OwnedValue NextCandidates(std::string_view typed, NamePurpose purpose) const {
+        if (NextRule().source != SourceKind::kList) return OwnedValue(kWorldContents);
+        const TypedName name{typed, NextRule().types, ticket.Find()->mob.Get()};
+        return CallArgumentProc(NextRule().range, name, purpose, source.Get(), std::span(arguments).first(given));
+    }
+
+    /// An argument that does not pass ends the call.
+    void Give(const CommandArgument& argument) {
+        const bool isListed = NextRule().source == SourceKind::kList;
+        const RootedValue candidates(isListed || argument.kind == ArgumentKind::kName
+                                         ? NextCandidates(argument.text, NamePurpose::kMatching)
+                                         : OwnedValue());
+        if (!IsAllowed()) return;
+        arguments[given] = ReadCommandArgument(*ticket.Find(), argument, candidates.Get()).Release();
+        if (!IsAllowed() || !CanUseArgument(*ticket.Find(), arguments[given], NextRule(), candidates.Get())) verb = kNoId;
+        ++given;
+    }
+
+    void Run() const { CallProcWithArgs(ticket.Find()->mob.Get(), kVerbCall, verb, 0, source.Get(), arguments); }
+
+private:
+    ClientTicket ticket;
+    RootedValue source;
+    ProcId verb = kNoId;
+    std::vector<ArgumentRule> rules;
+    std::vector<Value> arguments;
+    std::optional<RootedSpan> rooted;
+    size_t given = 0;
+};
+
+void RunVerb(const ServerClient& client, const to_server::Command& command) {
+    VerbCall call(client, command.verb, command.source);
+    for (size_t index = 0; call.IsAllowed() && !call.IsComplete(); ++index) {
+        call.Give(index < command.arguments.size() ? command.arguments[index] : CommandArgument{});
+    }
+    if (call.IsAllowed()) call.Run();
+}
+
+void CallClientProc(const ServerClient& client, StringId name, std::span<const Value> arguments = {}) {
+    CallProcByName(client.mob.Get(), kServerCall, name, client.AsValue(), arguments);
+}
+
+StringId ProcOfDirection(uint32_t direction) {
+    switch (direction) {
+        case kNorth: return FixedName::kNorth;
+        case kSouth: return FixedName::kSouth;
+        case kEast: return FixedName::kEast;
+        case kWest: return FixedName::kWest;
+        case kNortheast: return FixedName::kNortheast;
+        case kNorthwest: return FixedName::kNorthwest;
+        case kSoutheast: return FixedName::kSoutheast;
+        case kSouthwest: return FixedName::kSouthwest;
+        default: return FixedName::kCenter;
+    }
+}
+
+Value HoveredObject(const ServerClient& client) {
+    return client.hoverArgs.empty() ? kNullValue : client.hoverArgs.front().Get();
+}
+
+/// Gives the arguments that these replace.
+ValueArray ExchangeHoverArguments(ServerClient& client, std::span<const Value> arguments) {
+    ValueArray former;
+    for (const OwnedValue& argument : client.hoverArgs) former.Push(argument.Get());
+    client.hoverArgs = std::vector<OwnedValue>(arguments.begin(), arguments.end());
+    return former;
+}
+
+void RunMouseOver(ServerClient& client, std::span<const Value> arguments) {
+    const ClientTicket ticket(client);
+    StringId name = WorldVersion() >= kMouseMoveSince ? FixedName::kMouseMove : FixedName::kMouseEntered;
+    if (arguments[0] != HoveredObject(client)) {
+        name = FixedName::kMouseEntered;
+        ValueArray former = ExchangeHoverArguments(client, arguments);
+        const RootedSpan rooted(former);
+        if (!former.empty() && ValueIsTrue(former[0])) CallClientProc(client, FixedName::kMouseExited, former);
+    }
+    if (ticket.Find() && ValueIsTrue(arguments[0])) CallClientProc(client, name, arguments);
+}
+
+/// A drag hides the mouse's moves, so it enters the object that it is dropped on only now.
+void EnterDropTarget(ServerClient& client, std::span<const Value> drop) {
+    constexpr size_t kTargetLocationControlAndParams[] = {1, 3, 5, 6};
+    if (WorldVersion() < kEnterAfterDropSince || drop.size() < 2) return;
+    if (ValueIsFalse(drop[1]) || drop[1] == HoveredObject(client)) return;
+    ValueArray entered;
+    for (const size_t place : kTargetLocationControlAndParams) {
+        if (place < drop.size()) entered.Push(drop[place]);
+    }
+    ValueArray former = ExchangeHoverArguments(client, entered);
+    const RootedSpan rootedFormer(former);
+    const RootedSpan rootedEntered(entered);
+    CallClientProc(client, FixedName::kMouseEntered, entered);
+}
+
+void RunNamedMouseProc(ServerClient& client, StringId name, std::span<const Value> arguments) {
+    constexpr StringId kNames[] = {FixedName::kClick,     FixedName::kDblClick,  FixedName::kMouseUp,
+                                   FixedName::kMouseDown, FixedName::kMouseDrag, FixedName::kMouseDrop,
+                                   FixedName::kMouseMove, FixedName::kMouseWheel};
+    if (std::ranges::count(kNames, name) == 0) return;
+    const ClientTicket ticket(client);
+    CallClientProc(client, name, arguments);
+    if (name == FixedName::kMouseDrop && ticket.Find()) EnterDropTarget(client, arguments);
+}
+
+void RunMouseCommand(ServerClient& client, const to_server::Command& command) {
+    const bool isNamed = command.kind == CommandKind::kMouseProc;
+    ValueArray arguments;
+    if (!isNamed) arguments.Push(ValueFromClientRef(client, command.source));
+    for (const CommandArgument& argument : command.arguments) {
+        if (isNamed || arguments.size() < kMostMouseArguments) {
+            arguments.Push(ReadCommandArgument(client, argument, kNullValue).Get());
+        }
+    }
+    const RootedSpan rooted(arguments);
+    const auto callWithObject = [&](StringId name) {
+        if (ValueIsTrue(arguments[0])) CallClientProc(client, name, arguments);
+    };
+    switch (command.kind) {
+        case CommandKind::kClick: return callWithObject(FixedName::kClick);
+        case CommandKind::kDblClick: return callWithObject(FixedName::kDblClick);
+        case CommandKind::kMouseDown: return callWithObject(FixedName::kMouseDown);
+        case CommandKind::kMouseUp: return CallClientProc(client, FixedName::kMouseUp, arguments);
+        case CommandKind::kMouseOver: return RunMouseOver(client, arguments);
+        case CommandKind::kMouseProc: return RunNamedMouseProc(client, command.verb, arguments);
+        default: return;
+    }
+}
+
+}  // namespace
+
+void RunClientCommand(ServerClient& client, const to_server::Command& command) {
+    if (!client.GetMobRecord()) return;
+    switch (command.kind) {
+        case CommandKind::kMove:
+        case CommandKind::kMoveAgain: return CallClientProc(client, ProcOfDirection(command.verb));
+        case CommandKind::kVerb: return RunVerb(client, command);
+        default: return RunMouseCommand(client, command);
+    }
+}
+
+void RunTextLine(ServerClient& client, const to_server::TextLine& line) {
+    std::string_view text = AsText(line.bytes);
+    text = text.substr(0, text.find('\0'));
+    for (const char lineEnd : {'\n', '\r'}) {
+        if (text.ends_with(lineEnd)) text.remove_suffix(1);
+    }
+    const OwnedValue held(InternStringValue(text));
+    CallClientProc(client, FixedName::kCommand, std::array{held.Get()});
+}
+
+OwnedValue ReadCommandArgument(const ServerClient& client, const CommandArgument& argument, Value candidates) {
+    switch (argument.kind) {
+        case ArgumentKind::kObject: return OwnedValue(ValueFromClientRef(client, argument.object, candidates));
+        case ArgumentKind::kNumber: return OwnedValue(MakeNumberValue(argument.number));
+        case ArgumentKind::kText: return OwnedValue(MakeStringValue(InternStringFiltered(argument.text)));
+        case ArgumentKind::kRawText: return OwnedValue(InternStringValue(argument.text));
+        case ArgumentKind::kName:
+            return MatchObjectByText({argument.text, InputTypes::FromBits(argument.nameTypes), client.mob.Get()}, candidates).value;
+    }
+    return {};
+}
+
+void SendVerbDefinition(ServerClient& client, ProcId id) {
+    to_client::VerbDefinition definition{.verb = id};
+    if (const Proc* verb = GetProcRecord(id)) {
+        definition = {id, true, StringText(verb->name), StringText(verb->desc), StringText(verb->category), verb->range,
+                      verb->srcKind, verb->flags, verb->invisibility};
+        for (const ArgumentRule rule : RulesOf(*verb)) definition.arguments.push_back({rule.types, rule.range, rule.source});
+        client.knownVerbs.insert(id);
+    }
+    SendToClient(client, std::move(definition));
+}
+
+void AnswerTypedName(ServerClient& client, std::string_view text, InputTypes types, Value candidates, NamePurpose purpose) {
+    const ClientTicket ticket(client);
+    const RootedValue list(candidates);
+    const TypedName name{text, types, client.mob.Get()};
+    if (purpose == NamePurpose::kCompleting) {
+        const std::vector<std::string> names = CollectCompletionNames(name, list.Get());
+        if (ticket.Find()) SendToClient(client, to_client::Completions{{names.begin(), names.end()}});
+        return;
+    }
+    NameMatchResult match = MatchObjectByText(name, list.Get());
+    const RootedValue found(std::move(match.value));
+    if (!ticket.Find()) return;
+    HoldClientValue(client, found.Get());
+    SendToClient(client, to_client::LookupResult{EncodeObjectCode(found.Get()), match.remainingIndex});
+}
+
+void AnswerArgumentName(ServerClient& client, ProcId verb, ObjectCode source, std::span<const CommandArgument> earlier,
+                        std::string_view text, NamePurpose purpose) {
+    if (!GetProcRecord(verb)) return SendGoodbye(client.index, GoodbyeReason::kClosed);
+    const ClientTicket ticket(client);
+    VerbCall call(client, verb, source);
+    const auto wantsMore = [&] { return call.IsAllowed() && !call.IsComplete(); };
+    for (size_t index = 0; index < earlier.size() && wantsMore(); ++index) call.Give(earlier[index]);
+
+    const InputTypes types = wantsMore() ? call.NextRule().types : InputTypes();
+    const RootedValue candidates(wantsMore() ? call.NextCandidates(text, purpose) : OwnedValue());
+    if (ticket.Find()) AnswerTypedName(client, text, types, candidates.Get(), purpose);
+}
+
+}  // namespace orvak::server

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "net/protocol/to_server.h"
+#include "server/players/commands/typed_names.h"
+#include "server/players/server_client.h"
+
+// What a player does: verbs, steps, clicks and typed lines. Whatever the player may not do is dropped in silence. Each
+// may run script code and drop the client.
+
+namespace orvak::server {
+
+void RunClientCommand(ServerClient& client, const to_server::Command& command);
+void RunTextLine(ServerClient& client, const to_server::TextLine& line);
+
+/// The value that the client means, unchecked. A name is looked for among `candidates`.
+OwnedValue ReadCommandArgument(const ServerClient& client, const CommandArgument& argument, Value candidates);
+
+void SendVerbDefinition(ServerClient& client, ProcId verb);
+
+/// Answers with the object that the text names, or with the names that it could be completed to.
+void AnswerTypedName(ServerClient& client, std::string_view text, InputTypes types, Value candidates, NamePurpose purpose);
+
+/// The same for the argument of a verb that follows `earlier`.
+void AnswerArgumentName(ServerClient& client, ProcId verb, ObjectCode source, std::span<const CommandArgument> earlier,
+                        std::string_view text, NamePurpose purpose);
+
+}  // namespace orvak::server

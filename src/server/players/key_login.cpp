@@ -1,0 +1,151 @@
+// Who a new connection says it is.
+
+#include <algorithm>
+
+#include "net/keys/key_coding.h"
+#include "net/keys/key_data.h"
+#include "net/protocol/handshake.h"
+#include "server/model/hosting/host_calls.h"
+#include "server/model/hosting/run_requests.h"
+#include "server/model/tables/strings.h"
+#include "server/players/access_check.h"
+#include "server/players/client_sending.h"
+#include "server/players/client_table.h"
+#include "server/players/commands/topics.h"
+#include "server/players/login.h"
+#include "utils/bytes/checksums.h"
+#include "utils/strings/ascii.h"
+#include "utils/strings/format.h"
+#include "utils/strings/key_forms.h"
+#include "utils/strings/number_text.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::server {
+namespace {
+
+constexpr size_t kLongestKey = 30;
+constexpr char kGenderSeparator = '|';
+constexpr std::string_view kLocalHostKey = "Host";
+
+Gender ParseGender(std::string_view text) {
+    for (const Gender gender : {Gender::kMale, Gender::kFemale, Gender::kPlural}) {
+        if (text == StringText(FixedName::kNeuter + ToUnderlying(gender))) return gender;
+    }
+    return Gender::kNeuter;
+}
+
+bool IsBadKeyName(std::string_view name) {
+    return name.size() > kLongestKey || name.find_first_of("<>\"\\\xFF") != std::string_view::npos ||
+           std::ranges::none_of(name, IsAsciiAlnum);
+}
+
+void NameClient(ServerClient& client, std::string_view key, Gender gender) {
+    client.keyText = key;
+    client.gender = gender;
+    AssignStringId(client.key, InternStringFiltered(key));
+    client.displayKey = StringText(client.key);
+    client.ckey = OwnedValue(MakeStringValue(InternCkeyOf(client.key)));
+}
+
+/// Gives the client if it is still there afterwards.
+ServerClient* AnnounceAndCheckAccess(ServerClient& client) {
+    const ClientTicket ticket(client);
+    HostUserEvent(client.keyText, UserEvent::kLoggingIn);
+    CheckClientAccess(client.index);
+    if (const ServerClient* remaining = ticket.Find()) HostUserEvent(remaining->keyText, UserEvent::kLoggedIn);
+    return ticket.Find();
+}
+
+std::optional<KeyMessage> ReadIdentity(ByteView identity) {
+    if (identity.front() == ToUnderlying(KeyForm::kGuest)) return KeyMessage{"Guest"};
+    return DecodeKeyMessage(identity, StringText(world.settings.key));
+}
+
+void StoreLoginDetails(ServerClient& client, const KeyLogin& login) {
+    client.connectTopic = WithoutTopicMark(login.topic);
+    client.certNumber = login.certNumber;
+    client.effects = login.effects;
+    if (!login.computerId) return;
+    client.computerIdText = ComputerIdText(*login.computerId);
+    client.computerId = Crc32Update(kCrc32Start, client.computerIdText);
+}
+
+bool IsHostsOwnConnection(const ServerClient& client) {
+    return client.link->IsLoopback() &&
+           EqualsNoCase(HostServerPrefs("IsServer", "off", StringText(world.settings.hub), 1), "on");
+}
+
+/// "10.0.0.1" becomes "010.000.000.001", so that no two addresses have the same canonical form.
+std::string PaddedAddress(std::string_view address) {
+    std::string padded;
+    for (const std::string_view number : SplitText(address, '.')) {
+        padded += StrFormat(padded.empty() ? "%03d" : ".%03d", ParseInt32(number).value);
+    }
+    return padded;
+}
+
+bool IsKeyConnected(std::string_view key) {
+    const StringId ckey = FindStringId(ToCkey(key));
+    bool isConnected = false;
+    if (ckey != kNoId) ForEachClient([&](const ServerClient& client) { isConnected |= client.Ckey() == ckey; });
+    return isConnected;
+}
+
+std::string FreeTelnetKey(std::string_view address) {
+    const std::string suffix = " @" + PaddedAddress(address);
+    std::string key = "Telnet" + suffix;
+    for (int attempt = 1; IsKeyConnected(key); ++attempt) key = StrCat("Telnet ", std::to_string(attempt), suffix);
+    return key;
+}
+
+}  // namespace
+
+void HandleKeyMessage(ClientId index, ByteView body) {
+    ServerClient* client = GetServerClient(index);
+    if (!client) return;
+    // A second key could overtake the checks of the first.
+    if (client->key != kNoId) return DropServerClient(index);
+
+    const std::optional<KeyLogin> login = DecodeKeyLogin(body);
+    const std::optional<KeyMessage> identity = login ? ReadIdentity(login->identity) : std::nullopt;
+    if (!identity) return SendGoodbye(index, GoodbyeReason::kCorruptKey);
+    StoreLoginDetails(*client, *login);
+    client->keyStamp = identity->issueStamp;
+
+    const size_t nameEnd = std::min(identity->text.find(kGenderSeparator), identity->text.size());
+    std::string name = identity->text.substr(0, nameEnd);
+    Gender gender = ParseGender(std::string_view(identity->text).substr(std::min(nameEnd + 1, identity->text.size())));
+    if (IsGuestKeyName(name)) {
+        const bool isGenuine = login->computerId && login->guestCheck == GuestCheckValue(*login->computerId);
+        name = isGenuine ? StrFormat("Guest-%u", *client->computerId) : "";
+    }
+    if (IsBadKeyName(name)) return SendGoodbye(index, GoodbyeReason::kCorruptKey);
+
+    if (IsHostsOwnConnection(*client)) {
+        name = kLocalHostKey;
+        gender = Gender::kNeuter;
+    }
+    NameClient(*client, name, gender);
+    AnnounceAndCheckAccess(*client);
+}
+
+void NameTelnetClient(ClientId index) {
+    ServerClient* client = GetServerClient(index);
+    if (!client) return;
+    client->kindBits.Set(ConnectionKind::kTelnet);
+    NameClient(*client, FreeTelnetKey(client->address), Gender::kNeuter);
+    // A terminal has no certificate to show, and so goes straight on once it is allowed in.
+    client->loginState = LoginState::kCertified;
+    AnnounceAndCheckAccess(*client);
+}
+
+void LoginCgiClient(ClientId index, std::string_view key, std::string_view gender) {
+    ServerClient* client = GetServerClient(index);
+    if (!client) return RequestWorldShutdown();
+    client->kindBits.Set(ConnectionKind::kCgi);
+    NameClient(*client, key.empty() ? "guest" : key, ParseGender(gender));
+    client->loginState = LoginState::kCertified;
+    AnnounceAndCheckAccess(*client);
+}
+
+}  // namespace orvak::server

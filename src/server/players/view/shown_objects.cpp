@@ -1,0 +1,184 @@
+#include "server/players/view/shown_objects.h"
+
+#include <algorithm>
+
+#include "server/model/appearances/appearance_lookup.h"
+#include "server/model/map/locations.h"
+#include "server/model/map/turfs.h"
+#include "server/model/tables/lists.h"
+#include "server/model/tables/strings.h"
+#include "server/model/tables/value_text.h"
+#include "server/players/client_lists.h"
+#include "server/players/client_sending.h"
+#include "server/players/client_table.h"
+#include "server/players/commands/client_values.h"
+#include "server/players/file_sending.h"
+#include "server/players/output.h"
+
+namespace orvak::server {
+namespace {
+
+template <typename Present, typename Gone>
+void SendAppearanceOrLoss(ServerClient& client, Value atom) {
+    if (!GetObject(atom)) return SendToClient(client, Gone{atom.datum});
+    SendToClient(client, Present{atom.datum, GetShownAppearanceId(atom)});
+}
+
+template <int kDepthLeft>
+to_client::ShownValue<kDepthLeft> Describe(Value value, ValueArray& texts) {
+    if (value.Is(ValueTag::kDatum) || value.Is(ValueTag::kInternalObject)) {
+        const Value picture = ResourceOfObject(value);
+        value = picture.IsNull() ? MakeStringValue(ValueDisplayStringId(value)) : picture;
+    }
+    if (IsAtomTag(value.tag)) {
+        const Movable* movable = GetMovable(value);
+        return {value.tag, value.datum, movable ? movable->serial : uint16_t{0}, GetShownAppearanceId(value)};
+    }
+    if (value.IsNumber() || value.Is(ValueTag::kResource)) return {value.tag, value.datum};
+    if (value.IsString()) {
+        texts.Push(value);
+        return {.tag = value.tag, .text = StringText(value.datum)};
+    }
+
+    to_client::ShownValue<kDepthLeft> shown;
+    if constexpr (kDepthLeft > 0) {
+        if (!IsListTag(value.tag)) return shown;
+        shown.tag = ValueTag::kList;
+        ValueArray items = ItemsOf(value);
+        const RootedSpan rooted(items);
+        for (const Value& item : items) shown.items.push_back(Describe<kDepthLeft - 1>(item, texts));
+    }
+    return shown;
+}
+
+ValueBag* BagOfList(Value list) {
+    ServerClient* client = GetClientOfValue(list);
+    return !client ? nullptr : list.Is(ValueTag::kClientScreen) ? &client->screen : &client->images;
+}
+
+void MarkListChanged(Value list) {
+    GetClientOfValue(list)->updateFlags.Set(list.Is(ValueTag::kClientScreen)
+                                                ? ClientUpdates{ClientUpdate::kScreen, ClientUpdate::kViewBox}
+                                                : ClientUpdate::kImages);
+}
+
+std::optional<to_client::FlickTarget> FlickTargetOf(Value object) {
+    switch (object.tag) {
+        case ValueTag::kMob: return to_client::FlickTarget::kMob;
+        case ValueTag::kTurf: return to_client::FlickTarget::kTurf;
+        case ValueTag::kObj: return to_client::FlickTarget::kObj;
+        case ValueTag::kArea: return to_client::FlickTarget::kArea;
+        case ValueTag::kImage: return to_client::FlickTarget::kImage;
+        default: return std::nullopt;
+    }
+}
+
+std::optional<to_client::Flick> FlickOfSource(Value source, Value object) {
+    using enum to_client::FlickSource;
+    if (source.IsString()) return to_client::Flick{kState, StringText(source.datum), IconOfValue(object)};
+    if (const Value icon = ResourceOfObject(source); !icon.IsNull()) return to_client::Flick{kIcon, {}, icon.datum};
+    const PooledAppearance* look = GetValueAppearance(source);
+    return look ? std::optional(to_client::Flick{kStateAndIcon, StringText(look->iconState), look->icon}) : std::nullopt;
+}
+
+void SendToWatchers(const Message& message, std::initializer_list<Value> objects) {
+    ForEachClient([&](ServerClient& client) {
+        const auto isKnown = [&](Value object) { return ClientKnowsObject(client, object); };
+        if (client.IsLoggedIn() && std::ranges::any_of(objects, isKnown)) SendToClient(client, message);
+    });
+}
+
+}  // namespace
+
+bool ClientKnowsObject(const ServerClient& client, Value object) {
+    if (object.Is(ValueTag::kArea) || object == client.AsValue()) return true;
+    if (client.screen.Contains(object) || client.images.Contains(object)) return true;
+    const std::optional<TurfPoint> point = IsAtomTag(object.tag) ? TurfValueToXYZ(GetValueTurf(object)) : std::nullopt;
+    return point && point->z == client.view.level && client.view.window.Contains(point->x, point->y);
+}
+
+void SendAtomAppearance(ServerClient& client, Value atom) {
+    using namespace to_client;
+    if (atom.Is(ValueTag::kMob)) SendAppearanceOrLoss<MobAppearance, MobGone>(client, atom);
+    if (atom.Is(ValueTag::kObj)) SendAppearanceOrLoss<ObjAppearance, ObjGone>(client, atom);
+    if (atom.Is(ValueTag::kArea)) SendAppearanceOrLoss<AreaAppearance, AreaGone>(client, atom);
+}
+
+void ShowImageToClient(ServerClient& client, Value image) {
+    const Image* record = GetImage(image.datum);
+    if (!record || !client.images.Add(image)) return;
+    to_client::ShowImage message{image.datum, GetValueAppearanceId(image), EncodeObjectCode(record->loc)};
+    if (record->visual) {
+        for (const Value shown : record->visual->visContents) message.visContents.push_back({shown.tag, shown.datum});
+    }
+    if (client.IsLoggedIn()) SendToClient(client, std::move(message));
+}
+
+to_client::ShownValue<> DescribeValue(Value value, ValueArray& texts) {
+    return Describe<2>(value, texts);
+}
+
+std::vector<Value> ClientListItems(Value list) {
+    std::vector<Value> items;
+    if (ValueBag* bag = BagOfList(list)) {
+        for (const ValueBag::Item& item : bag->Items()) items.push_back(item.key);
+    }
+    return items;
+}
+
+bool ClientListHas(Value list, Value item) {
+    const ValueBag* bag = BagOfList(list);
+    return bag && bag->Contains(item);
+}
+
+bool AddToClientList(Value list, Value item) {
+    ServerClient* client = GetClientOfValue(list);
+    const bool isScreen = list.Is(ValueTag::kClientScreen);
+    if (!client || !(isScreen ? IsMovableTag(item.tag) : item.Is(ValueTag::kImage))) return false;
+    MarkListChanged(list);
+    if (isScreen) {
+        client->screen.Add(item);
+    } else {
+        ShowImageToClient(*client, item);
+    }
+    return true;
+}
+
+void RemoveFromClientList(Value list, Value item) {
+    if (!ClientListHas(list, item)) return;
+    MarkListChanged(list);
+    BagOfList(list)->Remove(item);
+}
+
+void Flick(Value state, Value object) {
+    std::optional<to_client::Flick> flick = FlickOfSource(state, object);
+    const std::optional<to_client::FlickTarget> targetKind = FlickTargetOf(object);
+    if (!flick || !targetKind) return;
+    flick->targetKind = *targetKind;
+    flick->target = object.datum;
+    if (const Movable* movable = GetMovable(object)) flick->serial = movable->serial;
+    SendToWatchers(EncodeMessage(*flick), {object});
+}
+
+void SendMissile(Value start, Value end, AppearanceId appearance) {
+    using enum to_client::MissileTarget;
+    const std::optional<TurfPoint> from = TurfValueToXYZ(GetValueTurf(start));
+    const std::optional<TurfPoint> to = TurfValueToXYZ(GetValueTurf(end));
+    if (!from || !to) return;
+    const auto wire = [](int coordinate) { return static_cast<uint16_t>(coordinate); };
+    const to_client::Missile missile{
+        .appearance = appearance,
+        .startX = wire(from->x),
+        .startY = wire(from->y),
+        .startZ = wire(from->z),
+        .targetKind = end.Is(ValueTag::kMob) ? kMob : end.Is(ValueTag::kObj) ? kObj : kPlace,
+        .target = end.datum,
+        .endX = wire(to->x),
+        .endY = wire(to->y),
+        .endZ = wire(to->z),
+        .packedStart = PackValue(start),
+    };
+    SendToWatchers(EncodeMessage(missile), {GetTurfAt(*from), GetTurfAt(*to)});
+}
+
+}  // namespace orvak::server

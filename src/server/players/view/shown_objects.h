@@ -1,0 +1,23 @@
+#pragma once
+
+#include "net/protocol/to_client.h"
+#include "server/model/tables/value_array.h"
+#include "server/players/server_client.h"
+
+// Single objects as a client is told of them.
+
+namespace orvak::server {
+
+/// Whether the object is in the client's window, on its screen or among its images.
+bool ClientKnowsObject(const ServerClient& client, Value object);
+
+/// The appearance of an obj, mob or area, or word that it is gone.
+void SendAtomAppearance(ServerClient& client, Value atom);
+
+/// Adds the image to the client's, and sends it if it is new to them.
+void ShowImageToClient(ServerClient& client, Value image);
+
+/// A datum is shown as its picture or its text, which may run script code. `texts` keeps what the result points to.
+to_client::ShownValue<> DescribeValue(Value value, ValueArray& texts);
+
+}  // namespace orvak::server
