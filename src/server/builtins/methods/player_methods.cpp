@@ -28,7 +28,7 @@ void PlaceOnMap(const RootedValue& mob) {
     const auto isNowhere = [&] { return mob->Is(ValueTag::kMob) && ValueIsFalse(GetMob(mob->datum)->loc); };
     for (TurfId turf = 0; turf < world.map.extent.TurfCount() && isNowhere(); ++turf) {
         const PooledAppearance* look = GetValueAppearance(MakeTurfValue(turf));
-        const bool isOpen = look && !look->flags.Has(AppearanceFlag::kDensity);
+        const bool isOpen = look && !look->flags.Has(AppearanceFlag::kDense);
         if (isOpen && CallMoveWithLoc(mob.Get(), mob.Get(), MakeTurfValue(turf))) return;
     }
 }
@@ -91,7 +91,8 @@ OwnedValue SetViewSize(MethodCall& call) {
 
 OwnedValue PassMouseProcOn(MethodCall& call) {
     if (!IsAtomTag(call[0].tag)) return {};
-    return OwnedValue::Adopt(CallProcByName(call.Usr(), kServerQuery, call.Name(), call[0], call.Arguments().subspan(1)));
+    return OwnedValue::Adopt(
+        CallProcByName(call.Usr(), kServerQuery, call.Name(), call[0], call.Arguments().subspan(1)));
 }
 
 constexpr BuiltinMethod MouseProc(StringId name, uint32_t sinceVersion = 0) {

@@ -46,8 +46,8 @@ Axes DescribeAxes(const ClientView& view, TurfPoint eye) {
         axis.eyeOffset = static_cast<int>(step) + (pixels - axis.tilePixels) / 2;
     };
     const bool isOnMap = movable && movable->IsOnTurf();
-    measure(axes.x, isOnMap ? movable->stepX : 0, isOnMap ? movable->bounds.size.width : axes.x.tilePixels);
-    measure(axes.y, isOnMap ? movable->stepY : 0, isOnMap ? movable->bounds.size.height : axes.y.tilePixels);
+    measure(axes.x, isOnMap ? movable->stepX : 0, isOnMap ? movable->bounds.size.w : axes.x.tilePixels);
+    measure(axes.y, isOnMap ? movable->stepY : 0, isOnMap ? movable->bounds.size.h : axes.y.tilePixels);
     return axes;
 }
 
@@ -262,7 +262,8 @@ void ClientViewScan(ServerClient& client, TurfPoint centre) {
     MarkAllStale(view.seen);
 
     const PixelOffsets& own = client.pixelOffsets;
-    const ViewWindow window{view.width / 2, view.height / 2, {view.offsetX + own.x, view.offsetY + own.y}, {own.w, own.z}};
+    const ViewWindow window{
+        view.width / 2, view.height / 2, {view.offsetX + own.x, view.offsetY + own.y}, {own.w, own.z}};
     for (const AtomSets* chunk : world.grid.ChunksIn(ClientViewPixelRect(window, centre), centre.z)) {
         view.seen.Merge(*chunk);
         for (const auto& [kind, movables] : {std::pair(ValueTag::kObj, &chunk->objs), {ValueTag::kMob, &chunk->mobs}}) {
