@@ -1,12 +1,12 @@
 // Texts with embedded values, `<<` and `>>`, and the statements that end a proc or the world.
 
-#include ""
 #include "server/interpreter/operation.h"
 #include "server/model/hosting/run_requests.h"
 #include "server/model/tables/value_text.h"
 #include "server/procs/builtin_calls.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/proc_lookup.h"
+#include "world_format/var_reference.h"
 
 namespace orvak::server {
 namespace {
