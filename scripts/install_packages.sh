@@ -12,6 +12,7 @@ build=(
 test=(
     curl
     gzip
+    telnet
     unzip
     zip
 )

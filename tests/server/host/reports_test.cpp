@@ -1,0 +1,79 @@
+#include <gmock/gmock.h>
+
+#include "support/stream_peer.h"
+#include "support/test_server.h"
+
+namespace orvak::server {
+namespace {
+
+using testing::ContainsRegex;
+using testing::HasSubstr;
+
+constexpr char kWorld[] = R"(
+/world/maxx = 3
+/world/maxy = 2
+/proc/Nap()
+	set waitfor = 0
+	sleep(99999)
+/world/New()
+	Nap()
+	Nap()
+/world/Topic()
+	return 1
+/client/Command(line as command_text)
+/mob/Login()
+	src << "in"
+)";
+
+class ReportingServer : public test::TestServer {
+public:
+    std::string status;
+    std::string profile;
+    std::vector<NetworkProfileInfo> connections;
+
+private:
+    void StatusReport_SIO(std::string_view text) override { status = text; }
+    void ProfileResults_SIO(bool profiling, std::span<const ProfileInfo> procs) override {
+        profile = profiling ? "on" : "off";
+        for (const ProfileInfo& proc : procs) profile += " " + std::string(proc.path);
+    }
+    void NetworkProfileResults_SIO(std::span<const NetworkProfileInfo> all) override {
+        connections.assign(all.begin(), all.end());
+    }
+};
+
+TEST(Reports, DescribeAWorldWithoutPlayers) {
+    ReportingServer server;
+    server.Start(kWorld);
+    server.RequestStatus();
+    EXPECT_EQ(server.status, "Connections: \nRun Time: 0s\nSleeping procs:\n/proc/Nap 2\n");
+    EXPECT_THAT(
+        std::string(server.GetServerMemUsage()),
+        ContainsRegex("^Server mem usage:\nprototypes:\n\tobj: .*\tmap: [^\n]*B \\(3,2,1\\)\nobjects:\n\tmobs: "));
+
+    server.RequestServerProfile(std::nullopt, false);
+    EXPECT_EQ(server.profile, "on");
+    server.SendWorldTopicMsg("");
+    server.RequestServerProfile(std::nullopt, false);
+    EXPECT_EQ(server.profile, "on /world/Topic");
+    server.RequestServerProfile("off", true);
+    EXPECT_EQ(server.profile, "off");
+}
+
+TEST(Reports, DescribeConnections) {
+    ReportingServer server;
+    server.Start(kWorld, {"-ip 127.0.0.1"}, "0");
+    test::TerminalPeer player(server.GetServerPort(), "127.0.0.2");
+    ASSERT_TRUE(player.Await("in"));
+
+    server.PrintNetworkDiagnostics();
+    EXPECT_THAT(server.log, HasSubstr("Users:\n   Telnet @127.000.000.002\n      inactivity: "));
+    server.RequestNetworkProfile();
+    ASSERT_EQ(server.connections.size(), 1u);
+    EXPECT_EQ(server.connections[0].address, "127.0.0.2");
+    EXPECT_EQ(server.connections[0].bytesReceived, 2u);
+    EXPECT_GT(server.connections[0].bytesSent, 2u);
+}
+
+}  // namespace
+}  // namespace orvak::server

@@ -1,0 +1,417 @@
+// People play a hosted world, over real sockets on loopback.
+
+#include <gmock/gmock.h>
+
+#include <list>
+#include <random>
+
+#include "net/links/net_file.h"
+#include "server/host/access_lists.h"
+#include "server/links/world_port.h"
+#include "server/model/tables/strings.h"
+#include "server/model/world.h"
+#include "server/players/client_table.h"
+#include "support/scripted_client.h"
+#include "support/test_server.h"
+#include "utils/settings/settings.h"
+
+namespace orvak::server {
+namespace {
+
+using namespace std::string_literals;
+using test::ScriptedClient;
+using test::StreamPeer;
+using test::TelnetProgram;
+using test::TerminalPeer;
+using testing::HasSubstr;
+
+constexpr char kWorld[] = R"qx(
+/world
+	maxx = 3
+	maxy = 3
+
+/world/Topic(text)
+	return text == "name" ? "tavern" : ..()
+
+/client/Command(line as command_text)
+	switch(line)
+		if("") return
+		if("name") mob.Rename()
+		if("drink") mob.Drink()
+		if("pick") mob << "picked [input(mob, "Which?") in list("ale", "mead")]"
+		if("quit") del src
+		if("gush") mob.Gush()
+		else mob.say(line)
+
+/client/AllowUpload(name, size)
+	return name == "good.txt"
+
+/mob
+	var/drinks = 0
+
+	Login()
+		loc = locate(2, 2, 1)
+		oviewers(src) << "A stranger arrives."
+		src << "Welcome, [key]."
+	Logout()
+		oviewers(src) << "[name] leaves."
+		del src
+
+	verb/say(words as text)
+		viewers(src) << "[name] says: [words]"
+	verb/give(count as num, mob/guest as mob in view())
+		src << "gave [count] to [guest.key]"
+	verb/ask()
+		src << "answered [input(src, "How many?") as num]"
+	verb/show(thing as anything)
+		src << "shown [thing]"
+
+	proc/Rename()
+		name = input(src, "Your name?") as text
+		if(fexists("[name].sav"))
+			var/savefile/saved = new("[name].sav")
+			saved["drinks"] >> drinks
+		src << "[name] has had [drinks]."
+	proc/Drink()
+		if(alert(src, "Another?", "Bar", "No", "Yes") != "Yes") return
+		var/savefile/saved = new("[name].sav")
+		saved["drinks"] << ++drinks
+		src << "Cheers."
+	proc/Gush()
+		var/word = "x"
+		for(var/i in 1 to 19) word += word
+		for(var/i in 1 to 100) src << word
+
+/mob/keeper/verb/close_up()
+	world << "closed"
+)qx";
+
+constexpr std::string_view kPingTopic("\x00\x83\x00\x0B\x00\x00\x00\x00\x00?ping\x00", 15);
+
+ProcId VerbId(std::string_view path) {
+    for (ProcId id = 0; id < world.procs.size(); ++id) {
+        if (GetProcRecord(id) && StringText(GetProcRecord(id)->path) == path) return id;
+    }
+    ADD_FAILURE() << "no " << path;
+    return kNoId;
+}
+
+to_server::Command Verb(std::string_view path, ObjectCode source, std::vector<CommandArgument> arguments = {}) {
+    return {.verb = VerbId(path), .source = source, .arguments = std::move(arguments)};
+}
+
+CommandArgument Text(std::string_view text) {
+    return {.kind = ArgumentKind::kText, .text = text};
+}
+
+CommandArgument Number(float number) {
+    return {.kind = ArgumentKind::kNumber, .number = number};
+}
+
+class HostedWorld : public testing::Test {
+protected:
+    HostedWorld() {
+        worldFile = test::CompileWorld(server.folder, kWorld);
+        Start();
+    }
+
+    void Start() {
+        server.StartFile(worldFile, {"-ip 127.0.0.1", "-safe", "-speed 1000"}, "0");
+        port = server.GetServerPort();
+    }
+
+    /// Nothing is left of the old server but its files.
+    void Restart() {
+        server.CloseServer();
+        FreeConfig();
+        ForgetAccessLists();
+        WatchAccessLists();
+        Start();
+    }
+
+    bool AdmitsTerminal(const char* address) const { return TerminalPeer(port, address).Await("Welcome"); }
+
+    bool AnswersTopic(const char* address) const {
+        StreamPeer asker(port, address);
+        asker.Write(kPingTopic);
+        return asker.AwaitBytes(1);
+    }
+
+    static bool AwaitClientCount(uint32_t count) {
+        return test::RunLoopUntil([&] { return ClientCount() == count; });
+    }
+
+    test::TestServer server;
+    std::string worldFile;
+    uint32_t port = 0;
+};
+
+TEST_F(HostedWorld, ATerminalChoosesFromAListAndLogsInAgainAfterAReboot) {
+    TerminalPeer player(port);
+    player.Type("pick");
+    ASSERT_TRUE(player.Await("Which? ")) << player.received;
+    player.Type("wine");
+    ASSERT_TRUE(player.Await("Possible entries: ale   mead")) << player.received;
+    player.Type("MEAD");
+    ASSERT_TRUE(player.Await("picked mead")) << player.received;
+
+    player.Type("name");
+    ASSERT_TRUE(player.Await("Your name? "));
+    server.RebootWorld();
+    ASSERT_TRUE(player.Await("Welcome, Telnet @")) << player.received;
+    player.Type("back");
+    EXPECT_TRUE(player.Await("says: back"));
+    EXPECT_EQ(server.GetServerPort(), port);
+}
+
+TEST_F(HostedWorld, ANativeGuestRunsVerbsAndAnswersAPrompt) {
+    ScriptedClient guest(port);
+    ASSERT_TRUE(guest.LogIn());
+    ASSERT_TRUE(guest.AwaitText("Welcome, Guest-"));
+
+    guest.Send(Verb("/mob/verb/give", guest.mob, {Number(3), {.object = guest.mob}}));
+    EXPECT_THAT(guest.TakeTexts(), HasSubstr("gave 3 to Guest-"));
+
+    guest.Send(Verb("/mob/verb/ask", guest.mob));
+    const auto prompt = guest.Next<to_client::Prompt>().value();
+    EXPECT_EQ(prompt.question, "How many?");
+    guest.Send(to_server::PromptAnswer{Number(7), prompt.request});
+    EXPECT_TRUE(guest.AwaitText("answered 7"));
+
+    server.RebootWorld();
+    ASSERT_TRUE(guest.Next<to_client::Reconnect>());
+    ASSERT_TRUE(guest.LogIn());
+    guest.Send(to_server::Quit{});
+    EXPECT_TRUE(guest.Next<to_client::QuitAck>());
+    EXPECT_TRUE(guest.AwaitEnd());
+    EXPECT_EQ(server.log, "");
+}
+
+TEST_F(HostedWorld, ARawTopicIsAnsweredEvenAfterAHalfClose) {
+    StreamPeer asker(port);
+    asker.Write(kPingTopic);
+    asker.EndOutput();
+    ASSERT_TRUE(asker.AwaitEnd());
+    EXPECT_EQ(asker.received, "\x00\x83\x00\x05\x2A\x00\x00\x80\x3F"s);
+}
+
+TEST_F(HostedWorld, AHelloMustComeOnceAndFromAVersionThatFits) {
+    const std::tuple<Hello, GoodbyeReason, uint32_t> cases[] = {
+        {{.version = 489}, GoodbyeReason::kClientTooOld, 490},
+        {{.oldestServerVersion = 516}, GoodbyeReason::kServerTooOld, 516},
+    };
+    for (const auto& [hello, reason, neededVersion] : cases) {
+        ScriptedClient client(port);
+        client.SendHello(hello);
+        const auto goodbye = client.Next<to_client::Goodbye>().value();
+        EXPECT_EQ(goodbye.reason, reason);
+        EXPECT_EQ(goodbye.neededVersion, neededVersion);
+    }
+
+    ScriptedClient client(port);
+    ASSERT_TRUE(client.ShakeHands());
+    client.SendMessage(EncodeHello({}));
+    EXPECT_EQ(client.AwaitGoodbye(), GoodbyeReason::kKilled);
+    EXPECT_THAT(server.log, HasSubstr("Unexpected message 1,"));
+}
+
+TEST_F(HostedWorld, ForgeriesFail) {
+    ScriptedClient victim(port);
+    ScriptedClient forger(port);
+    ASSERT_TRUE(victim.LogIn(1) && forger.LogIn(2));
+    forger.TakeTexts();
+
+    const StringId secret = InternString("/etc/passwd");
+    const auto packed = [](ValueTag tag, uint32_t id) {
+        return ObjectCode{ObjectCodeKind::kPackedValue, uint32_t{ToUnderlying(tag)} << ObjectCode::kTagShift | id};
+    };
+    const to_server::Command forgeries[] = {
+        Verb("/mob/verb/say", victim.mob, {Text("I am a fool")}),
+        Verb("/mob/keeper/verb/close_up", forger.mob),
+        Verb("/mob/proc/Gush", forger.mob),
+        Verb("/mob/verb/give", forger.mob, {Text("many"), {.object = forger.mob}}),
+        Verb("/mob/verb/give", forger.mob, {Number(1), {.object = {ObjectCodeKind::kMob, 5000}}}),
+        Verb("/mob/verb/say", forger.mob, {{.object = {ObjectCodeKind::kString, secret}}}),
+        Verb("/mob/verb/show", forger.mob, {{.object = packed(ValueTag::kFile, secret)}}),
+        Verb("/mob/verb/show", forger.mob, {{.object = packed(ValueTag::kWorld, 0)}}),
+    };
+    for (const to_server::Command& forgery : forgeries) {
+        forger.Send(forgery);
+        EXPECT_EQ(forger.TakeTexts(), "") << &forgery - forgeries;
+    }
+
+    victim.Send(Verb("/mob/verb/ask", victim.mob));
+    const uint32_t request = victim.Next<to_client::Prompt>().value().request;
+    forger.Send(to_server::PromptAnswer{Number(666), request});
+    forger.TakeTexts();
+    victim.Send(to_server::PromptAnswer{Number(7), request});
+    ASSERT_TRUE(victim.AwaitText("answered "));
+    EXPECT_EQ(victim.TakeTexts(), "7\n");
+    EXPECT_EQ(server.log, "");
+}
+
+Message FileHeader(MessageType type, std::string_view name) {
+    NetMsg packet(type);
+    for (const uint32_t field : {0x1234u, kNoFileId, 0u, 2u}) packet.PutLong(field);
+    packet.PutByte(true);
+    packet.PutLong(5);
+    packet.PutByte(0);
+    packet.PutString(name);
+    packet.PutString("");
+    return {type, {packet.Body().begin(), packet.Body().end()}};
+}
+
+TEST_F(HostedWorld, MessagesBeforeLoginEndTheConnection) {
+    ScriptedClient witness(port);
+    ASSERT_TRUE(witness.LogIn());
+    witness.TakeTexts();
+    const Message messages[] = {
+        EncodeMessage(Verb("/mob/verb/say", witness.mob, {Text("early")})),
+        EncodeMessage(to_server::TextLine{AsBytes("early\r\n")}),
+        EncodeMessage(to_server::ResourcesReady{}),
+        EncodeMessage(to_server::RebootRequest{}),
+        FileHeader(MessageType::kUpload, "good.txt"),
+        FileHeader(MessageType::kShortUpload, "good.txt"),
+        FileHeader(MessageType::kTopicFile, "good.txt"),
+        FileHeader(MessageType::kRequestedFile, ""),
+    };
+    for (const Message& message : messages) {
+        for (const bool shakesHands : {false, true}) {
+            ScriptedClient early(port);
+            ASSERT_TRUE(!shakesHands || early.ShakeHands());
+            early.SendMessage(message);
+            ASSERT_TRUE(early.AwaitEnd());
+            EXPECT_EQ(early.received, "") << ToUnderlying(message.type);
+        }
+    }
+    EXPECT_EQ(witness.TakeTexts(), "");
+}
+
+TEST_F(HostedWorld, AnUploadNeedsTheWorldsConsent) {
+    struct UploadControl {
+        uint32_t crc, pid;
+        FileControl code;
+    };
+    ScriptedClient guest(port);
+    ASSERT_TRUE(guest.LogIn());
+    const auto answerTo = [&](std::string_view name) {
+        guest.SendMessage(FileHeader(MessageType::kUpload, name));
+        const auto control = guest.Next<OpaqueBody<MessageType::kUpload>>().value();
+        return static_cast<FileControl>(control.bytes[offsetof(UploadControl, code)]);
+    };
+    EXPECT_EQ(answerTo("bad.txt"), FileControl::kCancel);
+    EXPECT_EQ(guest.Next<to_client::UploadStored>().value().value, kNoId);
+    EXPECT_EQ(answerTo("good.txt"), FileControl::kRequest);
+}
+
+TEST_F(HostedWorld, BansByKeyAddressAndRangeOutlastARestartAndCanBeLifted) {
+    const std::pair<const char*, const char*> bans[] = {
+        {"Telnet @127.000.000.002", "127.0.0.2"},
+        {"$127.0.0.3", "127.0.0.3"},
+        {"$127.0.0.16-31", "127.0.0.20"},
+    };
+    for (const auto& [ban, address] : bans) {
+        TerminalPeer player(port, address);
+        ASSERT_TRUE(player.Await("Welcome"));
+        server.SetBanInfo(ban, "message=Out");
+        EXPECT_TRUE(player.AwaitEnd()) << ban;
+    }
+
+    Restart();
+    EXPECT_TRUE(AdmitsTerminal("127.0.0.32"));
+    ScriptedClient native(port, "127.0.0.21");
+    ASSERT_TRUE(native.ShakeHands());
+    native.SendGuestKey(1);
+    EXPECT_TRUE(native.AwaitText("Banned by host:\nOut"));
+    EXPECT_EQ(native.AwaitGoodbye(), GoodbyeReason::kAccessDenied);
+
+    for (const auto& [ban, address] : bans) {
+        EXPECT_FALSE(AdmitsTerminal(address)) << ban;
+        server.SetBanInfo(ban, std::nullopt);
+    }
+    Restart();
+    for (const auto& [ban, address] : bans) EXPECT_TRUE(AdmitsTerminal(address)) << ban;
+}
+
+TEST_F(HostedWorld, AFloodIsCutOff) {
+    int answered = 0;
+    while (answered < 1000 && AnswersTopic("127.0.0.2")) ++answered;
+    EXPECT_LT(answered, 200);
+    EXPECT_THAT(server.log, HasSubstr("Banned IP address 127.0.0.2 for this session for denial of service attempt\n"));
+    EXPECT_FALSE(AdmitsTerminal("127.0.0.2"));
+    EXPECT_TRUE(AnswersTopic("127.0.0.3"));
+    for (int round = 0; round < 250; ++round) ASSERT_TRUE(AnswersTopic("127.0.0.1"));
+
+    TerminalPeer typist(port, "127.0.0.4");
+    ASSERT_TRUE(typist.Await("Welcome"));
+    std::string lines;
+    for (int line = 0; line < 20000; ++line) lines += "\r\n";
+    typist.Write(lines);
+    EXPECT_TRUE(typist.AwaitEnd());
+}
+
+TEST_F(HostedWorld, AnAddressHasFiveTerminalsAtMost) {
+    std::list<TerminalPeer> five;
+    while (five.size() < 5) ASSERT_TRUE(five.emplace_back(port).Await("Welcome"));
+    EXPECT_FALSE(AdmitsTerminal("127.0.0.1"));
+    EXPECT_TRUE(AdmitsTerminal("127.0.0.2"));
+}
+
+TEST_F(HostedWorld, GarbageOnOneLinkLeavesTheOthersInPeace) {
+    TerminalPeer bystander(port);
+    ASSERT_TRUE(bystander.Await("Welcome"));
+    std::mt19937 random(1);
+    const auto noise = [&](size_t length) {
+        std::string bytes(length, '\0');
+        for (char& byte : bytes) byte = static_cast<char>(random() % 3 == 0 ? 0 : random());
+        return bytes;
+    };
+
+    for (const char* opening : {"", "\xFF", "\r\n", "GET ", "<", "\xFE\xFE", "\b\b"}) {
+        StreamPeer vandal(port, "127.0.0.2");
+        vandal.Write(opening + noise(3000));
+        vandal.EndOutput();
+        ASSERT_TRUE(vandal.AwaitEnd());
+    }
+    for (uint16_t type = 2; type <= ToUnderlying(MessageType::kRender); ++type) {
+        ScriptedClient vandal(port, "127.0.0.1");
+        ASSERT_TRUE(vandal.LogIn());
+        if (MessageType{type} == MessageType::kRebootRequest) continue;  // Which a local player may ask for.
+        for (const size_t length : {40, 9, 0}) vandal.SendMessage({MessageType{type}, AsBytes(noise(length))});
+        vandal.EndOutput();
+        ASSERT_TRUE(vandal.AwaitEnd()) << type;
+    }
+
+    ASSERT_TRUE(AwaitClientCount(1));
+    bystander.Type("still here");
+    EXPECT_TRUE(bystander.Await("says: still here"));
+}
+
+TEST_F(HostedWorld, AStalledReaderIsCutOffAndDelaysNobody) {
+    TerminalPeer bystander(port);
+    TerminalPeer stalled(port, "127.0.0.2");
+    ASSERT_TRUE(bystander.Await("Welcome") && stalled.Await("Welcome"));
+    stalled.Type("gush");
+    EXPECT_TRUE(bystander.Await("leaves."));
+    bystander.Type("still here");
+    EXPECT_TRUE(bystander.Await("says: still here"));
+}
+
+TEST_F(HostedWorld, ASilentClientIsPingedAndThenDropped) {
+    ScriptedClient guest(port);
+    TerminalPeer terminal(port);
+    ASSERT_TRUE(guest.LogIn() && terminal.Await("Welcome"));
+    CheckClients();
+    CheckClients();
+    ASSERT_TRUE(guest.Next<to_client::Ping>());
+    guest.TakeTexts();
+    CheckClients();
+    CheckClients();
+    EXPECT_EQ(ClientCount(), 2u);
+    CheckClients();
+    EXPECT_EQ(guest.AwaitGoodbye(), GoodbyeReason::kTimedOut);
+    EXPECT_EQ(ClientCount(), 1u);
+}
+
+}  // namespace
+}  // namespace orvak::server

@@ -1,0 +1,151 @@
+#include <gmock/gmock.h>
+
+#include <utility>
+
+#include "net/protocol/to_server.h"
+#include "server/links/telnet/telnet_input.h"
+#include "server/links/telnet/telnet_session.h"
+#include "server/links/telnet/telnet_text_printer.h"
+#include "support/debug_recorder.h"
+
+namespace orvak::server {
+namespace {
+
+using namespace std::string_literals;
+using testing::HasSubstr;
+using Lines = std::vector<std::string>;
+
+Lines TypeInPieces(TelnetInput& input, std::string_view bytes, size_t pieceSize) {
+    Lines lines;
+    for (size_t start = 0; start < bytes.size(); start += pieceSize) {
+        input.Feed(bytes.substr(start, pieceSize));
+        while (auto line = input.TakeLine()) lines.push_back(*line);
+    }
+    return lines;
+}
+
+TEST(TelnetInput, GivesTheSameLinesHoweverTheBytesArrive) {
+    const std::pair<std::string, Lines> cases[] = {
+        {"ab\bc\r\nnext\r\nunfinished", {"ac", "next"}},
+        {"\bone\r\0two\r\0"s, {"one", "two"}},
+        {"one\n\ntwo\n", {"one", "", "two"}},
+        {"one\r\n\btwo\r\n", {"one", "two"}},
+        {"a\xFF\xFB\x1F-\xFF\xF1z\r\n", {"a-z"}},
+        {"a\xFF\xFF\xFDz\r\n", {"a\xFF\xFDz"}},
+    };
+    for (const auto& [bytes, lines] : cases) {
+        for (size_t pieceSize = 1; pieceSize <= bytes.size(); ++pieceSize) {
+            TelnetInput input;
+            EXPECT_EQ(TypeInPieces(input, bytes, pieceSize), lines) << bytes << " in pieces of " << pieceSize;
+        }
+    }
+}
+
+TEST(TelnetInput, ReadsTheWindowWidthAndReportsABrokenSubnegotiation) {
+    test::DebugRecorder bugs;
+    TelnetInput input;
+    EXPECT_EQ(TypeInPieces(input, "\xFF\xFA\x1F\x01\xFF\xFF\0\x2B\xFF\xF0hi\n"s, 1), Lines{"hi"});
+    EXPECT_EQ(input.TakeWindowWidth(), 511);
+    EXPECT_EQ(bugs.Take(), "");
+
+    EXPECT_EQ(TypeInPieces(input, "\xFF\xFA\x18xyz\n", 1), Lines{"yz"});
+    EXPECT_THAT(bugs.Take(), HasSubstr("TELNET SB incorrectly terminated\n"));
+}
+
+std::string Render(std::string_view text, uint16_t width = 20) {
+    TelnetTextPrinter printer;
+    printer.SetWindowWidth(width);
+    printer.PrintText(text);
+    return printer.GetOutput();
+}
+
+TEST(TelnetTextPrinter, WrapsAlignsAndStyles) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"one two three four five six\n", "one two three four \nfive six\n"},
+        {"12345678901234567890 next\n", "12345678901234567890\nnext\n"},
+        {"a 1234567890123456789012345\n", "a 1234567890123456789012345\n"},
+        {"<b>1234567890</b> 123456789\n", "\x1B[1m1234567890\x1B[22m 123456789\n"},
+        {"<a href='?go'>go</a>", "\x1B[4mgo\x1B[24m"},
+        {"<a href='http://a.b'>go</a>", "\x1B[4mgo\x1B[24m [http://a.b]"},
+        {"<a href='http://a.b/c'>a.b</a>", "\x1B[4ma.b\x1B[24m"},
+        {"<font color=#f0f>x</font>", "\x1B[37;40m\x1B[J\x1B[35mx\x1B[37m"},
+        {"<p align=right>1234567890</p>", "        1234567890\n"},
+        {"<center>1234567890</center>", "     1234567890\n"},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_THAT(Render(text), HasSubstr(shown)) << text;
+    EXPECT_LT(Render("<p style='margin-left: 999999999px'>x</p>").size(), 100u);
+}
+
+class TelnetSessionTest : public testing::Test, TelnetSession::Peers {
+protected:
+    void WriteToTerminal(std::string_view bytes) override { screen += bytes; }
+    void SendToWorld(MessageView message) override {
+        sent.push_back({message.type, {message.body.begin(), message.body.end()}});
+    }
+
+    void Show(auto fields) { session.Show(EncodeMessage(fields)); }
+    std::string Screen() {
+        session.RefreshPrompt(">");
+        return std::exchange(screen, "");
+    }
+    template <typename Fields>
+    Fields LastSent() {
+        EXPECT_EQ(sent.at(sent.size() - 1).type, Fields::kType);
+        return DecodeMessage<Fields>(sent.back().body).value();
+    }
+
+    TelnetSession session{*this};
+    std::string screen;
+    std::vector<Message> sent;
+};
+
+TEST_F(TelnetSessionTest, AsksAgainUntilTheAnswerFits) {
+    Show(to_client::Prompt{.question = "Age?", .types = InputType::kNum, .request = 3});
+    Show(to_client::Alert{4, "Sure?", "", {"Yes", "Not really", ""}});
+    EXPECT_EQ(Screen(), "Age? ");
+    for (const char* unfit : {"old", "", "1x", "inf", "0x10", "1e99"}) {
+        session.HandleLine(unfit);
+        EXPECT_EQ(Screen(), "\aAge? ") << unfit;
+    }
+    session.HandleLine("4.5");
+    EXPECT_EQ(LastSent<to_server::PromptAnswer>().answer.number, 4.5f);
+
+    EXPECT_EQ(Screen(), "Sure? [\x1B[1mYes\x1B[22m] [Not really] ");
+    session.HandleLine("maybe");
+    session.HandleLine("rea");
+    EXPECT_EQ(LastSent<to_server::AlertAnswer>().button, "Not really");
+    EXPECT_EQ(Screen(), "\a> ");
+    EXPECT_EQ(sent.size(), 2u);
+}
+
+TEST_F(TelnetSessionTest, HidesAPasswordUntilItIsGivenOrWithdrawn) {
+    Show(to_client::Prompt{.question = "Word:", .types = InputType::kPassword, .request = 1});
+    EXPECT_EQ(Screen(), "\xFF\xFB\x01Word: ");
+    session.HandleLine("secret");
+    EXPECT_EQ(Screen(), "\r\n\xFF\xFC\x01> ");
+    EXPECT_EQ(LastSent<to_server::PromptAnswer>().answer.kind, ArgumentKind::kRawText);
+
+    Show(to_client::Prompt{.types = InputType::kPassword, .request = 2});
+    Show(to_client::CancelRequest{2});
+    EXPECT_EQ(Screen(), "\xFF\xFB\x01\xFF\xFC\x01> ");
+    session.HandleLine("look");
+    EXPECT_EQ(AsText(LastSent<to_server::TextLine>().bytes), "look\r\n");
+}
+
+TEST_F(TelnetSessionTest, HasTheWorldLookUpAChoice) {
+    Show(to_client::Prompt{.types = InputType::kAnything, .source = SourceKind::kList, .request = 9});
+    session.HandleLine("west");
+    EXPECT_EQ(LastSent<to_server::PromptLookup>().text, "west");
+    Show(to_client::LookupResult{});
+    EXPECT_EQ(LastSent<to_server::PromptCompletion>().request, 9u);
+    Show(to_client::Completions{{"north", "north", "nose"}});
+    EXPECT_EQ(Screen(), "\aPossible entries: north   nose\r\n");
+
+    const ObjectCode north{ObjectCodeKind::kString, 77};
+    session.HandleLine("nor");
+    Show(to_client::LookupResult{north});
+    EXPECT_EQ(LastSent<to_server::PromptAnswer>().answer.object, north);
+}
+
+}  // namespace
+}  // namespace orvak::server

@@ -1,0 +1,65 @@
+#include <gmock/gmock.h>
+
+#include "net/links/server_socket.h"
+#include "support/stream_peer.h"
+#include "support/test_server.h"
+#include "utils/strings/format.h"
+
+namespace orvak::server {
+namespace {
+
+using test::TestServer;
+using testing::HasSubstr;
+
+constexpr char kWorld[] = R"(
+/world/New()
+	world.log << "new on [port]"
+/world/Topic(text)
+	return OpenPort(text)
+)";
+
+TEST(WorldPort, IsOpenBeforeTheWorldStartsAndFollowsOpenPort) {
+    TestServer server;
+    server.Start(kWorld, {"-ip 127.0.0.1", "-safe"}, "any");
+    const uint32_t port = server.GetServerPort();
+    ASSERT_NE(port, 0u);
+    for (const char* text : {"0", "auto", "none"}) server.SendWorldTopicMsg(text);
+    EXPECT_EQ(server.log,
+              StrFormat("new on %u\nReturn value: %u\nReturn value: %u\nReturn value: 0\n", port, port, port));
+    EXPECT_THROW(test::StreamPeer{port}, std::system_error);
+
+    server.SendWorldTopicMsg("70000");
+    EXPECT_THAT(server.log, HasSubstr("Tolvane FAILED to open port 70000 for address 127.0.0.1!\n"));
+}
+
+TEST(WorldPort, OneThatIsTakenOrNotAllowedKeepsTheWorldFromStarting) {
+    ServerSocket other;
+    const std::string taken = std::to_string(other.Open(0, "127.0.0.1"));
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {"any", taken, taken},
+        {taken, "any", "0"},
+        {taken, "6000", "6000"},
+    };
+    for (const auto& [allowed, wanted, reported] : cases) {
+        TestServer server;
+        server.Start(kWorld, {"-ip 127.0.0.1", "-ports " + allowed}, wanted);
+        EXPECT_EQ(server.log, "Tolvane FAILED to open port " + reported + " for address 127.0.0.1!\n");
+        EXPECT_TRUE(server.GetShutdownServer());
+    }
+}
+
+TEST(WorldPort, AnUltrasafeWorldMustAskAndOneWithoutCommandTakesNoTerminals) {
+    TestServer server;
+    server.Start(kWorld, {"-ip 127.0.0.1", "-ultrasafe"});
+    server.OpenServerPort("0", WorldVisibilityEnum::kPublic);
+    EXPECT_EQ(server.GetServerPort(), 0u);
+    server.grantsPermission = true;
+    server.OpenServerPort("0", WorldVisibilityEnum::kPublic);
+
+    test::TerminalPeer terminal(server.GetServerPort());
+    EXPECT_TRUE(terminal.AwaitEnd());
+    EXPECT_EQ(terminal.received, "");
+}
+
+}  // namespace
+}  // namespace orvak::server

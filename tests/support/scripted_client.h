@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "net/protocol/handshake.h"
+#include "net/protocol/to_client.h"
+#include "net/protocol/to_server.h"
+#include "support/stream_peer.h"
+
+namespace orvak::test {
+
+/// A game client that does only what a test tells it to, right or wrong.
+class ScriptedClient : public StreamPeer {
+public:
+    using StreamPeer::StreamPeer;
+
+    void SendMessage(MessageView message);
+    template <typename Fields>
+    void Send(Fields fields) {
+        SendMessage(EncodeMessage(std::move(fields), format));
+    }
+
+    /// Skips to the next message of that type; nothing when the connection ends first. Its texts last until the next
+    /// call.
+    template <typename Fields>
+    std::optional<Fields> Next() {
+        return SkipTo(Fields::kType) ? DecodeMessage<Fields>(last.body, format) : std::nullopt;
+    }
+
+    void SendHello(Hello hello = {});
+    [[nodiscard]] bool ShakeHands();
+    /// Guests with different numbers have different keys.
+    void SendGuestKey(uint8_t computerNumber);
+    /// All the way to having a mob.
+    [[nodiscard]] bool LogIn(uint8_t computerNumber = 1);
+
+    /// The texts that have come since the last call, once the server has dealt with all that was sent.
+    std::string TakeTexts();
+    [[nodiscard]] bool AwaitText(std::string_view text);
+    std::optional<GoodbyeReason> AwaitGoodbye();
+
+    ObjectCode mob;
+
+private:
+    bool ReadMessage();
+    bool SkipTo(MessageType type);
+
+    WireFormat format;
+    uint32_t key = 0;
+    std::optional<uint16_t> sequenceNumber;
+    Message last;
+    std::string texts;
+};
+
+}  // namespace orvak::test
