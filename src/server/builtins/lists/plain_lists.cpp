@@ -1,8 +1,10 @@
 #include "server/builtins/lists/plain_lists.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "server/model/tables/lists.h"
 #include "server/model/tables/owned_value.h"
@@ -36,23 +38,36 @@ private:
 /// How often each of some values occurs.
 class Tally {
 public:
-    explicit Tally(std::span<const Value> values) {
-        for (const Value value : values) ++counts.FindOrAdd(Key(value)).datum;
+    explicit Tally(std::span<const Value> values) : entries(std::bit_ceil(values.size() + values.size() / 2 + 1)) {
+        for (const Value value : values) {
+            Entry& entry = EntryOf(value);
+            entry = {value, entry.count + 1u, true};
+        }
     }
 
-    bool Has(Value value) const { return counts.Find(Key(value)) != nullptr; }
+    bool Has(Value value) { return EntryOf(value).isUsed; }
 
     /// False when none is left.
     bool TakeOne(Value value) {
-        Value* count = counts.Find(Key(value));
-        return count && count->datum > 0 && count->datum--;
+        Entry& entry = EntryOf(value);
+        return entry.count > 0 && entry.count-- > 0;
     }
 
 private:
-    /// Items are equal by their bits, so a number goes under a tag whose keys the table does not join.
-    static Value Key(Value value) { return value.IsNumber() ? Value{ValueTag::kUnresolved, value.datum} : value; }
+    struct Entry {
+        Value value;
+        uint32_t count : 31 = 0;
+        bool isUsed : 1 = false;
+    };
 
-    ValueMap counts;
+    Entry& EntryOf(Value value) {
+        const size_t mask = entries.size() - 1;
+        size_t at = ValueHash()(value) & mask;
+        while (entries[at].isUsed && entries[at].value != value) at = (at + 1) & mask;
+        return entries[at];
+    }
+
+    std::vector<Entry> entries;
 };
 
 /// Asks from the last item to the first.
@@ -119,7 +134,7 @@ uint32_t RemoveListItems(ListRecord& list, std::span<const Value> unwanted) {
 }
 
 uint32_t RemoveAllListItems(ListRecord& list, std::span<const Value> unwanted) {
-    return RemoveItemsIf(list, [tally = Tally(unwanted)](Value item) { return tally.Has(item); });
+    return RemoveItemsIf(list, [tally = Tally(unwanted)](Value item) mutable { return tally.Has(item); });
 }
 
 }  // namespace orvak::server
