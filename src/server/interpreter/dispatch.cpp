@@ -66,7 +66,27 @@ ORVAK_INLINE void Release(Value& slot) {
     if (NeedsCounting(slot)) ValueClear(slot);
 }
 
+/// For places of the stack, from the last to the first. What needs no release stays where it is.
+ORVAK_INLINE void ReleaseAll(std::span<Value> slots) {
+    for (size_t index = slots.size(); index-- > 0;) Release(slots[index]);
+}
+
 // Handlers.
+
+ORVAK_INLINE const Step* Complete(ProcFrame& frame, const Step* step, const StepInfo& info) {
+    const Value result = std::exchange(frame.result, kNullValue);
+    int32_t distance = 1;
+    if (frame.branch != ProcFrame::kNoBranch) {
+        distance = info.branches[std::exchange(frame.branch, ProcFrame::kNoBranch)];
+    } else if (info.completion == Completion::kStore) {
+        Store(frame.Slots()[step->a], result);
+        return step + 1;
+    } else if (info.completion == Completion::kBranch && ValueIsTrue(result) == step->Sense()) {
+        distance = step->jump;
+    }
+    ValueDecRef(result);
+    return step + distance;
+}
 
 [[gnu::noinline]] const Step* RunHandler(ProcFrame& frame, const Step* step) {
     const StepInfo& info = ProcOf(frame).InfoOf(step);
@@ -77,9 +97,9 @@ ORVAK_INLINE void Release(Value& slot) {
         operation.Arguments()[index] = Take(frame.Slots()[input.slot], input.isConsumed);
     }
     info.handler(operation);
-    if (!info.keepsArguments) ValueArrayClear(operation.Arguments());
+    if (!info.keepsArguments) ReleaseAll(operation.Arguments());
     if (frame.interrupts.IsEmpty()) [[likely]]
-        return CompleteStep(frame);
+        return Complete(frame, step, info);
     frame.interrupts.Set(Interrupt::kStepPending);
     return &kStopStep;
 }
@@ -286,6 +306,21 @@ struct Machine {
                    [](float left, float right) { return arithmetic::BitOr(left, right, scriptIntegerMask); });
     }
 
+    /// Whatever is an error for numbers gives NaN, which leaves it to the handler.
+    ORVAK_INLINE void Compute() {
+        if (!AreNumbers()) return General();
+        const float result = pc->compute(B().AsNumber(), C().AsNumber());
+        std::isnan(result) ? General() : Yield(MakeNumberValue(result));
+    }
+
+    ORVAK_INLINE void Length() {
+        const ListRecord* list = GetList(B());
+        if (!list && !B().IsString()) return General();
+        const uint32_t length = list ? list->length : GetStringEntry(B().datum).length;
+        DoneWithB();
+        Yield(MakeNumberValue(static_cast<float>(length)));
+    }
+
     ORVAK_INLINE bool TestEquality() const {
         const bool areEqual = AreEqual(B(), C());
         DoneWithOperands();
@@ -475,20 +510,7 @@ struct Machine {
 DispatchLimits dispatchLimits;
 
 const Step* CompleteStep(ProcFrame& frame) {
-    const Step* step = frame.pc;
-    const StepInfo& info = ProcOf(frame).InfoOf(step);
-    const Value result = std::exchange(frame.result, kNullValue);
-    int32_t distance = 1;
-    if (frame.branch != ProcFrame::kNoBranch) {
-        distance = info.branches[std::exchange(frame.branch, ProcFrame::kNoBranch)];
-    } else if (info.completion == Completion::kStore) {
-        Store(frame.Slots()[step->a], result);
-        return step + 1;
-    } else if (info.completion == Completion::kBranch && ValueIsTrue(result) == step->Sense()) {
-        distance = step->jump;
-    }
-    ValueDecRef(result);
-    return step + distance;
+    return Complete(frame, frame.pc, ProcOf(frame).InfoOf(frame.pc));
 }
 
 // Each step ends in a jump of its own to the next, which the processor predicts far better than one shared jump.

@@ -17,6 +17,7 @@ namespace orvak::server {
 
 class Operation;
 using InstructionHandler = void (*)(Operation&);
+using NumberFunction = float (*)(float, float);
 
 /// The steps that the dispatch loop runs itself. `a`, `b` and `c` are the slots of `Step`. A step that meets values it
 /// has no quick way for does what `kGeneral` does: it calls the handler in its `StepInfo`.
@@ -40,11 +41,13 @@ using InstructionHandler = void (*)(Operation&);
     X(Remainder)                                                                                            \
     X(BitAnd)                                                                                               \
     X(BitOr)                                                                                                \
+    X(Compute)           /* a = compute(b, c), unless that is NaN                                        */ \
     X(Equal)             /* a = whether (b == c) is as the step's sense                                  */ \
     X(Less)                                                                                                 \
     X(LessOrEqual)                                                                                          \
     X(Not)               /* a = !b                                                                       */ \
     X(IsType)            /* a = istype(b, c)                                                             */ \
+    X(Length)            /* a = length(b)                                                                */ \
     X(Test)              /* the test flag = whether b is true                                            */ \
     X(Jump)                                                                                                 \
     X(Loop)              /* jumps, and counts against the loop budget                                    */ \
@@ -94,6 +97,7 @@ struct Step {
     uint32_t id = 0;
     union {
         Value constant{};
+        NumberFunction compute;
         mutable DecodedProc* callee;  ///< Of `kCallGlobal`, once it has been looked up.
     };
 

@@ -7,6 +7,7 @@
 
 #include "server/interpreter/decoding/branch_fusion.h"
 #include "server/interpreter/decoding/frame_planning.h"
+#include "server/interpreter/decoding/quick_operators.h"
 #include "server/interpreter/decoding/reference_lowering.h"
 #include "server/interpreter/handler_table.h"
 #include "server/interpreter/instructions/references.h"
@@ -17,46 +18,6 @@ namespace orvak::server {
 namespace {
 
 constexpr uint32_t kExactSwitchVersion = 468;
-
-/// The operators that the dispatch loop computes itself for numbers.
-struct QuickOperator {
-    Opcode opcode;
-    StepKind kind;
-    bool swapsOperands = false;
-};
-
-constexpr QuickOperator kQuickOperators[] = {
-    {Opcode::kAdd, StepKind::kAdd},
-    {Opcode::kAddAssign, StepKind::kAdd},
-    {Opcode::kInc, StepKind::kAdd},
-    {Opcode::kPreInc, StepKind::kAdd},
-    {Opcode::kPostInc, StepKind::kAdd},
-    {Opcode::kSub, StepKind::kSubtract},
-    {Opcode::kSubAssign, StepKind::kSubtract},
-    {Opcode::kDec, StepKind::kSubtract},
-    {Opcode::kPreDec, StepKind::kSubtract},
-    {Opcode::kPostDec, StepKind::kSubtract},
-    {Opcode::kMul, StepKind::kMultiply},
-    {Opcode::kMulAssign, StepKind::kMultiply},
-    {Opcode::kDiv, StepKind::kDivide},
-    {Opcode::kDivAssign, StepKind::kDivide},
-    {Opcode::kMod, StepKind::kRemainder},
-    {Opcode::kModAssign, StepKind::kRemainder},
-    {Opcode::kBitAnd, StepKind::kBitAnd},
-    {Opcode::kAndAssign, StepKind::kBitAnd},
-    {Opcode::kBitOr, StepKind::kBitOr},
-    {Opcode::kOrAssign, StepKind::kBitOr},
-    {Opcode::kLt, StepKind::kLess},
-    {Opcode::kGt, StepKind::kLess, true},
-    {Opcode::kLe, StepKind::kLessOrEqual},
-    {Opcode::kGe, StepKind::kLessOrEqual, true},
-    {Opcode::kIsType, StepKind::kIsType},
-};
-
-const QuickOperator* FindQuickOperator(Opcode opcode) {
-    const auto found = std::ranges::find(kQuickOperators, opcode, &QuickOperator::opcode);
-    return found == std::end(kQuickOperators) ? nullptr : found;
-}
 
 /// The jump that does a step's work when only the truth of its result is wanted.
 std::optional<StepKind> AsJump(const Step* producer) {
@@ -192,7 +153,7 @@ private:
     // Instructions that a handler carries out.
 
     void Ordinary() {
-        if (FindQuickOperator(item->opcode)) return BinaryOperator();
+        if (FindQuickOperator(item->opcode) && (item->pops == 1 || item->pops == 2)) return Operator();
         const OperandShape shape = DescribeOpcode(item->opcode).operands;
         if (shape == OperandShape::kWordWrite || shape == OperandShape::kCountWrite) operands.Word();
         if (shape == OperandShape::kWrite || shape == OperandShape::kWordWrite || shape == OperandShape::kCountWrite) {
@@ -258,17 +219,21 @@ private:
 
     // Operators.
 
-    void EmitOperator(Operand left, Operand right) {
+    /// A single operand is both b and c.
+    void EmitOperator(std::initializer_list<Operand> inputs) {
         const QuickOperator* quick = FindQuickOperator(item->opcode);
-        builder.Emit(quick ? quick->kind : StepKind::kGeneral, Handler(), {left, right});
-        if (quick && quick->swapsOperands) std::swap(left, right);
-        builder.SetB(left);
-        builder.SetC(right);
+        builder.Emit(quick ? quick->kind : StepKind::kGeneral, Handler(), inputs);
+        if (!quick) return;
+        builder.Last().compute = quick->compute;
+        const Operand left = *inputs.begin();
+        const Operand right = *std::rbegin(inputs);
+        builder.SetB(quick->swapsOperands ? right : left);
+        builder.SetC(quick->swapsOperands ? left : right);
     }
 
-    void BinaryOperator() {
-        const Operand right = builder.Pop();
-        EmitOperator(builder.Pop(), right);
+    void Operator() {
+        const Operand last = builder.Pop();
+        item->pops == 1 ? EmitOperator({last}) : EmitOperator({builder.Pop(), last});
         builder.PushResult();
     }
 
@@ -302,7 +267,7 @@ private:
         if (variable.IsPlainSlot()) return UpdateSlot(variable, keepsResult);
         references.Load(variable);
         const Operand old = builder.Pop();
-        EmitOperator(old, builder.Pop());
+        EmitOperator({old, builder.Pop()});
         builder.PushResult();
         const uint32_t operatorStep = builder.LastIndex();
         if (keepsResult) return StoreKeeping(variable);
@@ -312,7 +277,7 @@ private:
 
     void UpdateSlot(const Place& variable, bool keepsResult) {
         builder.SettleStandInsOf(variable.id);
-        EmitOperator({variable.id}, builder.Pop());
+        EmitOperator({Operand{variable.id}, builder.Pop()});
         builder.Last().a = variable.id;
         builder.Last().flags.Set(StepFlag::kAssigns, item->opcode == Opcode::kAddAssign);
         builder.LastInfo().completion = Completion::kStore;
