@@ -134,6 +134,7 @@ TEST_F(HandWrittenCode, CountsThroughNumbersAsAContainer) {
 // Most of its worth is under the sanitizers.
 TEST_F(HandWrittenCode, LeavesTheMachineSoundWhateverWordsAreChanged) {
     const std::span<const uint32_t> original = IdArrayItems(busy.code);
+    busy.flags.Set(ProcFlag::kBackground);  // So that a loop made endless soon gives way.
     std::mt19937 random(1);
     for (int round = 0; round < 2000; ++round) {
         std::vector<CodeWord> code(original.begin(), original.end());
