@@ -104,6 +104,8 @@ public:
     /// While off, a text token comes without its body, which the caller reads with `ExpectTextEnd`.
     bool ExchangeInvertedFlag(bool scansTexts) { return std::exchange(modes.scansTexts, scansTexts); }
 
+    /// While off, no word is a macro, not even a predefined one. On at first.
+    bool SetExpandsMacros(bool on) { return std::exchange(modes.expandsMacros, on); }
     /// While on, numbers may have a fraction and an exponent. Off at first.
     bool SetFullNumbers(bool on = true) { return std::exchange(modes.fullNumbers, on); }
 
@@ -244,6 +246,7 @@ private:
     struct Modes {
         bool hashIsToken = false;
         bool scansTexts = true;
+        bool expandsMacros = true;
         bool fullNumbers = false;
         bool signedNumbers = true;
     };

@@ -216,7 +216,7 @@ void QXLexer::SkipUnexpectedCharacter() {
 bool QXLexer::ScanWord(LexToken& token, int& expansionsLeft) {
     BeginToken(token, TokenKind::kWord);
     token.symbol = ReadWord();
-    if (!preprocessor->MayReplace(token.symbol)) return true;
+    if (!modes.expandsMacros || !preprocessor->MayReplace(token.symbol)) return true;
 
     std::optional<MacroReplacement> replacement = preprocessor->GetMacroReplacement(token.symbol);
     if (!replacement) return true;

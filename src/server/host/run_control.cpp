@@ -17,6 +17,7 @@
 #include "server/model/world.h"
 #include "server/procs/proc_calls.h"
 #include "server/procs/scheduler.h"
+#include "server/storage/savefiles/savefile_lifetime.h"
 #include "utils/files/files.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"
@@ -50,6 +51,7 @@ struct RunControl {
 void ResetWorld() {
     world.isLoaded = false;
     StopAllProcs();
+    DeleteAllSavefiles();
     FreeWorldTables();
     ResetWorldTick();
 }

@@ -42,6 +42,7 @@ public:
     }
 
     /// Fill in a field written earlier, such as a count that was not known then.
+    void PatchU8(size_t offset, uint8_t number) { bytes[offset] = number; }
     void PatchU16(size_t offset, uint16_t number) { std::memcpy(&bytes[offset], &number, sizeof number); }
     void PatchU32(size_t offset, uint32_t number) { std::memcpy(&bytes[offset], &number, sizeof number); }
 

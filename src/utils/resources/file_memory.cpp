@@ -71,6 +71,16 @@ BlockPosition FileMemory::Allocate(uint32_t size) {
     return Append(size);
 }
 
+BlockPosition FileMemory::Store(std::span<const uint8_t> bytes) {
+    const std::optional<uint32_t> start = freeRuns.FindFit(bytes.size() + kBlockHeaderSize);
+    if (!start) return StoreAtEnd(bytes);
+    const BlockPosition position = *start + kBlockHeaderSize;
+    const auto size = static_cast<uint32_t>(bytes.size());
+    const bool hasRoom = blocks.at(position).size >= size || Grow(blocks.at(position), size, BlockType::kFree);
+    const bool isStored = hasRoom && WriteAt(stream, position, bytes) && TakeFreeBlock(blocks.at(position), size);
+    return isStored && std::fflush(stream) == 0 ? position : kNoBlock;
+}
+
 bool FileMemory::Free(BlockPosition position) {
     const std::optional<FMemBlock> block = position == kNoBlock ? std::nullopt : FindBlock(position);
     if (!block || block->IsFree()) return true;
@@ -207,6 +217,21 @@ BlockPosition FileMemory::Append(uint32_t size) {
     return kNoBlock;
 }
 
+BlockPosition FileMemory::StoreAtEnd(std::span<const uint8_t> bytes) {
+    if (!stream || !ScanTail()) return kNoBlock;
+    const uint32_t start = EndOfBlocks();
+    if (!MayGrowFileTo(bytes.size() + start + kBlockHeaderSize)) return kNoBlock;
+    const FMemBlock block{start + kBlockHeaderSize, static_cast<uint32_t>(bytes.size())};
+    std::clearerr(stream);
+    if (WriteAt(stream, start, EncodeHeader(block.size, block.type)) && WriteBytes(stream, bytes) &&
+        std::fflush(stream) == 0) {
+        AddBlock(block);
+        return block.position;
+    }
+    CutAt(start);
+    return kNoBlock;
+}
+
 bool FileMemory::MayGrowFileTo(uint64_t end) const {
     return !regionLength && openBlock == kNoBlock && end <= kMaxFileSize;
 }
@@ -217,9 +242,9 @@ bool FileMemory::ResizeInPlace(FMemBlock block, uint32_t size) {
 }
 
 /// Swallows the free blocks that follow, each whole, and at the end of the file takes new space.
-bool FileMemory::Grow(FMemBlock block, uint32_t size) {
+bool FileMemory::Grow(FMemBlock block, uint32_t size, BlockType type) {
     if (!VerifyHeader(block)) return false;
-    block.type = BlockType::kUsed;
+    block.type = type;
     while (block.size < size) {
         const FMemBlock* next = BlockAfter(block);
         if (!next) break;

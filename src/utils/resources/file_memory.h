@@ -62,6 +62,8 @@ public:
 
     /// A block of at least `size` bytes.
     [[nodiscard]] BlockPosition Allocate(uint32_t size);
+    /// A block that holds these bytes, flushed. A process that dies meanwhile leaves no used block with other data.
+    [[nodiscard]] BlockPosition Store(std::span<const uint8_t> bytes);
     /// Free space at the end is cut off the file. True also for a position that names no block.
     bool Free(BlockPosition position);
     /// Grows a block, moving it with its data if need be. A block never shrinks. `kNoBlock` allocates.
@@ -96,9 +98,10 @@ private:
     uint32_t EndOfBlocks() const;
 
     BlockPosition Append(uint32_t size);
+    BlockPosition StoreAtEnd(std::span<const uint8_t> bytes);
     bool MayGrowFileTo(uint64_t end) const;
     bool ResizeInPlace(FMemBlock block, uint32_t size);
-    bool Grow(FMemBlock block, uint32_t size);
+    bool Grow(FMemBlock block, uint32_t size, BlockType type = BlockType::kUsed);
     bool TakeFreeBlock(FMemBlock block, uint32_t size);
     bool IsLastOnFile(const FMemBlock& block);
     bool CutBefore(FMemBlock block);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdio>
+#include <source_location>
+#include <string_view>
+
+namespace orvak::server {
+
+/// Logs that a savefile's file could not be read or written, and the system's reason if the stream has met an error.
+/// Always false, for the caller to return.
+bool ReportSavefileError(std::string_view message, std::FILE* stream = nullptr,
+                         std::source_location place = std::source_location::current());
+
+}  // namespace orvak::server
