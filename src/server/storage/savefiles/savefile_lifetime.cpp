@@ -24,7 +24,7 @@ namespace {
 
 using SharedFile = std::shared_ptr<SavefileFile>;
 
-constexpr TableKind kSavefileTable{"savefiles", 512};
+constexpr TableKind kSavefileTable{"savefiles", 4096};
 
 struct SavefileTable : WorldExtension {
     void VisitValues(ValueVisitor& visitor) override {
