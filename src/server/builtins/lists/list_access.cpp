@@ -4,6 +4,7 @@
 #include "server/builtins/lists/plain_lists.h"
 #include "server/builtins/random.h"
 #include "server/builtins/variables/builtin_vars.h"
+#include "server/builtins/variables/pointers.h"
 #include "server/model/effects/filter_values.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/strings.h"
@@ -31,14 +32,6 @@ uint32_t PositionOf(Value index) {
 OwnedValue CharacterAt(std::string_view text, uint32_t position) {
     if (position - 1 >= text.size()) return Refuse(kIndexOutOfBounds);
     return OwnedValue(InternStringValue(Utf8ToChar(Utf8DecodeChar(text.substr(position - 1)).codePoint)));
-}
-
-/// What a pointer leads to, unless that is a pointer again; any other value itself.
-OwnedValue Dereferenced(Value value) {
-    constexpr int kMostHops = 64;
-    OwnedValue target(value);
-    for (int hops = 0; target->Is(ValueTag::kPointer) && hops < kMostHops; ++hops) target = ReadPointer(target.Get());
-    return target;
 }
 
 OwnedValue ReadDirectly(Value value, Value index) {
@@ -82,12 +75,12 @@ bool WriteItem(Value list, uint32_t index, Value item) {
 
 OwnedValue ReadListIndex(Value value, Value index) {
     if (!value.Is(ValueTag::kPointer)) return ReadDirectly(value, index);
-    return ReadDirectly(RootedValue(Dereferenced(value)).Get(), index);
+    return ReadDirectly(RootedValue(FollowPointers(value)).Get(), index);
 }
 
 void WriteListIndex(Value value, Value index, Value item) {
     if (!value.Is(ValueTag::kPointer)) return WriteDirectly(value, index, item);
-    WriteDirectly(RootedValue(Dereferenced(value)).Get(), index, item);
+    WriteDirectly(RootedValue(FollowPointers(value)).Get(), index, item);
 }
 
 OwnedValue ListGetItem(Value list, uint32_t position) {

@@ -16,7 +16,6 @@
 namespace orvak::server {
 namespace {
 
-constexpr std::string_view kCannotAppend = "cannot append to list";
 constexpr std::string_view kWrongType = "wrong type of value for list";
 
 void Require(bool succeeded, std::string_view refusal) {

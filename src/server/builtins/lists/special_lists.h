@@ -12,6 +12,8 @@
 
 namespace orvak::server {
 
+inline constexpr std::string_view kCannotAppend = "cannot append to list";
+
 /// Shows `test` the items of a plain or special list that pass the mask (all, when it is empty), until it returns true,
 /// and gives that item. `test` must not run script code or change the world. Any other value has no items.
 std::optional<OwnedValue> FindInList(Value list, InputTypes mask, const std::function<bool(Value)>& test);

@@ -2,6 +2,7 @@
 
 #include "server/builtins/lists/list_assignment.h"
 #include "server/builtins/variables/global_vars.h"
+#include "server/builtins/variables/pointers.h"
 #include "server/builtins/variables/var_table.h"
 #include "server/model/appearances/mutable_appearance.h"
 #include "server/model/effects/filter_values.h"
@@ -21,7 +22,6 @@ namespace {
 /// From this version on, the world and lists object to a name that they do not know.
 constexpr uint32_t kUndefinedVarErrorSince = 515;
 /// No pointer is followed further, so that one which leads to itself ends in an error.
-constexpr int kMostPointerHops = 64;
 
 constexpr Receivers kWithDeclaredVars = kAtoms | Receiver::kImage | Receiver::kDatum | Receiver::kClient;
 
@@ -68,13 +68,6 @@ bool CheckRecord(Value object, Receiver receiver) {
 void ReportUndefined(Receiver receiver, StringId name) {
     if (WorldVersion() < kUndefinedVarErrorSince) return;
     RuntimeError(StrCat("undefined variable ", KindWord(receiver), "/var/", StringText(name)));
-}
-
-OwnedValue FollowPointers(Value pointer) {
-    OwnedValue target(pointer);
-    for (int hops = 0; target->Is(ValueTag::kPointer) && hops < kMostPointerHops; ++hops)
-        target = ReadPointer(target.Get());
-    return target->Is(ValueTag::kPointer) ? OwnedValue() : target;
 }
 
 /// The filter, or the list of them, that a value names.

@@ -66,4 +66,14 @@ void WritePointer(Value pointer, Value value) {
     if (Value* slot = FindSlot(*record)) ValueAssign(*slot, value);
 }
 
+OwnedValue FollowPointers(Value value) {
+    constexpr int kLongestChain = 64;
+    OwnedValue target(value);
+    for (int hops = 0; target->Is(ValueTag::kPointer); ++hops) {
+        if (hops == kLongestChain) return {};
+        target = ReadPointer(target.Get());
+    }
+    return target;
+}
+
 }  // namespace orvak::server

@@ -9,4 +9,7 @@ namespace orvak::server {
 
 void WritePointer(Value pointer, Value value);
 
+/// What a chain of pointers ends in, or null if it has no end. Any other value is its own end.
+OwnedValue FollowPointers(Value value);
+
 }  // namespace orvak::server

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "server/interpreter/masked_bits.h"
 #include "world_format/arithmetic.h"
 
 namespace orvak::server {
@@ -11,11 +12,6 @@ namespace {
 template <float (*kCompute)(float)>
 float OfOne(float number, float) {
     return kCompute(number);
-}
-
-template <float (*kCompute)(float, float, uint32_t)>
-float Masked(float left, float right) {
-    return kCompute(left, right, scriptIntegerMask);
 }
 
 using enum Opcode;

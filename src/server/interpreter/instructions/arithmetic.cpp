@@ -1,6 +1,7 @@
 // The arithmetic and bit operators and their compound assignments, for every kind of operand. An assignment's arguments
 // are the variable's value and the right-hand side.
 
+#include "server/interpreter/masked_bits.h"
 #include "world_format/arithmetic.h"
 
 #include <functional>
@@ -27,11 +28,6 @@ template <typename Compute>
 void OnNumbers(Operation& op, BinaryOperator& binary, Compute compute) {
     if (!IsNumeric(op[1])) return binary.Refuse();
     op.ReturnNumber(op[1].IsNull() ? op.Number(0) : compute(op.Number(0), op.Number(1)));
-}
-
-template <float (*kCompute)(float, float, uint32_t)>
-float Masked(float left, float right) {
-    return kCompute(left, right, scriptIntegerMask);
 }
 
 template <bool (*kChange)(Value, Value)>
