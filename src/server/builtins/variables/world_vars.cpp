@@ -206,7 +206,7 @@ void SetLog(Value value) {
 }
 
 Value GetProcess() {
-    const uint32_t id = platform::ProcessId();
+    const uint32_t id = HostProcessId();
     return id < kExactNumberLimit ? MakeNumberValue(static_cast<float>(id)) : InternStringValue(std::to_string(id));
 }
 
