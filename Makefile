@@ -23,6 +23,7 @@ sanitize:
 	ctest --preset sanitize -j $(JOBS)
 
 bench: build
+	@scripts/install_packages.sh bench
 	cmake --build --preset release -j $(JOBS) --target benchmarks
 	scripts/run_benchmarks.sh build/release/bin
 

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """What a crowd that looks around and steps costs each tick: crowd_benchmark.py PROGRAM_FOLDER"""
 
-import os
-import subprocess
 import sys
 import tempfile
 from pathlib import Path
+
+from timing import world_seconds
 
 MOBS = 2000
 TICKS = 100
@@ -38,11 +38,7 @@ WORLD = """
 
 
 def seconds(programs, folder, **settings):
-    Path(folder, "crowd.qxe").write_text(WORLD.format(mobs=MOBS, **settings))
-    subprocess.run([programs / "karnap", "crowd.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
-    server = subprocess.Popen([programs / "tolvane", "crowd.qxb", "-quiet"], cwd=folder, env={"HOME": folder})
-    usage = os.wait4(server.pid, 0)[2]
-    return usage.ru_utime + usage.ru_stime
+    return world_seconds(programs, folder, WORLD.format(mobs=MOBS, **settings))
 
 
 def main(programs):

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """How the list built-ins grow with four times the input: list_scaling_benchmark.py PROGRAM_FOLDER"""
 
-import os
-import subprocess
 import sys
 import tempfile
 from pathlib import Path
+
+from timing import world_seconds
 
 SIZE = 10_000
 ROUNDS = 5
@@ -42,15 +42,7 @@ WORLD = """
 
 
 def seconds(programs, folder, **settings):
-    Path(folder, "lists.qxe").write_text(WORLD.format(**settings))
-    subprocess.run([programs / "karnap", "lists.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
-
-    def run_once():
-        server = subprocess.Popen([programs / "tolvane", "lists.qxb", "-quiet"], cwd=folder, env={"HOME": folder})
-        usage = os.wait4(server.pid, 0)[2]
-        return usage.ru_utime + usage.ru_stime
-
-    return min(run_once() for _ in range(ROUNDS))
+    return world_seconds(programs, folder, WORLD.format(**settings), ROUNDS)
 
 
 def main(programs):

@@ -16,6 +16,7 @@ test=(
     unzip
     zip
 )
+bench=(lua5.4)
 format=(clang-format)
 
 missing=()

@@ -416,11 +416,11 @@ struct Machine {
         return callee && callStack.depth < dispatchLimits.callDepth && !world.header.flags.Has(WorldFlag::kProfiling);
     }
 
-    /// A frame for the callee, into which the step's arguments have been moved.
-    ORVAK_INLINE ProcFrame& PassArguments(DecodedProc& callee) const {
-        const uint32_t count = pc->count;
+    /// A frame for the callee, into which the step's arguments have been moved, from the `first` on.
+    ORVAK_INLINE ProcFrame& PassArguments(DecodedProc& callee, uint32_t first = 0) const {
+        const uint32_t count = pc->count - first;
         ProcFrame& next = NewFrame(callee, count);
-        Value* from = &C();
+        Value* from = &C() + first;
         Value* to = next.Slots() + callee.firstArgumentSlot;
         for (uint32_t index = 0; index < count; ++index) to[index] = Take(from[index], true);
         return next;
@@ -449,6 +449,11 @@ struct Machine {
         if (!pc->callee) [[unlikely]]
             pc->callee = FindInlineProc(pc->id);
         CanEnter(pc->callee) ? Enter(PassArguments(*pc->callee), CallFlag::kProcs, 0) : General();
+    }
+
+    ORVAK_INLINE void CallReference() {
+        DecodedProc* callee = C().Is(ValueTag::kProc) ? FindInlineProc(C().datum) : nullptr;
+        CanEnter(callee) ? Enter(PassArguments(*callee, 1), CallFlag::kProcs, 0) : General();
     }
 
     ORVAK_INLINE void CallMethod() {

@@ -62,6 +62,7 @@ using NumberFunction = float (*)(float, float);
     X(CountBy)           /* as `Count`, with the stride in b + 2                                         */ \
     X(NextItem)          /* a = the next item of the innermost loop; jumps when there is none            */ \
     X(CallGlobal)        /* a = proc `id` with `count` arguments from c on                               */ \
+    X(CallReference)     /* the same for the proc that is the first of those                             */ \
     X(CallMethod)        /* the same for the proc named `id` of b, which becomes the chain object        */ \
     X(CallParent)        /* the same for the proc that this one overrides                                */ \
     X(Return)            /* ends the proc with b; the slots from c on hold nothing                       */ \

@@ -141,6 +141,7 @@ private:
             case kCallPath:
             case kCallPathStmt: return CallThroughReference();
             case kCallGlobal: return CallGlobal();
+            case kCallRef: return CallReference();
             case kCallParent:
             case kCallParentSame: return CallParent();
             case kReturn: return Return({kDotSlot});
@@ -403,6 +404,11 @@ private:
         Step& call = builder.EmitCall(StepKind::kCallGlobal, Handler(), operands.Word());
         call.id = operands.Word();
         call.callee = nullptr;
+        builder.PushResult();
+    }
+
+    void CallReference() {
+        builder.EmitCall(StepKind::kCallReference, Handler(), item->pops);
         builder.PushResult();
     }
 
