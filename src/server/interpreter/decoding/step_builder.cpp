@@ -102,6 +102,7 @@ Step& StepBuilder::EmitGeneral(InstructionHandler handler, uint32_t count) {
 
 Step& StepBuilder::EmitCall(StepKind kind, InstructionHandler handler, uint32_t count) {
     Step& call = EmitGeneral(handler, count);
+    if (count > UINT16_MAX) return call;
     call.kind = kind;
     call.count = static_cast<uint16_t>(count);
     call.c = LastInfo().firstArgument;
