@@ -15,6 +15,8 @@
 #include "server/model/hosting/server_log.h"
 #include "server/model/tables/strings.h"
 #include "server/model/world.h"
+#include "server/players/client_table.h"
+#include "server/players/players.h"
 #include "server/procs/proc_calls.h"
 #include "server/procs/scheduler.h"
 #include "server/storage/savefiles/savefile_lifetime.h"
@@ -24,8 +26,6 @@
 #include "utils/library_version.h"
 #include "utils/numbers/random.h"
 #include "utils/scheduling/global_timer.h"
-#include "server/players/players.h"
-#include "server/players/client_table.h"
 
 namespace orvak::server {
 namespace {
@@ -126,7 +126,10 @@ void RebootTimer() {
     const std::string path = world.path;
     LoadWorld(path, {.addedFlags = world.header.flags & kFlagsKeptByReboot,
                      .channel = std::string(StringText(world.settings.channel))});
-    if (hosting.shutDown) return DropAllClients();
+    if (hosting.shutDown) {
+        DropAllClients();
+        return CloseServerPort();
+    }
     const Value port[] = {MakeNumberValue(static_cast<float>(hosting.port))};
     if (hosting.port != 0) CallProcByName(kNullValue, kServerCall, FixedName::kOpenPort, kWorldValue, port);
     ReconnectClientsAfterReboot();

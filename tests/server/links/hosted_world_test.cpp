@@ -4,6 +4,7 @@
 
 #include <list>
 #include <random>
+#include <thread>
 
 #include "net/links/net_file.h"
 #include "server/host/access_lists.h"
@@ -13,6 +14,7 @@
 #include "server/players/client_table.h"
 #include "support/scripted_client.h"
 #include "support/test_server.h"
+#include "utils/scheduling/thread_manager.h"
 #include "utils/settings/settings.h"
 
 namespace orvak::server {
@@ -41,6 +43,7 @@ constexpr char kWorld[] = R"qx(
 		if("pick") mob << "picked [input(mob, "Which?") in list("ale", "mead")]"
 		if("quit") del src
 		if("gush") mob.Gush()
+		if("menu") src << ftp(file("menu.txt"))
 		else mob.say(line)
 
 /client/AllowUpload(name, size)
@@ -68,10 +71,9 @@ constexpr char kWorld[] = R"qx(
 
 	proc/Rename()
 		name = input(src, "Your name?") as text
-		if(fexists("[name].sav"))
-			var/savefile/saved = new("[name].sav")
-			saved["drinks"] >> drinks
-		src << "[name] has had [drinks]."
+		var/savefile/saved = new("[name].sav")
+		saved["drinks"] >> drinks
+		src << "[name] has had [drinks || "none"]."
 	proc/Drink()
 		if(alert(src, "Another?", "Bar", "No", "Yes") != "Yes") return
 		var/savefile/saved = new("[name].sav")
@@ -145,6 +147,41 @@ protected:
     std::string worldFile;
     uint32_t port = 0;
 };
+
+TEST_F(HostedWorld, TwoPlayersMeetThroughTheRealTelnetAndACharacterOutlastsARestart) {
+    TelnetProgram ann(port);
+    ASSERT_TRUE(ann.Await("(Hit enter to continue.)")) << ann.received;
+    ASSERT_TRUE(ann.Await("Welcome, Telnet @127.000.000.001.")) << ann.received;
+    TelnetProgram bob(port);
+    bob.Write("\n");
+    ASSERT_TRUE(bob.Await("Welcome, Telnet 1 @127.000.000.001.")) << bob.received;
+    ASSERT_TRUE(ann.Await("A stranger arrives."));
+
+    ann.Write("name\n");
+    ASSERT_TRUE(ann.Await("Your name? "));
+    ann.Write("Ann\n");
+    ASSERT_TRUE(ann.Await("Ann has had none."));
+    ann.Write("good evening\n");
+    ASSERT_TRUE(bob.Await("Ann says: good evening"));
+    ann.Write("drink\n");
+    ASSERT_TRUE(ann.Await("[Yes] "));
+    ann.Write("y\n");
+    ASSERT_TRUE(ann.Await("Cheers."));
+    ann.Write("quit\n");
+    EXPECT_TRUE(ann.AwaitEnd());
+    EXPECT_TRUE(bob.Await("Ann leaves."));
+
+    server.ShutdownWorld();
+    ASSERT_TRUE(server.RunToEnd());
+    EXPECT_TRUE(bob.AwaitEnd());
+    Start();
+    TelnetProgram again(port);
+    again.Write("\nname\n");
+    ASSERT_TRUE(again.Await("Your name? ")) << again.received;
+    again.Write("Ann\n");
+    EXPECT_TRUE(again.Await("Ann has had 1.")) << again.received;
+    EXPECT_EQ(server.log, "");
+}
 
 TEST_F(HostedWorld, ATerminalChoosesFromAListAndLogsInAgainAfterAReboot) {
     TerminalPeer player(port);
@@ -304,6 +341,39 @@ TEST_F(HostedWorld, AnUploadNeedsTheWorldsConsent) {
     EXPECT_EQ(answerTo("good.txt"), FileControl::kRequest);
 }
 
+TEST_F(HostedWorld, AnOfferedFileComesWhenItIsAskedFor) {
+    using Packet = OpaqueBody<MessageType::kOfferedFile>;
+    server.folder.Write("game/menu.txt", "ale and mead");
+    ScriptedClient guest(port);
+    ASSERT_TRUE(guest.LogIn());
+    guest.Send(to_server::TextLine{AsBytes("menu\r\n")});
+    const ByteView header = guest.Next<Packet>().value().bytes;
+    EXPECT_THAT(std::string(AsText(header)), HasSubstr("menu.txt\0##action=ftp"s));
+
+    NetMsg request(Packet::kType, header.first(2 * sizeof(uint32_t)));
+    request.PutByte(ToUnderlying(FileControl::kRequest));
+    request.PutLong(1);
+    guest.SendMessage(request.View());
+    EXPECT_TRUE(AsText(guest.Next<Packet>().value().bytes).ends_with("ale and mead"));
+}
+
+TEST_F(HostedWorld, AnIdleWorldServesALinkOfItsOwnProcessAndWorkFromOtherThreads) {
+    struct Asker : ClientSocket {
+        void HandleMsg(NetMsg& message) override {
+            answer = DecodeMessage<to_client::TopicAnswer>(message.Body())->text;
+        }
+        std::string answer;
+    };
+    bool hasRun = false;
+    std::thread([&] { WorldTasks().Call([&] { hasRun = true; }); }).join();
+    EXPECT_TRUE(test::RunLoopUntil([&] { return hasRun; }));
+
+    Asker asker;
+    ConnectLoopbackClient(asker);
+    asker.SendMsg(EncodeMessage(to_server::WorldTopic{.topic = "name"}));
+    EXPECT_TRUE(test::RunLoopUntil([&] { return asker.answer == "tavern"; }));
+}
+
 TEST_F(HostedWorld, BansByKeyAddressAndRangeOutlastARestartAndCanBeLifted) {
     const std::pair<const char*, const char*> bans[] = {
         {"Telnet @127.000.000.002", "127.0.0.2"},
@@ -374,9 +444,8 @@ TEST_F(HostedWorld, GarbageOnOneLinkLeavesTheOthersInPeace) {
         ASSERT_TRUE(vandal.AwaitEnd());
     }
     for (uint16_t type = 2; type <= ToUnderlying(MessageType::kRender); ++type) {
-        ScriptedClient vandal(port, "127.0.0.1");
+        ScriptedClient vandal(port);
         ASSERT_TRUE(vandal.LogIn());
-        if (MessageType{type} == MessageType::kRebootRequest) continue;  // Which a local player may ask for.
         for (const size_t length : {40, 9, 0}) vandal.SendMessage({MessageType{type}, AsBytes(noise(length))});
         vandal.EndOutput();
         ASSERT_TRUE(vandal.AwaitEnd()) << type;
@@ -389,9 +458,9 @@ TEST_F(HostedWorld, GarbageOnOneLinkLeavesTheOthersInPeace) {
 
 TEST_F(HostedWorld, AStalledReaderIsCutOffAndDelaysNobody) {
     TerminalPeer bystander(port);
-    TerminalPeer stalled(port, "127.0.0.2");
-    ASSERT_TRUE(bystander.Await("Welcome") && stalled.Await("Welcome"));
-    stalled.Type("gush");
+    ScriptedClient stalled(port);
+    ASSERT_TRUE(bystander.Await("Welcome") && stalled.LogIn());
+    stalled.Send(to_server::TextLine{AsBytes("gush\r\n")});
     EXPECT_TRUE(bystander.Await("leaves."));
     bystander.Type("still here");
     EXPECT_TRUE(bystander.Await("says: still here"));
