@@ -21,6 +21,7 @@ enum class TypeFlag : uint32_t {
     kMovable = 0x4,
     kSound = 0x20,
     kImage = 0x40,
+    kZipArchive = 0x80,
     kIcon = 0x100,
     kRscFile = 0x200,
     kMatrix = 0x400,

@@ -87,6 +87,12 @@ private:
     std::span<Value> arguments;
 };
 
+/// The handler of an instruction that makes one value of another.
+template <auto kConvert>
+void OfValue(Operation& op) {
+    op.Return(kConvert(op[0]));
+}
+
 /// Enters a handler for an opcode. Each family of instructions has a table of these: see instructions/families.def.
 struct HandlerRow {
     Opcode opcode;

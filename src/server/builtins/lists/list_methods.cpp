@@ -4,6 +4,7 @@
 
 #include "server/builtins/lists/list_operations.h"
 #include "server/builtins/methods/method_table.h"
+#include "server/builtins/texts/text_pieces.h"
 
 namespace orvak::server {
 namespace {
@@ -67,6 +68,10 @@ OwnedValue Splice(MethodCall& call) {
     return {};
 }
 
+OwnedValue Join(MethodCall& call) {
+    return JoinText(call.Src(), ScriptText(call[0]), {call[1].IsNumber() ? call.Int(1) : 1, call.Int(2)});
+}
+
 constexpr BuiltinMethod kRows[] = {
     {FixedName::kAdd, Receiver::kList, Add},
     {FixedName::kRemove, Receiver::kList, Remove},
@@ -75,6 +80,7 @@ constexpr BuiltinMethod kRows[] = {
     {FixedName::kCut, Receiver::kList, Cut},
     {FixedName::kInsert, Receiver::kList, Insert},
     {FixedName::kSwap, Receiver::kList, Swap},
+    {FixedName::kJoin, Receiver::kList, Join, Takes::kPlainArguments, 510},
     {FixedName::kSplice, Receiver::kList, Splice, Takes::kPlainArguments, 514},
     {FixedName::kRemoveAll, Receiver::kList, RemoveAll, Takes::kPlainArguments, 515},
 };

@@ -1,4 +1,4 @@
-// Rounding, tangents, and the tests for numbers that are none.
+// Rounding, trigonometry, and the tests for numbers that are none.
 
 #include <cmath>
 
@@ -16,6 +16,10 @@ void OfNumber(Operation& op) {
 
 float Truncate(float number) {
     return std::trunc(number);
+}
+
+float Magnitude(float number) {
+    return std::fabs(number);
 }
 
 void ArcTan2(Operation& op) {
@@ -54,6 +58,11 @@ constexpr HandlerRow kRows[] = {
     {Opcode::kCeil, OfNumber<CeilToFloat>},
     {Opcode::kTrunc, OfNumber<Truncate>},
     {Opcode::kFract, OfNumber<arithmetic::Fraction>},
+    {Opcode::kAbs, OfNumber<Magnitude>},
+    {Opcode::kSin, OfNumber<arithmetic::Sin>},
+    {Opcode::kCos, OfNumber<arithmetic::Cos>},
+    {Opcode::kArcSin, OfNumber<arithmetic::ArcSin>},
+    {Opcode::kArcCos, OfNumber<arithmetic::ArcCos>},
     {Opcode::kTan, OfNumber<arithmetic::Tan>},
     {Opcode::kArcTan, OfNumber<arithmetic::ArcTan>},
     {Opcode::kArcTan2, ArcTan2},

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "server/model/tables/owned_value.h"
+
+// A file on disk is named by a text or a `file()`. Each name passes the safety check, whose refusal is a runtime error,
+// and the path that was checked is the one that is used.
+
+namespace orvak::server {
+
+/// Without its carriage returns. Also of a resource. Null when it cannot be read.
+OwnedValue FileToText(Value file);
+
+/// Copies a file, a resource, a savefile or an icon to a file; or a folder to another, when both end with a separator.
+bool CopyFile(Value source, Value target);
+
+/// `fcopy_rsc`: a resource with the contents of a file or an icon; else null.
+OwnedValue ResourceFromValue(Value file);
+
+/// A folder, with all in it, when the name ends with a separator.
+bool DeleteFile(Value file);
+
+/// Null for what names no file on disk.
+Value FileExists(Value file);
+
+/// The entries of "folder/", or those of "folder/start" that begin so. Folders end with "/".
+OwnedValue FileList(Value path);
+
+enum class FileTimeKind : bool { kModified, kCreated };
+
+/// In tenths of a second since 2000; null for a file that does not exist.
+Value FileTime(Value file, FileTimeKind kind);
+
+/// Of a text, or of the contents of a `file()` or a resource; else null.
+OwnedValue Md5OfValue(Value value);
+OwnedValue Sha1OfValue(Value value);
+
+}  // namespace orvak::server

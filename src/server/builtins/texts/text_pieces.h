@@ -1,0 +1,35 @@
+#pragma once
+
+#include <span>
+
+#include "server/builtins/texts/script_text.h"
+#include "server/model/tables/owned_value.h"
+
+// Taking texts apart and putting them together.
+
+namespace orvak::server {
+
+OwnedValue CopyText(const ScriptText& text, Positions positions);
+OwnedValue SpliceText(const ScriptText& text, const ScriptText& inserted, Positions positions);
+
+/// Null when nothing is left.
+OwnedValue TrimText(const ScriptText& text);
+
+/// The code of the character at a position; 0 outside the text.
+char32_t TextToAscii(const ScriptText& text, int32_t position);
+
+enum class Delimiters : bool { kDropped, kIncluded };
+
+/// The empty delimiter splits off each character.
+OwnedValue SplitText(const ScriptText& text, const ScriptText& delimiter, Positions positions, Delimiters delimiters);
+
+/// The positions count items. A text in place of the list is returned as it is.
+OwnedValue JoinText(Value list, const ScriptText& glue, Positions positions);
+
+/// `addtext`: what is no text counts as the empty one.
+OwnedValue JoinTextIds(std::span<const Value> texts);
+
+/// Appends a text to a plain list.
+void AppendTextItem(Value list, std::string_view text);
+
+}  // namespace orvak::server
