@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "server/builtins/icons/icon_store.h"
 #include "server/host/load_error.h"
 #include "server/host/map_loader.h"
 #include "server/host/type_pass.h"
@@ -124,6 +125,7 @@ void InstallWorld(WorldFile& file, const LoadOptions& options) {
     InstallGlobalVars(file.globalVars);
     InstallSettings(file, options);
     OpenWorldResourceFiles(file);
+    InstallIconStore();
     OptimizeWorldTypes();
     world.isLoaded = true;
     BuildMap(file);

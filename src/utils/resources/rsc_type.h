@@ -36,6 +36,13 @@ constexpr RscType EncipheredRscType(RscType type) {
     return static_cast<RscType>(static_cast<uint8_t>(type) | kRscEncipheredBit);
 }
 
+/// Whether it is that of an icon, or of a picture that can serve as one.
+constexpr bool IsPictureRscType(RscType type) {
+    using enum RscType;
+    const RscType plain = PlainRscType(type);
+    return plain == kIcon || plain == kBmp || plain == kPng || plain == kJpeg || plain == kIconOperations || plain == kGif;
+}
+
 RscType GetRscTypeByExt(std::string_view fileName);
 /// With its dot; empty for a type that has none.
 std::string_view GetRscExtByType(RscType type);

@@ -10,6 +10,7 @@
 #include "server/model/map/turfs.h"
 #include "server/model/objects/atom_lists.h"
 #include "server/model/script_calls.h"
+#include "server/model/tables/file_resources.h"
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/types.h"
 #include "utils/diagnostics/debug_io.h"
@@ -38,7 +39,7 @@ AppearanceId IconStateAppearance(StringId state) {
 /// The resource that an icon datum, its native side or a file on disk turns into; `kNoId` for any other value.
 ResourceId StoreIcon(Value value) {
     if (!IsWorldThread()) return kNoId;
-    if (value.Is(ValueTag::kFile)) return world.iconCache ? world.iconCache->AddFileResource(value.datum) : kNoId;
+    if (value.Is(ValueTag::kFile)) return AddFileResource(StringText(value.datum));
     if (const InternalObject* object = GetInternalObj(IdIfType(value, ValueTag::kInternalObject))) {
         return object->data ? object->data->StoreAsResource() : kNoId;
     }

@@ -7,8 +7,8 @@
 
 namespace orvak::server {
 
-/// What appearances need to know of icon files. The code that reads icons puts its own in `world.iconCache`; while
-/// there is none, every icon counts as being of the world's icon size and no file on disk can be shown.
+/// What the lower folders need to know of icon files. The code that reads icons puts its own in `world.iconCache` when a
+/// world is loaded; while there is none, every icon counts as being of the world's icon size.
 class IconCache {
 public:
     virtual ~IconCache() = default;
@@ -16,11 +16,10 @@ public:
     /// Nothing for a resource that is no readable icon. Asked for every new appearance, so the answer must be kept.
     virtual std::optional<PixelSize> IconSize(ResourceId icon) = 0;
 
-    /// Adds a file on disk to the world's resources, if the world may read it; else `kNoId`.
-    virtual ResourceId AddFileResource(StringId path) = 0;
-
-    /// The icon file that a stream of icon operations renders to; any other resource itself.
-    virtual ResourceId GetConvertedResource(ResourceId resource) { return resource; }
+    /// For whoever keeps a resource's bytes beyond this run. An icon made in code may be stored as a recipe that names
+    /// other resources by id: this gives one with its pixels. Any other resource is its own answer; `kNoId`, after a
+    /// runtime error, when it cannot be stored.
+    virtual ResourceId SelfContained(ResourceId resource) = 0;
 };
 
 }  // namespace orvak::server
