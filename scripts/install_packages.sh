@@ -13,6 +13,8 @@ test=(
     curl
     gzip
     telnet
+    pngcheck
+    python3-pil
     unzip
     zip
 )

@@ -12,6 +12,7 @@
 #include "server/model/script_calls.h"
 #include "server/model/tables/file_resources.h"
 #include "server/model/tables/id_arrays.h"
+#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/numbers/conversions.h"
@@ -21,7 +22,9 @@ namespace orvak::server {
 namespace {
 
 template <typename Record>
-AppearanceId AppearanceOf(const Record* record) { return record ? record->appearance : kNoId; }
+AppearanceId AppearanceOf(const Record* record) {
+    return record ? record->appearance : kNoId;
+}
 
 AppearanceId ImageAppearance(const Image* image) {
     if (image && image->mutableAppearance && IsWorldThread()) return ResolvePendingOverlays(*image->mutableAppearance);
@@ -56,7 +59,8 @@ bool NeedsStoring(Value value) {
 AppearanceId ClientShownAppearance(ClientRecord& client) {
     if (client.pixelOffsets.IsClear()) return client.appearance;
     if (client.compositeAppearance == kNoId && IsWorldThread()) {
-        SetAppearanceSlot(client.compositeAppearance, SetAppearancePixelOffsets(client.appearance, client.pixelOffsets));
+        SetAppearanceSlot(client.compositeAppearance,
+                          SetAppearancePixelOffsets(client.appearance, client.pixelOffsets));
     }
     return client.compositeAppearance;
 }
@@ -116,7 +120,8 @@ AppearanceId GetValueAppearanceId(Value value) {
 
 AppearanceId GetShownAppearanceId(Value value) {
     if (Movable* movable = GetMovable(value)) return GetMovableShownAppearance(*movable);
-    if (ClientRecord* client = world.clients.Find(IdIfType(value, ValueTag::kClient))) return ClientShownAppearance(*client);
+    if (ClientRecord* client = world.clients.Find(IdIfType(value, ValueTag::kClient)))
+        return ClientShownAppearance(*client);
     return GetValueAppearanceId(value);
 }
 
@@ -154,7 +159,8 @@ AppearanceId AddTurfUnderlays(AppearanceId id, IdArrayId resourceRefs) {
     const auto present = IdArrayItems(GetAppearance(id)->underlays);
     std::vector<AppearanceId> underlays(present.begin(), present.end());
     for (const ResourceRefId reference : IdArrayItems(resourceRefs) | std::views::reverse) {
-        if (const AppearanceId underlay = MapUnderlayAppearance(reference); underlay != kNoId) underlays.push_back(underlay);
+        if (const AppearanceId underlay = MapUnderlayAppearance(reference); underlay != kNoId)
+            underlays.push_back(underlay);
     }
     return SetAppearanceUnderlays(id, IdArrayFromIds(underlays));
 }
