@@ -36,8 +36,8 @@ TEST(IconStore, IconsMadeInCodeAreStoredAsRecipesOrPixelsThatOthersCanDecode) {
     ASSERT_EQ(resources.GetCount(), pixels + 1);
     EXPECT_EQ(resources.GetFile(recipe)->type, RscType::kIconOperations);
     EXPECT_EQ(Icons().IconSize(recipe), (PixelSize{3, 2}));
-    EXPECT_EQ(ShowByPillow(*resources.ReadContents(Icons().SelfContained(recipe))), "BR./.G.");
-    EXPECT_EQ(Icons().SelfContained(pixels), pixels);
+    EXPECT_EQ(ShowByPillow(*resources.ReadContents(Icons().GetConvertedResource(recipe))), "BR./.G.");
+    EXPECT_EQ(Icons().GetConvertedResource(pixels), pixels);
     EXPECT_EQ(ShowByPillow(*resources.ReadContents(pixels)), "BR./.GW");
 }
 

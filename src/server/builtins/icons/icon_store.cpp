@@ -91,15 +91,19 @@ ResourceId IconStore::StoreRecipe(const IconOpStream& recipe, int depth) {
 int IconStore::RecipeDepth(const IconOpStream& recipe) const {
     int deepest = 0;
     for (const ResourceId named : IconOpStreamRefs(recipe)) {
-        if (const auto depth = recipeDepths.find(named); depth != recipeDepths.end()) deepest = std::max(deepest, depth->second);
+        if (const auto depth = recipeDepths.find(named); depth != recipeDepths.end())
+            deepest = std::max(deepest, depth->second);
     }
     return deepest + 1;
 }
 
 void IconStore::TrimRecipeIndex(std::time_t now) {
     if (recipeIndex.size() <= kMostKnownRecipes) return;
-    if (std::erase_if(recipeIndex, [&](const auto& known) { return now - known.second.lastUse > kRecipeIdleSeconds; }) > 0) return;
-    recipeIndex.erase(std::ranges::min_element(recipeIndex, {}, [](const auto& known) { return known.second.lastUse; }));
+    if (std::erase_if(recipeIndex, [&](const auto& known) { return now - known.second.lastUse > kRecipeIdleSeconds; }) >
+        0)
+        return;
+    recipeIndex.erase(
+        std::ranges::min_element(recipeIndex, {}, [](const auto& known) { return known.second.lastUse; }));
 }
 
 std::optional<PixelSize> IconStore::SizeOf(const IconRecord& record) {
@@ -131,7 +135,7 @@ std::optional<PixelSize> IconStore::ReadIconSize(ResourceId icon) {
     return ToPixelSize(layout->tileWidth(), layout->tileHeight());
 }
 
-ResourceId IconStore::SelfContained(ResourceId resource) {
+ResourceId IconStore::GetConvertedResource(ResourceId resource) {
     if (TypeOf(resource) != RscType::kIconOperations) return resource;
     if (const auto known = pixelForms.find(resource); known != pixelForms.end()) return known->second;
     IconRecord record(resource);

@@ -22,7 +22,8 @@ public:
     IconRecordPtr FindFileRecord(ResourceId resource);
 
     /// The resource with the record's content, written now if need be: as its recipe if it has one, or as a native icon
-    /// file. A failure is a runtime error, and gives `kNoId`. So, without an error, does the icon that nothing was done to.
+    /// file. A failure is a runtime error, and gives `kNoId`. So, without an error, does the icon that nothing was done
+    /// to.
     ResourceId Store(IconRecord& record);
 
     /// Of a frame, without computing pixels where that can be done.
@@ -30,7 +31,7 @@ public:
 
     /// `kNoId` has the world's icon size, and a resource of another type than a picture's has 0 by 0.
     std::optional<PixelSize> IconSize(ResourceId icon) override;
-    ResourceId SelfContained(ResourceId resource) override;
+    ResourceId GetConvertedResource(ResourceId resource) override;
 
 private:
     struct KnownRecipe {
@@ -46,7 +47,7 @@ private:
     std::list<IconRecordPtr> fileRecords;  ///< The most recently used first.
     std::unordered_map<ResourceId, std::optional<PixelSize>> sizes;
     std::unordered_map<ResourceId, ResourceId> pixelForms;  ///< Of stored recipes.
-    std::unordered_map<ResourceId, int> recipeDepths;       ///< How many stored recipes each goes through, itself included.
+    std::unordered_map<ResourceId, int> recipeDepths;  ///< How many stored recipes each goes through, itself included.
     std::map<std::vector<uint8_t>, KnownRecipe> recipeIndex;
 };
 
