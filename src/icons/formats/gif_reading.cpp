@@ -55,6 +55,7 @@ private:
 
     GifFileType& gif;
     PixBits canvas;
+    std::vector<GifPixelType> line;
     GraphicsControlBlock control = kNoControl;
 };
 
@@ -97,8 +98,8 @@ bool GifPlayer::ReadImage() {
 
 bool GifPlayer::DrawImage() {
     const GifImageDesc& image = gif.Image;
-    std::vector<GifPixelType> line(static_cast<size_t>(image.Width));
-    if (line.empty() || image.Height == 0) return false;
+    if (image.Width <= 0 || image.Height <= 0) return false;
+    line.resize(static_cast<size_t>(image.Width));
     for (const Pass pass : image.Interlace ? std::span<const Pass>(kInterlacedPasses) : kSinglePass) {
         for (int y = image.Top + pass.firstRow; y < image.Top + image.Height; y += pass.step) {
             if (DGifGetLine(&gif, line.data(), image.Width) != GIF_OK) return false;
