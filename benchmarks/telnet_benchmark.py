@@ -30,7 +30,9 @@ WORLD = """
 	for(var/mob/player) count++
 	return "[count] left"
 /mob/Login()
-	loc = locate(rand(1, world.maxx), rand(1, world.maxy), 1)
+	var/static/arrivals = 0
+	var/place = arrivals++ % 1000
+	loc = locate(1 + place % 40 * 5, 1 + (place - place % 40) / 5, 1)
 	src << "ready."
 /mob/Logout()
 	del src
@@ -42,7 +44,7 @@ WORLD = """
 
 
 def resident_megabytes(server):
-    return int(re.search(r"VmRSS:\s*(\d+)", Path(f"/proc/{server.pid}/status").read_text())[1]) / 1024
+    return int(re.search(r"RssAnon:\s*(\d+)", Path(f"/proc/{server.pid}/status").read_text())[1]) / 1024
 
 
 def processor_seconds(server):
@@ -91,8 +93,9 @@ def await_empty_world(port):
         with socket.create_connection(("127.0.0.1", port)) as asker:
             asker.sendall(b"\x00\x83\x00\x07\x00\x00\x00\x00\x00?\x00")
             if b"\x060 left" in read_until(asker, b"left"):
-                return
+                break
         time.sleep(0.5)
+    time.sleep(0.5)  # The asker was a client too.
 
 
 def visit(server, port):

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -35,6 +36,10 @@ ProcessState QueryProcess(uint32_t processId) {
 
 std::string ProgramPath() {
     return ReadLink("/proc/self/exe").value_or("");
+}
+
+void ReturnFreeMemory() {
+    malloc_trim(0);
 }
 
 std::optional<std::string> GetVariable(const std::string& name) {

@@ -20,6 +20,9 @@ ProcessState QueryProcess(uint32_t processId);
 /// The absolute path of the running program; empty when the system does not tell.
 std::string ProgramPath();
 
+/// Hands the memory that has been freed back to the system. It takes a moment.
+void ReturnFreeMemory();
+
 /// Nothing for a variable that is unset or empty.
 std::optional<std::string> GetVariable(const std::string& name);
 bool SetVariable(const std::string& name, const std::string& value);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/process.h"
 #include "server/links/flood_guard.h"
 #include "server/links/server_side_link.h"
 #include "server/links/telnet/telnet_link.h"
@@ -25,6 +26,8 @@ using namespace std::chrono_literals;
 
 constexpr auto kClientCheckPeriod = 300s;
 constexpr uint32_t kHighestPort = 0xFFFF;
+/// So many links leave enough memory behind to be worth handing back.
+constexpr size_t kCrowd = 100;
 
 struct WorldPort {
     WorldPort() { RegisterLinkFactory(LinkProtocol::kTelnet, TelnetLink::Make); }
@@ -34,6 +37,7 @@ struct WorldPort {
     FloodCounter topics;
     std::optional<GoodbyeRequest> goodbye;
     bool isFixed = false;
+    size_t linksSinceTidying = 0;
 
     ServerSideLink prototype;
     ServerSocket listener{&prototype};
@@ -58,6 +62,10 @@ ServerSideLink* LinkAt(LinkIndex index) {
 void FreeRetiredLinks() {
     for (const RefPtr<ServerSideLink>& link : std::exchange(Port().retired, {})) link->DropClient();
     WorldListener().PurgeDeadLinks();
+    if (ClientCount() == 0 && Port().linksSinceTidying >= kCrowd) {
+        Port().linksSinceTidying = 0;
+        platform::ReturnFreeMemory();
+    }
 }
 
 void StopListening() {
@@ -169,6 +177,7 @@ bool HasFixedPort() {
 
 void RetireLink(ServerSideLink& link) {
     Port().retired.emplace_back(&link);
+    ++Port().linksSinceTidying;
     if (!Port().retirement.IsRunning()) Port().retirement.QuickCallback(FreeRetiredLinks);
 }
 
