@@ -1,0 +1,232 @@
+#include "server/model/hosting/hosting_state.h"
+#include "server/model/objects/tags.h"
+#include "server/model/tables/strings.h"
+#include "server/model/tables/types.h"
+#include "server/players/commands/client_values.h"
+#include "server/players/hosted_world.h"
+
+namespace orvak::test {
+namespace {
+
+using namespace testing;
+using namespace server;
+
+constexpr std::string_view kWorld = R"(
+/world/maxx = 30
+/world/maxy = 1
+/world/New()
+	new /obj/apple{tag = "near"; name = "red apple"}(locate(2, 1, 1))
+	new /obj/apple{tag = "plain"}(locate(2, 1, 1))
+	new /obj/apple{tag = "far"; name = "far apple"}(locate(30, 1, 1))
+	new /obj/apple{tag = "hidden"; invisibility = 101}(locate(2, 1, 1))
+/obj/apple/verb/take()
+	set src in oview(1)
+	loc = usr
+	usr << "took [tag]"
+/obj/apple/verb/eat()
+	usr << "ate [tag]"
+/obj/apple/Click(location)
+	usr << "clicked [tag] [location]"
+/obj/apple/MouseEntered()
+	usr << "entered [tag]"
+/obj/apple/MouseExited()
+	usr << "exited [tag]"
+/obj/apple/MouseMove()
+	usr << "moved [tag]"
+/obj/apple/Topic(href, params)
+	usr << "topic [tag] [params["a"]]"
+/mob/admin/verb/smite()
+	usr << "smitten"
+/mob/verb/say(words as text, times as num)
+	usr << "[words] [times] [args.len]"
+/mob/verb/look(obj/thing as obj in view())
+	usr << "saw [thing.tag]"
+/mob/verb/wear(color in Colors())
+	usr << "wearing [color]"
+/mob/verb/send(thing as file)
+	usr << "sent"
+/proc/Colors()
+	return list("red", "green", /obj/apple)
+/client/Command(line)
+	var/answer
+	switch(line)
+		if("number") answer = input("How many?", "Count", 3)
+		if("list") answer = input("Which?") in Colors()
+		if("alert") answer = alert("Sure?", "Title", "Yes", "No")
+		if("empty")
+			try input("Which?") in list()
+			catch(var/exception/error) answer = error.name
+		if("winget") answer = winget(src, "map", "size")
+		if("measure") answer = MeasureText("words", width = 80)
+		if("page") answer = isnull(SendPage("hello", list("Bob", mob)))
+		if("sounds")
+			var/list/playing = SoundQuery()
+			var/sound/first = playing[1]
+			answer = first.channel
+	src << "[line]: [answer]"
+/world/Topic(topic, address, master, keys)
+	if(topic == "slow") sleep(1)
+	return "[topic] [address] [master ? "master" : "stranger"]"
+)";
+
+class CommandsTest : public HostedWorld {
+protected:
+    void SetUp() override {
+        host.Start(kWorld);
+        ann.emplace().LogIn("Ann");
+    }
+
+    static ObjectCode Tagged(std::string_view tag) { return EncodeObjectCode(FindTaggedValue(tag)); }
+    static CommandArgument Object(ObjectCode code) { return {.object = code}; }
+    static CommandArgument Text(std::string_view text) { return {.kind = ArgumentKind::kText, .text = text}; }
+    static CommandArgument Name(std::string_view text) { return {.kind = ArgumentKind::kName, .text = text}; }
+    static CommandArgument Number(float number) { return {.kind = ArgumentKind::kNumber, .number = number}; }
+    static ProcId Verb(std::string_view path) { return TypePathToValue(FindStringId(path)).datum; }
+
+    ObjectCode Self() { return EncodeObjectCode(ann->Client().mob.Get()); }
+
+    std::string Run(std::string_view verb, ObjectCode source, std::vector<CommandArgument> arguments = {}) {
+        ann->Say(to_server::Command{.verb = Verb(verb), .source = source, .arguments = std::move(arguments)});
+        return ann->TakeText();
+    }
+
+    template <typename Answer>
+    std::string Reply(Answer answer) {
+        ann->Say(std::move(answer));
+        Tick();
+        return ann->TakeText();
+    }
+
+    std::optional<StandInPlayer> ann;
+};
+
+TEST_F(CommandsTest, AVerbNeedsASourceThatHasItAndIsWithinReach) {
+    EXPECT_EQ(Run("/obj/apple/verb/take", Tagged("far")), "");
+    EXPECT_EQ(Run("/obj/apple/verb/take", Tagged("hidden")), "");
+    EXPECT_EQ(Run("/obj/apple/verb/take", {ObjectCodeKind::kObj, 999}), "");
+    EXPECT_EQ(Run("/obj/apple/verb/eat", Tagged("near")), "");
+    EXPECT_EQ(Run("/obj/apple/verb/take", Tagged("near")), "took near\n");
+    EXPECT_EQ(Run("/obj/apple/verb/eat", Tagged("near")), "ate near\n");
+    EXPECT_EQ(Run("/mob/admin/verb/smite", Self()), "");
+
+    StandInPlayer bob;
+    bob.LogIn("Bob");
+    EXPECT_EQ(Run("/mob/verb/say", EncodeObjectCode(bob.Client().mob.Get()), {Text("hi"), Number(1)}), "");
+}
+
+TEST_F(CommandsTest, ArgumentsMustBeWhatTheVerbDeclares) {
+    const StringId secret = FindStringId("smitten");
+    const Value appleType = TypePathToValue(FindStringId("/obj/apple"));
+    const struct {
+        std::string_view verb;
+        std::vector<CommandArgument> arguments;
+        std::string_view output;
+    } kCases[] = {
+        {"/mob/verb/say", {Text("hi"), Number(2), Text("extra")}, "hi 2 2\n"},
+        {"/mob/verb/say", {Text("hi"), Text("2")}, ""},
+        {"/mob/verb/say", {Text("hi")}, ""},
+        {"/mob/verb/say", {Object({ObjectCodeKind::kString, secret}), Number(1)}, ""},
+        {"/mob/verb/send", {Object(EncodeObjectCode({ValueTag::kFile, secret}))}, ""},
+        {"/mob/verb/look", {Object(Tagged("near"))}, "saw near\n"},
+        {"/mob/verb/look", {Object(Tagged("far"))}, ""},
+        {"/mob/verb/look", {Object(Self())}, ""},
+        {"/mob/verb/look", {Name("apple")}, "saw plain\n"},
+        {"/mob/verb/look", {Name("red-apple")}, "saw near\n"},
+        {"/mob/verb/look", {Name("apple.1")}, "saw near\n"},
+        {"/mob/verb/look", {Name("apple.3")}, ""},
+        {"/mob/verb/wear", {Name("green")}, "wearing green\n"},
+        {"/mob/verb/wear", {Object(EncodeObjectCode(appleType))}, "wearing /obj/apple\n"},
+        {"/mob/verb/wear", {Text("blue")}, ""},
+    };
+    for (const auto& test : kCases) EXPECT_EQ(Run(test.verb, Self(), test.arguments), test.output) << &test - kCases;
+}
+
+TEST_F(CommandsTest, TypedNamesAreCompletedWithoutWhatIsHidden) {
+    ann->Say(to_server::WorldCompletion{InputType::kObj, "app"});
+    EXPECT_THAT(ann->Last<to_client::Completions>().names, UnorderedElementsAre("red apple", "apple", "far apple"));
+    ann->Say(to_server::WorldLookup{InputType::kObj, "apple.5"});
+    EXPECT_EQ(ann->Last<to_client::LookupResult>().remainingIndex, 2);
+    ann->Say(to_server::ArgumentCompletion{.verb = Verb("/mob/verb/wear"), .source = Self(), .text = "gr"});
+    EXPECT_THAT(ann->Last<to_client::Completions>().names, ElementsAre("green"));
+
+    ann->Say(to_server::VerbsRequest{{{Verb("/mob/verb/say")}}});
+    EXPECT_EQ(ann->Last<to_client::VerbDefinition>().name, "say");
+    EXPECT_EQ(ann->Last<to_client::VerbDefinition>().arguments.at(1).types, InputType::kNum);
+}
+
+TEST_F(CommandsTest, StepsClicksAndLinksReachTheirProcs) {
+    using enum to_server::CommandKind;
+    ann->Say(to_server::Command{kMove, kEast});
+    EXPECT_EQ(ann->Client().GetMobRecord()->loc, (Value{ValueTag::kTurf, 1}));
+
+    ann->Say(to_server::Command{kClick, 0, Tagged("near"), {Text("here")}});
+    for (const char* tag : {"near", "near", "plain"}) ann->Say(to_server::Command{kMouseOver, 0, Tagged(tag)});
+    ann->Say(to_server::ClientTopic{"?src=far&a=1"});
+    ann->Say(to_server::ClientTopic{"?src=far&a=2&_debug"});
+    EXPECT_EQ(ann->TakeText(), "clicked near here\nentered near\nmoved near\nexited near\nentered plain\ntopic far 1\n");
+}
+
+TEST_F(CommandsTest, APromptTakesOnlyItsOwnPlayersFittingAnswer) {
+    ann->Type("number");
+    const auto prompt = ann->Last<to_client::Prompt>();
+    EXPECT_EQ(std::tuple(prompt.question, prompt.title, prompt.defaultText), std::tuple("How many?", "Count", "3"));
+
+    StandInPlayer bob;
+    bob.LogIn("Bob");
+    bob.Say(to_server::PromptAnswer{Number(666), prompt.request});
+    EXPECT_EQ(Reply(to_server::AlertAnswer{prompt.request, "Yes"}), "");
+    EXPECT_EQ(Reply(to_server::PromptAnswer{Text("many"), prompt.request}), "");
+    EXPECT_THAT(ann->Received<to_client::Prompt>(), SizeIs(2));
+    EXPECT_EQ(Reply(to_server::PromptAnswer{Number(0), prompt.request}), "number: 0\n");
+    EXPECT_EQ(Reply(to_server::PromptAnswer{Number(5), prompt.request}), "");
+    EXPECT_TRUE(ann->IsConnected());
+}
+
+TEST_F(CommandsTest, AChoiceMustBeOneOfThoseOffered) {
+    ann->Type("list");
+    const uint32_t request = ann->Last<to_client::Prompt>().request;
+    EXPECT_EQ(Reply(to_server::PromptAnswer{Text("blue"), request}), "");
+    ann->Say(to_server::PromptLookup{"GREEN", request});
+    EXPECT_EQ(Reply(to_server::PromptAnswer{Object(ann->Last<to_client::LookupResult>().match), request}), "list: green\n");
+
+    ann->Type("alert");
+    const auto alert = ann->Last<to_client::Alert>();
+    EXPECT_THAT(alert.buttons, ElementsAre("Yes", "No", ""));
+    EXPECT_EQ(Reply(to_server::AlertAnswer{alert.request, "Maybe"}), "");
+    EXPECT_EQ(Reply(to_server::AlertAnswer{alert.request, "No"}), "alert: No\n");
+
+    ann->Type("empty");
+    EXPECT_EQ(ann->TakeText(), "empty: empty prompt list\n");
+}
+
+TEST_F(CommandsTest, ThePlayersProgramAnswersItsQueries) {
+    ann->Type("winget");
+    EXPECT_EQ(Reply(to_server::WindowAnswer{"4x3", ann->Last<to_client::WindowQuery>().request}), "winget: 4x3\n");
+
+    ann->Type("measure");
+    EXPECT_EQ(ann->Last<to_client::MeasureText>().width, 80);
+    EXPECT_EQ(Reply(to_server::TextMeasured{40, 9, ann->Last<to_client::MeasureText>().request}), "measure: 40x9\n");
+
+    ann->Type("page");
+    EXPECT_THAT(ann->Last<to_client::Page>().recipients, ElementsAre("Bob", "Ann"));
+    EXPECT_EQ(Reply(to_server::PageStatus{.request = ann->Last<to_client::Page>().request}), "page: 1\n");
+
+    ann->Type("sounds");
+    EXPECT_EQ(Reply(to_server::SoundReport{ann->Last<to_client::SoundQuery>().request, {{.channel = 7}}}), "sounds: 7\n");
+}
+
+TEST_F(CommandsTest, AForwardedTopicHasNoneOfTheMastersRights) {
+    hosting.masterAddress = "127.0.0.1:77";
+    StandInPlayer asker;
+    const auto ask = [&](std::string_view topic, uint32_t port) {
+        asker.Say(to_server::WorldTopic{.port = port, .topic = topic});
+        Tick(2);
+        return asker.Last<to_client::TopicAnswer>().text;
+    };
+    EXPECT_EQ(ask("?slow", 0), "slow 127.0.0.1 stranger");
+    EXPECT_EQ(ask("?status", 77), "status 127.0.0.1:77 master");
+    EXPECT_EQ(ask("_proxy=Tolvane.forward&origin_addr=1.2.3.4&origin_query=%3FDel", 77), "Del 1.2.3.4 stranger");
+}
+
+}  // namespace
+}  // namespace orvak::test

@@ -1,0 +1,153 @@
+#include "net/protocol/sound_message.h"
+#include "server/players/hosted_world.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::test {
+namespace {
+
+using namespace testing;
+
+class OutputTest : public HostedWorld {
+protected:
+    /// Logs Ann in and has her client run these statements, which are indented by one tab.
+    void Run(std::string_view statements, std::string_view more = "") {
+        host.Start(StrCat("/world/maxx = 40\n/world/maxy = 40\n/client/Command()", statements, more), {"-safe"});
+        ann.emplace().LogIn("Ann");
+        bob.emplace().LogIn("Bob");
+        ann->Type("");
+    }
+
+    std::optional<StandInPlayer> ann;
+    std::optional<StandInPlayer> bob;
+};
+
+TEST_F(OutputTest, EachTargetReachesItsPlayersOnce) {
+    Run(R"(
+	mob.loc = locate(30, 30, 1)
+	world << "all"
+	list(src, mob, mob) << "once"
+	view(mob) << "near"
+	locate(2, 1, 1) << "turf"
+	mob.loc.loc << "area"
+	src << "joined\..."
+	src << 1.5
+	src << null
+	src << /obj
+	for(var/i in 1 to 300) list() << i
+	src << output("aside", "log")
+	src << mob
+	mob << link("orvak://there")
+	winset(src, "map", list("zoom" = 2))
+)");
+    EXPECT_EQ(ann->TakeText(), "all\nonce\nnear\narea\njoined1.5\n\n/obj\n");
+    EXPECT_EQ(bob->TakeText(), "all\nturf\narea\n");
+    EXPECT_EQ(ann->Last<to_client::ControlText>().second, "log");
+    EXPECT_EQ(ann->Last<to_client::ControlObject>().object.tag, ValueTag::kMob);
+    EXPECT_EQ(ann->Last<to_client::Link>().value, "orvak://there");
+    EXPECT_EQ(ann->Last<to_client::WindowSet>().second, "zoom=2");
+
+    host.SendMessageFromHost("nobody, BOB", "Hello");
+    EXPECT_EQ(bob->Last<to_client::SessionText>().value, "Message from host:\nHello\n\n");
+    EXPECT_THAT(ann->Received<to_client::SessionText>(), IsEmpty());
+}
+
+TEST_F(OutputTest, ASoundCarriesItsSettings) {
+    Run(R"(
+	var/sound/tone = sound(null, 1, channel = 300, volume = 50)
+	tone.pan = -100
+	tone.pitch = 2
+	tone.echo = list(5000, null, 7)
+	src << tone
+)");
+    ASSERT_EQ(ann->messages.back().type, MessageType::kSound);
+    const Sound sound = DecodeSound(ann->messages.back().body).value();
+    EXPECT_EQ(std::tuple(sound.repeat, sound.channel, sound.volume, sound.pan, sound.pitch), std::tuple(1, 300, 128, 1, 2));
+    EXPECT_THAT(std::span(sound.echo).first(3), ElementsAre(1000, 0, 7));
+}
+
+TEST_F(OutputTest, FilesAreOfferedUnlessTheyAreProgramsOrOutOfBounds) {
+    Run(R"(
+	file("notes.txt") << "line"
+	file("tool.EXE") << "line"
+	src << ftp(file("notes.txt"), "some/copy.txt")
+	src << ftp(file("notes.txt"), "copy.BAT")
+	src << run(file("tool.EXE"))
+	src << browse("<p>", "window=a")
+	try src << ftp("/etc/passwd")
+	catch src << "refused"
+)");
+    ASSERT_THAT(ann->files, SizeIs(1));
+    EXPECT_EQ(std::tuple(ann->files[0].name, ann->files[0].action, ann->files[0].size), std::tuple("copy.txt", "##action=ftp", 5));
+    EXPECT_EQ(ann->Last<to_client::Browse>().options, "window=a");
+    EXPECT_EQ(ann->TakeText(), "refused\n");
+}
+
+TEST_F(OutputTest, ClientVarsReadBackWhatTheyKeep) {
+    Run(R"(
+	src << "[type] [key] [ckey] [address] [view] [fps] [score] [command_prompt] [eye] [statobj]"
+	view = "100x60"
+	pixel_x = 40000
+	fps = 30
+	dir = EAST
+	dir = EAST
+	color = "#ff0000"
+	key = "Anna B"
+	src << "[view] [pixel_x] [tick_lag] [color] [mob.ckey]"
+	var/obj/thing = new
+	screen += thing
+	eye = thing
+	statobj = thing
+	images += image(null, mob)
+	src << "[screen.len] [images.len]"
+	del thing
+	src << "[screen.len] [isnull(eye)] [statobj]"
+)",
+        "/client/var/score = 7\n/client/command_prompt = \">\"\n");
+    EXPECT_EQ(ann->TakeText(), "/client Ann ann 127.0.0.1 5 0 7 > Ann Ann\n100x60 32767 0.33 #ff0000 annab\n1 1\n0 1 Ann\n");
+    EXPECT_EQ(ann->Last<to_client::MapGeometry>().view.width, 84);
+    EXPECT_EQ(ann->Last<to_client::TickLag>().clientMilliseconds, 33);
+    EXPECT_THAT(ann->Received<to_client::ClientDir>(), SizeIs(1));
+    EXPECT_THAT(ann->Received<to_client::ShowImage>(), SizeIs(1));
+}
+
+TEST_F(OutputTest, TheViewFollowsTheEyeLazilyAndStopsAtEdges) {
+    Run(R"(
+	Visit(20)
+	src << "[bound_x],[bound_width]"
+	lazy_eye = 2
+	for(var/x in list(18, 17, 19, 20)) Visit(x)
+	lazy_eye = 0
+	perspective = EDGE_PERSPECTIVE
+	Visit(2)
+	edge_limit = "10,1 to 30,40"
+	Visit(29)
+	screen += new /obj{screen_loc = "13,0"}
+)",
+        R"(
+/client/proc/Visit(x)
+	mob.loc = locate(x, 20, 1)
+	if(bounds) src << "[virtual_eye:x] \..."
+)");
+    EXPECT_EQ(ann->TakeText(), "20 449,352\n20 17 17 20 6 25 ");
+    Tick();
+    EXPECT_THAT(ann->Last<to_client::MapGeometry>().border, ElementsAre(1, 2, 3, 1));
+}
+
+TEST_F(OutputTest, StatFillsThePanelThatIsShown) {
+    Run("\n\ttry stat(1)\n\tcatch(var/exception/error) src << error.name\n", R"(
+/mob/Stat()
+	if(statpanel("Self")) stat("Health", 9)
+	statpanel("Bag", list(1, 2))
+)");
+    EXPECT_EQ(ann->TakeText(), "unexpected stat\n");
+    const server::ClientStats& stats = ann->Client().stats;
+    ann->Say(to_server::StatPanel{});
+    EXPECT_THAT(stats.panels, SizeIs(2));
+    ann->Say(to_server::StatPanel{.name = "Bag"});
+    EXPECT_THAT(stats.lines, SizeIs(2));
+    ann->Say(to_server::StatPanel{.index = 0});
+    EXPECT_THAT(stats.lines, SizeIs(1));
+}
+
+}  // namespace
+}  // namespace orvak::test
