@@ -59,6 +59,8 @@ public:
 
     /// Says goodbye to a client whose mob was deleted, and drops it. May run script code.
     virtual void DismissClientOfDeletedMob(ClientId) {}
+    /// The same for `del` of the client itself.
+    virtual void DismissClient(ClientId) {}
 
     /// Hands over every value that the clients' records hold, but for their declared vars.
     virtual void VisitValues(ValueVisitor&) {}

@@ -36,9 +36,9 @@ uint32_t WallSeconds() {
     return static_cast<uint32_t>(std::chrono::floor<std::chrono::seconds>(platform::WallNow()).count());
 }
 
-/// Gives back the session that this ends.
-ClientSession BeginSession(ServerClient& client) {
-    return std::exchange<ClientSession>(client, ClientSession{.sessionSerial = ++table.lastSessionSerial, .lastActiveTick = world.ticks});
+void BeginSession(ServerClient& client) {
+    ClientSession session{.sessionSerial = ++table.lastSessionSerial, .lastActiveTick = world.ticks};
+    std::swap<ClientSession>(client, session);
 }
 
 /// Lets go of all that the client holds of the world but its declared vars. That may run `Del` procs.

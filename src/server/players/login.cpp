@@ -23,8 +23,6 @@
 namespace orvak::server {
 namespace {
 
-constexpr uint32_t kVerbCategorySince = 311;
-
 uint32_t completedLogins = 0;
 
 void ApplyWorldClientDefaults(ServerClient& client) {
@@ -39,8 +37,7 @@ void ApplyWorldClientDefaults(ServerClient& client) {
     client.preloadRsc = OwnedValue(MakeNumberValue(flags.Has(kPreloadAllRsc) ? 2 : !flags.Has(kNoPreloadRsc)));
     client.commandText = OwnedValue(MakeStringValue(world.settings.commandText));
     client.commandPrompt = OwnedValue(MakeStringValue(world.settings.commandPrompt));
-    client.defaultVerbCategory =
-        OwnedValue(MakeStringValue(WorldVersion() >= kVerbCategorySince ? FixedName::kCommands : FixedName::kEmpty));
+    client.defaultVerbCategory = OwnedValue(MakeStringValue(FixedName::kCommands));
     ApplyWorldViewDefaults(client);
 }
 

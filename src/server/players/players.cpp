@@ -82,7 +82,8 @@ class PlayerViewers final : public Viewers {
         return true;
     }
 
-    void DismissClientOfDeletedMob(ClientId index) override { SendGoodbye(index, GoodbyeReason::kClosed); }
+    void DismissClientOfDeletedMob(ClientId index) override { SendGoodbye(index, GoodbyeReason::kDied); }
+    void DismissClient(ClientId index) override { SendGoodbye(index, GoodbyeReason::kClosed); }
 
     void VisitValues(ValueVisitor& visitor) override {
         ForEachClient([&](ServerClient& client) { VisitClientValues(client, visitor); });

@@ -31,7 +31,7 @@ constexpr std::string_view kLoggingWorld = R"(
 	switch(line)
 		if("switch") mob = new /mob{name = "second"}
 		if("steal") for(var/mob/other) if(other != mob) { mob = other; break }
-		if("vanish") del mob
+		if("vanish") mob.Del()
 		if("quit") del src
 		if("reboot") world.Reboot()
 )";
@@ -70,7 +70,7 @@ TEST_F(LoginTest, MobsChangeHands) {
     bob.Type("switch");
     EXPECT_THAT(TakeLog(), StartsWith("Logout Ann without client\nLogin second"));
     bob.Type("vanish");
-    EXPECT_EQ(ReasonOf(bob), GoodbyeReason::kClosed);
+    EXPECT_EQ(ReasonOf(bob), GoodbyeReason::kDied);
 
     StandInPlayer cid;
     cid.LogIn("Cid");

@@ -34,7 +34,7 @@ void DeleteByKind(Value usr, Value doomed) {
         case ValueTag::kArea:
         case ValueTag::kImage:
         case ValueTag::kDatum: return DeleteObject(usr, doomed);
-        case ValueTag::kClient: return world.viewers->DismissClientOfDeletedMob(doomed.datum);
+        case ValueTag::kClient: return world.viewers->DismissClient(doomed.datum);
         case ValueTag::kWorld: return RequestWorldShutdown();
         case ValueTag::kList: return DeleteList(doomed.datum);
         case ValueTag::kSavefile: return DeleteSavefile(doomed.datum);

@@ -10,6 +10,7 @@
 #include "server/players/client_table.h"
 #include "server/players/view_queries.h"
 #include "utils/diagnostics/debug_io.h"
+#include "utils/resources/rsc_table.h"
 
 namespace orvak::server {
 namespace {
@@ -131,6 +132,9 @@ Value ValueFromClientRef(const ServerClient& client, ObjectCode code, Value cand
     const Value value = DecodeObjectCode(client, code);
     const bool canBeForged = code.kind == ObjectCodeKind::kString || code.kind == ObjectCodeKind::kPackedValue;
     const bool isValid = canBeForged ? WasGivenTo(client, value, candidates) : ValueRefExists(value);
+    if (const InCache<CacheEntry> file = world.resources->GetEntryAndCache(IdIfType(value, ValueTag::kResource))) {
+        file.cache->TouchByCrc(file->crc, false);
+    }
     return isValid && !value.Is(ValueTag::kDeleted) ? value : kNullValue;
 }
 
