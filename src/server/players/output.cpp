@@ -101,7 +101,7 @@ void OutputToPlayers(Value target, Value value, Value control) {
 }  // namespace
 
 void Output(Value target, Value value, Value control) {
-    if ((target.Is(ValueTag::kSavefile) || target.Is(ValueTag::kSavefileBuffer)) && OutputToSavefile(target, value)) return;
+    if (OutputToSavefile(target, value)) return;
     if (!target.Is(ValueTag::kFile)) return OutputToPlayers(target, value, control);
     if (!IsSoundDatum(value)) AppendLineToFile(target, ValueDisplayText(value));
 }

@@ -53,12 +53,13 @@ TEST_F(OutputTest, EachTargetReachesItsPlayersOnce) {
 
 TEST_F(OutputTest, ASoundCarriesItsSettings) {
     Run(R"(
-	var/sound/tone = sound(null, 1, channel = 300, volume = 50)
+	var/sound/tone/tone = new
 	tone.pan = -100
 	tone.pitch = 2
 	tone.echo = list(5000, null, 7)
 	src << tone
-)");
+)",
+        "/sound/tone{repeat = 1; channel = 300; volume = 50}\n/sound/tone/New()\n\treturn\n");
     ASSERT_EQ(ann->messages.back().type, MessageType::kSound);
     const Sound sound = DecodeSound(ann->messages.back().body).value();
     EXPECT_EQ(std::tuple(sound.repeat, sound.channel, sound.volume, sound.pan, sound.pitch), std::tuple(1, 300, 128, 1, 2));
@@ -80,6 +81,24 @@ TEST_F(OutputTest, FilesAreOfferedUnlessTheyAreProgramsOrOutOfBounds) {
     EXPECT_EQ(std::tuple(ann->files[0].name, ann->files[0].action, ann->files[0].size), std::tuple("copy.txt", "##action=ftp", 5));
     EXPECT_EQ(ann->Last<to_client::Browse>().options, "window=a");
     EXPECT_EQ(ann->TakeText(), "refused\n");
+}
+
+TEST_F(OutputTest, ASavefileGoesToThePlayersProgramAndIsAskedBack) {
+    Run(R"(
+	var/savefile/kept = new("kept.sav")
+	kept["score"] << 7
+	src << "exported [Export(kept)]"
+	src << "imported [isnull(Import())]"
+)");
+    ASSERT_THAT(ann->files, SizeIs(1));
+    EXPECT_EQ(ann->files[0].type, RscType::kSavefile);
+    EXPECT_GT(ann->files[0].size, 0);
+    bob->Say(to_server::FileReceived{ann->files[0].request, 5});
+    ann->Say(to_server::FileReceived{ann->files[0].request, 1});
+    Tick();
+    ann->Say(to_server::PromptAnswer{.request = ann->Last<to_client::Import>().request});
+    Tick();
+    EXPECT_EQ(ann->TakeText(), "exported 1\nimported 1\n");
 }
 
 TEST_F(OutputTest, ClientVarsReadBackWhatTheyKeep) {

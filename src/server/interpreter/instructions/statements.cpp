@@ -1,4 +1,4 @@
-// Texts with embedded values, `<<` and `>>`, and the statements that end a proc or the world.
+// Texts with embedded values, `<<` and `>>`, and the statements that reach beyond the proc.
 
 #include "server/interpreter/operation.h"
 #include "server/model/hosting/run_requests.h"
@@ -7,6 +7,8 @@
 #include "server/procs/call_stack.h"
 #include "server/procs/proc_lookup.h"
 #include "world_format/var_reference.h"
+#include "server/model/hosting/host_calls.h"
+#include "server/model/hosting/hosting_state.h"
 
 namespace orvak::server {
 namespace {
@@ -58,6 +60,10 @@ void Crash(Operation& op) {
     RuntimeError(op.Text(0));
 }
 
+void ShellAllowed(Operation& op) {
+    op.ReturnTruth(hosting.safetyLevel == ServerSafetyLevel::kTrusted || HostAskPermission("", ""));
+}
+
 void Shutdown(Operation&) {
     RequestWorldShutdown();
 }
@@ -69,6 +75,7 @@ constexpr HandlerRow kRows[] = {
     {Opcode::kOutputControl, OutputToControl},
     {Opcode::kInput, Input},
     {Opcode::kCrash, Crash},
+    {Opcode::kShellAllowed, ShellAllowed},
     {Opcode::kShutdown, Shutdown},
 };
 
