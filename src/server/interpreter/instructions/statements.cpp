@@ -1,14 +1,14 @@
 // Texts with embedded values, `<<` and `>>`, and the statements that reach beyond the proc.
 
 #include "server/interpreter/operation.h"
+#include "server/model/hosting/host_calls.h"
+#include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/run_requests.h"
 #include "server/model/tables/value_text.h"
 #include "server/procs/builtin_calls.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/proc_lookup.h"
 #include "world_format/var_reference.h"
-#include "server/model/hosting/host_calls.h"
-#include "server/model/hosting/hosting_state.h"
 
 namespace orvak::server {
 namespace {
@@ -56,10 +56,6 @@ void Input(Operation& op) {
     op.Return(result ? std::move(*result) : DefaultInput(op[0]));
 }
 
-void Crash(Operation& op) {
-    RuntimeError(op.Text(0));
-}
-
 void ShellAllowed(Operation& op) {
     op.ReturnTruth(hosting.safetyLevel == ServerSafetyLevel::kTrusted || HostAskPermission("", ""));
 }
@@ -74,7 +70,6 @@ constexpr HandlerRow kRows[] = {
     {Opcode::kOutputFormat, OutputFormatted},
     {Opcode::kOutputControl, OutputToControl},
     {Opcode::kInput, Input},
-    {Opcode::kCrash, Crash},
     {Opcode::kShellAllowed, ShellAllowed},
     {Opcode::kShutdown, Shutdown},
 };
