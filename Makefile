@@ -3,12 +3,16 @@
 JOBS ?= $(shell nproc)
 SOURCES = $(shell find src programs tests benchmarks -name '*.h' -o -name '*.cpp' -o -name '*.c')
 
-.PHONY: build test sanitize bench format check clean
+.PHONY: build play test sanitize bench format check clean
 
 build:
 	@scripts/install_packages.sh build
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target programs
+
+play: build
+	@scripts/install_packages.sh play
+	@scripts/play.sh build/release/bin
 
 test:
 	@scripts/install_packages.sh build test

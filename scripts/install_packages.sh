@@ -18,6 +18,7 @@ test=(
     unzip
     zip
 )
+play=(telnet)
 bench=(lua5.4)
 format=(clang-format)
 

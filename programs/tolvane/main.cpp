@@ -3,8 +3,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "api/orvak_lib.h"
 #include "console_server.h"
 #include "utils/strings/ascii.h"
 
@@ -63,5 +65,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return kExitBadUsage;
     }
+    // A world can run without the user's folder.
+    std::ignore = orvak::orvaklib.Init();
     return tolvane::ConsoleServer().Run(*launch) ? 0 : kExitFailure;
 }

@@ -87,7 +87,7 @@ bool GifPlayer::ReadExtension() {
 bool GifPlayer::ReadImage() {
     if (!FitsInIcon(canvas.Width(), canvas.Height(), std::ssize(frames) + 1)) return false;
     if (DGifGetImageDesc(&gif) != GIF_OK || !FitsInIcon(gif.Image.Width, gif.Image.Height)) return false;
-    PixBits before = control.DisposalMode == DISPOSE_PREVIOUS ? canvas : PixBits(0, 0);
+    PixBits before = canvas;
     if (!DrawImage()) return false;
     const float delay = static_cast<float>(std::max(control.DelayTime, kGifDelayPerTick)) / kGifDelayPerTick;
     frames.emplace_back(0, 0, delay, canvas);

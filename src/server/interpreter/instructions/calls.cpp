@@ -17,7 +17,7 @@ constexpr uint32_t kCallByReferenceVersion = 515;
 CallFlags FormOf(const Operation& op) {
     using enum Opcode;
     const Opcode opcode = op.GetOpcode();
-    const bool passesList = opcode >= kCallParentArglist && opcode <= kSpawnCallArglist;
+    const bool passesList = (opcode >= kCallParentArglist && opcode <= kSpawnCallArglist) || opcode == kCallExtArglist;
     return passesList ? CallFlag::kNamedArguments : CallFlags();
 }
 
@@ -58,16 +58,16 @@ void WithOwnArguments(Operation& op) {
 }
 
 void CallLibrary(Operation& op) {
-    if (WorldVersion() >= kCallByReferenceVersion) {
-        return RuntimeError("library call must use a constant library name or call_ext()");
-    }
     if (FormOf(op).IsEmpty()) return op.Return(CallExternal(op[0], op[1], op.Arguments().subspan(2)));
     op.Return(CallExternal(op[0], op[1], IsListTag(op[2].tag) ? ItemsOf(op[2]) : ValueArray()));
 }
 
 /// `call(object, name)(...)`.
 void CallOnObject(Operation& op) {
-    if (op[0].IsString()) return CallLibrary(op);
+    if (op[0].IsString()) {
+        if (WorldVersion() < kCallByReferenceVersion) return CallLibrary(op);
+        return RuntimeError("library call must use a constant library name or call_ext()");
+    }
     constexpr CallFlags kProcsAndVerbs{CallFlag::kProcs, CallFlag::kVerbs};
     const std::span<Value> args = op.Arguments().subspan(2);
     const bool isReference = op[1].Is(ValueTag::kProc);
@@ -78,6 +78,12 @@ void CallOnObject(Operation& op) {
     const StringId name = isReference ? NameOfProc(op[1].datum) : op.TextId(1);
     op.ReturnAdopted(
         CallByNameWithCallback({op.Usr(), kProcsAndVerbs | FormOf(op), NameMatch::kLoose}, name, op[0], args));
+}
+
+/// `call_ext(library, name)(...)`.
+void CallExt(Operation& op) {
+    if (op[0].IsString()) return CallLibrary(op);
+    WorldVersion() < kCallByReferenceVersion ? CallOnObject(op) : RuntimeError("call_ext() must have a library name");
 }
 
 /// Takes the proc, the delay and the arguments.
@@ -99,6 +105,8 @@ constexpr HandlerRow kRows[] = {
     {Opcode::kCallParentSame, WithOwnArguments<CallParentWith>},
     {Opcode::kCallByName, CallOnObject},
     {Opcode::kCallByNameArglist, CallOnObject},
+    {Opcode::kCallExt, CallExt},
+    {Opcode::kCallExtArglist, CallExt},
     {Opcode::kSpawnCall, SpawnCall},
     {Opcode::kSpawnCallArglist, SpawnCall},
 };

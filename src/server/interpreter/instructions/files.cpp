@@ -1,6 +1,8 @@
-// Files on disk, and the digests of files and texts.
+// Files on disk and their digests, databases, and commands of the host.
 
+#include "server/builtins/database_builtin.h"
 #include "server/builtins/files/file_builtins.h"
+#include "server/builtins/files/shell.h"
 #include "server/interpreter/operation.h"
 #include "server/players/text_files.h"
 
@@ -28,6 +30,14 @@ void Time(Operation& op) {
     op.Return(FileTime(op[0], ValueIsTrue(op[1]) ? FileTimeKind::kCreated : FileTimeKind::kModified));
 }
 
+void Database(Operation& op) {
+    op.Return(DatabaseQueryBuiltin(op[0], static_cast<DatabaseOperation>(FloatToU8Clamped(op.Number(1))), op[2]));
+}
+
+void Shell(Operation& op) {
+    RunShell(op.Text(0));
+}
+
 constexpr HandlerRow kRows[] = {
     {Opcode::kIsFile, IsFileValue},
     {Opcode::kFile2Text, OfValue<FileToText>},
@@ -40,6 +50,8 @@ constexpr HandlerRow kRows[] = {
     {Opcode::kFTime, Time},
     {Opcode::kMd5, OfValue<Md5OfValue>},
     {Opcode::kSha1, OfValue<Sha1OfValue>},
+    {Opcode::kDatabase, Database},
+    {Opcode::kShell, Shell},
 };
 
 }  // namespace

@@ -1,0 +1,161 @@
+#include "server/storage/databases/sqlite_database.h"
+
+#include <sqlite3.h>
+
+#include <map>
+
+#include "server/model/hosting/hosting_state.h"
+#include "server/model/tables/lists.h"
+#include "server/model/tables/strings.h"
+#include "server/storage/databases/sql_values.h"
+#include "utils/files/files.h"
+#include "utils/strings/ascii.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::server {
+namespace {
+
+std::map<std::string, std::weak_ptr<sqlite3>>& OpenConnections() {
+    static std::map<std::string, std::weak_ptr<sqlite3>> connections;
+    return connections;
+}
+
+/// SQL can open files itself, with ATTACH and VACUUM INTO, under a name that it reads in its own way. So a world that
+/// is not trusted may only attach databases without a file.
+int Authorize(void*, int action, const char* name, const char*, const char*, const char*) {
+    if (hosting.safetyLevel == ServerSafetyLevel::kTrusted) return SQLITE_OK;
+    const bool opensFile = action == SQLITE_ATTACH && (!name || (*name != '\0' && ViewOf(name) != ":memory:"));
+    const bool choosesFolder = action == SQLITE_PRAGMA && EndsWithNoCase(ViewOf(name), "_store_directory");
+    return opensFile || choosesFolder ? SQLITE_DENY : SQLITE_OK;
+}
+
+OwnedValue TextOrNull(const void* text) {
+    return text ? OwnedValue(InternStringValue(static_cast<const char*>(text))) : OwnedValue();
+}
+
+}  // namespace
+
+bool SqliteDatabase::Open(const std::string& checkedPath) {
+    Close();
+    std::erase_if(OpenConnections(), [](const auto& entry) { return entry.second.expired(); });
+    connection = OpenConnections()[checkedPath].lock();
+    if (!connection) {
+        CreatePathTo(checkedPath);
+        sqlite3* handle = nullptr;
+        const int result = sqlite3_open(checkedPath.c_str(), &handle);
+        std::shared_ptr<sqlite3> opened(handle, sqlite3_close);
+        if (result != SQLITE_OK) {
+            error = {result, sqlite3_errmsg(handle)};
+            return false;
+        }
+        sqlite3_exec(handle, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        sqlite3_set_authorizer(handle, Authorize, nullptr);
+        OpenConnections()[checkedPath] = connection = std::move(opened);
+    }
+    error = {};
+    fileName = checkedPath;
+    return true;
+}
+
+void SqliteDatabase::Close() {
+    while (!queries.empty()) queries.back()->Close();
+    connection.reset();
+    fileName.clear();
+}
+
+StringId SqliteDatabase::TextId() const {
+    return InternString(fileName);
+}
+
+void SqliteQuery::Add(std::string_view sql) {
+    if (isExecuted) Clear();
+    text += sql;
+}
+
+void SqliteQuery::Clear() {
+    Close();
+    text.clear();
+    error = {};
+    isExecuted = isDone = false;
+}
+
+bool SqliteQuery::Note(int result, SqliteDatabase& target) {
+    const bool isSuccess = result == SQLITE_OK || result == SQLITE_ROW || result == SQLITE_DONE;
+    error = target.error = isSuccess ? SqlError() : SqlError{result, sqlite3_errmsg(target.connection.get())};
+    isDone = !isSuccess || result == SQLITE_DONE;
+    return isSuccess;
+}
+
+bool SqliteQuery::Execute(SqliteDatabase& target) {
+    Close();
+    isExecuted = !text.empty();
+    isDone = false;
+    if (text.empty()) return false;
+    if (!target.connection) return Note(SQLITE_MISUSE, target);
+    if (!Note(sqlite3_prepare_v2(target.connection.get(), text.c_str(), -1, &statement, nullptr), target)) return false;
+    if (!statement) return true;  // only comments
+
+    database = &target;
+    target.queries.push_back(this);
+    const int result = sqlite3_step(statement);
+    if (result == SQLITE_ROW) sqlite3_reset(statement);
+    return Note(result, target);
+}
+
+bool SqliteQuery::NextRow() {
+    if (!statement || isDone) return false;
+    return Note(sqlite3_step(statement), *database) && !isDone;
+}
+
+bool SqliteQuery::Rewind() {
+    if (!statement) return false;
+    return Note(sqlite3_reset(statement), *database);
+}
+
+void SqliteQuery::Close() {
+    if (!statement) return;
+    sqlite3_finalize(std::exchange(statement, nullptr));
+    std::erase(std::exchange(database, nullptr)->queries, this);
+    isDone = true;
+}
+
+int SqliteQuery::RowsAffected() const {
+    return database ? sqlite3_changes(database->connection.get()) : 0;
+}
+
+int SqliteQuery::ColumnCount() const {
+    return sqlite3_column_count(statement);
+}
+
+OwnedValue SqliteQuery::ColumnName(int column) const {
+    return TextOrNull(column >= 0 && column < ColumnCount() ? sqlite3_column_name(statement, column) : nullptr);
+}
+
+OwnedValue SqliteQuery::ColumnValue(int column) const {
+    if (column < 0 || column >= sqlite3_data_count(statement)) return {};
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            return OwnedValue(MakeNumberValue(static_cast<float>(sqlite3_column_double(statement, column))));
+        case SQLITE_TEXT: return TextOrNull(sqlite3_column_text(statement, column));
+        case SQLITE_BLOB: {
+            const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement, column));
+            return OwnedValue(ResourceFromBlob({bytes, static_cast<size_t>(sqlite3_column_bytes(statement, column))}));
+        }
+        default: return {};
+    }
+}
+
+OwnedValue SqliteQuery::RowData() const {
+    OwnedValue row = statement ? NewList() : OwnedValue();
+    for (int column = 0; column < ColumnCount() && !row->IsNull(); ++column) {
+        SetListAssociation(*GetList(row.Get()), ColumnName(column).Get(), ColumnValue(column).Get());
+    }
+    return row;
+}
+
+StringId SqliteQuery::TextId() const {
+    return InternString(text);
+}
+
+}  // namespace orvak::server

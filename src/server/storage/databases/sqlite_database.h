@@ -1,0 +1,89 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/model/objects/held_records.h"
+#include "server/model/tables/owned_value.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The native sides of `/database` and `/database/query`. A failure of SQLite is no runtime error: it is kept, on the
+// query and on its database, for the script to ask about.
+
+namespace orvak::server {
+
+struct SqlError {
+    int code = 0;
+    std::string text;
+};
+
+class SqliteQuery;
+
+class SqliteDatabase final : public InternalData {
+public:
+    ~SqliteDatabase() override { Close(); }
+
+    /// The path has passed the safety check. Databases on the same file share one connection.
+    bool Open(const std::string& checkedPath);
+
+    /// Closes its queries too.
+    void Close();
+
+    /// Empty while it is closed.
+    const std::string& FileName() const { return fileName; }
+    const SqlError& Error() const { return error; }
+    StringId TextId() const override;
+
+private:
+    friend class SqliteQuery;
+
+    std::string fileName;
+    std::shared_ptr<sqlite3> connection;
+    SqlError error;
+    std::vector<SqliteQuery*> queries;
+};
+
+class SqliteQuery final : public InternalData {
+public:
+    ~SqliteQuery() override { Close(); }
+
+    /// Extends the statement, or begins the next when this one has been executed.
+    void Add(std::string_view sql);
+    void Clear();
+
+    /// Leaves the query before its first row.
+    bool Execute(SqliteDatabase& target);
+    bool NextRow();
+    bool Rewind();
+    void Close();
+
+    int RowsAffected() const;
+    int ColumnCount() const;
+
+    /// Null for a column that it does not have.
+    OwnedValue ColumnName(int column) const;
+    OwnedValue ColumnValue(int column) const;
+
+    /// The columns' names with their values. Null without a statement.
+    OwnedValue RowData() const;
+
+    const SqlError& Error() const { return error; }
+    StringId TextId() const override;
+
+private:
+    /// Notes the outcome of a call, and tells whether it is a success.
+    bool Note(int result, SqliteDatabase& target);
+
+    std::string text;
+    SqliteDatabase* database = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    SqlError error;
+    bool isExecuted = false;
+    bool isDone = false;
+};
+
+}  // namespace orvak::server
