@@ -67,10 +67,15 @@ protected:
     ProcRecord busy;
 };
 
-TEST(HandlerTable, HasEveryOpcode) {
+// Client-server databases, script objects and child worlds are refused with a runtime error.
+TEST(HandlerTable, HasEveryOpcodeOfTheSupportedFeatures) {
     for (CodeWord word = 0; word < kOpcodeCount; ++word) {
+        if (!IsInstruction(word)) continue;
         const auto opcode = static_cast<Opcode>(word);
-        EXPECT_TRUE(!IsInstruction(word) || IsOpcodeBuilt(opcode)) << DescribeOpcode(opcode).name;
+        const std::string_view name = DescribeOpcode(opcode).name;
+        const bool isRefused = name.starts_with("Db") || name.starts_with("Script") || opcode == Opcode::kEval ||
+                               opcode == Opcode::kStartup || opcode == Opcode::kShutdownChild;
+        EXPECT_NE(IsOpcodeBuilt(opcode), isRefused) << name;
     }
 }
 
