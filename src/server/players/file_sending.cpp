@@ -31,11 +31,6 @@ bool IsNamedByText(Value file) {
     return file.IsString() || file.Is(ValueTag::kFile);
 }
 
-bool IsImageType(RscType type) {
-    using enum RscType;
-    return std::ranges::count(std::array{kIcon, kBmp, kPng, kJpeg, kIconOperations, kGif}, type) > 0;
-}
-
 bool IsBlocked(std::string_view name) {
     return ExtCmp(name, kBlockedExtensions);
 }
@@ -65,7 +60,8 @@ OutgoingFile FromStream(UniqueFile stream, std::string_view name, RscType type) 
 }
 
 std::optional<OutgoingFile> FromPath(const std::string& path, std::string_view name, RscType type) {
-    if (UniqueFile stream = IsFolder(path) ? nullptr : OpenFile(path, "rb")) return FromStream(std::move(stream), name, type);
+    if (UniqueFile stream = IsFolder(path) ? nullptr : OpenFile(path, "rb"))
+        return FromStream(std::move(stream), name, type);
     const int error = errno;
     InternalBugPrinter("File error %d (%s): %s (current directory is %s)\n", error, GetLastErrorText().c_str(),
                        path.c_str(), GetCwd().c_str());
@@ -94,7 +90,10 @@ std::optional<OutgoingFile> OpenOfferedFile(const FileOffer& offer) {
         return OutgoingFile{.name = std::string(StringText(IdIfType(file, ValueTag::kString)))};
     }
     if (file.Is(ValueTag::kResource)) return FromResource(file.datum);
-    if (file.Is(ValueTag::kSavefile)) { FlushSavefile(file.datum); return FromPath(GetSavefilePath(file.datum), "savefile", RscType::kSavefile); }
+    if (file.Is(ValueTag::kSavefile)) {
+        FlushSavefile(file.datum);
+        return FromPath(GetSavefilePath(file.datum), "savefile", RscType::kSavefile);
+    }
     if (file.IsNull() && offer.action == FileAction::kExport) return OutgoingFile{};
     if (!IsNamedByText(file)) return std::nullopt;
 
@@ -106,18 +105,20 @@ std::optional<OutgoingFile> OpenOfferedFile(const FileOffer& offer) {
 
 bool ShowsMedia(const ServerClient& client, RscType type) {
     if (IsSoundType(type)) return client.effects.Has({EffectFlag::kMusic, EffectFlag::kSound});
-    return !IsImageType(type) || client.effects.Has(EffectFlag::kGraphics);
+    return !IsPictureRscType(type) || client.effects.Has(EffectFlag::kGraphics);
 }
 
 bool SendFileToClient(ServerClient& client, const FileOffer& offer) {
     using enum FileAction;
     std::optional<OutgoingFile> file = OpenOfferedFile(offer);
     if (!file) return false;
-    const bool nameIsParameter = offer.action == kBrowseFile || offer.action == kBrowseText || offer.action == kOutputFile;
+    const bool nameIsParameter =
+        offer.action == kBrowseFile || offer.action == kBrowseText || offer.action == kOutputFile;
     if (offer.action != kBrowseText && IsBlocked(file->name)) return false;
-    if ((offer.action == kBrowseResource || offer.action == kLoadResource) && !ShowsMedia(client, file->type)) return false;
+    if ((offer.action == kBrowseResource || offer.action == kLoadResource) && !ShowsMedia(client, file->type))
+        return false;
 
-    if (offer.action == kLoadResource && (IsSoundType(file->type) || IsImageType(file->type)) &&
+    if (offer.action == kLoadResource && (IsSoundType(file->type) || IsPictureRscType(file->type)) &&
         file->type != RscType::kIconOperations) {
         file->type = EncipheredRscType(file->type);
     }
@@ -163,9 +164,10 @@ Value ResourceOfObject(Value object) {
         return MakeRefValue(native->data ? native->data->StoreAsResource() : kNoId, ValueTag::kResource);
     }
     const Datum* datum = GetDatum(IdIfType(object, ValueTag::kDatum));
-    const OwnedValue file = datum && datum->flags.Has(TypeFlag::kRscFile)
-                                ? OwnedValue::Adopt(CallProcByName(kNullValue, kServerQuery, FixedName::kRscFile, object))
-                                : OwnedValue(object);
+    const OwnedValue file =
+        datum && datum->flags.Has(TypeFlag::kRscFile)
+            ? OwnedValue::Adopt(CallProcByName(kNullValue, kServerQuery, FixedName::kRscFile, object))
+            : OwnedValue(object);
     return file->Is(ValueTag::kResource) ? file.Get() : kNullValue;
 }
 

@@ -17,7 +17,9 @@ namespace {
 using testing::ElementsAre;
 using Appearances = AppearanceWorld;
 
-AppearanceId OnLayer(float layer) { return SetAppearanceLayer(kNoId, layer); }
+AppearanceId OnLayer(float layer) {
+    return SetAppearanceLayer(kNoId, layer);
+}
 
 TEST_F(Appearances, EqualOnesShareAnIdWhateverTheWayThere) {
     const Value first = MakeObj();
@@ -47,7 +49,8 @@ TEST_F(Appearances, IdsSkipNoneAndTheLastFreedComesFirst) {
 
 TEST_F(Appearances, TheLastReleaseFreesAllThatOneNames) {
     const auto census = [] {
-        return std::array{world.appearances.LiveCount(), world.strings.LiveCount(), world.filters.LiveCount(), world.idArrays.LiveCount()};
+        return std::array{world.appearances.LiveCount(), world.strings.LiveCount(), world.filters.LiveCount(),
+                          world.idArrays.LiveCount()};
     };
     GetTypeAppearance(program.obj);
     const auto before = census();
@@ -96,7 +99,8 @@ TEST_F(Appearances, AnOverlayTurnsWithItsAtomUnlessMadeWithADirection) {
     const Value obj = MakeObj();
     const Value hat = MakeObj();
     SetAtomDir(hat, kEast);
-    const Value arrow = Hold(BuildImageAppearance(kNoId, {.dir = Number(kWest), .pixelZ = Number(1), .pixelW = Number(2)}));
+    const Value arrow =
+        Hold(BuildImageAppearance(kNoId, {.dir = Number(kWest), .pixelZ = Number(1), .pixelW = Number(2)}));
     AddAtomOverlay(obj, hat);
     AddAtomOverlay(obj, arrow);
 
@@ -133,7 +137,8 @@ TEST_F(Appearances, ReadsEveryFormOfColor) {
     }
 
     const Appearance mixed = colored(Numbers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
-    EXPECT_THAT(mixed.colorMatrix->elements, ElementsAre(1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 0, 0, 0, 0.2f, 10, 11, 12, 0));
+    EXPECT_THAT(mixed.colorMatrix->elements,
+                ElementsAre(1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 0, 0, 0, 0.2f, 10, 11, 12, 0));
     EXPECT_EQ(GetList(GetColorValue(mixed).Get())->length, 20u);
     EXPECT_EQ(TextOf(GetColorValue(colored(Text("red")))), "#ff0000");
     EXPECT_TRUE(GetColorValue(colored(kNullValue))->IsNull());
@@ -141,7 +146,7 @@ TEST_F(Appearances, ReadsEveryFormOfColor) {
 
 struct LargeIcons : IconCache {
     std::optional<PixelSize> IconSize(ResourceId) override { return PixelSize(64, 96); }
-    ResourceId AddFileResource(StringId) override { return kNoId; }
+    ResourceId GetConvertedResource(ResourceId resource) override { return resource; }
 };
 
 TEST_F(Appearances, BoundsTakeInIconMaptextOverlaysAndTransform) {
@@ -162,7 +167,8 @@ TEST_F(Appearances, BoundsTakeInIconMaptextOverlaysAndTransform) {
 
     world.settings.mapFormat.bits = ToUnderlying(MapProjection::kIsometric);
     ApplyIconSize();
-    EXPECT_THAT(edges(GetAppearance(SetAppearancePixelOffsets(kNoId, {8, 0, 0, 0}))->visualBounds), ElementsAre(4, -2, 36, 30));
+    EXPECT_THAT(edges(GetAppearance(SetAppearancePixelOffsets(kNoId, {8, 0, 0, 0}))->visualBounds),
+                ElementsAre(4, -2, 36, 30));
 }
 
 TEST_F(Appearances, ATypeGivesItsRecordItsHardVarsAndInheritedVerbs) {
@@ -219,7 +225,8 @@ TEST_F(Appearances, DifferencesAreNamedAsTheWorldsVersionKnowsThem) {
     changed.color.a = 0;
     changed.pixelOffsets.x = 1;
     EXPECT_EQ(AppearanceChangeMask({}, changed).Bits(), 0x41400u);
-    EXPECT_THAT(AppearanceChangedVars({}, changed), ElementsAre(FixedName::kPixelX, FixedName::kAlpha, FixedName::kPlane));
+    EXPECT_THAT(AppearanceChangedVars({}, changed),
+                ElementsAre(FixedName::kPixelX, FixedName::kAlpha, FixedName::kPlane));
     world.header.format.worldVersion = 450;
     EXPECT_THAT(AppearanceChangedVars({}, changed), ElementsAre(FixedName::kPixelX));
 }
@@ -252,7 +259,8 @@ TEST_F(Appearances, ATurfChangesAloneAndSeesWhatStandsOnIt) {
 }
 
 TEST_F(Appearances, TheMapsUnderlaysGoInBackwards) {
-    world.resourceRefs = {{.type = MakeRefValue(7, ValueTag::kResource)}, {.type = MakeRefValue(8, ValueTag::kResource)}};
+    world.resourceRefs = {{.type = MakeRefValue(7, ValueTag::kResource)},
+                          {.type = MakeRefValue(8, ValueTag::kResource)}};
     const AppearanceId id = AddTurfUnderlays(GetTypeAppearance(program.turf), AddPermanentIdArray({0, 1}));
     EXPECT_THAT(Items(GetAppearance(id)->underlays), ElementsAre(IconFileAppearance(8), IconFileAppearance(7)));
 }
