@@ -2,13 +2,9 @@
 """How the list built-ins grow with four times the input: list_scaling_benchmark.py PROGRAM_FOLDER"""
 
 import sys
-import tempfile
 from pathlib import Path
 
-from timing import world_seconds
-
-SIZE = 10_000
-ROUNDS = 5
+from timing import print_scaling
 
 # Each runs many times on `items` and `others`, two lists of texts that have half of their items in common.
 STATEMENTS = {
@@ -40,20 +36,5 @@ WORLD = """
 	del world
 """
 
-
-def seconds(programs, folder, **settings):
-    return world_seconds(programs, folder, WORLD.format(**settings), ROUNDS)
-
-
-def main(programs):
-    with tempfile.TemporaryDirectory() as folder:
-        sizes = (SIZE, 4 * SIZE)
-        set_up = {size: seconds(programs, folder, size=size, repeats=0, statement=". = 0") for size in sizes}
-        for name, statement in STATEMENTS.items():
-            small, large = (seconds(programs, folder, size=size, repeats=300, statement=statement) - set_up[size]
-                            for size in sizes)
-            print(f"list {name:12} {small * 1000:7.1f} ms, and {large / max(small, 1e-4):4.1f} times that", flush=True)
-
-
 if __name__ == "__main__":
-    main(Path(sys.argv[1]).resolve())
+    print_scaling(Path(sys.argv[1]).resolve(), "list", WORLD, STATEMENTS)

@@ -3,6 +3,7 @@
 import os
 import subprocess
 import sys
+import tempfile
 from pathlib import Path
 from typing import NamedTuple
 
@@ -33,3 +34,15 @@ def compile_world(programs, folder, source):
 def world_seconds(programs, folder, source, rounds=1):
     command = compile_world(programs, folder, source)
     return min(run(command, folder).seconds for _ in range(rounds))
+
+
+def print_scaling(programs, family, world, statements, size=10_000, repeats=300, rounds=5):
+    """Times each statement in a world that is filled in with `size`, `repeats` and `statement`, and at four times the size."""
+    with tempfile.TemporaryDirectory() as folder:
+        def seconds(**settings):
+            return world_seconds(programs, folder, world.format(**settings), rounds)
+
+        set_up = {count: seconds(size=count, repeats=0, statement=". = 0") for count in (size, 4 * size)}
+        for name, statement in statements.items():
+            small, large = (seconds(size=count, repeats=repeats, statement=statement) - set_up[count] for count in set_up)
+            print(f"{family} {name:14} {small * 1000:7.1f} ms, and {large / max(small, 1e-4):4.1f} times that", flush=True)

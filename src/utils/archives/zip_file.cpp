@@ -111,8 +111,8 @@ bool ZipFile::AddEntry(const std::string& path, const std::string& name) {
         if (!writer->Add(entry, nullptr, 0)) return false;
         for (const std::string& item : ListDir(WithTrailingSep(path))) {
             const std::string itemPath = orvak::AddPath(path, item);
-            // Either could make the archive grow without end.
-            if ((IsFolderPath(item) && IsLink(itemPath)) || GetRealPath(itemPath) == archiveName) continue;
+            // A link could lead out of the folder, and either could make the archive grow without end.
+            if (IsLink(itemPath) || GetRealPath(itemPath) == archiveName) continue;
             if (!AddEntry(itemPath, entry.name + item)) return false;
         }
     } else {
@@ -152,7 +152,8 @@ std::string ZipFile::FindEntry(std::string_view namePrefix, std::string_view ext
     std::string best;
     for (const std::string& fullName : EntryNames().value_or(std::vector<std::string>())) {
         const std::string name = WithoutPrefix(fullName);
-        const bool isCandidate = StartsWithNoCase(GetFileName(name), namePrefix) && ExtCmp(GetFileName(name), extensions);
+        const bool isCandidate =
+            StartsWithNoCase(GetFileName(name), namePrefix) && ExtCmp(GetFileName(name), extensions);
         if (isCandidate && IsBetterMatch(name, best)) best = name;
     }
     return best;
@@ -161,7 +162,8 @@ std::string ZipFile::FindEntry(std::string_view namePrefix, std::string_view ext
 bool ZipFile::SetCommonPrefix(std::string_view prefix) {
     const std::string wanted = NativePath(prefix);
     const std::optional<std::vector<std::string>> names = EntryNames();
-    if (!names || !std::ranges::all_of(*names, [&](const std::string& name) { return StartsWithNoCase(name, wanted); })) {
+    if (!names ||
+        !std::ranges::all_of(*names, [&](const std::string& name) { return StartsWithNoCase(name, wanted); })) {
         return false;
     }
     prefixLength = wanted.size();

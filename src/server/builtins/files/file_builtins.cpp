@@ -1,6 +1,5 @@
 #include "server/builtins/files/file_builtins.h"
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -15,9 +14,9 @@
 #include "server/storage/savefiles/savefile_lifetime.h"
 #include "utils/bytes/digests.h"
 #include "utils/bytes/file_pieces.h"
-#include "utils/files/file_locks.h"
 #include "utils/files/files.h"
 #include "utils/files/folder_listing.h"
+#include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"
 #include "utils/resources/rsc_table.h"
 #include "utils/strings/ascii.h"
@@ -75,36 +74,19 @@ OwnedValue AsFile(Value value) {
     return OwnedValue(MakeRefValue(object->data->StoreAsResource(), ValueTag::kResource));
 }
 
-/// `write` is given the open file, and tells whether all went well.
-template <typename Write>
-bool WriteLocked(const std::string& path, Write write) {
-    const UniqueFile file = OpenLockedForWrite(path);
-    if (!file) return false;
-    const bool isWritten = write(file.get()) && std::fflush(file.get()) == 0;
-    UnlockFile(file.get());
-    return isWritten;
-}
-
-bool WriteBytes(std::FILE* file, ByteView bytes) {
-    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-}
-
 bool CopyResource(ResourceId resource, const std::string& target) {
     const std::optional<std::vector<uint8_t>> contents = world.resources->ReadContents(resource);
-    return contents && WriteLocked(target, [&](std::FILE* file) { return WriteBytes(file, *contents); });
+    return contents && CopyBytesToFile(*contents, target);
 }
 
-/// The target is not touched unless there is a source, and that is another file.
 bool CopyDiskFile(const std::string& source, const std::string& target) {
-    if (IsFolderPath(source) && IsFolderPath(target)) return CopyFolderTree(source, target);
-    const UniqueFile input = OpenFile(source, "rb");
-    if (!input) return false;
-    if (std::error_code missing; std::filesystem::equivalent(source, target, missing)) return true;
-    return WriteLocked(target, [&](std::FILE* file) {
-        bool isWhole = true;
-        ForEachFilePiece(input.get(), [&](ByteView piece) { isWhole = isWhole && WriteBytes(file, piece); });
-        return isWhole && !std::ferror(input.get());
-    });
+    return IsFolderPath(source) && IsFolderPath(target) ? CopyFolderTree(source, target) : CopyOneFile(source, target);
+}
+
+/// A link goes itself, not what it leads to, so it takes the right to delete in the folder that it lies in.
+bool DeleteLink(std::string_view link) {
+    const std::optional<std::string> folder = CheckFileAccess(GetFolderPart(link), FileUse::kDelete);
+    return folder && RemoveFile(AddPath(*folder, GetFileName(link)));
 }
 
 }  // namespace
@@ -144,8 +126,11 @@ OwnedValue ResourceFromValue(Value file) {
 }
 
 bool DeleteFile(Value file) {
-    const std::optional<std::string> path =
-        CheckNamesDiskFile(file) ? CheckedPath(file, FileUse::kDelete) : std::nullopt;
+    if (!CheckNamesDiskFile(file)) return false;
+    const std::string absolute = GetAbsolutePath(StringText(file.datum));
+    if (!absolute.empty() && IsLink(absolute)) return DeleteLink(WithoutTrailingSep(absolute));
+
+    const std::optional<std::string> path = CheckedPath(file, FileUse::kDelete);
     if (!path) return false;
     CloseSavefilesUnderPath(*path);
     return DeletePath(*path);

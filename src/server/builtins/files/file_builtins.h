@@ -16,7 +16,7 @@ bool CopyFile(Value source, Value target);
 /// `fcopy_rsc`: a resource with the contents of a file or an icon; else null.
 OwnedValue ResourceFromValue(Value file);
 
-/// A folder, with all in it, when the name ends with a separator.
+/// A folder, with all in it, when the name ends with a separator. Links are deleted, never followed.
 bool DeleteFile(Value file);
 
 /// Null for what names no file on disk.

@@ -1,62 +1,77 @@
 #include "server/builtins/files/file_copying.h"
 
-#include <array>
+#include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "server/model/hosting/server_log.h"
+#include "utils/bytes/file_pieces.h"
 #include "utils/files/file_locks.h"
+#include "utils/files/files.h"
 #include "utils/files/folder_listing.h"
 #include "utils/files/path_lookup.h"
+#include "utils/files/paths.h"
 #include "utils/files/streams.h"
 
 namespace orvak::server {
 namespace {
 
-bool CopyOneFile(const std::string& source, const std::string& target) {
-    // Emptying the target would empty the source too.
-    if (GetRealPath(source) == GetRealPath(target)) return IsFile(source);
-    const UniqueFile from = OpenFile(source, "rb");
-    const UniqueFile to = from ? OpenLockedForWrite(target) : nullptr;
-    if (!to) return false;
-
-    std::array<char, 1 << 14> block;
-    while (const size_t count = std::fread(block.data(), 1, block.size(), from.get())) {
-        if (std::fwrite(block.data(), 1, count, to.get()) != count) break;
-    }
-    const bool isWhole = std::feof(from.get()) && std::fflush(to.get()) == 0 && !std::ferror(to.get());
-    UnlockFile(to.get());
-    return isWhole;
+/// `write` is given the emptied file, and tells whether all went well.
+template <typename Write>
+bool WriteLocked(const std::string& path, Write write) {
+    UniqueFile file = OpenFile(path, "ab");
+    if (!file && (IsFile(path) ? RemoveFile(path) : CreatePathTo(path))) file = OpenFile(path, "ab");
+    if (!file || !LockFileExclusive(file.get(), path)) return false;
+    const bool isWritten = TruncateFile(file.get(), 0) && write(file.get()) && std::fflush(file.get()) == 0;
+    UnlockFile(file.get());
+    return isWritten;
 }
 
-/// The entries below the folder, each folder before what is in it. Links to folders are not entered.
+bool WriteBytes(std::FILE* file, ByteView bytes) {
+    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+/// The entries below the folder, each folder before what is in it.
 void ListTree(const std::string& root, const std::string& below, std::vector<std::string>& entries) {
     for (const std::string& name : ListDir(root + below)) {
         const std::string entry = below + name;
+        if (IsLink(root + entry)) continue;
         entries.push_back(entry);
-        if (entry.ends_with('/') && !IsLink(root + entry.substr(0, entry.size() - 1))) ListTree(root, entry, entries);
+        if (IsFolderPath(entry)) ListTree(root, entry, entries);
     }
+}
+
+bool CopyEntry(const std::string& source, const std::string& target) {
+    return IsFolderPath(source) ? CreatePathTo(target) : CopyOneFile(source, target);
 }
 
 }  // namespace
 
-UniqueFile OpenLockedForWrite(std::string_view path) {
-    const std::string absolute = GetAbsolutePath(path);
-    UniqueFile file = OpenFile(absolute, "ab");
-    if (!file && (IsFile(absolute) ? RemoveFile(absolute) : CreatePathTo(absolute))) file = OpenFile(absolute, "ab");
-    if (!file || !LockFileExclusive(file.get(), absolute)) return nullptr;
-    if (TruncateFile(file.get(), 0)) return file;
-    UnlockFile(file.get());
-    return nullptr;
+bool CopyBytesToFile(ByteView contents, const std::string& target) {
+    return WriteLocked(target, [&](std::FILE* file) { return WriteBytes(file, contents); });
+}
+
+bool CopyOneFile(const std::string& source, const std::string& target) {
+    const UniqueFile input = OpenFile(source, "rb");
+    if (!input) return false;
+    if (std::error_code missing; std::filesystem::equivalent(source, GetRealPath(target), missing)) return true;
+    return WriteLocked(target, [&](std::FILE* file) {
+        bool isWhole = true;
+        ForEachFilePiece(input.get(), [&](ByteView piece) { isWhole = isWhole && WriteBytes(file, piece); });
+        return isWhole && !std::ferror(input.get());
+    });
 }
 
 bool CopyFolderTree(const std::string& source, const std::string& target) {
+    if (!IsFolder(source)) return false;
+
     // Listed first, so that a target inside the source is not copied into itself for ever.
     std::vector<std::string> entries;
     ListTree(source, "", entries);
 
-    bool isWhole = true;
+    bool isWhole = CreatePathTo(target);
     for (const std::string& entry : entries) {
-        if (entry.ends_with('/') ? CreatePathTo(target + entry) : CopyOneFile(source + entry, target + entry)) continue;
+        if (PathIsUnder(GetRealPath(target + entry), target) && CopyEntry(source + entry, target + entry)) continue;
         ServerLogPrintf("Failed to copy '%s' to '%s'\n", (source + entry).c_str(), (target + entry).c_str());
         isWhole = false;
     }

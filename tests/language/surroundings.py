@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Holds QX programs to other tools, and to the disk around them: surroundings.py PROGRAM_FOLDER"""
+
+import json
+import random
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+import zipfile
+from pathlib import Path
+
+from run import run
+
+WORLD = """
+#define TRY(action) try { world.log << action } catch(error) { world.log << error.name }
+/var/exception/error
+/datum/archive
+	_qx_interface = _QX_datum | 0x80
+	var/name
+	var/list/contents
+	var/_binobj
+/world/New()
+"""
+
+FILE_USES = ["file2text(name)", "md5(file(name))", "sha1(file(name))", "fexists(name)", "ftime(name)", "flist(name)",
+             "fcopy_rsc(name)", 'text2file("x", name)', 'fcopy(name, "stolen")', 'fcopy("own.txt", name)', "fdel(name)"]
+
+
+def random_json(chance, depth):
+    def text():
+        return "".join(chance.choices('ab "\\/\n\t\x01\x7féß€\u2028😀', k=chance.randrange(6)))
+
+    kind = chance.randrange(6 if depth else 4)
+    if kind < 4:
+        return [None, chance.randint(-2**24, 2**24), chance.randint(-999, 999) / 4, text()][kind]
+    items = [random_json(chance, depth - 1) for _ in range(chance.randint(1, 4))]
+    return items if kind == 4 else {f"{text()}{index}": item for index, item in enumerate(items)}
+
+
+class Surroundings(unittest.TestCase):
+    def setUp(self):
+        home = tempfile.TemporaryDirectory(prefix="orvak-test-")
+        self.addCleanup(home.cleanup)
+        self.game = Path(home.name, "game")
+        self.outside = Path(home.name, "game-secrets")
+        self.game.mkdir()
+        self.outside.mkdir()
+        (self.game / "own.txt").write_text("own")
+        (self.outside / "secret.txt").write_text("secret")
+
+    def tearDown(self):
+        self.assertEqual({file.name: file.read_text() for file in self.outside.iterdir()}, {"secret.txt": "secret"})
+
+    def log_of(self, statements, safety="-safe"):
+        body = textwrap.indent("\n".join([*statements, "del world"]), "\t")
+        (self.game / "test.qxe").write_text(f"{WORLD}{body}\n")
+        for command in ([PROGRAMS / "karnap", "test.qxe"],
+                        [PROGRAMS / "tolvane", "test.qxb", "-quiet", "-nologdates", safety]):
+            code, output = run(command, self.game)
+            self.assertEqual(code, 0, output)
+        return output.splitlines()
+
+    def assert_all_refused(self, names, safety):
+        uses = [f"\tTRY({use})" for use in FILE_USES]
+        log = self.log_of([f"for(var/name in list({', '.join(map(json.dumps, names))}))", *uses], safety)
+        self.assertEqual([line[:16] for line in log], ["Safety violation"] * len(names) * len(uses), log)
+
+    def test_json_goes_both_ways(self):
+        chance = random.Random(1)
+        values = [random_json(chance, 5) for _ in range(200)]
+        for name, options in {"escaped": {}, "plain": {"ensure_ascii": False, "indent": 1}}.items():
+            (self.game / name).write_text(json.dumps(values, **options), encoding="utf-8")
+        self.log_of(['text2file(json_encode(json_decode(file2text("escaped"), JSON_STRICT)), "compact")',
+                     'text2file(json_encode(json_decode(file2text("plain")), JSON_PRETTY_PRINT), "pretty")',
+                     'world.log << "done"'])
+        for name in ("compact", "pretty"):
+            self.assertEqual(json.loads((self.game / name).read_bytes()), values)
+
+    def test_digests_agree_with_the_system(self):
+        contents = [random.Random(size).randbytes(size) for size in (0, 55, 56, 64, 4097, 200_000)] + ["größer €".encode()]
+        names = [f"{index}.bin" for index in range(len(contents))]
+        for name, content in zip(names, contents):
+            (self.game / name).write_bytes(content)
+        for digest in ("md5", "sha1"):
+            sums = subprocess.check_output([f"{digest}sum", *names, names[-1]], cwd=self.game, text=True).split()[::2]
+            arguments = [*(f'file("{name}")' for name in names), '"größer €"']
+            self.assertEqual(self.log_of(f"TRY({digest}({argument}))" for argument in arguments), sums)
+
+    def test_a_safe_world_stays_in_its_folder(self):
+        (self.game / "door").symlink_to(self.outside)
+        self.assert_all_refused(["../game-secrets/secret.txt", "..\\game-secrets\\secret.txt", "~/game-secrets/",
+                                 "missing/../../game-secrets/new", f"{self.outside}/secret.txt", "door/secret.txt",
+                                 "DOOR/new", "door/../game-secrets/"], "-safe")
+
+    def test_an_ultrasafe_world_touches_no_file(self):
+        self.assert_all_refused(["own.txt", "new.txt", "./"], "-ultrasafe")
+
+    def test_whole_folders_are_handled_without_following_links(self):
+        for folder in ("linked", "plain/door"):
+            (self.game / folder).mkdir(parents=True)
+        for name in ("plain/file", "plain/dangling", "plain/door/new", "linked/own"):
+            (self.game / name).write_text("own")
+        for name, target in {"file": "secret.txt", "dangling": "new", "door": "."}.items():
+            (self.game / "linked" / name).symlink_to(self.outside / target)
+
+        log = self.log_of(['TRY(file2text("linked/file"))', 'TRY(text2file("x", "linked/dangling"))',
+                           'TRY(fcopy("plain/", "linked/"))', 'TRY(fcopy("linked/", "copy/"))',
+                           'var/datum/archive/zip = new', 'zip.name = "all.zip"', 'call(zip, "Open")()',
+                           'TRY(call(zip, "Import")("linked/"))', 'call(zip, "Close")()',
+                           'TRY(fdel("linked/door/"))', 'TRY(fdel("linked/"))'])
+        results = [line[:16] for line in log if not line.startswith("Failed to copy")]
+        self.assertEqual(results, ["Safety violation", "Safety violation", "0", "1", "1", "1", "1"], log)
+        self.assertEqual([file.name for file in (self.game / "copy").iterdir()], ["own"])
+        with zipfile.ZipFile(self.game / "all.zip") as archive:
+            self.assertEqual([name for name in archive.namelist() if not name.endswith("/")], ["linked/own"])
+
+    def test_deleting_a_link_spares_its_target(self):
+        (self.game / "door").symlink_to(self.outside)
+        self.assertEqual(self.log_of(['TRY(fdel("door/"))', 'TRY(fexists("door"))'], "-trusted"), ["1", "0"])
+
+
+if __name__ == "__main__":
+    PROGRAMS = Path(sys.argv.pop(1)).resolve()
+    unittest.main()
