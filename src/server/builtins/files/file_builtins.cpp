@@ -75,6 +75,8 @@ OwnedValue AsFile(Value value) {
 }
 
 bool CopyResource(ResourceId resource, const std::string& target) {
+    // A recipe names resources of this run, and would mean nothing in a file.
+    if (world.iconCache) resource = world.iconCache->GetConvertedResource(resource);
     const std::optional<std::vector<uint8_t>> contents = world.resources->ReadContents(resource);
     return contents && CopyBytesToFile(*contents, target);
 }
