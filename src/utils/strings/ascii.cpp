@@ -29,8 +29,10 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
 }
 
 size_t FindNoCase(std::string_view text, std::string_view needle) {
+    if (needle.empty()) return 0;
+    const char first = AsciiToLower(needle[0]);
     for (size_t offset = 0; offset + needle.size() <= text.size(); ++offset) {
-        if (StartsWithNoCase(text.substr(offset), needle)) return offset;
+        if (AsciiToLower(text[offset]) == first && StartsWithNoCase(text.substr(offset), needle)) return offset;
     }
     return std::string_view::npos;
 }
