@@ -18,7 +18,7 @@ OwnedValue ReadName(Value savefile, StringId) {
     const StringId stored = GetSavefileName(savefile.datum);
     std::string_view name = StringText(stored);
     if (!IsAbsolutePath(name)) return StringResult(stored);
-    if (hosting.worldFolder.empty() || !ConsumePrefixNoCase(name, WithTrailingSep(hosting.worldFolder))) {
+    if (hosting.worldFolder.empty() || !ConsumePrefix(name, WithTrailingSep(hosting.worldFolder))) {
         return TextResult(GetFileName(name));
     }
     while (!name.empty() && IsPathSep(name.front())) name.remove_prefix(1);

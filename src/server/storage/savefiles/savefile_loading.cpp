@@ -36,6 +36,13 @@ std::string UnusedBackupName(std::string_view path) {
     return "";
 }
 
+/// A world that older servers can run has no place in its file for a target, and so has asked for none.
+SavefileVersion::Release TargetOfWorld() {
+    if (WorldVersion() < SavefileVersion::kNewForms) return {static_cast<uint16_t>(WorldVersion())};
+    if (world.header.format.minServerVersion < SavefileVersion::kNewForms) return {};
+    return {world.settings.savefileVersion, world.settings.savefileBuild};
+}
+
 }  // namespace
 
 void SavefileFile::Load() {
@@ -63,7 +70,7 @@ void SavefileFile::Load() {
 void SavefileFile::Forget() {
     tree.Clear();
     isCorrupt = false;
-    version = {.target = {world.settings.savefileVersion, world.settings.savefileBuild}};
+    version = {.target = TargetOfWorld()};
     versionBlock = kNoBlock;
     storedVersion.clear();
 }
