@@ -65,6 +65,10 @@ int StrICmpSafe(const char* a, const char* b) {
     return a && b ? StrICmpSafe(ViewOf(a), ViewOf(b)) : CompareByPresence(a, b);
 }
 
+void SortTextsNoCase(std::span<const char*> texts) {
+    std::ranges::stable_sort(texts, [](const char* a, const char* b) { return StrICmpSafe(a, b) < 0; });
+}
+
 int StrNICmpSafe(std::string_view a, std::string_view b, size_t limit) {
     return StrICmpSafe(a.substr(0, limit), b.substr(0, limit));
 }

@@ -43,6 +43,9 @@ struct LessNoCase {
     bool operator()(std::string_view a, std::string_view b) const { return StrICmpSafe(a, b) < 0; }
 };
 
+/// Into the order of `StrICmpSafe`, with null before every text. Texts that compare equal keep their order.
+void SortTextsNoCase(std::span<const char*> texts);
+
 /// A null text has no suffix, and is the suffix of none, but itself.
 bool StrEndsWith(const char* text, const char* suffix);
 

@@ -92,5 +92,12 @@ TEST(NumberText, GroupsDigitsAndScalesSizes) {
     for (const auto& [bytes, text] : sizes) EXPECT_EQ(FormatByteSize(bytes), text);
 }
 
+TEST(TextFunctions, SortsWithoutRegardToCase) {
+    const char* const given[] = {"b", "A", nullptr, "a", "\xE9", "B"};
+    std::vector<const char*> texts(std::begin(given), std::end(given));
+    SortTextsNoCase(texts);
+    EXPECT_EQ(texts, (std::vector{given[2], given[4], given[1], given[3], given[0], given[5]}));
+}
+
 }  // namespace
 }  // namespace orvak

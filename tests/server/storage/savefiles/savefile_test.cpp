@@ -307,15 +307,15 @@ TEST_F(SavefileTest, HostileRecordsEnd) {
 TEST_F(SavefileTest, AnotherHolderLocksItOutUntilItLetsGo) {
     Call("Fill");
     platform::LockFile other(server.folder.Path("game/a.sav.lk"));
-    ASSERT_TRUE(other.TryLock(LockMode::kShared));
+    ASSERT_TRUE(other.TryLock(platform::LockMode::kShared));
     EXPECT_EQ(Call("Put"), "cannot open savefile buffer put for write");
-    ASSERT_TRUE(other.TryLock(LockMode::kExclusive));
+    ASSERT_TRUE(other.TryLock(platform::LockMode::kExclusive));
     EXPECT_EQ(Call("Put"), "savefile not open");
     EXPECT_THAT(server.log, HasSubstr("a.sav': file is in use"));
 
     Call("WaitAndLock");
     EXPECT_EQ(server.log, "");
-    ASSERT_TRUE(other.TryLock(LockMode::kShared));
+    ASSERT_TRUE(other.TryLock(platform::LockMode::kShared));
     ASSERT_TRUE(server.RunUntilLogHas("opened one\nat once 0, soon 0\n"));
     other.Unlock();
     EXPECT_TRUE(server.RunUntilLogHas("at last 1"));
