@@ -1,6 +1,7 @@
 #include "utils/strings/text_functions.h"
 
 #include <algorithm>
+#include <algorithm>
 #include <unordered_set>
 
 #include "utils/strings/ascii.h"

@@ -58,13 +58,21 @@ void SaveVar(Savefile& savefile, const RootedValue& object, StringId name) {
     }
 }
 
+/// An icon or a sound takes a text in place of its file for a name on disk, which a player's savefile must not choose.
+bool NamesFileOnDisk(Value object, StringId name, Value value) {
+    const Datum* datum = GetDatum(IdIfType(object, ValueTag::kDatum));
+    return datum && datum->flags.Has(TypeFlag::kRscFile) && value.IsString() &&
+           (name == FixedName::kIcon || name == FixedName::kFile);
+}
+
 /// An entry that has only been looked at is in memory, but holds nothing for the var.
 void RestoreVar(Savefile& savefile, const RootedValue& object, StringId name) {
     const SavefileNode* directory = savefile.Directory();
     const SavefileNode* entry = directory ? directory->FindChild(name) : nullptr;
     if (!entry || entry->place.block == kNoBlock) return;
     const RootedValue value(ReadSavefileValueAt(savefile, name));
-    if (!object->IsNull()) WriteBuiltinVar(object.Get(), name, value.Get());
+    if (object->IsNull() || NamesFileOnDisk(object.Get(), name, value.Get())) return;
+    WriteBuiltinVar(object.Get(), name, value.Get());
 }
 
 constexpr Receivers kObjects = kAtoms | Receiver::kImage | Receiver::kDatum;

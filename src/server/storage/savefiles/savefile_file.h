@@ -65,7 +65,6 @@ public:
     [[nodiscard]] bool Move(SavefileNode& node, SavefileNode& parent, StringId newName);
     /// With all below it, but for locked nodes, which are moved under the root. Removing the root empties the file.
     void Remove(SavefileNode& node);
-    bool StoreVersion();
 
 private:
     enum class Condition { kSound, kDamaged, kRefused };
@@ -78,6 +77,7 @@ private:
     void SetLock(LockMode mode);
     bool TakeSharedLock();
     bool TakeWriteLock();
+    bool StoreVersion();
     bool StoreAncestors(const SavefileNode& node);
     bool WriteRecord(SavefileNode& node, ByteView data, size_t spareRoom = 0);
     bool AppendInPlace(SavefileNode& node, ByteView data);

@@ -70,8 +70,9 @@ LockRequest RequestLock(Savefile& savefile, LockMode mode, LockPatience patience
     const uint32_t key = NextReplyWaitSlot();
     const LockRequest request = file->RequestLock(mode, patience.seconds, [value, key](LockMode granted, LockTicket) {
         const SavefileRef waiter = GetSavefile(value.datum);
-        if (!waiter->SharedFile()->EndLockWait(granted)) waiter->SetFile(nullptr);
+        const bool keepsFile = waiter->SharedFile()->EndLockWait(granted);
         ResolveReplyValue({WaitKind::kTransfer, key}, MakeTruthValue(granted == LockMode::kExclusive));
+        if (!keepsFile) Close(*waiter);
     });
     if (request.ticket == kNoLockTicket) return request;
 

@@ -351,9 +351,9 @@ TEST_F(SavefileTest, AKilledWriterLosesNothingButTheEntryThatItWasWriting) {
 	var/obj/item/item = new
 	for(var/round = 0, other["first"], round++)
 		item.worth = "whole"
-		for(var/i = rand(0, 11), i, i--) item.worth += item.worth
+		for(var/i = round * 7 % 13, i, i--) item.worth += item.worth
 		F["entry[round % 20]"] << list(item)
-		if(round == 20) world.log = file("started")
+		if(round == 20) new /savefile("started")
 )"));
     const std::string sound = SoundFile();
     std::mt19937 random(1);
