@@ -50,7 +50,7 @@ def seconds(programs, folder, size, save, load):
     def run_once():
         Path(folder, "items.sav").unlink(missing_ok=True)
         start = time.perf_counter()
-        server = subprocess.run([programs / "tolvane", "saves.qxb", "-quiet", "-nologdates"], cwd=folder,
+        server = subprocess.run([programs / "tolvane", "saves.qxb", "-safe", "-quiet", "-nologdates"], cwd=folder,
                                 env={"HOME": folder}, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if server.stdout.split() != [str(size)]:
             sys.exit(server.stdout)

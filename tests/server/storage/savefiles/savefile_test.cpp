@@ -125,6 +125,7 @@ protected:
 
     std::string SoundFile() {
         Call("Fill", "sound.sav");
+        EXPECT_EQ(server.log, "");
         return Read("sound.sav");
     }
 
