@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "server/model/appearances/icon_cache.h"
 #include "server/model/world.h"
 #include "utils/bytes/checksums.h"
 #include "utils/diagnostics/debug_io.h"
@@ -41,7 +40,6 @@ void RecordWriter::WriteTextRecord(RecordCode code, std::string_view text) {
 }
 
 void RecordWriter::WriteFileRecord(ResourceId resource) {
-    if (resource != kNoId && world.iconCache) resource = world.iconCache->GetConvertedResource(resource);
     const std::optional<std::vector<uint8_t>> contents = world.resources->ReadContents(resource);
     const CacheEntry* entry = world.resources->GetEntry(resource);
     if (!contents || !entry) return WriteNull();
@@ -157,7 +155,8 @@ Matrix2D RecordReader::ReadMatrix() {
 ResourceId StoreResource(std::string_view name, RscType type, ByteView contents) {
     const uint32_t crc = Crc32Update(kCrc32Start, contents);
     Cache& cache = *world.resources->FindIdAndCache(crc).cache;
-    const bool isStored = cache.TouchByCrc(crc, false) || cache.AddBytes(contents, name.substr(0, name.find('\0')), type);
+    const bool isStored =
+        cache.TouchByCrc(crc, false) || cache.AddBytes(contents, name.substr(0, name.find('\0')), type);
     return isStored ? world.resources->GetId(CacheFile{crc, type}) : kNoId;
 }
 

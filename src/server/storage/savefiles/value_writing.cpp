@@ -6,6 +6,7 @@
 #include "server/model/appearances/appearance_changes.h"
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/appearances/appearance_pool.h"
+#include "server/model/appearances/icon_cache.h"
 #include "server/model/appearances/mutable_appearance.h"
 #include "server/model/effects/filter_values.h"
 #include "server/model/effects/matrix_values.h"
@@ -110,7 +111,8 @@ private:
             case kMob:
             case kArea: return WriteObject(value);
             case kImage:
-                return GetMutableAppearance(value) && out.RequireNewForms() ? WriteAppearance(value) : WriteObject(value);
+                return GetMutableAppearance(value) && out.RequireNewForms() ? WriteAppearance(value)
+                                                                            : WriteObject(value);
             case kDatum: return IsMatrixDatum(value) ? WriteInline(value) : WriteObject(value);
             case kAppearance:
             case kRefRecord: return WriteInline(value);
@@ -123,7 +125,9 @@ private:
         out.WriteNull();
     }
 
-    void WriteTypePathOf(Value value) { out.WriteTextRecord(RecordCode::kTypePath, StringText(TypePathStringId(value))); }
+    void WriteTypePathOf(Value value) {
+        out.WriteTextRecord(RecordCode::kTypePath, StringText(TypePathStringId(value)));
+    }
 
     ResourceId ResourceOfSavefile(Value value) const {
         const SavefileRef other = value == savefile.AsValue() ? nullptr : GetSavefile(value.datum);
@@ -133,6 +137,7 @@ private:
     }
 
     void WriteResource(ResourceId resource) {
+        if (resource != kNoId && world.iconCache) resource = world.iconCache->GetConvertedResource(resource);
         resource == kNoId ? out.WriteNull() : WriteInline(MakeRefValue(resource, ValueTag::kResource));
     }
 
@@ -168,7 +173,8 @@ private:
         switch (value.tag) {
             case ValueTag::kResource: return out.WriteFileRecord(value.datum);
             case ValueTag::kDatum: return out.WriteMatrixRecord(MatrixFromValue(value).value_or(kIdentityMatrix));
-            case ValueTag::kAppearance: return out.RequireNewForms() ? WriteAppearance(value) : WriteOldAppearance(value);
+            case ValueTag::kAppearance:
+                return out.RequireNewForms() ? WriteAppearance(value) : WriteOldAppearance(value);
             case ValueTag::kRefRecord: return WriteList(ExpandRefRecord(value).Get());
             default: return WriteList(value);
         }
