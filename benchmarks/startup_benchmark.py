@@ -2,7 +2,6 @@
 """What it costs to start and end the smallest world: startup_benchmark.py PROGRAM_FOLDER"""
 
 import os
-import re
 import subprocess
 import sys
 import tempfile
@@ -11,17 +10,16 @@ from pathlib import Path
 ROUNDS = 20
 WORLD = """
 /world/New()
-	world.log << file2text("/proc/self/status")
+	world.log << "Hello"
 	del world
 """
 
 
 def run_once(command, folder):
-    """Returns the processor time in milliseconds and the peak memory in megabytes, which the world itself prints."""
-    server = subprocess.Popen(command, cwd=folder, env={"HOME": folder}, stdout=subprocess.PIPE, text=True)
-    peak_kilobytes = int(re.search(r"VmHWM:\s*(\d+)", server.stdout.read())[1])
+    """Returns milliseconds of processor time, and the peak memory in megabytes, which is never below this script's."""
+    server = subprocess.Popen(command, cwd=folder, env={"HOME": folder}, stdout=subprocess.DEVNULL)
     usage = os.wait4(server.pid, 0)[2]
-    return (usage.ru_utime + usage.ru_stime) * 1000, peak_kilobytes / 1024
+    return (usage.ru_utime + usage.ru_stime) * 1000, usage.ru_maxrss / 1024
 
 
 def main(programs):
@@ -29,7 +27,7 @@ def main(programs):
         Path(folder, "hello.qxe").write_text(WORLD)
         subprocess.run([programs / "karnap", "hello.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
         runs = [run_once([programs / "tolvane", "hello.qxb", "-trusted"], folder) for _ in range(ROUNDS)]
-    print("a world that prints and ends: %.1f ms of processor time, %.1f MB" % min(runs))
+    print("a world that prints and ends: %.1f ms of processor time, at most %.1f MB" % min(runs))
 
 
 if __name__ == "__main__":
