@@ -73,8 +73,9 @@ TEST(HandlerTable, HasEveryOpcodeOfTheSupportedFeatures) {
         if (!IsInstruction(word)) continue;
         const auto opcode = static_cast<Opcode>(word);
         const std::string_view name = DescribeOpcode(opcode).name;
-        const bool isRefused = name.starts_with("Db") || name.starts_with("Script") || opcode == Opcode::kEval ||
-                               opcode == Opcode::kStartup || opcode == Opcode::kShutdownChild;
+        const bool isRefused = (name.starts_with("Db") && !name.starts_with("Dbg")) || name.starts_with("Script") ||
+                               opcode == Opcode::kEval || opcode == Opcode::kStartup ||
+                               opcode == Opcode::kShutdownChild;
         EXPECT_NE(IsOpcodeBuilt(opcode), isRefused) << name;
     }
 }
