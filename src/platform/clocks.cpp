@@ -29,8 +29,12 @@ std::optional<LocalDate> ToLocal(int64_t seconds) {
     const std::time_t moment = seconds;
     std::tm fields{};
     if (!localtime_r(&moment, &fields)) return std::nullopt;
-    return LocalDate{
-        fields.tm_year + kCalendarBaseYear, fields.tm_mon, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec};
+    return LocalDate{fields.tm_year + kCalendarBaseYear,
+                     fields.tm_mon,
+                     fields.tm_mday,
+                     fields.tm_hour,
+                     fields.tm_min,
+                     fields.tm_sec};
 }
 
 int64_t FromLocal(const LocalDate& date) {

@@ -18,7 +18,8 @@ bool LockFile::TryLock(LockMode wanted) {
     mode = LockMode::kNone;
     // The last holder may have removed the file since it was opened here, and a lock on that one keeps nobody out.
     while (true) {
-        if (!file.IsOpen()) file = Descriptor(open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, DEFFILEMODE));
+        if (!file.IsOpen())
+            file = Descriptor(open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, DEFFILEMODE));
         if (!file.IsOpen()) return false;
         const bool locked = flock(file.Get(), (wanted == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0;
         if (!locked) return false;

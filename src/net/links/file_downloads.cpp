@@ -45,9 +45,9 @@ bool ReadDescription(NetFile& file, NetMsgReader& packet) {
 
 bool ReserveCacheEntry(NetFile& file) {
     // An entry that is there but failed the test of soundness is pinned, or is arriving over another link.
-    file.hasCacheEntry = !file.cache->FindByCrc(file.crc) &&
-                         file.cache->AddEntry(file.DisplayName(), file.typeFlags, file.size, file.crc,
-                                              CacheEntryFlag::kReceiving);
+    file.hasCacheEntry =
+        !file.cache->FindByCrc(file.crc) &&
+        file.cache->AddEntry(file.DisplayName(), file.typeFlags, file.size, file.crc, CacheEntryFlag::kReceiving);
     if (!file.hasCacheEntry) InternalBugPrinter("Failed to add space to cache '%s'\n", file.cache->DisplayName());
     return file.hasCacheEntry;
 }

@@ -32,7 +32,8 @@ LookupId SocketLib::GetSocketAddress(std::string_view host, std::string_view por
     lookup.port = portNumber;
     lookup.callback = std::move(callback);
     lookup.owner = owner;
-    lookup.resolution.emplace(loop, lookup.host, [this, id](std::optional<uint32_t> found) { FinishLookup(id, found); });
+    lookup.resolution.emplace(loop, lookup.host,
+                              [this, id](std::optional<uint32_t> found) { FinishLookup(id, found); });
     if (lookups.size() == 1) ReportStatus();
     return id;
 }

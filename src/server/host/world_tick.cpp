@@ -14,12 +14,12 @@
 #include "server/model/map/turfs.h"
 #include "server/model/script_calls.h"
 #include "server/model/world.h"
+#include "server/players/client_table.h"
+#include "server/players/players.h"
 #include "server/procs/scheduler.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/scheduling/global_timer.h"
 #include "utils/scheduling/thread_manager.h"
-#include "server/players/client_table.h"
-#include "server/players/players.h"
 
 namespace orvak::server {
 namespace {

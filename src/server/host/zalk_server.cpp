@@ -13,13 +13,13 @@
 #include "server/model/tables/strings.h"
 #include "server/model/world.h"
 #include "server/players/access_check.h"
+#include "server/players/client_sending.h"
 #include "server/procs/proc_calls.h"
 #include "server/procs/reply_waits.h"
 #include "server/procs/runtime_errors.h"
 #include "utils/strings/ascii.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
-#include "server/players/client_sending.h"
 
 // The facade's life and its hold on the running world. Its other operations stand with what they reach.
 

@@ -202,8 +202,9 @@ void AdmitClient(ClientId index) {
     ServerClient* client = GetServerClient(index);
     if (!client) return;
     if (IsShutOutAsStranger(*client)) {
-        return Refuse(*client, UserEvent::kNotInvited,
-                      StrCat("This server is restricted to ", IsInvitedOnly() ? "invited guests and " : "", "friends.\n"));
+        return Refuse(
+            *client, UserEvent::kNotInvited,
+            StrCat("This server is restricted to ", IsInvitedOnly() ? "invited guests and " : "", "friends.\n"));
     }
     if (client->IsInWorld()) return;
 

@@ -136,7 +136,8 @@ void SendResources(ServerClient& client, const ResourcesRequest& request) {
 
 void SendResourceIds(ServerClient& client, const ResourceNames& request) {
     to_client::ResourceNames answer;
-    for (const std::string_view name : request.items) answer.items.push_back({name, world.resources->FindIdByName(name)});
+    for (const std::string_view name : request.items)
+        answer.items.push_back({name, world.resources->FindIdByName(name)});
     SendToClient(client, std::move(answer));
 }
 
@@ -152,7 +153,8 @@ void ChooseStatLocation(ServerClient& client, const StatLocation&) {
 void ChooseStatPanel(ServerClient& client, const StatPanel& choice) {
     const std::vector<OwnedValue>& panels = client.stats.panels;
     const auto idOf = [](const OwnedValue& panel) { return IdIfType(panel.Get(), ValueTag::kString); };
-    const auto named = std::ranges::find(panels, choice.name, [&](const auto& panel) { return StringText(idOf(panel)); });
+    const auto named =
+        std::ranges::find(panels, choice.name, [&](const auto& panel) { return StringText(idOf(panel)); });
     const size_t index = choice.name.empty() ? choice.index : static_cast<size_t>(named - panels.begin());
 
     const ClientTicket ticket(client);
@@ -174,7 +176,8 @@ void FindInWorld(ServerClient& client, const Request& request) {
 
 template <typename Request>
 void FindForArgument(ServerClient& client, const Request& request) {
-    AnswerArgumentName(client, request.verb, request.source, request.arguments, request.text, kPurposeOf<Request::kType>);
+    AnswerArgumentName(client, request.verb, request.source, request.arguments, request.text,
+                       kPurposeOf<Request::kType>);
 }
 
 template <typename Request>

@@ -49,29 +49,30 @@ void SendClientSettings(ServerClient& client) {
     const WorldFlags flags = FlagsAsClientHasThem(client);
     const bool isAdmin = ClientIsAdmin(client);
     const bool movesByTiles = flags.Has(WorldFlag::kNoIcons);
-    SendToClient(client, to_client::ClientSettings{
-                             .hasClick = flags.Has(WorldFlag::kUsesClick) || ClientHasProc(client, FixedName::kClick),
-                             .hasDblClick = flags.Has(WorldFlag::kUsesDblClick) || ClientHasProc(client, FixedName::kDblClick),
-                             .showBanner = client.showBanner,
-                             .hasIcons = !flags.Has(WorldFlag::kNoIcons),
-                             .macroMode = client.macroMode,
-                             .showVerbPanel = client.showVerbPanel,
-                             .loadsOnDemand = flags.Has(WorldFlag::kNoPreloadRsc),
-                             .preloadsAll = flags.Has(WorldFlag::kPreloadAllRsc),
-                             .preloadLimit = world.resources->MainCount(),
-                             .flags = flags,
-                             .secondFlags = world.header.secondFlags,
-                             .serverVersion = kProtocolVersion,
-                             .oldestClientVersion = kOldestClientVersion,
-                             .isAdmin = isAdmin,
-                             .mayDebug = isAdmin && flags.Has(WorldFlag::kDebug),
-                             .preloadAddress = TextOf(client.preloadRsc),
-                             .verbCategory = TextOf(client.defaultVerbCategory),
-                             .hasNoVerbCategory = client.defaultVerbCategory->IsNull(),
-                             .movement = static_cast<uint8_t>(movesByTiles ? kAllEffects : kAllEffects ^ kTileMovementEffect),
-                             .serverBuild = kOrvakBuild,
-                             .worldVersion = WorldVersion(),
-                         });
+    SendToClient(client,
+                 to_client::ClientSettings{
+                     .hasClick = flags.Has(WorldFlag::kUsesClick) || ClientHasProc(client, FixedName::kClick),
+                     .hasDblClick = flags.Has(WorldFlag::kUsesDblClick) || ClientHasProc(client, FixedName::kDblClick),
+                     .showBanner = client.showBanner,
+                     .hasIcons = !flags.Has(WorldFlag::kNoIcons),
+                     .macroMode = client.macroMode,
+                     .showVerbPanel = client.showVerbPanel,
+                     .loadsOnDemand = flags.Has(WorldFlag::kNoPreloadRsc),
+                     .preloadsAll = flags.Has(WorldFlag::kPreloadAllRsc),
+                     .preloadLimit = world.resources->MainCount(),
+                     .flags = flags,
+                     .secondFlags = world.header.secondFlags,
+                     .serverVersion = kProtocolVersion,
+                     .oldestClientVersion = kOldestClientVersion,
+                     .isAdmin = isAdmin,
+                     .mayDebug = isAdmin && flags.Has(WorldFlag::kDebug),
+                     .preloadAddress = TextOf(client.preloadRsc),
+                     .verbCategory = TextOf(client.defaultVerbCategory),
+                     .hasNoVerbCategory = client.defaultVerbCategory->IsNull(),
+                     .movement = static_cast<uint8_t>(movesByTiles ? kAllEffects : kAllEffects ^ kTileMovementEffect),
+                     .serverBuild = kOrvakBuild,
+                     .worldVersion = WorldVersion(),
+                 });
 }
 
 void SendTickLag(ServerClient& client) {

@@ -100,8 +100,8 @@ void RecordDisconnection(const ServerClient& client) {
     if (earlier == table.disconnections.end()) return table.disconnections.push_back(std::move(visit));
 
     using Info = NetworkProfileInfo;
-    for (const auto count : {&Info::bytesReceived, &Info::bytesReceivedInflated, &Info::bytesReceivedCompressed,
-                             &Info::bytesSent}) {
+    for (const auto count :
+         {&Info::bytesReceived, &Info::bytesReceivedInflated, &Info::bytesReceivedCompressed, &Info::bytesSent}) {
         (*earlier).*count += visit.*count;
     }
     earlier->disconnectTime = visit.disconnectTime;

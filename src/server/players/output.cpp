@@ -86,7 +86,8 @@ void OutputToPlayers(Value target, Value value, Value control) {
     const std::string_view controlName = StringText(IdIfType(control, ValueTag::kString));
     if (value.IsString()) return OutputText(target, StringText(value.datum), controlName);
     if (ValueBaseKind(value.tag) == ValueTag::kNull) {
-        return controlName.empty() ? OutputText(target, "", "") : SendToTarget(target, to_client::ClearControl{controlName});
+        return controlName.empty() ? OutputText(target, "", "")
+                                   : SendToTarget(target, to_client::ClearControl{controlName});
     }
     if (ReadsAsText(value)) return OutputText(target, FormatOneValue(value), controlName);
     if (value.Is(ValueTag::kResource) || value.Is(ValueTag::kFile)) return OutputFile(target, value, control);

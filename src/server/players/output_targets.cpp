@@ -63,7 +63,9 @@ std::vector<ClientId> RecipientsOf(Value target) {
         case ValueTag::kMobGroup: recipients.AddPlayers(ItemsOf(target)); break;
         case ValueTag::kTurf:
         case ValueTag::kTurfContents:
-            ForEachInContents(GetContentsHeads(target), [&](Movable& movable) { recipients.AddPlayers({&movable.self, 1}); });
+            ForEachInContents(GetContentsHeads(target), [&](Movable& movable) {
+                recipients.AddPlayers({&movable.self, 1});
+            });
             break;
         case ValueTag::kArea:
         case ValueTag::kAreaContents: recipients.AddThoseInArea({ValueTag::kArea, target.datum}); break;

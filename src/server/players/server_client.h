@@ -156,7 +156,7 @@ struct ClientSession {
     uint64_t sessionSerial = 0;  ///< No other session of this process has had it.
     LoginState loginState = LoginState::kConnected;
     bool helloSeen = false;
-    bool waitsForHost = false;  ///< After a reboot, until the world's host is back.
+    bool waitsForHost = false;        ///< After a reboot, until the world's host is back.
     bool mayPresentPassword = false;  ///< What the request for its certificate said.
     bool hubBanned = false;
     bool inLogin = false;
@@ -210,9 +210,9 @@ struct ClientSession {
 /// Calls `visit(OwnedValue&)` for every place of the session that can hold an object. It may change the session.
 template <typename Visit>
 void VisitSessionValues(ClientSession& session, Visit visit) {
-    for (OwnedValue* slot : {&session.mob, &session.cgiObject, &session.preloadRsc, &session.view.eye,
-                             &session.view.virtualEye, &session.view.sizeSetting, &session.view.lazyEyeSetting,
-                             &session.stats.object}) {
+    for (OwnedValue* slot :
+         {&session.mob, &session.cgiObject, &session.preloadRsc, &session.view.eye, &session.view.virtualEye,
+          &session.view.sizeSetting, &session.view.lazyEyeSetting, &session.stats.object}) {
         visit(*slot);
     }
     for (size_t index = 0; index < session.hoverArgs.size(); ++index) visit(session.hoverArgs[index]);

@@ -113,7 +113,8 @@ Sound ReadSoundDatum(Value datum) {
         sound.pitch = ValueToFloat(var(FixedName::kPitch));
         sound.flags.Set(SoundFlag::kPitch, sound.pitch != 0);
         const Value params = var(FixedName::kParams);
-        sound.params = GetList(params) ? QXString(ListToParams(params)) : QXString(StringText(IdIfType(params, ValueTag::kString)));
+        sound.params = GetList(params) ? QXString(ListToParams(params))
+                                       : QXString(StringText(IdIfType(params, ValueTag::kString)));
     }
     return sound;
 }

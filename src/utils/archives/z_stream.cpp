@@ -38,7 +38,8 @@ void SkipText(ByteReader& reader) {
 /// was missing.
 bool ReadHeader(ByteReader& reader) {
     if (reader.Remaining() < kHeader.size()) return false;
-    if (reader.ReadU8() != kFirstMagic || reader.ReadU8() != kSecondMagic || reader.ReadU8() != Z_DEFLATED) return false;
+    if (reader.ReadU8() != kFirstMagic || reader.ReadU8() != kSecondMagic || reader.ReadU8() != Z_DEFLATED)
+        return false;
     const auto flags = Flags<HeaderFlag>::FromBits(reader.ReadU8());
     if (flags.Has(HeaderFlag::kReserved)) return false;
     reader.Seek(kHeader.size());

@@ -97,7 +97,8 @@ bool CacheStore::OpenAndShare(bool forWrite) {
     }
     UniqueFile file = orvak::OpenFile(name, "r+b");
     // Created only if missing: emptying a file that another process has just made would lose its entries.
-    if (!file && forWrite && platform::FailedAsMissing() && orvak::OpenFile(name, "ab")) file = orvak::OpenFile(name, "r+b");
+    if (!file && forWrite && platform::FailedAsMissing() && orvak::OpenFile(name, "ab"))
+        file = orvak::OpenFile(name, "r+b");
     if (!file) {
         if (forWrite) InternalBugPrinter("Could not open cache file: %s\n", DisplayName());
         return false;

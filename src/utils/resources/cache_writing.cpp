@@ -44,11 +44,12 @@ std::optional<uint32_t> Cache::AddFile(std::FILE* source, std::string_view name,
 std::optional<uint32_t> Cache::AddBytes(ByteView bytes, std::string_view name, RscType type) {
     if (bytes.size() > kMaxEntryLength) return std::nullopt;
     const auto size = static_cast<uint32_t>(bytes.size());
-    return AddUnlessKnown({.type = type, .crc = Crc32Update(kCrc32Start, bytes), .size = size, .name = StoredName(name)},
-                          [bytes](uint32_t offset, std::span<uint8_t> chunk) {
-                              std::ranges::copy(bytes.subspan(offset, chunk.size()), chunk.begin());
-                              return true;
-                          });
+    return AddUnlessKnown(
+        {.type = type, .crc = Crc32Update(kCrc32Start, bytes), .size = size, .name = StoredName(name)},
+        [bytes](uint32_t offset, std::span<uint8_t> chunk) {
+            std::ranges::copy(bytes.subspan(offset, chunk.size()), chunk.begin());
+            return true;
+        });
 }
 
 std::optional<uint32_t> Cache::AddUnlessKnown(CacheEntry entry, const DataSource& source) {
@@ -59,7 +60,8 @@ std::optional<uint32_t> Cache::AddUnlessKnown(CacheEntry entry, const DataSource
 
 std::optional<uint32_t> Cache::AddFileByName(std::string_view path, std::string_view name, RscType type,
                                              int32_t sourceTime, uint32_t size) {
-    CacheEntry entry{.type = type, .sourceTime = static_cast<uint32_t>(sourceTime), .size = size, .name = StoredName(name)};
+    CacheEntry entry{
+        .type = type, .sourceTime = static_cast<uint32_t>(sourceTime), .size = size, .name = StoredName(name)};
     CacheEntry* const old = FindByName(entry.name);
     const bool describesNoFile = sourceTime < 0 || (sourceTime == 0 && size == 0);
     if (old && (describesNoFile || (old->sourceTime == entry.sourceTime && old->size == size))) return old->crc;
@@ -178,7 +180,8 @@ bool Cache::RemoveEntry(CacheEntry& entry) {
     index.Remove(entry);
     const CacheStore::Writing writing(store, /*fallBack=*/false);
     // An open block is ours alone and has to go, lock or no lock.
-    if (position == store.blocks.OpenBlock() ? store.blocks.TruncateAt(position) : writing && store.blocks.Free(position)) {
+    if (position == store.blocks.OpenBlock() ? store.blocks.TruncateAt(position)
+                                             : writing && store.blocks.Free(position)) {
         return true;
     }
     deadBlocks.push_back(position);

@@ -28,7 +28,8 @@ CacheFlags MainCacheFlags(bool hasResources, int lifespanDays) {
 
 void ReportMainTableFull() {
     static bool reported = false;
-    if (!std::exchange(reported, true)) InternalBugPrinter("Maximum number of %s exceeded (%u)!\n", "rsc entries", kNoRscId);
+    if (!std::exchange(reported, true))
+        InternalBugPrinter("Maximum number of %s exceeded (%u)!\n", "rsc entries", kNoRscId);
 }
 
 }  // namespace

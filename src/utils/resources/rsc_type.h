@@ -40,7 +40,8 @@ constexpr RscType EncipheredRscType(RscType type) {
 constexpr bool IsPictureRscType(RscType type) {
     using enum RscType;
     const RscType plain = PlainRscType(type);
-    return plain == kIcon || plain == kBmp || plain == kPng || plain == kJpeg || plain == kIconOperations || plain == kGif;
+    return plain == kIcon || plain == kBmp || plain == kPng || plain == kJpeg || plain == kIconOperations ||
+           plain == kGif;
 }
 
 RscType GetRscTypeByExt(std::string_view fileName);

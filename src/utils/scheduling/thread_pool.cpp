@@ -26,7 +26,8 @@ std::unique_ptr<ZalkThread>& ZalkThreadPool::WaitForSlot() {
     while (true) {
         // Reset before looking, so that a thread that ends meanwhile still cuts the wait short.
         threadEnded.Reset();
-        const auto slot = std::ranges::find_if(slots, [](const auto& thread) { return !thread || thread->IsFinished(); });
+        const auto slot =
+            std::ranges::find_if(slots, [](const auto& thread) { return !thread || thread->IsFinished(); });
         if (slot != slots.end()) return *slot;
         threadEnded.Wait();
     }

@@ -65,7 +65,8 @@ void TimeLib::Free() {
 
 TimerId TimeLib::AddTimer(TimeValue interval, TimerMode mode, Callback callback) {
     if (mode == TimerMode::kPeriodic && interval.Duration() <= 0us) mode = TimerMode::kAfterEachRun;
-    const auto timer = std::make_shared<TimerEnt>(TimerEnt{NewTimerId(), mode, interval.Duration(), std::move(callback)});
+    const auto timer =
+        std::make_shared<TimerEnt>(TimerEnt{NewTimerId(), mode, interval.Duration(), std::move(callback)});
     timers.emplace(timer->id, timer);
     QueueTimer(timer, QueueTime() + timer->interval);
     return timer->id;

@@ -17,8 +17,8 @@ namespace orvak {
 struct ConfigRecord {
     ConfigSetEnum set;
     ConfigLevel level;
-    std::string key;    ///< Spelled as when it was first made.
-    std::string value;  ///< Lines are separated by "\n".
+    std::string key;        ///< Spelled as when it was first made.
+    std::string value;      ///< Lines are separated by "\n".
     bool deleted = false;   ///< Hidden from look-ups, and dropped once its file is written.
     bool modified = false;  ///< Made, changed or deleted since its file was last written.
     uint64_t serial = 0;    ///< Grows with every record made.

@@ -1,7 +1,6 @@
 #include "utils/strings/text_functions.h"
 
 #include <algorithm>
-#include <algorithm>
 #include <unordered_set>
 
 #include "utils/strings/ascii.h"

@@ -43,7 +43,8 @@ TEST_F(ProcSettings, Src) {
 }
 
 TEST_F(ProcSettings, FlagsAndTexts) {
-    const ProcRecord& verb = Verb("", "set { name = \"Try\"; category = null; hidden = 1; waitfor = 0; invisibility = 0 }");
+    const ProcRecord& verb =
+        Verb("", "set { name = \"Try\"; category = null; hidden = 1; waitfor = 0; invisibility = 0 }");
     EXPECT_EQ(Database().strings.WrittenText(verb.name), "Try");
     EXPECT_EQ(verb.flags, (ProcFlags{ProcFlag::kNullCategory, ProcFlag::kHidden, ProcFlag::kInvisibilityGiven}));
     EXPECT_EQ(verb.invisibility, -1);
@@ -55,7 +56,8 @@ TEST_F(ProcSettings, ArgumentSources) {
     ASSERT_EQ(CountProcArguments(words), 4u);
     const auto expectArgument = [&](size_t index, InputTypes types, SourceKind source, uint8_t range) {
         const ProcArgument argument = DecodeProcArgument(words, index);
-        EXPECT_EQ(std::tuple(argument.types.Bits(), argument.source, argument.range), std::tuple(types.Bits(), source, range));
+        EXPECT_EQ(std::tuple(argument.types.Bits(), argument.source, argument.range),
+                  std::tuple(types.Bits(), source, range));
     };
     expectArgument(0, InputType::kObj, SourceKind::kUsrContents, kRangeUnlimited);
     expectArgument(1, kAtomInputTypes, SourceKind::kOview, 2);

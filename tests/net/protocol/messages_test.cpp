@@ -13,9 +13,10 @@ namespace {
 using namespace testing;
 
 TEST(Messages, ACommandHasItsLayoutInBothWidthsAndFailsWhenCutShort) {
-    const to_server::Command command{.verb = 0x102,
-                                     .source = {ObjectCodeKind::kMob, 3},
-                                     .arguments = {{.kind = ArgumentKind::kName, .text = "a", .nameTypes = 4, .nameVerb = 5}}};
+    const to_server::Command command{
+        .verb = 0x102,
+        .source = {ObjectCodeKind::kMob, 3},
+        .arguments = {{.kind = ArgumentKind::kName, .text = "a", .nameTypes = 4, .nameVerb = 5}}};
     EXPECT_THAT(EncodeMessage(command).body, ElementsAre(2, 0, 2, 1, 2, 3, 0, 0, 0, 1, 3, 4, 0, 5, 0, 'a', 0));
 
     constexpr WireFormat kWide{.wideVerbIds = true};
@@ -39,7 +40,8 @@ TEST(Messages, LongFlagsReplaceTheFlagByte) {
     sound.channel = 300;
     sound.pitch = 2;
     sound.flags = SoundFlag::kPitch;
-    EXPECT_THAT(EncodeSound(sound).body, ElementsAre(1, 0, 0, 0, 0, 0, 46, 255, 0, 0x90, 1, 0, 0, 44, 1, 0, 0, 0, 0x40));
+    EXPECT_THAT(EncodeSound(sound).body,
+                ElementsAre(1, 0, 0, 0, 0, 0, 46, 255, 0, 0x90, 1, 0, 0, 44, 1, 0, 0, 0, 0x40));
 
     const to_client::VerbDefinition verb{.verb = 1, .exists = true, .flags = ProcFlag::kInstant, .invisibility = 9};
     const auto read = DecodeMessage<to_client::VerbDefinition>(EncodeMessage(verb).body).value();
@@ -54,14 +56,16 @@ TEST(Handshake, BothSidesArriveAtTheSameKey) {
         const Hello heard = DecodeHello(EncodeHello(hello).body, true).value();
         EXPECT_EQ(std::tuple(heard.LinkKey(), heard.firstSequence, heard.timezone), std::tuple(key, 9, 1.5f));
 
-        const Message reply = EncodeHelloReply({.format = {true}, .keyAddend = 77}, heard, [&] { return static_cast<uint32_t>(random()); });
+        const Message reply = EncodeHelloReply({.format = {true}, .keyAddend = 77}, heard,
+                                               [&] { return static_cast<uint32_t>(random()); });
         EXPECT_EQ(DecodeHelloReply(reply.body).value().keyAddend, 77);
         EXPECT_TRUE(DecodeHelloReply(reply.body)->format.wideVerbIds);
     }
 }
 
 TEST(Handshake, ALoginsTrailerIsFoundFromItsEndAndBounded) {
-    for (const KeyLogin& login : {KeyLogin{}, KeyLogin{.computerId = {{1}}}, KeyLogin{.computerId = {{1}}, .guestCheck = 5}}) {
+    for (const KeyLogin& login :
+         {KeyLogin{}, KeyLogin{.computerId = {{1}}}, KeyLogin{.computerId = {{1}}, .guestCheck = 5}}) {
         KeyLogin sent = login;
         sent.identity = AsBytes("who");
         Message message = EncodeKeyLogin(sent);

@@ -163,7 +163,8 @@ TEST_F(CommandsTest, StepsClicksAndLinksReachTheirProcs) {
     for (const char* tag : {"near", "near", "plain"}) ann->Say(to_server::Command{kMouseOver, 0, Tagged(tag)});
     ann->Say(to_server::ClientTopic{"?src=far&a=1"});
     ann->Say(to_server::ClientTopic{"?src=far&a=2&_debug"});
-    EXPECT_EQ(ann->TakeText(), "clicked near here\nentered near\nmoved near\nexited near\nentered plain\ntopic far 1\n");
+    EXPECT_EQ(ann->TakeText(),
+              "clicked near here\nentered near\nmoved near\nexited near\nentered plain\ntopic far 1\n");
 }
 
 TEST_F(CommandsTest, APromptTakesOnlyItsOwnPlayersFittingAnswer) {
@@ -187,7 +188,8 @@ TEST_F(CommandsTest, AChoiceMustBeOneOfThoseOffered) {
     const uint32_t request = ann->Last<to_client::Prompt>().request;
     EXPECT_EQ(Reply(to_server::PromptAnswer{Text("blue"), request}), "");
     ann->Say(to_server::PromptLookup{"GREEN", request});
-    EXPECT_EQ(Reply(to_server::PromptAnswer{Object(ann->Last<to_client::LookupResult>().match), request}), "list: green\n");
+    EXPECT_EQ(Reply(to_server::PromptAnswer{Object(ann->Last<to_client::LookupResult>().match), request}),
+              "list: green\n");
 
     ann->Type("alert");
     const auto alert = ann->Last<to_client::Alert>();
@@ -212,7 +214,8 @@ TEST_F(CommandsTest, ThePlayersProgramAnswersItsQueries) {
     EXPECT_EQ(Reply(to_server::PageStatus{.request = ann->Last<to_client::Page>().request}), "page: 1\n");
 
     ann->Type("sounds");
-    EXPECT_EQ(Reply(to_server::SoundReport{ann->Last<to_client::SoundQuery>().request, {{.channel = 7}}}), "sounds: 7\n");
+    EXPECT_EQ(Reply(to_server::SoundReport{ann->Last<to_client::SoundQuery>().request, {{.channel = 7}}}),
+              "sounds: 7\n");
 }
 
 TEST_F(CommandsTest, AForwardedTopicHasNoneOfTheMastersRights) {

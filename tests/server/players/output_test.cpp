@@ -62,7 +62,8 @@ TEST_F(OutputTest, ASoundCarriesItsSettings) {
         "/sound/tone{repeat = 1; channel = 300; volume = 50}\n/sound/tone/New()\n\treturn\n");
     ASSERT_EQ(ann->messages.back().type, MessageType::kSound);
     const Sound sound = DecodeSound(ann->messages.back().body).value();
-    EXPECT_EQ(std::tuple(sound.repeat, sound.channel, sound.volume, sound.pan, sound.pitch), std::tuple(1, 300, 128, 1, 2));
+    EXPECT_EQ(std::tuple(sound.repeat, sound.channel, sound.volume, sound.pan, sound.pitch),
+              std::tuple(1, 300, 128, 1, 2));
     EXPECT_THAT(std::span(sound.echo).first(3), ElementsAre(1000, 0, 7));
 }
 
@@ -78,7 +79,8 @@ TEST_F(OutputTest, FilesAreOfferedUnlessTheyAreProgramsOrOutOfBounds) {
 	catch src << "refused"
 )");
     ASSERT_THAT(ann->files, SizeIs(1));
-    EXPECT_EQ(std::tuple(ann->files[0].name, ann->files[0].action, ann->files[0].size), std::tuple("copy.txt", "##action=ftp", 5));
+    EXPECT_EQ(std::tuple(ann->files[0].name, ann->files[0].action, ann->files[0].size),
+              std::tuple("copy.txt", "##action=ftp", 5));
     EXPECT_EQ(ann->Last<to_client::Browse>().options, "window=a");
     EXPECT_EQ(ann->TakeText(), "refused\n");
 }
@@ -122,7 +124,8 @@ TEST_F(OutputTest, ClientVarsReadBackWhatTheyKeep) {
 	src << "[screen.len] [isnull(eye)] [statobj]"
 )",
         "/client/var/score = 7\n/client/command_prompt = \">\"\n");
-    EXPECT_EQ(ann->TakeText(), "/client Ann ann 127.0.0.1 5 0 7 > Ann Ann\n100x60 32767 0.33 #ff0000 annab\n1 1\n0 1 Ann\n");
+    EXPECT_EQ(ann->TakeText(),
+              "/client Ann ann 127.0.0.1 5 0 7 > Ann Ann\n100x60 32767 0.33 #ff0000 annab\n1 1\n0 1 Ann\n");
     EXPECT_EQ(ann->Last<to_client::MapGeometry>().view.width, 84);
     EXPECT_EQ(ann->Last<to_client::TickLag>().clientMilliseconds, 33);
     EXPECT_THAT(ann->Received<to_client::ClientDir>(), SizeIs(1));

@@ -48,7 +48,8 @@ protected:
     ReplyWaitTest() { host.Start(kAskingWorld); }
 
     void Call(std::string_view name) {
-        CallProcByName({.callback = [this](Value result) { results.push_back(result); }}, InternString(name), kWorldValue);
+        CallProcByName({.callback = [this](Value result) { results.push_back(result); }}, InternString(name),
+                       kWorldValue);
     }
 
     SlowHost host;

@@ -19,7 +19,9 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 
 struct Files : testing::Test {
-    void Link(std::string_view name, std::string_view target) { std::filesystem::create_symlink(target, here.Path(name)); }
+    void Link(std::string_view name, std::string_view target) {
+        std::filesystem::create_symlink(target, here.Path(name));
+    }
     std::string Real(std::string_view name) const { return QueryCwd() + "/" + std::string(name); }
 
     test::FreshUser here;
@@ -53,12 +55,9 @@ TEST_F(Files, TheRealPathIsWhereOpeningWouldLead) {
     Link("game/dangling", here.Path("outside/new"));
     Link("game/loop", "loop");
     const std::pair<const char*, const char*> cases[] = {
-        {"GAME\\save/./A", "game/Save/a"},
-        {"game/save/new/deeper/", "game/Save/new/deeper"},
-        {"game/DOOR/secret", "outside/secret"},
-        {"game/door/../x", "x"},
-        {"game/missing/../door/x", "outside/x"},
-        {"game/dangling", "outside/new"},
+        {"GAME\\save/./A", "game/Save/a"},       {"game/save/new/deeper/", "game/Save/new/deeper"},
+        {"game/DOOR/secret", "outside/secret"},  {"game/door/../x", "x"},
+        {"game/missing/../door/x", "outside/x"}, {"game/dangling", "outside/new"},
         {"game/.\xFFz./outside", "outside"},
     };
     for (const auto& [path, real] : cases) EXPECT_EQ(GetRealPath(path), Real(real)) << path;

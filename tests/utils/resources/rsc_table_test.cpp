@@ -94,7 +94,9 @@ TEST_F(ResourceTables, NoResourceGetsTheIdThatMeansNone) {
 }
 
 TEST(ResourceList, ALyingCountFailsTheReader) {
-    ByteReader reader(std::string_view("\xFF\xFF\xFF\xFF" "12345"));
+    ByteReader reader(
+        std::string_view("\xFF\xFF\xFF\xFF"
+                         "12345"));
     EXPECT_THAT(ReadResourceList(reader, /*largeIds=*/true), ElementsAre());
     EXPECT_FALSE(reader.Ok());
 }

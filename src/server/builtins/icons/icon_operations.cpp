@@ -36,7 +36,8 @@ OwnedValue Refuse(Value icon, std::string_view message = "bad icon operation") {
 /// The record that an operation writes to.
 class IconTarget {
 public:
-    IconTarget(Value icon, bool inPlace) : icon(icon), source(inPlace ? GetLiveIconRecord(icon) : nullptr), record(source) {
+    IconTarget(Value icon, bool inPlace)
+        : icon(icon), source(inPlace ? GetLiveIconRecord(icon) : nullptr), record(source) {
         if (!source) source = GetIconRecord(icon);
         if (source && !record) record = source->Copy();
     }
@@ -81,7 +82,8 @@ OwnedValue ChangeByNumber(Value icon, float number, IconMode mode, bool inPlace)
     if (!turns && mode != IconMode::kFlip && mode != IconMode::kMultiply) return Refuse(icon);
     const auto record = [&](IconOpStream& out) {
         if (turns) return out.AddTurn(number, mode == IconMode::kTurnSmooth);
-        mode == IconMode::kFlip ? out.AddFlip(IconDirIndex(TruncateToInt32(number))) : out.AddIntensity(number, number, number);
+        mode == IconMode::kFlip ? out.AddFlip(IconDirIndex(TruncateToInt32(number)))
+                                : out.AddIntensity(number, number, number);
     };
     return ChangeIcon(icon, record, inPlace);
 }
@@ -120,7 +122,8 @@ std::optional<std::vector<float>> MatrixOfColors(std::span<const Value> colors) 
     for (const Value text : colors) {
         const std::optional<ColRGBA> color = text.IsString() ? StringToRGBA(StringText(text.datum)) : kTransparentBlack;
         if (!color) return std::nullopt;
-        for (const uint8_t channel : {color->r, color->g, color->b, color->a}) matrix.push_back(channel / float{ColRGBA::kOpaque});
+        for (const uint8_t channel : {color->r, color->g, color->b, color->a})
+            matrix.push_back(channel / float{ColRGBA::kOpaque});
         if (colors.size() <= kMapColorsWithoutAlpha) matrix.pop_back();
     }
     return matrix;
@@ -154,7 +157,9 @@ OwnedValue IconSwapColor(Value icon, Value oldColor, Value newColor) {
     const std::optional<ParsedColor> from = ColorOrNone(oldColor);
     const std::optional<ParsedColor> to = ColorOrNone(newColor);
     if (!from || !to) return Refuse(icon);
-    return ChangeIcon(icon, [&](IconOpStream& out) { out.AddSwapColor(from->color, to->color, from->hasAlpha || from->color.a == 0); });
+    return ChangeIcon(icon, [&](IconOpStream& out) {
+        out.AddSwapColor(from->color, to->color, from->hasAlpha || from->color.a == 0);
+    });
 }
 
 OwnedValue IconShift(Value icon, uint8_t dir, int32_t offset, bool wrap) {
@@ -226,8 +231,10 @@ OwnedValue IconInsert(Value icon, Value inserted, const IconPartArguments& place
 
     IconSelection selection = place.ToSelection();
     selection.moving = ValueIsTrue(place.moving);
-    if (WorldVersion() < kDelaysInTenthsSince) delay = std::round(static_cast<float>(IconDelayPercent()) * delay) / kUnchangedDelayPercent;
-    if (std::optional<IconOpStream> operations = target.PushOf(*other); operations && IconOpStream::CanRecord(selection)) {
+    if (WorldVersion() < kDelaysInTenthsSince)
+        delay = std::round(static_cast<float>(IconDelayPercent()) * delay) / kUnchangedDelayPercent;
+    if (std::optional<IconOpStream> operations = target.PushOf(*other);
+        operations && IconOpStream::CanRecord(selection)) {
         operations->AddInsert(selection, delay);
         return target.Apply(*operations);
     }

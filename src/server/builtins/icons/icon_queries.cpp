@@ -43,7 +43,8 @@ ColRGBA PixelOf(const QXIcon& icon, const IconSelection& selection, int x, int y
         x %= icon.tileWidth();
         y %= icon.tileHeight();
     }
-    if (selection.dir >= state->DirCount() || selection.frame >= state->FrameCount() || state->CellCount() == 0) return {};
+    if (selection.dir >= state->DirCount() || selection.frame >= state->FrameCount() || state->CellCount() == 0)
+        return {};
     const PixBits& bits = state->At(std::max(selection.frame, 0), std::max(selection.dir, 0)).Bits();
     const int row = bits.Height() - 1 - y;
     return bits.Contains(x, row) ? bits.At(x, row) : ColRGBA();
@@ -65,12 +66,14 @@ OwnedValue IconStatesList(Value icon, IconStatesMode mode) {
     const IconRecordPtr record = GetIconRecord(icon);
     if (!record) return RefuseIcon();
     const QXIcon& pixels = record->Pixels();
-    const bool listsAll = pixels.TileStateCount() == 0 || (mode != IconStatesMode::kTiles && mode != IconStatesMode::kWholeStates);
+    const bool listsAll =
+        pixels.TileStateCount() == 0 || (mode != IconStatesMode::kTiles && mode != IconStatesMode::kWholeStates);
 
     OwnedValue names = NewList();
     ListRecord* list = GetList(names.Get());
     for (const QXGraphic& state : pixels.States()) {
-        if (list && (listsAll || state.IsTilePart() == (mode == IconStatesMode::kTiles))) AppendListItem(*list, InternStringValue(state.name));
+        if (list && (listsAll || state.IsTilePart() == (mode == IconStatesMode::kTiles)))
+            AppendListItem(*list, InternStringValue(state.name));
     }
     return names;
 }
@@ -91,7 +94,8 @@ OwnedValue IconSize(Value icon, int32_t which) {
     which &= kSizeQuestionMask;
     if (which > kBothSides) return NumberResult(PixelCount(icon, *record));
 
-    const PixelSize size = (icon.Is(ValueTag::kResource) ? Icons().IconSize(icon.datum) : Icons().SizeOf(*record)).value_or(PixelSize());
+    const PixelSize size =
+        (icon.Is(ValueTag::kResource) ? Icons().IconSize(icon.datum) : Icons().SizeOf(*record)).value_or(PixelSize());
     if (which == kHeight) return NumberResult(size.h);
     return which == kWidth || size.w == size.h ? NumberResult(size.w) : TextResult(StrFormat("%dx%d", size.w, size.h));
 }

@@ -19,7 +19,8 @@ bool HasIconType(ResourceId resource) {
 }
 
 ServerIconContext::ServerIconContext(const IconRecord* playing)
-    : IconContext(WorldVersion(), IconDelayPercent()), isReadingFile(playing && Icons().FindFileRecord(playing->Resource()).get() == playing) {}
+    : IconContext(WorldVersion(), IconDelayPercent()),
+      isReadingFile(playing && Icons().FindFileRecord(playing->Resource()).get() == playing) {}
 
 RefPtr<QXIcon> ServerIconContext::Check(uint32_t id) {
     const IconRecordPtr record = Icons().FindFileRecord(id);

@@ -19,7 +19,6 @@ namespace {
 /// From here on `Find` takes null for 0.
 constexpr uint32_t kNullFindsZeroVersion = 513;
 
-
 /// Nothing, after the error, for a range that reaches beyond the list.
 std::optional<ItemRange> CheckRange(uint32_t start, uint32_t end, size_t length) {
     const uint32_t first = std::max(start, 1u) - 1;

@@ -43,7 +43,8 @@ OwnedValue Export(MethodCall& call) {
     const Value file = call[isNamed ? 1 : 0];
     const FileOffer offer{file, isNamed && !file.Is(ValueTag::kSavefile) ? call.Text(0) : "", FileAction::kExport,
                           NextReplyWaitSlot()};
-    if (client && OfferFileToClient(*client, offer)) WaitForClient(*client, WaitKind::kReply, offer.request, call.Flags());
+    if (client && OfferFileToClient(*client, offer))
+        WaitForClient(*client, WaitKind::kReply, offer.request, call.Flags());
     return {};
 }
 
@@ -95,7 +96,8 @@ OwnedValue MeasureText(MethodCall& call) {
     ServerClient* client = ClientSince(call, kQueriesSince);
     if (!client || wanted.text == "") return {};
     if (!wanted.text) return TextResult("0x0");
-    AskClient(*client, WaitKind::kTextMeasure, to_client::MeasureText{*wanted.text, wanted.style.value_or(""), wanted.width});
+    AskClient(*client, WaitKind::kTextMeasure,
+              to_client::MeasureText{*wanted.text, wanted.style.value_or(""), wanted.width});
     return {};
 }
 
@@ -129,9 +131,11 @@ OwnedValue CallPlatform(MethodCall& call) {
     const to_client::PlatformCall request{.sets = sets, .api = textAt(0), .name = textAt(1), .value = value};
 
     ServerClient* client = ClientSince(call);
-    if (!client || client->clientBuild < kFirstBuildWithPlatformCalls || request.api.empty() || request.name.empty()) return {};
+    if (!client || client->clientBuild < kFirstBuildWithPlatformCalls || request.api.empty() || request.name.empty())
+        return {};
     // Only a login through that platform has an id there.
-    if (request.api != "steam" || request.name != "id") AskClient(*client, WaitKind::kPlatformCall, request, call.Flags());
+    if (request.api != "steam" || request.name != "id")
+        AskClient(*client, WaitKind::kPlatformCall, request, call.Flags());
     return {};
 }
 

@@ -8,8 +8,8 @@
 #include "server/model/hosting/server_log.h"
 #include "server/model/objects/creation.h"
 #include "server/model/objects/variables.h"
-#include "server/procs/call_stack.h"
 #include "server/players/client_table.h"
+#include "server/procs/call_stack.h"
 
 namespace orvak::server {
 namespace {

@@ -44,8 +44,7 @@ OwnedValue AsResult(std::string_view text) {
 }
 
 template <typename Number>
-    requires std::is_arithmetic_v<Number>
-OwnedValue AsResult(Number number) {
+requires std::is_arithmetic_v<Number> OwnedValue AsResult(Number number) {
     return NumberResult(number);
 }
 
@@ -152,10 +151,13 @@ int GetBound(ServerClient& client) {
 /// A var of the client's own appearance, which knows it as `kLook`.
 template <StringId kLook>
 constexpr BuiltinVar Look(StringId name, uint32_t sinceVersion) {
-    return Var<[](const ServerClient& client) { return FindAppearanceVar(kLook)->read(CopyAppearance(client.appearance)); },
+    return Var<[](const ServerClient& client) {
+        return FindAppearanceVar(kLook)->read(CopyAppearance(client.appearance));
+    },
                [](ServerClient& client, Value value) {
                    ChangeAtomAppearance(client.AsValue(), [value](AppearanceId id) {
-                       return EditAppearance(id, [value](Appearance& look) { FindAppearanceVar(kLook)->write(look, value); });
+                       return EditAppearance(
+                           id, [value](Appearance& look) { FindAppearanceVar(kLook)->write(look, value); });
                    });
                }>(name, sinceVersion);
 }
@@ -240,7 +242,8 @@ constexpr BuiltinVar kVars[] = {
 
     Var<GetKey, SetKey>(FixedName::kKey),
     Var<&Client::ckey, SetKey>(FixedName::kCkey),
-    Var<[](const Client& client) { return MakeStringValue(FixedName::kNeuter + ToUnderlying(client.gender)); }>(FixedName::kGender),
+    Var<[](const Client& client) { return MakeStringValue(FixedName::kNeuter + ToUnderlying(client.gender)); }>(
+        FixedName::kGender),
     Var<GetAddress>(FixedName::kAddress),
     Var<GetComputerId>(FixedName::kComputerId),
     Var<ConnectionKindText>(FixedName::kConnection),
@@ -250,7 +253,8 @@ constexpr BuiltinVar kVars[] = {
     Var<GetInactivity>(FixedName::kInactivity),
     Var<[](const Client&) { return !world.header.flags.Has(WorldFlag::kNoAuthenticate); }>(FixedName::kAuthenticate),
     Var<&Client::mob, SetMob>(FixedName::kMob),
-    Var<&Client::cgiObject, [](Client& client, Value object) { client.cgiObject = OwnedValue(object); }>(FixedName::kCgi),
+    Var<&Client::cgiObject, [](Client& client, Value object) { client.cgiObject = OwnedValue(object); }>(
+        FixedName::kCgi),
 
     Var<OfView<&ClientView::eye>, SetClientEye>(FixedName::kEye),
     Var<OfView<&ClientView::virtualEye>>(FixedName::kVirtualEye),

@@ -1,8 +1,8 @@
 // The arithmetic and bit operators and their compound assignments, for every kind of operand. An assignment's arguments
 // are the variable's value and the right-hand side.
 
-#include "server/interpreter/masked_bits.h"
 #include "world_format/arithmetic.h"
+#include "server/interpreter/masked_bits.h"
 
 #include <functional>
 

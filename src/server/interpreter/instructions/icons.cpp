@@ -41,7 +41,8 @@ void Blend(Operation& op) {
 }
 
 void BlendAt(Operation& op) {
-    op.Return(IconBlend(HeldIcon(op), op[0], FloatToU8Clamped(op.Number(1)), FloatToInt16Clamped(op.Number(2)), FloatToInt16Clamped(op.Number(3))));
+    op.Return(IconBlend(HeldIcon(op), op[0], FloatToU8Clamped(op.Number(1)), FloatToInt16Clamped(op.Number(2)),
+                        FloatToInt16Clamped(op.Number(3))));
 }
 
 void SetIntensity(Operation& op) {
@@ -58,7 +59,8 @@ void Shift(Operation& op) {
 
 /// Without a second corner it draws one pixel.
 void DrawBox(Operation& op) {
-    op.Return(IconDrawBox(HeldIcon(op), op[0], Clamped(op, 1), Clamped(op, 2), Clamped(op, op[3].IsNull() ? 1 : 3), Clamped(op, op[4].IsNull() ? 2 : 4)));
+    op.Return(IconDrawBox(HeldIcon(op), op[0], Clamped(op, 1), Clamped(op, 2), Clamped(op, op[3].IsNull() ? 1 : 3),
+                          Clamped(op, op[4].IsNull() ? 2 : 4)));
 }
 
 void Insert(Operation& op) {
@@ -90,23 +92,12 @@ void Size(Operation& op) {
 }
 
 constexpr HandlerRow kRows[] = {
-    {Opcode::kIsIcon, IsIcon},
-    {Opcode::kNewIcon, NewIcon},
-    {Opcode::kIconTurnOrFlip, TurnOrFlip},
-    {Opcode::kIconBlend, Blend},
-    {Opcode::kIconBlendAt, BlendAt},
-    {Opcode::kIconIntensity, SetIntensity},
-    {Opcode::kIconSwapColor, SwapColor},
-    {Opcode::kIconShift, Shift},
-    {Opcode::kIconDrawBox, DrawBox},
-    {Opcode::kIconInsert, Insert},
-    {Opcode::kIconMapColors, MapColors},
-    {Opcode::kIconScale, Scale},
-    {Opcode::kIconCrop, Crop},
-    {Opcode::kIconStates, States},
-    {Opcode::kIconStatesMode, States},
-    {Opcode::kIconGetPixel, GetPixel},
-    {Opcode::kIconSize, Size},
+    {Opcode::kIsIcon, IsIcon},           {Opcode::kNewIcon, NewIcon},         {Opcode::kIconTurnOrFlip, TurnOrFlip},
+    {Opcode::kIconBlend, Blend},         {Opcode::kIconBlendAt, BlendAt},     {Opcode::kIconIntensity, SetIntensity},
+    {Opcode::kIconSwapColor, SwapColor}, {Opcode::kIconShift, Shift},         {Opcode::kIconDrawBox, DrawBox},
+    {Opcode::kIconInsert, Insert},       {Opcode::kIconMapColors, MapColors}, {Opcode::kIconScale, Scale},
+    {Opcode::kIconCrop, Crop},           {Opcode::kIconStates, States},       {Opcode::kIconStatesMode, States},
+    {Opcode::kIconGetPixel, GetPixel},   {Opcode::kIconSize, Size},
 };
 
 }  // namespace

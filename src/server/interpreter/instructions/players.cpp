@@ -83,8 +83,8 @@ void FlickState(Operation& op) {
 void Alert(Operation& op) {
     const size_t first = op[0].IsString() ? 0 : 1;
     ServerClient* client = GetClientOfValue(ClientOfTarget(first == 0 ? op.Usr() : op[0]));
-    const Value buttons[] = {ValueIsTrue(op[first + 2]) ? op[first + 2] : MakeStringValue(FixedName::kOk), op[first + 3],
-                             op[first + 4]};
+    const Value buttons[] = {ValueIsTrue(op[first + 2]) ? op[first + 2] : MakeStringValue(FixedName::kOk),
+                             op[first + 3], op[first + 4]};
     if (!client || !AskAlert(*client, op.Text(first), op.Text(first + 1), buttons)) op.Return(buttons[0]);
 }
 
@@ -108,7 +108,8 @@ PromptArguments ReadPromptArguments(const Operation& op) {
 /// Without `as` or `in`, the answer is to be of the default's kind.
 ArgumentRule ReadPromptRule(const Operation& op, Value fallback) {
     const uint32_t typeBits = op.GetOpcode() == Opcode::kPromptDynamic ? FloatToU32Clamped(op.Number(0)) : op.Word(0);
-    ArgumentRule rule{InputTypes::FromBits(typeBits), static_cast<SourceKind>(op.Word(2)), static_cast<uint8_t>(op.Word(1))};
+    ArgumentRule rule{InputTypes::FromBits(typeBits), static_cast<SourceKind>(op.Word(2)),
+                      static_cast<uint8_t>(op.Word(1))};
     const bool hasList = rule.source == SourceKind::kList || rule.source == SourceKind::kWorld;
     if (hasList || !rule.types.Without({InputType::kNull, InputType::kAnything}).IsEmpty()) return rule;
 

@@ -5,8 +5,8 @@
 #include "server/builtins/variables/pointers.h"
 #include "server/model/objects/variables.h"
 #include "server/model/tables/small_records.h"
-#include "server/procs/proc_calls.h"
 #include "server/players/commands/typed_names.h"
+#include "server/procs/proc_calls.h"
 
 namespace orvak::server {
 namespace {

@@ -12,11 +12,15 @@ namespace {
 constexpr size_t kPlainBytes = offsetof(PlainAppearanceFields, luminosity) + sizeof(int8_t);
 static_assert(kPlainBytes == 161, "A gap between the fields would be compared and hashed with them");
 
-const void* PlainBytes(const PlainAppearanceFields& fields) { return &fields; }
+const void* PlainBytes(const PlainAppearanceFields& fields) {
+    return &fields;
+}
 
 }  // namespace
 
-Appearance::Appearance() { maptextBox = world.tile.TileBounds(); }
+Appearance::Appearance() {
+    maptextBox = world.tile.TileBounds();
+}
 
 void Appearance::SetFlags(AppearanceFlags mask, uint64_t value) {
     const AppearanceFlags bits = AppearanceFlags::FromBits(value);
@@ -31,7 +35,8 @@ void Appearance::SetInvisibility(int8_t level) {
 void Appearance::SetLuminosity(int8_t level) {
     constexpr int8_t kBrightestInFlags = 7;
     luminosity = level;
-    SetField(flags, AppearanceFlag::kLuminosityField, static_cast<uint32_t>(std::clamp<int8_t>(level, 0, kBrightestInFlags)));
+    SetField(flags, AppearanceFlag::kLuminosityField,
+             static_cast<uint32_t>(std::clamp<int8_t>(level, 0, kBrightestInFlags)));
 }
 
 void Appearance::SetExplicitDir(uint8_t direction) {

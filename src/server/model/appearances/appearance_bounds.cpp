@@ -26,7 +26,8 @@ QXRectLite OwnExtent(const Appearance& appearance, ResourceId icon) {
     return extent;
 }
 
-/// An overlay's own bounds serve unless it borrows the icon. Its overlays never borrow it in turn, so this goes no deeper.
+/// An overlay's own bounds serve unless it borrows the icon. Its overlays never borrow it in turn, so this goes no
+/// deeper.
 QXRectLite OverlayExtent(const PooledAppearance& overlay, ResourceId atomIcon) {
     if (overlay.icon != kNoId || atomIcon == kNoId) return overlay.visualBounds;
     QXRectLite extent = ComputeAppearanceExtent(overlay, atomIcon);
@@ -59,6 +60,8 @@ bool BoundsBeyondTile(const QXRectLite& bounds) {
            bounds.y2 > tile.iconHeight + verticalMargin;
 }
 
-QXRectLite WorldIconRect() { return {0, 0, world.tile.iconWidth, world.tile.iconHeight}; }
+QXRectLite WorldIconRect() {
+    return {0, 0, world.tile.iconWidth, world.tile.iconHeight};
+}
 
 }  // namespace orvak::server

@@ -7,7 +7,9 @@ namespace orvak::server {
 AppearanceChanges AppearanceChangeMask(const Appearance& a, const Appearance& b) {
     using enum AppearanceChange;
     AppearanceChanges changes;
-    const auto note = [&](AppearanceChange change, auto... fields) { changes.Set(change, ((a.*fields != b.*fields) || ...)); };
+    const auto note = [&](AppearanceChange change, auto... fields) {
+        changes.Set(change, ((a.*fields != b.*fields) || ...));
+    };
     note(kName, &Appearance::name);
     note(kIcon, &Appearance::icon);
     note(kIconState, &Appearance::iconState);

@@ -48,12 +48,14 @@ enum class BadRows : bool { kKept, kReset };
 
 void FillRow(ColorMatrix& matrix, size_t row, Value value, BadRows badRows) {
     if (value.IsNumber()) return SetDiagonalRow(matrix, row, value.AsNumber() / kFull);
-    if (const ListRecord* list = GetList(value)) return CopyNumbers(list->Items(), {&matrix.At(row, 0), ColorMatrix::kColumns});
+    if (const ListRecord* list = GetList(value))
+        return CopyNumbers(list->Items(), {&matrix.At(row, 0), ColorMatrix::kColumns});
     if (!value.IsString()) return;
 
     if (const auto parsed = ParseHtmlColor(StringText(value.datum))) {
         const auto [r, g, b, a] = parsed->color;
-        matrix.SetRow(row, {r / kFull, g / kFull, b / kFull, parsed->hasAlpha ? a / kFull : matrix.At(row, ColorMatrix::kAlpha)});
+        matrix.SetRow(
+            row, {r / kFull, g / kFull, b / kFull, parsed->hasAlpha ? a / kFull : matrix.At(row, ColorMatrix::kAlpha)});
     } else if (badRows == BadRows::kReset) {
         SetDiagonalRow(matrix, row, 1);
     }
@@ -152,7 +154,8 @@ void SetColorOverMatrix(Appearance& appearance, Value value) {
 
 void MultiplyColor(Appearance& appearance, ColRGBA color) {
     appearance.color *= color;
-    if (appearance.colorMatrix) StoreMatrix(appearance, ColorMatrixMultiply(*appearance.colorMatrix, color), appearance.color);
+    if (appearance.colorMatrix)
+        StoreMatrix(appearance, ColorMatrixMultiply(*appearance.colorMatrix, color), appearance.color);
 }
 
 void SetAlpha(Appearance& appearance, uint8_t alpha) {

@@ -26,7 +26,8 @@ struct PartCounters {
 };
 
 constexpr PartCounters kRetain{ValueIncRef, AppearanceIncRef, IdArrayIncRef, AppearanceIdArrayIncRef, FilterListIncRef};
-constexpr PartCounters kRelease{ValueDecRef, AppearanceDecRef, IdArrayDecRef, AppearanceIdArrayDecRef, FilterListDecRef};
+constexpr PartCounters kRelease{ValueDecRef, AppearanceDecRef, IdArrayDecRef, AppearanceIdArrayDecRef,
+                                FilterListDecRef};
 
 /// Counts each part of `parts` that `except` does not have in the same place.
 template <const PartCounters& kCount>
@@ -85,12 +86,15 @@ void AppearanceTables::ClearAppearanceTables() {
     iconCache.reset();
 }
 
-bool IsWorldThread() { return !WorldTasks().IsOwnedElsewhere(); }
+bool IsWorldThread() {
+    return !WorldTasks().IsOwnedElsewhere();
+}
 
 AppearanceId AddUniqueAppearance(Appearance appearance) {
     Canonicalise(appearance);
     const uint32_t hash = HashAppearance(appearance);
-    AppearanceId id = world.appearanceIndex.Find(hash, [&](AppearanceId other) { return *GetAppearance(other) == appearance; });
+    AppearanceId id =
+        world.appearanceIndex.Find(hash, [&](AppearanceId other) { return *GetAppearance(other) == appearance; });
     if (id == kNoId) {
         const auto entry = world.appearances.Add();
         if (!entry.record) return kNoId;

@@ -40,18 +40,26 @@ void SetTransform(Appearance& appearance, Value matrix) {
     if (transform != appearance.transform) appearance.transform = transform;
 }
 
-void SetFilters(Appearance& appearance, Value filters) { appearance.filters = FiltersFromValue(kNoId, filters); }
+void SetFilters(Appearance& appearance, Value filters) {
+    appearance.filters = FiltersFromValue(kNoId, filters);
+}
 
 void SetMousePointer(Appearance& appearance, MousePointer which, Value pointer) {
     appearance.pointers[which] = NormalisePointerValue(pointer);
     appearance.pointerAppearances[which] = GetValueAppearanceId(appearance.pointers[which]);
 }
 
-AppearanceId SetAppearanceOverlays(AppearanceId id, IdArrayId overlays) { return SetList(id, &Appearance::overlays, overlays); }
+AppearanceId SetAppearanceOverlays(AppearanceId id, IdArrayId overlays) {
+    return SetList(id, &Appearance::overlays, overlays);
+}
 
-AppearanceId SetAppearanceUnderlays(AppearanceId id, IdArrayId underlays) { return SetList(id, &Appearance::underlays, underlays); }
+AppearanceId SetAppearanceUnderlays(AppearanceId id, IdArrayId underlays) {
+    return SetList(id, &Appearance::underlays, underlays);
+}
 
-AppearanceId SetAppearanceVerbs(AppearanceId id, IdArrayId verbs) { return SetList(id, &Appearance::verbs, verbs); }
+AppearanceId SetAppearanceVerbs(AppearanceId id, IdArrayId verbs) {
+    return SetList(id, &Appearance::verbs, verbs);
+}
 
 AppearanceId AddAppearanceOverlay(AppearanceId id, AppearanceId overlay) {
     return EditList(id, &Appearance::overlays, IdArrayAppend, AsOverlay(overlay));

@@ -17,16 +17,30 @@ using enum AppearanceFlag;
 
 constexpr uint32_t kRenderVarsVersion = 513;
 
-OwnedValue Number(auto number) { return OwnedValue(MakeNumberValue(static_cast<float>(number))); }
+OwnedValue Number(auto number) {
+    return OwnedValue(MakeNumberValue(static_cast<float>(number)));
+}
 
 // How a script's value becomes the number in a field.
 
-int8_t ToSignedByte(Value value) { return FloatToInt8Clamped(ValueToFloat(value)); }
-uint8_t ToByte(Value value) { return FloatToU8Clamped(ValueToFloat(value)); }
-int16_t ToShort(Value value) { return FloatToInt16Clamped(ValueToFloat(value)); }
-uint16_t ToUnsignedShort(Value value) { return FloatToU16Clamped(ValueToFloat(value)); }
-int16_t ToPlane(Value value) { return static_cast<int16_t>(FloatToInt32Clamped(ValueToFloat(value))); }
-float ToMagnitude(Value value) { return std::fabs(ValueToFloat(value)); }
+int8_t ToSignedByte(Value value) {
+    return FloatToInt8Clamped(ValueToFloat(value));
+}
+uint8_t ToByte(Value value) {
+    return FloatToU8Clamped(ValueToFloat(value));
+}
+int16_t ToShort(Value value) {
+    return FloatToInt16Clamped(ValueToFloat(value));
+}
+uint16_t ToUnsignedShort(Value value) {
+    return FloatToU16Clamped(ValueToFloat(value));
+}
+int16_t ToPlane(Value value) {
+    return static_cast<int16_t>(FloatToInt32Clamped(ValueToFloat(value)));
+}
+float ToMagnitude(Value value) {
+    return std::fabs(ValueToFloat(value));
+}
 
 // The shapes of row that several vars share.
 
@@ -40,19 +54,22 @@ constexpr AppearanceVar NotAnimatedSince(uint32_t version, AppearanceVar var) {
 
 template <StringId PlainAppearanceFields::*kField>
 constexpr AppearanceVar Text(StringId name) {
-    return Absolute(name, [](const Appearance& a) { return OwnedValue(MakeStringValue(a.*kField)); },
-                    [](Appearance& a, Value value) { a.*kField = IdIfType(value, ValueTag::kString); });
+    return Absolute(
+        name, [](const Appearance& a) { return OwnedValue(MakeStringValue(a.*kField)); },
+        [](Appearance& a, Value value) { a.*kField = IdIfType(value, ValueTag::kString); });
 }
 
 template <AppearanceFlag kFlag>
 constexpr AppearanceVar Flag(StringId name) {
-    return Absolute(name, [](const Appearance& a) { return Number(a.flags.Has(kFlag)); },
-                    [](Appearance& a, Value value) { a.flags.Set(kFlag, ValueIsTrue(value)); });
+    return Absolute(
+        name, [](const Appearance& a) { return Number(a.flags.Has(kFlag)); },
+        [](Appearance& a, Value value) { a.flags.Set(kFlag, ValueIsTrue(value)); });
 }
 
 template <MousePointer kWhich>
 constexpr AppearanceVar Pointer(StringId name) {
-    return Absolute(name, [](const Appearance& a) { return OwnedValue(a.pointers[kWhich]); }, SetPointer<kWhich>);
+    return Absolute(
+        name, [](const Appearance& a) { return OwnedValue(a.pointers[kWhich]); }, SetPointer<kWhich>);
 }
 
 /// A number in the field that a path of member pointers leads to. Sums wrap at the field's width.
@@ -121,21 +138,28 @@ constexpr AppearanceVar kVars[] = {
     Setting<ToSignedByte, &Appearance::infraLuminosity>(FixedName::kInfraLuminosity),
 
     Absolute(FixedName::kGender, ReadGender, WriteGender),
-    Absolute(FixedName::kIcon, [](const Appearance& a) { return OwnedValue(MakeRefValue(a.icon, ValueTag::kResource)); },
-             SetIcon),
-    Absolute(FixedName::kDir, [](const Appearance& a) { return Number(a.dir); },
-             [](Appearance& a, Value value) { a.SetExplicitDir(static_cast<uint8_t>(ToSignedByte(value))); }),
-    Absolute(FixedName::kVisibility, [](const Appearance& a) { return Number(a.flags.Has(kVisible)); },
-             [](Appearance& a, Value value) { a.SetInvisibility(ValueIsTrue(value) ? 0 : 1); }),
-    Absolute(FixedName::kInvisibility, [](const Appearance& a) { return Number(a.invisibility); },
-             [](Appearance& a, Value value) { a.SetInvisibility(ToSignedByte(value)); }),
-    Absolute(FixedName::kAppearanceFlags, [](const Appearance& a) { return Number(a.ScriptFlags()); },
-             [](Appearance& a, Value value) { a.SetScriptFlags(ToUnsignedShort(value)); }),
-    Absolute(FixedName::kMouseOpacity, [](const Appearance& a) { return Number(GetMouseOpacity(a.flags)); },
-             [](Appearance& a, Value value) { SetMouseOpacity(a.flags, static_cast<uint32_t>(ToSignedByte(value))); }),
-    Absolute(FixedName::kAnimateMovement,
-             [](const Appearance& a) { return Number(a.flags.Has(kNoAnimateMovement) ? 0 : GetAnimateMovement(a.flags)); },
-             [](Appearance& a, Value value) { SetAnimateMovement(a.flags, FloatToU32Clamped(ValueToFloat(value))); }),
+    Absolute(
+        FixedName::kIcon, [](const Appearance& a) { return OwnedValue(MakeRefValue(a.icon, ValueTag::kResource)); },
+        SetIcon),
+    Absolute(
+        FixedName::kDir, [](const Appearance& a) { return Number(a.dir); },
+        [](Appearance& a, Value value) { a.SetExplicitDir(static_cast<uint8_t>(ToSignedByte(value))); }),
+    Absolute(
+        FixedName::kVisibility, [](const Appearance& a) { return Number(a.flags.Has(kVisible)); },
+        [](Appearance& a, Value value) { a.SetInvisibility(ValueIsTrue(value) ? 0 : 1); }),
+    Absolute(
+        FixedName::kInvisibility, [](const Appearance& a) { return Number(a.invisibility); },
+        [](Appearance& a, Value value) { a.SetInvisibility(ToSignedByte(value)); }),
+    Absolute(
+        FixedName::kAppearanceFlags, [](const Appearance& a) { return Number(a.ScriptFlags()); },
+        [](Appearance& a, Value value) { a.SetScriptFlags(ToUnsignedShort(value)); }),
+    Absolute(
+        FixedName::kMouseOpacity, [](const Appearance& a) { return Number(GetMouseOpacity(a.flags)); },
+        [](Appearance& a, Value value) { SetMouseOpacity(a.flags, static_cast<uint32_t>(ToSignedByte(value))); }),
+    Absolute(
+        FixedName::kAnimateMovement,
+        [](const Appearance& a) { return Number(a.flags.Has(kNoAnimateMovement) ? 0 : GetAnimateMovement(a.flags)); },
+        [](Appearance& a, Value value) { SetAnimateMovement(a.flags, FloatToU32Clamped(ValueToFloat(value))); }),
 
     {FixedName::kLuminosity, [](const Appearance& a) { return Number(a.luminosity); },
      [](Appearance& a, Value value) { a.SetLuminosity(ToSignedByte(value)); },

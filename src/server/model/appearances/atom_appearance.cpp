@@ -77,7 +77,8 @@ void SetMovableDir(Movable& movable, uint8_t dir) {
     if (dir == 0 || dir == movable.dir) return;
     movable.cardinalDir = CardinalForDir(movable.cardinalDir, dir);
     movable.dir = dir;
-    if (GetAppearance(movable.appearance)) SetLocsAppearance(movable.self, SetAppearanceDirFlag(movable.appearance, dir));
+    if (GetAppearance(movable.appearance))
+        SetLocsAppearance(movable.self, SetAppearanceDirFlag(movable.appearance, dir));
 }
 
 void SetMovablePixelOffsets(Movable& movable, PixelOffsets offsets) {
@@ -126,13 +127,15 @@ void SetAtomIcon(Value atom, Value icon) {
 void SetAtomScreenLoc(Value atom, StringId text) {
     const Movable* movable = GetMovable(atom);
     const uint8_t dir = movable ? movable->dir : 0;
-    const bool changed = ChangeAtomAppearance(atom, [&](AppearanceId id) { return SetAppearanceScreenLoc(id, text, dir); });
+    const bool changed =
+        ChangeAtomAppearance(atom, [&](AppearanceId id) { return SetAppearanceScreenLoc(id, text, dir); });
     // Storing an appearance tells only of one that is on the screen, not of one that has just left it.
     if (changed && (text == kNoId || text == FixedName::kEmpty)) world.viewers->ScreenObjectChanged(atom);
 }
 
 void SetAtomAppearance(Value atom, Value source) {
-    if (MutableAppearance* mutableSource = GetMutableAppearance(source)) return ApplyMutableAppearance(atom, *mutableSource);
+    if (MutableAppearance* mutableSource = GetMutableAppearance(source))
+        return ApplyMutableAppearance(atom, *mutableSource);
     const AppearanceId sourceId = GetShownAppearanceId(source);
     if (sourceId == kNoId) return;
     const OwnedValue heldSource(MakeAppearanceValue(sourceId));
@@ -156,9 +159,13 @@ void SetAtomDir(Value atom, uint8_t dir) {
     if (atom.Is(ValueTag::kImage)) AtomSetter<SetAppearanceDirFlag>()(atom, dir);
 }
 
-void SetTurfDir(TurfId turf, uint8_t dir) { AtomSetter<SetAppearanceDir>()(MakeTurfValue(turf), dir); }
+void SetTurfDir(TurfId turf, uint8_t dir) {
+    AtomSetter<SetAppearanceDir>()(MakeTurfValue(turf), dir);
+}
 
-void SetAreaDir(AreaId area, uint8_t dir) { AtomSetter<SetAppearanceDir>()(MakeRawValue(area, ValueTag::kArea), dir); }
+void SetAreaDir(AreaId area, uint8_t dir) {
+    AtomSetter<SetAppearanceDir>()(MakeRawValue(area, ValueTag::kArea), dir);
+}
 
 void SetAtomPixelOffset(Value atom, int16_t PixelOffsets::*axis, int16_t offset) {
     if (Movable* movable = GetMovable(atom)) {
@@ -179,9 +186,13 @@ void SetClientPixelOffsets(ClientId id, PixelOffsets offsets) {
     world.viewers->ClientOffsetsChanged(id);
 }
 
-bool AddAtomOverlay(Value atom, Value overlay) { return AddLayer(atom, overlay, AddAppearanceOverlay); }
+bool AddAtomOverlay(Value atom, Value overlay) {
+    return AddLayer(atom, overlay, AddAppearanceOverlay);
+}
 
-bool AddAtomUnderlay(Value atom, Value underlay) { return AddLayer(atom, underlay, AddAppearanceUnderlay); }
+bool AddAtomUnderlay(Value atom, Value underlay) {
+    return AddLayer(atom, underlay, AddAppearanceUnderlay);
+}
 
 void MarkImageChanged(Image& image) {
     image.isChanged = true;

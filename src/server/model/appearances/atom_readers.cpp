@@ -11,7 +11,8 @@ namespace orvak::server {
 namespace {
 
 bool IsPixelOffsetVar(StringId name) {
-    return name == FixedName::kPixelX || name == FixedName::kPixelY || name == FixedName::kPixelW || name == FixedName::kPixelZ;
+    return name == FixedName::kPixelX || name == FixedName::kPixelY || name == FixedName::kPixelW ||
+           name == FixedName::kPixelZ;
 }
 
 }  // namespace
@@ -41,7 +42,8 @@ TurfSightInfo GetTurfSightInfo(TurfId turf) {
 
     const Area* area = GetArea(cell->area);
     if (const Appearance* look = area ? GetAppearance(area->appearance) : nullptr) {
-        info = {.isTransparent = !look->flags.Has(AppearanceFlag::kOpaque), .isAreaLit = look->luminosity > 0,
+        info = {.isTransparent = !look->flags.Has(AppearanceFlag::kOpaque),
+                .isAreaLit = look->luminosity > 0,
                 .infraLuminosity = look->infraLuminosity};
     }
     const auto include = [&](AppearanceId id) {

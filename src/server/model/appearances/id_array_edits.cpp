@@ -24,9 +24,13 @@ IdArrayId IdArrayRemove(IdArrayId array, size_t start, size_t count) {
     return start < IdArrayItems(array).size() ? IdArrayReplace(array, start, count, {}) : array;
 }
 
-IdArrayId IdArrayAppend(IdArrayId array, uint32_t id) { return IdArrayReplace(array, SIZE_MAX, 0, {&id, 1}); }
+IdArrayId IdArrayAppend(IdArrayId array, uint32_t id) {
+    return IdArrayReplace(array, SIZE_MAX, 0, {&id, 1});
+}
 
-IdArrayId IdArrayPrepend(IdArrayId array, uint32_t id) { return IdArrayReplace(array, 0, 0, {&id, 1}); }
+IdArrayId IdArrayPrepend(IdArrayId array, uint32_t id) {
+    return IdArrayReplace(array, 0, 0, {&id, 1});
+}
 
 IdArrayId IdArrayRemoveItem(IdArrayId array, uint32_t id) {
     const std::span<const uint32_t> items = IdArrayItems(array);

@@ -12,7 +12,9 @@
 namespace orvak::server {
 namespace {
 
-Value Number(auto number) { return MakeNumberValue(static_cast<float>(number)); }
+Value Number(auto number) {
+    return MakeNumberValue(static_cast<float>(number));
+}
 
 /// Whether the type's record has a field for the var.
 bool IsRecordVar(const Type& type, StringId name) {

@@ -16,7 +16,9 @@
 namespace orvak::server {
 namespace {
 
-SimpleBounds IconBounds() { return {0, 0, world.tile.iconWidth, world.tile.iconHeight}; }
+SimpleBounds IconBounds() {
+    return {0, 0, world.tile.iconWidth, world.tile.iconHeight};
+}
 
 bool IsWholeTiles(float x, float y) {
     return std::fmod(x, world.tile.iconWidth) == 0 && std::fmod(y, world.tile.iconHeight) == 0;
@@ -71,7 +73,8 @@ SimpleBounds AtLeastOnePixel(SimpleBounds bounds) {
 
 std::optional<SimpleBounds> ParseBoundsText(std::string_view text) {
     ScreenLoc corners;
-    const int count = ParseScreenLoc({.iconWidth = world.tile.iconWidth, .iconHeight = world.tile.iconHeight}, text, corners);
+    const int count =
+        ParseScreenLoc({.iconWidth = world.tile.iconWidth, .iconHeight = world.tile.iconHeight}, text, corners);
     if (count == 0) return std::nullopt;
     if (count == 1) corners.first = {.x = 1, .y = 1};
     const auto [left, right] = std::minmax(corners.first.x, corners.second.x);
@@ -87,11 +90,17 @@ bool IsTileMover(const Movable& movable) {
     return appearance && (appearance->ScriptFlags() & kTileMoverFlag);
 }
 
-void SetMovableStepX(Value movable, float step) { SetSteps(movable, step, std::nullopt); }
+void SetMovableStepX(Value movable, float step) {
+    SetSteps(movable, step, std::nullopt);
+}
 
-void SetMovableStepY(Value movable, float step) { SetSteps(movable, std::nullopt, step); }
+void SetMovableStepY(Value movable, float step) {
+    SetSteps(movable, std::nullopt, step);
+}
 
-void SetMovableStepXY(Value movable, float x, float y) { SetSteps(movable, x, y); }
+void SetMovableStepXY(Value movable, float x, float y) {
+    SetSteps(movable, x, y);
+}
 
 void SetMovableStepSize(Value value, float size) {
     Movable* movable = GetMovable(value);
@@ -143,7 +152,8 @@ float GetStepSize(Value value) {
 Value BoundsText(SimpleBounds bounds) {
     const auto [corner, size] = bounds;
     if (corner.IsClear()) return InternStringValue(StrFormat("%hu,%hu", size.w, size.h));
-    return InternStringValue(StrFormat("%hd,%hd to %hu,%hu", corner.x + 1, corner.y + 1, corner.x + size.w, corner.y + size.h));
+    return InternStringValue(
+        StrFormat("%hd,%hd to %hu,%hu", corner.x + 1, corner.y + 1, corner.x + size.w, corner.y + size.h));
 }
 
 Value BoundsText(Value value) {

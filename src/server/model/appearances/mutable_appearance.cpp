@@ -41,12 +41,18 @@ const ListVar* FindListVar(StringId name) {
     return var == std::end(kListVars) ? nullptr : var;
 }
 
-bool IsFiltersVar(StringId name) { return name == FixedName::kFilters && WorldVersion() >= kFiltersVersion; }
+bool IsFiltersVar(StringId name) {
+    return name == FixedName::kFilters && WorldVersion() >= kFiltersVersion;
+}
 
 /// Keeps the record's memory while script code runs that may delete its image.
-std::shared_ptr<MutableAppearance> Pin(MutableAppearance& appearance) { return appearance.weak_from_this().lock(); }
+std::shared_ptr<MutableAppearance> Pin(MutableAppearance& appearance) {
+    return appearance.weak_from_this().lock();
+}
 
-void Invalidate(MutableAppearance& appearance) { ClearAppearanceSlot(appearance.current); }
+void Invalidate(MutableAppearance& appearance) {
+    ClearAppearanceSlot(appearance.current);
+}
 
 void StoreRecord(MutableAppearance& appearance, Appearance record) {
     MoveAppearanceReferences(appearance.record, record);
@@ -70,7 +76,9 @@ OwnedValue TakePending(MutableAppearance& appearance, PendingList which) {
     return OwnedValue::Adopt(std::exchange(appearance.pending[which], kNullValue));
 }
 
-void DropPendingLists(MutableAppearance& appearance) { ValueArrayClear(appearance.pending); }
+void DropPendingLists(MutableAppearance& appearance) {
+    ValueArrayClear(appearance.pending);
+}
 
 /// The appearance or the proc that a value gives as an item of such a list, or `kNoId`.
 uint32_t ItemId(const ListVar& var, Value item) {
@@ -85,7 +93,8 @@ void ResolveList(MutableAppearance& appearance, const ListVar& var) {
     ValueArray items = ItemsOf(list.Get());
     const RootedSpan root(items);
     for (const Value item : items) {
-        if (const uint32_t id = ItemId(var, item); id != kNoId && ids.size() < kMaxInternedIdArrayLength) ids.push_back(id);
+        if (const uint32_t id = ItemId(var, item); id != kNoId && ids.size() < kMaxInternedIdArrayLength)
+            ids.push_back(id);
     }
     EditRecord(appearance, [&](Appearance& record) { record.*var.field = IdArrayFromIds(ids); });
 }
@@ -119,10 +128,13 @@ private:
     MutableAppearance& appearance;
 };
 
-OwnedValue ListOfOne(Value item) { return item.IsNull() ? OwnedValue() : NewList({&item, 1}); }
+OwnedValue ListOfOne(Value item) {
+    return item.IsNull() ? OwnedValue() : NewList({&item, 1});
+}
 
 void WriteList(MutableAppearance& appearance, const ListVar& var, Value value) {
-    const OwnedValue list = IsListTag(value.tag) ? NewList(ItemsOf(value)) : ListOfOne(MakeRefValue(ItemId(var, value), var.itemTag));
+    const OwnedValue list =
+        IsListTag(value.tag) ? NewList(ItemsOf(value)) : ListOfOne(MakeRefValue(ItemId(var, value), var.itemTag));
     EditRecord(appearance, [&](Appearance& record) { record.*var.field = kNoId; });
     SetPending(appearance, var.pending, list.Get());
 }
@@ -150,7 +162,8 @@ void WriteWholeAppearance(MutableAppearance& appearance, Value source) {
 }
 
 /// `how` is the column of the var table to use.
-bool WriteMutableVar(MutableAppearance& appearance, StringId name, Value value, AppearanceVar::Write AppearanceVar::*how) {
+bool WriteMutableVar(MutableAppearance& appearance, StringId name, Value value,
+                     AppearanceVar::Write AppearanceVar::*how) {
     const auto pin = Pin(appearance);
     const AppearanceVar* var = FindAppearanceVar(name);
     if (name == FixedName::kColor && value.Is(ValueTag::kList)) {
@@ -226,12 +239,14 @@ bool AddAppearanceVar(MutableAppearance& appearance, StringId name, Value value)
 
 std::optional<OwnedValue> GetMutableAppearanceVar(MutableAppearance& appearance, StringId name) {
     const Appearance& record = appearance.record;
-    if (name == FixedName::kInvisibility) return OwnedValue(MakeTruthValue(!record.flags.Has(AppearanceFlag::kVisible)));
+    if (name == FixedName::kInvisibility)
+        return OwnedValue(MakeTruthValue(!record.flags.Has(AppearanceFlag::kVisible)));
     if (name == FixedName::kAppearance) return OwnedValue(MakeAppearanceValue(ResolvePendingOverlays(appearance)));
     if (name == FixedName::kColor && (record.colorMatrix || !appearance.pending[PendingList::kColor].IsNull())) {
         return ListView(appearance, PendingList::kColor, [&] { return GetColorValue(record); });
     }
-    if (IsFiltersVar(name)) return ListView(appearance, PendingList::kFilters, [&] { return FiltersToList(record.filters); });
+    if (IsFiltersVar(name))
+        return ListView(appearance, PendingList::kFilters, [&] { return FiltersToList(record.filters); });
     if (const ListVar* list = FindListVar(name)) {
         return ListView(appearance, list->pending, [&] { return IdsToList(record.*list->field, list->itemTag); });
     }

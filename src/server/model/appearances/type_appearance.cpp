@@ -82,7 +82,8 @@ IdArrayId InheritedVerbs(const Type& type) {
 
 AppearanceId BuildTypeAppearance(const Type& type) {
     Appearance appearance = AppearanceOfTypeRecord(type);
-    for (const auto& [name, value] : DecodeKeyedValues(IdArrayItems(type.hardVars))) ApplyHardVar(appearance, name, value);
+    for (const auto& [name, value] : DecodeKeyedValues(IdArrayItems(type.hardVars)))
+        ApplyHardVar(appearance, name, value);
     appearance.verbs = InheritedVerbs(type);
     return AddUniqueAppearance(std::move(appearance));
 }

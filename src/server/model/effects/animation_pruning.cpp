@@ -24,7 +24,9 @@ float NextChainStartTime(const AnimationStep& step) {
     return next ? next->startTime : world.time;
 }
 
-bool GroupGoesOn(const AnimationStep& step) { return step.next && !step.next->HeadsGroup(); }
+bool GroupGoesOn(const AnimationStep& step) {
+    return step.next && !step.next->HeadsGroup();
+}
 
 AnimationSlot& SlotAfterGroup(AnimationStep& head) {
     AnimationStep* last = &head;
@@ -90,8 +92,8 @@ public:
     }
 
 private:
-    /// A done group stays while parallel ones after it build on it; done parallel ones that follow on from each other are
-    /// merged. Gives the slot at which to go on.
+    /// A done group stays while parallel ones after it build on it; done parallel ones that follow on from each other
+    /// are merged. Gives the slot at which to go on.
     AnimationSlot* DropDoneGroup(AnimationSlot* slot) {
         while ((*slot)->next && !(*slot)->next->flags.Has(kStartsChain)) {
             AnimationStep& step = **slot;

@@ -10,7 +10,9 @@ namespace orvak::server {
 namespace {
 
 template <typename Record>
-AnimationSlot* SlotOf(Record* record) { return record ? &record->animation : nullptr; }
+AnimationSlot* SlotOf(Record* record) {
+    return record ? &record->animation : nullptr;
+}
 
 }  // namespace
 
@@ -61,7 +63,8 @@ float TimelineKey(const AnimationStep& first) {
 
 void TimelineInsert(AnimationStep& first) {
     TimelineRemove(first);
-    if (const float key = TimelineKey(first); key >= 0) first.timelineEntry = world.animationTimeline.emplace(key, &first);
+    if (const float key = TimelineKey(first); key >= 0)
+        first.timelineEntry = world.animationTimeline.emplace(key, &first);
 }
 
 void TimelineRemove(AnimationStep& first) {

@@ -17,9 +17,13 @@
 namespace orvak::server {
 namespace {
 
-OwnedValue Number(float number) { return OwnedValue(MakeNumberValue(number)); }
+OwnedValue Number(float number) {
+    return OwnedValue(MakeNumberValue(number));
+}
 
-std::string_view TextOf(Value value) { return StringText(IdIfType(value, ValueTag::kString)); }
+std::string_view TextOf(Value value) {
+    return StringText(IdIfType(value, ValueTag::kString));
+}
 
 void StoreTransform(FilterBase& filter, const Matrix2D& transform) {
     filter.transform = transform == kIdentityMatrix ? std::nullopt : std::optional(transform);
@@ -34,7 +38,8 @@ FilterArgError SetColorArg(FilterBase& filter, StringId name, Value value) {
 }
 
 FilterArgError AddColorArg(FilterBase& filter, StringId name, Value value) {
-    if (name == FixedName::kAlpha) return SetColorArg(filter, name, MakeNumberValue(filter.color.a + ValueToFloat(value)));
+    if (name == FixedName::kAlpha)
+        return SetColorArg(filter, name, MakeNumberValue(filter.color.a + ValueToFloat(value)));
     const auto color = StringToRGBA(TextOf(value));
     if (!color) return FilterArgError::kBadColor;
     filter.color *= *color;
@@ -80,13 +85,16 @@ std::optional<OwnedValue> GetFilterArg(const FilterBase& filter, StringId name) 
         case FilterArg::kNone:
             if (name != FixedName::kType) return std::nullopt;
             return OwnedValue(MakeStringValue(FilterKindName(filter.type)));
-        case FilterArg::kColor: return isAlpha ? Number(filter.color.a) : OwnedValue(InternStringValue(RGBToString(filter.color)));
+        case FilterArg::kColor:
+            return isAlpha ? Number(filter.color.a) : OwnedValue(InternStringValue(RGBToString(filter.color)));
         case FilterArg::kColorMatrix:
-            return isAlpha ? Number(filter.colorMatrix.OrIdentity().AlphaScale()) : ColorMatrixToList(filter.colorMatrix.OrIdentity());
+            return isAlpha ? Number(filter.colorMatrix.OrIdentity().AlphaScale())
+                           : ColorMatrixToList(filter.colorMatrix.OrIdentity());
         case FilterArg::kFlags: return Number(filter.flags);
         case FilterArg::kBlendMode: return Number(filter.blendMode);
         case FilterArg::kIcon: return OwnedValue(MakeRefValue(filter.icon, ValueTag::kResource));
-        case FilterArg::kRenderSource: return OwnedValue(filter.renderSource.empty() ? kNullValue : InternStringValue(filter.renderSource));
+        case FilterArg::kRenderSource:
+            return OwnedValue(filter.renderSource.empty() ? kNullValue : InternStringValue(filter.renderSource));
         case FilterArg::kTransform: return NewMatrixDatum(filter.transform.value_or(kIdentityMatrix));
         default: return Number(filter.*FilterBase::NumberField(arg));
     }
@@ -97,7 +105,9 @@ FilterArgError SetFilterArg(FilterBase& filter, StringId name, Value value) {
     switch (const FilterArg arg = FilterArgByName(filter.type, name)) {
         case FilterArg::kNone: return FilterArgError::kNotFound;
         case FilterArg::kColor: return SetColorArg(filter, name, value);
-        case FilterArg::kColorMatrix: filter.colorMatrix = WrittenMatrix(filter.colorMatrix.OrIdentity(), name, value); break;
+        case FilterArg::kColorMatrix:
+            filter.colorMatrix = WrittenMatrix(filter.colorMatrix.OrIdentity(), name, value);
+            break;
         case FilterArg::kFlags: filter.flags = FloatToU16Clamped(ValueToFloat(value)); break;
         case FilterArg::kBlendMode: filter.blendMode = FloatToU8Clamped(ValueToFloat(value)); break;
         case FilterArg::kIcon: filter.icon = IconOfValue(value); break;
@@ -119,7 +129,8 @@ FilterArgError AddFilterArg(FilterBase& filter, StringId name, Value value) {
     } else if (arg == FilterArg::kColorMatrix) {
         filter.colorMatrix = AddedMatrix(filter.colorMatrix.OrIdentity(), name, value);
     } else if (arg == FilterArg::kTransform) {
-        StoreTransform(filter, filter.transform.value_or(kIdentityMatrix) * MatrixFromValue(value).value_or(kIdentityMatrix));
+        StoreTransform(filter,
+                       filter.transform.value_or(kIdentityMatrix) * MatrixFromValue(value).value_or(kIdentityMatrix));
     } else {
         return SetFilterArg(filter, name, value);
     }

@@ -14,7 +14,8 @@ namespace {
 uint32_t HashFilter(const FilterBase& filter) {
     uint32_t hash = HashBytes(filter.renderSource.data(), filter.renderSource.size());
     const auto mix = [&](auto field) { hash = hash * 31 + HashBytes(&field, sizeof field); };
-    mix(std::array<uint32_t, 5>{ToUnderlying(filter.type), filter.tag, filter.flags, ColorTou4c(filter.color), filter.icon});
+    mix(std::array<uint32_t, 5>{ToUnderlying(filter.type), filter.tag, filter.flags, ColorTou4c(filter.color),
+                                filter.icon});
     mix(filter.colorMatrix.Get());
     if (filter.transform) mix(*filter.transform);
     for (const FilterArg arg : kAllFilterArgs) {
@@ -28,8 +29,9 @@ uint32_t HashFilter(const FilterBase& filter) {
 
 FilterId AddUniqueFilter(const FilterBase& filter) {
     const uint32_t hash = HashFilter(filter);
-    const FilterId found = world.filterIndex.Find(
-        hash, [&](FilterId other) { return filter.IsMatch(*GetFilter(other)) && filter.Compare(*GetFilter(other)) == 0; });
+    const FilterId found = world.filterIndex.Find(hash, [&](FilterId other) {
+        return filter.IsMatch(*GetFilter(other)) && filter.Compare(*GetFilter(other)) == 0;
+    });
     if (found != kNoId) return found;
 
     const auto [id, record] = world.filters.Add();
@@ -96,7 +98,8 @@ uint8_t NextFilterTag(IdArrayId list, FilterKind kind) {
 }
 
 IdArrayId AppendFilter(IdArrayId list, FilterBase filter) {
-    if (filter.tag == 0 || FindFilterInList(list, filter.type, filter.tag)) filter.tag = NextFilterTag(list, filter.type);
+    if (filter.tag == 0 || FindFilterInList(list, filter.type, filter.tag))
+        filter.tag = NextFilterTag(list, filter.type);
     const FilterId id = AddUniqueFilter(filter);
     return id == kNoId ? list : IdArrayAppend(list, id);
 }

@@ -30,7 +30,9 @@ struct FilterPlace {
     bool IsWholeList() const { return !IsObject() && !IsPooled() && kind == FilterKind::kNone; }
 };
 
-const RefRecord* GetReference(Value value) { return GetRefRecord(IdIfType(value, ValueTag::kRefRecord)); }
+const RefRecord* GetReference(Value value) {
+    return GetRefRecord(IdIfType(value, ValueTag::kRefRecord));
+}
 
 /// A value that is no reference is its own owner.
 FilterPlace PlaceOf(Value value, FilterKind kind = FilterKind::kNone, uint8_t tag = 0) {
@@ -47,7 +49,9 @@ IdArrayId AtomFilters(Value atom) {
     return appearance ? appearance->filters : kNoId;
 }
 
-FilterObject* GetFilterObject(Value value) { return GetInternalData<FilterObject>(value, InternalKind::kFilter); }
+FilterObject* GetFilterObject(Value value) {
+    return GetInternalData<FilterObject>(value, InternalKind::kFilter);
+}
 
 const FilterBase* FilterAt(const FilterPlace& place) {
     if (place.IsWholeList()) return nullptr;
@@ -68,7 +72,8 @@ Value ListOwner(Value list) {
 template <typename Edit>
 void EditAtomFilters(Value atom, Edit edit) {
     ChangeAtomAppearance(atom, [&](AppearanceId id) {
-        return GetAppearance(id) ? EditAppearance(id, [&](Appearance& copy) { copy.filters = edit(copy.filters); }) : id;
+        return GetAppearance(id) ? EditAppearance(id, [&](Appearance& copy) { copy.filters = edit(copy.filters); })
+                                 : id;
     });
 }
 
@@ -80,7 +85,8 @@ IdArrayId PutFilter(IdArrayId list, size_t index, const FilterBase& filter) {
 std::optional<FilterBase> ReadFilterArguments(Value arguments) {
     const ListRecord* list = GetList(arguments);
     const Value typeKey = MakeStringValue(FixedName::kType);
-    const FilterKind kind = FilterKindByName(IdIfType(list ? GetListAssociation(*list, typeKey) : kNullValue, ValueTag::kString));
+    const FilterKind kind =
+        FilterKindByName(IdIfType(list ? GetListAssociation(*list, typeKey) : kNullValue, ValueTag::kString));
     if (kind == FilterKind::kNone) return std::nullopt;
 
     FilterBase filter = DefaultFilter(kind, static_cast<uint16_t>(world.tile.iconWidth));
@@ -131,10 +137,13 @@ void SetFilterObjectArg(Value object, StringId name, Value value) {
 
 }  // namespace
 
-StringId FilterObject::TextId() const { return FilterToText(filter); }
+StringId FilterObject::TextId() const {
+    return FilterToText(filter);
+}
 
 OwnedValue NewFilterObject(FilterBase filter) {
-    const OwnedValue object(NewInternalObject(InternalKind::kFilter, std::make_unique<FilterObject>(std::move(filter))));
+    const OwnedValue object(
+        NewInternalObject(InternalKind::kFilter, std::make_unique<FilterObject>(std::move(filter))));
     return OwnedValue(object->IsNull() ? kNullValue : AllocRefRecord(object.Get()));
 }
 
@@ -143,7 +152,9 @@ OwnedValue FilterFromArgList(Value arguments) {
     return filter ? NewFilterObject(std::move(*filter)) : OwnedValue();
 }
 
-const FilterBase* RefRecordFilter(Value reference) { return FilterAt(PlaceOf(reference)); }
+const FilterBase* RefRecordFilter(Value reference) {
+    return FilterAt(PlaceOf(reference));
+}
 
 IdArrayId GetFilterArrayOf(Value value) {
     const FilterPlace place = PlaceOf(value);
@@ -169,7 +180,8 @@ IdArrayId FiltersFromValue(IdArrayId list, Value value) {
 }
 
 OwnedValue ExpandRefRecord(Value reference) {
-    if (const FilterBase* filter = GetReference(reference) ? RefRecordFilter(reference) : nullptr) return FilterToList(*filter);
+    if (const FilterBase* filter = GetReference(reference) ? RefRecordFilter(reference) : nullptr)
+        return FilterToList(*filter);
     ValueArray filters;
     for (const FilterId id : IdArrayItems(AtomFilters(ListOwner(reference)))) {
         filters.Push(GetFilter(id) ? FilterToList(*GetFilter(id)).Get() : kNullValue);
@@ -202,7 +214,8 @@ bool SetFilterVar(Value holder, FilterKind kind, uint8_t tag, StringId name, Val
     if (place.IsObject()) {
         SetFilterObjectArg(place.owner, name, value);
     } else {
-        EditAtomFilters(place.owner, [&](IdArrayId list) { return SetFilterVarInList(list, place.kind, place.tag, name, value); });
+        EditAtomFilters(place.owner,
+                        [&](IdArrayId list) { return SetFilterVarInList(list, place.kind, place.tag, name, value); });
     }
     return true;
 }

@@ -47,12 +47,15 @@ constexpr OperationText kOperationTexts[] = {
 
 std::string TextAtLevel(const Generator* generator, int level);
 
-std::string Quoted(std::string_view text) { return StrCat("\"", StringEditor().AddQXEscaped(text).View(), "\""); }
+std::string Quoted(std::string_view text) {
+    return StrCat("\"", StringEditor().AddQXEscaped(text).View(), "\"");
+}
 
 template <typename Item, typename Name>
 std::string ChoicesText(const std::vector<Weighted<Item>>& choices, Name name) {
     std::string text;
-    for (const auto& [item, weight] : choices) text += StrCat(text.empty() ? "" : ", ", name(item), "=", NumberText(weight));
+    for (const auto& [item, weight] : choices)
+        text += StrCat(text.empty() ? "" : ", ", name(item), "=", NumberText(weight));
     return StrCat("list(", text, ")");
 }
 
@@ -67,7 +70,8 @@ struct OperandText {
 
     std::string operator()(const ColorMatrix& matrix) const {
         std::string text = StrCat("list(", NumberText(matrix[0]));
-        for (size_t i = 1; i < ColorMatrix::kSize; ++i) text += StrCat(i % ColorMatrix::kColumns == 0 ? "," : ", ", NumberText(matrix[i]));
+        for (size_t i = 1; i < ColorMatrix::kSize; ++i)
+            text += StrCat(i % ColorMatrix::kColumns == 0 ? "," : ", ", NumberText(matrix[i]));
         return text + ")";
     }
 
@@ -90,7 +94,8 @@ std::string_view NameOf(auto enumerator, std::initializer_list<std::string_view>
 /// Empty for a generator that is not made by `generator()`.
 std::string_view RangeTypeName(const Generator& generator) {
     if (generator.kind == GeneratorKind::kBox) return "box";
-    if (generator.kind == GeneratorKind::kShape) return NameOf(generator.shape, {"circle", "sphere", "square", "cube"}, "num");
+    if (generator.kind == GeneratorKind::kShape)
+        return NameOf(generator.shape, {"circle", "sphere", "square", "cube"}, "num");
     return NameOf(generator.kind, {"num", "vector", "color", "color"}, "");
 }
 
@@ -99,7 +104,9 @@ std::string OperationToText(const Generator& operation, int surroundingLevel) {
     if (form == std::end(kOperationTexts)) return {};
     const auto left = [&](int level) { return TextAtLevel(operation.A<SharedGenerator>().get(), level); };
     const auto right = [&](int level) { return TextAtLevel(operation.B<SharedGenerator>().get(), level); };
-    const auto enclose = [&](std::string text) { return form->level < surroundingLevel ? StrCat("(", text, ")") : text; };
+    const auto enclose = [&](std::string text) {
+        return form->level < surroundingLevel ? StrCat("(", text, ")") : text;
+    };
 
     switch (form->notation) {
         case Notation::kInfix: return enclose(StrCat(left(form->level), form->text, right(form->level + 1)));
@@ -117,12 +124,16 @@ std::string TextAtLevel(const Generator* generator, int level) {
     const std::string first = std::visit(OperandText(), generator->a);
     const std::string_view type = RangeTypeName(*generator);
     if (type.empty()) return first;
-    const std::string_view rand = NameOf(generator->rand, {"UNIFORM_RAND", "NORMAL_RAND", "LINEAR_RAND", "SQUARE_RAND"}, "UNIFORM_RAND");
-    return StrCat("generator(", Quoted(type), ", ", first, ", ", std::visit(OperandText(), generator->b), ", ", rand, ")");
+    const std::string_view rand =
+        NameOf(generator->rand, {"UNIFORM_RAND", "NORMAL_RAND", "LINEAR_RAND", "SQUARE_RAND"}, "UNIFORM_RAND");
+    return StrCat("generator(", Quoted(type), ", ", first, ", ", std::visit(OperandText(), generator->b), ", ", rand,
+                  ")");
 }
 
 }  // namespace
 
-std::string GeneratorToText(const Generator& generator) { return TextAtLevel(&generator, kOutermost); }
+std::string GeneratorToText(const Generator& generator) {
+    return TextAtLevel(&generator, kOutermost);
+}
 
 }  // namespace orvak::server

@@ -26,7 +26,8 @@ OwnedValue NewGeneratorObject(std::optional<Generator> generator) {
     if (!generator) return {};
     OwnedValue object;
     if (generator->depth <= Generator::kMaxDepth) {
-        object = OwnedValue(NewInternalObject(InternalKind::kGenerator, std::make_unique<GeneratorObject>(Share(std::move(*generator)))));
+        object = OwnedValue(NewInternalObject(InternalKind::kGenerator,
+                                              std::make_unique<GeneratorObject>(Share(std::move(*generator)))));
     }
     if (object->IsNull()) RuntimeError(kBadParameters);
     return object;
@@ -43,12 +44,16 @@ std::optional<Generator> ColorRange(Distribution rand, Value a, Value b) {
     const ScriptColor from = ColorMatrixFromValue(a);
     const ScriptColor to = ColorMatrixFromValue(b);
     if (!from.isValid || !to.isValid) return Fail("bad color value");
-    if (!from.isPlain || !to.isPlain) return Generator::Range(GeneratorKind::kColorMatrix, rand, from.matrix, to.matrix);
-    return Generator::Range(GeneratorKind::kColor, rand, MatrixToColorForced(from.matrix), MatrixToColorForced(to.matrix));
+    if (!from.isPlain || !to.isPlain)
+        return Generator::Range(GeneratorKind::kColorMatrix, rand, from.matrix, to.matrix);
+    return Generator::Range(GeneratorKind::kColor, rand, MatrixToColorForced(from.matrix),
+                            MatrixToColorForced(to.matrix));
 }
 
 std::optional<Generator> GeneratorOfType(StringId type, Distribution rand, Value a, Value b) {
-    const auto shape = [&](GeneratorShape which) { return Generator::Shape(which, rand, ValueToFloat(a), ValueToFloat(b)); };
+    const auto shape = [&](GeneratorShape which) {
+        return Generator::Shape(which, rand, ValueToFloat(a), ValueToFloat(b));
+    };
     switch (type) {
         case FixedName::kNum: return Generator::Range(GeneratorKind::kNumber, rand, ValueToFloat(a), ValueToFloat(b));
         case FixedName::kVector: return VectorRange(GeneratorKind::kVector, rand, a, b);
@@ -62,7 +67,9 @@ std::optional<Generator> GeneratorOfType(StringId type, Distribution rand, Value
     }
 }
 
-bool IsArgumentList(Value value) { return value.Is(ValueTag::kList) || value.Is(ValueTag::kArgs); }
+bool IsArgumentList(Value value) {
+    return value.Is(ValueTag::kList) || value.Is(ValueTag::kArgs);
+}
 
 /// The transform as the colour matrix that does the same to a vector's x and y.
 ColorMatrix TransformToColorMatrix(const Matrix2D& transform) {
@@ -88,9 +95,14 @@ std::optional<SharedGenerator> SecondOperand(Value value) {
 
 std::string_view OperatorName(GeneratorOp op) {
     constexpr std::pair<GeneratorOp, std::string_view> kNames[] = {
-        {GeneratorOp::kAdd, "+"},             {GeneratorOp::kSubtract, "-"},      {GeneratorOp::kMultiply, "*"},
-        {GeneratorOp::kDivide, "/"},          {GeneratorOp::kAddAssign, "+="},    {GeneratorOp::kSubtractAssign, "-="},
-        {GeneratorOp::kMultiplyAssign, "*="}, {GeneratorOp::kDivideAssign, "/="},
+        {GeneratorOp::kAdd, "+"},
+        {GeneratorOp::kSubtract, "-"},
+        {GeneratorOp::kMultiply, "*"},
+        {GeneratorOp::kDivide, "/"},
+        {GeneratorOp::kAddAssign, "+="},
+        {GeneratorOp::kSubtractAssign, "-="},
+        {GeneratorOp::kMultiplyAssign, "*="},
+        {GeneratorOp::kDivideAssign, "/="},
     };
     for (const auto& [named, name] : kNames) {
         if (named == op) return name;
@@ -102,16 +114,20 @@ std::optional<Generator> Operate(GeneratorOp op, Value left, Value right) {
     SharedGenerator first = GetGenerator(left);
     if (!first) return std::nullopt;
     if (op == GeneratorOp::kTurn && !right.IsNumber()) {
-        return Fail(StrCat("number required for 2nd argument: turn(", ShortValueText(left), ", ", ShortValueText(right), ")"));
+        return Fail(
+            StrCat("number required for 2nd argument: turn(", ShortValueText(left), ", ", ShortValueText(right), ")"));
     }
     std::optional<SharedGenerator> second = SecondOperand(op == GeneratorOp::kNegate ? kNullValue : right);
-    if (!second) return Fail(StrCat("type mismatch: ", ShortValueText(left), " ", OperatorName(op), " ", ShortValueText(right)));
+    if (!second)
+        return Fail(StrCat("type mismatch: ", ShortValueText(left), " ", OperatorName(op), " ", ShortValueText(right)));
     return Generator::Operation(op, std::move(first), std::move(*second));
 }
 
 }  // namespace
 
-StringId GeneratorObject::TextId() const { return InternString(GeneratorToText(*generator)); }
+StringId GeneratorObject::TextId() const {
+    return InternString(GeneratorToText(*generator));
+}
 
 Value UnwrapBinObj(Value value) {
     const Datum* datum = GetDatum(IdIfType(value, ValueTag::kDatum));

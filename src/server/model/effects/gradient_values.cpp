@@ -67,7 +67,8 @@ void FillGaps(std::vector<std::optional<Item>>& items, Blend blend) {
     for (size_t after = 1; after < items.size(); ++after) {
         if (!items[after]) continue;
         for (size_t gap = before + 1; gap < after; ++gap) {
-            items[gap] = blend(*items[before], *items[after], static_cast<float>(gap - before), static_cast<float>(after - before));
+            items[gap] = blend(*items[before], *items[after], static_cast<float>(gap - before),
+                               static_cast<float>(after - before));
         }
         before = after;
     }
@@ -99,7 +100,8 @@ ColorGradient Complete(GradientDraft draft) {
     FillPositions(draft.positions);
     FillColors(draft.colors);
     ColorGradient gradient;
-    for (size_t stop = 0; stop < draft.positions.size(); ++stop) gradient.Add({*draft.positions[stop], *draft.colors[stop]});
+    for (size_t stop = 0; stop < draft.positions.size(); ++stop)
+        gradient.Add({*draft.positions[stop], *draft.colors[stop]});
     gradient.loop = draft.loop;
     gradient.space = draft.space;
     return gradient;
@@ -125,7 +127,8 @@ std::optional<ColorGradient> GradientFromValue(Value value, float* index) {
     GradientDraft draft = ReadDraft(*stops, index && stops == outer);
     if (draft.positions.empty()) return std::nullopt;
     if (stops != outer) {
-        draft.index = outer->length > 1 && outer->items[1].IsNumber() ? std::optional(outer->items[1].AsNumber()) : std::nullopt;
+        draft.index =
+            outer->length > 1 && outer->items[1].IsNumber() ? std::optional(outer->items[1].AsNumber()) : std::nullopt;
     }
     if (index && !draft.index) {
         RuntimeError("missing index");

@@ -10,7 +10,8 @@
 namespace orvak::server {
 namespace {
 
-constexpr std::array<StringId, 6> kMatrixVars{FixedName::kA, FixedName::kB, FixedName::kC, FixedName::kD, FixedName::kE, FixedName::kF};
+constexpr std::array<StringId, 6> kMatrixVars{FixedName::kA, FixedName::kB, FixedName::kC,
+                                              FixedName::kD, FixedName::kE, FixedName::kF};
 
 ListRecord* GetMatrixList(Value value) {
     ListRecord* list = GetList(value);
@@ -24,7 +25,9 @@ bool IsMatrixDatum(Value value) {
     return datum && datum->flags.Has(TypeFlag::kMatrix);
 }
 
-bool IsMatrixLike(Value value) { return value.IsNull() || GetMatrixList(value) || IsMatrixDatum(value); }
+bool IsMatrixLike(Value value) {
+    return value.IsNull() || GetMatrixList(value) || IsMatrixDatum(value);
+}
 
 std::optional<Matrix2D> MatrixFromValue(Value value) {
     if (value.IsNull()) return kIdentityMatrix;

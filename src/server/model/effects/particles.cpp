@@ -15,14 +15,17 @@ void OnParticlesChanged(Value atom, StringId /*var*/) {
     MarkAtomChanged(atom);
 }
 
-void OnParticlesDeleted(Value atom, StringId /*var*/) { SetAtomParticles(atom, kNullValue); }
+void OnParticlesDeleted(Value atom, StringId /*var*/) {
+    SetAtomParticles(atom, kNullValue);
+}
 
 }  // namespace
 
 void SetAtomParticles(Value atom, Value particles) {
     Movable* movable = GetMovable(atom);
     if (!movable) return;
-    if (!particles.IsNull() && !particles.Is(ValueTag::kDatum)) return RuntimeError("Particles must be a user-defined datum");
+    if (!particles.IsNull() && !particles.Is(ValueTag::kDatum))
+        return RuntimeError("Particles must be a user-defined datum");
     const DatumId id = IdIfType(particles, ValueTag::kDatum);
     if (id == movable->particles) return;
 

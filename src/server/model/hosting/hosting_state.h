@@ -40,7 +40,7 @@ struct HostingState {
     std::string masterPort;
     std::string slavePort;
     std::string masterAddress;  ///< With its port, while this world is a slave: whose topics count as the master's.
-    bool once = false;  ///< The world ends when its last client leaves.
+    bool once = false;          ///< The world ends when its last client leaves.
     bool cgi = false;
     bool quiet = false;
     bool verbose = false;  ///< Runtime errors are never shortened or suppressed.

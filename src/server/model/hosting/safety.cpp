@@ -68,11 +68,13 @@ std::optional<ConfigLevel> CheckConfigWrite(ConfigLevel level, std::string_view 
     if (hosting.safetyLevel == ServerSafetyLevel::kTrusted || (isSafe && isWorldsOwn)) return level;
 
     const std::string_view text = value.value_or("null");
-    const std::string question = StrCat("Allow saving '", text.substr(0, kShownValue), "' to '", key.substr(0, kShownName),
-                                        "' in configuration list '", setName.substr(0, kShownName), "'?");
+    const std::string question =
+        StrCat("Allow saving '", text.substr(0, kShownValue), "' to '", key.substr(0, kShownName),
+               "' in configuration list '", setName.substr(0, kShownName), "'?");
     if (HostAskPermission("Safe Mode", question)) return level;
     if (isSafe && level == ConfigLevel::kAny) return ConfigLevel::kRelative;
-    RuntimeError(StrCat("safe mode violation: tried to write '", text, "' to '", key, "' in configuration list '", setName, "'."));
+    RuntimeError(StrCat("safe mode violation: tried to write '", text, "' to '", key, "' in configuration list '",
+                        setName, "'."));
     return std::nullopt;
 }
 
@@ -80,10 +82,12 @@ bool CheckPortOpen(std::string_view port) {
     constexpr std::string_view kTitle = "Network Accessibility";
     if (hosting.safetyLevel != ServerSafetyLevel::kUltrasafe || hosting.opensPortUnasked) return true;
     if (port.empty() || port == "0" || EqualsNoCase(port, "any")) {
-        return hosting.port != 0 || HostAskPermission(kTitle, "Open a network communication port so others may connect?");
+        return hosting.port != 0 ||
+               HostAskPermission(kTitle, "Open a network communication port so others may connect?");
     }
     if (EqualsNoCase(port, "none") || port == std::to_string(hosting.port)) return true;
-    return HostAskPermission(kTitle, StrCat("Open network communication port ", port.substr(0, kShownPort), " so others may connect?"));
+    return HostAskPermission(
+        kTitle, StrCat("Open network communication port ", port.substr(0, kShownPort), " so others may connect?"));
 }
 
 }  // namespace orvak::server

@@ -14,14 +14,14 @@ namespace orvak::server {
 enum class FileUse { kRead, kReadAndWrite, kDelete };
 
 /// The one way from a world's name for a file to the file. Gives the absolute path that was checked, free of links and
-/// ending with a separator if `path` does: open that, never `path`. A refusal is a runtime error, and where no proc runs
-/// it gives nothing, as does a path that cannot be resolved. What the front end grants lasts as long as the world.
+/// ending with a separator if `path` does: open that, never `path`. A refusal is a runtime error, and where no proc
+/// runs it gives nothing, as does a path that cannot be resolved. What the front end grants lasts as long as the world.
 [[nodiscard]] std::optional<std::string> CheckFileAccess(std::string_view path, FileUse use);
 
-/// The level at which a world may write this setting, which may be lower than it asked for. A refusal is a runtime error,
-/// but for the system level, which silently gives nothing.
-[[nodiscard]] std::optional<ConfigLevel> CheckConfigWrite(ConfigLevel level, std::string_view setName, std::string_view key,
-                                                          std::optional<std::string_view> value);
+/// The level at which a world may write this setting, which may be lower than it asked for. A refusal is a runtime
+/// error, but for the system level, which silently gives nothing.
+[[nodiscard]] std::optional<ConfigLevel> CheckConfigWrite(ConfigLevel level, std::string_view setName,
+                                                          std::string_view key, std::optional<std::string_view> value);
 
 /// Whether `OpenPort` may go ahead with this port text. A refusal is no error.
 [[nodiscard]] bool CheckPortOpen(std::string_view port);

@@ -148,7 +148,7 @@ struct Area : VisibleObject {
 };
 
 struct Image : VisibleObject {
-    Value loc;  ///< Holds no reference.
+    Value loc;                                             ///< Holds no reference.
     std::shared_ptr<MutableAppearance> mutableAppearance;  ///< Shared only with a write that is under way.
     std::unique_ptr<VisualSlot> visual;
     QXRectLite drawnRect;

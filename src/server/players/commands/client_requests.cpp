@@ -29,7 +29,8 @@ constexpr std::pair<WaitKind, CancelCode> kCancelCodes[] = {
 void CloseRequest(ServerClient& client, const ReplyWait& wait, WaitEnd end) {
     client.questions.erase(wait.key);
     for (const auto& [kind, code] : kCancelCodes) {
-        if (kind == wait.kind && end == WaitEnd::kCancelled) SendToClient(client, to_client::CancelRequest{wait.key, code});
+        if (kind == wait.kind && end == WaitEnd::kCancelled)
+            SendToClient(client, to_client::CancelRequest{wait.key, code});
     }
 }
 
@@ -71,8 +72,9 @@ OwnedValue NewSoundDatum(const to_server::PlayingSound& playing) {
     const bool hasFile = world.resources->GetFile(playing.file) != nullptr;
     SetObjVar(sound.Get(), FixedName::kFile, MakeRefValue(hasFile ? playing.file : kNoId, ValueTag::kResource));
     const std::pair<StringId, float> numbers[] = {
-        {FixedName::kChannel, playing.channel}, {FixedName::kRepeat, playing.repeat}, {FixedName::kWait, playing.wait},
-        {FixedName::kOffset, playing.offset},   {FixedName::kLen, playing.length},    {FixedName::kStatus, playing.status}};
+        {FixedName::kChannel, playing.channel}, {FixedName::kRepeat, playing.repeat},
+        {FixedName::kWait, playing.wait},       {FixedName::kOffset, playing.offset},
+        {FixedName::kLen, playing.length},      {FixedName::kStatus, playing.status}};
     for (const auto& [name, number] : numbers) {
         if (FindVarValue(sound.Get(), name)) SetObjVar(sound.Get(), name, MakeNumberValue(number));
     }
@@ -92,12 +94,14 @@ void WaitForClient(const ServerClient& client, WaitKind kind, uint32_t request, 
     const auto close = [ticket = ClientTicket(client)](const ReplyWait& wait, WaitEnd end) {
         if (ServerClient* asked = ticket.Find()) CloseRequest(*asked, wait, end);
     };
-    WaitForReply({.kind = kind, .key = request, .data = data, .client = client.AsValue(), .flags = flags, .onEnd = close});
+    WaitForReply(
+        {.kind = kind, .key = request, .data = data, .client = client.AsValue(), .flags = flags, .onEnd = close});
 }
 
 bool AskPrompt(ServerClient& client, const PromptTexts& texts, ArgumentRule rule, Value candidates) {
     const uint32_t request = NextReplyWaitSlot();
-    const to_client::Prompt prompt{texts.title, texts.defaultText, texts.question, rule.types, rule.range, rule.source, request};
+    const to_client::Prompt prompt{texts.title, texts.defaultText, texts.question, rule.types,
+                                   rule.range,  rule.source,       request};
     return Ask(client, WaitKind::kPrompt, request, {.rule = rule, .message = EncodeMessage(prompt)}, candidates);
 }
 
@@ -162,12 +166,14 @@ void TakeFileReceipt(ServerClient& client, const to_server::FileReceived& answer
 }
 
 void FileSendFailed(ClientId index, uint32_t request) {
-    if (const ServerClient* client = GetServerClient(index)) Resolve(*client, WaitKind::kReply, request, MakeNumberValue(0));
+    if (const ServerClient* client = GetServerClient(index))
+        Resolve(*client, WaitKind::kReply, request, MakeNumberValue(0));
 }
 
 void TakeTextMeasure(ServerClient& client, const to_server::TextMeasured& answer) {
     const bool isKnown = answer.width != answer.kUnknown || answer.height != answer.kUnknown;
-    const std::string size = StrFormat("%ux%u", static_cast<uint32_t>(answer.width), static_cast<uint32_t>(answer.height));
+    const std::string size =
+        StrFormat("%ux%u", static_cast<uint32_t>(answer.width), static_cast<uint32_t>(answer.height));
     Resolve(client, WaitKind::kTextMeasure, answer.request, isKnown ? InternStringValue(size) : kNullValue);
 }
 

@@ -13,7 +13,8 @@
 
 namespace orvak::server {
 
-/// Makes the running proc wait for the client's answer to the request with this id, which came from `NextReplyWaitSlot`.
+/// Makes the running proc wait for the client's answer to the request with this id, which came from
+/// `NextReplyWaitSlot`.
 void WaitForClient(const ServerClient& client, WaitKind kind, uint32_t request, CallFlags flags = {},
                    Value data = kNullValue);
 

@@ -63,8 +63,8 @@ bool IsNearby(const ServerClient& client, const Mob& mob, Value atom, SourceKind
     if (range == kRangeOfWorldView || range == kRangeOfUsr) size.reset();
     if (range == kRangeOfClientView) size = ViewSize{client.view.width, client.view.height};
 
-    ViewCollector* const collect = needsSight ? (leavesOutCenter ? CollectOView : CollectView)
-                                              : (leavesOutCenter ? CollectORange : CollectRange);
+    ViewCollector* const collect =
+        needsSight ? (leavesOutCenter ? CollectOView : CollectView) : (leavesOutCenter ? CollectORange : CollectRange);
     std::vector<Value> found;
     collect(range == kRangeOfClientView ? client.view.eye.Get() : mob.self, size, TypeBitOfTag(atom.tag), found);
     return std::ranges::count(found, atom) > 0;

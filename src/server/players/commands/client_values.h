@@ -35,7 +35,8 @@ bool IsHiddenFrom(const Mob* viewer, Value atom);
 /// Whether the player may use a verb with this `src` setting on the object.
 bool CanUseVerbSource(const ServerClient& client, Value source, const ProcRecord& verb);
 
-/// Whether the player may give the value as such an argument. `candidates` is the list of one that is declared `in` one.
+/// Whether the player may give the value as such an argument. `candidates` is the list of one that is declared `in`
+/// one.
 bool CanUseArgument(const ServerClient& client, Value value, ArgumentRule rule, Value candidates);
 
 }  // namespace orvak::server

@@ -42,7 +42,8 @@ TopicOrigin FindOrigin(const ServerClient& client, const to_server::WorldTopic& 
     QueryParams params;
     params.ParseParamStr(origin.topic);
     if (params.GetParam("_proxy") != "Tolvane.forward") return {origin.address, origin.topic, true};
-    return {std::string(params.GetParam("origin_addr")), std::string(WithoutTopicMark(params.GetParam("origin_query")))};
+    return {std::string(params.GetParam("origin_addr")),
+            std::string(WithoutTopicMark(params.GetParam("origin_query")))};
 }
 
 OwnedValue ListOfTexts(std::span<const std::string_view> texts) {

@@ -18,7 +18,8 @@ void CallClientTopic(const ServerClient& client, std::string_view topic, ProcCal
 /// Answers with what `world/Topic` returns, whenever that is.
 void HandleWorldTopic(ServerClient& client, const to_server::WorldTopic& request);
 
-/// `world.Import()`: the file that came with the topic being handled. The running proc waits if it has yet to be fetched.
+/// `world.Import()`: the file that came with the topic being handled. The running proc waits if it has yet to be
+/// fetched.
 OwnedValue ImportTopicFile(CallFlags flags);
 
 }  // namespace orvak::server

@@ -78,7 +78,8 @@ NameMatchResult MatchObjectByText(const TypedName& typed, Value list) {
     const bool isReference = index >> ObjectCode::kTagShift != 0;
     NamedItems named(typed, list, [&](Value item, std::string_view name) {
         if (isReference && PackValue(item) != index) return false;
-        return item.IsNumber() ? TextMatchesNumber(typed.text, name) : name == typed.text || TextHasName(typed.text, name);
+        return item.IsNumber() ? TextMatchesNumber(typed.text, name)
+                               : name == typed.text || TextHasName(typed.text, name);
     });
     std::vector<Candidate>& matches = named.candidates;
 
@@ -99,7 +100,8 @@ NameMatchResult MatchObjectByText(const TypedName& typed, Value list) {
 
 std::vector<std::string> CollectCompletionNames(const TypedName& typed, Value list) {
     if (ParseNameIndexSuffix(typed.text, 0) != 0) return {};
-    const NamedItems named(typed, list, [&](Value, std::string_view name) { return TextContainsName(typed.text, name); });
+    const NamedItems named(typed, list,
+                           [&](Value, std::string_view name) { return TextContainsName(typed.text, name); });
 
     std::unordered_set<std::string_view> seen;
     std::vector<std::string> names;

@@ -66,7 +66,8 @@ public:
                                          : OwnedValue());
         if (!IsAllowed()) return;
         arguments[given] = ReadCommandArgument(*ticket.Find(), argument, candidates.Get()).Release();
-        if (!IsAllowed() || !CanUseArgument(*ticket.Find(), arguments[given], NextRule(), candidates.Get())) verb = kNoId;
+        if (!IsAllowed() || !CanUseArgument(*ticket.Find(), arguments[given], NextRule(), candidates.Get()))
+            verb = kNoId;
         ++given;
     }
 
@@ -210,7 +211,9 @@ OwnedValue ReadCommandArgument(const ServerClient& client, const CommandArgument
         case ArgumentKind::kText: return OwnedValue(MakeStringValue(InternStringFiltered(argument.text)));
         case ArgumentKind::kRawText: return OwnedValue(InternStringValue(argument.text));
         case ArgumentKind::kName:
-            return MatchObjectByText({argument.text, InputTypes::FromBits(argument.nameTypes), client.mob.Get()}, candidates).value;
+            return MatchObjectByText({argument.text, InputTypes::FromBits(argument.nameTypes), client.mob.Get()},
+                                     candidates)
+                .value;
     }
     return {};
 }
@@ -218,15 +221,24 @@ OwnedValue ReadCommandArgument(const ServerClient& client, const CommandArgument
 void SendVerbDefinition(ServerClient& client, ProcId id) {
     to_client::VerbDefinition definition{.verb = id};
     if (const Proc* verb = GetProcRecord(id)) {
-        definition = {id, true, StringText(verb->name), StringText(verb->desc), StringText(verb->category), verb->range,
-                      verb->srcKind, verb->flags, verb->invisibility};
-        for (const ArgumentRule rule : RulesOf(*verb)) definition.arguments.push_back({rule.types, rule.range, rule.source});
+        definition = {id,
+                      true,
+                      StringText(verb->name),
+                      StringText(verb->desc),
+                      StringText(verb->category),
+                      verb->range,
+                      verb->srcKind,
+                      verb->flags,
+                      verb->invisibility};
+        for (const ArgumentRule rule : RulesOf(*verb))
+            definition.arguments.push_back({rule.types, rule.range, rule.source});
         client.knownVerbs.insert(id);
     }
     SendToClient(client, std::move(definition));
 }
 
-void AnswerTypedName(ServerClient& client, std::string_view text, InputTypes types, Value candidates, NamePurpose purpose) {
+void AnswerTypedName(ServerClient& client, std::string_view text, InputTypes types, Value candidates,
+                     NamePurpose purpose) {
     const ClientTicket ticket(client);
     const RootedValue list(candidates);
     const TypedName name{text, types, client.mob.Get()};

@@ -18,7 +18,8 @@ OwnedValue ReadCommandArgument(const ServerClient& client, const CommandArgument
 void SendVerbDefinition(ServerClient& client, ProcId verb);
 
 /// Answers with the object that the text names, or with the names that it could be completed to.
-void AnswerTypedName(ServerClient& client, std::string_view text, InputTypes types, Value candidates, NamePurpose purpose);
+void AnswerTypedName(ServerClient& client, std::string_view text, InputTypes types, Value candidates,
+                     NamePurpose purpose);
 
 /// The same for the argument of a verb that follows `earlier`.
 void AnswerArgumentName(ServerClient& client, ProcId verb, ObjectCode source, std::span<const CommandArgument> earlier,

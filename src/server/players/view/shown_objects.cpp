@@ -78,7 +78,8 @@ std::optional<to_client::Flick> FlickOfSource(Value source, Value object) {
     if (source.IsString()) return to_client::Flick{kState, StringText(source.datum), IconOfValue(object)};
     if (const Value icon = ResourceOfObject(source); !icon.IsNull()) return to_client::Flick{kIcon, {}, icon.datum};
     const PooledAppearance* look = GetValueAppearance(source);
-    return look ? std::optional(to_client::Flick{kStateAndIcon, StringText(look->iconState), look->icon}) : std::nullopt;
+    return look ? std::optional(to_client::Flick{kStateAndIcon, StringText(look->iconState), look->icon})
+                : std::nullopt;
 }
 
 void SendToWatchers(const Message& message, std::initializer_list<Value> objects) {
@@ -171,7 +172,9 @@ void SendMissile(Value start, Value end, AppearanceId appearance) {
         .startX = wire(from->x),
         .startY = wire(from->y),
         .startZ = wire(from->z),
-        .targetKind = end.Is(ValueTag::kMob) ? kMob : end.Is(ValueTag::kObj) ? kObj : kPlace,
+        .targetKind = end.Is(ValueTag::kMob)   ? kMob
+                      : end.Is(ValueTag::kObj) ? kObj
+                                               : kPlace,
         .target = end.datum,
         .endX = wire(to->x),
         .endY = wire(to->y),

@@ -57,7 +57,8 @@ void RefreshStats(ServerClient& client, bool maySwitchPanel) {
     const auto done = [ticket, maySwitchPanel](Value) {
         if (ServerClient* remaining = ticket.Find()) StatRefreshDone(*remaining, maySwitchPanel);
     };
-    CallProcByName({.usr = client.mob.Get(), .flags = kServerCall, .callback = done}, FixedName::kStat, client.AsValue());
+    CallProcByName({.usr = client.mob.Get(), .flags = kServerCall, .callback = done}, FixedName::kStat,
+                   client.AsValue());
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ public:
             const bool isDuplicate = !records.empty() && records.back().id == record.id;
             if (isDuplicate) {
                 InternalBugPrinter("Duplicate file node %d (parent=%d,%d)\n", static_cast<int32_t>(record.id),
-                                   static_cast<int32_t>(record.parentId), static_cast<int32_t>(records.back().parentId));
+                                   static_cast<int32_t>(record.parentId),
+                                   static_cast<int32_t>(records.back().parentId));
             }
             (isDuplicate ? duplicates : records).push_back(std::move(record));
         }

@@ -90,7 +90,8 @@ void Savefile::ResumeBuffer(Buffer suspended) {
 }
 
 NodeData Savefile::BeginReading() {
-    if (buffer.mode == Buffer::Mode::kClosed || buffer.mode == Buffer::Mode::kWriting) OpenBuffer(Buffer::Mode::kReading);
+    if (buffer.mode == Buffer::Mode::kClosed || buffer.mode == Buffer::Mode::kWriting)
+        OpenBuffer(Buffer::Mode::kReading);
     return buffer.data;
 }
 

@@ -194,7 +194,8 @@ bool SavefileFile::StoreVersion() {
 
 bool SavefileFile::StoreAncestors(const SavefileNode& node) {
     std::vector<SavefileNode*> unstored;
-    for (SavefileNode* above = node.parent.get(); above && above->place.block == kNoBlock; above = above->parent.get()) {
+    for (SavefileNode* above = node.parent.get(); above && above->place.block == kNoBlock;
+         above = above->parent.get()) {
         unstored.push_back(above);
     }
     for (SavefileNode* ancestor : unstored | std::views::reverse) {

@@ -58,7 +58,8 @@ void Close(Savefile& savefile) {
     if (world.isLoaded) {
         WriteDeferredObjects(savefile);
         const Value value = savefile.AsValue();
-        CancelReplyWaits([value](const ReplyWait& wait) { return wait.kind == WaitKind::kTransfer && wait.data == value; });
+        CancelReplyWaits(
+            [value](const ReplyWait& wait) { return wait.kind == WaitKind::kTransfer && wait.data == value; });
     }
     savefile.SetFile(nullptr);
 }
@@ -79,9 +80,11 @@ LockRequest RequestLock(Savefile& savefile, LockMode mode, LockPatience patience
     const auto withdraw = [ticket = request.ticket, weak = std::weak_ptr(file)](const ReplyWait&, WaitEnd end) {
         if (end != WaitEnd::kCancelled) return;
         CancelFileLockRequest(ticket);
-        if (const SharedFile open = weak.lock(); open && !open->IsLockedExclusively()) open->EndLockWait(LockMode::kNone);
+        if (const SharedFile open = weak.lock(); open && !open->IsLockedExclusively())
+            open->EndLockWait(LockMode::kNone);
     };
-    const ReplyWait wait{.kind = WaitKind::kTransfer, .key = key, .data = value, .flags = patience.flags, .onEnd = withdraw};
+    const ReplyWait wait{
+        .kind = WaitKind::kTransfer, .key = key, .data = value, .flags = patience.flags, .onEnd = withdraw};
     if (WaitForReply(wait)) return request;
     withdraw(wait, WaitEnd::kCancelled);
     return {};
@@ -89,7 +92,8 @@ LockRequest RequestLock(Savefile& savefile, LockMode mode, LockPatience patience
 
 SharedFile FindOpenFile(const std::string& realPath) {
     for (const SavefileRef& savefile : Table().slots) {
-        if (savefile && savefile->SharedFile() && savefile->SharedFile()->Path() == realPath) return savefile->SharedFile();
+        if (savefile && savefile->SharedFile() && savefile->SharedFile()->Path() == realPath)
+            return savefile->SharedFile();
     }
     return nullptr;
 }

@@ -167,7 +167,8 @@ bool SavefileFile::BackUp(std::string_view text) {
         return false;
     }
     InternalBugPrinter(
-        "Backed up old savefile as '%s' and exported text to '%s'.  REMOVE OR RENAME THESE FILES.  If too many of these "
+        "Backed up old savefile as '%s' and exported text to '%s'.  REMOVE OR RENAME THESE FILES.  If too many of "
+        "these "
         "files build up, auto-recovery will be disabled.\n",
         filePath.c_str(), textPath.c_str());
     return true;

@@ -17,7 +17,9 @@ struct RecordPlace {
     }
 
     /// False once the node has been removed or its data replaced.
-    bool IsCurrent(const NodeTree& tree) const { return tree.Has(*node) && (!position || node->generation == generation); }
+    bool IsCurrent(const NodeTree& tree) const {
+        return tree.Has(*node) && (!position || node->generation == generation);
+    }
     bool operator==(const RecordPlace&) const = default;
 
     struct Hash {

@@ -208,7 +208,8 @@ bool ExportSavefileText(SavefileFile& file, SavefileNode& top, StringEditor& tex
 
         const size_t firstChild = waiting.size();
         for (const auto& [name, child] : node->children) waiting.push_back({child, depth + 1});
-        std::ranges::sort(std::span(waiting).subspan(firstChild), std::greater(), [](Line line) { return line.node->rank; });
+        std::ranges::sort(std::span(waiting).subspan(firstChild), std::greater(),
+                          [](Line line) { return line.node->rank; });
     }
     return isWhole;
 }

@@ -46,7 +46,8 @@ private:
         const LexToken& token = parser.Token();
         if (!parser.IsAtName() && !parser.IsAtAssignment() && !token.Is(kLeftBrace)) return false;
         SavefileNode* directory = file.Tree().Revive(*blocks.back());
-        SavefileNode* node = directory ? file.Tree().Resolve(*directory, parser.ParseName(), MissingNodes::kCreate) : nullptr;
+        SavefileNode* node =
+            directory ? file.Tree().Resolve(*directory, parser.ParseName(), MissingNodes::kCreate) : nullptr;
         if (!node || !ParseData(*node)) return false;
 
         if (token.Is(kLeftBrace)) {

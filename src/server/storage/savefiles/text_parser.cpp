@@ -197,7 +197,8 @@ std::optional<float> SavefileTextParser::ParseNumber() {
 
 std::optional<std::string> SavefileTextParser::ParseText() {
     if (!token.Is(kText) && !token.Is(kRawText)) return std::nullopt;
-    const OwnedValue text(MakeStringValue(token.Is(kText) ? InternStringFiltered(token.text) : InternString(token.text)));
+    const OwnedValue text(
+        MakeStringValue(token.Is(kText) ? InternStringFiltered(token.text) : InternString(token.text)));
     Next();
     return std::string(StringText(text->datum));
 }

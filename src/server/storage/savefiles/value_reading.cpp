@@ -248,7 +248,8 @@ private:
         const std::string path(in.ReadStoredText().value_or(""));
         SavefileNode* node = in.Ok() ? Resolve(path) : nullptr;
         if (!node) {
-            InternalBugPrinter("Missing savefile directory %s (cd=%s)\n", path.c_str(), NodePathText(*start.node).c_str());
+            InternalBugPrinter("Missing savefile directory %s (cd=%s)\n", path.c_str(),
+                               NodePathText(*start.node).c_str());
             return {};
         }
         const RecordPlace place = RecordPlace::OfObject(*node);
@@ -262,7 +263,8 @@ private:
         if (ValueIsFalse(type.Get())) return OwnedValue(type.Get());
 
         const bool isTurf = type->Is(ValueTag::kTurfType);
-        const Value made = CreateObject(type.Get(), isTurf ? std::optional(ReadTurfPoint(savefile)) : std::nullopt).Release();
+        const Value made =
+            CreateObject(type.Get(), isTurf ? std::optional(ReadTurfPoint(savefile)) : std::nullopt).Release();
         operation.values[slot] = made;
         operation.held.push_back(slot);
         if (operation.objectDepth < kMaxObjectDepth && operation.recordDepth < kMaxDepthOfObjects) {
@@ -326,7 +328,8 @@ private:
         operation.held.push_back(slot);
 
         const bool isPacked = in.Format() < kFormatOfObjectNodes;
-        SavefileNode* found = isPacked ? UnpackContents() : Resolve(in.ReadStoredText().value_or(""), MissingNodes::kCreate);
+        SavefileNode* found =
+            isPacked ? UnpackContents() : Resolve(in.ReadStoredText().value_or(""), MissingNodes::kCreate);
         const NodeRef node = found ? found->shared_from_this() : nullptr;
         // Each object had a node to itself. Records that share one would multiply the objects with every level.
         if (node && !operation.read.contains(RecordPlace::OfObject(*node))) {

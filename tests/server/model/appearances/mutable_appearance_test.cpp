@@ -11,7 +11,9 @@ namespace {
 
 class MutableAppearances : public AppearanceWorld {
 protected:
-    void Set(StringId name, Value value) { EXPECT_TRUE(BuildAppearanceFromVars(*GetMutableAppearance(image), name, value)); }
+    void Set(StringId name, Value value) {
+        EXPECT_TRUE(BuildAppearanceFromVars(*GetMutableAppearance(image), name, value));
+    }
     void Add(StringId name, Value value) { EXPECT_TRUE(AddAppearanceVar(*GetMutableAppearance(image), name, value)); }
     Value Get(StringId name) { return Hold(GetMutableAppearanceVar(*GetMutableAppearance(image), name).value()); }
 

@@ -28,7 +28,8 @@ protected:
     template <typename Field>
     std::vector<Field> Each(Field AnimationStep::*field) const {
         std::vector<Field> values;
-        for (const AnimationStep* step = GetAtomAnimation(obj); step; step = step->next.get()) values.push_back(step->*field);
+        for (const AnimationStep* step = GetAtomAnimation(obj); step; step = step->next.get())
+            values.push_back(step->*field);
         return values;
     }
 
@@ -125,8 +126,11 @@ TEST_F(Animation, RandomCallsLeaveNothingBehind) {
     const AnimationFlags kFlags[] = {{}, {}, {}, kParallel, kParallel, kParallel, kEndNow, kSlice};
     for (int call = 0; call < 5000; ++call) {
         TickAt(world.time + static_cast<float>(below(4)));
-        Animate({.time = static_cast<float>(below(8) - 1), .delay = static_cast<float>(below(3)), .loop = below(4) - 1,
-                 .flags = kFlags[below(std::size(kFlags))], .append = below(3) == 0});
+        Animate({.time = static_cast<float>(below(8) - 1),
+                 .delay = static_cast<float>(below(3)),
+                 .loop = below(4) - 1,
+                 .flags = kFlags[below(std::size(kFlags))],
+                 .append = below(3) == 0});
         ASSERT_LE(world.animationTimeline.size(), 1u);
     }
     ReleaseAll();

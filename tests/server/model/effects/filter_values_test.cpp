@@ -55,9 +55,11 @@ TEST_F(FilterValues, AnAtomsListIsEditedThroughAReference) {
 }
 
 TEST_F(FilterValues, ArgumentsSurviveTheirListAndReadAsText) {
-    const Value shadow = Hold(FilterFromArgList(Associations({{"offset", Number(2)}, {"type", Text("drop_shadow")}, {"alpha", Number(16)}})));
+    const Value shadow = Hold(
+        FilterFromArgList(Associations({{"offset", Number(2)}, {"type", Text("drop_shadow")}, {"alpha", Number(16)}})));
     const Value copy = Hold(FilterFromArgList(Hold(ExpandRefRecord(shadow))));
-    EXPECT_EQ(StringText(FilterToText(*RefRecordFilter(copy))), "filter(type=drop_shadow, size=0, color=#00000010, x=1, y=-1, offset=2)");
+    EXPECT_EQ(StringText(FilterToText(*RefRecordFilter(copy))),
+              "filter(type=drop_shadow, size=0, color=#00000010, x=1, y=-1, offset=2)");
     EXPECT_TRUE(Filter("smudge").IsNull());
 }
 
@@ -76,7 +78,9 @@ TEST_F(FilterValues, RelativeArgumentsCombine) {
 TEST_F(FilterValues, BadWritesAreRuntimeErrorsAndChangeNothing) {
     SetAtomFilters(obj, Filter("outline"));
     const AppearanceId before = GetValueAppearanceId(obj);
-    const auto write = [&](FilterKind kind, StringId name) { return LogOf([&] { SetFilterVar(obj, kind, 1, name, Number(1)); }); };
+    const auto write = [&](FilterKind kind, StringId name) {
+        return LogOf([&] { SetFilterVar(obj, kind, 1, name, Number(1)); });
+    };
     EXPECT_THAT(write(FilterKind::kOutline, FixedName::kX), HasSubstr("filter argument x not found"));
     EXPECT_THAT(write(FilterKind::kOutline, FixedName::kColor), HasSubstr("bad color"));
     EXPECT_THAT(write(FilterKind::kBlur, FixedName::kSize), HasSubstr("bad filter"));

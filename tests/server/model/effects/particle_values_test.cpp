@@ -27,11 +27,15 @@ TEST_F(ParticleValues, GeneratorsReadAsTheExpressionsThatMakeThem) {
     const Value g = Make("num", Number(1), Number(2.5f), 7);
     const std::string text = R"(generator("num", 1, 2.5, UNIFORM_RAND))";
     EXPECT_EQ(Written(g), text);
-    EXPECT_EQ(Written(Apply(Apply(g, kAddAssign, Number(1)), kMultiply, Text("red"))), "(" + text + R"( + 1) * "#ff0000")");
-    EXPECT_EQ(Written(Apply(g, kSubtract, Apply(g, kSubtract, Numbers({1, 2})))), text + " - (" + text + " - list(1,2,0))");
+    EXPECT_EQ(Written(Apply(Apply(g, kAddAssign, Number(1)), kMultiply, Text("red"))),
+              "(" + text + R"( + 1) * "#ff0000")");
+    EXPECT_EQ(Written(Apply(g, kSubtract, Apply(g, kSubtract, Numbers({1, 2})))),
+              text + " - (" + text + " - list(1,2,0))");
     EXPECT_EQ(Written(Apply(Apply(g, kNegate, Number(9)), kTurn, Number(90))), "turn(-" + text + ", 90)");
-    EXPECT_EQ(Written(Make("box", kNullValue, Numbers({1, 2, 3}), 3)), R"(generator("box", list(0,0,0), list(1,2,3), SQUARE_RAND))");
-    EXPECT_EQ(Written(Make("color", kNullValue, Text("#0008"))), R"(generator("color", "#ffffff", "#00000088", UNIFORM_RAND))");
+    EXPECT_EQ(Written(Make("box", kNullValue, Numbers({1, 2, 3}), 3)),
+              R"(generator("box", list(0,0,0), list(1,2,3), SQUARE_RAND))");
+    EXPECT_EQ(Written(Make("color", kNullValue, Text("#0008"))),
+              R"(generator("color", "#ffffff", "#00000088", UNIFORM_RAND))");
     EXPECT_EQ(GetGenerator(Make("color", Text("red"), Numbers({1, 2, 3})))->kind, GeneratorKind::kColorMatrix);
 }
 
@@ -54,12 +58,14 @@ TEST_F(ParticleValues, GradientsFillTheirGaps) {
     const Value spread = List({black, Text("nonsense"), white, Text("loop")});
     SetListAssociation(*GetList(spread), Text("space"), Number(2));
     const ColorGradient gradient = GradientFromValue(spread).value();
-    EXPECT_THAT(gradient.Stops(), ElementsAre(Stop{0, kOpaqueBlack}, Stop{0.5f, {127, 127, 127, 255}}, Stop{1, kOpaqueWhite}));
+    EXPECT_THAT(gradient.Stops(),
+                ElementsAre(Stop{0, kOpaqueBlack}, Stop{0.5f, {127, 127, 127, 255}}, Stop{1, kOpaqueWhite}));
     EXPECT_TRUE(gradient.loop && gradient.space == ColorSpace::kHsl);
 
     float index = 0;
     const Value indexed = List({Number(-1), Number(2), black, white, Number(0.25f)});
-    EXPECT_THAT(GradientFromValue(indexed, &index)->Stops(), ElementsAre(Stop{-1, kOpaqueBlack}, Stop{2, kOpaqueBlack}, Stop{2, kOpaqueWhite}));
+    EXPECT_THAT(GradientFromValue(indexed, &index)->Stops(),
+                ElementsAre(Stop{-1, kOpaqueBlack}, Stop{2, kOpaqueBlack}, Stop{2, kOpaqueWhite}));
     EXPECT_EQ(index, 0.25f);
     EXPECT_EQ(GradientFromValue(List({spread, Number(3)}), &index), gradient);
     EXPECT_EQ(index, 3);

@@ -119,7 +119,9 @@ protected:
     }
 
     std::string Read(std::string_view name) const { return server.folder.Read(StrCat("game/", name)); }
-    void Write(std::string_view name, std::string_view bytes) const { server.folder.Write(StrCat("game/", name), bytes); }
+    void Write(std::string_view name, std::string_view bytes) const {
+        server.folder.Write(StrCat("game/", name), bytes);
+    }
     bool Has(std::string_view name) const { return server.folder.Has(StrCat("game/", name)); }
     void Remove(std::string_view name) const { std::filesystem::remove(server.folder.Path(StrCat("game/", name))); }
 
@@ -197,7 +199,8 @@ TEST_F(SavefileTest, BadLinksAreMendedOnceAndOrphansKept) {
         const char* tree;
         const char* lost;
     } cases[] = {
-        {FileBuilder().Root().Node(1, 0, "a").Node(2, 9, "b").Node(3, 2, "c"), "Orphan savefile buffer b", "\na\n", "\nb\n\tc\n"},
+        {FileBuilder().Root().Node(1, 0, "a").Node(2, 9, "b").Node(3, 2, "c"), "Orphan savefile buffer b", "\na\n",
+         "\nb\n\tc\n"},
         {FileBuilder().Root().Node(1, 0, "a").Node(1, 0, "b"), "Duplicate file node 1", "\na\n", "\nb\n"},
         {FileBuilder().Root().Node(1, 0, "a").Node(2, 0, "a"), "Orphan savefile buffer a", "\na\n", "\na\n"},
         {FileBuilder().Root().Node(1, 2, "a").Node(2, 1, "b"), "Circular node (1)", "\n", "\na\n\tb\n"},
@@ -276,7 +279,8 @@ TEST_F(SavefileTest, HostileRecordsEnd) {
     SavefileVersion version;
     RecordWriter overlapping(version);
     overlapping.WriteText("\5\xFF\xFF\xFF\xFF");
-    for (uint32_t index = 0; index < kOverlaps; ++index) overlapping.WriteTextRecord(RecordCode::kText, "\5\xFF\xFF\xFF\xFF");
+    for (uint32_t index = 0; index < kOverlaps; ++index)
+        overlapping.WriteTextRecord(RecordCode::kText, "\5\xFF\xFF\xFF\xFF");
     for (uint32_t index = 0; index < kOverlaps; ++index) overlapping.WriteReferenceRecord("", 8 + 8 * index);
 
     const std::pair<std::string, const char*> cases[] = {
@@ -347,8 +351,10 @@ TEST_F(SavefileTest, AKilledWriterLosesNothingButTheEntryThatItWasWriting) {
 /world/loop_checks = 0
 /obj/item/var/worth
 /world/New()
-	var/savefile/other = new(")", server.folder.Path("game/sound.sav"), R"(")
-	var/savefile/F = new(")", server.folder.Path("game/a.sav"), R"(")
+	var/savefile/other = new(")",
+                                                                       server.folder.Path("game/sound.sav"), R"(")
+	var/savefile/F = new(")",
+                                                                       server.folder.Path("game/a.sav"), R"(")
 	var/obj/item/item = new
 	for(var/round = 0, other["first"], round++)
 		item.worth = "whole"
@@ -359,7 +365,8 @@ TEST_F(SavefileTest, AKilledWriterLosesNothingButTheEntryThatItWasWriting) {
     const std::string sound = SoundFile();
     std::mt19937 random(1);
     for (int kills = 0; kills < 25; ++kills) {
-        const auto child = platform::StartChild(std::vector<std::string>{test::BuiltProgramPath("tolvane"), writer, "-trusted", "-quiet"});
+        const auto child = platform::StartChild(
+            std::vector<std::string>{test::BuiltProgramPath("tolvane"), writer, "-trusted", "-quiet"});
         ASSERT_TRUE(child);
         const bool hasStarted = test::RunLoopUntil([&] { return writerFolder.Has("game/started"); });
         std::this_thread::sleep_for(1us * (random() % 5000));
