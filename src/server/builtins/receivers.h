@@ -63,7 +63,8 @@ public:
         for (const Row& row : more) {
             for (size_t kind = 0; kind < kKinds; ++kind) {
                 const Row*& slot = rows[kind][row.name];
-                if ((row.receivers.Bits() >> kind & 1) && (!slot || Breadth(row) < Breadth(*slot))) slot = &row;
+                const auto receiver = static_cast<Receiver>(1 << kind);
+                if (row.receivers.Has(receiver) && (!slot || Breadth(row) < Breadth(*slot))) slot = &row;
             }
         }
     }

@@ -89,16 +89,6 @@ OwnedValue SetViewSize(MethodCall& call) {
     return NumberResult(client != nullptr);
 }
 
-OwnedValue PassMouseProcOn(MethodCall& call) {
-    if (!IsAtomTag(call[0].tag)) return {};
-    return OwnedValue::Adopt(
-        CallProcByName(call.Usr(), kServerQuery, call.Name(), call[0], call.Arguments().subspan(1)));
-}
-
-constexpr BuiltinMethod MouseProc(StringId name, uint32_t sinceVersion = 0) {
-    return {name, Receiver::kClient, PassMouseProcOn, Takes::kPlainArguments, sinceVersion};
-}
-
 constexpr BuiltinMethod kMethods[] = {
     {FixedName::kLogin, Receiver::kMob, Login},
     {FixedName::kLogout, Receiver::kMob, Logout},
@@ -112,17 +102,6 @@ constexpr BuiltinMethod kMethods[] = {
     {FixedName::kMove, Receiver::kClient, ClientMove, Takes::kArgumentList},
     {FixedName::kCenter, Receiver::kClient, ClientCenter, Takes::kArgumentList},
     {FixedName::kIconPath, Receiver::kClient, SetViewSize},
-
-    MouseProc(FixedName::kClick),
-    MouseProc(FixedName::kDblClick),
-    MouseProc(FixedName::kMouseDown, 305),
-    MouseProc(FixedName::kMouseUp, 305),
-    MouseProc(FixedName::kMouseDrag, 305),
-    MouseProc(FixedName::kMouseDrop, 305),
-    MouseProc(FixedName::kMouseEntered, 311),
-    MouseProc(FixedName::kMouseExited, 311),
-    MouseProc(FixedName::kMouseMove, 508),
-    MouseProc(FixedName::kMouseWheel, 508),
 };
 
 }  // namespace
