@@ -1,0 +1,260 @@
+#include "script/script_files/script_parser.h"
+
+#include <cstdarg>
+
+#include "lexer/lexer.h"
+#include "script/script_files/script_lexer.h"
+#include "utils/strings/format.h"
+#include "utils/strings/string_editor.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak {
+namespace {
+
+/// Braces may nest this deep around the statements of a script.
+constexpr uint32_t kMaxBlockDepth = 200;
+
+}  // namespace
+
+void ScriptLexer::PrintDebug(const char* text) {
+    owner.OutputText(ViewOf(text));
+}
+
+void ScriptLexer::PrintError(const char* text) {
+    owner.OutputError(ViewOf(text));
+}
+
+void ScriptLexer::IncludeOtherFile(const char* path) {
+    IncludeFile(ViewOf(path));
+}
+
+bool ScriptLexer::MayAccessFile(const std::string&) {
+    return owner.GetFileAccess() == ScriptFileAccess::kLocalFiles;
+}
+
+ScriptParser::ScriptParser() = default;
+
+ScriptParser::~ScriptParser() = default;
+
+void ScriptParser::SetConfig(std::string_view, std::string_view) {}
+
+void ScriptParser::SetSourceName(std::string_view name, int32_t offset) {
+    sourceName = name;
+    lineOffset = offset;
+}
+
+void ScriptParser::Load(const char* file, std::string_view text) {
+    RunLoad(file, text);
+}
+
+void ScriptParser::LoadStyled(const char* file, std::string_view text) {
+    isStyledLoad = true;
+    RunLoad(file, text);
+    isStyledLoad = false;
+}
+
+void ScriptParser::RunLoad(const char* file, std::string_view text) {
+    lexer = std::make_unique<ScriptLexer>(*this);
+    if (file) {
+        if (!lexer->IncludeFile(file)) {
+            Print("Cannot open script file '%s'.\n", file);
+            lexer.reset();
+            return;
+        }
+    } else {
+        lexer->PushMacroText(text);
+        lexer->SetLine(1);
+    }
+    NextToken();
+    if (ParseStatements(0) && !Is(TokenKind::kEnd)) Error("unexpected character");
+    url = ReadStandardDefinition(Symbol::kUrlMacro);
+    passwordTrigger = ReadStandardDefinition(Symbol::kPasswordTrigger);
+    lexer.reset();
+    token = LexToken();
+}
+
+std::optional<std::string> ScriptParser::ReadStandardDefinition(Symbol name) {
+    const std::optional<std::string_view> body = lexer->FindMacro(name);
+    if (!body) return std::nullopt;
+    const std::string text(*body);
+    const NestedText nested(*lexer, text);
+    lexer->ScanToken(token);
+    if (IsQuoted()) return token.text;
+    Print("Error: %s should be a quoted string.\n", lexer->GetSymbolName(name));
+    return std::nullopt;
+}
+
+void ScriptParser::NextToken() {
+    lexer->NextToken(token);
+}
+
+bool ScriptParser::SkipSemicolons() {
+    bool skipped = false;
+    for (; Is(TokenKind::kStatementEnd); skipped = true) NextToken();
+    return skipped;
+}
+
+std::string ScriptParser::WordText() const {
+    return std::string(ViewOf(lexer->GetSymbolName(token.symbol)));
+}
+
+std::string ScriptParser::ErrorFileName() const {
+    if (!sourceName.empty()) return sourceName;
+    return lexer ? lexer->GetFileName() : "";
+}
+
+uint32_t ScriptParser::ErrorLine(int32_t delta) const {
+    const int64_t line = int64_t{lexer ? lexer->GetLine() : 0} + lineOffset + delta;
+    return static_cast<uint32_t>(line);
+}
+
+bool ScriptParser::Error(std::string_view message) {
+    const std::string tokenText = lexer ? lexer->GetTokStr(token) : "";
+    Print("%s:%u:error at '%s': %.*s\n", ErrorFileName().c_str(), ErrorLine(0), tokenText.c_str(),
+          static_cast<int>(message.size()), message.data());
+    return false;
+}
+
+void ScriptParser::ErrorAtLine(std::string_view message, int32_t delta) {
+    Print("%s:%u:error: %.*s\n", ErrorFileName().c_str(), ErrorLine(delta), static_cast<int>(message.size()),
+          message.data());
+}
+
+void ScriptParser::Print(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const std::string text = StrFormatV(format, arguments);
+    va_end(arguments);
+    OutputError(text);
+}
+
+bool ScriptParser::ParseStatements(uint32_t depth) {
+    while (IsWord() || Is(TokenKind::kStatementEnd) || Is(TokenKind::kLeftBrace)) {
+        SkipSemicolons();
+        if (Is(TokenKind::kLeftBrace)) {
+            if (depth == kMaxBlockDepth) return Error("blocks nested too deeply");
+            NextToken();
+            if (!ParseStatements(depth + 1)) return false;
+            if (!Is(TokenKind::kRightBrace)) return Error("unexpected character");
+            NextToken();
+        } else if (Is(TokenKind::kEnd)) {
+            continue;
+        } else if (!IsWord()) {
+            return Error("unexpected text in script");
+        } else if (!ParseStatement()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ScriptParser::ParseStatement() {
+    switch (token.symbol) {
+        case Symbol::kLess: return ParseHtmlBlock();
+        case Symbol::kMacro: return ParseMacroStatement();
+        case Symbol::kAlias: return ParseAliasStatement();
+        case Symbol::kConfig: return ParseConfigStatement();
+        default: return ParseAssignmentStatement();
+    }
+}
+
+bool ScriptParser::ParseHtmlBlock() {
+    if (const std::optional<std::string> block = lexer->ScanMarkupElement()) {
+        OutputText(*block);
+    } else {
+        Error("badly terminated html block");
+    }
+    NextToken();
+    return true;
+}
+
+void ScriptParser::SkipBlockSlash() {
+    if (Is(Symbol::kDivide)) NextToken();
+}
+
+bool ScriptParser::ParseMacroStatement() {
+    NextToken();
+    std::optional<std::string> set;
+    if (IsQuoted()) {
+        set = token.text;
+        NextToken();
+    }
+    SkipBlockSlash();
+    if (IsWord() || IsKeyDigit()) return ParseMacro(set);
+    if (!Is(TokenKind::kLeftBrace)) return true;
+    NextToken();
+    for (SkipSemicolons(); IsWord() || IsKeyDigit(); SkipSemicolons()) {
+        if (!ParseMacro(set)) return false;
+    }
+    if (!Is(TokenKind::kRightBrace)) {
+        Error("expected end of macro block");
+        return true;
+    }
+    NextToken();
+    return true;
+}
+
+bool ScriptParser::ParseAliasStatement() {
+    NextToken();
+    SkipBlockSlash();
+    if (IsWord()) return ParseAlias();
+    if (!Is(TokenKind::kLeftBrace)) return true;
+    NextToken();
+    for (SkipSemicolons(); IsWord(); SkipSemicolons()) {
+        if (!ParseAlias()) return false;
+    }
+    if (!Is(TokenKind::kRightBrace)) {
+        Error("expected end of alias block");
+        return true;
+    }
+    NextToken();
+    return true;
+}
+
+bool ScriptParser::ParseConfigStatement() {
+    NextToken();
+    SkipBlockSlash();
+    if (IsWord()) return ParseConfigSetting();
+    if (!Is(TokenKind::kLeftBrace)) return true;
+    NextToken();
+    while (Is(TokenKind::kStatementEnd) || IsWord()) {
+        SkipSemicolons();
+        if (IsWord() && !ParseConfigSetting()) return false;
+    }
+    if (!Is(TokenKind::kRightBrace)) {
+        Error("expected end of config block");
+        return true;
+    }
+    NextToken();
+    return true;
+}
+
+bool ScriptParser::ParseAssignmentStatement() {
+    const Symbol variable = token.symbol;
+    NextToken();
+    std::optional<std::string>* target = variable == Symbol::kCommandText     ? &commandText
+                                         : variable == Symbol::kCommandPrompt ? &commandPrompt
+                                                                              : nullptr;
+    if (!target) return Error("variable not defined");
+    if (!ParseTextAssignment(*target)) return false;
+    if (!Is(TokenKind::kStatementEnd) && !Is(TokenKind::kEnd)) return Error("expected end of statement");
+    SkipSemicolons();
+    return true;
+}
+
+bool ScriptParser::ParseConfigSetting() {
+    if (!IsWord()) return Error("expected definition name");
+    const std::string name = WordText();
+    NextToken();
+    if (!Is(Symbol::kAssign)) return Error("expected =");
+    NextToken();
+    if (!IsQuoted() && !Is(TokenKind::kCharText)) return Error("expected string");
+    StringEditor value;
+    value.AddJsonDecodedUtf8(token.text, '"');
+    NextToken();
+    SkipSemicolons();
+    SetConfig(name, value.View());
+    return true;
+}
+
+}  // namespace orvak
