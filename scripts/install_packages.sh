@@ -11,6 +11,7 @@ build=(
 # Outside programs that the tests talk to or compare with.
 test=(
     curl
+    libxml2-utils
     gzip
     telnet
     pngcheck

@@ -1,0 +1,60 @@
+#include "skin/elements/controls/controls.h"
+
+namespace orvak {
+namespace {
+
+using enum IParamType;
+
+constexpr ParamRow kParams[] = {
+    Field<&IOutputElem::linkColor>("link-color"),
+    Field<&IOutputElem::visitedColor>("visited-color"),
+    Field<&IOutputElem::style>("style"),
+    Field<&IOutputElem::enableHttpImages>("enable-http-images"),
+    Field<&IOutputElem::maxLines>("max-lines"),
+    Field<&IOutputElem::image>("image"),
+    Field<&IOutputElem::legacySize>("legacy-size"),
+};
+
+constexpr IElemEditInfo kSheet[] = {
+    {"legacy-size", "appearance.font", "Use old-style larger font sizing", ParamBool, 0, 1000},
+    {"", "appearance.color", "Links", ParamLabel, 0, -1},
+    {"link-color", "appearance.color", "Links", ParamColor, 1, -1},
+    {"", "appearance.color", "Visited", ParamLabel, 2, -1},
+    {"visited-color", "appearance.color", "Visited", ParamColor, 3, -1},
+    {"is-transparent", nullptr, nullptr, ParamBool, 0, -1},
+    {"", "config.style", "Style", ParamGroup, 0, -1},
+    {"style", "config.style", nullptr, ParamText, 0, 1000},
+    {"", "config.style",
+     "You can provide higher customization over the default text formatting by supplying manual styles here.",
+     ParamNote, 0, -1},
+    {"", "config", "Maximum lines (0 for no limit)", ParamLabel, 0, 1},
+    {"max-lines", "config", nullptr, ParamValue, 2, -1},
+    {"enable-http-images", "config", "Support http links to images", ParamBool, 0, 1000},
+    {"", "config.image", "Background image", ParamLabel, 0, -1},
+    {"image", "config.image", nullptr, ParamFile, 1, 2},
+};
+
+const ElemClass kClass{
+    .base = &kWindowElemClass,
+    .params = kParams,
+    .sheet = kSheet,
+    .makeDefault = &MakeDefault<IOutputElem>,
+    .clearsHandled = true,
+};
+
+}  // namespace
+
+IOutputElem::IOutputElem(const char* id) : IWindowElem(id, WindowType::kOutput, {200, 200}) {
+    backgroundColor = kSkinWhite;
+    savedParams = "max-lines";
+}
+
+std::unique_ptr<IElem> IOutputElem::Clone() const {
+    return CloneControl(*this);
+}
+
+const ElemClass& IOutputElem::Class() const {
+    return kClass;
+}
+
+}  // namespace orvak
