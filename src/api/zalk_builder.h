@@ -1,14 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "api/map_editing.h"
+#include "icons/effects/filter_chain.h"
 #include "utils/diagnostics/debug_io.h"
+#include "utils/geometry/bounds.h"
 #include "utils/geometry/float_points.h"
 #include "utils/geometry/points.h"
+#include "utils/markup/col_rgba.h"
+#include "utils/markup/text_movie.h"
 #include "world_format/map_records.h"
 #include "world_format/value.h"
 
@@ -154,6 +161,97 @@ public:
     uint32_t GetTempPop();
     uint32_t GetTempPop(uint32_t pop);
     uint32_t TempPopToPerm();
+
+    // ---- How a map pop looks: its own edit of a var where it has one, else its type's value ----
+
+    std::string GetMapPopName(uint32_t pop);
+    std::string GetMapPopTag(uint32_t pop);
+    std::string GetMapPopIconState(uint32_t pop);
+    /// A resource id; 0 for a type without an icon.
+    uint32_t GetMapPopIcon(uint32_t pop);
+    uint8_t GetMapPopAlpha(uint32_t pop);
+    uint8_t GetMapPopBlendMode(uint32_t pop);
+    int16_t GetMapPopPlane(uint32_t pop);
+    float GetMapPopLayer(uint32_t pop);
+    uint8_t GetMapPopDir(uint32_t pop);
+    /// The index of the dir among the directions of an icon state.
+    uint8_t GetMapPopIDir(uint32_t pop);
+    bool GetMapPopOpacity(uint32_t pop);
+    bool GetMapPopDensity(uint32_t pop);
+    uint8_t GetMapPopLighting(uint32_t pop);
+    uint16_t GetMapPopAppearanceFlags(uint32_t pop);
+    ColRGBA GetMapPopColor(uint32_t pop);
+    /// 20 floats that last until the next call; null when `GetMapPopColor` and `GetMapPopAlpha` say it all.
+    const float* GetMapPopColorMatrix(uint32_t pop);
+    /// False when the pop is not transformed.
+    bool GetMapPopTransform(uint32_t pop, float transform[6]);
+    /// Null when the pop has no filters, or they cannot be read.
+    std::unique_ptr<FilterChain> GetMapPopFilters(uint32_t pop);
+    /// The underlays, then the overlays, as pops; `kNoId` stands for one that is no type.
+    void GetMapPopOverlays(uint32_t pop, std::vector<uint32_t>& pops, int& underlayCount);
+    uint8_t GetMapPopPixelOffsets(uint32_t pop, PixelOffsets* offsets);
+    uint8_t GetMapPopStepOffsets(uint32_t pop, CartesianPoint* step, SimpleBounds* bounds, float* stepSize);
+    /// How the pop shows on a map of text.
+    void GetMapPopText(uint32_t pop, TmovieFrame* frame);
+
+    // ---- The editor's edits of a pop's vars. A refusal is a message that lasts until the same call is made again;
+    // success is null. ----
+
+    /// Null for an unknown pop.
+    std::unique_ptr<MapPopEditBuf> GetMapPopEditBuf(uint32_t pop);
+    const char* EditMapPopVar(MapPopEditBuf* buffer, const char* name, const char* value);
+    const char* EditMapPopVar(VarEditBuf* var, const char* value);
+    const char* EditMapPopPopListVar(MapPopEditBuf* buffer, const char* name, const uint32_t* pops, uint16_t count);
+    const char* EditMapPopPopListVar(VarEditBuf* var, const uint32_t* pops, uint16_t count);
+    /// Makes a pop of the edits. `inPlace` changes the buffer's own pop, and with it every cell that holds it. `status`
+    /// becomes 0 on failure.
+    const char* CompileMapPopEditBuf(MapPopEditBuf* buffer, uint32_t* pop, bool inPlace, int* status);
+    void FreeMapPopEditBuf(std::unique_ptr<MapPopEditBuf> buffer);
+
+    // ---- The object tree, as the editor walks it: one cursor, which a new parse leaves on nothing ----
+
+    bool ProbeCdRoot();
+    /// False, leaving the cursor on nothing, when no node has the path.
+    bool ProbeCd(uint32_t pathId);
+    bool ProbeCdChild(uint16_t index);
+    /// From the root the cursor goes to nothing.
+    bool ProbeCdParent();
+    uint16_t ProbeGetChildCount();
+    /// Lasts until the next call; null without a cursor.
+    const NodeInfo* ProbeGetInfo();
+    /// Null without a cursor or for a node without a name.
+    const char* ProbeGetName();
+    uint32_t ProbeGetPathId();
+    std::string ProbeGetPath();
+    /// The path id of what the node's value names, when it is a path; 0 otherwise.
+    uint32_t ProbeGetLink();
+    /// The node's value as source text; lasts until the next call. Null when there is none.
+    const char* ProbeGetRhs();
+
+    // ---- Around a compile ----
+
+    /// The definitions that every project begins with.
+    static std::string StdDefQX();
+    /// Reads the header of a compiled world. False, with both outputs 0, when it has none.
+    static bool GetInfoDB(const char* path, uint32_t* version, bool* debug);
+    /// Writes "include.txt", which names the installed libraries that the project uses, or deletes it when there are
+    /// none. 0 when it could not be written.
+    int MakeIncludeFile();
+    /// The hub path of the installed library whose folder holds the file.
+    static std::optional<std::string> LocateSourceFileHubPackage(const char* path);
+    /// Replaces `destination` by a resource file with the entries of `source`. Gives their number, 0 on failure.
+    static uint32_t ImportResources(const char* destination, const char* source);
+    /// The world's resource file, at the data of the resource. It belongs to the compiler. Null, with an error, when
+    /// there is no such resource.
+    std::FILE* LookupCache(uint32_t id, uint32_t* size);
+    std::FILE* LookupCacheByCRC(uint32_t crc);
+    /// Every file that the compile read or packed, by project-relative name or full path. Names may repeat.
+    std::vector<std::string> GetSourceFileList();
+    static const char* GetRoot() { return "/"; }
+    /// The path id of "/".
+    uint32_t GotoRoot();
+    /// Has the next `GenDB` work out every definition again.
+    void TouchRoot();
 
 private:
     static constexpr uint16_t kDefaultIconSize = 32;

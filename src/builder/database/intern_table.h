@@ -46,6 +46,13 @@ protected:
     /// For changes that leave the record's hash and equality alone, or to one added by `AddUnshared`.
     Record& Edit(uint32_t id) { return records[id]; }
 
+    /// Changes a shared record in place: from then on `Add` and `Find` answer with its id for its new contents. What
+    /// the index still holds under the old contents no longer matches the record, so it is never given out.
+    void Replace(uint32_t id, Record record) {
+        records[id] = std::move(record);
+        index.Insert(Hash{}(records[id]), id);
+    }
+
 private:
     uint32_t Find(const Record& record, size_t hash) const {
         return index.Find(hash, [&](uint32_t id) { return records[id] == record; });

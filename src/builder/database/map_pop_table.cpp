@@ -36,6 +36,10 @@ MapPopId MapPopTable::Find(MapPop pop) const {
     return InternTable::Find(Normalised(std::move(pop)));
 }
 
+void MapPopTable::Overwrite(MapPopId id, MapPop pop) {
+    if (Get(id) && id != temporary) Replace(id, Normalised(std::move(pop)));
+}
+
 MapPopId MapPopTable::SetTemporary(MapPop pop) {
     if (temporary == kNoId) temporary = AddUnshared({});
     if (temporary != kNoId) Edit(temporary) = std::move(pop);

@@ -38,6 +38,9 @@ public:
     /// `kNoId` when no equal pop was added.
     MapPopId Find(MapPop pop) const;
 
+    /// Gives a pop other contents under its id, and so changes every cell that holds it. Not for the scratch pop.
+    void Overwrite(MapPopId id, MapPop pop);
+
     /// `kNoId` until there is one.
     MapPopId TemporaryId() const { return temporary; }
     MapPopId SetTemporary(MapPop pop);

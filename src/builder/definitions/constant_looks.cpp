@@ -90,6 +90,18 @@ std::optional<ColorMatrix> ColorMatrixFromElements(std::span<const Value> elemen
     return matrix;
 }
 
+std::optional<ColorMatrix> ColorMatrixFromValue(Value value, bool allowSingle) {
+    constexpr size_t kTwoRows = 2;
+    if (!Database().ConstructionOf(value)) {
+        if (!allowSingle) return std::nullopt;
+        return value.IsString() ? ColorToMatrix(ColorFromValue(value).value_or(kOpaqueWhite)) : ColorMatrix{};
+    }
+    const auto elements = PlainListElements(value);
+    if (!elements || elements->size() == kTwoRows) return std::nullopt;
+    if (elements->size() == 1) return ColorMatrixFromValue(elements->front(), true);
+    return ColorMatrixFromElements(*elements);
+}
+
 std::optional<ColRGBA> ColorFromValue(Value value) {
     const std::optional<ParsedColor> parsed = ParsedColorOf(value);
     return parsed ? std::optional(parsed->color) : std::nullopt;

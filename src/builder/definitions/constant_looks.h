@@ -29,6 +29,11 @@ bool ColorMatrixCoversAlpha(size_t count);
 /// For a list of two or more elements.
 std::optional<ColorMatrix> ColorMatrixFromElements(std::span<const Value> elements);
 
+/// What a map editor makes of a `color` value: `list(...)` of up to 20 elements, or with `allowSingle` a lone colour
+/// text (white for one it cannot read) or any other plain value (the identity). Nothing for the other constructions
+/// and for lists of a length that spells no matrix.
+std::optional<ColorMatrix> ColorMatrixFromValue(Value value, bool allowSingle);
+
 /// The colour that a text value spells.
 std::optional<ColRGBA> ColorFromValue(Value value);
 

@@ -32,6 +32,7 @@ void Compilation::Activate(ZalkBuilder& builder) {
 void Compilation::ClearProject() {
     ClearWorld();
     projectFiles.clear();
+    editor.probe = nullptr;
     BeginParse();
 }
 
@@ -58,6 +59,7 @@ NameTables& Names() { return active->names; }
 WorldDatabase& Database() { return active->database; }
 ResourceFiles& Resources() { return *active->resources; }
 PublicSymbols& Publics() { return active->publics; }
+EditorState& Editor() { return active->editor; }
 // clang-format on
 
 }  // namespace orvak::builder

@@ -13,6 +13,7 @@
 #include "builder/database/world_database.h"
 #include "builder/definitions/public_symbols.h"
 #include "builder/diagnostics/diagnostics.h"
+#include "builder/editor/editor_state.h"
 #include "builder/names/name_lookup.h"
 #include "builder/syntax/syntax_tree.h"
 
@@ -59,6 +60,9 @@ public:
     WorldDatabase database;
     std::optional<ResourceFiles> resources{std::in_place, staleResourceWarnings};
     PublicSymbols publics;
+
+    // What the map editor was last told.
+    EditorState editor;
 
 private:
     void AddProjectFile(std::string_view path);

@@ -16,6 +16,12 @@
 #include "world_format/arithmetic.h"
 
 namespace orvak::builder {
+
+Value Construct(Opcode operation, std::vector<Value> operands) {
+    operands.push_back(MakeOperationMarker(operation));
+    return MakeRefValue(Database().constantLists.Add(std::move(operands)), ValueTag::kConstantExpression);
+}
+
 namespace {
 
 /// Reads a text through the compiler's lexer for as long as it lives, as `TokenFile` does a file.
@@ -33,11 +39,6 @@ private:
 };
 
 using namespace arithmetic;
-
-Value Construct(Opcode operation, std::vector<Value> operands) {
-    operands.push_back(MakeOperationMarker(operation));
-    return MakeRefValue(Database().constantLists.Add(std::move(operands)), ValueTag::kConstantExpression);
-}
 
 bool IsAssignment(const ExprNode* node) {
     return node->Is(Symbol::kAssign) && node->children.size() == 2;

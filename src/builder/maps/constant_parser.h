@@ -8,6 +8,7 @@
 #include "builder/database/map_pop_table.h"
 #include "builder/parser/expr_node.h"
 #include "builder/parser/token_stream.h"
+#include "world_format/opcodes.h"
 
 // Values and map pops written outside any proc: in map files and in the map editor. They need a generated world. A
 // failure has been reported by the time it is returned.
@@ -51,6 +52,9 @@ private:
     TokenStream& tokens;
     ExprPool pool;
 };
+
+/// A constant that is built at run time, entered among the database's constant lists.
+Value Construct(Opcode operation, std::vector<Value> operands);
 
 /// One constant expression, or several separated by commas or line ends, which make a list.
 std::optional<Value> ParseConstExpr(std::string_view text);

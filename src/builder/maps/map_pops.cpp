@@ -21,13 +21,6 @@ MapPopId InternChanged(MapPopId original, MapPop changed) {
     return changed == MapPopOrEmpty(original) ? original : Database().mapPops.Add(std::move(changed));
 }
 
-std::optional<ColorMatrix> ColorMatrixOfList(Value value) {
-    const auto elements = PlainListElements(value);
-    if (!elements) return std::nullopt;
-    if (elements->size() == 1) return ColorToMatrix(ColorFromValue(elements->front()).value_or(kOpaqueWhite));
-    return ColorMatrixFromElements(*elements);
-}
-
 /// False for an edit that the record has no field for.
 bool BuildIntoRecord(MapPopId pop, KeyedValue edit, TypeRecord& type) {
     const StringId text = IdIfType(edit.value, ValueTag::kString);
@@ -131,7 +124,7 @@ std::optional<TransformElements> MapPopTransform(MapPopId id) {
 std::optional<ColorMatrix> MapPopColorMatrix(MapPopId id) {
     const MapPop& pop = MapPopOrEmpty(id);
     const std::optional<Value> color = FindPopVar(pop, FixedName::kColor);
-    if (color && color->Is(ValueTag::kConstantExpression)) return ColorMatrixOfList(*color);
+    if (color && color->Is(ValueTag::kConstantExpression)) return ColorMatrixFromValue(*color, true);
 
     const bool editsAlpha = FindPopVar(pop, FixedName::kAlpha).has_value();
     const TypeRecord* type = Database().TypeOfValue(pop.type);

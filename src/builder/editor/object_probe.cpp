@@ -1,0 +1,140 @@
+#include <cstdio>
+
+#include "api/zalk_builder.h"
+#include "builder/driver/compilation.h"
+#include "builder/editor/editor_state.h"
+#include "builder/maps/value_text.h"
+#include "builder/syntax/syntax_tree.h"
+
+// The map editor's walk through the object tree. The cursor is the editor state's `probe`.
+
+namespace orvak {
+
+using namespace builder;
+
+namespace {
+
+const SyntaxNode*& Cursor() {
+    return Editor().probe;
+}
+
+bool DerivesFromRoot(const SyntaxNode& node, const SyntaxNode* rootType) {
+    return rootType && node.DerivesFrom(*rootType);
+}
+
+/// Placeable obj and turf types carry the bit of their kind as well.
+NodeKindFlags PlaceableKind(const SyntaxNode& node, const SyntaxNode* rootType, NodeKindFlag kind) {
+    if (!DerivesFromRoot(node, rootType)) return NodeKindFlag::kType;
+    return {NodeKindFlag::kType, NodeKindFlag::kPlaceable, kind};
+}
+
+NodeKindFlags KindFlags(const SyntaxNode& node) {
+    const RootTypes& types = Tree().types;
+    switch (node.cell.kind) {
+        case ValueKind::kObjType: return PlaceableKind(node, types.obj, NodeKindFlag::kObj);
+        case ValueKind::kTurfType: return PlaceableKind(node, types.turf, NodeKindFlag::kTurf);
+        case ValueKind::kProc: return NodeKindFlag::kProc;
+        case ValueKind::kMobType: return {NodeKindFlag::kType, NodeKindFlag::kPlaceable, NodeKindFlag::kMob};
+        case ValueKind::kAreaType: return {NodeKindFlag::kType, NodeKindFlag::kPlaceable, NodeKindFlag::kArea};
+        case ValueKind::kMap: return NodeKindFlag::kMap;
+        case ValueKind::kVarDef: return NodeKindFlag::kVar;
+        case ValueKind::kDatumType:
+        case ValueKind::kSavefileType:
+        case ValueKind::kClientType:
+        case ValueKind::kListType: return NodeKindFlag::kType;
+        default: return {};
+    }
+}
+
+std::string NumberText(float number) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", number);
+    return text;
+}
+
+std::string LiteralText(const Literal& literal) {
+    switch (literal.kind) {
+        case LiteralKind::kNumber: return NumberText(literal.number);
+        case LiteralKind::kText: return "\"" + std::string(literal.Text()) + "\"";
+        case LiteralKind::kFile: return "'" + std::string(literal.Text()) + "'";
+        case LiteralKind::kPath: return PathIdToText(literal.path->id);
+        case LiteralKind::kRawText: return QuoteText(literal.Text(), '"');
+        default: return "";
+    }
+}
+
+}  // namespace
+
+bool ZalkBuilder::ProbeCdRoot() {
+    Activate();
+    Cursor() = &Tree().root;
+    return true;
+}
+
+bool ZalkBuilder::ProbeCd(uint32_t pathId) {
+    Activate();
+    Cursor() = ResolveTypePathId(Tree().root, pathId);
+    return Cursor() != nullptr;
+}
+
+bool ZalkBuilder::ProbeCdChild(uint16_t index) {
+    Activate();
+    if (!Cursor() || index >= Cursor()->children.size()) return false;
+    Cursor() = Cursor()->children[index];
+    return true;
+}
+
+bool ZalkBuilder::ProbeCdParent() {
+    Activate();
+    if (!Cursor()) return false;
+    Cursor() = Cursor()->parent;
+    return true;
+}
+
+uint16_t ZalkBuilder::ProbeGetChildCount() {
+    Activate();
+    return Cursor() ? static_cast<uint16_t>(Cursor()->children.size()) : 0;
+}
+
+const NodeInfo* ZalkBuilder::ProbeGetInfo() {
+    Activate();
+    EditorState& editor = Editor();
+    editor.nodeInfo = {};
+    const SyntaxNode* node = Cursor();
+    if (!node) return nullptr;
+    editor.nodeInfo.line = node->position.line;
+    editor.nodeFile = Lexer().GetFilePath(node->position.file);
+    editor.nodeInfo.file = editor.nodeFile.empty() ? nullptr : editor.nodeFile.c_str();
+    editor.nodeInfo.flags = KindFlags(*node);
+    if (!node->children.empty()) editor.nodeInfo.flags.Set(NodeKindFlag::kHasChildren);
+    return &editor.nodeInfo;
+}
+
+const char* ZalkBuilder::ProbeGetName() {
+    Activate();
+    return Cursor() ? Lexer().GetSymbolName(Cursor()->symbol) : nullptr;
+}
+
+uint32_t ZalkBuilder::ProbeGetPathId() {
+    Activate();
+    return Cursor() ? Cursor()->GetPathIds().id : 0;
+}
+
+std::string ZalkBuilder::ProbeGetPath() {
+    return PathIdToText(ProbeGetPathId());
+}
+
+uint32_t ZalkBuilder::ProbeGetLink() {
+    Activate();
+    const TypePath* path = Cursor() ? Cursor()->GetPathLiteral() : nullptr;
+    return path ? path->id : 0;
+}
+
+const char* ZalkBuilder::ProbeGetRhs() {
+    Activate();
+    std::string& text = Editor().nodeRhs;
+    text = Cursor() ? LiteralText(Cursor()->literal) : "";
+    return text.empty() ? nullptr : text.c_str();
+}
+
+}  // namespace orvak

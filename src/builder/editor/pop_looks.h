@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+
+#include "builder/database/map_pop_table.h"
+#include "world_format/type_record.h"
+
+// A map pop's value of a var, as the editor draws it: the pop's own edit, else what its type says.
+
+namespace orvak::builder {
+
+struct PopLook {
+    explicit PopLook(MapPopId id);
+
+    /// The pop's edit of the var.
+    std::optional<Value> Edit(StringId name) const { return FindPopVar(pop, name); }
+    /// Its edit, else its type's initial value of a var that has no field in the type's record.
+    std::optional<Value> EditOrInitial(StringId name) const;
+
+    const MapPop& pop;
+    const TypeRecord* type;  ///< Null for an unknown pop and for a file.
+};
+
+}  // namespace orvak::builder
