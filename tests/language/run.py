@@ -14,7 +14,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 TIME_LIMIT_SECONDS = float(os.environ.get("ORVAK_TEST_SECONDS", 15))
-DIRECTIVE = re.compile(r"// (expect|expect match|error|warning|options|compile options|project): ?"
+DIRECTIVE = re.compile(r"// (expect|expect match|error|warning|options|compile options|project|library): ?"
                        r"((?:(?! // (?:error|warning):).)*)")
 DIAGNOSTIC = re.compile(r"(?:(.*?):(\d+):)? ?(error|warning)(?: \(\w+\))?: ?(.*)")
 
@@ -30,6 +30,7 @@ class Expectations:
     options: list = field(default_factory=list)
     compile_options: list = field(default_factory=list)
     project_lines: str = ""
+    libraries: list = field(default_factory=list)  # native libraries of this build, by name
 
 
 def read_expectations(source):
@@ -46,6 +47,8 @@ def read_expectations(source):
                 expected.compile_options += shlex.split(text)
             elif kind == "project":
                 expected.project_lines += text + "\n"
+            elif kind == "library":
+                expected.libraries.append(text.strip())
             else:
                 expected.diagnostics.append((number, kind, text.strip()))
     return expected
@@ -108,6 +111,8 @@ def check(programs, source):
         if (source.parent / "files").is_dir():
             shutil.copytree(source.parent / "files", folder, dirs_exist_ok=True)
         shutil.copy(source, folder)
+        for library in expected.libraries:
+            shutil.copy(programs.parent / "lib" / f"{library}.so", folder)
         project = folder / "test.qxe"
         project.write_text(f'{expected.project_lines}#include "{source.name}"\n')
         if check_compile(programs, project, expected) and expected.log:

@@ -5,6 +5,7 @@
 
 #include "platform/clocks.h"
 #include "platform/event_loop.h"
+#include "server/host/extensions/extension_references.h"
 #include "server/host/tick_load.h"
 #include "server/model/effects/animate.h"
 #include "server/model/hosting/hosting_state.h"
@@ -94,6 +95,7 @@ void ServerTick() {
     SendMapsUnlessOverloaded();
     DrainTaskQueues();
     MapTasks().ProcessCallbacks();
+    AgeExtTemps();
     StopTickingWhenIdle();
     TraceCheckpoint();
 }

@@ -1,0 +1,478 @@
+// The functions through which native libraries reach the world. Each does its work on the world thread; called on any
+// other, it either waits for the world thread to do it or queues it there (cross_thread_calls.h). Nothing may throw
+// into a library: a runtime error becomes the last error.
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "api/orvak_extension.h"
+#include "server/builtins/files/extension_values.h"
+#include "server/builtins/lists/list_access.h"
+#include "server/builtins/lists/list_operations.h"
+#include "server/builtins/lists/locate.h"
+#include "server/builtins/lists/special_lists.h"
+#include "server/builtins/variables/builtin_vars.h"
+#include "server/builtins/variables/pointers.h"
+#include "server/host/extensions/cross_thread_calls.h"
+#include "server/host/extensions/extension_references.h"
+#include "server/interpreter/object_creation.h"
+#include "server/model/map/locations.h"
+#include "server/model/map/turfs.h"
+#include "server/model/tables/lists.h"
+#include "server/model/tables/strings.h"
+#include "server/model/tables/value_text.h"
+#include "server/players/view_queries.h"
+#include "utils/library_version.h"
+#include "utils/strings/number_text.h"
+#include "utils/strings/utf8.h"
+
+namespace orvak::server {
+namespace {
+
+constexpr std::string_view kBadVarName = "bad var name";
+constexpr std::string_view kBadList = "bad list";
+constexpr std::string_view kBadPointer = "bad pointer";
+constexpr std::string_view kNotAnAtom = "not an atom";
+
+/// The id that libraries are given for a text that the world does not hold.
+constexpr uint32_t kNoStringId = kNoId;
+/// The empty text, which every world holds.
+constexpr StringId kEmptyStringId = 0;
+
+bool Fail(std::string_view message) {
+    SetExtensionError(message);
+    return false;
+}
+
+/// Runs a world operation. A runtime error that it throws becomes the last error, and the result false.
+template <typename Operation>
+bool Guarded(Operation operation) {
+    try {
+        return operation();
+    } catch (const QXException& exception) {
+        const Value thrown = exception.value.Get();
+        return Fail(thrown.IsNull() ? "runtime error" : ShortValueText(thrown));
+    } catch (const std::bad_alloc&) {
+        return Fail(kOutOfMemory);
+    }
+}
+
+/// Writes a value that came with a reference into the result. A counted one is kept as a temporary.
+void GiveResult(OwnedValue value, COrvakValue* result) {
+    WorldValueToExt(value.Get(), result);
+    if (IsCountedExtType(TagToByte(value->tag)) && RegisterExtTemp(value.Get())) (void)value.Release();
+}
+
+bool IsReadableListType(uint8_t type, bool takesPointers) {
+    COrvakValue probe;
+    OrvakValue_InitRef(&probe, type, 0);
+    const bool isList = OrvakValue_IsList(&probe) || type == TagToByte(ValueTag::kRefRecord);
+    return isList || (takesPointers && type == ORVAK_POINTER);
+}
+
+/// The world's list, or null. A list of filters is one only where pointers may be followed.
+OwnedValue WorldList(const COrvakValue* list, bool followsPointers) {
+    if (!IsReadableListType(OrvakValue_Type(list), followsPointers)) return {};
+    OwnedValue value = ExtValueToWorldRef(list);
+    if (followsPointers) value = FollowPointers(value.Get());
+    if (!followsPointers && value->Is(ValueTag::kRefRecord)) return {};
+    return FamilyOf(value.Get()) != ListFamily::kNone ? std::move(value) : OwnedValue();
+}
+
+/// The values, each with a reference, kept where a deletion can find them.
+class WorldArguments {
+public:
+    WorldArguments(const COrvakValue* values, uint32_t count) {
+        held.reserve(count);
+        for (uint32_t index = 0; index < count; ++index) held.push_back(ExtValueToWorldRef(&values[index]).Release());
+        root.emplace(held);
+    }
+    ~WorldArguments() {
+        const std::span<Value> values = root->Values();
+        root.reset();
+        ReleaseDetachedValues(values);
+    }
+
+    std::span<Value> Values() { return root->Values(); }
+
+private:
+    std::vector<Value> held;
+    std::optional<RootedSpan> root;
+};
+
+/// Bytes of UTF-8, with each malformed byte as the three of U+FFFD.
+uint32_t SanitizedUtf8Bytes(std::string_view text) {
+    uint32_t length = 0;
+    while (!text.empty()) {
+        const DecodedChar decoded = Utf8DecodeChar(text);
+        length += static_cast<uint32_t>(Utf8EncodedLength(decoded.codePoint));
+        text.remove_prefix(std::max<size_t>(decoded.length, 1));
+    }
+    return length;
+}
+
+bool IsLocalType(uint8_t type) {
+    return type == ORVAK_NULL || type == ORVAK_NUMBER || type == ORVAK_TEXT;
+}
+
+/// Of these kinds the world keeps no count that a library could read.
+bool HasNoRefcount(uint8_t type) {
+    static constexpr std::array<uint8_t, 12> kUncounted = {0, 1, 6, 19, 24, 42, 46, 54, 55, 62, 75, 78};
+    return std::find(kUncounted.begin(), kUncounted.end(), type) != kUncounted.end();
+}
+
+TurfPoint ToWorldPoint(const COrvakXYZ* place) {
+    const auto fromOne = [](int16_t coordinate) { return static_cast<int16_t>(coordinate - 1); };
+    return {fromOne(place->x), fromOne(place->y), fromOne(place->z)};
+}
+
+// The world thread's half of IncRef and DecRef.
+
+void AddReference(OrvakValue value) {
+    OwnedValue held = ExtValueToWorldRef(value.Get());
+    if (!held->IsNull()) AddExtRef(held.Release());
+}
+
+void DropReference(OrvakValue value) {
+    const Value target{TagFromByte(OrvakValue_Type(value.Get())), OrvakValue_GetRef(value.Get())};
+    if (ValueTargetExists(target)) DropExtRef(target);
+}
+
+}  // namespace
+}  // namespace orvak::server
+
+using namespace orvak;
+using namespace orvak::server;
+
+extern "C" {
+
+void OrvakValue_IncRef(const COrvakValue* value) {
+    if (!IsCountedExtType(OrvakValue_Type(value))) return;
+    if (!IsOnWorldThread()) return PostToWorld([copy = OrvakValue(value)] { AddReference(copy); });
+    AddReference(OrvakValue(value));
+}
+
+void OrvakValue_DecRef(const COrvakValue* value) {
+    if (!IsCountedExtType(OrvakValue_Type(value))) return;
+    if (!IsOnWorldThread()) return PostToWorld([copy = OrvakValue(value)] { DropReference(copy); });
+    DropReference(OrvakValue(value));
+}
+
+void Orvak_GetVersion(uint32_t* version, uint32_t* build) {
+    if (version) *version = kOrvakVersion;
+    if (build) *build = kOrvakBuild;
+}
+
+const char* Orvak_LastError(void) {
+    return ExtensionError();
+}
+
+uint32_t Orvak_GetStrId(const char* text) {
+    if (!IsOnWorldThread()) return WaitForWorld(Orvak_GetStrId, text);
+    if (*text == '\0') return kEmptyStringId;
+    const StringId id = FindStringId(text);
+    return id == kNoId ? kNoStringId : id;
+}
+
+bool Orvak_ReadVarByStrId(const COrvakValue* object, uint32_t name, COrvakValue* result) {
+    if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadVarByStrId, object, name, result);
+    if (name == kEmptyStringId || name == kNoStringId) return Fail(kBadVarName);
+    return Guarded([&] {
+        GiveResult(ReadBuiltinVar(ExtValueToWorld(object), name), result);
+        return true;
+    });
+}
+
+bool Orvak_ReadVar(const COrvakValue* object, const char* name, COrvakValue* result) {
+    if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadVar, object, name, result);
+    const StringId id = FindStringId(name);
+    return id == kNoId ? Fail(kBadVarName) : Orvak_ReadVarByStrId(object, id, result);
+}
+
+bool Orvak_WriteVarByStrId(const COrvakValue* object, uint32_t name, const COrvakValue* value) {
+    if (!IsOnWorldThread()) {
+        PostToWorld([object = OrvakValue(object), name, value = OrvakValue(value)] {
+            (void)Orvak_WriteVarByStrId(object.Get(), name, value.Get());
+        });
+        return true;
+    }
+    if (name == kEmptyStringId || name == kNoStringId) return Fail(kBadVarName);
+    return Guarded([&] {
+        const RootedValue newValue(ExtValueToWorldRef(value));
+        WriteBuiltinVar(ExtValueToWorld(object), name, newValue.Get());
+        return true;
+    });
+}
+
+bool Orvak_WriteVar(const COrvakValue* object, const char* name, const COrvakValue* value) {
+    if (!IsOnWorldThread()) {
+        PostToWorld([object = OrvakValue(object), name = std::string(name), value = OrvakValue(value)] {
+            (void)Orvak_WriteVar(object.Get(), name.c_str(), value.Get());
+        });
+        return true;
+    }
+    const StringId id = FindStringId(name);
+    return Orvak_WriteVarByStrId(object, id == kNoId ? kNoStringId : id, value);
+}
+
+bool Orvak_CreateList(COrvakValue* result) {
+    if (!IsOnWorldThread()) return WaitForWorld(Orvak_CreateList, result);
+    const ListId id = AllocListId();
+    if (id == kNoId) return Fail(kOutOfMemory);
+    OwnedValue list = OwnedValue::Adopt(MakeRefValue(id, ValueTag::kList));
+    if (!GetListRecord(id)) return Fail(kBadList);
+    GiveResult(std::move(list), result);
+    return true;
+}
+
+bool Orvak_ReadList(const COrvakValue* list, COrvakValueList* result) {
+    if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadList, list, result);
+    return Guarded([&] {
+        const OwnedValue worldList = WorldList(list, /*followsPointers=*/false);
+        if (worldList->IsNull()) {
+            OrvakValueList_Free(result);
+            return Fail(kBadList);
+        }
+        const ValueArray items = ItemsOf(worldList.Get());
+        if (!OrvakValueList_SetCount(result, static_cast<uint32_t>(items.size()))) {
+            OrvakValueList_Free(result);
+            return false;
+        }
+        for (size_t index = 0; index < items.size(); ++index) WorldValueToExt(items[index], &result->items[index]);
+        return true;
+    });
+}
+
+bool Orvak_WriteList(const COrvakValue* list, const COrvakValueList* items) {
+    if (!IsOnWorldThread()) {
+        PostToWorld([list = OrvakValue(list), items = OrvakValueListOwner(items->items, items->count)] {
+            (void)Orvak_WriteList(list.Get(), items.Get());
+        });
+        return true;
+    }
+    return Guarded([&] {
+        const RootedValue worldList(WorldList(list, /*followsPointers=*/false));
+        if (worldList->IsNull()) return Fail(kBadList);
+        WorldArguments newItems(items->items, items->count);
+        ListCut(worldList.Get());
+        for (const Value item : newItems.Values()) ListAppendOne(worldList.Get(), item);
+        return true;
+    });
+}
+
+bool Orvak_ReadListIndex(const COrvakValue* list, const COrvakValue* index, COrvakValue* result) {
+    if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadListIndex, list, index, result);
+    return Guarded([&] {
+        const RootedValue worldList(WorldList(list, /*followsPointers=*/true));
+        if (worldList->IsNull()) return Fail(kBadList);
+        const RootedValue key(ExtValueToWorldRef(index));
+        GiveResult(ReadListIndex(worldList.Get(), key.Get()), result);
+        return true;
+    });
+}
+
+bool Orvak_WriteListIndex(const COrvakValue* list, const COrvakValue* index, const COrvakValue* value) {
+    if (!IsOnWorldThread()) {
+        PostToWorld([list = OrvakValue(list), index = OrvakValue(index), value = OrvakValue(value)] {
+            (void)Orvak_WriteListIndex(list.Get(), index.Get(), value.Get());
+        });
+        return true;
+    }
+    return Guarded([&] {
+        const RootedValue worldList(WorldList(list, /*followsPointers=*/true));
+        if (worldList->IsNull()) return Fail(kBadList);
+        const RootedValue key(ExtValueToWorldRef(index));
+        const RootedValue item(ExtValueToWorldRef(value));
+        WriteListIndex(worldList.Get(), key.Get(), item.Get());
+        return true;
+    });
+}
+
+bool Orvak_ReadPointer(const COrvakValue* pointer, COrvakValue* result) {
+    if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadPointer, pointer, result);
+    if (OrvakValue_Type(pointer) != ORVAK_POINTER || !ExtValueToWorld(pointer).Is(ValueTag::kPointer)) {
+        return Fail(kBadPointer);
+    }
+    return Guarded([&] {
+        GiveResult(ReadPointer(ExtValueToWorld(pointer)), result);
+        return true;
+    });
+}
+
+bool Orvak_WritePointer(const COrvakValue* pointer, const COrvakValue* value) {
+    if (!IsOnWorldThread()) {
+        PostToWorld([pointer = OrvakValue(pointer), value = OrvakValue(value)] {
+            (void)Orvak_WritePointer(pointer.Get(), value.Get());
+        });
+        return true;
+    }
+    if (OrvakValue_Type(pointer) != ORVAK_POINTER || !ExtValueToWorld(pointer).Is(ValueTag::kPointer)) {
+        return Fail(kBadPointer);
+    }
+    return Guarded([&] {
+        const RootedValue newValue(ExtValueToWorldRef(value));
+        WritePointer(ExtValueToWorld(pointer), newValue.Get());
+        return true;
+    });
+}
+
+bool Orvak_CallProcByStrId(const COrvakValue* object, uint32_t name, const COrvakValue* arguments, uint32_t count,
+                           COrvakValue* result) {
+    const bool callsNothing = name == kEmptyStringId || name == kNoStringId;
+    if (callsNothing || !IsOnWorldThread()) {
+        OrvakValue_Free(result);
+        if (!callsNothing) {
+            PostToWorld([object = OrvakValue(object), name, arguments = OrvakValueListOwner(arguments, count)] {
+                OrvakValue ignored;
+                (void)Orvak_CallProcByStrId(object.Get(), name, arguments.Get()->items, arguments.Count(),
+                                            ignored.Get());
+            });
+        }
+        return true;
+    }
+    return Guarded([&] {
+        OrvakValue_Free(result);
+        const RootedValue source(ExtValueToWorldRef(object));
+        WorldArguments worldArguments(arguments, count);
+        const Value returned = CallProcByName(kNullValue, kServerQuery, name, source.Get(), worldArguments.Values());
+        GiveResult(OwnedValue::Adopt(returned), result);
+        return true;
+    });
+}
+
+bool Orvak_CallProc(const COrvakValue* object, const char* name, const COrvakValue* arguments, uint32_t count,
+                    COrvakValue* result) {
+    if (!IsOnWorldThread()) {
+        OrvakValue_Free(result);
+        PostToWorld([object = OrvakValue(object), name = std::string(name),
+                     arguments = OrvakValueListOwner(arguments, count)] {
+            OrvakValue ignored;
+            (void)Orvak_CallProc(object.Get(), name.c_str(), arguments.Get()->items, arguments.Count(), ignored.Get());
+        });
+        return true;
+    }
+    const StringId id = FindStringId(name);
+    return Orvak_CallProcByStrId(object, id == kNoId ? kNoStringId : id, arguments, count, result);
+}
+
+bool Orvak_New(const COrvakValue* type, const COrvakValue* arguments, uint32_t count, COrvakValue* result) {
+    if (!IsOnWorldThread()) return WaitForWorld(Orvak_New, type, arguments, count, result);
+    return Guarded([&] {
+        OrvakValue_Free(result);
+        const RootedValue worldType(ExtValueToWorldRef(type));
+        WorldArguments worldArguments(arguments, count);
+        GiveResult(NewObject(worldType.Get(), worldArguments.Values()), result);
+        return true;
+    });
+}
+
+bool Orvak_NewArglist(const COrvakValue* type, const COrvakValue* arguments, COrvakValue* result) {
+    if (!IsOnWorldThread()) return WaitForWorld(Orvak_NewArglist, type, arguments, result);
+    return Guarded([&] {
+        OrvakValue_Free(result);
+        const RootedValue worldType(ExtValueToWorldRef(type));
+        WorldArguments argumentList(arguments, 1);
+        GiveResult(NewObject(worldType.Get(), argumentList.Values(), ArgumentForm::kOneList), result);
+        return true;
+    });
+}
+
+bool Orvak_Length(const COrvakValue* value, COrvakValue* result) {
+    const uint8_t type = OrvakValue_Type(value);
+    if (type == ORVAK_TEXT) {
+        const char* text = OrvakValue_GetStr(value);
+        OrvakValue_SetNum(result, static_cast<float>(SanitizedUtf8Bytes(text ? text : "")));
+        return true;
+    }
+    if (IsLocalType(type)) {
+        OrvakValue_SetNum(result, 0.0f);
+        return true;
+    }
+    if (!IsOnWorldThread()) return WaitForWorld(Orvak_Length, value, result);
+    return Guarded([&] {
+        OrvakValue_SetNum(result, static_cast<float>(ValueLength(ExtValueToWorld(value))));
+        return true;
+    });
+}
+
+bool Orvak_LocateIn(const COrvakValue* type, const COrvakValue* container, COrvakValue* result) {
+    if (!IsOnWorldThread()) return WaitForWorld(Orvak_LocateIn, type, container, result);
+    return Guarded([&] {
+        const Value wanted = ExtValueToWorld(type);
+        const Value place = container ? ExtValueToWorld(container) : kNullValue;
+        if (container && place.IsNull() && !OrvakValue_IsNull(container)) return Fail(kBadList);
+        GiveResult(place.IsNull() ? LocateInWorld(wanted) : LocateIn(wanted, place), result);
+        return true;
+    });
+}
+
+bool Orvak_LocateXYZ(const COrvakXYZ* place, COrvakValue* result) {
+    if (place->z < 1) {
+        OrvakValue_Free(result);
+        return true;
+    }
+    if (!IsOnWorldThread()) return WaitForWorld(Orvak_LocateXYZ, place, result);
+    WorldValueToExt(GetTurfAt(ToWorldPoint(place)), result);
+    return true;
+}
+
+bool Orvak_Block(const COrvakXYZ* corner, const COrvakXYZ* otherCorner, COrvakValueList* result) {
+    if (!IsOnWorldThread()) return WaitForWorld(Orvak_Block, corner, otherCorner, result);
+    std::vector<Value> turfs;
+    BlockTurfs(ToWorldPoint(corner), ToWorldPoint(otherCorner), turfs);
+    if (!OrvakValueList_SetCount(result, static_cast<uint32_t>(turfs.size()))) return false;
+    for (size_t index = 0; index < turfs.size(); ++index) WorldValueToExt(turfs[index], &result->items[index]);
+    return true;
+}
+
+bool Orvak_XYZ(const COrvakValue* atom, COrvakXYZ* result) {
+    if (!IsAtomTag(TagFromByte(OrvakValue_Type(atom)))) return Fail(kNotAnAtom);
+    if (!IsOnWorldThread()) return WaitForWorld(Orvak_XYZ, atom, result);
+    const std::optional<TurfPoint> point = TurfValueToXYZ(GetValueTurf(ExtValueToWorld(atom)));
+    const auto toOne = [&](int coordinate) { return static_cast<int16_t>(point ? coordinate + 1 : 0); };
+    *result = {toOne(point ? point->x : 0), toOne(point ? point->y : 0), toOne(point ? point->z : 0)};
+    return true;
+}
+
+bool Orvak_Refcount(const COrvakValue* value, COrvakValue* result) {
+    if (HasNoRefcount(OrvakValue_Type(value))) {
+        OrvakValue_SetNum(result, 0.0f);
+        return true;
+    }
+    if (!IsOnWorldThread()) return WaitForWorld(Orvak_Refcount, value, result);
+    return Guarded([&] {
+        const OwnedValue held = ExtValueToWorldRef(value);
+        const uint32_t count = GetRefCount(held.Get());
+        OrvakValue_SetNum(result, static_cast<float>(count > 0 ? count - 1 : 0));
+        return true;
+    });
+}
+
+bool Orvak_TestRef(COrvakValue* value) {
+    if (IsLocalType(OrvakValue_Type(value))) return true;
+    if (!IsOnWorldThread()) return WaitForWorld(Orvak_TestRef, value);
+    if (ValueTargetExists({TagFromByte(OrvakValue_Type(value)), OrvakValue_GetRef(value)})) return true;
+    OrvakValue_Free(value);
+    return false;
+}
+
+bool Orvak_ToString(const COrvakValue* value, COrvakValue* result) {
+    switch (OrvakValue_Type(value)) {
+        case ORVAK_TEXT: OrvakValue_CopyFrom(result, value); return true;
+        case ORVAK_NULL: return OrvakValue_SetStr(result, "");
+        case ORVAK_NUMBER: return OrvakValue_SetStr(result, NumberText(OrvakValue_GetNum(value)).c_str());
+        default: break;
+    }
+    if (!IsOnWorldThread()) return WaitForWorld(Orvak_ToString, value, result);
+    std::string text;
+    const bool isFormatted = Guarded([&] {
+        const OwnedValue held = ExtValueToWorldRef(value);
+        text = FormatOneValue(held.Get());
+        return true;
+    });
+    return isFormatted && OrvakValue_SetStr(result, text.c_str());
+}
+
+}  // extern "C"
