@@ -76,6 +76,7 @@ enum class MessageType : uint16_t {
     kStatLocation = 120,
     kLink = 121,
     kWorldCompletion = 124,
+    kGoodbyeNotice = 128,
     kClientTopic = 129,
     kTopicFile = 130,
     kWorldTopic = 131,

@@ -41,6 +41,8 @@ using KeyConfirmed = OneField<MessageType::kKey, std::string_view>;
 using CertificateRequest = OneField<MessageType::kCertificateRequest, bool>;
 using SessionText = OneField<MessageType::kSessionText, std::string_view>;
 using PortChanged = OneField<MessageType::kPortChanged, uint32_t>;
+/// To a program that asked to hear when the world's port closes: the token that it gave.
+using GoodbyeNotice = OneField<MessageType::kGoodbyeNotice, uint32_t>;
 using PlayerMob = OneField<MessageType::kPlayerMob, uint32_t>;
 using ClientDir = OneField<MessageType::kClientDir, uint8_t>;
 using ControlFreak = OneField<MessageType::kControlFreak, uint16_t>;

@@ -8,6 +8,7 @@
 
 #include "platform/process.h"
 #include "server/links/flood_guard.h"
+#include "server/links/goodbye_notice.h"
 #include "server/links/server_side_link.h"
 #include "server/links/telnet/telnet_link.h"
 #include "server/model/hosting/hosting_state.h"
@@ -135,9 +136,11 @@ bool OpenWorldPort(std::optional<std::string_view> port) {
 void CloseServerPort() {
     StopListening();
     clientCheck.Abort();
+    if (worldPort && worldPort->goodbye) GoodbyeNotice::Send(*std::exchange(worldPort->goodbye, std::nullopt));
 }
 
 bool HasLinksToClose() {
+    if (GoodbyeNotice::InFlight() > 0) return true;
     for (LinkIndex index = 0; index < LinkCount(); ++index) {
         if (LinkAt(index) && LinkAt(index)->State() != LinkState::kClosed) return true;
     }

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "net/links/server_socket.h"
+#include "support/recording_link.h"
+#include "support/scripted_client.h"
 #include "support/stream_peer.h"
 #include "support/test_server.h"
 #include "utils/strings/format.h"
@@ -59,6 +61,26 @@ TEST(WorldPort, AnUltrasafeWorldMustAskAndOneWithoutCommandTakesNoTerminals) {
     test::TerminalPeer terminal(server.GetServerPort());
     EXPECT_TRUE(terminal.AwaitEnd());
     EXPECT_EQ(terminal.received, "");
+}
+
+TEST(WorldPort, APeerThatAskedHearsOnceWhenThePortCloses) {
+    test::LinkPort listener;
+    TestServer server;
+    server.Start(kWorld, {"-ip 127.0.0.1"}, "any");
+    // The later request stands.
+    for (const auto& request : {to_server::GoodbyeRequest{.token = 1, .port = 1},
+                                to_server::GoodbyeRequest{.token = 0xC0FFEE, .port = listener.Port()}}) {
+        test::ScriptedClient asker(server.GetServerPort());
+        asker.Send(request);
+        EXPECT_TRUE(asker.AwaitEnd());
+    }
+    server.CloseServer();
+
+    test::RecordingLink& notice = listener.NextLink();
+    ASSERT_TRUE(test::PumpUntil([&] { return notice.IsClosed(); }));
+    ASSERT_EQ(notice.messages.size(), 1u);
+    EXPECT_EQ(notice.messages[0].first, ToUnderlying(MessageType::kGoodbyeNotice));
+    EXPECT_EQ(notice.messages[0].second, std::string("\xEE\xFF\xC0\x00", 4));
 }
 
 }  // namespace
