@@ -167,6 +167,16 @@ struct BrowseResource {
     void Layout(auto& wire) { wire(id, name); }
 };
 
+/// One line for each proc that has been called: its name, then its self, total and real time, from build 1465 its
+/// overtime, all in seconds, and then its calls, with commas between them.
+struct ProfileResults {
+    static constexpr MessageType kType = MessageType::kProfile;
+    bool isProfiling = false;
+    uint32_t procCount = 0;
+    std::string_view lines;
+    void Layout(auto& wire) { wire(isProfiling, procCount, lines); }
+};
+
 // Output.
 
 using Text = OneField<MessageType::kText, std::string_view>;

@@ -136,6 +136,18 @@ struct StatPanel {
     }
 };
 
+// Debugging.
+
+using StatusRequest = Signal<MessageType::kStatusRequest>;
+
+/// An empty command leaves the profiler as it is, or starts it when it has nothing yet.
+struct ProfileRequest {
+    static constexpr MessageType kType = MessageType::kProfile;
+    std::string_view command;
+    bool clear = false;
+    void Layout(auto& wire) { wire(command, clear); }
+};
+
 // What the client lacks.
 
 struct VerbNumber {

@@ -15,6 +15,7 @@
 #include "server/model/tables/value_text.h"
 #include "server/model/world.h"
 #include "server/players/client_table.h"
+#include "server/players/debug_pages.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/reply_waits.h"
 #include "server/procs/scheduler.h"
@@ -42,39 +43,6 @@ constexpr std::pair<std::string_view, ValueTag> kObjectKinds[] = {
 
 double TicksToSeconds(uint32_t ticks) {
     return ticks * static_cast<double>(world.tickLag) / kDecisecondsPerSecond;
-}
-
-struct SleepingProc {
-    ProcId proc = kNoId;
-    uint32_t count = 0;
-};
-
-/// Those that wait for an answer come last, and are not counted.
-std::vector<SleepingProc> CountSleepingProcs() {
-    std::vector<SleepingProc> procs;
-    Sleepers().ForEach([&](const ProcFrame& frame) {
-        const auto known = std::ranges::find(procs, frame.layout->id, &SleepingProc::proc);
-        ++(known == procs.end() ? procs.emplace_back(frame.layout->id) : *known).count;
-    });
-    for (const ReplyWait& wait : ReplyWaits()) {
-        if (wait.context) procs.push_back({wait.context->layout->id});
-    }
-    return procs;
-}
-
-std::string StatusText() {
-    std::string text = "Connections: ";
-    ForEachClient([&](const ServerClient& client) { text += ValueRefText(client.AsValue()) + ' '; });
-    text += StrCat("\nRun Time: ", GeneralNumberText(TicksToSeconds(world.ticks)), "s\n");
-
-    const std::vector<SleepingProc> sleepers = CountSleepingProcs();
-    if (!sleepers.empty()) text += "Sleeping procs:\n";
-    for (const auto& [id, count] : sleepers) {
-        if (const Proc* proc = GetProcRecord(id)) text += StringText(proc->path);
-        if (count > 1) text += StrCat(" ", GeneralNumberText(count));
-        text += '\n';
-    }
-    return text;
 }
 
 void PrintClientDiagnostics(const ServerClient& client) {
@@ -158,7 +126,7 @@ namespace orvak {
 using namespace server;
 
 void ZalkServer::RequestStatus() {
-    StatusReport_SIO(StatusText());
+    StatusReport_SIO(StatusText(ValueRefText));
 }
 
 void ZalkServer::RequestServerProfile(std::optional<std::string_view> mode, bool clear) {

@@ -4,11 +4,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "api/server_types.h"
 
 #include "server/model/tables/owned_value.h"
 #include "world_format/input_type.h"
 
-// This folder's calls upward into the built-ins on lists, which define and describe them.
+// This folder's calls upward into the built-ins on lists and the profiler, which define and describe them.
 
 namespace orvak::server {
 
@@ -16,5 +19,9 @@ OwnedValue ParamsToList(std::string_view text);
 std::string ListToParams(Value list);
 std::optional<OwnedValue> FindInList(Value list, InputTypes mask, const std::function<bool(Value)>& test);
 bool IsValueIn(Value item, Value container);
+
+void SetProcProfiling(bool on);
+/// The procs that have been called.
+std::vector<ProfileInfo> CollectProcProfiles();
 
 }  // namespace orvak::server

@@ -18,6 +18,7 @@
 #include "server/players/commands/client_values.h"
 #include "server/players/commands/topics.h"
 #include "server/players/commands/verb_commands.h"
+#include "server/players/debug_pages.h"
 #include "server/players/file_sending.h"
 #include "server/players/login.h"
 #include "server/players/view/client_view.h"
@@ -74,6 +75,10 @@ void SendGroupList(ServerClient& client, const PlayStarted&) {
 
 void RebootForAdmin(ServerClient& client, const RebootRequest&) {
     if (ClientIsAdmin(client)) CallWorldReboot(kRebootByAdmin, client.mob.Get());
+}
+
+void SendStatus(ServerClient& client, const StatusRequest&) {
+    SendStatusPage(client);
 }
 
 void ForgetView(ServerClient& client, const ForgetAreas&) {
@@ -238,6 +243,8 @@ constexpr Route kPlayerRoutes[] = {
     To<StartOver>(),
     To<SendGroupList>(),
     To<RebootForAdmin>(Charge::kBudget),
+    To<SendStatus>(Charge::kBudget),
+    To<SendProcProfile>(Charge::kBudget),
     To<EchoPing>(Charge::kBudget),
     To<Ignore>(),
     To<EchoMapUpdateAck>(Charge::kBudget),

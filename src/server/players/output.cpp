@@ -16,6 +16,14 @@
 #include "utils/numbers/conversions.h"
 
 namespace orvak::server {
+
+std::string AsOutputLine(std::string_view text) {
+    constexpr size_t kCodeLength = 2;
+    const size_t codeAt = text.size() - std::min(text.size(), kCodeLength);
+    return StartsWithTextCode(text.substr(codeAt), TextCode::kContinueLine) ? std::string(text.substr(0, codeAt))
+                                                                            : std::string(text) + '\n';
+}
+
 namespace {
 
 /// Encodes the message once, and only if anybody is there to get it.
@@ -40,14 +48,6 @@ void AppendLineToListedFiles(Value target, std::string_view text) {
     for (const Value item : ItemsOf(target)) {
         if (isFile(item)) AppendLineToFile(item, text);
     }
-}
-
-/// With a line end, unless it ends in the code that asks for none.
-std::string AsOutputLine(std::string_view text) {
-    constexpr size_t kCodeLength = 2;
-    const size_t codeAt = text.size() - std::min(text.size(), kCodeLength);
-    return StartsWithTextCode(text.substr(codeAt), TextCode::kContinueLine) ? std::string(text.substr(0, codeAt))
-                                                                            : std::string(text) + '\n';
 }
 
 void OutputText(Value target, std::string_view text, std::string_view control) {

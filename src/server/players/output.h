@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "net/protocol/wire_values.h"
@@ -11,6 +13,9 @@
 // itself is declared in server/procs/builtin_calls.h.
 
 namespace orvak::server {
+
+/// With a line end, unless it ends in the code that asks for none.
+std::string AsOutputLine(std::string_view text);
 
 /// The client of a mob, or a client itself; else null.
 Value ClientOfTarget(Value target);
