@@ -7,12 +7,14 @@
 #include "server/links/telnet/telnet_session.h"
 #include "server/links/telnet/telnet_text_printer.h"
 #include "support/debug_recorder.h"
+#include "support/temp_folder.h"
 
 namespace orvak::server {
 namespace {
 
 using namespace std::string_literals;
 using testing::HasSubstr;
+using testing::Not;
 using Lines = std::vector<std::string>;
 
 Lines TypeInPieces(TelnetInput& input, std::string_view bytes, size_t pieceSize) {
@@ -145,6 +147,16 @@ TEST_F(TelnetSessionTest, HasTheWorldLookUpAChoice) {
     session.HandleLine("nor");
     Show(to_client::LookupResult{north});
     EXPECT_EQ(LastSent<to_server::PromptAnswer>().answer.object, north);
+}
+
+TEST_F(TelnetSessionTest, PrintsWhatTheWorldsScriptsPrintAndNothingOfTheServersFiles) {
+    test::TempFolder folder;
+    const std::string secret = folder.Write("secret.txt", "<b>the secret</b>");
+    Show(to_client::ClientScripts{"alias look\n<b>Welcome</b>\n#include \"" + secret + "\"\n"});
+    const std::string shown = Screen();
+    EXPECT_THAT(shown, HasSubstr("\x1B[1mWelcome\x1B[22m"));
+    EXPECT_THAT(shown, HasSubstr("unable to open"));
+    EXPECT_THAT(shown, Not(HasSubstr("the secret")));
 }
 
 }  // namespace

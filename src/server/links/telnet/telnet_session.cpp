@@ -6,6 +6,7 @@
 
 #include "net/protocol/to_server.h"
 #include "server/links/telnet/telnet_codes.h"
+#include "server/links/telnet/telnet_script_parser.h"
 #include "utils/game_text/text_codes.h"
 #include "utils/strings/text_functions.h"
 
@@ -38,6 +39,7 @@ void TelnetSession::Show(MessageView message) {
         case MessageType::kCompletion: return Show(message.body, &TelnetSession::ShowCompletions);
         case MessageType::kLookup: return Show(message.body, &TelnetSession::FinishLookup);
         case MessageType::kCancelRequest: return Show(message.body, &TelnetSession::Withdraw);
+        case MessageType::kClientScripts: return Show(message.body, &TelnetSession::RunScripts);
         default: return;
     }
 }
@@ -75,6 +77,10 @@ void TelnetSession::Withdraw(const to_client::CancelRequest& cancel) {
     const bool wasShown = prompt == prompts.begin();
     prompts.erase(prompt);
     if (wasShown) ShowPromptState();
+}
+
+void TelnetSession::RunScripts(const to_client::ClientScripts& scripts) {
+    TelnetScriptParser([this](std::string_view text) { PrintToTerminal(text); }).Run(scripts.value);
 }
 
 void TelnetSession::Ask(PromptRecord prompt) {

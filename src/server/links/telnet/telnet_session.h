@@ -46,6 +46,7 @@ private:
     void ShowCompletions(const to_client::Completions& completions);
     void FinishLookup(const to_client::LookupResult& result);
     void Withdraw(const to_client::CancelRequest& cancel);
+    void RunScripts(const to_client::ClientScripts& scripts);
 
     void Ask(PromptRecord prompt);
     void AnswerPrompt(std::string_view line);
