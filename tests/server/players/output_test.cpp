@@ -1,5 +1,9 @@
 #include "net/protocol/sound_message.h"
+#include "server/model/map/change_marks.h"
+#include "server/model/map/locations.h"
+#include "server/model/objects/tags.h"
 #include "server/players/hosted_world.h"
+#include "server/players/view/client_view.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::test {
@@ -153,6 +157,54 @@ TEST_F(OutputTest, TheViewFollowsTheEyeLazilyAndStopsAtEdges) {
     EXPECT_EQ(ann->TakeText(), "20 449,352\n20 17 17 20 6 25 ");
     Tick();
     EXPECT_THAT(ann->Last<to_client::MapGeometry>().border, ElementsAre(1, 2, 3, 1));
+}
+
+TEST_F(OutputTest, FlicksAndMissilesReachThoseWhoSeeEitherEnd) {
+    Run(R"(
+	sleep(2)
+	var/obj/lamp = new(locate(3, 1, 1))
+	flick("lit", lamp)
+	flick("lit", new /obj(locate(40, 40, 1)))
+	missile(/obj, mob, lamp)
+	missile(/obj, locate(40, 40, 1), locate(39, 40, 1))
+	missile(/obj, lamp, locate(40, 40, 1))
+	src << "[lamp.x]"
+)");
+    Tick(3);
+    ASSERT_EQ(ann->TakeText(), "3\n");
+    const std::vector<to_client::Flick> flicks = ann->Received<to_client::Flick>();
+    ASSERT_THAT(flicks, SizeIs(1));
+    EXPECT_EQ(flicks[0].state, "lit");
+    EXPECT_EQ(flicks[0].targetKind, to_client::FlickTarget::kObj);
+
+    const std::vector<to_client::Missile> missiles = ann->Received<to_client::Missile>();
+    ASSERT_THAT(missiles, SizeIs(2));
+    EXPECT_EQ(missiles[0].targetKind, to_client::MissileTarget::kObj);
+    EXPECT_EQ(missiles[0].target, flicks[0].target);
+    EXPECT_EQ(std::tuple(missiles[1].startX, missiles[1].endX, missiles[1].endY), std::tuple(2, 39, 39));
+    EXPECT_THAT(bob->Received<to_client::Missile>(), SizeIs(2));
+}
+
+TEST_F(OutputTest, TheViewScanFindsWhatIsInViewAndForgetsWhatLeftIt) {
+    Run(R"(
+	new /obj/tall{tag = "near"}(locate(3, 2, 1))
+	new /obj/tall{tag = "far"}(locate(40, 40, 1))
+)",
+        "\n/obj/tall/pixel_y = 100\n");
+    Tick();
+    server::FlushMovedSets();
+    const auto idOf = [](std::string_view tag) { return server::FindTaggedValue(tag).datum; };
+    server::ClientView& view = ann->Client().view;
+    server::ClientViewScan(ann->Client(), {0, 0, 0});
+    EXPECT_TRUE(view.seen.objs.Contains(idOf("near")));
+    EXPECT_FALSE(view.seen.objs.Contains(idOf("far")));
+    EXPECT_TRUE(view.seen.turfs.Contains(server::GetValueTurf(server::FindTaggedValue("near")).datum));
+
+    // The chunks are coarse, but not as coarse as that.
+    server::ClientViewScan(ann->Client(), {39, 39, 0});
+    view.seen.Compact();
+    EXPECT_TRUE(view.seen.objs.Contains(idOf("far")));
+    EXPECT_FALSE(view.seen.objs.Contains(idOf("near")));
 }
 
 TEST_F(OutputTest, StatFillsThePanelThatIsShown) {
