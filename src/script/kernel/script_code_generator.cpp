@@ -1,0 +1,108 @@
+// From expression trees to the code of a proc. `depth` counts the values that the code leaves on the stack.
+
+#include "script/kernel/script_parser_data.h"
+#include "script/kernel/script_proc.h"
+#include "utils/diagnostics/debug_io.h"
+
+namespace orvak {
+namespace {
+
+/// The count of a call's arguments is one byte.
+constexpr size_t kMaxArguments = 255;
+
+}  // namespace
+
+bool QXSParserData::GenerateCode(const QXSValue& value, bool keep, uint32_t& depth) {
+    for (; depth > 0; --depth) proc->EmitOp(ScriptOp::kDrop);
+    if (!GenerateValue(value, keep, depth)) return false;
+    if (keep) return true;
+    for (; depth > 0; --depth) proc->EmitOp(ScriptOp::kDrop);
+    return true;
+}
+
+/// A constant leaves its value only where it is kept.
+bool QXSParserData::GenerateValue(const QXSValue& value, bool keep, uint32_t& depth) {
+    switch (value.TypeOf()) {
+        case ScriptType::kNull:
+            if (value.IsEmpty()) return true;
+            [[fallthrough]];
+        case ScriptType::kNumber:
+        case ScriptType::kString:
+        case ScriptType::kPath:
+            if (!keep) return true;
+            proc->EmitOp(ScriptOp::kPushConstant);
+            proc->EmitNumber(proc->AddConstant(value));
+            ++depth;
+            return true;
+        case ScriptType::kObject: return Error("internal error: unexpected expression data type");
+        case ScriptType::kExpression: return GenerateExpression(*value.As<QXSExpressionData>(), keep, depth);
+    }
+    return false;
+}
+
+bool QXSParserData::GenerateOperand(const QXSValue& value) {
+    uint32_t depth = 0;
+    if (!GenerateValue(value, true, depth)) return false;
+    return depth == 1 || Error("missing expression");
+}
+
+bool QXSParserData::GenerateExpression(const QXSExpressionData& expression, bool keep, uint32_t& depth) {
+    const ScriptOp op = expression.op;
+    switch (op) {
+        case ScriptOp::kAdd:
+        case ScriptOp::kSubtract:
+        case ScriptOp::kMultiply:
+        case ScriptOp::kDivide:
+            if (!GenerateOperand(expression.first) || !GenerateOperand(expression.second)) return false;
+            proc->EmitOp(op);
+            break;
+        case ScriptOp::kNegate:
+            if (!GenerateOperand(expression.first)) return false;
+            proc->EmitOp(op);
+            break;
+        case ScriptOp::kNew:
+        case ScriptOp::kFormat:
+            if (expression.arguments.size() > kMaxArguments) return Error("too many arguments");
+            if (!GenerateOperand(expression.first)) return false;
+            for (const QXSValue& argument : expression.arguments) {
+                if (!GenerateOperand(argument)) return false;
+            }
+            proc->EmitOp(op);
+            proc->EmitByte(static_cast<uint8_t>(expression.arguments.size()));
+            break;
+        case ScriptOp::kAssign: return GenerateAssignment(expression, keep, depth);
+        case ScriptOp::kProcVariable:
+        case ScriptOp::kBlockVariable:
+            proc->EmitOp(op);
+            proc->EmitNumber(static_cast<uint32_t>(expression.first.ToNumber()));
+            break;
+        case ScriptOp::kMember:
+            if (!GenerateOperand(expression.first)) return false;
+            proc->EmitOp(op);
+            proc->EmitNumber(proc->AddConstant(expression.second));
+            break;
+        default: InternalBugPrinter("Uexpected op code in GenerateCode(%u)\n", static_cast<uint32_t>(op)); return false;
+    }
+    ++depth;
+    return true;
+}
+
+/// An assignment leaves nothing, but where its value is wanted, as in a = b = 1, the variable is pushed again.
+bool QXSParserData::GenerateAssignment(const QXSExpressionData& expression, bool keep, uint32_t& depth) {
+    const auto* target = expression.first.As<QXSExpressionData>();
+    if (!target || (target->op != ScriptOp::kProcVariable && target->op != ScriptOp::kBlockVariable)) {
+        return Error("invalid assignment");
+    }
+    if (!GenerateOperand(expression.second)) return false;
+    const auto index = static_cast<uint32_t>(target->first.ToNumber());
+    proc->EmitOp(ScriptOp::kAssign);
+    proc->EmitOp(target->op);
+    proc->EmitNumber(index);
+    if (!keep) return true;
+    proc->EmitOp(target->op);
+    proc->EmitNumber(index);
+    ++depth;
+    return true;
+}
+
+}  // namespace orvak
