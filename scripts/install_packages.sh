@@ -13,6 +13,9 @@ test=(
     curl
     libxml2-utils
     gzip
+    libmariadb3
+    mariadb-client-core
+    mariadb-server-core
     telnet
     pngcheck
     python3-pil

@@ -67,14 +67,13 @@ protected:
     ProcRecord busy;
 };
 
-// Client-server databases, script objects and child worlds are refused with a runtime error.
+// Script objects and child worlds are refused with a runtime error.
 TEST(HandlerTable, HasEveryOpcodeOfTheSupportedFeatures) {
     for (CodeWord word = 0; word < kOpcodeCount; ++word) {
         if (!IsInstruction(word)) continue;
         const auto opcode = static_cast<Opcode>(word);
         const std::string_view name = DescribeOpcode(opcode).name;
-        const bool isRefused = (name.starts_with("Db") && !name.starts_with("Dbg")) || name.starts_with("Script") ||
-                               opcode == Opcode::kEval || opcode == Opcode::kStartup ||
+        const bool isRefused = name.starts_with("Script") || opcode == Opcode::kEval || opcode == Opcode::kStartup ||
                                opcode == Opcode::kShutdownChild;
         EXPECT_NE(IsOpcodeBuilt(opcode), isRefused) << name;
     }

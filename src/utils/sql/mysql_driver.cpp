@@ -1,0 +1,300 @@
+#include "utils/sql/mysql_driver.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "utils/sql/identifier_fields.h"
+#include "utils/sql/mysql_client.h"
+#include "utils/strings/format.h"
+
+namespace orvak {
+
+/// A result and whether it can go back to its first row.
+struct DbResult {
+    MysqlResult* rows = nullptr;
+    bool canSeek = false;
+    uint32_t fieldCount = 0;  ///< The library does not check the index of a field.
+};
+
+namespace {
+
+/// The library's numbers for column types.
+enum class MysqlType : int {
+    kDecimal = 0,
+    kTiny = 1,
+    kShort = 2,
+    kLong = 3,
+    kFloat = 4,
+    kDouble = 5,
+    kTimestamp = 7,
+    kLongLong = 8,
+    kInt24 = 9,
+    kDate = 10,
+    kTime = 11,
+    kDateTime = 12,
+    kYear = 13,
+    kNewDate = 14,
+    kEnum = 247,
+    kSet = 248,
+    kTinyBlob = 249,
+    kMediumBlob = 250,
+    kLongBlob = 251,
+    kBlob = 252,
+    kVarString = 253,
+    kString = 254,
+};
+
+struct FieldTypeRow {
+    MysqlType client;
+    DbFieldType type;
+};
+
+constexpr FieldTypeRow kFieldTypes[] = {
+    {MysqlType::kTiny, DbFieldType::kTiny},       {MysqlType::kYear, DbFieldType::kTiny},
+    {MysqlType::kShort, DbFieldType::kShort},     {MysqlType::kInt24, DbFieldType::kMedium},
+    {MysqlType::kLong, DbFieldType::kLong},       {MysqlType::kLongLong, DbFieldType::kLongLong},
+    {MysqlType::kDecimal, DbFieldType::kDecimal}, {MysqlType::kFloat, DbFieldType::kFloat},
+    {MysqlType::kDouble, DbFieldType::kDouble},   {MysqlType::kDate, DbFieldType::kDate},
+    {MysqlType::kNewDate, DbFieldType::kDate},    {MysqlType::kDateTime, DbFieldType::kDateTime},
+    {MysqlType::kTimestamp, DbFieldType::kTime},  {MysqlType::kTime, DbFieldType::kTime},
+    {MysqlType::kEnum, DbFieldType::kText},       {MysqlType::kSet, DbFieldType::kText},
+    {MysqlType::kVarString, DbFieldType::kText},  {MysqlType::kString, DbFieldType::kText},
+    {MysqlType::kTinyBlob, DbFieldType::kBlob},   {MysqlType::kMediumBlob, DbFieldType::kBlob},
+    {MysqlType::kLongBlob, DbFieldType::kBlob},   {MysqlType::kBlob, DbFieldType::kBlob},
+};
+
+/// The library's column flags, and ours.
+constexpr struct {
+    unsigned int client;
+    DbFieldFlag flag;
+} kFieldFlags[] = {
+    {0x80, DbFieldFlag::kBinary},
+    {0x1, DbFieldFlag::kNotNull},
+    {0x2, DbFieldFlag::kPrimaryKey},
+    {0x20, DbFieldFlag::kUnsigned},
+};
+
+/// Below this length quoting reckons with the worst case without looking.
+constexpr size_t kShortText = 100;
+constexpr int32_t kInvalid = static_cast<int32_t>(DbPlainError::kInvalid);
+constexpr int32_t kNoMemory = static_cast<int32_t>(DbPlainError::kOutOfMemory);
+constexpr int32_t kIncapable = static_cast<int32_t>(MysqlDriverCode::kCursorIncapable);
+constexpr unsigned long kEscapeFailed = static_cast<unsigned long>(-1);
+
+MysqlConnection* ConnectionOf(DbHandle* handle) {
+    return reinterpret_cast<MysqlConnection*>(handle);
+}
+
+/// Null for nothing and for the empty text, which the library would take at its word.
+const char* TextOrNull(const std::optional<std::string>& text) {
+    return text && !text->empty() ? text->c_str() : nullptr;
+}
+
+DbFieldType TypeOf(int client) {
+    const auto* row = std::ranges::find(kFieldTypes, static_cast<MysqlType>(client), &FieldTypeRow::client);
+    return row == std::end(kFieldTypes) ? DbFieldType::kOther : row->type;
+}
+
+bool IsNumeric(DbFieldType type) {
+    return type >= DbFieldType::kTiny && type <= DbFieldType::kDouble;
+}
+
+uint32_t FlagsOf(DbFieldType type, unsigned int client) {
+    uint32_t flags = IsNumeric(type) ? static_cast<uint32_t>(DbFieldFlag::kNumeric) : 0;
+    for (const auto& [bit, flag] : kFieldFlags) {
+        if (client & bit) flags |= static_cast<uint32_t>(flag);
+    }
+    return flags;
+}
+
+/// The port is the field's leading number; a field that is not wholly a port names a socket instead.
+struct ServerPlace {
+    unsigned int port = 0;
+    std::optional<std::string> socket;
+};
+
+ServerPlace PlaceOf(std::optional<std::string_view> field) {
+    ServerPlace place;
+    if (!field) return place;
+    const auto [end, error] = std::from_chars(field->data(), field->data() + field->size(), place.port);
+    if (error != std::errc()) place.port = 0;
+    if (end != field->data() + field->size() || place.port == 0) place.socket = std::string(*field);
+    return place;
+}
+
+std::optional<std::string> Copy(std::optional<std::string_view> text) {
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> MySql_DBDriver::DefaultLibraries() {
+    return {"libmariadb.so.3", "libmysqlclient.so.21"};
+}
+
+MySql_DBDriver::MySql_DBDriver(const std::vector<std::string>& libraries)
+    : client(LoadMysqlClient(libraries, loadFailure)) {}
+
+MySql_DBDriver::~MySql_DBDriver() = default;
+
+std::string MySql_DBDriver::ErrorText(int32_t code, DbHandle* handle) {
+    if (!client) return loadFailure;
+    if (!handle) return {};
+    if (code == kIncapable) return "cursor incapable";
+    return client->mysql_error(ConnectionOf(handle));
+}
+
+int32_t MySql_DBDriver::OpenHandle(std::string_view, CursorMode, DbHandle*& handle) {
+    handle = nullptr;
+    if (!client) return kIncapable;
+    handle = reinterpret_cast<DbHandle*>(client->mysql_init(nullptr));
+    return handle ? 0 : kNoMemory;
+}
+
+int32_t MySql_DBDriver::Connect(DbHandle* handle, std::optional<std::string_view> rest, std::string_view user,
+                                std::string_view password, CursorMode, std::string_view) {
+    if (!client || !handle) return kIncapable;
+    if (!rest) return kInvalid;
+    const std::optional<std::string> database = Copy(TakeIdentifierField(rest));
+    const std::optional<std::string> host = Copy(TakeIdentifierField(rest));
+    const ServerPlace place = PlaceOf(TakeIdentifierField(rest));
+    const std::string userText(user);
+    const std::string passwordText(password);
+    MysqlConnection* connection = ConnectionOf(handle);
+    if (client->mysql_real_connect(connection, TextOrNull(host), userText.c_str(), passwordText.c_str(),
+                                   TextOrNull(database), place.port, TextOrNull(place.socket), 0)) {
+        return 0;
+    }
+    const auto code = static_cast<int32_t>(client->mysql_errno(connection));
+    return code != 0 ? code : kIncapable;
+}
+
+int32_t MySql_DBDriver::CloseHandle(DbHandle* handle) {
+    if (client && handle) client->mysql_close(ConnectionOf(handle));
+    return 0;
+}
+
+DbOutcome MySql_DBDriver::Run(DbHandle* handle, std::string_view sql, CursorMode mode) {
+    DbOutcome outcome;
+    if (!client || !handle) {
+        outcome.code = kIncapable;
+        return outcome;
+    }
+    MysqlConnection* connection = ConnectionOf(handle);
+    if (client->mysql_query(connection, std::string(sql).c_str()) != 0) {
+        outcome.code = static_cast<int32_t>(client->mysql_errno(connection));
+        return outcome;
+    }
+    const bool stores = mode == CursorMode::kDefault || mode == CursorMode::kStored;
+    const bool streams = mode == CursorMode::kStreamed;
+    MysqlResult* rows = stores    ? client->mysql_store_result(connection)
+                        : streams ? client->mysql_use_result(connection)
+                                  : nullptr;
+    outcome.fieldCount = client->mysql_field_count(connection);
+    if (!rows && outcome.fieldCount == 0) {
+        outcome.rowsAffected = static_cast<int64_t>(client->mysql_affected_rows(connection));
+        outcome.code = static_cast<int32_t>(client->mysql_errno(connection));
+        return outcome;
+    }
+    if (!rows) {
+        // Rows that were asked for but never came are a failure. Rows that no mode takes are read and dropped, so
+        // that the connection can go on.
+        outcome.code = static_cast<int32_t>(client->mysql_errno(connection));
+        if (!stores && !streams) {
+            if (MysqlResult* unwanted = client->mysql_use_result(connection)) client->mysql_free_result(unwanted);
+            outcome.code = kIncapable;
+        }
+        if (outcome.code == 0) outcome.code = kIncapable;
+        return outcome;
+    }
+    outcome.result = new DbResult{rows, stores, outcome.fieldCount};
+    return outcome;
+}
+
+int32_t MySql_DBDriver::FreeResult(DbResult* result) {
+    if (!result) return 0;
+    if (client) client->mysql_free_result(result->rows);
+    delete result;
+    return 0;
+}
+
+int32_t MySql_DBDriver::FetchRow(DbHandle* handle, DbResult* result, DbRow& row) {
+    row = {};
+    if (!client || !result) return kIncapable;
+    row.texts = client->mysql_fetch_row(result->rows);
+    if (row.texts) {
+        row.lengths = client->mysql_fetch_lengths(result->rows);
+        return 0;
+    }
+    return handle ? static_cast<int32_t>(client->mysql_errno(ConnectionOf(handle))) : 0;
+}
+
+int32_t MySql_DBDriver::Rewind(DbHandle*, DbResult* result) {
+    if (!client || !result || !result->canSeek) return kIncapable;
+    client->mysql_data_seek(result->rows, 0);
+    return 0;
+}
+
+int64_t MySql_DBDriver::RowCount(DbResult* result) {
+    if (!client || !result) return -1;
+    const auto count = static_cast<int64_t>(client->mysql_num_rows(result->rows));
+    return count == 0 && !result->canSeek ? -1 : count;
+}
+
+int64_t MySql_DBDriver::InsertId(DbHandle* handle, DbResult*) {
+    if (!client || !handle) return 0;
+    return static_cast<int64_t>(client->mysql_insert_id(ConnectionOf(handle)));
+}
+
+size_t MySql_DBDriver::QuotedLength(DbHandle*, std::string_view text) {
+    // The library may use two bytes for any one, whatever it holds; then come two quotes and a NUL.
+    return 2 * text.size() + 3;
+}
+
+int32_t MySql_DBDriver::Quote(DbHandle* handle, std::string_view text, std::span<char> out, size_t& written) {
+    written = 0;
+    if (!client || !handle) return kIncapable;
+    if (out.size() < QuotedLength(handle, text)) return kInvalid;
+    out[0] = '\'';
+    const unsigned long escaped =
+        client->mysql_real_escape_string(ConnectionOf(handle), out.data() + 1, text.data(), text.size());
+    if (escaped == kEscapeFailed) return kInvalid;
+    out[escaped + 1] = '\'';
+    out[escaped + 2] = '\0';
+    written = escaped + 2;
+    return 0;
+}
+
+int32_t MySql_DBDriver::Reserved() {
+    return kInvalid;
+}
+
+int32_t MySql_DBDriver::FormatTime(DbHandle*, std::time_t time, std::string& out) {
+    std::tm local{};
+    localtime_r(&time, &local);
+    out = StrFormat("'%4d-%02d-%02d %02d:%02d:%02d'", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                    local.tm_hour, local.tm_min, local.tm_sec);
+    return 0;
+}
+
+int32_t MySql_DBDriver::FieldInfo(DbHandle* handle, DbResult* result, uint32_t index, DbField& out) {
+    if (!client || !result || index >= result->fieldCount) return kIncapable;
+    const MysqlField* field = client->mysql_fetch_field_direct(result->rows, index);
+    if (!field) return handle ? static_cast<int32_t>(client->mysql_errno(ConnectionOf(handle))) : kIncapable;
+    out.name = field->name ? field->name : "";
+    out.table = field->table ? field->table : "";
+    out.type = TypeOf(field->type);
+    out.flags = FlagsOf(out.type, field->flags);
+    out.length = field->length;
+    out.maxLength = field->maxLength;
+    return 0;
+}
+
+std::shared_ptr<DBDriver> CreateDriver(std::string_view name) {
+    if (name != "mysql") return nullptr;
+    // Made once and never unloaded: the library keeps state of its own for the life of the process.
+    static const auto* const shared = new std::shared_ptr<DBDriver>(std::make_shared<MySql_DBDriver>());
+    return *shared;
+}
+
+}  // namespace orvak

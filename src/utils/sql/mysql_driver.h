@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "utils/sql/db_driver.h"
+
+namespace orvak {
+
+struct MysqlClient;
+
+/// Codes of the driver's own, beside those of the client library.
+enum class MysqlDriverCode : int32_t {
+    kCursorIncapable = 1,  ///< No library, or a result that cannot do what was asked.
+    kOutOfMemory = 2008,
+};
+
+/// The driver for MySQL and MariaDB servers, over whichever client library the system has. Without one it still
+/// exists: it opens no handle, and says why.
+class MySql_DBDriver final : public DBDriver {
+public:
+    /// Tried in order.
+    static std::vector<std::string> DefaultLibraries();
+
+    explicit MySql_DBDriver(const std::vector<std::string>& libraries = DefaultLibraries());
+    ~MySql_DBDriver() override;
+
+    bool IsLoaded() const { return client != nullptr; }
+
+    std::string ErrorText(int32_t code, DbHandle* handle) override;
+    int32_t OpenHandle(std::string_view service, CursorMode mode, DbHandle*& handle) override;
+    int32_t Connect(DbHandle* handle, std::optional<std::string_view> rest, std::string_view user,
+                    std::string_view password, CursorMode mode, std::string_view service) override;
+    int32_t CloseHandle(DbHandle* handle) override;
+    DbOutcome Run(DbHandle* handle, std::string_view sql, CursorMode mode) override;
+    int32_t FreeResult(DbResult* result) override;
+    int32_t FetchRow(DbHandle* handle, DbResult* result, DbRow& row) override;
+    int32_t Rewind(DbHandle* handle, DbResult* result) override;
+    int64_t RowCount(DbResult* result) override;
+    int64_t InsertId(DbHandle* handle, DbResult* result) override;
+    size_t QuotedLength(DbHandle* handle, std::string_view text) override;
+    int32_t Quote(DbHandle* handle, std::string_view text, std::span<char> out, size_t& written) override;
+    int32_t Reserved() override;
+    int32_t FormatTime(DbHandle* handle, std::time_t time, std::string& out) override;
+    int32_t FieldInfo(DbHandle* handle, DbResult* result, uint32_t index, DbField& out) override;
+
+private:
+    std::string loadFailure;  ///< Before the client, which fills it in.
+    std::unique_ptr<MysqlClient> client;
+};
+
+}  // namespace orvak
