@@ -72,8 +72,8 @@ std::optional<std::string> MariaDbServer::Install() {
     const bool asRoot = geteuid() == 0;
     const ShellResult installed =
         RunShell("mariadb-install-db --no-defaults --datadir=" + Quoted(folder.Path("data")) +
-                 " --auth-root-authentication-method=normal --skip-test-db" + (asRoot ? " --user=root" : "") + " > " +
-                 Quoted(folder.Path("install.log")) + " 2>&1");
+                 " --auth-root-authentication-method=normal --skip-test-db --tmpdir=" + Quoted(folder.Path()) +
+                 (asRoot ? " --user=root" : "") + " > " + Quoted(folder.Path("install.log")) + " 2>&1");
     if (installed.exitCode != 0) return "mariadb-install-db failed:\n" + folder.Read("install.log");
     folder.Write("init.sql", std::string("CREATE DATABASE ") + kDatabase + ";\n" + "CREATE USER '" + kUser +
                                  "'@'127.0.0.1' IDENTIFIED BY '" + kPassword + "';\n" + "CREATE USER '" + kUser +
