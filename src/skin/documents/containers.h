@@ -69,7 +69,12 @@ public:
 class IWindow : public IElemList<IWindowElem> {
 public:
     using IElemList::IElemList;
-    std::unique_ptr<IWindow> Clone() const { return std::make_unique<IWindow>(*this); }
+    /// A window assigned from this one, so that a single-quoted id stays so.
+    std::unique_ptr<IWindow> Clone() const {
+        auto copy = std::make_unique<IWindow>();
+        *copy = *this;
+        return copy;
+    }
 
     /// As for the other containers; an element whose "type" names no control is left out with its items.
     void ParseParams(std::span<IParam> items);

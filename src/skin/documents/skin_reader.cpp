@@ -39,6 +39,7 @@ void AddSection(std::vector<std::unique_ptr<Container>>& list, const IParam& hea
 }  // namespace
 
 void IFace::Read(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
     Clear();
     textChecksum = Crc32UpdateSkipCR(kCrc32Start, text);
     std::vector<IParam> items = StringToParams(text);

@@ -187,15 +187,21 @@ void IElem::EditParams(QXArray<IElemEditInfo>& rows) const {
 }
 
 void IElem::Write(StringEditor& out) const {
+    WriteHeader(out);
+    const std::unique_ptr<IElem> fallback = Class().makeDefault();
+    for (const ElemClass* c : ClassChain(Class())) WriteParamsOf(out, *c, *fallback);
+}
+
+void IElem::WriteHeader(StringEditor& out) const {
     out << "\telem " << HeaderId(id) << '\n';
     WriteTypeLine(out);
-    const std::unique_ptr<IElem> fallback = Class().makeDefault();
-    for (const ElemClass* c : ClassChain(Class())) {
-        for (const ParamRow& row : c->params) {
-            if (!row.IsWrittenAsText()) continue;
-            if (!row.use.Has(ParamUse::kWriteAlways) && !Differs(Mutable(*this), *fallback, row)) continue;
-            out << "\t\t" << row.name << " = " << FormatOf(Mutable(*this), row).View() << '\n';
-        }
+}
+
+void IElem::WriteParamsOf(StringEditor& out, const ElemClass& part, const IElem& fallback) const {
+    for (const ParamRow& row : part.params) {
+        if (!row.IsWrittenAsText()) continue;
+        if (!row.use.Has(ParamUse::kWriteAlways) && !Differs(Mutable(*this), Mutable(fallback), row)) continue;
+        out << "\t\t" << row.name << " = " << FormatOf(Mutable(*this), row).View() << '\n';
     }
 }
 

@@ -74,6 +74,10 @@ public:
     ElemKind elemKind = ElemKind::kElem;
 
 protected:
+    /// The element's header line, and for a window element its type line.
+    void WriteHeader(StringEditor& out) const;
+    /// The parameter lines of one class of the element, each only where it differs from `fallback`.
+    void WriteParamsOf(StringEditor& out, const ElemClass& part, const IElem& fallback) const;
     /// The line after the header, for window elements: their type.
     virtual void WriteTypeLine(StringEditor&) const {}
     /// The XML item's start tag, without indentation.

@@ -170,6 +170,11 @@ std::unique_ptr<IWindowElem> IWindowElem::type2elem(int type, const char* id) {
     return kControlFactories[type](id);
 }
 
+void IWindowElem::WriteDefault(StringEditor& out, const IWindowElem& defaults) const {
+    WriteHeader(out);
+    WriteParamsOf(out, kWindowElemClass, defaults);
+}
+
 void IWindowElem::WriteTypeLine(StringEditor& out) const {
     out << "\t\ttype = " << type2string(static_cast<int>(type)) << '\n';
 }

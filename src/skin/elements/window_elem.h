@@ -39,6 +39,9 @@ public:
     /// A new control of the type, or null outside 1 to 12.
     static std::unique_ptr<IWindowElem> type2elem(int type, const char* id);
 
+    /// The header and the parameters that all window elements share, compared with `defaults`.
+    void WriteDefault(StringEditor& out, const IWindowElem& defaults) const;
+
     WindowType type = WindowType::kNone;
     IPosition pos;
     IPosition anchor1{-1, -1};

@@ -1,5 +1,6 @@
 #include "skin/values/skin_enum.h"
 
+#include <cstdio>
 #include <string>
 
 #include "skin/values/skin_string.h"
@@ -72,6 +73,12 @@ const char* IEnum::Keyword() const {
         if (row.value == value) return row.keyword;
     }
     return nullptr;
+}
+
+IEnum::operator const char*() const {
+    if (const char* keyword = Keyword()) return keyword;
+    std::snprintf(numberText, sizeof numberText, "%d", value);
+    return numberText;
 }
 
 QXString IEnum::Format() const {

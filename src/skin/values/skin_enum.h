@@ -52,6 +52,8 @@ struct IEnum : IBaseType {
     std::span<const IEnumTable> Rows() const { return {table, table ? static_cast<size_t>(rowCount) : 0}; }
     /// The keyword of the first row with the value, or null.
     const char* Keyword() const;
+    /// The text of `Format`, which lasts as long as the enum and its value.
+    explicit operator const char*() const;
 
     /// The keyword, or the value in decimal when no row has it.
     QXString Format() const;
@@ -61,6 +63,9 @@ struct IEnum : IBaseType {
     const IEnumTable* table = nullptr;
     int32_t rowCount = 0;
     int32_t value = 0;
+
+private:
+    mutable char numberText[12] = {};
 };
 
 }  // namespace orvak

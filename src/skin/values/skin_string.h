@@ -48,6 +48,7 @@ struct IString : IBaseType {
     bool operator==(const QXString& text) const { return chars == text.View(); }
 
     const char* CStr() const { return chars.c_str(); }
+    explicit operator const char*() const { return CStr(); }
     std::string_view View() const { return chars; }
     explicit operator bool() const { return !chars.empty(); }
     bool IsEmpty() const { return chars.empty(); }

@@ -90,6 +90,24 @@ TEST(SkinTextForm, WriterLaysOutSectionsAsItAlwaysHas) {
               "\t\tanchor2 = -1,-1\n\t\tsaved-params = \"pos;size;is-minimized;is-maximized\"\n\n");
 }
 
+TEST(SkinTextForm, WriteDefaultComparesTheCommonPartWithTheGivenDefault) {
+    IMapElem map("m");
+    StringEditor out;
+    map.WriteDefault(out, IWindowElem());
+    EXPECT_EQ(out.View(),
+              "\telem \"m\"\n\t\ttype = MAP\n\t\tpos = 0,0\n\t\tsize = 352x352\n\t\tanchor1 = -1,-1\n"
+              "\t\tanchor2 = -1,-1\n\t\ttext-color = none\n\t\tdrop-zone = true\n"
+              "\t\tsaved-params = \"zoom;letterbox;zoom-mode\"\n");
+    out.Clear();
+    IWindowElem().Write(out);
+    EXPECT_EQ(out.View(),
+              "\telem \n\t\ttype = \n\t\tpos = 0,0\n\t\tsize = 0x0\n\t\tanchor1 = -1,-1\n\t\tanchor2 = -1,-1\n"
+              "\t\tsaved-params = \"\"\n");
+    out.Clear();
+    IElem("bare").Write(out);
+    EXPECT_EQ(out.View(), "\telem \"bare\"\n");
+}
+
 TEST(SkinTextForm, ReaderPassesOverWhatIsNotASectionOrAnElement) {
     const IFace skin = ReadSkin(
         "stray = 1\nwindow = \"not a section\"\n"
