@@ -10,6 +10,7 @@
 #include "builder/database/resource_files.h"
 #include "builder/database/world_database.h"
 #include "builder/definitions/constant_looks.h"
+#include "builder/definitions/script_checks.h"
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/syntax/syntax_tree.h"
 #include "utils/numbers/conversions.h"
@@ -139,6 +140,7 @@ void TypeOrNothing(const Setting& setting) {
 
 void Script(const Setting& setting) {
     Require(setting, setting.value.IsString() || setting.value.Is(ValueTag::kResource), "invalid script");
+    CheckScriptValue(setting.value, setting.source.position);
 }
 
 void PreloadRsc(const Setting& setting) {

@@ -9,6 +9,8 @@ inline constexpr const char* kMapExtension = ".qxm";
 inline constexpr const char* kWorldExtension = ".qxb";
 inline constexpr const char* kResourceExtension = ".rsc";
 inline constexpr const char* kSymbolExtension = ".sym";
+inline constexpr const char* kScriptExtension = ".qxs";
+inline constexpr const char* kInterfaceExtension = ".qxf";
 
 inline constexpr const char* kSourceExtensions = ".qx|.qxe";
 inline constexpr const char* kMapExtensions = ".qxm|.qxp";

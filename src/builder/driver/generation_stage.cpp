@@ -10,6 +10,7 @@
 #include "builder/definitions/type_values.h"
 #include "builder/driver/compilation.h"
 #include "builder/driver/file_kinds.h"
+#include "builder/driver/project_files.h"
 #include "builder/maps/map_file.h"
 #include "builder/maps/map_reader.h"
 #include "utils/files/files.h"
@@ -36,6 +37,9 @@ void PrepareTree(const std::string& symbolPath) {
     SyntaxNode& root = Tree().root;
     if (Tree().types.world) ResetNodeStates(root);
     BuildRootTypes();
+    WorldSettings& settings = Database().settings;
+    settings.scriptFiles = LoadProjectScripts();
+    settings.interfaceFile = LoadProjectInterface();
     Announce("Assigning parent types");
     AssignParentTypes();
     BuildDeclarationTables();
@@ -102,6 +106,7 @@ void GenerateWorld(const std::string& baseName) {
     ActiveCompilation().ClearWorld();
     OpenResourceFile(baseName + kResourceExtension);
     const ResourceBatch batch;
+    LoadProjectResources();
     Diagnostics().generationErrors = 0;
     PrepareTree(baseName + kSymbolExtension);
 

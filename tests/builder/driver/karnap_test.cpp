@@ -8,6 +8,7 @@
 #include "support/project_paths.h"
 #include "support/shell.h"
 #include "utils/files/files.h"
+#include "utils/resources/cache.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::builder {
@@ -98,6 +99,33 @@ TEST(Karnap, AFailedCompileLeavesThePreviousWorld) {
     EXPECT_EQ(folder.Read("game.qxb"), world);
     EXPECT_THAT(Karnap("-DLEVEL=4 --ignore unused_var --verbose " + project).output,
                 testing::AllOf(HasSubstr("Generation pass #1\n"), EndsWith("0 errors, 0 warnings\n")));
+}
+
+TEST(Karnap, PacksTheScriptAndTheSkinOfAProjectWithTheFilesThatTheyName) {
+    const TempFolder folder;
+    const std::string project = folder.Write("game.qxe", "#include \"game.qxs\"\n#include \"game.qxf\"\n/mob/player\n");
+    folder.Write("game.qxs", "macro\n\tF1 return \"look\"\n<p><img src=\"banner.png\"></p>\n");
+    folder.Write("game.qxf", "window \"main\"\n\telem \"button\"\n\t\ttype = BUTTON\n\t\timage = 'button.png'\n");
+    folder.Write("banner.png", "banner");
+    folder.Write("button.png", "button");
+    const ShellResult packed = Karnap(project);
+    EXPECT_EQ(packed.exitCode, 0) << packed.output;
+    EXPECT_THAT(packed.output, testing::AllOf(HasSubstr("loading game.qxs\n"), HasSubstr("loading game.qxf\n")));
+    {
+        Cache resources;
+        resources.Open(folder.Path("game.rsc"));
+        for (const char* name : {"game.qxs", "game.qxf", "banner.png", "button.png"}) {
+            EXPECT_NE(resources.FindByName(name), nullptr) << name;
+        }
+    }
+
+    folder.Write("game.qxs", "macro\n\tF1 return \"look\"\n<p>\n<img src=\"lost.png\">\n</p>\n");
+    folder.Write("game.qxf", "window \"main\"\n\telem \"button\"\n\t\timage = 'gone.png'\n");
+    const ShellResult faulty = Karnap(project);
+    EXPECT_EQ(faulty.exitCode, 1);
+    EXPECT_THAT(faulty.output, EndsWith("game.qxb - 1 error, 0 warnings\n"));
+    EXPECT_THAT(faulty.output, HasSubstr("game.qxs:4:error: cannot find file\n"));
+    EXPECT_THAT(faulty.output, HasSubstr("game.qxf: cannot find file\n"));
 }
 
 TEST(Karnap, TellsBadUsageFromErrors) {

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "builder/diagnostics/warning_states.h"
+#include "lexer/token.h"
+#include "script/script_files/script_parser.h"
+#include "utils/markup/text_printer.h"
+#include "world_format/value.h"
+
+// Scripts that a world hands its players are checked when it is compiled, and the files that their html names are
+// packed with it.
+
+namespace orvak::builder {
+
+/// Packs the files that html names, beside the script that names them. Addresses on the web are left for the player's
+/// client to fetch.
+class ScriptTextPrinter : public QXTextPrinter {
+public:
+    FileIndex scriptFile = kNoFile;
+
+private:
+    std::string ValidateResourceFile(std::string_view path) override;
+};
+
+/// Reports a script's faults as the compiler's, at the script's lines; its definitions are only checked and dropped.
+class CompileScriptParser : public ScriptParser {
+public:
+    /// For a script that is written inside a file: its faults are reported there, from the line on which it begins.
+    void PlaceText(std::string_view fileName, uint32_t firstLine);
+
+    ScriptTextPrinter printer;
+
+private:
+    /// The lexer of a script in memory knows neither its file nor its first line.
+    std::string PlacedText(std::string_view text) const;
+
+    void OutputError(std::string_view text) override;
+    void OutputText(std::string_view text) override;
+    void AddAlias(std::unique_ptr<Definition>) override {}
+    void AddMacro(std::unique_ptr<Definition>) override {}
+
+    std::string placeName;
+    uint32_t placeOffset = 0;
+};
+
+/// The check of a `script` setting: a text, written in the file and at the line given, or a script file that has been
+/// packed. Other values are not scripts.
+void CheckScriptValue(Value value, SourcePosition position);
+
+}  // namespace orvak::builder

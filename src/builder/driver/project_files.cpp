@@ -1,0 +1,76 @@
+#include "builder/driver/project_files.h"
+
+#include "builder/database/resource_files.h"
+#include "builder/definitions/script_checks.h"
+#include "builder/diagnostics/diagnostics.h"
+#include "builder/driver/compilation.h"
+#include "builder/driver/file_kinds.h"
+#include "skin/documents/iface.h"
+#include "utils/files/path_lookup.h"
+#include "utils/files/paths.h"
+
+namespace orvak::builder {
+namespace {
+
+/// Calls `take` for each project file of the kind, in order, until the compile is halted.
+template <typename Take>
+void ForEachProjectFile(const char* extension, Take take) {
+    for (const ProjectFile& file : ActiveCompilation().projectFiles) {
+        if (BuilderIsHalted()) return;
+        if (!ExtCmp(file.fullPath, extension)) continue;
+        BuilderPrintText("loading %s\n", file.name.c_str());
+        take(file);
+    }
+}
+
+/// Packs a file that the project names. A message about it is printed, and then there is no id.
+ResourceId PackProjectFile(const ProjectFile& file) {
+    const ResolvedResource resource = ResolveResourceFile(file.name, kNoReferringFile);
+    if (resource.message) {
+        BuilderPrintError("%s: %s\n", file.name.c_str(), resource.message);
+        return kNoId;
+    }
+    return IdIfType(resource.value, ValueTag::kResource);
+}
+
+}  // namespace
+
+void LoadProjectResources() {
+    ForEachProjectFile(kResourceExtension, [](const ProjectFile& file) {
+        Cache project;
+        project.Open(file.fullPath);
+        if (!project.IsOpen()) return;
+        // A failure has been reported as a fault of the cache.
+        (void)Resources().table.MainCache().CopyFrom(project, false, Cache::CopyMode::kSkipKnownNameAndCrc);
+    });
+}
+
+std::vector<ResourceId> LoadProjectScripts() {
+    std::vector<ResourceId> scripts;
+    CompileScriptParser parser;
+    ForEachProjectFile(kScriptExtension, [&](const ProjectFile& file) {
+        const ResourceId script = PackProjectFile(file);
+        if (script == kNoId) return;
+        parser.printer.scriptFile = Lexer().FindFileIndex(GetRealPath(file.fullPath));
+        parser.SetSourceName(file.name, 0);
+        parser.Load(file.fullPath.c_str());
+        scripts.push_back(script);
+    });
+    return scripts;
+}
+
+ResourceId LoadProjectInterface() {
+    ResourceId interface = kNoId;
+    const SkinFileResolver resolveFile = [](std::string_view name) {
+        return ResolveResourceFile(name, kNoReferringFile).message;
+    };
+    ForEachProjectFile(kInterfaceExtension, [&](const ProjectFile& file) {
+        const char* message = nullptr;
+        (void)IFace::Compile(file.fullPath, message, resolveFile);
+        if (message) BuilderPrintError("%s: %s\n", file.name.c_str(), message);
+        interface = PackProjectFile(file);
+    });
+    return interface;
+}
+
+}  // namespace orvak::builder
