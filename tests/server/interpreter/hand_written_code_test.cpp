@@ -67,14 +67,13 @@ protected:
     ProcRecord busy;
 };
 
-// Script objects and child worlds are refused with a runtime error.
+// Child worlds are refused with a runtime error.
 TEST(HandlerTable, HasEveryOpcodeOfTheSupportedFeatures) {
     for (CodeWord word = 0; word < kOpcodeCount; ++word) {
         if (!IsInstruction(word)) continue;
         const auto opcode = static_cast<Opcode>(word);
         const std::string_view name = DescribeOpcode(opcode).name;
-        const bool isRefused = name.starts_with("Script") || opcode == Opcode::kEval || opcode == Opcode::kStartup ||
-                               opcode == Opcode::kShutdownChild;
+        const bool isRefused = opcode == Opcode::kStartup || opcode == Opcode::kShutdownChild;
         EXPECT_NE(IsOpcodeBuilt(opcode), isRefused) << name;
     }
 }

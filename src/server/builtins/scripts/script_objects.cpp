@@ -1,0 +1,124 @@
+#include "server/builtins/scripts/script_objects.h"
+
+#include <memory>
+#include <string>
+
+#include "script/kernel/script_object.h"
+#include "script/kernel/script_parser_data.h"
+#include "script/kernel/script_proc.h"
+#include "server/model/hosting/safety.h"
+#include "server/model/tables/small_records.h"
+#include "server/model/tables/strings.h"
+#include "server/model/tables/types.h"
+#include "server/model/world_extension.h"
+#include "server/procs/runtime_errors.h"
+
+namespace orvak::server {
+namespace {
+
+/// The kernel on which `eval` compiles texts, made on first use.
+struct WorldScriptKernel final : WorldExtension {
+    QXSValue kernel;
+};
+
+/// `#include` and `fexists` in a script text reach only the files that the world itself may read.
+bool MayScriptReadFile(const std::string& path) {
+    return CheckFileAccess(path, FileUse::kRead).has_value();
+}
+
+QXSValue MakeKernel() {
+    auto* kernel = new QXSKernelData();
+    kernel->SetFileCheck(MayScriptReadFile);
+    return QXSValue(kernel);
+}
+
+QXSKernelData& GetWorldKernel() {
+    QXSValue& kernel = world.extensions.Get<WorldScriptKernel>().kernel;
+    if (kernel.IsEmpty()) kernel = MakeKernel();
+    return *kernel.As<QXSKernelData>();
+}
+
+const QXSValue* HeldScriptValue(Value value) {
+    const auto* data = GetInternalData<ScriptValueData>(value, InternalKind::kScriptValue);
+    return data ? &data->value : nullptr;
+}
+
+QXSKernelData* HeldKernel(Value value) {
+    const QXSValue* held = HeldScriptValue(value);
+    return held ? held->As<QXSKernelData>() : nullptr;
+}
+
+Value WrapScriptValue(QXSValue value) {
+    return NewInternalObject(InternalKind::kScriptValue, std::make_unique<ScriptValueData>(std::move(value)));
+}
+
+/// A proc that gives the value of its last statement.
+QXSValue NewStatementProc(QXSKernelData& kernel, std::string_view code) {
+    QXSValue proc(new QXSProcData(&kernel));
+    proc.As<QXSProcData>()->SetSource(QXSValue::String(code), true);
+    return proc;
+}
+
+}  // namespace
+
+Value NewScriptKernel() {
+    return WrapScriptValue(MakeKernel());
+}
+
+Value ScriptKernelParse(Value kernelValue, Value text) {
+    QXSKernelData* kernel = HeldKernel(kernelValue);
+    if (!kernel) return kNullValue;
+    // The text is copied: reading it may run a safety check that waits for the front end.
+    const std::string source(StringText(IdIfType(text, ValueTag::kString)));
+    QXSParserData parser(kernel);
+    parser.Begin(source);
+    if (parser.ParseAll()) return kNullValue;
+    return InternStringValue(parser.ErrorText().CStr());
+}
+
+Value ScriptKernelExportText(Value kernelValue) {
+    const QXSKernelData* kernel = HeldKernel(kernelValue);
+    return kernel ? InternStringValue(kernel->ExportText().CStr()) : kNullValue;
+}
+
+Value PrepareScript(Value kernelValue, Value code) {
+    QXSKernelData* kernel = HeldKernel(kernelValue);
+    if (!kernel) return kNullValue;
+    const QXSValue proc = NewStatementProc(*kernel, StringText(IdIfType(code, ValueTag::kString)));
+    QXSValue error;
+    if (!proc.As<QXSProcData>()->Prepare(&error)) return InternStringValue(error.CStr());
+    return ScriptValueToValue(proc);
+}
+
+Value EvalScript(Value code) {
+    if (code.IsString()) {
+        const QXSValue proc = NewStatementProc(GetWorldKernel(), StringText(code.datum));
+        QXSValue error;
+        if (!proc.As<QXSProcData>()->Prepare(&error)) {
+            RuntimeError(error.CStr());
+            return kNullValue;
+        }
+        return ScriptValueToValue(proc.As<QXSProcData>()->Run());
+    }
+    const QXSValue* held = HeldScriptValue(code);
+    if (!held || !held->As<QXSProcData>()) return kNullValue;
+    const QXSValue proc = *held;
+    return ScriptValueToValue(proc.As<QXSProcData>()->Run());
+}
+
+Value ScriptValueToValue(const QXSValue& value) {
+    switch (value.TypeOf()) {
+        case ScriptType::kNumber: return MakeNumberValue(static_cast<float>(value.ToNumber()));
+        case ScriptType::kString: return InternStringValue(value.CStr());
+        case ScriptType::kPath: {
+            const StringId path = FindStringId(value.ToString().CStr());
+            return path == kNoId ? kNullValue : TypePathToValue(path);
+        }
+        case ScriptType::kObject:
+        case ScriptType::kExpression: return WrapScriptValue(value);
+        case ScriptType::kNull: return kNullValue;
+    }
+    return kNullValue;
+}
+
+}  // namespace orvak::server
