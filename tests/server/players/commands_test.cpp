@@ -4,11 +4,13 @@
 #include "server/model/tables/types.h"
 #include "server/players/commands/client_values.h"
 #include "server/players/hosted_world.h"
+#include "utils/strings/text_functions.h"
 
 namespace orvak::test {
 namespace {
 
 using namespace testing;
+using namespace std::string_view_literals;
 using namespace server;
 
 constexpr std::string_view kWorld = R"(
@@ -59,6 +61,8 @@ constexpr std::string_view kWorld = R"(
 		if("winget") answer = winget(src, "map", "size")
 		if("measure") answer = MeasureText("words", width = 80)
 		if("page") answer = isnull(SendPage("hello", list("Bob", mob)))
+		if("api") answer = GetAPI("steam", "name")
+		if("render") answer = isnull(RenderIcon(mob)) ? "nothing" : "drawn"
 		if("sounds")
 			var/list/playing = SoundQuery()
 			var/sound/first = playing[1]
@@ -216,6 +220,19 @@ TEST_F(CommandsTest, ThePlayersProgramAnswersItsQueries) {
     ann->Type("sounds");
     EXPECT_EQ(Reply(to_server::SoundReport{ann->Last<to_client::SoundQuery>().request, {{.channel = 7}}}),
               "sounds: 7\n");
+
+    ann->Type("api");
+    const to_client::PlatformCall call = ann->Last<to_client::PlatformCall>();
+    EXPECT_EQ(std::pair(call.api, call.name), std::pair("steam"sv, "name"sv));
+    using enum to_server::PlatformCallKind;
+    EXPECT_EQ(Reply(to_server::PlatformAnswer{kAnswer, call.request, ValueTag::kString, "Ann S"}), "api: Ann S\n");
+
+    for (const auto& [picture, shown] : {std::pair(""sv, "nothing"), std::pair("\x89PNG"sv, "drawn")}) {
+        ann->Type("render");
+        const uint32_t request = ann->Last<to_client::Render>().request;
+        EXPECT_EQ(Reply(to_server::Rendered{.request = request, .picture = AsBytes(picture)}),
+                  StrCat("render: ", shown, "\n"));
+    }
 }
 
 TEST_F(CommandsTest, AForwardedTopicHasNoneOfTheMastersRights) {

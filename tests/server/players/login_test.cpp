@@ -5,6 +5,7 @@
 #include "net/keys/key_data.h"
 #include "net/protocol/handshake.h"
 #include "server/players/hosted_world.h"
+#include "utils/settings/settings.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::test {
@@ -125,6 +126,26 @@ TEST_F(LoginTest, BadKeysAndEarlyMessagesAreTurnedAway) {
     EXPECT_EQ(TakeLog(), "");
 }
 
+TEST_F(LoginTest, APlayersProgramLearnsOfTheSkinAndGetsTheClientScripts) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/client/script = 'extra.qxs'\n/client/control_freak = 3\n", "macro\n\tF1 return \"look\"\n\n"},
+        {"/client/script = \"<b>hi</b>\"\n", "<b>hi</b>\n"},
+        {"", ""},
+    };
+    for (const auto& [source, scripts] : cases) {
+        host.folder.Write("game/extra.qxs", "macro\n\tF1 return \"look\"\n");
+        host.Start(source);
+        StandInPlayer ann;
+        ann.LogIn("Ann");
+        EXPECT_EQ(ann.Last<to_client::ClientScripts>().value, scripts) << source;
+        EXPECT_EQ(ann.Last<to_client::SkinInfo>().crc, to_client::SkinInfo::kNoSkin);
+        EXPECT_EQ(ann.Last<to_client::SkinInfo>().controlFreak,
+                  source.find("control_freak") != std::string::npos ? 3 : 0);
+        EXPECT_EQ(ann.Last<to_client::Skin>().text, "");
+        host.CloseServer();
+    }
+}
+
 TEST_F(LoginTest, FromAfarAGuestGetsInButAKeyMustProveItself) {
     host.Start(kLoggingWorld);
     StandInPlayer guest("10.0.0.1"), ann, impostor("10.0.0.2");
@@ -137,6 +158,19 @@ TEST_F(LoginTest, FromAfarAGuestGetsInButAKeyMustProveItself) {
     EXPECT_THAT(impostor.Received<to_client::CertificateRequest>(), SizeIs(1));
     EXPECT_FALSE(impostor.Client().IsInWorld());
     EXPECT_TRUE(ann.IsConnected());
+}
+
+TEST_F(LoginTest, ACertificateStoredOnAnEarlierVisitVouchesForTheKey) {
+    host.Start(kLoggingWorld);
+    ASSERT_TRUE(SetUserConfig("ann.0", "pwd=secret;medals=gold", ConfigSetEnum::kServerAuth));
+    StandInPlayer ann("10.0.0.1"), bob("10.0.0.2");
+    ann.LogIn("Ann");
+    bob.LogIn("Bob");
+    EXPECT_THAT(ann.Received<to_client::Certified>(), SizeIs(1));
+    EXPECT_TRUE(ann.Client().IsInWorld());
+    EXPECT_EQ(ann.Client().medalsText, "gold");
+    EXPECT_THAT(bob.Received<to_client::CertificateRequest>(), SizeIs(1));
+    EXPECT_FALSE(bob.Client().IsInWorld());
 }
 
 TEST_F(LoginTest, OfTwoLoginsWithOneKeyTheLaterKeyHolds) {
