@@ -3,7 +3,9 @@
 #include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
 #include "server/players/commands/client_values.h"
+#include "server/players/commands/topics.h"
 #include "server/players/hosted_world.h"
+#include "utils/resources/rsc_table.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::test {
@@ -246,6 +248,41 @@ TEST_F(CommandsTest, AForwardedTopicHasNoneOfTheMastersRights) {
     EXPECT_EQ(ask("?slow", 0), "slow 127.0.0.1 stranger");
     EXPECT_EQ(ask("?status", 77), "status 127.0.0.1:77 master");
     EXPECT_EQ(ask("_proxy=Tolvane.forward&origin_addr=1.2.3.4&origin_query=%3FDel", 77), "Del 1.2.3.4 stranger");
+}
+
+using TopicFileTest = HostedWorld;
+
+TEST_F(TopicFileTest, AnotherWorldsFileIsImportedFromTheCacheOrOnceItHasArrived) {
+    host.folder.Write("game/note.txt", "hello");
+    host.Start(R"(
+var/global/note = 'note.txt'
+/world/Topic(text)
+	var/file = Import()
+	return file ? file2text(file) : "none"
+)");
+    const ResourceId note = world.resources->FindIdByName("note.txt");
+    ASSERT_NE(note, kNoId);
+    const uint32_t crc = world.resources->GetEntry(note)->crc;
+
+    StandInPlayer asker;
+    const auto ask = [&](std::optional<uint32_t> fileCrc) {
+        asker.Say(
+            to_server::WorldTopic{.flags = fileCrc ? to_server::TopicFlag::kHasFile : Flags<to_server::TopicFlag>(),
+                                  .fileCrc = fileCrc.value_or(0),
+                                  .topic = "?x"});
+        Tick();
+        return asker.Received<to_client::TopicAnswer>().size();
+    };
+    EXPECT_EQ(ask(std::nullopt), 1u);
+    EXPECT_EQ(asker.Last<to_client::TopicAnswer>().text, "none");
+    EXPECT_EQ(ask(crc), 2u);
+    EXPECT_EQ(asker.Last<to_client::TopicAnswer>().text, "hello");
+
+    EXPECT_EQ(ask(crc + 1), 2u);
+    DeliverTopicFile(asker.index, note);
+    Tick();
+    EXPECT_THAT(asker.Received<to_client::TopicAnswer>(), SizeIs(3));
+    EXPECT_EQ(asker.Last<to_client::TopicAnswer>().text, "hello");
 }
 
 }  // namespace

@@ -173,6 +173,14 @@ TEST_F(LoginTest, ACertificateStoredOnAnEarlierVisitVouchesForTheKey) {
     EXPECT_FALSE(bob.Client().IsInWorld());
 }
 
+TEST_F(LoginTest, ACgiRequestRunsNewAndIsDroppedAfterwards) {
+    host.Start(kLoggingWorld);
+    StandInPlayer request;
+    server::LoginCgiClient(request.index, "", "");
+    EXPECT_FALSE(request.IsConnected());
+    EXPECT_EQ(TakeLog(), "New guest neuter cgi\nLogin guest 1,1\nDel guest\nLogout guest without client\n");
+}
+
 TEST_F(LoginTest, OfTwoLoginsWithOneKeyTheLaterKeyHolds) {
     host.Start(kLoggingWorld);
     StandInPlayer first, older, newer;
