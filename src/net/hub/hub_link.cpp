@@ -1,0 +1,190 @@
+// The hub link as an object: its life, the login it carries, its shutdown, and the session slots with a body of their
+// own.
+
+#include "net/hub/hub_link.h"
+
+#include <ctime>
+
+#include "net/hub/hub_process_state.h"
+#include "net/hub/hub_proxy_pager.h"
+#include "net/hub/port_request.h"
+#include "utils/settings/config.h"
+#include "utils/strings/ascii.h"
+#include "utils/strings/key_forms.h"
+
+namespace orvak {
+namespace {
+
+constexpr std::string_view kHtmlPrefix = "<html>";
+constexpr std::string_view kHubTitle = "ORVAK Hub";
+constexpr TimeValue kIdleTick{1, 0};
+constexpr uint32_t kIdleTicksBeforeLogout = 10;
+
+/// The requests that a shutdown drops while they are still unsent.
+constexpr HubMsg kDroppedAtShutdown[] = {HubMsg::kWorldStatus,  HubMsg::kWorldListing,   HubMsg::kPagerRegistration,
+                                         HubMsg::kNews,         HubMsg::kConnectionTest, HubMsg::kPagePoll,
+                                         HubMsg::kSessionNotice};
+
+}  // namespace
+
+HubProcessState& HubProcess() {
+    static HubProcessState state;
+    return state;
+}
+
+WendaxClient::WendaxClient() {
+    SetConnectTimeout(kConnectTimeout);
+}
+
+WendaxClient::~WendaxClient() {
+    if (portRequest) portRequest->owner = nullptr;
+    portRequest = nullptr;
+    if (hasCallbacks) ClassyCallback::DeletingObject(static_cast<const ClassyCallbackCleanup*>(this));
+    if (HubProcess().reconnectOwner == this) {
+        reconnectTimer.Abort();
+        HubProcess().reconnectOwner = nullptr;
+    }
+    held.clear();
+    ClearLiveLists(false);
+    listener.reset();
+    listenerLink.reset();
+    if (proxy) proxy->owner = nullptr;
+    proxy.reset();
+}
+
+int64_t WendaxClient::Now() const {
+    return wallClock ? wallClock() : static_cast<int64_t>(std::time(nullptr));
+}
+
+bool WendaxClient::IsBusy() const {
+    return !queue.empty() || lingerTimer.IsRunning();
+}
+
+bool WendaxClient::HubDown() {
+    return HubProcess().longRetry || Config::Instance().IsHubDisabled();
+}
+
+void WendaxClient::SetHubType(uint8_t type) {
+    HubProcess().hubType = type;
+}
+
+void WendaxClient::SetLogin(int32_t newUserId, uint32_t newSessionKey, uint8_t newLevel, std::string_view newKeyName,
+                            std::string_view password, uint32_t passwordLevel, std::string_view newKeyText) {
+    keyName = ToCkey(newKeyName);
+    keyText = newKeyText;
+    const bool userChanged = newUserId != userId;
+    if (userChanged) {
+        announceAnonymous = true;
+        SetPagerListener(0, 0);
+        ClearLiveLists(false);
+        LoginStateChanged(1);
+    }
+    userId = newUserId;
+    sessionKey = newSessionKey;
+    level = newLevel;
+    loggedIn = true;
+    if (proxy) {
+        proxy->SetSessionLogin(keyName, password, passwordLevel);
+    } else if (!statusTimer.IsRunning() || userChanged) {
+        RegisterPager();
+    }
+    ReportStatus();
+}
+
+void WendaxClient::Logout() {
+    userId = -1;
+    sessionKey = 0;
+    level = 0;
+    loggedIn = false;
+    newsShown = false;
+    keyName.clear();
+    keyText.clear();
+    passwordFailed = false;
+    announceAnonymous = true;
+    world = WorldStatus();
+    newsText.clear();
+    statusChanged = false;
+    statusTimerDue = false;
+    pagerReporting = false;
+    reportedPrograms.clear();
+    restartPoll = false;
+    statusTimer.Abort();
+    lingerTimer.Abort();
+    ClearLiveLists(false);
+    LoginStateChanged(1);
+}
+
+void WendaxClient::StartIdleTimer() {
+    if (!idleNotify || idleTimer.IsRunning()) return;
+    idleNotify = false;
+    idleTicks = 0;
+    idleTimer.Start(kIdleTick, TimerMode::kPeriodic, [this] { RunIdleTick(); });
+}
+
+void WendaxClient::RunIdleTick() {
+    if (passwordFailed) {
+        while (CancelRequests(HubMsg::kPagerRegistration)) {
+        }
+        idleTicks = kIdleTicksBeforeLogout;
+    }
+    if (IsBusy() && ++idleTicks < kIdleTicksBeforeLogout) return;
+    idleTimer.Abort();
+    Logout();
+    SessionEnded();
+}
+
+void WendaxClient::Withdraw() {
+    WorldStatus withdrawn;
+    withdrawn.statusValue7 = 0;
+    withdrawn.statusValue10 = 0;
+    withdrawn.worldId = world.worldId;
+    withdrawn.statusValue13 = world.statusValue13;
+    withdrawn.statusValue14 = world.statusValue14;
+    withdrawn.statusValue15 = world.statusValue15;
+    withdrawn.statusValue17 = world.statusValue17;
+    withdrawn.statusValue18 = world.statusValue18;
+    SetWorldStatus(withdrawn, /*force=*/false);
+    CloseWorld(world.worldId);
+}
+
+void WendaxClient::BeginShutdown() {
+    idleNotify = true;
+    restartPoll = false;
+    lingerTimer.Abort();
+    for (const HubMsg type : kDroppedAtShutdown) {
+        while (CancelRequests(type)) {
+        }
+    }
+    retryTimer.Abort();
+    statusTimer.Abort();
+    proxyTimer.Abort();
+    pagerStatus = 0;
+    if (!proxy && hosting) Withdraw();
+    SetPagerListener(0, static_cast<uint8_t>(ReachabilitySetting()));
+    if (proxy) {
+        Withdraw();
+        proxy->owner = nullptr;
+        proxy.reset();
+    }
+    if (idleNotify && !idleTimer.IsRunning()) StartIdleTimer();
+}
+
+void WendaxClient::HubText(int32_t /*target*/, std::string_view text, uint8_t /*flag*/) {
+    if (text.size() >= kHtmlPrefix.size() && EqualsNoCase(text.substr(0, kHtmlPrefix.size()), kHtmlPrefix)) {
+        Puts(std::string(text.substr(kHtmlPrefix.size())) + "\n");
+        return;
+    }
+    Prompt(text, kHubTitle, {}, 0, nullptr);
+}
+
+void NonInteractiveHubClient::Query(std::string_view, std::string_view, std::span<const std::string>,
+                                    uint16_t defaultButton, uint8_t, ClassyCallback* callback) {
+    if (callback) callback->Callback(defaultButton);
+}
+
+void NonInteractiveHubClient::Prompt(std::string_view, std::string_view, std::span<const std::string>,
+                                     uint16_t defaultButton, ClassyCallback* callback) {
+    if (callback) callback->Callback(defaultButton);
+}
+
+}  // namespace orvak

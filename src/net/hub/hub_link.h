@@ -1,0 +1,476 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/hub/hub_messages.h"
+#include "net/hub/hub_request.h"
+#include "net/hub/hub_settings.h"
+#include "net/hub/live_list.h"
+#include "net/links/client_socket.h"
+#include "net/links/server_socket.h"
+#include "utils/containers/sorted_string_map.h"
+#include "utils/scheduling/classy_callback.h"
+#include "utils/scheduling/global_timer.h"
+#include "utils/settings/hub_address.h"
+
+namespace orvak {
+
+class HubProxyPager;
+class HttpPortRequest;
+class WendaxPager;
+
+/// The status of a world that a hosting link reports, field by field as the hub takes it.
+struct WorldStatus {
+    std::string worldUrl;
+    std::string statusText2;
+    std::string worldName;
+    std::string statusText4;
+    std::string statusText5;
+    std::string statusText6;
+    int32_t statusValue7 = -1;  ///< -1: no world to report.
+    uint32_t statusValue8 = 0;
+    uint32_t worldId = 0;
+    uint32_t statusValue10 = 1;
+    uint32_t statusValue11 = 3;
+    std::string openedUrl;
+    uint32_t statusValue13 = 0;
+    uint32_t statusValue14 = 0;
+    uint32_t statusValue15 = 0;
+    std::string statusText16;
+    uint32_t statusValue17 = 0;
+    uint32_t statusValue18 = 0;
+};
+
+/// One page of a batch that the hub delivers.
+struct PageEntry {
+    uint32_t localTime = 0;
+    std::optional<std::string> sender;
+    std::string header;
+    std::string body;
+    std::optional<std::string> location;
+};
+
+/// The one connection of a program to the hub. It connects when a request is queued, sends the head of its queue once
+/// the hub has accepted its hello, dispatches the hub's messages, keeps the live lists of friends, worlds and games,
+/// registers the pager, reports a hosted world, and moves on to other addresses when the hub cannot be reached.
+///
+/// Abstract: it reaches its user only through the session slots below, which the client, the server, the pager and
+/// `NonInteractiveHubClient` fill. With no hub address set the hub is off: no socket is opened and every request fails
+/// from a zero-delay timer. Event loop's thread only; the link takes no locks.
+class WendaxClient : public ClientSocket {
+public:
+    static constexpr TimeValue kConnectTimeout{60, 0};
+    static constexpr int64_t kStaleSeconds = 20;
+
+    WendaxClient();
+    ~WendaxClient() override;
+
+    // Life cycle.
+
+    /// Whether requests are queued or the link lingers. A shutting-down owner waits for false.
+    bool IsBusy() const;
+    void BeginShutdown();
+    void SetLogin(int32_t userId, uint32_t sessionKey, uint8_t level, std::string_view keyName,
+                  std::string_view password, uint32_t passwordLevel, std::string_view keyText);
+    void StartIdleTimer();
+    /// While the long reconnect delay is in force, or the hub is off.
+    static bool HubDown();
+    /// The byte that the version answer carries, set by the client front end.
+    static void SetHubType(uint8_t type);
+
+    int32_t UserId() const { return userId; }
+    bool IsLoggedIn() const { return loggedIn; }
+    bool IsSessionReady() const { return sessionReady; }
+    uint8_t Level() const { return level; }
+    const std::string& KeyName() const { return keyName; }
+    uint32_t HubVersion() const { return hubVersion; }
+    const std::string& NewsText() const { return newsText; }
+
+    // The queue.
+
+    void Enqueue(std::unique_ptr<HubRequest> request);
+    void EnqueueOrHold(std::unique_ptr<HubRequest> request);
+    void ReleaseHeld();
+    void SendNext();
+    void SendHead();
+    void CompleteRequest(int8_t status, std::string_view text);
+    void PopRequest();
+    /// The first unsent request of that type gets status -1. Whether there was one.
+    bool CancelRequests(HubMsg type);
+    /// Every queued request of that context keeps its place, and its answer is dropped.
+    void CancelCallbacks(const void* context);
+    void CancelHubInfoRequests();
+    /// Unless `force`, nothing is queued while the head has the same type.
+    void QueueMessage(const NetMsg& message, HubReplyCallback callback, const void* context, bool force,
+                      bool sendComputerId);
+    void DumpQueue() const;
+    void PollPages();
+    size_t QueueSize() const { return queue.size(); }
+    size_t HeldCount() const { return held.size(); }
+
+    // The requests.
+
+    void Ping(HubReplyCallback callback);
+    void SendWorldQuery(uint32_t value, std::string_view text, HubReplyCallback callback);
+    void CheckUser(uint32_t first, uint32_t second, std::span<const std::string_view, 6> texts,
+                   HubReplyCallback callback);
+    void CheckCertificate(std::string_view first, std::string_view second, HubReplyCallback callback);
+    void RequestKey();
+    /// `passwordField` is the fixed value of the key fetch, or empty; `password` is in its `level`'s form.
+    void Login(std::string_view keyName, std::string_view passwordField, std::string_view password, uint32_t level);
+    void SendPages(std::string_view text1, std::string_view text2, std::span<const std::string> recipients,
+                   uint8_t flag, std::string_view text3, HubReplyCallback callback);
+    void GetHubInfo(std::string_view hubPath, std::optional<std::string_view> extra, bool force,
+                    HubReplyCallback callback);
+    /// Asks for a file through `record`, which names the transfer and has an open file to receive it.
+    void RequestInstallArchive(RefPtr<NetFile> record, HubReplyCallback callback, const void* context);
+    void ChangeFriendList(std::string_view name, FriendListOp operation);
+    void RequestNews();
+    void RequestLiveGames(uint8_t what);
+    void ChangeGameList(std::string_view hubPath, ListOp operation);
+    void CloseWorld(uint32_t id);
+    void ReportUserLeft(std::optional<std::string_view> keyName);
+    void HubQuery(int32_t target, std::string_view first, uint16_t value, std::string_view second);
+    void TestWorldConnection(uint32_t port);
+    virtual void LoginWithWebId(std::string_view webId);
+    void ChangeWaitingList(std::string_view name, ListOp operation);
+    /// Through the local pager when the proxy is connected; else directly when `direct` is set. False when neither.
+    bool HubInfoExchange(bool direct, uint32_t value, std::string_view s1, std::string_view s2, uint8_t b,
+                         std::string_view s3, std::string_view s4);
+    bool MedalAction(bool direct, uint32_t value, std::string_view s1, std::string_view s2, uint8_t b,
+                     std::string_view s3, std::string_view s4);
+    void RequestPagerSession();
+    /// `second` containing "web:" makes it a web certificate, which carries `third` and `flag`, and the last three
+    /// while `flag` is clear. A set flag holds it back to travel with other traffic.
+    void RequestLoginCertificate(std::string_view first, std::string_view second, std::string_view third, uint8_t flag,
+                                 std::span<const std::string_view, 3> rest, HubReplyCallback callback);
+    void CheckGuest(std::string_view first, std::string_view second, uint32_t number,
+                    std::span<const std::string_view, 3> rest, HubReplyCallback callback);
+    void HubSearch(uint32_t number, std::string_view query, std::span<const uint32_t> ids, HubReplyCallback callback,
+                   const void* context);
+    /// With `matchContext`, a queued detail request of the same context answers this one at once with status 0.
+    void HubDetail(uint32_t first, uint32_t second, std::string_view text, HubReplyCallback callback,
+                   const void* context, bool matchContext);
+    void PagerAction(uint8_t action, std::string_view text, uint32_t value = 0, std::string_view text2 = {},
+                     std::string_view text3 = {});
+
+    // Messages.
+
+    void HandleMsg(NetMsg& message) override;
+    void SetSessionKey(uint32_t key);
+    void SendHello();
+    void SendVersion();
+    void ShowNoticeOnce(std::string_view text);
+    uint32_t PagerMessageCount() const { return pagerMessageCount; }
+
+    // Live lists.
+
+    void ParseLiveUpdate(std::string_view text);
+    bool IsFriendOnline(std::string_view name) const { return peopleList.Has(name); }
+    bool IsWorldOnline(std::string_view name) const { return worldList.Has(name); }
+    void ClearLiveLists(bool keepLookups);
+    void ClearWorldLists();
+    /// Each answers whether a name set changed.
+    bool MarkFriend(std::string_view name, bool cofriend);
+    bool MarkFoe(std::string_view name);
+    bool UnmarkFriend(std::string_view name);
+    bool UnmarkFoe(std::string_view name);
+    const LiveList& People() const { return peopleList; }
+    const LiveList& Lookups() const { return lookupList; }
+    const LiveList& Worlds() const { return worldList; }
+    const LiveList& Games() const { return gameList; }
+    const SortedStringMap<bool>& Friends() const { return friendSet; }
+    const SortedStringMap<bool>& Cofriends() const { return cofriendSet; }
+    const SortedStringMap<bool>& Foes() const { return foeSet; }
+
+    // The pager, the world and the hub's records.
+
+    void SetPagerReporting(bool on);
+    void RegisterPager();
+    void SetPagerListener(uint32_t status, uint8_t level);
+    void SetPagerStatusText(std::string_view text);
+    void ApplyReachabilityInterval();
+    void SetWorldStatus(const WorldStatus& status, bool force);
+    void ReportStatus();
+    void RefreshHubInfoCache();
+    uint32_t GetPagerStatusValue() const;
+    uint32_t IsPagerOpen() const;
+    uint16_t GetPagerPort() const;
+    void SetHosting(bool on) { hosting = on; }
+    const WorldStatus& ReportedStatus() const { return world; }
+    TimeValue StatusInterval() const { return statusInterval; }
+
+    // Connection and the local pager.
+
+    bool TryNextHubAddress();
+    void RequestHubPorts(bool reconnectAfter);
+    void HubPortsFetched(int8_t status, std::string_view text);
+    void SaveHubAddress();
+    void ConnectToProxyPager(bool interactive);
+    void StartProxyWatch();
+    void ProxyWatch();
+    bool PutsToPager(std::string_view first, std::string_view second, uint8_t flag);
+    void SendUIAction(uint32_t action, uint32_t value, std::string_view text);
+    bool CheckFriend(std::string_view keyName, uint16_t value, std::string_view text);
+    HubProxyPager* Proxy() const { return proxy.get(); }
+    /// The flag that the proxy link is created with.
+    uint8_t pagerFlag = 0;
+
+    /// Seconds since 1970; the wall clock unless a test sets another.
+    std::function<int64_t()> wallClock;
+
+    // The session slots. Those without a body here must be given one by every subclass.
+
+    virtual void Logout();
+    virtual void SessionEnded() {}
+    virtual void Query(std::string_view text, std::string_view title, std::span<const std::string> buttons,
+                       uint16_t defaultButton, uint8_t flags, ClassyCallback* callback) = 0;
+    /// An "<html>" text is a notice line; any other is shown in a box titled for the hub.
+    virtual void HubText(int32_t target, std::string_view text, uint8_t flag);
+    virtual void Prompt(std::string_view text, std::string_view title, std::span<const std::string> buttons,
+                        uint16_t defaultButton, ClassyCallback* callback) = 0;
+    virtual void Puts(std::string_view text) = 0;
+    virtual void KeyCreated(int8_t status, std::string_view text, std::string_view keyBlock) = 0;
+    virtual void HubMessage(std::string_view s1, std::string_view s2, std::string_view s3, int64_t number) = 0;
+    virtual void AskPassword(std::string_view text, uint32_t level) = 0;
+    virtual void LoginReply(int8_t status, std::string_view text, std::string_view keyBlock) = 0;
+    virtual void WebIdReply(int8_t status, std::string_view name, std::optional<std::string_view> password,
+                            uint8_t level) = 0;
+    virtual void InstallStarted(uint32_t /*id*/, std::string_view /*title*/, int32_t /*length*/) {}
+    virtual void DownloadProgress(uint32_t /*id*/, uint32_t /*a*/, uint32_t /*b*/, uint32_t /*c*/) {}
+    virtual void DownloadFinished(uint32_t /*id*/, bool /*ok*/) {}
+    virtual void InstallProgress(std::string_view /*hubPath*/, uint32_t /*id*/, uint32_t /*done*/, uint32_t /*total*/,
+                                 int8_t /*state*/) {}
+    virtual void HubInfoCacheUpdated() {}
+    virtual void PasswordAccepted() {}
+    virtual bool SystemUpgradeReady(std::string_view folder, std::string_view hubPath) = 0;
+    virtual void LoginStateChanged(uint8_t /*changed*/) {}
+    virtual void ListsChanged() {}
+    virtual void PagerPolicy(std::string_view /*text*/) {}
+    virtual void PagerAlert(std::string_view /*text*/, int32_t /*count*/) {}
+    virtual void PagerStatus(uint32_t /*open*/, std::string_view /*text*/) {}
+    virtual void LiveUpdate(std::string_view /*text*/) {}
+    virtual void HubQueryReply(int32_t /*target*/, std::string_view /*text*/, bool /*ok*/) {}
+    virtual void ConnectionTestResult(bool /*ok*/, uint32_t /*value*/, uint32_t /*kind*/) {}
+    virtual void HubInfoExchangeReply(int32_t /*target*/, uint32_t /*value*/, std::string_view /*text*/,
+                                      int8_t /*status*/, uint8_t /*b*/) {}
+    virtual void MedalActionReply(int32_t /*target*/, uint32_t /*value*/, std::string_view /*text*/,
+                                  int8_t /*status*/) {}
+    virtual void PagerSessionReply(std::string_view /*text*/) {}
+    virtual void HubConnected(uint8_t /*unreachable*/) {}
+    virtual void PagerChatReceived(uint8_t /*kind*/, std::string_view /*name*/, uint32_t /*hubTime*/,
+                                   uint32_t /*value*/, std::span<const PageEntry> /*entries*/) {}
+    virtual void HubNewsReceived() {}
+    virtual uint8_t UseGuestIdentity() { return 0; }
+    virtual void UseProxyKey(std::string_view /*keyName*/, std::string_view /*password*/, uint8_t /*level*/) {}
+
+protected:
+    using ClientSocket::DownloadProgress;
+    void Connected() override;
+    void Disconnected() override { Closed(); }
+    void DownloadDone(NetFile& file) override { FileTransferDone(file); }
+
+    /// The connection failed or closed.
+    void Closed();
+    void FileTransferDone(NetFile& file);
+
+private:
+    friend class HubProxyPager;
+    friend class WendaxPager;
+
+    int64_t Now() const;
+    std::unique_ptr<HubRequest> NewRequest(HubMsg type, HubReplyCallback callback, const void* context = nullptr);
+    void ConnectOrAskForPorts();
+    void StartConnection(const HubAddress& address);
+    void FailFromTimer();
+    void MarkAllUnsent(int64_t queuedAt);
+    void AfterHeadDone();
+    void ReportHeadFailure(const HubRequest& head);
+    HubRequest* Head() const { return queue.empty() ? nullptr : queue.front().get(); }
+    void RunIdleTick();
+    void Withdraw();
+
+    // Linger and page polling.
+    void LingerEnd();
+    void PollTick();
+    void PagePollReply(int8_t status, std::string_view text);
+    void QueuePagePoll();
+
+    // Message handlers.
+    friend class HubDispatch;
+    void Dispatch(NetMsg& message);
+    void OnAccessDenied(NetMsg& message);
+    void OnKeyLevelChanged(NetMsg& message);
+    void OnHello(NetMsg& message);
+    void OnReply(NetMsg& message);
+    void OnPagerUnreachable(NetMsg& message);
+    void OnHubNotice(NetMsg& message);
+    void OnKeyCreated(NetMsg& message);
+    void OnComputerIdQuery(NetMsg& message);
+    void OnHubMessage(NetMsg& message);
+    void OnHelloAnswer(NetMsg& message);
+    void OnLoginReply(NetMsg& message);
+    void OnFilePacket(NetMsg& message);
+    void OnLiveUpdate(NetMsg& message);
+    void OnStatusInterval(NetMsg& message);
+    void OnNewsTimes(NetMsg& message);
+    void OnConnectionTest(NetMsg& message);
+    void OnWebIdReply(NetMsg& message);
+    void OnVersionQuery(NetMsg& message);
+    void OnPages(NetMsg& message);
+    void OnUnknown(NetMsg& message);
+    void SendComputerId();
+    void SendVersionAnswer(HubMsg type);
+    void ResendHead();
+    void CheckKeyLevel(uint8_t newLevel);
+
+    // Live updates.
+    void RemoveBan(std::string_view name);
+
+    // Registration and status.
+    void RegistrationReply(int8_t status, std::string_view text);
+    void Registered(int8_t status);
+    void StatusTick();
+    void RetryTick();
+    void WatchPagerSettings();
+    bool MayReport() const;
+    void CheckNewsTime(NetMsgReader& reader);
+    void HubInfoRefreshed(int8_t status, std::string_view text);
+    void CacheHubInfo(std::string_view text);
+    void CloseListener();
+
+    // Reconnecting.
+    void ReconnectTick();
+    void ArmReconnectTimer(TimeValue interval);
+
+    std::string newsText;
+    bool newsShown = false;
+    uint32_t pagerMessageCount = 0;
+    bool announceAnonymous = true;
+    bool pagerReporting = false;
+
+    LiveList peopleList;
+    LiveList lookupList;
+    LiveList worldList;
+    SortedStringMap<bool> friendSet;
+    SortedStringMap<bool> cofriendSet;
+    SortedStringMap<bool> foeSet;
+    LiveList gameList;
+    bool keepLookups = false;
+    bool statusChanged = false;
+
+    WorldStatus world;
+    bool hosting = false;
+    uint32_t pendingTestPort = 0;
+
+    struct ReportedProgram {
+        uint32_t id;
+        int64_t time;
+    };
+    std::vector<ReportedProgram> reportedPrograms;
+    uint32_t registrationRetries = 0;
+
+    bool restartPoll = false;
+    int64_t nextPollTime = 0;
+    GlobalTimer lingerTimer;
+
+    bool banListChanged = false;
+    uint32_t newsTime = 0;
+    uint32_t hubDataTime = 0;
+    int32_t userId = -1;
+    uint32_t sessionKey = 0;
+    uint32_t linkKey = 0;
+    uint32_t nextLinkKey = 0;
+    uint32_t hubVersion = 0;
+
+    bool sessionReady = false;
+    uint8_t passwordTries = 0;
+    bool reconnectWanted = false;
+    uint8_t level = 0;
+    bool loggedIn = false;
+    bool computerIdSent = false;
+    bool addressesExhausted = false;
+    bool connecting = false;
+
+    std::string keyName;
+    std::string keyText;
+
+    uint32_t pagerStatus = 0;
+    uint32_t listenerOpen = 0;
+    bool hasCallbacks = false;
+    bool statusTimerDue = false;
+    bool reachabilityLearned = false;
+
+    TimeValue statusInterval{600, 0};
+    int64_t registeredAt = 0;
+    GlobalTimer retryTimer;
+    GlobalTimer statusTimer;
+    GlobalTimer proxyTimer;
+
+    std::string pagerStatusText;
+
+    std::list<std::unique_ptr<HubRequest>> queue;
+    std::list<std::unique_ptr<HubRequest>> held;
+    uint16_t completions = 0;
+
+    LinkPtr<WendaxPager> listenerLink;
+    std::unique_ptr<ServerSocket> listener;
+    std::string hubPeerAddress;  ///< Where the hub was last reached: only it may send key and list changes.
+
+    SortedStringMap<bool> shownNotices;
+
+    bool idleNotify = false;
+    uint32_t idleTicks = 0;
+    GlobalTimer idleTimer;
+    bool passwordFailed = false;
+
+    bool portRequestPending = false;
+    bool reconnectAfterPorts = false;
+    int64_t portRequestTime = 0;
+    RefPtr<HttpPortRequest> portRequest;
+
+    GlobalTimer reconnectTimer;
+    GlobalTimer failTimer;  ///< Fails the queue when the hub is off.
+
+    LinkPtr<HubProxyPager> proxy;
+};
+
+/// A link accepted on the pager listener. It passes on what other pagers and the hub may send, and closes on anything
+/// else.
+class WendaxPager : public ClientSocket {
+public:
+    explicit WendaxPager(WendaxClient* owner) : owner(owner) {}
+
+    void HandleMsg(NetMsg& message) override;
+    ClientSocket* CreateLink(LinkIndex index, ServerSocket& server) override;
+
+private:
+    WendaxClient* owner;
+};
+
+/// A hub link that answers every question with its default and shows nothing: the server's own, for listings and
+/// login checks.
+class NonInteractiveHubClient : public WendaxClient {
+public:
+    void Query(std::string_view text, std::string_view title, std::span<const std::string> buttons,
+               uint16_t defaultButton, uint8_t flags, ClassyCallback* callback) override;
+    void Prompt(std::string_view text, std::string_view title, std::span<const std::string> buttons,
+                uint16_t defaultButton, ClassyCallback* callback) override;
+    void Puts(std::string_view) override {}
+    void KeyCreated(int8_t, std::string_view, std::string_view) override {}
+    void HubMessage(std::string_view, std::string_view, std::string_view, int64_t) override {}
+    void AskPassword(std::string_view, uint32_t) override {}
+    void LoginReply(int8_t, std::string_view, std::string_view) override {}
+    void WebIdReply(int8_t, std::string_view, std::optional<std::string_view>, uint8_t) override {}
+    bool SystemUpgradeReady(std::string_view, std::string_view) override { return false; }
+};
+
+}  // namespace orvak

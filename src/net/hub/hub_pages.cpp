@@ -1,0 +1,87 @@
+// Pages that the hub delivers, and the end of a file that the hub sent.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "net/hub/hub_link.h"
+#include "utils/addresses/query_params.h"
+#include "utils/strings/string_editor.h"
+
+namespace orvak {
+namespace {
+
+constexpr std::string_view kHeaderEnd = "\n\n";
+constexpr std::string_view kLocationStart = "Location: <";
+constexpr char kLocationEnd = '>';
+constexpr char kDownloadAborted[] = "Download aborted.\n";
+
+/// Splits a page into its header and body, and finds the location that the header may name.
+void FillPage(PageEntry& entry, std::string text) {
+    std::erase(text, '\r');
+    const size_t headerEnd = text.find(kHeaderEnd);
+    if (headerEnd == std::string::npos) {
+        entry.body = std::move(text);
+        return;
+    }
+    entry.header = text.substr(0, headerEnd);
+    entry.body = text.substr(text.find_first_not_of('\n', headerEnd) == std::string::npos
+                                 ? text.size()
+                                 : text.find_first_not_of('\n', headerEnd));
+    const size_t start = entry.header.find(kLocationStart);
+    if (start == std::string::npos) return;
+    const size_t from = start + kLocationStart.size();
+    const size_t end = entry.header.find(kLocationEnd, from);
+    if (end == std::string::npos) return;
+    StringEditor decoded;
+    decoded.AddUrlDecoded(std::string_view(entry.header).substr(from, end - from));
+    entry.location = std::string(decoded.View());
+}
+
+}  // namespace
+
+void WendaxClient::OnPages(NetMsg& message) {
+    if (!message.Unscramble(linkKey)) return CloseNow();
+    NetMsgReader reader(message);
+    const uint8_t kind = reader.GetByte();
+    const std::string name(reader.GetString());
+    const uint32_t hubTime = reader.GetLong();
+    if (kind != kPagesKind) return;
+    const uint32_t value = reader.GetLong();
+    const uint16_t count = reader.GetShort();
+    const auto skew = static_cast<uint32_t>(Now()) - hubTime;
+    std::vector<PageEntry> entries;
+    for (uint16_t index = 0; index < count && reader.Ok(); ++index) {
+        PageEntry entry;
+        entry.localTime = reader.GetLong() + skew;
+        if (reader.GetByte() != 0) entry.sender = name;
+        FillPage(entry, std::string(reader.GetString()));
+        entries.push_back(std::move(entry));
+    }
+    if (!reader.Ok()) return;
+    std::ranges::stable_sort(entries, [](const PageEntry& a, const PageEntry& b) {
+        return static_cast<int32_t>(a.localTime - b.localTime) < 0;
+    });
+    PagerChatReceived(kind, name, hubTime, value, entries);
+}
+
+void WendaxClient::FileTransferDone(NetFile& file) {
+    const RefPtr keepAlive(this);
+    const bool isArchive = file.type == HubMsg::kInstallArchive;
+    const uint32_t id = file.crc;
+    if (file.complete) {
+        DownloadFinished(id, true);
+        if (isArchive) CompleteRequest(hub_status::kOk, file.secondName);
+        return;
+    }
+    DownloadFinished(id, false);
+    if (!isArchive) return;
+    QueryParams info;
+    const std::optional<std::string_view> url =
+        info.ParseParamStr(file.path) != 0 ? info.FindParam("url") : std::nullopt;
+    if (!url) return CompleteRequest(hub_status::kRefused, kDownloadAborted);
+    CompleteRequest(hub_status::kRedirect,
+                    "url=" + GetUrlEncodedStr(*url) + ";version_info=" + GetUrlEncodedStr(file.secondName));
+}
+
+}  // namespace orvak

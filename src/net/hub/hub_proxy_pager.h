@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "net/pager_proxy/proxy_pager_cclient.h"
+
+namespace orvak {
+
+class WendaxClient;
+
+/// The link from a hub link to the local pager. What the pager tells it goes to the owning hub link, while there is
+/// one: the owner clears the pointer before it goes.
+class HubProxyPager : public ProxyPagerCClient {
+public:
+    explicit HubProxyPager(WendaxClient* owner);
+
+    WendaxClient* owner;
+    uint32_t pagerStatus = 0;
+    uint32_t pagerOpen = 0;
+    uint16_t pagerPort = 0;
+
+protected:
+    void Connected() override;
+    bool GuestFallback() override;
+    void KeyFromPager(std::string_view key, std::string_view password, uint8_t level) override;
+    void SetPagerState(uint32_t status, uint32_t open, uint16_t port) override;
+    void LiveUpdateText(std::string_view text) override;
+    void HubText(std::string_view text, uint8_t flag) override;
+    void PagerLinkChanged(uint8_t unreachable) override;
+};
+
+}  // namespace orvak

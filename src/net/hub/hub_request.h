@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "net/hub/hub_messages.h"
+#include "net/links/net_file.h"
+#include "net/links/net_msg.h"
+#include "utils/containers/ref_counted.h"
+
+namespace orvak {
+
+class WendaxClient;
+
+/// What a request's answer is handed to: a status (above 0 success, 0 refused, -1 no connection or cancelled, -2 access
+/// denied) and the hub's text.
+using HubReplyCallback = std::function<void(int8_t status, std::string_view text)>;
+
+/// A callback that takes the reply and does nothing with it.
+inline HubReplyCallback IgnoreReply() {
+    return [](int8_t, std::string_view) {};
+}
+
+/// A request on behalf of a local program: notices for it go to the program.
+struct HubForward {
+    int32_t target = -1;
+    uint32_t value = 0;
+};
+
+/// One request in a hub link's queue, which owns it.
+struct HubRequest {
+    HubRequest(NetMsgType type, HubReplyCallback callback, const void* context = nullptr)
+        : message(type), callback(std::move(callback)), context(context), requestType(type.number) {}
+
+    NetMsg message;
+    RefPtr<NetFile> upload;     ///< Sent in place of the message.
+    RefPtr<NetFile> download;   ///< Asked for in place of the message.
+    uint32_t keyOffset = 0;     ///< Added to the link key when the request is scrambled.
+    HubReplyCallback callback;  ///< Empty: the answer is the dispatcher's.
+    const void* context;        ///< Tells the caller's requests apart, for cancelling.
+    std::unique_ptr<HubForward> forward;
+    bool unsent = true;  ///< Set again whenever the request must be resent.
+    bool keyCreation = false;
+    bool loginClass = false;  ///< Connection failures are reported through the login slots.
+    uint16_t requestType;
+    bool noReply = false;  ///< Removed as soon as it is sent.
+    int64_t sentTime = 0;
+    int64_t queuedTime = 0;
+    bool sendComputerId = false;  ///< The computer identifier must precede it.
+
+    HubMsg Type() const { return static_cast<HubMsg>(requestType); }
+};
+
+}  // namespace orvak

@@ -1,0 +1,141 @@
+// The status of the world that a link hosts, as the hub or the local pager is told it.
+
+#include <algorithm>
+#include <string>
+
+#include "net/hub/hub_link.h"
+#include "net/hub/hub_proxy_pager.h"
+
+namespace orvak {
+namespace {
+
+/// The status texts of a world that is being set up.
+constexpr std::string_view kSettingUp = "SR";
+
+bool SameReport(const WorldStatus& a, const WorldStatus& b) {
+    return a.statusText2 == b.statusText2 && a.worldName == b.worldName && a.statusText4 == b.statusText4 &&
+           a.statusText5 == b.statusText5 && a.statusValue7 == b.statusValue7 && a.statusValue8 == b.statusValue8 &&
+           a.statusValue10 == b.statusValue10 && a.statusValue11 == b.statusValue11 &&
+           a.statusValue13 == b.statusValue13 && a.statusValue14 == b.statusValue14 &&
+           a.statusValue15 == b.statusValue15 && a.statusText16 == b.statusText16 &&
+           a.statusValue17 == b.statusValue17 && a.statusValue18 == b.statusValue18;
+}
+
+}  // namespace
+
+bool WendaxClient::MayReport() const {
+    return listener || (userId < 0 && PagerStatusSetting() != PagerStatusValue::kOff);
+}
+
+void WendaxClient::SetWorldStatus(const WorldStatus& status, bool force) {
+    WorldStatus next = status;
+    if (next.statusValue7 == -1) {
+        next.worldUrl.clear();
+        next.statusText2.clear();
+        next.worldName.clear();
+        next.worldId = 0;
+    }
+    if (force) statusChanged = true;
+    if (proxy && (next.openedUrl != world.openedUrl || next.statusText6 != world.statusText6)) statusChanged = true;
+    world.openedUrl = next.openedUrl;
+    world.statusText6 = next.statusText6;
+
+    const bool worldChanged = next.worldId != world.worldId || next.worldUrl != world.worldUrl;
+    if (worldChanged || !SameReport(next, world)) {
+        world = next;
+        if (worldChanged && hosting && !proxy) {
+            reportedPrograms.clear();
+            if (next.worldId != 0 && !next.worldUrl.empty()) reportedPrograms.push_back({next.worldId, Now()});
+        }
+        if (next.statusText2 != kSettingUp || next.statusText5 != kSettingUp || worldChanged) statusChanged = true;
+    }
+    if (statusChanged) ReportStatus();
+}
+
+void WendaxClient::ReportStatus() {
+    if (!statusChanged) return;
+    statusChanged = false;
+    const uint32_t location = ReportLocationOff()
+                                  ? 0
+                                  : static_cast<uint32_t>(std::min(static_cast<int32_t>(world.statusValue10),
+                                                                   static_cast<int32_t>(world.statusValue11)));
+    if (proxy) {
+        LocationReport report;
+        report.t1 = world.worldUrl;
+        report.t2 = world.statusText2;
+        report.t3 = world.worldName;
+        report.t4 = world.statusText4;
+        report.t5 = world.statusText5;
+        report.t6 = world.statusText6;
+        report.b1 = static_cast<uint8_t>(location);
+        report.b2 = static_cast<uint8_t>(world.statusValue11);
+        report.n1 = static_cast<uint32_t>(world.statusValue7);
+        report.n2 = world.statusValue8;
+        report.n3 = world.worldId;
+        report.t7 = world.openedUrl;
+        report.n4 = world.statusValue13;
+        report.n5 = world.statusValue14;
+        report.n6 = world.statusValue15;
+        report.t8 = world.statusText16;
+        report.n7 = world.statusValue17;
+        report.n8 = world.statusValue18;
+        report.b3 = 1;
+        proxy->SendLocationReport(report);
+        return;
+    }
+    const bool mayReport = (userId < 0 && PagerStatusSetting() != PagerStatusValue::kOff) ||
+                           (listener && listenerOpen != 0) || (hosting && idleNotify);
+    const bool worthReporting = !world.worldUrl.empty() &&
+                                (location != 0 || (world.statusText2 == kSettingUp && world.statusText5 == kSettingUp));
+    if (!mayReport || !worthReporting || !MayReport()) return;
+
+    auto request = NewRequest(HubMsg::kWorldStatus, [this](int8_t status, std::string_view) {
+        if (status < 1) statusChanged = true;
+    });
+    NetMsg& message = request->message;
+    message.PutLong(IsPagerOpen() != 0 ? GetPagerPort() : 0);
+    message.PutString(world.worldUrl);
+    message.PutString(world.statusText2);
+    message.PutString(world.worldName);
+    message.PutString(world.statusText5);
+    message.PutLong(static_cast<uint32_t>(world.statusValue7));
+    message.PutLong(world.statusValue8);
+    message.PutLong(world.worldId);
+    message.PutByte(static_cast<uint8_t>(location));
+    message.PutString(world.statusText4);
+    message.PutByte(static_cast<uint8_t>(world.statusValue11));
+    message.PutLong(world.statusValue13);
+    message.PutLong(world.statusValue14);
+    message.PutLong(world.statusValue15);
+    message.PutString(world.statusText16);
+    message.PutLong(world.statusValue17);
+    request->sendComputerId = userId < 0;
+    Enqueue(std::move(request));
+}
+
+void WendaxClient::CloseWorld(uint32_t id) {
+    if (id != 0 && proxy) {
+        proxy->SendWorldClosed(id);
+    } else if (id != 0 && MayReport()) {
+        auto request = NewRequest(HubMsg::kCloseWorld, IgnoreReply());
+        request->message.PutLong(IsPagerOpen() != 0 ? GetPagerPort() : 0);
+        request->message.PutLong(id);
+        request->sendComputerId = userId < 0;
+        Enqueue(std::move(request));
+    }
+    world.worldId = 0;
+}
+
+void WendaxClient::ReportUserLeft(std::optional<std::string_view> leaving) {
+    if (proxy) {
+        proxy->SendUserLeft(leaving.value_or(""));
+        return;
+    }
+    auto request = NewRequest(HubMsg::kUserLeft, IgnoreReply());
+    request->message.PutLong(IsPagerOpen() != 0 ? GetPagerPort() : 0);
+    request->message.PutLong(world.worldId);
+    if (leaving) request->message.PutString(*leaving);
+    Enqueue(std::move(request));
+}
+
+}  // namespace orvak

@@ -1,0 +1,396 @@
+#include "support/stand_in_hub.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "net/hub/hub_settings.h"
+#include "net/keys/passwords.h"
+#include "net/links/server_socket.h"
+#include "utils/addresses/query_params.h"
+#include "utils/bytes/checksums.h"
+#include "utils/numbers/random.h"
+#include "utils/settings/settings.h"
+#include "utils/strings/key_forms.h"
+
+namespace orvak::test {
+namespace {
+
+constexpr uint32_t kStandInHubVersion = 2;
+/// The bytes at the end of a link's hello: the identifier's length, the platform, the user and the version.
+constexpr size_t kHelloTail = 16;
+constexpr char kNotServed[] = "Not served here.";
+
+uint32_t Now() {
+    return static_cast<uint32_t>(std::time(nullptr));
+}
+
+NetMsg Reply(int8_t status, std::string_view text) {
+    NetMsg reply(HubMsg::kReply);
+    reply.PutByte(static_cast<uint8_t>(status));
+    reply.PutString(text);
+    return reply;
+}
+
+}  // namespace
+
+/// The hub's end of one connection.
+class StandInHub::Link : public ClientSocket {
+public:
+    explicit Link(StandInHub* hub) : hub(hub) {}
+
+    void HandleMsg(NetMsg& message) override {
+        if (hub) hub->HandleRequest(*this, message);
+    }
+    ClientSocket* CreateLink(LinkIndex, ServerSocket&) override { return made.emplace_back(new Link(hub)).Get(); }
+
+    void SendScrambled(NetMsg message) {
+        message.Scramble(linkKey);
+        SendMsg(message);
+    }
+
+    StandInHub* hub;
+    uint32_t linkKey = static_cast<uint32_t>(RandLong());
+    int32_t userId = -1;
+    std::vector<RefPtr<Link>> made;
+
+protected:
+    void Connected() override {
+        if (!hub) return;
+        NetMsg hello(HubMsg::kHello);
+        hello.PutLong(kStandInHubVersion);
+        hello.PutLong(0);
+        hello.PutLong(hub->hubDataTime);
+        hello.PutLong(linkKey);
+        hello.PutLong(Now());
+        hello.PutByte(0);
+        hello.PutLong(hub->newsTime);
+        hello.PutLong(0);
+        SendMsg(hello);
+    }
+};
+
+class StandInHub::Listener : public ServerSocket {
+public:
+    explicit Listener(StandInHub* hub) : ServerSocket(&maker), maker(hub) { EXPECT_NE(Open(0, kLocalHostAddress), 0); }
+    ~Listener() override {
+        maker.hub = nullptr;
+        for (const RefPtr<Link>& link : maker.made) link->hub = nullptr;
+    }
+
+    std::vector<Link*> OpenLinks() const {
+        std::vector<Link*> open;
+        for (const RefPtr<Link>& link : maker.made) {
+            if (link->IsConnected()) open.push_back(link.Get());
+        }
+        return open;
+    }
+
+    Link maker;
+};
+
+StandInHub::StandInHub() : port(std::make_unique<Listener>(this)) {}
+StandInHub::~StandInHub() = default;
+
+uint16_t StandInHub::Port() const {
+    return port->ServerSocket::Port();
+}
+
+void StandInHub::PointSettingsHere() const {
+    SetUserConfig(hub_link_setting::kHubHost, kLocalHostAddress, ConfigSetEnum::kOrvak);
+    QueryParams known;
+    known.SetParam(":" + std::to_string(Port()), std::string_view());
+    SetUserConfig(hub_setting::kKnownAddresses, known.GetUrlParamStr(), ConfigSetEnum::kOrvak);
+    WriteConfig();
+}
+
+void StandInHub::AddAccount(HubAccount account) {
+    accounts.push_back(std::move(account));
+}
+
+void StandInHub::ChangePassword(std::string_view name, std::string_view password) {
+    if (HubAccount* account = AccountByName(name)) account->password = password;
+}
+
+const HubAccount* StandInHub::FindAccount(std::string_view name) const {
+    const std::string key = ToCkey(name);
+    const auto found = std::ranges::find_if(accounts, [&](const HubAccount& a) { return ToCkey(a.name) == key; });
+    return found == accounts.end() ? nullptr : &*found;
+}
+
+HubAccount* StandInHub::AccountByName(std::string_view name) {
+    return const_cast<HubAccount*>(FindAccount(name));
+}
+
+HubAccount* StandInHub::AccountById(int32_t userId) {
+    const auto found = std::ranges::find_if(accounts, [&](const HubAccount& a) { return a.userId == userId; });
+    return found == accounts.end() ? nullptr : &*found;
+}
+
+uint32_t StandInHub::SessionKeyFor(std::string_view password, uint32_t level) {
+    return TextHash32(PwordCrypt(password, PwordCryptLevel::kPlain, static_cast<PwordCryptLevel>(level)).value_or(""));
+}
+
+void StandInHub::SetReply(HubMsg type, int8_t status, std::string text) {
+    fixedReplies[static_cast<uint16_t>(type)] = {status, std::move(text)};
+}
+
+void StandInHub::SetHubRecord(std::string_view hubPath, std::string record) {
+    hubRecords[std::string(hubPath)] = std::move(record);
+}
+
+void StandInHub::SetNews(std::string text, uint32_t time) {
+    news = std::move(text);
+    newsTime = time;
+}
+
+std::optional<std::string> StandInHub::Score(std::string_view hubPath, std::string_view key) const {
+    const auto found = scores.find({std::string(hubPath), ToCkey(key)});
+    return found == scores.end() ? std::nullopt : std::optional(found->second);
+}
+
+bool StandInHub::HasMedal(std::string_view hubPath, std::string_view key, std::string_view medal) const {
+    const auto found = medals.find({std::string(hubPath), ToCkey(key)});
+    return found != medals.end() && std::ranges::find(found->second, medal) != found->second.end();
+}
+
+size_t StandInHub::LinkCount() const {
+    return port->OpenLinks().size();
+}
+
+size_t StandInHub::CountRequests(HubMsg type) const {
+    return std::ranges::count_if(requests, [type](const SeenRequest& seen) { return seen.type == type; });
+}
+
+void StandInHub::DropLinks() {
+    for (Link* link : port->OpenLinks()) link->CloseNow();
+}
+
+void StandInHub::SendToSession(int32_t userId, NetMsg message, bool scrambled) {
+    for (Link* link : port->OpenLinks()) {
+        if (userId != -1 && link->userId != userId) continue;
+        scrambled ? link->SendScrambled(message) : static_cast<void>(link->SendMsg(message));
+    }
+}
+
+void StandInHub::SendPage(StandInPage page) {
+    sentPages.push_back(page);
+    const HubAccount* recipient = FindAccount(page.to);
+    waitingPages.push_back(std::move(page));
+    if (!recipient) return;
+    for (Link* link : port->OpenLinks()) {
+        if (link->userId == recipient->userId) DeliverPages(*link);
+    }
+}
+
+void StandInHub::DeliverPages(Link& link) {
+    const HubAccount* account = AccountById(link.userId);
+    if (!account) return;
+    const std::string key = ToCkey(account->name);
+    std::erase_if(waitingPages, [&](const StandInPage& page) {
+        if (ToCkey(page.to) != key) return false;
+        NetMsg pages(HubMsg::kPagerAction);
+        pages.PutByte(kPagesKind);
+        pages.PutString(page.from);
+        pages.PutLong(Now());
+        pages.PutLong(0);
+        pages.PutShort(1);
+        pages.PutLong(Now());
+        pages.PutByte(1);
+        pages.PutString(page.text);
+        link.SendScrambled(pages);
+        return true;
+    });
+}
+
+void StandInHub::HandleRequest(Link& link, NetMsg& message) {
+    const HubMsg type = message.type.As<HubMsg>();
+    // What a link says of itself outside the queue travels as it is.
+    if (type == HubMsg::kVersionQueryAlso || type == HubMsg::kVersionQuery || type == HubMsg::kAnonymous ||
+        type == HubMsg::kVersionReport) {
+        return;
+    }
+    if (!message.Unscramble(link.linkKey)) return link.CloseNow();
+    requests.push_back({type, link.userId, message});
+    if (std::ranges::find(withheld, type) != withheld.end()) return;
+    if (type == HubMsg::kHello) return AcceptHello(link, message);
+    if (type == HubMsg::kComputerId) return;
+    if (type == HubMsg::kLogin) return AnswerLogin(link, message);
+    if (type == HubMsg::kRequestKey) {
+        const HubAccount* account = AccountById(link.userId);
+        NetMsg created(HubMsg::kKeyCreated);
+        created.PutByte(account ? 1 : 0);
+        created.PutString(account ? "Key created." : "Log in first.");
+        created.PutString(account ? account->keyBlock : "");
+        return link.SendScrambled(created);
+    }
+    if (type == HubMsg::kConnectionTest) {
+        NetMsg result(HubMsg::kConnectionTest);
+        result.PutByte(1);
+        result.PutLong(NetMsgReader(message).GetLong());
+        return link.SendScrambled(result);
+    }
+    if (type == HubMsg::kWebIdLogin) {
+        NetMsg result(HubMsg::kWebIdLogin);
+        result.PutByte(0);
+        result.PutString("Unknown web id.");
+        return link.SendScrambled(result);
+    }
+    if (type == HubMsg::kPagePoll) DeliverPages(link);
+    const auto [status, text] = Answer(link, type, message);
+    link.SendScrambled(Reply(status, text));
+}
+
+void StandInHub::AcceptHello(Link& link, NetMsg& message) {
+    const ByteView body = message.Body();
+    NetMsgReader tail(message);
+    bool sound = body.size() >= kHelloTail;
+    uint32_t idSize = 0;
+    int32_t userId = -1;
+    if (sound) {
+        static_cast<void>(tail.GetBytes(body.size() - kHelloTail));
+        idSize = tail.GetLong();
+        tail.GetLong();
+        userId = static_cast<int32_t>(tail.GetLong());
+        sound = idSize <= body.size() - kHelloTail;
+    }
+    const HubAccount* account = AccountById(userId);
+    NetMsg words(HubMsg::kHello, sound ? body.first(body.size() - kHelloTail - idSize) : ByteView());
+    const bool unlocked =
+        sound && account && words.Unscramble(SessionKeyFor(account->password, account->passwordLevel));
+    NetMsg answer(HubMsg::kHelloAnswer);
+    answer.PutByte(unlocked ? 1 : 0);
+    answer.PutByte(account ? account->level : 0);
+    answer.PutLong(account ? account->passwordLevel : 0);
+    answer.PutByte(0);
+    answer.PutByte(0);
+    link.SendMsg(answer);
+    if (!unlocked) return;
+    uint32_t next = link.linkKey;
+    NetMsgReader reader(words);
+    while (reader.Remaining() >= 4) next += reader.GetLong();
+    link.linkKey = next;
+    link.userId = userId;
+}
+
+void StandInHub::AnswerLogin(Link& link, const NetMsg& message) {
+    NetMsgReader reader(message);
+    const std::string name(reader.GetString());
+    reader.GetString();
+    const std::string password(reader.GetString());
+    const auto level = static_cast<PwordCryptLevel>(reader.GetLong());
+    const HubAccount* account = FindAccount(name);
+    const bool ok = account && PwordCrypt(account->password, PwordCryptLevel::kPlain, level) == password;
+    NetMsg reply(HubMsg::kLogin);
+    reply.PutByte(ok ? 1 : 0);
+    reply.PutString(ok ? "Logged in as " + account->name + "." : "Login failed: wrong password.");
+    reply.PutString(ok ? account->keyBlock : "");
+    reply.PutLong(ok ? static_cast<uint32_t>(account->userId) : 0);
+    link.SendScrambled(reply);
+}
+
+std::pair<int8_t, std::string> StandInHub::Answer(Link& link, HubMsg type, const NetMsg& message) {
+    if (const auto fixed = fixedReplies.find(static_cast<uint16_t>(type)); fixed != fixedReplies.end()) {
+        return fixed->second;
+    }
+    HubAccount* account = AccountById(link.userId);
+    NetMsgReader reader(message);
+    const auto onlineLine = [this](const std::string& name) {
+        const HubAccount* other = FindAccount(name);
+        const bool online = other && std::ranges::any_of(port->OpenLinks(), [&](const Link* open) {
+                                return open->userId == other->userId;
+                            });
+        return online ? "online: " + name + "\n" : std::string();
+    };
+    switch (type) {
+        case HubMsg::kPing:
+        case HubMsg::kWorldStatus:
+        case HubMsg::kCloseWorld:
+        case HubMsg::kUserLeft:
+        case HubMsg::kPagerAction:
+        case HubMsg::kLiveGames:
+        case HubMsg::kGameListChange:
+        case HubMsg::kWaitingListChange: return {hub_status::kOk, ""};
+        case HubMsg::kPagePoll: return {hub_status::kOk, "180"};
+        case HubMsg::kPagerSession: return {hub_status::kOk, "session"};
+        case HubMsg::kNews: return {hub_status::kOk, news};
+        case HubMsg::kPagerRegistration: {
+            std::string text = "Pager registered.\n";
+            if (account) {
+                for (const std::string& name : account->friends) text += "friend: " + name + "\n" + onlineLine(name);
+            }
+            return {hub_status::kOk, text};
+        }
+        case HubMsg::kFriendListChange: {
+            const std::string name(reader.GetString());
+            const auto operation = static_cast<FriendListOp>(reader.GetByte());
+            if (!account) return {hub_status::kRefused, "Log in first.\n"};
+            std::erase(account->friends, name);
+            if (operation == FriendListOp::kAddFriend) account->friends.push_back(name);
+            switch (operation) {
+                case FriendListOp::kAddFriend: return {hub_status::kOk, "friend: " + name + "\n" + onlineLine(name)};
+                case FriendListOp::kRemoveFriend: return {hub_status::kOk, "unfriend: " + name + "\n"};
+                case FriendListOp::kAddFoe: return {hub_status::kOk, "foe: " + name + "\n"};
+                case FriendListOp::kRemoveFoe: return {hub_status::kOk, "unfoe: " + name + "\n"};
+            }
+            return {hub_status::kRefused, "Unknown list operation.\n"};
+        }
+        case HubMsg::kSendPages: {
+            const std::string text(reader.GetString());
+            reader.GetString();
+            const uint16_t count = reader.GetShort();
+            for (uint16_t index = 0; index < count && reader.Ok(); ++index) {
+                SendPage({account ? account->name : "Guest", std::string(reader.GetString()), text});
+            }
+            return {hub_status::kOk, "Page sent."};
+        }
+        case HubMsg::kHubInfo: {
+            const auto found = hubRecords.find(std::string(reader.GetString()));
+            if (found == hubRecords.end()) return {hub_status::kRefused, "No such hub entry."};
+            return {hub_status::kOk, found->second};
+        }
+        case HubMsg::kHubInfoRefresh: {
+            std::string lines;
+            for (const auto& [path, record] : hubRecords) lines += record + "\n";
+            return {hub_status::kOk, lines};
+        }
+        case HubMsg::kHubInfoExchange: {
+            const std::string hubPath(reader.GetString());
+            reader.GetString();
+            const uint8_t mode = reader.GetByte();
+            const std::string key = ToCkey(reader.GetString());
+            const std::string data(reader.GetString());
+            if (mode == 1) {
+                scores[{hubPath, key}] = data;
+                return {hub_status::kOk, ""};
+            }
+            if (mode == 2) {
+                QueryParams ranking;
+                for (const auto& [where, value] : scores) {
+                    if (where.first == hubPath) ranking.SetParam(where.second, value);
+                }
+                return {hub_status::kOk, ranking.GetUrlParamStr()};
+            }
+            const auto found = scores.find({hubPath, key});
+            return {hub_status::kOk, found == scores.end() ? "" : found->second};
+        }
+        case HubMsg::kMedalAction: {
+            const std::string hubPath(reader.GetString());
+            reader.GetString();
+            const uint8_t action = reader.GetByte();
+            const std::string medal(reader.GetString());
+            std::vector<std::string>& held = medals[{hubPath, ToCkey(reader.GetString())}];
+            const bool has = std::ranges::find(held, medal) != held.end();
+            if (action == 1 && !has) held.push_back(medal);
+            if (action == 2) std::erase(held, medal);
+            return {hub_status::kOk, action == 0 ? (has ? "1" : "0") : ""};
+        }
+        case HubMsg::kLoginCertificate:
+            if (certificate.empty()) return {hub_status::kRefused, "No certificate."};
+            return {hub_status::kOk, certificate};
+        default: return {hub_status::kRefused, kNotServed};
+    }
+}
+
+}  // namespace orvak::test

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/hub/hub_messages.h"
+#include "net/links/net_msg.h"
+
+namespace orvak::test {
+
+/// A player's account at the stand-in hub.
+struct HubAccount {
+    std::string name;
+    std::string password;  ///< Plain; logins send it in the form of `passwordLevel`.
+    int32_t userId = 1;
+    uint8_t level = 0;           ///< The key's level, which the hello answer confirms.
+    uint32_t passwordLevel = 2;  ///< The form in which the hub wants the password.
+    std::string keyBlock;        ///< Handed out by a login and by a key request: "BEGIN KEY name\n...END KEY\n".
+    std::vector<std::string> friends;
+};
+
+/// A request as the hub read it, unscrambled.
+struct SeenRequest {
+    HubMsg type;
+    int32_t userId;  ///< Of the link's session; -1 before a login.
+    NetMsg message;
+};
+
+/// A page waiting for its recipient.
+struct StandInPage {
+    std::string from;
+    std::string to;
+    std::string text;
+};
+
+/// A hub on a free loopback port of this process, speaking the hub protocol to the hub links of the tests: it greets
+/// each connection with its hello, settles the link key, answers logins, key requests and the hello of a logged-in
+/// link from its accounts, keeps friends and pages, and answers the other requests from what the test has set. It runs
+/// on the main event loop, so a test turns it with `PumpUntil`.
+///
+/// Replies follow the protocol: a reply to the head of the queue is message 67 with a status and a text; logins, key
+/// requests, connection tests and web ids have their own messages. A request that the hub knows no answer for gets
+/// status 0 and "Not served here.".
+class StandInHub {
+public:
+    StandInHub();
+    ~StandInHub();
+    StandInHub(const StandInHub&) = delete;
+    StandInHub& operator=(const StandInHub&) = delete;
+
+    uint16_t Port() const;
+    /// Points the hub links of this process here, through the shared settings: the host of the default address and
+    /// the known addresses.
+    void PointSettingsHere() const;
+
+    // Accounts and keys.
+
+    void AddAccount(HubAccount account);
+    /// The next hello of the account's session fails, until the link answers with the new password.
+    void ChangePassword(std::string_view name, std::string_view password);
+    const HubAccount* FindAccount(std::string_view name) const;
+    /// The session key under which a logged-in link scrambles its hello: the hash of the password in its hub form.
+    static uint32_t SessionKeyFor(std::string_view password, uint32_t level);
+
+    // What the hub answers.
+
+    /// A fixed answer for every request of a type, in place of the hub's own.
+    void SetReply(HubMsg type, int8_t status, std::string text);
+    /// Leaves the requests of a type unanswered, as a hub that has stalled.
+    void Withhold(HubMsg type) { withheld.push_back(type); }
+    /// The records that requests for hub information (one path) and their refresh (every record) return.
+    void SetHubRecord(std::string_view hubPath, std::string record);
+    /// The hub's data time in its hello: a link whose cache is older asks for a refresh.
+    void SetHubDataTime(uint32_t time) { hubDataTime = time; }
+    void SetNews(std::string text, uint32_t time);
+    /// Scores kept by game and key, read and written by data exchanges: mode 0 reads, 1 writes, 2 lists a game's.
+    std::optional<std::string> Score(std::string_view hubPath, std::string_view key) const;
+    /// Medals by game and key; the medal actions query (0), award (1) and clear (2).
+    bool HasMedal(std::string_view hubPath, std::string_view key, std::string_view medal) const;
+    /// The certificate that login-certificate requests return.
+    void SetCertificate(std::string text) { certificate = std::move(text); }
+
+    // Pages.
+
+    /// Delivered at once to a recipient who is connected, else on the recipient's next page poll.
+    void SendPage(StandInPage page);
+    const std::vector<StandInPage>& SentPages() const { return sentPages; }
+
+    // Links.
+
+    /// Sends a raw message on every link of a session (any session for `userId` -1), scrambled for links when
+    /// `scrambled`.
+    void SendToSession(int32_t userId, NetMsg message, bool scrambled);
+    /// Closes every link at once.
+    void DropLinks();
+    size_t LinkCount() const;
+    /// Each request in the order in which it came.
+    const std::vector<SeenRequest>& Requests() const { return requests; }
+    size_t CountRequests(HubMsg type) const;
+
+private:
+    class Link;
+    class Listener;
+    friend class Link;
+
+    void HandleRequest(Link& link, NetMsg& message);
+    void AcceptHello(Link& link, NetMsg& message);
+    void AnswerLogin(Link& link, const NetMsg& message);
+    void DeliverPages(Link& link);
+    std::pair<int8_t, std::string> Answer(Link& link, HubMsg type, const NetMsg& message);
+    HubAccount* AccountById(int32_t userId);
+    HubAccount* AccountByName(std::string_view name);
+
+    std::unique_ptr<Listener> port;
+    std::vector<HubAccount> accounts;
+    std::map<uint16_t, std::pair<int8_t, std::string>> fixedReplies;
+    std::vector<HubMsg> withheld;
+    std::map<std::string, std::string> hubRecords;
+    std::map<std::pair<std::string, std::string>, std::string> scores;
+    std::map<std::pair<std::string, std::string>, std::vector<std::string>> medals;
+    std::string certificate;
+    std::string news;
+    uint32_t newsTime = 0;
+    uint32_t hubDataTime = 0;
+    std::vector<StandInPage> waitingPages;
+    std::vector<StandInPage> sentPages;
+    std::vector<SeenRequest> requests;
+};
+
+}  // namespace orvak::test
