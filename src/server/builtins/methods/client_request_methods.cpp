@@ -2,6 +2,7 @@
 
 #include "net/protocol/to_client.h"
 #include "server/builtins/methods/method_table.h"
+#include "server/builtins/methods/steam_reads.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/value_text.h"
 #include "server/players/client_table.h"
@@ -131,8 +132,15 @@ OwnedValue CallPlatform(MethodCall& call) {
     const to_client::PlatformCall request{.sets = sets, .api = textAt(0), .name = textAt(1), .value = value};
 
     ServerClient* client = ClientSince(call);
-    if (!client || client->clientBuild < kFirstBuildWithPlatformCalls || request.api.empty() || request.name.empty())
+    if (!client || request.api.empty() || request.name.empty()) return {};
+    if (!sets && IsServerSteamRead(request.api, request.name)) {
+        const uint32_t key = NextReplyWaitSlot();
+        std::optional<OwnedValue> answer = ReadServerSteamData(key, request.api, request.name);
+        if (answer) return std::move(*answer);
+        WaitForReply({.kind = WaitKind::kPlatformCall, .key = key, .flags = call.Flags()});
         return {};
+    }
+    if (client->clientBuild < kFirstBuildWithPlatformCalls) return {};
     // Only a login through that platform has an id there.
     if (request.api != "steam" || request.name != "id")
         AskClient(*client, WaitKind::kPlatformCall, request, call.Flags());

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "server/model/tables/owned_value.h"
+
+// The Steam data that the server answers itself, rather than the player's program: the achievements of the world's
+// own game. Defined in server/host/steam.
+
+namespace orvak::server {
+
+bool IsServerSteamRead(std::string_view api, std::string_view name);
+
+/// The answer, or nothing while it is on its way; the proc then waits for `requestId` as a platform call.
+std::optional<OwnedValue> ReadServerSteamData(uint32_t requestId, std::string_view api, std::string_view name);
+
+}  // namespace orvak::server

@@ -1,0 +1,374 @@
+#include "server/host/steam/steam_data.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "server/builtins/icons/icon_store.h"
+#include "server/builtins/methods/steam_reads.h"
+#include "server/model/tables/lists.h"
+#include "server/model/tables/strings.h"
+#include "server/procs/reply_waits.h"
+
+namespace orvak {
+
+uint8_t steam_available = 0;
+uint8_t steam_enabled = 0;
+
+namespace {
+bool isSteamChecked = false;
+}
+
+void SteamAvailableCheck() {
+    if (std::exchange(isSteamChecked, true)) return;
+    steam_available = server::SteamLibraryAvailable();
+    if (!steam_available) steam_enabled = 0;
+}
+
+}  // namespace orvak
+
+namespace orvak::server {
+namespace {
+
+constexpr size_t kTicketRoom = 1024;
+constexpr int kMostPasses = 10;
+constexpr uint32_t kLargestIconSide = 65535;
+
+constexpr std::string_view kSteamService = "steam";
+constexpr std::string_view kAchievementsCommand = "achievements";
+constexpr std::string_view kAchievementCommand = "achievement-data:";
+
+// Where the fields of the callbacks' data lie.
+constexpr size_t kTicketHandleAt = 0, kTicketResultAt = 4, kTicketDataSize = 8;
+constexpr size_t kStatsResultAt = 8, kStatsDataSize = 20;
+constexpr size_t kIconNameAt = 8, kIconNameSize = 128, kIconImageAt = 140, kIconDataSize = 144;
+
+template <typename Field>
+Field ReadField(const uint8_t* data, size_t offset) {
+    Field field;
+    std::memcpy(&field, data + offset, sizeof field);
+    return field;
+}
+
+}  // namespace
+
+class SteamData::Callback final : public SteamCallback {
+public:
+    Callback(SteamData& owner, SteamCallbackId which) : owner(owner), which(which) {}
+
+    void Run(void* parameter) override {
+        const auto* data = static_cast<const uint8_t*>(parameter);
+        switch (which) {
+            case SteamCallbackId::kAuthTicketResponse: return owner.OnTicketResponse(data);
+            case SteamCallbackId::kUserStatsReceived: return owner.OnStatsReceived(data);
+            case SteamCallbackId::kAchievementIconFetched: return owner.OnIconFetched(data);
+        }
+    }
+    void Run(void* parameter, bool, uint64_t) override { Run(parameter); }
+    int GetCallbackSizeBytes() override {
+        switch (which) {
+            case SteamCallbackId::kAuthTicketResponse: return kTicketDataSize;
+            case SteamCallbackId::kUserStatsReceived: return kStatsDataSize;
+            case SteamCallbackId::kAchievementIconFetched: return kIconDataSize;
+        }
+        return 0;
+    }
+
+    SteamData& owner;
+    const SteamCallbackId which;
+};
+
+bool SteamReady() {
+    if (steam_enabled) return true;
+    SteamAvailableCheck();
+    if (!steam_available || !SteamLibraryInit()) return false;
+    steam_enabled = 1;
+    return true;
+}
+
+SteamData::SteamData(SteamRole role, RequestHandler handler) : role(role), handler(std::move(handler)) {}
+
+SteamData::~SteamData() {
+    Reset();
+    UnregisterAll();
+}
+
+void SteamData::Reset() {
+    CancelAuthTicket();
+    if (statsState == StatsState::kReceived) SteamStoreStats();
+    statsState = StatsState::kNotRequested;
+    processingDepth = 0;
+    requests.clear();
+    achievements.clear();
+}
+
+void SteamData::Tick() {
+    if (!steam_enabled && !SteamReady()) return;
+    SteamRunCallbacks();
+    if (!requests.empty()) ProcessRequests();
+}
+
+void SteamData::Register(SteamCallbackId id) {
+    if (!SteamApi()) return;
+    const bool isRegistered = std::ranges::any_of(callbacks, [&](const auto& known) { return known->which == id; });
+    if (isRegistered) return;
+    SteamRegisterCallback(*callbacks.emplace_back(std::make_unique<Callback>(*this, id)), id);
+}
+
+void SteamData::UnregisterAll() {
+    for (const std::unique_ptr<Callback>& callback : callbacks) SteamUnregisterCallback(*callback);
+    callbacks.clear();
+}
+
+bool SteamData::GetAuthTicket(bool renew) {
+    SteamAvailableCheck();
+    if (!steam_available) return false;
+    if (!renew && ticketHandle != 0) return true;
+    if (!SteamApi() || !SteamApi()->user) return false;
+
+    ticket.assign(kTicketRoom, 0);
+    Register(SteamCallbackId::kAuthTicketResponse);
+    isTicketReady = false;
+    uint32_t length = 0;
+    ticketHandle = SteamGetAuthSessionTicket(ticket.data(), static_cast<int32_t>(ticket.size()), &length);
+    if (ticketHandle == 0 && length > kTicketRoom) {
+        ticket.assign(length, 0);
+        ticketHandle = SteamGetAuthSessionTicket(ticket.data(), static_cast<int32_t>(ticket.size()), &length);
+    }
+    if (ticketHandle == 0) {
+        ticket.clear();
+        return false;
+    }
+    ticket.resize(std::min<size_t>(length, ticket.size()));
+    return true;
+}
+
+void SteamData::CancelAuthTicket() {
+    if (steam_available && ticketHandle != 0) SteamCancelAuthTicket(ticketHandle);
+    ticket.clear();
+    ticketHandle = 0;
+    isTicketReady = false;
+}
+
+void SteamData::OnTicketResponse(const uint8_t* data) {
+    if (role != SteamRole::kClient || ReadField<uint32_t>(data, kTicketHandleAt) != ticketHandle) return;
+    if (ReadField<int32_t>(data, kTicketResultAt) == kSteamResultOk) {
+        isTicketReady = true;
+    } else {
+        CancelAuthTicket();
+    }
+}
+
+bool SteamData::RequestUserStats() {
+    if (!SteamApi() || !SteamApi()->userStats) return false;
+    Register(SteamCallbackId::kUserStatsReceived);
+    const bool isAsked = SteamRequestCurrentStats();
+    statsState = isAsked ? StatsState::kRequested : StatsState::kFailed;
+    return isAsked;
+}
+
+void SteamData::OnStatsReceived(const uint8_t* data) {
+    const bool isOk = ReadField<int32_t>(data, kStatsResultAt) == kSteamResultOk;
+    statsState = isOk ? StatsState::kReceived : StatsState::kFailed;
+}
+
+SteamAchievement* SteamData::GetAchievement(const std::string& apiName, bool create) {
+    if (!SteamApi() || !SteamApi()->userStats) return nullptr;
+    auto found = achievements.find(apiName);
+    if (found == achievements.end()) {
+        if (!create || SteamAchievementAttribute(apiName, "name").empty()) return nullptr;
+        found = achievements.emplace(apiName, SteamAchievement()).first;
+    }
+    SteamAchievement& achievement = found->second;
+    if (!achievement.isLoaded) {
+        achievement.displayName = SteamAchievementAttribute(apiName, "name");
+        achievement.description = SteamAchievementAttribute(apiName, "desc");
+        achievement.isHidden = SteamAchievementAttribute(apiName, "hidden") == "1";
+        achievement.isLoaded = true;
+    }
+    if (achievement.icon == kNoId && achievement.iconState == IconState::kNotAsked) FetchIcon(apiName, achievement);
+    return &achievement;
+}
+
+void SteamData::FetchIcon(const std::string& apiName, SteamAchievement& achievement) {
+    Register(SteamCallbackId::kAchievementIconFetched);
+    const int32_t image = SteamAchievementIcon(apiName);
+    if (image == 0) {
+        achievement.iconState = IconState::kWaiting;
+        return;
+    }
+    if (role == SteamRole::kServer) achievement.icon = SteamImportIcon(image);
+    achievement.iconState = IconState::kSettled;
+}
+
+void SteamData::OnIconFetched(const uint8_t* data) {
+    if (role != SteamRole::kServer) return;
+    const auto* name = reinterpret_cast<const char*>(data + kIconNameAt);
+    const auto found = achievements.find(std::string(name, strnlen(name, kIconNameSize)));
+    if (found == achievements.end()) return;
+    found->second.icon = SteamImportIcon(ReadField<int32_t>(data, kIconImageAt));
+    found->second.iconState = IconState::kSettled;
+}
+
+void SteamData::UpdateRequest(SteamRequest request) {
+    const auto same =
+        std::ranges::find(requests.rbegin(), requests.rend(), request.requestId, &SteamRequest::requestId);
+    if (same != requests.rend()) {
+        *same = std::move(request);
+    } else {
+        requests.push_back(std::move(request));
+    }
+}
+
+void SteamData::RemoveRequest(uint32_t requestId, bool silent) {
+    const auto found = std::ranges::find(requests, requestId, &SteamRequest::requestId);
+    if (found == requests.end()) return;
+    const SteamRequest removed = std::move(*found);
+    requests.erase(found);
+    if (!silent) handler(removed);
+}
+
+void SteamData::ProcessRequests() {
+    if (processingDepth > 0) {
+        processingDepth = 2;
+        return;
+    }
+    processingDepth = 1;
+    for (int pass = 0; pass < kMostPasses; ++pass) {
+        for (SteamRequest& request : std::exchange(requests, {})) {
+            const bool isPending = handler(request);
+            // A reset meanwhile has forgotten every request.
+            if (processingDepth == 0) return;
+            if (isPending) UpdateRequest(std::move(request));
+        }
+        if (--processingDepth == 0 || requests.empty()) break;
+    }
+    processingDepth = 0;
+}
+
+SteamData& ServerSteam() {
+    // Never destroyed: the library may be gone by the end of the process.
+    static SteamData* const server = new SteamData(
+        SteamRole::kServer, [](const SteamRequest& request) { return HandleSteamRequest(request, nullptr); });
+    return *server;
+}
+
+namespace {
+
+/// Forgets what the world asked when it is torn down.
+struct SteamWorldLink final : WorldExtension {
+    ~SteamWorldLink() override { ServerSteam().Reset(); }
+};
+
+bool IsAchievementCommand(std::string_view command) {
+    return command == kAchievementsCommand || command.starts_with(kAchievementCommand);
+}
+
+void Associate(ListRecord& list, std::string_view key, Value value) {
+    const OwnedValue heldValue(value);
+    SetListAssociation(list, InternStringValue(key), value);
+}
+
+/// list("name" = ..., "desc" = ..., "icon" = ..., "hidden" = 1), with the last two only where they apply.
+OwnedValue AchievementData(const SteamAchievement& achievement) {
+    OwnedValue data = NewList();
+    ListRecord* list = GetList(data.Get());
+    if (!list) return {};
+    Associate(*list, "name", InternStringValue(achievement.displayName));
+    Associate(*list, "desc", InternStringValue(achievement.description));
+    if (achievement.icon != kNoId) Associate(*list, "icon", MakeRefValue(achievement.icon, ValueTag::kResource));
+    if (achievement.isHidden) Associate(*list, "hidden", MakeNumberValue(1));
+    return data;
+}
+
+/// Every achievement by its API name; nothing while an icon is still on its way.
+std::optional<OwnedValue> AllAchievements(SteamData& steam) {
+    std::vector<std::pair<std::string, const SteamAchievement*>> known;
+    for (uint32_t index = 0, count = SteamAchievementCount(); index < count; ++index) {
+        const std::string name = SteamAchievementName(index);
+        const SteamAchievement* achievement = steam.GetAchievement(name, /*create=*/true);
+        if (achievement) known.emplace_back(name, achievement);
+    }
+    // All are asked for their icons before any is waited for.
+    const auto isSettled = [](const auto& entry) { return entry.second->iconState == IconState::kSettled; };
+    if (!std::ranges::all_of(known, isSettled)) return std::nullopt;
+    OwnedValue all = NewList();
+    ListRecord* list = GetList(all.Get());
+    if (!list) return OwnedValue();
+    for (const auto& [name, achievement] : known) {
+        const OwnedValue data = AchievementData(*achievement);
+        SetListAssociation(*list, InternStringValue(name), data.Get());
+    }
+    return all;
+}
+
+std::optional<OwnedValue> OneAchievement(SteamData& steam, std::string_view command) {
+    const SteamAchievement* achievement =
+        steam.GetAchievement(std::string(command.substr(kAchievementCommand.size())), /*create=*/true);
+    if (!achievement) return OwnedValue();
+    if (achievement->iconState != IconState::kSettled) return std::nullopt;
+    return AchievementData(*achievement);
+}
+
+/// The answer; nothing while it is pending.
+std::optional<OwnedValue> AnswerSteamRequest(const SteamRequest& request) {
+    if (request.service != kSteamService || !SteamReady() || !IsAchievementCommand(request.command)) {
+        return OwnedValue();
+    }
+    SteamData& steam = ServerSteam();
+    switch (steam.Stats()) {
+        case StatsState::kNotRequested:
+            if (!steam.RequestUserStats()) return OwnedValue();
+            return std::nullopt;
+        case StatsState::kRequested: return std::nullopt;
+        case StatsState::kFailed: return OwnedValue();
+        case StatsState::kReceived: break;
+    }
+    if (request.kind != SteamRequestKind::kRead) return OwnedValue();
+    return request.command == kAchievementsCommand ? AllAchievements(steam) : OneAchievement(steam, request.command);
+}
+
+}  // namespace
+
+bool HandleSteamRequest(const SteamRequest& request, OwnedValue* result) {
+    world.extensions.Get<SteamWorldLink>();
+    std::optional<OwnedValue> answer = AnswerSteamRequest(request);
+    if (!answer) return true;
+    if (result) {
+        *result = std::move(*answer);
+    } else {
+        ResolveReplyValue({.kind = WaitKind::kPlatformCall, .key = request.requestId}, answer->Get());
+    }
+    return false;
+}
+
+ResourceId SteamImportIcon(int32_t image) {
+    if (image == 0 || !SteamReady() || !world.iconCache) return kNoId;
+    uint32_t width = 0, height = 0;
+    if (!SteamImageSize(image, &width, &height) || width == 0 || height == 0) return kNoId;
+    if (width > kLargestIconSide || height > kLargestIconSide || !FitsInIcon(width, height)) return kNoId;
+    PixBits pixels(static_cast<int>(width), static_cast<int>(height));
+    // The library's bytes are red, green, blue and alpha, as a bitmap's are.
+    auto* bytes = reinterpret_cast<uint8_t*>(pixels.Pixels().data());
+    if (!SteamImageRgba(image, bytes, static_cast<int32_t>(pixels.Pixels().size_bytes()))) return kNoId;
+
+    IconRecord record(kNoId);
+    QXIcon& icon = record.EditPixels();
+    icon.width = pixels.Width();
+    icon.height = pixels.Height();
+    icon.insert(QXGraphic(1, 1, {}, 0, PixBitsShared(std::move(pixels))));
+    return Icons().Store(record);
+}
+
+bool IsServerSteamRead(std::string_view api, std::string_view name) {
+    return api == kSteamService && IsAchievementCommand(name);
+}
+
+std::optional<OwnedValue> ReadServerSteamData(uint32_t requestId, std::string_view api, std::string_view name) {
+    const SteamRequest request{.requestId = requestId, .service = std::string(api), .command = std::string(name)};
+    OwnedValue answer;
+    if (!HandleSteamRequest(request, &answer)) return answer;
+    ServerSteam().UpdateRequest(request);
+    return std::nullopt;
+}
+
+}  // namespace orvak::server

@@ -1,0 +1,166 @@
+#include "server/host/steam/steam_library.h"
+
+#include <optional>
+
+#include "utils/files/system_services.h"
+
+namespace orvak::server {
+namespace {
+
+constexpr const char* kLibraryName = "libsteam_api.so";
+constexpr const char* kUserInterface = "SteamUser021";
+constexpr const char* kUserStatsInterface = "STEAMUSERSTATS_INTERFACE_VERSION012";
+constexpr const char* kUtilsInterface = "SteamUtils010";
+
+/// The library's entry points, found by name.
+struct SteamEntries {
+    bool (*init)() = nullptr;
+    void (*runCallbacks)() = nullptr;
+    void (*registerCallback)(SteamCallback*, int32_t) = nullptr;
+    void (*unregisterCallback)(SteamCallback*) = nullptr;
+    int32_t (*getUser)() = nullptr;
+    void* (*findInterface)(int32_t, const char*) = nullptr;
+    uint32_t (*getTicket)(void*, void*, int32_t, uint32_t*, const void*) = nullptr;
+    void (*cancelTicket)(void*, uint32_t) = nullptr;
+    bool (*requestStats)(void*) = nullptr;
+    bool (*storeStats)(void*) = nullptr;
+    uint32_t (*achievementCount)(void*) = nullptr;
+    const char* (*achievementName)(void*, uint32_t) = nullptr;
+    const char* (*achievementAttribute)(void*, const char*, const char*) = nullptr;
+    int32_t (*achievementIcon)(void*, const char*) = nullptr;
+    bool (*imageSize)(void*, int32_t, uint32_t*, uint32_t*) = nullptr;
+    bool (*imageRgba)(void*, int32_t, uint8_t*, int32_t) = nullptr;
+};
+
+struct SteamState {
+    std::optional<bool> isAvailable;
+    DynLib library;
+    SteamEntries entries;
+    SteamInterfaces interfaces;
+    bool isStarted = false;
+} steam;
+
+template <typename Function>
+bool Resolve(Function& function, const char* name) {
+    function = reinterpret_cast<Function>(GetDynLibProc(steam.library, name));
+    return function != nullptr;
+}
+
+bool ResolveEntries() {
+    SteamEntries& e = steam.entries;
+    return Resolve(e.init, "SteamAPI_Init") && Resolve(e.runCallbacks, "SteamAPI_RunCallbacks") &&
+           Resolve(e.registerCallback, "SteamAPI_RegisterCallback") &&
+           Resolve(e.unregisterCallback, "SteamAPI_UnregisterCallback") &&
+           Resolve(e.getUser, "SteamAPI_GetHSteamUser") &&
+           Resolve(e.findInterface, "SteamInternal_FindOrCreateUserInterface") &&
+           Resolve(e.getTicket, "SteamAPI_ISteamUser_GetAuthSessionTicket") &&
+           Resolve(e.cancelTicket, "SteamAPI_ISteamUser_CancelAuthTicket") &&
+           Resolve(e.requestStats, "SteamAPI_ISteamUserStats_RequestCurrentStats") &&
+           Resolve(e.storeStats, "SteamAPI_ISteamUserStats_StoreStats") &&
+           Resolve(e.achievementCount, "SteamAPI_ISteamUserStats_GetNumAchievements") &&
+           Resolve(e.achievementName, "SteamAPI_ISteamUserStats_GetAchievementName") &&
+           Resolve(e.achievementAttribute, "SteamAPI_ISteamUserStats_GetAchievementDisplayAttribute") &&
+           Resolve(e.achievementIcon, "SteamAPI_ISteamUserStats_GetAchievementIcon") &&
+           Resolve(e.imageSize, "SteamAPI_ISteamUtils_GetImageSize") &&
+           Resolve(e.imageRgba, "SteamAPI_ISteamUtils_GetImageRGBA");
+}
+
+const SteamEntries* Started() {
+    return steam.isStarted ? &steam.entries : nullptr;
+}
+
+std::string TextOf(const char* text) {
+    return text ? text : "";
+}
+
+}  // namespace
+
+bool SteamLibraryAvailable() {
+    if (!steam.isAvailable) {
+        // Only to see whether it is there: it is loaded for good when it is started.
+        DynLib probe = LoadDynLib(kLibraryName);
+        steam.isAvailable = static_cast<bool>(probe);
+    }
+    return *steam.isAvailable;
+}
+
+bool SteamLibraryInit() {
+    if (steam.isStarted) return true;
+    if (!SteamLibraryAvailable()) return false;
+    if (!steam.library) steam.library = LoadDynLib(kLibraryName);
+    if (!steam.library || !ResolveEntries() || !steam.entries.init()) return false;
+    const int32_t user = steam.entries.getUser();
+    steam.interfaces = {.user = steam.entries.findInterface(user, kUserInterface),
+                        .userStats = steam.entries.findInterface(user, kUserStatsInterface),
+                        .utils = steam.entries.findInterface(user, kUtilsInterface)};
+    steam.isStarted = true;
+    return true;
+}
+
+const SteamInterfaces* SteamApi() {
+    return steam.isStarted ? &steam.interfaces : nullptr;
+}
+
+void SteamRunCallbacks() {
+    if (const SteamEntries* e = Started()) e->runCallbacks();
+}
+
+void SteamRegisterCallback(SteamCallback& callback, SteamCallbackId id) {
+    if (const SteamEntries* e = Started()) e->registerCallback(&callback, static_cast<int32_t>(id));
+}
+
+void SteamUnregisterCallback(SteamCallback& callback) {
+    if (const SteamEntries* e = Started()) e->unregisterCallback(&callback);
+}
+
+uint32_t SteamGetAuthSessionTicket(void* buffer, int32_t size, uint32_t* needed) {
+    const SteamEntries* e = Started();
+    return e && steam.interfaces.user ? e->getTicket(steam.interfaces.user, buffer, size, needed, nullptr) : 0;
+}
+
+void SteamCancelAuthTicket(uint32_t ticket) {
+    if (const SteamEntries* e = Started(); e && steam.interfaces.user) e->cancelTicket(steam.interfaces.user, ticket);
+}
+
+bool SteamRequestCurrentStats() {
+    const SteamEntries* e = Started();
+    return e && steam.interfaces.userStats && e->requestStats(steam.interfaces.userStats);
+}
+
+bool SteamStoreStats() {
+    const SteamEntries* e = Started();
+    return e && steam.interfaces.userStats && e->storeStats(steam.interfaces.userStats);
+}
+
+uint32_t SteamAchievementCount() {
+    const SteamEntries* e = Started();
+    return e && steam.interfaces.userStats ? e->achievementCount(steam.interfaces.userStats) : 0;
+}
+
+std::string SteamAchievementName(uint32_t index) {
+    const SteamEntries* e = Started();
+    return e && steam.interfaces.userStats ? TextOf(e->achievementName(steam.interfaces.userStats, index)) : "";
+}
+
+std::string SteamAchievementAttribute(const std::string& name, const char* key) {
+    const SteamEntries* e = Started();
+    if (!e || !steam.interfaces.userStats) return "";
+    return TextOf(e->achievementAttribute(steam.interfaces.userStats, name.c_str(), key));
+}
+
+int32_t SteamAchievementIcon(const std::string& name) {
+    const SteamEntries* e = Started();
+    return e && steam.interfaces.userStats ? e->achievementIcon(steam.interfaces.userStats, name.c_str()) : 0;
+}
+
+bool SteamImageSize(int32_t image, uint32_t* width, uint32_t* height) {
+    const SteamEntries* e = Started();
+    return e && steam.interfaces.utils && e->imageSize(steam.interfaces.utils, image, width, height);
+}
+
+bool SteamImageRgba(int32_t image, uint8_t* buffer, int32_t size) {
+    const SteamEntries* e = Started();
+    return e && steam.interfaces.utils && e->imageRgba(steam.interfaces.utils, image, buffer, size);
+}
+
+}  // namespace orvak::server

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The few calls of the Steam library that the server and the client make, loaded from "libsteam_api.so" when it is
+// there. Nothing here is needed: without the library every call answers none.
+
+namespace orvak::server {
+
+/// The library's own shape of a callback object, which it calls back through these slots.
+class SteamCallback {
+public:
+    virtual void Run(void* parameter) = 0;
+    virtual void Run(void* parameter, bool ioFailure, uint64_t call) = 0;
+    virtual int GetCallbackSizeBytes() = 0;
+
+    uint8_t flags = 0;
+    int32_t id = 0;
+
+protected:
+    ~SteamCallback() = default;
+};
+
+/// Callbacks by the library's numbers, with the layout of what each delivers (packed by 4 on this platform).
+enum class SteamCallbackId : int32_t {
+    kAuthTicketResponse = 163,       ///< u32 ticket, i32 result.
+    kUserStatsReceived = 1101,       ///< u64 game, i32 result, u64 user.
+    kAchievementIconFetched = 1109,  ///< u64 game, char[128] name, u8 achieved, i32 image.
+};
+
+inline constexpr int32_t kSteamResultOk = 1;
+
+/// The interfaces, each as the library hands it out.
+struct SteamInterfaces {
+    void* user = nullptr;
+    void* userStats = nullptr;
+    void* utils = nullptr;
+};
+
+/// Whether the library can be loaded at all. Decided by the first call.
+bool SteamLibraryAvailable();
+
+/// Loads the library for good and starts it. False when it is not there or will not start.
+bool SteamLibraryInit();
+
+/// Null until `SteamLibraryInit` has succeeded.
+const SteamInterfaces* SteamApi();
+
+// The library's calls. Each is a no-op, or answers none, while the library is not started.
+
+void SteamRunCallbacks();
+void SteamRegisterCallback(SteamCallback& callback, SteamCallbackId id);
+void SteamUnregisterCallback(SteamCallback& callback);
+
+/// 0 on failure; `needed` gets the length that the ticket wants.
+uint32_t SteamGetAuthSessionTicket(void* buffer, int32_t size, uint32_t* needed);
+void SteamCancelAuthTicket(uint32_t ticket);
+
+bool SteamRequestCurrentStats();
+bool SteamStoreStats();
+uint32_t SteamAchievementCount();
+/// Empty for none.
+std::string SteamAchievementName(uint32_t index);
+std::string SteamAchievementAttribute(const std::string& name, const char* key);
+/// 0 while the library is still fetching it.
+int32_t SteamAchievementIcon(const std::string& name);
+bool SteamImageSize(int32_t image, uint32_t* width, uint32_t* height);
+bool SteamImageRgba(int32_t image, uint8_t* buffer, int32_t size);
+
+}  // namespace orvak::server

@@ -1,0 +1,156 @@
+#include <dlfcn.h>
+#include <gmock/gmock.h>
+
+#include "server/builtins/icons/icon_store.h"
+#include "server/host/steam/steam_data.h"
+#include "server/model/tables/lists.h"
+#include "server/model/tables/strings.h"
+#include "support/test_world.h"
+
+namespace orvak::server {
+namespace {
+
+/// The stand-in, loaded before any test asks for the library by its name. It starts only when a test tells it to.
+struct StandIn {
+    StandIn() : handle(dlopen(ORVAK_STEAM_STAND_IN, RTLD_NOW | RTLD_GLOBAL)) {}
+
+    template <typename Function>
+    Function* Get(const char* name) const {
+        return reinterpret_cast<Function*>(dlsym(handle, name));
+    }
+
+    void Reset(bool isReady, int32_t statsResult = kSteamResultOk, uint32_t ticketLength = 16) const {
+        Get<void(bool, int32_t, uint32_t)>("SteamStandIn_Reset")(isReady, statsResult, ticketLength);
+    }
+    void AddAchievement(const char* name, const char* display, const char* hidden, int32_t image,
+                        bool isFetchedLater = false) const {
+        Get<void(const char*, const char*, const char*, const char*, int32_t, bool)>("SteamStandIn_AddAchievement")(
+            name, display, "about it", hidden, image, isFetchedLater);
+    }
+    int Count(const char* what) const { return Get<int(const char*)>("SteamStandIn_Count")(what); }
+
+    void* handle;
+};
+
+const StandIn standIn;
+
+Value Association(Value list, std::string_view key) {
+    const ListRecord* record = GetList(list);
+    return record ? GetListAssociation(*record, MakeStringValue(FindStringId(key))) : kNullValue;
+}
+
+class Steam : public testing::Test, protected test::TestWorld {
+protected:
+    Steam() {
+        InstallIconStore();
+        ServerSteam().Reset();
+    }
+    ~Steam() override {
+        ServerSteam().Reset();
+        standIn.Reset(false);
+    }
+
+    /// The answer to a world's read, after as many ticks as it takes.
+    OwnedValue Read(std::string_view command, int* ticks) {
+        const SteamRequest request{.requestId = 1, .service = "steam", .command = std::string(command)};
+        OwnedValue answer;
+        for (*ticks = 0; HandleSteamRequest(request, &answer) && *ticks < 10; ++*ticks) ServerSteam().Tick();
+        return answer;
+    }
+};
+
+TEST_F(Steam, WithoutTheLibraryEveryReadIsNull) {
+    ASSERT_NE(standIn.handle, nullptr) << dlerror();
+    standIn.Reset(false);
+    int ticks = 0;
+    EXPECT_EQ(Read("achievements", &ticks).Get(), kNullValue);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_FALSE(ServerSteam().GetAuthTicket(false));
+}
+
+TEST_F(Steam, AchievementsWaitForTheStatisticsAndEveryIcon) {
+    standIn.Reset(true);
+    standIn.AddAchievement("FIRST", "First steps", "0", 5);
+    standIn.AddAchievement("SECRET", "A secret", "1", 6, /*isFetchedLater=*/true);
+    standIn.AddAchievement("ALMOST", "Almost hidden", "true", 0, /*isFetchedLater=*/true);  // and has none
+
+    int ticks = 0;
+    const OwnedValue all = Read("achievements", &ticks);
+    EXPECT_EQ(ticks, 2);  // One for the statistics, one for the late icon.
+    ASSERT_NE(GetList(all.Get()), nullptr);
+    EXPECT_EQ(GetList(all.Get())->length, 3u);
+
+    const Value first = Association(all.Get(), "FIRST");
+    EXPECT_EQ(StringText(Association(first, "name").datum), "First steps");
+    EXPECT_EQ(StringText(Association(first, "desc").datum), "about it");
+    EXPECT_TRUE(Association(first, "icon").Is(ValueTag::kResource));
+    EXPECT_TRUE(Association(first, "hidden").IsNull());
+    EXPECT_EQ(Association(Association(all.Get(), "SECRET"), "hidden"), MakeNumberValue(1));
+    EXPECT_TRUE(Association(Association(all.Get(), "SECRET"), "icon").Is(ValueTag::kResource));
+    EXPECT_TRUE(Association(Association(all.Get(), "ALMOST"), "hidden").IsNull());
+    EXPECT_TRUE(Association(Association(all.Get(), "ALMOST"), "icon").IsNull());
+
+    const OwnedValue one = Read("achievement-data:SECRET", &ticks);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_EQ(StringText(Association(one.Get(), "name").datum), "A secret");
+    EXPECT_EQ(Read("achievement-data:NONE", &ticks).Get(), kNullValue);
+
+    // The statistics that were read are stored when the world goes.
+    ServerSteam().Reset();
+    EXPECT_EQ(standIn.Count("store"), 1);
+}
+
+TEST_F(Steam, AFailedStatisticsRequestAnswersNull) {
+    standIn.Reset(true, /*statsResult=*/2);
+    standIn.AddAchievement("FIRST", "First steps", "0", 5);
+    int ticks = 0;
+    EXPECT_EQ(Read("achievements", &ticks).Get(), kNullValue);
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(Steam, PendingRequestsGetASecondPassOnlyWhenAsked) {
+    int deliveries = 0;
+    bool asksAgain = false;
+    SteamData* data = nullptr;
+    SteamData steam(SteamRole::kClient, [&](const SteamRequest&) {
+        ++deliveries;
+        if (asksAgain) data->ProcessRequests();
+        return true;
+    });
+    data = &steam;
+    steam.UpdateRequest({.requestId = 4});
+    steam.UpdateRequest({.requestId = 4, .command = "replaced"});
+    EXPECT_EQ(steam.PendingCount(), 1u);
+
+    steam.ProcessRequests();
+    EXPECT_EQ(deliveries, 1);
+    asksAgain = true;
+    steam.ProcessRequests();
+    EXPECT_EQ(deliveries, 11);
+    EXPECT_EQ(steam.PendingCount(), 1u);
+
+    asksAgain = false;
+    steam.RemoveRequest(4, /*silent=*/false);
+    EXPECT_EQ(deliveries, 12);
+    EXPECT_EQ(steam.PendingCount(), 0u);
+}
+
+TEST_F(Steam, AClientTicketGrowsToTheLengthThatItNeeds) {
+    standIn.Reset(true, kSteamResultOk, /*ticketLength=*/1500);
+    SteamData client(SteamRole::kClient, [](const SteamRequest&) { return false; });
+    ASSERT_TRUE(SteamReady());
+    ASSERT_TRUE(client.GetAuthTicket(false));
+    EXPECT_EQ(client.Ticket().size(), 1500u);
+    EXPECT_FALSE(client.IsTicketReady());
+    client.Tick();
+    EXPECT_TRUE(client.IsTicketReady());
+
+    standIn.Reset(true, /*statsResult=*/5);
+    ASSERT_TRUE(client.GetAuthTicket(/*renew=*/true));
+    client.Tick();
+    EXPECT_TRUE(client.Ticket().empty());
+    EXPECT_EQ(standIn.Count("cancel"), 1);
+}
+
+}  // namespace
+}  // namespace orvak::server

@@ -1,0 +1,177 @@
+// Stands in for the Steam library in tests: the calls that the server makes, with answers that a test sets up through
+// the SteamStandIn_ functions. Callbacks are delivered by SteamAPI_RunCallbacks, as the library does.
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+/// The library's shape of the callback objects that its users make. Not in an unnamed namespace, so that the compiler
+/// knows that they are made elsewhere.
+struct Callback {
+    virtual void Run(void* parameter) = 0;
+    virtual void Run(void* parameter, bool ioFailure, uint64_t call) = 0;
+    virtual int GetCallbackSizeBytes() = 0;
+    uint8_t flags;
+    int32_t id;
+};
+
+namespace {
+
+struct Achievement {
+    std::string name, display, description, hidden;
+    int32_t image = 0;
+    bool isFetchedLater = false;
+};
+
+struct StandIn {
+    bool isReady = false;
+    int32_t statsResult = 1;
+    uint32_t ticketLength = 16;
+    std::map<int32_t, Callback*> callbacks;
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> due;
+    std::vector<Achievement> achievements;
+    std::map<std::string, int> counts;
+} standIn;
+
+int interfaceObject;
+
+template <typename Field>
+void Put(std::vector<uint8_t>& data, size_t offset, Field field) {
+    std::memcpy(data.data() + offset, &field, sizeof field);
+}
+
+Achievement* Find(const char* name) {
+    for (Achievement& achievement : standIn.achievements) {
+        if (achievement.name == name) return &achievement;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool SteamAPI_Init() {
+    ++standIn.counts["init"];
+    return standIn.isReady;
+}
+
+void SteamAPI_RunCallbacks() {
+    for (auto& [id, data] : std::exchange(standIn.due, {})) {
+        if (standIn.callbacks.contains(id)) standIn.callbacks[id]->Run(data.data());
+    }
+}
+
+void SteamAPI_RegisterCallback(Callback* callback, int32_t id) {
+    callback->id = id;
+    standIn.callbacks[id] = callback;
+}
+
+void SteamAPI_UnregisterCallback(Callback* callback) {
+    std::erase_if(standIn.callbacks, [&](const auto& entry) { return entry.second == callback; });
+}
+
+int32_t SteamAPI_GetHSteamUser() {
+    return 1;
+}
+
+void* SteamInternal_FindOrCreateUserInterface(int32_t, const char* version) {
+    const std::string wanted = version;
+    const bool isKnown =
+        wanted == "SteamUser021" || wanted == "STEAMUSERSTATS_INTERFACE_VERSION012" || wanted == "SteamUtils010";
+    return isKnown ? &interfaceObject : nullptr;
+}
+
+uint32_t SteamAPI_ISteamUser_GetAuthSessionTicket(void*, void* buffer, int32_t size, uint32_t* length, const void*) {
+    *length = standIn.ticketLength;
+    if (static_cast<uint32_t>(size) < standIn.ticketLength) return 0;
+    std::memset(buffer, 'T', standIn.ticketLength);
+    std::vector<uint8_t> response(8);
+    Put(response, 0, uint32_t{7});
+    Put(response, 4, standIn.statsResult);
+    standIn.due.emplace_back(163, response);
+    return 7;
+}
+
+void SteamAPI_ISteamUser_CancelAuthTicket(void*, uint32_t) {
+    ++standIn.counts["cancel"];
+}
+
+bool SteamAPI_ISteamUserStats_RequestCurrentStats(void*) {
+    std::vector<uint8_t> received(20);
+    Put(received, 8, standIn.statsResult);
+    standIn.due.emplace_back(1101, received);
+    return true;
+}
+
+bool SteamAPI_ISteamUserStats_StoreStats(void*) {
+    ++standIn.counts["store"];
+    return true;
+}
+
+uint32_t SteamAPI_ISteamUserStats_GetNumAchievements(void*) {
+    return static_cast<uint32_t>(standIn.achievements.size());
+}
+
+const char* SteamAPI_ISteamUserStats_GetAchievementName(void*, uint32_t index) {
+    return index < standIn.achievements.size() ? standIn.achievements[index].name.c_str() : "";
+}
+
+const char* SteamAPI_ISteamUserStats_GetAchievementDisplayAttribute(void*, const char* name, const char* key) {
+    const Achievement* achievement = Find(name);
+    if (!achievement) return "";
+    const std::string wanted = key;
+    if (wanted == "name") return achievement->display.c_str();
+    if (wanted == "desc") return achievement->description.c_str();
+    return wanted == "hidden" ? achievement->hidden.c_str() : "";
+}
+
+int32_t SteamAPI_ISteamUserStats_GetAchievementIcon(void*, const char* name) {
+    Achievement* achievement = Find(name);
+    if (!achievement) return 0;
+    if (!achievement->isFetchedLater) return achievement->image;
+    achievement->isFetchedLater = false;
+    std::vector<uint8_t> fetched(144);
+    std::strncpy(reinterpret_cast<char*>(fetched.data() + 8), name, 127);
+    Put(fetched, 140, achievement->image);
+    standIn.due.emplace_back(1109, fetched);
+    return 0;
+}
+
+bool SteamAPI_ISteamUtils_GetImageSize(void*, int32_t image, uint32_t* width, uint32_t* height) {
+    *width = *height = 2;
+    return image != 0;
+}
+
+bool SteamAPI_ISteamUtils_GetImageRGBA(void*, int32_t image, uint8_t* buffer, int32_t size) {
+    for (int32_t at = 0; at + 3 < size; at += 4) {
+        const uint8_t pixel[4] = {static_cast<uint8_t>(image), 0x20, 0x30, 0xFF};
+        std::memcpy(buffer + at, pixel, 4);
+    }
+    return true;
+}
+
+// What a test sets up and reads.
+
+void SteamStandIn_Reset(bool isReady, int32_t statsResult, uint32_t ticketLength) {
+    standIn.isReady = isReady;
+    standIn.statsResult = statsResult;
+    standIn.ticketLength = ticketLength;
+    standIn.due.clear();
+    standIn.achievements.clear();
+    standIn.counts.clear();
+}
+
+void SteamStandIn_AddAchievement(const char* name, const char* display, const char* description, const char* hidden,
+                                 int32_t image, bool isFetchedLater) {
+    standIn.achievements.push_back({name, display, description, hidden, image, isFetchedLater});
+}
+
+int SteamStandIn_Count(const char* what) {
+    return standIn.counts[what];
+}
+
+}  // extern "C"
