@@ -12,6 +12,7 @@ build=(
 test=(
     curl
     libxml2-utils
+    sqlite3
     gzip
     libmariadb3
     mariadb-client-core
