@@ -2,9 +2,12 @@
 
 #include <gmock/gmock.h>
 
+#include "net/hub/hub_link.h"
 #include "pager/hub_cache/local_db.h"
 #include "pager/hub_cache_fixture.h"
 #include "support/shell.h"
+#include "support/sockets.h"
+#include "support/stand_in_hub.h"
 #include "utils/addresses/query_params.h"
 
 namespace orvak::pager {
@@ -32,13 +35,27 @@ std::string Shell(const std::string& sql) {
 
 using SqliteShell = test::HubCache;
 
-TEST_F(SqliteShell, SeesTheRowsOfASearchReply) {
-    {
-        LocalDB filler;
-        const bool began = filler.BeginTransaction();
-        filler.FillHubTable(std::nullopt, SearchReply(), true, false);
-        if (began) filler.EndTransaction();
-    }
+TEST_F(SqliteShell, SeesTheRowsThatASearchOfTheHubStored) {
+    orvak::test::StandInHub hub;
+    hub.PointSettingsHere();
+    hub.SetReply(HubMsg::kHubSearch, 1, SearchReply());
+    NonInteractiveHubClient link;
+    bool stored = false;
+    // As the pager stores a reply: in a transaction of its own, when no other is open.
+    link.HubSearch(
+        3, "space", {},
+        [&stored](int8_t status, std::string_view reply) {
+            ASSERT_EQ(status, 1);
+            LocalDB filler;
+            const bool began = filler.BeginTransaction();
+            filler.FillHubTable(std::nullopt, reply, true, false);
+            if (began) filler.EndTransaction();
+            stored = true;
+        },
+        nullptr);
+    ASSERT_TRUE(orvak::test::PumpUntil([&stored] { return stored; }));
+    EXPECT_EQ(hub.CountRequests(HubMsg::kHubSearch), 1u);
+
     EXPECT_EQ(Shell("SELECT id, cpath, name FROM hub ORDER BY id"),
               "31|ann.spacerace|Space Race\n32|bob.farm|Farm\n33|cid.trap|It's a \"trap\"'); DROP TABLE hub; --\n");
     EXPECT_EQ(Shell("SELECT rowid FROM hub_text WHERE hub_text MATCH 'space' ORDER BY rowid"), "31\n32\n33\n");
