@@ -75,6 +75,12 @@ std::optional<std::vector<float>> TransformOfValue(Value value) {
     return numbers;
 }
 
+void HoldPops(VarEditBuf& var, std::span<const uint32_t> pops) {
+    var.FreeData();
+    var.pops.assign(pops.begin(), pops.end());
+    var.valueClass = ValueClass::kPopIds;
+}
+
 void HoldInteger(VarEditBuf& var, uint32_t number) {
     var.FreeData();
     var.word = number;
@@ -187,7 +193,7 @@ void SetVarFromValue(VarEditBuf& var, Value value) {
             var.FreeData();
             var.val = "null";
         } else if (auto pops = PopsOfValue(value)) {
-            EditPopListVar(var, *pops);
+            HoldPops(var, *pops);
             var.SanitizeVal();
         }
         return;
@@ -245,9 +251,7 @@ std::optional<std::string> EditVar(VarEditBuf& var, std::string_view text) {
 }
 
 void EditPopListVar(VarEditBuf& var, std::span<const uint32_t> pops) {
-    var.FreeData();
-    var.pops.assign(pops.begin(), pops.end());
-    var.valueClass = ValueClass::kPopIds;
+    HoldPops(var, pops);
     var.flags.Set(VarEditFlag::kModified);
 }
 

@@ -17,6 +17,7 @@ constexpr const char* kGame = R"(
 	icon_state = "lit"
 /obj/lamp/brass
 	power = 5
+	overlays = list(/obj/lamp)
 /turf/floor
 )";
 
@@ -59,6 +60,8 @@ TEST_F(EditBuffers, ListTheVarsOfThePopWithTheirValues) {
     EXPECT_TRUE(Var("flicker").flags.Has(VarEditFlag::kTmp));
     EXPECT_EQ(Var("gender").val, "\"neuter\"");
     EXPECT_EQ(Var("appearance_flags").val, "0");
+    EXPECT_EQ(Var("overlays").val, "/obj/lamp");
+    EXPECT_FALSE(Var("overlays").IsModified());
     EXPECT_NE(buffer->Find("step_size"), nullptr);
     EXPECT_EQ(buffer->Find("see_in_dark"), nullptr);
     EXPECT_EQ(GetMapPopEditBuf(kNoId), nullptr);
@@ -158,6 +161,31 @@ TEST_F(EditBuffers, OverwriteAPopInPlaceOrTheScratchPop) {
     EXPECT_EQ(buffer->pop, pop);
     EXPECT_EQ(GetMapPopName(original), "new");
     EXPECT_EQ(GetMapPopName(TempPopToPerm()), "scratch");
+}
+
+// Getting through is the test: every var takes or refuses every text.
+TEST_F(EditBuffers, HostileTextsAreTakenOrRefused) {
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "list(";
+    const std::string kTexts[] = {"",
+                                  "list(",
+                                  "\"",
+                                  "'",
+                                  "/",
+                                  "{",
+                                  "1e40",
+                                  "-",
+                                  "newlist(/obj/lamp",
+                                  "filter(type=",
+                                  "matrix(1,2,3,4,5,6,7)",
+                                  deep,
+                                  "\x01\xff",
+                                  "null null"};
+    for (VarEditBuf& var : buffer->vars) {
+        for (const std::string& text : kTexts) (void)EditMapPopVar(&var, text.c_str());
+    }
+    uint32_t pop = kNoId;
+    (void)CompileMapPopEditBuf(buffer.get(), &pop, false, nullptr);
 }
 
 TEST_F(EditBuffers, AFilePopHasOnlyItsIcon) {

@@ -78,9 +78,17 @@ TEST(UtilityExports, ListTheFilesOfTheCompileAndReadTheirResources) {
     std::string data(size, '\0');
     ASSERT_EQ(std::fread(data.data(), 1, size, stream), size);
     EXPECT_EQ(data, "ding");
+    const uint32_t crc = Resources().table.GetFile(Resources().table.FindIdByName("bell.wav"))->crc;
+    EXPECT_EQ(project.LookupCacheByCRC(crc), stream);
     EXPECT_EQ(project.LookupCache(12345, &size), nullptr);
     EXPECT_EQ(project.output, "error: failed to read from cache\n");
     EXPECT_EQ(project.GetErrDB(), ZalkBuilder::kErrors);
+
+    // The next generation works every definition out again, and comes to the same.
+    const TypeRecord bell = project.Type("/obj/bell");
+    project.TouchRoot();
+    EXPECT_TRUE(project.GenDB(TestProject::kProjectFile));
+    EXPECT_EQ(project.Type("/obj/bell"), bell);
 
     EXPECT_EQ(ZalkBuilder::StdDefQX(), StandardDefinitions());
     EXPECT_STREQ(ZalkBuilder::GetRoot(), "/");
