@@ -1,5 +1,7 @@
 #include "skin/elements/window_elem.h"
 
+#include <iterator>
+
 #include "skin/elements/controls/controls.h"
 #include "utils/strings/ascii.h"
 

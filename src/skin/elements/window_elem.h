@@ -77,8 +77,7 @@ protected:
 /// The parameters that every window element shares.
 extern const ElemClass kWindowElemClass;
 
-/// The colours that control defaults use.
+/// The background of the controls that show text on paper.
 inline const IColor kSkinWhite{255, 255, 255, 255};
-inline const IColor kSkinBlack{0, 0, 0, 255};
 
 }  // namespace orvak

@@ -21,7 +21,7 @@ struct IParam {
     static constexpr char kDefaultOperator = '=';
     static constexpr char kDefaultSeparator = ';';
 
-    IParam() { name.quoting = value.quoting = Quoting::kDouble; }
+    IParam() = default;
     IParam(std::string_view name, std::string_view value) : name(name), value(value) {}
 
     /// Each sets `value` to the value's text and `paramType` to its tag; a colour also fills `rgbaValue`.

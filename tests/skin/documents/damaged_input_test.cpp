@@ -43,9 +43,10 @@ TEST(SkinDamagedInput, GarbledTextsReadAndStayStable) {
         }
         ExpectStable(text);
     }
+    constexpr std::string_view kPieces = "\"'\\=!;&?: \n\r\t%+/aelmwindowtype";
     for (int round = 0; round < 100; ++round) {
         std::string noise(2000, '\0');
-        for (char& c : noise) c = "\"'\\=!;&?: \n\r\t%+/aelmwindowtype"[random() % 33];
+        for (char& c : noise) c = kPieces[random() % kPieces.size()];
         ExpectStable(noise);
     }
 }
