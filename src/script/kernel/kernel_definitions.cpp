@@ -65,12 +65,12 @@ void ExportNode(std::string& out, const QXSCodeTree& node, uint32_t depth) {
 }  // namespace
 
 QXSValue QXSKernelData::ParentPath(const QXSValue& path) const {
-    const QXSCodeTree* node = const_cast<QXSCodeTree&>(definitions).FindPath(path, false);
+    const QXSCodeTree* node = definitions.FindPath(path);
     const QXSCodeTree* parentNode = node ? node->FindChild(kParentPathNode) : nullptr;
     if (!parentNode || parentNode->value.TypeOf() != ScriptType::kPath) return QXSValue();
     const QXSValue& parent = parentNode->value;
     if (QXSPathData::ComparePaths(parent, path) == 0) return QXSValue();
-    if (!const_cast<QXSCodeTree&>(definitions).FindPath(parent, false)) return QXSValue();
+    if (!definitions.FindPath(parent)) return QXSValue();
     return parent;
 }
 

@@ -1,7 +1,9 @@
 // From expression trees to the code of a proc. `depth` counts the values that the code leaves on the stack.
 
+#include <vector>
 #include "script/kernel/script_parser_data.h"
 #include "script/kernel/script_proc.h"
+
 #include "utils/diagnostics/debug_io.h"
 
 namespace orvak {
@@ -46,20 +48,27 @@ bool QXSParserData::GenerateOperand(const QXSValue& value) {
     return depth == 1 || Error("missing expression");
 }
 
-bool QXSParserData::GenerateExpression(const QXSExpressionData& expression, bool keep, uint32_t& depth) {
-    const ScriptOp op = expression.op;
+namespace {
+
+/// The operations whose first operand may be a long chain of others, as in 1 + 2 + 3 or a.b.c.
+bool ChainsThroughFirst(ScriptOp op) {
     switch (op) {
         case ScriptOp::kAdd:
         case ScriptOp::kSubtract:
         case ScriptOp::kMultiply:
         case ScriptOp::kDivide:
-            if (!GenerateOperand(expression.first) || !GenerateOperand(expression.second)) return false;
-            proc->EmitOp(op);
-            break;
         case ScriptOp::kNegate:
-            if (!GenerateOperand(expression.first)) return false;
-            proc->EmitOp(op);
-            break;
+        case ScriptOp::kMember: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool QXSParserData::GenerateExpression(const QXSExpressionData& expression, bool keep, uint32_t& depth) {
+    if (ChainsThroughFirst(expression.op)) return GenerateChain(expression, depth);
+    const ScriptOp op = expression.op;
+    switch (op) {
         case ScriptOp::kNew:
         case ScriptOp::kFormat:
             if (expression.arguments.size() > kMaxArguments) return Error("too many arguments");
@@ -76,12 +85,29 @@ bool QXSParserData::GenerateExpression(const QXSExpressionData& expression, bool
             proc->EmitOp(op);
             proc->EmitNumber(static_cast<uint32_t>(expression.first.ToNumber()));
             break;
-        case ScriptOp::kMember:
-            if (!GenerateOperand(expression.first)) return false;
-            proc->EmitOp(op);
-            proc->EmitNumber(proc->AddConstant(expression.second));
-            break;
         default: InternalBugPrinter("Uexpected op code in GenerateCode(%u)\n", static_cast<uint32_t>(op)); return false;
+    }
+    ++depth;
+    return true;
+}
+
+/// A chain is generated from its innermost first operand outwards, without a level of recursion for each link.
+bool QXSParserData::GenerateChain(const QXSExpressionData& expression, uint32_t& depth) {
+    std::vector<const QXSExpressionData*> links;
+    for (const QXSExpressionData* link = &expression; link && ChainsThroughFirst(link->op);
+         link = link->first.As<QXSExpressionData>()) {
+        links.push_back(link);
+    }
+    if (!GenerateOperand(links.back()->first)) return false;
+    for (auto link = links.rbegin(); link != links.rend(); ++link) {
+        const QXSExpressionData& node = **link;
+        if (node.op == ScriptOp::kMember) {
+            proc->EmitOp(node.op);
+            proc->EmitNumber(proc->AddConstant(node.second));
+            continue;
+        }
+        if (node.op != ScriptOp::kNegate && !GenerateOperand(node.second)) return false;
+        proc->EmitOp(node.op);
     }
     ++depth;
     return true;

@@ -76,14 +76,12 @@ bool QXSParserData::ParseItem(QXSCodeTree& node) {
 
     if (Is(Symbol::kAssign)) {
         lexer->SetMark();
-        itemIndentation = lexer->GetLastIndentation();
         Next();
         const bool isRead = ReadValue(*target);
         lexer->ClearMark();
         if (!isRead) return false;
     } else if (Is(TokenKind::kLeftParen)) {
         lexer->SetMark();
-        itemIndentation = lexer->GetLastIndentation();
         const bool isCaptured = CaptureProc(*target, true);
         lexer->ClearMark();
         if (!isCaptured) return false;

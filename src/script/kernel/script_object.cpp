@@ -54,10 +54,7 @@ void QXSObjectData::CopyFrom(const QXSValueData& other) {
 void QXSObjectData::DropClearedRefs() {
     const QXSValue hold(this);
     for (auto& [name, variable] : variables) {
-        if (variable.value.TypeOf() == ScriptType::kObject && variable.value.IsNull()) {
-            QXSValue gone = std::move(variable.value);
-            variable.value.Reset();
-        }
+        if (variable.value.TypeOf() == ScriptType::kObject && variable.value.IsNull()) variable.value.Reset();
     }
 }
 

@@ -88,6 +88,9 @@ public:
     /// Follows the names of the path's components from this node; an empty path, or no path, gives this node. Missing
     /// nodes are made when `create` is set, else the result is null.
     QXSCodeTree* FindPath(const QXSValue& path, bool create);
+    const QXSCodeTree* FindPath(const QXSValue& path) const {
+        return const_cast<QXSCodeTree*>(this)->FindPath(path, false);
+    }
 
     QXSValue value;
 

@@ -20,6 +20,15 @@ bool QXSLexer::MayAccessFile(const std::string& path) {
     return owner.kernel && owner.kernel->MayReadFile(path);
 }
 
+QXSExpressionData::~QXSExpressionData() {
+    QXSValue rest = std::move(first);
+    while (auto* link = rest.As<QXSExpressionData>()) {
+        if (link->RefCount() != 1) break;
+        QXSValue inner = std::move(link->first);
+        rest = std::move(inner);
+    }
+}
+
 QXSParserData::QXSParserData(QXSKernelData* kernel)
     : kernel(kernel), errorText(QXSValue::String("")), lexer(std::make_unique<QXSLexer>(*this)) {}
 
@@ -57,7 +66,6 @@ bool QXSParserData::CompileProc(QXSProcData& target) {
     if (compiled && keep && depth > 0) target.EmitOp(ScriptOp::kSetResult);
     if (compiled) target.EmitOp(ScriptOp::kEnd);
     if (compiled && !Is(TokenKind::kEnd)) compiled = ErrorPrintf("unexpected characters: %s", TokenText().c_str());
-    if (compiled && target.CodeSize() > QXSProcData::kMaxJumpTarget) compiled = Error("proc too large");
     proc = nullptr;
     return compiled && errorCount == 0;
 }

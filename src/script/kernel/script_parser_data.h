@@ -38,6 +38,8 @@ class QXSExpressionData final : public QXSValueData {
 public:
     QXSExpressionData(ScriptOp op, QXSValue first, QXSValue second = {})
         : op(op), first(std::move(first)), second(std::move(second)) {}
+    /// Lets a long chain of first operands go link by link.
+    ~QXSExpressionData() override;
 
     QXSValue Clone() const override { return QXSValue(); }
     ScriptType TypeCode() const override { return ScriptType::kExpression; }
@@ -152,6 +154,7 @@ private:
     bool GenerateCode(const QXSValue& value, bool keep, uint32_t& depth);
     bool GenerateOperand(const QXSValue& value);
     bool GenerateExpression(const QXSExpressionData& expression, bool keep, uint32_t& depth);
+    bool GenerateChain(const QXSExpressionData& expression, uint32_t& depth);
     bool GenerateAssignment(const QXSExpressionData& expression, bool keep, uint32_t& depth);
     bool GenerateValue(const QXSValue& value, bool keep, uint32_t& depth);
     bool PatchJump(uint32_t position);
@@ -164,7 +167,6 @@ private:
     LexToken token;
     std::unique_ptr<QXSLexer> lexer;
     QXSCodeTree* contextNode = nullptr;
-    uint32_t itemIndentation = 0;
     QXSProcData* proc = nullptr;
     std::vector<Scope> scopes;
     uint32_t nesting = 0;  ///< Of the blocks, statements and expressions being read.

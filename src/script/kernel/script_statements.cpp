@@ -54,7 +54,7 @@ bool QXSParserData::EndStatement() {
 
 bool QXSParserData::ParseReturn(uint32_t& depth) {
     Next();
-    if (IsNameWord() || Is(TokenKind::kLeftParen) || Is(TokenKind::kText) || Is(TokenKind::kRawText) ||
+    if (Is(TokenKind::kWord) || Is(TokenKind::kLeftParen) || Is(TokenKind::kText) || Is(TokenKind::kRawText) ||
         token.IsNumber()) {
         QXSValue expression;
         if (!ParseExpression(expression)) return false;

@@ -103,7 +103,7 @@ TEST(ScriptProc, ReportsCompileErrors) {
         {"\"[1 2]\"", "missing operator"},
         {"\"[1\"", "unterminated text expression"},
         {"\"\\bogus\"", "error at"},
-        {"return *", "end of statement expected"},
+        {"return *", "missing expression"},
     };
     for (const auto& [code, message] : cases) EXPECT_THAT(fixture.CompileErrors(code), HasSubstr(message)) << code;
     EXPECT_EQ(fixture.CompileErrors("var a; { var a }"), "");
@@ -133,6 +133,13 @@ TEST(ScriptProc, RefusesCodeBeyondItsLimits) {
     std::string longIf = "var a = 1; if (a) ";
     for (int i = 0; i < 12000; ++i) longIf += "a + a + ";
     EXPECT_THAT(fixture.CompileErrors(longIf + "1"), HasSubstr("proc too large"));
+    // Long chains of operators are no deeper than their first link.
+    std::string longSum = "0";
+    for (int i = 0; i < 30000; ++i) longSum += " + 1";
+    EXPECT_EQ(fixture.EvalText(longSum), "30000");
+    std::string members = "var m; m";
+    for (int i = 0; i < 30000; ++i) members += ".x";
+    EXPECT_EQ(fixture.EvalText(members), "null");
     EXPECT_THAT(fixture.CompileErrors(std::string(5000, '(')), HasSubstr("expression stack overflow"));
     EXPECT_THAT(fixture.CompileErrors(std::string(5000, '{')), HasSubstr("expression stack overflow"));
     std::string chain = "var a; ";
