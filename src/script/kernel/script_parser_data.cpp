@@ -54,7 +54,9 @@ bool QXSParserData::Begin(std::string_view text) {
 bool QXSParserData::ParseAll(QXSCodeTree* node) {
     if (!node) node = contextNode;
     if (!node) return Error("no definitions to read into");
-    return ParseBlock(*node) && Is(TokenKind::kEnd) && errorCount == 0;
+    if (!ParseBlock(*node)) return false;
+    if (!Is(TokenKind::kEnd)) return ErrorPrintf("unexpected characters: %s", TokenText().c_str());
+    return errorCount == 0;
 }
 
 bool QXSParserData::CompileProc(QXSProcData& target) {

@@ -93,9 +93,10 @@ TEST(ScriptDefinitions, MakeObjectsOfTheirTypes) {
 
 TEST(ScriptDefinitions, ReportMistakes) {
     const std::pair<const char*, const char*> cases[] = {
-        {"x = \"\\bogus\"", "error at"},   {"x = 0x", "invalid number"},      {"x = (1", "expecting )"},
-        {"x = (1]", "expecting )"},        {"f() { return 1", "expecting }"}, {"a { b", "expecting }"},
-        {")", "unexpected characters: )"}, {"+", "unexpected characters: +"}, {"x = [1 + 2", "expecting ]"},
+        {"x = \"\\bogus\"", "error at"},   {"x = 0x", "invalid number"},        {"x = (1", "expecting )"},
+        {"x = (1]", "expecting )"},        {"f() { return 1", "expecting }"},   {"a { b", "expecting }"},
+        {")", "unexpected characters: )"}, {"a }", "unexpected characters: }"}, {"+", "unexpected characters: +"},
+        {"x = [1 + 2", "expecting ]"},
     };
     for (const auto& [text, message] : cases) {
         KernelFixture fixture;

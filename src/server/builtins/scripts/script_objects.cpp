@@ -43,9 +43,10 @@ const QXSValue* HeldScriptValue(Value value) {
     return data ? &data->value : nullptr;
 }
 
-QXSKernelData* HeldKernel(Value value) {
+/// A handle of its own on the kernel, or an empty one.
+QXSValue HeldKernel(Value value) {
     const QXSValue* held = HeldScriptValue(value);
-    return held ? held->As<QXSKernelData>() : nullptr;
+    return held && held->As<QXSKernelData>() ? *held : QXSValue();
 }
 
 Value WrapScriptValue(QXSValue value) {
@@ -66,25 +67,25 @@ Value NewScriptKernel() {
 }
 
 Value ScriptKernelParse(Value kernelValue, Value text) {
-    QXSKernelData* kernel = HeldKernel(kernelValue);
-    if (!kernel) return kNullValue;
-    // The text is copied: reading it may run a safety check that waits for the front end.
+    const QXSValue kernel = HeldKernel(kernelValue);
+    if (kernel.IsEmpty()) return kNullValue;
+    // Both are held apart from the world: reading the text may ask the front end about a file.
     const std::string source(StringText(IdIfType(text, ValueTag::kString)));
-    QXSParserData parser(kernel);
+    QXSParserData parser(kernel.As<QXSKernelData>());
     parser.Begin(source);
     if (parser.ParseAll()) return kNullValue;
     return InternStringValue(parser.ErrorText().CStr());
 }
 
 Value ScriptKernelExportText(Value kernelValue) {
-    const QXSKernelData* kernel = HeldKernel(kernelValue);
-    return kernel ? InternStringValue(kernel->ExportText().CStr()) : kNullValue;
+    const QXSValue kernel = HeldKernel(kernelValue);
+    return kernel.IsEmpty() ? kNullValue : InternStringValue(kernel.As<QXSKernelData>()->ExportText().CStr());
 }
 
 Value PrepareScript(Value kernelValue, Value code) {
-    QXSKernelData* kernel = HeldKernel(kernelValue);
-    if (!kernel) return kNullValue;
-    const QXSValue proc = NewStatementProc(*kernel, StringText(IdIfType(code, ValueTag::kString)));
+    const QXSValue kernel = HeldKernel(kernelValue);
+    if (kernel.IsEmpty()) return kNullValue;
+    const QXSValue proc = NewStatementProc(*kernel.As<QXSKernelData>(), StringText(IdIfType(code, ValueTag::kString)));
     QXSValue error;
     if (!proc.As<QXSProcData>()->Prepare(&error)) return InternStringValue(error.CStr());
     return ScriptValueToValue(proc);
