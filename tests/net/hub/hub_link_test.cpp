@@ -246,6 +246,28 @@ TEST_F(HubLinkTest, MalformedMessagesDropTheLinkNotTheProcess) {
     EXPECT_THAT(after.got, ElementsAre("1 pong"));
 }
 
+TEST_F(HubLinkTest, AShutdownDropsOnlyUnsentRequestsOfItsKinds) {
+    RecordingHubLink link;
+    hub.Withhold(HubMsg::kPing);
+    Replies replies;
+    link.Ping(replies.Collect());
+    ASSERT_TRUE(test::PumpUntil([&] { return hub.CountRequests(HubMsg::kPing) == 1; }));
+    link.PagerAction(static_cast<uint8_t>(PagerActionKind::kPoll), "");
+    link.RequestLiveGames(0);
+    const size_t queued = link.QueueSize();
+    link.BeginShutdown();
+    EXPECT_EQ(link.QueueSize(), queued - 2) << "the news and the page poll go; the sent ping and the rest stay";
+    EXPECT_TRUE(link.IsBusy());
+    EXPECT_THAT(replies.got, IsEmpty());
+
+    // A request held back for other traffic keeps nobody waiting.
+    RecordingHubLink idle;
+    const std::string_view rest[] = {"", "", ""};
+    idle.RequestLoginCertificate("a", "web:b", "c", 1, rest, replies.Collect());
+    EXPECT_EQ(idle.HeldCount(), 1u);
+    EXPECT_FALSE(idle.IsBusy());
+}
+
 TEST_F(HubLinkTest, QueuedRequestsCarryTheirBodies) {
     RecordingHubLink link;
     const NetMsg listing(HubMsg::kWorldListing);
