@@ -7,8 +7,6 @@
 namespace orvak {
 namespace {
 
-using param_rows::FieldAt;
-
 constexpr ParamRow kElemParams[] = {
     Field<&IElem::runtime>("runtime", {ParamUse::kListRuntime, ParamUse::kNoGet, ParamUse::kNoSet}),
     Field<&IElem::id>("id", {ParamUse::kNoGet, ParamUse::kNoSet, ParamUse::kXmlOnly}),

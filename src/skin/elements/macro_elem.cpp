@@ -4,7 +4,6 @@ namespace orvak {
 namespace {
 
 using enum IParamType;
-using enum ParamUse;
 
 void AnswerMacroType(IElem&, IParam& param) {
     param = IString("MACRO");

@@ -4,7 +4,6 @@ namespace orvak {
 namespace {
 
 using enum IParamType;
-using enum ParamUse;
 
 constexpr IEnumTable kLineTable[] = {
     {"both", 3, "Both"}, {"horizontal", 1, "Horizontal"}, {"vertical", 2, "Vertical"}, {"none", 0, "None"}, {},
