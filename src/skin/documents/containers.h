@@ -69,12 +69,14 @@ public:
 class IWindow : public IElemList<IWindowElem> {
 public:
     using IElemList::IElemList;
-    /// A window assigned from this one, so that a single-quoted id stays so.
-    std::unique_ptr<IWindow> Clone() const {
-        auto copy = std::make_unique<IWindow>();
-        *copy = *this;
-        return copy;
-    }
+    IWindow() = default;
+    /// Made empty and then assigned, so that a single-quoted id stays so.
+    IWindow(const IWindow& other) : IElemList() { *this = other; }
+    IWindow& operator=(const IWindow& other) = default;
+    IWindow(IWindow&&) noexcept = default;
+    IWindow& operator=(IWindow&&) noexcept = default;
+
+    std::unique_ptr<IWindow> Clone() const { return std::make_unique<IWindow>(*this); }
 
     /// As for the other containers; an element whose "type" names no control is left out with its items.
     void ParseParams(std::span<IParam> items);

@@ -147,6 +147,24 @@ TEST(SkinTextForm, ChecksumIgnoresCarriageReturnsAndSurvivesClear) {
     EXPECT_EQ(lf.macros.size(), 1u);
 }
 
+TEST(SkinTextForm, ContainerCopiesAreDeep) {
+    IFace skin;
+    skin.Read("window 'w'\nelem \"m\"\ntype = MAIN\nicon = 'a.qxi'\nmacro \"k\"\nelem \"x\"\ncommand = \"go\"");
+    ASSERT_EQ(skin.windows.size(), 1u);
+    skin.windows[0]->id.quoting = Quoting::kFile;
+    const IFace copy(skin);
+    EXPECT_EQ(copy.windows[0]->id.quoting, Quoting::kFile);
+    EXPECT_EQ(copy.macros[0]->id.quoting, Quoting::kDouble);
+    EXPECT_NE(copy.windows[0]->elements[0].get(), skin.windows[0]->elements[0].get());
+    EXPECT_EQ(static_cast<const IMainElem&>(*copy.windows[0]->elements[0]).icon.quoting, Quoting::kFile);
+    skin.Clear();
+    EXPECT_EQ(copy.macros[0]->elements[0]->command, "go");
+    EXPECT_EQ(copy.Write(),
+              "macro \"k\"\n\telem \"x\"\n\t\tname = \"\"\n\t\tcommand = \"go\"\n\n\nwindow 'w'\n\telem \"m\"\n"
+              "\t\ttype = MAIN\n\t\tpos = 0,0\n\t\tsize = 640x480\n\t\tanchor1 = -1,-1\n\t\tanchor2 = -1,-1\n"
+              "\t\tsaved-params = \"pos;size;is-minimized;is-maximized\"\n\t\ticon = 'a.qxi'\n\n");
+}
+
 TEST(SkinTextForm, FilesRoundTrip) {
     const IFace skin = ReadSkin(test::kEveryControlSkin);
     FILE* file = std::tmpfile();
