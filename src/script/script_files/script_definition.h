@@ -21,7 +21,7 @@ struct ParseTypeEntry {
 /// What each argument of an alias, a macro or a verb accepts, in the order of the arguments.
 class ParseTypeTable {
 public:
-    /// Makes `count` empty entries in place of the old ones.
+    /// Makes `count` empty entries in place of the old ones; none, and a report, when there is no memory for them.
     void Resize(uint32_t count);
     void Free() { entries.clear(); }
 

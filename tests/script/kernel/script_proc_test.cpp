@@ -150,6 +150,21 @@ TEST(ScriptProc, RefusesCodeBeyondItsLimits) {
     EXPECT_THAT(fixture.CompileErrors(nested), testing::Not(testing::IsEmpty()));
 }
 
+TEST(ScriptProc, CompilesTruncatedAndGarbledSourcesWithoutHarm) {
+    KernelFixture fixture;
+    ASSERT_EQ(fixture.Parse("obj/thing/var/x = 5"), "");
+    const std::string full =
+        "var a = 1, b = -2.5e1; var/obj/thing/t = new /obj/thing\nif (a) { var c = \"[a] and [t.x]\\s\"; c }\n"
+        "else return (a + b) * -t.x / 2; var {d = @\"raw\"; e}; a = b = d\n";
+    ASSERT_EQ(fixture.CompileErrors(full), "");
+    for (size_t length = 0; length <= full.size(); ++length) {
+        fixture.Eval(full.substr(0, length));
+        std::string garbled = full;
+        garbled[length % full.size()] = "{[(\"'@\\\xFF}])=.-/"[length % 15];
+        fixture.Eval(garbled);
+    }
+}
+
 TEST(ScriptProc, RunsDamagedCodeWithoutHarm) {
     KernelFixture fixture;
     QXSValue proc(new QXSProcData(&fixture.kernel));
