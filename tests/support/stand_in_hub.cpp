@@ -10,6 +10,7 @@
 #include "net/links/server_socket.h"
 #include "utils/addresses/query_params.h"
 #include "utils/bytes/checksums.h"
+#include "utils/files/locations.h"
 #include "utils/numbers/random.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/key_forms.h"
@@ -48,6 +49,10 @@ public:
     void SendScrambled(NetMsg message) {
         message.Scramble(linkKey);
         SendMsg(message);
+    }
+
+    void FileRequested(NetMsgType, uint32_t crc, uint32_t pid, uint32_t) override {
+        if (hub) hub->ServeArchive(*this, crc, pid);
     }
 
     StandInHub* hub;
@@ -204,6 +209,22 @@ void StandInHub::DeliverPages(Link& link) {
     });
 }
 
+void StandInHub::ServeArchive(Link& link, uint32_t crc, uint32_t pid) {
+    RefPtr<NetFile> file = MakeRef<NetFile>(HubMsg::kInstallArchive, crc, pid);
+    file->packetKey = link.linkKey;
+    if (const auto found = archives.find(crc); found != archives.end()) {
+        file->SetPath(found->second.info);
+        file->secondName = found->second.version;
+        if (const std::optional<std::string>& bytes = found->second.bytes) {
+            UniqueFile data = OpenTempFile();
+            EXPECT_TRUE(data && std::fwrite(bytes->data(), 1, bytes->size(), data.get()) == bytes->size());
+            file->size = static_cast<uint32_t>(bytes->size());
+            file->AdoptFile(std::move(data));
+        }
+    }
+    link.QueueActiveUpload(std::move(file));
+}
+
 void StandInHub::HandleRequest(Link& link, NetMsg& message) {
     const HubMsg type = message.type.As<HubMsg>();
     // What a link says of itself outside the queue travels as it is.
@@ -215,6 +236,7 @@ void StandInHub::HandleRequest(Link& link, NetMsg& message) {
     requests.push_back({type, link.userId, message});
     if (std::ranges::find(withheld, type) != withheld.end()) return;
     if (type == HubMsg::kHello) return AcceptHello(link, message);
+    if (type == HubMsg::kInstallArchive) return link.HandleFileMsg(message);
     if (type == HubMsg::kComputerId) return;
     if (type == HubMsg::kLogin) return AnswerLogin(link, message);
     if (type == HubMsg::kRequestKey) {

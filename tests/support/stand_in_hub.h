@@ -39,6 +39,14 @@ struct StandInPage {
     std::string text;
 };
 
+/// A game archive that the hub hands out for install requests: the hub's information text (a "url" there sends the
+/// link elsewhere), the version text, and the bytes, which a redirect has none of.
+struct StandInArchive {
+    std::string info;
+    std::string version;
+    std::optional<std::string> bytes;
+};
+
 /// A hub on a free loopback port of this process, speaking the hub protocol to the hub links of the tests: it greets
 /// each connection with its hello, settles the link key, answers logins, key requests and the hello of a logged-in
 /// link from its accounts, keeps friends and pages, and answers the other requests from what the test has set. It runs
@@ -85,6 +93,11 @@ public:
     bool HasMedal(std::string_view hubPath, std::string_view key, std::string_view medal) const;
     /// The certificate that login-certificate requests return.
     void SetCertificate(std::string text) { certificate = std::move(text); }
+    /// What searches (233) and detail requests (234) of the hub's listing return.
+    void SetListing(std::string text) { SetReply(HubMsg::kHubSearch, hub_status::kOk, std::move(text)); }
+    void SetDetail(std::string text) { SetReply(HubMsg::kHubDetail, hub_status::kOk, std::move(text)); }
+    /// Served when a link asks for the file of that CRC; any other is answered as having no data.
+    void AddArchive(uint32_t crc, StandInArchive archive) { archives[crc] = std::move(archive); }
 
     // Pages.
 
@@ -113,6 +126,7 @@ private:
     void AcceptHello(Link& link, NetMsg& message);
     void AnswerLogin(Link& link, const NetMsg& message);
     void DeliverPages(Link& link);
+    void ServeArchive(Link& link, uint32_t crc, uint32_t pid);
     std::pair<int8_t, std::string> Answer(Link& link, HubMsg type, const NetMsg& message);
     HubAccount* AccountById(int32_t userId);
     HubAccount* AccountByName(std::string_view name);
@@ -125,6 +139,7 @@ private:
     std::map<std::pair<std::string, std::string>, std::string> scores;
     std::map<std::pair<std::string, std::string>, std::vector<std::string>> medals;
     std::string certificate;
+    std::map<uint32_t, StandInArchive> archives;
     std::string news;
     uint32_t newsTime = 0;
     uint32_t hubDataTime = 0;

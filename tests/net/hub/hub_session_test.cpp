@@ -7,6 +7,9 @@
 
 #include "net/hub/hub_link.h"
 #include "net/links/frame_format.h"
+#include "net/pager_proxy/proxy_messages.h"
+#include "net/pager_proxy/proxy_pager_cclient.h"
+#include "platform/file_system.h"
 #include "support/debug_recorder.h"
 #include "support/fresh_user.h"
 #include "support/recording_link.h"
@@ -258,6 +261,68 @@ TEST_F(HubSessionTest, AWorldIsReportedOnceItHasAnAddressAndOnlyWhenItChanges) {
     ASSERT_TRUE(test::PumpUntil([&] { return link.QueueSize() == 0; }));
     EXPECT_EQ(hub.CountRequests(HubMsg::kWorldStatus), 1u);
     EXPECT_EQ(hub.CountRequests(HubMsg::kComputerId), 1u) << "a world reported without a login says who runs it";
+}
+
+TEST_F(HubSessionTest, AnArchiveArrivesOrIsRedirected) {
+    hub.AddArchive(42, {"hubpath=Ada.Game", "v2", std::string(0x90000, 'z')});
+    hub.AddArchive(43, {"url=http://elsewhere/game.zip", "v3", std::nullopt});
+    SessionLink link;
+    Replies replies;
+    const RefPtr<NetFile> record = MakeRef<NetFile>(HubMsg::kInstallArchive, 42, 0);
+    link.RequestInstallArchive(record, replies.Collect(), nullptr);
+    link.RequestInstallArchive(MakeRef<NetFile>(HubMsg::kInstallArchive, 43, 0), replies.Collect(), nullptr);
+    link.RequestInstallArchive(MakeRef<NetFile>(HubMsg::kInstallArchive, 44, 0), replies.Collect(), nullptr);
+    ASSERT_TRUE(test::PumpUntil([&] { return replies.got.size() == 3; }));
+    EXPECT_THAT(replies.got, ElementsAre("1 v2", "3 url=http%3a%2f%2felsewhere%2fgame.zip;version_info=v3",
+                                         "0 Download aborted.\n"));
+    ASSERT_NE(record->file, nullptr);
+    std::rewind(record->file);
+    EXPECT_EQ(platform::ReadToEnd(record->file).value_or("").size(), 0x90000u);
+}
+
+class ProxiedLink : public SessionLink {
+public:
+    void UseProxyKey(std::string_view key, std::string_view password, uint8_t level) override {
+        proxyKeys.push_back(std::string(key) + "/" + std::string(password) + "/" + std::to_string(level));
+    }
+    std::vector<std::string> proxyKeys;
+};
+
+TEST(HubProxy, ASessionTakesThePagersKeyAndAsksThroughIt) {
+    test::FreshUser user;
+    test::LinkPort<> pager;
+    SetUserConfig(proxy_setting::kPort, std::to_string(pager.Port()), ConfigSetEnum::kPager);
+    ProxiedLink link;
+    link.ConnectToProxyPager(false);
+    test::RecordingLink& far = pager.NextLink();
+    const auto received = [&far](ProxyMsg type) {
+        return std::ranges::find(far.messages, static_cast<uint16_t>(type), &test::RecordingLink::Received::first);
+    };
+    ASSERT_TRUE(test::PumpUntil([&] { return received(ProxyMsg::kHandshake) != far.messages.end(); }));
+
+    far.SendMsg(EncodePagerLogin({"Ada", "form", 2}));
+    far.SendMsg(EncodePagerStatus({1, 1, 6001}));
+    ASSERT_TRUE(test::PumpUntil([&] { return link.GetPagerStatusValue() == 1; }));
+    EXPECT_THAT(link.proxyKeys, ElementsAre("Ada/form/2"));
+    EXPECT_EQ(link.IsPagerOpen(), 1u);
+
+    EXPECT_TRUE(link.HubInfoExchange(false, 7, "Ada.Game", "pw", 0, "ada", "score"));
+    link.SetHosting(true);
+    WorldStatus status;
+    status.statusValue7 = 0;
+    status.worldUrl = "orvak://127.0.0.1:5000";
+    status.worldId = 9;
+    link.SetWorldStatus(status, false);
+    ASSERT_TRUE(test::PumpUntil([&] { return received(ProxyMsg::kLocationReport) != far.messages.end(); }));
+    ASSERT_NE(received(ProxyMsg::kHubInfoExchange), far.messages.end());
+    const NetMsg exchange(ProxyMsg::kHubInfoExchange, AsBytes(received(ProxyMsg::kHubInfoExchange)->second));
+    EXPECT_EQ(DecodeHubExchangeRequest(exchange), (HubExchangeRequest{7, "Ada.Game", "pw", 0, "ada", "score"}));
+    LocationReport report;
+    DecodeLocationReport(NetMsg(ProxyMsg::kLocationReport, AsBytes(received(ProxyMsg::kLocationReport)->second)),
+                         report);
+    EXPECT_EQ(report.t1, "orvak://127.0.0.1:5000");
+    EXPECT_EQ(report.n3, 9u);
+    EXPECT_EQ(link.QueueSize(), 0u) << "nothing went to the hub";
 }
 
 }  // namespace
