@@ -20,6 +20,7 @@ test=(
     telnet
     pngcheck
     python3-pil
+    sqlite3
     unzip
     zip
 )
