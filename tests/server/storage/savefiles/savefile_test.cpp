@@ -326,6 +326,28 @@ TEST_F(SavefileTest, AnotherHolderLocksItOutUntilItLetsGo) {
     EXPECT_TRUE(server.RunUntilLogHas("at last 1"));
 }
 
+TEST_F(SavefileTest, AnotherProcessThatHoldsItLocksItOut) {
+    Call("Fill");
+    const test::TempFolder holderFolder;
+    const std::string holder = test::CompileWorld(holderFolder, StrCat(R"(
+/world/New()
+	var/savefile/F = new(")",
+                                                                       server.folder.Path("game/a.sav"), R"(")
+	if(F["first"]) new /savefile("started")
+	sleep(6000)
+)"));
+    const auto child =
+        platform::StartChild(std::vector<std::string>{test::BuiltProgramPath("tolvane"), holder, "-trusted", "-quiet"});
+    ASSERT_TRUE(child);
+    const bool hasStarted = test::RunLoopUntil([&] { return holderFolder.Has("game/started"); });
+    EXPECT_TRUE(hasStarted);
+    if (hasStarted) EXPECT_EQ(Call("Put"), "cannot open savefile buffer put for write");
+
+    kill(static_cast<pid_t>(*child), SIGKILL);
+    waitpid(static_cast<pid_t>(*child), nullptr, 0);
+    EXPECT_EQ(Call("Put"), "done");
+}
+
 TEST_F(SavefileTest, AFullDiskFailsTheWriteAndKeepsTheOldValue) {
     Call("Put", "a.sav", "old");
     rlimit before{};
