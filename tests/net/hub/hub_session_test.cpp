@@ -7,12 +7,14 @@
 
 #include "net/hub/hub_link.h"
 #include "net/links/frame_format.h"
+#include "net/links/socket_lib.h"
 #include "net/pager_proxy/proxy_messages.h"
 #include "net/pager_proxy/proxy_pager_cclient.h"
 #include "platform/file_system.h"
 #include "support/debug_recorder.h"
 #include "support/fresh_user.h"
 #include "support/recording_link.h"
+#include "support/sockets.h"
 #include "support/stand_in_hub.h"
 #include "utils/addresses/query_params.h"
 #include "utils/settings/settings.h"
@@ -163,6 +165,39 @@ TEST_F(HubSessionTest, AStaleLastAddressIsDroppedAndTheKnownOnesTried) {
     ASSERT_TRUE(test::PumpUntil([&] { return !replies.got.empty(); }));
     EXPECT_THAT(replies.got, ElementsAre("1 pong"));
     EXPECT_EQ(GetConfig(hub_setting::kLastAddress, "", ConfigSetEnum::kOrvak), ":" + std::to_string(hub.Port()));
+}
+
+TEST_F(HubSessionTest, WhenTheKnownAddressesRunOutThePortListIsFetched) {
+    uint16_t dead = 0;
+    {
+        test::LinkPort<> closed;
+        dead = closed.Port();
+    }
+    uint16_t webPort = 0;
+    const SocketId web = SocketLib::Instance().OpenServerSocket(webPort, kLocalHostAddress);
+    SetUserConfig(hub_link_setting::kWebHost, "127.0.0.1:" + std::to_string(webPort), ConfigSetEnum::kOrvak);
+    QueryParams known;
+    known.SetParam(":" + std::to_string(dead), std::string_view());
+    SetUserConfig(hub_setting::kKnownAddresses, known.GetUrlParamStr(), ConfigSetEnum::kOrvak);
+    WriteConfig();
+
+    SessionLink link;
+    Replies replies;
+    hub.SetReply(HubMsg::kPing, 1, "pong");
+    link.Ping(replies.Collect());
+    test::WirePeer webHost = test::WirePeer::AcceptFrom(web);
+    EXPECT_THAT(webHost.ReceiveUntil("\r\n\r\n"), testing::StartsWith("GET /HubPorts HTTP/1.1\r\n"));
+    ASSERT_TRUE(test::PumpUntil([&] { return !replies.got.empty(); }));
+    EXPECT_THAT(replies.got, ElementsAre("-1 ")) << "the request that found no hub fails";
+
+    const std::string list = "  :" + std::to_string(hub.Port()) + " ;\n";
+    webHost.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(list.size()) + "\r\n\r\n" + list);
+    ASSERT_TRUE(test::PumpUntil([&] { return link.IsConnected(); }));
+    EXPECT_EQ(GetConfig(hub_setting::kKnownAddresses, "", ConfigSetEnum::kOrvak), "%3a" + std::to_string(hub.Port()));
+    link.Ping(replies.Collect());
+    ASSERT_TRUE(test::PumpUntil([&] { return replies.got.size() == 2; }));
+    EXPECT_EQ(replies.got[1], "1 pong");
+    SocketLib::Instance().CloseSocket(web);
 }
 
 TEST_F(HubSessionTest, ThePagerListenerIsRegisteredAndOnlyTheHubMayChangeLists) {
