@@ -13,6 +13,7 @@
 #include "server/model/tables/strings.h"
 #include "server/players/client_messages.h"
 #include "server/players/client_sending.h"
+#include "server/players/disconnect_history.h"
 #include "server/players/login.h"
 #include "server/players/mob_binding.h"
 #include "server/procs/reply_waits.h"
@@ -29,7 +30,7 @@ struct ClientTable {
     std::vector<std::shared_ptr<ServerClient>> slots;
     uint32_t count = 0;
     uint64_t lastSessionSerial = 0;
-    std::vector<NetworkProfileInfo> disconnections;
+    DisconnectHistory disconnections;
 } table;
 
 uint32_t WallSeconds() {
@@ -90,21 +91,10 @@ NetworkProfileInfo DescribeConnection(const ServerClient& client) {
     return info;
 }
 
-/// The visits of one key from one address add up to one entry.
 void RecordDisconnection(const ServerClient& client) {
     NetworkProfileInfo visit = DescribeConnection(client);
     visit.disconnectTime = WallSeconds();
-    const auto earlier = std::ranges::find_if(table.disconnections, [&](const NetworkProfileInfo& other) {
-        return other.key == visit.key && other.address == visit.address;
-    });
-    if (earlier == table.disconnections.end()) return table.disconnections.push_back(std::move(visit));
-
-    using Info = NetworkProfileInfo;
-    for (const auto count :
-         {&Info::bytesReceived, &Info::bytesReceivedInflated, &Info::bytesReceivedCompressed, &Info::bytesSent}) {
-        (*earlier).*count += visit.*count;
-    }
-    earlier->disconnectTime = visit.disconnectTime;
+    table.disconnections.Record(visit);
 }
 
 void AnnounceDeparture(const ServerClient& client) {
@@ -243,7 +233,8 @@ bool ClientIsAdmin(const ServerClient& client) {
 }
 
 std::vector<NetworkProfileInfo> DescribeConnections() {
-    std::vector<NetworkProfileInfo> connections = table.disconnections;
+    std::vector<NetworkProfileInfo> connections;
+    table.disconnections.AppendTo(connections);
     ForEachClient([&](const ServerClient& client) {
         if (client.link) connections.push_back(DescribeConnection(client));
     });
@@ -251,7 +242,7 @@ std::vector<NetworkProfileInfo> DescribeConnections() {
 }
 
 void FreeDisconnectHistory() {
-    table.disconnections = {};
+    table.disconnections.Clear();
 }
 
 }  // namespace orvak::server

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "server/players/client_table.h"
 #include "support/stream_peer.h"
 #include "support/test_server.h"
 
@@ -73,6 +74,28 @@ TEST(Reports, DescribeConnections) {
     EXPECT_EQ(server.connections[0].address, "127.0.0.2");
     EXPECT_EQ(server.connections[0].bytesReceived, 2u);
     EXPECT_GT(server.connections[0].bytesSent, 2u);
+}
+
+TEST(Reports, TheVisitsOfAKeyFromOneAddressAddUp) {
+    ReportingServer server;
+    server.Start(kWorld, {"-ip 127.0.0.1"}, "0");
+    for (const char* address : {"127.0.0.2", "127.0.0.2", "127.0.0.3"}) {
+        test::TerminalPeer visitor(server.GetServerPort(), address);
+        ASSERT_TRUE(visitor.Await("in"));
+        visitor.Close();
+        ASSERT_TRUE(test::RunLoopUntil([] { return ClientCount() == 0; }));
+    }
+    test::TerminalPeer present(server.GetServerPort(), "127.0.0.2");
+    ASSERT_TRUE(present.Await("in"));
+
+    server.RequestNetworkProfile();
+    ASSERT_EQ(server.connections.size(), 3u);
+    const auto& [first, second, now] = std::tie(server.connections[0], server.connections[1], server.connections[2]);
+    EXPECT_EQ(std::tie(first.key, first.address, first.bytesReceived),
+              std::make_tuple("Telnet @127.000.000.002", "127.0.0.2", 4u));
+    EXPECT_EQ(std::tie(second.key, second.address), std::make_tuple("Telnet @127.000.000.003", "127.0.0.3"));
+    EXPECT_NE(first.disconnectTime, 0u);
+    EXPECT_EQ(now.disconnectTime, 0u);
 }
 
 }  // namespace
