@@ -1,10 +1,15 @@
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 
+#include <optional>
+
 #include "server/builtins/icons/icon_store.h"
 #include "server/host/steam/steam_data.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/strings.h"
+#include "server/model/tables/types.h"
+#include "server/players/commands/client_values.h"
+#include "server/players/hosted_world.h"
 #include "support/test_world.h"
 
 namespace orvak::server {
@@ -150,6 +155,40 @@ TEST_F(Steam, AClientTicketGrowsToTheLengthThatItNeeds) {
     client.Tick();
     EXPECT_TRUE(client.Ticket().empty());
     EXPECT_EQ(standIn.Count("cancel"), 1);
+}
+
+constexpr char kAchievementsWorld[] = R"(
+/mob/verb/achievements()
+	var/list/all = client.GetAPI("steam", "achievements")
+	usr << "[all.len] [all[1]] [all[all[1]]["name"]]"
+)";
+
+class SteamInAWorld : public test::HostedWorld {
+protected:
+    void SetUp() override {
+        standIn.Reset(true);
+        standIn.AddAchievement("FIRST", "First steps", "0", 5, /*isFetchedLater=*/true);
+        host.Start(kAchievementsWorld);
+        ann.emplace().LogIn("Ann");
+    }
+    void TearDown() override {
+        HostedWorld::TearDown();
+        standIn.Reset(false);
+    }
+
+    std::optional<test::StandInPlayer> ann;
+};
+
+TEST_F(SteamInAWorld, AReadWaitsUntilTheServerHasTheAnswer) {
+    const ProcId verb = TypePathToValue(FindStringId("/mob/verb/achievements")).datum;
+    ann->Say(to_server::Command{.verb = verb, .source = EncodeObjectCode(ann->Client().mob.Get())});
+    EXPECT_EQ(ann->TakeText(), "");
+    Tick();  // The statistics arrive, and the icon is asked for.
+    EXPECT_EQ(ann->TakeText(), "");
+    Tick();  // The icon arrives, and the answer is queued for the proc.
+    EXPECT_EQ(ann->TakeText(), "");
+    Tick();
+    EXPECT_EQ(ann->TakeText(), "1 FIRST First steps\n");
 }
 
 }  // namespace

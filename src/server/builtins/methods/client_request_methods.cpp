@@ -140,9 +140,8 @@ OwnedValue CallPlatform(MethodCall& call) {
         WaitForReply({.kind = WaitKind::kPlatformCall, .key = key, .flags = call.Flags()});
         return {};
     }
-    if (client->clientBuild < kFirstBuildWithPlatformCalls) return {};
-    // Only a login through that platform has an id there.
-    if (request.api != "steam" || request.name != "id")
+    // No login here goes through Steam, so even a player's Steam id is the player's program's to give.
+    if (client->clientBuild >= kFirstBuildWithPlatformCalls)
         AskClient(*client, WaitKind::kPlatformCall, request, call.Flags());
     return {};
 }

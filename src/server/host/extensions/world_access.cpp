@@ -46,15 +46,26 @@ bool Fail(std::string_view message) {
     return false;
 }
 
-/// Runs a world operation. A runtime error that it throws becomes the last error, and the result false.
-template <typename Operation>
-bool Guarded(Operation operation) {
+void ClearResult(COrvakValue* result) {
+    OrvakValue_Free(result);
+}
+
+void ClearResult(COrvakValueList* result) {
+    OrvakValueList_Free(result);
+}
+
+/// Runs a world operation. A runtime error that it throws becomes the last error, the results are emptied, and the
+/// answer is false.
+template <typename Operation, typename... Results>
+bool Guarded(Operation operation, Results*... results) {
     try {
         return operation();
     } catch (const QXException& exception) {
         const Value thrown = exception.value.Get();
+        (ClearResult(results), ...);
         return Fail(thrown.IsNull() ? "runtime error" : ShortValueText(thrown));
     } catch (const std::bad_alloc&) {
+        (ClearResult(results), ...);
         return Fail(kOutOfMemory);
     }
 }
@@ -179,10 +190,12 @@ uint32_t Orvak_GetStrId(const char* text) {
 bool Orvak_ReadVarByStrId(const COrvakValue* object, uint32_t name, COrvakValue* result) {
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadVarByStrId, object, name, result);
     if (name == kEmptyStringId || name == kNoStringId) return Fail(kBadVarName);
-    return Guarded([&] {
-        GiveResult(ReadBuiltinVar(ExtValueToWorld(object), name), result);
-        return true;
-    });
+    return Guarded(
+        [&] {
+            GiveResult(ReadBuiltinVar(ExtValueToWorld(object), name), result);
+            return true;
+        },
+        result);
 }
 
 bool Orvak_ReadVar(const COrvakValue* object, const char* name, COrvakValue* result) {
@@ -229,20 +242,22 @@ bool Orvak_CreateList(COrvakValue* result) {
 
 bool Orvak_ReadList(const COrvakValue* list, COrvakValueList* result) {
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadList, list, result);
-    return Guarded([&] {
-        const OwnedValue worldList = WorldList(list, /*followsPointers=*/false);
-        if (worldList->IsNull()) {
-            OrvakValueList_Free(result);
-            return Fail(kBadList);
-        }
-        const ValueArray items = ItemsOf(worldList.Get());
-        if (!OrvakValueList_SetCount(result, static_cast<uint32_t>(items.size()))) {
-            OrvakValueList_Free(result);
-            return false;
-        }
-        for (size_t index = 0; index < items.size(); ++index) WorldValueToExt(items[index], &result->items[index]);
-        return true;
-    });
+    return Guarded(
+        [&] {
+            const OwnedValue worldList = WorldList(list, /*followsPointers=*/false);
+            if (worldList->IsNull()) {
+                OrvakValueList_Free(result);
+                return Fail(kBadList);
+            }
+            const ValueArray items = ItemsOf(worldList.Get());
+            if (!OrvakValueList_SetCount(result, static_cast<uint32_t>(items.size()))) {
+                OrvakValueList_Free(result);
+                return false;
+            }
+            for (size_t index = 0; index < items.size(); ++index) WorldValueToExt(items[index], &result->items[index]);
+            return true;
+        },
+        result);
 }
 
 bool Orvak_WriteList(const COrvakValue* list, const COrvakValueList* items) {
@@ -264,13 +279,15 @@ bool Orvak_WriteList(const COrvakValue* list, const COrvakValueList* items) {
 
 bool Orvak_ReadListIndex(const COrvakValue* list, const COrvakValue* index, COrvakValue* result) {
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadListIndex, list, index, result);
-    return Guarded([&] {
-        const RootedValue worldList(WorldList(list, /*followsPointers=*/true));
-        if (worldList->IsNull()) return Fail(kBadList);
-        const RootedValue key(ExtValueToWorldRef(index));
-        GiveResult(ReadListIndex(worldList.Get(), key.Get()), result);
-        return true;
-    });
+    return Guarded(
+        [&] {
+            const RootedValue worldList(WorldList(list, /*followsPointers=*/true));
+            if (worldList->IsNull()) return Fail(kBadList);
+            const RootedValue key(ExtValueToWorldRef(index));
+            GiveResult(ReadListIndex(worldList.Get(), key.Get()), result);
+            return true;
+        },
+        result);
 }
 
 bool Orvak_WriteListIndex(const COrvakValue* list, const COrvakValue* index, const COrvakValue* value) {
@@ -295,10 +312,12 @@ bool Orvak_ReadPointer(const COrvakValue* pointer, COrvakValue* result) {
     if (OrvakValue_Type(pointer) != ORVAK_POINTER || !ExtValueToWorld(pointer).Is(ValueTag::kPointer)) {
         return Fail(kBadPointer);
     }
-    return Guarded([&] {
-        GiveResult(ReadPointer(ExtValueToWorld(pointer)), result);
-        return true;
-    });
+    return Guarded(
+        [&] {
+            GiveResult(ReadPointer(ExtValueToWorld(pointer)), result);
+            return true;
+        },
+        result);
 }
 
 bool Orvak_WritePointer(const COrvakValue* pointer, const COrvakValue* value) {
@@ -332,14 +351,17 @@ bool Orvak_CallProcByStrId(const COrvakValue* object, uint32_t name, const COrva
         }
         return true;
     }
-    return Guarded([&] {
-        OrvakValue_Free(result);
-        const RootedValue source(ExtValueToWorldRef(object));
-        WorldArguments worldArguments(arguments, count);
-        const Value returned = CallProcByName(kNullValue, kServerQuery, name, source.Get(), worldArguments.Values());
-        GiveResult(OwnedValue::Adopt(returned), result);
-        return true;
-    });
+    return Guarded(
+        [&] {
+            OrvakValue_Free(result);
+            const RootedValue source(ExtValueToWorldRef(object));
+            WorldArguments worldArguments(arguments, count);
+            const Value returned =
+                CallProcByName(kNullValue, kServerQuery, name, source.Get(), worldArguments.Values());
+            GiveResult(OwnedValue::Adopt(returned), result);
+            return true;
+        },
+        result);
 }
 
 bool Orvak_CallProc(const COrvakValue* object, const char* name, const COrvakValue* arguments, uint32_t count,
@@ -359,24 +381,28 @@ bool Orvak_CallProc(const COrvakValue* object, const char* name, const COrvakVal
 
 bool Orvak_New(const COrvakValue* type, const COrvakValue* arguments, uint32_t count, COrvakValue* result) {
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_New, type, arguments, count, result);
-    return Guarded([&] {
-        OrvakValue_Free(result);
-        const RootedValue worldType(ExtValueToWorldRef(type));
-        WorldArguments worldArguments(arguments, count);
-        GiveResult(NewObject(worldType.Get(), worldArguments.Values()), result);
-        return true;
-    });
+    return Guarded(
+        [&] {
+            OrvakValue_Free(result);
+            const RootedValue worldType(ExtValueToWorldRef(type));
+            WorldArguments worldArguments(arguments, count);
+            GiveResult(NewObject(worldType.Get(), worldArguments.Values()), result);
+            return true;
+        },
+        result);
 }
 
 bool Orvak_NewArglist(const COrvakValue* type, const COrvakValue* arguments, COrvakValue* result) {
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_NewArglist, type, arguments, result);
-    return Guarded([&] {
-        OrvakValue_Free(result);
-        const RootedValue worldType(ExtValueToWorldRef(type));
-        WorldArguments argumentList(arguments, 1);
-        GiveResult(NewObject(worldType.Get(), argumentList.Values(), ArgumentForm::kOneList), result);
-        return true;
-    });
+    return Guarded(
+        [&] {
+            OrvakValue_Free(result);
+            const RootedValue worldType(ExtValueToWorldRef(type));
+            WorldArguments argumentList(arguments, 1);
+            GiveResult(NewObject(worldType.Get(), argumentList.Values(), ArgumentForm::kOneList), result);
+            return true;
+        },
+        result);
 }
 
 bool Orvak_Length(const COrvakValue* value, COrvakValue* result) {
@@ -391,21 +417,25 @@ bool Orvak_Length(const COrvakValue* value, COrvakValue* result) {
         return true;
     }
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_Length, value, result);
-    return Guarded([&] {
-        OrvakValue_SetNum(result, static_cast<float>(ValueLength(ExtValueToWorld(value))));
-        return true;
-    });
+    return Guarded(
+        [&] {
+            OrvakValue_SetNum(result, static_cast<float>(ValueLength(ExtValueToWorld(value))));
+            return true;
+        },
+        result);
 }
 
 bool Orvak_LocateIn(const COrvakValue* type, const COrvakValue* container, COrvakValue* result) {
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_LocateIn, type, container, result);
-    return Guarded([&] {
-        const Value wanted = ExtValueToWorld(type);
-        const Value place = container ? ExtValueToWorld(container) : kNullValue;
-        if (container && place.IsNull() && !OrvakValue_IsNull(container)) return Fail(kBadList);
-        GiveResult(place.IsNull() ? LocateInWorld(wanted) : LocateIn(wanted, place), result);
-        return true;
-    });
+    return Guarded(
+        [&] {
+            const Value wanted = ExtValueToWorld(type);
+            const Value place = container ? ExtValueToWorld(container) : kNullValue;
+            if (container && place.IsNull() && !OrvakValue_IsNull(container)) return Fail(kBadList);
+            GiveResult(place.IsNull() ? LocateInWorld(wanted) : LocateIn(wanted, place), result);
+            return true;
+        },
+        result);
 }
 
 bool Orvak_LocateXYZ(const COrvakXYZ* place, COrvakValue* result) {
@@ -442,12 +472,14 @@ bool Orvak_Refcount(const COrvakValue* value, COrvakValue* result) {
         return true;
     }
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_Refcount, value, result);
-    return Guarded([&] {
-        const OwnedValue held = ExtValueToWorldRef(value);
-        const uint32_t count = GetRefCount(held.Get());
-        OrvakValue_SetNum(result, static_cast<float>(count > 0 ? count - 1 : 0));
-        return true;
-    });
+    return Guarded(
+        [&] {
+            const OwnedValue held = ExtValueToWorldRef(value);
+            const uint32_t count = GetRefCount(held.Get());
+            OrvakValue_SetNum(result, static_cast<float>(count > 0 ? count - 1 : 0));
+            return true;
+        },
+        result);
 }
 
 bool Orvak_TestRef(COrvakValue* value) {
