@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/shell.h"
+#include "utils/strings/format.h"
 
 namespace orvak::test {
 namespace {
@@ -26,6 +27,8 @@ constexpr const char* kServerPrograms[] = {"/usr/sbin/mariadbd", "/usr/bin/maria
 constexpr const char* kReadyLine = "ready for connections";
 constexpr auto kStartTime = 60s;
 constexpr auto kStopTime = 30s;
+constexpr int kAttempts = 3;
+constexpr const char* kPortTaken = "Address already in use";
 
 std::optional<std::string> FindServerProgram() {
     for (const char* program : kServerPrograms) {
@@ -75,11 +78,13 @@ std::optional<std::string> MariaDbServer::Install() {
                  " --auth-root-authentication-method=normal --skip-test-db --tmpdir=" + Quoted(folder.Path()) +
                  (asRoot ? " --user=root" : "") + " > " + Quoted(folder.Path("install.log")) + " 2>&1");
     if (installed.exitCode != 0) return "mariadb-install-db failed:\n" + folder.Read("install.log");
-    folder.Write("init.sql", std::string("CREATE DATABASE ") + kDatabase + ";\n" + "CREATE USER '" + kUser +
-                                 "'@'127.0.0.1' IDENTIFIED BY '" + kPassword + "';\n" + "CREATE USER '" + kUser +
-                                 "'@'localhost' IDENTIFIED BY '" + kPassword + "';\n" + "GRANT ALL ON " + kDatabase +
-                                 ".* TO '" + kUser + "'@'127.0.0.1';\n" + "GRANT ALL ON " + kDatabase + ".* TO '" +
-                                 kUser + "'@'localhost';\n");
+    // Run at each start, so it may find its work done.
+    std::string setup = StrFormat("CREATE DATABASE IF NOT EXISTS %s;\n", kDatabase);
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        setup += StrFormat("CREATE USER IF NOT EXISTS '%s'@'%s' IDENTIFIED BY '%s';\n", kUser, host, kPassword);
+        setup += StrFormat("GRANT ALL ON %s.* TO '%s'@'%s';\n", kDatabase, kUser, host);
+    }
+    folder.Write("init.sql", setup);
     return std::nullopt;
 }
 
@@ -87,11 +92,21 @@ std::optional<std::string> MariaDbServer::Start() {
     const std::optional<std::string> program = FindServerProgram();
     if (!program) return "mariadbd is not installed (Debian: mariadb-server-core)";
     if (std::optional<std::string> failure = Install()) return failure;
+    // Another program may take the port between our look and the server's.
+    std::optional<std::string> failure;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        failure = Launch(*program);
+        if (!failure || failure->find(kPortTaken) == std::string::npos) break;
+    }
+    return failure;
+}
+
+std::optional<std::string> MariaDbServer::Launch(const std::string& program) {
     port = FreeLoopbackPort();
     if (port == 0) return "no free port";
-
+    std::filesystem::remove(folder.Path("server.log"));
     std::vector<std::string> arguments = {
-        *program,
+        program,
         "--no-defaults",
         "--datadir=" + folder.Path("data"),
         "--socket=" + SocketPath(),
@@ -121,7 +136,7 @@ std::optional<std::string> MariaDbServer::Start() {
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
         process = -1;
-        return "cannot start " + *program;
+        return "cannot start " + program;
     }
 
     const auto deadline = std::chrono::steady_clock::now() + kStartTime;

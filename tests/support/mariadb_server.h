@@ -34,6 +34,7 @@ public:
 
 private:
     std::optional<std::string> Install();
+    std::optional<std::string> Launch(const std::string& program);
     std::string LogTail() const;
 
     TempFolder folder;
