@@ -7,6 +7,7 @@
 #include "server/builtins/methods/steam_reads.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/strings.h"
+#include "server/players/commands/steam_requests.h"
 #include "server/procs/reply_waits.h"
 
 namespace orvak {
@@ -357,6 +358,10 @@ ResourceId SteamImportIcon(int32_t image) {
     icon.height = pixels.Height();
     icon.insert(QXGraphic(1, 1, {}, 0, PixBitsShared(std::move(pixels))));
     return Icons().Store(record);
+}
+
+void ProcessServerSteamRequests() {
+    ServerSteam().ProcessRequests();
 }
 
 bool IsServerSteamRead(std::string_view api, std::string_view name) {

@@ -11,6 +11,7 @@
 #include "server/players/client_messages.h"
 #include "server/players/client_table.h"
 #include "server/players/commands/client_values.h"
+#include "server/players/commands/steam_requests.h"
 #include "server/players/commands/verb_commands.h"
 #include "utils/game_text/text_codes.h"
 #include "utils/resources/rsc_table.h"
@@ -192,6 +193,7 @@ void TakeRendering(ServerClient& client, const to_server::Rendered& answer) {
 
 void TakePlatformAnswer(ServerClient& client, const to_server::PlatformAnswer& answer) {
     using enum to_server::PlatformCallKind;
+    ProcessServerSteamRequests();
     if (answer.kind == kGet || answer.kind == kSet) {
         return SendToClient(client, to_server::PlatformAnswer{kUnhandled, answer.request});
     }
