@@ -13,8 +13,9 @@
  *
  *     COrvakValue name(int32_t count, COrvakValue* values);
  *
- * The values that it is given stay the server's, and so does the text that it returns in the plain form until the
- * next call; the value that it returns becomes the server's.
+ * The values and texts that it is given stay the server's, for the call only. The text that it returns in the plain
+ * form stays the library's, and the server copies it; the value that it returns in the value form becomes the
+ * server's, which frees it.
  *
  * Values and lists live in the library's memory and may be made and freed on any thread. The functions beginning
  * Orvak_ reach the world. On the world's own thread, where the world calls the library, they act at once. On any
