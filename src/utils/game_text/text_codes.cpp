@@ -23,10 +23,10 @@ struct MacroSpelling {
 };
 
 constexpr MacroSpelling kSpellings[] = {
-    {kIndefiniteArticle, "a"},
-    {kUpperIndefiniteArticle, "A"},
-    {kDefiniteArticle, "the"},
-    {kUpperDefiniteArticle, "The"},
+    {kIndefiniteArticle, "a", Space::kAfter},
+    {kUpperIndefiniteArticle, "A", Space::kAfter},
+    {kDefiniteArticle, "the", Space::kAfter},
+    {kUpperDefiniteArticle, "The", Space::kAfter},
     {kSubject, "he"},
     {kUpperSubject, "He"},
     {kDeterminer, "his"},
@@ -91,7 +91,8 @@ public:
             const std::string_view plain = ConsumePlainText(text);
             for (const char c : plain) WritePlain(c);
             const TextCode code = ConsumeCode(text);
-            const bool touchesWord = plain.empty() && (IsArticleCode(justBefore) || IsPronounCode(justBefore));
+            // An article is spelled with the space that ends it; a pronoun needs one before an expression.
+            const bool touchesWord = plain.empty() && IsPronounCode(justBefore);
             if (touchesWord && IsExpressionCode(code)) source += ' ';
             WriteCode(code);
             justBefore = code;

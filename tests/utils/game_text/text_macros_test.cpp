@@ -87,6 +87,7 @@ TEST(TextCodes, TurnBackIntoTheirSource) {
              R"(\The [x] hits \himself with \ref[y] and []\th\s\...)",
              R"(\proper \bold a \bold\red b \red\color(1,2,3)c \color)",
              R"(\font(F)a \font\link(u)b \link\beep 'q' \"\[\\\n\t)",
+             R"(\the thing, \a  gap, \A \bold cup \bold and \the )",
          }) {
         std::string emptied = source;
         for (const std::string& expression : expressions) ReplaceAll(emptied, "[" + expression + "]", "[]");
