@@ -1,5 +1,8 @@
 #include "skin/values/skin_string.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "skin/values/skin_bool.h"
 #include "skin/values/skin_color.h"
 #include "skin/values/skin_number.h"
@@ -7,6 +10,11 @@
 
 namespace orvak {
 namespace {
+
+/// Tab, line feed and carriage return are the only characters below a space that an XML 1.0 document may hold.
+bool IsXmlTextByte(char c) {
+    return static_cast<unsigned char>(c) >= ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 char QuoteOf(Quoting quoting) {
     return quoting == Quoting::kFile ? '\'' : '"';
@@ -89,8 +97,12 @@ std::string IString::Unescape(std::string_view text) {
 }
 
 void AddSkinXmlText(StringEditor& out, std::string_view text) {
+    // XML 1.0 cannot hold the other control characters, not even as references, so they are left out here; the text
+    // form keeps them.
+    std::string kept;
+    std::ranges::copy_if(text, std::back_inserter(kept), IsXmlTextByte);
     // Addresses are not passed through raw: an "&" in a query would leave the document malformed.
-    out.AddHtmlEncoded(text, HtmlOption::kEncodeQuotes);
+    out.AddHtmlEncoded(kept, HtmlOption::kEncodeQuotes);
 }
 
 }  // namespace orvak

@@ -66,7 +66,8 @@ struct IString : IBaseType {
     Quoting quoting = Quoting::kDouble;
 };
 
-/// Encodes a text for the skin's XML: markup characters and both quotes become references, "&" always.
+/// Encodes a text for the skin's XML: markup characters and both quotes become references, "&" always, and control
+/// characters other than tab, line feed and carriage return are left out.
 void AddSkinXmlText(StringEditor& out, std::string_view text);
 
 }  // namespace orvak

@@ -28,12 +28,16 @@ std::string ItemXml(const IElem& elem) {
     return out.DetachStr();
 }
 
-TEST(SkinXmlForm, XmllintAcceptsEveryControl) {
+void ExpectXmllintAccepts(const std::string& xml) {
     const test::TempFolder folder;
-    const std::string path = folder.Write("skin.xml", XmlOf(test::kEveryControlSkin));
+    const std::string path = folder.Write("skin.xml", xml);
     const test::ShellResult lint = test::RunShell("xmllint --noout '" + path + "' 2>&1");
     EXPECT_EQ(lint.exitCode, 0) << lint.output;
     EXPECT_EQ(lint.output, "");
+}
+
+TEST(SkinXmlForm, XmllintAcceptsEveryControl) {
+    ExpectXmllintAccepts(XmlOf(test::kEveryControlSkin));
 }
 
 TEST(SkinXmlForm, AnEmptySkinIsTheRootAlone) {
@@ -83,6 +87,26 @@ TEST(SkinXmlForm, AmpersandsInAddressesAreEncodedToo) {
     button.command = "open http://example.com/?a=1&b=<2> now & then";
     const std::string xml = ItemXml(button);
     EXPECT_NE(xml.find("open http://example.com/?a=1&amp;b=&lt;2&gt; now &amp; then"), std::string::npos) << xml;
+}
+
+TEST(SkinXmlForm, ControlCharactersThatXmlCannotHoldAreLeftOut) {
+    IFace skin;
+    skin.Read("window \"w\"\n\telem \"b\"\n\t\ttype = BUTTON\n\t\ttext = \"a\"\n");
+    IButtonElem* button = nullptr;
+    ASSERT_EQ(skin.windows.size(), 1u);
+    for (const auto& element : skin.windows[0]->elements) button = dynamic_cast<IButtonElem*>(element.get());
+    ASSERT_NE(button, nullptr);
+    button->text = "a\x01\x08\x0b\x0c\x1f\x7f\tb\nc\rd";
+
+    const std::string xml = XmlOf(skin);
+    EXPECT_NE(xml.find("<text><value-string>a\x7f\tb\nc\rd</value-string></text>"), std::string::npos) << xml;
+    ExpectXmllintAccepts(xml);
+
+    // The text form is read back with every character kept.
+    IFace again;
+    again.Read(skin.Write());
+    EXPECT_EQ(again.Write(), skin.Write());
+    EXPECT_NE(skin.Write().find("a\x01\x08\x0b\x0c\x1f"), std::string::npos);
 }
 
 }  // namespace
