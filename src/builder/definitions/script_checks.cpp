@@ -6,7 +6,6 @@
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"
 #include "utils/strings/ascii.h"
-#include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::builder {
@@ -16,10 +15,11 @@ bool IsWebAddress(std::string_view path) {
     return StartsWithNoCase(path, "http:") || StartsWithNoCase(path, "https:");
 }
 
-void CheckScriptText(FileIndex file, std::string_view sourceName, uint32_t line, std::string_view text) {
+/// A script written inside a file has its faults reported there, from the line on which it begins.
+void CheckScriptText(FileIndex file, std::string_view sourceName, uint32_t firstLine, std::string_view text) {
     CompileScriptParser parser;
     parser.printer.scriptFile = file;
-    parser.PlaceText(sourceName, line);
+    parser.SetSourceName(sourceName, firstLine > 0 ? static_cast<int32_t>(firstLine - 1) : 0);
     parser.Load(nullptr, text);
 }
 
@@ -31,24 +31,8 @@ std::string ScriptTextPrinter::ValidateResourceFile(std::string_view path) {
     return resource.message ? resource.message : "";
 }
 
-void CompileScriptParser::PlaceText(std::string_view fileName, uint32_t firstLine) {
-    placeName = fileName;
-    placeOffset = firstLine > 0 ? firstLine - 1 : 0;
-    SetSourceName(fileName, static_cast<int32_t>(placeOffset));
-}
-
-std::string CompileScriptParser::PlacedText(std::string_view text) const {
-    if (placeName.empty() || !text.starts_with(':')) return std::string(text);
-    std::string_view rest = text.substr(1);
-    const std::string_view digits = ConsumeWhile(rest, IsAsciiDigit);
-    if (digits.empty() || !rest.starts_with(':')) return std::string(text);
-    const uint32_t line = static_cast<uint32_t>(ParseInt32(digits).value) + placeOffset;
-    return StrCat(placeName, ":", std::to_string(line), rest);
-}
-
 void CompileScriptParser::OutputError(std::string_view text) {
-    const std::string placed = PlacedText(text);
-    BuilderPrintError("%s", placed.c_str());
+    BuilderPrintError("%.*s", static_cast<int>(text.size()), text.data());
     Lexer().CountError();
     BuilderSetErrorLevel(ErrorLevel::kErrors);
 }

@@ -28,22 +28,13 @@ private:
 /// Reports a script's faults as the compiler's, at the script's lines; its definitions are only checked and dropped.
 class CompileScriptParser : public ScriptParser {
 public:
-    /// For a script that is written inside a file: its faults are reported there, from the line on which it begins.
-    void PlaceText(std::string_view fileName, uint32_t firstLine);
-
     ScriptTextPrinter printer;
 
 private:
-    /// The lexer of a script in memory knows neither its file nor its first line.
-    std::string PlacedText(std::string_view text) const;
-
     void OutputError(std::string_view text) override;
     void OutputText(std::string_view text) override;
     void AddAlias(std::unique_ptr<Definition>) override {}
     void AddMacro(std::unique_ptr<Definition>) override {}
-
-    std::string placeName;
-    uint32_t placeOffset = 0;
 };
 
 /// The check of a `script` setting: a text, written in the file and at the line given, or a script file that has been

@@ -4,7 +4,9 @@
 
 #include "lexer/lexer.h"
 #include "script/script_files/script_lexer.h"
+#include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
+#include "utils/strings/number_text.h"
 #include "utils/strings/string_editor.h"
 #include "utils/strings/text_functions.h"
 
@@ -21,7 +23,7 @@ void ScriptLexer::PrintDebug(const char* text) {
 }
 
 void ScriptLexer::PrintError(const char* text) {
-    owner.OutputError(ViewOf(text));
+    owner.OutputError(owner.PlaceLexerMessage(ViewOf(text)));
 }
 
 void ScriptLexer::IncludeOtherFile(const char* path) {
@@ -104,8 +106,20 @@ std::string ScriptParser::ErrorFileName() const {
 }
 
 uint32_t ScriptParser::ErrorLine(int32_t delta) const {
-    const int64_t line = int64_t{lexer ? lexer->GetLine() : 0} + lineOffset + delta;
-    return static_cast<uint32_t>(line);
+    return ShiftedLine(int64_t{lexer ? lexer->GetLine() : 0} + delta);
+}
+
+uint32_t ScriptParser::ShiftedLine(int64_t line) const {
+    return static_cast<uint32_t>(line + lineOffset);
+}
+
+std::string ScriptParser::PlaceLexerMessage(std::string_view text) const {
+    // The lexer knows no file for a text in memory, so its lines begin ":line:"; those of files are left as they are.
+    std::string_view rest = text;
+    if (!ConsumePrefix(rest, ":")) return std::string(text);
+    const ParsedNumber<uint32_t> line = ParseU32(ConsumeWhile(rest, IsAsciiDigit));
+    if (!line || !rest.starts_with(':')) return std::string(text);
+    return StrCat(sourceName, ":", std::to_string(ShiftedLine(line.value)), rest);
 }
 
 bool ScriptParser::Error(std::string_view message) {

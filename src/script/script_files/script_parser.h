@@ -45,7 +45,8 @@ public:
     void LoadStyled(const char* file, std::string_view text = {});
     bool IsStyledLoad() const { return isStyledLoad; }
 
-    /// Error lines name this file, and add the offset to their lines, as for a script embedded in another file.
+    /// Error lines name this file, and add the offset to their lines, as for a script embedded in another file. The
+    /// lexer's lines about a text in memory take both too; those about a file keep its name and lines.
     void SetSourceName(std::string_view name, int32_t lineOffset);
 
     /// Set before a load. `kLocalFiles` at first.
@@ -87,6 +88,10 @@ private:
     std::optional<std::string> ReadStandardDefinition(Symbol name);
     std::string ErrorFileName() const;
     uint32_t ErrorLine(int32_t delta) const;
+    /// The line plus the line offset.
+    uint32_t ShiftedLine(int64_t line) const;
+    /// A lexer's line about a text in memory, given the source name and the line offset.
+    std::string PlaceLexerMessage(std::string_view text) const;
     void NextToken();
     bool SkipSemicolons();
     bool ParseStatements(uint32_t depth);

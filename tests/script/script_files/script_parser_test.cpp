@@ -168,6 +168,28 @@ TEST(ScriptParser, NamesTheSourceAndShiftsItsLines) {
     EXPECT_EQ(parser.errors, "game.qxs:12:error: bad html\n");
 }
 
+TEST(ScriptParser, TheLexersLinesAboutATextInMemoryAreNamedAndShiftedToo) {
+    TempFolder folder;
+    const std::string included = folder.Write("more.qxs", "\n#error in the file\n");
+    struct Case {
+        std::string text;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {"\n#error stop\n", "game.qxs:12:error: #error stop\n"},
+        {"/* open", "game.qxs:11:error: end of file reached inside of comment\ngame.qxs:11: beginning of comment\n"},
+        // A file's lines keep its own name and lines.
+        {"#include \"" + included + "\"\n", "more.qxs:2:error: #error in the file\n"},
+    };
+    for (const Case& test : cases) {
+        RecordingParser parser;
+        parser.SetSourceName("game.qxs", 10);
+        EXPECT_EQ(parser.LoadText(test.text), test.errors) << test.text;
+    }
+    RecordingParser unnamed;
+    EXPECT_EQ(unnamed.LoadText("\n#error stop\n"), ":2:error: #error stop\n");
+}
+
 TEST(ScriptParser, ReadsFilesAndTheScriptsTheyInclude) {
     TempFolder folder;
     folder.Write("more.qxs", "alias extra\n");
