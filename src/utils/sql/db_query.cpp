@@ -12,6 +12,8 @@ DbQuery::~DbQuery() {
 bool DbQuery::Execute(std::optional<std::string_view> sql, DbConnection* on, CursorMode wanted) {
     CloseResult();
     error = {};
+    fieldCount = 0;
+    rowsAffected = -1;
     if (sql) text = std::string(*sql);
     if (on) Attach(on, wanted);
     DBDriver* driver = connection && connection->IsConnected() ? connection->driver.get() : nullptr;
