@@ -10,10 +10,9 @@ namespace orvak {
 
 struct MysqlClient;
 
-/// Codes of the driver's own, beside those of the client library.
+/// The driver's own code, beside those of the client library.
 enum class MysqlDriverCode : int32_t {
     kCursorIncapable = 1,  ///< No library, or a result that cannot do what was asked.
-    kOutOfMemory = 2008,
 };
 
 /// The driver for MySQL and MariaDB servers, over whichever client library the system has. Without one it still
