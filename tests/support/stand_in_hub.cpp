@@ -14,6 +14,7 @@
 #include "utils/numbers/random.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/key_forms.h"
+#include "utils/strings/text_functions.h"
 
 namespace orvak::test {
 namespace {
@@ -406,11 +407,61 @@ std::pair<int8_t, std::string> StandInHub::Answer(Link& link, HubMsg type, const
             const bool has = std::ranges::find(held, medal) != held.end();
             if (action == 1 && !has) held.push_back(medal);
             if (action == 2) std::erase(held, medal);
-            return {hub_status::kOk, action == 0 ? (has ? "1" : "0") : ""};
+            // A query is answered by a text that is empty when the player lacks the medal.
+            return {hub_status::kOk, action == 0 ? (has ? "1" : "") : "1"};
         }
-        case HubMsg::kLoginCertificate:
-            if (certificate.empty()) return {hub_status::kRefused, "No certificate."};
-            return {hub_status::kOk, certificate};
+        case HubMsg::kUserCheck: {
+            reader.GetLong();
+            const std::string number = std::to_string(reader.GetLong());
+            const auto found = certificates.find(number);
+            if (found == certificates.end()) return {hub_status::kRefused, "Certification denied."};
+            return {hub_status::kOk, found->second};
+        }
+        case HubMsg::kCertificateCheck: {
+            const auto found = certificates.find(std::string(reader.GetString()));
+            if (found == certificates.end()) return {hub_status::kRefused, ""};
+            return {hub_status::kOk, found->second};
+        }
+        case HubMsg::kWorldListing: {
+            Listed world;
+            world.runId = reader.GetLong();
+            world.visibility = reader.GetByte();
+            world.listed = reader.GetByte() != 0;
+            if (world.visibility != 0 && world.listed) {
+                world.port = reader.GetLong();
+                world.name = reader.GetString();
+                reader.GetString();
+                world.status = reader.GetString();
+                reader.GetLong();
+                reader.GetLong();
+                world.hub = reader.GetString();
+                reader.GetString();
+                for (int skipped = 0; skipped < 3; ++skipped) reader.GetLong();
+                reader.GetString();
+                reader.GetLong();
+                world.players = reader.GetLong();
+                world.generation = reader.GetByte();
+                world.hostKey = reader.GetString();
+                reader.GetString();
+                reader.GetString();
+                reader.GetLong();
+                world.guests = reader.GetLong();
+            }
+            if (!reader.Ok()) return {hub_status::kRefused, "Malformed listing."};
+            listedWorld = world;
+            return {hub_status::kOk, StrCat(std::to_string(world.generation), " ", kSeenAddress)};
+        }
+        case HubMsg::kWorldListingFull: return {hub_status::kOk, std::to_string(statusInterval)};
+        case HubMsg::kLoginCertificate: {
+            if (reader.GetByte() != 0 || certificates.empty()) {
+                if (certificate.empty()) return {hub_status::kRefused, "No certificate."};
+                return {hub_status::kOk, certificate};
+            }
+            reader.GetString();
+            const auto found = certificates.find(std::string(reader.GetString()));
+            if (found == certificates.end()) return {hub_status::kRefused, "Certification denied."};
+            return {hub_status::kOk, found->second};
+        }
         default: return {hub_status::kRefused, kNotServed};
     }
 }

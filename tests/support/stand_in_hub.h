@@ -93,6 +93,30 @@ public:
     bool HasMedal(std::string_view hubPath, std::string_view key, std::string_view medal) const;
     /// The certificate that login-certificate requests return.
     void SetCertificate(std::string text) { certificate = std::move(text); }
+    /// A certificate that the hub vouches for, and the answer it gives for it: a key name, perhaps followed by ";" and
+    /// parameters. A program's certificate (72) is its number in decimal; a web page's (74) answers with parameters.
+    /// Any other certificate is refused with "Certification denied.".
+    void AddCertificate(std::string certificate, std::string answer) {
+        certificates[std::move(certificate)] = std::move(answer);
+    }
+    /// What a listed world last reported of itself (170), and the interval that short statuses (174) are answered
+    /// with. Listing answers name the address under which the hub sees the world.
+    struct Listed {
+        uint32_t runId = 0;
+        uint8_t visibility = 0;
+        bool listed = false;
+        uint32_t port = 0;
+        std::string name;
+        std::string status;
+        std::string hub;
+        uint32_t players = 0;
+        uint8_t generation = 0;
+        std::string hostKey;
+        uint32_t guests = 0;
+    };
+    const std::optional<Listed>& ListedWorld() const { return listedWorld; }
+    void SetStatusInterval(uint8_t seconds) { statusInterval = seconds; }
+    static constexpr std::string_view kSeenAddress = "192.0.2.7";
     /// What searches (233) and detail requests (234) of the hub's listing return.
     void SetListing(std::string text) { SetReply(HubMsg::kHubSearch, hub_status::kOk, std::move(text)); }
     void SetDetail(std::string text) { SetReply(HubMsg::kHubDetail, hub_status::kOk, std::move(text)); }
@@ -139,6 +163,9 @@ private:
     std::map<std::pair<std::string, std::string>, std::string> scores;
     std::map<std::pair<std::string, std::string>, std::vector<std::string>> medals;
     std::string certificate;
+    std::map<std::string, std::string> certificates;
+    std::optional<Listed> listedWorld;
+    uint8_t statusInterval = 30;
     std::map<uint32_t, StandInArchive> archives;
     std::string news;
     uint32_t newsTime = 0;

@@ -11,6 +11,7 @@
 #include "server/links/world_port.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/hub_calls.h"
 #include "server/model/hosting/run_requests.h"
 #include "server/model/hosting/server_log.h"
 #include "server/model/tables/strings.h"
@@ -163,6 +164,7 @@ void StartServer(const ServerLaunch& launch) {
     if (hosting.shutDown) CloseServerPort();
     HostReportPort();
     HostServerStatus(ServerStatus::kRunning);
+    if (!hosting.shutDown && !hosting.cgi) ServerWorldConnectionTest(false);
 }
 
 void UnloadWorld() {

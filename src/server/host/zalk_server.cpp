@@ -4,6 +4,8 @@
 
 #include "server/host/access_lists.h"
 #include "server/host/command_line.h"
+#include "server/host/hub/hub_listing.h"
+#include "server/host/hub/server_hub_link.h"
 #include "server/host/run_control.h"
 #include "server/host/world_tick.h"
 #include "server/model/hosting/host_calls.h"
@@ -54,6 +56,7 @@ ZalkServer::~ZalkServer() {
     AbandonWorld();
     ForgetAccessLists();
     (void)SetServerLogFile("");
+    EndServerHubLink();
     hosting = {};
 }
 
@@ -161,6 +164,7 @@ void ZalkServer::OpenServerPort(std::string_view port, WorldVisibilityEnum visib
     if (visibility != oldVisibility) SetVisibility(world.header.flags, visibility);
     ClientSetHostingVisibility(visibility);
     hosting.listedVisibility = visibility;
+    Listing().SetListingAllowed(true);
     AssignStringId(world.settings.channel, InternString(channel));
 
     const uint32_t oldPort = hosting.port;

@@ -8,6 +8,7 @@
 #include "server/model/effects/animation_step.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/hub_calls.h"
 #include "server/model/hosting/run_requests.h"
 #include "server/model/objects/variables.h"
 #include "server/model/tables/strings.h"
@@ -151,6 +152,7 @@ void DropServerClient(ClientId index) {
     if (!GetServerClient(index) || GetServerClient(index)->closing) return;
     const std::shared_ptr<ServerClient> client = table.slots[index];
     client->closing = true;
+    const std::string leavingKey = client->IsLoggedIn() ? client->keyText : "";
     AnnounceDeparture(*client);
     DeliverTopicFile(index, kNoId);
     std::exchange(client->link, nullptr)->Detach();
@@ -159,6 +161,7 @@ void DropServerClient(ClientId index) {
     table.slots[index].reset();
     --table.count;
     HostUserCount(CountPlayers());
+    ReportUserDisconnect(leavingKey);
     if (table.count == 0) TidyAfterLastClient();
 }
 

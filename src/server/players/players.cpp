@@ -1,6 +1,7 @@
 #include "server/players/players.h"
 
 #include "net/protocol/to_client.h"
+#include "server/model/hosting/hub_calls.h"
 #include "server/model/tables/value_walk.h"
 #include "server/players/access_check.h"
 #include "server/players/client_sending.h"
@@ -44,6 +45,7 @@ class PlayerViewers final : public Viewers {
     void RefreshViews() override { ForEachPlayer(ForgetClientView); }
     void AnnounceMapSize() override { ForEachPlayer(SendMapGeometry); }
     void TickLengthChanged() override { ForEachPlayer(SendTickLag); }
+    void WorldStatusChanged(bool) override { ScheduleHubListing(); }
     void RefreshCommandPanels() override { ForEachPlayer(SendClientSettings); }
 
     void ScreenObjectChanged(Value object) override {

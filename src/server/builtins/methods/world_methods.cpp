@@ -3,6 +3,7 @@
 #include "server/builtins/methods/method_table.h"
 #include "server/builtins/methods/profiler.h"
 #include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/hub_calls.h"
 #include "server/model/hosting/run_requests.h"
 #include "server/model/hosting/safety.h"
 #include "server/model/hosting/server_log.h"
@@ -52,7 +53,9 @@ std::string PortText(Value port) {
 OwnedValue OpenPort(MethodCall& call) {
     const std::string port = PortText(call[0]);
     if (!CheckPortOpen(port)) return {};
+    const uint32_t oldPort = hosting.port;
     OpenWorldPort(port);
+    if (hosting.port != 0 && hosting.port != oldPort) ServerWorldConnectionTest(false);
     return NumberResult(hosting.port);
 }
 

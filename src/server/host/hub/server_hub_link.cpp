@@ -1,0 +1,185 @@
+#include "server/host/hub/server_hub_link.h"
+
+#include <memory>
+
+#include "net/hub/hub_proxy_pager.h"
+#include "net/keys/key_data.h"
+#include "server/host/hub/hub_listing.h"
+#include "server/model/hosting/host_calls.h"
+#include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/hub_calls.h"
+#include "server/procs/reply_waits.h"
+#include "utils/bytes/checksums.h"
+#include "utils/settings/computer_id.h"
+#include "utils/strings/ascii.h"
+#include "utils/strings/format.h"
+
+namespace orvak::server {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr TimeValue kSoonRetry{5, 0};
+constexpr TimeValue kLaterRetry{300, 0};
+constexpr size_t kLongestComputerId = 100;
+constexpr size_t kHexIdBytes = 16;
+constexpr std::string_view kGuestKey = "Guest";
+
+std::unique_ptr<ServerHubLink> link;
+
+/// The identifier as 16 bytes of hexadecimal, written back in lower case without the zero bytes at its end.
+std::string NormalHexId(std::string_view text) {
+    text = text.substr(0, std::min(text.size(), kLongestComputerId));
+    uint8_t bytes[kHexIdBytes] = {};
+    for (size_t digit = 0; digit < text.size() && digit < 2 * kHexIdBytes && IsHexDigit(text[digit]); ++digit) {
+        const auto value = static_cast<uint8_t>(HexDigitValue(text[digit]));
+        bytes[digit / 2] |= digit % 2 == 0 ? static_cast<uint8_t>(value << 4) : value;
+    }
+    size_t length = kHexIdBytes;
+    while (length > 0 && bytes[length - 1] == 0) --length;
+    std::string hex;
+    for (size_t index = 0; index < length; ++index) hex += StrFormat("%02x", bytes[index]);
+    return hex;
+}
+
+void TakeGuestName() {
+    server::hosting.hostKeyName = MachineGuestName(GetComputerId());
+}
+
+bool IsPortOpen() {
+    return server::hosting.port != 0;
+}
+
+}  // namespace
+
+ServerHubLink::ServerHubLink() = default;
+ServerHubLink::~ServerHubLink() = default;
+
+void ServerHubLink::ConnectionTestResult(bool reachable, uint32_t port, uint32_t retry) {
+    OnReachabilityResult(reachable, static_cast<int32_t>(port), static_cast<Retry>(retry));
+}
+
+void ServerHubLink::OnReachabilityResult(bool reachable, int32_t port, Retry retry) {
+    const bool wasReachable = server::hosting.reachable;
+    server::hosting.reachable = reachable;
+    if ((reachable && !wasReachable) || !server::hosting.reachabilityKnown) {
+        server::hosting.reachabilityKnown = true;
+        HostReachabilityResult(reachable, port);
+        PublishHubListing();
+    }
+    if (reachable) return;
+    switch (retry) {
+        case Retry::kNone: server::hosting.reachabilityKnown = false; return;
+        case Retry::kSoon: retryTimer.Start(kSoonRetry, TimerMode::kOneShot, [this] { OnReachabilityRetry(); }); return;
+        default: retryTimer.Start(kLaterRetry, TimerMode::kOneShot, [this] { OnReachabilityRetry(); }); return;
+    }
+}
+
+void ServerHubLink::OnReachabilityRetry() {
+    retryTimer.Abort();
+    if (server::hosting.reachable && server::hosting.reachabilityKnown) return;
+    server::hosting.reachabilityKnown = true;
+    server::hosting.reachable = false;
+    if (IsPortOpen()) TestWorldConnection(server::hosting.port);
+}
+
+void ServerHubLink::HubInfoExchangeReply(int32_t, uint32_t requestId, std::string_view text, int8_t status, uint8_t) {
+    CompleteHubReplyWait(status < 0 ? std::nullopt : std::optional(text), requestId, status);
+}
+
+void ServerHubLink::MedalActionReply(int32_t, uint32_t requestId, std::string_view text, int8_t status) {
+    CompleteHubDataReplyWait(status, status <= 0 ? std::nullopt : std::optional(text), requestId);
+}
+
+uint8_t ServerHubLink::UseGuestIdentity() {
+    OnGuestFallback();
+    return 1;
+}
+
+void ServerHubLink::UseProxyKey(std::string_view keyName, std::string_view, uint8_t) {
+    OnHubLogin(keyName);
+}
+
+void ServerHubLink::OnHubLogin(std::string_view keyName) {
+    if (EqualsNoCase(keyName, kGuestKey)) {
+        TakeGuestName();
+    } else {
+        server::hosting.hostKeyName = keyName;
+    }
+    HostHubLoginStatus(true, true);
+}
+
+void ServerHubLink::OnGuestFallback() {
+    TakeGuestName();
+    HostHubLoginStatus(false, Proxy() && Proxy()->IsPagerConnected());
+}
+
+ServerHubLink& ServerHub() {
+    if (!link) link = std::make_unique<ServerHubLink>();
+    return *link;
+}
+
+ServerHubLink* FindServerHub() {
+    return link.get();
+}
+
+void EndServerHubLink() {
+    Listing().Reset();
+    link.reset();
+}
+
+std::string MachineGuestName(std::string_view computerId) {
+    return StrFormat("Guest-%u", Crc32Update(kCrc32Start, NormalHexId(computerId)));
+}
+
+bool CheckFriend(std::string_view keyName, uint16_t hostingFlags, std::string_view text) {
+    return link && link->CheckFriend(keyName, hostingFlags, text);
+}
+
+void ConnectServerToProxyPager() {
+    ServerHub().ConnectToProxyPager(false);
+}
+
+void ServerShutdownAndLogout() {
+    if (link) link->BeginShutdown();
+}
+
+void ServerUIAction(uint32_t action, uint32_t value, std::string_view text) {
+    if (link && link->Proxy()) link->SendUIAction(action, value, text);
+}
+
+void ServerGetHubInfo(std::string_view hubPath, std::optional<std::string_view> extra, HubReplyCallback answer) {
+    ServerHub().GetHubInfo(hubPath, extra, false, std::move(answer));
+}
+
+void ReportUserDisconnect(std::string_view keyName) {
+    if (keyName.empty()) return;
+    ServerHub().ReportUserLeft(keyName);
+    ScheduleHubListing();
+}
+
+void ServerWorldConnectionTest(bool known) {
+    server::hosting.reachabilityKnown = known;
+    server::hosting.reachable = false;
+    if (IsPortOpen()) ServerHub().TestWorldConnection(server::hosting.port);
+}
+
+// Each way is tried in turn: the local pager, a client that hosts the world, and the hub link itself.
+
+bool ServerHubInfoExchange(const HubExchange& request) {
+    const auto send = [&](bool direct) {
+        return ServerHub().HubInfoExchange(direct, static_cast<uint32_t>(request.requestId), request.hubPath,
+                                           request.password, request.action, request.key, request.data);
+    };
+    return send(false) || HostHubInfoExchange(request) || send(true);
+}
+
+bool ServerMedalAction(const HubExchange& request) {
+    const auto send = [&](bool direct) {
+        return ServerHub().MedalAction(direct, static_cast<uint32_t>(request.requestId), request.hubPath,
+                                       request.password, request.action, request.key, request.data);
+    };
+    return send(false) || HostMedalAction(request) || send(true);
+}
+
+}  // namespace orvak::server

@@ -1,0 +1,237 @@
+#include <gmock/gmock.h>
+
+#include "server/builtins/methods/hub_methods.h"
+#include "server/host/hub/hub_listing.h"
+#include "server/host/hub/server_hub_link.h"
+#include "server/model/hosting/hosting_state.h"
+#include "server/players/hosted_world.h"
+#include "support/sockets.h"
+#include "support/stand_in_hub.h"
+#include "utils/bytes/checksums.h"
+#include "world_format/hub_password.h"
+
+namespace orvak::test {
+namespace {
+
+using testing::HasSubstr;
+
+/// Asks the hub for all that a game keeps, and logs each answer.
+constexpr char kScoresWorld[] = R"(
+/world
+	hub = "Tester.Game"
+	hub_password = "secret"
+	New()
+		spawn()
+			world.log << "set=[world.SetScores("Ada", "level=3")]"
+			world.log << "get=[world.GetScores("Ada", "")]"
+			world.log << "other=[world.GetScores("Ada", "", "Other.Game")]"
+			world.log << "rank=[world.GetScores(5, "")]"
+			world.log << "none=[world.GetScores(0, "")]"
+			world.log << "medal=[world.GetMedal("First", "Ada")]"
+			world.log << "award=[world.SetMedal("First", "Ada")]"
+			world.log << "medal=[world.GetMedal("First", "Ada")]"
+			world.log << "clear=[world.ClearMedal("First", "Ada")]"
+			world.log << "medal=[world.GetMedal("First", "Ada")]"
+			world.log << "guest=[world.SetMedal("First", "Guest-12")]"
+			world.log << "done"
+)";
+
+class HubGlue : public HostedWorld {
+protected:
+    void TearDown() override {
+        HostedWorld::TearDown();
+        server::EndServerHubLink();
+    }
+
+    StandInHub hub;
+};
+
+TEST_F(HubGlue, AWorldReadsAndWritesScoresAndMedalsAtTheHub) {
+    hub.PointSettingsHere();
+    host.Start(kScoresWorld);
+    ASSERT_TRUE(host.RunUntilLogHas("done")) << host.log;
+    EXPECT_THAT(host.log, HasSubstr("set=\nget=level=3\nother=\nrank=ada=level%3d3\nnone=\n"));
+    EXPECT_THAT(host.log, HasSubstr("medal=0\naward=1\nmedal=1\nclear=1\nmedal=0\nguest=0\n"));
+    EXPECT_FALSE(hub.HasMedal("Tester.Game", "ada", "First"));
+    EXPECT_EQ(hub.Score("Tester.Game", "ada"), "level=3");
+    EXPECT_EQ(hub.CountRequests(HubMsg::kHubInfoExchange), 4u);
+    EXPECT_EQ(hub.CountRequests(HubMsg::kMedalAction), 5u);
+}
+
+TEST_F(HubGlue, WithTheHubOffEveryRequestGivesNull) {
+    host.Start(kScoresWorld);
+    ASSERT_TRUE(host.RunUntilLogHas("done")) << host.log;
+    EXPECT_THAT(host.log, HasSubstr("set=\nget=\nother=\nrank=\nnone=\nmedal=\naward=\nmedal=\nclear=\nmedal=\n"));
+    EXPECT_EQ(hub.Requests().size(), 0u);
+}
+
+TEST_F(HubGlue, APasswordArgumentGoesToTheHubInItsHashedForm) {
+    hub.PointSettingsHere();
+    host.Start(R"(
+/world
+	hub = "Tester.Game"
+	hub_password = "secret"
+	New()
+		spawn()
+			world.GetScores("Ada", "", "Tester.Game", world.hub_password)
+			world.GetScores("Ada", "", "Tester.Game", "other")
+			world.GetScores("Ada", "", "Tester.Game", "")
+			world.log << "done"
+)");
+    ASSERT_TRUE(host.RunUntilLogHas("done")) << host.log;
+    std::vector<std::string> passwords;
+    for (const SeenRequest& request : hub.Requests()) {
+        if (request.type != HubMsg::kHubInfoExchange) continue;
+        NetMsgReader reader(request.message);
+        reader.GetString();
+        passwords.emplace_back(reader.GetString());
+    }
+    EXPECT_THAT(passwords, testing::ElementsAre(HashHubPassword("secret"), HashHubPassword("other"), ""));
+}
+
+// The medals that a player's program reports.
+
+struct MedalCase {
+    std::string_view medals;
+    std::string_view hubPath;
+    std::string_view medal;
+    server::MedalState state;
+};
+
+TEST_F(HubGlue, AReportedMedalListSettlesQuestionsAboutItsGames) {
+    using enum server::MedalState;
+    host.Start("");
+    StandInPlayer player;
+    server::ServerClient& client = player.Client();
+    const MedalCase cases[] = {
+        {"", "Tester.Game", "First", kUnknown},
+        {"tester.game=First,Second", "", "First", kLacks},
+        {"tester.game=First,Second", "Tester.Game", "second", kHas},
+        {"tester.game=First,Second", "Tester.Game", "Third", kLacks},
+        {"Te_ster.Ga.me=First", "tester.game", "First", kHas},
+        {"tester.game=First", "testergame", "First", kLacks},
+        {"other.game=First;tester.game=", "tester.game", "First", kLacks},
+        {"a.b=x&tester.game=Comma\\,Medal", "tester.game", "Comma,Medal", kHas},
+        {"tester.game=First", "tester.game", "", kUnknown},
+    };
+    for (const MedalCase& test : cases) {
+        client.medalsText = test.medals;
+        EXPECT_EQ(server::ClientMedalState(client, test.hubPath, test.medal, nullptr), test.state)
+            << test.medals << " " << test.hubPath << " " << test.medal;
+    }
+    std::string list;
+    client.medalsText = "tester.game=First,Semi\\;colon,Two words";
+    EXPECT_EQ(server::ClientMedalState(client, "tester.game", "", &list), kHas);
+    EXPECT_EQ(list, "First;Semi%3bcolon;Two+words");
+    client.kindBits.Set(server::ConnectionKind::kTelnet);
+    EXPECT_EQ(server::ClientMedalState(client, "tester.game", "First", nullptr), kLacks);
+}
+
+// The listing.
+
+TEST_F(HubGlue, AVisibleWorldIsListedAndItsGenerationsAreAcknowledged) {
+    hub.PointSettingsHere();
+    host.Start(R"(
+/world
+	name = "Listed World"
+	status = "open"
+	hub = "Tester.Game"
+)");
+    host.OpenServerPort("0", WorldVisibilityEnum::kPublic);
+    server::hosting.reachable = true;
+    server::HubListing& listing = server::Listing();
+    listing.Update(false);
+    listing.Update(false);
+    EXPECT_TRUE(listing.IsDebouncing());
+    EXPECT_EQ(listing.Generation(), 1);
+    listing.DebounceTimerTick();
+    ASSERT_TRUE(PumpUntil([&] { return hub.ListedWorld().has_value(); }));
+    const StandInHub::Listed& listed = *hub.ListedWorld();
+    EXPECT_EQ(listed.name, "Listed World");
+    EXPECT_EQ(listed.status, "open");
+    EXPECT_EQ(listed.port, server::hosting.port);
+    EXPECT_EQ(listed.runId, server::hosting.nonce);
+    EXPECT_EQ(listed.generation, 1);
+    ASSERT_TRUE(PumpUntil([&] { return listing.IsAcknowledged(); }));
+    // The hub has what was sent last, so the next change starts again at 1.
+    EXPECT_EQ(listing.Generation(), 0);
+    EXPECT_EQ(server::hosting.internetAddress, StandInHub::kSeenAddress);
+    EXPECT_EQ(hub.CountRequests(HubMsg::kWorldListing), 1u);
+}
+
+TEST_F(HubGlue, AHiddenWorldSendsOnlyItsRunIdVisibilityAndListedByte) {
+    host.Start(R"(
+/world/visibility = 0
+)");
+    server::Listing().SetListingAllowed(true);
+    server::hosting.reachable = true;
+    const NetMsg status = server::Listing().BuildFullStatus();
+    EXPECT_EQ(status.type, HubMsg::kWorldListing);
+    EXPECT_EQ(status.Body().size(), 6u);
+}
+
+TEST_F(HubGlue, ShortStatusAnswersRetimeTheStatusTimer) {
+    host.Start("");
+    server::HubListing& listing = server::Listing();
+    listing.ShortStatusAnswer(200, "");
+    EXPECT_EQ(listing.StatusSeconds(), 300u);
+    listing.ShortStatusAnswer(10, "");
+    EXPECT_EQ(listing.StatusSeconds(), 30u);
+    EXPECT_TRUE(listing.HasStatusTimer());
+}
+
+// The link's own state.
+
+TEST_F(HubGlue, TheGuestNameOfAMachineIsTheChecksumOfItsIdentifier) {
+    const std::string first = server::MachineGuestName("00112233445566778899aabbccddeeff");
+    EXPECT_EQ(first, server::MachineGuestName("00112233445566778899AABBCCDDEEFF"));
+    EXPECT_EQ(first, "Guest-" + std::to_string(Crc32Update(kCrc32Start, "00112233445566778899aabbccddeeff")));
+    EXPECT_EQ(server::MachineGuestName("ab000000000000000000000000000000"),
+              "Guest-" + std::to_string(Crc32Update(kCrc32Start, "ab")));
+    EXPECT_NE(first, server::MachineGuestName("10112233445566778899aabbccddeeff"));
+}
+
+TEST_F(HubGlue, AHubLoginAsGuestTakesTheMachinesGuestName) {
+    host.Start("");
+    server::ServerHub().OnHubLogin("guest");
+    EXPECT_THAT(server::hosting.hostKeyName, testing::StartsWith("Guest-"));
+    server::ServerHub().OnHubLogin("Ada");
+    EXPECT_EQ(server::hosting.hostKeyName, "Ada");
+}
+
+TEST_F(HubGlue, AnUnreachablePortIsTestedAgainSoonOrLater) {
+    using Retry = server::ServerHubLink::Retry;
+    host.Start("");
+    server::ServerHubLink& link = server::ServerHub();
+    link.OnReachabilityResult(false, 1234, Retry::kSoon);
+    EXPECT_TRUE(link.IsRetryArmed());
+    EXPECT_TRUE(server::hosting.reachabilityKnown);
+    link.OnReachabilityRetry();
+    EXPECT_FALSE(link.IsRetryArmed());
+    link.OnReachabilityResult(false, 1234, Retry::kNone);
+    EXPECT_FALSE(server::hosting.reachabilityKnown);
+    EXPECT_FALSE(link.IsRetryArmed());
+    link.OnReachabilityResult(true, 1234, Retry::kSoon);
+    EXPECT_TRUE(server::hosting.reachable);
+    EXPECT_FALSE(link.IsRetryArmed());
+}
+
+TEST_F(HubGlue, VisitorsFromOneAddressCountOnceAndNotBesideAKeyOfTheirOwn) {
+    host.Start("");
+    StandInPlayer first("10.0.0.1"), second("10.0.0.1"), own("10.0.0.1"), more("10.0.0.1");
+    const auto logIn = [](StandInPlayer& player, std::string key) {
+        player.Client().keyText = std::move(key);
+        player.Client().loginState = server::LoginState::kLoggedIn;
+    };
+    logIn(first, "ada@elsewhere");
+    logIn(second, "bo@elsewhere");
+    EXPECT_EQ(server::CountListedUsers(false), 1);
+    logIn(own, "Cy");
+    EXPECT_EQ(server::CountListedUsers(false), 1);
+    logIn(more, "Guest-5");
+    EXPECT_EQ(server::CountListedUsers(false), 2);
+    EXPECT_EQ(server::CountListedUsers(true), 1);
+}
+
+}  // namespace
+}  // namespace orvak::test
