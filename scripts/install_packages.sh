@@ -11,6 +11,7 @@ build=(
 # Outside programs that the tests talk to or compare with.
 test=(
     curl
+    libcrypt-dev
     libxml2-utils
     sqlite3
     gzip

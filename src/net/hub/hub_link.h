@@ -93,6 +93,7 @@ public:
     const std::string& KeyName() const { return keyName; }
     uint32_t HubVersion() const { return hubVersion; }
     const std::string& NewsText() const { return newsText; }
+    bool NewsWasShown() const { return newsShown; }
 
     // The queue.
 
@@ -143,10 +144,11 @@ public:
     virtual void LoginWithWebId(std::string_view webId);
     void ChangeWaitingList(std::string_view name, ListOp operation);
     /// Through the local pager when the proxy is connected; else directly when `direct` is set. False when neither.
+    /// The reply names `target`: the pager's link index of the program that asked, or -1.
     bool HubInfoExchange(bool direct, uint32_t value, std::string_view s1, std::string_view s2, uint8_t b,
-                         std::string_view s3, std::string_view s4);
+                         std::string_view s3, std::string_view s4, int32_t target = -1);
     bool MedalAction(bool direct, uint32_t value, std::string_view s1, std::string_view s2, uint8_t b,
-                     std::string_view s3, std::string_view s4);
+                     std::string_view s3, std::string_view s4, int32_t target = -1);
     void RequestPagerSession();
     /// `second` containing "web:" makes it a web certificate, which carries `third` and `flag`, and the last three
     /// while `flag` is clear. A set flag holds it back to travel with other traffic.
@@ -190,6 +192,8 @@ public:
     const SortedStringMap<bool>& Friends() const { return friendSet; }
     const SortedStringMap<bool>& Cofriends() const { return cofriendSet; }
     const SortedStringMap<bool>& Foes() const { return foeSet; }
+    /// Once the hub has sent a whole list, until the lists are cleared.
+    bool ListsValid() const { return listsValid; }
 
     // The pager, the world and the hub's records.
 
@@ -365,6 +369,7 @@ private:
     SortedStringMap<bool> foeSet;
     LiveList gameList;
     bool keepLookups = false;
+    bool listsValid = false;
     bool statusChanged = false;
 
     WorldStatus world;

@@ -41,6 +41,7 @@ enum class HubMsg : uint16_t {
     kWorldListing = 170,
     kCloseWorld = 171,
     kWorldListingFull = 174,
+    kAdStatus = 186,
     kUserLeft = 184,
     kHubQuery = 188,
     kConnectionTest = 191,

@@ -188,14 +188,14 @@ void WendaxClient::LoginWithWebId(std::string_view webId) {
 }
 
 bool WendaxClient::HubInfoExchange(bool direct, uint32_t value, std::string_view s1, std::string_view s2, uint8_t b,
-                                   std::string_view s3, std::string_view s4) {
+                                   std::string_view s3, std::string_view s4, int32_t target) {
     if (proxy && proxy->IsPagerConnected() &&
         proxy->SendHubInfoExchange({value, std::string(s1), std::string(s2), b, std::string(s3), std::string(s4)})) {
         return true;
     }
     if (!direct) return false;
-    auto request = NewRequest(HubMsg::kHubInfoExchange, [this, value, b](int8_t status, std::string_view text) {
-        HubInfoExchangeReply(-1, value, text, status, b);
+    auto request = NewRequest(HubMsg::kHubInfoExchange, [this, value, b, target](int8_t status, std::string_view text) {
+        HubInfoExchangeReply(target, value, text, status, b);
     });
     const std::string_view texts[] = {s1, s2};
     PutStrings(request->message, texts);
@@ -208,14 +208,14 @@ bool WendaxClient::HubInfoExchange(bool direct, uint32_t value, std::string_view
 }
 
 bool WendaxClient::MedalAction(bool direct, uint32_t value, std::string_view s1, std::string_view s2, uint8_t b,
-                               std::string_view s3, std::string_view s4) {
+                               std::string_view s3, std::string_view s4, int32_t target) {
     if (proxy && proxy->IsPagerConnected() &&
         proxy->SendMedalAction({value, std::string(s1), std::string(s2), b, std::string(s3), std::string(s4)})) {
         return true;
     }
     if (!direct) return false;
-    auto request = NewRequest(HubMsg::kMedalAction, [this, value](int8_t status, std::string_view text) {
-        MedalActionReply(-1, value, text, status);
+    auto request = NewRequest(HubMsg::kMedalAction, [this, value, target](int8_t status, std::string_view text) {
+        MedalActionReply(target, value, text, status);
     });
     const std::string_view texts[] = {s1, s2};
     PutStrings(request->message, texts);

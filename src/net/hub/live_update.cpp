@@ -178,6 +178,7 @@ void WendaxClient::ClearWorldLists() {
 
 void WendaxClient::ClearLiveLists(bool keep) {
     keepLookups = keep;
+    listsValid = false;
     ClearWorldLists();
     peopleList.Clear();
     if (!keep) lookupList.Clear();

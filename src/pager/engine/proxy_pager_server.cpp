@@ -1,0 +1,191 @@
+#include "pager/engine/proxy_pager_server.h"
+
+#include <ctime>
+#include <string>
+
+#include "net/links/socket_lib.h"
+#include "net/pager_proxy/proxy_pager_cclient.h"
+#include "utils/settings/config.h"
+#include "utils/settings/settings.h"
+#include "utils/strings/key_forms.h"
+#include "utils/strings/number_text.h"
+
+namespace orvak::pager {
+namespace {
+
+constexpr ConfigSetEnum kPagerSet = ConfigSetEnum::kPager;
+
+/// The digest form where the password allows it, else the salted hash.
+std::pair<std::string, PwordCryptLevel> LinkPassword(std::string_view password, PwordCryptLevel level) {
+    if (auto digest = PwordCrypt(password, level, PwordCryptLevel::kDigest)) {
+        return {std::move(*digest), PwordCryptLevel::kDigest};
+    }
+    return {PwordCrypt(password, level, PwordCryptLevel::kCrypt).value_or(""), PwordCryptLevel::kCrypt};
+}
+
+}  // namespace
+
+ProxyPagerSClient::ProxyPagerSClient(LinkIndex index, ProxyPagerServer& server) : index(index), server(server) {
+    tableIndex = index;
+    CopyLogin(server.KeyName(), server.Password(), server.Level());
+}
+
+ClientSocket* ProxyPagerSClient::CreateLink(LinkIndex newIndex, ServerSocket&) {
+    return new ProxyPagerSClient(newIndex, server);
+}
+
+void ProxyPagerSClient::CopyLogin(std::string_view keyName, std::string_view keyPassword, PwordCryptLevel level) {
+    canonicalKey = ToCkey(keyName);
+    std::tie(password, passwordLevel) = LinkPassword(keyPassword, level);
+}
+
+void ProxyPagerSClient::Connected() {
+    // Only programs of this machine may use the pager's login.
+    if (GetAddress() != kLocalHostAddress) return CloseNow();
+    SendMsg(EncodeEmpty(ProxyMsg::kHandshake));
+}
+
+void ProxyPagerSClient::HandleMsg(NetMsg& message) {
+    if (message.type == ProxyMsg::kHandshake) return Handshake();
+    if (!handshakeDone) return CloseNow();
+    Dispatch(message);
+}
+
+void ProxyPagerSClient::Handshake() {
+    handshakeDone = true;
+    // A program must learn the pager's login whether or not there is one: an empty name sends it to a guest login.
+    if (!server.KeyName().empty() || !server.HoldLogin()) SendLogin();
+    if (server.IsOpen()) SendStatus();
+}
+
+void ProxyPagerSClient::SendLogin() {
+    CopyLogin(server.KeyName(), server.Password(), server.Level());
+    SendMsg(EncodePagerLogin({server.KeyName(), server.Password(), static_cast<uint8_t>(server.Level())}));
+}
+
+void ProxyPagerSClient::SendStatus() {
+    SendMsg(EncodePagerStatus(server.Status()));
+}
+
+void ProxyPagerSClient::Dispatch(const NetMsg& message) {
+    switch (message.type.As<ProxyMsg>()) {
+        case ProxyMsg::kText: return server.ProgramText(*this, DecodeTextRequest(message));
+        case ProxyMsg::kLocationReport:
+            DecodeLocationReport(message, report);
+            reportTime = std::time(nullptr);
+            return server.LocationReported(*this);
+        case ProxyMsg::kRefreshSettings: return RefreshConfig(std::nullopt, /*force=*/true);
+        case ProxyMsg::kWorldClosed:
+            report = LocationReport{};
+            report.b1 = report.b2 = 0;
+            report.n1 = 0;
+            report.n3 = DecodeNumber(message);
+            reportTime = std::time(nullptr);
+            return server.WorldClosed(*this);
+        case ProxyMsg::kWorldOpen: report.n3 = DecodeNumber(message); return server.WorldOpen(*this, report.n3);
+        case ProxyMsg::kUserLeft: return server.UserLeft(*this, DecodeText(message));
+        case ProxyMsg::kFriendCheck: {
+            FriendCheckRequest request = DecodeFriendCheckRequest(message);
+            request.text.clear();
+            return server.FriendCheck(*this, request);
+        }
+        case ProxyMsg::kUIAction: return server.ProgramUIAction(*this, DecodeUIAction(message));
+        case ProxyMsg::kHubInfoExchange: return server.HubInfoExchange(*this, DecodeHubExchangeRequest(message));
+        case ProxyMsg::kMedalAction: return server.MedalAction(*this, DecodeHubExchangeRequest(message));
+        case ProxyMsg::kHubState: return server.HubState(*this, DecodeByte(message));
+        default: return;
+    }
+}
+
+ProxyPagerServer::ProxyPagerServer() : prototype(MakeLink<ProxyPagerSClient>(kNoLinkIndex, *this)) {
+    SetPrototype(prototype.get());
+}
+
+ProxyPagerServer::~ProxyPagerServer() {
+    CloseAll();
+}
+
+bool ProxyPagerServer::Open() {
+    if (IsOpen()) return true;
+    // Bound to the loopback address: no other machine may reach the pager's login.
+    if (ServerSocket::Open(0, kLocalHostAddress) == 0) return false;
+    PublishPort();
+    return true;
+}
+
+void ProxyPagerServer::PublishPort() {
+    const uint16_t port = IsOpen() ? Port() : 0;
+    const uint32_t published = ParseU32(GetConfig(proxy_setting::kPort, "0", kPagerSet)).value;
+    if (published == port) return;
+    if (port == 0) {
+        Config::Instance().Delete(proxy_setting::kPort, kPagerSet, ConfigLevel::kUser);
+    } else {
+        SetUserConfig(proxy_setting::kPort, std::to_string(port), kPagerSet);
+    }
+    WriteConfig();
+}
+
+ProxyPagerSClient* ProxyPagerServer::Program(int32_t index) const {
+    if (index < 0 || index >= LinkCount()) return nullptr;
+    auto* link = static_cast<ProxyPagerSClient*>(GetLink(static_cast<LinkIndex>(index)));
+    return link && link->IsOpen() ? link : nullptr;
+}
+
+template <typename Send>
+void ProxyPagerServer::ForEachProgram(Send send) {
+    for (LinkIndex index = 0; index < LinkCount(); ++index) {
+        if (ProxyPagerSClient* link = Program(index)) send(*link);
+    }
+}
+
+void ProxyPagerServer::SetLogin(std::string_view newKey, std::string_view newPassword, PwordCryptLevel newLevel) {
+    if (newKey == keyName && newPassword == password && newLevel == level) return;
+    keyName = newKey;
+    password = newPassword;
+    level = newLevel;
+    ForEachProgram([](ProxyPagerSClient& link) { link.SendLogin(); });
+}
+
+void ProxyPagerServer::ClearLogin() {
+    keyName.clear();
+    password.clear();
+    level = PwordCryptLevel::kPlain;
+    ForEachProgram([](ProxyPagerSClient& link) { link.CopyLogin("", "", PwordCryptLevel::kPlain); });
+}
+
+void ProxyPagerServer::SetStatus(uint8_t newStatus, uint8_t open, uint16_t port) {
+    status = {newStatus, open, port};
+    ForEachProgram([](ProxyPagerSClient& link) { link.SendStatus(); });
+}
+
+void ProxyPagerServer::BroadcastLiveUpdate(std::string_view text) {
+    const NetMsg message = EncodeText(ProxyMsg::kLiveUpdate, text);
+    ForEachProgram([&](ProxyPagerSClient& link) { link.SendMsg(message); });
+}
+
+void ProxyPagerServer::BroadcastHubState(uint8_t unreachable) {
+    const NetMsg message = EncodeByte(ProxyMsg::kHubState, unreachable);
+    ForEachProgram([&](ProxyPagerSClient& link) { link.SendMsg(message); });
+}
+
+void ProxyPagerServer::SendHubText(int32_t index, std::string_view text, uint8_t flag) {
+    if (ProxyPagerSClient* link = Program(index)) link->SendMsg(EncodeHubText({std::string(text), flag}));
+}
+
+void ProxyPagerServer::SendShowSysDialog(int32_t index) {
+    if (ProxyPagerSClient* link = Program(index)) link->SendMsg(EncodeEmpty(ProxyMsg::kShowSysDialog));
+}
+
+void ProxyPagerServer::SendUIAction(int32_t index, const orvak::UIAction& action) {
+    if (ProxyPagerSClient* link = Program(index)) link->SendMsg(EncodeUIAction(action));
+}
+
+void ProxyPagerServer::SendFriendCheckAnswer(int32_t index, const FriendCheckAnswer& answer) {
+    if (ProxyPagerSClient* link = Program(index)) link->SendMsg(EncodeFriendCheckAnswer(answer));
+}
+
+void ProxyPagerServer::SendHubExchangeAnswer(ProxyMsg type, int32_t index, const HubExchangeAnswer& answer) {
+    if (ProxyPagerSClient* link = Program(index)) link->SendMsg(EncodeHubExchangeAnswer(type, answer));
+}
+
+}  // namespace orvak::pager

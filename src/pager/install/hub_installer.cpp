@@ -1,0 +1,195 @@
+#include "pager/install/hub_installer.h"
+
+#include <algorithm>
+#include <string>
+
+#include "api/zalk_pager.h"
+#include "net/hub/hub_link.h"
+#include "pager/install/install_job.h"
+#include "utils/addresses/query_params.h"
+#include "utils/files/files.h"
+#include "utils/files/locations.h"
+#include "utils/settings/config.h"
+#include "utils/settings/settings.h"
+#include "utils/strings/ascii.h"
+#include "utils/strings/format.h"
+#include "utils/strings/number_text.h"
+
+namespace orvak::pager {
+namespace {
+
+constexpr TimeValue kNow{0, 0};
+constexpr const char* kUninstallTitle = "Uninstalling %.80s";
+constexpr const char* kUninstallQuestion = "Are you sure you want to remove %.80s from your computer?";
+constexpr const char* kNotInstalled = "%.80s is not installed.";
+constexpr std::string_view kSystemUpgradeRecord = "version=%ld;title=ORVAK+System+Upgrade";
+constexpr long kSystemVersion = 515;
+
+bool IsHubPathCharacter(char c) {
+    return IsAsciiAlnum(c) || c == '_' || c == '-';
+}
+
+/// The live records of the set, in settings order.
+std::vector<ConfigRecordPtr> LiveRecords(ConfigSetEnum set, ConfigLevel level) {
+    std::vector<ConfigRecordPtr> records = Config::Instance().Records(set, level);
+    std::erase_if(records, [](const ConfigRecordPtr& record) { return !record || record->deleted; });
+    return records;
+}
+
+std::optional<QueryParams> Parsed(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    QueryParams params;
+    if (params.ParseParamStr(*text) == 0) return std::nullopt;
+    return params;
+}
+
+}  // namespace
+
+bool IsPlainHubPath(std::string_view hubPath) {
+    if (hubPath.empty() || hubPath.front() == '.' || hubPath.back() == '.') return false;
+    char previous = 0;
+    for (const char c : hubPath) {
+        if (c == '.' ? previous == '.' : !IsHubPathCharacter(c)) return false;
+        previous = c;
+    }
+    return true;
+}
+
+void DeleteStaleInstallRecords() {
+    bool changed = false;
+    for (const ConfigRecordPtr& record : LiveRecords(ConfigSetEnum::kMyHub, ConfigLevel::kAny)) {
+        QueryParams fields;
+        fields.ParseParamStr(record->value);
+        if (fields.GetIntParam(myhub_field::kInstalling) == 0) continue;
+        changed = DelUserConfig(record->key, ConfigSetEnum::kMyHub) || changed;
+    }
+    if (changed) WriteConfig();
+}
+
+void ClearInstallingFlags() {
+    bool changed = false;
+    for (const ConfigRecordPtr& record : LiveRecords(ConfigSetEnum::kMyHub, ConfigLevel::kAny)) {
+        QueryParams fields;
+        fields.ParseParamStr(record->value);
+        if (!fields.FindParam(myhub_field::kInstalling)) continue;
+        fields.DelParam(myhub_field::kInstalling);
+        std::string value;
+        for (const QueryParam& field : fields) {
+            if (!value.empty()) value += ';';
+            value += GetUrlParamStr(std::span(&field, 1));
+        }
+        SetUserConfig(record->key, value, ConfigSetEnum::kMyHub);
+        changed = true;
+    }
+    if (changed) WriteConfig();
+}
+
+HubInstaller::HubInstaller(WendaxClient& hubLink) : link(hubLink) {}
+
+HubInstaller::~HubInstaller() {
+    jobTimer.Abort();
+    // Jobs that are still held by a request or a download end without effect.
+    for (const std::shared_ptr<HubInstallJob>& job : queue) job->Detach();
+    queue.clear();
+    ClassyCallback::DeletingObject(static_cast<const ClassyCallbackCleanup*>(this));
+}
+
+std::shared_ptr<HubInstallJob> HubInstaller::Enqueue(std::string_view hubPath, ClassyCallback* callback) {
+    if (std::ranges::any_of(queue, [&](const auto& job) { return job->HubPath() == hubPath; })) {
+        delete callback;
+        return nullptr;
+    }
+    if (queue.empty()) DeleteStaleInstallRecords();
+    return queue.emplace_back(std::make_shared<HubInstallJob>(*this, std::string(hubPath), callback));
+}
+
+void HubInstaller::InstallHubGame(std::string_view hubPath, ClassyCallback* callback) {
+    if (const std::shared_ptr<HubInstallJob> job = Enqueue(hubPath, callback)) job->Start(hubPath);
+}
+
+void HubInstaller::InstallFromUrl(std::string_view hubPath, std::string_view url, std::string_view info,
+                                  ClassyCallback* callback) {
+    if (const std::shared_ptr<HubInstallJob> job = Enqueue(hubPath, callback)) job->StartFromUrl(url, info);
+}
+
+void HubInstaller::Remove(HubInstallJob& job) {
+    job.Detach();
+    const std::shared_ptr<HubInstallJob> keep = job.shared_from_this();
+    std::erase_if(queue, [&](const auto& queued) { return queued.get() == &job; });
+    ArmTimer();
+}
+
+void HubInstaller::ArmTimer() {
+    if (!queue.empty() && !jobTimer.IsRunning()) jobTimer.Start(kNow, TimerMode::kOneShot, [this] { TimerFired(); });
+}
+
+void HubInstaller::TimerFired() {
+    if (!queue.empty()) queue.front()->RequestArchive();
+}
+
+void HubInstaller::UninstallHubGame(std::string_view hubPath) {
+    const std::string path(hubPath);
+    const std::string title = StrFormat(kUninstallTitle, path.c_str());
+    if (!FindConfig(hubPath, ConfigSetEnum::kMyHub)) {
+        link.Prompt(StrFormat(kNotInstalled, path.c_str()), title, {}, 0, nullptr);
+        return;
+    }
+    std::string name = path;
+    if (const std::optional<QueryParams> info = Parsed(FindConfig(hubPath, ConfigSetEnum::kHub))) {
+        if (const std::optional<std::string_view> given = info->FindParam("title")) name = *given;
+    }
+    auto* answer =
+        new ClassyCallback([this, path](ClassyCallback& answered) { ConfirmUninstall(path, answered.text.View()); },
+                           static_cast<const ClassyCallbackCleanup*>(this));
+    static const std::string kButtons[] = {"Yes", "No"};
+    link.Prompt(StrFormat(kUninstallQuestion, name.c_str()), title, kButtons, 0, answer);
+}
+
+void HubInstaller::ConfirmUninstall(std::string_view hubPath, std::string_view button) {
+    if (!EqualsNoCase(button, "Yes")) return;
+    const std::optional<QueryParams> record = Parsed(FindConfig(hubPath, ConfigSetEnum::kMyHub));
+    // The record's key names the folder that goes: only a plain hub path may.
+    if (!record || !IsPlainHubPath(hubPath)) return;
+    std::string folder;
+    BuildHubFilePath(record->GetParam(myhub_field::kType), hubPath, "", folder);
+    DeletePath(folder);
+    DelUserConfig(hubPath, ConfigSetEnum::kMyHub);
+    WriteConfig();
+}
+
+void FillInstallationContents(HubInstallationContents& record) {
+    record.Clear();
+    std::vector<std::pair<std::string, std::string>> entries;
+    entries.emplace_back(kSystemHubPath, StrFormat(std::string(kSystemUpgradeRecord).c_str(), kSystemVersion));
+    for (const ConfigRecordPtr& installed : LiveRecords(ConfigSetEnum::kMyHub, ConfigLevel::kUser)) {
+        entries.emplace_back(installed->key, installed->value);
+    }
+    for (const auto& [hubPath, text] : entries) {
+        QueryParams fields;
+        if (fields.ParseParamStr(text) == 0) continue;
+        const std::optional<QueryParams> info = Parsed(FindConfig(hubPath, ConfigSetEnum::kHub));
+        HubInstallationContentsItem item;
+        item.hubPath = hubPath;
+        item.id = fields.GetULongParam(myhub_field::kId);
+        const std::optional<std::string_view> title = fields.FindParam("title");
+        if (title && !title->empty()) {
+            item.title = *title;
+        } else if (info && info->FindParam("title")) {
+            item.title = info->GetParam("title");
+        } else {
+            const size_t dot = hubPath.rfind('.');
+            item.title = dot == std::string::npos ? hubPath : hubPath.substr(dot + 1);
+        }
+        if (info) item.info = info->GetParam("info");
+        item.type = fields.GetParam(myhub_field::kType);
+        if (item.type.empty()) item.type = fields.GetParam(myhub_field::kFile).ends_with(".qxb") ? "game" : "demo";
+        item.version = static_cast<float>(ParseDouble(fields.GetParam(myhub_field::kVersion)).value);
+        if (info && info->GetIntParam("ziplen") > 0) {
+            item.availableVersion = static_cast<float>(ParseDouble(info->GetParam("version")).value);
+            item.desc = std::string(info->GetParam("desc"));
+        }
+        record.items.push_back(std::move(item));
+    }
+}
+
+}  // namespace orvak::pager

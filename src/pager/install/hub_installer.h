@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "utils/scheduling/classy_callback.h"
+#include "utils/scheduling/global_timer.h"
+
+namespace orvak {
+class WendaxClient;
+struct HubInstallationContents;
+}  // namespace orvak
+
+namespace orvak::pager {
+
+class HubInstallJob;
+
+/// The hub path of the system package, compared without regard to case.
+inline constexpr std::string_view kSystemHubPath = "Wendax.ORVAK";
+inline constexpr std::string_view kSystemPackageType = "orvaksys";
+
+/// The fields of a package's record in the settings set `MyHub`, whose key is the hub path.
+namespace myhub_field {
+inline constexpr std::string_view kId = "id";
+inline constexpr std::string_view kHubPath = "hubpath";
+inline constexpr std::string_view kVersion = "version";
+inline constexpr std::string_view kType = "type";
+inline constexpr std::string_view kRtime = "rtime";
+inline constexpr std::string_view kMtime = "mtime";
+inline constexpr std::string_view kInstalling = "installing";
+inline constexpr std::string_view kFile = "file";
+}  // namespace myhub_field
+
+/// Whether a hub path may name a folder: words of letters, digits, "_" and "-", joined by single dots. The hub's
+/// word decides which folder an install writes and an uninstall deletes, so nothing else is taken.
+bool IsPlainHubPath(std::string_view hubPath);
+
+/// The installs of one hub link: a queue of jobs that run one at a time, each fetching a package's archive from the
+/// hub or a web address, checking it against the hub's checksum, unpacking it into the package's folder, recording it
+/// in the settings set `MyHub` and then installing what its "include.txt" asks for. The link's install slots report
+/// the progress. Event loop's thread only.
+class HubInstaller : public ClassyCallbackCleanup {
+public:
+    explicit HubInstaller(WendaxClient& link);
+    ~HubInstaller();
+    HubInstaller(const HubInstaller&) = delete;
+    HubInstaller& operator=(const HubInstaller&) = delete;
+
+    /// Nothing happens, and the callback is dropped unrun, when the hub path is queued already. The callback gets
+    /// (1, text) on success, (0, text) on failure, and 3 if the job goes first.
+    void InstallHubGame(std::string_view hubPath, ClassyCallback* callback);
+    /// The archive comes from `url`; `info` stands for the hub's information on it.
+    void InstallFromUrl(std::string_view hubPath, std::string_view url, std::string_view info,
+                        ClassyCallback* callback);
+    /// Asks, then deletes the package's folder and its record.
+    void UninstallHubGame(std::string_view hubPath);
+
+    size_t QueueSize() const { return queue.size(); }
+    WendaxClient& Link() const { return link; }
+
+private:
+    friend class HubInstallJob;
+
+    std::shared_ptr<HubInstallJob> Enqueue(std::string_view hubPath, ClassyCallback* callback);
+    void Remove(HubInstallJob& job);
+    void ArmTimer();
+    void TimerFired();
+    void ConfirmUninstall(std::string_view hubPath, std::string_view button);
+
+    WendaxClient& link;
+    std::list<std::shared_ptr<HubInstallJob>> queue;
+    GlobalTimer jobTimer;
+};
+
+/// The installed packages, headed by the system's own upgrade.
+void FillInstallationContents(HubInstallationContents& record);
+
+}  // namespace orvak::pager

@@ -1,0 +1,143 @@
+#include <gmock/gmock.h>
+
+#include <string>
+
+#include "net/keys/key_file.h"
+#include "pager/engine/pager_engine.h"
+#include "pager/recording_pager.h"
+#include "support/fresh_user.h"
+#include "support/sockets.h"
+#include "support/stand_in_hub.h"
+#include "utils/settings/settings.h"
+
+namespace orvak {
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+constexpr int32_t kAdaId = 5;
+constexpr int32_t kBoId = 6;
+
+class PagerSessionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        hub.PointSettingsHere();
+        hub.AddAccount(test::MakeAccount("Ada", "lovelace", kAdaId));
+        hub.AddAccount(test::MakeAccount("Bo", "bo-pass", kBoId));
+        std::optional<KeyFile> file = OpenKeyFile(KeyFileMode::kCreate);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(file->AddBlock(hub.FindAccount("Ada")->keyBlock));
+    }
+
+    /// Logs in with the stored key and waits for the pager's registration.
+    void LogIn(std::string_view password, PagerPasswordLevel level) {
+        pager.Login("Ada", password, level);
+        ASSERT_THAT(pager.logins, ElementsAre("1 "));
+        ASSERT_TRUE(test::PumpUntil([&] { return !pager.statuses.empty(); }));
+        pager.logins.clear();
+    }
+
+    test::FreshUser user;
+    test::StandInHub hub;
+    test::RecordingPager pager;
+};
+
+TEST_F(PagerSessionTest, LogsInChangesThePasswordAndLogsInWithTheNewOne) {
+    pager.Init();
+    LogIn("lovelace", 0);
+    EXPECT_EQ(pager.GetCurrentLoginKey(), "Ada");
+    EXPECT_THAT(pager.statuses, ElementsAre("1 Pager registered."));
+
+    // The hub has another password now: the next connection asks for it, and the key file follows.
+    hub.ChangePassword("Ada", "babbage");
+    hub.DropLinks();
+    ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().State() == LinkState::kClosed; }));
+    pager.GetLiveGames(0);
+    ASSERT_TRUE(test::PumpUntil([&] { return !pager.passwordBoxes.empty(); }));
+    EXPECT_THAT(pager.passwordBoxes[0].text, HasSubstr("ORVAK Password: "));
+    pager.Answer(pager.passwordBoxes, "babbage");
+    ASSERT_TRUE(test::PumpUntil([&] { return !pager.passwordChanges.empty(); }));
+    const std::string digest = PwordCrypt("babbage", PwordCryptLevel::kPlain, PwordCryptLevel::kDigest).value();
+    EXPECT_THAT(pager.passwordChanges, ElementsAre("Ada " + digest + " 2"));
+
+    pager.Logout();
+    EXPECT_EQ(pager.GetCurrentLoginKey(), std::nullopt);
+    pager.Login("Ada", "lovelace", 0);
+    EXPECT_THAT(pager.logins, ElementsAre("0 Login failed: wrong password."));
+    pager.logins.clear();
+    pager.statuses.clear();
+    LogIn(digest, 2);
+    EXPECT_EQ(pager.KeyPasswordEncryptionLevel("Ada"), 2u);
+}
+
+TEST_F(PagerSessionTest, FollowsFriendsAndTradesPagesAcrossADroppedLink) {
+    pager.Init();
+    LogIn("lovelace", 0);
+    pager.AddFriend("Bo");
+    ASSERT_TRUE(test::PumpUntil([&] { return pager.listChanges > 0; }));
+    PagerContents contents;
+    pager.GetPagerContents(contents);
+    EXPECT_THAT(contents.friends, ElementsAre("Bo"));
+    EXPECT_TRUE(contents.listsValid);
+
+    // The hub goes away; the pager's next request finds it again with the same session.
+    hub.DropLinks();
+    ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().State() == LinkState::kClosed; }));
+    const std::string recipients[] = {"Bo", "bo", "B.o"};
+    pager.SendPages("hello Bo", recipients, "", 0, "");
+    EXPECT_THAT(pager.pagesSent, ElementsAre("hello Bo 1 1 (none)")) << "one page, to the name as first given";
+    ASSERT_TRUE(test::PumpUntil([&] { return !hub.SentPages().empty(); }));
+    EXPECT_EQ(hub.SentPages()[0].from, "Ada");
+    EXPECT_EQ(hub.SentPages()[0].to, "Bo");
+
+    hub.SendPage({"Bo", "Ada", "hello Ada"});
+    ASSERT_TRUE(test::PumpUntil([&] { return !pager.chats.empty(); }));
+    EXPECT_THAT(pager.chats, ElementsAre("1 Bo: hello Ada"));
+    pager.DelFriend("Bo");
+    ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().Friends().IsEmpty(); }));
+}
+
+TEST_F(PagerSessionTest, KeyFileProblemsAndGuestsAreTurnedAway) {
+    pager.Login("Cy", "x", 0);
+    EXPECT_THAT(pager.logins, ElementsAre("-1 Cannot read key file!"));
+    ASSERT_TRUE(OpenKeyFile(KeyFileMode::kChange)->Write("Cy", "not a key\n"));
+    pager.Login("Cy", "x", 0);
+    EXPECT_THAT(pager.logins.back(), "-1 Corrupt key file!");
+    EXPECT_EQ(pager.KeyPasswordEncryptionLevel("Nobody"), 2u);
+
+    // Nobody logged in, or a guest: no page goes out and the host hears nothing.
+    const std::string recipients[] = {"Bo"};
+    pager.SendPages("hi", recipients, "", 0, "");
+    EXPECT_THAT(pager.pagesSent, IsEmpty());
+    EXPECT_TRUE(ZalkPager::KeyNamesEquivalent("Ada Lovelace", "adalovelace"));
+}
+
+TEST_F(PagerSessionTest, AnEmptiedKeyIsFetchedAgainAndARovingKeyLeavesAtLogout) {
+    pager.Init();
+    ASSERT_TRUE(pager.DeleteKey("Ada", /*wholeEntry=*/false));
+    pager.Login("Ada", "lovelace", 0);
+    EXPECT_THAT(pager.logins, IsEmpty()) << "the answer waits for the hub";
+    ASSERT_TRUE(test::PumpUntil([&] { return !pager.logins.empty(); }));
+    EXPECT_THAT(pager.logins, ElementsAre("1 "));
+    const auto fetch = std::ranges::find(hub.Requests(), HubMsg::kLogin, &test::SeenRequest::type);
+    ASSERT_NE(fetch, hub.Requests().end());
+    NetMsgReader body(fetch->message);
+    EXPECT_EQ(body.GetString(), "Ada");
+    EXPECT_EQ(body.GetString(), "qorvil");
+    EXPECT_TRUE(OpenKeyFile(KeyFileMode::kRead)->Read("Ada").value_or("").size() > 0);
+
+    ASSERT_TRUE(pager.DeleteKey("Ada", /*wholeEntry=*/true));
+    pager.logins.clear();
+    pager.RovingLogin("Ada", "qorvil", "lovelace", 0, /*keep=*/false);
+    ASSERT_TRUE(test::PumpUntil([&] { return !pager.logins.empty(); }));
+    EXPECT_THAT(pager.logins, ElementsAre("1 "));
+    EXPECT_TRUE(OpenKeyFile(KeyFileMode::kRead)->Read("Ada"));
+    pager.Logout();
+    EXPECT_FALSE(OpenKeyFile(KeyFileMode::kRead)->Read("Ada")) << "a roving key goes with its session";
+}
+
+}  // namespace
+}  // namespace orvak
