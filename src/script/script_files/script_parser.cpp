@@ -186,6 +186,24 @@ void ScriptParser::SkipBlockSlash() {
     if (Is(Symbol::kDivide)) NextToken();
 }
 
+template <typename IsItem, typename ParseItem>
+bool ScriptParser::ParseItems(std::string_view unclosedBlock, IsItem isItem, ParseItem parseItem) {
+    SkipBlockSlash();
+    if (isItem()) return parseItem();
+    if (!Is(TokenKind::kLeftBrace)) return true;
+    NextToken();
+    for (SkipSemicolons(); isItem(); SkipSemicolons()) {
+        if (!parseItem()) return false;
+    }
+    // A block left open is reported, and the statements go on from where it stopped.
+    if (!Is(TokenKind::kRightBrace)) {
+        Error(unclosedBlock);
+        return true;
+    }
+    NextToken();
+    return true;
+}
+
 bool ScriptParser::ParseMacroStatement() {
     NextToken();
     std::optional<std::string> set;
@@ -193,54 +211,21 @@ bool ScriptParser::ParseMacroStatement() {
         set = token.text;
         NextToken();
     }
-    SkipBlockSlash();
-    if (IsWord() || IsKeyDigit()) return ParseMacro(set);
-    if (!Is(TokenKind::kLeftBrace)) return true;
-    NextToken();
-    for (SkipSemicolons(); IsWord() || IsKeyDigit(); SkipSemicolons()) {
-        if (!ParseMacro(set)) return false;
-    }
-    if (!Is(TokenKind::kRightBrace)) {
-        Error("expected end of macro block");
-        return true;
-    }
-    NextToken();
-    return true;
+    return ParseItems(
+        "expected end of macro block", [this] { return IsWord() || IsKeyDigit(); },
+        [this, &set] { return ParseMacro(set); });
 }
 
 bool ScriptParser::ParseAliasStatement() {
     NextToken();
-    SkipBlockSlash();
-    if (IsWord()) return ParseAlias();
-    if (!Is(TokenKind::kLeftBrace)) return true;
-    NextToken();
-    for (SkipSemicolons(); IsWord(); SkipSemicolons()) {
-        if (!ParseAlias()) return false;
-    }
-    if (!Is(TokenKind::kRightBrace)) {
-        Error("expected end of alias block");
-        return true;
-    }
-    NextToken();
-    return true;
+    return ParseItems(
+        "expected end of alias block", [this] { return IsWord(); }, [this] { return ParseAlias(); });
 }
 
 bool ScriptParser::ParseConfigStatement() {
     NextToken();
-    SkipBlockSlash();
-    if (IsWord()) return ParseConfigSetting();
-    if (!Is(TokenKind::kLeftBrace)) return true;
-    NextToken();
-    while (Is(TokenKind::kStatementEnd) || IsWord()) {
-        SkipSemicolons();
-        if (IsWord() && !ParseConfigSetting()) return false;
-    }
-    if (!Is(TokenKind::kRightBrace)) {
-        Error("expected end of config block");
-        return true;
-    }
-    NextToken();
-    return true;
+    return ParseItems(
+        "expected end of config block", [this] { return IsWord(); }, [this] { return ParseConfigSetting(); });
 }
 
 bool ScriptParser::ParseAssignmentStatement() {

@@ -102,6 +102,9 @@ private:
     bool ParseConfigStatement();
     bool ParseAssignmentStatement();
     bool ParseConfigSetting();
+    /// After the word of a block and its optional "/": one item, or the items between braces.
+    template <typename IsItem, typename ParseItem>
+    bool ParseItems(std::string_view unclosedBlock, IsItem isItem, ParseItem parseItem);
     /// Skips the "/" that may follow the word of a block.
     void SkipBlockSlash();
 
