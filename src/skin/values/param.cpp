@@ -2,6 +2,14 @@
 
 namespace orvak {
 
+template <typename Typed>
+IParam& IParam::TakeFormatted(const Typed& typed) {
+    value = typed.Format().View();
+    paramType = typed.paramType;
+    rgbaValue = std::string_view();
+    return *this;
+}
+
 IParam& IParam::operator=(const IString& text) {
     value = text;
     paramType = IParamType::ParamString;
@@ -10,45 +18,29 @@ IParam& IParam::operator=(const IString& text) {
 }
 
 IParam& IParam::operator=(const IBool& flag) {
-    value = flag.Format().View();
-    paramType = flag.paramType;
-    rgbaValue = std::string_view();
-    return *this;
+    return TakeFormatted(flag);
 }
 
 IParam& IParam::operator=(const IColor& color) {
-    value = color.Format().View();
-    paramType = color.paramType;
+    TakeFormatted(color);
     rgbaValue = color.FormatRgba().View();
     return *this;
 }
 
 IParam& IParam::operator=(const IEnum& choice) {
-    value = choice.Format().View();
-    paramType = choice.paramType;
-    rgbaValue = std::string_view();
-    return *this;
+    return TakeFormatted(choice);
 }
 
 IParam& IParam::operator=(const IValue& number) {
-    value = number.Format().View();
-    paramType = number.paramType;
-    rgbaValue = std::string_view();
-    return *this;
+    return TakeFormatted(number);
 }
 
 IParam& IParam::operator=(const IPositionBase& pair) {
-    value = pair.Format().View();
-    paramType = pair.paramType;
-    rgbaValue = std::string_view();
-    return *this;
+    return TakeFormatted(pair);
 }
 
 IParam& IParam::operator=(const IPositionFloatBase& pair) {
-    value = pair.Format().View();
-    paramType = pair.paramType;
-    rgbaValue = std::string_view();
-    return *this;
+    return TakeFormatted(pair);
 }
 
 }  // namespace orvak

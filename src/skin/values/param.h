@@ -40,6 +40,11 @@ struct IParam {
     uint8_t handled = 1;  ///< Whether the element that last saw the record knew its name.
     char op = 0;          ///< '=' or '!'.
     char sep = 0;         ///< What ended the item.
+
+private:
+    /// A typed value's text and tag, and no `rgbaValue`.
+    template <typename Typed>
+    IParam& TakeFormatted(const Typed& typed);
 };
 
 /// Splits a parameter text into records: "name=value" items ended by line breaks, ';', '&', '?' or ':', with quoted
