@@ -11,9 +11,6 @@
 namespace orvak {
 namespace {
 
-/// Blocks, statements and expressions nest no deeper, and the brackets of a proc's source no deeper than this.
-constexpr uint32_t kMaxNesting = 200;
-
 bool EndsValue(TokenKind kind) {
     using enum TokenKind;
     return kind == kRightParen || kind == kRightBracket || kind == kRightBrace || kind == kStatementEnd || kind == kEnd;
@@ -52,7 +49,7 @@ std::string Dedent(std::string_view source) {
 
 bool QXSParserData::ParseBlock(QXSCodeTree& node) {
     const DepthGuard level(nesting);
-    if (nesting > kMaxNesting) return Error("internal error: expression stack overflow");
+    if (nesting > kMaxNesting) return NestingError();
     while (!Is(TokenKind::kEnd) && !Is(TokenKind::kRightBrace)) {
         if (Is(TokenKind::kDot) || Is(TokenKind::kLeftBrace) || token.IsNumber() || Is(TokenKind::kWord)) {
             if (!ParseItem(node)) return false;
@@ -139,6 +136,14 @@ bool QXSParserData::ReadValue(QXSCodeTree& node) {
     return CaptureProc(node, false);
 }
 
+bool QXSParserData::ReadNumber(QXSValue& value) {
+    const NumberLiteral number = Is(TokenKind::kFloat) ? ParseNumberText(token.text) : ParseIntegerText(token.text);
+    if (!number.isValid) return Error("invalid number");
+    value = QXSValue::Number(number.value);
+    Next();
+    return true;
+}
+
 /// The value that stands for itself after "=". Nothing is consumed when a word or anything else stands there.
 bool QXSParserData::ReadConstant(QXSValue& value, bool& consumed) {
     consumed = true;
@@ -149,10 +154,7 @@ bool QXSParserData::ReadConstant(QXSValue& value, bool& consumed) {
         value = QXSValue::String(token.text);
         Next();
     } else if (token.IsNumber()) {
-        const NumberLiteral number = Is(TokenKind::kFloat) ? ParseNumberText(token.text) : ParseIntegerText(token.text);
-        if (!number.isValid) return Error("invalid number");
-        value = QXSValue::Number(number.value);
-        Next();
+        if (!ReadNumber(value)) return false;
     } else if (Is(Symbol::kDivide)) {
         value = ReadPath();
     } else if (Is(Symbol::kNull)) {
@@ -201,7 +203,7 @@ bool QXSParserData::ScanProcText(bool hasBody, size_t& endPosition) {
             inBody = inBody || opensBody;
         }
         if (IsOpener(kind)) {
-            if (closers.size() == kMaxNesting) return Error("internal error: expression stack overflow");
+            if (closers.size() == kMaxNesting) return NestingError();
             closers.push_back(MatchingBracket(kind));
         } else if (IsCloser(kind)) {
             if (closers.back() != kind) return ErrorPrintf("expecting %s", TokenKindText(closers.back()));

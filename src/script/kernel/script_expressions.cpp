@@ -7,8 +7,6 @@
 namespace orvak {
 namespace {
 
-constexpr uint32_t kMaxNesting = 200;
-
 QXSValue Node(ScriptOp op, QXSValue first, QXSValue second = {}) {
     return QXSValue(new QXSExpressionData(op, std::move(first), std::move(second)));
 }
@@ -29,7 +27,7 @@ bool QXSParserData::ParseExpression(QXSValue& slot) {
 
 bool QXSParserData::ParseAssignment(QXSValue& slot) {
     const DepthGuard level(nesting);
-    if (nesting > kMaxNesting) return Error("internal error: expression stack overflow");
+    if (nesting > kMaxNesting) return NestingError();
     if (!ParseSum(slot)) return false;
     if (!Is(Symbol::kAssign)) return true;
     if (slot.IsEmpty()) return Error("missing expression");
@@ -108,10 +106,7 @@ bool QXSParserData::ParseOperand(QXSValue& slot) {
         slot = QXSValue::String(token.text);
         Next();
     } else if (token.IsNumber()) {
-        const NumberLiteral number = Is(TokenKind::kFloat) ? ParseNumberText(token.text) : ParseIntegerText(token.text);
-        if (!number.isValid) return Error("invalid number");
-        slot = QXSValue::Number(number.value);
-        Next();
+        if (!ReadNumber(slot)) return false;
     } else if (Is(Symbol::kDivide)) {
         slot = ReadPath();
     } else if (Is(Symbol::kNew)) {

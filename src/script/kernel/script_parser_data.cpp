@@ -82,6 +82,10 @@ std::string QXSParserData::ErrorLocation() const {
     return StrFormat("%s:%u:", file.c_str(), static_cast<uint32_t>(int64_t{lexer->GetLine()} + lineOffset));
 }
 
+bool QXSParserData::NestingError() {
+    return Error("internal error: expression stack overflow");
+}
+
 bool QXSParserData::Error(std::string_view message) {
     AddError(StrFormat("%serror at '%s': %.*s\n", ErrorLocation().c_str(), TokenText().c_str(),
                        static_cast<int>(message.size()), message.data()));

@@ -103,7 +103,12 @@ private:
         std::map<std::string, VarDef, std::less<>> variables;
     };
 
+    /// Blocks, statements and expressions nest no deeper than this, nor the brackets of a proc's source.
+    static constexpr uint32_t kMaxNesting = 200;
+
     void AddError(std::string_view line);
+    /// Reports input that nests deeper than `kMaxNesting`; false.
+    bool NestingError();
     std::string ErrorLocation() const;
     void Next() { lexer->NextToken(token); }
     void Scan() { lexer->ScanToken(token); }
@@ -119,6 +124,8 @@ private:
     QXSValue ReadPath();
     bool ReadValue(QXSCodeTree& node);
     bool ReadConstant(QXSValue& value, bool& consumed);
+    /// The number token as a value; false, reported, when its text is no number.
+    bool ReadNumber(QXSValue& value);
     bool CaptureProc(QXSCodeTree& node, bool hasBody);
     bool ScanProcText(bool hasBody, size_t& endPosition);
     std::string CleanSource(std::string source) const;

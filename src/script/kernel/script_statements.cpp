@@ -5,11 +5,6 @@
 #include "script/script_files/depth_guard.h"
 
 namespace orvak {
-namespace {
-
-constexpr uint32_t kMaxNesting = 200;
-
-}  // namespace
 
 bool QXSParserData::CanStartStatement() const {
     using enum TokenKind;
@@ -27,7 +22,7 @@ bool QXSParserData::ParseStatementList(bool keep, uint32_t& depth) {
 
 bool QXSParserData::ParseStatement(bool keep, uint32_t& depth) {
     const DepthGuard level(nesting);
-    if (nesting > kMaxNesting) return Error("internal error: expression stack overflow");
+    if (nesting > kMaxNesting) return NestingError();
     if (Is(TokenKind::kStatementEnd)) {
         Next();
         return true;

@@ -148,9 +148,15 @@ TEST(SkinElementParams, WindowElementsListTheirCommonParameters) {
     for (const IParam& param : params) {
         EXPECT_TRUE(param.handled);
         EXPECT_EQ(param.paramType, IParamType::ParamString);
-        if (param.name == "icon") EXPECT_EQ(param.value, "'a.qxi'");
-        if (param.name == "title") EXPECT_EQ(param.value, "\"\"");
-        if (param.name == "size") EXPECT_EQ(param.value, "640x480");
+        if (param.name == "icon") {
+            EXPECT_EQ(param.value, "'a.qxi'");
+        }
+        if (param.name == "title") {
+            EXPECT_EQ(param.value, "\"\"");
+        }
+        if (param.name == "size") {
+            EXPECT_EQ(param.value, "640x480");
+        }
     }
 }
 
