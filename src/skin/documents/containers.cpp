@@ -11,14 +11,18 @@ constexpr std::string_view kTypeParam = "type";
 /// The element headers of a section and the items that follow each, up to the next.
 template <typename Visit>
 void ForEachElement(std::span<IParam> items, Visit visit) {
-    size_t header = 0;
-    while (header < items.size() && !IsKeywordItem(items[header], kElemKeyword)) ++header;
-    while (header < items.size()) {
-        size_t next = header + 1;
-        while (next < items.size() && !IsKeywordItem(items[next], kElemKeyword)) ++next;
-        visit(items[header], items.subspan(header + 1, next - header - 1));
-        header = next;
-    }
+    ForEachHeadedRun(
+        items, [](const IParam& item) { return IsKeywordItem(item, kElemKeyword); }, visit);
+}
+
+/// The elements of a macro set or a menu, which have one class each.
+template <typename Element>
+void ParsePlainElements(IElemList<Element>& list, std::span<IParam> items) {
+    ForEachElement(items, [&list](const IParam& header, std::span<IParam> range) {
+        auto element = std::make_unique<Element>(header.value.CStr());
+        element->SetParams(range);
+        list.Add(std::move(element));
+    });
 }
 
 /// The control type that the last "type" parameter of an element's items names.
@@ -76,19 +80,11 @@ template class IElemList<IMenuElem>;
 template class IElemList<IWindowElem>;
 
 void IMacro::ParseParams(std::span<IParam> items) {
-    ForEachElement(items, [this](const IParam& header, std::span<IParam> range) {
-        auto element = std::make_unique<IMacroElem>(header.value.CStr());
-        element->SetParams(range);
-        Add(std::move(element));
-    });
+    ParsePlainElements(*this, items);
 }
 
 void IMenu::ParseParams(std::span<IParam> items) {
-    ForEachElement(items, [this](const IParam& header, std::span<IParam> range) {
-        auto element = std::make_unique<IMenuElem>(header.value.CStr());
-        element->SetParams(range);
-        Add(std::move(element));
-    });
+    ParsePlainElements(*this, items);
 }
 
 void IWindow::ParseParams(std::span<IParam> items) {

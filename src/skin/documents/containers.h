@@ -87,4 +87,18 @@ public:
 /// Whether the item is a keyword item (no operator followed its name) of that name.
 bool IsKeywordItem(const IParam& item, std::string_view word);
 
+/// Calls `visit` with each item that `isHeader` accepts and the items after it, up to the next header. The items
+/// before the first header belong to none and are passed over.
+template <typename IsHeader, typename Visit>
+void ForEachHeadedRun(std::span<IParam> items, IsHeader isHeader, Visit visit) {
+    size_t header = 0;
+    while (header < items.size() && !isHeader(items[header])) ++header;
+    while (header < items.size()) {
+        size_t next = header + 1;
+        while (next < items.size() && !isHeader(items[next])) ++next;
+        visit(items[header], items.subspan(header + 1, next - header - 1));
+        header = next;
+    }
+}
+
 }  // namespace orvak

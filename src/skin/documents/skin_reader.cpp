@@ -1,6 +1,7 @@
 #include <span>
 #include <string_view>
 
+#include "skin/documents/containers.h"
 #include "skin/documents/iface.h"
 #include "utils/bytes/checksums.h"
 #include "utils/files/files.h"
@@ -43,22 +44,16 @@ void IFace::Read(std::string_view text) {
     Clear();
     textChecksum = Crc32UpdateSkipCR(kCrc32Start, text);
     std::vector<IParam> items = StringToParams(text);
-    const std::span<IParam> all(items);
 
-    size_t header = 0;
-    while (header < all.size() && SectionOf(all[header]) == SectionKind::kNone) ++header;
-    while (header < all.size()) {
-        size_t next = header + 1;
-        while (next < all.size() && SectionOf(all[next]) == SectionKind::kNone) ++next;
-        const std::span<IParam> range = all.subspan(header + 1, next - header - 1);
-        switch (SectionOf(all[header])) {
-            case SectionKind::kMacro: AddSection(macros, all[header], range); break;
-            case SectionKind::kMenu: AddSection(menus, all[header], range); break;
-            case SectionKind::kWindow: AddSection(windows, all[header], range); break;
+    const auto isSectionHeader = [](const IParam& item) { return SectionOf(item) != SectionKind::kNone; };
+    ForEachHeadedRun(items, isSectionHeader, [this](const IParam& header, std::span<IParam> range) {
+        switch (SectionOf(header)) {
+            case SectionKind::kMacro: AddSection(macros, header, range); break;
+            case SectionKind::kMenu: AddSection(menus, header, range); break;
+            case SectionKind::kWindow: AddSection(windows, header, range); break;
             case SectionKind::kNone: break;
         }
-        header = next;
-    }
+    });
 }
 
 bool IFace::Compile(std::string_view path, const char*& errorText, const SkinFileResolver& resolve) {
