@@ -25,11 +25,11 @@ std::unique_ptr<MapPopEditBuf> BuildEditBuffer(MapPopId pop);
 void SetVarFromValue(VarEditBuf& var, Value value);
 
 /// Takes a text that the user typed. Nothing on success; else why not, and the var is as it was.
-std::optional<std::string> EditVar(VarEditBuf& var, std::string_view text);
+[[nodiscard]] std::optional<std::string> EditVar(VarEditBuf& var, std::string_view text);
 void EditPopListVar(VarEditBuf& var, std::span<const uint32_t> pops);
 
 /// Makes the buffer's edits into a pop: nothing on success, with the pop in `result`, else why not.
-std::optional<std::string> CompileEditBuffer(MapPopEditBuf& buffer, bool inPlace, MapPopId& result);
+[[nodiscard]] std::optional<std::string> CompileEditBuffer(MapPopEditBuf& buffer, bool inPlace, MapPopId& result);
 
 /// Drops the first var of that name. Nothing happens when there is none.
 void RemoveVarEdit(std::vector<VarEditBuf>& vars, std::string_view name);

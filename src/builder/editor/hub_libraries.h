@@ -19,6 +19,6 @@ std::optional<HubLibrary> FindHubLibraryOf(std::string_view path);
 
 /// Writes "include.txt" in the working folder with the libraries that the compile's files come from, or deletes it
 /// when there are none. False when it could not be written.
-bool WriteIncludeFile();
+[[nodiscard]] bool WriteIncludeFile();
 
 }  // namespace orvak::builder

@@ -13,6 +13,6 @@ struct WorldFileInfo {
 };
 
 /// Nothing when the file cannot be read or has no version line after its executor lines.
-std::optional<WorldFileInfo> ReadWorldFileInfo(std::string_view path);
+[[nodiscard]] std::optional<WorldFileInfo> ReadWorldFileInfo(std::string_view path);
 
 }  // namespace orvak::builder
