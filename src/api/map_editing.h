@@ -90,6 +90,9 @@ struct NamedNumber {
 
 /// One var of a map pop in the editor's hands: its value as the text of a constant, and what that text may become.
 struct VarEditBuf {
+    /// Set in each `ValueClass` whose data lies in a vector of the buffer's own.
+    static constexpr uint32_t kOwnedDataBit = 0x4000;
+
     /// Blank but for the name.
     void Init(std::string_view varName);
     void AssignVal(const char* text);
@@ -103,7 +106,7 @@ struct VarEditBuf {
     void SanitizeVal();
 
     bool IsModified() const { return flags.Has(VarEditFlag::kModified); }
-    bool HasOwnedData() const { return (ToUnderlying(valueClass) & 0x4000) != 0; }
+    bool HasOwnedData() const { return (ToUnderlying(valueClass) & kOwnedDataBit) != 0; }
 
     std::string name;
     std::optional<std::string> val;
