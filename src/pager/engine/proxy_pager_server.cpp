@@ -27,11 +27,12 @@ std::pair<std::string, PwordCryptLevel> LinkPassword(std::string_view password, 
 
 ProxyPagerSClient::ProxyPagerSClient(LinkIndex index, ProxyPagerServer& server) : index(index), server(server) {
     tableIndex = index;
-    CopyLogin(server.KeyName(), server.Password(), server.Level());
 }
 
 ClientSocket* ProxyPagerSClient::CreateLink(LinkIndex newIndex, ServerSocket&) {
-    return new ProxyPagerSClient(newIndex, server);
+    auto* link = new ProxyPagerSClient(newIndex, server);
+    link->CopyLogin(server.KeyName(), server.Password(), server.Level());
+    return link;
 }
 
 void ProxyPagerSClient::CopyLogin(std::string_view keyName, std::string_view keyPassword, PwordCryptLevel level) {

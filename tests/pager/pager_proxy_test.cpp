@@ -1,0 +1,128 @@
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "net/hub/hub_link.h"
+#include "net/keys/key_file.h"
+#include "net/links/frame_format.h"
+#include "net/pager_proxy/proxy_host.h"
+#include "net/pager_proxy/proxy_pager_cclient.h"
+#include "pager/recording_pager.h"
+#include "platform/child_process.h"
+#include "support/fresh_user.h"
+#include "support/sockets.h"
+#include "support/stand_in_hub.h"
+#include "utils/settings/settings.h"
+#include "utils/strings/number_text.h"
+
+namespace orvak {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+std::string Frame(const NetMsg& message) {
+    ByteQueue out;
+    AppendFrame(out, message.type, message.Body());
+    return std::string(AsText(out.Bytes()));
+}
+
+/// Tells the copy of this program that plays the second process where the pager listens.
+constexpr char kPortVariable[] = "ORVAK_TEST_PAGER_PORT";
+constexpr char kPeerTest[] = "PagerProxyPeer.AsksTheHubThroughThePager";
+
+class PeerLink : public NonInteractiveHubClient {
+public:
+    void UseProxyKey(std::string_view key, std::string_view, uint8_t) override { proxyKey = key; }
+    std::string proxyKey;
+};
+
+class PeerHost : public PagerProxyHost {
+public:
+    void PagerStatusText(std::string_view) override {}
+    bool AllowGuestLogin() override { return false; }
+    void ShowSysDialog() override {}
+    void CompleteFriendCheck(std::string_view, bool) override {}
+    void UIAction(uint32_t, uint32_t, std::optional<std::string_view>) override {}
+    void CompleteHubReplyWait(uint32_t id, int8_t status, std::optional<std::string_view>) override {
+        answers.push_back(std::to_string(id) + " " + std::to_string(status));
+    }
+    void CompleteHubDataReplyWait(uint32_t, int8_t, std::optional<std::string_view>) override {}
+    std::vector<std::string> answers;
+};
+
+// Runs only as the second process that the next test starts: it finds the pager, takes its key, and stores a score
+// through it, without a hub session of its own.
+TEST(PagerProxyPeer, AsksTheHubThroughThePager) {
+    const char* port = std::getenv(kPortVariable);
+    if (!port) GTEST_SKIP() << "the second process of PagerProxy.ASecondProcessReachesTheHubThroughThePager";
+    SetUserConfig(proxy_setting::kPort, port, ConfigSetEnum::kPager);
+    WriteConfig();
+    PeerHost host;
+    SetPagerProxyHost(&host);
+    PeerLink link;
+    link.ConnectToProxyPager(false);
+    ASSERT_TRUE(test::PumpUntil([&] { return !link.proxyKey.empty(); }));
+    EXPECT_EQ(link.proxyKey, "Ada");
+    ASSERT_TRUE(link.HubInfoExchange(false, 7, "Ada.Game", "", 1, "Ada", "score 12"));
+    ASSERT_TRUE(test::PumpUntil([&] { return !host.answers.empty(); }));
+    EXPECT_THAT(host.answers, ElementsAre("7 1"));
+    SetPagerProxyHost(nullptr);
+}
+
+TEST(PagerProxy, ASecondProcessReachesTheHubThroughThePager) {
+    test::FreshUser user;
+    test::StandInHub hub;
+    hub.PointSettingsHere();
+    hub.AddAccount(test::MakeAccount("Ada", "lovelace", 5));
+    ASSERT_TRUE(OpenKeyFile(KeyFileMode::kCreate)->AddBlock(hub.FindAccount("Ada")->keyBlock));
+    test::RecordingPager pager;
+    pager.Init();
+    pager.Login("Ada", "lovelace", 0);
+    const std::string port = GetConfig(proxy_setting::kPort, "", ConfigSetEnum::kPager);
+    ASSERT_NE(ParseU32(port).value, 0u) << "the listener's port is published";
+
+    setenv(kPortVariable, port.c_str(), 1);
+    const std::string arguments[] = {"/proc/self/exe", std::string("--gtest_filter=") + kPeerTest};
+    const std::optional<uint32_t> child = platform::StartChild(arguments);
+    unsetenv(kPortVariable);
+    ASSERT_TRUE(child);
+    std::optional<platform::EndedChild> ended;
+    ASSERT_TRUE(test::PumpUntil([&] { return (ended = platform::CollectChild()).has_value(); }));
+    EXPECT_EQ(ended->exitCode, 0u);
+    EXPECT_EQ(hub.Score("Ada.Game", "Ada"), "score 12");
+    EXPECT_EQ(pager.connectionChanges, 0);
+}
+
+TEST(PagerProxy, TheListenerTakesOnlyHandshakenProgramsOfThisMachine) {
+    test::FreshUser user;
+    test::RecordingPager pager;
+    pager.Init();
+    const auto port = static_cast<uint16_t>(ParseU32(GetConfig(proxy_setting::kPort, "", ConfigSetEnum::kPager)).value);
+    ASSERT_NE(port, 0);
+    {
+        // Bound to the loopback address alone, so another address of this machine finds nobody.
+        test::WirePeer stranger(port, "127.0.0.2");
+        EXPECT_EQ(stranger.ReceiveToEnd(), "");
+    }
+    const std::string text = Frame(EncodeTextRequest({"hello", "Cy", 1}));
+    {
+        test::WirePeer early(port);
+        early.Send(text);
+        EXPECT_EQ(early.ReceiveToEnd(), Frame(EncodeEmpty(ProxyMsg::kHandshake)));
+        EXPECT_THAT(pager.log, IsEmpty()) << "a message before the handshake closes the link";
+    }
+    test::WirePeer program(port);
+    program.Send(Frame(EncodeEmpty(ProxyMsg::kHandshake)) + text + Frame(EncodeTextRequest({" \n", "Cy", 0})));
+    ASSERT_TRUE(test::PumpUntil([&] { return pager.log.size() == 3; }));
+    EXPECT_THAT(pager.log, ElementsAre(testing::MatchesRegex("program [0-9]+ Cy: hello"), "show pager",
+                                       testing::MatchesRegex("program [0-9]+  \n")));
+
+    pager.BeginShutdown(true);
+    EXPECT_EQ(GetConfig(proxy_setting::kPort, "", ConfigSetEnum::kPager), "");
+}
+
+}  // namespace
+}  // namespace orvak
