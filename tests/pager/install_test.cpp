@@ -1,0 +1,209 @@
+#include <gmock/gmock.h>
+
+#include <map>
+#include <string>
+
+#include "pager/install/hub_installer.h"
+#include "pager/recording_pager.h"
+#include "support/fresh_user.h"
+#include "support/sockets.h"
+#include "support/stand_in_hub.h"
+#include "utils/addresses/query_params.h"
+#include "utils/archives/zip_file.h"
+#include "utils/bytes/checksums.h"
+#include "utils/files/files.h"
+#include "utils/files/locations.h"
+#include "utils/settings/settings.h"
+
+namespace orvak {
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+using Files = std::map<std::string, std::string>;
+
+class ArchiveWriter : public ZipFile {
+protected:
+    void OnFinished(bool, const std::string&) override {}
+    void OnFileExists(const std::string&) override {}
+};
+
+/// The hub's side of one package: its information record, and the archive that it serves.
+struct Package {
+    std::string hubPath;
+    uint32_t id;
+    std::string type;
+    int version;
+    Files files;
+    std::string infoHubPath;  ///< What the archive's own information names; the hub path unless a test says else.
+};
+
+std::string PackageFolder(std::string_view type, std::string_view hubPath) {
+    std::string folder;
+    BuildHubFilePath(type, hubPath, "", folder);
+    return folder;
+}
+
+class InstallTest : public testing::Test {
+protected:
+    void SetUp() override { hub.PointSettingsHere(); }
+
+    /// A real zip archive of the files, built in the test's folder.
+    std::string Archive(const Files& files) {
+        const std::string source = user.Path("source" + std::to_string(++archives)) + "/";
+        ArchiveWriter zip;
+        const std::string path = user.Path("archive" + std::to_string(archives) + ".zip");
+        static_cast<void>(zip.Open(path));
+        EXPECT_TRUE(zip.Create());
+        for (const auto& [name, contents] : files) {
+            EXPECT_TRUE(CreatePathTo(source + name));
+            EXPECT_TRUE(WriteWholeFile(source + name, contents));
+            EXPECT_TRUE(zip.AddPath(source + name, name));
+        }
+        EXPECT_TRUE(zip.CloseHandles());
+        return ReadWholeFile(path).value_or("");
+    }
+
+    /// Publishes the package at the hub, its record checked with `crc` unless that is none.
+    void Publish(const Package& package, std::optional<uint32_t> givenCrc = {}) {
+        const std::string bytes = Archive(package.files);
+        const uint32_t crc = givenCrc.value_or(Crc32Update(0, bytes));
+        const std::string infoPath = package.infoHubPath.empty() ? package.hubPath : package.infoHubPath;
+        const std::string version = std::to_string(package.version);
+        SetUserConfig(package.hubPath,
+                      "hubpath=" + package.hubPath + ";id=" + std::to_string(package.id) +
+                          ";zipcrc=" + std::to_string(crc) + ";ziplen=" + std::to_string(bytes.size()) +
+                          ";title=" + package.hubPath + "+title;type=" + package.type + ";version=" + version,
+                      ConfigSetEnum::kHub);
+        WriteConfig();
+        hub.AddArchive(crc, {"",
+                             "id=" + std::to_string(package.id) + ";hubpath=" + infoPath + ";type=" + package.type +
+                                 ";version=" + version + ";rtime=100;mtime=200",
+                             bytes});
+    }
+
+    /// Installs and waits for the end, answering each question with `answer`.
+    void Install(std::string_view hubPath, std::string_view answer = "Yes") {
+        const size_t before = pager.log.size();
+        pager.Install(hubPath);
+        const std::string done = "install " + std::string(hubPath) + " ";
+        ASSERT_TRUE(test::PumpUntil([&] {
+            while (!pager.prompts.empty()) pager.Answer(pager.prompts, answer);
+            for (size_t at = before; at < pager.log.size(); ++at) {
+                if (pager.log[at].starts_with(done)) return true;
+            }
+            return false;
+        }));
+    }
+
+    QueryParams MyHub(std::string_view hubPath) {
+        QueryParams record;
+        record.ParseParamStr(GetConfig(hubPath, "", ConfigSetEnum::kMyHub));
+        return record;
+    }
+
+    test::FreshUser user;
+    test::StandInHub hub;
+    test::RecordingPager pager;
+    int archives = 0;
+};
+
+TEST_F(InstallTest, AGameWithALibraryInstallsUpgradesAndUninstalls) {
+    Publish({"Ada.Lib", 8, "lib", 2, {{"lib.qxe", "library two"}}});
+    Install("Ada.Lib");
+    EXPECT_EQ(MyHub("Ada.Lib").GetParam("version"), "2");
+    const std::string library = PackageFolder("lib", "Ada.Lib");
+    EXPECT_EQ(ReadWholeFile(library + "lib.qxe"), "library two");
+
+    // The game needs a newer library, which comes with it; the game's files sit in a folder named like it.
+    Publish({"Ada.Lib", 8, "lib", 3, {{"lib.qxe", "library three"}}});
+    Publish({"Ada.Game",
+             7,
+             "game",
+             1,
+             {{"game/game.qxb", "world one"},
+              {"game/include.txt", "Ada.Lib version=3\n\n"},
+              {"game/readme.txt", "read me"}}});
+    Install("Ada.Game");
+    const std::string game = PackageFolder("game", "Ada.Game");
+    EXPECT_THAT(pager.log, Contains("install Ada.Game 1"));
+    EXPECT_EQ(ReadWholeFile(game + "game.qxb"), "world one");
+    EXPECT_EQ(ReadWholeFile(library + "lib.qxe"), "library three") << "the outdated library was installed";
+    EXPECT_EQ(MyHub("Ada.Lib").GetParam("version"), "3");
+    const QueryParams record = MyHub("Ada.Game");
+    EXPECT_EQ(record.GetParam("file"), "game.qxb");
+    EXPECT_FALSE(record.FindParam("installing"));
+    EXPECT_THAT(pager.puts, Contains("Ada.Game: <a href='file://" + game + "readme.txt'>read me</a>!\n"));
+
+    // An upgrade asks once before it replaces the files, when told to replace them all.
+    Publish({"Ada.Game",
+             7,
+             "game",
+             2,
+             {{"game/game.qxb", "world two"},
+              {"game/include.txt", "Ada.Lib version=3\n"},
+              {"game/readme.txt", "read me"}}});
+    const auto libraryStarts = [&] { return std::ranges::count(pager.log, "install started 8 Ada.Lib title"); };
+    const auto startsBefore = libraryStarts();
+    EXPECT_EQ(startsBefore, 2);
+    Install("Ada.Game", "Yes to All");
+    EXPECT_EQ(libraryStarts(), startsBefore) << "the library is new enough";
+    EXPECT_EQ(ReadWholeFile(game + "game.qxb"), "world two");
+    EXPECT_EQ(MyHub("Ada.Game").GetParam("version"), "2");
+
+    HubInstallationContents contents;
+    pager.GetInstallationContents(contents);
+    ASSERT_EQ(contents.items.size(), 3u);
+    EXPECT_EQ(contents.items[0].hubPath, "Wendax.ORVAK");
+    EXPECT_EQ(contents.items[0].version, 515);
+
+    pager.Uninstall("Ada.Game");
+    ASSERT_EQ(pager.prompts.size(), 1u);
+    EXPECT_EQ(pager.prompts[0].text, "Are you sure you want to remove Ada.Game title from your computer?");
+    pager.Answer(pager.prompts, "Yes");
+    EXPECT_FALSE(IsFolder(game));
+    EXPECT_EQ(GetConfig("Ada.Game", "", ConfigSetEnum::kMyHub), "");
+    pager.Uninstall("Ada.Game");
+    ASSERT_EQ(pager.prompts.size(), 1u);
+    EXPECT_EQ(pager.prompts[0].text, "Ada.Game is not installed.");
+    EXPECT_EQ(pager.prompts[0].callback, nullptr);
+}
+
+TEST_F(InstallTest, AWrongChecksumOrAHostileHubPathWritesAndDeletesNothing) {
+    const std::string myHub = GetMyHubPath() + "/";
+    ASSERT_TRUE(CreatePathTo(myHub + "keep.txt") && WriteWholeFile(myHub + "keep.txt", "kept"));
+    const Files files = {{"game.qxb", "world"}};
+
+    Publish({"Ada.Game", 7, "game", 1, files}, 12345);
+    Install("Ada.Game");
+    EXPECT_THAT(pager.puts, Contains(HasSubstr("does not match the hub's checksum")));
+
+    for (const std::string hostile : {"..", "Ada..Game", "Ada/../..", "Ada.Game/..", "%20", "%2e%2e"}) {
+        Publish({"Ada.Game", 7, "game", 1, files, hostile});
+        Install("Ada.Game");
+        EXPECT_THAT(pager.puts.back(), HasSubstr("must be plain words joined by dots")) << hostile;
+    }
+    EXPECT_FALSE(IsFolder(PackageFolder("game", "Ada.Game")));
+    EXPECT_EQ(GetConfig("Ada.Game", "", ConfigSetEnum::kMyHub), "");
+
+    // A record whose key climbs out of MyHub deletes nothing when it is removed.
+    SetUserConfig("..", "type=game", ConfigSetEnum::kMyHub);
+    WriteConfig();
+    pager.Uninstall("..");
+    pager.Answer(pager.prompts, "Yes");
+    EXPECT_EQ(ReadWholeFile(myHub + "keep.txt"), "kept");
+    EXPECT_TRUE(IsFolder(myHub));
+}
+
+TEST(HubPaths, ArePlainWordsJoinedBySingleDots) {
+    for (const char* good : {"Ada.Game", "ada", "Ada_1.My-Game.v2"}) EXPECT_TRUE(pager::IsPlainHubPath(good)) << good;
+    for (const char* bad : {"", ".", "..", ".Ada", "Ada.", "Ada..Game", "Ada/Game", "Ada\\Game", "Ada Game", "~"}) {
+        EXPECT_FALSE(pager::IsPlainHubPath(bad)) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace orvak
