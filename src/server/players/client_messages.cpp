@@ -21,6 +21,7 @@
 #include "server/players/debug_pages.h"
 #include "server/players/file_sending.h"
 #include "server/players/login.h"
+#include "server/players/login_certificates.h"
 #include "server/players/view/client_view.h"
 #include "server/players/view/shown_objects.h"
 #include "server/players/view/stat_panels.h"
@@ -295,6 +296,7 @@ void RouteStrangersMessage(ServerClient& client, MessageView message) {
 void RouteClientMessage(MessageView message, ClientId index) {
     ServerClient* client = GetServerClient(index);
     if (!client || client->closing || !IsWorldRunning()) return;
+    if (message.type == MessageType::kCertificate) return HandleLoginCertificate(index, message.body);
     switch (client->loginState) {
         case LoginState::kConnected: return RouteStrangersMessage(*client, message);
         case LoginState::kAwaitingKey:

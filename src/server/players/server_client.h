@@ -159,6 +159,7 @@ struct ClientSession {
     bool waitsForHost = false;        ///< After a reboot, until the world's host is back.
     bool mayPresentPassword = false;  ///< What the request for its certificate said.
     bool hubBanned = false;
+    bool recheckedHostBan = false;  ///< The hub's word that the host bans it has been checked once already.
     bool inLogin = false;
     bool sessionStarted = false;  ///< Its `New` has been called.
     bool newDone = false;         ///< It has had a mob.

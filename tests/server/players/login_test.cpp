@@ -255,7 +255,7 @@ TEST_F(LoginTest, NoMessageOfAnyTypeOrShapeHarmsTheWorld) {
         }
     }
     for (const std::string_view line : SplitText(host.log, '\n')) {
-        EXPECT_THAT(line, AnyOf(IsEmpty(), HasSubstr("Unexpected message")));
+        EXPECT_THAT(line, AnyOf(IsEmpty(), HasSubstr("Unexpected message"), HasSubstr("Unexpected certificate")));
     }
     TakeLog();
 }

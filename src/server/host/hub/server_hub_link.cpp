@@ -1,5 +1,6 @@
 #include "server/host/hub/server_hub_link.h"
 
+#include <array>
 #include <memory>
 
 #include "net/hub/hub_proxy_pager.h"
@@ -162,6 +163,16 @@ void ServerWorldConnectionTest(bool known) {
     server::hosting.reachabilityKnown = known;
     server::hosting.reachable = false;
     if (IsPortOpen()) ServerHub().TestWorldConnection(server::hosting.port);
+}
+
+void HubRequestCertify(const CertificationRequest& request, HubReplyCallback answer) {
+    const std::array<std::string_view, 6> texts{request.ckey,    request.address,     request.computerId,
+                                                request.hubPath, request.hubPassword, request.stickyBans};
+    ServerHub().CheckUser(request.keyNumber, request.certificateNumber, texts, std::move(answer));
+}
+
+void HubCheckWebCertificate(std::string_view certificate, std::string_view domain, HubReplyCallback answer) {
+    ServerHub().CheckCertificate(certificate, domain, std::move(answer));
 }
 
 // Each way is tried in turn: the local pager, a client that hosts the world, and the hub link itself.

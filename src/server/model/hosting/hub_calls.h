@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "api/server_types.h"
+#include "net/hub/hub_request.h"
 
 // What the world asks of its link to the hub. Defined in server/host/hub. With the hub off every request fails at
 // once, and the world goes on without it. World thread only.
@@ -22,6 +23,24 @@ void PublishHubListing();
 
 /// A logged-in key has left the world.
 void ReportUserDisconnect(std::string_view keyName);
+
+/// What the hub is asked when a player's program shows its certificate, or a web page the one that the hub gave it.
+struct CertificationRequest {
+    uint32_t keyNumber = 0;
+    uint32_t certificateNumber = 0;
+    std::string_view ckey;
+    std::string_view address;
+    std::string_view computerId;
+    std::string_view hubPath;
+    std::string_view hubPassword;
+    std::string_view stickyBans;
+};
+
+/// The answer comes later, also when the hub cannot be reached: a status above 0 and the certificate's text when the
+/// hub vouches for it.
+void HubRequestCertify(const CertificationRequest& request, HubReplyCallback answer);
+/// A certificate that a web page brought from the hub, checked for a domain; the answer is a parameter text.
+void HubCheckWebCertificate(std::string_view certificate, std::string_view domain, HubReplyCallback answer);
 
 /// Asks the hub whether the port that is open can be reached from outside.
 void ServerWorldConnectionTest(bool known);
