@@ -10,6 +10,7 @@
 #include "server/links/flood_guard.h"
 #include "server/links/telnet/telnet_codes.h"
 #include "server/links/world_port.h"
+#include "server/links/worlds/world_hello.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/run_requests.h"
@@ -162,6 +163,7 @@ void ServerSideLink::HandleMsg(NetMsg& message) {
     switch (message.type.As<MessageType>()) {
         case MessageType::kGoodbye: SendGoodbye(clientIndex, GoodbyeReason::kClosed); break;
         case MessageType::kHello: HandleHello(*client, message.View()); break;
+        case MessageType::kWorldHello: AnswerWorldHello(*client, message); break;
         case MessageType::kGoodbyeRequest: HandleGoodbyeRequest(message.View()); break;
         case MessageType::kQuit: AcknowledgeQuit(clientIndex); break;
         case MessageType::kKeepAlive: break;
@@ -203,6 +205,23 @@ void ServerSideLink::HandleHello(ServerClient& client, MessageView message) {
         .hasFixedPort = HasFixedPort(), .format = WorldWireFormat(), .keyAddend = DrawKeyAddend(scrambleKey)};
     Send(EncodeHelloReply(reply, *hello, RandomWord));
     scrambleKey += reply.keyAddend;
+}
+
+/// Another world greets this one, to send it topics.
+void ServerSideLink::AnswerWorldHello(ServerClient& client, const NetMsg& message) {
+    client.kindBits.Set(ConnectionKind::kWorldLink);
+    if (CheckLogin()) return;
+    const std::optional<WorldHello> hello = DecodeWorldHello(message);
+    if (!hello) return RejectUnexpectedMessage(clientIndex, message.View());
+    peerVersion = hello->version;
+
+    const WorldHelloResult result = JudgeWorldHello(*hello);
+    const uint32_t newKey = DrawWorldLinkKey(RandomWord);
+    scrambleKey = hello->linkKey;
+    Send(EncodeWorldHelloAnswer(result, hello->linkKey, newKey, RandomWord).View());
+    scrambleKey = newKey;
+    if (result != WorldHelloResult::kAccepted) return Close();
+    HostUserEvent(client.address.empty() ? "localhost" : client.address, UserEvent::kWorldLinkOpened);
 }
 
 void ServerSideLink::HandleGoodbyeRequest(MessageView message) {

@@ -73,6 +73,7 @@ private:
     bool HandOver(LinkProtocol protocol, const FirstBytes& first);
 
     void HandleHello(ServerClient& client, MessageView message);
+    void AnswerWorldHello(ServerClient& client, const NetMsg& message);
     void HandleGoodbyeRequest(MessageView message);
     void DecodeFailed() override;
     void CutOffIfStalled();

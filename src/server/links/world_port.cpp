@@ -11,6 +11,7 @@
 #include "server/links/goodbye_notice.h"
 #include "server/links/server_side_link.h"
 #include "server/links/telnet/telnet_link.h"
+#include "server/links/worlds/world_link.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/run_requests.h"
 #include "server/model/hosting/server_log.h"
@@ -137,10 +138,11 @@ void CloseServerPort() {
     StopListening();
     clientCheck.Abort();
     if (worldPort && worldPort->goodbye) GoodbyeNotice::Send(*std::exchange(worldPort->goodbye, std::nullopt));
+    CloseWorldLinks();
 }
 
 bool HasLinksToClose() {
-    if (GoodbyeNotice::InFlight() > 0) return true;
+    if (GoodbyeNotice::InFlight() > 0 || HasWorldLinks()) return true;
     for (LinkIndex index = 0; index < LinkCount(); ++index) {
         if (LinkAt(index) && LinkAt(index)->State() != LinkState::kClosed) return true;
     }

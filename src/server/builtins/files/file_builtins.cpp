@@ -93,6 +93,10 @@ bool DeleteLink(std::string_view link) {
 
 }  // namespace
 
+OwnedValue FileValueOf(Value value) {
+    return AsFile(value);
+}
+
 OwnedValue FileToText(Value file) {
     std::string text;
     const bool isRead = ReadPieces(file, [&](ByteView piece) {

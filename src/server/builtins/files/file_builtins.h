@@ -16,6 +16,10 @@ bool CopyFile(Value source, Value target);
 /// `fcopy_rsc`: a resource with the contents of a file or an icon; else null.
 OwnedValue ResourceFromValue(Value file);
 
+/// What stands for a file: an icon becomes the resource that it is stored as, and a datum with its own `RscFile` proc
+/// what that proc gives. Anything else stays what it is.
+OwnedValue FileValueOf(Value value);
+
 /// A folder, with all in it, when the name ends with a separator. Links are deleted, never followed.
 bool DeleteFile(Value file);
 

@@ -7,10 +7,12 @@
 #include "server/model/hosting/run_requests.h"
 #include "server/model/hosting/safety.h"
 #include "server/model/hosting/server_log.h"
+#include "server/model/hosting/world_links.h"
 #include "server/model/objects/creation.h"
 #include "server/model/objects/variables.h"
 #include "server/players/client_table.h"
 #include "server/procs/call_stack.h"
+#include "server/procs/reply_waits.h"
 
 namespace orvak::server {
 namespace {
@@ -43,6 +45,15 @@ OwnedValue Topic(MethodCall& call) {
     if (!isMaster || topic != FixedName::kReboot) return {};
     CallWorldReboot(kRebootByMaster);
     return NumberResult(1);
+}
+
+/// Waits for the other world's answer, or for the web server's.
+OwnedValue Export(MethodCall& call) {
+    const uint32_t key = NextReplyWaitSlot();
+    if (ExportToWorld(call.String(0), call[1], key, FloatToU16Clamped(call.Number(2)), call[3])) {
+        WaitForReply({.kind = WaitKind::kReply, .key = key, .flags = call.Flags()});
+    }
+    return {};
 }
 
 std::string PortText(Value port) {
@@ -85,6 +96,7 @@ constexpr BuiltinMethod kMethods[] = {
     {FixedName::kReboot, Receiver::kWorld, Reboot},
     {FixedName::kRepop, Receiver::kWorld, Repop},
     {FixedName::kTopic, Receiver::kWorld, Topic},
+    {FixedName::kExport, Receiver::kWorld, Export},
     {FixedName::kOpenPort, Receiver::kWorld, OpenPort},
     {FixedName::kError, Receiver::kWorld, LogError, Takes::kPlainArguments, 508},
     {FixedName::kProfile, Receiver::kWorld, Profile, Takes::kArgumentList, 513},

@@ -1,0 +1,191 @@
+// `world.Export`: a topic for another world, with a file and the keys of some players, or a fetch of an "http"
+// address whose answer becomes a list.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "net/http/http_request.h"
+#include "server/builtins/files/file_builtins.h"
+#include "server/links/worlds/world_link.h"
+#include "server/model/hosting/safety.h"
+#include "server/model/hosting/server_log.h"
+#include "server/model/hosting/world_links.h"
+#include "server/model/tables/lists.h"
+#include "server/model/tables/strings.h"
+#include "server/model/world.h"
+#include "server/procs/reply_waits.h"
+#include "server/storage/savefiles/savefile_lifetime.h"
+#include "utils/bytes/checksums.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/files/paths.h"
+#include "utils/files/streams.h"
+#include "utils/resources/rsc_table.h"
+#include "utils/strings/ascii.h"
+#include "utils/strings/format.h"
+
+namespace orvak::server {
+namespace {
+
+// The file of a topic.
+
+RefPtr<NetFile> NewTopicFile(uint32_t crc) {
+    return MakeRef<NetFile>(MessageType::kTopicFile, crc, kNoFileId);
+}
+
+RefPtr<NetFile> TopicFileFromDisk(const std::string& path) {
+    UniqueFile stream = OpenFile(path, "rb");
+    if (!stream) return {};
+    RefPtr<NetFile> file = NewTopicFile(Crc32File(kCrc32Start, stream.get()));
+    file->size = FileSize(stream.get());
+    file->typeFlags = GetRscTypeByExt(path);
+    file->SetPath(GetFileName(path));
+    file->AdoptFile(std::move(stream));
+    return file;
+}
+
+RefPtr<NetFile> TopicFileFromResource(ResourceId resource) {
+    const InCache<CacheEntry> entry = world.resources->GetEntryAndCache(resource);
+    if (!entry) return {};
+    RefPtr<NetFile> file = NewTopicFile(entry.item->crc);
+    file->cache = entry.cache;
+    file->hasCacheEntry = true;
+    file->size = entry.item->size;
+    file->typeFlags = entry.item->type;
+    file->SetPath(entry.item->name);
+    return file;
+}
+
+/// Null for a value that is no file, and for a file that cannot be read.
+RefPtr<NetFile> TopicFileOf(Value value) {
+    const RootedValue file(FileValueOf(value));
+    if (file->Is(ValueTag::kSavefile)) {
+        FlushSavefile(file->datum);
+        const std::string path = GetSavefilePath(file->datum);
+        return path.empty() ? RefPtr<NetFile>() : TopicFileFromDisk(path);
+    }
+    if (file->Is(ValueTag::kResource)) return TopicFileFromResource(file->datum);
+    if (!file->IsString() && !file->Is(ValueTag::kFile)) return {};
+    const std::string_view name = StringText(file->datum);
+    const std::optional<std::string> path = name.empty() ? std::nullopt : CheckFileAccess(name, FileUse::kRead);
+    return path ? TopicFileFromDisk(*path) : RefPtr<NetFile>();
+}
+
+/// Those of a mob, a client or a list of them, in order.
+std::vector<ClientTicket> ClientsOf(Value value) {
+    std::vector<ClientTicket> clients;
+    const auto add = [&](Value item) {
+        if (!item.Is(ValueTag::kMob) && !item.Is(ValueTag::kClient)) return;
+        if (const ServerClient* client = GetClientOfValue(item)) clients.emplace_back(*client);
+    };
+    if (value.Is(ValueTag::kList)) {
+        for (const Value item : ItemsOf(value)) add(item);
+    } else {
+        add(value);
+    }
+    return clients;
+}
+
+/// What follows the host and port: "?topic", or a path with its query.
+std::string TopicOf(const UrlParts& address) {
+    return address.ComposeRest();
+}
+
+// A fetch of an "http" address.
+
+/// Ends the wait of its proc once, with a list of the answer or with null.
+class WorldExportHttpRequest final : public HttpRequest {
+public:
+    explicit WorldExportHttpRequest(uint32_t waitKey) : waitKey(waitKey) {}
+    ~WorldExportHttpRequest() override {
+        if (!done) Deliver({});
+    }
+
+private:
+    void Completed() override {
+        const bool answered = (Error() == HttpError::kNone || Error() == HttpError::kCancelled) &&
+                              Response().statusCode != 0;
+        if (!answered) InternalBugPrinter("Http error: %s\n", ErrorText().c_str());
+        Deliver(answered ? ResultList() : OwnedValue());
+    }
+
+    void Deliver(OwnedValue result) {
+        done = true;
+        ResolveReplyWait({WaitKind::kReply, waitKey}, result.Get());
+    }
+
+    OwnedValue ResultList() {
+        OwnedValue list = NewList();
+        ListRecord& record = *GetList(list.Get());
+        const auto set = [&](std::string_view key, Value value) {
+            const OwnedValue keyText(InternStringValue(key));
+            SetListAssociation(record, keyText.Get(), value);
+        };
+        const HttpResponse& response = Response();
+        const OwnedValue status(InternStringValue(
+            StrFormat("%ld %s", static_cast<long>(response.statusCode), response.reason.value_or("").c_str())));
+        set("STATUS", status.Get());
+        for (const HttpHeader& header : response.headers) {
+            const OwnedValue value(InternStringValue(header.value));
+            set(header.name, value.Get());
+        }
+        set("CONTENT", StoredBody().Get());
+        return list;
+    }
+
+    OwnedValue StoredBody() {
+        std::FILE* body = PeekAtFile();
+        if (!body || FileSize(body) == 0) return {};
+        const RscId resource = world.resources->AddFile(FileName(), body);
+        if (resource == kNoRscId) {
+            ServerLogPrintf("ORVAK Error: failed to add http file %s to %s\n", FileName().c_str(),
+                            world.resources->WritableCache().DisplayName());
+            return {};
+        }
+        return OwnedValue(MakeRefValue(resource, ValueTag::kResource));
+    }
+
+    uint32_t waitKey;
+    bool done = false;
+};
+
+bool FetchHttp(std::string_view text, uint32_t waitKey) {
+    UrlParts address;
+    if (!address.ParseHttp(text) || !address.scheme || !EqualsNoCase(*address.scheme, "http")) return false;
+    const RefPtr request = MakeRef<WorldExportHttpRequest>(waitKey);
+    request->SetUrl(text);
+    request->Start();
+    return true;
+}
+
+bool SendToWorld(const UrlParts& address, WorldRequest request, std::optional<bool> keepOpen) {
+    ServerToServerSocket* link = FindWorldLink(address);
+    if (!link) link = &OpenWorldLink();
+    const RefPtr keepAlive(link);
+    link->StartWorldRequest(address, std::move(request), keepOpen);
+    return true;
+}
+
+}  // namespace
+
+bool ExportToWorld(StringId addressId, Value file, uint32_t waitKey, uint16_t keepOpen, Value clients) {
+    const std::string_view text = StringText(addressId);
+    UrlParts address;
+    const bool parsed = address.Parse(text);
+    if (!parsed || address.kind != UrlKind::kWorldLink) {
+        if (FetchHttp(text, waitKey)) return true;
+        ServerLogPrintf("Invalid network address in transmission (%s)\n", std::string(text).c_str());
+        return false;
+    }
+    WorldRequest request{waitKey, TopicOf(address), ClientsOf(clients), TopicFileOf(file)};
+    return SendToWorld(address, std::move(request), (keepOpen & 1) != 0);
+}
+
+bool SendTopicToWorld(std::string_view text) {
+    UrlParts address;
+    if (!address.Parse(text) || address.kind != UrlKind::kWorldLink) return false;
+    return SendToWorld(address, WorldRequest{.topic = TopicOf(address)}, std::nullopt);
+}
+
+}  // namespace orvak::server

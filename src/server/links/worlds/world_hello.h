@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "net/links/net_msg.h"
+
+// How two worlds greet each other and agree on the key that scrambles their link. The caller sends its new key
+// disguised among random words; the answer hides the answering side's new key among four more, at the place that the
+// caller's key chooses. Random words of filler make every hello a different length.
+
+namespace orvak::server {
+
+/// The lowest version of an answering world that a caller of this build accepts.
+inline constexpr uint32_t kOldestAnsweringWorldVersion = 475;
+/// Callers below this are too old to be answered.
+inline constexpr uint32_t kOldestCallingWorldVersion = 276;
+
+using RandomSource = std::function<uint32_t()>;
+
+struct WorldHello {
+    uint32_t version = 0;
+    uint32_t oldestAnswererVersion = 0;
+    uint32_t linkKey = 0;
+};
+
+/// What the answering world tells the caller.
+enum class WorldHelloResult : uint8_t { kAccepted = 0, kCallerTooOld = 1, kAnswererTooOld = 2 };
+
+struct WorldHelloAnswer {
+    WorldHelloResult result = WorldHelloResult::kAccepted;
+    uint32_t version = 0;
+    uint32_t linkKey = 0;  ///< The key that both sides use from the next message on.
+};
+
+NetMsg EncodeWorldHello(uint32_t linkKey, const RandomSource& random);
+std::optional<WorldHello> DecodeWorldHello(const NetMsg& message);
+
+/// Whether a caller that says this may be answered.
+WorldHelloResult JudgeWorldHello(const WorldHello& hello);
+
+/// `callerKey` is the key of the caller's hello, which picks where the new one hides.
+NetMsg EncodeWorldHelloAnswer(WorldHelloResult result, uint32_t callerKey, uint32_t newKey, const RandomSource& random);
+std::optional<WorldHelloAnswer> DecodeWorldHelloAnswer(const NetMsg& message, uint32_t callerKey);
+
+/// A random link key, never 0, which would mean no scrambling.
+uint32_t DrawWorldLinkKey(const RandomSource& random);
+
+}  // namespace orvak::server

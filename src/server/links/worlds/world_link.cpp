@@ -1,0 +1,213 @@
+#include "server/links/worlds/world_link.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "net/protocol/to_client.h"
+#include "net/protocol/to_server.h"
+#include "server/links/worlds/world_hello.h"
+#include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/server_log.h"
+#include "server/model/tables/strings.h"
+#include "server/procs/reply_waits.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/numbers/random.h"
+#include "utils/strings/ascii.h"
+
+namespace orvak::server {
+namespace {
+
+/// So many messages of no use in a row end the link.
+constexpr uint32_t kMostUnexpectedMessages = 100;
+
+std::vector<ServerToServerSocket*> worldLinks;
+
+uint32_t RandomWord() {
+    return static_cast<uint32_t>(RandLong());
+}
+
+/// Each is said once in the life of the process.
+void LogHelloRefusal(WorldHelloResult result) {
+    static bool toldCallerTooOld = false;
+    static bool toldAnswererTooOld = false;
+    if (result == WorldHelloResult::kCallerTooOld && !std::exchange(toldCallerTooOld, true)) {
+        ServerLogPrintf("ORVAK Error: your ORVAK system is too far out of date\n");
+    } else if (result == WorldHelloResult::kAnswererTooOld && !std::exchange(toldAnswererTooOld, true)) {
+        ServerLogPrintf("ORVAK Error: remote Tolvane is too far out of date\n");
+    }
+}
+
+/// Also a null, 0 or empty answer resumes the proc. The link may end before the proc has begun to wait.
+void Deliver(const WorldRequest& request, Value answer) {
+    if (request.waitKey) ResolveReplyWait({WaitKind::kReply, *request.waitKey}, answer);
+}
+
+std::string_view TextOr(const std::optional<std::string>& piece) {
+    return piece ? std::string_view(*piece) : std::string_view();
+}
+
+OwnedValue ValueOfAnswer(const to_client::TopicAnswer& answer) {
+    switch (answer.tag) {
+        case ValueTag::kNull: return {};
+        case ValueTag::kString: return OwnedValue(InternStringValue(answer.text));
+        case ValueTag::kNumber: return OwnedValue(MakeNumberValue(answer.number));
+        default:
+            InternalBugPrinter("Unexpected type in SRV2SRV_MSG (%hu)\n", static_cast<uint16_t>(answer.tag));
+            return {};
+    }
+}
+
+}  // namespace
+
+ServerToServerSocket& OpenWorldLink() {
+    auto* link = new ServerToServerSocket();
+    worldLinks.push_back(link);
+    return *link;
+}
+
+ServerToServerSocket* FindWorldLink(const UrlParts& address) {
+    const auto found = std::ranges::find_if(worldLinks, [&](const ServerToServerSocket* link) {
+        return !link->IsClosingLink() && link->Targets(address);
+    });
+    return found == worldLinks.end() ? nullptr : *found;
+}
+
+void CloseWorldLinks() {
+    for (ServerToServerSocket* link : std::vector(worldLinks)) link->Destroy();
+}
+
+bool HasWorldLinks() {
+    return !worldLinks.empty();
+}
+
+ServerToServerSocket::~ServerToServerSocket() {
+    closing = true;
+    // Whoever still waits hears null, never an answer that was meant for another request.
+    if (current) Deliver(*std::exchange(current, std::nullopt), kNullValue);
+    for (const WorldRequest& request : std::exchange(queue, {})) Deliver(request, kNullValue);
+    std::erase(worldLinks, this);
+}
+
+bool ServerToServerSocket::Targets(const UrlParts& address) const {
+    return target && target->kind == UrlKind::kWorldLink && address.kind == UrlKind::kWorldLink &&
+           EqualsNoCase(TextOr(target->host), TextOr(address.host)) &&
+           EqualsNoCase(TextOr(target->port), TextOr(address.port));
+}
+
+void ServerToServerSocket::StartWorldRequest(const UrlParts& address, WorldRequest request,
+                                             std::optional<bool> keepOpen) {
+    if (keepOpen) this->keepOpen = *keepOpen;
+    if (current) {
+        queue.push_back(std::move(request));
+        return;
+    }
+    if (!target) target = address.Clone();
+    current = std::move(request);
+    if (helloSent) return SendCurrentRequest();
+    if (!IsConnecting() && !connected) ConnectToTarget();
+}
+
+void ServerToServerSocket::ConnectToTarget() {
+    const RefPtr keepAlive(this);
+    if (!target->port) {
+        // Finding a world by its hub path takes the hub, which a world does not reach from here.
+        ServerLogPrintf("Cannot find world %s without its port\n", TextOr(target->host).data());
+        return Destroy();
+    }
+    Connect(TextOr(target->host), *target->port);
+}
+
+void ServerToServerSocket::Connected() {
+    connected = true;
+    const uint32_t key = DrawWorldLinkKey(RandomWord);
+    SendMsg(EncodeWorldHello(key, RandomWord));
+    scrambleKey = key;
+    helloSent = true;
+}
+
+void ServerToServerSocket::Disconnected() {
+    Destroy();
+}
+
+void ServerToServerSocket::HandleMsg(NetMsg& message) {
+    const RefPtr keepAlive(this);
+    switch (message.type.As<MessageType>()) {
+        case MessageType::kWorldHello: TakeHelloAnswer(message); break;
+        case MessageType::kWorldTopic: TakeAnswer(message); break;
+        case MessageType::kTopicFile:
+            unexpectedInARow = 0;
+            HandleFileMsg(message);
+            break;
+        case MessageType::kPing:
+            unexpectedInARow = 0;
+            SendMsg(NetMsg(MessageType::kPong));
+            InternalBugPrinter("Received PING from remote server\n");
+            break;
+        case MessageType::kGoodbye: CloseNow(); break;
+        default: TakeUnexpected(message);
+    }
+}
+
+void ServerToServerSocket::TakeHelloAnswer(const NetMsg& message) {
+    unexpectedInARow = 0;
+    const std::optional<WorldHelloAnswer> answer = DecodeWorldHelloAnswer(message, scrambleKey);
+    if (!answer) return CloseNow();
+    remoteVersion = answer->version;
+    peerVersion = answer->version;
+    if (answer->result != WorldHelloResult::kAccepted) {
+        LogHelloRefusal(answer->result);
+        return CloseNow();
+    }
+    scrambleKey = answer->linkKey;
+    if (current) SendCurrentRequest();
+}
+
+void ServerToServerSocket::TakeAnswer(const NetMsg& message) {
+    unexpectedInARow = 0;
+    const std::optional<to_client::TopicAnswer> answer = DecodeMessage<to_client::TopicAnswer>(message.Body());
+    const OwnedValue value = answer ? ValueOfAnswer(*answer) : OwnedValue();
+    if (!current) return InternalBugPrinter("Double response in SRV2SRV_MSG\n");
+    FinishRequest(value.Get());
+    if (current) return SendCurrentRequest();
+    if (!keepOpen) Close();
+}
+
+void ServerToServerSocket::FinishRequest(Value answer) {
+    const WorldRequest finished = *std::exchange(current, std::nullopt);
+    if (!queue.empty()) {
+        current = std::move(queue.front());
+        queue.pop_front();
+    }
+    Deliver(finished, answer);
+}
+
+void ServerToServerSocket::TakeUnexpected(const NetMsg& message) {
+    InternalBugPrinter("ServerToServer received unexpected msg %hu\n", message.type.number);
+    if (++unexpectedInARow > kMostUnexpectedMessages) CloseNow();
+}
+
+void ServerToServerSocket::SendCurrentRequest() {
+    WorldRequest& request = *current;
+    to_server::WorldTopic topic{.port = hosting.port, .topic = request.topic};
+    if (request.transfer) {
+        topic.flags.Set(to_server::TopicFlag::kHasFile);
+        topic.fileCrc = request.transfer->crc;
+        topic.fileSize = request.transfer->size;
+    }
+    if (!request.clients.empty()) topic.flags.Set(to_server::TopicFlag::kHasKeys);
+    for (const ClientTicket& ticket : request.clients) {
+        const ServerClient* client = ticket.Find();
+        if (client && client->IsLoggedIn()) topic.keys.push_back(client->keyText);
+    }
+    SendMsg(EncodeMessage(topic));
+    request.clients.clear();
+}
+
+void ServerToServerSocket::FileRequested(NetMsgType type, uint32_t crc, uint32_t pid, uint32_t) {
+    if (!current || !current->transfer) return;
+    NetFile& file = *current->transfer;
+    if (file.type != type || file.crc != crc || file.pid != pid) return;
+    QueueFile(std::exchange(current->transfer, nullptr));
+}
+
+}  // namespace orvak::server

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/links/client_socket.h"
+#include "server/players/client_table.h"
+#include "utils/addresses/url_parts.h"
+
+// The links that this world opens to other worlds, to send them topics. One link serves one address: the requests
+// for it are sent one at a time, in order, and each answer goes to the proc that waits for it. World thread only.
+
+namespace orvak::server {
+
+/// One topic for another world.
+struct WorldRequest {
+    std::optional<uint32_t> waitKey;  ///< Of the proc that waits for the answer (a wait of kind `kReply`), if any.
+    std::string topic;
+    std::vector<ClientTicket> clients;  ///< Whose keys go with it, if they are logged in when it is sent.
+    RefPtr<NetFile> transfer;           ///< The file that goes with it, for the other world to fetch.
+};
+
+/// A link to another world's port. It lives on the world link list from `OpenWorldLink` until it closes or the port
+/// closes; every request that it still holds then is answered with null.
+class ServerToServerSocket final : public ClientSocket {
+public:
+    ~ServerToServerSocket() override;
+
+    /// Sends the request when the link is ready, or queues it behind the one under way. `keepOpen` says whether the
+    /// link stays open once no request is left; nothing leaves that as it is.
+    void StartWorldRequest(const UrlParts& address, WorldRequest request, std::optional<bool> keepOpen);
+
+    bool Targets(const UrlParts& address) const;
+    /// Takes no more requests.
+    bool IsClosingLink() const { return closing || !IsOpen(); }
+
+    void HandleMsg(NetMsg& message) override;
+
+private:
+    friend ServerToServerSocket& OpenWorldLink();
+    ServerToServerSocket() = default;
+
+    void Connected() override;
+    void Disconnected() override;
+    void FileRequested(NetMsgType type, uint32_t crc, uint32_t pid, uint32_t context) override;
+
+    void ConnectToTarget();
+    void TakeHelloAnswer(const NetMsg& message);
+    void TakeAnswer(const NetMsg& message);
+    void TakeUnexpected(const NetMsg& message);
+    void SendCurrentRequest();
+    void FinishRequest(Value answer);
+
+    std::optional<UrlParts> target;
+    bool connected = false;
+    bool helloSent = false;
+    bool closing = false;
+    bool keepOpen = false;
+    std::optional<WorldRequest> current;
+    std::deque<WorldRequest> queue;
+    uint32_t remoteVersion = 0;
+    uint32_t unexpectedInARow = 0;
+};
+
+/// A new link, on the world link list.
+ServerToServerSocket& OpenWorldLink();
+
+/// The open link to a world address (kind `kWorldLink`) of this host and port, letter case aside; or null.
+ServerToServerSocket* FindWorldLink(const UrlParts& address);
+
+/// Closes every world link at once; their requests are answered with null.
+void CloseWorldLinks();
+
+bool HasWorldLinks();
+
+}  // namespace orvak::server
