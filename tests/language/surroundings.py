@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Holds QX programs to other tools, and to the disk around them: surroundings.py PROGRAM_FOLDER"""
 
+import functools
+import http.server
 import json
 import random
+import socket
 import subprocess
 import sys
 import tempfile
 import textwrap
+import threading
 import unittest
 import zipfile
 from pathlib import Path
@@ -119,6 +123,32 @@ class Surroundings(unittest.TestCase):
     def test_deleting_a_link_spares_its_target(self):
         (self.game / "door").symlink_to(self.outside)
         self.assertEqual(self.log_of(['TRY(fdel("door/"))', 'TRY(fexists("door"))'], "-trusted"), ["1", "0"])
+
+    def test_a_world_fetches_from_a_web_server(self):
+        web = self.game.parent / "web"
+        web.mkdir()
+        (web / "page.txt").write_text("hello web")
+        (web / "empty.txt").write_text("")
+        handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=web)
+        handler.func.log_message = lambda *_: None
+        with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server, socket.socket() as closed:
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+            self.addCleanup(server.shutdown)
+            closed.bind(("127.0.0.1", 0))
+            site = f"http://127.0.0.1:{server.server_address[1]}"
+            log = self.log_of([f'var/list/page = world.Export("{site}/page.txt")',
+                               'world.log << page["STATUS"]', 'world.log << page["CONTENT-LENGTH"]',
+                               'world.log << file2text(page["CONTENT"])',
+                               f'var/list/empty = world.Export("{site}/empty.txt")',
+                               'world.log << isnull(empty["CONTENT"])',
+                               f'world.log << isnull(world.Export("{site}/missing"))',
+                               f'world.log << isnull(world.Export("http://127.0.0.1:{closed.getsockname()[1]}/"))',
+                               f'world.log << isnull(world.Export("{site.replace("http", "https")}/page.txt"))'])
+        self.assertEqual(log, ["200 OK", "9", "hello web", "1",
+                               "BUG: Http error: HTTP server returned unexpected status: 404 File not found", "1",
+                               "BUG: Http error: HTTP server sent no data", "1",
+                               f"Invalid network address in transmission ({site.replace('http', 'https')}/page.txt)",
+                               "1"])
 
 
 if __name__ == "__main__":

@@ -10,6 +10,8 @@
 #include "server/links/flood_guard.h"
 #include "server/links/telnet/telnet_codes.h"
 #include "server/links/world_port.h"
+#include "server/links/worlds/child_links.h"
+#include "server/links/worlds/slave_report.h"
 #include "server/links/worlds/world_hello.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
@@ -164,6 +166,7 @@ void ServerSideLink::HandleMsg(NetMsg& message) {
         case MessageType::kGoodbye: SendGoodbye(clientIndex, GoodbyeReason::kClosed); break;
         case MessageType::kHello: HandleHello(*client, message.View()); break;
         case MessageType::kWorldHello: AnswerWorldHello(*client, message); break;
+        case MessageType::kProbe: TakeSlaveReport(*client, message); break;
         case MessageType::kGoodbyeRequest: HandleGoodbyeRequest(message.View()); break;
         case MessageType::kQuit: AcknowledgeQuit(clientIndex); break;
         case MessageType::kKeepAlive: break;
@@ -222,6 +225,15 @@ void ServerSideLink::AnswerWorldHello(ServerClient& client, const NetMsg& messag
     scrambleKey = newKey;
     if (result != WorldHelloResult::kAccepted) return Close();
     HostUserEvent(client.address.empty() ? "localhost" : client.address, UserEvent::kWorldLinkOpened);
+}
+
+/// A world that this one started has opened its port. The report counts only from this machine, and gets no answer.
+void ServerSideLink::TakeSlaveReport(const ServerClient& client, const NetMsg& message) {
+    if (client.loginState != LoginState::kConnected) return Route(message.View());
+    const std::optional<SlaveReport> report = DecodeMessage<SlaveReport>(message.Body());
+    const bool isLocal = IsLocalAddress(client.address);
+    Close();
+    if (report && isLocal) ReportSlaveAddress(report->port, report->slaveKey);
 }
 
 void ServerSideLink::HandleGoodbyeRequest(MessageView message) {

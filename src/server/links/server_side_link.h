@@ -74,6 +74,7 @@ private:
 
     void HandleHello(ServerClient& client, MessageView message);
     void AnswerWorldHello(ServerClient& client, const NetMsg& message);
+    void TakeSlaveReport(const ServerClient& client, const NetMsg& message);
     void HandleGoodbyeRequest(MessageView message);
     void DecodeFailed() override;
     void CutOffIfStalled();

@@ -11,10 +11,12 @@
 #include "server/links/goodbye_notice.h"
 #include "server/links/server_side_link.h"
 #include "server/links/telnet/telnet_link.h"
+#include "server/links/worlds/child_links.h"
 #include "server/links/worlds/world_link.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/run_requests.h"
 #include "server/model/hosting/server_log.h"
+#include "server/model/hosting/world_links.h"
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"
 #include "server/players/login.h"
@@ -107,6 +109,7 @@ bool MoveToPort(uint32_t wanted) {
     }
     if (WorldListener().GetListenAddress() != hosting.bindAddress) hosting.bindAddress.clear();
     BroadcastPort(hosting.port);
+    ReportToParentWorld();
     if (!hosting.quiet) ServerLogPrintf("World opened on network port %u%s.\n", hosting.port, AddressClause().c_str());
     return true;
 }
@@ -139,6 +142,7 @@ void CloseServerPort() {
     clientCheck.Abort();
     if (worldPort && worldPort->goodbye) GoodbyeNotice::Send(*std::exchange(worldPort->goodbye, std::nullopt));
     CloseWorldLinks();
+    CloseChildListener();
 }
 
 bool HasLinksToClose() {

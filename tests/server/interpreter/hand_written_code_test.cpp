@@ -67,14 +67,11 @@ protected:
     ProcRecord busy;
 };
 
-// Child worlds are refused with a runtime error.
-TEST(HandlerTable, HasEveryOpcodeOfTheSupportedFeatures) {
+TEST(HandlerTable, HasEveryOpcode) {
     for (CodeWord word = 0; word < kOpcodeCount; ++word) {
         if (!IsInstruction(word)) continue;
         const auto opcode = static_cast<Opcode>(word);
-        const std::string_view name = DescribeOpcode(opcode).name;
-        const bool isRefused = opcode == Opcode::kStartup || opcode == Opcode::kShutdownChild;
-        EXPECT_NE(IsOpcodeBuilt(opcode), isRefused) << name;
+        EXPECT_TRUE(IsOpcodeBuilt(opcode)) << DescribeOpcode(opcode).name;
     }
 }
 

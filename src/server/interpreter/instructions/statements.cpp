@@ -1,5 +1,6 @@
 // Texts with embedded values, `<<` and `>>`, and the statements that reach beyond the proc.
 
+#include "server/builtins/worlds/child_worlds.h"
 #include "server/interpreter/operation.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
@@ -64,6 +65,16 @@ void Shutdown(Operation&) {
     RequestWorldShutdown();
 }
 
+/// Waits for the child's address, or gives null at once.
+void Startup(Operation& op) {
+    StartupBuiltin(op.Arguments());
+}
+
+/// Waits for the child's end, or gives null at once.
+void ShutdownChild(Operation& op) {
+    ShutdownChildWorld(op.Text(0), FloatToU16Clamped(op.Number(1)) != 0);
+}
+
 constexpr HandlerRow kRows[] = {
     {Opcode::kFormat, Format},
     {Opcode::kOutput, OutputValue},
@@ -72,6 +83,8 @@ constexpr HandlerRow kRows[] = {
     {Opcode::kInput, Input},
     {Opcode::kShellAllowed, ShellAllowed},
     {Opcode::kShutdown, Shutdown},
+    {Opcode::kStartup, Startup},
+    {Opcode::kShutdownChild, ShutdownChild},
 };
 
 }  // namespace

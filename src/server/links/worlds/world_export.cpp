@@ -104,8 +104,8 @@ public:
 
 private:
     void Completed() override {
-        const bool answered = (Error() == HttpError::kNone || Error() == HttpError::kCancelled) &&
-                              Response().statusCode != 0;
+        const bool answered =
+            (Error() == HttpError::kNone || Error() == HttpError::kCancelled) && Response().statusCode != 0;
         if (!answered) InternalBugPrinter("Http error: %s\n", ErrorText().c_str());
         Deliver(answered ? ResultList() : OwnedValue());
     }

@@ -66,9 +66,8 @@ ServerToServerSocket& OpenWorldLink() {
 }
 
 ServerToServerSocket* FindWorldLink(const UrlParts& address) {
-    const auto found = std::ranges::find_if(worldLinks, [&](const ServerToServerSocket* link) {
-        return !link->IsClosingLink() && link->Targets(address);
-    });
+    const auto found = std::ranges::find_if(
+        worldLinks, [&](const ServerToServerSocket* link) { return !link->IsClosingLink() && link->Targets(address); });
     return found == worldLinks.end() ? nullptr : *found;
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "world_format/value.h"
+
+// `startup` and `shutdown`: worlds that this world starts as processes of their own, and ends. A child never runs
+// with more trust than its parent, nor on ports that its parent may not open. World thread only.
+
+namespace orvak::server {
+
+/// `startup(world file, port, options...)`. True when the child was launched and the running proc waits to hear its
+/// address; false, with nothing launched, otherwise.
+bool StartupBuiltin(std::span<const Value> arguments);
+
+/// A child reported "address:port". Resumes the proc that started it.
+void StartupReturn(std::string_view address, uint32_t startupKey);
+
+/// `shutdown(address, natural)`: waits for the end of the child world at that address, and unless `natural` asks it to
+/// end. False when this world started no world of that address.
+bool ShutdownChildWorld(std::string_view address, bool natural);
+
+}  // namespace orvak::server
