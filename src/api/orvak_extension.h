@@ -23,6 +23,11 @@
  * the world are queued and return at once. A thread that the world thread waits for must not call them, for the
  * world thread runs queued calls only between its other work.
  *
+ * A null pointer where a value is read counts as a null value, and one given to a function that only sets or frees does
+ * nothing. A function that can fail fails with "missing argument" where it would write through a null pointer or take
+ * a count of items without them, and with "bad list" for a list whose count exceeds its capacity or that has room and
+ * no items.
+ *
  * Failures give false or 0 and replace the calling thread's last error. A reference to an object that the world
  * handed out lasts until the end of the world's next tick, unless OrvakValue_IncRef keeps it until
  * OrvakValue_DecRef.
@@ -159,7 +164,8 @@ ORVAK_EXPORT bool Orvak_WriteListIndex(const COrvakValue* list, const COrvakValu
 ORVAK_EXPORT bool Orvak_ReadPointer(const COrvakValue* pointer, COrvakValue* result);
 ORVAK_EXPORT bool Orvak_WritePointer(const COrvakValue* pointer, const COrvakValue* value);
 
-/* Off the world thread the proc runs later, and the result is null. An unknown name calls nothing. */
+/* Off the world thread the proc runs later, and the result is null. An unknown name calls nothing. The result may be
+ * null, to let the proc's go. */
 ORVAK_EXPORT bool Orvak_CallProc(const COrvakValue* object, const char* name, const COrvakValue* arguments,
                                  uint32_t count, COrvakValue* result);
 ORVAK_EXPORT bool Orvak_CallProcByStrId(const COrvakValue* object, uint32_t name, const COrvakValue* arguments,

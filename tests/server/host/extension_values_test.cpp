@@ -214,5 +214,54 @@ TEST(ExtensionLists, CopyAndMove) {
     EXPECT_EQ(fresh.capacity, 0u);
 }
 
+TEST(ExtensionValues, ANullPointerReadsAsNullAndTakesNothing) {
+    EXPECT_EQ(OrvakValue_Type(nullptr), ORVAK_NULL);
+    EXPECT_TRUE(OrvakValue_IsNull(nullptr));
+    EXPECT_FALSE(OrvakValue_IsStr(nullptr));
+    EXPECT_EQ(OrvakValue_GetStr(nullptr), nullptr);
+    EXPECT_EQ(OrvakValue_GetRef(nullptr), 0u);
+    EXPECT_TRUE(OrvakValue_Equals(nullptr, OrvakValue().Get()));
+
+    OrvakValue_Init(nullptr);
+    OrvakValue_SetNum(nullptr, 1);
+    OrvakValue_Free(nullptr);
+    EXPECT_FALSE(OrvakValue_InitStr(nullptr, "lamp"));
+    EXPECT_STREQ(Orvak_LastError(), "missing argument");
+    EXPECT_FALSE(OrvakValue_SetStr(nullptr, "lamp"));
+
+    OrvakValue value = Text("lamp");
+    OrvakValue_CopyFrom(value.Get(), nullptr);
+    EXPECT_TRUE(OrvakValue_IsNull(value.Get()));
+    value = Text("lamp");
+    OrvakValue_MoveFrom(value.Get(), nullptr);
+    EXPECT_TRUE(OrvakValue_IsNull(value.Get()));
+}
+
+TEST(ExtensionLists, RefuseMissingAndDamagedLists) {
+    OrvakValueListOwner list = ListOf({"a", "b"});
+    COrvakValueList damaged{nullptr, 2, 2};
+    COrvakValueList overfull{list.At(0), 3, 2};
+    for (COrvakValueList* bad : {static_cast<COrvakValueList*>(nullptr), &damaged, &overfull}) {
+        EXPECT_FALSE(OrvakValueList_SetCount(bad, 1));
+        EXPECT_FALSE(OrvakValueList_SetCapacity(bad, 8));
+        EXPECT_FALSE(OrvakValueList_Add(bad, Text("x").Get()));
+        EXPECT_FALSE(OrvakValueList_CopyFrom(list.Get(), bad));
+        EXPECT_STREQ(Orvak_LastError(), bad ? "bad list" : "missing argument");
+        EXPECT_EQ(OrvakValueList_RemoveAt(bad, 0, 1), 0u);
+        OrvakValueList_MoveFrom(list.Get(), bad);
+        OrvakValueList_Free(bad);
+    }
+    EXPECT_FALSE(OrvakValueList_InitCount(nullptr, 2));
+    EXPECT_THAT(Texts(*list.Get()), ElementsAre("a", "b"));
+
+    // A count given without items, and a count that would take the list past 32 bits.
+    EXPECT_FALSE(list.Splice(0, 0, nullptr, 2));
+    EXPECT_STREQ(Orvak_LastError(), "missing argument");
+    EXPECT_FALSE(list.Splice(0, 0, list.At(0), UINT32_MAX));
+    EXPECT_STREQ(Orvak_LastError(), "Out of memory!");
+    EXPECT_TRUE(OrvakValueList_Add(list.Get(), nullptr));
+    EXPECT_THAT(Texts(*list.Get()), ElementsAre("a", "b", "#"));
+}
+
 }  // namespace
 }  // namespace orvak::server

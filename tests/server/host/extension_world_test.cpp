@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -244,6 +245,51 @@ TEST_F(ExtensionWorld, ListsAreReadAndWrittenWhole) {
     ASSERT_TRUE(Orvak_ReadListIndex(Ext(list.Get()).Get(), index.Get(), item.Get()));
     EXPECT_STREQ(OrvakValue_GetStr(item.Get()), "c");
     OrvakValueList_Free(&items);
+}
+
+TEST_F(ExtensionWorld, MissingPlacesForResultsFailBeforeTheWorldIsAsked) {
+    const OwnedValue lamp = New(obj);
+    const OrvakValue source = Ext(lamp.Get());
+    const COrvakXYZ place{1, 1, 1};
+    const std::string missing = "missing argument", badName = "bad var name";
+    struct Case {
+        const char* what;
+        std::function<bool()> call;
+        const std::string& error;
+    };
+    const Case cases[] = {
+        {"ReadVar", [&] { return Orvak_ReadVar(source.Get(), "name", nullptr); }, missing},
+        {"ReadVar without a name", [&] { return Orvak_ReadVar(source.Get(), nullptr, OrvakValue().Get()); }, badName},
+        {"WriteVar without a name", [&] { return Orvak_WriteVar(source.Get(), nullptr, nullptr); }, badName},
+        {"CreateList", [&] { return Orvak_CreateList(nullptr); }, missing},
+        {"ReadList", [&] { return Orvak_ReadList(source.Get(), nullptr); }, missing},
+        {"WriteList", [&] { return Orvak_WriteList(source.Get(), nullptr); }, missing},
+        {"New", [&] { return Orvak_New(source.Get(), nullptr, 2, OrvakValue().Get()); }, missing},
+        {"NewArglist", [&] { return Orvak_NewArglist(source.Get(), nullptr, OrvakValue().Get()); }, missing},
+        {"CallProc", [&] { return Orvak_CallProc(source.Get(), "New", nullptr, 1, nullptr); }, missing},
+        {"LocateXYZ", [&] { return Orvak_LocateXYZ(nullptr, OrvakValue().Get()); }, missing},
+        {"Block", [&] { return Orvak_Block(&place, nullptr, nullptr); }, missing},
+        {"XYZ", [&] { return Orvak_XYZ(source.Get(), nullptr); }, missing},
+        {"ToString", [&] { return Orvak_ToString(source.Get(), nullptr); }, missing},
+    };
+    for (const Case& test : cases) {
+        bool isDone = true;
+        std::string error;
+        // The last error is the calling thread's.
+        CallFromAnotherThread([&] {
+            isDone = test.call();
+            error = Orvak_LastError();
+        });
+        EXPECT_FALSE(isDone) << test.what;
+        EXPECT_EQ(error, test.error) << test.what;
+    }
+    EXPECT_EQ(Orvak_GetStrId(nullptr), 0xFFFFu);
+
+    // Values read through null pointers are null, and a proc's result may be left out.
+    EXPECT_TRUE(Orvak_CallProc(source.Get(), nullptr, nullptr, 0, nullptr));
+    OrvakValue result;
+    ASSERT_TRUE(Orvak_Length(nullptr, result.Get()));
+    EXPECT_EQ(OrvakValue_GetNum(result.Get()), 0.0f);
 }
 
 }  // namespace

@@ -22,6 +22,12 @@ inline bool IsCountedExtType(uint8_t type) {
     }
 }
 
+/// Whether a library's list can be read and changed: there, with no more items than room, and with a buffer when it
+/// has room. A list that fails this was never made by the list functions, and is left alone.
+inline bool IsUsableExtList(const COrvakValueList* list) {
+    return list && list->count <= list->capacity && (list->items || list->capacity == 0);
+}
+
 /// Whether the object that a reference names is there. Null, texts and numbers always are.
 bool ValueTargetExists(Value value);
 

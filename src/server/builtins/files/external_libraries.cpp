@@ -131,21 +131,10 @@ OwnedValue CallWithTexts(const NativeFunction& function, std::span<const Value> 
     return TextResult(ViewOf(entry(static_cast<int32_t>(texts.size()), texts.data())));
 }
 
-/// Null, texts and numbers as themselves, and every other value as its reference, which the library does not hold.
-void ToExtensionValue(Value argument, COrvakValue* out) {
-    if (argument.IsString()) {
-        (void)OrvakValue_InitStr(out, StringText(argument.datum).data());
-    } else if (argument.IsNumber()) {
-        OrvakValue_InitNum(out, argument.AsNumber());
-    } else {
-        OrvakValue_InitRef(out, TagToByte(argument.tag), argument.datum);
-    }
-}
-
 OwnedValue CallWithValues(const NativeFunction& function, std::span<const Value> args) {
     OrvakValueListOwner values;
     if (!OrvakValueList_SetCount(values.Get(), static_cast<uint32_t>(args.size()))) return {};
-    for (size_t index = 0; index < args.size(); ++index) ToExtensionValue(args[index], values.At(index));
+    for (size_t index = 0; index < args.size(); ++index) WorldValueToExt(args[index], values.At(index));
     auto* const entry = reinterpret_cast<ValueFunction*>(function.address);
     COrvakValue returned = entry(static_cast<int32_t>(args.size()), values.Get()->items);
     const OrvakValue result = OrvakValue::Adopt(&returned);

@@ -10,6 +10,12 @@ namespace orvak::server {
 
 void SetExtensionError(std::string_view message);
 
+/// Sets the message and gives false, for the calls that answer failure so.
+inline bool FailExtensionCall(std::string_view message) {
+    SetExtensionError(message);
+    return false;
+}
+
 /// Null while the calling thread has had no failure.
 const char* ExtensionError();
 
@@ -17,5 +23,8 @@ const char* ExtensionError();
 uint64_t ExtensionErrorCount();
 
 inline constexpr std::string_view kOutOfMemory = "Out of memory!";
+inline constexpr std::string_view kBadList = "bad list";
+/// A null pointer where a call must write its result, or read items that a count says are there.
+inline constexpr std::string_view kMissingArgument = "missing argument";
 
 }  // namespace orvak::server

@@ -1,6 +1,9 @@
 // The functions through which native libraries reach the world. Each does its work on the world thread; called on any
 // other, it either waits for the world thread to do it or queues it there (cross_thread_calls.h). Nothing may throw
 // into a library: a runtime error becomes the last error.
+//
+// A null pointer where a value is read reads as null (value_functions.cpp); one where a result is to be written fails
+// with "missing argument" on the calling thread, before the world is asked. Only a proc's result may be left out.
 
 #include <algorithm>
 #include <array>
@@ -32,7 +35,6 @@ namespace orvak::server {
 namespace {
 
 constexpr std::string_view kBadVarName = "bad var name";
-constexpr std::string_view kBadList = "bad list";
 constexpr std::string_view kBadPointer = "bad pointer";
 constexpr std::string_view kNotAnAtom = "not an atom";
 
@@ -42,8 +44,29 @@ constexpr uint32_t kNoStringId = kNoId;
 constexpr StringId kEmptyStringId = 0;
 
 bool Fail(std::string_view message) {
-    SetExtensionError(message);
-    return false;
+    return FailExtensionCall(message);
+}
+
+/// Whether any of the places for results is missing.
+template <typename... Results>
+bool IsMissing(const Results*... results) {
+    return ((results == nullptr) || ...);
+}
+
+/// Whether a count of values comes without them.
+bool IsMissing(const COrvakValue* values, uint32_t count) {
+    return count > 0 && !values;
+}
+
+/// The id of a name, `kNoStringId` for one that the world does not hold.
+uint32_t NameId(const char* name) {
+    const StringId id = name ? FindStringId(name) : kNoId;
+    return id == kNoId ? kNoStringId : id;
+}
+
+/// The empty text names no var or proc.
+bool NamesNothing(uint32_t name) {
+    return name == kEmptyStringId || name == kNoStringId;
 }
 
 void ClearResult(COrvakValue* result) {
@@ -70,17 +93,16 @@ bool Guarded(Operation operation, Results*... results) {
     }
 }
 
-/// Writes a value that came with a reference into the result. A counted one is kept as a temporary.
+/// Writes a value that came with a reference into the result, if there is one. A counted one is kept as a temporary.
 void GiveResult(OwnedValue value, COrvakValue* result) {
+    if (!result) return;
     WorldValueToExt(value.Get(), result);
     if (IsCountedExtType(TagToByte(value->tag)) && RegisterExtTemp(value.Get())) (void)value.Release();
 }
 
 bool IsReadableListType(uint8_t type, bool takesPointers) {
-    COrvakValue probe;
-    OrvakValue_InitRef(&probe, type, 0);
-    const bool isList = OrvakValue_IsList(&probe) || type == TagToByte(ValueTag::kRefRecord);
-    return isList || (takesPointers && type == ORVAK_POINTER);
+    const ValueTag tag = TagFromByte(type);
+    return IsListTag(tag) || tag == ValueTag::kRefRecord || (takesPointers && tag == ValueTag::kPointer);
 }
 
 /// The world's list, or null. A list of filters is one only where pointers may be followed.
@@ -128,15 +150,32 @@ bool IsLocalType(uint8_t type) {
     return type == ORVAK_NULL || type == ORVAK_NUMBER || type == ORVAK_TEXT;
 }
 
-/// Of these kinds the world keeps no count that a library could read.
+/// Of these kinds the world keeps no count that a library could read: values held in place, and a turf's lists.
 bool HasNoRefcount(uint8_t type) {
-    static constexpr std::array<uint8_t, 12> kUncounted = {0, 1, 6, 19, 24, 42, 46, 54, 55, 62, 75, 78};
-    return std::find(kUncounted.begin(), kUncounted.end(), type) != kUncounted.end();
+    using enum ValueTag;
+    static constexpr std::array kUncounted = {
+        kNull,     kTurf,         kString,        kTurfVerbs,          kTurfContents,    kNumber,
+        kTurfVars, kTurfOverlays, kTurfUnderlays, kConstantExpression, kTurfVisContents, kTurfVisLocs};
+    return std::ranges::find(kUncounted, TagFromByte(type)) != kUncounted.end();
 }
 
 TurfPoint ToWorldPoint(const COrvakXYZ* place) {
     const auto fromOne = [](int16_t coordinate) { return static_cast<int16_t>(coordinate - 1); };
     return {fromOne(place->x), fromOne(place->y), fromOne(place->z)};
+}
+
+/// `new type(arguments)` on the world thread, in either form of the arguments.
+bool NewWorldObject(const COrvakValue* type, const COrvakValue* arguments, uint32_t count, ArgumentForm form,
+                    COrvakValue* result) {
+    return Guarded(
+        [&] {
+            OrvakValue_Free(result);
+            const RootedValue worldType(ExtValueToWorldRef(type));
+            WorldArguments worldArguments(arguments, count);
+            GiveResult(NewObject(worldType.Get(), worldArguments.Values(), form), result);
+            return true;
+        },
+        result);
 }
 
 // The world thread's half of IncRef and DecRef.
@@ -181,15 +220,16 @@ const char* Orvak_LastError(void) {
 }
 
 uint32_t Orvak_GetStrId(const char* text) {
+    if (!text) return kNoStringId;
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_GetStrId, text);
     if (*text == '\0') return kEmptyStringId;
-    const StringId id = FindStringId(text);
-    return id == kNoId ? kNoStringId : id;
+    return NameId(text);
 }
 
 bool Orvak_ReadVarByStrId(const COrvakValue* object, uint32_t name, COrvakValue* result) {
+    if (IsMissing(result)) return Fail(kMissingArgument);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadVarByStrId, object, name, result);
-    if (name == kEmptyStringId || name == kNoStringId) return Fail(kBadVarName);
+    if (NamesNothing(name)) return Fail(kBadVarName);
     return Guarded(
         [&] {
             GiveResult(ReadBuiltinVar(ExtValueToWorld(object), name), result);
@@ -199,9 +239,9 @@ bool Orvak_ReadVarByStrId(const COrvakValue* object, uint32_t name, COrvakValue*
 }
 
 bool Orvak_ReadVar(const COrvakValue* object, const char* name, COrvakValue* result) {
+    if (IsMissing(result)) return Fail(kMissingArgument);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadVar, object, name, result);
-    const StringId id = FindStringId(name);
-    return id == kNoId ? Fail(kBadVarName) : Orvak_ReadVarByStrId(object, id, result);
+    return Orvak_ReadVarByStrId(object, NameId(name), result);
 }
 
 bool Orvak_WriteVarByStrId(const COrvakValue* object, uint32_t name, const COrvakValue* value) {
@@ -211,7 +251,7 @@ bool Orvak_WriteVarByStrId(const COrvakValue* object, uint32_t name, const COrva
         });
         return true;
     }
-    if (name == kEmptyStringId || name == kNoStringId) return Fail(kBadVarName);
+    if (NamesNothing(name)) return Fail(kBadVarName);
     return Guarded([&] {
         const RootedValue newValue(ExtValueToWorldRef(value));
         WriteBuiltinVar(ExtValueToWorld(object), name, newValue.Get());
@@ -220,17 +260,18 @@ bool Orvak_WriteVarByStrId(const COrvakValue* object, uint32_t name, const COrva
 }
 
 bool Orvak_WriteVar(const COrvakValue* object, const char* name, const COrvakValue* value) {
+    if (!name) return Fail(kBadVarName);
     if (!IsOnWorldThread()) {
         PostToWorld([object = OrvakValue(object), name = std::string(name), value = OrvakValue(value)] {
             (void)Orvak_WriteVar(object.Get(), name.c_str(), value.Get());
         });
         return true;
     }
-    const StringId id = FindStringId(name);
-    return Orvak_WriteVarByStrId(object, id == kNoId ? kNoStringId : id, value);
+    return Orvak_WriteVarByStrId(object, NameId(name), value);
 }
 
 bool Orvak_CreateList(COrvakValue* result) {
+    if (IsMissing(result)) return Fail(kMissingArgument);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_CreateList, result);
     const ListId id = AllocListId();
     if (id == kNoId) return Fail(kOutOfMemory);
@@ -241,6 +282,7 @@ bool Orvak_CreateList(COrvakValue* result) {
 }
 
 bool Orvak_ReadList(const COrvakValue* list, COrvakValueList* result) {
+    if (!IsUsableExtList(result)) return Fail(result ? kBadList : kMissingArgument);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadList, list, result);
     return Guarded(
         [&] {
@@ -261,6 +303,7 @@ bool Orvak_ReadList(const COrvakValue* list, COrvakValueList* result) {
 }
 
 bool Orvak_WriteList(const COrvakValue* list, const COrvakValueList* items) {
+    if (!IsUsableExtList(items)) return Fail(items ? kBadList : kMissingArgument);
     if (!IsOnWorldThread()) {
         PostToWorld([list = OrvakValue(list), items = OrvakValueListOwner(items->items, items->count)] {
             (void)Orvak_WriteList(list.Get(), items.Get());
@@ -278,6 +321,7 @@ bool Orvak_WriteList(const COrvakValue* list, const COrvakValueList* items) {
 }
 
 bool Orvak_ReadListIndex(const COrvakValue* list, const COrvakValue* index, COrvakValue* result) {
+    if (IsMissing(result)) return Fail(kMissingArgument);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadListIndex, list, index, result);
     return Guarded(
         [&] {
@@ -308,6 +352,7 @@ bool Orvak_WriteListIndex(const COrvakValue* list, const COrvakValue* index, con
 }
 
 bool Orvak_ReadPointer(const COrvakValue* pointer, COrvakValue* result) {
+    if (IsMissing(result)) return Fail(kMissingArgument);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadPointer, pointer, result);
     if (OrvakValue_Type(pointer) != ORVAK_POINTER || !ExtValueToWorld(pointer).Is(ValueTag::kPointer)) {
         return Fail(kBadPointer);
@@ -339,7 +384,8 @@ bool Orvak_WritePointer(const COrvakValue* pointer, const COrvakValue* value) {
 
 bool Orvak_CallProcByStrId(const COrvakValue* object, uint32_t name, const COrvakValue* arguments, uint32_t count,
                            COrvakValue* result) {
-    const bool callsNothing = name == kEmptyStringId || name == kNoStringId;
+    if (IsMissing(arguments, count)) return Fail(kMissingArgument);
+    const bool callsNothing = NamesNothing(name);
     if (callsNothing || !IsOnWorldThread()) {
         OrvakValue_Free(result);
         if (!callsNothing) {
@@ -366,6 +412,8 @@ bool Orvak_CallProcByStrId(const COrvakValue* object, uint32_t name, const COrva
 
 bool Orvak_CallProc(const COrvakValue* object, const char* name, const COrvakValue* arguments, uint32_t count,
                     COrvakValue* result) {
+    if (IsMissing(arguments, count)) return Fail(kMissingArgument);
+    if (!name) return Orvak_CallProcByStrId(object, kNoStringId, arguments, count, result);
     if (!IsOnWorldThread()) {
         OrvakValue_Free(result);
         PostToWorld([object = OrvakValue(object), name = std::string(name),
@@ -375,37 +423,23 @@ bool Orvak_CallProc(const COrvakValue* object, const char* name, const COrvakVal
         });
         return true;
     }
-    const StringId id = FindStringId(name);
-    return Orvak_CallProcByStrId(object, id == kNoId ? kNoStringId : id, arguments, count, result);
+    return Orvak_CallProcByStrId(object, NameId(name), arguments, count, result);
 }
 
 bool Orvak_New(const COrvakValue* type, const COrvakValue* arguments, uint32_t count, COrvakValue* result) {
+    if (IsMissing(arguments, count) || IsMissing(result)) return Fail(kMissingArgument);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_New, type, arguments, count, result);
-    return Guarded(
-        [&] {
-            OrvakValue_Free(result);
-            const RootedValue worldType(ExtValueToWorldRef(type));
-            WorldArguments worldArguments(arguments, count);
-            GiveResult(NewObject(worldType.Get(), worldArguments.Values()), result);
-            return true;
-        },
-        result);
+    return NewWorldObject(type, arguments, count, ArgumentForm::kPositional, result);
 }
 
 bool Orvak_NewArglist(const COrvakValue* type, const COrvakValue* arguments, COrvakValue* result) {
+    if (IsMissing(arguments, 1) || IsMissing(result)) return Fail(kMissingArgument);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_NewArglist, type, arguments, result);
-    return Guarded(
-        [&] {
-            OrvakValue_Free(result);
-            const RootedValue worldType(ExtValueToWorldRef(type));
-            WorldArguments argumentList(arguments, 1);
-            GiveResult(NewObject(worldType.Get(), argumentList.Values(), ArgumentForm::kOneList), result);
-            return true;
-        },
-        result);
+    return NewWorldObject(type, arguments, 1, ArgumentForm::kOneList, result);
 }
 
 bool Orvak_Length(const COrvakValue* value, COrvakValue* result) {
+    if (IsMissing(result)) return Fail(kMissingArgument);
     const uint8_t type = OrvakValue_Type(value);
     if (type == ORVAK_TEXT) {
         const char* text = OrvakValue_GetStr(value);
@@ -426,6 +460,7 @@ bool Orvak_Length(const COrvakValue* value, COrvakValue* result) {
 }
 
 bool Orvak_LocateIn(const COrvakValue* type, const COrvakValue* container, COrvakValue* result) {
+    if (IsMissing(result)) return Fail(kMissingArgument);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_LocateIn, type, container, result);
     return Guarded(
         [&] {
@@ -439,6 +474,7 @@ bool Orvak_LocateIn(const COrvakValue* type, const COrvakValue* container, COrva
 }
 
 bool Orvak_LocateXYZ(const COrvakXYZ* place, COrvakValue* result) {
+    if (IsMissing(place, result)) return Fail(kMissingArgument);
     if (place->z < 1) {
         OrvakValue_Free(result);
         return true;
@@ -449,6 +485,8 @@ bool Orvak_LocateXYZ(const COrvakXYZ* place, COrvakValue* result) {
 }
 
 bool Orvak_Block(const COrvakXYZ* corner, const COrvakXYZ* otherCorner, COrvakValueList* result) {
+    if (IsMissing(corner, otherCorner, result)) return Fail(kMissingArgument);
+    if (!IsUsableExtList(result)) return Fail(kBadList);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_Block, corner, otherCorner, result);
     std::vector<Value> turfs;
     BlockTurfs(ToWorldPoint(corner), ToWorldPoint(otherCorner), turfs);
@@ -458,6 +496,7 @@ bool Orvak_Block(const COrvakXYZ* corner, const COrvakXYZ* otherCorner, COrvakVa
 }
 
 bool Orvak_XYZ(const COrvakValue* atom, COrvakXYZ* result) {
+    if (IsMissing(result)) return Fail(kMissingArgument);
     if (!IsAtomTag(TagFromByte(OrvakValue_Type(atom)))) return Fail(kNotAnAtom);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_XYZ, atom, result);
     const std::optional<TurfPoint> point = TurfValueToXYZ(GetValueTurf(ExtValueToWorld(atom)));
@@ -467,6 +506,7 @@ bool Orvak_XYZ(const COrvakValue* atom, COrvakXYZ* result) {
 }
 
 bool Orvak_Refcount(const COrvakValue* value, COrvakValue* result) {
+    if (IsMissing(result)) return Fail(kMissingArgument);
     if (HasNoRefcount(OrvakValue_Type(value))) {
         OrvakValue_SetNum(result, 0.0f);
         return true;
@@ -491,6 +531,7 @@ bool Orvak_TestRef(COrvakValue* value) {
 }
 
 bool Orvak_ToString(const COrvakValue* value, COrvakValue* result) {
+    if (IsMissing(result)) return Fail(kMissingArgument);
     switch (OrvakValue_Type(value)) {
         case ORVAK_TEXT: OrvakValue_CopyFrom(result, value); return true;
         case ORVAK_NULL: return OrvakValue_SetStr(result, "");

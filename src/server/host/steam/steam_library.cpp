@@ -73,6 +73,15 @@ std::string TextOf(const char* text) {
     return text ? text : "";
 }
 
+/// Calls an entry point on one of the interfaces; `none` while the library is not started or lacks the interface.
+template <typename Result, typename... Parameters, typename... Arguments>
+Result CallOn(void* SteamInterfaces::*interface, Result (*SteamEntries::*entry)(void*, Parameters...), Result none,
+              Arguments... arguments) {
+    void* const target = steam.interfaces.*interface;
+    if (!steam.isStarted || !target) return none;
+    return (steam.entries.*entry)(target, arguments...);
+}
+
 }  // namespace
 
 bool SteamLibraryAvailable() {
@@ -114,8 +123,8 @@ void SteamUnregisterCallback(SteamCallback& callback) {
 }
 
 uint32_t SteamGetAuthSessionTicket(void* buffer, int32_t size, uint32_t* needed) {
-    const SteamEntries* e = Started();
-    return e && steam.interfaces.user ? e->getTicket(steam.interfaces.user, buffer, size, needed, nullptr) : 0;
+    const void* const noIdentity = nullptr;
+    return CallOn(&SteamInterfaces::user, &SteamEntries::getTicket, 0u, buffer, size, needed, noIdentity);
 }
 
 void SteamCancelAuthTicket(uint32_t ticket) {
@@ -123,44 +132,37 @@ void SteamCancelAuthTicket(uint32_t ticket) {
 }
 
 bool SteamRequestCurrentStats() {
-    const SteamEntries* e = Started();
-    return e && steam.interfaces.userStats && e->requestStats(steam.interfaces.userStats);
+    return CallOn(&SteamInterfaces::userStats, &SteamEntries::requestStats, false);
 }
 
 bool SteamStoreStats() {
-    const SteamEntries* e = Started();
-    return e && steam.interfaces.userStats && e->storeStats(steam.interfaces.userStats);
+    return CallOn(&SteamInterfaces::userStats, &SteamEntries::storeStats, false);
 }
 
 uint32_t SteamAchievementCount() {
-    const SteamEntries* e = Started();
-    return e && steam.interfaces.userStats ? e->achievementCount(steam.interfaces.userStats) : 0;
+    return CallOn(&SteamInterfaces::userStats, &SteamEntries::achievementCount, 0u);
 }
 
 std::string SteamAchievementName(uint32_t index) {
-    const SteamEntries* e = Started();
-    return e && steam.interfaces.userStats ? TextOf(e->achievementName(steam.interfaces.userStats, index)) : "";
+    const char* const none = nullptr;
+    return TextOf(CallOn(&SteamInterfaces::userStats, &SteamEntries::achievementName, none, index));
 }
 
 std::string SteamAchievementAttribute(const std::string& name, const char* key) {
-    const SteamEntries* e = Started();
-    if (!e || !steam.interfaces.userStats) return "";
-    return TextOf(e->achievementAttribute(steam.interfaces.userStats, name.c_str(), key));
+    const char* const none = nullptr;
+    return TextOf(CallOn(&SteamInterfaces::userStats, &SteamEntries::achievementAttribute, none, name.c_str(), key));
 }
 
 int32_t SteamAchievementIcon(const std::string& name) {
-    const SteamEntries* e = Started();
-    return e && steam.interfaces.userStats ? e->achievementIcon(steam.interfaces.userStats, name.c_str()) : 0;
+    return CallOn(&SteamInterfaces::userStats, &SteamEntries::achievementIcon, 0, name.c_str());
 }
 
 bool SteamImageSize(int32_t image, uint32_t* width, uint32_t* height) {
-    const SteamEntries* e = Started();
-    return e && steam.interfaces.utils && e->imageSize(steam.interfaces.utils, image, width, height);
+    return CallOn(&SteamInterfaces::utils, &SteamEntries::imageSize, false, image, width, height);
 }
 
 bool SteamImageRgba(int32_t image, uint8_t* buffer, int32_t size) {
-    const SteamEntries* e = Started();
-    return e && steam.interfaces.utils && e->imageRgba(steam.interfaces.utils, image, buffer, size);
+    return CallOn(&SteamInterfaces::utils, &SteamEntries::imageRgba, false, image, buffer, size);
 }
 
 }  // namespace orvak::server

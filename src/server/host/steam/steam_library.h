@@ -4,7 +4,8 @@
 #include <string>
 
 // The few calls of the Steam library that the server and the client make, loaded from "libsteam_api.so" when it is
-// there. Nothing here is needed: without the library every call answers none.
+// there. Nothing here is needed: without the library every call answers none. What is loaded is the process's and is
+// not locked, so one thread makes all these calls: the server's world thread, whose tick runs the callbacks.
 
 namespace orvak::server {
 
