@@ -159,9 +159,15 @@ bool HasNoRefcount(uint8_t type) {
     return std::ranges::find(kUncounted, TagFromByte(type)) != kUncounted.end();
 }
 
+/// Libraries count places from 1, the world from 0.
 TurfPoint ToWorldPoint(const COrvakXYZ* place) {
     const auto fromOne = [](int16_t coordinate) { return static_cast<int16_t>(coordinate - 1); };
     return {fromOne(place->x), fromOne(place->y), fromOne(place->z)};
+}
+
+COrvakXYZ FromWorldPoint(const TurfPoint& point) {
+    const auto toOne = [](int coordinate) { return static_cast<int16_t>(coordinate + 1); };
+    return {toOne(point.x), toOne(point.y), toOne(point.z)};
 }
 
 /// `new type(arguments)` on the world thread, in either form of the arguments.
@@ -500,8 +506,7 @@ bool Orvak_XYZ(const COrvakValue* atom, COrvakXYZ* result) {
     if (!IsAtomTag(TagFromByte(OrvakValue_Type(atom)))) return Fail(kNotAnAtom);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_XYZ, atom, result);
     const std::optional<TurfPoint> point = TurfValueToXYZ(GetValueTurf(ExtValueToWorld(atom)));
-    const auto toOne = [&](int coordinate) { return static_cast<int16_t>(point ? coordinate + 1 : 0); };
-    *result = {toOne(point ? point->x : 0), toOne(point ? point->y : 0), toOne(point ? point->z : 0)};
+    *result = point ? FromWorldPoint(*point) : COrvakXYZ{0, 0, 0};
     return true;
 }
 

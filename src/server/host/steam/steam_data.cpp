@@ -38,6 +38,12 @@ constexpr std::string_view kSteamService = "steam";
 constexpr std::string_view kAchievementsCommand = "achievements";
 constexpr std::string_view kAchievementCommand = "achievement-data:";
 
+// The display attributes of an achievement, as the library names them.
+constexpr const char* kNameAttribute = "name";
+constexpr const char* kDescriptionAttribute = "desc";
+constexpr const char* kHiddenAttribute = "hidden";
+constexpr std::string_view kIsHidden = "1";
+
 // Where the fields of the callbacks' data lie.
 constexpr size_t kTicketHandleAt = 0, kTicketResultAt = 4, kTicketDataSize = 8;
 constexpr size_t kStatsResultAt = 8, kStatsDataSize = 20;
@@ -176,14 +182,14 @@ SteamAchievement* SteamData::GetAchievement(const std::string& apiName, bool cre
     if (!SteamApi() || !SteamApi()->userStats) return nullptr;
     auto found = achievements.find(apiName);
     if (found == achievements.end()) {
-        if (!create || SteamAchievementAttribute(apiName, "name").empty()) return nullptr;
+        if (!create || SteamAchievementAttribute(apiName, kNameAttribute).empty()) return nullptr;
         found = achievements.emplace(apiName, SteamAchievement()).first;
     }
     SteamAchievement& achievement = found->second;
     if (!achievement.isLoaded) {
-        achievement.displayName = SteamAchievementAttribute(apiName, "name");
-        achievement.description = SteamAchievementAttribute(apiName, "desc");
-        achievement.isHidden = SteamAchievementAttribute(apiName, "hidden") == "1";
+        achievement.displayName = SteamAchievementAttribute(apiName, kNameAttribute);
+        achievement.description = SteamAchievementAttribute(apiName, kDescriptionAttribute);
+        achievement.isHidden = SteamAchievementAttribute(apiName, kHiddenAttribute) == kIsHidden;
         achievement.isLoaded = true;
     }
     if (achievement.icon == kNoId && achievement.iconState == IconState::kNotAsked) FetchIcon(apiName, achievement);

@@ -57,6 +57,8 @@ struct SteamAchievement {
 
 enum class SteamRole : bool { kClient, kServer };
 
+/// What one role knows of Steam, and its requests that wait for the library. Used only on that role's own thread;
+/// the library's callbacks reach it from within `Tick`.
 class SteamData {
 public:
     /// Gets each pending request; true when it cannot be answered yet and stays pending.
