@@ -43,10 +43,6 @@ constexpr uint32_t kNoStringId = kNoId;
 /// The empty text, which every world holds.
 constexpr StringId kEmptyStringId = 0;
 
-bool Fail(std::string_view message) {
-    return FailExtensionCall(message);
-}
-
 /// Whether any of the places for results is missing.
 template <typename... Results>
 bool IsMissing(const Results*... results) {
@@ -54,7 +50,7 @@ bool IsMissing(const Results*... results) {
 }
 
 /// Whether a count of values comes without them.
-bool IsMissing(const COrvakValue* values, uint32_t count) {
+bool LacksItems(const COrvakValue* values, uint32_t count) {
     return count > 0 && !values;
 }
 
@@ -86,10 +82,10 @@ bool Guarded(Operation operation, Results*... results) {
     } catch (const QXException& exception) {
         const Value thrown = exception.value.Get();
         (ClearResult(results), ...);
-        return Fail(thrown.IsNull() ? "runtime error" : ShortValueText(thrown));
+        return FailExtensionCall(thrown.IsNull() ? "runtime error" : ShortValueText(thrown));
     } catch (const std::bad_alloc&) {
         (ClearResult(results), ...);
-        return Fail(kOutOfMemory);
+        return FailExtensionCall(kOutOfMemory);
     }
 }
 
@@ -233,9 +229,9 @@ uint32_t Orvak_GetStrId(const char* text) {
 }
 
 bool Orvak_ReadVarByStrId(const COrvakValue* object, uint32_t name, COrvakValue* result) {
-    if (IsMissing(result)) return Fail(kMissingArgument);
+    if (IsMissing(result)) return FailExtensionCall(kMissingArgument);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadVarByStrId, object, name, result);
-    if (NamesNothing(name)) return Fail(kBadVarName);
+    if (NamesNothing(name)) return FailExtensionCall(kBadVarName);
     return Guarded(
         [&] {
             GiveResult(ReadBuiltinVar(ExtValueToWorld(object), name), result);
@@ -245,7 +241,7 @@ bool Orvak_ReadVarByStrId(const COrvakValue* object, uint32_t name, COrvakValue*
 }
 
 bool Orvak_ReadVar(const COrvakValue* object, const char* name, COrvakValue* result) {
-    if (IsMissing(result)) return Fail(kMissingArgument);
+    if (IsMissing(result)) return FailExtensionCall(kMissingArgument);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadVar, object, name, result);
     return Orvak_ReadVarByStrId(object, NameId(name), result);
 }
@@ -257,7 +253,7 @@ bool Orvak_WriteVarByStrId(const COrvakValue* object, uint32_t name, const COrva
         });
         return true;
     }
-    if (NamesNothing(name)) return Fail(kBadVarName);
+    if (NamesNothing(name)) return FailExtensionCall(kBadVarName);
     return Guarded([&] {
         const RootedValue newValue(ExtValueToWorldRef(value));
         WriteBuiltinVar(ExtValueToWorld(object), name, newValue.Get());
@@ -266,7 +262,7 @@ bool Orvak_WriteVarByStrId(const COrvakValue* object, uint32_t name, const COrva
 }
 
 bool Orvak_WriteVar(const COrvakValue* object, const char* name, const COrvakValue* value) {
-    if (!name) return Fail(kBadVarName);
+    if (!name) return FailExtensionCall(kBadVarName);
     if (!IsOnWorldThread()) {
         PostToWorld([object = OrvakValue(object), name = std::string(name), value = OrvakValue(value)] {
             (void)Orvak_WriteVar(object.Get(), name.c_str(), value.Get());
@@ -277,25 +273,25 @@ bool Orvak_WriteVar(const COrvakValue* object, const char* name, const COrvakVal
 }
 
 bool Orvak_CreateList(COrvakValue* result) {
-    if (IsMissing(result)) return Fail(kMissingArgument);
+    if (IsMissing(result)) return FailExtensionCall(kMissingArgument);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_CreateList, result);
     const ListId id = AllocListId();
-    if (id == kNoId) return Fail(kOutOfMemory);
+    if (id == kNoId) return FailExtensionCall(kOutOfMemory);
     OwnedValue list = OwnedValue::Adopt(MakeRefValue(id, ValueTag::kList));
-    if (!GetListRecord(id)) return Fail(kBadList);
+    if (!GetListRecord(id)) return FailExtensionCall(kBadList);
     GiveResult(std::move(list), result);
     return true;
 }
 
 bool Orvak_ReadList(const COrvakValue* list, COrvakValueList* result) {
-    if (!IsUsableExtList(result)) return Fail(result ? kBadList : kMissingArgument);
+    if (!IsUsableExtList(result)) return FailExtensionCall(result ? kBadList : kMissingArgument);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadList, list, result);
     return Guarded(
         [&] {
             const OwnedValue worldList = WorldList(list, /*followsPointers=*/false);
             if (worldList->IsNull()) {
                 OrvakValueList_Free(result);
-                return Fail(kBadList);
+                return FailExtensionCall(kBadList);
             }
             const ValueArray items = ItemsOf(worldList.Get());
             if (!OrvakValueList_SetCount(result, static_cast<uint32_t>(items.size()))) {
@@ -309,7 +305,7 @@ bool Orvak_ReadList(const COrvakValue* list, COrvakValueList* result) {
 }
 
 bool Orvak_WriteList(const COrvakValue* list, const COrvakValueList* items) {
-    if (!IsUsableExtList(items)) return Fail(items ? kBadList : kMissingArgument);
+    if (!IsUsableExtList(items)) return FailExtensionCall(items ? kBadList : kMissingArgument);
     if (!IsOnWorldThread()) {
         PostToWorld([list = OrvakValue(list), items = OrvakValueListOwner(items->items, items->count)] {
             (void)Orvak_WriteList(list.Get(), items.Get());
@@ -318,7 +314,7 @@ bool Orvak_WriteList(const COrvakValue* list, const COrvakValueList* items) {
     }
     return Guarded([&] {
         const RootedValue worldList(WorldList(list, /*followsPointers=*/false));
-        if (worldList->IsNull()) return Fail(kBadList);
+        if (worldList->IsNull()) return FailExtensionCall(kBadList);
         WorldArguments newItems(items->items, items->count);
         ListCut(worldList.Get());
         for (const Value item : newItems.Values()) ListAppendOne(worldList.Get(), item);
@@ -327,12 +323,12 @@ bool Orvak_WriteList(const COrvakValue* list, const COrvakValueList* items) {
 }
 
 bool Orvak_ReadListIndex(const COrvakValue* list, const COrvakValue* index, COrvakValue* result) {
-    if (IsMissing(result)) return Fail(kMissingArgument);
+    if (IsMissing(result)) return FailExtensionCall(kMissingArgument);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadListIndex, list, index, result);
     return Guarded(
         [&] {
             const RootedValue worldList(WorldList(list, /*followsPointers=*/true));
-            if (worldList->IsNull()) return Fail(kBadList);
+            if (worldList->IsNull()) return FailExtensionCall(kBadList);
             const RootedValue key(ExtValueToWorldRef(index));
             GiveResult(ReadListIndex(worldList.Get(), key.Get()), result);
             return true;
@@ -349,7 +345,7 @@ bool Orvak_WriteListIndex(const COrvakValue* list, const COrvakValue* index, con
     }
     return Guarded([&] {
         const RootedValue worldList(WorldList(list, /*followsPointers=*/true));
-        if (worldList->IsNull()) return Fail(kBadList);
+        if (worldList->IsNull()) return FailExtensionCall(kBadList);
         const RootedValue key(ExtValueToWorldRef(index));
         const RootedValue item(ExtValueToWorldRef(value));
         WriteListIndex(worldList.Get(), key.Get(), item.Get());
@@ -358,10 +354,10 @@ bool Orvak_WriteListIndex(const COrvakValue* list, const COrvakValue* index, con
 }
 
 bool Orvak_ReadPointer(const COrvakValue* pointer, COrvakValue* result) {
-    if (IsMissing(result)) return Fail(kMissingArgument);
+    if (IsMissing(result)) return FailExtensionCall(kMissingArgument);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadPointer, pointer, result);
     if (OrvakValue_Type(pointer) != ORVAK_POINTER || !ExtValueToWorld(pointer).Is(ValueTag::kPointer)) {
-        return Fail(kBadPointer);
+        return FailExtensionCall(kBadPointer);
     }
     return Guarded(
         [&] {
@@ -379,7 +375,7 @@ bool Orvak_WritePointer(const COrvakValue* pointer, const COrvakValue* value) {
         return true;
     }
     if (OrvakValue_Type(pointer) != ORVAK_POINTER || !ExtValueToWorld(pointer).Is(ValueTag::kPointer)) {
-        return Fail(kBadPointer);
+        return FailExtensionCall(kBadPointer);
     }
     return Guarded([&] {
         const RootedValue newValue(ExtValueToWorldRef(value));
@@ -390,22 +386,19 @@ bool Orvak_WritePointer(const COrvakValue* pointer, const COrvakValue* value) {
 
 bool Orvak_CallProcByStrId(const COrvakValue* object, uint32_t name, const COrvakValue* arguments, uint32_t count,
                            COrvakValue* result) {
-    if (IsMissing(arguments, count)) return Fail(kMissingArgument);
-    const bool callsNothing = NamesNothing(name);
-    if (callsNothing || !IsOnWorldThread()) {
-        OrvakValue_Free(result);
-        if (!callsNothing) {
-            PostToWorld([object = OrvakValue(object), name, arguments = OrvakValueListOwner(arguments, count)] {
-                OrvakValue ignored;
-                (void)Orvak_CallProcByStrId(object.Get(), name, arguments.Get()->items, arguments.Count(),
-                                            ignored.Get());
-            });
-        }
+    if (LacksItems(arguments, count)) return FailExtensionCall(kMissingArgument);
+    OrvakValue_Free(result);
+    if (NamesNothing(name)) return true;
+    if (!IsOnWorldThread()) {
+        PostToWorld([object = OrvakValue(object), name, arguments = OrvakValueListOwner(arguments, count)] {
+            // Registered like any other result, though no one reads it.
+            OrvakValue ignored;
+            (void)Orvak_CallProcByStrId(object.Get(), name, arguments.Get()->items, arguments.Count(), ignored.Get());
+        });
         return true;
     }
     return Guarded(
         [&] {
-            OrvakValue_Free(result);
             const RootedValue source(ExtValueToWorldRef(object));
             WorldArguments worldArguments(arguments, count);
             const Value returned =
@@ -418,7 +411,7 @@ bool Orvak_CallProcByStrId(const COrvakValue* object, uint32_t name, const COrva
 
 bool Orvak_CallProc(const COrvakValue* object, const char* name, const COrvakValue* arguments, uint32_t count,
                     COrvakValue* result) {
-    if (IsMissing(arguments, count)) return Fail(kMissingArgument);
+    if (LacksItems(arguments, count)) return FailExtensionCall(kMissingArgument);
     if (!name) return Orvak_CallProcByStrId(object, kNoStringId, arguments, count, result);
     if (!IsOnWorldThread()) {
         OrvakValue_Free(result);
@@ -433,19 +426,19 @@ bool Orvak_CallProc(const COrvakValue* object, const char* name, const COrvakVal
 }
 
 bool Orvak_New(const COrvakValue* type, const COrvakValue* arguments, uint32_t count, COrvakValue* result) {
-    if (IsMissing(arguments, count) || IsMissing(result)) return Fail(kMissingArgument);
+    if (LacksItems(arguments, count) || IsMissing(result)) return FailExtensionCall(kMissingArgument);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_New, type, arguments, count, result);
     return NewWorldObject(type, arguments, count, ArgumentForm::kPositional, result);
 }
 
 bool Orvak_NewArglist(const COrvakValue* type, const COrvakValue* arguments, COrvakValue* result) {
-    if (IsMissing(arguments, 1) || IsMissing(result)) return Fail(kMissingArgument);
+    if (LacksItems(arguments, 1) || IsMissing(result)) return FailExtensionCall(kMissingArgument);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_NewArglist, type, arguments, result);
     return NewWorldObject(type, arguments, 1, ArgumentForm::kOneList, result);
 }
 
 bool Orvak_Length(const COrvakValue* value, COrvakValue* result) {
-    if (IsMissing(result)) return Fail(kMissingArgument);
+    if (IsMissing(result)) return FailExtensionCall(kMissingArgument);
     const uint8_t type = OrvakValue_Type(value);
     if (type == ORVAK_TEXT) {
         const char* text = OrvakValue_GetStr(value);
@@ -466,13 +459,13 @@ bool Orvak_Length(const COrvakValue* value, COrvakValue* result) {
 }
 
 bool Orvak_LocateIn(const COrvakValue* type, const COrvakValue* container, COrvakValue* result) {
-    if (IsMissing(result)) return Fail(kMissingArgument);
+    if (IsMissing(result)) return FailExtensionCall(kMissingArgument);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_LocateIn, type, container, result);
     return Guarded(
         [&] {
             const Value wanted = ExtValueToWorld(type);
             const Value place = container ? ExtValueToWorld(container) : kNullValue;
-            if (container && place.IsNull() && !OrvakValue_IsNull(container)) return Fail(kBadList);
+            if (container && place.IsNull() && !OrvakValue_IsNull(container)) return FailExtensionCall(kBadList);
             GiveResult(place.IsNull() ? LocateInWorld(wanted) : LocateIn(wanted, place), result);
             return true;
         },
@@ -480,7 +473,7 @@ bool Orvak_LocateIn(const COrvakValue* type, const COrvakValue* container, COrva
 }
 
 bool Orvak_LocateXYZ(const COrvakXYZ* place, COrvakValue* result) {
-    if (IsMissing(place, result)) return Fail(kMissingArgument);
+    if (IsMissing(place, result)) return FailExtensionCall(kMissingArgument);
     if (place->z < 1) {
         OrvakValue_Free(result);
         return true;
@@ -491,8 +484,8 @@ bool Orvak_LocateXYZ(const COrvakXYZ* place, COrvakValue* result) {
 }
 
 bool Orvak_Block(const COrvakXYZ* corner, const COrvakXYZ* otherCorner, COrvakValueList* result) {
-    if (IsMissing(corner, otherCorner, result)) return Fail(kMissingArgument);
-    if (!IsUsableExtList(result)) return Fail(kBadList);
+    if (IsMissing(corner, otherCorner, result)) return FailExtensionCall(kMissingArgument);
+    if (!IsUsableExtList(result)) return FailExtensionCall(kBadList);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_Block, corner, otherCorner, result);
     std::vector<Value> turfs;
     BlockTurfs(ToWorldPoint(corner), ToWorldPoint(otherCorner), turfs);
@@ -502,8 +495,8 @@ bool Orvak_Block(const COrvakXYZ* corner, const COrvakXYZ* otherCorner, COrvakVa
 }
 
 bool Orvak_XYZ(const COrvakValue* atom, COrvakXYZ* result) {
-    if (IsMissing(result)) return Fail(kMissingArgument);
-    if (!IsAtomTag(TagFromByte(OrvakValue_Type(atom)))) return Fail(kNotAnAtom);
+    if (IsMissing(result)) return FailExtensionCall(kMissingArgument);
+    if (!IsAtomTag(TagFromByte(OrvakValue_Type(atom)))) return FailExtensionCall(kNotAnAtom);
     if (!IsOnWorldThread()) return WaitForWorld(Orvak_XYZ, atom, result);
     const std::optional<TurfPoint> point = TurfValueToXYZ(GetValueTurf(ExtValueToWorld(atom)));
     *result = point ? FromWorldPoint(*point) : COrvakXYZ{0, 0, 0};
@@ -511,7 +504,7 @@ bool Orvak_XYZ(const COrvakValue* atom, COrvakXYZ* result) {
 }
 
 bool Orvak_Refcount(const COrvakValue* value, COrvakValue* result) {
-    if (IsMissing(result)) return Fail(kMissingArgument);
+    if (IsMissing(result)) return FailExtensionCall(kMissingArgument);
     if (HasNoRefcount(OrvakValue_Type(value))) {
         OrvakValue_SetNum(result, 0.0f);
         return true;
@@ -536,7 +529,7 @@ bool Orvak_TestRef(COrvakValue* value) {
 }
 
 bool Orvak_ToString(const COrvakValue* value, COrvakValue* result) {
-    if (IsMissing(result)) return Fail(kMissingArgument);
+    if (IsMissing(result)) return FailExtensionCall(kMissingArgument);
     switch (OrvakValue_Type(value)) {
         case ORVAK_TEXT: OrvakValue_CopyFrom(result, value); return true;
         case ORVAK_NULL: return OrvakValue_SetStr(result, "");
