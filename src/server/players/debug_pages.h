@@ -10,7 +10,7 @@
 namespace orvak::server {
 
 /// Tells a client that may not why not.
-bool CheckDebugAccess(ServerClient& client);
+[[nodiscard]] bool CheckDebugAccess(ServerClient& client);
 
 /// The connections, each as `describe` writes it, the run time and the procs that sleep or wait.
 std::string StatusText(std::string (*describe)(Value client));

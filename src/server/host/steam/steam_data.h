@@ -76,12 +76,12 @@ public:
     void Tick();
 
     /// The client's login ticket. True when it has one.
-    bool GetAuthTicket(bool renew);
+    [[nodiscard]] bool GetAuthTicket(bool renew);
     void CancelAuthTicket();
     std::span<const uint8_t> Ticket() const { return ticket; }
     bool IsTicketReady() const { return isTicketReady; }
 
-    bool RequestUserStats();
+    [[nodiscard]] bool RequestUserStats();
     StatsState Stats() const { return statsState; }
 
     /// Null when there is no such achievement.

@@ -43,7 +43,7 @@ struct SteamInterfaces {
 bool SteamLibraryAvailable();
 
 /// Loads the library for good and starts it. False when it is not there or will not start.
-bool SteamLibraryInit();
+[[nodiscard]] bool SteamLibraryInit();
 
 /// Null until `SteamLibraryInit` has succeeded.
 const SteamInterfaces* SteamApi();
@@ -58,7 +58,7 @@ void SteamUnregisterCallback(SteamCallback& callback);
 uint32_t SteamGetAuthSessionTicket(void* buffer, int32_t size, uint32_t* needed);
 void SteamCancelAuthTicket(uint32_t ticket);
 
-bool SteamRequestCurrentStats();
+[[nodiscard]] bool SteamRequestCurrentStats();
 bool SteamStoreStats();
 uint32_t SteamAchievementCount();
 /// Empty for none.
@@ -66,7 +66,7 @@ std::string SteamAchievementName(uint32_t index);
 std::string SteamAchievementAttribute(const std::string& name, const char* key);
 /// 0 while the library is still fetching it.
 int32_t SteamAchievementIcon(const std::string& name);
-bool SteamImageSize(int32_t image, uint32_t* width, uint32_t* height);
-bool SteamImageRgba(int32_t image, uint8_t* buffer, int32_t size);
+[[nodiscard]] bool SteamImageSize(int32_t image, uint32_t* width, uint32_t* height);
+[[nodiscard]] bool SteamImageRgba(int32_t image, uint8_t* buffer, int32_t size);
 
 }  // namespace orvak::server
