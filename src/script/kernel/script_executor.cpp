@@ -1,5 +1,8 @@
 #include "script/kernel/script_executor.h"
 
+#include <iterator>
+
+#include "utils/containers/flags.h"
 #include "utils/game_text/grammar.h"
 #include "utils/game_text/text_codes.h"
 #include "utils/numbers/conversions.h"
@@ -16,6 +19,19 @@ uint32_t ReadJumpTarget(const std::vector<uint8_t>& code, uint32_t position) {
     return code[position] | (uint32_t{code[position + 1]} << 8);
 }
 
+struct PronounCode {
+    const char* (*pronoun)(Gender);
+    bool needsReferent;  ///< Writes nothing before an expression has given a referent.
+};
+
+/// In the order of their codes, from `TextCode::kSubject`.
+constexpr PronounCode kPronounCodes[] = {
+    {PronounSubject, true},         {PronounUpperSubject, true}, {PronounDeterminer, true},
+    {PronounUpperDeterminer, true}, {PronounPossessive, true},   {PronounUpperPossessive, false},
+    {PronounObject, false},         {PronounReflexive, false},
+};
+static_assert(std::size(kPronounCodes) == ToUnderlying(TextCode::kReflexive) - ToUnderlying(TextCode::kSubject) + 1);
+
 /// The two referents of a text being formatted.
 class TextFormatter {
 public:
@@ -27,6 +43,7 @@ private:
     bool HasNext() const { return next < values.size(); }
     const QXSValue& TakeNext() { return values[next++]; }
     void Embed(TextCode code);
+    void EmbedPronoun(TextCode code);
     void EmbedText(const QXSValue& value) { out.Add(value.ToString().CStr()); }
 
     std::span<const QXSValue> values;
@@ -51,15 +68,21 @@ std::string TextFormatter::Run(std::string_view format) {
     return std::string(out.View());
 }
 
+void TextFormatter::EmbedPronoun(TextCode code) {
+    const PronounCode& row = kPronounCodes[ToUnderlying(code) - ToUnderlying(TextCode::kSubject)];
+    if (row.needsReferent && valueReferent.IsNull()) return;
+    out.Add(row.pronoun(valueReferent.GetGender()));
+}
+
 void TextFormatter::Embed(TextCode code) {
-    const Gender gender = valueReferent.GetGender();
+    if (IsPronounCode(code)) return EmbedPronoun(code);
     switch (code) {
         case TextCode::kExpression:
         case TextCode::kSentenceExpression:
             if (!HasNext()) return;
             if (const QXSValue& value = TakeNext(); value.TypeOf() == ScriptType::kNumber) {
                 numberReferent = value;
-                out.Add(GeneralNumberText(value.ToNumber(), 6));
+                out.Add(GeneralNumberText(value.ToNumber()));
             } else {
                 valueReferent = value;
                 EmbedText(value);
@@ -86,24 +109,6 @@ void TextFormatter::Embed(TextCode code) {
         case TextCode::kUpperDefiniteArticle:
             if (HasNext()) out.Add(UpperDefiniteArticle(values[next].ToString().CStr()));
             return;
-        case TextCode::kSubject:
-            if (!valueReferent.IsNull()) out.Add(PronounSubject(gender));
-            return;
-        case TextCode::kUpperSubject:
-            if (!valueReferent.IsNull()) out.Add(PronounUpperSubject(gender));
-            return;
-        case TextCode::kDeterminer:
-            if (!valueReferent.IsNull()) out.Add(PronounDeterminer(gender));
-            return;
-        case TextCode::kUpperDeterminer:
-            if (!valueReferent.IsNull()) out.Add(PronounUpperDeterminer(gender));
-            return;
-        case TextCode::kPossessive:
-            if (!valueReferent.IsNull()) out.Add(PronounPossessive(gender));
-            return;
-        case TextCode::kUpperPossessive: out.Add(PronounUpperPossessive(gender)); return;
-        case TextCode::kObject: out.Add(PronounObject(gender)); return;
-        case TextCode::kReflexive: out.Add(PronounReflexive(gender)); return;
         case TextCode::kLineBreak: out.Add("\n"); return;
         case TextCode::kPluralSuffix:
             if (!(numberReferent.TypeOf() == ScriptType::kNumber && numberReferent.ToNumber() == 1)) out.Add("s");

@@ -200,6 +200,7 @@ TEST(ScriptFormat, FillsThePlacesOfACompiledText) {
         {code(TextCode::kLowerRomanExpression) + code(TextCode::kUpperRomanExpression), roman, "xivIII"},
         {code(TextCode::kExpression) + " " + code(TextCode::kSubject), sword, "sword it"},
         {code(TextCode::kSubject) + code(TextCode::kReflexive), {}, "itself"},
+        {code(TextCode::kUpperDeterminer) + code(TextCode::kUpperPossessive), {}, "Its"},
         {"a" + code(TextCode::kLineBreak) + "b" + code(TextCode::kBold) + mark, {}, "a\nb\xFF\x17\xFF"},
         {code(TextCode::kRefExpression) + code(TextCode::kBareExpression), roman, "3"},
     };
