@@ -96,13 +96,17 @@ void QXSValue::CloneIfShared() {
     if (data && data->IsShared()) *this = data->Clone();
 }
 
+QXSValue QXSValue::Combined(QXSValue a, void (QXSValueData::*combine)(const QXSValueData&), const QXSValue& b) {
+    a.CloneIfShared();
+    if (a.data) (a.data->*combine)(*b.data);
+    return a;
+}
+
 QXSValue QXSValue::Add(const QXSValue& a, const QXSValue& b) {
     QXSValue result = a;
     if (result.IsEmpty()) return b;
     if (b.IsNull()) return result;
-    result.CloneIfShared();
-    if (result.data) result.data->AddAssign(*b.data);
-    return result;
+    return Combined(std::move(result), &QXSValueData::AddAssign, b);
 }
 
 QXSValue QXSValue::Subtract(const QXSValue& a, const QXSValue& b) {
@@ -110,27 +114,21 @@ QXSValue QXSValue::Subtract(const QXSValue& a, const QXSValue& b) {
     // Nothing less b is the negative of b.
     if (result.IsEmpty()) return Negated(b);
     if (b.IsNull()) return result;
-    result.CloneIfShared();
-    if (result.data) result.data->SubAssign(*b.data);
-    return result;
+    return Combined(std::move(result), &QXSValueData::SubAssign, b);
 }
 
 QXSValue QXSValue::Multiply(const QXSValue& a, const QXSValue& b) {
     QXSValue result = a;
     if (result.IsNull()) return result;
     if (b.IsNull()) return QXSValue();
-    result.CloneIfShared();
-    if (result.data) result.data->MulAssign(*b.data);
-    return result;
+    return Combined(std::move(result), &QXSValueData::MulAssign, b);
 }
 
 QXSValue QXSValue::Divide(const QXSValue& a, const QXSValue& b) {
     QXSValue result = a;
     if (result.IsNull()) return result;
     if (b.IsNull()) return QXSValue();
-    result.CloneIfShared();
-    if (result.data) result.data->DivAssign(*b.data);
-    return result;
+    return Combined(std::move(result), &QXSValueData::DivAssign, b);
 }
 
 QXSValue QXSValue::Negated(const QXSValue& a) {

@@ -134,6 +134,8 @@ public:
 private:
     /// Takes a copy of its own first, where the data is shared.
     void CloneIfShared();
+    /// Applies the operation to `a`, unshared first, with a `b` that is not null.
+    static QXSValue Combined(QXSValue a, void (QXSValueData::*combine)(const QXSValueData&), const QXSValue& b);
 
     QXSValueData* data = nullptr;
 };
