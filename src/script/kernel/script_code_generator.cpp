@@ -1,9 +1,9 @@
 // From expression trees to the code of a proc. `depth` counts the values that the code leaves on the stack.
 
 #include <vector>
+
 #include "script/kernel/script_parser_data.h"
 #include "script/kernel/script_proc.h"
-
 #include "utils/diagnostics/debug_io.h"
 
 namespace orvak {
@@ -11,6 +11,19 @@ namespace {
 
 /// The count of a call's arguments is one byte.
 constexpr size_t kMaxArguments = 255;
+
+/// The operations whose first operand may be a long chain of others, as in 1 + 2 + 3 or a.b.c.
+bool ChainsThroughFirst(ScriptOp op) {
+    switch (op) {
+        case ScriptOp::kAdd:
+        case ScriptOp::kSubtract:
+        case ScriptOp::kMultiply:
+        case ScriptOp::kDivide:
+        case ScriptOp::kNegate:
+        case ScriptOp::kMember: return true;
+        default: return false;
+    }
+}
 
 }  // namespace
 
@@ -47,23 +60,6 @@ bool QXSParserData::GenerateOperand(const QXSValue& value) {
     if (!GenerateValue(value, true, depth)) return false;
     return depth == 1 || Error("missing expression");
 }
-
-namespace {
-
-/// The operations whose first operand may be a long chain of others, as in 1 + 2 + 3 or a.b.c.
-bool ChainsThroughFirst(ScriptOp op) {
-    switch (op) {
-        case ScriptOp::kAdd:
-        case ScriptOp::kSubtract:
-        case ScriptOp::kMultiply:
-        case ScriptOp::kDivide:
-        case ScriptOp::kNegate:
-        case ScriptOp::kMember: return true;
-        default: return false;
-    }
-}
-
-}  // namespace
 
 bool QXSParserData::GenerateExpression(const QXSExpressionData& expression, bool keep, uint32_t& depth) {
     if (ChainsThroughFirst(expression.op)) return GenerateChain(expression, depth);
