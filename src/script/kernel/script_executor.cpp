@@ -12,13 +12,6 @@
 namespace orvak {
 namespace {
 
-constexpr uint32_t kJumpTargetLength = 2;
-
-uint32_t ReadJumpTarget(const std::vector<uint8_t>& code, uint32_t position) {
-    if (position + kJumpTargetLength > code.size()) return static_cast<uint32_t>(code.size());
-    return code[position] | (uint32_t{code[position + 1]} << 8);
-}
-
 struct PronounCode {
     const char* (*pronoun)(Gender);
     bool needsReferent;  ///< Writes nothing before an expression has given a referent.
@@ -190,9 +183,9 @@ void QXSExecutor::Run(const QXSProcData& proc) {
             case ScriptOp::kNegate: Push(QXSValue::Negated(Pop())); break;
             case ScriptOp::kPushConstant: Push(constant(ReadScriptNumber(code, position))); break;
             case ScriptOp::kDrop: Pop(); break;
-            case ScriptOp::kJump: position = ReadJumpTarget(code, position); break;
+            case ScriptOp::kJump: position = ReadScriptJumpTarget(code, position); break;
             case ScriptOp::kJumpIfFalse:
-                position = Pop().IsFalse() ? ReadJumpTarget(code, position) : position + kJumpTargetLength;
+                position = Pop().IsFalse() ? ReadScriptJumpTarget(code, position) : position + kScriptJumpTargetLength;
                 break;
             case ScriptOp::kNew:
             case ScriptOp::kFormat: {

@@ -79,14 +79,13 @@ void QXSProcData::EmitNumber(uint32_t number) {
 
 uint32_t QXSProcData::EmitJumpPlaceholder() {
     const uint32_t position = CodeSize();
-    EmitByte(kPlaceholderByte);
-    EmitByte(kPlaceholderByte);
+    for (uint32_t i = 0; i < kScriptJumpTargetLength; ++i) EmitByte(kPlaceholderByte);
     return position;
 }
 
 bool QXSProcData::PatchJump(uint32_t target, uint32_t position) {
     if (target > kMaxJumpTarget || position > code.size()) return false;
-    if (position + 2 > code.size()) code.resize(position + 2);
+    if (position + kScriptJumpTargetLength > code.size()) code.resize(position + kScriptJumpTargetLength);
     code[position] = static_cast<uint8_t>(target & 0xFF);
     code[position + 1] = static_cast<uint8_t>(target >> 8);
     return true;
@@ -105,6 +104,11 @@ uint32_t ReadScriptNumber(const std::vector<uint8_t>& code, uint32_t& position) 
         if (byte != kNumberContinues) break;
     }
     return number;
+}
+
+uint32_t ReadScriptJumpTarget(const std::vector<uint8_t>& code, uint32_t position) {
+    if (position + kScriptJumpTargetLength > code.size()) return static_cast<uint32_t>(code.size());
+    return code[position] | (uint32_t{code[position + 1]} << 8);
 }
 
 }  // namespace orvak

@@ -73,4 +73,10 @@ private:
 /// Reads a number operand at `position`, and moves past it. Reading past the end gives what was read.
 uint32_t ReadScriptNumber(const std::vector<uint8_t>& code, uint32_t& position);
 
+/// A jump target is two bytes, low byte first.
+inline constexpr uint32_t kScriptJumpTargetLength = 2;
+
+/// The jump target at `position`; the end of the code when the code ends first.
+uint32_t ReadScriptJumpTarget(const std::vector<uint8_t>& code, uint32_t position);
+
 }  // namespace orvak

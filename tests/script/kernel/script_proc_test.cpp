@@ -33,6 +33,9 @@ TEST(ScriptProc, PatchesJumps) {
     proc.EmitOp(ScriptOp::kJump);
     ASSERT_TRUE(proc.PatchJump(0x1234, proc.CodeSize()));
     EXPECT_EQ(proc.Code(), (std::vector<uint8_t>{10, 0x34, 0x12}));
+    EXPECT_EQ(ReadScriptJumpTarget(proc.Code(), 1), 0x1234u);
+    // A target cut off by the end of the code jumps to the end.
+    EXPECT_EQ(ReadScriptJumpTarget(proc.Code(), 2), 3u);
     EXPECT_FALSE(proc.PatchJump(0x10000, 1));
 }
 
