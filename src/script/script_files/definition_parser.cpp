@@ -51,22 +51,29 @@ bool ScriptParser::IsKeyDigit() const {
     return number.isValid && number.value >= 0 && number.value <= kHighestKeyDigit;
 }
 
-bool ScriptParser::ParseAlias() {
+std::string ScriptParser::KeyDigitText() const {
+    return std::to_string(static_cast<int>(ParseIntegerText(token.text).value));
+}
+
+std::unique_ptr<ScriptDefinition> ScriptParser::ReadDefinition(bool isAlias) {
     auto parsed = std::make_unique<Definition>();
     definition = parsed.get();
-    const bool isComplete = ParseDefinition(true);
+    const bool isComplete = ParseDefinition(isAlias);
     definition = nullptr;
-    if (!isComplete) return false;
+    if (!isComplete) return nullptr;
+    return parsed;
+}
+
+bool ScriptParser::ParseAlias() {
+    std::unique_ptr<Definition> parsed = ReadDefinition(true);
+    if (!parsed) return false;
     AddAlias(std::move(parsed));
     return true;
 }
 
 bool ScriptParser::ParseMacro(const std::optional<std::string>& set) {
-    auto parsed = std::make_unique<Definition>();
-    definition = parsed.get();
-    const bool isComplete = ParseDefinition(false);
-    definition = nullptr;
-    if (!isComplete) return false;
+    std::unique_ptr<Definition> parsed = ReadDefinition(false);
+    if (!parsed) return false;
     parsed->macroSet = set;
     AddMacro(std::move(parsed));
     return true;
@@ -75,7 +82,7 @@ bool ScriptParser::ParseMacro(const std::optional<std::string>& set) {
 bool ScriptParser::ParseDefinition(bool isAlias) {
     std::string name;
     if (!isAlias && IsKeyDigit()) {
-        name = std::to_string(static_cast<int>(ParseIntegerText(token.text).value));
+        name = KeyDigitText();
     } else if (IsWord()) {
         name = WordText();
     } else {
@@ -95,7 +102,7 @@ void ScriptParser::ParseKeyCombination(std::string& name) {
         name += '+';
         NextToken();
         if (IsKeyDigit()) {
-            name += std::to_string(static_cast<int>(ParseIntegerText(token.text).value));
+            name += KeyDigitText();
             NextToken();
         } else if (IsWord()) {
             name += WordText();

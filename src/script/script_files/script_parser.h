@@ -110,6 +110,10 @@ private:
 
     // definition_parser.cpp
     bool IsKeyDigit() const;
+    /// The digit of a key, as a name.
+    std::string KeyDigitText() const;
+    /// One definition, or nothing after an error.
+    std::unique_ptr<Definition> ReadDefinition(bool isAlias);
     bool ParseAlias();
     bool ParseMacro(const std::optional<std::string>& set);
     bool ParseDefinition(bool isAlias);
