@@ -79,8 +79,9 @@ std::optional<std::string> ScriptParser::CompileAliasText(const std::optional<st
             }
         } else if (byte == kTextCodeMark) {
             if (text.empty()) break;
-            if (ConsumeByte(text) == static_cast<char>(TextCode::kContinueLine))
+            if (ConsumeByte(text) == static_cast<char>(TextCode::kContinueLine)) {
                 AppendCode(code, AliasCode::kNoNewline);
+            }
         } else {
             code += byte;
         }

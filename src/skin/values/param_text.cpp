@@ -5,6 +5,7 @@
 #include "skin/values/param.h"
 #include "utils/strings/ascii.h"
 #include "utils/strings/string_editor.h"
+#include "utils/strings/text_functions.h"
 
 namespace orvak {
 namespace {
@@ -47,23 +48,7 @@ std::string Unescaped(std::string_view content) {
 /// '+' for a blank and "%xx" for a byte; an encoded line feed after a carriage return replaces it.
 std::string UrlDecoded(std::string_view token) {
     std::string out;
-    for (size_t i = 0; i < token.size(); ++i) {
-        if (token[i] == '+') {
-            out += ' ';
-            continue;
-        }
-        if (token[i] != '%' || i + 2 >= token.size() || !IsHexDigit(token[i + 1]) || !IsHexDigit(token[i + 2])) {
-            out += token[i];
-            continue;
-        }
-        const char byte = static_cast<char>(HexDigitValue(token[i + 1]) * 16 + HexDigitValue(token[i + 2]));
-        i += 2;
-        if (byte == '\n' && !out.empty() && out.back() == '\r') {
-            out.back() = '\n';
-        } else {
-            out += byte;
-        }
-    }
+    while (!token.empty()) UrlDecodeChar(token, out);
     return out;
 }
 
