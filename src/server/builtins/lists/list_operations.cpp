@@ -236,8 +236,10 @@ bool ListRemoveOne(Value list, Value item) {
 }
 
 bool ListRemoveList(Value list, Value source) {
+    ListRecord* record = GetList(list);
+    if (const ListRecord* from = GetList(source); record && from) return RemoveListItems(*record, from->Items()) > 0;
     ValueArray unwanted = ItemsOf(source);
-    if (ListRecord* record = GetList(list)) {
+    if (record) {
         const RootedSpan held(unwanted);
         return RemoveListItems(*record, unwanted) > 0;
     }
@@ -247,8 +249,12 @@ bool ListRemoveList(Value list, Value source) {
 }
 
 uint32_t ListRemoveAll(Value list, std::span<const Value> items) {
+    ListRecord* record = GetList(list);
+    if (const ListRecord* from = items.size() == 1 ? GetList(items.front()) : nullptr; record && from) {
+        return RemoveAllListItems(*record, from->Items());
+    }
     ValueArray unwanted = Flattened(items);
-    if (ListRecord* record = GetList(list)) {
+    if (record) {
         const RootedSpan held(unwanted);
         return RemoveAllListItems(*record, unwanted);
     }

@@ -21,9 +21,7 @@ public:
 
     /// Takes over a reference.
     void Adopt(Value value) {
-        if (!IsCounted(value.tag)) return;
-        values.Push(value);
-        ValueDecRef(value);
+        if (IsCounted(value.tag)) values.push_back(value);
     }
 
     void AdoptItem(ListRecord& list, Value item) {
@@ -32,17 +30,24 @@ public:
     }
 
 private:
-    ValueArray values;
+    std::vector<Value> values;
 };
 
-/// How often each of some values occurs.
+/// How often each of some values occurs. World thread only.
 class Tally {
 public:
-    explicit Tally(std::span<const Value> values) : entries(std::bit_ceil(values.size() + values.size() / 2 + 1)) {
+    explicit Tally(std::span<const Value> values) : entries(std::exchange(SpareEntries(), {})) {
+        entries.assign(std::bit_ceil(values.size() + values.size() / 2 + 1), Entry{});
         for (const Value value : values) {
             Entry& entry = EntryOf(value);
             entry = {value, entry.count + 1u, true};
         }
+    }
+
+    Tally(const Tally&) = delete;
+
+    ~Tally() {
+        if (entries.capacity() <= kMostSpareEntries) SpareEntries() = std::move(entries);
     }
 
     bool Has(Value value) { return EntryOf(value).isUsed; }
@@ -60,24 +65,35 @@ private:
         bool isUsed : 1 = false;
     };
 
+    size_t SlotOf(Value value) const { return ValueHash()(value) & (entries.size() - 1); }
+
     Entry& EntryOf(Value value) {
         const size_t mask = entries.size() - 1;
-        size_t at = ValueHash()(value) & mask;
+        size_t at = SlotOf(value);
         while (entries[at].isUsed && entries[at].value != value) at = (at + 1) & mask;
         return entries[at];
+    }
+
+    /// Up to this many entries are kept from one tally for the next, which will not have to map its table in afresh:
+    /// that took about as long as the work itself. A tally that a `Del` proc makes in the middle finds none.
+    static constexpr size_t kMostSpareEntries = size_t{1} << 18;
+
+    static std::vector<Entry>& SpareEntries() {
+        static std::vector<Entry> spare;
+        return spare;
     }
 
     std::vector<Entry> entries;
 };
 
-/// Asks from the last item to the first.
-uint32_t RemoveItemsIf(ListRecord& list, auto goes) {
+/// Asks the tally about each item, from the last to the first, and removes those for which `goes` holds.
+uint32_t RemoveItemsIf(ListRecord& list, Tally& tally, auto goes) {
     Removed removed;
     Value* const end = list.items + list.length;
     Value* firstKept = end;
     for (uint32_t index = list.length; index-- > 0;) {
         const Value item = list.items[index];
-        if (goes(item)) {
+        if (goes(tally, item)) {
             removed.AdoptItem(list, item);
         } else {
             *--firstKept = item;
@@ -125,8 +141,10 @@ bool AppendListRange(ListRecord& list, const ListRecord& source, ItemRange range
 }
 
 uint32_t RemoveListItems(ListRecord& list, std::span<const Value> unwanted) {
-    if (unwanted.size() != 1)
-        return RemoveItemsIf(list, [tally = Tally(unwanted)](Value item) mutable { return tally.TakeOne(item); });
+    if (unwanted.size() != 1) {
+        Tally tally(unwanted);
+        return RemoveItemsIf(list, tally, [](Tally& counts, Value item) { return counts.TakeOne(item); });
+    }
     for (uint32_t index = list.length; index-- > 0;) {
         if (list.items[index] == unwanted.front()) return ReplaceListRange(list, {index, index + 1});
     }
@@ -134,7 +152,8 @@ uint32_t RemoveListItems(ListRecord& list, std::span<const Value> unwanted) {
 }
 
 uint32_t RemoveAllListItems(ListRecord& list, std::span<const Value> unwanted) {
-    return RemoveItemsIf(list, [tally = Tally(unwanted)](Value item) mutable { return tally.Has(item); });
+    Tally tally(unwanted);
+    return RemoveItemsIf(list, tally, [](Tally& counts, Value item) { return counts.Has(item); });
 }
 
 }  // namespace orvak::server

@@ -7,7 +7,8 @@
 #include "server/model/tables/value_array.h"
 
 // Changes to the record of a plain list. An item that goes takes its association along. Each change lets go of what it
-// has removed only when the list is whole again, so a `Del` proc sees a sound list, and may delete it.
+// has removed only when the list is whole again, so a `Del` proc sees a sound list, and may delete it. Since no script
+// code runs before that, the values that a change reads, which may be the list's own items, need no references.
 
 namespace orvak::server {
 
