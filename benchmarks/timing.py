@@ -36,6 +36,11 @@ def world_seconds(programs, folder, source, rounds=1):
     return min(run(command, folder).seconds for _ in range(rounds))
 
 
+# A statement whose rounds take less than this is run more often, so that the time of setting up the world, which is
+# subtracted, and the unsteadiness of the machine do not outweigh it.
+SHORTEST_SECONDS = 0.2
+
+
 def print_scaling(programs, family, world, statements, size=10_000, repeats=300, rounds=5):
     """Times each statement in a world that is filled in with `size`, `repeats` and `statement`, and at four times the size."""
     with tempfile.TemporaryDirectory() as folder:
@@ -43,6 +48,16 @@ def print_scaling(programs, family, world, statements, size=10_000, repeats=300,
             return world_seconds(programs, folder, world.format(**settings), rounds)
 
         set_up = {count: seconds(size=count, repeats=0, statement=". = 0") for count in (size, 4 * size)}
+
+        def net_seconds(count, times, statement):
+            return seconds(size=count, repeats=times, statement=statement) - set_up[count]
+
         for name, statement in statements.items():
-            small, large = (seconds(size=count, repeats=repeats, statement=statement) - set_up[count] for count in set_up)
-            print(f"{family} {name:14} {small * 1000:7.1f} ms, and {large / max(small, 1e-4):4.1f} times that", flush=True)
+            times = repeats
+            small = net_seconds(size, times, statement)
+            if small < SHORTEST_SECONDS:
+                times = int(times * min(SHORTEST_SECONDS / max(small, 1e-4), 100))
+                small = net_seconds(size, times, statement)
+            large = net_seconds(4 * size, times, statement)
+            print(f"{family} {name:14} {small * 1000:7.1f} ms in {times:6} rounds, and {large / max(small, 1e-4):4.1f} times that",
+                  flush=True)
