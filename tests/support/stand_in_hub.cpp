@@ -422,6 +422,13 @@ std::pair<int8_t, std::string> StandInHub::Answer(Link& link, HubMsg type, const
             if (found == certificates.end()) return {hub_status::kRefused, ""};
             return {hub_status::kOk, found->second};
         }
+        case HubMsg::kGuestCheck: {
+            reader.GetByte();
+            reader.GetString();
+            const auto refused = refusedGuests.find(std::string(reader.GetString()));
+            if (refused == refusedGuests.end()) return {hub_status::kOk, ""};
+            return {hub_status::kRefused, refused->second};
+        }
         case HubMsg::kWorldListing: {
             Listed world;
             world.runId = reader.GetLong();

@@ -99,6 +99,11 @@ public:
     void AddCertificate(std::string certificate, std::string answer) {
         certificates[std::move(certificate)] = std::move(answer);
     }
+    /// Guests from elsewhere are let in, except from a machine refused here by its computer id: the text is the
+    /// refusal, which may be "Banned by host;" and another key of the user's.
+    void RefuseGuest(std::string computerId, std::string text) {
+        refusedGuests[std::move(computerId)] = std::move(text);
+    }
     /// What a listed world last reported of itself (170), and the interval that short statuses (174) are answered
     /// with. Listing answers name the address under which the hub sees the world.
     struct Listed {
@@ -164,6 +169,7 @@ private:
     std::map<std::pair<std::string, std::string>, std::vector<std::string>> medals;
     std::string certificate;
     std::map<std::string, std::string> certificates;
+    std::map<std::string, std::string> refusedGuests;
     std::optional<Listed> listedWorld;
     uint8_t statusInterval = 30;
     std::map<uint32_t, StandInArchive> archives;

@@ -5,6 +5,7 @@
 #include "server/host/access_lists.h"
 #include "server/host/command_line.h"
 #include "server/host/hub/hub_listing.h"
+#include "server/host/hub/pager_proxy_host.h"
 #include "server/host/hub/server_hub_link.h"
 #include "server/host/run_control.h"
 #include "server/host/world_tick.h"
@@ -49,10 +50,12 @@ OwnedValue PortArgument(std::string_view port) {
 ZalkServer::ZalkServer() {
     hosting = {.facade = this};
     WatchAccessLists();
+    RegisterPagerProxyHost();
 }
 
 ZalkServer::~ZalkServer() {
     hosting.facade = nullptr;
+    UnregisterPagerProxyHost();
     AbandonWorld();
     ForgetAccessLists();
     (void)SetServerLogFile("");

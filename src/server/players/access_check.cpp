@@ -7,6 +7,7 @@
 #include "net/protocol/to_client.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/hub_login_calls.h"
 #include "server/model/hosting/server_log.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/strings.h"
@@ -14,6 +15,7 @@
 #include "server/players/builtin_services.h"
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"
+#include "server/players/hub_login.h"
 #include "server/players/login.h"
 #include "server/procs/proc_calls.h"
 #include "utils/addresses/query_params.h"
@@ -45,12 +47,6 @@ std::string AsLine(std::string_view text) {
     return text.empty() ? "" : StrCat(text, "\n");
 }
 
-void Refuse(ServerClient& client, UserEvent event, std::string_view text) {
-    HostUserEvent(client.keyText, event);
-    if (!text.empty()) SendToClient(client, to_client::SessionText{text});
-    SendGoodbye(client.index, GoodbyeReason::kAccessDenied);
-}
-
 void EndHostWait() {
     state.hostWaitTimer.Abort();
     state.awaitedCkey.clear();
@@ -80,9 +76,20 @@ std::optional<std::string> RecallCertificate(ServerClient& client) {
     return std::string(*password);
 }
 
-bool NeedsCertificate(const ServerClient& client) {
-    return !client.certified && !IsLocalClient(client) && !world.header.flags.Has(WorldFlag::kNoAuthenticate) &&
-           !IsGuestKeyName(client.keyText);
+/// Whose key nobody has vouched for yet, coming from another machine to a world that asks.
+bool IsUnprovenStranger(const ServerClient& client) {
+    return !client.certified && !IsLocalClient(client) && !world.header.flags.Has(WorldFlag::kNoAuthenticate);
+}
+
+/// A certificate from an earlier visit vouches for the key, unless the hub has the world's listing and so can be
+/// asked afresh. Else the client is asked for one; it may show one of its own only when the hub cannot check it.
+void RequestCertificate(ServerClient& client) {
+    client.loginState = LoginState::kAwaitingCertificate;
+    const std::optional<std::string> certificate =
+        IsHubListingAcknowledged() ? std::nullopt : RecallCertificate(client);
+    if (certificate) return AcceptCertificate(client.index, *certificate);
+    client.mayPresentPassword = !IsHubInUse();
+    SendToClient(client, to_client::CertificateRequest{client.mayPresentPassword});
 }
 
 void Allow(ServerClient& client) {
@@ -90,12 +97,14 @@ void Allow(ServerClient& client) {
     if (client.loginState != LoginState::kAwaitingKey) return AdmitClient(client.index);
     if (MustWaitForHost(client)) return;
 
-    const std::optional<std::string> certificate = RecallCertificate(client);
-    if (!NeedsCertificate(client)) return AdmitClient(client.index);
-    if (certificate) return AcceptCertificate(client.index, *certificate);
-    client.loginState = LoginState::kAwaitingCertificate;
-    client.mayPresentPassword = true;
-    SendToClient(client, to_client::CertificateRequest{client.mayPresentPassword});
+    if (!IsUnprovenStranger(client)) {
+        RecallCertificate(client);
+        return AdmitClient(client.index);
+    }
+    if (!IsGuestKeyName(client.keyText)) return RequestCertificate(client);
+    if (IsHubInUse()) return AskHubAboutGuest(client);
+    RecallCertificate(client);
+    AdmitClient(client.index);
 }
 
 Value VerdictEntry(Value verdict, std::string_view name) {
@@ -114,7 +123,7 @@ void FinishAccessCheck(ServerClient& client, Value verdict) {
     }
     const Value message = VerdictEntry(verdict, ValueIsTrue(VerdictEntry(verdict, "message")) ? "message" : "desc");
     const std::string_view text = StringText(IdIfType(message, ValueTag::kString));
-    Refuse(client, UserEvent::kBanned, text.empty() ? "" : StrCat("Banned by host: ", text, "\n"));
+    RefuseClient(client, UserEvent::kBanned, text.empty() ? "" : StrCat("Banned by host: ", text, "\n"));
 }
 
 void AskWorld(ServerClient& client, BanQuery query) {
@@ -162,12 +171,12 @@ void CheckClientAccess(ClientId index) {
     if (IsInvitedKey(client->keyText)) return AllowWithEvent(*client, UserEvent::kFriend);
 
     if (IsInvitedOnly() || (hosting.flags.Has(HostingFlag::kRestricted) && IsGuestKeyName(client->keyText))) {
-        return Refuse(*client, UserEvent::kNotInvited,
-                      "This server is restricted to invited guests.\n" + AsLine(InvitedOnlyMessage()));
+        return RefuseClient(*client, UserEvent::kNotInvited,
+                            "This server is restricted to invited guests.\n" + AsLine(InvitedOnlyMessage()));
     }
     const BanQuery query{client->keyText, IpTextToNumber(client->address), client->computerId.value_or(0)};
     if (const std::optional<BanMatch> ban = CheckBan(query)) {
-        return Refuse(*client, UserEvent::kBanned, "Banned by host:\n" + AsLine(ban->message));
+        return RefuseClient(*client, UserEvent::kBanned, "Banned by host:\n" + AsLine(ban->message));
     }
     HostUserEvent(client->keyText, UserEvent::kNotInvited);
     AskWorld(*client, query);
@@ -201,18 +210,21 @@ void AcceptCertificate(ClientId index, std::string_view certificate) {
 void AdmitClient(ClientId index) {
     ServerClient* client = GetServerClient(index);
     if (!client) return;
-    if (IsShutOutAsStranger(*client)) {
-        return Refuse(
-            *client, UserEvent::kNotInvited,
-            StrCat("This server is restricted to ", IsInvitedOnly() ? "invited guests and " : "", "friends.\n"));
-    }
-    if (client->IsInWorld()) return;
-
     const ClientTicket ticket(*client);
-    if (const ServerClient* present = GetServerClient(FindClientByCkey(client->Ckey()))) {
-        SendGoodbye(Outranks(*client, *present) ? present->index : index, GoodbyeReason::kDuplicateKey);
+    if (!client->IsInWorld()) {
+        if (const ServerClient* present = GetServerClient(FindClientByCkey(client->Ckey()))) {
+            SendGoodbye(Outranks(*client, *present) ? present->index : index, GoodbyeReason::kDuplicateKey);
+        }
+        if (!ticket.Find()) return;
     }
-    if (ticket.Find()) CompleteLogin(index);
+    if (IsShutOutAsStranger(*client)) return AskWhetherFriend(*client);
+    CompleteLogin(index);
+}
+
+void RefuseClient(ServerClient& client, UserEvent event, std::string_view text) {
+    HostUserEvent(client.keyText, event);
+    if (!text.empty()) SendToClient(client, to_client::SessionText{text});
+    SendGoodbye(client.index, GoodbyeReason::kAccessDenied);
 }
 
 void AwaitHostAfterReboot() {
@@ -230,6 +242,7 @@ void ResetAccessChecks() {
     state.hostCkey.clear();
     state.awaitedCkey.clear();
     state.hostWaitTimer.Abort();
+    ResetHubLogins();
 }
 
 }  // namespace orvak::server

@@ -12,6 +12,7 @@
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"
 #include "server/players/commands/topics.h"
+#include "server/players/hub_login.h"
 #include "server/players/login.h"
 #include "utils/bytes/checksums.h"
 #include "utils/strings/ascii.h"
@@ -109,6 +110,7 @@ void HandleKeyMessage(ClientId index, ByteView body) {
     const std::optional<KeyLogin> login = DecodeKeyLogin(body);
     const std::optional<KeyMessage> identity = login ? ReadIdentity(login->identity) : std::nullopt;
     if (!identity) return SendGoodbye(index, GoodbyeReason::kCorruptKey);
+    if (!IsKeyTimely(*client, *identity)) return SendGoodbye(index, GoodbyeReason::kExpiredKey);
     StoreLoginDetails(*client, *login);
     client->keyStamp = identity->issueStamp;
 

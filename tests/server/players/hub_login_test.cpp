@@ -1,0 +1,166 @@
+#include "server/players/hub_login.h"
+
+#include "net/hub/hub_process_state.h"
+#include "net/keys/key_coding.h"
+#include "net/keys/key_data.h"
+#include "net/pager_proxy/proxy_host.h"
+#include "server/host/hub/server_hub_link.h"
+#include "server/model/hosting/hosting_state.h"
+#include "server/players/hosted_world.h"
+#include "support/stand_in_hub.h"
+#include "utils/settings/settings.h"
+
+namespace orvak::test {
+namespace {
+
+using namespace testing;
+
+constexpr std::string_view kListedWorld = R"(
+/world
+	hub = "Tester.Game"
+	hub_password = "secret"
+)";
+
+class HubLogin : public HostedWorld {
+protected:
+    void TearDown() override {
+        HostedWorld::TearDown();
+        server::EndServerHubLink();
+        HubProcess().longRetry = false;
+    }
+
+    /// The guest checks that the hub has had, by the address that they give.
+    std::vector<std::string> GuestChecks() const {
+        std::vector<std::string> addresses;
+        for (const SeenRequest& request : hub.Requests()) {
+            if (request.type != HubMsg::kGuestCheck) continue;
+            NetMsgReader reader(request.message);
+            reader.GetByte();
+            addresses.emplace_back(reader.GetString());
+        }
+        return addresses;
+    }
+
+    static GoodbyeReason ReasonOf(const StandInPlayer& player) {
+        EXPECT_FALSE(player.IsConnected());
+        return player.Last<to_client::Goodbye>().reason;
+    }
+
+    StandInHub hub;
+};
+
+TEST_F(HubLogin, TheHubLetsAGuestFromElsewhereInOrTurnsItAway) {
+    hub.PointSettingsHere();
+    hub.RefuseGuest("02", "Not from that machine.");
+    host.Start(kListedWorld);
+    StandInPlayer welcome("10.0.0.1"), refused("10.0.0.2"), local;
+
+    welcome.PresentIdentity(KeyData::Guest().GetBody(), 1);
+    refused.PresentIdentity(KeyData::Guest().GetBody(), 2);
+    local.PresentIdentity(KeyData::Guest().GetBody(), 3);
+    EXPECT_TRUE(local.Client().IsLoggedIn());
+    EXPECT_FALSE(welcome.Client().IsLoggedIn());
+    ASSERT_TRUE(RunLoopUntil([&] { return welcome.Client().IsLoggedIn() && !refused.IsConnected(); }));
+
+    EXPECT_TRUE(welcome.Client().certified);
+    EXPECT_EQ(ReasonOf(refused), GoodbyeReason::kAccessDenied);
+    EXPECT_EQ(refused.Last<to_client::SessionText>().value, "Not from that machine.\n");
+    EXPECT_THAT(GuestChecks(), ElementsAre("10.0.0.1", "10.0.0.2"));
+
+    NetMsgReader check(hub.Requests().front().message);
+    check.GetByte();
+    check.GetString();
+    EXPECT_EQ(check.GetString(), "01");
+    check.GetLong();
+    EXPECT_EQ(check.GetString(), "Tester.Game");
+    check.GetString();
+    EXPECT_EQ(check.GetString(), "");
+    EXPECT_TRUE(check.Ok());
+}
+
+TEST_F(HubLogin, AHostsBanThatTheHubReportsFollowsTheGuest) {
+    hub.PointSettingsHere();
+    hub.RefuseGuest("01", "Banned by host;Mallory");
+    host.Start(kListedWorld);
+    host.SetBanInfo("Mallory", "type=Sticky&message=Go%20away");
+    StandInPlayer guest("10.0.0.1");
+    guest.PresentIdentity(KeyData::Guest().GetBody(), 1);
+    ASSERT_TRUE(RunLoopUntil([&] { return !guest.IsConnected(); }));
+    EXPECT_EQ(ReasonOf(guest), GoodbyeReason::kAccessDenied);
+    EXPECT_EQ(guest.Last<to_client::SessionText>().value, "Go away\n");
+    EXPECT_THAT(host.GetBanInfo("Mallory"), Optional(HasSubstr("computer_id=")));
+    host.SetBanInfo("Mallory", std::nullopt);
+}
+
+TEST_F(HubLogin, WithTheHubDownOrUnsetAGuestFromElsewhereComesStraightIn) {
+    const auto guestGetsIn = [&] {
+        host.Start(kListedWorld);
+        StandInPlayer guest("10.0.0.1");
+        guest.PresentIdentity(KeyData::Guest().GetBody(), 1);
+        const bool loggedIn = guest.Client().IsLoggedIn();
+        host.CloseServer();
+        return loggedIn;
+    };
+    EXPECT_TRUE(guestGetsIn());
+    hub.PointSettingsHere();
+    HubProcess().longRetry = true;
+    EXPECT_TRUE(guestGetsIn());
+    HubProcess().longRetry = false;
+    ASSERT_TRUE(SetUserConfig("alternate-hub", "elsewhere", ConfigSetEnum::kOrvak));
+    EXPECT_TRUE(guestGetsIn());
+    EXPECT_THAT(GuestChecks(), IsEmpty());
+}
+
+TEST_F(HubLogin, WhileTheHubIsInUseAKeyMayNotShowItsOwnCertificateAndMustBeInDate) {
+    const uint16_t today = static_cast<uint16_t>(CurrentDayNumber());
+    const auto present = [](StandInPlayer& player, uint16_t issued, uint16_t expires) {
+        player.PresentIdentity(EncodeKeyMessage({"Ann", issued, expires}, ""));
+    };
+    host.Start(kListedWorld);
+    {
+        StandInPlayer offHub("10.0.0.1");
+        present(offHub, today - 10, today - 1);
+        EXPECT_TRUE(offHub.Last<to_client::CertificateRequest>().value);
+    }
+    host.CloseServer();
+
+    hub.PointSettingsHere();
+    host.Start(kListedWorld);
+    StandInPlayer inDate("10.0.0.1"), expired("10.0.0.2"), early("10.0.0.3"), alsoEarly("10.0.0.4");
+    present(inDate, today - 10, today + 10);
+    EXPECT_FALSE(inDate.Last<to_client::CertificateRequest>().value);
+    present(expired, today - 10, today - 1);
+    EXPECT_EQ(ReasonOf(expired), GoodbyeReason::kExpiredKey);
+    TakeLog();
+    present(early, today + 6, today + 10);
+    present(alsoEarly, today + 6, today + 10);
+    EXPECT_EQ(ReasonOf(early), GoodbyeReason::kExpiredKey);
+    EXPECT_EQ(ReasonOf(alsoEarly), GoodbyeReason::kExpiredKey);
+    EXPECT_EQ(TakeLog(), "Clock skew suspected.  Make sure your system clock is set to the correct date.\n");
+}
+
+TEST_F(HubLogin, AFriendsOnlyHostHearsFromThePagerWhoIsAFriend) {
+    host.Start(kListedWorld);
+    server::hosting.flags.Set(HostingFlag::kRestricted);
+    ASSERT_TRUE(SetUserConfig("ann.0", "pwd=secret", ConfigSetEnum::kServerAuth));
+    ASSERT_TRUE(SetUserConfig("bob.0", "pwd=secret", ConfigSetEnum::kServerAuth));
+    // No pager to ask: nobody from elsewhere counts as a friend.
+    StandInPlayer ann("10.0.0.1");
+    ann.PresentKey("Ann");
+    EXPECT_EQ(ReasonOf(ann), GoodbyeReason::kAccessDenied);
+    EXPECT_EQ(ann.Last<to_client::SessionText>().value, "This server is restricted to friends.\n");
+
+    server::hosting.flags.Clear(HostingFlag::kRestricted);
+    StandInPlayer bob("10.0.0.2");
+    bob.PresentKey("Bob");
+    ASSERT_TRUE(bob.Client().IsInWorld());
+    server::hosting.flags.Set(HostingFlag::kRestricted);
+    ASSERT_NE(GetPagerProxyHost(), nullptr);
+    GetPagerProxyHost()->CompleteFriendCheck("bob", true);
+    EXPECT_TRUE(bob.IsConnected());
+    GetPagerProxyHost()->CompleteFriendCheck("bob", false);
+    EXPECT_EQ(ReasonOf(bob), GoodbyeReason::kAccessDenied);
+}
+
+}  // namespace
+}  // namespace orvak::test
