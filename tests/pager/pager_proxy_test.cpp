@@ -126,3 +126,50 @@ TEST(PagerProxy, TheListenerTakesOnlyHandshakenProgramsOfThisMachine) {
 
 }  // namespace
 }  // namespace orvak
+
+namespace orvak {
+namespace {
+
+TEST(PagerPrograms, ReportsFillTheConnectionsAndTheTableForgetsTheSilent) {
+    test::FreshUser user;
+    test::RecordingPager pager;
+    pager.Init();
+    int64_t now = 1000;
+    pager.Engine().wallClock = [&now] { return now; };
+    const auto port = static_cast<uint16_t>(ParseU32(GetConfig(proxy_setting::kPort, "", ConfigSetEnum::kPager)).value);
+    LocationReport report;
+    report.t1 = "orvak://127.0.0.1:5000";
+    report.t3 = "Cellars";
+    report.t7 = "orvak://cellars";
+    report.n3 = 7;
+    report.n8 = 18;
+    test::WirePeer program(port);
+    program.Send(Frame(EncodeEmpty(ProxyMsg::kHandshake)) + Frame(EncodeLocationReport(report)) +
+                 Frame(EncodeNumber(ProxyMsg::kWorldOpen, 7)) + Frame(EncodeNumber(ProxyMsg::kWorldOpen, 7)));
+    ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().Programs().size() == 1; }));
+    test::PumpUntilIdle();
+    EXPECT_EQ(pager.Engine().Programs().size(), 1u) << "a program that reports twice keeps one entry";
+    EXPECT_EQ(pager.connectionChanges, 1);
+    ConnectionContents contents;
+    pager.GetConnectionContents(contents);
+    ASSERT_EQ(contents.items.size(), 1u);
+    EXPECT_EQ(contents.items[0].worldName, "Cellars");
+    EXPECT_EQ(contents.items[0].worldUrl, "orvak://127.0.0.1:5000");
+    EXPECT_EQ(contents.items[0].openedUrl, "orvak://cellars");
+    EXPECT_EQ(contents.items[0].statusValue18, 18u);
+
+    now += 59;
+    pager.Engine().SweepPrograms();
+    EXPECT_EQ(pager.Engine().Programs()[0].id, 7u);
+    now += 1;
+    pager.Engine().SweepPrograms();
+    EXPECT_EQ(pager.Engine().Programs()[0].id, 0u) << "silent for a minute";
+
+    program.Send(Frame(EncodeNumber(ProxyMsg::kWorldClosed, 8)));
+    ASSERT_TRUE(test::PumpUntil([&] { return pager.connectionChanges == 2; }));
+    pager.GetConnectionContents(contents);
+    EXPECT_THAT(contents.items, IsEmpty()) << "the program's world went away";
+}
+
+}  // namespace
+}  // namespace orvak

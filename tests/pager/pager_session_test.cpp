@@ -141,3 +141,20 @@ TEST_F(PagerSessionTest, AnEmptiedKeyIsFetchedAgainAndARovingKeyLeavesAtLogout) 
 
 }  // namespace
 }  // namespace orvak
+
+namespace orvak {
+namespace {
+
+TEST_F(PagerSessionTest, AKeyMadeWhileLoggedInLogsInAgainWithTheStoredFile) {
+    pager.Init();
+    LogIn("lovelace", 0);
+    pager.Engine().WendaxClient::RequestKey();
+    ASSERT_TRUE(test::PumpUntil([&] { return !pager.logins.empty(); }));
+    EXPECT_THAT(pager.logins, ElementsAre("1 "));
+    EXPECT_THAT(pager.log, testing::Each(testing::Not(testing::StartsWith("key created"))))
+        << "no key-creation notice while a session goes on";
+    EXPECT_EQ(pager.GetCurrentLoginKey(), "Ada");
+}
+
+}  // namespace
+}  // namespace orvak

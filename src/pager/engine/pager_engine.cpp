@@ -78,8 +78,12 @@ void ZalkPagerEngine::FillConnectionContents(ConnectionContents& record) {
     }
 }
 
+int64_t ZalkPagerEngine::WallNow() const {
+    return wallClock ? wallClock() : static_cast<int64_t>(std::time(nullptr));
+}
+
 void ZalkPagerEngine::TouchProgram(uint32_t id) {
-    const int64_t now = std::time(nullptr);
+    const int64_t now = WallNow();
     ProgramEntry* entry = nullptr;
     for (ProgramEntry& program : programs) {
         if (program.id == id) {
@@ -100,7 +104,7 @@ void ZalkPagerEngine::ForgetProgram(uint32_t id) {
 }
 
 void ZalkPagerEngine::SweepPrograms() {
-    const int64_t now = std::time(nullptr);
+    const int64_t now = WallNow();
     for (ProgramEntry& program : programs) {
         if (now - program.time >= kProgramLifetimeSeconds) program.id = 0;
     }
@@ -203,7 +207,7 @@ void ZalkPagerEngine::LiveUpdate(std::string_view text) {
 }
 
 void ZalkPagerEngine::HubQueryReply(int32_t target, std::string_view text, bool ok) {
-    if (server) server->SendFriendCheckAnswer(target, {std::string(text), ok});
+    if (server) server->AnswerFriendCheck(target, text, ok);
 }
 
 void ZalkPagerEngine::HubInfoExchangeReply(int32_t target, uint32_t value, std::string_view text, int8_t status,

@@ -140,6 +140,8 @@ private:
     /// What the key file gave for a login, or why it gave nothing.
     void FinishLogin(std::string_view name, std::string_view password, PwordCryptLevel level);
     void RemoveRovingKey();
+    /// Seconds since 1970, by the link's clock.
+    int64_t WallNow() const;
     void ConfigChanged();
 
     ZalkPager* facade;

@@ -42,7 +42,18 @@ bool HasVisibleText(std::string_view text) {
 
 void ZalkPagerServerSocket::FriendCheck(ProxyPagerSClient& link, const FriendCheckRequest& request) {
     if (!engine.Facade()) return;
+    friendChecks[link.Index()].push_back(request.key);
     engine.HubQuery(link.Index(), request.key, request.value, "");
+}
+
+void ZalkPagerServerSocket::AnswerFriendCheck(int32_t linkIndex, std::string_view text, bool isFriend) {
+    std::deque<std::string>& asked = friendChecks[linkIndex];
+    std::string key(text);
+    if (!asked.empty()) {
+        key = std::move(asked.front());
+        asked.pop_front();
+    }
+    SendFriendCheckAnswer(linkIndex, {key, isFriend});
 }
 
 void ZalkPagerServerSocket::ProgramUIAction(ProxyPagerSClient& link, const orvak::UIAction& action) {

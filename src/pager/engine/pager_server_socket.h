@@ -1,5 +1,9 @@
 #pragma once
 
+#include <deque>
+#include <map>
+#include <string>
+
 #include "pager/engine/proxy_pager_server.h"
 
 namespace orvak::pager {
@@ -24,8 +28,12 @@ public:
     void HubState(ProxyPagerSClient& link, uint8_t unreachable) override;
     void ProgramText(ProxyPagerSClient& link, const ProxyTextRequest& request) override;
 
+    /// The hub's answer to the oldest friend check of that program, which names the key that was asked about.
+    void AnswerFriendCheck(int32_t linkIndex, std::string_view text, bool isFriend);
+
 private:
     ZalkPagerEngine& engine;
+    std::map<int32_t, std::deque<std::string>> friendChecks;
 };
 
 }  // namespace orvak::pager
