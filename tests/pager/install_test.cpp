@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include "net/http/http_server.h"
+#include "net/http/http_server_request.h"
 #include "pager/install/hub_installer.h"
 #include "pager/recording_pager.h"
 #include "support/fresh_user.h"
@@ -196,6 +198,42 @@ TEST_F(InstallTest, AWrongChecksumOrAHostileHubPathWritesAndDeletesNothing) {
     pager.Answer(pager.prompts, "Yes");
     EXPECT_EQ(ReadWholeFile(myHub + "keep.txt"), "kept");
     EXPECT_TRUE(IsFolder(myHub));
+}
+
+/// A web site with one archive on it.
+struct ArchiveSite : OrvakHttpServer {
+    ArchiveSite() { EXPECT_NE(Open(0, kLocalHostAddress), 0); }
+
+    void HandleRequest(OrvakHttpRequest& request) override {
+        OrvakHttpRequest reply;
+        reply.BuildFile("orvak.zip", AsBytes(archive));
+        request.Reply(HttpStatus::kOk, &reply);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(Port()) + "/orvak.zip"; }
+
+    std::string archive;
+};
+
+TEST_F(InstallTest, TheSystemUpgradeComesFromTheWebOnlyWithTheHubsChecksum) {
+    ArchiveSite site;
+    site.archive = Archive({{"setup.txt", "new system"}});
+    const std::string folder = PackageFolder("", "Wendax.ORVAK");
+    ASSERT_TRUE(CreatePathTo(folder + "old.txt") && WriteWholeFile(folder + "old.txt", "old system"));
+
+    SetUserConfig("Wendax.ORVAK", "hubpath=Wendax.ORVAK;id=1", ConfigSetEnum::kHub);
+    pager.UpgradeORVAKFromURL(site.Url(), "516");
+    ASSERT_TRUE(test::PumpUntil([&] { return !pager.puts.empty(); }));
+    EXPECT_THAT(pager.puts.back(), HasSubstr("gives no checksum"));
+    EXPECT_EQ(ReadWholeFile(folder + "old.txt"), "old system");
+
+    SetUserConfig("Wendax.ORVAK", "hubpath=Wendax.ORVAK;id=1;zipcrc=" + std::to_string(Crc32Update(0, site.archive)),
+                  ConfigSetEnum::kHub);
+    pager.UpgradeORVAKFromURL(site.Url(), "516");
+    ASSERT_TRUE(test::PumpUntil([&] { return std::ranges::count(pager.log, "install Wendax.ORVAK 1") == 1; }));
+    EXPECT_THAT(pager.log, Contains("system upgrade " + folder));
+    EXPECT_EQ(ReadWholeFile(folder + "setup.txt"), "new system");
+    EXPECT_FALSE(IsFile(folder + "old.txt")) << "the old system's folder is emptied first";
+    EXPECT_EQ(GetConfig("Wendax.ORVAK", "", ConfigSetEnum::kMyHub), "");
 }
 
 TEST(HubPaths, ArePlainWordsJoinedBySingleDots) {
