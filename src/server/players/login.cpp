@@ -6,6 +6,7 @@
 #include "server/model/appearances/atom_appearance.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/hub_calls.h"
 #include "server/model/objects/creation.h"
 #include "server/model/objects/mob_links.h"
 #include "server/model/tables/strings.h"
@@ -122,6 +123,8 @@ void CompleteLogin(ClientId index) {
     SendSkinInfo(*client);
     client->loginState = client->kindBits.Has(ConnectionKind::kCgi) ? LoginState::kCgiRequest : LoginState::kLoggedIn;
     SendResourceList(*client);
+    // A web request is counted by the hub's listing, though it lasts only as long as its answer.
+    if (client->kindBits.Has(ConnectionKind::kCgi)) ScheduleHubListing();
     // The others say when they have what they need of that list.
     if (client->kindBits.Has({ConnectionKind::kCgi, ConnectionKind::kTelnet})) StartClientSession(index);
 }
@@ -129,7 +132,11 @@ void CompleteLogin(ClientId index) {
 void StartClientSession(ClientId index) {
     ServerClient* client = GetServerClient(index);
     if (!client || !client->IsInWorld() || std::exchange(client->sessionStarted, true)) return;
-    if (!IsLocalClient(*client)) hosting.reachable = hosting.reachabilityKnown = true;
+    // Somebody has come in from elsewhere, so the world can be reached, whatever the hub has found.
+    if (!IsLocalClient(*client) && !(hosting.reachable && hosting.reachabilityKnown)) {
+        hosting.reachable = hosting.reachabilityKnown = true;
+        ScheduleHubListing();
+    }
 
     SendTickLag(*client);
     SendIconSize(*client);

@@ -4,9 +4,11 @@
 #include "net/keys/key_coding.h"
 #include "net/keys/key_data.h"
 #include "net/pager_proxy/proxy_host.h"
+#include "server/host/hub/hub_listing.h"
 #include "server/host/hub/server_hub_link.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/players/hosted_world.h"
+#include "server/players/login.h"
 #include "support/stand_in_hub.h"
 #include "utils/settings/settings.h"
 
@@ -137,6 +139,17 @@ TEST_F(HubLogin, WhileTheHubIsInUseAKeyMayNotShowItsOwnCertificateAndMustBeInDat
     EXPECT_EQ(ReasonOf(early), GoodbyeReason::kExpiredKey);
     EXPECT_EQ(ReasonOf(alsoEarly), GoodbyeReason::kExpiredKey);
     EXPECT_EQ(TakeLog(), "Clock skew suspected.  Make sure your system clock is set to the correct date.\n");
+}
+
+TEST_F(HubLogin, AnArrivalFromElsewhereTellsTheHubThatTheWorldCanBeReached) {
+    host.Start(kListedWorld);
+    StandInPlayer local, remote("10.0.0.1");
+    server::NameTelnetClient(local.index);
+    EXPECT_FALSE(server::hosting.reachable);
+    EXPECT_FALSE(server::Listing().IsDebouncing());
+    server::NameTelnetClient(remote.index);
+    EXPECT_TRUE(server::hosting.reachable && server::hosting.reachabilityKnown);
+    EXPECT_TRUE(server::Listing().IsDebouncing());
 }
 
 TEST_F(HubLogin, AFriendsOnlyHostHearsFromThePagerWhoIsAFriend) {
