@@ -18,6 +18,7 @@
 #include "utils/files/files.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"
+#include "utils/scheduling/global_timer.h"
 #include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
 
@@ -27,6 +28,8 @@ namespace {
 constexpr std::string_view kWorldFileExtension = ".qxb";
 constexpr std::string_view kDefaultPort = "0";
 constexpr std::string_view kDeleteTopic = "?Del";
+/// How often the processes of children that have not reported yet are looked at.
+constexpr TimeValue kReportWatchPeriod{1, 0};
 
 struct ChildWorld {
     uint32_t startupKey = 0;
@@ -37,10 +40,32 @@ struct ChildWorld {
 /// Newest first.
 struct ChildWorlds final : WorldExtension {
     std::vector<ChildWorld> children;
+    GlobalTimer reportWatch;
 };
 
 std::vector<ChildWorld>& Children() {
     return world.extensions.Get<ChildWorlds>().children;
+}
+
+bool IsAwaitingReport(const ChildWorld& child) {
+    return child.processId && !child.address;
+}
+
+/// A child that ends before it has reported never will: the proc that started it hears null.
+void WatchForSilentEnds() {
+    std::vector<ChildWorld>& children = Children();
+    for (size_t index = children.size(); index-- > 0;) {
+        const ChildWorld child = children[index];
+        if (!IsAwaitingReport(child) || !HostPollShellCommand(*child.processId).finished) continue;
+        children.erase(children.begin() + static_cast<ptrdiff_t>(index));
+        ResolveReplyValue({WaitKind::kChildWorld, child.startupKey}, kNullValue);
+    }
+    if (std::ranges::none_of(Children(), IsAwaitingReport)) world.extensions.Get<ChildWorlds>().reportWatch.Abort();
+}
+
+void StartReportWatch() {
+    GlobalTimer& watch = world.extensions.Get<ChildWorlds>().reportWatch;
+    if (!watch.IsRunning()) watch.Start(kReportWatchPeriod, TimerMode::kPeriodic, WatchForSilentEnds);
 }
 
 /// Options whose value names a folder or file that the child opens.
@@ -117,6 +142,7 @@ std::optional<uint32_t> Launch(const std::string& worldFile, std::string_view po
         return std::nullopt;
     }
     Children().front().processId = processId;
+    StartReportWatch();
     return processId;
 }
 
