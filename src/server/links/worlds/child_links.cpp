@@ -154,4 +154,8 @@ void CloseChildListener() {
     childListener.reset();
 }
 
+void ForgetChildLaunches() {
+    limiter = {};
+}
+
 }  // namespace orvak::server

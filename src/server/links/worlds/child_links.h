@@ -21,4 +21,7 @@ bool IsLocalAddress(const std::string& address);
 /// Closes the listener for reports, if one was opened.
 void CloseChildListener();
 
+/// The count of recent launches, which is the process's, starts again. For tests.
+void ForgetChildLaunches();
+
 }  // namespace orvak::server

@@ -1,0 +1,257 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <random>
+
+#include "net/protocol/to_client.h"
+#include "net/protocol/to_server.h"
+#include "server/builtins/worlds/child_worlds.h"
+#include "server/links/worlds/child_links.h"
+#include "server/links/worlds/world_hello.h"
+#include "support/recording_link.h"
+#include "support/test_server.h"
+#include "utils/strings/format.h"
+
+namespace orvak::server {
+namespace {
+
+using test::TestServer;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+std::function<uint32_t()> Draws(uint32_t seed) {
+    return [chance = std::make_shared<std::mt19937>(seed)] { return static_cast<uint32_t>((*chance)()); };
+}
+
+TEST(WorldHello, BothEndsAgreeOnTheKeysWhateverTheFiller) {
+    for (uint32_t seed = 0; seed < 64; ++seed) {
+        const RandomSource random = Draws(seed);
+        const uint32_t callerKey = DrawWorldLinkKey(random);
+        const std::optional<WorldHello> hello = DecodeWorldHello(EncodeWorldHello(callerKey, random));
+        ASSERT_TRUE(hello);
+        EXPECT_EQ(hello->linkKey, callerKey);
+        EXPECT_EQ(JudgeWorldHello(*hello), WorldHelloResult::kAccepted);
+
+        const uint32_t newKey = DrawWorldLinkKey(random);
+        const NetMsg answer = EncodeWorldHelloAnswer(WorldHelloResult::kAccepted, hello->linkKey, newKey, random);
+        const std::optional<WorldHelloAnswer> decoded = DecodeWorldHelloAnswer(answer, callerKey);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->linkKey, newKey);
+        EXPECT_EQ(decoded->version, 515u);
+    }
+}
+
+TEST(WorldHello, IsJudgedByBothVersions) {
+    EXPECT_EQ(JudgeWorldHello({.version = 275, .oldestAnswererVersion = 475}), WorldHelloResult::kCallerTooOld);
+    EXPECT_EQ(JudgeWorldHello({.version = 276, .oldestAnswererVersion = 515}), WorldHelloResult::kAccepted);
+    EXPECT_EQ(JudgeWorldHello({.version = 600, .oldestAnswererVersion = 516}), WorldHelloResult::kAnswererTooOld);
+    EXPECT_FALSE(DecodeWorldHello(NetMsg(MessageType::kWorldHello)));
+}
+
+/// Another world as this one meets it: it answers the hello with `helloResult` and each topic with the next answer.
+class FakeWorld : public test::RecordingLink {
+public:
+    void HandleMsg(NetMsg& message) override {
+        RecordingLink::HandleMsg(message);
+        if (message.type == MessageType::kWorldHello) {
+            const std::optional<WorldHello> hello = DecodeWorldHello(message);
+            ASSERT_TRUE(hello);
+            scrambleKey = hello->linkKey;
+            SendMsg(EncodeWorldHelloAnswer(helloResult, hello->linkKey, kNewKey, Draws(1)));
+            scrambleKey = kNewKey;
+        } else if (message.type == MessageType::kWorldTopic && next < answers.size()) {
+            SendMsg(answers[next++]);
+        }
+    }
+
+    static inline WorldHelloResult helloResult = WorldHelloResult::kAccepted;
+    static inline std::vector<NetMsg> answers;
+    size_t next = 0;
+
+private:
+    static constexpr uint32_t kNewKey = 0x600DCAFE;
+};
+
+constexpr char kAskingWorld[] = R"(
+/world/Topic(address)
+	var/answer = Export(address)
+	world.log << "answer [isnull(answer) ? "null" : answer]"
+)";
+
+NetMsg Answer(ValueTag tag, float number = 0, std::string_view text = "") {
+    return EncodeMessage(to_client::TopicAnswer{tag, number, text});
+}
+
+TEST(WorldLinks, EveryAnswerResumesItsProcAndAnUnknownTypeGivesNull) {
+    FakeWorld::helloResult = WorldHelloResult::kAccepted;
+    FakeWorld::answers = {Answer(ValueTag::kNumber, 3.5f), Answer(ValueTag::kString, 0, "text"),
+                          Answer(ValueTag::kNull), Answer(ValueTag::kNumber, 0), Answer(ValueTag::kList)};
+    test::LinkPort<FakeWorld> other;
+    TestServer server;
+    server.Start(kAskingWorld);
+    const std::string address = StrFormat("127.0.0.1:%u", other.Port());
+    // One link carries every topic, one after another.
+    for (int request = 0; request < 5; ++request)
+        server.SendWorldTopicMsg(address + "?topic" + std::to_string(request));
+    ASSERT_TRUE(server.RunUntilLogHas("(15)\nanswer null\n")) << server.log;
+    EXPECT_EQ(server.log,
+              "answer 3.5\nanswer text\nanswer null\nanswer 0\n"
+              "BUG: Unexpected type in SRV2SRV_MSG (15)\nanswer null\n");
+
+    FakeWorld& link = other.NextLink();
+    std::vector<std::string> topics;
+    for (const auto& [type, body] : link.messages) {
+        const auto topic = DecodeMessage<to_server::WorldTopic>(AsBytes(body));
+        if (type == ToUnderlying(MessageType::kWorldTopic) && topic) topics.emplace_back(topic->topic);
+    }
+    EXPECT_THAT(topics, ElementsAre("?topic0", "?topic1", "?topic2", "?topic3", "?topic4"));
+}
+
+TEST(WorldLinks, AWorldTooNewIsToldOfOnceAndItsAskersHearNull) {
+    FakeWorld::helloResult = WorldHelloResult::kAnswererTooOld;
+    test::LinkPort<FakeWorld> other;
+    TestServer server;
+    server.Start(kAskingWorld);
+    for (int request = 0; request < 2; ++request) server.SendWorldTopicMsg(StrFormat("127.0.0.1:%u?x", other.Port()));
+    ASSERT_TRUE(server.RunUntilLogHas("answer null\nanswer null\n"));
+    EXPECT_EQ(server.log, "ORVAK Error: remote Tolvane is too far out of date\nanswer null\nanswer null\n");
+}
+
+TEST(WorldLinks, AWorldThatIsGoneOrNoWorldAtAllGivesNull) {
+    TestServer server;
+    server.Start(kAskingWorld);
+    server.SendWorldTopicMsg("127.0.0.1:1?x");
+    server.SendWorldTopicMsg("ftp://127.0.0.1/x");
+    ASSERT_TRUE(server.RunUntilLogHas("answer null\nanswer null\n"));
+    EXPECT_THAT(server.log, HasSubstr("Invalid network address in transmission (ftp://127.0.0.1/x)\n"));
+}
+
+TEST(WorldLinks, TheAnsweringWorldRefusesACallerTooOldAndTellsTheHostOfOthers) {
+    TestServer server;
+    server.Start(kAskingWorld, {}, "any");
+    for (const uint32_t version : {515u, 200u}) {
+        test::RecordingLink caller;
+        caller.Connect("127.0.0.1", std::to_string(server.GetServerPort()));
+        ASSERT_TRUE(test::PumpUntil([&] { return caller.IsConnected(); }));
+        NetMsg hello = EncodeWorldHello(0x1234, Draws(2));
+        hello.MutableBody()[0] = static_cast<uint8_t>(version);
+        hello.MutableBody()[1] = static_cast<uint8_t>(version >> 8);
+        caller.SendMsg(hello);
+        caller.scrambleKey = 0x1234;
+        ASSERT_TRUE(test::PumpUntil([&] { return !caller.messages.empty(); }));
+        const NetMsg answer(MessageType::kWorldHello, AsBytes(caller.messages[0].second));
+        const std::optional<WorldHelloAnswer> decoded = DecodeWorldHelloAnswer(answer, 0x1234);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->result, version == 515 ? WorldHelloResult::kAccepted : WorldHelloResult::kCallerTooOld);
+        if (version != 515) {
+            EXPECT_TRUE(test::PumpUntil([&] { return caller.IsClosed(); }));
+        }
+    }
+    const std::pair opened{UserEvent::kWorldLinkOpened, std::string("127.0.0.1")};
+    EXPECT_EQ(std::ranges::count(server.events, opened), 1);
+}
+
+/// Launches nothing, but notes what it was asked to launch.
+class LaunchingServer : public TestServer {
+public:
+    std::optional<uint32_t> StartServerProcess_SIO(std::string_view worldFile, std::string_view port,
+                                                   std::span<const std::string> arguments) override {
+        launches.push_back({std::string(worldFile), std::string(port), {arguments.begin(), arguments.end()}});
+        return static_cast<uint32_t>(launches.size());
+    }
+
+    struct Launch {
+        std::string worldFile;
+        std::string port;
+        std::vector<std::string> arguments;
+    };
+    std::vector<Launch> launches;
+};
+
+constexpr char kStartingWorld[] = R"(
+/world/Topic(options)
+	var/list/a = splittext(options, "&")
+	try
+		switch(a.len)
+			if(1) world.log << "address [startup(a[1])]"
+			if(2) world.log << "address [startup(a[1], a[2])]"
+			if(3) world.log << "address [startup(a[1], a[2], a[3])]"
+			if(4) world.log << "address [startup(a[1], a[2], a[3], a[4])]"
+			if(5) world.log << "address [startup(a[1], a[2], a[3], a[4], a[5])]"
+	catch(var/exception/error)
+		world.log << error.name
+)";
+
+TEST(ChildWorlds, TakeNoMoreTrustNorPortsThanTheirParent) {
+    const struct {
+        std::string parentLevel;
+        std::string given;  ///< As parameters: the world file, the port and the options in order.
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"-safe", "game&-trusted", {"-safe"}},
+        {"-safe", "game&-ultrasafe&-trusted", {"-safe"}},
+        {"-safe", "game&4000&-trusted&-ultrasafe", {"-ultrasafe"}},
+        {"-safe", "game&-cd&files&-log&child.log", {"-safe", "-cd", "files", "-log", "child.log"}},
+        {"-trusted", "game&-trusted&-ports&1-9", {"-trusted", "-ports", "1-9"}},
+    };
+    for (const auto& [parentLevel, given, arguments] : cases) {
+        ForgetChildLaunches();
+        LaunchingServer server;
+        server.Start(kStartingWorld, {parentLevel}, "any");
+        server.SendWorldTopicMsg(given);
+        ASSERT_EQ(server.launches.size(), 1u) << given << server.log;
+        const LaunchingServer::Launch& launch = server.launches[0];
+        EXPECT_EQ(launch.worldFile, server.folder.Path("game/game.qxb")) << given;
+        EXPECT_EQ(launch.port, given.find("4000") != std::string::npos ? "4000" : "0") << given;
+        std::vector<std::string> expected = arguments;
+        expected.insert(expected.end(), {"-master", std::to_string(server.GetServerPort()), "-slave"});
+        ASSERT_GE(launch.arguments.size(), expected.size() + 1) << given;
+        EXPECT_EQ(std::vector(launch.arguments.begin(), launch.arguments.end() - 1), expected) << given;
+    }
+}
+
+TEST(ChildWorlds, AParentWithLimitedPortsHandsOnItsOwnInPlaceOfTheScripts) {
+    ForgetChildLaunches();
+    LaunchingServer server;
+    server.Start(kStartingWorld, {"-safe", "-ports 5000-5010"}, "5000");
+    server.SendWorldTopicMsg("game&-ports&1-65535");
+    ASSERT_EQ(server.launches.size(), 1u) << server.log;
+    EXPECT_THAT(server.launches[0].arguments,
+                ElementsAre("-safe", "-ports", "5000-5010", "-master", "5000", "-slave", testing::_));
+}
+
+TEST(ChildWorlds, ARefusedPathOrAMissingFileLaunchesNothing) {
+    ForgetChildLaunches();
+    LaunchingServer server;
+    server.Start(kStartingWorld, {"-safe"}, "any");
+    server.SendWorldTopicMsg("game&-home&../../elsewhere");
+    server.SendWorldTopicMsg("missing");
+    EXPECT_TRUE(server.launches.empty());
+    EXPECT_THAT(server.log, HasSubstr("Safety violation"));
+    EXPECT_THAT(server.log, HasSubstr("address \n"));
+}
+
+TEST(ChildWorlds, SixLaunchesPassWithinTheWindowAndTheSeventhIsRefused) {
+    ForgetChildLaunches();
+    LaunchingServer server;
+    server.Start(kStartingWorld, {"-trusted"}, "any");
+    for (int launch = 0; launch < 7; ++launch) server.SendWorldTopicMsg("game");
+    EXPECT_EQ(server.launches.size(), 6u);
+    // Each waits under a key of its own, and hears its own child's address.
+    std::vector<std::string> keys;
+    for (const LaunchingServer::Launch& launch : server.launches) keys.push_back(launch.arguments.back());
+    std::ranges::sort(keys);
+    EXPECT_EQ(std::ranges::unique(keys).begin(), keys.end());
+    StartupReturn("10.0.0.1:4001", std::stoul(server.launches[1].arguments.back()));
+    StartupReturn("10.0.0.1:4002", 999);
+    ASSERT_TRUE(server.RunUntilLogHas("address 10.0.0.1:4001\n"));
+    EXPECT_THAT(server.log, HasSubstr("Failed to find slave record in StartupReturn(10.0.0.1:4002,999)\n"));
+}
+
+TEST(ChildWorlds, ReportOnlyFromThisMachine) {
+    for (const char* address : {"127.0.0.1", "127.0.1.1", "::1"}) EXPECT_TRUE(IsLocalAddress(address)) << address;
+    for (const char* address : {"10.0.0.1", "", "128.0.0.1"}) EXPECT_FALSE(IsLocalAddress(address)) << address;
+}
+
+}  // namespace
+}  // namespace orvak::server
