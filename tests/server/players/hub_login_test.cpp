@@ -4,11 +4,14 @@
 #include "net/keys/key_coding.h"
 #include "net/keys/key_data.h"
 #include "net/pager_proxy/proxy_host.h"
+#include "net/pager_proxy/proxy_messages.h"
+#include "net/pager_proxy/proxy_pager_cclient.h"
 #include "server/host/hub/hub_listing.h"
 #include "server/host/hub/server_hub_link.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/players/hosted_world.h"
 #include "server/players/login.h"
+#include "support/recording_link.h"
 #include "support/stand_in_hub.h"
 #include "utils/settings/settings.h"
 
@@ -173,6 +176,39 @@ TEST_F(HubLogin, AFriendsOnlyHostHearsFromThePagerWhoIsAFriend) {
     EXPECT_TRUE(bob.IsConnected());
     GetPagerProxyHost()->CompleteFriendCheck("bob", false);
     EXPECT_EQ(ReasonOf(bob), GoodbyeReason::kAccessDenied);
+}
+
+TEST_F(HubLogin, AStrangerWaitsForThePagersWordOnWhetherTheyAreAFriend) {
+    LinkPort<> pager;
+    SetUserConfig(proxy_setting::kPort, std::to_string(pager.Port()), ConfigSetEnum::kPager);
+    host.Start(kListedWorld);
+    server::hosting.flags.Set(HostingFlag::kRestricted);
+    server::ConnectServerToProxyPager();
+    RecordingLink& far = pager.NextLink();
+    const auto friendChecks = [&far] {
+        std::vector<std::string> keys;
+        for (const auto& [type, body] : far.messages) {
+            if (type != static_cast<uint16_t>(ProxyMsg::kFriendCheck)) continue;
+            keys.push_back(DecodeFriendCheckRequest(NetMsg(ProxyMsg::kFriendCheck, AsBytes(body))).key);
+        }
+        return keys;
+    };
+    for (const std::string_view key : {"ann.0", "bob.0"}) {
+        ASSERT_TRUE(SetUserConfig(key, "pwd=secret", ConfigSetEnum::kServerAuth));
+    }
+    StandInPlayer ann("10.0.0.1"), bob("10.0.0.2");
+    ann.PresentKey("Ann");
+    bob.PresentKey("Bob");
+    ASSERT_TRUE(PumpUntil([&] { return friendChecks().size() == 2; }));
+    EXPECT_THAT(friendChecks(), ElementsAre("Ann", "Bob"));
+    EXPECT_FALSE(ann.Client().IsInWorld());
+
+    far.SendMsg(EncodeFriendCheckAnswer({"Ann", true}));
+    far.SendMsg(EncodeFriendCheckAnswer({"Bob", false}));
+    ASSERT_TRUE(PumpUntil([&] { return !bob.IsConnected(); }));
+    EXPECT_TRUE(ann.Client().IsInWorld());
+    EXPECT_EQ(ReasonOf(bob), GoodbyeReason::kAccessDenied);
+    EXPECT_EQ(bob.Last<to_client::SessionText>().value, "This server is restricted to friends.\n");
 }
 
 }  // namespace
