@@ -4,15 +4,12 @@
 #include <vector>
 
 #include "skin/elements/controls/controls.h"
+#include "skin/elements/set_one_param.h"
 
 namespace orvak {
 namespace {
 
-bool Set(IElem& elem, std::string_view name, std::string_view value) {
-    IParam param(name, value);
-    elem.SetParams({&param, 1});
-    return param.handled != 0;
-}
+using test::Set;
 
 std::string Get(IElem& elem, std::string_view name) {
     IParam param(name, "");

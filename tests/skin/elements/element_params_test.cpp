@@ -5,16 +5,12 @@
 
 #include "skin/elements/controls/controls.h"
 #include "skin/elements/macro_elem.h"
+#include "skin/elements/set_one_param.h"
 
 namespace orvak {
 namespace {
 
-/// Sets one parameter the way the skin reader does, and tells whether the element took it.
-bool Set(IElem& elem, std::string_view name, std::string_view value) {
-    IParam param(name, value);
-    elem.SetParams({&param, 1});
-    return param.handled != 0;
-}
+using test::Set;
 
 IParam Get(IElem& elem, std::string_view name) {
     IParam param(name, "");
