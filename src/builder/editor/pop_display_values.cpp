@@ -20,6 +20,14 @@ using namespace builder;
 
 namespace builder {
 
+std::optional<std::vector<MapPopId>> PopsOfList(Value value) {
+    const std::optional<Construction> list = Database().ConstructionOf(value);
+    if (!list || (list->operation != Opcode::kNewList && list->operation != Opcode::kList)) return std::nullopt;
+    std::vector<MapPopId> pops;
+    for (const Value element : list->operands) pops.push_back(ValueToMapPop(element));
+    return pops;
+}
+
 PopLook::PopLook(MapPopId id) : pop(MapPopOrEmpty(id)), type(Database().TypeOfValue(pop.type)) {}
 
 std::optional<Value> PopLook::EditOrInitial(StringId name) const {
@@ -68,9 +76,8 @@ bool EditedFlag(uint32_t pop, StringId name, AppearanceFlag flag) {
 }
 
 void AppendPops(Value value, std::vector<uint32_t>& pops) {
-    const std::optional<Construction> list = Database().ConstructionOf(value);
-    if (list && (list->operation == Opcode::kNewList || list->operation == Opcode::kList)) {
-        for (const Value element : list->operands) pops.push_back(ValueToMapPop(element));
+    if (const std::optional<std::vector<MapPopId>> listed = PopsOfList(value)) {
+        pops.insert(pops.end(), listed->begin(), listed->end());
         return;
     }
     if (const MapPopId pop = ValueToMapPop(value); pop != kNoId) pops.push_back(pop);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "builder/database/map_pop_table.h"
 #include "world_format/type_record.h"
@@ -20,5 +21,9 @@ struct PopLook {
     const MapPop& pop;
     const TypeRecord* type;  ///< Null for an unknown pop and for a file.
 };
+
+/// The pops of the elements of a `list()` or `new /list()`, `kNoId` for those that are no type; nothing for any other
+/// value.
+std::optional<std::vector<MapPopId>> PopsOfList(Value value);
 
 }  // namespace orvak::builder

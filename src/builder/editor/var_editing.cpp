@@ -3,6 +3,7 @@
 #include "builder/database/world_database.h"
 #include "builder/definitions/constant_looks.h"
 #include "builder/editor/edit_buffers.h"
+#include "builder/editor/pop_looks.h"
 #include "builder/maps/constant_parser.h"
 #include "builder/maps/map_pops.h"
 #include "builder/maps/value_text.h"
@@ -55,14 +56,6 @@ std::string ChoiceList(std::span<const std::string> choices) {
         text.append(i == 0 ? "" : ", ").append(i > 0 && i + 1 == choices.size() ? "or " : "").append(choices[i]);
     }
     return text;
-}
-
-std::optional<std::vector<MapPopId>> PopsOfValue(Value value) {
-    const std::optional<Construction> list = Database().ConstructionOf(value);
-    if (!list || (list->operation != Opcode::kNewList && list->operation != Opcode::kList)) return std::nullopt;
-    std::vector<MapPopId> pops;
-    for (const Value element : list->operands) pops.push_back(ValueToMapPop(element));
-    return pops;
 }
 
 std::optional<std::vector<float>> TransformOfValue(Value value) {
@@ -192,7 +185,7 @@ void SetVarFromValue(VarEditBuf& var, Value value) {
         if (value.IsNull()) {
             var.FreeData();
             var.val = "null";
-        } else if (auto pops = PopsOfValue(value)) {
+        } else if (auto pops = PopsOfList(value)) {
             HoldPops(var, *pops);
             var.SanitizeVal();
         }
