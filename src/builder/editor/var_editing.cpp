@@ -107,53 +107,58 @@ void HoldColorText(VarEditBuf& var, Value text) {
     var.valueClass = ValueClass::kColor;
 }
 
-/// Nothing when the value fits the var's type; else the message.
-std::optional<std::string> CheckTyped(VarEditBuf& var, const Typed& typed) {
+// Each check gives nothing when the typed value fits the var, which then holds it, and else the message.
+
+std::optional<std::string> CheckIntegerRange(VarEditBuf& var, const Typed& typed) {
+    const float number = ValueToFloat(typed.value);
+    if (typed.kind != TypedKind::kWholeNumber || number < var.low || number > var.high) {
+        return VarMessage(
+            StrCat(" must be an integer between ", std::to_string(var.low), " and ", std::to_string(var.high), ".\n"),
+            var);
+    }
+    HoldInteger(var, static_cast<uint32_t>(static_cast<int32_t>(number)));
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckBitFlags(VarEditBuf& var, const Typed& typed) {
+    const float number = ValueToFloat(typed.value);
+    const uint32_t highest = (uint32_t{1} << var.names.size()) - 1;
+    if (typed.kind != TypedKind::kWholeNumber || number < 0 || number > highest) {
+        return VarMessage(StrCat(" must be a positive integer between 0 and ", std::to_string(highest), ".\n"), var);
+    }
+    HoldInteger(var, static_cast<uint32_t>(number));
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckColor(VarEditBuf& var, const Typed& typed) {
+    if (typed.kind == TypedKind::kNull) {
+        var.FreeData();
+    } else if (typed.kind == TypedKind::kText) {
+        HoldColorText(var, typed.value);
+    } else if (const auto matrix =
+                   typed.kind == TypedKind::kConstruction ? ColorMatrixFromValue(typed.value, false) : std::nullopt) {
+        HoldColorMatrix(var, *matrix);
+    } else {
+        return VarMessage(" must be a text, list, or null.\n", var);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckMatrix(VarEditBuf& var, const Typed& typed) {
+    if (typed.kind == TypedKind::kNull) {
+        var.FreeData();
+    } else if (auto transform = TransformOfValue(typed.value)) {
+        HoldFloats(var, std::move(*transform));
+    } else {
+        return VarMessage(" must be a matrix or null.\n", var);
+    }
+    return std::nullopt;
+}
+
+/// Texts, numbers, files, named values and value lists, whose bits may stand together.
+std::optional<std::string> CheckPlain(VarEditBuf& var, const Typed& typed) {
     const EditTypes type = var.editType;
     const bool isNull = typed.kind == TypedKind::kNull;
-    const float number = ValueToFloat(typed.value);
-
-    if (type.Has(EditType::kIntegerRange)) {
-        if (typed.kind != TypedKind::kWholeNumber || number < var.low || number > var.high) {
-            return VarMessage(StrCat(" must be an integer between ", std::to_string(var.low), " and ",
-                                     std::to_string(var.high), ".\n"),
-                              var);
-        }
-        HoldInteger(var, static_cast<uint32_t>(static_cast<int32_t>(number)));
-        return std::nullopt;
-    }
-    if (type.Has(EditType::kBitFlags)) {
-        const uint32_t highest = (uint32_t{1} << var.names.size()) - 1;
-        if (typed.kind != TypedKind::kWholeNumber || number < 0 || number > highest) {
-            return VarMessage(StrCat(" must be a positive integer between 0 and ", std::to_string(highest), ".\n"),
-                              var);
-        }
-        HoldInteger(var, static_cast<uint32_t>(number));
-        return std::nullopt;
-    }
-    if (type.Has(EditType::kColor)) {
-        if (isNull) {
-            var.FreeData();
-        } else if (typed.kind == TypedKind::kText) {
-            HoldColorText(var, typed.value);
-        } else if (const auto matrix = typed.kind == TypedKind::kConstruction ? ColorMatrixFromValue(typed.value, false)
-                                                                              : std::nullopt) {
-            HoldColorMatrix(var, *matrix);
-        } else {
-            return VarMessage(" must be a text, list, or null.\n", var);
-        }
-        return std::nullopt;
-    }
-    if (type.Has(EditType::kMatrix)) {
-        if (isNull) {
-            var.FreeData();
-        } else if (auto transform = TransformOfValue(typed.value)) {
-            HoldFloats(var, std::move(*transform));
-        } else {
-            return VarMessage(" must be a matrix or null.\n", var);
-        }
-        return std::nullopt;
-    }
     if (type == EditType::kValueList) {
         if (isNull) var.FreeData();
         if (!isNull && typed.kind != TypedKind::kUnparsed) HoldValues(var, typed.value);
@@ -163,7 +168,7 @@ std::optional<std::string> CheckTyped(VarEditBuf& var, const Typed& typed) {
     if (type.Has(EditType::kNumber) && !IsNumber(typed.kind)) return VarMessage(" must be a number.\n", var);
     if (type.Has(EditType::kInteger)) {
         if (typed.kind != TypedKind::kWholeNumber) return VarMessage(" must be an integer.\n", var);
-        if (type.Has(EditType::kNamedValues)) HoldInteger(var, static_cast<uint32_t>(number));
+        if (type.Has(EditType::kNamedValues)) HoldInteger(var, static_cast<uint32_t>(ValueToFloat(typed.value)));
         return std::nullopt;
     }
     if (type.Has(EditType::kText) && typed.kind != TypedKind::kText && !isNull) {
@@ -174,6 +179,15 @@ std::optional<std::string> CheckTyped(VarEditBuf& var, const Typed& typed) {
     }
     if (type != EditType::kValueList) var.FreeData();
     return std::nullopt;
+}
+
+std::optional<std::string> CheckTyped(VarEditBuf& var, const Typed& typed) {
+    const EditTypes type = var.editType;
+    if (type.Has(EditType::kIntegerRange)) return CheckIntegerRange(var, typed);
+    if (type.Has(EditType::kBitFlags)) return CheckBitFlags(var, typed);
+    if (type.Has(EditType::kColor)) return CheckColor(var, typed);
+    if (type.Has(EditType::kMatrix)) return CheckMatrix(var, typed);
+    return CheckPlain(var, typed);
 }
 
 }  // namespace
@@ -230,7 +244,7 @@ std::optional<std::string> EditVar(VarEditBuf& var, std::string_view text) {
     }
     if (var.editType == EditType::kChoice) {
         if (std::ranges::count(var.choices, text) == 0) {
-            return StrCat("Variable ", var.name, " must be ", ChoiceList(var.choices), ".\n");
+            return VarMessage(StrCat(" must be ", ChoiceList(var.choices), ".\n"), var);
         }
     } else {
         VarEditBuf edited = var;
