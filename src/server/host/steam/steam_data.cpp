@@ -103,7 +103,7 @@ void SteamData::Reset() {
     CancelAuthTicket();
     if (statsState == StatsState::kReceived) SteamStoreStats();
     statsState = StatsState::kNotRequested;
-    processingDepth = 0;
+    processing = Processing::kIdle;
     requests.clear();
     achievements.clear();
 }
@@ -235,21 +235,26 @@ void SteamData::RemoveRequest(uint32_t requestId, bool silent) {
 }
 
 void SteamData::ProcessRequests() {
-    if (processingDepth > 0) {
-        processingDepth = 2;
+    if (processing != Processing::kIdle) {
+        processing = Processing::kAskedAgain;
         return;
     }
-    processingDepth = 1;
     for (int pass = 0; pass < kMostPasses; ++pass) {
-        for (SteamRequest& request : std::exchange(requests, {})) {
-            const bool isPending = handler(request);
-            // A reset meanwhile has forgotten every request.
-            if (processingDepth == 0) return;
-            if (isPending) UpdateRequest(std::move(request));
-        }
-        if (--processingDepth == 0 || requests.empty()) break;
+        processing = Processing::kRunning;
+        if (!RunPass()) return;
+        if (processing != Processing::kAskedAgain || requests.empty()) break;
     }
-    processingDepth = 0;
+    processing = Processing::kIdle;
+}
+
+bool SteamData::RunPass() {
+    for (SteamRequest& request : std::exchange(requests, {})) {
+        const bool isPending = handler(request);
+        // A reset meanwhile has forgotten every request.
+        if (processing == Processing::kIdle) return false;
+        if (isPending) UpdateRequest(std::move(request));
+    }
+    return true;
 }
 
 SteamData& ServerSteam() {
@@ -337,6 +342,7 @@ std::optional<OwnedValue> AnswerSteamRequest(const SteamRequest& request) {
 }  // namespace
 
 bool HandleSteamRequest(const SteamRequest& request, OwnedValue* result) {
+    // Made with the world's first request, so that its teardown forgets them all.
     world.extensions.Get<SteamWorldLink>();
     std::optional<OwnedValue> answer = AnswerSteamRequest(request);
     if (!answer) return true;

@@ -100,6 +100,12 @@ private:
     class Callback;
     friend class Callback;
 
+    /// Whether the requests are being answered, and whether they were asked for again meanwhile.
+    enum class Processing : uint8_t { kIdle, kRunning, kAskedAgain };
+
+    /// Hands each request to the handler once. False when a reset has stopped it.
+    bool RunPass();
+
     void OnTicketResponse(const uint8_t* data);
     void OnStatsReceived(const uint8_t* data);
     void OnIconFetched(const uint8_t* data);
@@ -112,7 +118,7 @@ private:
     bool isTicketReady = false;
     StatsState statsState = StatsState::kNotRequested;
     std::vector<SteamRequest> requests;
-    uint8_t processingDepth = 0;
+    Processing processing = Processing::kIdle;
     std::unordered_map<std::string, SteamAchievement> achievements;
     SteamRole role;
     RequestHandler handler;
