@@ -161,13 +161,13 @@ OwnedValue SplitTextRegex(Value regex, const ScriptText& text, Positions positio
         start = NextStart(text, whole);
         if (whole.end == pieceStart) continue;
 
-        AppendTextItem(pieces.Get(), text.Slice(pieceStart, whole.start));
+        AppendTextPiece(pieces.Get(), text, pieceStart, whole.start);
         for (size_t group = delimiters == Delimiters::kIncluded ? 0 : 1; group <= program->groupCount; ++group) {
             AppendListItem(*GetList(pieces.Get()), GroupValue(*match, group, text).Get());
         }
         pieceStart = whole.end;
     }
-    AppendTextItem(pieces.Get(), text.Slice(pieceStart, range->end));
+    AppendTextPiece(pieces.Get(), text, pieceStart, range->end);
     return pieces;
 }
 

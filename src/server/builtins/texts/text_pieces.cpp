@@ -67,6 +67,13 @@ void AppendTextItem(Value list, std::string_view text) {
     if (!record || !AppendListItem(*record, TextResult(text).Get())) RuntimeError("Out of memory!");
 }
 
+void AppendTextPiece(Value list, const ScriptText& text, size_t start, size_t end) {
+    if (!text.IsMultiByte()) return AppendTextItem(list, text.Slice(start, end));
+    std::string piece;
+    text.AppendSlice(piece, start, end);
+    AppendTextItem(list, piece);
+}
+
 OwnedValue SplitText(const ScriptText& text, const ScriptText& delimiter, Positions positions, Delimiters delimiters) {
     OwnedValue pieces = NewList();
     const std::optional<ByteRange> range = text.SearchRange(positions);
@@ -74,18 +81,19 @@ OwnedValue SplitText(const ScriptText& text, const ScriptText& delimiter, Positi
 
     if (delimiter.Size() == 0) {
         for (size_t offset = range->start; offset < range->end; offset = text.After(offset)) {
-            AppendTextItem(pieces.Get(), text.Slice(offset, std::min(text.After(offset), range->end)));
+            AppendTextPiece(pieces.Get(), text, offset, std::min(text.After(offset), range->end));
         }
         return pieces;
     }
 
-    std::string_view rest = text.Slice(range->start, range->end);
-    for (size_t length; (length = rest.find(delimiter.Bytes())) != std::string_view::npos;) {
-        AppendTextItem(pieces.Get(), rest.substr(0, length));
+    const std::string_view searched = text.Slice(0, range->end);
+    size_t pieceStart = range->start;
+    for (size_t found; (found = searched.find(delimiter.Bytes(), pieceStart)) != std::string_view::npos;) {
+        AppendTextPiece(pieces.Get(), text, pieceStart, found);
         if (delimiters == Delimiters::kIncluded) AppendTextItem(pieces.Get(), delimiter.Bytes());
-        rest.remove_prefix(length + delimiter.Size());
+        pieceStart = found + delimiter.Size();
     }
-    AppendTextItem(pieces.Get(), rest);
+    AppendTextPiece(pieces.Get(), text, pieceStart, range->end);
     return pieces;
 }
 

@@ -32,4 +32,8 @@ OwnedValue JoinTextIds(std::span<const Value> texts);
 /// Appends a text to a plain list.
 void AppendTextItem(Value list, std::string_view text);
 
+/// Appends the text from `start` to `end`. A character cut at either edge becomes U+FFFD, as in a copy: a stray byte
+/// would make the whole piece read as Latin-1.
+void AppendTextPiece(Value list, const ScriptText& text, size_t start, size_t end);
+
 }  // namespace orvak::server
