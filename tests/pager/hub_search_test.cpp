@@ -96,6 +96,18 @@ TEST_F(HubSearchTest, DetailsFillTheirEntryAndADuplicateAnswersAtOnce) {
     delete empty.callback;
 }
 
+TEST_F(HubSearchTest, LiveUpdatesReachTheLiveLists) {
+    HubSearchInfo record;
+    record.callback = Collect();
+    record.replyText = "live_update friend%3a+Cy%0d\ntype games\n";
+    pager.RequestHubSearchInfo(&record);
+    EXPECT_TRUE(pager.Engine().Friends().Lookup("Cy")) << "the text comes after the callback, CR read as LF";
+
+    hub.SetListing("friend: Bo\n");
+    pager.RequestHubSearchInfoLiveUpdate("friends");
+    ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().Friends().Lookup("Bo") != nullptr; }));
+}
+
 TEST(HubSearchInfoOrder, ComparesCountsThenIdsThenQueries) {
     HubSearchInfo a;
     HubSearchInfo b;
