@@ -295,7 +295,7 @@ void ZalkPagerEngine::HubLookupDone(int8_t status, std::string_view reply, std::
             return facade->ShowGameOptions_PIO(answer.title, answer.hubPath, options);
         }
     }
-    if (code == LookupCode::kBroken && answer.action.empty()) {
+    if (code == LookupCode::kBroken) {
         if (type && *type == "person") return;
         if (!answer.hubPath.empty()) {
             const bool worldPath = StartsWithNoCase(answer.hubPath, kWorldHubPrefixText);

@@ -163,7 +163,7 @@ void HubInstallJob::RequestArchive() {
 
 void HubInstallJob::TransferReply(int8_t status, std::string_view text) {
     if (!installer) return;
-    if (status < 0 || (text.empty() && status != 0 && status != hub_status::kOk)) {
+    if (status < 0 || text.empty()) {
         return Fail(kFailed, status == -1 ? kHubConnectionFailed : kHubUnavailable);
     }
     if (status == 0) return Fail(kFailed, text);
