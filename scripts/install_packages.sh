@@ -13,6 +13,7 @@ test=(
     curl
     libcrypt-dev
     libxml2-utils
+    lighttpd
     sqlite3
     gzip
     libmariadb3

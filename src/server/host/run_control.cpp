@@ -8,6 +8,7 @@
 #include "server/host/command_line.h"
 #include "server/host/world_loader.h"
 #include "server/host/world_tick.h"
+#include "server/links/cgi/cgi_front_end.h"
 #include "server/links/world_port.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
@@ -164,7 +165,9 @@ void StartServer(const ServerLaunch& launch) {
     if (hosting.shutDown) CloseServerPort();
     HostReportPort();
     HostServerStatus(ServerStatus::kRunning);
-    if (!hosting.shutDown && !hosting.cgi) ServerWorldConnectionTest(false);
+    if (hosting.shutDown) return;
+    if (hosting.cgi) return RunCgiRequest(stdin);
+    ServerWorldConnectionTest(false);
 }
 
 void UnloadWorld() {
@@ -175,6 +178,7 @@ void UnloadWorld() {
     control.rebootTimer.Abort();
     control.rebooting = false;
     StopServingPlayers();
+    EndCgiRequest();
     CloseServerPort();
     ResetWorld();
     HostReportPort();

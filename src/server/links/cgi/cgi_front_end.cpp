@@ -1,0 +1,171 @@
+#include "server/links/cgi/cgi_front_end.h"
+
+#include <memory>
+
+#include "server/builtins/lists/parameter_lists.h"
+#include "server/links/cgi/cgi_certificates.h"
+#include "server/links/cgi/cgi_link.h"
+#include "server/model/hosting/host_calls.h"
+#include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/run_requests.h"
+#include "server/model/hosting/server_log.h"
+#include "server/model/objects/creation.h"
+#include "server/model/objects/variables.h"
+#include "server/model/tables/lists.h"
+#include "server/model/tables/strings.h"
+#include "server/model/tables/types.h"
+#include "server/model/world.h"
+#include "server/players/client_table.h"
+#include "server/players/login.h"
+#include "utils/addresses/query_params.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/files/paths.h"
+#include "utils/resources/rsc_table.h"
+#include "utils/strings/format.h"
+
+namespace orvak::server {
+namespace {
+
+constexpr std::string_view kCgiType = "/CGI";
+constexpr std::string_view kCertificateName = "orvakcert";
+constexpr std::string_view kCertificateExpiryName = "orvakcertexp";
+constexpr std::string_view kCookiesVar = "cookies";
+
+struct CgiState {
+    std::unique_ptr<CgiLink> link;
+    bool authenticationRequired = false;
+} state;
+
+void Abort() {
+    InternalBugPrinter("Aborting CGI\n");
+    HostCgiPuts("Status: 400 Bad Request\n");
+    HostCgiPuts("Content-type: text/plain\n\n");
+    HostCgiPuts("Malformed HTTP request.\n");
+    RequestWorldShutdown();
+}
+
+/// The visitor's own address, so that bans of addresses hold for it.
+void SetCgiClientAddress(ServerClient& client) {
+    client.address = GetEnvText("REMOTE_ADDR");
+}
+
+OwnedValue CgiObject() {
+    const StringId path = FindStringId(kCgiType);
+    const Value type = path == kNoId ? kNullValue : TypePathToValue(path);
+    return type.IsNull() ? OwnedValue() : CreateInstance(kNullValue, type);
+}
+
+/// The request's pairs as a list, but for the certificate, whose presence the result tells.
+bool FillList(Value list, const QueryParams& pairs, bool emptyCertificateCounts) {
+    bool hasCertificate = false;
+    for (const QueryParam& pair : pairs) {
+        if (pair.name == kCertificateName) {
+            hasCertificate |= emptyCertificateCounts || !pair.value.empty();
+            continue;
+        }
+        if (emptyCertificateCounts && pair.name == kCertificateExpiryName) continue;
+        if (pair.name.empty()) continue;
+        const OwnedValue name(InternStringValue(pair.name));
+        const OwnedValue value(pair.value.empty() ? kNullValue : InternStringValue(pair.value));
+        ListAddAssoc(list, name.Get(), value.Get());
+    }
+    return hasCertificate;
+}
+
+/// Sets the object's var to a list of the pairs, and tells whether a certificate came among them.
+bool StoreRequestList(Value object, StringId var, const QueryParams& pairs, bool emptyCertificateCounts) {
+    const OwnedValue list = NewList();
+    const bool hasCertificate = FillList(list.Get(), pairs, emptyCertificateCounts);
+    if (ValueIsTrue(object)) SetObjVar(object, var, list.Get());
+    return hasCertificate;
+}
+
+void CgiCertAnswer(ClientTicket ticket, std::optional<std::string_view> key, std::optional<std::string_view> gender) {
+    ServerClient* client = ticket.Find();
+    // Without a key the certificate code has answered the visitor already.
+    if (!client || (!key && state.authenticationRequired)) return RequestWorldShutdown();
+    LoginCgiClient(client->index, key.value_or(""), gender.value_or(""));
+}
+
+void Authenticate(ServerClient& client, std::string_view remoteUser, bool certificateGiven) {
+    if (!remoteUser.empty()) return LoginCgiClient(client.index, remoteUser, "");
+    const bool required = ValueIsTrue(GetVarValueQuiet(client.cgiObject.Get(), FixedName::kAuthenticate));
+    if (!required && !certificateGiven) return LoginCgiClient(client.index, "", "");
+    state.authenticationRequired = required;
+    CgiCertCheck(
+        [ticket = ClientTicket(client)](std::optional<std::string_view> key, std::optional<std::string_view> gender) {
+            CgiCertAnswer(ticket, key, gender);
+        },
+        HostCgiPuts, std::nullopt, std::nullopt, !required);
+}
+
+}  // namespace
+
+std::optional<std::string> WorldCgiRequest::StoreUpload(std::FILE* file, std::string_view fileName, std::string_view) {
+    const std::string_view baseName = GetFileName(fileName);
+    std::fseek(file, 0, SEEK_END);
+    const bool isEmpty = std::ftell(file) == 0;
+    std::rewind(file);
+    if (baseName.empty() && isEmpty) return "";
+
+    Cache& cache = world.resources->DynamicCache();
+    const RscType type = GetRscTypeByExt(baseName);
+    const std::optional<uint32_t> crc = cache.AddFile(file, baseName, type);
+    if (!crc) {
+        ServerLogPrintf("ORVAK Error: failed to add upload (%s) to %s\n", std::string(baseName).c_str(),
+                        cache.DisplayName());
+        return std::nullopt;
+    }
+    const RscId id = world.resources->GetId(CacheFile{*crc, type});
+    if (id == kNoRscId) return std::nullopt;
+    cache.TouchByCrc(*crc, false);
+    return StrFormat("[0x%x]", static_cast<uint32_t>(TagToByte(ValueTag::kResource)) << 24 | id);
+}
+
+void RunCgiRequest(std::FILE* input) {
+    WorldCgiRequest request;
+    state.link = std::make_unique<CgiLink>();
+    const ClientId index = state.link->index = AddServerClient(*state.link);
+    ServerClient* client = GetServerClient(index);
+    if (!client) return Abort();
+    client->kindBits.Set(ConnectionKind::kCgi);
+    SetCgiClientAddress(*client);
+
+    if (!request.ReadRequest(input)) return Abort();
+    const std::string remoteUser = request.RemoteUser();
+    client = GetServerClient(index);
+    if (!client) return Abort();
+    client->connectTopic = request.ParamText();
+    client->loginState = LoginState::kCgiRequest;
+
+    const ClientTicket ticket(*client);
+    OwnedValue object = CgiObject();
+    if (!(client = ticket.Find())) return Abort();
+    client->cgiObject = std::move(object);
+
+    QueryParams cookies, params;
+    if (!request.CookieText().empty()) cookies.ParseCookieStr(request.CookieText());
+    if (!request.ParamText().empty()) params.ParseParamStr(request.ParamText());
+    const Value cgiObject = client->cgiObject.Get();
+    bool certificateGiven = StoreRequestList(cgiObject, InternString(kCookiesVar), cookies, false);
+    certificateGiven |= StoreRequestList(cgiObject, FixedName::kParams, params, true);
+    if (!(client = ticket.Find())) return Abort();
+    Authenticate(*client, remoteUser, certificateGiven);
+}
+
+void CgiLoginRedirect(std::string_view returnAddress) {
+    if (!hosting.cgi) return;
+    RedirectToLogin(HostCgiPuts, returnAddress.empty() ? std::nullopt : std::optional(returnAddress), true);
+}
+
+void CgiLogoutVisitor(std::string_view returnAddress) {
+    if (!hosting.cgi) return;
+    CgiLogout(HostCgiPuts, returnAddress.empty() ? std::nullopt : std::optional(returnAddress), !returnAddress.empty(),
+              std::nullopt);
+}
+
+void EndCgiRequest() {
+    state = {};
+}
+
+}  // namespace orvak::server

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "server/links/cgi/cgi_request.h"
+
+// A world run as a CGI program serves one visitor, whose request comes through the environment and standard input.
+// The world's code sees it through an object of its type "/CGI", whose "cookies" and "params" hold the request and
+// whose "authenticate" says whether the visitor must prove a key. World thread only.
+
+namespace orvak::server {
+
+/// A request whose uploads become resources of the world.
+class WorldCgiRequest final : public CgiRequest {
+protected:
+    std::optional<std::string> StoreUpload(std::FILE* file, std::string_view fileName,
+                                           std::string_view fieldName) override;
+};
+
+/// Serves the request on `input`; called once the world has started in CGI mode.
+void RunCgiRequest(std::FILE* input);
+
+/// Built-in procs of a CGI world: the login page, and the logout. Nothing outside CGI mode.
+void CgiLoginRedirect(std::string_view returnAddress);
+void CgiLogoutVisitor(std::string_view returnAddress);
+
+/// Drops the link of the visitor. For the end of the world, and for tests.
+void EndCgiRequest();
+
+}  // namespace orvak::server

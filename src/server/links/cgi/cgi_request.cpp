@@ -1,0 +1,236 @@
+#include "server/links/cgi/cgi_request.h"
+
+#include <cstdarg>
+
+#include "platform/process.h"
+#include "utils/addresses/query_params.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/files/locations.h"
+#include "utils/strings/ascii.h"
+#include "utils/strings/format.h"
+#include "utils/strings/number_text.h"
+#include "utils/strings/string_editor.h"
+
+namespace orvak::server {
+namespace {
+
+constexpr std::string_view kUrlEncoded = "application/x-www-form-urlencoded";
+constexpr std::string_view kMultipart = "multipart/form-data";
+constexpr std::string_view kDisposition = "Content-Disposition: ";
+constexpr std::string_view kLineBreak = "\r\n";
+constexpr std::string_view kTerminal = "--\r\n";
+
+enum class LineKind { kOrdinary, kBoundary, kError };
+enum class PartState { kBeforeFirst, kHeaders, kBody, kBodyHeldBreak };
+
+/// One field of a multipart body, collected in memory and, once it grows large, in a temporary file.
+struct Part {
+    std::optional<std::string> name;
+    std::optional<std::string> fileName;
+    std::string buffer;
+    UniqueFile spill;
+
+    [[nodiscard]] bool Spill() {
+        spill = OpenTempFile();
+        return spill && std::fwrite(buffer.data(), 1, buffer.size(), spill.get()) == buffer.size();
+    }
+
+    [[nodiscard]] bool Append(std::string_view bytes) {
+        if (!spill && buffer.size() + bytes.size() < CgiRequest::kPartBufferSize) {
+            buffer += bytes;
+            return true;
+        }
+        if (!spill && !Spill()) return false;
+        return std::fwrite(bytes.data(), 1, bytes.size(), spill.get()) == bytes.size();
+    }
+
+    /// All that was collected.
+    std::optional<std::string> Value() const {
+        if (!spill) return buffer;
+        std::string value;
+        std::rewind(spill.get());
+        char piece[CgiRequest::kPartBufferSize];
+        for (size_t got; (got = std::fread(piece, 1, sizeof piece, spill.get())) > 0;) value.append(piece, got);
+        if (std::ferror(spill.get())) return std::nullopt;
+        return value;
+    }
+};
+
+/// A line of at most `kLineLength` bytes, and what it is.
+LineKind ReadLine(std::FILE* input, std::string& line, int64_t& remaining, std::string_view delimiter) {
+    if (remaining < 0) {
+        InternalBugPrinter("Unexpected EOF (missing %ld bytes)\n", static_cast<long>(remaining));
+        return LineKind::kError;
+    }
+    line.clear();
+    for (int c; line.size() < CgiRequest::kLineLength && (c = std::fgetc(input)) != EOF;) {
+        line += static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    if (line.empty()) {
+        InternalBugPrinter("Unexpected EOF (missing %ld bytes)\n", static_cast<long>(remaining));
+        return LineKind::kError;
+    }
+    remaining -= static_cast<int64_t>(line.size());
+    if (!std::string_view(line).starts_with(delimiter)) return LineKind::kOrdinary;
+    const std::string_view after = std::string_view(line).substr(delimiter.size());
+    if (after == kTerminal) {
+        if (remaining < 1) return LineKind::kBoundary;
+        InternalBugPrinter("Premature terminal multipart boundary (content_length = %ld)\n",
+                           static_cast<long>(remaining));
+        return LineKind::kError;
+    }
+    if (after == kLineBreak) return LineKind::kBoundary;
+    InternalBugPrinter("Unterminated multipart boundary\n");
+    return LineKind::kError;
+}
+
+void AddField(std::string& output, std::string_view name, std::string_view value) {
+    if (!output.empty()) output += ';';
+    output += StringEditor().AddUrlEncoded(name).DetachStr();
+    output += '=';
+    output += StringEditor().AddUrlEncoded(value).DetachStr();
+}
+
+}  // namespace
+
+std::string GetEnvText(const std::string& name) {
+    return platform::GetVariable(name).value_or("");
+}
+
+const std::string& CgiRequest::RemoteUser() {
+    if (!remoteUser) remoteUser = GetEnvText("REMOTE_USER");
+    return *remoteUser;
+}
+
+const std::string& CgiRequest::ScriptName() {
+    if (!scriptName) scriptName = GetEnvText("SCRIPT_NAME");
+    return *scriptName;
+}
+
+void CgiRequest::WriteError(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+std::optional<std::string> CgiRequest::StoreUpload(std::FILE*, std::string_view, std::string_view) {
+    return std::nullopt;
+}
+
+void CgiRequest::Error(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const std::string text = StrFormatV(format, arguments);
+    va_end(arguments);
+    WriteError(text);
+}
+
+bool CgiRequest::ReadRequest(std::FILE* input) {
+    const std::string method = GetEnvText("REQUEST_METHOD");
+    const int64_t contentLength = ParseInt64(GetEnvText("CONTENT_LENGTH")).ValueOr(0);
+    QueryParams contentType;
+    contentType.ParseHttpHeaderStr(GetEnvText("CONTENT_TYPE"));
+    cookieText = GetEnvText("HTTP_COOKIE");
+    paramText = GetEnvText("QUERY_STRING");
+
+    if (method.empty() || EqualsNoCase(method, "get")) return true;
+    if (!EqualsNoCase(method, "post")) {
+        Error("CGI Error: unexpected HTTP request method: %s\n", method.c_str());
+        return false;
+    }
+    if (contentType.FindParam(kUrlEncoded)) {
+        std::string body(static_cast<size_t>(std::max<int64_t>(contentLength, 0)), '\0');
+        if (std::fread(body.data(), 1, body.size(), input) != body.size()) {
+            Error("CGI Error: failed to read posted data.\n");
+            return false;
+        }
+        paramText = std::move(body);
+        return true;
+    }
+    if (contentType.FindParam(kMultipart)) {
+        return ReadMultipart(input, contentLength, contentType.GetParam("boundary"));
+    }
+    return false;
+}
+
+bool CgiRequest::ReadMultipart(std::FILE* input, int64_t remaining, std::string_view boundary) {
+    const std::string delimiter = "--" + std::string(boundary);
+    std::string output;
+    std::string line;
+    Part part;
+    PartState state = PartState::kBeforeFirst;
+
+    const auto malformed = [&] {
+        Error("CGI Error: malformed multipart POST!  (varname=%s;filename=%s)\n", part.name.value_or("null").c_str(),
+              part.fileName.value_or("null").c_str());
+        return false;
+    };
+    const auto failedToWrite = [&] {
+        Error("CGI Error: failure to write multipart POST!\n");
+        return false;
+    };
+    const auto storePart = [&] {
+        if (part.fileName && !part.spill && !part.Spill()) return false;
+        std::optional<std::string> value;
+        if (part.fileName && !part.fileName->empty()) {
+            std::rewind(part.spill.get());
+            value = StoreUpload(part.spill.get(), *part.fileName, *part.name);
+        } else {
+            value = part.Value();
+        }
+        if (!value) return false;
+        AddField(output, *part.name, *value);
+        return true;
+    };
+
+    while (remaining >= 1) {
+        switch (ReadLine(input, line, remaining, delimiter)) {
+            case LineKind::kError: return malformed();
+            case LineKind::kBoundary:
+                if (state != PartState::kBeforeFirst) {
+                    if (!part.name) {
+                        InternalBugPrinter("Unexpected multipart boundary\n");
+                        return malformed();
+                    }
+                    if (!storePart()) return failedToWrite();
+                }
+                part = Part();
+                state = PartState::kHeaders;
+                continue;
+            case LineKind::kOrdinary: break;
+        }
+        std::string_view text = line;
+        switch (state) {
+            case PartState::kBeforeFirst: InternalBugPrinter("Expected multipart boundary\n"); return malformed();
+            case PartState::kHeaders: {
+                if (!text.ends_with(kLineBreak)) {
+                    InternalBugPrinter("Multipart header overflow: '%s'\n", line.c_str());
+                    return malformed();
+                }
+                text.remove_suffix(kLineBreak.size());
+                if (text.empty()) {
+                    state = PartState::kBody;
+                } else if (StartsWithNoCase(text, kDisposition)) {
+                    QueryParams disposition;
+                    disposition.ParseHttpHeaderStr(text.substr(kDisposition.size()));
+                    if (const auto name = disposition.FindParam("name")) part.name = std::string(*name);
+                    if (const auto file = disposition.FindParam("filename")) part.fileName = std::string(*file);
+                }
+                break;
+            }
+            case PartState::kBody:
+            case PartState::kBodyHeldBreak: {
+                if (state == PartState::kBodyHeldBreak && !part.Append(kLineBreak)) return failedToWrite();
+                const bool endsLine = text.ends_with(kLineBreak);
+                if (endsLine) text.remove_suffix(kLineBreak.size());
+                if (!part.Append(text)) return failedToWrite();
+                state = endsLine ? PartState::kBodyHeldBreak : PartState::kBody;
+                break;
+            }
+        }
+    }
+    paramText = std::move(output);
+    return true;
+}
+
+}  // namespace orvak::server

@@ -1,0 +1,142 @@
+#include "server/links/cgi/cgi_request.h"
+
+#include <gmock/gmock.h>
+
+#include <map>
+
+#include "platform/process.h"
+#include "support/debug_recorder.h"
+#include "utils/strings/string_editor.h"
+
+namespace orvak::server {
+namespace {
+
+using testing::HasSubstr;
+
+/// A request that keeps its errors, and its uploads as the text of their contents.
+class RecordedRequest final : public CgiRequest {
+public:
+    std::string errors;
+    bool takesUploads = false;
+
+protected:
+    void WriteError(std::string_view text) override { errors += text; }
+    std::optional<std::string> StoreUpload(std::FILE* file, std::string_view fileName,
+                                           std::string_view fieldName) override {
+        if (!takesUploads) return CgiRequest::StoreUpload(file, fileName, fieldName);
+        std::string contents;
+        for (int c; (c = std::fgetc(file)) != EOF;) contents += static_cast<char>(c);
+        return std::string(fileName) + ":" + contents;
+    }
+};
+
+/// The environment of one request, which it puts back afterwards.
+class CgiRequestTest : public testing::Test {
+protected:
+    static constexpr const char* kNames[] = {"REQUEST_METHOD", "CONTENT_LENGTH", "CONTENT_TYPE", "HTTP_COOKIE",
+                                             "QUERY_STRING"};
+    ~CgiRequestTest() override {
+        for (const char* name : kNames) platform::UnsetVariable(name);
+    }
+
+    bool Read(std::map<std::string, std::string> environment, std::string body = "") {
+        for (const auto& [name, value] : environment) platform::SetVariable(name, value);
+        std::FILE* input = std::tmpfile();
+        std::fwrite(body.data(), 1, body.size(), input);
+        std::rewind(input);
+        const bool read = request.ReadRequest(input);
+        std::fclose(input);
+        return read;
+    }
+
+    static std::string Multipart(std::initializer_list<std::string> parts) {
+        std::string body;
+        for (const std::string& part : parts) body += "--XyZ\r\n" + part + "\r\n";
+        return body + "--XyZ--\r\n";
+    }
+
+    static std::map<std::string, std::string> PostOf(const std::string& body, std::string type) {
+        return {{"REQUEST_METHOD", "POST"},
+                {"CONTENT_TYPE", std::move(type)},
+                {"CONTENT_LENGTH", std::to_string(body.size())}};
+    }
+
+    test::DebugRecorder bugs;
+    RecordedRequest request;
+};
+
+TEST_F(CgiRequestTest, AGetRequestKeepsItsQueryAndCookies) {
+    ASSERT_TRUE(Read({{"REQUEST_METHOD", "GET"}, {"QUERY_STRING", "a=1;b=2"}, {"HTTP_COOKIE", "c=3; d=4"}}));
+    EXPECT_EQ(request.ParamText(), "a=1;b=2");
+    EXPECT_EQ(request.CookieText(), "c=3; d=4");
+}
+
+TEST_F(CgiRequestTest, AUrlEncodedPostReplacesTheQueryByItsBody) {
+    auto environment = PostOf("x=abc", "application/x-www-form-urlencoded");
+    environment["QUERY_STRING"] = "ignored=1";
+    ASSERT_TRUE(Read(environment, "x=abc"));
+    EXPECT_EQ(request.ParamText(), "x=abc");
+
+    environment["CONTENT_LENGTH"] = "9";
+    EXPECT_FALSE(Read(environment, "x=abc"));
+    EXPECT_EQ(request.errors, "CGI Error: failed to read posted data.\n");
+}
+
+TEST_F(CgiRequestTest, AnUnknownMethodIsRefused) {
+    EXPECT_FALSE(Read({{"REQUEST_METHOD", "DELETE"}}));
+    EXPECT_EQ(request.errors, "CGI Error: unexpected HTTP request method: DELETE\n");
+}
+
+TEST_F(CgiRequestTest, MultipartFieldsBecomeParametersWholeAtAnyLength) {
+    const std::string big(5000, 'q');
+    const std::string edge(4096, 'e');
+    const std::string body = Multipart({"Content-Disposition: form-data; name=\"a\"\r\n\r\n1",
+                                        "Content-Disposition: form-data; name=\"b\"\r\n\r\nx\r\ny",
+                                        "Content-Disposition: form-data; name=\"big\"\r\n\r\n" + big,
+                                        "Content-Disposition: form-data; name=\"edge\"\r\n\r\n" + edge});
+    ASSERT_TRUE(Read(PostOf(body, "multipart/form-data; boundary=XyZ"), body)) << request.errors;
+    const std::string lines = StringEditor().AddUrlEncoded("x\r\ny").DetachStr();
+    const std::string expected = "a=1;b=" + lines + ";big=" + big + ";edge=" + edge;
+    EXPECT_TRUE(request.ParamText() == expected) << request.ParamText().substr(0, 40);
+}
+
+TEST_F(CgiRequestTest, AnUploadGoesToTheRequestAndAPlainRequestRefusesIt) {
+    const std::string body =
+        Multipart({"Content-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n"
+                   "Content-Type: text/plain\r\n\r\nhello"});
+    EXPECT_FALSE(Read(PostOf(body, "multipart/form-data; boundary=XyZ"), body));
+    EXPECT_EQ(request.errors, "CGI Error: failure to write multipart POST!\n");
+
+    request.errors.clear();
+    request.takesUploads = true;
+    ASSERT_TRUE(Read(PostOf(body, "multipart/form-data; boundary=XyZ"), body)) << request.errors;
+    EXPECT_EQ(request.ParamText(), "f=a.txt%3ahello");
+}
+
+TEST_F(CgiRequestTest, DamagedMultipartBodiesAreReported) {
+    struct Case {
+        std::string body;
+        std::string bug;
+        int64_t extraLength = 0;
+    };
+    const Case cases[] = {
+        {"no boundary\r\n", "Expected multipart boundary"},
+        {"--XyZ\r\n" + std::string(1100, 'h') + "\r\n", "Multipart header overflow"},
+        {"--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--XyZ--\r\n", "Premature terminal", 10},
+        {"--XyZ\r\n\r\n1\r\n--XyZ--\r\n", "Unexpected multipart boundary"},
+        {"--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--XyZ!!\r\n", "Unterminated multipart"},
+        {"--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1", "Unexpected EOF", 10},
+    };
+    for (const Case& test : cases) {
+        request.errors.clear();
+        bugs.Take();
+        auto environment = PostOf(test.body, "multipart/form-data; boundary=XyZ");
+        environment["CONTENT_LENGTH"] = std::to_string(test.body.size() + test.extraLength);
+        EXPECT_FALSE(Read(environment, test.body)) << test.bug;
+        EXPECT_THAT(bugs.Take(), HasSubstr(test.bug));
+        EXPECT_THAT(request.errors, HasSubstr("CGI Error: malformed multipart POST!"));
+    }
+}
+
+}  // namespace
+}  // namespace orvak::server
