@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "net/keys/key_coding.h"
 #include "net/keys/key_file.h"
 #include "pager/engine/pager_engine.h"
 #include "pager/recording_pager.h"
@@ -154,6 +155,33 @@ TEST_F(PagerSessionTest, AKeyMadeWhileLoggedInLogsInAgainWithTheStoredFile) {
     EXPECT_THAT(pager.log, testing::Each(testing::Not(testing::StartsWith("key created"))))
         << "no key-creation notice while a session goes on";
     EXPECT_EQ(pager.GetCurrentLoginKey(), "Ada");
+}
+
+}  // namespace
+}  // namespace orvak
+
+namespace orvak {
+namespace {
+
+TEST_F(PagerSessionTest, AKeyNearItsLastDayIsRenewedAndNewsIsAskedForOnce) {
+    test::HubAccount cy = test::MakeAccount("Cy", "cy-pass", 7);
+    KeyData key;
+    ASSERT_TRUE(key.Decode(
+        cy.keyBlock.substr(cy.keyBlock.find('\n') + 1, cy.keyBlock.rfind("\nEND") - cy.keyBlock.find('\n') - 1)));
+    ASSERT_TRUE(key.Unlock("cy-pass", PwordCryptLevel::kPlain) && key.ParseSections());
+    key.dayStamp = static_cast<uint16_t>(CurrentDayNumber() + 3);
+    ASSERT_TRUE(OpenKeyFile(KeyFileMode::kChange)->AddBlock("BEGIN KEY Cy\n" + key.Encode() + "\nEND KEY\n"));
+    hub.AddAccount(cy);
+    pager.Login("Cy", "cy-pass", 0);
+    EXPECT_THAT(pager.logins, ElementsAre("1 "));
+    ASSERT_TRUE(test::PumpUntil([&] { return hub.CountRequests(HubMsg::kRequestKey) == 1; }));
+
+    ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().QueueSize() == 0; }));
+    const size_t asked = hub.CountRequests(HubMsg::kNews);
+    EXPECT_EQ(pager.GetHubNews(), std::nullopt);
+    EXPECT_EQ(pager.GetHubNews(), std::nullopt);
+    ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().QueueSize() == 0; }));
+    EXPECT_EQ(hub.CountRequests(HubMsg::kNews), asked + 2) << "one request for each call while there is no news";
 }
 
 }  // namespace
