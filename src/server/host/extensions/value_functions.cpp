@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "api/orvak_extension.h"
 #include "server/builtins/files/extension_values.h"
@@ -70,23 +71,40 @@ COrvakValue* AllocItems(uint32_t count) {
     return static_cast<COrvakValue*>(std::malloc(sizeof(COrvakValue) * count));
 }
 
-/// Moves the items that fit into a new buffer of exactly `capacity`; those beyond it must be released already.
-bool MoveToBuffer(COrvakValueList* list, uint32_t capacity) {
-    COrvakValue* items = capacity > 0 ? AllocItems(capacity) : nullptr;
-    if (capacity > 0 && !items) return false;
-    if (list->count > 0) std::memcpy(items, list->items, sizeof(COrvakValue) * list->count);
+/// Items on the C heap, where the lists keep theirs.
+struct ItemsFreer {
+    void operator()(COrvakValue* items) const { std::free(items); }
+};
+using OwnedItems = std::unique_ptr<COrvakValue[], ItemsFreer>;
+
+/// A new buffer for exactly `capacity` items, and none for 0.
+struct ItemBuffer {
+    explicit ItemBuffer(uint32_t capacity) : items(capacity > 0 ? AllocItems(capacity) : nullptr), capacity(capacity) {}
+
+    /// False when there was no memory for it.
+    bool IsMade() const { return items || capacity == 0; }
+
+    OwnedItems items;
+    uint32_t capacity;
+};
+
+/// Moves the items into the buffer, whose capacity they must fit: those beyond it are released already.
+void MoveInto(COrvakValueList* list, ItemBuffer buffer) {
+    if (list->count > 0) std::memcpy(buffer.items.get(), list->items, sizeof(COrvakValue) * list->count);
     std::free(list->items);
-    list->items = items;
-    list->capacity = capacity;
-    return true;
+    list->items = buffer.items.release();
+    list->capacity = buffer.capacity;
 }
 
 /// Grows by a quarter, or to `wanted` when that is more; to exactly `wanted` when memory is short.
 bool GrowTo(COrvakValueList* list, uint32_t wanted) {
     const uint32_t capacity = list->capacity;
     const uint32_t roomy = std::max(((capacity + capacity / 4) | 3) + 1, wanted);
-    return MoveToBuffer(list, roomy) || (roomy > wanted && MoveToBuffer(list, wanted)) ||
-           FailExtensionCall(kOutOfMemory);
+    ItemBuffer buffer(roomy);
+    if (!buffer.IsMade() && roomy > wanted) buffer = ItemBuffer(wanted);
+    if (!buffer.IsMade()) return FailExtensionCall(kOutOfMemory);
+    MoveInto(list, std::move(buffer));
+    return true;
 }
 
 /// Copies of values that may lie in the list itself, taken before it changes.
@@ -103,10 +121,7 @@ struct ItemCopies {
 
     bool IsMade() const { return count == 0 || copies; }
 
-    struct Freer {
-        void operator()(COrvakValue* items) const { std::free(items); }
-    };
-    std::unique_ptr<COrvakValue[], Freer> copies;
+    OwnedItems copies;
     uint32_t count;
 };
 
@@ -272,13 +287,10 @@ bool OrvakValueList_SetCount(COrvakValueList* list, uint32_t count) {
 bool OrvakValueList_SetCapacity(COrvakValueList* list, uint32_t capacity) {
     if (!IsUsableExtList(list)) return RefuseList(list);
     if (capacity == list->capacity) return true;
-    COrvakValue* items = capacity > 0 ? AllocItems(capacity) : nullptr;
-    if (capacity > 0 && !items) return FailExtensionCall(kOutOfMemory);
+    ItemBuffer buffer(capacity);
+    if (!buffer.IsMade()) return FailExtensionCall(kOutOfMemory);
     while (list->count > capacity) OrvakValue_Free(&list->items[--list->count]);
-    if (list->count > 0) std::memcpy(items, list->items, sizeof(COrvakValue) * list->count);
-    std::free(list->items);
-    list->items = items;
-    list->capacity = capacity;
+    MoveInto(list, std::move(buffer));
     return true;
 }
 
