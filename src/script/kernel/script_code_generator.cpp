@@ -27,11 +27,14 @@ bool ChainsThroughFirst(ScriptOp op) {
 
 }  // namespace
 
+void QXSParserData::DropValues(uint32_t& depth) {
+    for (; depth > 0; --depth) proc->EmitOp(ScriptOp::kDrop);
+}
+
 bool QXSParserData::GenerateCode(const QXSValue& value, bool keep, uint32_t& depth) {
-    for (; depth > 0; --depth) proc->EmitOp(ScriptOp::kDrop);
+    DropValues(depth);
     if (!GenerateValue(value, keep, depth)) return false;
-    if (keep) return true;
-    for (; depth > 0; --depth) proc->EmitOp(ScriptOp::kDrop);
+    if (!keep) DropValues(depth);
     return true;
 }
 

@@ -171,15 +171,7 @@ void QXSExecutor::Run(const QXSProcData& proc) {
             case ScriptOp::kAdd:
             case ScriptOp::kSubtract:
             case ScriptOp::kMultiply:
-            case ScriptOp::kDivide: {
-                const QXSValue b = Pop();
-                const QXSValue a = Pop();
-                Push(op == ScriptOp::kAdd        ? QXSValue::Add(a, b)
-                     : op == ScriptOp::kSubtract ? QXSValue::Subtract(a, b)
-                     : op == ScriptOp::kMultiply ? QXSValue::Multiply(a, b)
-                                                 : QXSValue::Divide(a, b));
-                break;
-            }
+            case ScriptOp::kDivide: Calculate(op); break;
             case ScriptOp::kNegate: Push(QXSValue::Negated(Pop())); break;
             case ScriptOp::kPushConstant: Push(constant(ReadScriptNumber(code, position))); break;
             case ScriptOp::kDrop: Pop(); break;
@@ -197,18 +189,7 @@ void QXSExecutor::Run(const QXSProcData& proc) {
                 }
                 break;
             }
-            case ScriptOp::kAssign: {
-                QXSValue value = Pop();
-                const uint8_t selector = position < code.size() ? code[position++] : 0;
-                if (selector != static_cast<uint8_t>(ScriptOp::kProcVariable) &&
-                    selector != static_cast<uint8_t>(ScriptOp::kBlockVariable)) {
-                    break;
-                }
-                if (QXSValue* variable = Variable(selector, ReadScriptNumber(code, position))) {
-                    *variable = std::move(value);
-                }
-                break;
-            }
+            case ScriptOp::kAssign: Assign(code, position); break;
             case ScriptOp::kProcVariable:
             case ScriptOp::kBlockVariable: {
                 const QXSValue* variable = Variable(static_cast<uint8_t>(op), ReadScriptNumber(code, position));
@@ -229,6 +210,27 @@ void QXSExecutor::Run(const QXSProcData& proc) {
             default: return;
         }
     }
+}
+
+void QXSExecutor::Calculate(ScriptOp op) {
+    const QXSValue b = Pop();
+    const QXSValue a = Pop();
+    switch (op) {
+        case ScriptOp::kAdd: Push(QXSValue::Add(a, b)); break;
+        case ScriptOp::kSubtract: Push(QXSValue::Subtract(a, b)); break;
+        case ScriptOp::kMultiply: Push(QXSValue::Multiply(a, b)); break;
+        default: Push(QXSValue::Divide(a, b)); break;
+    }
+}
+
+void QXSExecutor::Assign(const std::vector<uint8_t>& code, uint32_t& position) {
+    QXSValue value = Pop();
+    const uint8_t selector = position < code.size() ? code[position++] : 0;
+    if (selector != static_cast<uint8_t>(ScriptOp::kProcVariable) &&
+        selector != static_cast<uint8_t>(ScriptOp::kBlockVariable)) {
+        return;
+    }
+    if (QXSValue* variable = Variable(selector, ReadScriptNumber(code, position))) *variable = std::move(value);
 }
 
 void QXSExecutor::New(const QXSProcData& proc, uint32_t count) {

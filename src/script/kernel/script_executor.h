@@ -21,6 +21,10 @@ private:
     QXSValue& Top();
     void Push(QXSValue value) { stack.push_back(std::move(value)); }
     QXSValue* Variable(uint8_t selector, uint32_t index);
+    /// Pops two operands and pushes the result of an arithmetic op.
+    void Calculate(ScriptOp op);
+    /// Pops the value into the variable that the operands at `position` name, and moves past them.
+    void Assign(const std::vector<uint8_t>& code, uint32_t& position);
     void New(const QXSProcData& proc, uint32_t count);
     void Format(uint32_t count);
 

@@ -152,12 +152,16 @@ private:
     bool ParseIf(bool keep, uint32_t& depth);
     bool ParseVar(uint32_t& depth);
     bool ParseDeclaration(uint32_t& depth);
+    bool ParseDeclaredName(VarDef& definition, std::string& name);
+    bool GenerateInitialValue(const VarDef& declared, QXSValue value, uint32_t& depth);
     bool ParseBlockStatement(bool keep, uint32_t& depth);
     bool EndStatement();
     bool CanStartStatement() const;
     bool NewVarIndex(VarDef& definition);
 
     // script_code_generator.cpp
+    /// Drops the values that earlier code left on the stack.
+    void DropValues(uint32_t& depth);
     bool GenerateCode(const QXSValue& value, bool keep, uint32_t& depth);
     bool GenerateOperand(const QXSValue& value);
     bool GenerateExpression(const QXSExpressionData& expression, bool keep, uint32_t& depth);

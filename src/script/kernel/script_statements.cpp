@@ -132,8 +132,23 @@ bool QXSParserData::ParseVar(uint32_t& depth) {
 
 /// [modifiers/][type/]name [= value]
 bool QXSParserData::ParseDeclaration(uint32_t& depth) {
-    if (Is(Symbol::kDivide)) Next();
     VarDef definition;
+    std::string name;
+    if (!ParseDeclaredName(definition, name)) return false;
+    if (!scopes.empty() && scopes.back().variables.contains(name)) return Error("duplicate definition");
+    if (!NewVarIndex(definition)) return false;
+    const VarDef& declared = scopes.back().variables.emplace(name, definition).first->second;
+    if (!Is(Symbol::kAssign)) return true;
+
+    Next();
+    QXSValue value;
+    if (!ParseAssignment(value)) return false;
+    return GenerateInitialValue(declared, std::move(value), depth);
+}
+
+/// The modifiers and the type path go to the definition; the last word is the name.
+bool QXSParserData::ParseDeclaredName(VarDef& definition, std::string& name) {
+    if (Is(Symbol::kDivide)) Next();
     std::vector<std::string> words;
     for (;;) {
         if (!IsNameWord()) return Error("missing expression");
@@ -152,18 +167,13 @@ bool QXSParserData::ParseDeclaration(uint32_t& depth) {
         Next();
     }
     if (words.empty()) return Error("missing expression");
-    const std::string name = words.back();
+    name = words.back();
     words.pop_back();
     for (const std::string& typeWord : words) definition.typePath.Append(QXSValue(new QXSPathData('/', typeWord)));
+    return true;
+}
 
-    if (!scopes.empty() && scopes.back().variables.contains(name)) return Error("duplicate definition");
-    if (!NewVarIndex(definition)) return false;
-    const VarDef& declared = scopes.back().variables.emplace(name, definition).first->second;
-    if (!Is(Symbol::kAssign)) return true;
-
-    Next();
-    QXSValue value;
-    if (!ParseAssignment(value)) return false;
+bool QXSParserData::GenerateInitialValue(const VarDef& declared, QXSValue value, uint32_t& depth) {
     const ScriptOp variableOp = declared.kind == ScopeKind::kProc ? ScriptOp::kProcVariable : ScriptOp::kBlockVariable;
     QXSValue assignment(new QXSExpressionData(
         ScriptOp::kAssign, QXSValue(new QXSExpressionData(variableOp, QXSValue::Number(declared.index))),
@@ -171,10 +181,7 @@ bool QXSParserData::ParseDeclaration(uint32_t& depth) {
     if (declared.kind == ScopeKind::kBlock) return GenerateCode(assignment, false, depth);
 
     // A proc's variable is given its first value only while it has none.
-    while (depth > 0) {
-        proc->EmitOp(ScriptOp::kDrop);
-        --depth;
-    }
+    DropValues(depth);
     proc->EmitOp(ScriptOp::kProcVariable);
     proc->EmitNumber(declared.index);
     proc->EmitOp(ScriptOp::kIsNull);
