@@ -6,9 +6,11 @@
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
 #include "server/builtins/worlds/child_worlds.h"
+#include "server/host/hub/server_hub_link.h"
 #include "server/links/worlds/child_links.h"
 #include "server/links/worlds/world_hello.h"
 #include "support/recording_link.h"
+#include "support/stand_in_hub.h"
 #include "support/test_server.h"
 #include "utils/strings/format.h"
 
@@ -124,6 +126,24 @@ TEST(WorldLinks, AWorldThatIsGoneOrNoWorldAtAllGivesNull) {
     server.SendWorldTopicMsg("ftp://127.0.0.1/x");
     ASSERT_TRUE(server.RunUntilLogHas("answer null\nanswer null\n"));
     EXPECT_THAT(server.log, HasSubstr("Invalid network address in transmission (ftp://127.0.0.1/x)\n"));
+}
+
+TEST(WorldLinks, AWorldNamedByItsHubPathIsFoundThroughTheHub) {
+    FakeWorld::helloResult = WorldHelloResult::kAccepted;
+    FakeWorld::answers = {Answer(ValueTag::kString, 0, "found")};
+    test::LinkPort<FakeWorld> other;
+    TestServer server;
+    test::StandInHub hub;
+    hub.PointSettingsHere();
+    hub.SetHubRecord("Maker.World", StrFormat("login=127.0.0.1%%3a%u", other.Port()));
+    server.Start(kAskingWorld);
+    server.SendWorldTopicMsg("Maker.World?x");
+    server.SendWorldTopicMsg("Maker.Unknown?x");
+    ASSERT_TRUE(server.RunUntilLogHas("answer found\n")) << server.log;
+    ASSERT_TRUE(server.RunUntilLogHas("answer null\n")) << server.log;
+    EXPECT_THAT(server.log, HasSubstr("No such hub entry.\n"));
+    server.CloseServer();
+    EndServerHubLink();
 }
 
 TEST(WorldLinks, TheAnsweringWorldRefusesACallerTooOldAndTellsTheHostOfOthers) {

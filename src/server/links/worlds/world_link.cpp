@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <utility>
 
+#include "net/hub/hub_messages.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
 #include "server/links/worlds/world_hello.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/server_log.h"
+#include "server/model/hosting/world_links.h"
 #include "server/model/tables/strings.h"
 #include "server/procs/reply_waits.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/numbers/random.h"
+#include "utils/scheduling/global_timer.h"
 #include "utils/strings/ascii.h"
 
 namespace orvak::server {
@@ -21,6 +24,23 @@ namespace {
 constexpr uint32_t kMostUnexpectedMessages = 100;
 
 std::vector<ServerToServerSocket*> worldLinks;
+
+/// While links wait for the hub at the close, they are looked at again this often, and dropped at the last try.
+constexpr TimeValue kCloseRetryPeriod{2, 0};
+constexpr uint32_t kCloseTries = 15;
+
+struct CloseRetry {
+    GlobalTimer timer;
+    uint32_t tries = 0;
+};
+
+CloseRetry closeRetry;
+
+void RetryClosing() {
+    closeRetry.timer.Abort();
+    const bool force = ++closeRetry.tries >= kCloseTries;
+    if (CloseWorldLinks(force)) closeRetry.tries = 0;
+}
 
 uint32_t RandomWord() {
     return static_cast<uint32_t>(RandLong());
@@ -71,8 +91,13 @@ ServerToServerSocket* FindWorldLink(const UrlParts& address) {
     return found == worldLinks.end() ? nullptr : *found;
 }
 
-void CloseWorldLinks() {
-    for (ServerToServerSocket* link : std::vector(worldLinks)) link->Destroy();
+bool CloseWorldLinks(bool force) {
+    for (ServerToServerSocket* link : std::vector(worldLinks)) {
+        if (force || !link->IsAskingHub()) link->Destroy();
+    }
+    if (worldLinks.empty()) return true;
+    if (!closeRetry.timer.IsRunning()) closeRetry.timer.Start(kCloseRetryPeriod, TimerMode::kOneShot, RetryClosing);
+    return false;
 }
 
 bool HasWorldLinks() {
@@ -80,6 +105,10 @@ bool HasWorldLinks() {
 }
 
 ServerToServerSocket::~ServerToServerSocket() {
+    Retire();
+}
+
+void ServerToServerSocket::Retire() {
     closing = true;
     // Whoever still waits hears null, never an answer that was meant for another request.
     if (current) Deliver(*std::exchange(current, std::nullopt), kNullValue);
@@ -107,13 +136,39 @@ void ServerToServerSocket::StartWorldRequest(const UrlParts& address, WorldReque
 }
 
 void ServerToServerSocket::ConnectToTarget() {
-    const RefPtr keepAlive(this);
-    if (!target->port) {
-        // Finding a world by its hub path takes the hub, which a world does not reach from here.
-        ServerLogPrintf("Cannot find world %s without its port\n", TextOr(target->host).data());
-        return Destroy();
-    }
+    if (!target->port) return AskHub();
     Connect(TextOr(target->host), *target->port);
+}
+
+/// A world address without a port is a hub path.
+void ServerToServerSocket::AskHub() {
+    hubLookupRunning = true;
+    LookUpWorldOnHub(TextOr(target->host), retried, [link = RefPtr(this)](int8_t status, std::string_view text) {
+        link->TakeHubAnswer(status, text);
+    });
+}
+
+void ServerToServerSocket::TakeHubAnswer(int8_t status, std::string_view text) {
+    const RefPtr keepAlive(this);
+    hubLookupRunning = false;
+    if (IsDestroyed() || closing) return;
+    if (status == hub_status::kRefused && !text.empty())
+        ServerLogPrintf("%.*s\n", static_cast<int>(text.size()), text.data());
+    UrlParts found;
+    QueryParams entry;
+    entry.ParseParamStr(text);
+    if (status <= 0 || text.empty() || !found.Parse(entry.GetParam("login")) || !found.port) return Destroy();
+    hubResolved = status == hub_status::kCached;
+    Connect(TextOr(found.host), *found.port);
+}
+
+/// An address that the hub knew already may have gone stale: it is asked once more, and this time it looks.
+bool ServerToServerSocket::RetryThroughHub() {
+    if (!hubResolved || retried || connected || hubLookupRunning || IsDestroyed()) return false;
+    retried = true;
+    const RefPtr keepAlive(this);
+    ConnectToTarget();
+    return true;
 }
 
 void ServerToServerSocket::Connected() {
@@ -125,7 +180,7 @@ void ServerToServerSocket::Connected() {
 }
 
 void ServerToServerSocket::Disconnected() {
-    Destroy();
+    if (!RetryThroughHub()) Destroy();
 }
 
 void ServerToServerSocket::HandleMsg(NetMsg& message) {

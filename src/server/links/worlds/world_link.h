@@ -36,6 +36,7 @@ public:
     bool Targets(const UrlParts& address) const;
     /// Takes no more requests.
     bool IsClosingLink() const { return closing || !IsOpen(); }
+    bool IsAskingHub() const { return hubLookupRunning; }
 
     void HandleMsg(NetMsg& message) override;
 
@@ -45,9 +46,15 @@ private:
 
     void Connected() override;
     void Disconnected() override;
+    void DestroyDeferred() override { Retire(); }
+    /// Answers what is left with null, and leaves the list.
+    void Retire();
     void FileRequested(NetMsgType type, uint32_t crc, uint32_t pid, uint32_t context) override;
 
     void ConnectToTarget();
+    void AskHub();
+    void TakeHubAnswer(int8_t status, std::string_view text);
+    bool RetryThroughHub();
     void TakeHelloAnswer(const NetMsg& message);
     void TakeAnswer(const NetMsg& message);
     void TakeUnexpected(const NetMsg& message);
@@ -55,6 +62,9 @@ private:
     void FinishRequest(Value answer);
 
     std::optional<UrlParts> target;
+    bool hubResolved = false;  ///< The hub gave the address from what it knew already, so it may be stale.
+    bool hubLookupRunning = false;
+    bool retried = false;
     bool connected = false;
     bool helloSent = false;
     bool closing = false;
@@ -71,8 +81,9 @@ ServerToServerSocket& OpenWorldLink();
 /// The open link to a world address (kind `kWorldLink`) of this host and port, letter case aside; or null.
 ServerToServerSocket* FindWorldLink(const UrlParts& address);
 
-/// Closes every world link at once; their requests are answered with null.
-void CloseWorldLinks();
+/// Closes the world links; their requests are answered with null. Those that wait for the hub are given up to half a
+/// minute, unless `force`. True when none is left.
+bool CloseWorldLinks(bool force = false);
 
 bool HasWorldLinks();
 

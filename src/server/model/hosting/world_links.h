@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,5 +29,10 @@ std::optional<uint32_t> LaunchChildWorld(std::string_view worldFile, std::string
 
 /// Whether this world was started by another one, which it reports back to.
 bool IsChildWorld();
+
+/// Asks the hub where the world of a hub path is; `again` passes over what is known of it already. The answer has a
+/// status above 0 and the entry's parameters, 0 and the hub's reason, or a status below 0. It may come before this
+/// returns. Defined in server/host.
+void LookUpWorldOnHub(std::string_view hubPath, bool again, std::function<void(int8_t, std::string_view)> answer);
 
 }  // namespace orvak::server

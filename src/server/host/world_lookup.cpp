@@ -1,0 +1,10 @@
+#include "server/host/hub/server_hub_link.h"
+#include "server/model/hosting/world_links.h"
+
+namespace orvak::server {
+
+void LookUpWorldOnHub(std::string_view hubPath, bool again, std::function<void(int8_t, std::string_view)> answer) {
+    ServerHub().GetHubInfo(hubPath, std::nullopt, again, std::move(answer));
+}
+
+}  // namespace orvak::server
