@@ -142,7 +142,7 @@ void CloseServerPort() {
     clientCheck.Abort();
     if (worldPort && worldPort->goodbye) GoodbyeNotice::Send(*std::exchange(worldPort->goodbye, std::nullopt));
     CloseWorldLinks();
-    CloseChildListener();
+    CloseChildLinks();
 }
 
 bool HasLinksToClose() {

@@ -112,11 +112,13 @@ protected:
             StrCat(peer.empty() || peer != kLoopbackAddress ? ThisMachine() : peer, ":", hosting.masterPort);
         SendMsg(EncodeMessage(SlaveReport{.port = hosting.port, .slaveKey = slaveKey}));
     }
-    void Disconnected() override { Destroy(); }
 
 private:
     uint32_t slaveKey;
 };
+
+/// Kept until the world's port closes.
+LinkPtr<SlaveToMasterSocket> reportLink;
 
 }  // namespace
 
@@ -138,8 +140,8 @@ void ReportToParentWorld() {
     const auto masterPort = ParseU32(hosting.masterPort);
     const auto slaveKey = ParseU32(hosting.slavePort);
     if (!masterPort || masterPort.value == 0 || masterPort.value > 0xFFFF) return;
-    auto* link = new SlaveToMasterSocket(slaveKey.value);
-    link->Connect("localhost", std::to_string(masterPort.value), "");
+    reportLink.reset(new SlaveToMasterSocket(slaveKey.value));
+    reportLink->Connect("localhost", std::to_string(masterPort.value), "");
 }
 
 void ReportSlaveAddress(uint32_t slavePort, uint32_t slaveKey) {
@@ -150,8 +152,9 @@ bool IsLocalAddress(const std::string& address) {
     return address == kLoopbackAddress || address == "::1" || address.starts_with("127.");
 }
 
-void CloseChildListener() {
+void CloseChildLinks() {
     childListener.reset();
+    reportLink.reset();
 }
 
 void ForgetChildLaunches() {

@@ -18,8 +18,8 @@ void ReportSlaveAddress(uint32_t slavePort, uint32_t slaveKey);
 /// Whether a report may come from this address: only from this machine.
 bool IsLocalAddress(const std::string& address);
 
-/// Closes the listener for reports, if one was opened.
-void CloseChildListener();
+/// Closes the listener for reports and the link that reports, if they were opened.
+void CloseChildLinks();
 
 /// The count of recent launches, which is the process's, starts again. For tests.
 void ForgetChildLaunches();
