@@ -76,13 +76,16 @@ Result WaitForWorld(Result (*function)(Parameters...), Arguments... arguments) {
     return outcome->result;
 }
 
-/// Queues `work`, which owns copies of all that it needs, for the world thread, and does not wait. A task that cannot
-/// be made is dropped.
+/// Queues `work`, which owns copies of all that it needs, for the world thread, and does not wait. False, with
+/// "Out of memory!", when the task cannot be made.
 template <typename Work>
-void PostToWorld(Work work) {
+[[nodiscard]] bool PostToWorld(Work work) {
     try {
         WorldTasks().AddTask(MakeTask(std::move(work)));
+        return true;
     } catch (const std::bad_alloc&) {
+        SetExtensionError(kOutOfMemory);
+        return false;
     }
 }
 

@@ -101,6 +101,15 @@ bool IsReadableListType(uint8_t type, bool takesPointers) {
     return IsListTag(tag) || tag == ValueTag::kRefRecord || (takesPointers && tag == ValueTag::kPointer);
 }
 
+/// A copy of the items for a queued call, or nothing, with "Out of memory!", when they cannot all be copied: a call
+/// with some of them would cut a list short or call a proc with too few arguments.
+std::optional<OrvakValueListOwner> CopyForQueue(const COrvakValue* items, uint32_t count) {
+    OrvakValueListOwner copy(items, count);
+    if (copy.Count() == count) return copy;
+    SetExtensionError(kOutOfMemory);
+    return std::nullopt;
+}
+
 /// The world's list, or null. A list of filters is one only where pointers may be followed.
 OwnedValue WorldList(const COrvakValue* list, bool followsPointers) {
     if (!IsReadableListType(OrvakValue_Type(list), followsPointers)) return {};
@@ -202,13 +211,14 @@ extern "C" {
 
 void OrvakValue_IncRef(const COrvakValue* value) {
     if (!IsCountedExtType(OrvakValue_Type(value))) return;
-    if (!IsOnWorldThread()) return PostToWorld([copy = OrvakValue(value)] { AddReference(copy); });
+    // A reference that cannot be queued shows only in the last error.
+    if (!IsOnWorldThread()) return (void)PostToWorld([copy = OrvakValue(value)] { AddReference(copy); });
     AddReference(OrvakValue(value));
 }
 
 void OrvakValue_DecRef(const COrvakValue* value) {
     if (!IsCountedExtType(OrvakValue_Type(value))) return;
-    if (!IsOnWorldThread()) return PostToWorld([copy = OrvakValue(value)] { DropReference(copy); });
+    if (!IsOnWorldThread()) return (void)PostToWorld([copy = OrvakValue(value)] { DropReference(copy); });
     DropReference(OrvakValue(value));
 }
 
@@ -248,10 +258,9 @@ bool Orvak_ReadVar(const COrvakValue* object, const char* name, COrvakValue* res
 
 bool Orvak_WriteVarByStrId(const COrvakValue* object, uint32_t name, const COrvakValue* value) {
     if (!IsOnWorldThread()) {
-        PostToWorld([object = OrvakValue(object), name, value = OrvakValue(value)] {
+        return PostToWorld([object = OrvakValue(object), name, value = OrvakValue(value)] {
             (void)Orvak_WriteVarByStrId(object.Get(), name, value.Get());
         });
-        return true;
     }
     if (NamesNothing(name)) return FailExtensionCall(kBadVarName);
     return Guarded([&] {
@@ -264,10 +273,9 @@ bool Orvak_WriteVarByStrId(const COrvakValue* object, uint32_t name, const COrva
 bool Orvak_WriteVar(const COrvakValue* object, const char* name, const COrvakValue* value) {
     if (!name) return FailExtensionCall(kBadVarName);
     if (!IsOnWorldThread()) {
-        PostToWorld([object = OrvakValue(object), name = std::string(name), value = OrvakValue(value)] {
+        return PostToWorld([object = OrvakValue(object), name = std::string(name), value = OrvakValue(value)] {
             (void)Orvak_WriteVar(object.Get(), name.c_str(), value.Get());
         });
-        return true;
     }
     return Orvak_WriteVarByStrId(object, NameId(name), value);
 }
@@ -307,10 +315,10 @@ bool Orvak_ReadList(const COrvakValue* list, COrvakValueList* result) {
 bool Orvak_WriteList(const COrvakValue* list, const COrvakValueList* items) {
     if (!IsUsableExtList(items)) return FailExtensionCall(items ? kBadList : kMissingArgument);
     if (!IsOnWorldThread()) {
-        PostToWorld([list = OrvakValue(list), items = OrvakValueListOwner(items->items, items->count)] {
-            (void)Orvak_WriteList(list.Get(), items.Get());
-        });
-        return true;
+        std::optional<OrvakValueListOwner> copy = CopyForQueue(items->items, items->count);
+        if (!copy) return false;
+        return PostToWorld(
+            [list = OrvakValue(list), items = std::move(*copy)] { (void)Orvak_WriteList(list.Get(), items.Get()); });
     }
     return Guarded([&] {
         const RootedValue worldList(WorldList(list, /*followsPointers=*/false));
@@ -338,10 +346,9 @@ bool Orvak_ReadListIndex(const COrvakValue* list, const COrvakValue* index, COrv
 
 bool Orvak_WriteListIndex(const COrvakValue* list, const COrvakValue* index, const COrvakValue* value) {
     if (!IsOnWorldThread()) {
-        PostToWorld([list = OrvakValue(list), index = OrvakValue(index), value = OrvakValue(value)] {
+        return PostToWorld([list = OrvakValue(list), index = OrvakValue(index), value = OrvakValue(value)] {
             (void)Orvak_WriteListIndex(list.Get(), index.Get(), value.Get());
         });
-        return true;
     }
     return Guarded([&] {
         const RootedValue worldList(WorldList(list, /*followsPointers=*/true));
@@ -369,10 +376,9 @@ bool Orvak_ReadPointer(const COrvakValue* pointer, COrvakValue* result) {
 
 bool Orvak_WritePointer(const COrvakValue* pointer, const COrvakValue* value) {
     if (!IsOnWorldThread()) {
-        PostToWorld([pointer = OrvakValue(pointer), value = OrvakValue(value)] {
+        return PostToWorld([pointer = OrvakValue(pointer), value = OrvakValue(value)] {
             (void)Orvak_WritePointer(pointer.Get(), value.Get());
         });
-        return true;
     }
     if (OrvakValue_Type(pointer) != ORVAK_POINTER || !ExtValueToWorld(pointer).Is(ValueTag::kPointer)) {
         return FailExtensionCall(kBadPointer);
@@ -390,12 +396,13 @@ bool Orvak_CallProcByStrId(const COrvakValue* object, uint32_t name, const COrva
     OrvakValue_Free(result);
     if (NamesNothing(name)) return true;
     if (!IsOnWorldThread()) {
-        PostToWorld([object = OrvakValue(object), name, arguments = OrvakValueListOwner(arguments, count)] {
+        std::optional<OrvakValueListOwner> copy = CopyForQueue(arguments, count);
+        if (!copy) return false;
+        return PostToWorld([object = OrvakValue(object), name, arguments = std::move(*copy)] {
             // Registered like any other result, though no one reads it.
             OrvakValue ignored;
             (void)Orvak_CallProcByStrId(object.Get(), name, arguments.Get()->items, arguments.Count(), ignored.Get());
         });
-        return true;
     }
     return Guarded(
         [&] {
@@ -415,12 +422,12 @@ bool Orvak_CallProc(const COrvakValue* object, const char* name, const COrvakVal
     if (!name) return Orvak_CallProcByStrId(object, kNoStringId, arguments, count, result);
     if (!IsOnWorldThread()) {
         OrvakValue_Free(result);
-        PostToWorld([object = OrvakValue(object), name = std::string(name),
-                     arguments = OrvakValueListOwner(arguments, count)] {
+        std::optional<OrvakValueListOwner> copy = CopyForQueue(arguments, count);
+        if (!copy) return false;
+        return PostToWorld([object = OrvakValue(object), name = std::string(name), arguments = std::move(*copy)] {
             OrvakValue ignored;
             (void)Orvak_CallProc(object.Get(), name.c_str(), arguments.Get()->items, arguments.Count(), ignored.Get());
         });
-        return true;
     }
     return Orvak_CallProcByStrId(object, NameId(name), arguments, count, result);
 }
