@@ -68,9 +68,9 @@ public:
     /// Starts on a text, forgetting the last one.
     bool Begin(std::string_view text);
     /// Reads definitions into the node, or the tree's root, to the end of the text. False after any error.
-    bool ParseAll(QXSCodeTree* node = nullptr);
+    [[nodiscard]] bool ParseAll(QXSCodeTree* node = nullptr);
     /// Compiles the text into the proc's code.
-    bool CompileProc(QXSProcData& proc);
+    [[nodiscard]] bool CompileProc(QXSProcData& proc);
 
     /// Error lines name this file and add the offset to their lines.
     void SetSourceName(std::string_view name, int32_t lineOffset);

@@ -28,7 +28,7 @@ public:
     bool IsPrepared() const { return isPrepared; }
 
     /// Compiles the source unless that was done. On failure `error` gets the compiler's messages.
-    bool Prepare(QXSValue* error);
+    [[nodiscard]] bool Prepare(QXSValue* error);
     /// Runs the proc; its result, or an empty value.
     QXSValue Run();
 
