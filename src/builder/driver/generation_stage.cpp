@@ -14,7 +14,6 @@
 #include "builder/maps/map_file.h"
 #include "builder/maps/map_reader.h"
 #include "utils/files/files.h"
-#include "utils/files/paths.h"
 
 namespace orvak::builder {
 namespace {
@@ -125,16 +124,12 @@ void GenerateWorld(const std::string& baseName) {
 
 void LoadProjectMaps() {
     MapLoading loading = MapLoading::kReplace;
-    for (const ProjectFile& file : ActiveCompilation().projectFiles) {
-        if (BuilderIsHalted()) return;
-        if (!ExtCmp(file.fullPath, kMapExtensions)) continue;
-        BuilderPrintText("loading %s\n", file.name.c_str());
-        if (!LoadMapFile(file.fullPath, std::exchange(loading, MapLoading::kGrow), Host().GetMapSize().z)) {
-            BuilderPrintError("Failed to load map file %s.\n", file.fullPath.c_str());
-            BuilderSetErrorLevel(ErrorLevel::kErrors);
-            return;
-        }
-    }
+    ForEachProjectFile(kMapExtensions, [&loading](const ProjectFile& file) {
+        if (LoadMapFile(file.fullPath, std::exchange(loading, MapLoading::kGrow), Host().GetMapSize().z)) return true;
+        BuilderPrintError("Failed to load map file %s.\n", file.fullPath.c_str());
+        BuilderSetErrorLevel(ErrorLevel::kErrors);
+        return false;
+    });
 }
 
 }  // namespace orvak::builder

@@ -12,17 +12,6 @@
 namespace orvak::builder {
 namespace {
 
-/// Calls `take` for each project file of the kind, in order, until the compile is halted.
-template <typename Take>
-void ForEachProjectFile(const char* extension, Take take) {
-    for (const ProjectFile& file : ActiveCompilation().projectFiles) {
-        if (BuilderIsHalted()) return;
-        if (!ExtCmp(file.fullPath, extension)) continue;
-        BuilderPrintText("loading %s\n", file.name.c_str());
-        take(file);
-    }
-}
-
 /// Packs a file that the project names. A message about it is printed, and then there is no id.
 ResourceId PackProjectFile(const ProjectFile& file) {
     const ResolvedResource resource = ResolveResourceFile(file.name, kNoReferringFile);
@@ -35,13 +24,24 @@ ResourceId PackProjectFile(const ProjectFile& file) {
 
 }  // namespace
 
+void ForEachProjectFile(const char* extensions, const std::function<bool(const ProjectFile&)>& take) {
+    for (const ProjectFile& file : ActiveCompilation().projectFiles) {
+        if (BuilderIsHalted()) return;
+        if (!ExtCmp(file.fullPath, extensions)) continue;
+        BuilderPrintText("loading %s\n", file.name.c_str());
+        if (!take(file)) return;
+    }
+}
+
 void LoadProjectResources() {
     ForEachProjectFile(kResourceExtension, [](const ProjectFile& file) {
         Cache project;
         project.Open(file.fullPath);
-        if (!project.IsOpen()) return;
         // A failure has been reported as a fault of the cache.
-        (void)Resources().table.MainCache().CopyFrom(project, false, Cache::CopyMode::kSkipKnownNameAndCrc);
+        if (project.IsOpen()) {
+            (void)Resources().table.MainCache().CopyFrom(project, false, Cache::CopyMode::kSkipKnownNameAndCrc);
+        }
+        return true;
     });
 }
 
@@ -50,11 +50,12 @@ std::vector<ResourceId> LoadProjectScripts() {
     CompileScriptParser parser;
     ForEachProjectFile(kScriptExtension, [&](const ProjectFile& file) {
         const ResourceId script = PackProjectFile(file);
-        if (script == kNoId) return;
+        if (script == kNoId) return true;
         parser.printer.scriptFile = Lexer().FindFileIndex(GetRealPath(file.fullPath));
         parser.SetSourceName(file.name, 0);
         parser.Load(file.fullPath.c_str());
         scripts.push_back(script);
+        return true;
     });
     return scripts;
 }
@@ -69,6 +70,7 @@ ResourceId LoadProjectInterface() {
         (void)IFace::Compile(file.fullPath, message, resolveFile);
         if (message) BuilderPrintError("%s: %s\n", file.name.c_str(), message);
         interface = PackProjectFile(file);
+        return true;
     });
     return interface;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "world_format/ids.h"
@@ -7,6 +8,12 @@
 // The resource, script and interface files that a project includes. Each generation takes them in at fixed points.
 
 namespace orvak::builder {
+
+struct ProjectFile;
+
+/// Announces "loading" and calls `take` for each project file of the kinds (extensions, "|" between them), in the
+/// project's order, until the compile is halted or `take` answers false.
+void ForEachProjectFile(const char* extensions, const std::function<bool(const ProjectFile&)>& take);
 
 /// Copies the entries of the project's resource files into the world's, but those that it has already.
 void LoadProjectResources();
