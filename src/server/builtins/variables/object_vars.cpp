@@ -56,7 +56,7 @@ void SetListLength(Value list, StringId, Value number) {
     const uint32_t length = FloatToU32Clamped(ValueToFloat(number));
     ListRecord* plain = GetList(list);
     if (plain && plain->length <= length) {
-        SetValueListLength(*plain, length);
+        if (!SetValueListLength(*plain, length)) RuntimeError("Out of memory!");
     } else {
         ListCut(list, std::min(length, kMaxListLength) + 1);
     }
