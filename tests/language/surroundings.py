@@ -66,10 +66,12 @@ class Surroundings(unittest.TestCase):
             self.assertEqual(code, 0, output)
         return output.splitlines()
 
-    def assert_all_refused(self, names, safety):
+    def assert_all_refused(self, names, safety, spelled=()):
+        """`spelled` are texts as the program spells them, with their escapes."""
         uses = [f"\tTRY({use})" for use in FILE_USES]
-        log = self.log_of([f"for(var/name in list({', '.join(map(json.dumps, names))}))", *uses], safety)
-        self.assertEqual([line[:16] for line in log], ["Safety violation"] * len(names) * len(uses), log)
+        texts = [*map(json.dumps, names), *spelled]
+        log = self.log_of([f"for(var/name in list({', '.join(texts)}))", *uses], safety)
+        self.assertEqual([line[:16] for line in log], ["Safety violation"] * len(texts) * len(uses), log)
 
     def test_json_goes_both_ways(self):
         chance = random.Random(1)
@@ -96,7 +98,8 @@ class Surroundings(unittest.TestCase):
         (self.game / "door").symlink_to(self.outside)
         self.assert_all_refused(["../game-secrets/secret.txt", "..\\game-secrets\\secret.txt", "~/game-secrets/",
                                  "missing/../../game-secrets/new", f"{self.outside}/secret.txt", "door/secret.txt",
-                                 "DOOR/new", "door/../game-secrets/"], "-safe")
+                                 "DOOR/new", "door/../game-secrets/"], "-safe",
+                                spelled=[r'".\red./game-secrets/secret.txt"', r'"\bold../game-secrets/"'])
 
     def test_an_ultrasafe_world_touches_no_file(self):
         self.assert_all_refused(["own.txt", "new.txt", "./"], "-ultrasafe")
