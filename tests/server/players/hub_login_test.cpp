@@ -65,7 +65,9 @@ TEST_F(HubLogin, TheHubLetsAGuestFromElsewhereInOrTurnsItAway) {
     local.PresentIdentity(KeyData::Guest().GetBody(), 3);
     EXPECT_TRUE(local.Client().IsLoggedIn());
     EXPECT_FALSE(welcome.Client().IsLoggedIn());
-    ASSERT_TRUE(RunLoopUntil([&] { return welcome.Client().IsLoggedIn() && !refused.IsConnected(); }));
+    ASSERT_TRUE(RunLoopUntil(
+        [&] { return (!welcome.IsConnected() || welcome.Client().IsLoggedIn()) && !refused.IsConnected(); }));
+    ASSERT_TRUE(welcome.IsConnected());
 
     EXPECT_TRUE(welcome.Client().certified);
     EXPECT_EQ(ReasonOf(refused), GoodbyeReason::kAccessDenied);
@@ -114,6 +116,20 @@ TEST_F(HubLogin, WithTheHubDownOrUnsetAGuestFromElsewhereComesStraightIn) {
     ASSERT_TRUE(SetUserConfig("alternate-hub", "elsewhere", ConfigSetEnum::kOrvak));
     EXPECT_TRUE(guestGetsIn());
     EXPECT_THAT(GuestChecks(), IsEmpty());
+}
+
+TEST_F(HubLogin, AGuestWhoseCheckFailsAsTheHubGoesDownIsLetIn) {
+    hub.PointSettingsHere();
+    hub.Withhold(HubMsg::kGuestCheck);
+    host.Start(kListedWorld);
+    StandInPlayer guest("10.0.0.1");
+    guest.PresentIdentity(KeyData::Guest().GetBody(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return !GuestChecks().empty(); }));
+    HubProcess().longRetry = true;
+    hub.DropLinks();
+    ASSERT_TRUE(PumpUntil([&] { return !guest.IsConnected() || guest.Client().IsLoggedIn(); }));
+    ASSERT_TRUE(guest.IsConnected());
+    EXPECT_FALSE(guest.Client().certified);
 }
 
 TEST_F(HubLogin, WhileTheHubIsInUseAKeyMayNotShowItsOwnCertificateAndMustBeInDate) {
@@ -206,6 +222,7 @@ TEST_F(HubLogin, AStrangerWaitsForThePagersWordOnWhetherTheyAreAFriend) {
     far.SendMsg(EncodeFriendCheckAnswer({"Ann", true}));
     far.SendMsg(EncodeFriendCheckAnswer({"Bob", false}));
     ASSERT_TRUE(PumpUntil([&] { return !bob.IsConnected(); }));
+    ASSERT_TRUE(ann.IsConnected());
     EXPECT_TRUE(ann.Client().IsInWorld());
     EXPECT_EQ(ReasonOf(bob), GoodbyeReason::kAccessDenied);
     EXPECT_EQ(bob.Last<to_client::SessionText>().value, "This server is restricted to friends.\n");
