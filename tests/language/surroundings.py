@@ -29,7 +29,8 @@ WORLD = """
 """
 
 FILE_USES = ["file2text(name)", "md5(file(name))", "sha1(file(name))", "fexists(name)", "ftime(name)", "flist(name)",
-             "fcopy_rsc(name)", 'text2file("x", name)', 'fcopy(name, "stolen")', 'fcopy("own.txt", name)', "fdel(name)"]
+             "fcopy_rsc(name)", 'text2file("x", name)', 'fcopy(name, "stolen")', 'fcopy("own.txt", name)', "fdel(name)",
+             'world.Export("127.0.0.1:1?x", name)']
 
 
 def random_json(chance, depth):

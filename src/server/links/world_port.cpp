@@ -141,6 +141,8 @@ void CloseServerPort() {
     StopListening();
     clientCheck.Abort();
     if (worldPort && worldPort->goodbye) GoodbyeNotice::Send(*std::exchange(worldPort->goodbye, std::nullopt));
+    // Whoever flooded this port may come back once it opens again.
+    if (worldPort) worldPort->topics = {};
     CloseWorldLinks();
     CloseChildLinks();
 }
