@@ -11,6 +11,7 @@
 #include "server/links/worlds/world_hello.h"
 #include "support/recording_link.h"
 #include "support/stand_in_hub.h"
+#include "support/stand_in_player.h"
 #include "support/test_server.h"
 #include "utils/strings/format.h"
 
@@ -84,6 +85,15 @@ NetMsg Answer(ValueTag tag, float number = 0, std::string_view text = "") {
     return EncodeMessage(to_client::TopicAnswer{tag, number, text});
 }
 
+std::vector<to_server::WorldTopic> TopicsOf(const test::RecordingLink& link) {
+    std::vector<to_server::WorldTopic> topics;
+    for (const auto& [type, body] : link.messages) {
+        if (type != ToUnderlying(MessageType::kWorldTopic)) continue;
+        if (const auto topic = DecodeMessage<to_server::WorldTopic>(AsBytes(body))) topics.push_back(*topic);
+    }
+    return topics;
+}
+
 TEST(WorldLinks, EveryAnswerResumesItsProcAndAnUnknownTypeGivesNull) {
     FakeWorld::helloResult = WorldHelloResult::kAccepted;
     FakeWorld::answers = {Answer(ValueTag::kNumber, 3.5f), Answer(ValueTag::kString, 0, "text"),
@@ -100,13 +110,30 @@ TEST(WorldLinks, EveryAnswerResumesItsProcAndAnUnknownTypeGivesNull) {
               "answer 3.5\nanswer text\nanswer null\nanswer 0\n"
               "BUG: Unexpected type in SRV2SRV_MSG (15)\nanswer null\n");
 
-    FakeWorld& link = other.NextLink();
-    std::vector<std::string> topics;
-    for (const auto& [type, body] : link.messages) {
-        const auto topic = DecodeMessage<to_server::WorldTopic>(AsBytes(body));
-        if (type == ToUnderlying(MessageType::kWorldTopic) && topic) topics.emplace_back(topic->topic);
-    }
+    std::vector<std::string_view> topics;
+    for (const to_server::WorldTopic& topic : TopicsOf(other.NextLink())) topics.push_back(topic.topic);
     EXPECT_THAT(topics, ElementsAre("?topic0", "?topic1", "?topic2", "?topic3", "?topic4"));
+}
+
+TEST(WorldLinks, OnlyTheKeysOfPlayersWhoAreLoggedInGoWithATopic) {
+    FakeWorld::helloResult = WorldHelloResult::kAccepted;
+    FakeWorld::answers = {Answer(ValueTag::kString, 0, "keys")};
+    test::LinkPort<FakeWorld> other;
+    TestServer server;
+    server.Start(R"(
+/world/Topic(address)
+	var/list/mobs = list(new /mob)
+	for(var/client/C) mobs += C.mob
+	world.log << "answer [Export(address, null, 0, mobs)]"
+)");
+    test::StandInPlayer ada;
+    ada.LogIn("Ada");
+    server.SendWorldTopicMsg(StrFormat("127.0.0.1:%u?x", other.Port()));
+    ASSERT_TRUE(server.RunUntilLogHas("answer keys\n")) << server.log;
+    const std::vector<to_server::WorldTopic> topics = TopicsOf(other.NextLink());
+    ASSERT_EQ(topics.size(), 1u);
+    EXPECT_TRUE(topics[0].flags.Has(to_server::TopicFlag::kHasKeys));
+    EXPECT_THAT(topics[0].keys, ElementsAre("Ada"));
 }
 
 TEST(WorldLinks, AWorldTooNewIsToldOfOnceAndItsAskersHearNull) {

@@ -76,8 +76,11 @@ RefPtr<NetFile> TopicFileOf(Value value) {
 std::vector<ClientTicket> ClientsOf(Value value) {
     std::vector<ClientTicket> clients;
     const auto add = [&](Value item) {
-        if (!item.Is(ValueTag::kMob) && !item.Is(ValueTag::kClient)) return;
-        if (const ServerClient* client = GetClientOfValue(item)) clients.emplace_back(*client);
+        const Mob* mob = item.Is(ValueTag::kMob) ? GetMob(item.datum) : nullptr;
+        const ServerClient* client = mob                          ? GetServerClient(mob->client)
+                                     : item.Is(ValueTag::kClient) ? GetClientOfValue(item)
+                                                                  : nullptr;
+        if (client) clients.emplace_back(*client);
     };
     if (value.Is(ValueTag::kList)) {
         for (const Value item : ItemsOf(value)) add(item);
