@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "net/hub/hub_messages.h"
+#include "net/links/socket_lib.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
 #include "server/links/worlds/world_hello.h"
@@ -173,6 +174,8 @@ bool ServerToServerSocket::RetryThroughHub() {
 
 void ServerToServerSocket::Connected() {
     connected = true;
+    // Each request is one small message that is waited for.
+    SocketLib::Instance().SetSocketBuffering(Socket(), false);
     const uint32_t key = DrawWorldLinkKey(RandomWord);
     SendMsg(EncodeWorldHello(key, RandomWord));
     scrambleKey = key;
