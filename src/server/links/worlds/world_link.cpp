@@ -132,8 +132,8 @@ void ServerToServerSocket::StartWorldRequest(const UrlParts& address, WorldReque
     }
     if (!target) target = address.Clone();
     current = std::move(request);
-    if (helloSent) return SendCurrentRequest();
-    if (!IsConnecting() && !connected) ConnectToTarget();
+    if (helloAnswered) return SendCurrentRequest();
+    if (!helloSent && !IsConnecting() && !hubLookupRunning) ConnectToTarget();
 }
 
 void ServerToServerSocket::ConnectToTarget() {
@@ -216,6 +216,7 @@ void ServerToServerSocket::TakeHelloAnswer(const NetMsg& message) {
         return CloseNow();
     }
     scrambleKey = answer->linkKey;
+    helloAnswered = true;
     if (current) SendCurrentRequest();
 }
 

@@ -67,6 +67,7 @@ private:
     bool retried = false;
     bool connected = false;
     bool helloSent = false;
+    bool helloAnswered = false;  ///< From here on both ends scramble with the key that the answer brought.
     bool closing = false;
     bool keepOpen = false;
     std::optional<WorldRequest> current;
