@@ -5,6 +5,7 @@
 #include <string>
 
 #include "api/zalk_pager.h"
+#include "net/hub/hub_settings.h"
 #include "pager/engine/open_address.h"
 #include "pager/engine/pager_engine.h"
 #include "pager/install/hub_installer.h"
@@ -24,6 +25,9 @@ namespace {
 
 constexpr std::string_view kWebIdTag = "##webid=";
 constexpr size_t kWebIdLength = 48;
+constexpr std::string_view kGuestTag = "##guest";
+constexpr std::string_view kHostTag = "##host";
+/// The hub paths of worlds begin so; an address of one goes straight to the world.
 constexpr std::string_view kWorldHubPrefix = "ORVAK.world.";
 
 /// The tags after which a lookup asks the hub for its plain record.
@@ -81,8 +85,8 @@ void ZalkPager::Connect(std::string_view address, bool lookup, std::optional<std
             return;
         }
     }
-    if (pager::FindFragmentTag(rest, "##guest")) pager::RemoveMarker(copy, "##guest");
-    const bool hostTag = pager::FindFragmentTag(rest, "##host") != nullptr;
+    if (pager::FindFragmentTag(rest, kGuestTag)) pager::RemoveMarker(copy, kGuestTag);
+    const bool hostTag = pager::FindFragmentTag(rest, kHostTag) != nullptr;
     const bool hasPort = parts.port && !parts.port->empty();
     if (!hasPort && hostTag) SetHostMode_PIO(true);
     const std::string host = parts.host.value_or("");
@@ -128,7 +132,7 @@ void ZalkPager::Connect(std::string_view address, bool lookup, std::optional<std
         case UrlKind::kClientLink: return;
         default: break;
     }
-    pager::RemoveMarker(copy, "##host");
+    pager::RemoveMarker(copy, kHostTag);
     ConnectWorld_PIO(copy, title);
 }
 
@@ -143,12 +147,13 @@ void ZalkPager::Event_HubLookup(int8_t status, std::string_view reply) {
 namespace orvak::pager {
 namespace {
 
-constexpr std::string_view kCentralDownText = "ORVAK Central is not accessible.";
 constexpr std::string_view kBrokenUrlText = "Broken URL";
-constexpr std::string_view kWorldHubPrefixText = "ORVAK.world.";
+constexpr std::string_view kConnectionFailedText = "Connection failed.\n";
 /// Where the hub's web site lists a game: the page for a hub path is this and the hub path.
 constexpr std::string_view kGamesPageSettingName = "games-page";
-constexpr std::string_view kWebHostSetting = "hub-web-host";
+constexpr std::string_view kVersionActionPrefix = "version=";
+/// The longest path of an installed file that an address is made of.
+constexpr size_t kMaxOpenedPathLength = 200;
 
 enum class LookupCode {
     kBroken = 0,
@@ -180,14 +185,42 @@ struct LookupAnswer {
     double installedVersion = -1;
 };
 
+/// What a lookup ends in: a code to act on, and with `kOptions` the game options to show.
+struct LookupStep {
+    LookupCode code;
+    uint32_t options = 0;
+};
+
 void FindInstalledCopy(LookupAnswer& answer) {
     const std::optional<std::string> text = FindConfig(answer.hubPath, ConfigSetEnum::kMyHub);
     QueryParams record;
-    if (!text || record.ParseParamStr(*text) == 0 || record.GetIntParam("installing") != 0) return;
-    answer.installedVersion = ParseDouble(record.GetParam("version")).value;
+    if (!text || record.ParseParamStr(*text) == 0 || record.GetIntParam(myhub_field::kInstalling) != 0) return;
+    answer.installedVersion = ParseDouble(record.GetParam(myhub_field::kVersion)).value;
     std::string path;
-    BuildHubFilePath(record.GetParam("type"), answer.hubPath, record.GetParam("file"), path);
+    BuildHubFilePath(record.GetParam(myhub_field::kType), answer.hubPath, record.GetParam(myhub_field::kFile), path);
     if (IsFile(path)) answer.installedFile = path;
+}
+
+/// The hub's reply, the action that the address's fragment asks for, and the installed copy, if any.
+LookupAnswer ReadLookupAnswer(std::string_view reply, std::string_view address) {
+    QueryParams params;
+    params.ParseParamStr(reply);
+    LookupAnswer answer;
+    answer.login = params.GetParam("login");
+    answer.info = params.GetParam("info");
+    answer.download = params.GetParam("download");
+    answer.title = params.GetParam("title");
+    answer.type = params.GetParam("type");
+    answer.playMode = params.GetParam("play_mode", "both");
+    answer.zipLength = params.GetULongParam("ziplen");
+    answer.id = params.GetIntParam("id");
+    answer.hubPath = params.GetParam("hubpath");
+    answer.hubVersion = ParseDouble(params.GetParam("version")).value;
+    answer.hasWorlds = params.FindParam("worlds").has_value();
+    UrlParts parts;
+    if (parts.Parse(address) && parts.SplitQuery() && parts.fragment) answer.action = *parts.fragment;
+    if (!answer.hubPath.empty()) FindInstalledCopy(answer);
+    return answer;
 }
 
 LookupCode CodeForAction(LookupAnswer& answer) {
@@ -215,16 +248,59 @@ LookupCode CodeForAction(LookupAnswer& answer) {
         return LookupCode::kInstall;
     }
     if (EqualsNoCase(action, "uninstall")) return LookupCode::kUninstall;
-    if (StartsWithNoCase(action, "version=")) {
-        const double wanted = ParseDouble(std::string_view(action).substr(8)).value;
+    if (StartsWithNoCase(action, kVersionActionPrefix)) {
+        const double wanted = ParseDouble(std::string_view(action).substr(kVersionActionPrefix.size())).value;
         return !installed || answer.installedVersion < wanted ? LookupCode::kInstall : LookupCode::kBroken;
     }
     return LookupCode::kBroken;
 }
 
+/// The hub's type of the entry; an installed file that is not a compiled world makes it a demo.
+std::optional<std::string> EntryType(const LookupAnswer& answer) {
+    if (!answer.type.empty()) return answer.type;
+    if (answer.installedFile && !answer.installedFile->ends_with(".qxb")) return "demo";
+    return std::nullopt;
+}
+
+/// The ways of playing that the game's options offer.
+uint32_t OfferedOptions(const LookupAnswer& answer) {
+    uint32_t options = 0;
+    if (!EqualsNoCase(answer.playMode, "multi")) options += kNotMultiOption;
+    if (!EqualsNoCase(answer.playMode, "single")) options += kNotSingleOption;
+    if (answer.installedFile || answer.zipLength != 0 || !answer.download.empty()) {
+        options += EqualsNoCase(answer.playMode, "single") ? kPlayOption : kPlayAndHostOptions;
+    }
+    return options;
+}
+
+/// Settles the codes that depend on the kind of entry: options only for games, and for a broken action on an entry
+/// with a hub path, the world's login or the game's options instead of the complaint.
+LookupStep SettleCode(const LookupAnswer& answer, LookupCode code) {
+    const std::optional<std::string> type = EntryType(answer);
+    const bool gameType = !type || EqualsNoCase(*type, "game") || EqualsNoCase(*type, "host");
+    const uint32_t options = OfferedOptions(answer);
+    if (code == LookupCode::kOptions) {
+        return gameType ? LookupStep{LookupCode::kOptions, options} : LookupStep{LookupCode::kHubPage};
+    }
+    if (code != LookupCode::kBroken) return {code};
+    if (type && *type == "person") return {LookupCode::kNothing};
+    if (answer.hubPath.empty()) return {LookupCode::kBroken};
+    if (!answer.login.empty() && StartsWithNoCase(answer.hubPath, kWorldHubPrefix)) return {LookupCode::kLogin};
+    if (!gameType) return {LookupCode::kHubPage};
+    const uint32_t extra = answer.login.empty() ? (answer.hasWorlds ? kWorldsOption : 0) : kLoggedInOption;
+    return {LookupCode::kOptions, options + extra};
+}
+
+/// The name under which an opened page or world is shown: the title, else the hub path.
+std::optional<std::string_view> ShownName(const LookupAnswer& answer) {
+    if (!answer.title.empty()) return answer.title;
+    if (!answer.hubPath.empty()) return answer.hubPath;
+    return std::nullopt;
+}
+
 std::string GamesPage(std::string_view hubPath) {
     const std::string fallback =
-        "http://" + GetConfig(kWebHostSetting, kDefaultWebHost, ConfigSetEnum::kOrvak) + "/games/";
+        "http://" + GetConfig(hub_link_setting::kWebHost, kDefaultWebHost, ConfigSetEnum::kOrvak) + "/games/";
     return GetConfig(kGamesPageSettingName, fallback, ConfigSetEnum::kPager) + std::string(hubPath);
 }
 
@@ -253,74 +329,21 @@ void ZalkPagerEngine::HubLookupDone(int8_t status, std::string_view reply, std::
     }
     if (status == 0) {
         facade->ConnectResult_PIO(address, std::nullopt);
-        facade->Puts_PIO(reply.empty() ? std::string_view("Connection failed.\n") : reply);
+        facade->Puts_PIO(reply.empty() ? kConnectionFailedText : reply);
         return;
     }
-    QueryParams params;
-    params.ParseParamStr(reply);
-    LookupAnswer answer;
-    answer.login = params.GetParam("login");
-    answer.info = params.GetParam("info");
-    answer.download = params.GetParam("download");
-    answer.title = params.GetParam("title");
-    answer.type = params.GetParam("type");
-    answer.playMode = params.GetParam("play_mode", "both");
-    answer.zipLength = params.GetULongParam("ziplen");
-    answer.id = params.GetIntParam("id");
-    answer.hubPath = params.GetParam("hubpath");
-    answer.hubVersion = ParseDouble(params.GetParam("version")).value;
-    answer.hasWorlds = params.FindParam("worlds").has_value();
-    UrlParts parts;
-    if (parts.Parse(address) && parts.SplitQuery() && parts.fragment) answer.action = *parts.fragment;
-    if (!answer.hubPath.empty()) FindInstalledCopy(answer);
-
-    LookupCode code = CodeForAction(answer);
-    std::optional<std::string> type;
-    if (!answer.type.empty()) {
-        type = answer.type;
-    } else if (answer.installedFile && !answer.installedFile->ends_with(".qxb")) {
-        type = "demo";
-    }
-    uint32_t options = 0;
-    if (!EqualsNoCase(answer.playMode, "multi")) options += kNotMultiOption;
-    if (!EqualsNoCase(answer.playMode, "single")) options += kNotSingleOption;
-    if (answer.installedFile || answer.zipLength != 0 || !answer.download.empty()) {
-        options += EqualsNoCase(answer.playMode, "single") ? kPlayOption : kPlayAndHostOptions;
-    }
-    const bool gameType = !type || EqualsNoCase(*type, "game") || EqualsNoCase(*type, "host");
-    if (code == LookupCode::kOptions) {
-        if (!gameType) {
-            code = LookupCode::kHubPage;
-        } else {
-            return facade->ShowGameOptions_PIO(answer.title, answer.hubPath, options);
-        }
-    }
-    if (code == LookupCode::kBroken) {
-        if (type && *type == "person") return;
-        if (!answer.hubPath.empty()) {
-            const bool worldPath = StartsWithNoCase(answer.hubPath, kWorldHubPrefixText);
-            if (!answer.login.empty() && worldPath) {
-                code = LookupCode::kLogin;
-            } else if (gameType) {
-                const uint32_t extra = answer.login.empty() ? (answer.hasWorlds ? kWorldsOption : 0) : kLoggedInOption;
-                return facade->ShowGameOptions_PIO(answer.title, answer.hubPath, options + extra);
-            } else {
-                code = LookupCode::kHubPage;
-            }
-        }
-    }
-    const std::optional<std::string_view> name = !answer.title.empty() ? std::optional<std::string_view>(answer.title)
-                                                 : !answer.hubPath.empty()
-                                                     ? std::optional<std::string_view>(answer.hubPath)
-                                                     : std::nullopt;
+    LookupAnswer answer = ReadLookupAnswer(reply, address);
+    const LookupStep step = SettleCode(answer, CodeForAction(answer));
+    const std::optional<std::string_view> name = ShownName(answer);
     const auto hubPage = [&](bool live) {
         std::string page = !answer.hubPath.empty() ? GamesPage(answer.hubPath) : MakeHubPageUrl(answer.id, -1);
         if (live) page += "?tab=live";
         facade->Connect(page, false, answer.hubPath.empty() ? std::nullopt : name);
     };
-    switch (code) {
+    switch (step.code) {
+        case LookupCode::kOptions: return facade->ShowGameOptions_PIO(answer.title, answer.hubPath, step.options);
         case LookupCode::kOpenInstalled:
-            return facade->Connect("file://" + answer.installedFile->substr(0, 200), false, name);
+            return facade->Connect("file://" + answer.installedFile->substr(0, kMaxOpenedPathLength), false, name);
         case LookupCode::kInstall: {
             if (answer.zipLength == 0) break;
             const bool keepAction = EqualsNoCase(answer.action, "local") || EqualsNoCase(answer.action, "host");

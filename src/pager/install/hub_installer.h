@@ -22,6 +22,8 @@ class HubInstallJob;
 /// The hub path of the system package, compared without regard to case.
 inline constexpr std::string_view kSystemHubPath = "Wendax.ORVAK";
 inline constexpr std::string_view kSystemPackageType = "orvaksys";
+/// What a hub request that could not reach the hub at all reports.
+inline constexpr std::string_view kCentralDownText = "ORVAK Central is not accessible.";
 
 /// The fields of a package's record in the settings set `MyHub`, whose key is the hub path.
 namespace myhub_field {
