@@ -41,6 +41,7 @@ struct Package {
     int version;
     Files files;
     std::string infoHubPath;  ///< What the archive's own information names; the hub path unless a test says else.
+    std::string infoVersion;  ///< The version text of that information, encoded; the version unless a test says else.
 };
 
 std::string PackageFolder(std::string_view type, std::string_view hubPath) {
@@ -83,7 +84,8 @@ protected:
         WriteConfig();
         hub.AddArchive(crc, {"",
                              "id=" + std::to_string(package.id) + ";hubpath=" + infoPath + ";type=" + package.type +
-                                 ";version=" + version + ";rtime=100;mtime=200",
+                                 ";version=" + (package.infoVersion.empty() ? version : package.infoVersion) +
+                                 ";rtime=100;mtime=200",
                              bytes});
     }
 
@@ -198,6 +200,15 @@ TEST_F(InstallTest, AWrongChecksumOrAHostileHubPathWritesAndDeletesNothing) {
     pager.Answer(pager.prompts, "Yes");
     EXPECT_EQ(ReadWholeFile(myHub + "keep.txt"), "kept");
     EXPECT_TRUE(IsFolder(myHub));
+}
+
+TEST_F(InstallTest, TheHubsTextsStayValuesOfTheInstalledRecord) {
+    // Decoded, the version holds a separator and a field that would name another start file.
+    Publish({"Ada.Game", 7, "game", 1, {{"game.qxb", "world"}}, "", "1%3bfile%3devil.qxb"});
+    Install("Ada.Game");
+    const QueryParams record = MyHub("Ada.Game");
+    EXPECT_EQ(record.GetParam("version"), "1;file=evil.qxb");
+    EXPECT_EQ(record.GetParam("file"), "game.qxb");
 }
 
 /// A web site with one archive on it.

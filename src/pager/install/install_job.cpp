@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "net/hub/hub_link.h"
 #include "net/hub/hub_messages.h"
@@ -29,7 +30,6 @@ constexpr int8_t kStateFinished = 1;
 
 constexpr const char* kInvalidHubInfoFor = "Invalid hub info for %s: %s\n";
 constexpr const char* kInvalidHubInfo = "Invalid hub info: %s\n";
-constexpr std::string_view kCentralDown = "ORVAK Central is not accessible.";
 constexpr std::string_view kHubConnectionFailed =
     "ORVAK Hub: connection failed.\nYour network connection is not working or the hub server is down.";
 constexpr std::string_view kHubUnavailable = "ORVAK hub cannot be accessed at this time.";
@@ -40,6 +40,10 @@ constexpr const char* kWrongChecksum = "The archive of %s does not match the hub
 constexpr const char* kUnsafeHubPath = "Refusing the hub path '%s': it must be plain words joined by dots.\n";
 constexpr const char* kReplaceQuestion = "Do you wish to replace %.100s?";
 constexpr std::string_view kReplaceTitle = "Replace File?";
+constexpr std::string_view kRecordSeparator = ";";
+constexpr std::string_view kYesButton = "Yes";
+constexpr std::string_view kNoButton = "No";
+constexpr std::string_view kYesToAllButton = "Yes to All";
 
 /// The hub information record of a hub path, when it exists and parses.
 std::optional<QueryParams> HubRecord(std::string_view hubPath) {
@@ -48,10 +52,6 @@ std::optional<QueryParams> HubRecord(std::string_view hubPath) {
     QueryParams record;
     if (record.ParseParamStr(*text) == 0) return std::nullopt;
     return record;
-}
-
-std::string RecordText(std::string_view hubPath) {
-    return FindConfig(hubPath, ConfigSetEnum::kHub).value_or("");
 }
 
 std::optional<uint32_t> ChecksumOf(const QueryParams& record) {
@@ -144,7 +144,7 @@ bool HubInstallJob::BeginTransfer(std::string_view, const QueryParams& record) {
 
 void HubInstallJob::HubInfoArrived(int8_t status, std::string_view reply) {
     if (!installer) return;
-    if (status < 0) return Fail(kFailed, kCentralDown);
+    if (status < 0) return Fail(kFailed, kCentralDownText);
     if (status == 0) return Fail(kFailed, reply);
     QueryParams record;
     if (record.ParseParamStr(reply) == 0) {
@@ -291,19 +291,29 @@ void HubZipFile::OnFileExists(const std::string& targetPath) {
         [this, owner](ClassyCallback& answered) {
             if (!owner->IsQueued()) return;
             const std::string_view button = answered.text.View();
-            const bool replace = button == "Yes" || button == "Yes to All";
-            Extract(replace, button == "Yes to All");
+            const bool replaceAll = button == kYesToAllButton;
+            Extract(replaceAll || button == kYesButton, replaceAll);
         },
         static_cast<const ClassyCallbackCleanup*>(owner.get()));
-    static const std::string kButtons[] = {"Yes", "No", "Yes to All"};
+    static const std::string kButtons[] = {std::string(kYesButton), std::string(kNoButton),
+                                           std::string(kYesToAllButton)};
     const std::string name = targetPath.substr(package.target.size());
     owner->Link().Prompt(StrFormat(kReplaceQuestion, name.c_str()), kReplaceTitle, kButtons, 0, answer);
 }
 
 std::string HubZipFile::MyHubRecord() {
-    std::string record = "id=" + package.id + ";hubpath=" + package.hubPath + ";version=" + package.version +
-                         ";type=" + package.type + ";rtime=" + package.rtime + ";mtime=" + package.mtime +
-                         ";installing=1";
+    // The values come from the hub's reply: encoded, none of them can add or end a field of the record.
+    const std::pair<std::string_view, std::string_view> fields[] = {
+        {myhub_field::kId, package.id},           {myhub_field::kHubPath, package.hubPath},
+        {myhub_field::kVersion, package.version}, {myhub_field::kType, package.type},
+        {myhub_field::kRtime, package.rtime},     {myhub_field::kMtime, package.mtime},
+        {myhub_field::kInstalling, "1"},
+    };
+    std::string record;
+    for (const auto& [name, value] : fields) {
+        if (!record.empty()) record += kRecordSeparator;
+        record.append(name).append("=").append(GetUrlEncodedStr(value));
+    }
     const std::string index = FindEntry("index.", ".html|.htm");
     std::string start = FindEntry("", ".qxe");
     if (start.empty()) start = FindEntry("", ".qxb");
@@ -311,7 +321,8 @@ std::string HubZipFile::MyHubRecord() {
     if (start.empty() || (!index.empty() && FolderPart(index).size() <= FolderPart(start).size())) {
         if (!index.empty()) start = index;
     }
-    if (!start.empty()) record += ";file=" + StringEditor().AddUrlEncoded(start).DetachStr();
+    if (!start.empty())
+        record.append(kRecordSeparator).append(myhub_field::kFile).append("=").append(GetUrlEncodedStr(start));
     return record;
 }
 
