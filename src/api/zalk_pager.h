@@ -222,7 +222,8 @@ public:
     void Logout();
     void DownloadKey(std::string_view keyName, std::string_view passwordField, std::string_view password,
                      PagerPasswordLevel level);
-    bool DeleteKey(std::string_view keyName, bool wholeEntry);
+    /// Without `wholeEntry` the entry stays, emptied. False when the key file is missing or cannot be rewritten.
+    [[nodiscard]] bool DeleteKey(std::string_view keyName, bool wholeEntry);
     void GetLoginKeyContents(LoginKeyContents& record);
     static bool KeyNamesEquivalent(std::string_view a, std::string_view b);
     /// The level of the password stored in the key's entry; 2 when there is none to read.

@@ -7,6 +7,7 @@
 #include "utils/files/files.h"
 #include "utils/files/locations.h"
 #include "utils/strings/key_forms.h"
+#include "utils/strings/text_functions.h"
 
 namespace orvak {
 namespace {
@@ -43,13 +44,6 @@ bool Opens(std::string_view line, std::string_view canonical) {
     return IsBegin(line) && ToCkey(line.substr(kBeginMarker.size())) == canonical;
 }
 
-std::string Trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const size_t last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 /// A body that would end its entry early, or open another, cannot be stored.
 bool IsStorableBody(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
@@ -83,7 +77,7 @@ bool KeyFile::Store(const std::vector<std::string>& lines) const {
 std::vector<std::string> KeyFile::ListNames() const {
     std::vector<std::string> names;
     for (const std::string& line : Lines().value_or(std::vector<std::string>{})) {
-        if (IsBegin(line)) names.push_back(Trimmed(std::string_view(line).substr(kBeginMarker.size())));
+        if (IsBegin(line)) names.emplace_back(TrimSpace(std::string_view(line).substr(kBeginMarker.size())));
     }
     return names;
 }
@@ -167,7 +161,7 @@ std::optional<std::string> KeyFile::AddBlock(std::string_view block) const {
     }
     rest.resize(rest.size() - endLine.size());
     if (!Write(name, rest)) {
-        InternalBugPrinter("Failed to write to key.txt\n");
+        InternalBugPrinter("Failed to write to %s\n", std::string(kKeyFileName).c_str());
         return std::nullopt;
     }
     return name;

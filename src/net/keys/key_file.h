@@ -39,7 +39,7 @@ public:
     /// Removes the entry with both marker lines. A missing entry is no failure.
     [[nodiscard]] bool Delete(std::string_view name) const;
     /// Stores a whole block, from its "BEGIN KEY " line to its "END KEY" line. The key's name when it was stored.
-    std::optional<std::string> AddBlock(std::string_view block) const;
+    [[nodiscard]] std::optional<std::string> AddBlock(std::string_view block) const;
 
 private:
     enum class Removal { kBody, kWhole };
@@ -54,8 +54,9 @@ private:
 std::optional<KeyFile> OpenKeyFile(KeyFileMode mode);
 /// 0 when there is none.
 uint32_t KeyFileSize();
-/// Removes the user's key of that name; without `whole` the entry keeps its marker lines and loses its body.
-bool DeleteKey(std::string_view name, bool whole);
+/// Removes the user's key of that name; without `whole` the entry keeps its marker lines and loses its body. False
+/// when there is no key file or it cannot be rewritten.
+[[nodiscard]] bool DeleteKey(std::string_view name, bool whole);
 
 /// The canonical form under which the file compares names.
 std::string KeyFileName(std::string_view name);

@@ -22,7 +22,7 @@ constexpr TimeValue kNow{0, 0};
 constexpr const char* kUninstallTitle = "Uninstalling %.80s";
 constexpr const char* kUninstallQuestion = "Are you sure you want to remove %.80s from your computer?";
 constexpr const char* kNotInstalled = "%.80s is not installed.";
-constexpr std::string_view kSystemUpgradeRecord = "version=%ld;title=ORVAK+System+Upgrade";
+constexpr const char* kSystemUpgradeRecord = "version=%ld;title=ORVAK+System+Upgrade";
 constexpr long kSystemVersion = 515;
 
 bool IsHubPathCharacter(char c) {
@@ -160,7 +160,7 @@ void HubInstaller::ConfirmUninstall(std::string_view hubPath, std::string_view b
 void FillInstallationContents(HubInstallationContents& record) {
     record.Clear();
     std::vector<std::pair<std::string, std::string>> entries;
-    entries.emplace_back(kSystemHubPath, StrFormat(std::string(kSystemUpgradeRecord).c_str(), kSystemVersion));
+    entries.emplace_back(kSystemHubPath, StrFormat(kSystemUpgradeRecord, kSystemVersion));
     for (const ConfigRecordPtr& installed : LiveRecords(ConfigSetEnum::kMyHub, ConfigLevel::kUser)) {
         entries.emplace_back(installed->key, installed->value);
     }
