@@ -18,6 +18,14 @@ namespace pager {
 class ZalkPagerEngine;
 }
 
+/// What `ZalkPager::LoginResult_PIO` reports of a login; a refusal from the hub passes its own status on.
+namespace login_status {
+inline constexpr int8_t kKeyFileUnusable = -1;
+inline constexpr int8_t kRefused = 0;
+inline constexpr int8_t kLoggedIn = 1;         ///< With no text.
+inline constexpr int8_t kAlreadyLoggedIn = 2;  ///< With that web id; the text is the key's name.
+}  // namespace login_status
+
 /// The password forms, as the key file and the hub know them: 0 plain, 1 the salted hash, 2 the digest of both.
 using PagerPasswordLevel = uint32_t;
 
@@ -173,7 +181,7 @@ public:
                                      uint32_t /*total*/, int8_t /*state*/) {}
     virtual void InstallFailed_PIO(std::string_view text) = 0;
     virtual void KeyCreated_PIO(int8_t status, std::string_view text) = 0;
-    /// -1 key file unusable, 0 refused, 1 logged in (no text), 2 already logged in with that web id.
+    /// `status` is one of `login_status`, or the hub's own for a login that it refused.
     virtual void LoginResult_PIO(int8_t status, std::optional<std::string_view> text) = 0;
     virtual void KeyDownloaded_PIO(int8_t status, std::string_view text) = 0;
     virtual bool ReservedA_PIO() { return false; }

@@ -33,6 +33,10 @@ struct UnlockChoice {
     PwordCryptLevel level;
 };
 
+void ReportLogin(ZalkPager* facade, int8_t status, std::optional<std::string_view> text) {
+    if (facade) facade->LoginResult_PIO(status, text);
+}
+
 UnlockChoice ChooseUnlockText(std::string_view password, PwordCryptLevel level, const KeyData& key) {
     if (password.size() <= kDigestLength) return {password, level};
     if (key.passwordLevel == PwordCryptLevel::kDigest) return {password.substr(0, kDigestLength), key.passwordLevel};
@@ -52,26 +56,14 @@ void ZalkPagerEngine::LoginWithKey(std::string_view name, std::string_view passw
 void ZalkPagerEngine::FinishLogin(std::string_view name, std::string_view password, PwordCryptLevel level) {
     const std::optional<KeyFile> file = OpenKeyFile(KeyFileMode::kRead);
     const std::optional<std::string> entry = file ? file->Read(name) : std::nullopt;
-    if (!entry) {
-        if (facade) facade->LoginResult_PIO(-1, kCannotReadKeyFile);
-        return;
-    }
+    if (!entry) return ReportLogin(facade, login_status::kKeyFileUnusable, kCannotReadKeyFile);
     if (entry->empty()) return RequestKey(name, FetchPasswordField(), password, level, true);
     KeyData key;
-    if (!key.Decode(*entry)) {
-        if (facade) facade->LoginResult_PIO(-1, kCorruptKeyFile);
-        return;
-    }
+    if (!key.Decode(*entry)) return ReportLogin(facade, login_status::kKeyFileUnusable, kCorruptKeyFile);
     const UnlockChoice unlock = ChooseUnlockText(password, level, key);
-    if (!key.Unlock(unlock.text, unlock.level)) {
-        if (facade) facade->LoginResult_PIO(0, kWrongPassword);
-        return;
-    }
+    if (!key.Unlock(unlock.text, unlock.level)) return ReportLogin(facade, login_status::kRefused, kWrongPassword);
     keyLevel = unlock.level;
-    if (!key.ParseSections()) {
-        if (facade) facade->LoginResult_PIO(0, kCorruptKeyFile);
-        return;
-    }
+    if (!key.ParseSections()) return ReportLogin(facade, login_status::kRefused, kCorruptKeyFile);
     keyName = std::string(name);
     keyPassword = unlock.text;
     SetLogin(static_cast<int32_t>(key.keyId), key.passwordHash, key.trailerByte, name, keyPassword,
@@ -81,7 +73,7 @@ void ZalkPagerEngine::FinishLogin(std::string_view name, std::string_view passwo
     if (daysLeft != 0 && daysLeft <= kRenewalDays && key.keyId != KeyData::kNoKeyId && !freshKey) {
         WendaxClient::RequestKey();
     }
-    if (facade) facade->LoginResult_PIO(1, std::nullopt);
+    ReportLogin(facade, login_status::kLoggedIn, std::nullopt);
 }
 
 void ZalkPagerEngine::RequestKey(std::string_view name, std::string_view fixedPassword, std::string_view password,
@@ -144,8 +136,7 @@ void ZalkPagerEngine::LoginReply(int8_t status, std::string_view text, std::stri
     Logout();
     if (status <= 0) {
         pendingKey.reset();
-        if (facade) facade->LoginResult_PIO(status, text);
-        return;
+        return ReportLogin(facade, status, text);
     }
     freshKey = true;
     StoreKeyBlock(keyBlock);
@@ -157,7 +148,7 @@ void ZalkPagerEngine::LoginReply(int8_t status, std::string_view text, std::stri
 
 void ZalkPagerEngine::LoginWithWebId(std::string_view webId) {
     if (const std::string* known = webIds.Lookup(webId); known && keyName && *known == *keyName) {
-        return WebIdReply(2, *known, std::nullopt, 0);
+        return WebIdReply(login_status::kAlreadyLoggedIn, *known, std::nullopt, 0);
     }
     requestedWebId = std::string(webId);
     WendaxClient::LoginWithWebId(webId);
@@ -165,10 +156,7 @@ void ZalkPagerEngine::LoginWithWebId(std::string_view webId) {
 
 void ZalkPagerEngine::WebIdReply(int8_t status, std::string_view name, std::optional<std::string_view> password,
                                  uint8_t level) {
-    if (status > 0 && !password) {
-        if (facade) facade->LoginResult_PIO(status, name);
-        return;
-    }
+    if (status > 0 && !password) return ReportLogin(facade, status, name);
     const std::string nameCopy(name);
     const std::string passwordCopy(password.value_or(""));
     Logout();
