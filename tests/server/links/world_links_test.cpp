@@ -13,6 +13,7 @@
 #include "support/stand_in_hub.h"
 #include "support/stand_in_player.h"
 #include "support/test_server.h"
+#include "utils/settings/settings.h"
 #include "utils/strings/format.h"
 
 namespace orvak::server {
@@ -162,13 +163,20 @@ TEST(WorldLinks, AWorldNamedByItsHubPathIsFoundThroughTheHub) {
     TestServer server;
     test::StandInHub hub;
     hub.PointSettingsHere();
-    hub.SetHubRecord("Maker.World", StrFormat("login=127.0.0.1%%3a%u", other.Port()));
+    for (const char* path : {"Maker.World", "Maker.Moved"}) {
+        hub.SetHubRecord(path, StrFormat("hubpath=%s;login=127.0.0.1%%3a%u", path, other.Port()));
+    }
+    // What this machine knows of a world may be stale: the hub is asked once it fails.
+    ASSERT_TRUE(SetUserConfig("Maker.Moved", "127.0.0.1:1", ConfigSetEnum::kHosts));
     server.Start(kAskingWorld);
     server.SendWorldTopicMsg("Maker.World?x");
+    server.SendWorldTopicMsg("Maker.Moved?x");
     server.SendWorldTopicMsg("Maker.Unknown?x");
-    ASSERT_TRUE(server.RunUntilLogHas("answer found\n")) << server.log;
     ASSERT_TRUE(server.RunUntilLogHas("answer null\n")) << server.log;
+    ASSERT_TRUE(server.RunUntilLogHas("answer found\nanswer found\n")) << server.log;
     EXPECT_THAT(server.log, HasSubstr("No such hub entry.\n"));
+    EXPECT_THAT(server.log, Not(HasSubstr("BUG")));
+    EXPECT_EQ(hub.CountRequests(HubMsg::kHubInfo), 3u);
     server.CloseServer();
     EndServerHubLink();
 }
