@@ -148,7 +148,6 @@ namespace orvak::pager {
 namespace {
 
 constexpr std::string_view kBrokenUrlText = "Broken URL";
-constexpr std::string_view kConnectionFailedText = "Connection failed.\n";
 /// Where the hub's web site lists a game: the page for a hub path is this and the hub path.
 constexpr std::string_view kGamesPageSettingName = "games-page";
 constexpr std::string_view kVersionActionPrefix = "version=";
@@ -329,8 +328,7 @@ void ZalkPagerEngine::HubLookupDone(int8_t status, std::string_view reply, std::
     }
     if (status == 0) {
         facade->ConnectResult_PIO(address, std::nullopt);
-        facade->Puts_PIO(reply.empty() ? kConnectionFailedText : reply);
-        return;
+        return ConnectionFailed(reply);
     }
     LookupAnswer answer = ReadLookupAnswer(reply, address);
     const LookupStep step = SettleCode(answer, CodeForAction(answer));

@@ -15,6 +15,14 @@ constexpr TimeValue kSweepInterval{30, 0};
 constexpr int64_t kProgramLifetimeSeconds = 60;
 constexpr std::string_view kConnectionFailed = "Connection failed.\n";
 
+/// The one bit of a query's flags that the front end is given.
+constexpr uint8_t kQueryFrontEndFlag = 0x01;
+
+/// A hub exchange's answer text: nothing for a failure.
+std::optional<std::string> ExchangeAnswerText(int8_t status, std::string_view text) {
+    return status < 0 ? std::nullopt : std::optional(std::string(text));
+}
+
 std::string_view DefaultOf(std::span<const std::string> buttons, uint16_t index) {
     return index < buttons.size() ? std::string_view(buttons[index]) : std::string_view();
 }
@@ -127,7 +135,7 @@ void ZalkPagerEngine::Query(std::string_view text, std::string_view title, std::
         if (callback) callback->Callback(QXString(defaultText));
         return;
     }
-    if (buttons.empty()) return facade->Query_PIO(title, text, defaultText, flags & 1, callback);
+    if (buttons.empty()) return facade->Query_PIO(title, text, defaultText, flags & kQueryFrontEndFlag, callback);
     facade->QueryList_PIO(title, text, defaultText, buttons, callback);
 }
 
@@ -213,14 +221,13 @@ void ZalkPagerEngine::HubQueryReply(int32_t target, std::string_view text, bool 
 void ZalkPagerEngine::HubInfoExchangeReply(int32_t target, uint32_t value, std::string_view text, int8_t status,
                                            uint8_t b) {
     if (!server) return;
-    const std::optional<std::string> answer = status < 0 ? std::nullopt : std::optional(std::string(text));
-    server->SendHubExchangeAnswer(ProxyMsg::kHubInfoExchange, target, {value, status, b, answer});
+    server->SendHubExchangeAnswer(ProxyMsg::kHubInfoExchange, target,
+                                  {value, status, b, ExchangeAnswerText(status, text)});
 }
 
 void ZalkPagerEngine::MedalActionReply(int32_t target, uint32_t value, std::string_view text, int8_t status) {
     if (!server) return;
-    const std::optional<std::string> answer = status < 0 ? std::nullopt : std::optional(std::string(text));
-    server->SendHubExchangeAnswer(ProxyMsg::kMedalAction, target, {value, status, 0, answer});
+    server->SendHubExchangeAnswer(ProxyMsg::kMedalAction, target, {value, status, 0, ExchangeAnswerText(status, text)});
 }
 
 void ZalkPagerEngine::PagerSessionReply(std::string_view text) {
