@@ -139,6 +139,14 @@ void ProxyPagerServer::ForEachProgram(Send send) {
     }
 }
 
+void ProxyPagerServer::Broadcast(const NetMsg& message) {
+    ForEachProgram([&](ProxyPagerSClient& link) { link.SendMsg(message); });
+}
+
+void ProxyPagerServer::SendTo(int32_t index, const NetMsg& message) {
+    if (ProxyPagerSClient* link = Program(index)) link->SendMsg(message);
+}
+
 void ProxyPagerServer::SetLogin(std::string_view newKey, std::string_view newPassword, PwordCryptLevel newLevel) {
     if (newKey == keyName && newPassword == password && newLevel == level) return;
     keyName = newKey;
@@ -160,33 +168,31 @@ void ProxyPagerServer::SetStatus(uint8_t newStatus, uint8_t open, uint16_t port)
 }
 
 void ProxyPagerServer::BroadcastLiveUpdate(std::string_view text) {
-    const NetMsg message = EncodeText(ProxyMsg::kLiveUpdate, text);
-    ForEachProgram([&](ProxyPagerSClient& link) { link.SendMsg(message); });
+    Broadcast(EncodeText(ProxyMsg::kLiveUpdate, text));
 }
 
 void ProxyPagerServer::BroadcastHubState(uint8_t unreachable) {
-    const NetMsg message = EncodeByte(ProxyMsg::kHubState, unreachable);
-    ForEachProgram([&](ProxyPagerSClient& link) { link.SendMsg(message); });
+    Broadcast(EncodeByte(ProxyMsg::kHubState, unreachable));
 }
 
 void ProxyPagerServer::SendHubText(int32_t index, std::string_view text, uint8_t flag) {
-    if (ProxyPagerSClient* link = Program(index)) link->SendMsg(EncodeHubText({std::string(text), flag}));
+    SendTo(index, EncodeHubText({std::string(text), flag}));
 }
 
 void ProxyPagerServer::SendShowSysDialog(int32_t index) {
-    if (ProxyPagerSClient* link = Program(index)) link->SendMsg(EncodeEmpty(ProxyMsg::kShowSysDialog));
+    SendTo(index, EncodeEmpty(ProxyMsg::kShowSysDialog));
 }
 
 void ProxyPagerServer::SendUIAction(int32_t index, const orvak::UIAction& action) {
-    if (ProxyPagerSClient* link = Program(index)) link->SendMsg(EncodeUIAction(action));
+    SendTo(index, EncodeUIAction(action));
 }
 
 void ProxyPagerServer::SendFriendCheckAnswer(int32_t index, const FriendCheckAnswer& answer) {
-    if (ProxyPagerSClient* link = Program(index)) link->SendMsg(EncodeFriendCheckAnswer(answer));
+    SendTo(index, EncodeFriendCheckAnswer(answer));
 }
 
 void ProxyPagerServer::SendHubExchangeAnswer(ProxyMsg type, int32_t index, const HubExchangeAnswer& answer) {
-    if (ProxyPagerSClient* link = Program(index)) link->SendMsg(EncodeHubExchangeAnswer(type, answer));
+    SendTo(index, EncodeHubExchangeAnswer(type, answer));
 }
 
 }  // namespace orvak::pager

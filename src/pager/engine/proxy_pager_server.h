@@ -103,6 +103,8 @@ public:
 private:
     template <typename Send>
     void ForEachProgram(Send send);
+    void Broadcast(const NetMsg& message);
+    void SendTo(int32_t index, const NetMsg& message);
 
     LinkPtr<ProxyPagerSClient> prototype;
     std::string keyName;
