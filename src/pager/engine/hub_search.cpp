@@ -21,10 +21,9 @@ int CompareHubSearchInfo(const HubSearchInfo* a, const HubSearchInfo* b) {
     if (a->ids.size() != b->ids.size()) return static_cast<int>(b->ids.size()) - static_cast<int>(a->ids.size());
     const int bytes = std::memcmp(a->ids.data(), b->ids.data(), a->ids.size() * sizeof(uint32_t));
     if (bytes != 0) return bytes < 0 ? -1 : 1;
-    const std::string_view queryA = a->query ? std::string_view(*a->query) : std::string_view();
-    const std::string_view queryB = b->query ? std::string_view(*b->query) : std::string_view();
     if (!a->query || !b->query) return a->query == b->query ? 0 : (a->query ? 1 : -1);
-    return queryA.compare(queryB) < 0 ? -1 : (queryA == queryB ? 0 : 1);
+    const int order = a->query->compare(*b->query);
+    return order < 0 ? -1 : (order == 0 ? 0 : 1);
 }
 
 }  // namespace orvak
@@ -42,6 +41,8 @@ constexpr std::string_view kHubLiveTime = "hublive_rtime";
 constexpr std::string_view kHubSearchTime = "hubsearch_rtime";
 constexpr std::string_view kSkew = "skew";
 constexpr int kRowsPerProgressCall = 100;
+/// The status of a detail request that the hub answered with a failure.
+constexpr int8_t kDetailFailed = -2;
 
 std::string_view KindWord(ReplyKind kind) {
     switch (kind) {
@@ -189,7 +190,7 @@ void LoadHubDetailReply(int8_t status, std::string_view reply, HubSearchInfo* re
         const std::string path = std::string(first) + "." + std::string(second);
         kind = second;
         params.DelParam("type");
-        if (params.FindParam("fail")) status = -2;
+        if (params.FindParam("fail")) status = kDetailFailed;
         if (EqualsNoCase(kind, "live")) {
             db.FillHubLiveInfo(params.GetUrlParamStr(), true);
         } else if (EqualsNoCase(kind, "players")) {
