@@ -246,29 +246,8 @@ bool IsMultiTagSearch(const HubRecord& options) {
     return tags && tags->find_first_of(kTagSeparators) != std::string_view::npos;
 }
 
-/// Writes the rows of a look-up by ids or paths. `matches` tells whether an entry of the array is the current row;
-/// the entries found are moved to the front, in the rows' order.
-template <typename Entry, typename Matches>
-std::optional<std::string> WriteEntries(const std::string& statement, std::span<Entry> entries, int* missing,
-                                        bool asList, Matches matches) {
-    SqlStatement query(statement);
-    if (!query.IsPrepared()) return std::nullopt;
-    const bool list = entries.size() != 1 || asList;
-    StringEditor out;
-    if (list) out << '[';
-    int rows = 0;
-    while (query.Step()) {
-        if (missing) {
-            const auto from = entries.begin() + std::min<ptrdiff_t>(rows, std::ssize(entries));
-            const auto entry = std::find_if(from, entries.end(), [&](const Entry& e) { return matches(e, query); });
-            if (entry != entries.end()) std::iter_swap(entry, entries.begin() + rows);
-        }
-        if (rows++ != 0) out << ',';
-        WriteHubRow(out, query, {});
-    }
-    if (list) out << ']';
-    if (missing) *missing = static_cast<int>(entries.size()) - rows;
-    return out.DetachStr();
+void WriteLookupHubRow(StringEditor& out, const SqlStatement& row) {
+    WriteHubRow(out, row, {});
 }
 
 std::string EntriesByIdStatement(std::span<const uint32_t> ids) {
@@ -375,8 +354,9 @@ std::optional<std::string> LocalDB::MyHubs(std::string_view kind, std::string_vi
 
 std::optional<std::string> LocalDB::HubsToJS(std::span<uint32_t> ids, int* missing, bool asList) {
     if (ids.empty()) return std::nullopt;
-    return WriteEntries(EntriesByIdStatement(ids), ids, missing, asList,
-                        [](uint32_t id, const SqlStatement& row) { return row.ColumnULong(0) == id; });
+    return WriteLookupRows(
+        EntriesByIdStatement(ids), ids, missing, asList,
+        [](uint32_t id, const SqlStatement& row) { return row.ColumnULong(0) == id; }, WriteLookupHubRow);
 }
 
 std::optional<std::string> LocalDB::HubsToJS(std::span<std::string> paths, int* missing, bool asList) {
@@ -389,9 +369,10 @@ std::optional<std::string> LocalDB::HubsToJS(std::span<std::string> paths, int* 
         sql << SQLManip::kListItem << SQLManip::kQuote << CanonHubPath(path) << SQLManip::kQuote;
     }
     sql << SQLManip::kListEnd;
-    return WriteEntries(sql.Text(), paths, missing, asList, [](const std::string& path, const SqlStatement& row) {
+    const auto matches = [](const std::string& path, const SqlStatement& row) {
         return !row.IsNull(kCpathColumn) && CanonHubPath(path) == row.ColumnText(kCpathColumn);
-    });
+    };
+    return WriteLookupRows(sql.Text(), paths, missing, asList, matches, WriteLookupHubRow);
 }
 
 std::optional<std::string> LocalDB::HubToJS(uint32_t id) {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -55,5 +59,31 @@ private:
 
 /// `'text'`, escaped for a script literal.
 void AddTextValue(StringEditor& out, std::string_view text);
+
+/// The objects of a look-up by ids, paths or keys, each written by `writeRow`: a list unless there is one entry and
+/// `asList` is not set. With `missing`, the entries that `matches` pairs with a row move to the front in the rows'
+/// order, and `missing` counts the entries left without a row. Nothing when the statement does not prepare.
+template <typename Entry, typename Matches, typename WriteRow>
+std::optional<std::string> WriteLookupRows(const std::string& statement, std::span<Entry> entries, int* missing,
+                                           bool asList, Matches matches, WriteRow writeRow) {
+    SqlStatement query(statement);
+    if (!query.IsPrepared()) return std::nullopt;
+    const bool list = entries.size() != 1 || asList;
+    StringEditor out;
+    if (list) out << '[';
+    int rows = 0;
+    while (query.Step()) {
+        if (missing) {
+            const auto from = entries.begin() + std::min<std::ptrdiff_t>(rows, std::ssize(entries));
+            const auto entry = std::find_if(from, entries.end(), [&](const Entry& e) { return matches(e, query); });
+            if (entry != entries.end()) std::iter_swap(entry, entries.begin() + rows);
+        }
+        if (rows++ != 0) out << ',';
+        writeRow(out, query);
+    }
+    if (list) out << ']';
+    if (missing) *missing = static_cast<int>(entries.size()) - rows;
+    return out.DetachStr();
+}
 
 }  // namespace orvak::pager

@@ -145,25 +145,10 @@ std::optional<std::string> LocalDB::UsersToJS(std::span<std::string> keys, int* 
     if (missing) *missing = 0;
 
     const CommittedView view(*this);
-    SqlStatement query(sql.Text());
-    if (!query.IsPrepared()) return std::nullopt;
-    const bool list = keys.size() != 1 || asList;
-    StringEditor out;
-    if (list) out << '[';
-    int rows = 0;
-    while (query.Step()) {
-        if (missing && rows < std::ssize(keys)) {
-            const std::string_view ckey = query.ColumnText(kCkeyColumn);
-            const auto key = std::find_if(keys.begin() + rows, keys.end(),
-                                          [ckey](const std::string& given) { return SameCkey(given, ckey); });
-            if (key != keys.end()) std::iter_swap(key, keys.begin() + rows);
-        }
-        if (rows++ != 0) out << ',';
-        WriteUserRow(out, query);
-    }
-    if (list) out << ']';
-    if (missing) *missing = static_cast<int>(keys.size()) - rows;
-    return out.DetachStr();
+    const auto matches = [](const std::string& given, const SqlStatement& row) {
+        return SameCkey(given, row.ColumnText(kCkeyColumn));
+    };
+    return WriteLookupRows(sql.Text(), keys, missing, asList, matches, WriteUserRow);
 }
 
 std::optional<std::string> LocalDB::UserToJS(std::string_view key) {
