@@ -11,6 +11,7 @@
 #include "pager/hub_cache/sort_order.h"
 #include "pager/hub_cache/sql_editor.h"
 #include "pager/hub_cache/sql_statement.h"
+#include "pager/hub_cache/text_pieces.h"
 #include "utils/addresses/query_params.h"
 #include "utils/files/locations.h"
 #include "utils/settings/settings.h"
@@ -85,14 +86,7 @@ void WriteHubRow(StringEditor& out, const SqlStatement& row, HubRowShape shape) 
 
 /// The words of a text, separated by runs of spaces and commas.
 std::vector<std::string_view> TagWords(std::string_view text) {
-    std::vector<std::string_view> words;
-    while (!text.empty()) {
-        text.remove_prefix(std::min(text.find_first_not_of(kTagSeparators), text.size()));
-        const size_t end = std::min(text.find_first_of(kTagSeparators), text.size());
-        if (end != 0) words.push_back(text.substr(0, end));
-        text.remove_prefix(end);
-    }
-    return words;
+    return PiecesBetweenAny(text, kTagSeparators);
 }
 
 /// The full-text condition of the first of search, name and tags that the options have.

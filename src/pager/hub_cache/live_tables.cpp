@@ -10,6 +10,7 @@
 #include "pager/hub_cache/record_lines.h"
 #include "pager/hub_cache/sql_editor.h"
 #include "pager/hub_cache/sql_statement.h"
+#include "pager/hub_cache/text_pieces.h"
 #include "utils/strings/ascii.h"
 
 namespace orvak::pager {
@@ -40,17 +41,6 @@ int AgeServers(uint32_t now) {
 
 void AddWorldNameClause(SQLEditor& sql, std::string_view column, std::string_view name) {
     sql << " AND " << column << " = " << SQLManip::kQuote << name << SQLManip::kQuote;
-}
-
-std::vector<std::string_view> SplitItems(std::string_view text, char separator) {
-    std::vector<std::string_view> items;
-    while (!text.empty()) {
-        const size_t end = std::min(text.find(separator), text.size());
-        if (end != 0) items.push_back(text.substr(0, end));
-        text.remove_prefix(end);
-        while (!text.empty() && text.front() == separator) text.remove_prefix(1);
-    }
-    return items;
 }
 
 std::string ReplaceServer(const HubRecord& server) {
@@ -113,7 +103,7 @@ struct ServerTotals {
 
 ServerTotals StoreReportedServers(const LiveReport& report) {
     ServerTotals totals;
-    for (const std::string_view item : SplitItems(report.worlds, '&')) {
+    for (const std::string_view item : PiecesBetweenAny(report.worlds, "&")) {
         HubRecord server = HubRecord::Parse(item);
         server.Set("rtime", report.receivedAt);
         server.Set("hub", report.hub);
@@ -188,18 +178,6 @@ void WriteLiveRow(StringEditor& out, const SqlStatement& row) {
     live.End();
 }
 
-std::vector<std::string_view> SpaceSeparatedWords(std::string_view text) {
-    std::vector<std::string_view> words;
-    while (!text.empty()) {
-        while (!text.empty() && IsAsciiSpace(text.front())) text.remove_prefix(1);
-        size_t end = 0;
-        while (end < text.size() && !IsAsciiSpace(text[end])) ++end;
-        if (end != 0) words.push_back(text.substr(0, end));
-        text.remove_prefix(end);
-    }
-    return words;
-}
-
 }  // namespace
 
 void LocalDB::FillHubLiveInfo(std::string_view text, bool full) {
@@ -261,7 +239,7 @@ std::optional<std::string> LocalDB::LiveHubs(std::string_view options) {
     const HubRecord parsed = HubRecord::Parse(options);
     SQLEditor sql;
     sql << "SELECT hub, world_name, worlds, players FROM live";
-    const std::vector<std::string_view> words = SpaceSeparatedWords(parsed.Get("search"));
+    const std::vector<std::string_view> words = PiecesBetween(parsed.Get("search"), IsAsciiSpace);
     for (size_t index = 0; index < words.size(); ++index) {
         const std::string word(words[index]);
         sql << (index == 0 ? " WHERE hub = 0 AND (" : " AND ");
