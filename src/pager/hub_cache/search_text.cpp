@@ -13,6 +13,9 @@
 namespace orvak::pager {
 namespace {
 
+/// Characters from here on are not ASCII.
+constexpr char32_t kFirstNonAscii = 0x80;
+
 struct Transliteration {
     unsigned char byte;
     std::string_view ascii;
@@ -79,9 +82,9 @@ public:
     }
     /// A character known by its code point: a decoded entity or a UTF-8 character.
     void Character(char32_t codePoint) {
-        if (codePoint < 0x80 && IsWordChar(static_cast<int>(codePoint))) return Word(static_cast<char>(codePoint));
-        if (codePoint < 0x80) return Separator();
-        Foreign(AnsiByteOf(codePoint));
+        if (codePoint >= kFirstNonAscii) return Foreign(AnsiByteOf(codePoint));
+        if (IsWordChar(static_cast<int>(codePoint))) return Word(static_cast<char>(codePoint));
+        Separator();
     }
 
     std::string Take() { return std::move(words); }
@@ -116,7 +119,7 @@ std::string NormalizeSearchText(std::string_view text) {
                 words.Character(entity.codePoint);
                 text.remove_prefix(entity.length);
             }
-        } else if (static_cast<unsigned char>(c) < 0x80) {
+        } else if (static_cast<unsigned char>(c) < kFirstNonAscii) {
             words.Separator();
             text.remove_prefix(1);
         } else if (IsValidUtf8Char(text)) {

@@ -34,7 +34,7 @@ public:
         if (info.words.size() < kHeaderWords) return std::nullopt;
         const uint64_t phrases = info.words[0];
         const uint64_t columns = info.words[1];
-        if (info.words.size() != kHeaderWords + 2 * columns + 3 * phrases * columns) return std::nullopt;
+        if (info.words.size() != kHeaderWords + 2 * columns + kHitCounts * phrases * columns) return std::nullopt;
         return info;
     }
 
@@ -43,14 +43,18 @@ public:
     double Rows() const { return words[2]; }
     double AverageTokens(uint32_t column) const { return words[kHeaderWords + column]; }
     double RowTokens(uint32_t column) const { return words[kHeaderWords + Columns() + column]; }
-    uint32_t HitsInRow(uint32_t phrase, uint32_t column) const { return Hit(phrase, column, 0); }
-    double RowsWithHits(uint32_t phrase, uint32_t column) const { return Hit(phrase, column, 2); }
+    uint32_t HitsInRow(uint32_t phrase, uint32_t column) const { return Hit(phrase, column, HitCount::kInRow); }
+    double RowsWithHits(uint32_t phrase, uint32_t column) const { return Hit(phrase, column, HitCount::kRowsWithHits); }
 
 private:
     static constexpr size_t kHeaderWords = 3;
+    /// The three counts of each phrase and column, in their order.
+    enum class HitCount : size_t { kInRow = 0, kInAllRows = 1, kRowsWithHits = 2 };
+    static constexpr size_t kHitCounts = 3;
 
-    uint32_t Hit(uint32_t phrase, uint32_t column, uint32_t which) const {
-        return words[kHeaderWords + 2 * size_t{Columns()} + 3 * (size_t{phrase} * Columns() + column) + which];
+    uint32_t Hit(uint32_t phrase, uint32_t column, HitCount which) const {
+        return words[kHeaderWords + 2 * size_t{Columns()} + kHitCounts * (size_t{phrase} * Columns() + column) +
+                     static_cast<size_t>(which)];
     }
 
     std::vector<uint32_t> words;
