@@ -191,12 +191,11 @@ struct LookupStep {
 };
 
 void FindInstalledCopy(LookupAnswer& answer) {
-    const std::optional<std::string> text = FindConfig(answer.hubPath, ConfigSetEnum::kMyHub);
-    QueryParams record;
-    if (!text || record.ParseParamStr(*text) == 0 || record.GetIntParam(myhub_field::kInstalling) != 0) return;
-    answer.installedVersion = ParseDouble(record.GetParam(myhub_field::kVersion)).value;
+    const std::optional<QueryParams> record = FindRecord(answer.hubPath, ConfigSetEnum::kMyHub);
+    if (!record || record->GetIntParam(myhub_field::kInstalling) != 0) return;
+    answer.installedVersion = ParseDouble(record->GetParam(myhub_field::kVersion)).value;
     std::string path;
-    BuildHubFilePath(record.GetParam(myhub_field::kType), answer.hubPath, record.GetParam(myhub_field::kFile), path);
+    BuildHubFilePath(record->GetParam(myhub_field::kType), answer.hubPath, record->GetParam(myhub_field::kFile), path);
     if (IsFile(path)) answer.installedFile = path;
 }
 

@@ -36,14 +36,15 @@ std::vector<ConfigRecordPtr> LiveRecords(ConfigSetEnum set, ConfigLevel level) {
     return records;
 }
 
-std::optional<QueryParams> Parsed(const std::optional<std::string>& text) {
+}  // namespace
+
+std::optional<QueryParams> FindRecord(std::string_view key, ConfigSetEnum set) {
+    const std::optional<std::string> text = FindConfig(key, set);
     if (!text) return std::nullopt;
     QueryParams params;
     if (params.ParseParamStr(*text) == 0) return std::nullopt;
     return params;
 }
-
-}  // namespace
 
 bool IsPlainHubPath(std::string_view hubPath) {
     if (hubPath.empty() || hubPath.front() == '.' || hubPath.back() == '.') return false;
@@ -135,19 +136,19 @@ void HubInstaller::UninstallHubGame(std::string_view hubPath) {
         return;
     }
     std::string name = path;
-    if (const std::optional<QueryParams> info = Parsed(FindConfig(hubPath, ConfigSetEnum::kHub))) {
+    if (const std::optional<QueryParams> info = FindRecord(hubPath, ConfigSetEnum::kHub)) {
         if (const std::optional<std::string_view> given = info->FindParam("title")) name = *given;
     }
     auto* answer =
         new ClassyCallback([this, path](ClassyCallback& answered) { ConfirmUninstall(path, answered.text.View()); },
                            static_cast<const ClassyCallbackCleanup*>(this));
-    static const std::string kButtons[] = {"Yes", "No"};
+    static const std::string kButtons[] = {std::string(kYesButton), std::string(kNoButton)};
     link.Prompt(StrFormat(kUninstallQuestion, name.c_str()), title, kButtons, 0, answer);
 }
 
 void HubInstaller::ConfirmUninstall(std::string_view hubPath, std::string_view button) {
-    if (!EqualsNoCase(button, "Yes")) return;
-    const std::optional<QueryParams> record = Parsed(FindConfig(hubPath, ConfigSetEnum::kMyHub));
+    if (!EqualsNoCase(button, kYesButton)) return;
+    const std::optional<QueryParams> record = FindRecord(hubPath, ConfigSetEnum::kMyHub);
     // The record's key names the folder that goes: only a plain hub path may.
     if (!record || !IsPlainHubPath(hubPath)) return;
     std::string folder;
@@ -167,7 +168,7 @@ void FillInstallationContents(HubInstallationContents& record) {
     for (const auto& [hubPath, text] : entries) {
         QueryParams fields;
         if (fields.ParseParamStr(text) == 0) continue;
-        const std::optional<QueryParams> info = Parsed(FindConfig(hubPath, ConfigSetEnum::kHub));
+        const std::optional<QueryParams> info = FindRecord(hubPath, ConfigSetEnum::kHub);
         HubInstallationContentsItem item;
         item.hubPath = hubPath;
         item.id = fields.GetULongParam(myhub_field::kId);

@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "utils/addresses/query_params.h"
 #include "utils/scheduling/classy_callback.h"
 #include "utils/scheduling/global_timer.h"
+#include "utils/settings/config_set.h"
 
 namespace orvak {
 class WendaxClient;
@@ -36,6 +38,14 @@ inline constexpr std::string_view kMtime = "mtime";
 inline constexpr std::string_view kInstalling = "installing";
 inline constexpr std::string_view kFile = "file";
 }  // namespace myhub_field
+
+/// The buttons of the installer's questions.
+inline constexpr std::string_view kYesButton = "Yes";
+inline constexpr std::string_view kNoButton = "No";
+
+/// The record under the key in the settings set, read as a parameter text; nothing when it is missing or holds no
+/// field.
+std::optional<QueryParams> FindRecord(std::string_view key, ConfigSetEnum set);
 
 /// Whether a hub path may name a folder: words of letters, digits, "_" and "-", joined by single dots. The hub's
 /// word decides which folder an install writes and an uninstall deletes, so nothing else is taken.

@@ -41,18 +41,7 @@ constexpr const char* kUnsafeHubPath = "Refusing the hub path '%s': it must be p
 constexpr const char* kReplaceQuestion = "Do you wish to replace %.100s?";
 constexpr std::string_view kReplaceTitle = "Replace File?";
 constexpr std::string_view kRecordSeparator = ";";
-constexpr std::string_view kYesButton = "Yes";
-constexpr std::string_view kNoButton = "No";
 constexpr std::string_view kYesToAllButton = "Yes to All";
-
-/// The hub information record of a hub path, when it exists and parses.
-std::optional<QueryParams> HubRecord(std::string_view hubPath) {
-    const std::optional<std::string> text = FindConfig(hubPath, ConfigSetEnum::kHub);
-    if (!text) return std::nullopt;
-    QueryParams record;
-    if (record.ParseParamStr(*text) == 0) return std::nullopt;
-    return record;
-}
 
 std::optional<uint32_t> ChecksumOf(const QueryParams& record) {
     const std::optional<std::string_view> crc = record.FindParam("zipcrc");
@@ -179,7 +168,7 @@ void HubInstallJob::TransferReply(int8_t status, std::string_view text) {
 
 void HubInstallJob::StartFromUrl(std::string_view url, std::string_view info) {
     currentPath = hubPath;
-    const std::optional<QueryParams> record = HubRecord(hubPath);
+    const std::optional<QueryParams> record = FindRecord(hubPath, ConfigSetEnum::kHub);
     if (!record) {
         // The hub's record brings the checksum; without it there is nothing to check the archive against.
         Link().GetHubInfo(kSystemHubPath, std::nullopt, false, IgnoreReply());
@@ -255,7 +244,7 @@ void HubInstallJob::ExtractArchive(std::string_view info) {
     }
     std::rewind(file.get());
     if (package.type.empty()) {
-        if (const std::optional<QueryParams> record = HubRecord(package.hubPath)) {
+        if (const std::optional<QueryParams> record = FindRecord(package.hubPath, ConfigSetEnum::kHub)) {
             package.type = record->GetParam("type");
         }
     }
