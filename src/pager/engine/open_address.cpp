@@ -369,8 +369,8 @@ void ZalkPagerEngine::HubLookupDone(int8_t status, std::string_view reply, std::
 
 void ZalkPagerEngine::InstallThenConnect(ClassyCallback& result, std::string_view address) {
     if (!facade) return;
-    if (result.Result() == 1) return facade->Connect(address, true, std::nullopt);
-    if (result.Result() == 0) {
+    if (result.Result() == install_result::kInstalled) return facade->Connect(address, true, std::nullopt);
+    if (result.Result() == install_result::kFailed) {
         facade->Puts_PIO(result.text.View());
         facade->InstallFailed_PIO(result.text.View());
     }

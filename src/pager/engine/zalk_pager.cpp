@@ -306,7 +306,7 @@ void ZalkPager::CancelFileTransfer() {
 
 void ZalkPager::InstallFinishedCallback(ClassyCallback& callback) {
     auto* facade = static_cast<ZalkPager*>(callback.data);
-    if (facade && callback.Result() == 0) facade->Puts_PIO(callback.text.View());
+    if (facade && callback.Result() == pager::install_result::kFailed) facade->Puts_PIO(callback.text.View());
 }
 
 }  // namespace orvak

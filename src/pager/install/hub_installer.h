@@ -39,6 +39,13 @@ inline constexpr std::string_view kInstalling = "installing";
 inline constexpr std::string_view kFile = "file";
 }  // namespace myhub_field
 
+/// The number that an install's callback gets.
+namespace install_result {
+inline constexpr int32_t kFailed = 0;
+inline constexpr int32_t kInstalled = 1;
+inline constexpr int32_t kDropped = 3;  ///< The job went before it ended.
+}  // namespace install_result
+
 /// The buttons of the installer's questions.
 inline constexpr std::string_view kYesButton = "Yes";
 inline constexpr std::string_view kNoButton = "No";
@@ -63,7 +70,7 @@ public:
     HubInstaller& operator=(const HubInstaller&) = delete;
 
     /// Nothing happens, and the callback is dropped unrun, when the hub path is queued already. The callback gets
-    /// (1, text) on success, (0, text) on failure, and 3 if the job goes first.
+    /// `install_result::kInstalled` or `kFailed` with a text, or `kDropped` if the job goes first.
     void InstallHubGame(std::string_view hubPath, ClassyCallback* callback);
     /// The archive comes from `url`; `info` stands for the hub's information on it.
     void InstallFromUrl(std::string_view hubPath, std::string_view url, std::string_view info,

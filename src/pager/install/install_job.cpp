@@ -21,9 +21,7 @@
 namespace orvak::pager {
 namespace {
 
-constexpr int32_t kFailed = 0;
-constexpr int32_t kSucceeded = 1;
-constexpr int32_t kDestroyed = 3;
+/// The states that the install progress reports.
 constexpr int8_t kRunning = -1;
 constexpr int8_t kStateFailed = 0;
 constexpr int8_t kStateFinished = 1;
@@ -72,7 +70,7 @@ HubInstallJob::HubInstallJob(HubInstaller& owner, std::string path, ClassyCallba
 
 HubInstallJob::~HubInstallJob() {
     if (downloader) downloader->Cancel();
-    if (ClassyCallback* pending = std::exchange(callback, nullptr)) pending->Callback(kDestroyed);
+    if (ClassyCallback* pending = std::exchange(callback, nullptr)) pending->Callback(install_result::kDropped);
     ClassyCallback::DeletingObject(static_cast<const ClassyCallbackCleanup*>(this));
 }
 
@@ -83,7 +81,7 @@ WendaxClient& HubInstallJob::Link() const {
 void HubInstallJob::EndWith(int32_t code, std::optional<std::string> text, int8_t state) {
     if (!installer) return;
     const std::shared_ptr<HubInstallJob> keep = shared_from_this();
-    if (code != kSucceeded) DeleteStaleInstallRecords();
+    if (code != install_result::kInstalled) DeleteStaleInstallRecords();
     Link().InstallProgress(hubPath, id, 0, 0, state);
     installer->Remove(*this);
     if (ClassyCallback* done = std::exchange(callback, nullptr)) {
@@ -91,12 +89,12 @@ void HubInstallJob::EndWith(int32_t code, std::optional<std::string> text, int8_
     }
 }
 
-void HubInstallJob::Fail(int32_t code, std::string_view text) {
-    EndWith(code, std::string(text), kStateFailed);
+void HubInstallJob::Fail(std::string_view text) {
+    EndWith(install_result::kFailed, std::string(text), kStateFailed);
 }
 
 void HubInstallJob::Succeed(std::optional<std::string> text) {
-    EndWith(kSucceeded, std::move(text), kStateFinished);
+    EndWith(install_result::kInstalled, std::move(text), kStateFinished);
 }
 
 // Fetching the archive.
@@ -112,7 +110,7 @@ void HubInstallJob::Start(std::string_view path) {
     }
     QueryParams record;
     if (record.ParseParamStr(*text) == 0) {
-        return Fail(kFailed, StrFormat(kInvalidHubInfoFor, std::string(path).c_str(), text->c_str()));
+        return Fail(StrFormat(kInvalidHubInfoFor, std::string(path).c_str(), text->c_str()));
     }
     if (!BeginTransfer(path, record)) return;
     const uint32_t length = record.GetULongParam("ziplen");
@@ -133,11 +131,11 @@ bool HubInstallJob::BeginTransfer(std::string_view, const QueryParams& record) {
 
 void HubInstallJob::HubInfoArrived(int8_t status, std::string_view reply) {
     if (!installer) return;
-    if (status < 0) return Fail(kFailed, kCentralDownText);
-    if (status == 0) return Fail(kFailed, reply);
+    if (status < 0) return Fail(kCentralDownText);
+    if (status == 0) return Fail(reply);
     QueryParams record;
     if (record.ParseParamStr(reply) == 0) {
-        return Fail(kFailed, StrFormat(kInvalidHubInfo, std::string(reply).c_str()));
+        return Fail(StrFormat(kInvalidHubInfo, std::string(reply).c_str()));
     }
     Start(record.GetParam("hubpath"));
 }
@@ -153,9 +151,9 @@ void HubInstallJob::RequestArchive() {
 void HubInstallJob::TransferReply(int8_t status, std::string_view text) {
     if (!installer) return;
     if (status < 0 || text.empty()) {
-        return Fail(kFailed, status == -1 ? kHubConnectionFailed : kHubUnavailable);
+        return Fail(status == -1 ? kHubConnectionFailed : kHubUnavailable);
     }
-    if (status == 0) return Fail(kFailed, text);
+    if (status == 0) return Fail(text);
     if (transfer && transfer->ownedFile) file = std::move(transfer->ownedFile);
     transfer = {};
     if (status == hub_status::kRedirect) {
@@ -172,7 +170,7 @@ void HubInstallJob::StartFromUrl(std::string_view url, std::string_view info) {
     if (!record) {
         // The hub's record brings the checksum; without it there is nothing to check the archive against.
         Link().GetHubInfo(kSystemHubPath, std::nullopt, false, IgnoreReply());
-        return Fail(kFailed, StrFormat(kNoChecksum, hubPath.c_str()));
+        return Fail(StrFormat(kNoChecksum, hubPath.c_str()));
     }
     id = record->GetULongParam("id");
     expectedCrc = ChecksumOf(*record);
@@ -184,7 +182,7 @@ void HubInstallJob::StartFromUrl(std::string_view url, std::string_view info) {
 void HubInstallJob::StartWebDownload(std::string_view url, std::string_view info) {
     UrlParts address;
     const bool usable = address.ParseHttp(url) && address.host && !address.host->empty();
-    if (!usable) return Fail(kFailed, kBadDownloadUrl);
+    if (!usable) return Fail(kBadDownloadUrl);
     if (!file) file = OpenTempFile();
     downloader = MakeRef<HttpDownloader>(shared_from_this(), std::string(info));
     downloader->SetUrl(url);
@@ -216,17 +214,17 @@ void HubInstallJob::DownloadCompleted(HttpDownloader& download, std::string_view
     if (ok) return ExtractArchive(info);
     std::string text = "Failed to download data";
     if (!download.ErrorText().empty()) text += " (" + download.ErrorText() + ")";
-    Fail(kFailed, text + ".\n");
+    Fail(text + ".\n");
 }
 
 // Unpacking.
 
 void HubInstallJob::ExtractArchive(std::string_view info) {
-    if (!file || id == 0 || id == kNoFileId) return Fail(kFailed, kLoadFailed);
+    if (!file || id == 0 || id == kNoFileId) return Fail(kLoadFailed);
     QueryParams params;
     if (params.ParseParamStr(info) == 0) {
         InternalBugPrinter(kInvalidHubInfo, std::string(info).c_str());
-        return Fail(kFailed, kLoadFailed);
+        return Fail(kLoadFailed);
     }
     HubZipFile::Package package{std::string(params.GetParam("hubpath")),
                                 std::string(params.GetParam("id")),
@@ -236,11 +234,11 @@ void HubInstallJob::ExtractArchive(std::string_view info) {
                                 std::string(params.GetParam("type")),
                                 {}};
     if (!IsPlainHubPath(package.hubPath)) {
-        return Fail(kFailed, StrFormat(kUnsafeHubPath, package.hubPath.c_str()));
+        return Fail(StrFormat(kUnsafeHubPath, package.hubPath.c_str()));
     }
-    if (!expectedCrc) return Fail(kFailed, StrFormat(kNoChecksum, package.hubPath.c_str()));
+    if (!expectedCrc) return Fail(StrFormat(kNoChecksum, package.hubPath.c_str()));
     if (Crc32File(0, file.get()) != *expectedCrc) {
-        return Fail(kFailed, StrFormat(kWrongChecksum, package.hubPath.c_str()));
+        return Fail(StrFormat(kWrongChecksum, package.hubPath.c_str()));
     }
     std::rewind(file.get());
     if (package.type.empty()) {
@@ -249,7 +247,7 @@ void HubInstallJob::ExtractArchive(std::string_view info) {
         }
     }
     package.target = PackageFolder(package.type, package.hubPath);
-    if (package.target.empty()) return Fail(kFailed, kLoadFailed);
+    if (package.target.empty()) return Fail(kLoadFailed);
     if (EqualsNoCase(package.hubPath, kSystemHubPath)) {
         DeletePath(package.target);
         package.type = kSystemPackageType;
@@ -257,7 +255,7 @@ void HubInstallJob::ExtractArchive(std::string_view info) {
     zip = std::make_unique<HubZipFile>(shared_from_this(), std::move(package));
     if (!zip->OpenFp(std::move(file))) {
         zip.reset();
-        return Fail(kFailed, kLoadFailed);
+        return Fail(kLoadFailed);
     }
     zip->Setup();
 }
@@ -383,7 +381,7 @@ bool HubInstallJob::InstallNextDependency() {
     const std::string path = *next;
     dependenciesStarted.insert(path);
     if (!IsPlainHubPath(path)) {
-        Fail(kFailed, StrFormat(kUnsafeHubPath, path.c_str()));
+        Fail(StrFormat(kUnsafeHubPath, path.c_str()));
         return true;
     }
     Start(path);
@@ -392,13 +390,13 @@ bool HubInstallJob::InstallNextDependency() {
 
 void HubInstallJob::Finish(bool ok, std::string_view error) {
     if (!installer) return;
-    if (!ok) return Fail(kFailed, error);
+    if (!ok) return Fail(error);
     if (InstallNextDependency()) return;
     ClearInstallingFlags();
     const std::optional<std::string> text = FindConfig(hubPath, ConfigSetEnum::kMyHub);
     QueryParams record;
     if (!text || record.ParseParamStr(*text) == 0) {
-        return Fail(kFailed, StrFormat(kInvalidHubInfoFor, hubPath.c_str(), text.value_or("").c_str()));
+        return Fail(StrFormat(kInvalidHubInfoFor, hubPath.c_str(), text.value_or("").c_str()));
     }
     const std::string type(record.GetParam(myhub_field::kType));
     const std::string start(record.GetParam(myhub_field::kFile));

@@ -90,7 +90,7 @@ private:
     bool BeginTransfer(std::string_view path, const QueryParams& record);
     void StartWebDownload(std::string_view url, std::string_view info);
     bool InstallNextDependency();
-    void Fail(int32_t code, std::string_view text);
+    void Fail(std::string_view text);
     void Succeed(std::optional<std::string> text);
     void EndWith(int32_t code, std::optional<std::string> text, int8_t state);
 
@@ -98,7 +98,7 @@ private:
     std::string hubPath;
     std::string currentPath;  ///< The package being fetched now.
     ClassyCallback* callback;
-    uint32_t id = 0xFFFFFFFF;
+    uint32_t id = kNoFileId;
     std::optional<uint32_t> expectedCrc;  ///< Of the archive, as the hub gives it.
     std::set<std::string> dependencies;
     std::set<std::string> dependenciesStarted;
