@@ -72,9 +72,9 @@ bool StoreHubRow(HubRecord& record, uint32_t id, bool overwrite) {
 /// Makes the entry's full-text row hold what its hub row holds now.
 void IndexHubRow(uint32_t id) {
     SQLEditor select;
-    select << "SELECT "
-           << "name, description, tags"
-           << " FROM hub WHERE id = " << id;
+    select << "SELECT ";
+    select.AddNameList(kSearchColumns);
+    select << " FROM hub WHERE id = " << id;
     std::array<std::optional<std::string>, std::size(kSearchColumns)> values;
     {
         SqlStatement row(select.Text());
