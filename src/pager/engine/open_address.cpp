@@ -56,6 +56,42 @@ bool HasAnyTag(std::string_view text, std::span<const std::string_view> tags) {
     return false;
 }
 
+/// An address whose fragment holds a web id logs in with it and is opened again without it. False when it holds none.
+bool OpenWithWebId(ZalkPager& pager, UrlParts parts, const std::string& rest) {
+    for (size_t at = rest.find(kWebIdTag); at != std::string::npos; at = rest.find(kWebIdTag, at + 1)) {
+        const size_t idStart = at + kWebIdTag.size();
+        const size_t idEnd = std::min(rest.find('#', idStart), rest.size());
+        if (idEnd - idStart != kWebIdLength) continue;
+        pager.Engine().LoginWithWebId(rest.substr(idStart, kWebIdLength));
+        parts.rest = rest.substr(0, at) + rest.substr(idEnd);
+        pager.OpenUrl_PIO(parts.ToString());
+        return true;
+    }
+    return false;
+}
+
+/// Opens the world address that a script file defines, or says why not.
+void OpenScriptFile(ZalkPager& pager, const std::string& path) {
+    PagerScript script(&pager);
+    script.Load(path.c_str());
+    const std::optional<std::string>& url = script.GetUrl();
+    if (!url) {
+        pager.ScriptError_PIO(StrFormat("Script '%s' does not contain a URL definition.\n", path.c_str()));
+        if (path.find("Temporary Internet Files") != std::string::npos ||
+            path.find("Content.IE") != std::string::npos) {
+            pager.ScriptError_PIO("Perhaps you need to delete temporary internet files in Internet Explorer?\n");
+        }
+        return;
+    }
+    UrlParts target;
+    if (!target.Parse(*url) || !target.host || target.host->empty()) {
+        pager.ScriptError_PIO(StrFormat("Invalid network address '%s' in script '%s'.\n", url->c_str(), path.c_str()));
+        return;
+    }
+    if (target.kind == UrlKind::kWorldLink) return pager.OpenUrl_PIO(*url);
+    pager.ScriptError_PIO(StrFormat("Error: script '%s' can't be used to open '%s'\n", path.c_str(), url->c_str()));
+}
+
 /// The hub's plain record is enough for a game that is played alone.
 bool WantsFullRecord(std::string_view host) {
     const std::optional<std::string> text = FindConfig(host, ConfigSetEnum::kHub);
@@ -74,17 +110,7 @@ void ZalkPager::Connect(std::string_view address, bool lookup, std::optional<std
     if (!parts.Parse(address)) return;
     std::string copy(address);
     const std::string rest = parts.rest.value_or("");
-    if (parts.kind != UrlKind::kOther && !rest.empty()) {
-        for (size_t at = rest.find(kWebIdTag); at != std::string::npos; at = rest.find(kWebIdTag, at + 1)) {
-            const size_t idStart = at + kWebIdTag.size();
-            const size_t idEnd = std::min(rest.find('#', idStart), rest.size());
-            if (idEnd - idStart != kWebIdLength) continue;
-            engine->LoginWithWebId(rest.substr(idStart, kWebIdLength));
-            parts.rest = rest.substr(0, at) + rest.substr(idEnd);
-            OpenUrl_PIO(parts.ToString());
-            return;
-        }
-    }
+    if (parts.kind != UrlKind::kOther && OpenWithWebId(*this, parts, rest)) return;
     if (pager::FindFragmentTag(rest, kGuestTag)) pager::RemoveMarker(copy, kGuestTag);
     const bool hostTag = pager::FindFragmentTag(rest, kHostTag) != nullptr;
     const bool hasPort = parts.port && !parts.port->empty();
@@ -107,28 +133,7 @@ void ZalkPager::Connect(std::string_view address, bool lookup, std::optional<std
             return;
         }
         case UrlKind::kFile: OpenFile_PIO(host); return;
-        case UrlKind::kScriptFile: {
-            PagerScript script(this);
-            script.Load(host.c_str());
-            const std::optional<std::string>& url = script.GetUrl();
-            if (!url) {
-                ScriptError_PIO(StrFormat("Script '%s' does not contain a URL definition.\n", host.c_str()));
-                if (host.find("Temporary Internet Files") != std::string::npos ||
-                    host.find("Content.IE") != std::string::npos) {
-                    ScriptError_PIO("Perhaps you need to delete temporary internet files in Internet Explorer?\n");
-                }
-                return;
-            }
-            UrlParts target;
-            if (!target.Parse(*url) || !target.host || target.host->empty()) {
-                ScriptError_PIO(
-                    StrFormat("Invalid network address '%s' in script '%s'.\n", url->c_str(), host.c_str()));
-                return;
-            }
-            if (target.kind == UrlKind::kWorldLink) return OpenUrl_PIO(*url);
-            ScriptError_PIO(StrFormat("Error: script '%s' can't be used to open '%s'\n", host.c_str(), url->c_str()));
-            return;
-        }
+        case UrlKind::kScriptFile: return OpenScriptFile(*this, host);
         case UrlKind::kClientLink: return;
         default: break;
     }
