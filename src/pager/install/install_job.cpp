@@ -1,6 +1,7 @@
 #include "pager/install/install_job.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -59,6 +60,45 @@ std::string PackageFolder(std::string_view type, std::string_view hubPath) {
     std::string folder;
     BuildHubFilePath(type, hubPath, "", folder);
     return folder;
+}
+
+/// The package that an archive's information describes; where it goes is still to be settled.
+HubZipFile::Package PackageOf(const QueryParams& info) {
+    return {std::string(info.GetParam("hubpath")),
+            std::string(info.GetParam("id")),
+            std::string(info.GetParam("rtime")),
+            std::string(info.GetParam("mtime")),
+            std::string(info.GetParam("version")),
+            std::string(info.GetParam("type")),
+            {}};
+}
+
+/// Why an archive may not be unpacked: a hub path that is not plain words, or a checksum that the hub does not give
+/// or that the archive does not match. Nothing when it may, and the file is back at its start.
+std::optional<std::string> RefusalOf(const HubZipFile::Package& package, FILE* archive,
+                                     std::optional<uint32_t> expectedCrc) {
+    if (!IsPlainHubPath(package.hubPath)) return StrFormat(kUnsafeHubPath, package.hubPath.c_str());
+    if (!expectedCrc) return StrFormat(kNoChecksum, package.hubPath.c_str());
+    if (Crc32File(0, archive) != *expectedCrc) return StrFormat(kWrongChecksum, package.hubPath.c_str());
+    std::rewind(archive);
+    return std::nullopt;
+}
+
+/// Settles the package's type and folder; false when it has no folder. The system's own package replaces its folder
+/// whole, so that nothing of the old version stays.
+bool PlacePackage(HubZipFile::Package& package) {
+    if (package.type.empty()) {
+        if (const std::optional<QueryParams> record = FindRecord(package.hubPath, ConfigSetEnum::kHub)) {
+            package.type = record->GetParam("type");
+        }
+    }
+    package.target = PackageFolder(package.type, package.hubPath);
+    if (package.target.empty()) return false;
+    if (EqualsNoCase(package.hubPath, kSystemHubPath)) {
+        DeletePath(package.target);
+        package.type = kSystemPackageType;
+    }
+    return true;
 }
 
 }  // namespace
@@ -226,32 +266,9 @@ void HubInstallJob::ExtractArchive(std::string_view info) {
         InternalBugPrinter(kInvalidHubInfo, std::string(info).c_str());
         return Fail(kLoadFailed);
     }
-    HubZipFile::Package package{std::string(params.GetParam("hubpath")),
-                                std::string(params.GetParam("id")),
-                                std::string(params.GetParam("rtime")),
-                                std::string(params.GetParam("mtime")),
-                                std::string(params.GetParam("version")),
-                                std::string(params.GetParam("type")),
-                                {}};
-    if (!IsPlainHubPath(package.hubPath)) {
-        return Fail(StrFormat(kUnsafeHubPath, package.hubPath.c_str()));
-    }
-    if (!expectedCrc) return Fail(StrFormat(kNoChecksum, package.hubPath.c_str()));
-    if (Crc32File(0, file.get()) != *expectedCrc) {
-        return Fail(StrFormat(kWrongChecksum, package.hubPath.c_str()));
-    }
-    std::rewind(file.get());
-    if (package.type.empty()) {
-        if (const std::optional<QueryParams> record = FindRecord(package.hubPath, ConfigSetEnum::kHub)) {
-            package.type = record->GetParam("type");
-        }
-    }
-    package.target = PackageFolder(package.type, package.hubPath);
-    if (package.target.empty()) return Fail(kLoadFailed);
-    if (EqualsNoCase(package.hubPath, kSystemHubPath)) {
-        DeletePath(package.target);
-        package.type = kSystemPackageType;
-    }
+    HubZipFile::Package package = PackageOf(params);
+    if (const std::optional<std::string> refusal = RefusalOf(package, file.get(), expectedCrc)) return Fail(*refusal);
+    if (!PlacePackage(package)) return Fail(kLoadFailed);
     zip = std::make_unique<HubZipFile>(shared_from_this(), std::move(package));
     if (!zip->OpenFp(std::move(file))) {
         zip.reset();
