@@ -19,6 +19,7 @@ enum class TypeFlag : uint32_t {
     kDatum = 0x1,
     kAtom = 0x2,
     kMovable = 0x4,
+    kCgiRequest = 0x8,  ///< Never declared: set at run time on the object through which a CGI world sees its request.
     kSound = 0x20,
     kImage = 0x40,
     kZipArchive = 0x80,

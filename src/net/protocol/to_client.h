@@ -56,6 +56,31 @@ struct TickLag {
     void Layout(auto& wire) { wire(worldMilliseconds, clientMilliseconds); }
 };
 
+/// What a player is told of the world before its `New`: what the hub would list of it, and which program serves it.
+struct WorldInfo {
+    static constexpr MessageType kType = MessageType::kWorldInfo;
+    static constexpr std::string_view kServerMark = "SR";
+    std::string_view name;
+    std::string_view serverMark = kServerMark;
+    std::string_view status;
+    uint32_t hubNumber = 0;
+    uint32_t version = 0;
+    uint32_t runId = 0;
+    bool hidden = false;
+    std::string_view hub;
+    uint8_t visibility = 0;  ///< 0 while no port can be reached.
+    std::string_view channel;
+    uint32_t programVersion = 0;
+    uint32_t programBuild = 0;
+    uint32_t systemType = 0;
+    std::string_view computer;  ///< A digest of the machine's identifier.
+    uint32_t worldVersion = 0;
+    void Layout(auto& wire) {
+        wire(name, serverMark, status, hubNumber, version, runId, hidden, hub, visibility, channel, programVersion,
+             programBuild, systemType, computer, worldVersion);
+    }
+};
+
 struct IconSize {
     static constexpr MessageType kType = MessageType::kIconSize;
     uint16_t width = 0;

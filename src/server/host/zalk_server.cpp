@@ -210,6 +210,14 @@ void ZalkServer::PutCgiFile(FILE* file, uint32_t offset, uint32_t length) {
     }
 }
 
+void ZalkServer::ConnectToOrvakPager() {
+    ConnectServerToProxyPager();
+}
+
+void ZalkServer::ServerUIAction(uint32_t action, uint32_t argument, std::string_view text) {
+    server::ServerUIAction(action, argument, text);
+}
+
 bool ZalkServer::GetReachability() const {
     return hosting.reachable;
 }

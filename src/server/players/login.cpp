@@ -18,6 +18,7 @@
 #include "server/players/view/client_view.h"
 #include "server/players/view/shown_objects.h"
 #include "server/players/view/stat_panels.h"
+#include "server/players/world_info.h"
 #include "server/procs/proc_calls.h"
 #include "utils/strings/key_forms.h"
 
@@ -97,6 +98,7 @@ void ClientNewDone(ClientTicket ticket) {
 }
 
 void CallClientNew(ServerClient& client) {
+    SendToClient(client, BuildWorldInfo());
     ValueArray arguments;
     if (const std::string topic = std::exchange(client.connectTopic, {}); !topic.empty()) {
         arguments.Push(InternStringValue(topic));

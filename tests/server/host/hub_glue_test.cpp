@@ -8,6 +8,7 @@
 #include "support/sockets.h"
 #include "support/stand_in_hub.h"
 #include "utils/bytes/checksums.h"
+#include "utils/library_version.h"
 #include "world_format/hub_password.h"
 
 namespace orvak::test {
@@ -157,6 +158,31 @@ TEST_F(HubGlue, AVisibleWorldIsListedAndItsGenerationsAreAcknowledged) {
     EXPECT_EQ(listing.Generation(), 0);
     EXPECT_EQ(server::hosting.internetAddress, StandInHub::kSeenAddress);
     EXPECT_EQ(hub.CountRequests(HubMsg::kWorldListing), 1u);
+}
+
+TEST_F(HubGlue, APlayerIsToldWhatTheHubListsOfTheWorld) {
+    host.Start(R"(
+/world
+	name = "Listed World"
+	status = "open"
+	hub = "Tester.Game"
+/client/New()
+	world.log << "New"
+	return ..()
+)");
+    StandInPlayer ann;
+    ann.LogIn("Ann");
+    ASSERT_THAT(ann.Received<to_client::WorldInfo>(), testing::SizeIs(1));
+    const to_client::WorldInfo info = ann.Last<to_client::WorldInfo>();
+    EXPECT_EQ(info.name, "Listed World");
+    EXPECT_EQ(info.serverMark, "SR");
+    EXPECT_EQ(info.status, "open");
+    EXPECT_EQ(info.hub, "Tester.Game");
+    EXPECT_EQ(info.channel, "default");
+    EXPECT_EQ(info.runId, server::hosting.nonce);
+    EXPECT_EQ(info.visibility, 0);
+    EXPECT_EQ(info.programVersion, kOrvakVersion);
+    EXPECT_EQ(info.computer.size(), 32u);
 }
 
 TEST_F(HubGlue, AHiddenWorldSendsOnlyItsRunIdVisibilityAndListedByte) {

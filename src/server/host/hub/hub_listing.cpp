@@ -200,6 +200,10 @@ void HubListing::SetHubAddressText(std::string_view text) {
     }
 }
 
+uint32_t ReachableListingPort() {
+    return Listing().ReachablePort();
+}
+
 void ScheduleHubListing() {
     Listing().Update(false);
 }

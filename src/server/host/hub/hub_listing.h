@@ -40,8 +40,10 @@ public:
     /// Seconds since 1970; the wall clock unless a test sets another.
     int64_t (*clock)() = nullptr;
 
-private:
+    /// The open port once the hub has found it reachable, else the one last published.
     uint32_t ReachablePort() const;
+
+private:
     bool IsListed() const;
     int64_t Now() const;
     void ArmStatusTimer();

@@ -4,6 +4,7 @@
 
 #include "platform/secure_random.h"
 #include "server/model/hosting/server_log.h"
+#include "utils/files/files.h"
 #include "utils/files/locations.h"
 #include "utils/strings/format.h"
 #include "utils/strings/number_text.h"
@@ -92,7 +93,9 @@ CgiCertFiles& CertFiles() {
 
 bool CgiCertFiles::Open() {
     if (openCount > 0) return ++openCount, true;
-    if (!records.Open(GetUserConfigFile("cgicert.db")) || !texts.Open(GetUserConfigFile("cgicert.str"))) {
+    const std::string recordPath = GetUserConfigFile("cgicert.db");
+    // On a first visit the user's folder may not be there yet.
+    if (!CreatePathTo(recordPath) || !records.Open(recordPath) || !texts.Open(GetUserConfigFile("cgicert.str"))) {
         records.Close();
         texts.Close();
         return false;

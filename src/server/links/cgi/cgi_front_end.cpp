@@ -5,6 +5,7 @@
 #include "server/builtins/lists/parameter_lists.h"
 #include "server/links/cgi/cgi_certificates.h"
 #include "server/links/cgi/cgi_link.h"
+#include "server/model/hosting/cgi_calls.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/run_requests.h"
@@ -142,6 +143,9 @@ void RunCgiRequest(std::FILE* input) {
     OwnedValue object = CgiObject();
     if (!(client = ticket.Find())) return Abort();
     client->cgiObject = std::move(object);
+    if (Datum* datum = GetDatum(IdIfType(client->cgiObject.Get(), ValueTag::kDatum))) {
+        datum->flags.Set(TypeFlag::kCgiRequest);
+    }
 
     QueryParams cookies, params;
     if (!request.CookieText().empty()) cookies.ParseCookieStr(request.CookieText());

@@ -23,10 +23,6 @@ protected:
 /// Serves the request on `input`; called once the world has started in CGI mode.
 void RunCgiRequest(std::FILE* input);
 
-/// Built-in procs of a CGI world: the login page, and the logout. Nothing outside CGI mode.
-void CgiLoginRedirect(std::string_view returnAddress);
-void CgiLogoutVisitor(std::string_view returnAddress);
-
 /// Drops the link of the visitor. For the end of the world, and for tests.
 void EndCgiRequest();
 

@@ -42,6 +42,9 @@ void HubRequestCertify(const CertificationRequest& request, HubReplyCallback ans
 /// A certificate that a web page brought from the hub, checked for a domain; the answer is a parameter text.
 void HubCheckWebCertificate(std::string_view certificate, std::string_view domain, HubReplyCallback answer);
 
+/// The port that the hub has found or been told can be reached; 0 for none.
+uint32_t ReachableListingPort();
+
 /// Asks the hub whether the port that is open can be reached from outside.
 void ServerWorldConnectionTest(bool known);
 

@@ -34,10 +34,15 @@ constexpr std::string_view kVisitorWorld = R"(
 	var/cookies
 	var/params
 	var/authenticate = AUTHENTICATE
+	proc/Logout(address)
+		return ..()
 	proc/HttpHeader()
 		usr << "Content-type: text/plain"
 		usr << "Set-Cookie: seen=yes"
 	Topic(T, list/P)
+		if(params["logout"])
+			Logout(params["logout"])
+			return
 		for(var/name in params) usr << "param [name]=[params[name]]"
 		for(var/name in cookies) usr << "cookie [name]=[cookies[name]]"
 		if(params["upload"]) usr << "upload holds [file2text(locate(params["upload"]))]"
@@ -151,6 +156,12 @@ TEST_F(CgiUnderWebServer, AHubCertificateBecomesALocalOneThatLaterVisitsShow) {
     const std::string again = Ask(Url("secure.cgi") + " -H " + Quoted("Cookie: orvakcert=" + local));
     EXPECT_THAT(again, HasSubstr("key=Ada\n"));
     EXPECT_EQ(hub.CountRequests(HubMsg::kCertificateCheck), 1u);
+
+    const std::string logout =
+        Ask(Url("secure.cgi?logout=http://back/") + " -H " + Quoted("Cookie: orvakcert=" + local));
+    EXPECT_THAT(logout, HasSubstr("Set-cookie: orvakcert=; expires=Sat, 01-01-2000 00:00:00 GMT; domain=127.0.0.1; "));
+    EXPECT_THAT(logout, HasSubstr("?login=0;url=http%3a%2f%2fback%2f;auto_reroute=1"));
+    EXPECT_THAT(Ask(Url("secure.cgi") + " -H " + Quoted("Cookie: orvakcert=" + local)), Not(HasSubstr("key=")));
 
     std::string forged = local;
     forged[3] = forged[3] == '0' ? '1' : '0';

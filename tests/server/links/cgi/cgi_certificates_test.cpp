@@ -1,0 +1,182 @@
+#include "server/links/cgi/cgi_certificates.h"
+
+#include <map>
+
+#include "platform/process.h"
+#include "server/links/cgi/cgi_cert_record.h"
+#include "server/players/hosted_world.h"
+#include "utils/strings/format.h"
+
+namespace orvak::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+constexpr uint32_t kStart = 1'700'000'000;
+uint32_t now = kStart;
+
+class CgiCertificates : public HostedWorld {
+protected:
+    static constexpr const char* kNames[] = {"SERVER_NAME",  "SERVER_PORT", "SCRIPT_NAME", "PATH_INFO",
+                                             "QUERY_STRING", "HTTP_COOKIE", "REMOTE_USER"};
+    void SetUp() override {
+        host.Start("");
+        now = kStart;
+        server::cgiCertClock = [] { return now; };
+        ASSERT_TRUE(server::CertFiles().Open());
+    }
+    void TearDown() override {
+        server::CertFiles().Close();
+        server::cgiCertClock = [] { return static_cast<uint32_t>(std::time(nullptr)); };
+        for (const char* name : kNames) platform::UnsetVariable(name);
+        HostedWorld::TearDown();
+    }
+
+    static void Environment(const std::map<std::string, std::string>& values) {
+        for (const auto& [name, value] : values) platform::SetVariable(name, value);
+    }
+
+    /// What a check writes, and whom it finds.
+    struct Check {
+        std::string page;
+        std::optional<std::string> key;
+        std::optional<std::string> gender;
+    };
+
+    static Check Run(bool quiet, std::optional<std::string_view> domain = std::nullopt) {
+        Check check;
+        server::CgiCertCheck(
+            [&](std::optional<std::string_view> key, std::optional<std::string_view> gender) {
+                if (key) check.key = std::string(*key);
+                if (gender) check.gender = std::string(*gender);
+            },
+            [&](std::string_view text) { check.page += text; }, domain, std::nullopt, quiet);
+        return check;
+    }
+
+    /// A certificate with the record's index but other numbers.
+    static std::string Forged(std::string_view certificate) {
+        const uint32_t first = std::stoul(std::string(certificate.substr(1, 8)), nullptr, 16);
+        const uint32_t second = std::stoul(std::string(certificate.substr(9, 8)), nullptr, 16);
+        const uint32_t index = std::stoul(std::string(certificate.substr(17, 8)), nullptr, 16) ^ first ^ second;
+        return StrFormat("L%.8x%.8x%.8x", first ^ 1, second, index ^ (first ^ 1) ^ second);
+    }
+};
+
+TEST_F(CgiCertificates, TheLoginPageIsToldWhereTheVisitorWas) {
+    struct Case {
+        std::string port;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"80", "url=http://games.example/cgi/play.cgi/more%3fa%3d1"},
+        {"8080", "url=http://games.example:8080/cgi/play.cgi/more%3fa%3d1"},
+        {"443", "url=https://games.example/cgi/play.cgi/more%3fa%3d1"},
+    };
+    for (const Case& test : cases) {
+        Environment({{"SERVER_NAME", "games.example"},
+                     {"SERVER_PORT", test.port},
+                     {"SCRIPT_NAME", "/cgi/play.cgi"},
+                     {"PATH_INFO", "/more"},
+                     {"QUERY_STRING", "a=1"}});
+        const Check check = Run(false);
+        EXPECT_FALSE(check.key);
+        EXPECT_THAT(check.page, StartsWith("Expires: 0\nCache-Control: private\n"));
+        EXPECT_THAT(check.page, HasSubstr(server::LoginPageAddress() + "?login=1;" + test.expected));
+        EXPECT_THAT(check.page, HasSubstr("<script>location.replace('"));
+    }
+    Environment({{"SERVER_PORT", "80"}, {"QUERY_STRING", ""}});
+    EXPECT_EQ(Run(true).page, "");
+}
+
+TEST_F(CgiCertificates, RequestTextThatCouldBreakOutOfTheLinkIsNotWritten) {
+    Environment({{"SERVER_NAME", "games.example"}, {"SERVER_PORT", "80"}, {"SCRIPT_NAME", "/x')+alert(1)//"}});
+    std::string page = Run(false).page;
+    EXPECT_THAT(page, Not(HasSubstr("x')")));
+    EXPECT_THAT(page, HasSubstr("url=http://games.example/x%27)+alert(1)//')"));
+
+    // A part that would end the link's parameter or its line is not written at all.
+    Environment({{"SCRIPT_NAME", "/x;login=0"}});
+    page = Run(false).page;
+    EXPECT_THAT(page, Not(HasSubstr("login=0")));
+    EXPECT_THAT(page, HasSubstr("?login=1;url=')"));
+}
+
+TEST_F(CgiCertificates, AWebServersUserNeedsNoCertificate) {
+    Environment({{"REMOTE_USER", "Ada"}});
+    const Check check = Run(false);
+    EXPECT_EQ(check.key, "Ada");
+    EXPECT_EQ(check.page, "");
+}
+
+TEST_F(CgiCertificates, ALocalCertificateNamesItsUserForItsOwnDomainOnly) {
+    const std::optional<std::string> certificate = server::StoreLocalCert("key=Ada;gender=female;domain=games.example");
+    ASSERT_TRUE(certificate);
+    EXPECT_EQ(server::StoreLocalCert("key=Ada;gender=female;domain=games.example"), certificate);
+    Environment({{"HTTP_COOKIE", "orvakcert=" + *certificate}, {"SERVER_NAME", "games.example"}});
+    Check check = Run(false);
+    EXPECT_EQ(check.key, "Ada");
+    EXPECT_EQ(check.gender, "female");
+
+    // Elsewhere it is refused, and the cookies are cleared without a domain for a bare host name.
+    Environment({{"SERVER_NAME", "other"}});
+    check = Run(true);
+    EXPECT_FALSE(check.key);
+    EXPECT_EQ(check.page,
+              "Set-cookie: orvakcert=; expires=Sat, 01-01-2000 00:00:00 GMT; path=/\n"
+              "Set-cookie: sorvakcert=; expires=Sat, 01-01-2000 00:00:00 GMT; path=/\n");
+    Environment({{"SERVER_NAME", "a.games.example"}});
+    EXPECT_THAT(Run(true).page, HasSubstr("domain=a.games.example; path=/"));
+}
+
+TEST_F(CgiCertificates, ARecordIsRenewedOnlyWhenItsLastUseLiesTwoAndAHalfDaysBack) {
+    const std::string certificate = server::StoreLocalCert("key=Ada;domain=games.example").value();
+    const auto lastUse = [&] {
+        server::CgiCertRecord record;
+        EXPECT_TRUE(record.ReadRecord(0));
+        return record.lastUse.seconds;
+    };
+    now = kStart + 59 * 3600;
+    EXPECT_TRUE(server::VerifyLocalCert(certificate));
+    EXPECT_EQ(lastUse(), kStart);
+    now = kStart + 60 * 3600;
+    EXPECT_TRUE(server::VerifyLocalCert(certificate));
+    EXPECT_EQ(lastUse(), now);
+}
+
+TEST_F(CgiCertificates, GuessingLocksTheRecordForTenMinutes) {
+    const std::string certificate = server::StoreLocalCert("key=Ada;domain=games.example").value();
+    const std::string forged = Forged(certificate);
+    for (int attempt = 1; attempt <= 10; ++attempt) {
+        now += 10;
+        EXPECT_FALSE(server::VerifyLocalCert(forged));
+    }
+    EXPECT_THAT(TakeLog(), Not(HasSubstr("Temporarily disabling")));
+    EXPECT_FALSE(server::VerifyLocalCert(forged));
+    EXPECT_FALSE(server::VerifyLocalCert(forged));
+    const std::string log = TakeLog();
+    const std::string line = "Temporarily disabling login access to 'key=Ada;domain=games.example'\n";
+    EXPECT_EQ(log, line + line);
+
+    now += 600;
+    EXPECT_FALSE(server::VerifyLocalCert(certificate));
+    now += 1;
+    EXPECT_EQ(server::VerifyLocalCert(certificate), "key=Ada;domain=games.example");
+    EXPECT_THAT(TakeLog(), HasSubstr("Logins to 'key=Ada;domain=games.example' resuming"));
+}
+
+TEST_F(CgiCertificates, LogoutRevokesTheCertificateAndSaysWhereToGo) {
+    const std::string certificate = server::StoreLocalCert("key=Ada;domain=games.example").value();
+    Environment({{"HTTP_COOKIE", "orvakcert=" + certificate}, {"SERVER_NAME", "games.example"}});
+    std::string page;
+    server::CgiLogout([&](std::string_view text) { page += text; }, "http://games.example/bye", true, std::nullopt);
+    EXPECT_THAT(page, StartsWith("Set-cookie: orvakcert=; expires=Sat, 01-01-2000 00:00:00 GMT; path=/\n"
+                                 "Set-cookie: sorvakcert=; expires=Sat, 01-01-2000 00:00:00 GMT; path=/\n"));
+    EXPECT_THAT(page, HasSubstr("?login=0;url=http%3a%2f%2fgames.example%2fbye;auto_reroute=1"));
+    EXPECT_FALSE(server::VerifyLocalCert(certificate));
+}
+
+}  // namespace
+}  // namespace orvak::test
