@@ -10,7 +10,8 @@
 #include "net/protocol/message_codec.h"
 #include "net/protocol/wire_values.h"
 
-// How a client and a world greet each other, agree on the key that scrambles their link, and name the player.
+// How a client and a world greet each other, agree on the key that scrambles their link, and name the player; and
+// the versions that two worlds accept of each other when one calls the other.
 
 namespace orvak {
 
@@ -18,6 +19,10 @@ inline constexpr uint32_t kProtocolVersion = 515;
 inline constexpr uint32_t kProtocolBuild = 1613;
 inline constexpr uint32_t kOldestClientVersion = 490;
 inline constexpr uint32_t kOldestServerVersion = 276;
+/// A world that calls another to send it topics accepts no answering world below this version.
+inline constexpr uint32_t kOldestAnsweringWorldVersion = 475;
+/// A world answers no calling world below this version.
+inline constexpr uint32_t kOldestCallingWorldVersion = 276;
 
 /// Stands in for a link key that has become 0, which would mean no scrambling.
 inline constexpr uint32_t kFallbackLinkKey = 0x4F52564B;

@@ -450,6 +450,13 @@ struct Completions {
     void Layout(auto& wire) { wire.template Counted<uint16_t>(names); }
 };
 
+/// The answer to a started world's report: the port of the world that started it, 0 while it has none.
+struct MasterPortAnswer {
+    static constexpr MessageType kType = MessageType::kProbe;
+    uint32_t port = 0;
+    void Layout(auto& wire) { wire(port); }
+};
+
 struct TopicAnswer {
     static constexpr MessageType kType = MessageType::kWorldTopic;
     ValueTag tag = ValueTag::kNull;

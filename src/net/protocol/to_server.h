@@ -28,13 +28,14 @@ using EffectsChanged = OneField<MessageType::kEffectFlags, EffectFlags>;
 using Ping = OpaqueBody<MessageType::kPing>;
 using Pong = OpaqueBody<MessageType::kPong>;
 
-/// Asks the world to report its port to the asker.
-struct Probe {
+/// A world started by another one reports to it, once its own port is open: that port, and the key under which it
+/// was started.
+struct SlaveReport {
     static constexpr MessageType kType = MessageType::kProbe;
     std::string_view text;
-    uint32_t token = 0;
     uint32_t port = 0;
-    void Layout(auto& wire) { wire(text, token, port); }
+    uint32_t slaveKey = 0;
+    void Layout(auto& wire) { wire(text, port, slaveKey); }
 };
 
 /// Asks the world to send `token` to this port of the asker when it closes.

@@ -11,7 +11,6 @@
 #include "server/links/telnet/telnet_codes.h"
 #include "server/links/world_port.h"
 #include "server/links/worlds/child_links.h"
-#include "server/links/worlds/slave_report.h"
 #include "server/links/worlds/world_hello.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
@@ -230,7 +229,7 @@ void ServerSideLink::AnswerWorldHello(ServerClient& client, const NetMsg& messag
 /// A world that this one started has opened its port. The report counts only from this machine, and gets no answer.
 void ServerSideLink::TakeSlaveReport(const ServerClient& client, const NetMsg& message) {
     if (client.loginState != LoginState::kConnected) return Route(message.View());
-    const std::optional<SlaveReport> report = DecodeMessage<SlaveReport>(message.Body());
+    const std::optional<to_server::SlaveReport> report = DecodeMessage<to_server::SlaveReport>(message.Body());
     const bool isLocal = IsLocalAddress(client.address);
     Close();
     if (report && isLocal) ReportSlaveAddress(report->port, report->slaveKey);

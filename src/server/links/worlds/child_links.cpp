@@ -9,8 +9,9 @@
 #include "net/links/net_msg.h"
 #include "net/links/server_socket.h"
 #include "net/links/socket_lib.h"
+#include "net/protocol/to_client.h"
+#include "net/protocol/to_server.h"
 #include "server/builtins/worlds/child_worlds.h"
-#include "server/links/worlds/slave_report.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/world_links.h"
@@ -64,10 +65,10 @@ public:
     ClientSocket* CreateLink(LinkIndex, ServerSocket&) override { return new SlaveCallback(); }
 
     void HandleMsg(NetMsg& message) override {
-        const std::optional<SlaveReport> report = DecodeMessage<SlaveReport>(message.Body());
+        const std::optional<to_server::SlaveReport> report = DecodeMessage<to_server::SlaveReport>(message.Body());
         if (message.type != MessageType::kProbe || !report || !IsLocalAddress(GetFirstAddress())) return Close();
         // The parent's world port, which its topics name; 0 while it has none.
-        SendMsg(EncodeMessage(MasterPortAnswer{hosting.port}));
+        SendMsg(EncodeMessage(to_client::MasterPortAnswer{hosting.port}));
         Close();
         ReportSlaveAddress(report->port, report->slaveKey);
     }
@@ -94,7 +95,8 @@ public:
     explicit SlaveToMasterSocket(uint32_t slaveKey) : slaveKey(slaveKey) {}
 
     void HandleMsg(NetMsg& message) override {
-        const std::optional<MasterPortAnswer> answer = DecodeMessage<MasterPortAnswer>(message.Body());
+        const std::optional<to_client::MasterPortAnswer> answer =
+            DecodeMessage<to_client::MasterPortAnswer>(message.Body());
         if (message.type != MessageType::kProbe || !answer) return;
         // A parent without a port sends its topics without one.
         const std::string_view host =
@@ -110,7 +112,7 @@ protected:
         const std::string peer = GetFirstAddress();
         hosting.masterAddress =
             StrCat(peer.empty() || peer != kLoopbackAddress ? ThisMachine() : peer, ":", hosting.masterPort);
-        SendMsg(EncodeMessage(SlaveReport{.port = hosting.port, .slaveKey = slaveKey}));
+        SendMsg(EncodeMessage(to_server::SlaveReport{.port = hosting.port, .slaveKey = slaveKey}));
     }
 
 private:

@@ -12,11 +12,6 @@
 
 namespace orvak::server {
 
-/// The lowest version of an answering world that a caller of this build accepts.
-inline constexpr uint32_t kOldestAnsweringWorldVersion = 475;
-/// Callers below this are too old to be answered.
-inline constexpr uint32_t kOldestCallingWorldVersion = 276;
-
 using RandomSource = std::function<uint32_t()>;
 
 struct WorldHello {
