@@ -29,7 +29,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kClientCheckPeriod = 300s;
-constexpr uint32_t kHighestPort = 0xFFFF;
 /// So many links leave enough memory behind to be worth handing back.
 constexpr size_t kCrowd = 100;
 

@@ -14,6 +14,8 @@ namespace orvak::server {
 class FloodCounter;
 class ServerSideLink;
 
+inline constexpr uint32_t kHighestPort = 0xFFFF;
+
 /// Takes no more connections. Those that are closing go on sending what they have left.
 void CloseServerPort();
 bool HasLinksToClose();

@@ -28,6 +28,9 @@ namespace {
 constexpr std::string_view kWorldFileExtension = ".qxb";
 constexpr std::string_view kDefaultPort = "0";
 constexpr std::string_view kDeleteTopic = "?Del";
+constexpr std::string_view kPortsOption = "-ports";
+constexpr std::string_view kSafeOption = "-safe";
+constexpr std::string_view kUltrasafeOption = "-ultrasafe";
 /// How often the processes of children that have not reported yet are looked at.
 constexpr TimeValue kReportWatchPeriod{1, 0};
 
@@ -69,15 +72,31 @@ void StartReportWatch() {
 }
 
 /// Options whose value names a folder or file that the child opens.
+constexpr std::string_view kPathOptions[] = {"-cd", "-home", "-log"};
+
+struct SafetyOptionRow {
+    std::string_view option;
+    ServerSafetyLevel level;
+};
+
+constexpr SafetyOptionRow kSafetyOptions[] = {
+    {"-trusted", ServerSafetyLevel::kTrusted},
+    {kSafeOption, ServerSafetyLevel::kSafe},
+    {kUltrasafeOption, ServerSafetyLevel::kUltrasafe},
+};
+
+bool IsOption(std::string_view given, std::string_view option) {
+    return EqualsNoCase(given, option);
+}
+
 bool TakesPathValue(std::string_view option) {
-    return EqualsNoCase(option, "-cd") || EqualsNoCase(option, "-home") || EqualsNoCase(option, "-log");
+    return std::ranges::any_of(kPathOptions, [&](std::string_view name) { return IsOption(option, name); });
 }
 
 std::optional<ServerSafetyLevel> SafetyOption(std::string_view option) {
-    if (EqualsNoCase(option, "-trusted")) return ServerSafetyLevel::kTrusted;
-    if (EqualsNoCase(option, "-safe")) return ServerSafetyLevel::kSafe;
-    if (EqualsNoCase(option, "-ultrasafe")) return ServerSafetyLevel::kUltrasafe;
-    return std::nullopt;
+    const auto row =
+        std::ranges::find_if(kSafetyOptions, [&](const SafetyOptionRow& row) { return IsOption(option, row.option); });
+    return row == std::end(kSafetyOptions) ? std::nullopt : std::optional(row->level);
 }
 
 /// A relative value counts from the folder of the world file, as the child will take it. A refusal is a runtime error.
@@ -91,12 +110,17 @@ bool MayUseAnyPort() {
     return hosting.allowedPorts.Ranges().empty() && hosting.allowedPorts.Contains(0);
 }
 
+/// A parent whose ports are limited hands them on.
+void AddOwnPorts(std::vector<std::string>& options) {
+    options.insert(options.end(), {std::string(kPortsOption), hosting.allowedPorts.Print()});
+}
+
 /// The options that an untrusted parent hands on: paths checked, its own safety level or a stricter one, and its own
 /// ports. Nothing when a path is refused.
 std::optional<std::vector<std::string>> ReworkOptions(std::vector<std::string> given, std::string_view worldFile) {
     const bool restrictsPorts = !MayUseAnyPort();
     if (hosting.safetyLevel == ServerSafetyLevel::kTrusted) {
-        if (restrictsPorts) given.insert(given.end(), {"-ports", hosting.allowedPorts.Print()});
+        if (restrictsPorts) AddOwnPorts(given);
         return given;
     }
     ServerSafetyLevel requested = hosting.safetyLevel;
@@ -106,7 +130,7 @@ std::optional<std::vector<std::string>> ReworkOptions(std::vector<std::string> g
         const bool hasValue = index + 1 < given.size();
         if (const std::optional<ServerSafetyLevel> level = SafetyOption(option)) {
             requested = *level;
-        } else if (EqualsNoCase(option, "-ports") && restrictsPorts) {
+        } else if (IsOption(option, kPortsOption) && restrictsPorts) {
             index += hasValue;
         } else if (TakesPathValue(option) && hasValue && !MayChildOpen(given[index + 1], worldFile)) {
             return std::nullopt;
@@ -116,8 +140,8 @@ std::optional<std::vector<std::string>> ReworkOptions(std::vector<std::string> g
     }
     const bool staysSafe =
         hosting.safetyLevel == ServerSafetyLevel::kSafe && requested != ServerSafetyLevel::kUltrasafe;
-    options.insert(options.begin(), staysSafe ? "-safe" : "-ultrasafe");
-    if (restrictsPorts) options.insert(options.end(), {"-ports", hosting.allowedPorts.Print()});
+    options.insert(options.begin(), std::string(staysSafe ? kSafeOption : kUltrasafeOption));
+    if (restrictsPorts) AddOwnPorts(options);
     return options;
 }
 
@@ -146,30 +170,44 @@ std::optional<uint32_t> Launch(const std::string& worldFile, std::string_view po
     return processId;
 }
 
-}  // namespace
+/// `startup`'s arguments as texts: the world file, the port, and the options that follow them.
+struct StartupArguments {
+    std::string worldFile;
+    std::string port;
+    std::vector<std::string> options;
+};
 
-bool StartupBuiltin(std::span<const Value> arguments) {
+StartupArguments ReadStartupArguments(std::span<const Value> arguments) {
     std::vector<std::string> texts;
     for (const Value argument : arguments) texts.push_back(FormatOneValue(argument));
     if (!texts.empty() && !texts.front().empty()) texts.front() = GetAbsolutePath(texts.front());
+
+    StartupArguments startup{.worldFile = WorldFileOf(texts.empty() ? "" : texts.front())};
+    size_t next = std::min<size_t>(1, texts.size());
+    if (next < texts.size() && !texts[next].starts_with('-')) startup.port = texts[next++];
+    // Without a port the child would have none to report.
+    if (startup.port.empty()) startup.port = kDefaultPort;
+    startup.options.assign(texts.begin() + static_cast<ptrdiff_t>(next), texts.end());
+    return startup;
+}
+
+/// Launches the child once its file and options have passed the checks of this world's safety level.
+std::optional<uint32_t> LaunchChecked(const StartupArguments& startup, uint32_t key) {
+    const std::optional<std::string> checkedFile = CheckFileAccess(startup.worldFile, FileUse::kReadAndWrite);
+    if (!checkedFile) return std::nullopt;
+    const std::optional<std::vector<std::string>> options = ReworkOptions(startup.options, *checkedFile);
+    if (!options) return std::nullopt;
+    return Launch(*checkedFile, startup.port, key, *options);
+}
+
+}  // namespace
+
+bool StartupBuiltin(std::span<const Value> arguments) {
+    const StartupArguments startup = ReadStartupArguments(arguments);
     FlushAllSavefiles();
     HostBeforeExternalProcess();
-
-    const std::string worldFile = WorldFileOf(texts.empty() ? "" : texts.front());
-    size_t next = std::min<size_t>(1, texts.size());
-    const bool hasPort = next < texts.size() && !texts[next].starts_with('-');
-    std::string port = hasPort ? texts[next++] : "";
-    // Without a port the child would have none to report.
-    if (port.empty()) port = kDefaultPort;
-
     const uint32_t key = NextReplyWaitSlot();
-    std::optional<uint32_t> processId;
-    const std::optional<std::string> checkedFile = CheckFileAccess(worldFile, FileUse::kReadAndWrite);
-    if (checkedFile) {
-        const std::optional<std::vector<std::string>> options =
-            ReworkOptions({texts.begin() + static_cast<ptrdiff_t>(next), texts.end()}, *checkedFile);
-        if (options) processId = Launch(*checkedFile, port, key, *options);
-    }
+    const std::optional<uint32_t> processId = LaunchChecked(startup, key);
     HostAfterExternalProcess();
     return processId && WaitForReply({.kind = WaitKind::kChildWorld, .key = key});
 }

@@ -12,6 +12,7 @@
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
 #include "server/builtins/worlds/child_worlds.h"
+#include "server/links/world_port.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/world_links.h"
@@ -24,6 +25,11 @@ namespace orvak::server {
 namespace {
 
 constexpr std::string_view kLoopbackAddress = "127.0.0.1";
+constexpr std::string_view kLoopbackAddressV6 = "::1";
+/// Every address of this form is the machine itself.
+constexpr std::string_view kLoopbackPrefix = "127.";
+/// Where a child finds its parent.
+constexpr std::string_view kParentHost = "localhost";
 
 /// At most so many children start within one window; one more makes the window an hour long.
 constexpr uint32_t kMostStartsInWindow = 6;
@@ -141,9 +147,9 @@ std::optional<uint32_t> LaunchChildWorld(std::string_view worldFile, std::string
 void ReportToParentWorld() {
     const auto masterPort = ParseU32(hosting.masterPort);
     const auto slaveKey = ParseU32(hosting.slavePort);
-    if (!masterPort || masterPort.value == 0 || masterPort.value > 0xFFFF) return;
+    if (!masterPort || masterPort.value == 0 || masterPort.value > kHighestPort) return;
     reportLink.reset(new SlaveToMasterSocket(slaveKey.value));
-    reportLink->Connect("localhost", std::to_string(masterPort.value), "");
+    reportLink->Connect(kParentHost, std::to_string(masterPort.value), "");
 }
 
 void ReportSlaveAddress(uint32_t slavePort, uint32_t slaveKey) {
@@ -151,7 +157,7 @@ void ReportSlaveAddress(uint32_t slavePort, uint32_t slaveKey) {
 }
 
 bool IsLocalAddress(const std::string& address) {
-    return address == kLoopbackAddress || address == "::1" || address.starts_with("127.");
+    return address == kLoopbackAddress || address == kLoopbackAddressV6 || address.starts_with(kLoopbackPrefix);
 }
 
 void CloseChildLinks() {

@@ -28,6 +28,9 @@
 namespace orvak::server {
 namespace {
 
+/// The bit of `Export`'s third argument that keeps the link open for later topics.
+constexpr uint16_t kKeepLinkOpen = 1;
+
 // The file of a topic.
 
 RefPtr<NetFile> NewTopicFile(uint32_t crc) {
@@ -182,7 +185,7 @@ bool ExportToWorld(StringId addressId, Value file, uint32_t waitKey, uint16_t ke
         return false;
     }
     WorldRequest request{waitKey, TopicOf(address), ClientsOf(clients), TopicFileOf(file)};
-    return SendToWorld(address, std::move(request), (keepOpen & 1) != 0);
+    return SendToWorld(address, std::move(request), (keepOpen & kKeepLinkOpen) != 0);
 }
 
 bool SendTopicToWorld(std::string_view text) {

@@ -1,7 +1,6 @@
 #include "server/links/worlds/world_hello.h"
 
 #include <array>
-#include <vector>
 
 #include "net/protocol/handshake.h"
 #include "net/protocol/message_type.h"
@@ -19,6 +18,11 @@ constexpr int kAnswerFillerChances = 4;
 constexpr size_t kAnswerKeyWords = 4;
 /// The most words that a caller reads after the answer's version.
 constexpr size_t kMostAnswerWords = 8;
+
+/// Which of the answer's key words holds the answering side's key.
+size_t AnswerKeyIndex(uint32_t callerKey) {
+    return callerKey % kAnswerKeyWords;
+}
 
 void PutFiller(NetMsg& message, int chances, const RandomSource& random) {
     for (int chance = 0; chance < chances; ++chance) {
@@ -48,11 +52,15 @@ NetMsg EncodeWorldHello(uint32_t linkKey, const RandomSource& random) {
 std::optional<WorldHello> DecodeWorldHello(const NetMsg& message) {
     NetMsgReader fields(message);
     WorldHello hello{.version = fields.GetLong(), .oldestAnswererVersion = fields.GetLong()};
-    std::vector<uint32_t> words;
-    while (fields.Ok() && fields.Remaining() >= sizeof(uint32_t)) words.push_back(fields.GetLong());
-    // The key is the word before the last.
-    if (!fields.Ok() || words.size() < 2) return std::nullopt;
-    hello.linkKey = words[words.size() - 2] ^ kKeyWordMask;
+    // The key is the word before the last; only the last two words read are kept.
+    std::array<uint32_t, 2> lastWords{};
+    size_t count = 0;
+    while (fields.Ok() && fields.Remaining() >= sizeof(uint32_t)) {
+        lastWords = {lastWords[1], fields.GetLong()};
+        ++count;
+    }
+    if (!fields.Ok() || count < lastWords.size()) return std::nullopt;
+    hello.linkKey = lastWords[0] ^ kKeyWordMask;
     return hello;
 }
 
@@ -68,7 +76,7 @@ NetMsg EncodeWorldHelloAnswer(WorldHelloResult result, uint32_t callerKey, uint3
     message.PutByte(static_cast<uint8_t>(result));
     message.PutLong(kProtocolVersion);
     for (size_t index = 0; index < kAnswerKeyWords; ++index) {
-        message.PutLong(index == (callerKey & 3) ? newKey + kAnswerKeyAddend : random());
+        message.PutLong(index == AnswerKeyIndex(callerKey) ? newKey + kAnswerKeyAddend : random());
     }
     PutFiller(message, kAnswerFillerChances, random);
     return message;
@@ -83,7 +91,7 @@ std::optional<WorldHelloAnswer> DecodeWorldHelloAnswer(const NetMsg& message, ui
         words[count++] = fields.GetLong();
     }
     if (!fields.Ok()) return std::nullopt;
-    const size_t keyIndex = callerKey & 3;
+    const size_t keyIndex = AnswerKeyIndex(callerKey);
     if (answer.result == WorldHelloResult::kAccepted && keyIndex >= count) return std::nullopt;
     answer.linkKey = words[keyIndex] - kAnswerKeyAddend;
     return answer;

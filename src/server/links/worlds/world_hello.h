@@ -29,17 +29,20 @@ struct WorldHelloAnswer {
     uint32_t linkKey = 0;  ///< The key that both sides use from the next message on.
 };
 
-NetMsg EncodeWorldHello(uint32_t linkKey, const RandomSource& random);
-std::optional<WorldHello> DecodeWorldHello(const NetMsg& message);
+[[nodiscard]] NetMsg EncodeWorldHello(uint32_t linkKey, const RandomSource& random);
+/// Nothing when the versions are cut short or fewer than two words follow them.
+[[nodiscard]] std::optional<WorldHello> DecodeWorldHello(const NetMsg& message);
 
 /// Whether a caller that says this may be answered.
-WorldHelloResult JudgeWorldHello(const WorldHello& hello);
+[[nodiscard]] WorldHelloResult JudgeWorldHello(const WorldHello& hello);
 
 /// `callerKey` is the key of the caller's hello, which picks where the new one hides.
-NetMsg EncodeWorldHelloAnswer(WorldHelloResult result, uint32_t callerKey, uint32_t newKey, const RandomSource& random);
-std::optional<WorldHelloAnswer> DecodeWorldHelloAnswer(const NetMsg& message, uint32_t callerKey);
+[[nodiscard]] NetMsg EncodeWorldHelloAnswer(WorldHelloResult result, uint32_t callerKey, uint32_t newKey,
+                                            const RandomSource& random);
+/// Nothing when the result or version is cut short, or an acceptance lacks the word that hides the key.
+[[nodiscard]] std::optional<WorldHelloAnswer> DecodeWorldHelloAnswer(const NetMsg& message, uint32_t callerKey);
 
 /// A random link key, never 0, which would mean no scrambling.
-uint32_t DrawWorldLinkKey(const RandomSource& random);
+[[nodiscard]] uint32_t DrawWorldLinkKey(const RandomSource& random);
 
 }  // namespace orvak::server

@@ -17,15 +17,15 @@ namespace orvak::server {
 /// `world.Export`: sends the topic of a world address, with the file and the keys of the clients, or fetches an "http"
 /// address. The answer later resolves the wait of kind `kReply` under `waitKey`, with null when the other side is
 /// gone. False, with nothing sent, for an address of neither kind.
-bool ExportToWorld(StringId address, Value file, uint32_t waitKey, uint16_t keepOpen, Value clients);
+[[nodiscard]] bool ExportToWorld(StringId address, Value file, uint32_t waitKey, uint16_t keepOpen, Value clients);
 
 /// Sends a topic that nobody waits to hear answered.
 bool SendTopicToWorld(std::string_view address);
 
 /// Starts a world process that reports its port back to this one, keyed by `slaveKey`. Gives its process id, or
 /// nothing when the launch was refused or failed.
-std::optional<uint32_t> LaunchChildWorld(std::string_view worldFile, std::string_view port, uint32_t slaveKey,
-                                         std::span<const std::string> options);
+[[nodiscard]] std::optional<uint32_t> LaunchChildWorld(std::string_view worldFile, std::string_view port,
+                                                       uint32_t slaveKey, std::span<const std::string> options);
 
 /// Whether this world was started by another one, which it reports back to.
 bool IsChildWorld();
