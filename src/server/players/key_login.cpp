@@ -35,19 +35,6 @@ Gender ParseGender(std::string_view text) {
     return Gender::kNeuter;
 }
 
-bool IsBadKeyName(std::string_view name) {
-    return name.size() > kLongestKey || name.find_first_of("<>\"\\\xFF") != std::string_view::npos ||
-           std::ranges::none_of(name, IsAsciiAlnum);
-}
-
-void NameClient(ServerClient& client, std::string_view key, Gender gender) {
-    client.keyText = key;
-    client.gender = gender;
-    AssignStringId(client.key, InternStringFiltered(key));
-    client.displayKey = StringText(client.key);
-    client.ckey = OwnedValue(MakeStringValue(InternCkeyOf(client.key)));
-}
-
 /// Gives the client if it is still there afterwards.
 ServerClient* AnnounceAndCheckAccess(ServerClient& client) {
     const ClientTicket ticket(client);
@@ -100,6 +87,19 @@ std::string FreeTelnetKey(std::string_view address) {
 }
 
 }  // namespace
+
+bool IsBadKeyName(std::string_view name) {
+    return name.size() > kLongestKey || name.find_first_of("<>\"\\\xFF") != std::string_view::npos ||
+           std::ranges::none_of(name, IsAsciiAlnum);
+}
+
+void NameClient(ServerClient& client, std::string_view key, Gender gender) {
+    client.keyText = key;
+    client.gender = gender;
+    AssignStringId(client.key, InternStringFiltered(key));
+    client.displayKey = StringText(client.key);
+    client.ckey = OwnedValue(MakeStringValue(InternCkeyOf(client.key)));
+}
 
 void HandleKeyMessage(ClientId index, ByteView body) {
     ServerClient* client = GetServerClient(index);

@@ -18,6 +18,11 @@ void NameTelnetClient(ClientId index);
 
 void LoginCgiClient(ClientId index, std::string_view key, std::string_view gender);
 
+/// Too long, with characters that no key has, or without a letter or digit.
+bool IsBadKeyName(std::string_view name);
+/// Gives the client its key, in every form that the world knows it by.
+void NameClient(ServerClient& client, std::string_view key, Gender gender);
+
 /// The name of the client's entry among the stored certificates.
 std::string StoredCertificateName(const ServerClient& client);
 

@@ -1,8 +1,11 @@
 #include "server/players/login_certificates.h"
 
+#include <array>
 #include <ctime>
 
+#include "net/keys/key_data.h"
 #include "net/protocol/to_client.h"
+#include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/hub_calls.h"
 #include "server/model/hosting/server_log.h"
@@ -16,6 +19,7 @@
 #include "server/players/login.h"
 #include "utils/addresses/query_params.h"
 #include "utils/bytes/byte_reader.h"
+#include "utils/bytes/checksums.h"
 #include "utils/bytes/digests.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/settings/settings.h"
@@ -36,6 +40,10 @@ constexpr std::string_view kDenied = "Certification denied.";
 constexpr uint32_t kLogEveryFailures = 10;
 constexpr uint32_t kStaleAfterSeconds = 60 * 24 * 60 * 60;
 constexpr ClientId kNoClient = 0xFFFF;
+constexpr std::string_view kGuestKey = "Guest";
+constexpr std::string_view kBrowserGuestStart = "Guest-W";
+constexpr std::string_view kLoopback = "127.0.0.1";
+constexpr uint32_t kSubnetMask = 0xFFFFFF00;
 
 struct CertificateState {
     uint32_t failures = 0;
@@ -104,26 +112,60 @@ void Fail(ServerClient& client) {
     const bool isBrowser = client.kindBits.Has(ConnectionKind::kWeb);
     if (isBrowser || state.failures++ % kLogEveryFailures == 0) {
         ServerLogPrintf("ORVAK Error: failed to certify %s from ip %s, origin %s\n", client.keyText.c_str(),
-                        client.address.empty() ? "127.0.0.1" : client.address.c_str(), "");
+                        client.address.empty() ? "127.0.0.1" : client.address.c_str(), client.webOrigin.c_str());
     }
     if (isBrowser) client.recheckedHostBan = false;
     SendGoodbye(client.index, GoodbyeReason::kNoCertificate);
 }
 
-/// The hub's text names the certificate's password, and may add the player's medals.
+Gender GenderOf(std::string_view text) {
+    for (const Gender gender : {Gender::kMale, Gender::kFemale, Gender::kPlural}) {
+        if (text == StringText(FixedName::kNeuter + ToUnderlying(gender))) return gender;
+    }
+    return Gender::kNeuter;
+}
+
+/// A browser's guest is known by its address: the same address, the same guest.
+void NameBrowserClient(ServerClient& client, std::string_view keyName, Gender gender) {
+    std::string address = client.address;
+    address += '\0';
+    const uint32_t id = Crc32Update(Crc32Update(kCrc32Start, kBrowserGuestStart), address);
+    client.computerId = id;
+    client.computerIdText = std::to_string(id);
+    client.certified = true;
+    if (EqualsNoCase(keyName, kGuestKey) || IsGuestKeyName(keyName)) {
+        return NameClient(client, StrCat(kBrowserGuestStart, client.computerIdText), Gender::kNeuter);
+    }
+    NameClient(client, keyName, gender);
+}
+
+/// Goes on as any player whom the host lets in.
+void ContinueBrowserLogin(ServerClient& client) {
+    const ClientTicket ticket(client);
+    client.loginState = LoginState::kCertified;
+    HostUserEvent(client.keyText, UserEvent::kLoggingIn);
+    CheckClientAccess(client.index);
+    if (const ServerClient* remaining = ticket.Find()) HostUserEvent(remaining->keyText, UserEvent::kLoggedIn);
+}
+
+/// The hub's text names the key or, for a player's program, the certificate's password, and may add the player's
+/// medals and, for a browser, its gender.
 void Certify(ServerClient& client, std::string_view text) {
+    const bool isBrowser = client.kindBits.Has(ConnectionKind::kWeb);
     client.recheckedHostBan = false;
     const size_t end = text.find(';');
-    const std::string password(text.substr(0, end));
+    const std::string name(text.substr(0, end));
+    QueryParams details;
     if (end != std::string_view::npos) {
-        QueryParams details;
         details.ParseParamStr(text);
         if (const std::string_view medals = details.GetParam("medals"); !medals.empty()) client.medalsText = medals;
     }
     RemoveStaleCertificates();
-    StoreCertificate(client, password);
+    if (isBrowser) NameBrowserClient(client, name, GenderOf(details.GetParam("gender")));
+    StoreCertificate(client, isBrowser ? client.keyText : name);
     client.hubBanned = false;
-    AcceptCertificate(client.index, password);
+    if (isBrowser) return ContinueBrowserLogin(client);
+    AcceptCertificate(client.index, name);
 }
 
 void AskHub(ServerClient& client, uint32_t certificateNumber) {
@@ -139,12 +181,41 @@ void AskHub(ServerClient& client, uint32_t certificateNumber) {
     });
 }
 
+/// The hub sees a browser of this machine's own network from the address under which it sees the world.
+std::string AddressForHub(const ServerClient& client) {
+    const bool isNeighbour =
+        (IpTextToNumber(client.address) & kSubnetMask) == (IpTextToNumber(WorldAddress()) & kSubnetMask);
+    if (client.address.empty() || client.address == kLoopback || isNeighbour) return hosting.internetAddress;
+    return client.address;
+}
+
+void HandleBrowserCertificate(ServerClient& client, ByteView body) {
+    if (client.loginState != LoginState::kAwaitingCertificate) return;
+    if (client.certified && !client.keyText.empty()) {
+        if (IsBadKeyName(client.keyText)) return SendGoodbye(client.index, GoodbyeReason::kCorruptKey);
+        NameClient(client, std::string(client.keyText), client.gender);
+        return ContinueBrowserLogin(client);
+    }
+    client.loginState = LoginState::kCertified;
+    const std::string_view shown = AsText(body);
+    client.webCertificate = shown.substr(0, std::min(shown.find('\0'), shown.size()));
+    const std::string address = AddressForHub(client);
+    const std::string sticky = Bans().StickyBanKeyList(WorldHubPath(), "");
+    const std::string password = WorldHubPassword();
+    const std::array<std::string_view, 3> rest{WorldHubPath(), password, sticky};
+    HubCheckBrowserCertificate(address, client.webCertificate, client.webOrigin, rest,
+                               [ticket = ClientTicket(client)](int8_t status, std::string_view answer) {
+                                   const ServerClient* asker = ticket.Find();
+                                   HubCertificateReply(status, answer, asker ? asker->index : kNoClient);
+                               });
+}
+
 }  // namespace
 
 void HandleLoginCertificate(ClientId index, ByteView body) {
     ServerClient* client = GetServerClient(index);
-    // Pages in a browser are certified by the hub when they come, and so have nothing to show here.
-    if (!client || client->kindBits.Has(ConnectionKind::kWeb)) return;
+    if (!client) return;
+    if (client->kindBits.Has(ConnectionKind::kWeb)) return HandleBrowserCertificate(*client, body);
     std::string terminated(AsText(body));
     terminated += '\0';
     ByteReader reader(terminated);

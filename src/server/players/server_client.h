@@ -160,6 +160,8 @@ struct ClientSession {
     bool mayPresentPassword = false;  ///< What the request for its certificate said.
     bool hubBanned = false;
     bool recheckedHostBan = false;  ///< The hub's word that the host bans it has been checked once already.
+    std::string webCertificate;     ///< What a browser showed, for the hub to check.
+    std::string webOrigin;          ///< The page that a browser came from, as its link reports it.
     bool inLogin = false;
     bool sessionStarted = false;  ///< Its `New` has been called.
     bool newDone = false;         ///< It has had a mob.

@@ -8,6 +8,7 @@
 #include "server/players/hosted_world.h"
 #include "support/sockets.h"
 #include "support/stand_in_hub.h"
+#include "utils/bytes/checksums.h"
 #include "utils/settings/settings.h"
 
 namespace orvak::test {
@@ -157,6 +158,37 @@ TEST_F(LoginCertificates, AHostBanThatTheHostDoesNotConfirmIsCheckedOnceMore) {
     ShowNumber(ann, 77);
     ASSERT_TRUE(Leaves(ann));
     EXPECT_EQ(ReasonOf(ann), GoodbyeReason::kAccessDenied);
+}
+
+TEST_F(LoginCertificates, ABrowserIsNamedByTheHubOrAsTheGuestOfItsAddress) {
+    hub.PointSettingsHere();
+    hub.AddCertificate("ADACERT", "Ada;gender=female;medals=tester.game%3dFirst");
+    hub.AddCertificate("GUESTCERT", "Guest;gender=female");
+    host.Start("");
+    const auto showInBrowser = [](StandInPlayer& player, std::string_view certificate) {
+        player.Client().kindBits.Set(server::ConnectionKind::kWeb);
+        server::RouteClientMessage(MessageView{MessageType::kCertificate, AsBytes(certificate)}, player.index);
+    };
+    StandInPlayer ada("10.0.0.9"), guest("10.0.0.9"), stranger("10.0.0.8");
+    Arrive(ada, "Somebody");
+    showInBrowser(ada, "ADACERT");
+    ASSERT_TRUE(PumpUntil([&] { return ada.Client().IsInWorld(); }));
+    EXPECT_EQ(ada.Client().keyText, "Ada");
+    EXPECT_EQ(ada.Client().gender, Gender::kFemale);
+    EXPECT_EQ(ada.Client().medalsText, "tester.game=First");
+    EXPECT_THAT(GetConfig("ada@web", "", ConfigSetEnum::kServerAuth), StartsWith("pwd=Ada;ctime="));
+
+    Arrive(guest, "Other");
+    showInBrowser(guest, "GUESTCERT");
+    ASSERT_TRUE(PumpUntil([&] { return guest.Client().IsInWorld(); }));
+    const uint32_t id = Crc32Update(Crc32Update(kCrc32Start, "Guest-W"), std::string_view("10.0.0.9", 9));
+    EXPECT_EQ(guest.Client().keyText, "Guest-W" + std::to_string(id));
+    EXPECT_EQ(guest.Client().gender, Gender::kNeuter);
+
+    Arrive(stranger, "Bob");
+    showInBrowser(stranger, "FORGED");
+    ASSERT_TRUE(Leaves(stranger));
+    EXPECT_EQ(ReasonOf(stranger), GoodbyeReason::kNoCertificate);
 }
 
 }  // namespace

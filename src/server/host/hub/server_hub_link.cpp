@@ -171,6 +171,11 @@ void HubRequestCertify(const CertificationRequest& request, HubReplyCallback ans
     ServerHub().CheckUser(request.keyNumber, request.certificateNumber, texts, std::move(answer));
 }
 
+void HubCheckBrowserCertificate(std::string_view address, std::string_view certificate, std::string_view origin,
+                                std::span<const std::string_view, 3> rest, HubReplyCallback answer) {
+    ServerHub().RequestLoginCertificate(address, certificate, origin, 0, rest, std::move(answer));
+}
+
 void HubCheckWebCertificate(std::string_view certificate, std::string_view domain, HubReplyCallback answer) {
     ServerHub().CheckCertificate(certificate, domain, std::move(answer));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "api/server_types.h"
@@ -39,6 +40,10 @@ struct CertificationRequest {
 /// The answer comes later, also when the hub cannot be reached: a status above 0 and the certificate's text when the
 /// hub vouches for it.
 void HubRequestCertify(const CertificationRequest& request, HubReplyCallback answer);
+/// A browser's certificate (request 230), with the address and the page it came from; `rest` holds the hub path, the
+/// hub password and the sticky bans.
+void HubCheckBrowserCertificate(std::string_view address, std::string_view certificate, std::string_view origin,
+                                std::span<const std::string_view, 3> rest, HubReplyCallback answer);
 /// A certificate that a web page brought from the hub, checked for a domain; the answer is a parameter text.
 void HubCheckWebCertificate(std::string_view certificate, std::string_view domain, HubReplyCallback answer);
 
