@@ -169,6 +169,14 @@ std::optional<Fields> DecodeMessage(ByteView body, WireFormat format = {}) {
     return reader.Ok() ? std::optional(std::move(fields)) : std::nullopt;
 }
 
+/// The same for a message whose layout hangs on more than the link's format: `fields` come with what it hangs on.
+template <typename Fields>
+std::optional<Fields> DecodeMessage(ByteView body, WireFormat format, Fields fields) {
+    MessageReader reader(body, format);
+    fields.Layout(reader);
+    return reader.Ok() ? std::optional(std::move(fields)) : std::nullopt;
+}
+
 /// A message without a body.
 template <MessageType kMessageType>
 struct Signal {

@@ -106,6 +106,7 @@ enum class MessageType : uint16_t {
     kResourcesReady = 183,
     kQuit = 191,
     kKeepAlive = 194,
+    kLookChanged = 199,
     kIconSize = 200,
     kMapUpdate = 201,
     kControlFreak = 226,

@@ -151,11 +151,6 @@ struct ProfileRequest {
 
 // What the client lacks.
 
-struct VerbNumber {
-    uint32_t id = kNoId;
-    void Layout(auto& wire) { wire.VerbId(id); }
-};
-
 using MobRequest = OneField<MessageType::kMobRequest, uint32_t>;
 using ObjRequest = OneField<MessageType::kObjRequest, uint32_t>;
 using AppearanceRequest = OneField<MessageType::kAppearanceRequest, uint32_t>;

@@ -35,6 +35,13 @@ struct ObjectCode {
     friend bool operator==(ObjectCode, ObjectCode) = default;
 };
 
+/// A verb's id, in the width that the link settled on.
+struct VerbNumber {
+    uint32_t id = kNoId;
+    void Layout(auto& wire) { wire.VerbId(id); }
+    friend bool operator==(VerbNumber, VerbNumber) = default;
+};
+
 enum class ArgumentKind : uint8_t {
     kObject = 0,
     kNumber = 1,

@@ -12,6 +12,7 @@
 #include "server/model/map/locations.h"
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/strings.h"
+#include "server/players/appearance_definitions.h"
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"
 #include "server/players/commands/client_requests.h"
@@ -106,13 +107,31 @@ void RunClientTopic(ServerClient& client, const ClientTopic& topic) {
 }
 
 template <typename Request, ValueTag kKind>
-void SendAppearance(ServerClient& client, const Request& request) {
+void AnswerAtomRequest(ServerClient& client, const Request& request) {
     SendAtomAppearance(client, {kKind, request.value});
 }
 
 template <typename Request, ValueTag kKind>
-void SendAppearances(ServerClient& client, const Request& request) {
-    for (const uint32_t id : request.items) SendAtomAppearance(client, {kKind, id});
+void AnswerAtomsRequest(ServerClient& client, const Request& request) {
+    const ClientTicket ticket(client);
+    for (const uint32_t id : request.items) {
+        if (ServerClient* present = ticket.Find()) SendAtomAppearance(*present, {kKind, id});
+    }
+}
+
+void ResendDefinition(ServerClient& client, const AppearanceRequest& request) {
+    SendAppearance(client.index, request.value, true);
+}
+
+void ResendDefinitions(ServerClient& client, const AppearancesRequest& request) {
+    const ClientTicket ticket(client);
+    for (const AppearanceId id : request.items) {
+        if (ticket.Find()) SendAppearance(client.index, id, true);
+    }
+}
+
+void ForgetDefinitions(ServerClient& client, const AppearanceRelease& release) {
+    for (const AppearanceId id : release.items) ForgetAppearance(client, id);
 }
 
 /// The world's code lies in id arrays too, and is none of a client's business.
@@ -121,9 +140,14 @@ bool IsListOfAppearances(std::span<const uint32_t> ids) {
 }
 
 void SendIdArrays(ServerClient& client, const IdArraysRequest& request) {
+    const ClientTicket ticket(client);
     for (const IdArrayId id : request.items) {
-        const std::span<const uint32_t> items = IdArrayItems(id);
-        if (IsListOfAppearances(items)) SendToClient(client, to_client::IdArrayItems{id, {items.begin(), items.end()}});
+        const std::vector<uint32_t> items(IdArrayItems(id).begin(), IdArrayItems(id).end());
+        if (!IsListOfAppearances(items)) continue;
+        for (const AppearanceId item : items) {
+            if (ticket.Find()) SendAppearance(client.index, item);
+        }
+        if (ServerClient* present = ticket.Find()) SendToClient(*present, to_client::IdArrayItems{id, items});
     }
 }
 
@@ -258,11 +282,14 @@ constexpr Route kPlayerRoutes[] = {
     To<ChooseStatLocation>(),
     To<ChooseStatPanel>(Charge::kBudget),
 
-    To<SendAppearance<MobRequest, ValueTag::kMob>>(),
-    To<SendAppearance<ObjRequest, ValueTag::kObj>>(),
-    To<SendAppearances<MobsRequest, ValueTag::kMob>>(),
-    To<SendAppearances<ObjsRequest, ValueTag::kObj>>(),
-    To<SendAppearances<AreasRequest, ValueTag::kArea>>(),
+    To<AnswerAtomRequest<MobRequest, ValueTag::kMob>>(),
+    To<AnswerAtomRequest<ObjRequest, ValueTag::kObj>>(),
+    To<AnswerAtomsRequest<MobsRequest, ValueTag::kMob>>(),
+    To<AnswerAtomsRequest<ObjsRequest, ValueTag::kObj>>(),
+    To<AnswerAtomsRequest<AreasRequest, ValueTag::kArea>>(),
+    To<ResendDefinition>(),
+    To<ResendDefinitions>(),
+    To<ForgetDefinitions>(),
     To<SendIdArrays>(),
     To<SendVerbDefinitions>(),
     To<SendResources>(),

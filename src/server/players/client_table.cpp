@@ -53,6 +53,7 @@ void ReleaseSession(ServerClient& client) {
     ClearAppearanceSlot(client.compositeAppearance);
     client.screen.Clear();
     client.images.Clear();
+    client.knownAppearances.Clear();
 
     // One at a time and in place, where the deletion of one object still finds the references to another.
     VisitSessionValues(client, [](OwnedValue& slot) { slot = {}; });

@@ -228,6 +228,7 @@ void VisitSessionValues(ClientSession& session, Visit visit) {
 struct ServerClient : ClientRecord, ClientConnection, ClientSession {
     ValueBag screen;
     ValueBag images;
+    ValueBag knownAppearances;  ///< Those whose definitions it has.
 
     Value AsValue() const { return {ValueTag::kClient, index}; }
     bool IsLoggedIn() const { return loginState == LoginState::kLoggedIn; }

@@ -8,6 +8,7 @@
 #include "server/model/tables/lists.h"
 #include "server/model/tables/strings.h"
 #include "server/model/tables/value_text.h"
+#include "server/players/appearance_definitions.h"
 #include "server/players/client_lists.h"
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"
@@ -21,7 +22,10 @@ namespace {
 template <typename Present, typename Gone>
 void SendAppearanceOrLoss(ServerClient& client, Value atom) {
     if (!GetObject(atom)) return SendToClient(client, Gone{atom.datum});
-    SendToClient(client, Present{atom.datum, GetShownAppearanceId(atom)});
+    const AppearanceId appearance = GetShownAppearanceId(atom);
+    const ClientTicket ticket(client);
+    if (appearance != kNoId) SendAppearance(client.index, appearance);
+    if (ticket.Find()) SendToClient(client, Present{atom.datum, appearance});
 }
 
 template <int kDepthLeft>
