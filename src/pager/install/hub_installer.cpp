@@ -22,8 +22,7 @@ constexpr TimeValue kNow{0, 0};
 constexpr const char* kUninstallTitle = "Uninstalling %.80s";
 constexpr const char* kUninstallQuestion = "Are you sure you want to remove %.80s from your computer?";
 constexpr const char* kNotInstalled = "%.80s is not installed.";
-constexpr const char* kSystemUpgradeRecord = "version=%ld;title=ORVAK+System+Upgrade";
-constexpr long kSystemVersion = 515;
+constexpr int32_t kSystemVersion = 515;
 
 bool IsHubPathCharacter(char c) {
     return IsAsciiAlnum(c) || c == '_' || c == '-';
@@ -161,7 +160,7 @@ void HubInstaller::ConfirmUninstall(std::string_view hubPath, std::string_view b
 void FillInstallationContents(HubInstallationContents& record) {
     record.Clear();
     std::vector<std::pair<std::string, std::string>> entries;
-    entries.emplace_back(kSystemHubPath, StrFormat(kSystemUpgradeRecord, kSystemVersion));
+    entries.emplace_back(kSystemHubPath, StrFormat("version=%d;title=ORVAK+System+Upgrade", kSystemVersion));
     for (const ConfigRecordPtr& installed : LiveRecords(ConfigSetEnum::kMyHub, ConfigLevel::kUser)) {
         entries.emplace_back(installed->key, installed->value);
     }

@@ -166,7 +166,7 @@ NetMsg HubListing::BuildFullStatus() const {
 void HubListing::RetimeStatusTimer(uint32_t seconds, bool force) {
     if (seconds == 0) force = true;
     statusSeconds = std::max(seconds, kShortestInterval);
-    const TimeValue interval{static_cast<int64_t>(statusSeconds), 0};
+    const TimeValue interval{static_cast<int32_t>(statusSeconds), 0};
     statusTimer.Start(interval, TimerMode::kAfterEachRun, [this] { StatusTimerTick(); });
     if (force) Update(true);
 }

@@ -341,7 +341,9 @@ TEST_F(SavefileTest, AnotherProcessThatHoldsItLocksItOut) {
     ASSERT_TRUE(child);
     const bool hasStarted = test::RunLoopUntil([&] { return holderFolder.Has("game/started"); });
     EXPECT_TRUE(hasStarted);
-    if (hasStarted) EXPECT_EQ(Call("Put"), "cannot open savefile buffer put for write");
+    if (hasStarted) {
+        EXPECT_EQ(Call("Put"), "cannot open savefile buffer put for write");
+    }
 
     kill(static_cast<pid_t>(*child), SIGKILL);
     waitpid(static_cast<pid_t>(*child), nullptr, 0);
