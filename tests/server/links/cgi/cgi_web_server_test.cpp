@@ -46,6 +46,7 @@ constexpr std::string_view kVisitorWorld = R"(
 		for(var/name in params) usr << "param [name]=[params[name]]"
 		for(var/name in cookies) usr << "cookie [name]=[cookies[name]]"
 		if(params["upload"]) usr << "upload holds [file2text(locate(params["upload"]))]"
+		usr << "address=[usr.client.address]"
 		usr << "key=[usr.key]"
 )";
 
@@ -129,7 +130,7 @@ protected:
 TEST_F(CgiUnderWebServer, AFormItsCookiesAndAnUploadReachTheWorld) {
     const std::string get = Ask(Url("open.cgi?colour=red&size=2") + " -H 'Cookie: flavour=mint'");
     EXPECT_THAT(get, HasSubstr("Set-Cookie: seen=yes"));
-    EXPECT_THAT(get, HasSubstr("param colour=red\nparam size=2\ncookie flavour=mint\nkey=guest\n"));
+    EXPECT_THAT(get, HasSubstr("param colour=red\nparam size=2\ncookie flavour=mint\naddress=127.0.0.1\nkey=guest\n"));
 
     const std::string posted = Ask(Url("open.cgi") + " --data 'name=Ada+L&note=a%26b'");
     EXPECT_THAT(posted, HasSubstr("param name=Ada L\nparam note=a&b\n"));
