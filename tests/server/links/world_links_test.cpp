@@ -303,6 +303,17 @@ TEST(ChildWorlds, SixLaunchesPassWithinTheWindowAndTheSeventhIsRefused) {
     EXPECT_THAT(server.log, HasSubstr("Failed to find slave record in StartupReturn(10.0.0.1:4002,999)\n"));
 }
 
+TEST(ChildWorlds, AReportNamesTheTextThenThePortThenTheKey) {
+    const Message report = EncodeMessage(to_server::SlaveReport{.text = "c", .port = 0x1234, .slaveKey = 0x56789ABC});
+    EXPECT_EQ(report.type, MessageType::kProbe);
+    EXPECT_THAT(report.body, ElementsAre('c', 0, 0x34, 0x12, 0, 0, 0xBC, 0x9A, 0x78, 0x56));
+    // The parent's answer is its port alone; a child that hears less keeps the address it has.
+    const std::optional answer = DecodeMessage<to_client::MasterPortAnswer>(std::vector<uint8_t>{0x88, 0x13, 0, 0});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->port, 5000u);
+    EXPECT_FALSE(DecodeMessage<to_client::MasterPortAnswer>(std::vector<uint8_t>{0x88, 0x13}));
+}
+
 TEST(ChildWorlds, ReportOnlyFromThisMachine) {
     for (const char* address : {"127.0.0.1", "127.0.1.1", "::1"}) EXPECT_TRUE(IsLocalAddress(address)) << address;
     for (const char* address : {"10.0.0.1", "", "128.0.0.1"}) EXPECT_FALSE(IsLocalAddress(address)) << address;

@@ -23,6 +23,8 @@ namespace {
 
 /// So many messages of no use in a row end the link.
 constexpr uint32_t kMostUnexpectedMessages = 100;
+/// The field of a hub entry that holds the world's address.
+constexpr std::string_view kLoginField = "login";
 
 std::vector<ServerToServerSocket*> worldLinks;
 
@@ -158,7 +160,8 @@ void ServerToServerSocket::TakeHubAnswer(int8_t status, std::string_view text) {
     UrlParts found;
     QueryParams entry;
     entry.ParseParamStr(text);
-    if (status <= 0 || text.empty() || !found.Parse(entry.GetParam("login")) || !found.port) return Destroy();
+    const bool known = status > hub_status::kRefused && !text.empty();
+    if (!known || !found.Parse(entry.GetParam(kLoginField)) || !found.port) return Destroy();
     hubResolved = status == hub_status::kCached;
     Connect(TextOr(found.host), *found.port);
 }
@@ -209,7 +212,6 @@ void ServerToServerSocket::TakeHelloAnswer(const NetMsg& message) {
     unexpectedInARow = 0;
     const std::optional<WorldHelloAnswer> answer = DecodeWorldHelloAnswer(message, scrambleKey);
     if (!answer) return CloseNow();
-    remoteVersion = answer->version;
     peerVersion = answer->version;
     if (answer->result != WorldHelloResult::kAccepted) {
         LogHelloRefusal(answer->result);

@@ -72,7 +72,6 @@ private:
     bool keepOpen = false;
     std::optional<WorldRequest> current;
     std::deque<WorldRequest> queue;
-    uint32_t remoteVersion = 0;
     uint32_t unexpectedInARow = 0;
 };
 
