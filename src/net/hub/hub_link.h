@@ -292,6 +292,10 @@ private:
 
     int64_t Now() const;
     std::unique_ptr<HubRequest> NewRequest(HubMsg type, HubReplyCallback callback, const void* context = nullptr);
+    /// Whether an answer that changes the live lists also tells the host that they changed.
+    enum class ListsNotice : uint8_t { kKeep, kTell };
+    /// The answer to a request whose reply is a live update: read into the lists, or printed when refused.
+    HubReplyCallback LiveListAnswer(ListsNotice notice);
     void ConnectOrAskForPorts();
     void StartConnection(const HubAddress& address);
     void FailFromTimer();

@@ -95,15 +95,19 @@ void WendaxClient::RequestInstallArchive(RefPtr<NetFile> record, HubReplyCallbac
     Enqueue(std::move(request));
 }
 
-void WendaxClient::ChangeFriendList(std::string_view name, FriendListOp operation) {
-    auto request = NewRequest(HubMsg::kFriendListChange, [this](int8_t status, std::string_view text) {
+HubReplyCallback WendaxClient::LiveListAnswer(ListsNotice notice) {
+    return [this, notice](int8_t status, std::string_view text) {
         if (status > 0) {
             ParseLiveUpdate(text);
-            ListsChanged();
+            if (notice == ListsNotice::kTell) ListsChanged();
         } else if (!text.empty()) {
             Puts(text);
         }
-    });
+    };
+}
+
+void WendaxClient::ChangeFriendList(std::string_view name, FriendListOp operation) {
+    auto request = NewRequest(HubMsg::kFriendListChange, LiveListAnswer(ListsNotice::kTell));
     request->message.PutString(name);
     request->message.PutByte(static_cast<uint8_t>(operation));
     Enqueue(std::move(request));
@@ -119,41 +123,21 @@ void WendaxClient::RequestNews() {
 }
 
 void WendaxClient::RequestLiveGames(uint8_t what) {
-    auto request = NewRequest(HubMsg::kLiveGames, [this](int8_t status, std::string_view text) {
-        if (status > 0) {
-            ParseLiveUpdate(text);
-        } else if (!text.empty()) {
-            Puts(text);
-        }
-    });
+    auto request = NewRequest(HubMsg::kLiveGames, LiveListAnswer(ListsNotice::kKeep));
     request->message.PutByte(what);
     request->message.PutLong(0);
     Enqueue(std::move(request));
 }
 
 void WendaxClient::ChangeGameList(std::string_view hubPath, ListOp operation) {
-    auto request = NewRequest(HubMsg::kGameListChange, [this](int8_t status, std::string_view text) {
-        if (status > 0) {
-            ParseLiveUpdate(text);
-            ListsChanged();
-        } else if (!text.empty()) {
-            Puts(text);
-        }
-    });
+    auto request = NewRequest(HubMsg::kGameListChange, LiveListAnswer(ListsNotice::kTell));
     request->message.PutString(hubPath);
     request->message.PutByte(static_cast<uint8_t>(operation));
     Enqueue(std::move(request));
 }
 
 void WendaxClient::ChangeWaitingList(std::string_view name, ListOp operation) {
-    auto request = NewRequest(HubMsg::kWaitingListChange, [this](int8_t status, std::string_view text) {
-        if (status > 0) {
-            ParseLiveUpdate(text);
-            ListsChanged();
-        } else if (!text.empty()) {
-            Puts(text);
-        }
-    });
+    auto request = NewRequest(HubMsg::kWaitingListChange, LiveListAnswer(ListsNotice::kTell));
     request->message.PutString(name);
     request->message.PutByte(static_cast<uint8_t>(operation));
     Enqueue(std::move(request));
