@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "net/hub/hub_link.h"
 #include "net/pager_proxy/proxy_pager_cclient.h"
 
 namespace orvak {
@@ -29,5 +30,10 @@ protected:
     void HubText(std::string_view text, uint8_t flag) override;
     void PagerLinkChanged(uint8_t unreachable) override;
 };
+
+/// A world's status as a program sends it to the pager, and as the pager reads it back: the one order of its fields.
+/// `location` is the report's location level, which the pager keeps as the status's tenth value.
+LocationReport ToLocationReport(const WorldStatus& world, uint8_t location);
+WorldStatus FromLocationReport(const LocationReport& report);
 
 }  // namespace orvak

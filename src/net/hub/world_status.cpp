@@ -60,26 +60,7 @@ void WendaxClient::ReportStatus() {
                                   : static_cast<uint32_t>(std::min(static_cast<int32_t>(world.statusValue10),
                                                                    static_cast<int32_t>(world.statusValue11)));
     if (proxy) {
-        LocationReport report;
-        report.t1 = world.worldUrl;
-        report.t2 = world.statusText2;
-        report.t3 = world.worldName;
-        report.t4 = world.statusText4;
-        report.t5 = world.statusText5;
-        report.t6 = world.statusText6;
-        report.b1 = static_cast<uint8_t>(location);
-        report.b2 = static_cast<uint8_t>(world.statusValue11);
-        report.n1 = static_cast<uint32_t>(world.statusValue7);
-        report.n2 = world.statusValue8;
-        report.n3 = world.worldId;
-        report.t7 = world.openedUrl;
-        report.n4 = world.statusValue13;
-        report.n5 = world.statusValue14;
-        report.n6 = world.statusValue15;
-        report.t8 = world.statusText16;
-        report.n7 = world.statusValue17;
-        report.n8 = world.statusValue18;
-        report.b3 = 1;
+        const LocationReport report = ToLocationReport(world, static_cast<uint8_t>(location));
         proxy->SendLocationReport(report);
         return;
     }
@@ -136,6 +117,53 @@ void WendaxClient::ReportUserLeft(std::optional<std::string_view> leaving) {
     request->message.PutLong(world.worldId);
     if (leaving) request->message.PutString(*leaving);
     Enqueue(std::move(request));
+}
+
+LocationReport ToLocationReport(const WorldStatus& world, uint8_t location) {
+    LocationReport report;
+    report.t1 = world.worldUrl;
+    report.t2 = world.statusText2;
+    report.t3 = world.worldName;
+    report.t4 = world.statusText4;
+    report.t5 = world.statusText5;
+    report.t6 = world.statusText6;
+    report.b1 = location;
+    report.b2 = static_cast<uint8_t>(world.statusValue11);
+    report.n1 = static_cast<uint32_t>(world.statusValue7);
+    report.n2 = world.statusValue8;
+    report.n3 = world.worldId;
+    report.t7 = world.openedUrl;
+    report.n4 = world.statusValue13;
+    report.n5 = world.statusValue14;
+    report.n6 = world.statusValue15;
+    report.t8 = world.statusText16;
+    report.n7 = world.statusValue17;
+    report.n8 = world.statusValue18;
+    report.b3 = 1;
+    return report;
+}
+
+WorldStatus FromLocationReport(const LocationReport& report) {
+    WorldStatus status;
+    status.worldUrl = report.t1;
+    status.statusText2 = report.t2;
+    status.worldName = report.t3;
+    status.statusText4 = report.t4;
+    status.statusText5 = report.t5;
+    status.statusText6 = report.t6;
+    status.statusValue7 = static_cast<int32_t>(report.n1);
+    status.statusValue8 = report.n2;
+    status.worldId = report.n3;
+    status.statusValue10 = report.b1;
+    status.statusValue11 = report.b2;
+    status.openedUrl = report.t7;
+    status.statusValue13 = report.n4;
+    status.statusValue14 = report.n5;
+    status.statusValue15 = report.n6;
+    status.statusText16 = report.t8;
+    status.statusValue17 = report.n7;
+    status.statusValue18 = report.n8;
+    return status;
 }
 
 }  // namespace orvak

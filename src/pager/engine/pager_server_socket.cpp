@@ -3,6 +3,7 @@
 #include <string>
 
 #include "api/zalk_pager.h"
+#include "net/hub/hub_proxy_pager.h"
 #include "pager/engine/pager_engine.h"
 
 namespace orvak::pager {
@@ -10,27 +11,10 @@ namespace {
 
 constexpr std::string_view kNoName = "No Name";
 
-/// The fields of a program's report in the order in which the hub link reports a world.
+/// A program's report of its world, with a name for a world that has none.
 WorldStatus StatusOf(const LocationReport& report) {
-    WorldStatus status;
-    status.worldUrl = report.t1;
-    status.statusText2 = report.t2;
-    status.worldName = report.t3.empty() ? std::string(kNoName) : report.t3;
-    status.statusText4 = report.t4;
-    status.statusText5 = report.t5;
-    status.statusText6 = report.t6;
-    status.statusValue7 = static_cast<int32_t>(report.n1);
-    status.statusValue8 = report.n2;
-    status.worldId = report.n3;
-    status.statusValue10 = report.b1;
-    status.statusValue11 = report.b2;
-    status.openedUrl = report.t7;
-    status.statusValue13 = report.n4;
-    status.statusValue14 = report.n5;
-    status.statusValue15 = report.n6;
-    status.statusText16 = report.t8;
-    status.statusValue17 = report.n7;
-    status.statusValue18 = report.n8;
+    WorldStatus status = FromLocationReport(report);
+    if (status.worldName.empty()) status.worldName = kNoName;
     return status;
 }
 

@@ -115,6 +115,7 @@ bool Export(MethodCall& call) {
     return target && archive && archive->ExtractUnder(call.Text(1), *target);
 }
 
+// An archive does not lose entries: worlds are told so in these words, and get 0, as they always have been.
 bool Remove(MethodCall&) {
     ServerLogPrintf("Zipfile.Remove() is not yet implemented\n");
     return false;
