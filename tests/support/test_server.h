@@ -37,6 +37,8 @@ public:
     std::vector<std::string> questions;
     std::vector<std::pair<UserEvent, std::string>> events;
     std::vector<ServerStatus> statuses;
+    /// Each hub path and title that the front end was told has a newer version.
+    std::vector<std::pair<std::string, std::string>> hubUpdates;
     bool grantsPermission = false;
 
 protected:
@@ -66,7 +68,9 @@ protected:
     void UserCount_SIO(uint32_t) override {}
     void HubLoginStatus_SIO(bool, bool) override {}
     void ReachabilityResult_SIO(bool, int32_t) override {}
-    void HubUpdateAvailable_SIO(std::string_view, std::string_view) override {}
+    void HubUpdateAvailable_SIO(std::string_view hubPath, std::string_view title) override {
+        hubUpdates.emplace_back(hubPath, title);
+    }
     void StatusReport_SIO(std::string_view) override {}
     void ProfileResults_SIO(bool, std::span<const ProfileInfo>) override {}
 };

@@ -20,6 +20,8 @@
 #include "server/procs/proc_calls.h"
 #include "server/procs/reply_waits.h"
 #include "server/procs/runtime_errors.h"
+#include "utils/addresses/query_params.h"
+#include "utils/settings/settings.h"
 #include "utils/strings/ascii.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
@@ -208,6 +210,27 @@ void ZalkServer::PutCgiFile(FILE* file, uint32_t offset, uint32_t length) {
         CgiWrite_SIO({piece, wanted});
         length -= static_cast<uint32_t>(wanted);
     }
+}
+
+namespace {
+
+/// Tells the front end when the hub offers a newer version of a package that is installed and not being installed.
+void OnHubUpdateInfo(int8_t status, std::string_view replyText) {
+    if (status <= 0 || !hosting.facade) return;
+    QueryParams reply;
+    reply.ParseParamStr(replyText);
+    const std::string hubPath(reply.GetParam("hubpath"));
+    QueryParams installed;
+    if (installed.ParseParamStr(GetConfig(hubPath, {}, ConfigSetEnum::kMyHub)) == 0) return;
+    if (installed.GetIntParam("installing") != 0) return;
+    if (installed.GetIntParam("version") >= reply.GetIntParam("version")) return;
+    hosting.facade->HubUpdateAvailable_SIO(hubPath, reply.GetParam("title"));
+}
+
+}  // namespace
+
+void ZalkServer::FindHubUpdate(std::string_view hubPath) {
+    ServerGetHubInfo(hubPath, std::nullopt, HubInfoMode::kAskTheHub, OnHubUpdateInfo);
 }
 
 void ZalkServer::ConnectToOrvakPager() {

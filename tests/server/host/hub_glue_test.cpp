@@ -9,6 +9,8 @@
 #include "support/stand_in_hub.h"
 #include "utils/bytes/checksums.h"
 #include "utils/library_version.h"
+#include "utils/settings/settings.h"
+#include "utils/strings/text_functions.h"
 #include "world_format/hub_password.h"
 
 namespace orvak::test {
@@ -126,6 +128,28 @@ TEST_F(HubGlue, AReportedMedalListSettlesQuestionsAboutItsGames) {
     EXPECT_EQ(list, "First;Semi%3bcolon;Two+words");
     client.kindBits.Set(server::ConnectionKind::kTelnet);
     EXPECT_EQ(server::ClientMedalState(client, "tester.game", "First", nullptr), kLacks);
+}
+
+TEST_F(HubGlue, OnlyAnInstalledPackageWithAnOlderVersionIsSaidToHaveAnUpdate) {
+    hub.PointSettingsHere();
+    host.Start("/world/New()\n");
+    const struct {
+        const char* hubPath;
+        const char* installed;  // Null for a package that is not installed.
+    } packages[] = {
+        {"Ada.Absent", nullptr},      {"Ada.Installing", "version=3&installing=1"},
+        {"Ada.Current", "version=4"}, {"Ada.Newer", "version=5"},
+        {"Ada.Older", "version=3"},
+    };
+    for (const auto& package : packages) {
+        hub.SetHubRecord(package.hubPath, StrCat("hubpath=", package.hubPath, "&version=4&title=Cellars+2"));
+        if (package.installed) SetUserConfig(package.hubPath, package.installed, ConfigSetEnum::kMyHub);
+        host.FindHubUpdate(package.hubPath);
+    }
+    // The answers come in the order asked, so the last one is the end of them.
+    ASSERT_TRUE(PumpUntil([&] { return hub.CountRequests(HubMsg::kHubInfo) == std::size(packages); }));
+    ASSERT_TRUE(PumpUntil([&] { return !host.hubUpdates.empty(); }));
+    EXPECT_THAT(host.hubUpdates, testing::ElementsAre(std::pair<std::string, std::string>("Ada.Older", "Cellars 2")));
 }
 
 // The listing.

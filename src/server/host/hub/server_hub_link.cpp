@@ -149,8 +149,9 @@ void ServerUIAction(uint32_t action, uint32_t value, std::string_view text) {
     if (link && link->Proxy()) link->SendUIAction(action, value, text);
 }
 
-void ServerGetHubInfo(std::string_view hubPath, std::optional<std::string_view> extra, HubReplyCallback answer) {
-    ServerHub().GetHubInfo(hubPath, extra, false, std::move(answer));
+void ServerGetHubInfo(std::string_view hubPath, std::optional<std::string_view> extra, HubInfoMode mode,
+                      HubReplyCallback answer) {
+    ServerHub().GetHubInfo(hubPath, extra, mode == HubInfoMode::kAskTheHub, std::move(answer));
 }
 
 void ReportUserDisconnect(std::string_view keyName) {

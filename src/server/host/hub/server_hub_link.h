@@ -67,8 +67,12 @@ bool CheckFriend(std::string_view keyName, uint16_t hostingFlags, std::string_vi
 void ConnectServerToProxyPager();
 void ServerShutdownAndLogout();
 void ServerUIAction(uint32_t action, uint32_t value, std::string_view text);
+/// Whether a hub entry's information may come from the settings' copy or must be asked of the hub again.
+enum class HubInfoMode : int32_t { kCachedFirst = 0, kAskTheHub = 1 };
+
 /// `answer` gets a status above 0 and the entry's parameter text once it is known.
-void ServerGetHubInfo(std::string_view hubPath, std::optional<std::string_view> extra, HubReplyCallback answer);
+void ServerGetHubInfo(std::string_view hubPath, std::optional<std::string_view> extra, HubInfoMode mode,
+                      HubReplyCallback answer);
 
 /// The users that the listing reports: every key without "@", and keys with "@" once for each address that has no
 /// other. With `guestsOnly`, only guests and terminals.
