@@ -1,11 +1,11 @@
 #include "server/builtins/lists/plain_lists.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "server/builtins/lists/item_matches.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/owned_value.h"
 
@@ -33,70 +33,17 @@ private:
     std::vector<Value> values;
 };
 
-/// How often each of some values occurs. World thread only.
-class Tally {
-public:
-    explicit Tally(std::span<const Value> values) : entries(std::exchange(SpareEntries(), {})) {
-        entries.assign(std::bit_ceil(values.size() + values.size() / 2 + 1), Entry{});
-        for (const Value value : values) {
-            Entry& entry = EntryOf(value);
-            entry = {value, entry.count + 1u, true};
-        }
-    }
-
-    Tally(const Tally&) = delete;
-
-    ~Tally() {
-        if (entries.capacity() <= kMostSpareEntries) SpareEntries() = std::move(entries);
-    }
-
-    bool Has(Value value) { return EntryOf(value).isUsed; }
-
-    /// False when none is left.
-    bool TakeOne(Value value) {
-        Entry& entry = EntryOf(value);
-        return entry.count > 0 && entry.count-- > 0;
-    }
-
-private:
-    struct Entry {
-        Value value;
-        uint32_t count : 31 = 0;
-        bool isUsed : 1 = false;
-    };
-
-    size_t SlotOf(Value value) const { return ValueHash()(value) & (entries.size() - 1); }
-
-    Entry& EntryOf(Value value) {
-        const size_t mask = entries.size() - 1;
-        size_t at = SlotOf(value);
-        while (entries[at].isUsed && entries[at].value != value) at = (at + 1) & mask;
-        return entries[at];
-    }
-
-    /// Up to this many entries are kept from one tally for the next, which will not have to map its table in afresh:
-    /// that took about as long as the work itself. A tally that a `Del` proc makes in the middle finds none.
-    static constexpr size_t kMostSpareEntries = size_t{1} << 18;
-
-    static std::vector<Entry>& SpareEntries() {
-        static std::vector<Entry> spare;
-        return spare;
-    }
-
-    std::vector<Entry> entries;
-};
-
-/// Asks the tally about each item, from the last to the first, and removes those for which `goes` holds.
-uint32_t RemoveItemsIf(ListRecord& list, Tally& tally, auto goes) {
+/// Removes the items that match, and gives how many went. Those that go are let go of from the last to the first.
+uint32_t RemoveMatches(ListRecord& list, std::span<const Value> unwanted, Matching matching) {
+    const std::vector<uint8_t> goes = MatchItems(list.Items(), unwanted, matching);
     Removed removed;
     Value* const end = list.items + list.length;
     Value* firstKept = end;
     for (uint32_t index = list.length; index-- > 0;) {
-        const Value item = list.items[index];
-        if (goes(tally, item)) {
-            removed.AdoptItem(list, item);
+        if (goes[index]) {
+            removed.AdoptItem(list, list.items[index]);
         } else {
-            *--firstKept = item;
+            *--firstKept = list.items[index];
         }
     }
     const auto count = static_cast<uint32_t>(firstKept - list.items);
@@ -141,10 +88,7 @@ bool AppendListRange(ListRecord& list, const ListRecord& source, ItemRange range
 }
 
 uint32_t RemoveListItems(ListRecord& list, std::span<const Value> unwanted) {
-    if (unwanted.size() != 1) {
-        Tally tally(unwanted);
-        return RemoveItemsIf(list, tally, [](Tally& counts, Value item) { return counts.TakeOne(item); });
-    }
+    if (unwanted.size() != 1) return RemoveMatches(list, unwanted, Matching::kOneEach);
     for (uint32_t index = list.length; index-- > 0;) {
         if (list.items[index] == unwanted.front()) return ReplaceListRange(list, {index, index + 1});
     }
@@ -152,8 +96,7 @@ uint32_t RemoveListItems(ListRecord& list, std::span<const Value> unwanted) {
 }
 
 uint32_t RemoveAllListItems(ListRecord& list, std::span<const Value> unwanted) {
-    Tally tally(unwanted);
-    return RemoveItemsIf(list, tally, [](Tally& counts, Value item) { return counts.Has(item); });
+    return RemoveMatches(list, unwanted, Matching::kEvery);
 }
 
 }  // namespace orvak::server

@@ -1,0 +1,181 @@
+#include "server/builtins/lists/item_matches.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+namespace orvak::server {
+namespace {
+
+/// How often each of some values of one tag occurs, in a byte for each datum from the lowest to the highest: ids of
+/// texts, lists or objects, mostly, which lie close together. Its reads never probe, and a table of 40,000 such values
+/// stays within a core's second-level cache. A count beyond a byte goes on in a map.
+class DatumCounts {
+public:
+    /// Nothing unless the values share their tag, and spread over no more datums than `kMostSpread` times their number.
+    static std::optional<DatumCounts> For(std::span<const Value> values) {
+        constexpr size_t kMostSpread = 4;
+        const ValueTag tag = values.front().tag;
+        uint32_t lowest = values.front().datum;
+        uint32_t highest = lowest;
+        for (const Value value : values) {
+            if (value.tag != tag) return std::nullopt;
+            lowest = std::min(lowest, value.datum);
+            highest = std::max(highest, value.datum);
+        }
+        if (size_t{highest - lowest} >= kMostSpread * values.size()) return std::nullopt;
+        return DatumCounts(tag, lowest, highest - lowest + size_t{1});
+    }
+
+    void Add(Value value) {
+        uint8_t& count = *CountOf(value);
+        count < kBeyond ? ++count : ++beyond[value.datum];
+    }
+
+    bool Has(Value value) const {
+        const auto offset = size_t{value.datum - lowest};
+        return value.tag == tag && offset < counts.size() && counts[offset] != 0;
+    }
+
+    /// False when none is left.
+    bool TakeOne(Value value) {
+        uint8_t* count = CountOf(value);
+        if (!count || *count == 0) return false;
+        if (*count == kBeyond) {
+            if (const auto more = beyond.find(value.datum); more != beyond.end() && more->second > 0) {
+                --more->second;
+                return true;
+            }
+        }
+        --*count;
+        return true;
+    }
+
+private:
+    static constexpr uint8_t kBeyond = UINT8_MAX;
+
+    DatumCounts(ValueTag tag, uint32_t lowest, size_t range) : tag(tag), lowest(lowest), counts(range, 0) {}
+
+    /// Null for a value of another tag or beyond the datums.
+    uint8_t* CountOf(Value value) {
+        const auto offset = size_t{value.datum - lowest};
+        return value.tag == tag && offset < counts.size() ? &counts[offset] : nullptr;
+    }
+
+    ValueTag tag;
+    uint32_t lowest;
+    std::vector<uint8_t> counts;
+    std::unordered_map<uint32_t, size_t> beyond;  ///< What a count holds beyond `kBeyond`.
+};
+
+/// How often each of some values occurs, where they are of several tags or far apart, in a hash table whose slot is
+/// one word: the value's datum and tag below `kOne`, and one more than its count from there up, so that 0 is a free
+/// slot. A slot keeps its value when the count falls to 0, so that the values that probed past it are still found.
+/// World thread only.
+class PackedCounts {
+public:
+    /// Whether it can count these: no more than its counts can hold, each with a tag of one byte.
+    static bool Fits(std::span<const Value> values) {
+        return values.size() <= kMostCounted && std::ranges::all_of(values, IsPacked);
+    }
+
+    explicit PackedCounts(size_t count) : slots(std::exchange(SpareSlots(), {})) {
+        slots.assign(std::max(count + count / 2, kFewestSlots), 0);
+    }
+
+    PackedCounts(const PackedCounts&) = delete;
+
+    ~PackedCounts() {
+        if (slots.capacity() <= kMostSpareSlots) SpareSlots() = std::move(slots);
+    }
+
+    void Add(Value value) {
+        uint64_t& slot = SlotOf(value);
+        slot = (slot == 0 ? Packed(value) + kOne : slot) + kOne;
+    }
+
+    /// A value with a wider tag is none of those that fit.
+    bool Has(Value value) { return IsPacked(value) && SlotOf(value) != 0; }
+
+    bool TakeOne(Value value) {
+        if (!IsPacked(value)) return false;
+        uint64_t& slot = SlotOf(value);
+        if (slot < 2 * kOne) return false;
+        slot -= kOne;
+        return true;
+    }
+
+private:
+    static constexpr uint64_t kOne = uint64_t{1} << 40;
+    static constexpr size_t kMostCounted = (size_t{1} << 24) - 2;
+    static constexpr size_t kFewestSlots = 8;
+
+    static bool IsPacked(Value value) { return static_cast<uint32_t>(value.tag) <= UINT8_MAX; }
+    static uint64_t Packed(Value value) { return uint64_t{TagToByte(value.tag)} | uint64_t{value.datum} << 8; }
+
+    uint64_t& SlotOf(Value value) {
+        __extension__ using Wide = unsigned __int128;
+        const uint64_t key = Packed(value);
+        const size_t size = slots.size();
+        auto at = static_cast<size_t>((Wide{ValueHash()(value)} * size) >> 64);
+        while (slots[at] != 0 && (slots[at] & (kOne - 1)) != key) at = at + 1 == size ? 0 : at + 1;
+        return slots[at];
+    }
+
+    /// Up to so many slots are kept from one table for the next, which will not have to map its memory in afresh: that
+    /// took about as long as the work itself.
+    static constexpr size_t kMostSpareSlots = size_t{1} << 19;
+
+    static std::vector<uint64_t>& SpareSlots() {
+        static std::vector<uint64_t> spare;
+        return spare;
+    }
+
+    std::vector<uint64_t> slots;
+};
+
+/// For values that neither of the others can count.
+class MappedCounts {
+public:
+    void Add(Value value) { ++counts[value]; }
+    bool Has(Value value) const { return counts.contains(value); }
+
+    bool TakeOne(Value value) {
+        const auto found = counts.find(value);
+        if (found == counts.end() || found->second == 0) return false;
+        --found->second;
+        return true;
+    }
+
+private:
+    std::unordered_map<Value, size_t, ValueHash> counts;
+};
+
+template <typename Counts>
+void MatchWith(Counts& counts, std::span<const Value> items, std::span<const Value> values, Matching matching,
+               std::vector<uint8_t>& matches) {
+    for (const Value value : values) counts.Add(value);
+    for (size_t index = items.size(); index-- > 0;) {
+        matches[index] = matching == Matching::kEvery ? counts.Has(items[index]) : counts.TakeOne(items[index]);
+    }
+}
+
+}  // namespace
+
+std::vector<uint8_t> MatchItems(std::span<const Value> items, std::span<const Value> values, Matching matching) {
+    std::vector<uint8_t> matches(items.size(), 0);
+    if (items.empty() || values.empty()) return matches;
+    if (std::optional<DatumCounts> counts = DatumCounts::For(values)) {
+        MatchWith(*counts, items, values, matching, matches);
+    } else if (PackedCounts::Fits(values)) {
+        PackedCounts packed(values.size());
+        MatchWith(packed, items, values, matching, matches);
+    } else {
+        MappedCounts mapped;
+        MatchWith(mapped, items, values, matching, matches);
+    }
+    return matches;
+}
+
+}  // namespace orvak::server
