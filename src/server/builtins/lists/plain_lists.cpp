@@ -15,9 +15,14 @@ namespace {
 /// Keeps what a change takes out of a list until the end of the scope.
 class Removed {
 public:
-    Removed() = default;
+    Removed() : values(std::exchange(Spare(), {})) {}
     Removed(const Removed&) = delete;
-    ~Removed() { ReleaseDetachedValues(values); }
+
+    ~Removed() {
+        ReleaseDetachedValues(values);
+        values.clear();
+        if (values.capacity() <= kMostSpare) Spare() = std::move(values);
+    }
 
     /// Takes over a reference.
     void Adopt(Value value) {
@@ -30,6 +35,15 @@ public:
     }
 
 private:
+    /// The room of one change is kept for the next, up to so many values, so that removing from long lists does not map
+    /// fresh memory in each time. One that a `Del` proc makes meanwhile finds none.
+    static constexpr size_t kMostSpare = size_t{1} << 18;
+
+    static std::vector<Value>& Spare() {
+        static std::vector<Value> spare;
+        return spare;
+    }
+
     std::vector<Value> values;
 };
 
