@@ -43,6 +43,18 @@ ValueArray Flattened(std::span<const Value> items) {
     return flat;
 }
 
+/// Puts the items in place of the range, each list among them standing for its own items, and gives how many it placed.
+/// A single plain list other than the target lends its items as they stand, since placing them runs no script code.
+uint32_t PlaceFlattened(ListRecord& list, ItemRange range, std::span<const Value> items) {
+    const ListRecord* source = items.size() == 1 ? GetList(items.front()) : nullptr;
+    const bool lends = source && source != &list;
+    ValueArray copied = lends ? ValueArray() : Flattened(items);
+    const RootedSpan held(copied);
+    const std::span<const Value> placed = lends ? source->Items() : std::span<const Value>(copied);
+    if (!ReplaceListRange(list, range, placed)) RuntimeError(kCannotAppend);
+    return static_cast<uint32_t>(placed.size());
+}
+
 /// Calls `change` with each value in turn, while the script code that it runs may delete any of them, or the list.
 template <typename Change>
 void ForEachHeld(Value list, ValueArray values, Change change) {
@@ -207,17 +219,13 @@ uint32_t ListInsertAt(Value list, uint32_t index, std::span<const Value> items) 
     if (!range) return 0;
     ListRecord* record = GetList(list);
     if (!record) return range->start + InsertVisContents(list, range->start, items);
-    const ValueArray added = Flattened(items);
-    if (!ReplaceListRange(*record, {range->start, range->start}, added)) RuntimeError(kCannotAppend);
-    return range->start + static_cast<uint32_t>(added.size()) + 1;
+    return range->start + PlaceFlattened(*record, {range->start, range->start}, items) + 1;
 }
 
 void ListSplice(Value list, int32_t start, int32_t end, std::span<const Value> items) {
     ListRecord* record = GetList(list);
     if (!record) return SpliceSpecialList(list, start, end, items);
-    ValueArray added = Flattened(items);
-    const RootedSpan held(added);
-    if (!ReplaceListRange(*record, ClampRange(start, end, record->length), added)) RuntimeError(kCannotAppend);
+    PlaceFlattened(*record, ClampRange(start, end, record->length), items);
 }
 
 void ListSwap(Value list, uint32_t first, uint32_t second) {
