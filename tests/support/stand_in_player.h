@@ -60,6 +60,7 @@ public:
     server::ClientId index = kNoId;
     std::deque<Message> messages;
     std::vector<server::OutgoingFile> files;
+    std::vector<std::string> mixedCertificates;  ///< Into the link's key, in order.
     bool wasKilled = false;
 
 private:
@@ -67,6 +68,7 @@ private:
     void Detach() override { index = kNoId; }
     void Kill() override { wasKilled = true; }
     bool QueueFile(server::OutgoingFile file) override;
+    void MixCertificate(std::string_view certificate) override { mixedCertificates.emplace_back(certificate); }
 
     std::string text;
 };

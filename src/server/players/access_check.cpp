@@ -82,13 +82,14 @@ bool IsUnprovenStranger(const ServerClient& client) {
 }
 
 /// A certificate from an earlier visit vouches for the key, unless the hub has the world's listing and so can be
-/// asked afresh. Else the client is asked for one; it may show one of its own only when the hub cannot check it.
+/// asked afresh. Else the client is asked for one; it may show one of its own only when the hub cannot check it. A
+/// Steam login is always asked, for the ticket that proves its Steam id.
 void RequestCertificate(ServerClient& client) {
     client.loginState = LoginState::kAwaitingCertificate;
-    const std::optional<std::string> certificate =
-        IsHubListingAcknowledged() ? std::nullopt : RecallCertificate(client);
+    const bool mayRecall = !IsHubListingAcknowledged() && !client.steamLogin;
+    const std::optional<std::string> certificate = mayRecall ? RecallCertificate(client) : std::nullopt;
     if (certificate) return AcceptCertificate(client.index, *certificate);
-    client.mayPresentPassword = !IsHubInUse();
+    client.mayPresentPassword = !IsHubInUse() && !client.steamLogin;
     SendToClient(client, to_client::CertificateRequest{client.mayPresentPassword});
 }
 
@@ -96,6 +97,10 @@ void Allow(ServerClient& client) {
     if (client.loginState == LoginState::kAwaitingCertificate) return;
     if (client.loginState != LoginState::kAwaitingKey) return AdmitClient(client.index);
     if (MustWaitForHost(client)) return;
+    if (client.steamLogin) {
+        if (client.steamCheck != SteamCheck::kValid) return RequestCertificate(client);
+        return AdmitClient(client.index);
+    }
 
     if (!IsUnprovenStranger(client)) {
         RecallCertificate(client);

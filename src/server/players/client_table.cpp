@@ -17,6 +17,7 @@
 #include "server/players/disconnect_history.h"
 #include "server/players/login.h"
 #include "server/players/mob_binding.h"
+#include "server/players/steam_login_checks.h"
 #include "server/procs/reply_waits.h"
 #include "utils/resources/rsc_table.h"
 #include "utils/settings/settings.h"
@@ -45,6 +46,8 @@ void BeginSession(ServerClient& client) {
 
 /// Lets go of all that the client holds of the world but its declared vars. That may run `Del` procs.
 void ReleaseSession(ServerClient& client) {
+    // The Steam library is told that the user has gone.
+    if (client.steamCheck != SteamCheck::kNotAsked) EndSteamTicketCheck(client.steamId);
     ClearStringId(client.key);
     client.gender = Gender::kNeuter;
     client.pixelOffsets = {};

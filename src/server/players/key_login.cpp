@@ -1,6 +1,7 @@
 // Who a new connection says it is.
 
 #include <algorithm>
+#include <charconv>
 
 #include "net/keys/key_coding.h"
 #include "net/keys/key_data.h"
@@ -14,6 +15,8 @@
 #include "server/players/commands/topics.h"
 #include "server/players/hub_login.h"
 #include "server/players/login.h"
+#include "server/players/steam_login_checks.h"
+#include "utils/bytes/byte_reader.h"
 #include "utils/bytes/checksums.h"
 #include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
@@ -27,6 +30,8 @@ namespace {
 constexpr size_t kLongestKey = 30;
 constexpr char kGenderSeparator = '|';
 constexpr std::string_view kLocalHostKey = "Host";
+constexpr char kSteamIdEnd = '@';
+constexpr std::string_view kSteamKeyEnd = "steam";
 
 Gender ParseGender(std::string_view text) {
     for (const Gender gender : {Gender::kMale, Gender::kFemale, Gender::kPlural}) {
@@ -44,9 +49,46 @@ ServerClient* AnnounceAndCheckAccess(ServerClient& client) {
     return ticket.Find();
 }
 
-std::optional<KeyMessage> ReadIdentity(ByteView identity) {
-    if (identity.front() == ToUnderlying(KeyForm::kGuest)) return KeyMessage{"Guest"};
-    return DecodeKeyMessage(identity, StringText(world.settings.key));
+/// Who the key says the player is; a Steam login also names its Steam id.
+struct Identity {
+    KeyMessage key;
+    std::optional<uint64_t> steamId;
+};
+
+/// Whether the host lets players in by their Steam ids, which needs the Steam library running here.
+bool TakesSteamLogins() {
+    return IsSteamRunning() &&
+           EqualsNoCase(HostServerPrefs("SteamLogins", "off", StringText(world.settings.hub), 1), "on");
+}
+
+/// "76561197960287930@steam" gives its digits' number; no digits at all give 0. Nothing for any other text, and for a
+/// number that no Steam id could be.
+std::optional<uint64_t> ParseSteamKey(std::string_view text) {
+    const size_t end = text.find(kSteamIdEnd);
+    if (end == std::string_view::npos || text.substr(end + 1) != kSteamKeyEnd) return std::nullopt;
+    const std::string_view digits = text.substr(0, end);
+    if (!std::ranges::all_of(digits, IsAsciiDigit)) return std::nullopt;
+    uint64_t steamId = 0;
+    const std::from_chars_result parsed = std::from_chars(digits.data(), digits.data() + digits.size(), steamId);
+    if (!digits.empty() && parsed.ec != std::errc()) return std::nullopt;
+    return steamId;
+}
+
+/// What follows the form byte of a guest or Steam login: a Steam key where the host takes them, else nothing that
+/// counts.
+std::optional<Identity> ReadSteamOrGuest(ByteView rest) {
+    if (!TakesSteamLogins()) return Identity{KeyMessage{"Guest"}};
+    ByteReader reader(rest);
+    const std::string_view text = reader.ReadCString();
+    const std::optional<uint64_t> steamId = reader.Ok() ? ParseSteamKey(text) : std::nullopt;
+    if (!steamId || !CanCheckSteamTickets()) return std::nullopt;
+    return Identity{KeyMessage{std::string(text)}, steamId};
+}
+
+std::optional<Identity> ReadIdentity(ByteView identity) {
+    if (identity.front() == ToUnderlying(KeyForm::kGuest)) return ReadSteamOrGuest(identity.subspan(1));
+    std::optional<KeyMessage> key = DecodeKeyMessage(identity, StringText(world.settings.key));
+    return key ? std::optional(Identity{std::move(*key)}) : std::nullopt;
 }
 
 void StoreLoginDetails(ServerClient& client, const KeyLogin& login) {
@@ -108,15 +150,18 @@ void HandleKeyMessage(ClientId index, ByteView body) {
     if (client->key != kNoId) return DropServerClient(index);
 
     const std::optional<KeyLogin> login = DecodeKeyLogin(body);
-    const std::optional<KeyMessage> identity = login ? ReadIdentity(login->identity) : std::nullopt;
+    const std::optional<Identity> identity = login ? ReadIdentity(login->identity) : std::nullopt;
     if (!identity) return SendGoodbye(index, GoodbyeReason::kCorruptKey);
-    if (!IsKeyTimely(*client, *identity)) return SendGoodbye(index, GoodbyeReason::kExpiredKey);
+    const KeyMessage& key = identity->key;
+    if (!IsKeyTimely(*client, key)) return SendGoodbye(index, GoodbyeReason::kExpiredKey);
     StoreLoginDetails(*client, *login);
-    client->keyStamp = identity->issueStamp;
+    client->keyStamp = key.issueStamp;
+    client->steamLogin = identity->steamId.has_value();
+    client->steamId = identity->steamId.value_or(0);
 
-    const size_t nameEnd = std::min(identity->text.find(kGenderSeparator), identity->text.size());
-    std::string name = identity->text.substr(0, nameEnd);
-    Gender gender = ParseGender(std::string_view(identity->text).substr(std::min(nameEnd + 1, identity->text.size())));
+    const size_t nameEnd = std::min(key.text.find(kGenderSeparator), key.text.size());
+    std::string name = key.text.substr(0, nameEnd);
+    Gender gender = ParseGender(std::string_view(key.text).substr(std::min(nameEnd + 1, key.text.size())));
     if (IsGuestKeyName(name)) {
         const bool isGenuine = login->computerId && login->guestCheck == GuestCheckValue(*login->computerId);
         name = isGenuine ? StrFormat("Guest-%u", *client->computerId) : "";

@@ -17,6 +17,7 @@
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"
 #include "server/players/login.h"
+#include "server/players/steam_login_checks.h"
 #include "utils/addresses/query_params.h"
 #include "utils/bytes/byte_reader.h"
 #include "utils/bytes/checksums.h"
@@ -44,6 +45,8 @@ constexpr std::string_view kGuestKey = "Guest";
 constexpr std::string_view kBrowserGuestStart = "Guest-W";
 constexpr std::string_view kLoopback = "127.0.0.1";
 constexpr uint32_t kSubnetMask = 0xFFFFFF00;
+/// The Steam library's tickets take about a kilobyte; a program whose ticket would not fit in this is refused.
+constexpr uint32_t kLongestSteamTicket = 8192;
 
 struct CertificateState {
     uint32_t failures = 0;
@@ -162,10 +165,23 @@ void Certify(ServerClient& client, std::string_view text) {
     }
     RemoveStaleCertificates();
     if (isBrowser) NameBrowserClient(client, name, GenderOf(details.GetParam("gender")));
-    StoreCertificate(client, isBrowser ? client.keyText : name);
+    // A Steam login proves itself with a fresh ticket every time. Its key's text is no password: kept as one, it would
+    // let in a key of that text that has no ticket.
+    if (!client.steamLogin) StoreCertificate(client, isBrowser ? client.keyText : name);
     client.hubBanned = false;
     if (isBrowser) return ContinueBrowserLogin(client);
-    AcceptCertificate(client.index, name);
+    // The program of a Steam login holds a ticket in place of a certificate, and so leaves its link's key as it is.
+    AcceptCertificate(client.index, client.steamLogin ? "" : name);
+}
+
+/// `reader` stands after the byte that says whether a certificate follows, which a Steam login has none of.
+void CheckSteamTicket(ServerClient& client, ByteReader reader) {
+    const uint32_t length = reader.ReadU32();
+    const ByteView ticket = length <= kLongestSteamTicket ? reader.ReadBytes(length) : ByteView();
+    const bool isTaken =
+        reader.Ok() && !ticket.empty() && client.steamId != 0 && BeginSteamTicketCheck(client.steamId, ticket);
+    if (!isTaken) return HubCertificateReply(hub_status::kRefused, kDenied, client.index);
+    client.steamCheck = SteamCheck::kChecking;
 }
 
 void AskHub(ServerClient& client, uint32_t certificateNumber) {
@@ -224,6 +240,12 @@ void HandleLoginCertificate(ClientId index, ByteView body) {
         return InternalBugPrinter("Unexpected certificate (%hu)\n", ToUnderlying(client->loginState));
     }
     client->loginState = LoginState::kCertified;
+    if (client->steamLogin) {
+        if (hasCertificate) return HubCertificateReply(hub_status::kRefused, kDenied, index);
+        ByteReader steamReader(body);
+        steamReader.Skip(1);
+        return CheckSteamTicket(*client, steamReader);
+    }
     if (hasCertificate) {
         if (!client->mayPresentPassword) return HubCertificateReply(hub_status::kRefused, kDenied, index);
         const std::string certificate(reader.ReadCString());
@@ -248,6 +270,17 @@ void HubCertificateReply(int8_t result, std::string_view text, ClientId index) {
     }
     if (result > 0 && !text.empty()) return Certify(*client, text);
     Fail(*client);
+}
+
+void SteamTicketChecked(uint64_t steamId, bool isValid) {
+    ForEachClient([&](ServerClient& client) {
+        if (!client.steamLogin || client.steamId != steamId || client.steamCheck != SteamCheck::kChecking) return;
+        // Its session with the library stays open until the login ends, valid or not.
+        if (!isValid) return HubCertificateReply(hub_status::kRefused, kDenied, client.index);
+        client.steamCheck = SteamCheck::kValid;
+        const std::string key = client.keyText;
+        HubCertificateReply(hub_status::kOk, key, client.index);
+    });
 }
 
 void ResetLoginCertificates() {

@@ -31,6 +31,13 @@ enum class ConnectionKind : uint8_t { kCgi = 0x1, kTelnet = 0x2, kWeb = 0x4, kHt
 
 using ConnectionKinds = Flags<ConnectionKind>;
 
+/// How far the Steam library has checked a Steam login's ticket. Only `kValid` is the login's own to rely on.
+enum class SteamCheck : uint8_t {
+    kNotAsked = 0,
+    kChecking = 1,  ///< The library has the ticket, and its session with it is open.
+    kValid = 255,
+};
+
 /// What the client's next update must carry.
 enum class ClientUpdate : uint32_t {
     kStats = 0x1,
@@ -166,6 +173,9 @@ struct ClientSession {
     bool sessionStarted = false;  ///< Its `New` has been called.
     bool newDone = false;         ///< It has had a mob.
     uint16_t keyStamp = 0;
+    bool steamLogin = false;  ///< Its key named a Steam id, which only a ticket of the Steam library proves.
+    uint64_t steamId = 0;
+    SteamCheck steamCheck = SteamCheck::kNotAsked;
     std::optional<uint32_t> computerId;
     std::string displayKey;  ///< The key that it logged in with.
     std::string connectTopic;

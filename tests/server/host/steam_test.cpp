@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 
 #include <optional>
@@ -10,34 +9,13 @@
 #include "server/model/tables/types.h"
 #include "server/players/commands/client_values.h"
 #include "server/players/hosted_world.h"
+#include "support/steam/steam_stand_in.h"
 #include "support/test_world.h"
 
 namespace orvak::server {
 namespace {
 
-/// The stand-in, loaded before any test asks for the library by its name. It starts only when a test tells it to.
-struct StandIn {
-    StandIn() : handle(dlopen(ORVAK_STEAM_STAND_IN, RTLD_NOW | RTLD_GLOBAL)) {}
-
-    template <typename Function>
-    Function* Get(const char* name) const {
-        return reinterpret_cast<Function*>(dlsym(handle, name));
-    }
-
-    void Reset(bool isReady, int32_t statsResult = kSteamResultOk, uint32_t ticketLength = 16) const {
-        Get<void(bool, int32_t, uint32_t)>("SteamStandIn_Reset")(isReady, statsResult, ticketLength);
-    }
-    void AddAchievement(const char* name, const char* display, const char* hidden, int32_t image,
-                        bool isFetchedLater = false) const {
-        Get<void(const char*, const char*, const char*, const char*, int32_t, bool)>("SteamStandIn_AddAchievement")(
-            name, display, "about it", hidden, image, isFetchedLater);
-    }
-    int Count(const char* what) const { return Get<int(const char*)>("SteamStandIn_Count")(what); }
-
-    void* handle;
-};
-
-const StandIn standIn;
+const test::SteamStandIn& standIn = test::kSteamStandIn;
 
 Value Association(Value list, std::string_view key) {
     const ListRecord* record = GetList(list);
@@ -49,10 +27,12 @@ protected:
     Steam() {
         InstallIconStore();
         ServerSteam().Reset();
+        ForgetSteam();
     }
     ~Steam() override {
         ServerSteam().Reset();
         standIn.Reset(false);
+        ForgetSteam();
     }
 
     /// The answer to a world's read, after as many ticks as it takes.
@@ -166,6 +146,7 @@ constexpr char kAchievementsWorld[] = R"(
 class SteamInAWorld : public test::HostedWorld {
 protected:
     void SetUp() override {
+        ForgetSteam();
         standIn.Reset(true);
         standIn.AddAchievement("FIRST", "First steps", "0", 5, /*isFetchedLater=*/true);
         host.Start(kAchievementsWorld);
@@ -174,6 +155,7 @@ protected:
     void TearDown() override {
         HostedWorld::TearDown();
         standIn.Reset(false);
+        ForgetSteam();
     }
 
     std::optional<test::StandInPlayer> ann;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,7 +35,14 @@ struct StandIn {
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> due;
     std::vector<Achievement> achievements;
     std::map<std::string, int> counts;
+    bool withholdsUser = false;
+    std::map<uint64_t, std::string> validTickets;  ///< By the user whom each proves.
+    std::set<uint64_t> sessions;
 } standIn;
+
+// The library's answers to a ticket.
+constexpr int32_t kSessionBegun = 0, kTicketInvalid = 1, kDuplicateRequest = 2;
+constexpr int32_t kResponseOk = 0, kResponseTicketInvalid = 5;
 
 int interfaceObject;
 
@@ -80,8 +88,8 @@ int32_t SteamAPI_GetHSteamUser() {
 
 void* SteamInternal_FindOrCreateUserInterface(int32_t, const char* version) {
     const std::string wanted = version;
-    const bool isKnown =
-        wanted == "SteamUser021" || wanted == "STEAMUSERSTATS_INTERFACE_VERSION012" || wanted == "SteamUtils010";
+    const bool isKnown = (wanted == "SteamUser021" && !standIn.withholdsUser) ||
+                         wanted == "STEAMUSERSTATS_INTERFACE_VERSION012" || wanted == "SteamUtils010";
     return isKnown ? &interfaceObject : nullptr;
 }
 
@@ -98,6 +106,26 @@ uint32_t SteamAPI_ISteamUser_GetAuthSessionTicket(void*, void* buffer, int32_t s
 
 void SteamAPI_ISteamUser_CancelAuthTicket(void*, uint32_t) {
     ++standIn.counts["cancel"];
+}
+
+/// Ticket bytes that a test has not named for the user are invalid; no bytes at all the library refuses at once.
+int32_t SteamAPI_ISteamUser_BeginAuthSession(void*, const void* ticket, int32_t length, uint64_t user) {
+    ++standIn.counts["begin"];
+    if (length <= 0) return kTicketInvalid;
+    if (!standIn.sessions.insert(user).second) return kDuplicateRequest;
+    const auto valid = standIn.validTickets.find(user);
+    const bool isValid = valid != standIn.validTickets.end() &&
+                         valid->second == std::string(static_cast<const char*>(ticket), static_cast<size_t>(length));
+    std::vector<uint8_t> verdict(20);
+    Put(verdict, 0, user);
+    Put(verdict, 8, isValid ? kResponseOk : kResponseTicketInvalid);
+    Put(verdict, 12, user);
+    standIn.due.emplace_back(143, verdict);
+    return kSessionBegun;
+}
+
+void SteamAPI_ISteamUser_EndAuthSession(void*, uint64_t user) {
+    if (standIn.sessions.erase(user) != 0) ++standIn.counts["end"];
 }
 
 bool SteamAPI_ISteamUserStats_RequestCurrentStats(void*) {
@@ -163,6 +191,22 @@ void SteamStandIn_Reset(bool isReady, int32_t statsResult, uint32_t ticketLength
     standIn.due.clear();
     standIn.achievements.clear();
     standIn.counts.clear();
+    standIn.withholdsUser = false;
+    standIn.validTickets.clear();
+    standIn.sessions.clear();
+}
+
+/// Takes effect when the library is started next.
+void SteamStandIn_WithholdUser(bool withholds) {
+    standIn.withholdsUser = withholds;
+}
+
+void SteamStandIn_AcceptTicket(uint64_t user, const char* ticket) {
+    standIn.validTickets[user] = ticket;
+}
+
+int SteamStandIn_Sessions() {
+    return static_cast<int>(standIn.sessions.size());
 }
 
 void SteamStandIn_AddAchievement(const char* name, const char* display, const char* description, const char* hidden,

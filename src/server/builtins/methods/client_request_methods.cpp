@@ -133,14 +133,13 @@ OwnedValue CallPlatform(MethodCall& call) {
 
     ServerClient* client = ClientSince(call);
     if (!client || request.api.empty() || request.name.empty()) return {};
-    if (!sets && IsServerSteamRead(request.api, request.name)) {
+    if (!sets && IsServerSteamRead(*client, request.api, request.name)) {
         const uint32_t key = NextReplyWaitSlot();
-        std::optional<OwnedValue> answer = ReadServerSteamData(key, request.api, request.name);
+        std::optional<OwnedValue> answer = ReadServerSteamData(*client, key, request.api, request.name);
         if (answer) return std::move(*answer);
         WaitForReply({.kind = WaitKind::kPlatformCall, .key = key, .flags = call.Flags()});
         return {};
     }
-    // No login here goes through Steam, so even a player's Steam id is the player's program's to give.
     if (client->clientBuild >= kFirstBuildWithPlatformCalls)
         AskClient(*client, WaitKind::kPlatformCall, request, call.Flags());
     return {};

@@ -8,6 +8,8 @@
 #include "server/model/tables/lists.h"
 #include "server/model/tables/strings.h"
 #include "server/players/commands/steam_requests.h"
+#include "server/players/login_certificates.h"
+#include "server/players/server_client.h"
 #include "server/procs/reply_waits.h"
 
 namespace orvak {
@@ -25,6 +27,12 @@ void SteamAvailableCheck() {
     if (!steam_available) steam_enabled = 0;
 }
 
+void ForgetSteam() {
+    server::ForgetSteamLibrary();
+    isSteamChecked = false;
+    steam_available = steam_enabled = 0;
+}
+
 }  // namespace orvak
 
 namespace orvak::server {
@@ -37,6 +45,7 @@ constexpr uint32_t kLargestIconSide = 65535;
 constexpr std::string_view kSteamService = "steam";
 constexpr std::string_view kAchievementsCommand = "achievements";
 constexpr std::string_view kAchievementCommand = "achievement-data:";
+constexpr std::string_view kIdCommand = "id";
 
 // The display attributes of an achievement, as the library names them.
 constexpr const char* kNameAttribute = "name";
@@ -45,6 +54,7 @@ constexpr const char* kHiddenAttribute = "hidden";
 constexpr std::string_view kIsHidden = "1";
 
 // Where the fields of the callbacks' data lie.
+constexpr size_t kValidatedUserAt = 0, kValidatedResponseAt = 8, kValidatedDataSize = 20;
 constexpr size_t kTicketHandleAt = 0, kTicketResultAt = 4, kTicketDataSize = 8;
 constexpr size_t kStatsResultAt = 8, kStatsDataSize = 20;
 constexpr size_t kIconNameAt = 8, kIconNameSize = 128, kIconImageAt = 140, kIconDataSize = 144;
@@ -65,6 +75,7 @@ public:
     void Run(void* parameter) override {
         const auto* data = static_cast<const uint8_t*>(parameter);
         switch (which) {
+            case SteamCallbackId::kValidateAuthTicket: return owner.OnTicketValidated(data);
             case SteamCallbackId::kAuthTicketResponse: return owner.OnTicketResponse(data);
             case SteamCallbackId::kUserStatsReceived: return owner.OnStatsReceived(data);
             case SteamCallbackId::kAchievementIconFetched: return owner.OnIconFetched(data);
@@ -73,6 +84,7 @@ public:
     void Run(void* parameter, bool, uint64_t) override { Run(parameter); }
     int GetCallbackSizeBytes() override {
         switch (which) {
+            case SteamCallbackId::kValidateAuthTicket: return kValidatedDataSize;
             case SteamCallbackId::kAuthTicketResponse: return kTicketDataSize;
             case SteamCallbackId::kUserStatsReceived: return kStatsDataSize;
             case SteamCallbackId::kAchievementIconFetched: return kIconDataSize;
@@ -163,6 +175,18 @@ void SteamData::OnTicketResponse(const uint8_t* data) {
     } else {
         CancelAuthTicket();
     }
+}
+
+bool SteamData::BeginTicketCheck(uint64_t user, std::span<const uint8_t> userTicket) {
+    if (role != SteamRole::kServer || !SteamApi() || !SteamApi()->user) return false;
+    Register(SteamCallbackId::kValidateAuthTicket);
+    return SteamBeginAuthSession(userTicket, user) == kSteamAuthOk;
+}
+
+void SteamData::OnTicketValidated(const uint8_t* data) {
+    if (role != SteamRole::kServer) return;
+    const bool isValid = ReadField<int32_t>(data, kValidatedResponseAt) == kSteamAuthOk;
+    SteamTicketChecked(ReadField<uint64_t>(data, kValidatedUserAt), isValid);
 }
 
 bool SteamData::RequestUserStats() {
@@ -376,11 +400,22 @@ void ProcessServerSteamRequests() {
     ServerSteam().ProcessRequests();
 }
 
-bool IsServerSteamRead(std::string_view api, std::string_view name) {
-    return api == kSteamService && IsAchievementCommand(name);
+namespace {
+
+/// The Steam id that the library has vouched for at the player's login. Any other is the player's program's to give.
+bool IsProvenSteamId(const ServerClient& client, std::string_view api, std::string_view name) {
+    return api == kSteamService && name == kIdCommand && client.steamCheck == SteamCheck::kValid;
 }
 
-std::optional<OwnedValue> ReadServerSteamData(uint32_t requestId, std::string_view api, std::string_view name) {
+}  // namespace
+
+bool IsServerSteamRead(const ServerClient& client, std::string_view api, std::string_view name) {
+    return (api == kSteamService && IsAchievementCommand(name)) || IsProvenSteamId(client, api, name);
+}
+
+std::optional<OwnedValue> ReadServerSteamData(const ServerClient& client, uint32_t requestId, std::string_view api,
+                                              std::string_view name) {
+    if (IsProvenSteamId(client, api, name)) return OwnedValue(InternStringValue(std::to_string(client.steamId)));
     const SteamRequest request{.requestId = requestId, .service = std::string(api), .command = std::string(name)};
     OwnedValue answer;
     if (!HandleSteamRequest(request, &answer)) return answer;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,6 +24,9 @@ extern uint8_t steam_enabled;
 
 /// Looks once for the library.
 void SteamAvailableCheck();
+
+/// For tests: as though the library had never been looked for, nor started.
+void ForgetSteam();
 
 }  // namespace orvak
 
@@ -81,6 +85,10 @@ public:
     std::span<const uint8_t> Ticket() const { return ticket; }
     bool IsTicketReady() const { return isTicketReady; }
 
+    /// The server's check of another user's login ticket. True when the library has taken it; its verdict then
+    /// reaches `SteamTicketChecked` from within `Tick`.
+    [[nodiscard]] bool BeginTicketCheck(uint64_t user, std::span<const uint8_t> userTicket);
+
     [[nodiscard]] bool RequestUserStats();
     StatsState Stats() const { return statsState; }
 
@@ -107,6 +115,7 @@ private:
     bool RunPass();
 
     void OnTicketResponse(const uint8_t* data);
+    void OnTicketValidated(const uint8_t* data);
     void OnStatsReceived(const uint8_t* data);
     void OnIconFetched(const uint8_t* data);
     void Register(SteamCallbackId id);

@@ -22,6 +22,8 @@ struct SteamEntries {
     void* (*findInterface)(int32_t, const char*) = nullptr;
     uint32_t (*getTicket)(void*, void*, int32_t, uint32_t*, const void*) = nullptr;
     void (*cancelTicket)(void*, uint32_t) = nullptr;
+    int32_t (*beginSession)(void*, const void*, int32_t, uint64_t) = nullptr;
+    void (*endSession)(void*, uint64_t) = nullptr;
     bool (*requestStats)(void*) = nullptr;
     bool (*storeStats)(void*) = nullptr;
     uint32_t (*achievementCount)(void*) = nullptr;
@@ -55,6 +57,8 @@ bool ResolveEntries() {
            Resolve(e.findInterface, "SteamInternal_FindOrCreateUserInterface") &&
            Resolve(e.getTicket, "SteamAPI_ISteamUser_GetAuthSessionTicket") &&
            Resolve(e.cancelTicket, "SteamAPI_ISteamUser_CancelAuthTicket") &&
+           Resolve(e.beginSession, "SteamAPI_ISteamUser_BeginAuthSession") &&
+           Resolve(e.endSession, "SteamAPI_ISteamUser_EndAuthSession") &&
            Resolve(e.requestStats, "SteamAPI_ISteamUserStats_RequestCurrentStats") &&
            Resolve(e.storeStats, "SteamAPI_ISteamUserStats_StoreStats") &&
            Resolve(e.achievementCount, "SteamAPI_ISteamUserStats_GetNumAchievements") &&
@@ -110,6 +114,12 @@ const SteamInterfaces* SteamApi() {
     return steam.isStarted ? &steam.interfaces : nullptr;
 }
 
+void ForgetSteamLibrary() {
+    steam.isAvailable.reset();
+    steam.interfaces = {};
+    steam.isStarted = false;
+}
+
 void SteamRunCallbacks() {
     if (const SteamEntries* e = Started()) e->runCallbacks();
 }
@@ -129,6 +139,17 @@ uint32_t SteamGetAuthSessionTicket(void* buffer, int32_t size, uint32_t* needed)
 
 void SteamCancelAuthTicket(uint32_t ticket) {
     if (const SteamEntries* e = Started(); e && steam.interfaces.user) e->cancelTicket(steam.interfaces.user, ticket);
+}
+
+int32_t SteamBeginAuthSession(std::span<const uint8_t> ticket, uint64_t user) {
+    constexpr int32_t kRefused = -1;
+    const void* const bytes = ticket.data();
+    const auto length = static_cast<int32_t>(ticket.size());
+    return CallOn(&SteamInterfaces::user, &SteamEntries::beginSession, kRefused, bytes, length, user);
+}
+
+void SteamEndAuthSession(uint64_t user) {
+    if (const SteamEntries* e = Started(); e && steam.interfaces.user) e->endSession(steam.interfaces.user, user);
 }
 
 bool SteamRequestCurrentStats() {

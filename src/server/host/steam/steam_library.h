@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 // The few calls of the Steam library that the server and the client make, loaded from "libsteam_api.so" when it is
@@ -25,12 +26,15 @@ protected:
 
 /// Callbacks by the library's numbers, with the layout of what each delivers (packed by 4 on this platform).
 enum class SteamCallbackId : int32_t {
+    kValidateAuthTicket = 143,       ///< u64 user, i32 response, u64 owner.
     kAuthTicketResponse = 163,       ///< u32 ticket, i32 result.
     kUserStatsReceived = 1101,       ///< u64 game, i32 result, u64 user.
     kAchievementIconFetched = 1109,  ///< u64 game, char[128] name, u8 achieved, i32 image.
 };
 
 inline constexpr int32_t kSteamResultOk = 1;
+/// What both the begin-auth-session call and the validate-ticket callback answer for a ticket that holds.
+inline constexpr int32_t kSteamAuthOk = 0;
 
 /// The interfaces, each as the library hands it out.
 struct SteamInterfaces {
@@ -48,6 +52,9 @@ bool SteamLibraryAvailable();
 /// Null until `SteamLibraryInit` has succeeded.
 const SteamInterfaces* SteamApi();
 
+/// For tests: as though the library had never been looked for. What is loaded stays loaded.
+void ForgetSteamLibrary();
+
 // The library's calls. Each is a no-op, or answers none, while the library is not started.
 
 void SteamRunCallbacks();
@@ -57,6 +64,10 @@ void SteamUnregisterCallback(SteamCallback& callback);
 /// 0 on failure; `needed` gets the length that the ticket wants.
 uint32_t SteamGetAuthSessionTicket(void* buffer, int32_t size, uint32_t* needed);
 void SteamCancelAuthTicket(uint32_t ticket);
+/// Starts checking another user's ticket: `kSteamAuthOk` when the library takes it, and its verdict comes with
+/// `kValidateAuthTicket`. Anything else refuses it at once.
+int32_t SteamBeginAuthSession(std::span<const uint8_t> ticket, uint64_t user);
+void SteamEndAuthSession(uint64_t user);
 
 [[nodiscard]] bool SteamRequestCurrentStats();
 bool SteamStoreStats();

@@ -1,0 +1,24 @@
+// The Steam library's side of a Steam login: the check of the ticket that proves the login's Steam id.
+
+#include "server/host/steam/steam_data.h"
+#include "server/players/steam_login_checks.h"
+
+namespace orvak::server {
+
+bool IsSteamRunning() {
+    return steam_enabled != 0;
+}
+
+bool CanCheckSteamTickets() {
+    return SteamReady() && SteamApi() && SteamApi()->user;
+}
+
+bool BeginSteamTicketCheck(uint64_t steamId, std::span<const uint8_t> ticket) {
+    return CanCheckSteamTickets() && ServerSteam().BeginTicketCheck(steamId, ticket);
+}
+
+void EndSteamTicketCheck(uint64_t steamId) {
+    SteamEndAuthSession(steamId);
+}
+
+}  // namespace orvak::server
