@@ -12,6 +12,15 @@ WorldState::~WorldState() {
     FreeWorldTables();
 }
 
+ResourceEntry& WorldState::SetResourceEntry(const ResourceEntry& entry) {
+    return resourceEntries.insert_or_assign(entry.resource, entry).first->second;
+}
+
+ResourceEntry* WorldState::GetResourceEntry(ResourceId resource) {
+    const auto found = resourceEntries.find(resource);
+    return found == resourceEntries.end() ? nullptr : &found->second;
+}
+
 namespace {
 
 void FreeObjects() {
@@ -63,6 +72,7 @@ void FreeWorldTables() {
     FreeMap();
     FreeInternedRecords();
     world.resources = std::make_unique<RscTable>();
+    world.resourceEntries = {};
     static_cast<WorldStatus&>(world) = {};
     BlockPool::Trim();
 }

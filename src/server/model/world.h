@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -66,6 +67,13 @@ struct WorldStatus {
     uint16_t lastChangeStamp = 0;
 };
 
+/// The world's note on one of its resources: a one-tile icon that code made and wrote as an icon file, and when it last
+/// did.
+struct ResourceEntry {
+    ResourceId resource = kNoId;
+    std::time_t useTime = 0;  ///< Seconds since 1970.
+};
+
 /// The running world: one object that owns every table. All of it belongs to the world thread, and nothing locks.
 struct WorldState : Program, WorldStatus, AppearanceTables {
     IdTable<StringRecord> strings{{"strings", 4}};
@@ -92,6 +100,8 @@ struct WorldState : Program, WorldStatus, AppearanceTables {
     std::unordered_map<uint64_t, uint32_t> savefileBufferIds;
 
     std::unique_ptr<RscTable> resources;  ///< Never null.
+    /// They go with the resource table.
+    std::unordered_map<ResourceId, ResourceEntry> resourceEntries;
 
     TileMetrics tile;
     TurfMap map;
@@ -108,6 +118,11 @@ struct WorldState : Program, WorldStatus, AppearanceTables {
 
     WorldState();
     ~WorldState();
+
+    /// Stores a copy, in place of any entry that its resource had.
+    ResourceEntry& SetResourceEntry(const ResourceEntry& entry);
+    /// Null when the resource has none.
+    ResourceEntry* GetResourceEntry(ResourceId resource);
 };
 
 /// The one world of the process, at an address that the linker knows.

@@ -63,13 +63,19 @@ IconRecordPtr IconStore::FileRecord(ResourceId resource) {
 ResourceId IconStore::Store(IconRecord& record) {
     if (const std::optional<uint32_t> single = record.Recipe().SingleRef()) return *single;
     const int depth = RecipeDepth(record.Recipe());
-    const ResourceId stored = record.IsDeferred() && depth <= kDeepestRecipe
-                                  ? StoreRecipe(record.Recipe(), depth)
-                                  : WriteIconCacheEntry(writeIcon(IconType::kNative, record.Pixels()), RscType::kIcon);
+    const ResourceId stored =
+        record.IsDeferred() && depth <= kDeepestRecipe ? StoreRecipe(record.Recipe(), depth) : StorePixels(record);
     if (stored == kNoId) return kNoId;
     const std::optional<PixelSize> size = getNativeIcons() ? SizeOf(record) : getIconSize();
     sizes[stored] = size;
     record.NoteStored(stored);
+    return stored;
+}
+
+ResourceId IconStore::StorePixels(IconRecord& record) {
+    const QXIcon& pixels = record.Pixels();
+    const ResourceId stored = WriteIconCacheEntry(writeIcon(IconType::kNative, pixels), RscType::kIcon);
+    if (stored != kNoId && pixels.numTiles() < 2) world.SetResourceEntry({stored, std::time(nullptr)});
     return stored;
 }
 

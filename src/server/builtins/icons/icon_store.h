@@ -40,6 +40,8 @@ private:
     };
 
     std::optional<PixelSize> ReadIconSize(ResourceId icon);
+    /// As a native icon file. One of a single tile is noted in the world, with the time.
+    ResourceId StorePixels(IconRecord& record);
     ResourceId StoreRecipe(const IconOpStream& recipe, int depth);
     int RecipeDepth(const IconOpStream& recipe) const;
     void TrimRecipeIndex(std::time_t now);
