@@ -279,14 +279,20 @@ void CollectContents(Value container, InputTypes mask, std::vector<Value>& found
     Onlooker(Eyesight::ForRange(Eyesight::kAbsoluteInvisibility), findings).CollectContainer(container);
 }
 
-void BlockTurfs(TurfPoint first, TurfPoint second, std::vector<Value>& found) {
+void BlockTurfs(TurfPoint first, TurfPoint second, std::vector<Value>& found, BlockPadding padding) {
     const MapExtent& extent = world.map.extent;
-    const auto low = [](int a, int b) { return std::max(std::min(a, b), 0); };
-    const auto high = [](int a, int b, int count) { return std::min(std::max(a, b), count - 1); };
-    for (int z = low(first.z, second.z); z <= high(first.z, second.z, extent.MaxZ()); ++z) {
-        for (int y = low(first.y, second.y); y <= high(first.y, second.y, extent.MaxY()); ++y) {
-            for (int x = low(first.x, second.x); x <= high(first.x, second.x, extent.MaxX()); ++x) {
-                found.push_back(MakeTurfValue(extent.IdOf({x, y, z})));
+    TurfPoint low{std::min(first.x, second.x), std::min(first.y, second.y), std::min(first.z, second.z)};
+    TurfPoint high{std::max(first.x, second.x), std::max(first.y, second.y), std::max(first.z, second.z)};
+    if (padding == BlockPadding::kClipToMap) {
+        low = {std::max(low.x, 0), std::max(low.y, 0), std::max(low.z, 0)};
+        high = {std::min(high.x, extent.MaxX() - 1), std::min(high.y, extent.MaxY() - 1),
+                std::min(high.z, extent.MaxZ() - 1)};
+    }
+    for (int z = low.z; z <= high.z; ++z) {
+        for (int y = low.y; y <= high.y; ++y) {
+            for (int x = low.x; x <= high.x; ++x) {
+                const TurfPoint place{x, y, z};
+                found.push_back(extent.Contains(place) ? MakeTurfValue(extent.IdOf(place)) : kNullValue);
             }
         }
     }

@@ -37,7 +37,16 @@ ViewCollector CollectOHearers;
 /// Of an atom or its `contents` list.
 void CollectContents(Value container, InputTypes mask, std::vector<Value>& found);
 
-/// The turfs of the box between two corners, x changing fastest.
-void BlockTurfs(TurfPoint first, TurfPoint second, std::vector<Value>& found);
+/// What a box of turfs makes of the part of it that lies off the map.
+enum class BlockPadding : bool {
+    kClipToMap,  ///< Leaves it out.
+    /// Gives a null for each place there, so that the box comes out whole, as large as it is asked for: the caller
+    /// bounds it.
+    kNullOffMap,
+};
+
+/// The turfs of the box between two corners, x changing fastest, then y, then z.
+void BlockTurfs(TurfPoint first, TurfPoint second, std::vector<Value>& found,
+                BlockPadding padding = BlockPadding::kClipToMap);
 
 }  // namespace orvak::server
