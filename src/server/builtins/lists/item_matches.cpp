@@ -1,32 +1,46 @@
 #include "server/builtins/lists/item_matches.h"
 
 #include <algorithm>
-#include <optional>
+#include <bit>
 #include <unordered_map>
 #include <utility>
 
 namespace orvak::server {
 namespace {
 
+/// What some values have in common, which decides how they are counted.
+struct Survey {
+    explicit Survey(std::span<const Value> values)
+        : count(values.size()), tag(values.front().tag), lowest(values.front().datum), highest(lowest) {
+        for (const Value value : values) {
+            hasOneTag &= value.tag == tag;
+            hasByteTags &= static_cast<uint32_t>(value.tag) <= UINT8_MAX;
+            lowest = std::min(lowest, value.datum);
+            highest = std::max(highest, value.datum);
+        }
+    }
+
+    size_t count;
+    ValueTag tag;
+    uint32_t lowest;
+    uint32_t highest;
+    bool hasOneTag = true;
+    bool hasByteTags = true;
+};
+
 /// How often each of some values of one tag occurs, in a byte for each datum from the lowest to the highest: ids of
 /// texts, lists or objects, mostly, which lie close together. Its reads never probe, and a table of 40,000 such values
 /// stays within a core's second-level cache. A count beyond a byte goes on in a map.
 class DatumCounts {
 public:
-    /// Nothing unless the values share their tag, and spread over no more datums than `kMostSpread` times their number.
-    static std::optional<DatumCounts> For(std::span<const Value> values) {
+    /// Whether the values share their tag, and spread over no more datums than `kMostSpread` times their number.
+    static bool Suits(const Survey& values) {
         constexpr size_t kMostSpread = 4;
-        const ValueTag tag = values.front().tag;
-        uint32_t lowest = values.front().datum;
-        uint32_t highest = lowest;
-        for (const Value value : values) {
-            if (value.tag != tag) return std::nullopt;
-            lowest = std::min(lowest, value.datum);
-            highest = std::max(highest, value.datum);
-        }
-        if (size_t{highest - lowest} >= kMostSpread * values.size()) return std::nullopt;
-        return DatumCounts(tag, lowest, highest - lowest + size_t{1});
+        return values.hasOneTag && size_t{values.highest - values.lowest} < kMostSpread * values.count;
     }
+
+    explicit DatumCounts(const Survey& values)
+        : tag(values.tag), lowest(values.lowest), counts(values.highest - values.lowest + size_t{1}, 0) {}
 
     void Add(Value value) {
         uint8_t& count = *CountOf(value);
@@ -55,8 +69,6 @@ public:
 private:
     static constexpr uint8_t kBeyond = UINT8_MAX;
 
-    DatumCounts(ValueTag tag, uint32_t lowest, size_t range) : tag(tag), lowest(lowest), counts(range, 0) {}
-
     /// Null for a value of another tag or beyond the datums.
     uint8_t* CountOf(Value value) {
         const auto offset = size_t{value.datum - lowest};
@@ -72,16 +84,15 @@ private:
 /// How often each of some values occurs, where they are of several tags or far apart, in a hash table whose slot is
 /// one word: the value's datum and tag below `kOne`, and one more than its count from there up, so that 0 is a free
 /// slot. A slot keeps its value when the count falls to 0, so that the values that probed past it are still found.
-/// World thread only.
+/// The low bits of `ValueHash` choose the slot: they spread runs of numbers and of spaced ids evenly, where its high
+/// bits, scaled to the table, made some runs of numbers probe a dozen slots. World thread only.
 class PackedCounts {
 public:
     /// Whether it can count these: no more than its counts can hold, each with a tag of one byte.
-    static bool Fits(std::span<const Value> values) {
-        return values.size() <= kMostCounted && std::ranges::all_of(values, IsPacked);
-    }
+    static bool Suits(const Survey& values) { return values.count <= kMostCounted && values.hasByteTags; }
 
     explicit PackedCounts(size_t count) : slots(std::exchange(SpareSlots(), {})) {
-        slots.assign(std::max(count + count / 2, kFewestSlots), 0);
+        slots.assign(std::bit_ceil(count + count / 2 + 1), 0);
     }
 
     PackedCounts(const PackedCounts&) = delete;
@@ -109,17 +120,15 @@ public:
 private:
     static constexpr uint64_t kOne = uint64_t{1} << 40;
     static constexpr size_t kMostCounted = (size_t{1} << 24) - 2;
-    static constexpr size_t kFewestSlots = 8;
 
     static bool IsPacked(Value value) { return static_cast<uint32_t>(value.tag) <= UINT8_MAX; }
     static uint64_t Packed(Value value) { return uint64_t{TagToByte(value.tag)} | uint64_t{value.datum} << 8; }
 
     uint64_t& SlotOf(Value value) {
-        __extension__ using Wide = unsigned __int128;
         const uint64_t key = Packed(value);
-        const size_t size = slots.size();
-        auto at = static_cast<size_t>((Wide{ValueHash()(value)} * size) >> 64);
-        while (slots[at] != 0 && (slots[at] & (kOne - 1)) != key) at = at + 1 == size ? 0 : at + 1;
+        const size_t mask = slots.size() - 1;
+        size_t at = ValueHash()(value) & mask;
+        while (slots[at] != 0 && (slots[at] & (kOne - 1)) != key) at = (at + 1) & mask;
         return slots[at];
     }
 
@@ -166,9 +175,11 @@ void MatchWith(Counts& counts, std::span<const Value> items, std::span<const Val
 std::vector<uint8_t> MatchItems(std::span<const Value> items, std::span<const Value> values, Matching matching) {
     std::vector<uint8_t> matches(items.size(), 0);
     if (items.empty() || values.empty()) return matches;
-    if (std::optional<DatumCounts> counts = DatumCounts::For(values)) {
-        MatchWith(*counts, items, values, matching, matches);
-    } else if (PackedCounts::Fits(values)) {
+    const Survey survey(values);
+    if (DatumCounts::Suits(survey)) {
+        DatumCounts counts(survey);
+        MatchWith(counts, items, values, matching, matches);
+    } else if (PackedCounts::Suits(survey)) {
         PackedCounts packed(values.size());
         MatchWith(packed, items, values, matching, matches);
     } else {
