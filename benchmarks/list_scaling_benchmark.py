@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""How the list built-ins grow with four times the input: list_scaling_benchmark.py PROGRAM_FOLDER"""
+"""How the list built-ins grow with four times the input: list_scaling_benchmark.py PROGRAM_FOLDER [--sweep]
+
+With --sweep each statement runs on 2,500, 10,000, 40,000 and 160,000 items, and each size is compared with the one
+before it, which shows where in that span the time grows faster than the items."""
 
 import sys
+import tempfile
 from pathlib import Path
 
-from timing import print_scaling
+from timing import SHORTEST_SECONDS, print_scaling, world_seconds
 
 # Each runs many times on `items` and `others`, two lists of texts that have half of their items in common.
 STATEMENTS = {
@@ -36,5 +40,36 @@ WORLD = """
 	del world
 """
 
+SWEEP_SIZES = (2_500, 10_000, 40_000, 160_000)
+
+
+def print_sweep(programs, rounds=3):
+    """Times each statement per round at each of the sizes, with as many rounds at each size as make the same work."""
+    with tempfile.TemporaryDirectory() as folder:
+        def seconds(**settings):
+            return world_seconds(programs, folder, WORLD.format(**settings), rounds)
+
+        set_up = {size: seconds(size=size, repeats=0, statement=". = 0") for size in SWEEP_SIZES}
+
+        for name, statement in STATEMENTS.items():
+            base_size = SWEEP_SIZES[1]
+            times = 300
+            small = seconds(size=base_size, repeats=times, statement=statement) - set_up[base_size]
+            times = int(times * min(max(SHORTEST_SECONDS / max(small, 1e-4), 1), 100))
+            line = f"list {name:14}"
+            before = None
+            for size in SWEEP_SIZES:
+                repeats = max(1, times * base_size // size)
+                per_round = (seconds(size=size, repeats=repeats, statement=statement) - set_up[size]) / repeats
+                line += f" {size:7}: {per_round * 1e6:8.1f} us"
+                line += f" ({per_round / max(before, 1e-9):4.1f}x)" if before else "        "
+                before = per_round
+            print(line, flush=True)
+
+
 if __name__ == "__main__":
-    print_scaling(Path(sys.argv[1]).resolve(), "list", WORLD, STATEMENTS)
+    programs = Path(sys.argv[1]).resolve()
+    if "--sweep" in sys.argv[2:]:
+        print_sweep(programs)
+    else:
+        print_scaling(programs, "list", WORLD, STATEMENTS)
