@@ -161,6 +161,7 @@ private:
     std::unordered_map<Value, size_t, ValueHash> counts;
 };
 
+/// Counts the values, then asks about each item from the last to the first.
 template <typename Counts>
 void MatchWith(Counts& counts, std::span<const Value> items, std::span<const Value> values, Matching matching,
                std::vector<uint8_t>& matches) {

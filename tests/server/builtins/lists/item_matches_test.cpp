@@ -96,7 +96,8 @@ TEST(MatchItems, TellsItemsOutsideTheValuesApart) {
     EXPECT_THAT(MatchItems(items, {}, Matching::kEvery), ElementsAre(0, 0, 0, 0, 0, 0, 0));
 }
 
-// Each would take hours if equal values or equal hashes were searched one after another.
+// Each would take tens of seconds if the copies of a value, or values that differ in a few high bits, crowded one run
+// of slots.
 TEST(MatchItems, StaysLinearWithManyEqualOrCloseValues) {
     constexpr uint32_t kCount = 200'000;
     std::vector<Value> same(kCount, Number(1.5f));
