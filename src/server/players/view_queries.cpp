@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_set>
 
+#include "server/model/hosting/server_log.h"
 #include "server/model/map/areas.h"
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
+#include "server/model/tables/lists.h"
 #include "server/players/client_table.h"
 #include "server/players/eyesight.h"
 #include "server/players/server_map_view.h"
@@ -19,6 +22,16 @@ constexpr Visibilities kPlainlyVisible{Visibility::kSeen, Visibility::kInLineOfS
 enum class Center : bool { kIncluded, kExcluded };
 enum class Reach : bool { kSight, kRange };
 enum class Sense : bool { kHearing, kSight };
+
+/// Whether a list could hold a place for every point of the box, whose corners are in order.
+bool FitsInList(TurfPoint low, TurfPoint high) {
+    uint64_t places = 1;
+    for (const int64_t side : {int64_t{high.x} - low.x, int64_t{high.y} - low.y, int64_t{high.z} - low.z}) {
+        places *= static_cast<uint64_t>(side + 1);
+        if (places > kMaxListLength) return false;
+    }
+    return true;
+}
 
 /// The result of a query: atoms of the wanted kinds, each once.
 class Findings {
@@ -287,11 +300,14 @@ void BlockTurfs(TurfPoint first, TurfPoint second, std::vector<Value>& found, Bl
         low = {std::max(low.x, 0), std::max(low.y, 0), std::max(low.z, 0)};
         high = {std::min(high.x, extent.MaxX() - 1), std::min(high.y, extent.MaxY() - 1),
                 std::min(high.z, extent.MaxZ() - 1)};
+    } else if (!FitsInList(low, high)) {
+        return ServerLogPrintf("Out of memory!\n");
     }
-    for (int z = low.z; z <= high.z; ++z) {
-        for (int y = low.y; y <= high.y; ++y) {
-            for (int x = low.x; x <= high.x; ++x) {
-                const TurfPoint place{x, y, z};
+    // Wide enough that a corner at the end of the range still ends the loop.
+    for (int64_t z = low.z; z <= high.z; ++z) {
+        for (int64_t y = low.y; y <= high.y; ++y) {
+            for (int64_t x = low.x; x <= high.x; ++x) {
+                const TurfPoint place{static_cast<int>(x), static_cast<int>(y), static_cast<int>(z)};
                 found.push_back(extent.Contains(place) ? MakeTurfValue(extent.IdOf(place)) : kNullValue);
             }
         }

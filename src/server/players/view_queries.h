@@ -39,13 +39,12 @@ void CollectContents(Value container, InputTypes mask, std::vector<Value>& found
 
 /// What a box of turfs makes of the part of it that lies off the map.
 enum class BlockPadding : bool {
-    kClipToMap,  ///< Leaves it out.
-    /// Gives a null for each place there, so that the box comes out whole, as large as it is asked for: the caller
-    /// bounds it.
-    kNullOffMap,
+    kClipToMap,   ///< Leaves it out.
+    kNullOffMap,  ///< Gives a null for each place there, so that the box comes out whole.
 };
 
-/// The turfs of the box between two corners, x changing fastest, then y, then z.
+/// The turfs of the box between two corners, x changing fastest, then y, then z. A padded box of more places than a
+/// list can hold adds nothing, and says "Out of memory!" in the server log.
 void BlockTurfs(TurfPoint first, TurfPoint second, std::vector<Value>& found,
                 BlockPadding padding = BlockPadding::kClipToMap);
 

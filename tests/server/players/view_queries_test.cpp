@@ -2,8 +2,11 @@
 
 #include <gmock/gmock.h>
 
+#include <climits>
 #include <vector>
 
+#include "server/model/hosting/server_log.h"
+#include "support/temp_folder.h"
 #include "support/test_world.h"
 
 namespace orvak::server {
@@ -47,6 +50,21 @@ TEST(BlockTurfs, PadsWithNullsWhereTheBoxLeavesTheMapOrElseClipsToIt) {
         BlockTurfs(box.first, box.second, found);
         EXPECT_EQ(found, box.clipped) << box.name;
     }
+}
+
+TEST(BlockTurfs, RefusesAPaddedBoxTooLargeForAListAndStillReachesTheEndOfTheRange) {
+    const TestWorld map(3, 2, 2);
+    const test::TempFolder folder;
+    ASSERT_TRUE(SetServerLogFile(folder.Path("log")));
+    std::vector<Value> found{kNullValue};
+    BlockTurfs({-32769, -32769, -32769}, {32766, 32766, 32766}, found, BlockPadding::kNullOffMap);
+    EXPECT_EQ(found, std::vector<Value>{kNullValue});
+    ASSERT_TRUE(SetServerLogFile(""));
+    EXPECT_THAT(folder.Read("log"), testing::EndsWith("Out of memory!\n"));
+
+    found.clear();
+    BlockTurfs({INT_MAX, 0, 0}, {INT_MAX - 1, 0, 0}, found, BlockPadding::kNullOffMap);
+    EXPECT_EQ(found, (std::vector<Value>{kNullValue, kNullValue}));
 }
 
 }  // namespace
