@@ -32,6 +32,8 @@ constexpr char kGenderSeparator = '|';
 constexpr std::string_view kLocalHostKey = "Host";
 constexpr char kSteamIdEnd = '@';
 constexpr std::string_view kSteamKeyEnd = "steam";
+/// What a login's questions to the host pass for the host's own use.
+constexpr int32_t kLoginPreferenceFlag = 1;
 
 Gender ParseGender(std::string_view text) {
     for (const Gender gender : {Gender::kMale, Gender::kFemale, Gender::kPlural}) {
@@ -49,6 +51,11 @@ ServerClient* AnnounceAndCheckAccess(ServerClient& client) {
     return ticket.Find();
 }
 
+/// Whether the host has switched on one of the preferences that a login asks about, which are off unless it says.
+bool IsLoginPreferenceOn(std::string_view name) {
+    return EqualsNoCase(HostServerPrefs(name, "off", StringText(world.settings.hub), kLoginPreferenceFlag), "on");
+}
+
 /// Who the key says the player is; a Steam login also names its Steam id.
 struct Identity {
     KeyMessage key;
@@ -57,8 +64,7 @@ struct Identity {
 
 /// Whether the host lets players in by their Steam ids, which needs the Steam library running here.
 bool TakesSteamLogins() {
-    return IsSteamRunning() &&
-           EqualsNoCase(HostServerPrefs("SteamLogins", "off", StringText(world.settings.hub), 1), "on");
+    return IsSteamRunning() && IsLoginPreferenceOn("SteamLogins");
 }
 
 /// "76561197960287930@steam" gives its digits' number; no digits at all give 0. Nothing for any other text, and for a
@@ -101,8 +107,7 @@ void StoreLoginDetails(ServerClient& client, const KeyLogin& login) {
 }
 
 bool IsHostsOwnConnection(const ServerClient& client) {
-    return client.link->IsLoopback() &&
-           EqualsNoCase(HostServerPrefs("IsServer", "off", StringText(world.settings.hub), 1), "on");
+    return client.link->IsLoopback() && IsLoginPreferenceOn("IsServer");
 }
 
 /// "10.0.0.1" becomes "010.000.000.001", so that no two addresses have the same canonical form.
