@@ -174,12 +174,15 @@ void Certify(ServerClient& client, std::string_view text) {
     AcceptCertificate(client.index, client.steamLogin ? "" : name);
 }
 
-/// `reader` stands after the byte that says whether a certificate follows, which a Steam login has none of.
-void CheckSteamTicket(ServerClient& client, ByteReader reader) {
+/// A Steam login shows no certificate but the ticket that proves its Steam id (see steam_login_checks.h), read from
+/// the body as it came.
+void CheckSteamTicket(ServerClient& client, ByteView body) {
+    ByteReader reader(body);
+    const bool hasCertificate = reader.ReadU8() != 0;
     const uint32_t length = reader.ReadU32();
     const ByteView ticket = length <= kLongestSteamTicket ? reader.ReadBytes(length) : ByteView();
-    const bool isTaken =
-        reader.Ok() && !ticket.empty() && client.steamId != 0 && BeginSteamTicketCheck(client.steamId, ticket);
+    const bool isTaken = !hasCertificate && reader.Ok() && !ticket.empty() && client.steamId != 0 &&
+                         BeginSteamTicketCheck(client.steamId, ticket);
     if (!isTaken) return HubCertificateReply(hub_status::kRefused, kDenied, client.index);
     client.steamCheck = SteamCheck::kChecking;
 }
@@ -240,12 +243,7 @@ void HandleLoginCertificate(ClientId index, ByteView body) {
         return InternalBugPrinter("Unexpected certificate (%hu)\n", ToUnderlying(client->loginState));
     }
     client->loginState = LoginState::kCertified;
-    if (client->steamLogin) {
-        if (hasCertificate) return HubCertificateReply(hub_status::kRefused, kDenied, index);
-        ByteReader steamReader(body);
-        steamReader.Skip(1);
-        return CheckSteamTicket(*client, steamReader);
-    }
+    if (client->steamLogin) return CheckSteamTicket(*client, body);
     if (hasCertificate) {
         if (!client->mayPresentPassword) return HubCertificateReply(hub_status::kRefused, kDenied, index);
         const std::string certificate(reader.ReadCString());

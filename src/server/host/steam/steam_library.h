@@ -66,7 +66,7 @@ uint32_t SteamGetAuthSessionTicket(void* buffer, int32_t size, uint32_t* needed)
 void SteamCancelAuthTicket(uint32_t ticket);
 /// Starts checking another user's ticket: `kSteamAuthOk` when the library takes it, and its verdict comes with
 /// `kValidateAuthTicket`. Anything else refuses it at once.
-int32_t SteamBeginAuthSession(std::span<const uint8_t> ticket, uint64_t user);
+[[nodiscard]] int32_t SteamBeginAuthSession(std::span<const uint8_t> ticket, uint64_t user);
 void SteamEndAuthSession(uint64_t user);
 
 [[nodiscard]] bool SteamRequestCurrentStats();
