@@ -1,6 +1,8 @@
 #include "api/zalk_server.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "server/host/access_lists.h"
 #include "server/host/command_line.h"
@@ -220,8 +222,10 @@ void OnHubUpdateInfo(int8_t status, std::string_view replyText) {
     QueryParams reply;
     reply.ParseParamStr(replyText);
     const std::string hubPath(reply.GetParam("hubpath"));
+    const std::optional<std::string> stored = FindConfig(hubPath, ConfigSetEnum::kMyHub);
+    if (!stored) return;
     QueryParams installed;
-    if (installed.ParseParamStr(GetConfig(hubPath, {}, ConfigSetEnum::kMyHub)) == 0) return;
+    installed.ParseParamStr(*stored);
     if (installed.GetIntParam("installing") != 0) return;
     if (installed.GetIntParam("version") >= reply.GetIntParam("version")) return;
     hosting.facade->HubUpdateAvailable_SIO(hubPath, reply.GetParam("title"));

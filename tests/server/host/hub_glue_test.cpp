@@ -137,8 +137,11 @@ TEST_F(HubGlue, OnlyAnInstalledPackageWithAnOlderVersionIsSaidToHaveAnUpdate) {
         const char* hubPath;
         const char* installed;  // Null for a package that is not installed.
     } packages[] = {
-        {"Ada.Absent", nullptr},      {"Ada.Installing", "version=3&installing=1"},
-        {"Ada.Current", "version=4"}, {"Ada.Newer", "version=5"},
+        {"Ada.Absent", nullptr},
+        {"Ada.Installing", "version=3&installing=1"},
+        {"Ada.Current", "version=4"},
+        {"Ada.Newer", "version=5"},
+        {"Ada.Bare", ""},
         {"Ada.Older", "version=3"},
     };
     for (const auto& package : packages) {
@@ -148,8 +151,11 @@ TEST_F(HubGlue, OnlyAnInstalledPackageWithAnOlderVersionIsSaidToHaveAnUpdate) {
     }
     // The answers come in the order asked, so the last one is the end of them.
     ASSERT_TRUE(PumpUntil([&] { return hub.CountRequests(HubMsg::kHubInfo) == std::size(packages); }));
-    ASSERT_TRUE(PumpUntil([&] { return !host.hubUpdates.empty(); }));
-    EXPECT_THAT(host.hubUpdates, testing::ElementsAre(std::pair<std::string, std::string>("Ada.Older", "Cellars 2")));
+    ASSERT_TRUE(PumpUntil([&] { return !host.hubUpdates.empty() && host.hubUpdates.back().first == "Ada.Older"; }));
+    // An entry with nothing stored in it is still an installed package, of no known version.
+    using Update = std::pair<std::string, std::string>;
+    EXPECT_THAT(host.hubUpdates,
+                testing::ElementsAre(Update("Ada.Bare", "Cellars 2"), Update("Ada.Older", "Cellars 2")));
 }
 
 // The listing.
