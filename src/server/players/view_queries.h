@@ -8,7 +8,8 @@
 #include "world_format/value.h"
 
 // What is in sight of, in range of, or inside something. Each query appends to `found` and adds no references. An empty
-// mask lets every kind of atom through.
+// mask lets every kind of atom through. World thread only: the queries of sight share the one view of the map, so none
+// may run inside another.
 
 namespace orvak::server {
 
