@@ -19,7 +19,7 @@ Value Text(uint32_t id) {
     return {ValueTag::kString, id};
 }
 
-/// One value at a time, as the list methods describe it: each takes the last equal item that is still there.
+/// One value at a time: each takes the last equal item that is still there, or with `kEvery` all equal items.
 std::vector<uint8_t> MatchedOneByOne(std::span<const Value> items, std::span<const Value> values, Matching matching) {
     std::vector<uint8_t> matches(items.size(), 0);
     for (const Value value : values) {
