@@ -21,6 +21,10 @@ public:
         }
     }
 
+    /// Starts fetching the bucket where a search for this hash begins, for a `Find` or `Insert` soon after. A fetch
+    /// never faults, so an empty index needs no test, and GCC drops the fetch from such a test once it is inlined.
+    void Prefetch(uint32_t hash) const { __builtin_prefetch(buckets.data() + (hash & mask)); }
+
     void Insert(uint32_t hash, uint32_t id);
 
     /// Does nothing when the id was not inserted under this hash.

@@ -21,10 +21,6 @@ const StringRecord& MakeEmptyRecord() {
     return *record;
 }
 
-uint32_t HashText(std::string_view text) {
-    return HashBytes(text.data(), text.size());
-}
-
 StringId Find(std::string_view text, uint32_t hash) {
     return world.stringIndex.Find(hash, [text](StringId id) { return world.strings.Find(id)->View() == text; });
 }
@@ -80,9 +76,16 @@ void ReportBrokenString(StringId id, const StringRecord& record) {
 
 const StringRecord& detail::kEmptyStringRecord = MakeEmptyRecord();
 
+uint32_t StringHash(std::string_view text) {
+    return HashBytes(text.data(), text.size());
+}
+
 StringId InternString(std::string_view text) {
+    return InternHashedString(text, StringHash(text));
+}
+
+StringId InternHashedString(std::string_view text, uint32_t hash) {
     // What is in the table has been checked, so only a new text is.
-    const uint32_t hash = HashText(text);
     if (const StringId known = Find(text, hash); known != kNoId) return known;
 
     if (const std::string_view cut = UpToZero(text); cut.size() != text.size()) return InternString(cut);
@@ -93,7 +96,7 @@ StringId InternString(std::string_view text) {
 
 StringId InternString(std::string_view text, TextEncoding encoding) {
     if (encoding == TextEncoding::kAnsi) return InternString(Ansi2Utf8(text, TextCodes::kAllowed));
-    const uint32_t hash = HashText(text);
+    const uint32_t hash = StringHash(text);
     const StringId known = Find(text, hash);
     return known != kNoId ? known : Add(text, hash, encoding);
 }
@@ -124,7 +127,7 @@ bool AddLoadedString(StringId id, std::string_view text) {
         encoding = TextEncoding::kUtf8;
     }
 
-    const uint32_t hash = HashText(text);
+    const uint32_t hash = StringHash(text);
     const bool isFirst = Find(text, hash) == kNoId;
     if (AddRecord(text, hash, encoding) != id) return false;
     if (isFirst) world.stringIndex.Insert(hash, id);
@@ -149,7 +152,7 @@ StringId ConcatStrings(StringId first, StringId second) {
 }
 
 StringId FindStringId(std::string_view text) {
-    return text.empty() ? kNoId : Find(text, HashText(text));
+    return text.empty() ? kNoId : Find(text, StringHash(text));
 }
 
 StringId InternCkeyOf(StringId text) {
@@ -163,7 +166,7 @@ StringId CKeyStringId(StringId text) {
 
 void CheckAllStrings() {
     world.strings.ForEach([](StringId id, const StringRecord& record) {
-        if (HashText(record.View()) != record.hash) ReportBrokenString(id, record);
+        if (StringHash(record.View()) != record.hash) ReportBrokenString(id, record);
     });
 }
 

@@ -19,6 +19,12 @@ inline constexpr uint32_t kPermanentStringCount = 0x40000000;
 /// the table is full.
 StringId InternString(std::string_view text);
 
+/// The hash by which the table finds a text.
+uint32_t StringHash(std::string_view text);
+
+/// As `InternString(text)`, for the text's `StringHash`.
+StringId InternHashedString(std::string_view text, uint32_t hash);
+
 /// For a text that the caller knows to be valid, with no zero byte, and ASCII or not.
 StringId InternString(std::string_view text, TextEncoding encoding);
 
@@ -61,6 +67,13 @@ extern const StringRecord& kEmptyStringRecord;
 inline const StringRecord& GetStringEntry(StringId id) {
     const StringRecord* record = world.strings.Find(id);
     return record ? *record : detail::kEmptyStringRecord;
+}
+
+/// Starts fetching the place where the table would find a text of this `StringHash`, to be interned soon after.
+/// Built-ins that make many texts hash a few ahead of interning them, so that these fetches overlap rather than each
+/// waiting for memory in turn.
+inline void PrefetchString(uint32_t hash) {
+    world.stringIndex.Prefetch(hash);
 }
 
 /// Followed by a zero byte. It lasts as long as the string.
