@@ -6,6 +6,7 @@
 #include "server/builtins/json/json.h"
 #include "server/builtins/receivers.h"
 #include "server/model/tables/lists.h"
+#include "server/model/tables/string_lookahead.h"
 #include "server/procs/runtime_errors.h"
 #include "utils/strings/ascii.h"
 #include "utils/strings/number_text.h"
@@ -86,9 +87,36 @@ private:
     }
 
     OwnedValue ReadString() {
+        if (!ahead.IsEmpty() && ahead.Oldest().extra.start == rest.data()) {
+            rest = ahead.Oldest().extra.after;
+            OwnedValue text = ahead.PopInterned();
+            LookAhead();
+            return text;
+        }
+        ahead.Clear();
         decoded.Clear();
-        rest = decoded.AddJsonDecodedUtf8(rest.substr(1), Next());
+        rest = scanned = decoded.AddJsonDecodedUtf8(rest.substr(1), Next());
+        LookAhead();
         return TextResult(decoded.View());
+    }
+
+    /// Decodes the strings that follow the last one read or queued, as long as only white space and brackets, commas
+    /// and colons lie between them. Reading them ahead has no effect but the fetches: a string is taken from the queue
+    /// only where the reader itself comes to it.
+    void LookAhead() {
+        while (!ahead.IsFull()) {
+            ConsumeWhile(scanned, IsBetweenStrings);
+            if (CharAt(scanned, 0) != '"') return;
+            const char* start = scanned.data();
+            StringEditor& text = ahead.NextBuffer();
+            text.Clear();
+            scanned = text.AddJsonDecodedUtf8(scanned.substr(1), '"');
+            ahead.Push(text.View(), {start, scanned});
+        }
+    }
+
+    static bool IsBetweenStrings(char c) {
+        return static_cast<uint8_t>(c) <= ' ' || c == ',' || c == ':' || c == '[' || c == ']' || c == '{' || c == '}';
     }
 
     OwnedValue ReadLiteral() {
@@ -190,10 +218,18 @@ private:
         return key->IsNumber() ? TextResult(JsonNumberText(key->AsNumber())) : key;
     }
 
+    /// Where a string that was read ahead starts, and what follows it.
+    struct StringPlace {
+        const char* start = nullptr;
+        std::string_view after;
+    };
+
     std::string_view rest;
     bool isStrict;
     bool allowsComments;
     StringEditor decoded;
+    StringLookahead<StringPlace, StringEditor> ahead;
+    std::string_view scanned;  ///< What follows the last string read or queued.
 };
 
 }  // namespace

@@ -149,9 +149,9 @@ OwnedValue SplitTextRegex(Value regex, const ScriptText& text, Positions positio
         RuntimeError(kBadTextOrBounds);
         return {};
     }
-    OwnedValue pieces = NewList();
+    PieceList pieces(text);
     const std::optional<ByteRange> range = text.SearchRange(positions);
-    if (!range || range->Length() == 0 || pieces->IsNull()) return pieces;
+    if (!range || range->Length() == 0 || !pieces.HasList()) return pieces.Finish();
 
     size_t pieceStart = range->start;
     for (size_t start = pieceStart; start < range->end;) {
@@ -161,14 +161,14 @@ OwnedValue SplitTextRegex(Value regex, const ScriptText& text, Positions positio
         start = NextStart(text, whole);
         if (whole.end == pieceStart) continue;
 
-        AppendTextPiece(pieces.Get(), text, pieceStart, whole.start);
+        pieces.AddPiece(pieceStart, whole.start);
         for (size_t group = delimiters == Delimiters::kIncluded ? 0 : 1; group <= program->groupCount; ++group) {
-            AppendListItem(*GetList(pieces.Get()), GroupValue(*match, group, text).Get());
+            pieces.AddText(match->Group(group, text.Bytes()));
         }
         pieceStart = whole.end;
     }
-    AppendTextPiece(pieces.Get(), text, pieceStart, range->end);
-    return pieces;
+    pieces.AddPiece(pieceStart, range->end);
+    return pieces.Finish();
 }
 
 }  // namespace orvak::server

@@ -48,14 +48,17 @@ size_t ScriptText::After(size_t offset) const {
     return offset;
 }
 
+bool ScriptText::IsInsideCharacter(size_t offset) const {
+    return offset < Size() && IsUtf8Continuation(bytes[offset]);
+}
+
 void ScriptText::AppendSlice(std::string& out, size_t start, size_t end) const {
-    const auto isInsideCharacter = [&](size_t offset) { return offset < Size() && IsUtf8Continuation(bytes[offset]); };
-    if (start < end && isInsideCharacter(start)) {
+    if (start < end && IsInsideCharacter(start)) {
         AppendUtf8Char(out, kReplacementChar);
         start = std::min(After(start), end);
     }
     size_t wholeEnd = end;
-    while (wholeEnd > start && isInsideCharacter(wholeEnd)) --wholeEnd;
+    while (wholeEnd > start && IsInsideCharacter(wholeEnd)) --wholeEnd;
     out += Slice(start, wholeEnd);
     if (wholeEnd != end) AppendUtf8Char(out, kReplacementChar);
 }

@@ -56,10 +56,15 @@ public:
     /// The offset of the next character; one more than the size at the end.
     size_t After(size_t offset) const;
 
+    /// Whether neither edge cuts a character.
+    bool IsWholeSlice(size_t start, size_t end) const { return !IsInsideCharacter(start) && !IsInsideCharacter(end); }
+
     /// A character that is cut at either edge becomes U+FFFD.
     void AppendSlice(std::string& out, size_t start, size_t end) const;
 
 private:
+    bool IsInsideCharacter(size_t offset) const;
+
     StringId id;
     std::string_view bytes;
     bool isMultiByte;

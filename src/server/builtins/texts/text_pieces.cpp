@@ -67,34 +67,64 @@ void AppendTextItem(Value list, std::string_view text) {
     if (!record || !AppendListItem(*record, TextResult(text).Get())) RuntimeError("Out of memory!");
 }
 
-void AppendTextPiece(Value list, const ScriptText& text, size_t start, size_t end) {
-    if (!text.IsMultiByte()) return AppendTextItem(list, text.Slice(start, end));
-    std::string piece;
+PieceList::PieceList(const ScriptText& text) : text(text), list(NewList()) {}
+
+void PieceList::AddPiece(size_t start, size_t end) {
+    if (!text.IsMultiByte() || text.IsWholeSlice(start, end)) return AddText(text.Slice(start, end));
+    MakeRoom();
+    std::string& piece = queue.NextBuffer();
+    piece.clear();
     text.AppendSlice(piece, start, end);
-    AppendTextItem(list, piece);
+    queue.Push(piece);
+}
+
+void PieceList::AddText(std::optional<std::string_view> piece) {
+    if (piece) return AddText(*piece);
+    MakeRoom();
+    queue.PushNull();
+}
+
+void PieceList::AddText(std::string_view piece) {
+    MakeRoom();
+    queue.Push(piece);
+}
+
+OwnedValue PieceList::Finish() {
+    while (!queue.IsEmpty()) AppendOldest();
+    return std::move(list);
+}
+
+void PieceList::MakeRoom() {
+    if (queue.IsFull()) AppendOldest();
+}
+
+void PieceList::AppendOldest() {
+    const OwnedValue item = queue.PopInterned();
+    ListRecord* record = GetList(list.Get());
+    if (!record || !AppendListItem(*record, item.Get())) RuntimeError("Out of memory!");
 }
 
 OwnedValue SplitText(const ScriptText& text, const ScriptText& delimiter, Positions positions, Delimiters delimiters) {
-    OwnedValue pieces = NewList();
+    PieceList pieces(text);
     const std::optional<ByteRange> range = text.SearchRange(positions);
-    if (!range || range->Length() == 0) return pieces;
+    if (!range || range->Length() == 0) return pieces.Finish();
 
     if (delimiter.Size() == 0) {
         for (size_t offset = range->start; offset < range->end; offset = text.After(offset)) {
-            AppendTextPiece(pieces.Get(), text, offset, std::min(text.After(offset), range->end));
+            pieces.AddPiece(offset, std::min(text.After(offset), range->end));
         }
-        return pieces;
+        return pieces.Finish();
     }
 
     const std::string_view searched = text.Slice(0, range->end);
     size_t pieceStart = range->start;
     for (size_t found; (found = searched.find(delimiter.Bytes(), pieceStart)) != std::string_view::npos;) {
-        AppendTextPiece(pieces.Get(), text, pieceStart, found);
-        if (delimiters == Delimiters::kIncluded) AppendTextItem(pieces.Get(), delimiter.Bytes());
+        pieces.AddPiece(pieceStart, found);
+        if (delimiters == Delimiters::kIncluded) pieces.AddText(delimiter.Bytes());
         pieceStart = found + delimiter.Size();
     }
-    AppendTextPiece(pieces.Get(), text, pieceStart, range->end);
-    return pieces;
+    pieces.AddPiece(pieceStart, range->end);
+    return pieces.Finish();
 }
 
 OwnedValue JoinText(Value list, const ScriptText& glue, Positions positions) {

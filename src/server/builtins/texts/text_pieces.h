@@ -1,9 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <span>
+#include <variant>
 
 #include "server/builtins/texts/script_text.h"
 #include "server/model/tables/owned_value.h"
+#include "server/model/tables/string_lookahead.h"
 
 // Taking texts apart and putting them together.
 
@@ -32,8 +35,33 @@ OwnedValue JoinTextIds(std::span<const Value> texts);
 /// Appends a text to a plain list.
 void AppendTextItem(Value list, std::string_view text);
 
-/// Appends the text from `start` to `end`. A character cut at either edge becomes U+FFFD, as in a copy: a stray byte
-/// would make the whole piece read as Latin-1.
-void AppendTextPiece(Value list, const ScriptText& text, size_t start, size_t end);
+/// A new list of the pieces of a text and what comes between them, as `splittext` makes it. Each item is interned a few
+/// after it is added, and all by `Finish`, in the order they came.
+class PieceList {
+public:
+    /// The text must outlive it.
+    explicit PieceList(const ScriptText& text);
+
+    /// The text from `start` to `end`. A character cut at either edge becomes U+FFFD, as in a copy: a stray byte
+    /// would make the whole piece read as Latin-1.
+    void AddPiece(size_t start, size_t end);
+
+    /// Null for none. The text must outlive `Finish`.
+    void AddText(std::optional<std::string_view> text);
+    void AddText(std::string_view text);
+
+    bool HasList() const { return !list->IsNull(); }
+
+    /// The list, null when it could not be made.
+    OwnedValue Finish();
+
+private:
+    void MakeRoom();
+    void AppendOldest();
+
+    const ScriptText& text;
+    OwnedValue list;
+    StringLookahead<std::monostate> queue;
+};
 
 }  // namespace orvak::server
