@@ -16,7 +16,7 @@ namespace orvak::server {
 /// them oldest first, so they get the ids and counts that interning each as it came would give.
 ///
 /// `Extra` is what the user keeps beside each text. A text is either a view of memory that stays put until it is
-/// interned, or built in the `Buffer` that `NextBuffer` gives, which lasts as long.
+/// interned, or built in the `Buffer` that `NextBuffer` gives, which lasts as long. World thread only.
 template <typename Extra, typename Buffer = std::string>
 class StringLookahead {
 public:
