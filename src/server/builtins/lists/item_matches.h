@@ -8,7 +8,7 @@
 
 // Which items of a list equal some values, for taking those values out of the list. Items and values are equal when
 // tag and datum are: 0 and -0 differ, and NaN equals itself. The work grows with the items and values together, also
-// when many of them are equal. It runs no script code.
+// when many of them are equal or were chosen to share their hash. It runs no script code.
 
 namespace orvak::server {
 

@@ -96,8 +96,38 @@ TEST(MatchItems, TellsItemsOutsideTheValuesApart) {
     EXPECT_THAT(MatchItems(items, {}, Matching::kEvery), ElementsAre(0, 0, 0, 0, 0, 0, 0));
 }
 
-// Each would take tens of seconds if the copies of a value, or values that differ in a few high bits, crowded one run
-// of slots.
+/// So many numbers whose slots, in a table of `slots` for values far apart, lie below `below`: where the table counts
+/// numbers, the datum and a byte for the tag times the golden ratio, with the high half of the product folded in.
+std::vector<Value> NumbersSlottedBelow(size_t count, uint32_t slots, uint32_t below, uint32_t firstDatum = 1) {
+    std::vector<Value> numbers;
+    for (uint32_t datum = firstDatum; numbers.size() < count; ++datum) {
+        const uint64_t packed = uint64_t{TagToByte(ValueTag::kNumber)} | uint64_t{datum} << 8;
+        const unsigned __int128 product = static_cast<unsigned __int128>(packed) * 0x9E3779B97F4A7C15;
+        const uint64_t folded = static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+        if ((folded & (slots - 1)) < below) numbers.push_back({ValueTag::kNumber, datum});
+    }
+    return numbers;
+}
+
+// A script may fill its lists with numbers that a player chose to crowd the table's slots. The matches must come out
+// the same when the table gives up while it counts the values, and when it gives up halfway through the items.
+TEST(MatchItems, AgreesWhenTheValuesCrowdOneRunOfSlots) {
+    constexpr uint32_t kSlots = 256;  // The table's size for 150 values.
+    const std::vector<Value> crowded = NumbersSlottedBelow(150, kSlots, 4);
+    const std::vector<Value> others = NumbersSlottedBelow(400, kSlots, 4, crowded.back().datum + 1);
+    std::mt19937 random(11);
+    for (const size_t itemCount : {50u, 1000u}) {
+        std::vector<Value> items(itemCount);
+        for (Value& item : items) item = random() % 3 ? others[random() % others.size()] : crowded[random() % 40];
+        for (const Matching matching : {Matching::kOneEach, Matching::kEvery}) {
+            EXPECT_EQ(MatchItems(items, crowded, matching), MatchedOneByOne(items, crowded, matching))
+                << itemCount << " items";
+        }
+    }
+}
+
+// Each would take tens of seconds if the copies of a value, values that differ in a few high bits, or values chosen
+// for their slots crowded one run of slots.
 TEST(MatchItems, StaysLinearWithManyEqualOrCloseValues) {
     constexpr uint32_t kCount = 200'000;
     std::vector<Value> same(kCount, Number(1.5f));
@@ -108,7 +138,8 @@ TEST(MatchItems, StaysLinearWithManyEqualOrCloseValues) {
             Number(std::ldexp(1.0f + static_cast<float>(index % 4096) / 4096, static_cast<int>(index / 4096) - 24)));
         spaced.push_back({ValueTag::kObj, index << 12});
     }
-    for (const auto* values : {&same, &powers, &spaced}) {
+    std::vector<Value> crowded = NumbersSlottedBelow(kCount, std::bit_ceil(kCount + kCount / 2 + 1), 1024);
+    for (const auto* values : {&same, &powers, &spaced, &crowded}) {
         const std::vector<uint8_t> matches = MatchItems(*values, *values, Matching::kOneEach);
         EXPECT_EQ(std::count(matches.begin(), matches.end(), 1), kCount);
     }
