@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""How the list built-ins grow with four times the input: list_scaling_benchmark.py PROGRAM_FOLDER [--sweep]
+"""How the list built-ins grow with four times the input: list_scaling_benchmark.py PROGRAM_FOLDER [--sweep] [--numbers]
 
 With --sweep each statement runs on 2,500, 10,000, 40,000 and 160,000 items, and each size is compared with the one
-before it, which shows where in that span the time grows faster than the items."""
+before it, which shows where in that span the time grows faster than the items. With --numbers only the statements on
+lists of numbers run."""
 
 import sys
 import tempfile
@@ -40,23 +41,49 @@ WORLD = """
 	del world
 """
 
+# The operations that match the items of one list against another, on `numbers` and `others`: two runs of numbers that
+# have half of their items in common, and whose bits lie too far apart to be counted in a byte for each. A number in
+# brackets is a place in the list and not a key, so they have no associating.
+NUMBER_STATEMENTS = {
+    "-": ". = numbers - others",
+    "&": ". = numbers & others",
+    "|": ". = numbers | others",
+    "^": ". = numbers ^ others",
+    "RemoveAll": "numbers.Copy():RemoveAll(others)",
+}
+
+NUMBER_WORLD = """
+/world/New()
+	var/list/numbers = list()
+	var/list/others = list()
+	for(var/i = 1 to {size})
+		numbers += i * 1.5
+		others += i * 3
+	for(var/round = 1 to {repeats})
+		sleep(0)
+		{statement}
+	del world
+"""
+
+FAMILIES = (("list", WORLD, STATEMENTS), ("numbers", NUMBER_WORLD, NUMBER_STATEMENTS))
+
 SWEEP_SIZES = (2_500, 10_000, 40_000, 160_000)
 
 
-def print_sweep(programs, rounds=3):
+def print_sweep(programs, family, world, statements, rounds=3):
     """Times each statement per round at each of the sizes, with as many rounds at each size as make the same work."""
     with tempfile.TemporaryDirectory() as folder:
         def seconds(**settings):
-            return world_seconds(programs, folder, WORLD.format(**settings), rounds)
+            return world_seconds(programs, folder, world.format(**settings), rounds)
 
         set_up = {size: seconds(size=size, repeats=0, statement=". = 0") for size in SWEEP_SIZES}
 
-        for name, statement in STATEMENTS.items():
+        for name, statement in statements.items():
             base_size = SWEEP_SIZES[1]
             times = 300
             small = seconds(size=base_size, repeats=times, statement=statement) - set_up[base_size]
             times = int(times * min(max(SHORTEST_SECONDS / max(small, 1e-4), 1), 100))
-            line = f"list {name:14}"
+            line = f"{family} {name:14}"
             before = None
             for size in SWEEP_SIZES:
                 repeats = max(1, times * base_size // size)
@@ -69,7 +96,9 @@ def print_sweep(programs, rounds=3):
 
 if __name__ == "__main__":
     programs = Path(sys.argv[1]).resolve()
-    if "--sweep" in sys.argv[2:]:
-        print_sweep(programs)
-    else:
-        print_scaling(programs, "list", WORLD, STATEMENTS)
+    families = FAMILIES[1:] if "--numbers" in sys.argv[2:] else FAMILIES
+    for family in families:
+        if "--sweep" in sys.argv[2:]:
+            print_sweep(programs, *family)
+        else:
+            print_scaling(programs, *family)
