@@ -6,10 +6,9 @@ before it, which shows where in that span the time grows faster than the items. 
 lists of numbers run."""
 
 import sys
-import tempfile
 from pathlib import Path
 
-from timing import SHORTEST_SECONDS, print_scaling, world_seconds
+from timing import print_scaling, print_sweep
 
 # Each runs many times on `items` and `others`, two lists of texts that have half of their items in common.
 STATEMENTS = {
@@ -66,33 +65,6 @@ NUMBER_WORLD = """
 """
 
 FAMILIES = (("list", WORLD, STATEMENTS), ("numbers", NUMBER_WORLD, NUMBER_STATEMENTS))
-
-SWEEP_SIZES = (2_500, 10_000, 40_000, 160_000)
-
-
-def print_sweep(programs, family, world, statements, rounds=3):
-    """Times each statement per round at each of the sizes, with as many rounds at each size as make the same work."""
-    with tempfile.TemporaryDirectory() as folder:
-        def seconds(**settings):
-            return world_seconds(programs, folder, world.format(**settings), rounds)
-
-        set_up = {size: seconds(size=size, repeats=0, statement=". = 0") for size in SWEEP_SIZES}
-
-        for name, statement in statements.items():
-            base_size = SWEEP_SIZES[1]
-            times = 300
-            small = seconds(size=base_size, repeats=times, statement=statement) - set_up[base_size]
-            times = int(times * min(max(SHORTEST_SECONDS / max(small, 1e-4), 1), 100))
-            line = f"{family} {name:14}"
-            before = None
-            for size in SWEEP_SIZES:
-                repeats = max(1, times * base_size // size)
-                per_round = (seconds(size=size, repeats=repeats, statement=statement) - set_up[size]) / repeats
-                line += f" {size:7}: {per_round * 1e6:8.1f} us"
-                line += f" ({per_round / max(before, 1e-9):4.1f}x)" if before else "        "
-                before = per_round
-            print(line, flush=True)
-
 
 if __name__ == "__main__":
     programs = Path(sys.argv[1]).resolve()

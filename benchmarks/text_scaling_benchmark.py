@@ -5,10 +5,9 @@ With --sweep each statement (or each one named) runs on 2,500, 10,000, 40,000 an
 compared with the one before it, which shows where in that span the time grows faster than the words."""
 
 import sys
-import tempfile
 from pathlib import Path
 
-from timing import SHORTEST_SECONDS, print_scaling, world_seconds
+from timing import SHORTEST_SECONDS, print_scaling, print_sweep
 
 # Each runs many times on `words`, a list, on `text`, which is those joined, and on `wide`, which goes beyond ASCII.
 STATEMENTS = {
@@ -43,41 +42,15 @@ WORLD = """
 	del world
 """
 
-SWEEP_SIZES = (2_500, 10_000, 40_000, 160_000)
-
 # The work at each size of a sweep: five times a scaling run's shortest, so that the set-up, which is subtracted, and the
 # unsteadiness of the machine weigh less at the larger sizes.
 SWEEP_SECONDS = 5 * SHORTEST_SECONDS
 
 
-def print_sweep(programs, names, rounds=3):
-    """Times each statement per round at each of the sizes, with as many rounds at each size as make the same work."""
-    with tempfile.TemporaryDirectory() as folder:
-        def seconds(**settings):
-            return world_seconds(programs, folder, WORLD.format(**settings), rounds)
-
-        set_up = {size: seconds(size=size, repeats=0, statement=". = 0") for size in SWEEP_SIZES}
-
-        for name in names:
-            statement = STATEMENTS[name]
-            base_size = SWEEP_SIZES[1]
-            times = 300
-            small = seconds(size=base_size, repeats=times, statement=statement) - set_up[base_size]
-            times = int(times * min(max(SWEEP_SECONDS / max(small, 1e-4), 1), 100))
-            line = f"text {name:14}"
-            before = None
-            for size in SWEEP_SIZES:
-                repeats = max(1, times * base_size // size)
-                per_round = (seconds(size=size, repeats=repeats, statement=statement) - set_up[size]) / repeats
-                line += f" {size:7}: {per_round * 1e6:8.1f} us"
-                line += f" ({per_round / max(before, 1e-9):4.1f}x)" if before else "        "
-                before = per_round
-            print(line, flush=True)
-
-
 if __name__ == "__main__":
     programs = Path(sys.argv[1]).resolve()
     if sys.argv[2:3] == ["--sweep"]:
-        print_sweep(programs, sys.argv[3:] or list(STATEMENTS))
+        names = sys.argv[3:] or list(STATEMENTS)
+        print_sweep(programs, "text", WORLD, {name: STATEMENTS[name] for name in names}, SWEEP_SECONDS)
     else:
         print_scaling(programs, "text", WORLD, STATEMENTS)

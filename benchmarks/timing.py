@@ -61,3 +61,31 @@ def print_scaling(programs, family, world, statements, size=10_000, repeats=300,
             large = net_seconds(4 * size, times, statement)
             print(f"{family} {name:14} {small * 1000:7.1f} ms in {times:6} rounds, and {large / max(small, 1e-4):4.1f} times that",
                   flush=True)
+
+
+SWEEP_SIZES = (2_500, 10_000, 40_000, 160_000)
+
+
+def print_sweep(programs, family, world, statements, work_seconds=SHORTEST_SECONDS, rounds=3):
+    """Times each statement per round at each of the sizes, with as many rounds at each size as make the same work:
+    about `work_seconds` of it at each size."""
+    with tempfile.TemporaryDirectory() as folder:
+        def seconds(**settings):
+            return world_seconds(programs, folder, world.format(**settings), rounds)
+
+        set_up = {size: seconds(size=size, repeats=0, statement=". = 0") for size in SWEEP_SIZES}
+
+        for name, statement in statements.items():
+            base_size = SWEEP_SIZES[1]
+            times = 300
+            small = seconds(size=base_size, repeats=times, statement=statement) - set_up[base_size]
+            times = int(times * min(max(work_seconds / max(small, 1e-4), 1), 100))
+            line = f"{family} {name:14}"
+            before = None
+            for size in SWEEP_SIZES:
+                repeats = max(1, times * base_size // size)
+                per_round = (seconds(size=size, repeats=repeats, statement=statement) - set_up[size]) / repeats
+                line += f" {size:7}: {per_round * 1e6:8.1f} us"
+                line += f" ({per_round / max(before, 1e-9):4.1f}x)" if before else "        "
+                before = per_round
+            print(line, flush=True)
