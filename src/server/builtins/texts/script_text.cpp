@@ -1,6 +1,9 @@
 #include "server/builtins/texts/script_text.h"
 
+#include <algorithm>
+
 #include "server/model/script_calls.h"
+#include "utils/game_text/text_codes.h"
 #include "utils/strings/utf8.h"
 
 namespace orvak::server {
@@ -8,6 +11,16 @@ namespace {
 
 /// In older worlds every position counts characters.
 constexpr uint32_t kBytePositionsVersion = 513;
+
+constexpr bool IsAsciiByte(char byte) {
+    return static_cast<uint8_t>(byte) < 0x80;
+}
+
+/// Whether the byte after a mark makes an internal code of the two.
+constexpr bool IsCodeByte(char byte) {
+    const auto code = static_cast<TextCode>(byte);
+    return code == TextCode::kLiteralMark || code <= TextCode::kUpperRomanExpression;
+}
 
 }  // namespace
 
@@ -50,6 +63,26 @@ size_t ScriptText::After(size_t offset) const {
 
 bool ScriptText::IsInsideCharacter(size_t offset) const {
     return offset < Size() && IsUtf8Continuation(bytes[offset]);
+}
+
+std::optional<TextEncoding> ScriptText::WholeSliceEncoding(size_t start, size_t end) const {
+    // A cut just after a mark may part it from its code.
+    if (!IsWholeSlice(start, end) || FollowsMark(start)) return std::nullopt;
+    TextEncoding encoding = TextEncoding::kAscii;
+    const auto notesWideCharacters = [&](std::string_view ascii) {
+        // Outside internal codes a byte beyond ASCII begins or continues a character of more than one byte.
+        if (isMultiByte && std::ranges::any_of(ascii, [](char byte) { return !IsAsciiByte(byte); })) {
+            encoding = TextEncoding::kUtf8;
+        }
+    };
+    std::string_view rest = Slice(start, end);
+    for (size_t mark; (mark = rest.find(kTextCodeMark)) != std::string_view::npos;) {
+        if (encoding == TextEncoding::kAscii) notesWideCharacters(rest.substr(0, mark));
+        if (mark + 1 == rest.size() || !IsCodeByte(rest[mark + 1])) return std::nullopt;
+        rest.remove_prefix(mark + kTextCodeLength);
+    }
+    if (encoding == TextEncoding::kAscii) notesWideCharacters(rest);
+    return encoding;
 }
 
 void ScriptText::AppendSlice(std::string& out, size_t start, size_t end) const {

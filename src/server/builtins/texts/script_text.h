@@ -59,11 +59,16 @@ public:
     /// Whether neither edge cuts a character.
     bool IsWholeSlice(size_t start, size_t end) const { return !IsInsideCharacter(start) && !IsInsideCharacter(end); }
 
+    /// The encoding of a slice that cuts no character and holds only whole internal codes: such a slice is as valid as
+    /// the text, so that it can be interned as it stands. Nothing for any other slice.
+    std::optional<TextEncoding> WholeSliceEncoding(size_t start, size_t end) const;
+
     /// A character that is cut at either edge becomes U+FFFD.
     void AppendSlice(std::string& out, size_t start, size_t end) const;
 
 private:
     bool IsInsideCharacter(size_t offset) const;
+    bool FollowsMark(size_t offset) const { return offset > 0 && bytes[offset - 1] == kTextCodeMark; }
 
     StringId id;
     std::string_view bytes;

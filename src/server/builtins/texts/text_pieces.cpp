@@ -26,6 +26,9 @@ OwnedValue CopyText(const ScriptText& text, Positions positions) {
     const size_t start = text.NearestOffsetOf(wanted->start);
     const size_t end = std::max(text.NearestOffsetOf(wanted->end), start);
     if (end - start == text.Size()) return OwnedValue(text.AsValue());
+    if (const std::optional<TextEncoding> encoding = text.WholeSliceEncoding(start, end)) {
+        return StringResult(InternString(text.Slice(start, end), *encoding));
+    }
     if (!text.IsMultiByte()) return TextResult(text.Slice(start, end));
 
     std::string copy;
