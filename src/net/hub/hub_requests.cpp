@@ -1,6 +1,7 @@
 // The requests that a hub link builds, each with its body in the order the hub reads it.
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "net/hub/hub_link.h"
@@ -17,6 +18,14 @@ constexpr std::string_view kListQuery = "list";
 
 void PutStrings(NetMsg& message, std::span<const std::string_view> texts) {
     for (const std::string_view text : texts) message.PutString(text);
+}
+
+/// The body of an information exchange and of a medal action.
+void PutTextsAroundByte(NetMsg& message, const std::array<std::string_view, 2>& before, uint8_t byte,
+                        const std::array<std::string_view, 2>& after) {
+    PutStrings(message, before);
+    message.PutByte(byte);
+    PutStrings(message, after);
 }
 
 }  // namespace
@@ -181,11 +190,7 @@ bool WendaxClient::HubInfoExchange(bool direct, uint32_t value, std::string_view
     auto request = NewRequest(HubMsg::kHubInfoExchange, [this, value, b, target](int8_t status, std::string_view text) {
         HubInfoExchangeReply(target, value, text, status, b);
     });
-    const std::string_view texts[] = {s1, s2};
-    PutStrings(request->message, texts);
-    request->message.PutByte(b);
-    const std::string_view more[] = {s3, s4};
-    PutStrings(request->message, more);
+    PutTextsAroundByte(request->message, {s1, s2}, b, {s3, s4});
     request->sendComputerId = true;
     Enqueue(std::move(request));
     return true;
@@ -201,11 +206,7 @@ bool WendaxClient::MedalAction(bool direct, uint32_t value, std::string_view s1,
     auto request = NewRequest(HubMsg::kMedalAction, [this, value, target](int8_t status, std::string_view text) {
         MedalActionReply(target, value, text, status);
     });
-    const std::string_view texts[] = {s1, s2};
-    PutStrings(request->message, texts);
-    request->message.PutByte(b);
-    const std::string_view more[] = {s3, s4};
-    PutStrings(request->message, more);
+    PutTextsAroundByte(request->message, {s1, s2}, b, {s3, s4});
     request->sendComputerId = true;
     Enqueue(std::move(request));
     return true;
