@@ -47,6 +47,8 @@ struct WorldStatus {
     std::string statusText16;
     uint32_t statusValue17 = 0;
     uint32_t statusValue18 = 0;
+
+    bool operator==(const WorldStatus&) const = default;
 };
 
 /// One page of a batch that the hub delivers.

@@ -119,50 +119,51 @@ void WendaxClient::ReportUserLeft(std::optional<std::string_view> leaving) {
     Enqueue(std::move(request));
 }
 
+namespace {
+
+/// Calls `pair(field of the status, field of the report)` for each field that the two share, in the report's order.
+/// The report's location byte and its last byte are the link's own, not the world's.
+template <typename Status, typename Report, typename Pair>
+void ForEachSharedField(Status& status, Report& report, Pair pair) {
+    pair(status.worldUrl, report.t1);
+    pair(status.statusText2, report.t2);
+    pair(status.worldName, report.t3);
+    pair(status.statusText4, report.t4);
+    pair(status.statusText5, report.t5);
+    pair(status.statusText6, report.t6);
+    pair(status.statusValue11, report.b2);
+    pair(status.statusValue7, report.n1);
+    pair(status.statusValue8, report.n2);
+    pair(status.worldId, report.n3);
+    pair(status.openedUrl, report.t7);
+    pair(status.statusValue13, report.n4);
+    pair(status.statusValue14, report.n5);
+    pair(status.statusValue15, report.n6);
+    pair(status.statusText16, report.t8);
+    pair(status.statusValue17, report.n7);
+    pair(status.statusValue18, report.n8);
+}
+
+/// Numbers take the other field's width and sign, as the wire form has always had them.
+template <typename To, typename From>
+void Convert(To& to, const From& from) {
+    to = static_cast<To>(from);
+}
+
+}  // namespace
+
 LocationReport ToLocationReport(const WorldStatus& world, uint8_t location) {
     LocationReport report;
-    report.t1 = world.worldUrl;
-    report.t2 = world.statusText2;
-    report.t3 = world.worldName;
-    report.t4 = world.statusText4;
-    report.t5 = world.statusText5;
-    report.t6 = world.statusText6;
+    ForEachSharedField(world, report, [](const auto& from, auto& to) { Convert(to, from); });
     report.b1 = location;
-    report.b2 = static_cast<uint8_t>(world.statusValue11);
-    report.n1 = static_cast<uint32_t>(world.statusValue7);
-    report.n2 = world.statusValue8;
-    report.n3 = world.worldId;
-    report.t7 = world.openedUrl;
-    report.n4 = world.statusValue13;
-    report.n5 = world.statusValue14;
-    report.n6 = world.statusValue15;
-    report.t8 = world.statusText16;
-    report.n7 = world.statusValue17;
-    report.n8 = world.statusValue18;
     report.b3 = 1;
     return report;
 }
 
 WorldStatus FromLocationReport(const LocationReport& report) {
     WorldStatus status;
-    status.worldUrl = report.t1;
-    status.statusText2 = report.t2;
-    status.worldName = report.t3;
-    status.statusText4 = report.t4;
-    status.statusText5 = report.t5;
-    status.statusText6 = report.t6;
-    status.statusValue7 = static_cast<int32_t>(report.n1);
-    status.statusValue8 = report.n2;
-    status.worldId = report.n3;
+    ForEachSharedField(status, report, [](auto& to, const auto& from) { Convert(to, from); });
     status.statusValue10 = report.b1;
-    status.statusValue11 = report.b2;
-    status.openedUrl = report.t7;
-    status.statusValue13 = report.n4;
-    status.statusValue14 = report.n5;
-    status.statusValue15 = report.n6;
-    status.statusText16 = report.t8;
-    status.statusValue17 = report.n7;
-    status.statusValue18 = report.n8;
     return status;
 }
 
