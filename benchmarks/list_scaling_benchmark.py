@@ -27,18 +27,22 @@ STATEMENTS = {
     "list2params": ". = list2params(items)",
 }
 
-WORLD = """
+# A world that fills two lists and runs a statement on them so many times. The fields in double braces are left for
+# the timing to fill in.
+FILLED_WORLD = """
 /world/New()
-	var/list/items = list()
+	var/list/{first} = list()
 	var/list/others = list()
-	for(var/i = 1 to {size})
-		items += "item[i]"
-		others += "item[i * 2]"
-	for(var/round = 1 to {repeats})
+	for(var/i = 1 to {{size}})
+		{first} += {first_item}
+		others += {other_item}
+	for(var/round = 1 to {{repeats}})
 		sleep(0)
-		{statement}
+		{{statement}}
 	del world
 """
+
+WORLD = FILLED_WORLD.format(first="items", first_item='"item[i]"', other_item='"item[i * 2]"')
 
 # The operations that match the items of one list against another, on `numbers` and `others`: two runs of numbers that
 # have half of their items in common, and whose bits lie too far apart to be counted in a byte for each. A number in
@@ -51,18 +55,7 @@ NUMBER_STATEMENTS = {
     "RemoveAll": "numbers.Copy():RemoveAll(others)",
 }
 
-NUMBER_WORLD = """
-/world/New()
-	var/list/numbers = list()
-	var/list/others = list()
-	for(var/i = 1 to {size})
-		numbers += i * 1.5
-		others += i * 3
-	for(var/round = 1 to {repeats})
-		sleep(0)
-		{statement}
-	del world
-"""
+NUMBER_WORLD = FILLED_WORLD.format(first="numbers", first_item="i * 1.5", other_item="i * 3")
 
 FAMILIES = (("list", WORLD, STATEMENTS), ("numbers", NUMBER_WORLD, NUMBER_STATEMENTS))
 
