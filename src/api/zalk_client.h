@@ -1,0 +1,250 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "api/server_types.h"
+#include "net/keys/passwords.h"
+#include "utils/containers/cid.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/strings/qx_string.h"
+#include "world_format/sound.h"
+
+namespace orvak {
+
+class PixBits;
+class QXIcon;
+
+namespace client {
+class ZalkClientCore;
+struct MapIconList;
+struct KWStat;
+struct MouseParams;
+}  // namespace client
+
+/// One playing sound channel, as the front end reports it to a world that asks.
+struct SoundChannelInfo {
+    uint32_t file = 0;
+    uint16_t channel = 0;
+    uint8_t repeat = 0;
+    uint8_t status = 0;
+    uint32_t offset = 0;
+    uint32_t length = 0;
+    uint32_t volume = 0;
+};
+
+/// The client, as a front end sees it. The front end derives a class, implements the `_CIO` operations, calls
+/// `InitClient`, forwards its timer and socket events to the event loop and calls `TickClient` from its own timer.
+///
+/// A process has one at a time: the constructor makes the client core (`client::ZalkClientCore`), which owns the
+/// connection, the console and the session's state, and the destructor frees it. Every method is called, and every
+/// `_CIO` operation is called back, on the one thread that drives the client. Texts passed either way last only for
+/// the call.
+///
+/// Operations that answer a bool or a number give the front end the first choice: an answer of false or 0 leaves the
+/// library's own way (a question at the console, a printed text) to work.
+class ZalkClient : public DebugIO {
+public:
+    ZalkClient();
+    ~ZalkClient() override;
+    ZalkClient(const ZalkClient&) = delete;
+    ZalkClient& operator=(const ZalkClient&) = delete;
+
+    /// The core of the client that exists; null while there is none.
+    client::ZalkClientCore* Core() const { return core; }
+
+    // Starting and stopping.
+
+    void SetShutdownClient(bool shutDown);
+    bool GetShutdownClient() const;
+
+    // Logging in.
+
+    bool IsGuest() const { return guest; }
+    void SetGuest(bool isGuest) { guest = isGuest; }
+
+    // Profiling. `AddToClientProfile` may be called on any thread.
+
+    static constexpr unsigned kProfileCategories = 15;
+    void EnableClientProfile(bool on);
+    bool ClientProfilingEnabled() const;
+    void AddToClientProfile(unsigned category, uint64_t time);
+    void ResetClientProfile();
+    void RequestClientProfile(std::span<uint64_t, kProfileCategories> totals,
+                              std::span<uint64_t, kProfileCategories> counts) const;
+
+    // What the library asks of the front end: text.
+
+    void DebugIO_Event(const char* text) override { PutsDebug_CIO(text); }
+    /// Output of the world; an empty control means the default output.
+    virtual void Output_CIO(std::string_view text, std::string_view control) = 0;
+    /// No document: clear the browser.
+    virtual void Browse_CIO(std::optional<std::string_view> document, std::string_view options) = 0;
+    virtual void OutputObject_CIO(CidKind kind, uint32_t index, std::string_view control) = 0;
+    virtual void ForwardText_CIO(std::string_view text) = 0;
+    virtual void PutsHtml_CIO(std::string_view text) = 0;
+    virtual void PutsStatus_CIO(std::string_view text) = 0;
+    /// Console text. `failure` marks the texts of a link that failed or closed.
+    virtual void Puts_CIO(std::string_view text, bool failure) = 0;
+    virtual void EchoCommand_CIO(std::string_view text) = 0;
+    virtual void PutsDebug_CIO(std::string_view text) = 0;
+    virtual void ForwardSessionText_CIO(std::string_view text) = 0;
+
+    // The connection.
+
+    virtual void ConnectionClosed_CIO() {}
+    /// A link that had been made ended without being asked to.
+    virtual void AutoReconnect_CIO() {}
+    virtual void ReconnectStarted_CIO() = 0;
+    virtual void ClientCleared_CIO() = 0;
+    virtual void AddressListChanged_CIO() = 0;
+    /// `world` is empty after a failed connection.
+    virtual void SetWorldInfo_CIO(std::string_view world, uint32_t value) = 0;
+    virtual void WorldUrl_CIO(std::string_view /*address*/) {}
+    /// An address that the client does not open itself.
+    virtual void OpenUrl_CIO(std::string_view address) = 0;
+    /// Control texts such as "<close>" and "<c> failed"; true when the front end took the text.
+    virtual bool Control_CIO(std::string_view text, bool flag) = 0;
+    virtual void ShowClient_CIO(bool show) = 0;
+    virtual void CertFailed_CIO() {}
+    virtual void ClientShutdown_CIO() = 0;
+    virtual void TickDone_CIO() = 0;
+    virtual void FlushSockets_CIO() {}
+    virtual bool AllowGuestLogin_CIO() = 0;
+    virtual void LoginResult_CIO(bool success, bool flag) = 0;
+    virtual bool KeyFileNotice_CIO(int status, std::optional<std::string_view> text) = 0;
+    /// The hub session asks for a key's password; false asks at the console.
+    virtual bool PasswordBox_CIO() { return false; }
+    virtual bool HubQuery_CIO(std::string_view first, std::string_view second) = 0;
+    virtual bool HubFailed_CIO(std::string_view text) = 0;
+    virtual bool GameNotice_CIO(std::string_view text) = 0;
+
+    // The interface.
+
+    virtual void SetInterfaceParams_CIO(std::string_view control, std::span<const std::string_view> params) = 0;
+    virtual void GetInterfaceParams_CIO(std::string_view control, std::span<std::string> params) = 0;
+    virtual std::string InterfaceExists_CIO(std::string_view control) = 0;
+    virtual void CloneInterfaceElement_CIO(std::string_view from, std::string_view to) = 0;
+    virtual void ShowInterfaceElement_CIO(std::string_view control, bool show) = 0;
+    virtual void SetMapView_CIO(uint16_t mapId, std::span<const int32_t> view) = 0;
+    virtual void SetIconSize_CIO(uint16_t width, uint16_t height, uint8_t mapFormat) = 0;
+    virtual void SetSessionExtra_CIO(uint8_t value) = 0;
+    virtual void SetNormalMap_CIO(uint8_t value) = 0;
+    virtual void SetWorldByte2_CIO(uint8_t value) = 0;
+    virtual void SetWorldByte1_CIO(uint8_t value) = 0;
+    virtual void SkinInfo_CIO(uint32_t /*value*/, std::string_view /*text*/, uint16_t /*flags*/) {}
+    /// (nothing, nothing, 0) clears the skin.
+    virtual void LoadSkin_CIO(std::optional<std::string_view> skin, std::optional<std::string_view> second,
+                              uint16_t flags) = 0;
+    virtual bool SkinLoaded_CIO() { return true; }
+    /// True holds the world's output until the front end is ready.
+    virtual bool DelayOutput_CIO() { return false; }
+    virtual void Notice_CIO(uint16_t flags) = 0;
+    virtual void UIAction_CIO(uint32_t action, uint32_t argument, std::string_view text) = 0;
+    /// The console prompt; `echo` is false for a password.
+    virtual void SetPrompt_CIO(std::string_view prompt, std::string_view second, bool echo) = 0;
+    virtual void RefreshStatPanels_CIO() = 0;
+    virtual void EnumShownCids_CIO(const std::function<void(Cid)>& shown) = 0;
+    virtual int16_t ConsoleWidth_CIO() = 0;
+    /// The front end's own options, with a line of help each.
+    virtual int OptionList_CIO(std::vector<std::string>& names, std::vector<std::string>& helps) = 0;
+    /// `index` counts among the front end's own options.
+    virtual bool SetOption_CIO(int index, std::string_view value) = 0;
+    virtual bool UnknownOption_CIO(std::string_view name) = 0;
+    virtual void Redraw_CIO() = 0;
+    virtual void SetInputText_CIO(std::string_view text) = 0;
+    virtual void AddMacroKey_CIO(std::string_view key, std::string_view description, std::string_view returnText,
+                                 bool oldStyle) = 0;
+    virtual void SetMousePointers_CIO(uint32_t all, uint32_t normal, uint32_t over, uint32_t drag, uint32_t drop,
+                                      uint32_t flags) = 0;
+
+    // Questions. Each answers 0 when the front end did not take it (the console asks instead), 1 when it did and 2
+    // when it did but the answer is not complete yet. The four texts are the command, the title, the default and the
+    // message; `allowNull` lets the answer be nothing.
+
+    virtual int AlertBox_CIO(std::string_view command, std::string_view title, std::string_view fallback,
+                             std::string_view message, bool allowNull) = 0;
+    virtual int FileBox_CIO(std::string_view command, std::string_view title, std::string_view fallback,
+                            std::string_view message, bool allowNull, bool icon, bool sound, bool file) = 0;
+    virtual int TextBox_CIO(std::string_view command, std::string_view title, std::string_view fallback,
+                            std::string_view message, bool allowNull) = 0;
+    virtual int PasswordInputBox_CIO(std::string_view command, std::string_view title, std::string_view fallback,
+                                     std::string_view message, bool allowNull) = 0;
+    virtual int ListBox_CIO(std::string_view command, std::string_view title, std::string_view fallback,
+                            std::string_view message, bool allowNull) = 0;
+    virtual int ColorBox_CIO(std::string_view command, std::string_view title, std::string_view fallback,
+                             std::string_view message, bool allowNull) = 0;
+    virtual int NumberBox_CIO(std::string_view command, std::string_view title, std::string_view fallback,
+                              std::string_view message, bool allowNull, float low, float high) = 0;
+    virtual int MessageTextBox_CIO(std::string_view command, std::string_view title, std::string_view fallback,
+                                   std::string_view message, bool allowNull) = 0;
+    virtual void CloseDialog_CIO() = 0;
+    virtual void ShowCompletions_CIO(std::span<const std::string_view> names) = 0;
+    virtual void NestedCompletions_CIO(std::span<const std::string_view> names) = 0;
+    virtual void SetCompletion_CIO(uint32_t position, std::string_view text) = 0;
+    virtual bool ConfirmLink_CIO(std::string_view address) = 0;
+    virtual bool ConfirmOpenFile_CIO(std::string_view name, uint32_t size, uint32_t crc) = 0;
+    virtual bool ConfirmDownload_CIO(std::string_view name, uint32_t size, uint32_t crc) = 0;
+
+    // Files and transfers.
+
+    virtual void RunFile_CIO(std::string_view file, uint32_t size, uint32_t crc, uint8_t type,
+                             std::string_view name) = 0;
+    virtual void OutputFile_CIO(std::string_view file, uint32_t size, uint32_t crc, uint8_t type, std::string_view name,
+                                std::string_view extra) = 0;
+    virtual void BrowseFile_CIO(std::string_view file, uint32_t size, uint32_t crc, uint8_t type, std::string_view name,
+                                std::string_view text) = 0;
+    virtual void BrowseResource_CIO(std::string_view file, uint32_t size, uint32_t crc, uint8_t type,
+                                    std::string_view name) = 0;
+    virtual void ResourceFile_CIO(std::string_view file, uint32_t size, uint32_t crc, uint8_t type,
+                                  std::string_view name) = 0;
+    virtual void DownloadProgress_CIO(uint32_t done, uint32_t total, uint32_t id) = 0;
+    virtual void DownloadDone_CIO(uint32_t id, bool success) = 0;
+    virtual void UploadProgress_CIO(uint32_t done, uint32_t total, uint32_t id) = 0;
+    virtual void UploadDone_CIO(uint32_t id, bool success) = 0;
+    virtual void TransferActivity_CIO() = 0;
+    /// True makes the client wait for the front end to resume it.
+    virtual bool BeginDelay_CIO(uint8_t /*kind*/, std::string_view /*text*/) { return false; }
+    virtual bool DelayForPreloadRsc() { return false; }
+    virtual bool IgnorePreloadRscUrl(std::string_view /*address*/) { return false; }
+    virtual void ResourcesReceived_CIO(bool /*nothingMissing*/) {}
+
+    // Icons, sounds and the map.
+
+    virtual QXIcon* GetIconObject_CIO(uint32_t resourceId) = 0;
+    virtual void ReleaseIcon_CIO(uint32_t resourceId, bool unloaded) = 0;
+    virtual void IconLoaded_CIO(uint32_t resourceId) = 0;
+    virtual QXIcon* FindIconObject_CIO(uint32_t resourceId) = 0;
+    /// The size at which the front end shows the icon, in pixels: width and height.
+    virtual std::pair<int, int> IconSize_CIO(uint32_t iconId) = 0;
+    /// False when the front end does not measure.
+    virtual bool MeasureMaptext_CIO(std::string_view /*text*/, int32_t* /*bounds*/, std::string_view /*style*/) {
+        return false;
+    }
+    virtual bool SoundQuery_CIO(std::vector<SoundChannelInfo>& /*channels*/) { return false; }
+    virtual bool Render_CIO(client::MapIconList* /*icons*/, PixBits& /*image*/) { return false; }
+    virtual void LoadSound_CIO(uint32_t resourceId, uint8_t entryType, std::FILE* data, uint32_t size) = 0;
+    virtual void PlaySound_CIO(const Sound& sound) = 0;
+    virtual void StopAllSounds_CIO() = 0;
+    virtual void ProfileResults_CIO(int /*kind*/, std::span<const ProfileInfo> /*procs*/) {}
+
+    // Never called by the library; a front end may leave them empty.
+
+    virtual void HostCall23_CIO() {}
+    virtual void HostCall57_CIO() {}
+    virtual void HostCall67_CIO() {}
+    virtual void HostCall68_CIO() {}
+
+private:
+    client::ZalkClientCore* core = nullptr;
+    bool guest = false;
+};
+
+}  // namespace orvak

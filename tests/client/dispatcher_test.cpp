@@ -1,0 +1,35 @@
+#include <gmock/gmock.h>
+
+#include "client/messages/dispatcher.h"
+#include "client/zalk_client_core.h"
+#include "recording_client.h"
+
+namespace orvak::client {
+namespace {
+
+using testing::HasSubstr;
+
+TEST(Dispatcher, ReportsAnUnknownMessageOnceAndAKnownOneAsNotHandledYet) {
+    test::RecordingClient front;
+    MessageDispatcher& dispatcher = front.Core()->dispatcher;
+
+    NetMsg unknown(258);
+    unknown.PutLong(7);
+    dispatcher.Dispatch(unknown);
+    EXPECT_EQ(front.debug, "BUG: Unknown message received by client (258,4)\n");
+
+    front.debug.clear();
+    NetMsg world(7);
+    dispatcher.Dispatch(world);
+    EXPECT_THAT(front.debug, HasSubstr("Message 7 is not handled by this client yet"));
+    EXPECT_EQ(dispatcher.RefreshBits(), 0);
+}
+
+TEST(Dispatcher, KeepsOneTableRowForEachType) {
+    test::RecordingClient front;
+    EXPECT_EQ(front.debug, "");
+    EXPECT_EQ(front.Core()->dispatcher.FindHandler(258), nullptr);
+}
+
+}  // namespace
+}  // namespace orvak::client

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "api/zalk_client.h"
+
+namespace orvak::test {
+
+/// A client front end that writes down what it is told. Questions are not taken, so the console asks them.
+class RecordingClient : public ZalkClient {
+public:
+    std::vector<std::string> console;  ///< Each `Puts_CIO`, as it came.
+    std::vector<std::string> status;
+    std::vector<std::string> output;
+    std::vector<std::string> prompts;  ///< "prompt|second|echo".
+    std::vector<std::string> events;   ///< The calls with no text of their own, by name.
+    std::string debug;
+
+    /// All the console's text as one.
+    std::string ConsoleText() const {
+        std::string all;
+        for (const std::string& line : console) all += line;
+        return all;
+    }
+
+    void Output_CIO(std::string_view text, std::string_view) override { output.emplace_back(text); }
+    void Browse_CIO(std::optional<std::string_view>, std::string_view) override { events.push_back("browse"); }
+    void OutputObject_CIO(CidKind, uint32_t, std::string_view) override {}
+    void ForwardText_CIO(std::string_view) override {}
+    void PutsHtml_CIO(std::string_view) override {}
+    void PutsStatus_CIO(std::string_view text) override { status.emplace_back(text); }
+    void Puts_CIO(std::string_view text, bool) override { console.emplace_back(text); }
+    void EchoCommand_CIO(std::string_view text) override { events.push_back("echo " + std::string(text)); }
+    void PutsDebug_CIO(std::string_view text) override { debug += text; }
+    void ForwardSessionText_CIO(std::string_view) override {}
+
+    void ConnectionClosed_CIO() override { events.push_back("closed"); }
+    void AutoReconnect_CIO() override { events.push_back("auto reconnect"); }
+    void ReconnectStarted_CIO() override { events.push_back("reconnect started"); }
+    void ClientCleared_CIO() override { events.push_back("cleared"); }
+    void AddressListChanged_CIO() override { events.push_back("addresses changed"); }
+    void SetWorldInfo_CIO(std::string_view world, uint32_t) override {
+        events.push_back("world " + std::string(world));
+    }
+    void OpenUrl_CIO(std::string_view address) override { events.push_back("open " + std::string(address)); }
+    bool Control_CIO(std::string_view text, bool) override {
+        events.push_back("control " + std::string(text));
+        return false;
+    }
+    void ShowClient_CIO(bool) override {}
+    void ClientShutdown_CIO() override { events.push_back("shutdown"); }
+    void TickDone_CIO() override { ++ticks; }
+    bool AllowGuestLogin_CIO() override { return true; }
+    void LoginResult_CIO(bool, bool) override {}
+    bool KeyFileNotice_CIO(int, std::optional<std::string_view>) override { return false; }
+    bool HubQuery_CIO(std::string_view, std::string_view) override { return false; }
+    bool HubFailed_CIO(std::string_view) override { return false; }
+    bool GameNotice_CIO(std::string_view) override { return false; }
+
+    void SetInterfaceParams_CIO(std::string_view, std::span<const std::string_view>) override {}
+    void GetInterfaceParams_CIO(std::string_view, std::span<std::string>) override {}
+    std::string InterfaceExists_CIO(std::string_view) override { return {}; }
+    void CloneInterfaceElement_CIO(std::string_view, std::string_view) override {}
+    void ShowInterfaceElement_CIO(std::string_view, bool) override {}
+    void SetMapView_CIO(uint16_t, std::span<const int32_t>) override {}
+    void SetIconSize_CIO(uint16_t, uint16_t, uint8_t) override {}
+    void SetSessionExtra_CIO(uint8_t) override {}
+    void SetNormalMap_CIO(uint8_t) override {}
+    void SetWorldByte2_CIO(uint8_t) override {}
+    void SetWorldByte1_CIO(uint8_t) override {}
+    void LoadSkin_CIO(std::optional<std::string_view>, std::optional<std::string_view>, uint16_t) override {}
+    bool DelayOutput_CIO() override { return delayOutput; }
+    void Notice_CIO(uint16_t) override {}
+    void UIAction_CIO(uint32_t, uint32_t, std::string_view) override {}
+    void SetPrompt_CIO(std::string_view prompt, std::string_view second, bool echo) override {
+        prompts.push_back(std::string(prompt) + "|" + std::string(second) + "|" + (echo ? "1" : "0"));
+    }
+    void RefreshStatPanels_CIO() override {}
+    void EnumShownCids_CIO(const std::function<void(Cid)>&) override {}
+    int16_t ConsoleWidth_CIO() override { return 80; }
+    int OptionList_CIO(std::vector<std::string>&, std::vector<std::string>&) override { return 0; }
+    bool SetOption_CIO(int, std::string_view) override { return false; }
+    bool UnknownOption_CIO(std::string_view) override { return false; }
+    void Redraw_CIO() override { events.push_back("redraw"); }
+    void SetInputText_CIO(std::string_view) override {}
+    void AddMacroKey_CIO(std::string_view, std::string_view, std::string_view, bool) override {}
+    void SetMousePointers_CIO(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override {}
+
+    int AlertBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override {
+        return 0;
+    }
+    int FileBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool, bool, bool,
+                    bool) override {
+        return 0;
+    }
+    int TextBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override { return 0; }
+    int PasswordInputBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override {
+        return 0;
+    }
+    int ListBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override { return 0; }
+    int ColorBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override {
+        return 0;
+    }
+    int NumberBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool, float,
+                      float) override {
+        return 0;
+    }
+    int MessageTextBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override {
+        return 0;
+    }
+    void CloseDialog_CIO() override {}
+    void ShowCompletions_CIO(std::span<const std::string_view>) override {}
+    void NestedCompletions_CIO(std::span<const std::string_view>) override {}
+    void SetCompletion_CIO(uint32_t, std::string_view) override {}
+    bool ConfirmLink_CIO(std::string_view) override { return true; }
+    bool ConfirmOpenFile_CIO(std::string_view, uint32_t, uint32_t) override { return false; }
+    bool ConfirmDownload_CIO(std::string_view, uint32_t, uint32_t) override { return false; }
+
+    void RunFile_CIO(std::string_view, uint32_t, uint32_t, uint8_t, std::string_view) override {}
+    void OutputFile_CIO(std::string_view, uint32_t, uint32_t, uint8_t, std::string_view, std::string_view) override {}
+    void BrowseFile_CIO(std::string_view, uint32_t, uint32_t, uint8_t, std::string_view, std::string_view) override {}
+    void BrowseResource_CIO(std::string_view, uint32_t, uint32_t, uint8_t, std::string_view) override {}
+    void ResourceFile_CIO(std::string_view, uint32_t, uint32_t, uint8_t, std::string_view) override {}
+    void DownloadProgress_CIO(uint32_t, uint32_t, uint32_t) override {}
+    void DownloadDone_CIO(uint32_t, bool) override {}
+    void UploadProgress_CIO(uint32_t, uint32_t, uint32_t) override {}
+    void UploadDone_CIO(uint32_t, bool) override {}
+    void TransferActivity_CIO() override {}
+
+    QXIcon* GetIconObject_CIO(uint32_t) override { return nullptr; }
+    void ReleaseIcon_CIO(uint32_t, bool) override {}
+    void IconLoaded_CIO(uint32_t) override {}
+    QXIcon* FindIconObject_CIO(uint32_t) override { return nullptr; }
+    std::pair<int, int> IconSize_CIO(uint32_t) override { return {32, 32}; }
+    void LoadSound_CIO(uint32_t, uint8_t, std::FILE*, uint32_t) override {}
+    void PlaySound_CIO(const Sound&) override {}
+    void StopAllSounds_CIO() override {}
+
+    bool delayOutput = false;
+    int ticks = 0;
+};
+
+}  // namespace orvak::test
