@@ -100,9 +100,10 @@ std::optional<Value> NextAtomOfKind(InputType kind, uint32_t& position) {
     return position < world.map.extent.TurfCount() ? std::optional(MakeTurfValue(position++)) : std::nullopt;
 }
 
-/// The filter holds the kinds that have yet to be walked.
+/// The filter holds the kinds that have yet to be walked. A loop meets the turfs before the areas, although an index
+/// into the world's contents counts the areas first.
 std::optional<Value> NextAtom(IterationState& loop) {
-    for (const InputType kind : {InputType::kMob, InputType::kObj, InputType::kArea, InputType::kTurf}) {
+    for (const InputType kind : {InputType::kMob, InputType::kObj, InputType::kTurf, InputType::kArea}) {
         if (!loop.filter.Has(kind)) continue;
         if (const std::optional<Value> atom = NextAtomOfKind(kind, loop.position)) return atom;
         loop.filter.Clear(kind);

@@ -175,8 +175,11 @@ private:
         if (!Take(':')) return std::nullopt;
         SkipSpace();
 
+        // The pretty writer puts one blank before the number's text, which reads back as the number.
         const char quote = Next();
-        const std::optional<float> number = IsAtString() && Take(quote) ? ReadNumber() : std::nullopt;
+        const bool isOpened = IsAtString() && Take(quote);
+        if (isOpened) ConsumePrefix(rest, " ");
+        const std::optional<float> number = isOpened ? ReadNumber() : std::nullopt;
         if (!number || !Take(quote)) return std::nullopt;
         SkipSpace();
         return Take('}') ? number : std::nullopt;

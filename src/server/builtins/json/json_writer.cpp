@@ -46,7 +46,8 @@ private:
         if (std::isfinite(number)) {
             output << number;
         } else {
-            output << "{\"" << kJsonNumberKey << (isPretty ? "\": \"" : "\":\"") << JsonNumberText(number) << "\"}";
+            // The braces and the colon stay tight in pretty mode too; the blank goes inside the text.
+            output << "{\"" << kJsonNumberKey << "\":\"" << (isPretty ? " " : "") << JsonNumberText(number) << "\"}";
         }
     }
 

@@ -103,10 +103,16 @@ void Divide(Operation& op) {
     DivideByNumber(op, divide, kind);
 }
 
-/// For the operators that know only numbers and operator procs. False when the instruction has been settled.
+/// For the operators that know only numbers and operator procs. False when the instruction has been settled. Their
+/// assignments call an operator proc for what it does: the variable keeps its value.
 bool IsLeftToNumbers(Operation& op, Opcode plainForm) {
     if (IsNumeric(op[0])) return true;
-    BinaryOperator(op, plainForm).Overload();
+    BinaryOperator binary(op, plainForm);
+    if (!op[0].Is(ValueTag::kInternalObject) && binary.TryOverload()) {
+        if (binary.Assigns()) op.SkipWriteBack();
+        return false;
+    }
+    binary.Overload();
     return false;
 }
 
