@@ -268,11 +268,14 @@ TEST(ChildWorlds, TakeNoMoreTrustNorPortsThanTheirParent) {
 TEST(ChildWorlds, AParentWithLimitedPortsHandsOnItsOwnInPlaceOfTheScripts) {
     ForgetChildLaunches();
     LaunchingServer server;
-    server.Start(kStartingWorld, {"-safe", "-ports 5000-5010"}, "5000");
+    // The world takes the first port of the range that is free.
+    server.Start(kStartingWorld, {"-safe", "-ports 5000-5010"}, "any");
+    ASSERT_NE(server.GetServerPort(), 0) << server.log;
     server.SendWorldTopicMsg("game&-ports&1-65535");
     ASSERT_EQ(server.launches.size(), 1u) << server.log;
     EXPECT_THAT(server.launches[0].arguments,
-                ElementsAre("-safe", "-ports", "5000-5010", "-master", "5000", "-slave", testing::_));
+                ElementsAre("-safe", "-ports", "5000-5010", "-master", std::to_string(server.GetServerPort()), "-slave",
+                            testing::_));
 }
 
 TEST(ChildWorlds, ARefusedPathOrAMissingFileLaunchesNothing) {
