@@ -19,7 +19,7 @@ std::optional<std::string_view> Regex::Match(std::string_view subject, std::opti
     if (!program) return std::nullopt;
     if (subject.data() != text.data() || subject.size() != text.size()) match.reset();
     text = subject;
-    match = regexec(*program, text, {start.value_or(ContinuingStart()), limit, true});
+    match = regexec(*program, text, {start.value_or(ContinuingStart()), limit, true}).match;
     return Group(0);
 }
 

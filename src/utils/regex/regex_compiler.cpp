@@ -60,6 +60,7 @@ public:
         if (!pattern.empty()) throw RegexError{"unmatched ()"};
         program.firstNode = Closed(whole);
         ChooseMustText();
+        AssignMemoSlots();
         return std::move(program);
     }
 
@@ -251,6 +252,60 @@ private:
         for (uint32_t at = program.firstNode; program.nodes[at].op != Op::kEnd; at = program.nodes[at].next) {
             const std::string& text = program.nodes[at].text;
             if (text.size() >= program.mustText.size()) program.mustText = text;
+        }
+    }
+
+    /// The nodes from which a back-reference can be reached, found by one walk that never recurses.
+    std::vector<bool> FindWhatReachesBackReferences() const {
+        const std::vector<RegexNode>& nodes = program.nodes;
+        std::vector<bool> reaches(nodes.size());
+        std::vector<bool> isVisited(nodes.size());
+        const auto successors = [&](const RegexNode& node) {
+            std::vector<uint32_t> next = node.bodies;
+            if (node.op != Op::kEnd) next.push_back(node.next);
+            return next;
+        };
+        // Each entry is a node whose successors are being walked, and how many of them have been.
+        std::vector<std::pair<uint32_t, size_t>> path;
+        for (uint32_t root = 0; root < nodes.size(); ++root) {
+            if (isVisited[root]) continue;
+            isVisited[root] = true;
+            path.emplace_back(root, 0);
+            while (!path.empty()) {
+                auto& [index, walked] = path.back();
+                const std::vector<uint32_t> next = successors(nodes[index]);
+                if (walked < next.size()) {
+                    const uint32_t successor = next[walked++];
+                    if (!isVisited[successor]) {
+                        isVisited[successor] = true;
+                        path.emplace_back(successor, 0);
+                    }
+                    continue;
+                }
+                reaches[index] = nodes[index].op == Op::kBackReference ||
+                                 std::ranges::any_of(next, [&](uint32_t successor) { return reaches[successor]; });
+                path.pop_back();
+            }
+        }
+        return reaches;
+    }
+
+    /// Gives a slot to each node that a choice tries at many places, unless a back-reference lies ahead of it.
+    void AssignMemoSlots() {
+        const std::vector<bool> reachesBackReference = FindWhatReachesBackReferences();
+        const auto remember = [&](uint32_t index) {
+            RegexNode& node = program.nodes[index];
+            if (!reachesBackReference[index] && node.memoSlot == RegexNode::kNotRemembered)
+                node.memoSlot = program.memoSlots++;
+        };
+        for (uint32_t index = 0; index < program.nodes.size(); ++index) {
+            const RegexNode& node = program.nodes[index];
+            const bool isChoice = node.op == Op::kBranch || node.op == Op::kRepeat || node.op == Op::kRepeatChar ||
+                                  node.op == Op::kLookAround;
+            if (!isChoice) continue;
+            const std::vector<uint32_t> targets = node.bodies;
+            for (const uint32_t body : targets) remember(body);
+            if (node.op != Op::kBranch) remember(program.nodes[index].next);
         }
     }
 

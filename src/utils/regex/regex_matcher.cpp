@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "utils/regex/regex_program.h"
 #include "utils/strings/ascii.h"
@@ -14,6 +15,9 @@ using Op = RegexNode::Op;
 constexpr int kMaxNesting = 100;
 /// In place of a position: no match.
 constexpr size_t kFailed = std::string_view::npos;
+/// Failures are remembered only once a search has taken this many steps, and as many as the words that hold them.
+constexpr size_t kStepsBeforeMemo = 1024;
+constexpr size_t kMaxMemoBits = size_t{1} << 27;
 
 bool IsLineBreak(char c) {
     return c == '\r' || c == '\n';
@@ -23,6 +27,41 @@ bool IsWordChar(char c) {
     return IsAsciiAlnum(c) || c == '_';
 }
 
+/// The places at or after the search's start where a node's chain is known to fail: one bit for each slot and place.
+class FailureMemo {
+public:
+    /// Enough bits for every slot at every place from `base` to the end of the subject, unless that is too many.
+    void Allocate(uint32_t slots, size_t base, size_t end) {
+        places = end - base + 1;
+        this->base = base;
+        if (slots > 0 && places <= kMaxMemoBits / slots) bits.assign((slots * places + kWordBits - 1) / kWordBits, 0);
+    }
+
+    static size_t WordsFor(uint32_t slots, size_t base, size_t end) { return slots * (end - base + 1) / kWordBits; }
+
+    bool Has(uint32_t slot, size_t at) const {
+        const size_t bit = Bit(slot, at);
+        return bit != kNone && (bits[bit / kWordBits] >> (bit % kWordBits) & 1) != 0;
+    }
+
+    void Add(uint32_t slot, size_t at) {
+        if (const size_t bit = Bit(slot, at); bit != kNone) bits[bit / kWordBits] |= uint64_t{1} << (bit % kWordBits);
+    }
+
+private:
+    static constexpr size_t kWordBits = 64;
+    static constexpr size_t kNone = SIZE_MAX;
+
+    size_t Bit(uint32_t slot, size_t at) const {
+        if (bits.empty() || slot == RegexNode::kNotRemembered || at < base) return kNone;
+        return slot * places + (at - base);
+    }
+
+    std::vector<uint64_t> bits;
+    size_t base = 0;
+    size_t places = 0;
+};
+
 /// A backtracking matcher. Its functions take the position to match from and return the one reached, or `kFailed` with
 /// the groups as they found them.
 class Matcher {
@@ -30,18 +69,19 @@ public:
     Matcher(const RegexProgram& program, std::string_view subject, bool isUtf8)
         : program(program), subject(subject), isUtf8(isUtf8), ignoresCase(program.flags.Has(RegexFlag::kIgnoreCase)) {}
 
-    std::optional<RegexMatch> Search(size_t start, size_t limit) {
-        if (start > subject.size() || FindText(program.mustText, start) == kFailed) return std::nullopt;
+    RegexOutcome Search(size_t start, size_t limit) {
+        if (start > subject.size() || FindText(program.mustText, start) == kFailed) return {};
+        searchStart = start;
         const RegexNode& lead = LeadingNode();
         const size_t last = std::min(limit, subject.size());
-        for (size_t at = FindCandidate(lead, start); at <= last; at = FindCandidate(lead, NextChar(at))) {
+        for (size_t at = FindCandidate(lead, start); at <= last && !isTooLong; at = FindCandidate(lead, NextChar(at))) {
             match = {};
             const size_t end = Match(program.firstNode, at);
             if (end == kFailed || (at == limit && end != at)) continue;
             match.groups[0] = {at, end};
-            return match;
+            return {match};
         }
-        return std::nullopt;
+        return {.isTooLong = isTooLong};
     }
 
 private:
@@ -142,12 +182,37 @@ private:
 
     // Matching.
 
-    size_t Match(uint32_t node, size_t at) {
-        if (depth == kMaxNesting) return kFailed;
+    /// Each call is a step. A failure is remembered only when it was not cut short by the nesting or step limits.
+    size_t Match(uint32_t index, size_t at) {
+        if (!TakeStep()) return kFailed;
+        if (depth == kMaxNesting) {
+            ++cutShort;
+            return kFailed;
+        }
+        const uint32_t slot = program.nodes[index].memoSlot;
+        if (failures.Has(slot, at)) return kFailed;
+        const size_t cutShortBefore = cutShort;
         ++depth;
-        at = MatchChain(node, at);
+        const size_t end = MatchChain(index, at);
         --depth;
-        return at;
+        if (end == kFailed && cutShort == cutShortBefore) failures.Add(slot, at);
+        return end;
+    }
+
+    /// Starts remembering failures once the search has shown that it backtracks, and gives up past the limit.
+    bool TakeStep() {
+        if (isTooLong) return false;
+        if (++steps > kMaxRegexSteps) {
+            isTooLong = true;
+            ++cutShort;
+            return false;
+        }
+        if (steps >= kStepsBeforeMemo && !isMemoTried &&
+            steps >= FailureMemo::WordsFor(program.memoSlots, searchStart, subject.size())) {
+            isMemoTried = true;
+            failures.Allocate(program.memoSlots, searchStart, subject.size());
+        }
+        return true;
     }
 
     /// Steps through the nodes that leave no choice. One that does matches the rest of the chain itself.
@@ -250,11 +315,17 @@ private:
     const bool ignoresCase;
     RegexMatch match;
     int depth = 0;
+    size_t searchStart = 0;
+    size_t steps = 0;
+    size_t cutShort = 0;  ///< Failures owed to a limit rather than to the subject.
+    bool isTooLong = false;
+    bool isMemoTried = false;
+    FailureMemo failures;
 };
 
 }  // namespace
 
-std::optional<RegexMatch> regexec(const RegexProgram& program, std::string_view subject, const RegexSearch& search) {
+RegexOutcome regexec(const RegexProgram& program, std::string_view subject, const RegexSearch& search) {
     return Matcher(program, subject, search.isUtf8).Search(search.start, search.limit);
 }
 

@@ -24,6 +24,7 @@ inline constexpr uint32_t kMaxRegexGroups = 9;
 /// One step of a match. Nodes name each other by their index in the program.
 struct RegexNode {
     static constexpr uint32_t kUnbounded = UINT32_MAX;
+    static constexpr uint32_t kNotRemembered = UINT32_MAX;
 
     enum class Op : uint8_t {
         kEnd,
@@ -52,6 +53,9 @@ struct RegexNode {
     uint32_t min = 0;
     uint32_t max = 0;
     uint32_t behind = 0;
+    /// Where the matcher keeps the places at which the chain from here failed: set for the nodes that a choice
+    /// tries again and again, unless a back-reference lies ahead, since then the groups matched so far decide.
+    uint32_t memoSlot = kNotRemembered;
     std::vector<uint32_t> bodies;
     std::string text;
     CharSet set;
@@ -62,6 +66,7 @@ struct RegexProgram {
     std::vector<RegexNode> nodes;
     uint32_t firstNode = 0;
     uint32_t groupCount = 0;
+    uint32_t memoSlots = 0;
     Flags<RegexFlag> flags;
     std::string mustText;  ///< Every match contains it.
 };
@@ -97,8 +102,19 @@ struct RegexSearch {
     bool isUtf8 = false;
 };
 
+/// Steps (one a node tried at a place) that a search may take before it gives up.
+inline constexpr size_t kMaxRegexSteps = 2'000'000;
+
+struct RegexOutcome {
+    std::optional<RegexMatch> match;
+    /// The search gave up after `kMaxRegexSteps` without deciding: no match was found, nor ruled out.
+    bool isTooLong = false;
+};
+
 /// The first match. One that would need more than 100 choices open at once fails, so no input can exhaust the stack.
-std::optional<RegexMatch> regexec(const RegexProgram& program, std::string_view subject,
-                                  const RegexSearch& search = {});
+/// A node is not tried twice at one place where that cannot change the answer, which keeps the time of most patterns
+/// polynomial in the subject's length; what remains is bounded by `kMaxRegexSteps`.
+[[nodiscard]] RegexOutcome regexec(const RegexProgram& program, std::string_view subject,
+                                   const RegexSearch& search = {});
 
 }  // namespace orvak

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 
+#include "support/cost_meter.h"
 #include "support/shell.h"
 #include "support/temp_folder.h"
 #include "utils/strings/text_functions.h"
@@ -17,7 +19,8 @@ std::string Outcome(std::string_view pattern, std::string_view flags, std::strin
     std::string text;
     const auto program = regcomp(pattern, flags, &text);
     if (!program) return text;
-    const auto match = regexec(*program, subject, {.limit = limit, .isUtf8 = true});
+    const auto [match, isTooLong] = regexec(*program, subject, {.limit = limit, .isUtf8 = true});
+    if (isTooLong) return "too long";
     if (!match) return "none";
     text = std::to_string(match->groups[0].start);
     for (size_t group = 0; group <= program->groupCount; ++group) {
@@ -73,6 +76,30 @@ TEST(Regex, NoInputExhaustsTheStack) {
     EXPECT_EQ(Outcome(nested, "", ""), "regexp too big");
     EXPECT_EQ(Outcome(pairs, "", ""), "regexp too big");
     EXPECT_EQ(Outcome("^(?:ab|c)*$", "", pairs).size(), pairs.size() + 2);
+}
+
+/// Nested stars that fail would try every way of dividing the subject among them.
+TEST(Regex, NestedStarsTakePolynomialTime) {
+    struct Case {
+        std::string pattern;
+        std::string subject;
+        std::string outcome;
+    };
+    const std::string letters(60, 'a');
+    const Case cases[] = {
+        {".*.*.*.*x{3}", letters + "xx", "none"},
+        {"(?:a|b)*(?:a|b)*(?:a|b)*c", std::string(400, 'a'), "none"},
+        {"(?=.*.*.*z).", std::string(200, 'a'), "none"},
+        {"^(a.*.*.*.*)\\1x$", std::string(100, 'a') + "bx", "too long"},
+        {"(.)(.*)(.*)(.*)(.*)\\1y", letters + "by", "too long"},
+        {".*.*.*.*x{3}", letters + "xxx", "0:" + letters + "xxx"},
+    };
+    for (const Case& test : cases) {
+        const test::Cost cost = test::MeasureCost(
+            [&] { EXPECT_EQ(Outcome(test.pattern, "", test.subject), test.outcome) << test.pattern; });
+        EXPECT_LT(cost.time, test::TimeBudget(std::chrono::milliseconds(50))) << test.pattern;
+        EXPECT_LT(cost.peakGrowth, size_t{50} << 20) << test.pattern;
+    }
 }
 
 TEST(Regex, AGlobalSearchGoesOn) {

@@ -13,9 +13,14 @@
 namespace orvak::server {
 namespace {
 
-std::optional<RegexMatch> Match(const RegexProgram& program, const ScriptText& text, size_t start, size_t limit) {
-    if (start > limit) return std::nullopt;
-    return regexec(program, text.Bytes(), {start, limit, text.IsMultiByte()});
+constexpr std::string_view kTooManySteps = "Regex fail: the match takes too many steps";
+
+/// A search that gives up is a runtime error. When that returns, because no proc is running, there is no match.
+RegexOutcome Match(const RegexProgram& program, const ScriptText& text, size_t start, size_t limit) {
+    if (start > limit) return {};
+    RegexOutcome outcome = regexec(program, text.Bytes(), {start, limit, text.IsMultiByte()});
+    if (outcome.isTooLong) RuntimeError(kTooManySteps);
+    return outcome;
 }
 
 /// Where the search goes on: after the match, or a character further when that is empty.
@@ -91,7 +96,8 @@ size_t RegexFind(Value datum, const ScriptText& text, Positions positions) {
     }
 
     const std::optional<ByteRange> range = text.SearchRange(positions);
-    const std::optional<RegexMatch> match = range ? Match(*program, text, range->start, range->end) : std::nullopt;
+    const std::optional<RegexMatch> match =
+        range ? Match(*program, text, range->start, range->end).match : std::nullopt;
     if (isGlobal) Remember(regex, FixedName::kText, text.AsValue());
     if (!match) {
         if (isGlobal) Remember(regex, FixedName::kNext, kNullValue);
@@ -122,7 +128,11 @@ OwnedValue RegexReplace(Value datum, const ScriptText& text, Value replacement, 
     std::string result;
     size_t copied = 0;
     size_t start = range->start;
-    while (const std::optional<RegexMatch> match = Match(*program, text, start, range->end)) {
+    for (;;) {
+        const RegexOutcome outcome = Match(*program, text, start, range->end);
+        if (outcome.isTooLong) return OwnedValue(text.AsValue());
+        const std::optional<RegexMatch>& match = outcome.match;
+        if (!match) break;
         const RegexMatch::Span whole = match->groups[0];
         result += text.Slice(copied, whole.start);
         if (callsProc) result += CallWithGroups(replacement, regex.Get(), *match, text);
@@ -155,7 +165,7 @@ OwnedValue SplitTextRegex(Value regex, const ScriptText& text, Positions positio
 
     size_t pieceStart = range->start;
     for (size_t start = pieceStart; start < range->end;) {
-        const std::optional<RegexMatch> match = Match(*program, text, start, range->end);
+        const std::optional<RegexMatch> match = Match(*program, text, start, range->end).match;
         if (!match || match->groups[0].start >= range->end || match->groups[0].end > range->end) break;
         const RegexMatch::Span whole = match->groups[0];
         start = NextStart(text, whole);

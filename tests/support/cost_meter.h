@@ -1,0 +1,43 @@
+#pragma once
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstddef>
+
+namespace orvak::test {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
+/// Sanitized and unoptimised builds run many times slower, and time budgets grow with them.
+inline constexpr int kBuildSlowdown = 20;
+#else
+inline constexpr int kBuildSlowdown = 1;
+#endif
+
+/// What one call cost: its time, and how far it raised the process's peak of resident memory.
+struct Cost {
+    std::chrono::nanoseconds time{};
+    size_t peakGrowth = 0;  ///< In bytes. A call that stays under an earlier peak shows none.
+};
+
+inline size_t PeakResidentBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    constexpr size_t kBytesPerUnit = 1024;
+    return static_cast<size_t>(usage.ru_maxrss) * kBytesPerUnit;
+}
+
+template <typename Call>
+Cost MeasureCost(Call&& call) {
+    const size_t peakBefore = PeakResidentBytes();
+    const auto began = std::chrono::steady_clock::now();
+    call();
+    return {std::chrono::steady_clock::now() - began, PeakResidentBytes() - peakBefore};
+}
+
+/// A budget of time for a build at full speed, scaled to this one.
+inline std::chrono::nanoseconds TimeBudget(std::chrono::milliseconds atFullSpeed) {
+    return atFullSpeed * kBuildSlowdown;
+}
+
+}  // namespace orvak::test
