@@ -14,7 +14,25 @@ namespace orvak {
 namespace {
 
 constexpr size_t kSignatureSize = 8;
+constexpr size_t kChunkTypeSize = 4;
+constexpr size_t kChunkCrcSize = 4;
+constexpr std::string_view kLastChunk = "IEND";
 constexpr int kBitsPerSample = 8;
+
+/// Whether each chunk up to the last lies whole in the file. libpng allocates and clears what a chunk's length claims
+/// before it finds that the bytes are not there, so a file of a few bytes could cost gigabytes.
+bool ChunksFitInFile(ByteView file) {
+    ByteReader in(file);
+    in.Skip(kSignatureSize);
+    while (in.Ok() && !in.AtEnd()) {
+        const uint32_t length = in.ReadBigU32();
+        const std::string_view type = in.ReadText(kChunkTypeSize);
+        in.Skip(length);
+        in.Skip(kChunkCrcSize);
+        if (type == kLastChunk) break;
+    }
+    return in.Ok();
+}
 
 [[noreturn]] void JumpOnError(png_structp png, png_const_charp) {
     png_longjmp(png, 1);
@@ -117,6 +135,7 @@ bool IsPngFile(ByteView file) {
 }
 
 std::optional<Picture> ReadPngIcon(ByteView file, PictureDetail detail, QXIcon& icon) {
+    if (!ChunksFitInFile(file)) return std::nullopt;
     PngJob job(PngJob::kRead);
     ByteReader in(file);
     const auto readHeader = [&] {

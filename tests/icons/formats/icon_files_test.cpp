@@ -7,6 +7,7 @@
 
 #include "icons/formats/icon_description.h"
 #include "icons/formats/png_file.h"
+#include "support/cost_meter.h"
 #include "support/pictures.h"
 #include "utils/bytes/byte_writer.h"
 #include "utils/files/files.h"
@@ -221,6 +222,32 @@ TEST(PictureFiles, InterlacedOnesAreRead) {
         "b'IEND')");
     EXPECT_EQ(ShowByPillow(png), "RG/BW");
     EXPECT_EQ(Show(Read(png)), "RG/BW");
+}
+
+/// A signature, the header of a picture, and the start of a chunk that claims `length` bytes and has none.
+IconFileBytes PngClaiming(std::string_view type, uint32_t length) {
+    constexpr size_t kSignatureAndHeader = 8 + 4 + 4 + 13 + 4;
+    const IconFileBytes picture = *WritePngIcon(Draw("R"));
+    ByteWriter out;
+    out.WriteBytes(ByteView(picture).first(kSignatureAndHeader));
+    out.WriteBigU32(length);
+    out.WriteText(type);
+    return out.Take();
+}
+
+TEST(PictureFiles, ChunksLongerThanTheFileAreRefusedCheaply) {
+    for (const std::string_view type : {"zTXt", "tEXt", "iTXt", "IDAT"}) {
+        for (const uint32_t length : {1u << 30, 1u << 31, 0x7FFFFFFFu}) {
+            const IconFileBytes file = PngClaiming(type, length);
+            ASSERT_EQ(file.size(), 41u);
+            const test::Cost cost = test::MeasureCost([&] {
+                EXPECT_FALSE(IsReadable(file));
+                EXPECT_EQ(getIconPixelSize(file), std::nullopt);
+            });
+            EXPECT_LT(cost.time, test::TimeBudget(std::chrono::milliseconds(50))) << type << length;
+            EXPECT_LT(cost.peakGrowth, size_t{50} << 20) << type << length;
+        }
+    }
 }
 
 TEST(Gif, AnimationsKeepDelaysLoopsAndWhatEarlierFramesLeft) {
