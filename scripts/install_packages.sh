@@ -27,7 +27,7 @@ test=(
     zip
 )
 play=(telnet)
-bench=(lua5.4)
+bench=(lua5.4 luajit)
 format=(clang-format)
 
 missing=()
