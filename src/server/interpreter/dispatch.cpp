@@ -467,9 +467,22 @@ struct Machine {
     }
 
     ORVAK_INLINE void CallOnList(Value list) {
-        if (pc->id != FixedName::kAdd || pc->count != 1 || !Append(list, C())) return General();
+        const bool isQuick = (pc->id == FixedName::kAdd && pc->count == 1 && Append(list, C())) ||
+                             (pc->id == FixedName::kSwap && pc->count == 2 && SwapItems(list, &C()));
+        if (!isQuick) return General();
         Release(C());
         Yield(kNullValue);
+    }
+
+    /// Swaps two items of a plain list, given their positions; false for anything else.
+    ORVAK_INLINE static bool SwapItems(Value target, const Value* positions) {
+        ListRecord* list = GetList(target);
+        if (!list || !positions[0].IsNumber() || !positions[1].IsNumber()) return false;
+        Value* first = ItemAt(*list, positions[0].AsNumber());
+        Value* second = ItemAt(*list, positions[1].AsNumber());
+        if (!first || !second) return false;
+        std::swap(*first, *second);
+        return true;
     }
 
     ORVAK_INLINE void CallParent() {
