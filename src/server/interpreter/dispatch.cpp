@@ -71,6 +71,19 @@ ORVAK_INLINE void ReleaseAll(std::span<Value> slots) {
     for (size_t index = slots.size(); index-- > 0;) Release(slots[index]);
 }
 
+/// Leaves null in each slot, from the last to the first. At the end of a call most hold null or a number, which need
+/// no look at the tables of counts.
+ORVAK_INLINE void ClearAll(std::span<Value> slots) {
+    for (size_t index = slots.size(); index-- > 0;) {
+        Value& slot = slots[index];
+        if (slot.IsNull() || slot.IsNumber()) {
+            slot = kNullValue;
+        } else {
+            ValueClear(slot);
+        }
+    }
+}
+
 // Handlers.
 
 ORVAK_INLINE const Step* Complete(ProcFrame& frame, const Step* step, const StepInfo& info) {
@@ -505,8 +518,8 @@ struct Machine {
         }
         ProcFrame& ended = *frame;
         frame->caller->result = TakeB();
-        ValueArrayClear({ended.Slots(), pc->c});
-        ValueArrayClear(ended.Arguments());
+        ClearAll({ended.Slots(), pc->c});
+        ClearAll(ended.Arguments());
         callStack.running = frame = ended.caller;
         --callStack.depth;
         RecycleFrame(ended);
