@@ -176,11 +176,11 @@ TEST_F(PagerSessionTest, AKeyNearItsLastDayIsRenewedAndNewsIsAskedForOnce) {
     EXPECT_THAT(pager.logins, ElementsAre("1 "));
     ASSERT_TRUE(test::PumpUntil([&] { return hub.CountRequests(HubMsg::kRequestKey) == 1; }));
 
-    ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().QueueSize() == 0; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().Requests().Size() == 0; }));
     const size_t asked = hub.CountRequests(HubMsg::kNews);
     EXPECT_EQ(pager.GetHubNews(), std::nullopt);
     EXPECT_EQ(pager.GetHubNews(), std::nullopt);
-    ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().QueueSize() == 0; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().Requests().Size() == 0; }));
     EXPECT_EQ(hub.CountRequests(HubMsg::kNews), asked + 2) << "one request for each call while there is no news";
 }
 

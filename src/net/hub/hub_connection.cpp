@@ -43,7 +43,7 @@ bool HubIsOff() {
 void WendaxClient::Connected() {
     TraceCheckpoint();
     SetConnectTimeout(kConnectTimeout);
-    queue.splice(queue.end(), held);
+    requests.ReleaseAllHeld();
     connecting = false;
     HubProcessState& process = HubProcess();
     if (process.longRetry) {
@@ -78,7 +78,7 @@ void WendaxClient::Closed() {
 
     HubProcessState& process = HubProcess();
     if (connecting) {
-        MarkAllUnsent(0);
+        requests.MarkAllUnsent(0);
         if (TryNextHubAddress()) return;
         const bool ownedElsewhere = process.reconnectOwner && process.reconnectOwner != this;
         if (!reconnectTimer.IsRunning() && !ownedElsewhere) {
@@ -88,7 +88,7 @@ void WendaxClient::Closed() {
         }
     }
     connecting = false;
-    if (queue.empty()) return;
+    if (requests.IsEmpty()) return;
 
     if (reconnectWanted) {
         reconnectWanted = false;
@@ -100,9 +100,9 @@ void WendaxClient::Closed() {
             return ConnectOrAskForPorts();
         }
     }
-    HubRequest& head = *queue.front();
+    HubRequest& head = *requests.Head();
     if (head.message.type == HubMsg::kPagerRegistration && listener) CloseListener();
-    if (head.callback) return CompleteRequest(hub_status::kFailed, "");
+    if (head.callback) return CompleteRequest(hub_status::kUnreachable, "");
     ReportHeadFailure(head);
 }
 
@@ -111,10 +111,10 @@ void WendaxClient::ReportHeadFailure(const HubRequest& head) {
     const HubMsg type = head.message.type.As<HubMsg>();
     if (head.keyCreation) {
         if (TryNextHubAddress()) return;
-        KeyCreated(hub_status::kFailed, failed + kNoNewKey, "");
+        KeyCreated(hub_status::kUnreachable, failed + kNoNewKey, "");
     } else if (head.loginClass && (type == HubMsg::kLogin || type == HubMsg::kWebIdLogin)) {
         if (TryNextHubAddress()) return;
-        LoginReply(hub_status::kFailed, failed + kNoLogin, "");
+        LoginReply(hub_status::kUnreachable, failed + kNoLogin, "");
     } else if (head.loginClass && type == HubMsg::kConnectionTest) {
         const uint32_t port = std::exchange(pendingTestPort, 0);
         ConnectionTestResult(false, port, 2);
@@ -123,7 +123,7 @@ void WendaxClient::ReportHeadFailure(const HubRequest& head) {
         Puts(failed);
     }
     PopRequest();
-    if (!queue.empty()) Closed();
+    if (!requests.IsEmpty()) Closed();
 }
 
 bool WendaxClient::TryNextHubAddress() {
@@ -180,7 +180,7 @@ void WendaxClient::HubPortsFetched(int8_t status, std::string_view text) {
     portRequest = nullptr;
     portRequestPending = false;
     if (status < 1) {
-        if (sessionReady || connecting || queue.empty()) return;
+        if (sessionReady || connecting || requests.IsEmpty()) return;
         // A link that is already closed has nothing to close, so the head is failed directly.
         if (State() == LinkState::kClosed) return Closed();
         return CloseNow();

@@ -78,14 +78,14 @@ void WendaxClient::HandleMsg(NetMsg& message) {
 }
 
 void WendaxClient::OnUnknown(NetMsg& message) {
-    const HubRequest* head = Head();
+    const HubRequest* head = requests.Head();
     InternalBugPrinter("Unknown message received (%hu,queue=%hu)\n", message.type.number,
                        head ? head->message.type.number : kNoType);
     CloseNow();
 }
 
 void WendaxClient::OnAccessDenied(NetMsg& message) {
-    if (!queue.empty()) CompleteRequest(hub_status::kDenied, kAccessDenied);
+    if (!requests.IsEmpty()) CompleteRequest(hub_status::kDenied, kAccessDenied);
     if (message.Unscramble(linkKey) && message.Length() > 0) {
         NetMsgReader reader(message);
         if (reader.GetByte() & kAccessDeniedShutDown) return BeginShutdown();
@@ -114,7 +114,7 @@ void WendaxClient::OnReply(NetMsg& message) {
     const auto status = static_cast<int8_t>(reader.GetByte());
     const std::string text(reader.GetString());
     if (orvak_crash_trace) {
-        const HubRequest* head = Head();
+        const HubRequest* head = requests.Head();
         InternalCrashTraceMsg("Hub Reply: %hu, %d, '%s'\n", head ? head->requestType : kNoType, status, text.c_str());
     }
     CompleteRequest(status, text);
@@ -134,7 +134,7 @@ void WendaxClient::OnHubNotice(NetMsg& message) {
     NetMsgReader reader(message);
     const std::string text(reader.GetString());
     const uint8_t flag = reader.AtEnd() ? 0 : reader.GetByte();
-    const HubRequest* head = Head();
+    const HubRequest* head = requests.Head();
     const int32_t target = head && !head->unsent && head->forward ? head->forward->target : -1;
     HubText(target, text, flag);
 }
@@ -142,14 +142,14 @@ void WendaxClient::OnHubNotice(NetMsg& message) {
 void WendaxClient::OnKeyCreated(NetMsg& message) {
     if (!message.Unscramble(linkKey)) return Close();
     const RefPtr keepAlive(this);
-    HubRequest* head = Head();
+    HubRequest* head = requests.Head();
     NetMsgReader reader(message);
     const auto status = static_cast<int8_t>(reader.GetByte());
     const std::string text(reader.GetString());
     const std::string keyBlock(reader.GetString());
     if (!reader.Ok()) return CloseNow();
     KeyCreated(status, text, keyBlock);
-    if (head && Head() == head) PopRequest();
+    if (head && requests.Head() == head) PopRequest();
     AfterHeadDone();
 }
 
@@ -161,7 +161,7 @@ void WendaxClient::SendComputerId() {
 }
 
 void WendaxClient::ResendHead() {
-    HubRequest* head = Head();
+    HubRequest* head = requests.Head();
     if (!head || head->unsent) return;
     head->unsent = true;
     head->queuedTime = Now();
@@ -189,7 +189,7 @@ void WendaxClient::OnHubMessage(NetMsg& message) {
 }
 
 void WendaxClient::OnLoginReply(NetMsg& message) {
-    if (!Head() || !message.Unscramble(linkKey)) return CloseNow();
+    if (!requests.Head() || !message.Unscramble(linkKey)) return CloseNow();
     const RefPtr keepAlive(this);
     NetMsgReader reader(message);
     const auto status = static_cast<int8_t>(reader.GetByte());
@@ -197,16 +197,17 @@ void WendaxClient::OnLoginReply(NetMsg& message) {
     const std::string keyBlock(reader.GetString());
     reader.GetLong();
     if (!reader.Ok()) return CloseNow();
-    HubRequest* head = Head();
+    HubRequest* head = requests.Head();
     LoginReply(status, text, keyBlock);
-    if (head && Head() == head) PopRequest();
+    if (head && requests.Head() == head) PopRequest();
     SendNext();
 }
 
 void WendaxClient::OnFilePacket(NetMsg& message) {
     static_cast<void>(message.Unscramble(linkKey));
     // A transfer under way is traffic: the head is not stale while its packets come.
-    if (HubRequest* head = Head(); head && head->message.type == HubMsg::kInstallArchive) head->sentTime = Now();
+    if (HubRequest* head = requests.Head(); head && head->message.type == HubMsg::kInstallArchive)
+        head->sentTime = Now();
     ReceiveFilePacket(message);
 }
 
@@ -242,15 +243,15 @@ void WendaxClient::OnConnectionTest(NetMsg& message) {
         ok = reader.GetByte();
         value = reader.GetLong();
     }
-    HubRequest* head = Head();
+    HubRequest* head = requests.Head();
     pendingTestPort = 0;
     ConnectionTestResult(ok > 0, value, 1);
-    if (head && Head() == head) PopRequest();
+    if (head && requests.Head() == head) PopRequest();
     AfterHeadDone();
 }
 
 void WendaxClient::OnWebIdReply(NetMsg& message) {
-    if (!Head() || !message.Unscramble(linkKey)) return CloseNow();
+    if (!requests.Head() || !message.Unscramble(linkKey)) return CloseNow();
     const RefPtr keepAlive(this);
     NetMsgReader reader(message);
     const auto status = static_cast<int8_t>(reader.GetByte());
@@ -259,9 +260,9 @@ void WendaxClient::OnWebIdReply(NetMsg& message) {
     if (!reader.AtEnd()) password = reader.GetString();
     const uint8_t newLevel = reader.AtEnd() ? 1 : reader.GetByte();
     if (!reader.Ok()) return CloseNow();
-    HubRequest* head = Head();
+    HubRequest* head = requests.Head();
     WebIdReply(status, name, password, newLevel);
-    if (head && Head() == head) PopRequest();
+    if (head && requests.Head() == head) PopRequest();
     SendNext();
 }
 

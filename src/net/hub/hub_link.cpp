@@ -44,7 +44,7 @@ WendaxClient::~WendaxClient() {
         reconnectTimer.Abort();
         HubProcess().reconnectOwner = nullptr;
     }
-    held.clear();
+    requests.DropHeld();
     ClearLiveLists(false);
     listener.reset();
     listenerLink.reset();
@@ -57,7 +57,7 @@ int64_t WendaxClient::Now() const {
 }
 
 bool WendaxClient::IsBusy() const {
-    return !queue.empty() || lingerTimer.IsRunning();
+    return !requests.IsEmpty() || lingerTimer.IsRunning();
 }
 
 bool WendaxClient::HubDown() {

@@ -14,6 +14,7 @@
 #include "net/hub/hub_request.h"
 #include "net/hub/hub_settings.h"
 #include "net/hub/live_list.h"
+#include "net/hub/request_queue.h"
 #include "net/links/client_socket.h"
 #include "net/links/server_socket.h"
 #include "utils/containers/sorted_string_map.h"
@@ -70,7 +71,6 @@ struct PageEntry {
 class WendaxClient : public ClientSocket {
 public:
     static constexpr TimeValue kConnectTimeout{60, 0};
-    static constexpr int64_t kStaleSeconds = 20;
 
     WendaxClient();
     ~WendaxClient() override;
@@ -114,10 +114,9 @@ public:
     /// Unless `force`, nothing is queued while the head has the same type.
     void QueueMessage(const NetMsg& message, HubReplyCallback callback, const void* context, bool force,
                       bool sendComputerId);
-    void DumpQueue() const;
+    void DumpQueue() const { requests.Dump(); }
     void PollPages();
-    size_t QueueSize() const { return queue.size(); }
-    size_t HeldCount() const { return held.size(); }
+    const HubRequestQueue& Requests() const { return requests; }
 
     // The requests.
 
@@ -301,10 +300,8 @@ private:
     void ConnectOrAskForPorts();
     void StartConnection(const HubAddress& address);
     void FailFromTimer();
-    void MarkAllUnsent(int64_t queuedAt);
     void AfterHeadDone();
     void ReportHeadFailure(const HubRequest& head);
-    HubRequest* Head() const { return queue.empty() ? nullptr : queue.front().get(); }
     void RunIdleTick();
     void Withdraw();
 
@@ -428,9 +425,7 @@ private:
 
     std::string pagerStatusText;
 
-    std::list<std::unique_ptr<HubRequest>> queue;
-    std::list<std::unique_ptr<HubRequest>> held;
-    uint16_t completions = 0;
+    HubRequestQueue requests;
 
     LinkPtr<WendaxPager> listenerLink;
     std::unique_ptr<ServerSocket> listener;

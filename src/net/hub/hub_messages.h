@@ -67,14 +67,18 @@ inline constexpr uint32_t kHubPlatformCode = 1;
 inline constexpr uint16_t kVersionAnswerMajor = 2;
 inline constexpr uint16_t kVersionAnswerMinor = 1;
 
-/// The status of a reply callback: above 0 success.
+/// The status that a request's answer is handed with: above 0 success. The hub's own replies carry a byte, which may
+/// hold other values above 0 that some requests tell apart, so callbacks take the status as a number.
 namespace hub_status {
-inline constexpr int8_t kRefused = 0;
-inline constexpr int8_t kOk = 1;
-inline constexpr int8_t kCached = 2;
-inline constexpr int8_t kRedirect = 3;  ///< An install archive that lives elsewhere.
-inline constexpr int8_t kFailed = -1;   ///< No connection, or cancelled.
-inline constexpr int8_t kDenied = -2;
+enum Status : int8_t {
+    kDenied = -2,       ///< The hub refused the link access.
+    kCancelled = -1,    ///< No answer comes: the request was cancelled before it was sent.
+    kUnreachable = -1,  ///< No answer comes: the hub could not be reached.
+    kRefused = 0,
+    kOk = 1,
+    kCached = 2,    ///< Answered from the settings, without asking the hub.
+    kRedirect = 3,  ///< An install archive that lives elsewhere.
+};
 }  // namespace hub_status
 
 /// Bit 0 of the flags of `kAccessDenied`: the link must shut down.

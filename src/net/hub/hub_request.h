@@ -14,8 +14,7 @@ namespace orvak {
 
 class WendaxClient;
 
-/// What a request's answer is handed to: a status (above 0 success, 0 refused, -1 no connection or cancelled, -2 access
-/// denied) and the hub's text.
+/// What a request's answer is handed to: a status (`hub_status`: above 0 success) and the hub's text.
 using HubReplyCallback = std::function<void(int8_t status, std::string_view text)>;
 
 /// A callback that takes the reply and does nothing with it.

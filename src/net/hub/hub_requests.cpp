@@ -95,7 +95,7 @@ void WendaxClient::RequestInstallArchive(RefPtr<NetFile> record, HubReplyCallbac
     if (!record) return;
     if (!record->file) {
         UniqueFile file = OpenTempFile();
-        if (!file) return callback(hub_status::kFailed, "");
+        if (!file) return callback(hub_status::kCancelled, "");
         record->AdoptFile(std::move(file));
     }
     record->type = HubMsg::kInstallArchive;
@@ -265,10 +265,7 @@ void WendaxClient::HubSearch(uint32_t number, std::string_view query, std::span<
 
 void WendaxClient::HubDetail(uint32_t first, uint32_t second, std::string_view text, HubReplyCallback callback,
                              const void* context, bool matchContext) {
-    const bool alreadyAsked = matchContext && std::ranges::any_of(queue, [context](const auto& request) {
-                                  return request->message.type == HubMsg::kHubDetail && request->context == context;
-                              });
-    if (alreadyAsked) return callback(hub_status::kRefused, "");
+    if (matchContext && requests.Contains(HubMsg::kHubDetail, context)) return callback(hub_status::kRefused, "");
     auto request = NewRequest(HubMsg::kHubDetail, std::move(callback), context);
     request->message.PutByte(0);
     request->message.PutLong(first);

@@ -19,7 +19,7 @@ void HttpPortRequest::Completed() {
     if (Error() == HttpError::kNone) return link->HubPortsFetched(hub_status::kOk, Body());
     std::string text = "Failed to retrieve hub ports";
     if (!ErrorText().empty()) text += " (" + ErrorText() + ")";
-    link->HubPortsFetched(hub_status::kFailed, text + ".\n");
+    link->HubPortsFetched(hub_status::kUnreachable, text + ".\n");
 }
 
 }  // namespace orvak

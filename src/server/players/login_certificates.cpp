@@ -247,10 +247,10 @@ void HandleLoginCertificate(ClientId index, ByteView body) {
     if (hasCertificate) {
         if (!client->mayPresentPassword) return HubCertificateReply(hub_status::kRefused, kDenied, index);
         const std::string certificate(reader.ReadCString());
-        return HubCertificateReply(reader.Ok() ? hub_status::kOk : hub_status::kFailed, certificate, index);
+        return HubCertificateReply(reader.Ok() ? hub_status::kOk : hub_status::kCancelled, certificate, index);
     }
     const uint32_t certificateNumber = reader.ReadU32();
-    if (!reader.Ok()) return HubCertificateReply(hub_status::kFailed, "", index);
+    if (!reader.Ok()) return HubCertificateReply(hub_status::kCancelled, "", index);
     AskHub(*client, certificateNumber);
 }
 

@@ -91,7 +91,7 @@ struct Replies {
 
 /// Until the link has nothing queued and has closed its connection.
 bool WaitIdle(const WendaxClient& link) {
-    return test::PumpUntil([&] { return link.QueueSize() == 0 && link.State() == LinkState::kClosed; });
+    return test::PumpUntil([&] { return link.Requests().Size() == 0 && link.State() == LinkState::kClosed; });
 }
 
 test::HubAccount Account(std::string name, int32_t id) {
@@ -120,7 +120,7 @@ TEST(HubOff, EveryRequestFailsOnALaterTurnWithoutASocket) {
     link.RequestKey();
     EXPECT_THAT(replies.got, IsEmpty());
     EXPECT_FALSE(link.IsConnecting() || link.IsConnected());
-    ASSERT_TRUE(test::PumpUntil([&] { return link.QueueSize() == 0; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return link.Requests().Size() == 0; }));
     EXPECT_THAT(replies.got, ElementsAre("-1 "));
     ASSERT_EQ(link.keys.size(), 1u);
     EXPECT_THAT(link.keys[0].text, HasSubstr("You will not be able to create a new key"));
@@ -183,7 +183,7 @@ TEST_F(HubLinkTest, ADroppedLinkFailsItsRequestsInOrderAndTheNextOneReconnects) 
     link.Ping(replies.Collect());
     ASSERT_TRUE(test::PumpUntil([&] { return hub.CountRequests(HubMsg::kWorldQuery) == 1; }));
     hub.DropLinks();
-    ASSERT_TRUE(test::PumpUntil([&] { return link.QueueSize() == 0; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return link.Requests().Size() == 0; }));
     EXPECT_THAT(replies.got, ElementsAre("1 pong", "-1 ", "-1 "));
 
     link.Ping(replies.Collect());
@@ -204,7 +204,7 @@ TEST_F(HubLinkTest, AHeadThatWaitsTooLongClosesTheLink) {
     Replies replies;
     link.SendWorldQuery(1, "slow", replies.Collect());
     ASSERT_TRUE(test::PumpUntil([&] { return hub.CountRequests(HubMsg::kWorldQuery) == 1; }));
-    now += WendaxClient::kStaleSeconds;
+    now += HubRequestQueue::kStaleSeconds;
     link.Ping(replies.Collect());
     ASSERT_TRUE(test::PumpUntil([&] { return replies.got.size() == 2; }));
     EXPECT_THAT(replies.got, ElementsAre("-1 ", "-1 "));
@@ -254,9 +254,9 @@ TEST_F(HubLinkTest, AShutdownDropsOnlyUnsentRequestsOfItsKinds) {
     ASSERT_TRUE(test::PumpUntil([&] { return hub.CountRequests(HubMsg::kPing) == 1; }));
     link.PagerAction(static_cast<uint8_t>(PagerActionKind::kPoll), "");
     link.RequestLiveGames(0);
-    const size_t queued = link.QueueSize();
+    const size_t queued = link.Requests().Size();
     link.BeginShutdown();
-    EXPECT_EQ(link.QueueSize(), queued - 2) << "the news and the page poll go; the sent ping and the rest stay";
+    EXPECT_EQ(link.Requests().Size(), queued - 2) << "the news and the page poll go; the sent ping and the rest stay";
     EXPECT_TRUE(link.IsBusy());
     EXPECT_THAT(replies.got, IsEmpty());
 
@@ -264,7 +264,7 @@ TEST_F(HubLinkTest, AShutdownDropsOnlyUnsentRequestsOfItsKinds) {
     RecordingHubLink idle;
     const std::string_view rest[] = {"", "", ""};
     idle.RequestLoginCertificate("a", "web:b", "c", 1, rest, replies.Collect());
-    EXPECT_EQ(idle.HeldCount(), 1u);
+    EXPECT_EQ(idle.Requests().HeldCount(), 1u);
     EXPECT_FALSE(idle.IsBusy());
 }
 
@@ -283,7 +283,7 @@ TEST_F(HubLinkTest, QueuedRequestsCarryTheirBodies) {
     link.HubDetail(1, 2, "d", replies.Collect(), &context, true);
     link.HubDetail(1, 2, "d", replies.Collect(), &context, true);
     EXPECT_THAT(replies.got, ElementsAre("0 "));
-    ASSERT_TRUE(test::PumpUntil([&] { return link.QueueSize() == 0; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return link.Requests().Size() == 0; }));
 
     std::vector<size_t> searchSizes;
     for (const test::SeenRequest& seen : hub.Requests()) {

@@ -239,9 +239,9 @@ TEST_F(HubSessionTest, ThePagerListenerIsRegisteredAndOnlyTheHubMayChangeLists) 
 TEST_F(HubSessionTest, TurningThePagerOffBeforeTheSessionAnswersAtHome) {
     SessionLink link;
     link.SetPagerListener(1, 3);
-    ASSERT_EQ(link.QueueSize(), 1u);
+    ASSERT_EQ(link.Requests().Size(), 1u);
     link.SetPagerListener(0, 3);
-    EXPECT_EQ(link.QueueSize(), 0u);
+    EXPECT_EQ(link.Requests().Size(), 0u);
     EXPECT_THAT(link.statuses, ElementsAre("0 "));
     EXPECT_EQ(link.GetPagerPort(), 0);
 }
@@ -268,13 +268,13 @@ TEST_F(HubSessionTest, HubRecordsAreCachedAndTheirUseNoted) {
     EXPECT_EQ(GetConfig("Ada.Game", "", ConfigSetEnum::kHub), "hubpath=Ada.Game&id=4&title=new");
 
     // A newer hub refreshes the cache on the next connection, and keeps each record's last use.
-    ASSERT_TRUE(test::PumpUntil([&] { return link.QueueSize() == 0 && link.State() == LinkState::kClosed; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return link.Requests().Size() == 0 && link.State() == LinkState::kClosed; }));
     SetUserConfig("Ada.Game", cached(100), ConfigSetEnum::kHub);
     hub.SetHubRecord("Ada.Game", "hubpath=Ada.Game&id=4&title=newer");
     hub.SetHubDataTime(now);
     link.Ping(replies.Collect());
-    ASSERT_TRUE(
-        test::PumpUntil([&] { return hub.CountRequests(HubMsg::kHubInfoRefresh) == 1 && link.QueueSize() == 0; }));
+    ASSERT_TRUE(test::PumpUntil(
+        [&] { return hub.CountRequests(HubMsg::kHubInfoRefresh) == 1 && link.Requests().Size() == 0; }));
     EXPECT_EQ(GetConfig("Ada.Game", "", ConfigSetEnum::kHub),
               "hubpath=Ada.Game&id=4&title=newer&atime=" + std::to_string(now - 100));
     EXPECT_EQ(GetConfig(hub_link_setting::kHubDataTime, "", ConfigSetEnum::kOrvak), std::to_string(now));
@@ -288,12 +288,12 @@ TEST_F(HubSessionTest, AWorldIsReportedOnceItHasAnAddressAndOnlyWhenItChanges) {
     status.worldName = "Cellars";
     status.statusValue10 = 2;
     link.SetWorldStatus(status, false);
-    EXPECT_EQ(link.QueueSize(), 0u);
+    EXPECT_EQ(link.Requests().Size(), 0u);
     status.worldUrl = "orvak://127.0.0.1:5000";
     status.worldId = 9;
     link.SetWorldStatus(status, false);
     link.SetWorldStatus(status, false);
-    ASSERT_TRUE(test::PumpUntil([&] { return link.QueueSize() == 0; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return link.Requests().Size() == 0; }));
     EXPECT_EQ(hub.CountRequests(HubMsg::kWorldStatus), 1u);
     EXPECT_EQ(hub.CountRequests(HubMsg::kComputerId), 1u) << "a world reported without a login says who runs it";
 }
@@ -357,7 +357,7 @@ TEST(HubProxy, ASessionTakesThePagersKeyAndAsksThroughIt) {
                          report);
     EXPECT_EQ(report.t1, "orvak://127.0.0.1:5000");
     EXPECT_EQ(report.n3, 9u);
-    EXPECT_EQ(link.QueueSize(), 0u) << "nothing went to the hub";
+    EXPECT_EQ(link.Requests().Size(), 0u) << "nothing went to the hub";
 }
 
 }  // namespace

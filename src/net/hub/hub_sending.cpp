@@ -1,0 +1,166 @@
+// How a hub link works through its queue: a request connects the link when it must, the head is sent once the hub has
+// accepted the hello, and its answer sends the next. A head that waits too long closes the link.
+
+#include <string>
+
+#include "net/hub/hub_link.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/settings/config.h"
+
+namespace orvak {
+
+std::unique_ptr<HubRequest> WendaxClient::NewRequest(HubMsg type, HubReplyCallback callback, const void* context) {
+    return std::make_unique<HubRequest>(type, std::move(callback), context);
+}
+
+void WendaxClient::StartConnection(const HubAddress& address) {
+    connecting = true;
+    Connect(address.host, address.port);
+}
+
+void WendaxClient::ConnectOrAskForPorts() {
+    if (const std::optional<HubAddress> address = orvak::ResolveHubAddress()) return StartConnection(*address);
+    RequestHubPorts(true);
+}
+
+void WendaxClient::FailFromTimer() {
+    // The caller may still be about to register its wait for the answer, so the failure comes on the next turn.
+    if (!failTimer.IsRunning()) failTimer.QuickCallback([this] { Closed(); });
+}
+
+void WendaxClient::Enqueue(std::unique_ptr<HubRequest> request) {
+    const int64_t now = Now();
+    request->queuedTime = now;
+    if (requests.IsEmpty()) {
+        requests.Push(std::move(request));
+        if (sessionReady) return SendNext();
+        if (Config::Instance().IsHubDisabled()) return FailFromTimer();
+        if (portRequestPending) {
+            reconnectAfterPorts = true;
+            return;
+        }
+        return ConnectOrAskForPorts();
+    }
+    requests.Push(std::move(request));
+    if (!requests.HeadOverdue(now)) return;
+    requests.MarkAllUnsent(0);
+    CloseNow();
+}
+
+void WendaxClient::EnqueueOrHold(std::unique_ptr<HubRequest> request) {
+    if (sessionReady && !requests.IsEmpty() && !requests.HasHeld()) return Enqueue(std::move(request));
+    requests.Hold(std::move(request));
+}
+
+void WendaxClient::ReleaseHeld() {
+    if (std::unique_ptr<HubRequest> first = requests.TakeFirstHeld()) Enqueue(std::move(first));
+}
+
+void WendaxClient::SendNext() {
+    if (requests.IsEmpty()) {
+        if (!lingerTimer.IsRunning()) {
+            Close();
+            StartIdleTimer();
+        }
+        return;
+    }
+    if (!sessionReady) return Closed();
+    if (State() == LinkState::kClosing) {
+        reconnectWanted = true;
+        return;
+    }
+    SendHead();
+}
+
+void WendaxClient::SendHead() {
+    HubRequest* head = requests.Head();
+    if (!head || !head->unsent) return;
+    const RefPtr keepAlive(this);
+    const uint16_t before = requests.Completions();
+    const uint32_t key = linkKey + head->keyOffset;
+    if (!computerIdSent && head->sendComputerId) {
+        SendComputerId();
+        computerIdSent = true;
+    }
+    if (head->upload) {
+        head->upload->packetKey = key;
+        QueueFile(std::move(head->upload));
+    } else if (head->download) {
+        head->download->packetKey = key;
+        QueueDownload(std::move(head->download), /*start=*/true);
+    } else {
+        NetMsg scrambled = head->message;
+        scrambled.Scramble(key);
+        SendMsg(scrambled);
+        head->sentTime = Now();
+    }
+    if (requests.Head() != head || requests.Completions() != before) return;
+    head->unsent = false;
+    if (!head->noReply) return;
+    PopRequest();
+    SendNext();
+}
+
+void WendaxClient::CompleteRequest(int8_t status, std::string_view text) {
+    const RefPtr keepAlive(this);
+    HubRequest* head = requests.Head();
+    if (!head) {
+        InternalBugPrinter("Unexpected reply received: %s\n", std::string(text).c_str());
+    } else if (!head->callback) {
+        InternalBugPrinter("Unexpected reply from ORVAK hub: (%hu,%hu) '%s'\n", static_cast<uint16_t>(status),
+                           head->message.type.number, std::string(text).c_str());
+    } else {
+        const HubReplyCallback callback = std::exchange(head->callback, nullptr);
+        if (head->message.type == HubMsg::kHubInfoRefresh) HubInfoRefreshed(status, text);
+        if (head->message.type == HubMsg::kHubInfo && status > 0) CacheHubInfo(text);
+        callback(status, text);
+    }
+    // The callback may have taken the head off already.
+    if (head && requests.Head() == head) PopRequest();
+    AfterHeadDone();
+}
+
+void WendaxClient::AfterHeadDone() {
+    if (requests.IsEmpty()) {
+        if (!lingerTimer.IsRunning()) {
+            Close();
+            StartIdleTimer();
+        }
+    } else if (!sessionReady) {
+        Closed();
+    } else if (State() == LinkState::kClosing) {
+        reconnectWanted = true;
+    } else {
+        SendHead();
+    }
+}
+
+void WendaxClient::PopRequest() {
+    requests.PopHead();
+}
+
+bool WendaxClient::CancelRequests(HubMsg type) {
+    const std::unique_ptr<HubRequest> cancelled = requests.TakeFirstUnsent(type);
+    if (!cancelled) return false;
+    if (cancelled->callback) cancelled->callback(hub_status::kCancelled, "");
+    return true;
+}
+
+void WendaxClient::CancelCallbacks(const void* context) {
+    requests.ForgetContext(context);
+}
+
+void WendaxClient::CancelHubInfoRequests() {
+    CancelRequests(HubMsg::kHubInfo);
+}
+
+void WendaxClient::QueueMessage(const NetMsg& message, HubReplyCallback callback, const void* context, bool force,
+                                bool sendComputerId) {
+    if (!force && requests.Head() && requests.Head()->message.type == message.type) return;
+    auto request = std::make_unique<HubRequest>(NetMsgType(0), std::move(callback), context);
+    request->message = message;
+    request->sendComputerId = sendComputerId;
+    Enqueue(std::move(request));
+}
+
+}  // namespace orvak
