@@ -101,11 +101,11 @@ TEST_F(HubSearchTest, LiveUpdatesReachTheLiveLists) {
     record.callback = Collect();
     record.replyText = "live_update friend%3a+Cy%0d\ntype games\n";
     pager.RequestHubSearchInfo(&record);
-    EXPECT_TRUE(pager.Engine().Friends().Lookup("Cy")) << "the text comes after the callback, CR read as LF";
+    EXPECT_TRUE(pager.Engine().Lists().Friends().Lookup("Cy")) << "the text comes after the callback, CR read as LF";
 
     hub.SetListing("friend: Bo\n");
     pager.RequestHubSearchInfoLiveUpdate("friends");
-    ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().Friends().Lookup("Bo") != nullptr; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().Lists().Friends().Lookup("Bo") != nullptr; }));
 }
 
 TEST(HubSearchInfoOrder, ComparesCountsThenIdsThenQueries) {

@@ -98,7 +98,7 @@ TEST_F(PagerSessionTest, FollowsFriendsAndTradesPagesAcrossADroppedLink) {
     ASSERT_TRUE(test::PumpUntil([&] { return !pager.chats.empty(); }));
     EXPECT_THAT(pager.chats, ElementsAre("1 Bo: hello Ada"));
     pager.DelFriend("Bo");
-    ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().Friends().IsEmpty(); }));
+    ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().Lists().Friends().IsEmpty(); }));
 }
 
 TEST_F(PagerSessionTest, KeyFileProblemsAndGuestsAreTurnedAway) {

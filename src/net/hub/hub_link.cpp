@@ -4,16 +4,30 @@
 #include "net/hub/hub_link.h"
 
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "net/hub/hub_process_state.h"
 #include "net/hub/hub_proxy_pager.h"
 #include "net/hub/port_request.h"
+#include "utils/diagnostics/crash_trace.h"
 #include "utils/settings/config.h"
+#include "utils/settings/settings.h"
 #include "utils/strings/ascii.h"
 #include "utils/strings/key_forms.h"
 
 namespace orvak {
 namespace {
+
+/// "ada is live!", "ada, and bo are live!", "ada, bo, and cy are live!".
+std::string LiveAlert(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t index = 0; index < names.size(); ++index) {
+        if (index > 0) text += index + 1 == names.size() ? ", and " : ", ";
+        text += names[index];
+    }
+    return text + (names.size() == 1 ? " is live!" : " are live!");
+}
 
 constexpr std::string_view kHtmlPrefix = "<html>";
 constexpr std::string_view kHubTitle = "ORVAK Hub";
@@ -167,6 +181,18 @@ void WendaxClient::BeginShutdown() {
         proxy.reset();
     }
     if (idleNotify && !idleTimer.IsRunning()) StartIdleTimer();
+}
+
+void WendaxClient::ParseLiveUpdate(std::string_view text) {
+    TraceCheckpoint();
+    const RefPtr keepAlive(this);
+    LiveUpdate(text);
+    const LiveListEvents events{[this](std::string_view notice) { Puts(notice); }, [this] { ListsChanged(); }};
+    const LiveUpdateOutcome outcome = lists.Apply(text, events);
+    const auto& online = outcome.newlyOnline;
+    if (!online.empty()) PagerAlert(LiveAlert(online), static_cast<int32_t>(online.size()));
+    LoginStateChanged(outcome.setsChanged ? 1 : 0);
+    if (lists.TakeBanListChange()) WriteConfig();
 }
 
 void WendaxClient::HubText(int32_t /*target*/, std::string_view text, uint8_t /*flag*/) {

@@ -13,7 +13,7 @@
 #include "net/hub/hub_messages.h"
 #include "net/hub/hub_request.h"
 #include "net/hub/hub_settings.h"
-#include "net/hub/live_list.h"
+#include "net/hub/live_lists.h"
 #include "net/hub/request_queue.h"
 #include "net/links/client_socket.h"
 #include "net/links/server_socket.h"
@@ -176,25 +176,13 @@ public:
 
     // Live lists.
 
+    /// Reads the hub's update into the lists, and tells the user who came online.
     void ParseLiveUpdate(std::string_view text);
-    bool IsFriendOnline(std::string_view name) const { return peopleList.Has(name); }
-    bool IsWorldOnline(std::string_view name) const { return worldList.Has(name); }
-    void ClearLiveLists(bool keepLookups);
-    void ClearWorldLists();
-    /// Each answers whether a name set changed.
-    bool MarkFriend(std::string_view name, bool cofriend);
-    bool MarkFoe(std::string_view name);
-    bool UnmarkFriend(std::string_view name);
-    bool UnmarkFoe(std::string_view name);
-    const LiveList& People() const { return peopleList; }
-    const LiveList& Lookups() const { return lookupList; }
-    const LiveList& Worlds() const { return worldList; }
-    const LiveList& Games() const { return gameList; }
-    const SortedStringMap<bool>& Friends() const { return friendSet; }
-    const SortedStringMap<bool>& Cofriends() const { return cofriendSet; }
-    const SortedStringMap<bool>& Foes() const { return foeSet; }
-    /// Once the hub has sent a whole list, until the lists are cleared.
-    bool ListsValid() const { return listsValid; }
+    bool IsFriendOnline(std::string_view name) const { return lists.People().Has(name); }
+    bool IsWorldOnline(std::string_view name) const { return lists.Worlds().Has(name); }
+    void ClearLiveLists(bool keepLookups) { lists.Clear(keepLookups); }
+    void ClearWorldLists() { lists.ClearWorlds(); }
+    const LiveLists& Lists() const { return lists; }
 
     // The pager, the world and the hub's records.
 
@@ -339,9 +327,6 @@ private:
     void ResendHead();
     void CheckKeyLevel(uint8_t newLevel);
 
-    // Live updates.
-    void RemoveBan(std::string_view name);
-
     // Registration and status.
     void RegistrationReply(int8_t status, std::string_view text);
     void Registered(int8_t status);
@@ -364,15 +349,7 @@ private:
     bool announceAnonymous = true;
     bool pagerReporting = false;
 
-    LiveList peopleList;
-    LiveList lookupList;
-    LiveList worldList;
-    SortedStringMap<bool> friendSet;
-    SortedStringMap<bool> cofriendSet;
-    SortedStringMap<bool> foeSet;
-    LiveList gameList;
-    bool keepLookups = false;
-    bool listsValid = false;
+    LiveLists lists;
     bool statusChanged = false;
 
     WorldStatus world;
@@ -390,7 +367,6 @@ private:
     int64_t nextPollTime = 0;
     GlobalTimer lingerTimer;
 
-    bool banListChanged = false;
     uint32_t newsTime = 0;
     uint32_t hubDataTime = 0;
     int32_t userId = -1;

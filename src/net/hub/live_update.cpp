@@ -1,25 +1,18 @@
 // The live update: lines from the hub that say who of the user's friends is online and where, which worlds and games
-// are live, and whom the user has made a friend or a foe. Foes are kept banned from the worlds that the user hosts.
+// are live, and whom the user has made a friend or a foe. Each kind of line is a row of one table.
 
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "net/hub/hub_link.h"
-#include "utils/diagnostics/crash_trace.h"
+#include "net/hub/live_lists.h"
 #include "utils/diagnostics/debug_io.h"
-#include "utils/settings/settings.h"
-#include "utils/strings/format.h"
 #include "utils/strings/key_forms.h"
 #include "utils/strings/number_text.h"
 
 namespace orvak {
 namespace {
-
-constexpr ConfigSetEnum kBanSet = ConfigSetEnum::kKeyBan;
-constexpr char kPagerBanReason[] = "reason=pager+ban";
-constexpr char kBanRemoved[] = "Removed '%s' from the list of users banned from logging in to games you host.\n";
 
 /// Walks the lines of a text. A line is known with or without its line break.
 class LineCursor {
@@ -160,195 +153,187 @@ uint32_t OptionalNumber(LineCursor& cursor, std::string_view prefix, bool hexade
     return hexadecimal ? Hexadecimal(text) : Decimal(text);
 }
 
-std::string LiveAlert(const std::vector<std::string>& names) {
-    std::string text;
-    for (size_t index = 0; index < names.size(); ++index) {
-        if (index > 0) text += index + 1 == names.size() ? ", and " : ", ";
-        text += names[index];
-    }
-    return text + (names.size() == 1 ? " is live!" : " are live!");
-}
-
 }  // namespace
 
-void WendaxClient::ClearWorldLists() {
-    worldList.Clear();
-    gameList.Clear();
-}
+/// Reads one update. A row names the start of a kind of line, what it does with the lookup mark, and its action.
+class LiveLists::UpdateReader {
+public:
+    UpdateReader(LiveLists& lists, const LiveListEvents& events, std::string_view text)
+        : lists(lists), events(events), cursor(text) {}
 
-void WendaxClient::ClearLiveLists(bool keep) {
-    keepLookups = keep;
-    listsValid = false;
-    ClearWorldLists();
-    peopleList.Clear();
-    if (!keep) lookupList.Clear();
-    friendSet.Clear();
-    cofriendSet.Clear();
-    foeSet.Clear();
-}
+    LiveUpdateOutcome ReadAll();
 
-void WendaxClient::RemoveBan(std::string_view name) {
-    if (!DelUserConfig(ToCkeyPreserveCase(name), kBanSet)) return;
-    Puts(StrFormat(kBanRemoved, std::string(name).c_str()));
-    banListChanged = true;
-}
+private:
+    /// What a line does with the mark that sends the "online:" blocks after it to the lookup list.
+    enum class Lookup : uint8_t { kKeeps, kEnds, kBegins };
+    /// Where an action leaves the cursor: on its own line, or already past its block.
+    enum class Moves : uint8_t { kToNextLine, kItself };
 
-bool WendaxClient::MarkFriend(std::string_view name, bool cofriend) {
-    bool changed = friendSet.Set(name, true);
-    changed |= cofriend ? cofriendSet.Set(name, true) : cofriendSet.Remove(name);
-    changed |= foeSet.Remove(name);
-    RemoveBan(name);
-    return changed;
-}
+    struct Row {
+        std::string_view prefix;
+        Lookup lookup;
+        Moves moves;
+        void (UpdateReader::*read)();
+    };
+    static const Row kRows[];
 
-bool WendaxClient::MarkFoe(std::string_view name) {
-    bool changed = friendSet.Remove(name);
-    changed |= cofriendSet.Remove(name);
-    changed |= foeSet.Set(name, true);
-    const std::string key = ToCkeyPreserveCase(name);
-    if (!FindConfig(key, kBanSet)) {
-        SetUserConfig(key, kPagerBanReason, kBanSet);
-        banListChanged = true;
-    }
-    return changed;
-}
+    void ReadLine();
+    void Clear();
+    void ClearWorlds() { lists.ClearWorlds(); }
+    void Nothing() {}
+    void Guild();
+    void Friend() { AddFriend(false); }
+    void Cofriend() { AddFriend(true); }
+    void AddFriend(bool cofriend);
+    void Unfriend() { outcome.setsChanged |= lists.UnmarkFriend(cursor.Rest()); }
+    void Foe() { outcome.setsChanged |= lists.MarkFoe(cursor.Rest()); }
+    void Unfoe() { outcome.setsChanged |= lists.UnmarkFoe(cursor.Rest(), events.notice); }
+    void Offline();
+    void Online();
+    void Game();
+    void Ungame();
+    void WorldOffline();
+    void WorldOnline() { lists.worlds.Insert(ReadBlock(cursor, WorldLines())); }
+    void DeletedFile() { cursor.Next(); }
+    void HubFile();
+    /// Keeps a friend's places, which a clearing marked stale.
+    void KeepFriend(const std::string& name);
+    void CollectNewlyOnline();
 
-bool WendaxClient::UnmarkFoe(std::string_view name) {
-    const bool changed = foeSet.Remove(name);
-    RemoveBan(name);
-    return changed;
-}
-
-bool WendaxClient::UnmarkFriend(std::string_view name) {
-    return friendSet.Remove(name);
-}
-
-void WendaxClient::ParseLiveUpdate(std::string_view text) {
-    TraceCheckpoint();
-    const RefPtr keepAlive(this);
-    LiveUpdate(text);
+    LiveLists& lists;
+    const LiveListEvents& events;
+    LineCursor cursor;
     bool clearing = false;
     bool lookup = false;
-    bool setsChanged = false;
+    LiveUpdateOutcome outcome;
+};
 
-    const auto keepFriend = [&](const std::string& name) {
-        lookupList.MoveNamed(name, peopleList, clearing);
-        for (LiveEntry& entry : peopleList.Items()) {
-            if (entry.name == name && entry.mark == LiveEntry::Mark::kStale) entry.mark = LiveEntry::Mark::kNone;
-        }
-    };
+const LiveLists::UpdateReader::Row LiveLists::UpdateReader::kRows[] = {
+    {"clear:", Lookup::kKeeps, Moves::kToNextLine, &UpdateReader::Clear},
+    {"clear worlds:", Lookup::kKeeps, Moves::kToNextLine, &UpdateReader::ClearWorlds},
+    {"clear guild: ", Lookup::kKeeps, Moves::kToNextLine, &UpdateReader::Nothing},
+    {"guild: ", Lookup::kKeeps, Moves::kToNextLine, &UpdateReader::Guild},
+    {"friend: ", Lookup::kEnds, Moves::kToNextLine, &UpdateReader::Friend},
+    {"cofriend: ", Lookup::kEnds, Moves::kToNextLine, &UpdateReader::Cofriend},
+    {"unfriend: ", Lookup::kEnds, Moves::kToNextLine, &UpdateReader::Unfriend},
+    {"foe: ", Lookup::kEnds, Moves::kToNextLine, &UpdateReader::Foe},
+    {"unfoe: ", Lookup::kEnds, Moves::kToNextLine, &UpdateReader::Unfoe},
+    {"lookup:", Lookup::kBegins, Moves::kToNextLine, &UpdateReader::Nothing},
+    {"offline: ", Lookup::kKeeps, Moves::kItself, &UpdateReader::Offline},
+    {"online: ", Lookup::kKeeps, Moves::kItself, &UpdateReader::Online},
+    {"game: ", Lookup::kEnds, Moves::kItself, &UpdateReader::Game},
+    {"ungame: ", Lookup::kEnds, Moves::kItself, &UpdateReader::Ungame},
+    {"world offline: ", Lookup::kEnds, Moves::kItself, &UpdateReader::WorldOffline},
+    {"world online: ", Lookup::kEnds, Moves::kItself, &UpdateReader::WorldOnline},
+    {"delfile: ", Lookup::kEnds, Moves::kToNextLine, &UpdateReader::DeletedFile},
+    {"hubfile: ", Lookup::kEnds, Moves::kItself, &UpdateReader::HubFile},
+};
 
-    LineCursor cursor(text);
-    while (!cursor.AtEnd()) {
-        if (cursor.Match("clear:")) {
-            clearing = true;
-            ClearWorldLists();
-            friendSet.Clear();
-            cofriendSet.Clear();
-            foeSet.Clear();
-            keepLookups = true;
-            peopleList.MarkAll(LiveEntry::Mark::kStale);
-        } else if (cursor.Match("clear worlds:")) {
-            ClearWorldLists();
-        } else if (cursor.Match("clear guild: ")) {
-        } else if (cursor.Match("guild: ")) {
-            if (std::atoi(cursor.Rest().c_str()) == 1) ListsChanged();
-        } else if (cursor.Match("friend: ")) {
-            lookup = false;
-            const std::string name = cursor.Rest();
-            keepFriend(name);
-            setsChanged |= MarkFriend(name, false);
-        } else if (cursor.Match("cofriend: ")) {
-            lookup = false;
-            const std::string name = cursor.Rest();
-            keepFriend(name);
-            setsChanged |= MarkFriend(name, true);
-        } else if (cursor.Match("unfriend: ")) {
-            lookup = false;
-            setsChanged |= UnmarkFriend(cursor.Rest());
-        } else if (cursor.Match("foe: ")) {
-            lookup = false;
-            setsChanged |= MarkFoe(cursor.Rest());
-        } else if (cursor.Match("unfoe: ")) {
-            lookup = false;
-            setsChanged |= UnmarkFoe(cursor.Rest());
-        } else if (cursor.Match("lookup:")) {
-            lookup = true;
-        } else if (cursor.Match("offline: ")) {
-            const std::string name = cursor.Rest();
-            cursor.Next();
-            const uint32_t id = OptionalNumber(cursor, "id: ", false);
-            lookupList.RemoveAll(name, 0);
-            peopleList.RemoveAll(name, id);
-            continue;
-        } else if (cursor.Match("online: ")) {
-            LiveEntry entry = ReadBlock(cursor, PersonLines());
-            entry.key = ToCkey(entry.name);
-            if (lookup) {
-                lookupList.Insert(std::move(entry));
-            } else {
-                lookupList.MoveNamed(entry.name, peopleList, clearing);
-                const std::string name = entry.name;
-                const uint32_t id = entry.id;
-                const bool known = peopleList.Insert(std::move(entry));
-                if (!known) {
-                    for (LiveEntry& inserted : peopleList.Items()) {
-                        if (inserted.name == name && inserted.id == id) inserted.mark = LiveEntry::Mark::kNew;
-                    }
-                }
-            }
-            continue;
-        } else if (cursor.Match("game: ")) {
-            lookup = false;
-            LiveEntry entry = ReadBlock(cursor, GameLines());
-            if (entry.worldId != 0 && !entry.world.empty()) gameList.Insert(std::move(entry));
-            continue;
-        } else if (cursor.Match("ungame: ")) {
-            lookup = false;
-            const std::string name = cursor.Rest();
-            cursor.Next();
-            gameList.Remove(name, OptionalNumber(cursor, "game id: ", true));
-            continue;
-        } else if (cursor.Match("world offline: ")) {
-            lookup = false;
-            const std::string name = cursor.Rest();
-            cursor.Next();
-            worldList.RemoveAll(name, OptionalNumber(cursor, "world id: ", false));
-            continue;
-        } else if (cursor.Match("world online: ")) {
-            lookup = false;
-            worldList.Insert(ReadBlock(cursor, WorldLines()));
-            continue;
-        } else if (cursor.Match("delfile: ")) {
-            lookup = false;
-            cursor.Next();
-        } else if (cursor.Match("hubfile: ")) {
-            lookup = false;
-            cursor.Next();
-            while (!cursor.AtEnd() && (cursor.StartsWith("title: ") || cursor.StartsWith("desc: ") ||
-                                       cursor.StartsWith("status: ") || cursor.StartsWith("url: "))) {
-                cursor.Next();
-            }
-            continue;
-        } else {
-            InternalBugPrinter("Unexpected live update info: %s\n", std::string(cursor.WholeLine()).c_str());
-        }
+LiveUpdateOutcome LiveLists::UpdateReader::ReadAll() {
+    while (!cursor.AtEnd()) ReadLine();
+    lists.people.RemoveMarked(LiveEntry::Mark::kStale);
+    CollectNewlyOnline();
+    return std::move(outcome);
+}
+
+void LiveLists::UpdateReader::ReadLine() {
+    for (const Row& row : kRows) {
+        if (!cursor.Match(row.prefix)) continue;
+        if (row.lookup != Lookup::kKeeps) lookup = row.lookup == Lookup::kBegins;
+        (this->*row.read)();
+        if (row.moves == Moves::kToNextLine) cursor.Next();
+        return;
+    }
+    InternalBugPrinter("Unexpected live update info: %s\n", std::string(cursor.WholeLine()).c_str());
+    cursor.Next();
+}
+
+void LiveLists::UpdateReader::Clear() {
+    clearing = true;
+    lists.ClearWorlds();
+    lists.friends.Clear();
+    lists.cofriends.Clear();
+    lists.foes.Clear();
+    lists.keepLookups = true;
+    lists.people.MarkAll(LiveEntry::Mark::kStale);
+}
+
+void LiveLists::UpdateReader::Guild() {
+    if (std::atoi(cursor.Rest().c_str()) == 1 && events.guildChanged) events.guildChanged();
+}
+
+void LiveLists::UpdateReader::KeepFriend(const std::string& name) {
+    lists.lookups.MoveNamed(name, lists.people, clearing);
+    for (LiveEntry& entry : lists.people.Items()) {
+        if (entry.name == name && entry.mark == LiveEntry::Mark::kStale) entry.mark = LiveEntry::Mark::kNone;
+    }
+}
+
+void LiveLists::UpdateReader::AddFriend(bool cofriend) {
+    const std::string name = cursor.Rest();
+    KeepFriend(name);
+    outcome.setsChanged |= lists.MarkFriend(name, cofriend, events.notice);
+}
+
+void LiveLists::UpdateReader::Offline() {
+    const std::string name = cursor.Rest();
+    cursor.Next();
+    const uint32_t id = OptionalNumber(cursor, "id: ", false);
+    lists.lookups.RemoveAll(name, 0);
+    lists.people.RemoveAll(name, id);
+}
+
+void LiveLists::UpdateReader::Online() {
+    LiveEntry entry = ReadBlock(cursor, PersonLines());
+    entry.key = ToCkey(entry.name);
+    if (lookup) {
+        lists.lookups.Insert(std::move(entry));
+        return;
+    }
+    lists.lookups.MoveNamed(entry.name, lists.people, clearing);
+    const std::string name = entry.name;
+    const uint32_t id = entry.id;
+    if (lists.people.Insert(std::move(entry))) return;
+    for (LiveEntry& inserted : lists.people.Items()) {
+        if (inserted.name == name && inserted.id == id) inserted.mark = LiveEntry::Mark::kNew;
+    }
+}
+
+void LiveLists::UpdateReader::Game() {
+    LiveEntry entry = ReadBlock(cursor, GameLines());
+    if (entry.worldId != 0 && !entry.world.empty()) lists.games.Insert(std::move(entry));
+}
+
+void LiveLists::UpdateReader::Ungame() {
+    const std::string name = cursor.Rest();
+    cursor.Next();
+    lists.games.Remove(name, OptionalNumber(cursor, "game id: ", true));
+}
+
+void LiveLists::UpdateReader::WorldOffline() {
+    const std::string name = cursor.Rest();
+    cursor.Next();
+    lists.worlds.RemoveAll(name, OptionalNumber(cursor, "world id: ", false));
+}
+
+void LiveLists::UpdateReader::HubFile() {
+    cursor.Next();
+    while (!cursor.AtEnd() && (cursor.StartsWith("title: ") || cursor.StartsWith("desc: ") ||
+                               cursor.StartsWith("status: ") || cursor.StartsWith("url: "))) {
         cursor.Next();
     }
+}
 
-    peopleList.RemoveMarked(LiveEntry::Mark::kStale);
-    std::vector<std::string> newNames;
-    for (LiveEntry& entry : peopleList.Items()) {
+void LiveLists::UpdateReader::CollectNewlyOnline() {
+    for (LiveEntry& entry : lists.people.Items()) {
         if (entry.mark != LiveEntry::Mark::kNew) continue;
         entry.mark = LiveEntry::Mark::kNone;
-        newNames.push_back(entry.name);
+        outcome.newlyOnline.push_back(entry.name);
     }
-    if (!newNames.empty()) PagerAlert(LiveAlert(newNames), static_cast<int32_t>(newNames.size()));
-    LoginStateChanged(setsChanged ? 1 : 0);
-    if (banListChanged) {
-        banListChanged = false;
-        WriteConfig();
-    }
+}
+
+LiveUpdateOutcome LiveLists::Apply(std::string_view text, const LiveListEvents& events) {
+    return UpdateReader(*this, events, text).ReadAll();
 }
 
 }  // namespace orvak

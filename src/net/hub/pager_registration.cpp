@@ -133,7 +133,7 @@ void WendaxClient::RegistrationReply(int8_t status, std::string_view text) {
         PagerStatus(IsPagerOpen(), firstLine);
     }
     if (lineEnd != std::string_view::npos) ParseLiveUpdate(std::string(text.substr(lineEnd + 1)));
-    listsValid = true;
+    lists.MarkValid();
 }
 
 void WendaxClient::Registered(int8_t status) {

@@ -76,7 +76,7 @@ void ZalkPagerEngine::ShowSysDialog(int32_t linkIndex) {
 void ZalkPagerEngine::FillConnectionContents(ConnectionContents& record) {
     record.Clear();
     if (!server) return;
-    record.listsValid = ListsValid();
+    record.listsValid = Lists().IsValid();
     server->PurgeDeadLinks();
     for (LinkIndex index = 0; index < server->LinkCount(); ++index) {
         const ProxyPagerSClient* link = server->Program(index);

@@ -177,14 +177,14 @@ void ZalkPager::GetLiveGames(uint8_t what) {
 
 void ZalkPager::GetPagerContents(PagerContents& record) {
     record.Clear();
-    record.listsValid = engine->ListsValid();
-    record.online = ItemsOf(engine->People());
-    record.lookups = ItemsOf(engine->Lookups());
-    record.worlds = ItemsOf(engine->Worlds());
-    record.friends = NamesOf(engine->Friends());
-    record.cofriends = NamesOf(engine->Cofriends());
-    record.foes = NamesOf(engine->Foes());
-    record.games = ItemsOf(engine->Games());
+    record.listsValid = engine->Lists().IsValid();
+    record.online = ItemsOf(engine->Lists().People());
+    record.lookups = ItemsOf(engine->Lists().Lookups());
+    record.worlds = ItemsOf(engine->Lists().Worlds());
+    record.friends = NamesOf(engine->Lists().Friends());
+    record.cofriends = NamesOf(engine->Lists().Cofriends());
+    record.foes = NamesOf(engine->Lists().Foes());
+    record.games = ItemsOf(engine->Lists().Games());
 }
 
 void ZalkPager::SendPages(std::string_view message, std::span<const std::string> recipients, std::string_view text2,

@@ -137,7 +137,7 @@ TEST_F(HubLinkTest, LogsInChangesItsPasswordAndLogsInAgain) {
     // The next connection opens with the session's own hello.
     ASSERT_TRUE(WaitIdle(link));
     link.ChangeFriendList("Bo", FriendListOp::kAddFriend);
-    ASSERT_TRUE(test::PumpUntil([&] { return link.Friends().Lookup("Bo"); }));
+    ASSERT_TRUE(test::PumpUntil([&] { return link.Lists().Friends().Lookup("Bo"); }));
     EXPECT_EQ(link.accepted, 1);
 
     hub.ChangePassword("Ada", "babbage");
@@ -146,7 +146,7 @@ TEST_F(HubLinkTest, LogsInChangesItsPasswordAndLogsInAgain) {
     ASSERT_TRUE(test::PumpUntil([&] { return !link.passwordPrompts.empty(); }));
     EXPECT_THAT(link.passwordPrompts[0], HasSubstr("Enter your new ORVAK password."));
     link.SetSessionKey(test::StandInHub::SessionKeyFor("babbage", link.askedLevel));
-    ASSERT_TRUE(test::PumpUntil([&] { return !link.Friends().Lookup("Bo"); }));
+    ASSERT_TRUE(test::PumpUntil([&] { return !link.Lists().Friends().Lookup("Bo"); }));
     EXPECT_EQ(link.accepted, 2);
 }
 

@@ -232,7 +232,7 @@ TEST_F(HubSessionTest, ThePagerListenerIsRegisteredAndOnlyTheHubMayChangeLists) 
     ASSERT_TRUE(test::PumpUntil([&] { return link.messages.size() == 1; }));
     stranger.Send(Frame(live));
     EXPECT_EQ(stranger.ReceiveToEnd(), "");
-    EXPECT_TRUE(link.Foes().IsEmpty());
+    EXPECT_TRUE(link.Lists().Foes().IsEmpty());
     EXPECT_EQ(link.PagerMessageCount(), 2u);
 }
 
