@@ -1,0 +1,156 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/world/id_table.h"
+#include "utils/containers/cid.h"
+#include "utils/containers/flags.h"
+
+// The records of the client's copy of the world: what the world has shown the player of its mobs, objs, areas, verbs
+// and appearance lists. Each table of them (`ClientWorld`) owns its records; other parts of the client hold ids, not
+// pointers, across anything that can handle a message, since a message may delete or replace any record.
+
+namespace orvak::client {
+
+/// A value that the world names by a reference type and an id: the entries of `vis_contents`.
+struct ServerRef {
+    enum Type : uint8_t { kTurf = 1, kObj = 2, kMob = 3, kArea = 4 };
+
+    uint8_t type = 0;
+    uint32_t id = kNoClientId;
+    friend bool operator==(ServerRef, ServerRef) = default;
+};
+
+/// The two kinds of movable; the numbers are the reference types of the covering entries.
+enum class MovableKind : uint8_t { kObj = 2, kMob = 3 };
+
+enum class MovableFlag : uint32_t {
+    kReleased = 0x1,
+    kDataRequested = 0x2,  ///< The next request pass asks the world for it.
+    kUndefined = 0x4,      ///< Made by a reset and not yet described.
+    kInUse = 0x8,          ///< The state sweep's mark.
+};
+using MovableFlags = Flags<MovableFlag>;
+
+/// What makes a movable's box or step fall between tiles.
+enum class MotionFlag : uint32_t {
+    kBoundsOffGrid = 0x1,
+    kStepOffGrid = 0x2,
+    kStepWasOffGrid = 0x4,
+};
+using MotionFlags = Flags<MotionFlag>;
+
+inline constexpr uint16_t kNotOnMap = 0xFFFF;
+inline constexpr uint8_t kSouth = 2;
+inline constexpr uint32_t kNotCovering = 0xFFFFFFFF;
+
+/// A mob or an obj: one layout for both. Its position, box and step are changed only through `ClientWorld`, which
+/// keeps the spatial index of the map cells in step with them.
+struct ClientMovable {
+    explicit ClientMovable(uint32_t index) : index(index) {}
+
+    uint32_t index;
+    MovableKind kind = MovableKind::kObj;
+    uint32_t appearance = kNoClientId;
+    uint32_t flick = kNoClientId;
+    uint32_t fallbackAppearance = kNoClientId;  ///< Shown while the current one is still a placeholder.
+    int16_t pixelX = 0, pixelY = 0, pixelW = 0, pixelZ = 0;
+    int16_t boundX = 0, boundY = 0;  ///< Within its tile, in pixels.
+    int16_t boundWidth = 32, boundHeight = 32;
+    int16_t stepX = 0, stepY = 0;
+    float glideSize = 0;
+    uint16_t x = kNotOnMap, y = 0, z = 0;
+    uint32_t container = kNoClientId;  ///< The next object of its location chain, when it is not on a turf.
+    uint16_t serial = 0;               ///< The world's generation of the id; 0 while unknown.
+    float motion[4] = {};              ///< The glide offsets that the display consumes.
+    int16_t previousStepX = 0, previousStepY = 0;
+    MotionFlags motionFlags;
+    uint32_t animationStartTick = 0;
+    float animationStartTime = 0;
+    uint32_t lastAppearanceChangeTick = 0xFFFFFFFF;
+    uint32_t lastSeenTick = 0;
+    uint32_t link = kNoClientId;      ///< Another movable of its kind that it is tied to.
+    uint32_t backLink = kNoClientId;  ///< The movable tied to this one.
+    float glideValue = 0;
+    bool glideActive = false;
+    uint32_t imageHead = kNoClientId;
+    uint8_t dir = kSouth, derivedDir = kSouth, previousDir = kSouth;
+    std::vector<ServerRef> visContents;
+    uint32_t visContentsTick = 0;
+    uint32_t particleSet = kNoClientId;
+    MovableFlags flags;
+    uint32_t coveringSlot = kNotCovering;  ///< Its place in the world's covering index, while it has one.
+
+    bool OnMap() const { return x != kNotOnMap; }
+};
+
+enum class AreaFlag : uint32_t {
+    kNoAppearance = 0x3,
+    kInUse = 0x4,
+};
+using AreaFlags = Flags<AreaFlag>;
+
+struct ClientArea {
+    explicit ClientArea(uint32_t index) : index(index) {}
+
+    uint32_t index;
+    uint32_t appearance = kNoClientId;
+    uint32_t fallbackAppearance = kNoClientId;
+    uint32_t imageHead = kNoClientId;
+    uint32_t flick = kNoClientId;
+    uint32_t animationStartTick = 0;
+    float animationStartTime = 0;
+    AreaFlags flags = AreaFlag::kNoAppearance;
+};
+
+enum class VerbFlag : uint32_t {
+    kReleased = 0x1,
+    kAwaitingDefinition = 0x6,
+    kDataRequested = 0x2,  ///< The part of `kAwaitingDefinition` that the request pass clears.
+    kReferenced = 0x8,
+};
+using VerbFlags = Flags<VerbFlag>;
+
+/// One argument of a verb as its definition gives it.
+struct ClientVerbArgument {
+    uint32_t typeMask = 0;
+    uint8_t range = 0;
+    uint8_t source = 0;
+    std::vector<std::string> choices;
+};
+
+/// A verb, as message 17 defines it.
+struct ClientVerb {
+    explicit ClientVerb(uint32_t id) : id(id) {}
+
+    uint32_t id;
+    std::string name;
+    std::string description;
+    std::string category;
+    uint8_t sourceRange = 0;
+    uint8_t sourceKind = 0;
+    uint32_t verbFlags = 0;
+    uint8_t level = 255;
+    std::vector<ClientVerbArgument> arguments;
+    VerbFlags flags = VerbFlag::kAwaitingDefinition;
+};
+
+enum class AppearanceListFlag : uint8_t {
+    kDataRequested = 0x2,
+    kAwaitingContents = 0x3,
+    kMarkUsed = 0x4,  ///< Its appearances are marked in use when its contents arrive.
+};
+using AppearanceListFlags = Flags<AppearanceListFlag>;
+
+/// The appearances of a cell's turf beyond the first, as message 104 lists them.
+struct AppearanceList {
+    explicit AppearanceList(uint32_t id) : id(id) {}
+
+    uint32_t id;
+    std::vector<uint32_t> appearances;
+    AppearanceListFlags flags = AppearanceListFlag::kAwaitingContents;
+};
+
+}  // namespace orvak::client

@@ -1,0 +1,278 @@
+#include "client/world/client_world.h"
+
+#include <algorithm>
+
+namespace orvak::client {
+
+namespace {
+/// The motion word of a movable that has left the map.
+constexpr uint32_t kOffMapMotion = 0x202;
+}  // namespace
+
+ClientWorld::ClientWorld() {
+    ResetClientWorld();
+}
+
+// Records.
+
+ClientMovable* ClientWorld::CreateMovable(MovableKind kind, uint32_t index, uint16_t serial) {
+    IdTable<ClientMovable>& table = Movables(kind);
+    if (ClientMovable* known = table.Get(index)) {
+        known->lastSeenTick = tick;
+        if (serial == 0 || serial == known->serial) return known;
+        if (known->serial == 0) {
+            known->serial = serial;
+            return known;
+        }
+        DeleteMovable(kind, index);
+    }
+    ClientMovable* movable = table.GetOrCreate(index);
+    if (!movable) return nullptr;
+    movable->boundWidth = static_cast<int16_t>(geometry.iconWidth);
+    movable->boundHeight = static_cast<int16_t>(geometry.tileHeight);
+    movable->kind = kind;
+    movable->flags = {MovableFlag::kDataRequested};
+    movable->serial = serial;
+    movable->lastSeenTick = tick;
+    mapChanged = true;
+    return movable;
+}
+
+ClientMovable* ClientWorld::SetMovableAppearance(MovableKind kind, uint32_t index, uint16_t serial,
+                                                 uint32_t appearance) {
+    ClientMovable* movable = CreateMovable(kind, index, serial);
+    if (!movable) return nullptr;
+    if (movable->lastAppearanceChangeTick == tick) {
+        movable->fallbackAppearance = kNoClientId;
+    } else if (appearances.IsDefined(movable->appearance)) {
+        movable->fallbackAppearance = movable->appearance;
+    }
+    if (appearance != movable->appearance) {
+        RestartAnimationIfChanged(movable->appearance, appearance, movable->animationStartTime);
+        movable->animationStartTick = tick;
+        movable->lastAppearanceChangeTick = tick;
+        movable->appearance = appearance;
+        ReferenceAppearance(appearance);
+        mapChanged = true;
+    }
+    movable->flags.Clear(MovableFlag::kUndefined);
+    return movable;
+}
+
+ClientMovable* ClientWorld::TouchMovable(MovableKind kind, uint32_t index, uint16_t serial, bool keepMissing) {
+    if (!IsStorableId(index)) return nullptr;
+    IdTable<ClientMovable>& table = Movables(kind);
+    ClientMovable* movable = table.Get(index);
+    if (movable && kind == MovableKind::kMob) {
+        movable->lastSeenTick = tick;
+        movable->flags.Clear(MovableFlag::kReleased);
+    }
+    if (movable && serial != 0 && movable->serial != 0 && serial != movable->serial) {
+        DeleteMovable(kind, index);
+        movable = nullptr;
+    }
+    if (!movable && !keepMissing) {
+        movable = CreateMovable(kind, index, serial);
+        if (movable) {
+            movable->flags.Set(MovableFlag::kUndefined);
+            pendingRequest = true;
+        }
+    }
+    return movable;
+}
+
+void ClientWorld::ResetMovable(MovableKind kind, uint32_t index) {
+    if (!IsStorableId(index)) return;
+    DeleteMovable(kind, index);
+    if (ClientMovable* movable = CreateMovable(kind, index, 0)) movable->flags.Set(MovableFlag::kUndefined);
+    pendingRequest = true;
+}
+
+void ClientWorld::DeleteMovable(MovableKind kind, uint32_t index) {
+    if (!GetMovable(kind, index)) return;
+    UnplaceMovable(kind, index);
+    Movables(kind).Erase(index);
+    mapChanged = true;
+}
+
+ClientArea* ClientWorld::SetAreaAppearance(uint32_t index, uint32_t appearance) {
+    ClientArea* area = areas.GetOrCreate(index);
+    if (!area) return nullptr;
+    if (tick == 0) {
+        area->fallbackAppearance = kNoClientId;
+    } else if (appearances.IsDefined(area->appearance)) {
+        area->fallbackAppearance = area->appearance;
+    }
+    if (appearance != area->appearance) {
+        RestartAnimationIfChanged(area->appearance, appearance, area->animationStartTime);
+        area->animationStartTick = tick;
+        area->appearance = appearance;
+        ReferenceAppearance(appearance);
+        mapChanged = true;
+    }
+    area->flags.Set(AreaFlag::kNoAppearance, appearance == kNoClientId);
+    return area;
+}
+
+ClientVerb* ClientWorld::GetOrCreateVerb(uint32_t id) {
+    return verbs.GetOrCreate(id);
+}
+
+void ClientWorld::ReferenceVerb(uint32_t id) {
+    if (ClientVerb* verb = verbs.Get(id)) {
+        verb->flags.Clear(VerbFlag::kReleased);
+        return;
+    }
+    if (verbs.GetOrCreate(id)) pendingRequest = true;
+}
+
+AppearanceList* ClientWorld::GetOrCreateAppearanceList(uint32_t id) {
+    bool created = false;
+    AppearanceList* list = appearanceLists.GetOrCreate(id, &created);
+    if (created) pendingRequest = true;
+    return list;
+}
+
+void ClientWorld::ReferenceAppearance(uint32_t id) {
+    bool created = false;
+    ClientAppearance* record = appearances.Create(id, tick, &created);
+    if (!record) return;
+    if (created) {
+        pendingRequest = true;
+        CheckSweepTrigger();
+        return;
+    }
+    record->states.Clear(AppearanceState::kReleased);
+    for (uint32_t verb : record->verbs) {
+        if (ClientVerb* known = verbs.Get(verb)) known->flags.Set(VerbFlag::kReferenced);
+    }
+}
+
+uint32_t ClientWorld::ShownAppearance(const ClientMovable& movable) const {
+    if (appearances.IsDefined(movable.appearance)) return movable.appearance;
+    if (appearances.IsDefined(movable.fallbackAppearance)) return movable.fallbackAppearance;
+    return kNoClientId;
+}
+
+void ClientWorld::RestartAnimationIfChanged(uint32_t oldAppearance, uint32_t newAppearance, float& startTime) {
+    const ClientAppearance* before = appearances.Get(oldAppearance);
+    const ClientAppearance* after = appearances.Get(newAppearance);
+    const bool sameIcon = before && after && before->icon == after->icon && before->iconState == after->iconState;
+    if (!sameIcon) startTime = time;
+}
+
+// Geometry.
+
+void ClientWorld::MoveMovable(ClientMovable& movable, uint16_t x, uint16_t y, uint16_t z) {
+    const MovableKind kind = movable.kind;
+    UnplaceMovable(kind, movable.index);
+    movable.x = x;
+    movable.y = y;
+    movable.z = z;
+    movable.container = kNoClientId;
+    PlaceMovable(kind, movable.index);
+    redraw = true;
+}
+
+void ClientWorld::TakeOffMap(ClientMovable& movable) {
+    const MovableKind kind = movable.kind;
+    UnplaceMovable(kind, movable.index);
+    movable.x = kNotOnMap;
+    movable.container = kNoClientId;
+    movable.motionFlags = MotionFlags::FromBits(kOffMapMotion);
+    movable.pixelX = movable.pixelY = movable.pixelW = movable.pixelZ = 0;
+    movable.boundX = movable.boundY = 0;
+    movable.stepX = movable.stepY = 0;
+    movable.boundWidth = static_cast<int16_t>(geometry.iconWidth);
+    movable.boundHeight = static_cast<int16_t>(geometry.tileHeight);
+    movable.particleSet = kNoClientId;
+    redraw = true;
+}
+
+void ClientWorld::SetBounds(ClientMovable& movable, int16_t x, int16_t y, int16_t width, int16_t height) {
+    if (movable.boundX == x && movable.boundY == y && movable.boundWidth == width && movable.boundHeight == height) {
+        return;
+    }
+    const MovableKind kind = movable.kind;
+    UnplaceMovable(kind, movable.index);
+    movable.boundX = x;
+    movable.boundY = y;
+    movable.boundWidth = width;
+    movable.boundHeight = height;
+    const int w = geometry.iconWidth, h = geometry.iconHeight;
+    movable.motionFlags.Set(MotionFlag::kBoundsOffGrid, x % w != 0 || width % w != 0 || y % h != 0 || height % h != 0);
+    movable.lastSeenTick = tick;
+    PlaceMovable(kind, movable.index);
+    redraw = true;
+}
+
+void ClientWorld::SetStep(ClientMovable& movable, int16_t x, int16_t y, float glideSize) {
+    const MovableKind kind = movable.kind;
+    UnplaceMovable(kind, movable.index);
+    const bool changed = movable.stepX != x || movable.stepY != y;
+    movable.previousStepX = movable.stepX;
+    movable.previousStepY = movable.stepY;
+    movable.glideSize = glideSize;
+    movable.stepX = x;
+    movable.stepY = y;
+    const bool wasOffGrid = movable.motionFlags.Has(MotionFlag::kStepOffGrid);
+    movable.motionFlags.Set(MotionFlag::kStepWasOffGrid, wasOffGrid);
+    movable.motionFlags.Set(MotionFlag::kStepOffGrid, x % geometry.iconWidth != 0 || y % geometry.iconHeight != 0);
+    if (changed) {
+        movable.glideValue = static_cast<float>(clientTicksPer100ms);
+        movable.glideActive = true;
+    }
+    PlaceMovable(kind, movable.index);
+    redraw = true;
+}
+
+void ClientWorld::SetPixelOffsets(ClientMovable& movable, int16_t x, int16_t y, int16_t w, int16_t z) {
+    movable.pixelX = x;
+    movable.pixelY = y;
+    movable.pixelW = w;
+    movable.pixelZ = z;
+    movable.lastSeenTick = tick;
+    redraw = true;
+}
+
+// Lifetime.
+
+void ClientWorld::ClearWorldState() {
+    mobs.Clear();
+    objs.Clear();
+    areas.Clear();
+    verbs.Clear();
+    appearanceLists.Clear();
+    appearances.Clear();
+    released.clear();
+}
+
+void ClientWorld::ResetClientWorld() {
+    side.Clear();
+    coveringIndex.clear();
+    server.wideIds = false;
+    playerMob = kNoClientId;
+    verbOwner = kNoClientId;
+    geometry = {};
+    appearances.iconWidth = geometry.iconWidth;
+    appearances.tileHeight = geometry.tileHeight;
+    lists.Clear();
+    mapWidth = mapHeight = 0;
+    window = {};
+    window.width = window.height = 11;
+    grid.Resize(0, 0, false);
+}
+
+void ClientWorld::ClientUsingMemory(uint8_t kind, bool freeing, uint32_t bytes) {
+    if (kind != 1) return;
+    SweepCounters& counters = appearances.counters;
+    if (!freeing) {
+        counters.reportedMemory += bytes;
+        counters.memoryGrowth += bytes;
+        return;
+    }
+    counters.reportedMemory -= std::min<uint64_t>(bytes, counters.reportedMemory);
+    counters.memoryGrowth -= std::min<uint64_t>(bytes, counters.memoryGrowth);
+}
+
+}  // namespace orvak::client

@@ -1,0 +1,218 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "client/world/appearance_table.h"
+#include "client/world/client_records.h"
+#include "client/world/id_table.h"
+#include "client/world/map_cells.h"
+#include "utils/containers/cid.h"
+
+namespace orvak::client {
+
+/// What the connection learned of the world's program at login, and the world's own versions from message 59.
+struct ServerVersions {
+    uint32_t version = 0;       ///< Of the server program: the gate of most layouts.
+    uint32_t build = 0;         ///< From message 59.
+    uint32_t worldVersion = 0;  ///< The version that the world was compiled with.
+    bool wideIds = false;       ///< Ids of records come in 32 bits, else 16.
+    bool wideVerbIds = false;
+
+    /// From this version on, mobs and objs come with their serial.
+    static constexpr uint32_t kSerialsSince = 447;
+    bool HasSerials() const { return version >= kSerialsSince; }
+};
+
+/// The world's icon size and the shape of its map, from message 200.
+struct MapGeometry {
+    enum Format : uint16_t { kTopDown = 0, kIsometric = 1, kSide = 2 };
+    static constexpr uint16_t kNotNativeSize = 0x8000;
+
+    uint16_t iconWidth = 32;
+    uint16_t iconHeight = 32;
+    uint16_t tileHeight = 32;  ///< The icon height, or the icon width on isometric and side maps.
+    uint16_t defaultStepSize = 32;
+    uint16_t format = kNotNativeSize;
+};
+
+/// Ids of atoms that some list of the session holds.
+struct SessionLists {
+    std::vector<uint32_t> areaMobs, areaObjs;      ///< Directly in the player's area.
+    std::vector<uint32_t> playerMobs, playerObjs;  ///< In the player's contents.
+    std::vector<uint32_t> ownMobs;                 ///< The mobs that belong to this client.
+    std::vector<Cid> screen;                       ///< The screen objects, in order.
+
+    void Clear() { *this = {}; }
+};
+
+/// What the state sweep asks of the resources that lie beside the world: the icons that the appearances it keeps
+/// draw with stay loaded, and those that nothing has shown for long are unloaded.
+class SweepResources {
+public:
+    virtual ~SweepResources() = default;
+    virtual void ClearUseMarks() = 0;
+    virtual void MarkIconUsed(uint32_t resource) = 0;
+    /// Unloads unmarked icons last used at least `keepTicks` ago (or that long past their own keep time).
+    virtual void UnloadUnused(uint32_t keepTicks, bool force) = 0;
+};
+
+/// The client's copy of what the world has shown it: the movables, areas, verbs, appearances, appearance lists and
+/// the map cells with their spatial index, the counters that animations run on, and the flags that ask for a redraw
+/// or for the next request pass. One lives in the client core for the life of the client; the message handlers fill
+/// it, the display and the command parser read it, and the state sweep bounds it.
+///
+/// Records are owned by their tables and found by the world's ids. A pointer handed out is good until the next call
+/// that can delete or move records (a message handler, `SweepState`, a window move): keep ids or coordinates across
+/// those. Client thread only.
+class ClientWorld {
+public:
+    ClientWorld();
+
+    // Counters and flags.
+
+    uint32_t tick = 0;
+    float time = 0;
+    bool redraw = false;
+    bool mapChanged = false;
+    bool pendingRequest = false;  ///< Something is wanted of the world; the next request pass asks for it.
+    bool displayChanged = false;
+    bool viewChanged = false;
+    ServerVersions server;
+    MapGeometry geometry;
+    uint32_t clientTicksPer100ms = 1;  ///< From message 55; the sweep's keep times scale with it.
+    uint32_t playerMob = kNoClientId;
+    uint32_t verbOwner = kNoClientId;
+    SessionLists lists;
+
+    // Tables.
+
+    IdTable<ClientMovable>& Movables(MovableKind kind) { return kind == MovableKind::kMob ? mobs : objs; }
+    ClientMovable* GetMovable(MovableKind kind, uint32_t index) { return Movables(kind).Get(index); }
+    ClientMovable* GetMob(uint32_t index) { return mobs.Get(index); }
+    ClientMovable* GetObj(uint32_t index) { return objs.Get(index); }
+    ClientArea* GetArea(uint32_t index) { return areas.Get(index); }
+    ClientVerb* GetVerb(uint32_t id) { return verbs.Get(id); }
+    AppearanceList* GetAppearanceList(uint32_t id) { return appearanceLists.Get(id); }
+    AppearanceTable& Appearances() { return appearances; }
+    const AppearanceTable& Appearances() const { return appearances; }
+    IdTable<ClientArea>& Areas() { return areas; }
+    IdTable<ClientVerb>& Verbs() { return verbs; }
+    IdTable<AppearanceList>& AppearanceLists() { return appearanceLists; }
+
+    /// The movable, made when there is none; a known one named with another non-zero serial is made anew. Null for
+    /// an id that cannot be stored.
+    ClientMovable* CreateMovable(MovableKind kind, uint32_t index, uint16_t serial);
+    /// Creates or updates the movable and gives it the appearance.
+    ClientMovable* SetMovableAppearance(MovableKind kind, uint32_t index, uint16_t serial, uint32_t appearance);
+    /// Marks the movable seen; with another serial it is made anew, and unless `keepMissing` a missing one is made
+    /// as an empty record that asks the world for its data.
+    ClientMovable* TouchMovable(MovableKind kind, uint32_t index, uint16_t serial, bool keepMissing);
+    void ResetMovable(MovableKind kind, uint32_t index);
+    void DeleteMovable(MovableKind kind, uint32_t index);
+
+    ClientArea* SetAreaAppearance(uint32_t index, uint32_t appearance);
+    void DeleteArea(uint32_t index) { areas.Erase(index); }
+    ClientVerb* GetOrCreateVerb(uint32_t id);
+    void ReferenceVerb(uint32_t id);
+    AppearanceList* GetOrCreateAppearanceList(uint32_t id);
+
+    /// Every appearance id that a message names passes here: a missing one becomes a placeholder that is asked for.
+    void ReferenceAppearance(uint32_t id);
+    /// The appearance of a movable, or its fallback while that one is a placeholder.
+    uint32_t ShownAppearance(const ClientMovable& movable) const;
+
+    // Geometry of movables: each change leaves the spatial index in step.
+
+    void MoveMovable(ClientMovable& movable, uint16_t x, uint16_t y, uint16_t z);
+    /// Takes it off the map, to no place, with its box and step back to the defaults.
+    void TakeOffMap(ClientMovable& movable);
+    void SetBounds(ClientMovable& movable, int16_t x, int16_t y, int16_t width, int16_t height);
+    void SetStep(ClientMovable& movable, int16_t x, int16_t y, float glideSize);
+    void SetPixelOffsets(ClientMovable& movable, int16_t x, int16_t y, int16_t w, int16_t z);
+
+    // The map.
+
+    uint16_t mapWidth = 0, mapHeight = 0;  ///< 0 while unknown.
+    ViewWindow window;
+    MapCellGrid& Grid() { return grid; }
+    SideCells& Side() { return side; }
+
+    /// The cell of a tile, or null when the client knows nothing of it.
+    MapCell* GetMapCell(uint16_t x, uint16_t y, uint16_t z);
+    MapCell* FindOrAddMapCell(uint16_t x, uint16_t y, uint16_t z);
+    /// Gives the cell a turf appearance as a map message does: the old one becomes the fallback when defined.
+    void SetTurf(MapCell& cell, uint32_t appearance);
+    void ApplyCellChange(MapCell& cell, const CellChange& change);
+    /// The changes of one message, for cells outside the window; those inside it are applied at once.
+    void MergeCellChanges(std::span<CellChange> changes);
+
+    /// The storage for a window of that size.
+    void ResizeWindowStorage(uint16_t width, uint16_t height, bool keep);
+    /// Moves the window to a new origin and level, keeping every cell on its tile.
+    void MoveViewWindow(uint16_t x, uint16_t y, uint16_t z);
+    /// Brings side cells that now lie in the window into it, and drops empty ones.
+    void MergeSideCellsIntoWindow();
+    void ClearView();
+
+    /// Enters and leaves the cells that the movable's box covers.
+    void PlaceMovable(MovableKind kind, uint32_t index);
+    void UnplaceMovable(MovableKind kind, uint32_t index);
+    void ClearSpatialIndex();
+    void RebuildCoveringEntries();
+    std::span<const CoveringEntry> CoveringIndex() const { return coveringIndex; }
+    /// Lists every mob (or obj) that stands on a turf in its cell's list, tied ones after what they are tied to.
+    void RebuildCellLists(MovableKind kind);
+
+    // The state sweep.
+
+    /// Runs the sweep when the counters since the last one pass their limits.
+    void CheckSweepTrigger();
+    /// Marks what the view can reach and frees what it cannot, and returns how many appearances were freed; the
+    /// appearances that it releases wait in `TakeReleasedAppearances`. See state_sweep.cpp.
+    uint32_t SweepState();
+    /// The resources that the sweep marks and unloads; none by default.
+    SweepResources* sweepResources = nullptr;
+    /// The ids of the appearances that the last sweep released, for the release message; taken by the caller.
+    std::vector<uint32_t> TakeReleasedAppearances() { return std::move(released); }
+    /// Memory that the front end reports: only kind 1 counts.
+    void ClientUsingMemory(uint8_t kind, bool freeing, uint32_t bytes);
+
+    // Lifetime.
+
+    /// Frees every record and table, as for a new world.
+    void ClearWorldState();
+    /// Returns the session's values to their defaults, as when a connection starts or ends.
+    void ResetClientWorld();
+
+private:
+    struct TileRange {
+        int firstX, lastX, firstY, lastY;
+    };
+    bool CoveredTiles(const ClientMovable& movable, TileRange& range) const;
+    void CoverTiles(const ClientMovable& movable, CoveringEntry entry);
+    void SaveCellToSide(MapCell& cell, uint16_t x, uint16_t y, uint16_t z);
+    void SaveWindowToSide(uint16_t originX, uint16_t originY, uint16_t z);
+    void StashWindow();
+    void RestartAnimationIfChanged(uint32_t oldAppearance, uint32_t newAppearance, float& startTime);
+    void MarkRoots();
+    void MarkMovable(MovableKind kind, uint32_t index);
+    void MarkVisContents(const std::vector<ServerRef>& list);
+    void MarkCell(const MapCell& cell);
+    void MarkAppearanceIcons(const ClientAppearance& record);
+
+    IdTable<ClientMovable> mobs;
+    IdTable<ClientMovable> objs;
+    IdTable<ClientArea> areas;
+    IdTable<ClientVerb> verbs;
+    IdTable<AppearanceList> appearanceLists;
+    AppearanceTable appearances;
+    MapCellGrid grid;
+    SideCells side;
+    std::vector<CoveringEntry> coveringIndex;
+    std::vector<uint32_t> released;
+    bool sweeping = false;
+};
+
+}  // namespace orvak::client

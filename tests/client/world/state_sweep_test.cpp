@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "client/world/client_world.h"
+
+namespace orvak::client {
+namespace {
+
+constexpr uint32_t kSweepPeriod = 1024;
+
+struct SweptWorld : testing::Test {
+    SweptWorld() {
+        world.server.worldVersion = 515;
+        world.mapWidth = world.mapHeight = 10;
+        world.ResizeWindowStorage(5, 5, false);
+        world.MoveViewWindow(0, 0, 0);
+    }
+    void Define(uint32_t id) {
+        world.ReferenceAppearance(id);
+        world.Appearances().Get(id)->states = {};
+    }
+    ClientWorld world;
+};
+
+TEST_F(SweptWorld, ReleasesWhatNothingUsesAndFreesItOnlyAtALaterSweep) {
+    for (uint32_t id = 0; id < 150; ++id) Define(id);
+    world.GetMapCell(1, 1, 0)->turf = 7;
+    ClientMovable& mob = *world.SetMovableAppearance(MovableKind::kMob, 1, 0, 8);
+    world.MoveMovable(mob, 2, 2, 0);
+    ASSERT_EQ(world.Appearances().Live(), 150u);
+
+    world.tick = kSweepPeriod;
+    EXPECT_EQ(world.SweepState(), 0u);
+    const std::vector<uint32_t> released = world.TakeReleasedAppearances();
+    EXPECT_EQ(released.size(), 148u);
+    EXPECT_EQ(world.Appearances().Live(), 150u);
+
+    world.tick = 2 * kSweepPeriod;
+    EXPECT_EQ(world.SweepState(), 148u);
+    EXPECT_EQ(world.Appearances().Live(), 2u);
+    EXPECT_NE(world.Appearances().Get(7), nullptr);
+    EXPECT_NE(world.Appearances().Get(8), nullptr);
+}
+
+TEST_F(SweptWorld, AWorldTooOldToBeToldKeepsEveryAppearance) {
+    world.server.worldVersion = 280;
+    for (uint32_t id = 0; id < 150; ++id) Define(id);
+    for (uint32_t sweep = 1; sweep <= 3; ++sweep) {
+        world.tick = sweep * kSweepPeriod;
+        world.SweepState();
+    }
+    EXPECT_TRUE(world.TakeReleasedAppearances().empty());
+    EXPECT_EQ(world.Appearances().Live(), 150u);
+}
+
+TEST_F(SweptWorld, ABurstOfPlaceholdersSweepsOnceWhenItPassesTheLimit) {
+    world.server.worldVersion = 515;
+    for (uint32_t id = 0; id < 600; ++id) world.ReferenceAppearance(id);
+    // The sweep at the 501st reset the count, and 99 came after it.
+    EXPECT_EQ(world.Appearances().counters.newAppearances, 99u);
+}
+
+TEST_F(SweptWorld, DropsUnseenMovablesOnlyWhenThereAreManyAndKeepsThoseOnTheMap) {
+    for (uint32_t index = 0; index < 40; ++index) world.CreateMovable(MovableKind::kObj, index, 0);
+    world.MoveMovable(*world.GetObj(3), 1, 1, 0);
+    world.tick = kSweepPeriod;
+    world.SweepState();
+    EXPECT_EQ(world.Movables(MovableKind::kObj).Live(), 1u);
+    EXPECT_NE(world.GetObj(3), nullptr);
+}
+
+TEST(ClientUsingMemory, FreeingMoreThanTheGrowthStopsItAtZero) {
+    ClientWorld world;
+    world.ClientUsingMemory(1, false, 1000);
+    world.ClientUsingMemory(2, false, 5000);
+    world.ClientUsingMemory(1, true, 3000);
+    EXPECT_EQ(world.Appearances().counters.memoryGrowth, 0u);
+    EXPECT_EQ(world.Appearances().counters.reportedMemory, 0u);
+}
+
+}  // namespace
+}  // namespace orvak::client

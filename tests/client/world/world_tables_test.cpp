@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "client/world/client_world.h"
+
+namespace orvak::client {
+namespace {
+
+TEST(WorldTables, ASerialThatDiffersMakesTheMovableAnewAndSerialZeroKeepsIt) {
+    ClientWorld world;
+    ClientMovable* mob = world.CreateMovable(MovableKind::kMob, 4, 5);
+    ASSERT_NE(mob, nullptr);
+    mob->x = 3;
+
+    EXPECT_EQ(world.CreateMovable(MovableKind::kMob, 4, 0)->x, 3);
+    EXPECT_EQ(world.CreateMovable(MovableKind::kMob, 4, 5)->x, 3);
+    ClientMovable* replaced = world.CreateMovable(MovableKind::kMob, 4, 7);
+    EXPECT_EQ(replaced->x, kNotOnMap);
+    EXPECT_EQ(replaced->serial, 7);
+    EXPECT_EQ(world.GetObj(4), nullptr);
+}
+
+TEST(WorldTables, RefusesIdsBeyondTheLargestAndNoneWithoutGrowing) {
+    ClientWorld world;
+    for (uint32_t id : {0x1000000u, 0xFFFFFFFFu, uint32_t{kNoClientId}}) {
+        EXPECT_EQ(world.CreateMovable(MovableKind::kObj, id, 0), nullptr) << id;
+        EXPECT_EQ(world.TouchMovable(MovableKind::kMob, id, 0, false), nullptr) << id;
+        EXPECT_EQ(world.SetAreaAppearance(id, 1), nullptr) << id;
+        world.ReferenceAppearance(id);
+    }
+    EXPECT_EQ(world.Movables(MovableKind::kObj).Count(), 0u);
+    EXPECT_EQ(world.Movables(MovableKind::kMob).Count(), 0u);
+    EXPECT_EQ(world.Areas().Count(), 0u);
+    EXPECT_EQ(world.Appearances().Count(), 0u);
+    EXPECT_FALSE(world.pendingRequest);
+}
+
+TEST(WorldTables, ATouchMakesAMissingMovableThatAsksForItsData) {
+    ClientWorld world;
+    EXPECT_EQ(world.TouchMovable(MovableKind::kObj, 9, 0, true), nullptr);
+    EXPECT_FALSE(world.pendingRequest);
+
+    ClientMovable* obj = world.TouchMovable(MovableKind::kObj, 9, 2, false);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_TRUE(obj->flags.Has(MovableFlag::kDataRequested));
+    EXPECT_EQ(obj->appearance, kNoClientId);
+    EXPECT_TRUE(world.pendingRequest);
+}
+
+TEST(WorldTables, ANewAppearanceWithTheSameIconKeepsTheAnimationAndAnotherStateRestartsIt) {
+    ClientWorld world;
+    AppearanceTable& appearances = world.Appearances();
+    for (uint32_t id : {1u, 2u, 3u}) {
+        ClientAppearance* look = appearances.Create(id, 0);
+        look->icon = 7;
+        look->iconState = id == 3 ? "run" : "walk";
+        look->states = {};
+    }
+    world.time = 5;
+    world.SetMovableAppearance(MovableKind::kMob, 1, 0, 1);
+    world.time = 9;
+    world.tick = 1;
+    world.SetMovableAppearance(MovableKind::kMob, 1, 0, 2);
+    EXPECT_EQ(world.GetMob(1)->animationStartTime, 5);
+    EXPECT_EQ(world.GetMob(1)->fallbackAppearance, 1u);
+    world.tick = 2;
+    world.SetMovableAppearance(MovableKind::kMob, 1, 0, 3);
+    EXPECT_EQ(world.GetMob(1)->animationStartTime, 9);
+}
+
+TEST(WorldTables, AReferencedAppearanceIsAPlaceholderThatIsAskedFor) {
+    ClientWorld world;
+    world.ReferenceAppearance(40);
+    const ClientAppearance* look = world.Appearances().Get(40);
+    ASSERT_NE(look, nullptr);
+    EXPECT_TRUE(look->IsPlaceholder());
+    EXPECT_TRUE(look->states.Has(AppearanceState::kRequested));
+    EXPECT_TRUE(world.pendingRequest);
+    EXPECT_EQ(world.Appearances().GetOrFallback(40, 40), look);
+    EXPECT_EQ(world.Appearances().GetOrFallback(40, 41), nullptr);
+}
+
+}  // namespace
+}  // namespace orvak::client
