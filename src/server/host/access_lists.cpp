@@ -4,6 +4,7 @@
 
 #include "api/zalk_server.h"
 #include "server/model/hosting/host_calls.h"
+#include "server/model/hosting/hub_calls.h"
 #include "server/players/access/ban_store.h"
 #include "server/players/access/friends_store.h"
 #include "server/players/access_check.h"
@@ -23,6 +24,7 @@ void OnFriendsListChanged(ClassyCallback&) {
     HostUserEvent({}, UserEvent::kFriendsListChanged);
     Friends().Load();
     RecheckClientAccess();
+    ScheduleHubListing();
 }
 
 void Watch(ConfigSetEnum set, ClassyCallback::Function onChange, CallbackOwner owner) {
@@ -95,6 +97,7 @@ std::string ZalkServer::GetFriendsInUse() const {
 void ZalkServer::SetFriendsInUse(std::string_view names) {
     Friends().SelectInUse(names);
     RecheckClientAccess();
+    ScheduleHubListing();
 }
 
 }  // namespace orvak

@@ -139,6 +139,7 @@ void ResetToSettings(ParsedOptions& parsed) {
     hosting.bindAddress = ServerSetting("host-address");
     parsed.mapThreads = ServerSetting("map-threads");
     AllowWebClient(EqualsNoCase(ServerSetting("webclient"), "on"));
+    PrintWebClientAddress({}, 0);
 }
 
 /// A value follows in the same argument after one blank, or is the next argument, which `index` then moves to.

@@ -225,6 +225,7 @@ void CallWorldReboot(int32_t reason, Value usr) {
 
 void HostReportPort() {
     if (!hosting.facade) return;
+    PublishHubListing();
     const int32_t port = world.path.empty() ? -1 : static_cast<int32_t>(hosting.port);
     hosting.facade->PortStatus_SIO(port, VisibilityOf(world.header.flags));
 }

@@ -13,9 +13,11 @@
 #include "server/host/world_tick.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/hub_calls.h"
 #include "server/model/hosting/run_requests.h"
 #include "server/model/hosting/server_log.h"
 #include "server/model/tables/strings.h"
+#include "server/model/viewers.h"
 #include "server/model/world.h"
 #include "server/players/access_check.h"
 #include "server/players/client_sending.h"
@@ -23,6 +25,7 @@
 #include "server/procs/reply_waits.h"
 #include "server/procs/runtime_errors.h"
 #include "utils/addresses/query_params.h"
+#include "utils/addresses/url_parts.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/ascii.h"
 #include "utils/strings/number_text.h"
@@ -42,6 +45,10 @@ constexpr int32_t kMostMapThreads = 64;
 void OnTopicReturn(Value result) {
     if (result.IsString()) ServerLogPuts(StrCat("Return value: ", StringText(result.datum), "\n"));
     if (result.IsNumber()) ServerLogPuts(StrCat("Return value: ", NumberText(result.AsNumber()), "\n"));
+}
+
+void PrintPlayAddress() {
+    ServerLogPrintf("\nWebclient users can visit this address to play:\n%s\n\n", hosting.playAddress.c_str());
 }
 
 OwnedValue PortArgument(std::string_view port) {
@@ -178,7 +185,10 @@ void ZalkServer::OpenServerPort(std::string_view port, WorldVisibilityEnum visib
     const OwnedValue portValue = PortArgument(port);
     const Value arguments[] = {portValue.Get()};
     CallProcByName(kNullValue, kServerCall, FixedName::kOpenPort, kWorldValue, arguments);
-    if (GetWorldVisibility() != oldVisibility && hosting.port == oldPort) HostReportPort();
+    if (GetWorldVisibility() != oldVisibility && hosting.port == oldPort) {
+        HostReportPort();
+        world.viewers->WorldStatusChanged(true);
+    }
 }
 
 uint32_t ZalkServer::GetServerPort() const {
@@ -197,10 +207,11 @@ void ZalkServer::SetHostingFlags(HostingFlags flags, bool notify) {
     if (flags == hosting.flags) return;
     const bool wasRestricted = hosting.flags.Has(HostingFlag::kRestricted);
     hosting.flags = flags;
-    if (notify && flags.Has(HostingFlag::kRestricted) != wasRestricted) RecheckClientAccess();
-    if (!hosting.playAddress.empty() && flags.Has(HostingFlag::kWebClient)) {
-        ServerLogPrintf("\nWebclient users can visit this address to play:\n%s\n\n", hosting.playAddress.c_str());
+    if (notify) {
+        if (flags.Has(HostingFlag::kRestricted) != wasRestricted) RecheckClientAccess();
+        ScheduleHubListing();
     }
+    if (!hosting.playAddress.empty() && flags.Has(HostingFlag::kWebClient)) PrintPlayAddress();
 }
 
 void ZalkServer::PutCgiFile(FILE* file, uint32_t offset, uint32_t length) {
@@ -262,3 +273,25 @@ void ZalkServer::SetReachabilityKnown(bool known) {
 }
 
 }  // namespace orvak
+
+namespace orvak::server {
+
+void PrintWebClientAddress(std::string_view address, uint32_t port) {
+    if (address.empty()) {
+        hosting.playAddress.clear();
+        hosting.embedAddress.clear();
+        return;
+    }
+    const std::string page = StrCat(address, ":", std::to_string(port));
+    const std::string playPages = HubWebAddress() + "play/";
+    std::string playAddress = playPages + page;
+    const bool changed = playAddress != hosting.playAddress;
+    hosting.playAddress = std::move(playAddress);
+    if (!changed || !hosting.flags.Has(HostingFlag::kWebClient)) return;
+    hosting.embedAddress = playPages + "embed/" + page;
+    PrintPlayAddress();
+    ServerOutputPrintf("\nOr this code can be embedded:\n<iframe src=\"%s\" width=640 height=480></iframe>\n\n",
+                       hosting.embedAddress.c_str());
+}
+
+}  // namespace orvak::server

@@ -246,9 +246,12 @@ bool IsBrowserUrl(std::string_view text) {
     return StartsWithAny(text, {"http:", "https:", "file:", "mailto:"});
 }
 
+std::string HubWebAddress() {
+    return "http://" + GetConfig("hub-web-host", kDefaultWebHost, ConfigSetEnum::kOrvak) + "/";
+}
+
 std::string MakeHubPageUrl(int32_t hubId, int32_t channel) {
-    const std::string host = GetConfig("hub-web-host", kDefaultWebHost, ConfigSetEnum::kOrvak);
-    const std::string page = StrFormat("http://%s/games/?hub=%d", host.c_str(), hubId);
+    const std::string page = StrFormat("%sgames/?hub=%d", HubWebAddress().c_str(), hubId);
     if (channel == kHubEntryPage) return page;
     if (channel == kHubSubscriptionPage) return page + ";dlsub=1";
     return page + StrFormat(";channel=%d", channel);

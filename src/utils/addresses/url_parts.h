@@ -82,4 +82,7 @@ inline constexpr int32_t kHubSubscriptionPage = -2;
 /// The web page of a hub entry, on the site that the setting "hub-web-host" names.
 std::string MakeHubPageUrl(int32_t hubId, int32_t channel);
 
+/// The web address of the hub's operator, from the setting "hub-web-host", ending with a slash.
+std::string HubWebAddress();
+
 }  // namespace orvak

@@ -7,6 +7,7 @@
 #include "server/players/hosted_world.h"
 #include "support/sockets.h"
 #include "support/stand_in_hub.h"
+#include "utils/addresses/url_parts.h"
 #include "utils/bytes/checksums.h"
 #include "utils/library_version.h"
 #include "utils/settings/settings.h"
@@ -168,26 +169,65 @@ TEST_F(HubGlue, AVisibleWorldIsListedAndItsGenerationsAreAcknowledged) {
 	status = "open"
 	hub = "Tester.Game"
 )");
-    host.OpenServerPort("0", WorldVisibilityEnum::kPublic);
     server::hosting.reachable = true;
+    // The open port is listed at once, and the change of visibility is sent again within half a minute.
+    host.OpenServerPort("0", WorldVisibilityEnum::kPublic);
     server::HubListing& listing = server::Listing();
-    listing.Update(false);
+    ASSERT_TRUE(PumpUntil([&] { return hub.ListedWorld().has_value(); }));
+    EXPECT_EQ(hub.ListedWorld()->generation, 1);
     listing.Update(false);
     EXPECT_TRUE(listing.IsDebouncing());
-    EXPECT_EQ(listing.Generation(), 1);
+    EXPECT_EQ(listing.Generation(), 2);
     listing.DebounceTimerTick();
-    ASSERT_TRUE(PumpUntil([&] { return hub.ListedWorld().has_value(); }));
+    ASSERT_TRUE(PumpUntil([&] { return hub.ListedWorld()->generation == 2 && listing.Generation() == 0; }));
     const StandInHub::Listed& listed = *hub.ListedWorld();
     EXPECT_EQ(listed.name, "Listed World");
     EXPECT_EQ(listed.status, "open");
     EXPECT_EQ(listed.port, server::hosting.port);
     EXPECT_EQ(listed.runId, server::hosting.nonce);
-    EXPECT_EQ(listed.generation, 1);
-    ASSERT_TRUE(PumpUntil([&] { return listing.IsAcknowledged(); }));
     // The hub has what was sent last, so the next change starts again at 1.
-    EXPECT_EQ(listing.Generation(), 0);
+    EXPECT_TRUE(listing.IsAcknowledged());
     EXPECT_EQ(server::hosting.internetAddress, StandInHub::kSeenAddress);
-    EXPECT_EQ(hub.CountRequests(HubMsg::kWorldListing), 1u);
+    EXPECT_EQ(hub.CountRequests(HubMsg::kWorldListing), 2u);
+}
+
+TEST_F(HubGlue, BrowsersAreToldWhereToPlayOnceTheHubSeesTheWorld) {
+    hub.PointSettingsHere();
+    host.Start(R"(
+/world/hub = "Tester.Game"
+)");
+    server::hosting.reachable = true;
+    host.SetHostingFlags(host.GetHostingFlags() | HostingFlag::kWebClient, true);
+    EXPECT_THAT(host.log, testing::Not(HasSubstr("Webclient")));
+    host.OpenServerPort("0", WorldVisibilityEnum::kPublic);
+    ASSERT_TRUE(PumpUntil([] { return !server::hosting.internetAddress.empty(); }));
+    const std::string page = StrCat(StandInHub::kSeenAddress, ":", std::to_string(host.GetServerPort()));
+    const std::string play =
+        StrCat("\nWebclient users can visit this address to play:\n", HubWebAddress(), "play/", page, "\n\n");
+    EXPECT_THAT(host.log, HasSubstr(StrCat(play, "\nOr this code can be embedded:\n<iframe src=\"", HubWebAddress(),
+                                           "play/embed/", page, "\" width=640 height=480></iframe>\n\n")));
+    // Flags that do not change print nothing; letting browsers in again prints where they go.
+    host.log.clear();
+    host.SetHostingFlags(host.GetHostingFlags(), true);
+    EXPECT_EQ(host.log, "");
+    host.SetHostingFlags(host.GetHostingFlags().Without(HostingFlag::kWebClient), false);
+    host.SetHostingFlags(host.GetHostingFlags() | HostingFlag::kWebClient, false);
+    EXPECT_EQ(host.log, play);
+}
+
+TEST_F(HubGlue, ChangesOfAccessAreListedWithinHalfAMinute) {
+    host.Start("");
+    server::HubListing& listing = server::Listing();
+    const auto schedules = [&](const std::function<void()>& change) {
+        listing.DebounceTimerTick();
+        change();
+        return listing.IsDebouncing();
+    };
+    const HostingFlags flags = host.GetHostingFlags();
+    EXPECT_FALSE(schedules([&] { host.SetHostingFlags(flags | HostingFlag::kRestricted, false); }));
+    EXPECT_TRUE(schedules([&] { host.SetHostingFlags(flags, true); }));
+    EXPECT_FALSE(schedules([&] { host.SetHostingFlags(flags, true); }));
+    EXPECT_TRUE(schedules([&] { host.SetFriendsInUse("mine"); }));
 }
 
 TEST_F(HubGlue, APlayerIsToldWhatTheHubListsOfTheWorld) {

@@ -195,9 +195,7 @@ void HubListing::SetHubAddressText(std::string_view text) {
     if (text.empty() || text == hosting.internetAddress) return;
     hosting.internetAddress = text;
     HostUserEvent(text, UserEvent::kAddressKnown);
-    if (!hosting.playAddress.empty()) {
-        ServerLogPrintf("\nWebclient users can visit this address to play:\n%s\n\n", hosting.playAddress.c_str());
-    }
+    PrintWebClientAddress(text, hosting.port);
 }
 
 uint32_t ReachableListingPort() {

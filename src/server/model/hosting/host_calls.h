@@ -51,6 +51,10 @@ void HostReachabilityResult(bool reachable, int32_t port);
 void HostRecordProc(std::string_view procPath);
 void HostUIAction(uint32_t action, uint32_t argument, std::string_view text);
 
+/// Where browsers can play the world, now that the hub sees it at `address`; printed when it changes and browsers are
+/// let in. An empty address forgets it.
+void PrintWebClientAddress(std::string_view address, uint32_t port);
+
 void HostStartupAfterDelay(std::function<void()> start);
 bool HostHubInfoExchange(const HubExchange& request);
 bool HostMedalAction(const HubExchange& request);

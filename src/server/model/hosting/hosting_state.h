@@ -64,6 +64,7 @@ struct HostingState {
     std::string internetAddress;  ///< As the hub sees this machine.
     std::string hostKeyName;      ///< The key under which the hub knows this world.
     std::string playAddress;      ///< Where browsers can join.
+    std::string embedAddress;     ///< The same page, to be embedded in another.
 };
 
 extern HostingState hosting;
