@@ -1,6 +1,7 @@
 #include "server/procs/reply_waits.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "server/procs/scheduler.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/scheduling/thread_manager.h"
+#include "utils/strings/ascii.h"
 
 namespace orvak::server {
 namespace {
@@ -26,6 +28,7 @@ struct WaitTable {
     std::vector<ReplyWait> waits;
     std::optional<EarlyAnswer> early;
     bool isPollWanted = false;
+    std::vector<std::string> knownHubTexts;
 };
 
 WaitTable table;
@@ -158,6 +161,16 @@ void CancelAllReplyWaits() {
     CancelReplyWaits([](const ReplyWait&) { return true; });
     ForgetEarlyAnswer();
     table = {};
+}
+
+void AddKnownHubText(int32_t status, std::string_view text) {
+    if (status < 0) return;
+    const auto isText = [text](std::string_view known) { return EqualsNoCase(known, text); };
+    if (std::ranges::none_of(table.knownHubTexts, isText)) table.knownHubTexts.emplace_back(text);
+}
+
+std::span<const std::string> KnownHubTexts() {
+    return table.knownHubTexts;
 }
 
 std::span<const ReplyWait> ReplyWaits() {

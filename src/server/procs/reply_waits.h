@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "server/procs/proc_frame.h"
@@ -84,6 +85,11 @@ void CancelReplyWaits(const std::function<bool(const ReplyWait&)>& test);
 /// The hub's answers. A negative status is a failure.
 void CompleteHubReplyWait(std::optional<std::string_view> text, uint32_t key, int32_t status);
 void CompleteHubDataReplyWait(int32_t status, std::optional<std::string_view> text, uint32_t key);
+
+/// Keeps a text that the hub answered with, once whatever its case. A failed answer (negative status) keeps nothing.
+/// The texts last as long as the world.
+void AddKnownHubText(int32_t status, std::string_view text);
+std::span<const std::string> KnownHubTexts();
 
 /// The host has seen a command end, so the scheduler's pass polls once more.
 void MarkShellCommandFinished();

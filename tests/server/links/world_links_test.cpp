@@ -214,6 +214,7 @@ public:
         launches.push_back({std::string(worldFile), std::string(port), {arguments.begin(), arguments.end()}});
         return static_cast<uint32_t>(launches.size());
     }
+    void CancelShellCommand_SIO(uint32_t processId) override { stopped.push_back(processId); }
 
     struct Launch {
         std::string worldFile;
@@ -221,6 +222,7 @@ public:
         std::vector<std::string> arguments;
     };
     std::vector<Launch> launches;
+    std::vector<uint32_t> stopped;
 };
 
 constexpr char kStartingWorld[] = R"(
@@ -276,6 +278,34 @@ TEST(ChildWorlds, AParentWithLimitedPortsHandsOnItsOwnInPlaceOfTheScripts) {
     EXPECT_THAT(server.launches[0].arguments,
                 ElementsAre("-safe", "-ports", "5000-5010", "-master", std::to_string(server.GetServerPort()), "-slave",
                             testing::_));
+}
+
+TEST(ChildWorlds, AProcThatStopsWaitingForItsChildsReportStopsTheChild) {
+    ForgetChildLaunches();
+    LaunchingServer server;
+    server.Start(R"(
+var/datum/starter/starter
+/datum/starter/proc/Start()
+	world.log << "address [startup("game")]"
+/world/Topic(topic)
+	if(topic == "start")
+		starter = new
+		spawn() starter.Start()
+	else
+		del starter
+		world.log << "stopped"
+)",
+                 {"-trusted"}, "any");
+    server.SendWorldTopicMsg("start");
+    ASSERT_TRUE(test::PumpUntil([&] { return !server.launches.empty(); })) << server.log;
+    EXPECT_TRUE(server.stopped.empty());
+    server.SendWorldTopicMsg("stop");
+    ASSERT_TRUE(server.RunUntilLogHas("stopped")) << server.log;
+    EXPECT_THAT(server.stopped, ElementsAre(1u));
+    // The child is forgotten, so a late report finds nobody.
+    StartupReturn("10.0.0.1:4001", std::stoul(server.launches[0].arguments.back()));
+    EXPECT_THAT(server.log, HasSubstr("Failed to find slave record"));
+    EXPECT_THAT(server.log, testing::Not(HasSubstr("address")));
 }
 
 TEST(ChildWorlds, ARefusedPathOrAMissingFileLaunchesNothing) {

@@ -1,6 +1,6 @@
 #include "server/procs/reply_waits.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <functional>
 #include <vector>
@@ -91,6 +91,14 @@ TEST_F(ReplyWaitTest, DeletingItsSourceCancelsAWait) {
     Call("AskAndDelete");
     EXPECT_EQ(host.cancelled, std::vector{kCommand});
     EXPECT_TRUE(host.RunUntilLogHas("got ''"));
+}
+
+TEST_F(ReplyWaitTest, TheHubsTextsAreKnownOnceWhateverTheirCase) {
+    AddKnownHubText(1, "Tester.Game");
+    AddKnownHubText(0, "tester.game");
+    AddKnownHubText(-1, "Failed.Game");
+    AddKnownHubText(2, "Other.Game");
+    EXPECT_THAT(KnownHubTexts(), testing::ElementsAre("Tester.Game", "Other.Game"));
 }
 
 }  // namespace

@@ -200,6 +200,14 @@ std::optional<uint32_t> LaunchChecked(const StartupArguments& startup, uint32_t 
     return Launch(*checkedFile, startup.port, key, *options);
 }
 
+/// A proc that gives up waiting for its child's report stops the child too.
+void StopUnreportedChild(const ReplyWait& wait, WaitEnd end) {
+    if (end != WaitEnd::kCancelled) return;
+    const auto child = std::ranges::find(Children(), wait.key, &ChildWorld::startupKey);
+    if (child != Children().end() && child->processId) HostCancelShellCommand(*child->processId);
+    ForgetChild(wait.key);
+}
+
 }  // namespace
 
 bool StartupBuiltin(std::span<const Value> arguments) {
@@ -209,7 +217,7 @@ bool StartupBuiltin(std::span<const Value> arguments) {
     const uint32_t key = NextReplyWaitSlot();
     const std::optional<uint32_t> processId = LaunchChecked(startup, key);
     HostAfterExternalProcess();
-    return processId && WaitForReply({.kind = WaitKind::kChildWorld, .key = key});
+    return processId && WaitForReply({.kind = WaitKind::kChildWorld, .key = key, .onEnd = StopUnreportedChild});
 }
 
 void StartupReturn(std::string_view address, uint32_t startupKey) {
