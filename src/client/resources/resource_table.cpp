@@ -1,0 +1,373 @@
+#include "client/resources/resource_table.h"
+
+#include <algorithm>
+
+#include "utils/diagnostics/debug_io.h"
+#include "utils/files/file_locks.h"
+#include "utils/files/paths.h"
+#include "utils/strings/ascii.h"
+
+namespace orvak::client {
+
+namespace {
+
+/// How the main cache opens: a damaged file starts empty, and a file that another client holds gives a private copy
+/// beside it, which the next client to start merges back.
+constexpr CacheFlags kMainCacheFlags = {CacheFlag::kWipeWhenCorrupt, CacheFlag::kCopyWhenLocked,
+                                        CacheFlag::kStartEmptyWhenLocked, CacheFlag::kKeepCopyBeside,
+                                        CacheFlag::kEncipher};
+constexpr std::string_view kStrayPrefix = "orvak.";
+constexpr std::string_view kCacheExtension = ".rsc";
+/// Priorities that something already uses get this much more.
+constexpr uint8_t kInUseBonus = 10;
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+}  // namespace
+
+// The cache.
+
+bool ResourceTable::IsStrayCacheName(std::string_view fileName) {
+    if (fileName.size() <= kStrayPrefix.size() + kCacheExtension.size()) return false;
+    if (!EqualsNoCase(fileName.substr(0, kStrayPrefix.size()), kStrayPrefix)) return false;
+    if (!EqualsNoCase(fileName.substr(fileName.size() - kCacheExtension.size()), kCacheExtension)) return false;
+    const std::string_view middle =
+        fileName.substr(kStrayPrefix.size(), fileName.size() - kStrayPrefix.size() - kCacheExtension.size());
+    return std::ranges::all_of(middle, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool ResourceTable::OpenCache(const std::string& path) {
+    if (path.empty()) return false;
+    cache.Open(path, kMainCacheFlags);
+    MergeStrayCaches(path);
+    cache.Purge(false);
+    return true;
+}
+
+void ResourceTable::MergeStrayCaches(const std::string& mainPath) {
+    const std::string folder = FolderOf(mainPath);
+    for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
+        if (entry.isFolder || !IsStrayCacheName(entry.name)) continue;
+        const std::string path = folder + "/" + entry.name;
+        if (path == mainPath || path == cache.Name()) continue;
+        UniqueFile file = platform::OpenFile(path, "rb");
+        if (!file) continue;
+        // Another client that still has it open holds its lock; such a file is left for later.
+        if (!LockFileExclusive(file.get(), path)) continue;
+        const bool merged = MergeCacheFile(file.get());
+        UnlockFile(file.get());
+        file.reset();
+        if (merged) platform::RemoveFile(path);
+    }
+}
+
+bool ResourceTable::MergeCacheFile(std::FILE* file) {
+    Cache source;
+    source.OpenStream(file, CacheFlag::kCallersStream);
+    const bool copied = cache.CopyFrom(source, true, Cache::CopyMode::kSkipKnownCrc);
+    source.Close();
+    ResolveMissing(true);
+    world.pendingRequest = true;
+    return copied;
+}
+
+void ResourceTable::CloseCache() {
+    Clear();
+    cache.Close();
+}
+
+// Records.
+
+ClientResource* ResourceTable::Make(uint32_t id) {
+    if (!IsStorableId(id)) return nullptr;
+    if (id >= records.size()) records.resize(size_t{id} + 1);
+    if (!records[id]) records[id] = std::make_unique<ClientResource>();
+    return records[id].get();
+}
+
+bool ResourceTable::FindInCache(ClientResource& record) {
+    CacheEntry* entry = cache.FindByCrc(record.crc);
+    if (!entry || entry->flags.Has(CacheEntryFlag::kReceiving) || entry->flags.Has(CacheEntryFlag::kInProgress)) {
+        return false;
+    }
+    if (PlainRscType(entry->type) != record.PlainType()) {
+        // The same contents under another type: the entry is not to be trusted, and the file is fetched again.
+        cache.RemoveEntry(*entry);
+        return false;
+    }
+    cache.TouchByCrc(record.crc, false);
+    record.fileName = entry->name;
+    return true;
+}
+
+ClientResource* ResourceTable::Add(uint32_t id, uint32_t crc, RscType type) {
+    if (ClientResource* known = Get(id)) return known;
+    ClientResource* record = Make(id);
+    if (!record) return nullptr;
+    record->crc = crc;
+    record->type = type;
+    record->flags = ResourceFlag::kMissing;
+    if (FindInCache(*record)) {
+        record->flags.Clear(ResourceFlag::kMissing);
+        return record;
+    }
+    record->flags.Set(ResourceFlag::kRequested);
+    world.pendingRequest = true;
+    Want(id);
+    return record;
+}
+
+uint32_t ResourceTable::FindIndex(uint32_t crc) const {
+    for (size_t id = records.size(); id-- > 0;) {
+        if (records[id] && records[id]->crc == crc) return static_cast<uint32_t>(id);
+    }
+    return kNoClientId;
+}
+
+uint32_t ResourceTable::FindByName(std::string_view name) const {
+    uint32_t found = kNoClientId;
+    for (size_t id = 0; id < records.size(); ++id) {
+        if (!records[id] || records[id]->fileName != name) continue;
+        if (found != kNoClientId) return kNoClientId;
+        found = static_cast<uint32_t>(id);
+    }
+    return found;
+}
+
+void ResourceTable::Clear() {
+    records.clear();
+    wanted.clear();
+    waitRequested = waiting = splashDelay = false;
+}
+
+void ResourceTable::RegisterIcon(uint32_t id) {
+    ClientResource* record = Get(id);
+    if (!record) return InternalDebugPrinter("Failed to register icon %u\n", id);
+    record->flags.Set({ResourceFlag::kUsedAsIcon, ResourceFlag::kRegistered});
+    record->lastUsedTick = world.tick;
+    if (record->flags.Has(ResourceFlag::kRequested)) world.pendingRequest = true;
+    if (record->flags.Has(ResourceFlag::kIconLoaded) || record->flags.Has(ResourceFlag::kMissing)) return;
+    record->tileWidth = world.geometry.iconWidth;
+    record->tileHeight = world.geometry.iconHeight;
+    if (loadIcon && loadIcon(id, *record)) record->flags.Set(ResourceFlag::kIconLoaded);
+}
+
+void ResourceTable::RegisterSound(uint32_t id) {
+    ClientResource* record = Get(id);
+    if (!record) return InternalDebugPrinter("Failed to register sound %u\n", id);
+    record->flags.Set({ResourceFlag::kUsedAsSound, ResourceFlag::kRegistered});
+    record->lastUsedTick = world.tick;
+    if (record->flags.Has(ResourceFlag::kRequested)) world.pendingRequest = true;
+}
+
+bool ResourceTable::SetKeepTime(uint32_t id, uint32_t ticks) {
+    ClientResource* record = Get(id);
+    if (!record) return false;
+    record->keepTime = ticks;
+    const RscType type = record->PlainType();
+    if (type == RscType::kMusic || type == RscType::kSound) {
+        RegisterSound(id);
+    } else if (IsPictureRscType(type)) {
+        RegisterIcon(id);
+    }
+    return true;
+}
+
+// Files that are wanted.
+
+void ResourceTable::Want(uint32_t id) {
+    if (std::ranges::find(wanted, id) == wanted.end()) wanted.push_back(id);
+}
+
+void ResourceTable::Unwant(uint32_t id) {
+    std::erase(wanted, id);
+}
+
+void ResourceTable::Arrived(uint32_t id, ClientResource& record) {
+    if (record.keepTime != 0) SetKeepTime(id, record.keepTime);
+    if (IsPictureRscType(record.type) && record.flags.Has(ResourceFlag::kUsedAsIcon)) {
+        RegisterIcon(id);
+        world.redraw = true;
+    }
+    if (record.PlainType() == RscType::kFont) Announce(id);
+    Unwant(id);
+    if (events.arrived) events.arrived(id, record);
+    CheckRequired(false);
+}
+
+void ResourceTable::FileReceived(uint32_t crc, bool received) {
+    const uint32_t id = FindIndex(crc);
+    ClientResource* record = Get(id);
+    if (!record) return;
+    record->flags.Clear({ResourceFlag::kMissing, ResourceFlag::kRequested});
+    world.pendingRequest = true;
+    if (received && FindInCache(*record)) {
+        Arrived(id, *record);
+    } else {
+        Unwant(id);
+        CheckRequired(false);
+    }
+}
+
+void ResourceTable::ResolveMissing(bool report) {
+    bool reported = false;
+    for (size_t id = 0; id < records.size(); ++id) {
+        ClientResource* record = records[id].get();
+        if (!record) continue;
+        if (!record->flags.Has(ResourceFlag::kMissing) && !record->flags.Has(ResourceFlag::kRequested)) continue;
+        if (FindInCache(*record)) {
+            record->flags.Clear({ResourceFlag::kMissing, ResourceFlag::kRequested});
+            Arrived(static_cast<uint32_t>(id), *record);
+        } else if (report && record->flags.Has(ResourceFlag::kMissing) &&
+                   !record->flags.Has(ResourceFlag::kRequested)) {
+            if (!std::exchange(reported, true)) InternalDebugPrinter("Error downloading resource file\n");
+            record->flags.Clear(ResourceFlag::kMissing);
+            Unwant(static_cast<uint32_t>(id));
+        }
+    }
+    CheckRequired(false);
+}
+
+void ResourceTable::CheckRequired(bool force) {
+    if (!wanted.empty()) return;
+    if (!force && !std::exchange(waiting, false)) return;
+    const bool requested = waitRequested && !splashDelay;
+    if (requested) {
+        InternalDebugPrinter("Required resources received.\n");
+        waitRequested = false;
+    }
+    if (events.required) events.required(requested);
+}
+
+uint8_t ResourceTable::TypePriority(RscType type, EffectFlags effects) {
+    using enum RscType;
+    switch (PlainRscType(type)) {
+        case kOther:
+        case kSavefile:
+        case static_cast<RscType>(8):
+        case kZip:
+        case kCache: return 0;
+        case kMusic: return effects.Has(EffectFlag::kMusic) ? 2 : 0;
+        case kSound: return effects.Has(EffectFlag::kSound) ? 1 : 0;
+        case kIcon:
+        case kBmp:
+        case kPng:
+        case kJpeg:
+        case kIconOperations:
+        case kGif: return effects.Has(EffectFlag::kGraphics) ? 3 : 0;
+        case kFont: return 1;
+        default:
+            InternalBugPrinter("Unrecognized file type: %hu.\n", static_cast<uint16_t>(PlainRscType(type)));
+            return 0;
+    }
+}
+
+uint8_t ResourceTable::RequestPriority(uint32_t id, const ClientResource& record, EffectFlags effects,
+                                       const PreloadSettings& preload) const {
+    uint8_t priority = TypePriority(record.type, effects);
+    const bool used =
+        record.flags.Has({ResourceFlag::kUsedAsIcon, ResourceFlag::kUsedAsSound, ResourceFlag::kRegistered});
+    if (priority != 0 && used) return priority + kInUseBonus;
+    if (record.PlainType() == RscType::kFont) return priority + kInUseBonus;
+    if (!preload.preload) return 0;
+    if (!preload.preloadAll && id >= preload.limit) return 0;
+    return priority;
+}
+
+// Handing files to the front end.
+
+std::string ResourceTable::ShownName(std::string_view asked, const CacheEntry& entry) {
+    if (!asked.empty() && IsSafePath(asked)) return std::string(asked);
+    if (!entry.name.empty() && IsSafePath(entry.name)) return entry.name;
+    return "file" + std::string(GetRscExtByType(PlainRscType(entry.type)));
+}
+
+bool ResourceTable::OpenEntry(uint32_t crc, std::vector<uint8_t>& contents, const CacheEntry** found) {
+    CacheEntry* entry = cache.FindByCrc(crc);
+    if (!entry || entry->flags.Has(CacheEntryFlag::kReceiving) || entry->flags.Has(CacheEntryFlag::kInProgress)) {
+        return false;
+    }
+    std::optional<std::vector<uint8_t>> data = cache.ReadContents(*entry);
+    if (!data) return false;
+    contents = std::move(*data);
+    if (found) *found = entry;
+    return true;
+}
+
+void ResourceTable::Announce(uint32_t id) {
+    ClientResource* record = Get(id);
+    if (!record || record->flags.Has(ResourceFlag::kAnnounced)) return;
+    std::vector<uint8_t> contents;
+    const CacheEntry* entry = nullptr;
+    if (!OpenEntry(record->crc, contents, &entry)) return;
+    record->flags.Set(ResourceFlag::kAnnounced);
+    if (!events.announce) return;
+    std::FILE* file = AcquireTempFile();
+    if (!file) return;
+    if (std::fwrite(contents.data(), 1, contents.size(), file) == contents.size()) {
+        std::rewind(file);
+        events.announce(id, file, static_cast<uint32_t>(contents.size()), record->crc, record->PlainType(),
+                        ShownName({}, *entry));
+    }
+    ReleaseTempFile(file);
+}
+
+// Temporary files.
+
+std::FILE* ResourceTable::AcquireTempFile() {
+    auto slot = std::ranges::find_if(tempFiles, [](const TempFile& temp) { return !temp.inUse; });
+    // Every slot in use: a new one, since a file in use must not be handed out twice.
+    if (slot == tempFiles.end()) slot = tempFiles.insert(tempFiles.end(), TempFile{});
+    if (slot->file) {
+        std::rewind(slot->file.get());
+    } else {
+        slot->file = platform::OpenAnonymousFile();
+        if (!slot->file) return nullptr;
+    }
+    slot->inUse = true;
+    return slot->file.get();
+}
+
+void ResourceTable::ReleaseTempFile(std::FILE* file) {
+    for (TempFile& temp : tempFiles) {
+        if (temp.file.get() != file) continue;
+        temp.inUse = false;
+        if (!platform::Truncate(file, 0)) temp.file.reset();
+        std::rewind(file);
+        return;
+    }
+}
+
+// The sweep.
+
+void ResourceTable::ClearUseMarks() {
+    for (auto& record : records) {
+        if (record) record->flags.Clear(ResourceFlag::kInUse);
+    }
+}
+
+void ResourceTable::MarkIconUsed(uint32_t resource) {
+    if (ClientResource* record = Get(resource)) {
+        record->flags.Set(ResourceFlag::kInUse);
+        record->lastUsedTick = world.tick;
+    }
+}
+
+void ResourceTable::UnloadUnused(uint32_t keepTicks, bool force) {
+    for (size_t id = records.size(); id-- > 0;) {
+        ClientResource* record = records[id].get();
+        if (!record || !record->flags.Has(ResourceFlag::kIconLoaded) || record->flags.Has(ResourceFlag::kInUse)) {
+            continue;
+        }
+        const uint32_t age = world.tick - record->lastUsedTick;
+        if (age < keepTicks || (!force && age < record->keepTime)) continue;
+        record->flags.Clear({ResourceFlag::kUsedAsIcon, ResourceFlag::kIconLoaded});
+        record->stillFrame = 0xFFFF;
+        if (unloadIcon) unloadIcon(static_cast<uint32_t>(id));
+    }
+}
+
+}  // namespace orvak::client

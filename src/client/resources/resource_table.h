@@ -1,0 +1,180 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "client/world/client_world.h"
+#include "net/protocol/wire_values.h"
+#include "platform/file_system.h"
+#include "utils/containers/flags.h"
+#include "utils/resources/cache.h"
+#include "utils/resources/rsc_type.h"
+
+namespace orvak::client {
+
+enum class ResourceFlag : uint32_t {
+    kMissing = 0x1,    ///< In no cache yet.
+    kRequested = 0x2,  ///< To be asked of the world.
+    kUsedAsIcon = 0x4,
+    kIconLoaded = 0x8,
+    kUsedAsSound = 0x10,
+    kAnnounced = 0x20,  ///< The front end has been told of the file.
+    kInUse = 0x40,      ///< The state sweep's mark.
+    kRegistered = 0x80,
+    kIconReading = 0x100,
+};
+using ResourceFlags = Flags<ResourceFlag>;
+
+/// A file of the world that message 14 announced: its identity is the CRC of its contents, by which the caches hold
+/// it.
+struct ClientResource {
+    uint32_t crc = 0;
+    RscType type = RscType::kOther;  ///< May carry `kRscEncipheredBit`.
+    uint8_t directions = 0xFF;
+    std::string fileName;  ///< Of the cache entry.
+    uint16_t stateTable = 0xFFFF;
+    uint16_t movie = 0xFFFF;
+    uint32_t stillFrame = 0xFFFF;
+    uint16_t tileWidth = 0, tileHeight = 0;
+    ResourceFlags flags;
+    uint32_t loadTick = 0;
+    uint32_t lastUsedTick = 0;
+    uint32_t keepTime = 0;  ///< In ticks: the least time an unused icon stays loaded.
+
+    RscType PlainType() const { return PlainRscType(type); }
+};
+
+/// Which resources the world wants the client to fetch before they are used, from message 59.
+struct PreloadSettings {
+    bool preload = true;
+    bool preloadAll = false;
+    uint32_t limit = 0xFFFF;  ///< The first id that is not preloaded.
+};
+
+/// What the resource table tells the rest of the client. Each may be left empty.
+struct ResourceEvents {
+    /// A file has arrived or was found, with its record.
+    std::function<void(uint32_t id, const ClientResource&)> arrived;
+    /// Every wanted resource is there: the first is true once for a list that asked for files.
+    std::function<void(bool requested)> required;
+    /// A file to hand to the front end: the record's id, the open file at its data, the size, the CRC, the type and
+    /// the name to show.
+    std::function<void(uint32_t id, std::FILE* file, uint32_t size, uint32_t crc, RscType type, std::string_view name)>
+        announce;
+};
+
+/// The client's resources: the records that the world announced, found by id, and the cache "orvak.rsc" that keeps
+/// their files between sessions. A record is made missing and asked for unless a cache holds its CRC; once the file
+/// is there it is found by CRC in the cache, where it stays.
+///
+/// The table belongs to the client core and the thread that drives it. Records live until `Clear` or `CloseCache`;
+/// the state sweep marks and unloads icons through `SweepResources`.
+class ResourceTable final : public SweepResources {
+public:
+    static constexpr std::string_view kCacheName = "orvak.rsc";
+
+    explicit ResourceTable(ClientWorld& world) : world(world) {}
+
+    // The cache.
+
+    /// Opens the cache at `path` (normally "orvak.rsc" in the user's cache folder), merges the caches that other
+    /// client processes left beside it, and purges old entries. False when it cannot be opened.
+    bool OpenCache(const std::string& path);
+    void CloseCache();
+    Cache& MainCache() { return cache; }
+    /// Copies the entries of the cache in `file` into the main one, and settles the records that were waiting.
+    bool MergeCacheFile(std::FILE* file);
+    /// Whether a file of the folder is a cache of another client process: "orvak." and digits, then ".rsc".
+    static bool IsStrayCacheName(std::string_view fileName);
+
+    // Records.
+
+    ClientResource* Get(uint32_t id) const { return id < records.size() ? records[id].get() : nullptr; }
+    uint32_t Count() const { return static_cast<uint32_t>(records.size()); }
+    /// The record of a resource that message 14 announces: found in the cache, or marked to be asked for. An
+    /// existing record is returned as it is; null for an id that cannot be stored.
+    ClientResource* Add(uint32_t id, uint32_t crc, RscType type);
+    /// The highest id that has that CRC, or none.
+    uint32_t FindIndex(uint32_t crc) const;
+    /// The one id whose file has that name; none when no record or two have it.
+    uint32_t FindByName(std::string_view name) const;
+    void Clear();
+
+    /// Something shows or plays the resource: it is loaded, or asked for when it is missing.
+    void RegisterIcon(uint32_t id);
+    void RegisterSound(uint32_t id);
+    bool SetKeepTime(uint32_t id, uint32_t ticks);
+
+    // Files that are wanted.
+
+    const std::vector<uint32_t>& Wanted() const { return wanted; }
+    void Unwant(uint32_t id);
+    /// A transfer of a resource file ended; `received` tells whether the cache has it now.
+    void FileReceived(uint32_t crc, bool received);
+    /// Records whose CRC a cache now holds lose their missing and requested marks and count as arrived. With
+    /// `report`, one that was never asked for is dropped from the wanted list with a message.
+    void ResolveMissing(bool report);
+    /// Tells the front end and the world that every wanted file is there, once the wanted list is empty.
+    void CheckRequired(bool force);
+    /// Message 14 sets these; see `CheckRequired`.
+    bool waitRequested = false;
+    bool waiting = false;
+    bool splashDelay = false;
+
+    /// The order in which the world is asked for files: 0 never, higher first.
+    static uint8_t TypePriority(RscType type, EffectFlags effects);
+    /// The priority of a record that is to be asked for, without the bonus of the run-when-received list.
+    uint8_t RequestPriority(uint32_t id, const ClientResource& record, EffectFlags effects,
+                            const PreloadSettings& preload) const;
+
+    /// Hands a file of the cache to the front end: the name it is given is `name` when that is a safe relative
+    /// path, else the entry's, else "file" and the type's extension. False when the cache has no such entry.
+    bool OpenEntry(uint32_t crc, std::vector<uint8_t>& contents, const CacheEntry** entry);
+    /// Tells the front end of a file once.
+    void Announce(uint32_t id);
+    /// The name that a file is shown with.
+    static std::string ShownName(std::string_view asked, const CacheEntry& entry);
+
+    // Temporary files, to hold the plain contents of enciphered entries while they are read.
+
+    std::FILE* AcquireTempFile();
+    void ReleaseTempFile(std::FILE* file);
+    size_t TempFileSlots() const { return tempFiles.size(); }
+
+    // SweepResources.
+
+    void ClearUseMarks() override;
+    void MarkIconUsed(uint32_t resource) override;
+    void UnloadUnused(uint32_t keepTicks, bool force) override;
+
+    ResourceEvents events;
+    /// Set while the front end loads icons; see `RegisterIcon`.
+    std::function<bool(uint32_t id, ClientResource& record)> loadIcon;
+    std::function<void(uint32_t id)> unloadIcon;
+
+private:
+    struct TempFile {
+        UniqueFile file;
+        bool inUse = false;
+    };
+
+    ClientResource* Make(uint32_t id);
+    bool FindInCache(ClientResource& record);
+    void Arrived(uint32_t id, ClientResource& record);
+    void Want(uint32_t id);
+    void MergeStrayCaches(const std::string& mainPath);
+
+    ClientWorld& world;
+    Cache cache;
+    std::vector<std::unique_ptr<ClientResource>> records;
+    std::vector<uint32_t> wanted;
+    std::vector<TempFile> tempFiles;
+};
+
+}  // namespace orvak::client

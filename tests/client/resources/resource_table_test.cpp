@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "client/resources/resource_table.h"
+#include "support/debug_recorder.h"
+#include "support/temp_folder.h"
+
+namespace orvak::client {
+namespace {
+
+constexpr EffectFlags kAllEffects = {EffectFlag::kGraphics, EffectFlag::kMusic, EffectFlag::kSound};
+
+struct Resources : testing::Test {
+    std::string CachePath() const { return folder.Path("orvak.rsc"); }
+    /// A cache beside the main one that holds one file, as another client process leaves it.
+    uint32_t WriteCache(const std::string& name, std::string_view contents, RscType type) {
+        Cache other;
+        other.Open(folder.Path(name));
+        const std::optional<uint32_t> crc = other.AddBytes(AsBytes(contents), "made.dmi", type);
+        other.Close();
+        return crc.value_or(0);
+    }
+    static ByteView AsBytes(std::string_view text) {
+        return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+    }
+
+    test::TempFolder folder;
+    ClientWorld world;
+};
+
+TEST_F(Resources, AFileFetchedOnceComesFromTheCacheAtTheNextLogin) {
+    uint32_t crc = 0;
+    {
+        ResourceTable first(world);
+        ASSERT_TRUE(first.OpenCache(CachePath()));
+        crc = first.MainCache().AddBytes(AsBytes("pixels"), "a.png", RscType::kPng).value();
+        first.MainCache().RemoveEntry(*first.MainCache().FindByCrc(crc));
+        ClientResource* record = first.Add(0, crc, RscType::kPng);
+        EXPECT_TRUE(record->flags.Has(ResourceFlag::kRequested));
+        EXPECT_EQ(first.Wanted(), std::vector<uint32_t>{0});
+
+        // The transfer writes it into the cache, and the record learns that it has arrived.
+        ASSERT_TRUE(first.MainCache().AddBytes(AsBytes("pixels"), "a.png", RscType::kPng));
+        first.FileReceived(crc, true);
+        EXPECT_FALSE(record->flags.Has(ResourceFlag::kMissing));
+        EXPECT_TRUE(first.Wanted().empty());
+        first.CloseCache();
+    }
+    world.pendingRequest = false;
+    ResourceTable second(world);
+    ASSERT_TRUE(second.OpenCache(CachePath()));
+    ClientResource* again = second.Add(0, crc, RscType::kPng);
+    EXPECT_FALSE(again->flags.Has(ResourceFlag::kRequested));
+    EXPECT_EQ(again->fileName, "a.png");
+    EXPECT_FALSE(world.pendingRequest);
+}
+
+TEST_F(Resources, AnEntryOfTheSameContentsAndAnotherTypeIsDroppedAndTheFileAskedFor) {
+    ResourceTable table(world);
+    ASSERT_TRUE(table.OpenCache(CachePath()));
+    const uint32_t crc = table.MainCache().AddBytes(AsBytes("noise"), "a.ogg", RscType::kSound).value();
+    ClientResource* record = table.Add(3, crc, RscType::kPng);
+    EXPECT_TRUE(record->flags.Has(ResourceFlag::kMissing));
+    EXPECT_EQ(table.MainCache().FindByCrc(crc), nullptr);
+    EXPECT_EQ(table.Count(), 4u);
+    EXPECT_EQ(table.Get(1), nullptr);
+}
+
+TEST_F(Resources, MergesTheNumberedCachesOfOtherClientsWhenItOpens) {
+    const uint32_t crc = WriteCache("orvak.12.rsc", "icon", RscType::kIcon);
+    WriteCache("orvak.x1.rsc", "other", RscType::kIcon);
+    ResourceTable table(world);
+    ASSERT_TRUE(table.OpenCache(CachePath()));
+    EXPECT_NE(table.MainCache().FindByCrc(crc), nullptr);
+    EXPECT_FALSE(folder.Has("orvak.12.rsc"));
+    EXPECT_TRUE(folder.Has("orvak.x1.rsc"));
+}
+
+TEST(ResourceNames, StrayCachesAreOrvakDigitsAndRsc) {
+    EXPECT_TRUE(ResourceTable::IsStrayCacheName("orvak.12.rsc"));
+    EXPECT_TRUE(ResourceTable::IsStrayCacheName("ORVAK.3.RSC"));
+    EXPECT_FALSE(ResourceTable::IsStrayCacheName("orvak.rsc"));
+    EXPECT_FALSE(ResourceTable::IsStrayCacheName("orvak.a1.rsc"));
+    EXPECT_FALSE(ResourceTable::IsStrayCacheName("orvak.1.zip"));
+}
+
+TEST(ResourceNames, AFileIsShownUnderASafeNameOnly) {
+    CacheEntry entry;
+    entry.type = RscType::kPng;
+    entry.name = "../../.bashrc";
+    EXPECT_EQ(ResourceTable::ShownName("picture.png", entry), "picture.png");
+    EXPECT_EQ(ResourceTable::ShownName("/etc/passwd", entry), "file.png");
+    entry.name = "kept.png";
+    EXPECT_EQ(ResourceTable::ShownName("../up.png", entry), "kept.png");
+}
+
+TEST_F(Resources, FindsByNameOnlyWhenOneRecordHasIt) {
+    ResourceTable table(world);
+    for (uint32_t id = 0; id < 3; ++id) table.Add(id, 100 + id, RscType::kPng);
+    table.Get(0)->fileName = "a.png";
+    table.Get(1)->fileName = "b.png";
+    table.Get(2)->fileName = "b.png";
+    EXPECT_EQ(table.FindByName("a.png"), 0u);
+    EXPECT_EQ(table.FindByName("b.png"), kNoClientId);
+    EXPECT_EQ(table.FindIndex(102), 2u);
+}
+
+TEST_F(Resources, AsksFirstForWhatIsUsedAndNeverForWhatCannotBeShown) {
+    ResourceTable table(world);
+    ClientResource* icon = table.Add(0, 1, RscType::kIcon);
+    ClientResource* sound = table.Add(1, 2, RscType::kSound);
+    ClientResource* font = table.Add(2, 3, RscType::kFont);
+    const PreloadSettings preload;
+    EXPECT_EQ(table.RequestPriority(0, *icon, kAllEffects, preload), 3);
+    table.RegisterIcon(0);
+    EXPECT_EQ(table.RequestPriority(0, *icon, kAllEffects, preload), 13);
+    EXPECT_EQ(table.RequestPriority(1, *sound, EffectFlag::kGraphics, preload), 0);
+    EXPECT_EQ(table.RequestPriority(2, *font, {}, preload), 11);
+    EXPECT_EQ(table.RequestPriority(1, *sound, kAllEffects, {.preload = false}), 0);
+    EXPECT_EQ(table.RequestPriority(1, *sound, kAllEffects, {.limit = 1}), 0);
+}
+
+TEST_F(Resources, ATemporaryFileInUseIsNeverHandedOutAgain) {
+    ResourceTable table(world);
+    std::vector<std::FILE*> held;
+    for (int index = 0; index < 21; ++index) held.push_back(table.AcquireTempFile());
+    std::ranges::sort(held);
+    EXPECT_EQ(std::ranges::adjacent_find(held), held.end());
+    EXPECT_EQ(table.TempFileSlots(), 21u);
+    table.ReleaseTempFile(held[4]);
+    EXPECT_EQ(table.AcquireTempFile(), held[4]);
+}
+
+TEST_F(Resources, ReportsThatTheRequiredFilesArrivedOnceTheLastOneHas) {
+    test::DebugRecorder debug;
+    ResourceTable table(world);
+    std::vector<bool> told;
+    table.events.required = [&](bool requested) { told.push_back(requested); };
+    table.waitRequested = table.waiting = true;
+    table.Add(0, 11, RscType::kPng);
+    table.CheckRequired(false);
+    EXPECT_TRUE(told.empty());
+    table.FileReceived(11, false);
+    EXPECT_EQ(told, std::vector<bool>{true});
+    EXPECT_EQ(debug.Take(), "Required resources received.\n");
+}
+
+}  // namespace
+}  // namespace orvak::client
