@@ -88,7 +88,8 @@ Message EncodeHelloReply(const HelloReply& reply, const Hello& hello, const std:
     writer.WriteU8(reply.hasFixedPort);
     writer.WriteU8(true);
     if (reply.version >= kVersionWithIdWidths) {
-        writer.WriteU8(kWideRecordIds | (reply.format.wideVerbIds ? kWideVerbIds : 0));
+        writer.WriteU8((reply.format.wideRecordIds ? kWideRecordIds : 0) |
+                       (reply.format.wideVerbIds ? kWideVerbIds : 0));
     }
 
     uint32_t word = 0;
@@ -110,7 +111,13 @@ std::optional<HelloReply> DecodeHelloReply(ByteView body) {
     reply.oldestClientVersion = reader.ReadU32();
     reply.hasFixedPort = reader.ReadU8() != 0;
     reader.Skip(1);
-    if (reply.version >= kVersionWithIdWidths) reply.format.wideVerbIds = (reader.ReadU8() & kWideVerbIds) != 0;
+    // Until a world says otherwise, both widths are short.
+    reply.format.wideRecordIds = false;
+    if (reply.version >= kVersionWithIdWidths) {
+        const uint8_t widths = reader.ReadU8();
+        reply.format.wideVerbIds = (widths & kWideVerbIds) != 0;
+        reply.format.wideRecordIds = (widths & ~kWideVerbIds) != 0;
+    }
     SkipFiller(reader, kFirstFiller);
     reply.keyAddend = reader.ReadU32();
     SkipFiller(reader, kSecondFiller);

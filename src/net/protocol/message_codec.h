@@ -12,6 +12,7 @@
 #include "utils/bytes/byte_reader.h"
 #include "utils/bytes/byte_writer.h"
 #include "utils/containers/flags.h"
+#include "world_format/ids.h"
 
 // A message is a struct that names its type and lists its fields once, for the writer and the reader alike:
 //
@@ -42,6 +43,8 @@ struct Message {
 /// What the handshake settles about a link's layouts.
 struct WireFormat {
     bool wideVerbIds = false;
+    /// The ids of objects, appearances and the other records of a world. Only worlds of long ago send them short.
+    bool wideRecordIds = true;
 };
 
 /// Walks a layout. `Side` moves the numbers, texts and bytes.
@@ -56,6 +59,19 @@ public:
     }
 
     void VerbId(uint32_t& id) { format.wideVerbIds ? Field(id) : As<uint16_t>(id); }
+
+    /// A record id as it stands on the wire, marks included.
+    void RecordIdBits(uint32_t& id) { format.wideRecordIds ? Field(id) : As<uint16_t>(id); }
+
+    /// A reader refuses an id that no table can hold.
+    void RecordId(uint32_t& id) {
+        RecordIdBits(id);
+        if constexpr (Side::kReads) {
+            if (id > kMaxTableSize) Self().Fail();
+        }
+    }
+
+    const WireFormat& Format() const { return format; }
 
     /// A field that travels as a number of another width.
     template <typename Number, typename Held>
@@ -123,7 +139,10 @@ public:
     /// Whether the fields that a message may end without are there.
     bool HasMore(bool wanted = true) const { return wanted; }
     void Fail() {}
+    bool Ok() const { return true; }
 
+    /// How much of the body has been written.
+    size_t Position() const { return out.Size(); }
     void Bytes(std::span<uint8_t> bytes) { out.WriteBytes(bytes); }
     void Text(std::string_view text) { out.WriteCString(text.substr(0, text.find('\0'))); }
     /// All that is left of the body.
@@ -141,7 +160,14 @@ public:
     MessageReader(ByteView body, WireFormat format) : MessageWire(format), in(body) {}
 
     bool HasMore(bool = true) const { return !in.AtEnd(); }
-    bool CanHold(size_t count) { return in.Expect(count); }
+    bool CanHold(size_t count, size_t itemSize = 1) { return in.Expect(count, itemSize); }
+    /// How much of the body has been read, and how much is left.
+    size_t Position() const { return in.Position(); }
+    size_t Remaining() const { return in.Remaining(); }
+    void Seek(size_t position) { in.Seek(position); }
+    void Skip(size_t count) { in.Skip(count); }
+    /// What has not been read yet, without reading it.
+    ByteView Unread() const { return in.Rest(); }
     void Fail() { in.Fail(); }
     [[nodiscard]] bool Ok() const { return in.Ok(); }
 

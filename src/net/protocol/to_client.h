@@ -259,10 +259,12 @@ struct ShowImage {
     uint32_t image = kNoId;
     uint32_t appearance = kNoId;
     ObjectCode loc;
-    std::vector<TaggedValue> visContents;
+    std::vector<TaggedValue> visContents;  ///< For worlds of version 512 and later.
     void Layout(auto& wire) {
-        wire(image, appearance, loc);
-        wire.template Counted<uint16_t>(visContents);
+        wire.RecordId(image);
+        wire.RecordId(appearance);
+        wire(loc);
+        if (wire.HasMore()) wire.template Counted<uint16_t>(visContents);
     }
 };
 
@@ -280,9 +282,14 @@ struct ShownValue {
         wire.template As<uint8_t>(tag);
         switch (tag) {
             case ValueTag::kObj:
-            case ValueTag::kMob: return wire(datum, serial, appearance);
+            case ValueTag::kMob:
+                wire.RecordId(datum);
+                wire(serial);
+                return wire.RecordId(appearance);
             case ValueTag::kTurf:
-            case ValueTag::kArea: return wire(datum, appearance);
+                wire(datum);  // Its place on the map.
+                return wire.RecordId(appearance);
+            case ValueTag::kArea: wire.RecordId(datum); return wire.RecordId(appearance);
             case ValueTag::kResource:
             case ValueTag::kNumber: return wire(datum);
             case ValueTag::kString: return wire(text);

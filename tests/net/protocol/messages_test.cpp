@@ -60,6 +60,10 @@ TEST(Handshake, BothSidesArriveAtTheSameKey) {
                                                [&] { return static_cast<uint32_t>(random()); });
         EXPECT_EQ(DecodeHelloReply(reply.body).value().keyAddend, 77);
         EXPECT_TRUE(DecodeHelloReply(reply.body)->format.wideVerbIds);
+        EXPECT_TRUE(DecodeHelloReply(reply.body)->format.wideRecordIds);
+        const Message shortIds = EncodeHelloReply({.format = {.wideRecordIds = false}}, heard,
+                                                  [&] { return static_cast<uint32_t>(random()); });
+        EXPECT_FALSE(DecodeHelloReply(shortIds.body)->format.wideRecordIds);
     }
 }
 
