@@ -11,6 +11,7 @@
 
 #include "server/interpreter/dispatch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -309,14 +310,46 @@ struct Machine {
         });
     }
 
+    /// The bit operators, for numbers that an `int32_t` holds: those the processor converts in one instruction, and
+    /// for them that gives what world_format/arithmetic.h does. `right` is the count of a shift, of which a negative
+    /// one is 0.
+    template <typename Compute>
+    ORVAK_INLINE void Bitwise(Compute compute) {
+        const bool fit =
+            AreNumbers() && std::fabs(B().AsNumber()) < kTwoToThe31 && std::fabs(C().AsNumber()) < kTwoToThe31;
+        if (!fit) [[unlikely]]
+            return General();
+        const auto left = static_cast<uint32_t>(static_cast<int32_t>(B().AsNumber()));
+        const auto right = static_cast<int32_t>(C().AsNumber());
+        const uint32_t mask = scriptIntegerMask;
+        Yield(MakeNumberValue(arithmetic::MaskedNumber(compute(left, right, mask), mask)));
+    }
+
+    ORVAK_INLINE static uint32_t ShiftCount(int32_t count) { return static_cast<uint32_t>(std::max(count, 0)) % 32; }
+
     ORVAK_INLINE void BitAnd() {
-        Arithmetic(AreNumbers(),
-                   [](float left, float right) { return arithmetic::BitAnd(left, right, scriptIntegerMask); });
+        Bitwise([](uint32_t left, int32_t right, uint32_t) { return left & static_cast<uint32_t>(right); });
     }
 
     ORVAK_INLINE void BitOr() {
-        Arithmetic(AreNumbers(),
-                   [](float left, float right) { return arithmetic::BitOr(left, right, scriptIntegerMask); });
+        Bitwise([](uint32_t left, int32_t right, uint32_t) { return left | static_cast<uint32_t>(right); });
+    }
+
+    ORVAK_INLINE void BitXor() {
+        Bitwise([](uint32_t left, int32_t right, uint32_t) { return left ^ static_cast<uint32_t>(right); });
+    }
+
+    ORVAK_INLINE void BitNot() {
+        Bitwise([](uint32_t left, int32_t, uint32_t) { return ~left; });
+    }
+
+    ORVAK_INLINE void ShiftLeft() {
+        Bitwise([](uint32_t left, int32_t right, uint32_t) { return left << ShiftCount(right); });
+    }
+
+    /// Masks before it shifts.
+    ORVAK_INLINE void ShiftRight() {
+        Bitwise([](uint32_t left, int32_t right, uint32_t mask) { return (left & mask) >> ShiftCount(right); });
     }
 
     /// Whatever is an error for numbers gives NaN, which leaves it to the handler.
@@ -464,8 +497,21 @@ struct Machine {
         CanEnter(pc->callee) ? Enter(PassArguments(*pc->callee), CallFlag::kProcs, 0) : General();
     }
 
+    /// A proc value that a step calls is most often the one that it called before.
+    ORVAK_INLINE DecodedProc* CalleeOfReference(Value proc) const {
+        if (!proc.Is(ValueTag::kProc)) return nullptr;
+        if (pc->callee && pc->id == proc.datum) [[likely]]
+            return pc->callee;
+        DecodedProc* callee = FindInlineProc(proc.datum);
+        if (callee) {
+            pc->id = proc.datum;
+            pc->callee = callee;
+        }
+        return callee;
+    }
+
     ORVAK_INLINE void CallReference() {
-        DecodedProc* callee = C().Is(ValueTag::kProc) ? FindInlineProc(C().datum) : nullptr;
+        DecodedProc* callee = CalleeOfReference(C());
         CanEnter(callee) ? Enter(PassArguments(*callee, 1), CallFlag::kProcs, 0) : General();
     }
 

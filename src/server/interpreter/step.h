@@ -41,6 +41,10 @@ using NumberFunction = float (*)(float, float);
     X(Remainder)                                                                                            \
     X(BitAnd)                                                                                               \
     X(BitOr)                                                                                                \
+    X(BitXor)                                                                                               \
+    X(BitNot)            /* a = ~b                                                                       */ \
+    X(ShiftLeft)                                                                                            \
+    X(ShiftRight)                                                                                           \
     X(Compute)           /* a = compute(b, c), unless that is NaN                                        */ \
     X(Equal)             /* a = whether (b == c) is as the step's sense                                  */ \
     X(Less)                                                                                                 \
@@ -94,12 +98,12 @@ struct Step {
     SlotIndex a = 0;
     SlotIndex b = 0;
     SlotIndex c = 0;
-    int32_t jump = 0;  ///< In steps, from this one.
-    uint32_t id = 0;
+    int32_t jump = 0;         ///< In steps, from this one.
+    mutable uint32_t id = 0;  ///< Of `kCallReference`, the proc that `callee` is.
     union {
         Value constant{};
         NumberFunction compute;
-        mutable DecodedProc* callee;  ///< Of `kCallGlobal`, once it has been looked up.
+        mutable DecodedProc* callee;  ///< Of a call, once it has been looked up.
     };
 
     bool Sense() const { return flags.Has(StepFlag::kSense); }
