@@ -185,6 +185,8 @@ protected:
     virtual bool StartTelnet(std::string_view /*lineEnd*/, ByteView /*firstBytes*/) { return false; }
     virtual bool StartFlash(ByteView /*policyRequest*/) { return false; }
     virtual bool StartHttp(ByteView /*firstBytes*/) { return false; }
+    /// A connection began like no protocol that the link knows, and is closed next.
+    virtual void RefusedUnknownStart(ByteView /*firstBytes*/) {}
 
     /// `complete` tells how a transfer ended.
     virtual void UploadDone(NetFile&) {}

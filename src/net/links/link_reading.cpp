@@ -164,7 +164,10 @@ bool ClientSocket::ReadLine() {
 bool ClientSocket::BeginBody(NetMsgType type, uint32_t length) {
     input.Clear();
     input.type = type;
-    if (type.number >= kFrameTypeLimit || !input.Resize(length)) return AbortReading();
+    if (type.number >= kFrameTypeLimit || !input.Resize(length)) {
+        if (!messageSeen) RefusedUnknownStart(ByteView(reader.header).first(reader.received));
+        return AbortReading();
+    }
     reader.stage = ReadStage::kBody;
     reader.received = 0;
     return true;

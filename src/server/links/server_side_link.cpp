@@ -15,6 +15,7 @@
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/run_requests.h"
+#include "server/model/hosting/server_log.h"
 #include "server/model/tables/strings.h"
 #include "server/model/world.h"
 #include "server/players/access_rules.h"
@@ -26,6 +27,7 @@
 #include "utils/diagnostics/debug_io.h"
 #include "utils/numbers/random.h"
 #include "utils/settings/settings.h"
+#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::server {
@@ -112,8 +114,28 @@ void ServerSideLink::CheckSilence() {
 
 // Other protocols.
 
+void ServerSideLink::LogRefusedTerminal() {
+    ServerLogPrintf(
+        "Closed the link of a terminal from %s: this world has no client/Command proc to take what "
+        "terminals type.\n",
+        GetAddress().c_str());
+}
+
+/// A terminal that types before it has been greeted sends text, which a world that takes no terminals cannot read.
+void ServerSideLink::RefusedUnknownStart(ByteView firstBytes) {
+    const bool isTyped = !firstBytes.empty() && std::ranges::all_of(firstBytes, [](uint8_t byte) {
+        return IsAsciiPrint(byte) || byte == '\r' || byte == '\n' || byte == '\t';
+    });
+    if (isTyped && !AllowsTelnet()) LogRefusedTerminal();
+}
+
 bool ServerSideLink::StartTelnet(std::string_view lineEnd, ByteView firstBytes) {
-    if (!AllowsTelnet() || !HandOver(LinkProtocol::kTelnet, {firstBytes, lineEnd})) CloseNow();
+    if (!AllowsTelnet()) {
+        LogRefusedTerminal();
+        CloseNow();
+    } else if (!HandOver(LinkProtocol::kTelnet, {firstBytes, lineEnd})) {
+        CloseNow();
+    }
     return true;
 }
 

@@ -68,6 +68,8 @@ protected:
 
 private:
     bool StartTelnet(std::string_view lineEnd, ByteView firstBytes) override;
+    void RefusedUnknownStart(ByteView firstBytes) override;
+    void LogRefusedTerminal();
     bool StartFlash(ByteView policyRequest) override;
     bool StartHttp(ByteView firstBytes) override;
     bool HandOver(LinkProtocol protocol, const FirstBytes& first);

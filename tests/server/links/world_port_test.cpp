@@ -58,9 +58,18 @@ TEST(WorldPort, AnUltrasafeWorldMustAskAndOneWithoutCommandTakesNoTerminals) {
     server.grantsPermission = true;
     server.OpenServerPort("0", WorldVisibilityEnum::kPublic);
 
-    test::TerminalPeer terminal(server.GetServerPort());
-    EXPECT_TRUE(terminal.AwaitEnd());
-    EXPECT_EQ(terminal.received, "");
+    // A terminal is refused whether it first presses enter or types a command, and the log says why.
+    constexpr std::string_view kRefusal =
+        "Closed the link of a terminal from 127.0.0.1: this world has no client/Command proc to take what terminals "
+        "type.\n";
+    for (const std::string_view typed : {"", "look"}) {
+        server.log.clear();
+        test::StreamPeer terminal(server.GetServerPort());
+        terminal.Type(typed);
+        EXPECT_TRUE(terminal.AwaitEnd()) << typed;
+        EXPECT_EQ(terminal.received, "") << typed;
+        EXPECT_EQ(server.log, kRefusal) << typed;
+    }
 }
 
 TEST(WorldPort, APeerThatAskedHearsOnceWhenThePortCloses) {
