@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <ctime>
 
+#include "net/hub/from_hub.h"
 #include "net/hub/hub_settings.h"
+#include "net/hub/to_hub.h"
 #include "net/keys/passwords.h"
 #include "net/links/server_socket.h"
 #include "utils/addresses/query_params.h"
@@ -29,10 +31,7 @@ uint32_t Now() {
 }
 
 NetMsg Reply(int8_t status, std::string_view text) {
-    NetMsg reply(HubMsg::kReply);
-    reply.PutByte(static_cast<uint8_t>(status));
-    reply.PutString(text);
-    return reply;
+    return EncodeHubMessage(from_hub::Reply{status, text});
 }
 
 }  // namespace
@@ -64,16 +63,10 @@ public:
 protected:
     void Connected() override {
         if (!hub) return;
-        NetMsg hello(HubMsg::kHello);
-        hello.PutLong(kStandInHubVersion);
-        hello.PutLong(0);
-        hello.PutLong(hub->hubDataTime);
-        hello.PutLong(linkKey);
-        hello.PutLong(Now());
-        hello.PutByte(0);
-        hello.PutLong(hub->newsTime);
-        hello.PutLong(0);
-        SendMsg(hello);
+        from_hub::Hello hello{kStandInHubVersion, 0, hub->hubDataTime, linkKey, true, Now()};
+        hello.hasNews = true;
+        hello.news.newsTime = hub->newsTime;
+        SendMsg(EncodeHubMessage(hello));
     }
 };
 
@@ -196,16 +189,8 @@ void StandInHub::DeliverPages(Link& link) {
     const std::string key = ToCkey(account->name);
     std::erase_if(waitingPages, [&](const StandInPage& page) {
         if (ToCkey(page.to) != key) return false;
-        NetMsg pages(HubMsg::kPagerAction);
-        pages.PutByte(kPagesKind);
-        pages.PutString(page.from);
-        pages.PutLong(Now());
-        pages.PutLong(0);
-        pages.PutShort(1);
-        pages.PutLong(Now());
-        pages.PutByte(1);
-        pages.PutString(page.text);
-        link.SendScrambled(pages);
+        const from_hub::Pages pages{kPagesKind, page.from, Now(), 0, {{Now(), true, page.text}}};
+        link.SendScrambled(EncodeHubMessage(pages));
         return true;
     });
 }
@@ -242,17 +227,12 @@ void StandInHub::HandleRequest(Link& link, NetMsg& message) {
     if (type == HubMsg::kLogin) return AnswerLogin(link, message);
     if (type == HubMsg::kRequestKey) {
         const HubAccount* account = AccountById(link.userId);
-        NetMsg created(HubMsg::kKeyCreated);
-        created.PutByte(account ? 1 : 0);
-        created.PutString(account ? "Key created." : "Log in first.");
-        created.PutString(account ? account->keyBlock : "");
-        return link.SendScrambled(created);
+        return link.SendScrambled(EncodeHubMessage(from_hub::KeyCreated{
+            account ? 1 : 0, account ? "Key created." : "Log in first.", account ? account->keyBlock : ""}));
     }
     if (type == HubMsg::kConnectionTest) {
-        NetMsg result(HubMsg::kConnectionTest);
-        result.PutByte(1);
-        result.PutLong(NetMsgReader(message).GetLong());
-        return link.SendScrambled(result);
+        const auto test = DecodeHubMessage<to_hub::ConnectionTest>(message);
+        return link.SendScrambled(EncodeHubMessage(from_hub::ConnectionTest{1, test ? test->port : 0}));
     }
     if (type == HubMsg::kWebIdLogin) {
         NetMsg result(HubMsg::kWebIdLogin);
@@ -282,13 +262,9 @@ void StandInHub::AcceptHello(Link& link, NetMsg& message) {
     NetMsg words(HubMsg::kHello, sound ? body.first(body.size() - kHelloTail - idSize) : ByteView());
     const bool unlocked =
         sound && account && words.Unscramble(SessionKeyFor(account->password, account->passwordLevel));
-    NetMsg answer(HubMsg::kHelloAnswer);
-    answer.PutByte(unlocked ? 1 : 0);
-    answer.PutByte(account ? account->level : 0);
-    answer.PutLong(account ? account->passwordLevel : 0);
-    answer.PutByte(0);
-    answer.PutByte(0);
-    link.SendMsg(answer);
+    from_hub::HelloAnswer answer{unlocked, true, account ? account->level : uint8_t{0}};
+    answer.passwordLevel = account ? account->passwordLevel : 0;
+    link.SendMsg(EncodeHubMessage(answer));
     if (!unlocked) return;
     uint32_t next = link.linkKey;
     NetMsgReader reader(words);
@@ -298,19 +274,14 @@ void StandInHub::AcceptHello(Link& link, NetMsg& message) {
 }
 
 void StandInHub::AnswerLogin(Link& link, const NetMsg& message) {
-    NetMsgReader reader(message);
-    const std::string name(reader.GetString());
-    reader.GetString();
-    const std::string password(reader.GetString());
-    const auto level = static_cast<PwordCryptLevel>(reader.GetLong());
-    const HubAccount* account = FindAccount(name);
-    const bool ok = account && PwordCrypt(account->password, PwordCryptLevel::kPlain, level) == password;
-    NetMsg reply(HubMsg::kLogin);
-    reply.PutByte(ok ? 1 : 0);
-    reply.PutString(ok ? "Logged in as " + account->name + "." : "Login failed: wrong password.");
-    reply.PutString(ok ? account->keyBlock : "");
-    reply.PutLong(ok ? static_cast<uint32_t>(account->userId) : 0);
-    link.SendScrambled(reply);
+    const std::optional login = DecodeHubMessage<to_hub::Login>(message);
+    if (!login) return link.CloseNow();
+    const HubAccount* account = FindAccount(login->keyName);
+    const auto level = static_cast<PwordCryptLevel>(login->passwordLevel);
+    const bool ok = account && PwordCrypt(account->password, PwordCryptLevel::kPlain, level) == login->password;
+    const std::string text = ok ? "Logged in as " + account->name + "." : "Login failed: wrong password.";
+    link.SendScrambled(EncodeHubMessage(from_hub::LoginReply{ok ? 1 : 0, text, ok ? account->keyBlock : "",
+                                                             ok ? static_cast<uint32_t>(account->userId) : 0}));
 }
 
 std::pair<int8_t, std::string> StandInHub::Answer(Link& link, HubMsg type, const NetMsg& message) {
@@ -346,8 +317,10 @@ std::pair<int8_t, std::string> StandInHub::Answer(Link& link, HubMsg type, const
             return {hub_status::kOk, text};
         }
         case HubMsg::kFriendListChange: {
-            const std::string name(reader.GetString());
-            const auto operation = static_cast<FriendListOp>(reader.GetByte());
+            const auto change = DecodeHubMessage<to_hub::FriendListChange>(message);
+            if (!change) return {hub_status::kRefused, "Malformed change.\n"};
+            const std::string name(change->name);
+            const FriendListOp operation = change->operation;
             if (!account) return {hub_status::kRefused, "Log in first.\n"};
             std::erase(account->friends, name);
             if (operation == FriendListOp::kAddFriend) account->friends.push_back(name);
@@ -360,11 +333,10 @@ std::pair<int8_t, std::string> StandInHub::Answer(Link& link, HubMsg type, const
             return {hub_status::kRefused, "Unknown list operation.\n"};
         }
         case HubMsg::kSendPages: {
-            const std::string text(reader.GetString());
-            reader.GetString();
-            const uint16_t count = reader.GetShort();
-            for (uint16_t index = 0; index < count && reader.Ok(); ++index) {
-                SendPage({account ? account->name : "Guest", std::string(reader.GetString()), text});
+            const auto pages = DecodeHubMessage<to_hub::SendPages>(message);
+            if (!pages) return {hub_status::kRefused, "Malformed pages."};
+            for (const std::string_view recipient : pages->recipients) {
+                SendPage({account ? account->name : "Guest", std::string(recipient), std::string(pages->text)});
             }
             return {hub_status::kOk, "Page sent."};
         }
@@ -379,11 +351,12 @@ std::pair<int8_t, std::string> StandInHub::Answer(Link& link, HubMsg type, const
             return {hub_status::kOk, lines};
         }
         case HubMsg::kHubInfoExchange: {
-            const std::string hubPath(reader.GetString());
-            reader.GetString();
-            const uint8_t mode = reader.GetByte();
-            const std::string key = ToCkey(reader.GetString());
-            const std::string data(reader.GetString());
+            const auto exchange = DecodeHubMessage<to_hub::TextsAroundByte>(message);
+            if (!exchange) return {hub_status::kRefused, "Malformed exchange."};
+            const std::string hubPath(exchange->hubPath);
+            const uint8_t mode = exchange->mode;
+            const std::string key = ToCkey(exchange->key);
+            const std::string data(exchange->data);
             if (mode == 1) {
                 scores[{hubPath, key}] = data;
                 return {hub_status::kOk, ""};
@@ -399,11 +372,12 @@ std::pair<int8_t, std::string> StandInHub::Answer(Link& link, HubMsg type, const
             return {hub_status::kOk, found == scores.end() ? "" : found->second};
         }
         case HubMsg::kMedalAction: {
-            const std::string hubPath(reader.GetString());
-            reader.GetString();
-            const uint8_t action = reader.GetByte();
-            const std::string medal(reader.GetString());
-            std::vector<std::string>& held = medals[{hubPath, ToCkey(reader.GetString())}];
+            const auto medalAction = DecodeHubMessage<to_hub::TextsAroundByte>(message);
+            if (!medalAction) return {hub_status::kRefused, "Malformed medal action."};
+            const std::string hubPath(medalAction->hubPath);
+            const uint8_t action = medalAction->mode;
+            const std::string medal(medalAction->key);
+            std::vector<std::string>& held = medals[{hubPath, ToCkey(medalAction->data)}];
             const bool has = std::ranges::find(held, medal) != held.end();
             if (action == 1 && !has) held.push_back(medal);
             if (action == 2) std::erase(held, medal);

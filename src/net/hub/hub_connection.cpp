@@ -68,9 +68,7 @@ void WendaxClient::Connected() {
 void WendaxClient::Closed() {
     TraceCheckpoint();
     const RefPtr keepAlive(this);
-    sessionReady = false;
-    passwordTries = 0;
-    computerIdSent = false;
+    session.ConnectionEnded();
     if (lingerTimer.IsRunning()) restartPoll = true;
     lingerTimer.Abort();
     if (restartPoll) lingerTimer.Start(kPollRestart, TimerMode::kOneShot, [this] { PollTick(); });
@@ -180,7 +178,7 @@ void WendaxClient::HubPortsFetched(int8_t status, std::string_view text) {
     portRequest = nullptr;
     portRequestPending = false;
     if (status < 1) {
-        if (sessionReady || connecting || requests.IsEmpty()) return;
+        if (session.ready || connecting || requests.IsEmpty()) return;
         // A link that is already closed has nothing to close, so the head is failed directly.
         if (State() == LinkState::kClosed) return Closed();
         return CloseNow();

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "net/hub/from_hub.h"
 #include "net/hub/hub_link.h"
+#include "net/hub/to_hub.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/settings/computer_id.h"
@@ -86,38 +88,39 @@ void WendaxClient::OnUnknown(NetMsg& message) {
 
 void WendaxClient::OnAccessDenied(NetMsg& message) {
     if (!requests.IsEmpty()) CompleteRequest(hub_status::kDenied, kAccessDenied);
-    if (message.Unscramble(linkKey) && message.Length() > 0) {
-        NetMsgReader reader(message);
-        if (reader.GetByte() & kAccessDeniedShutDown) return BeginShutdown();
+    if (message.Unscramble(session.linkKey)) {
+        const std::optional denied = DecodeHubMessage<from_hub::AccessDenied>(message);
+        if (denied && (denied->flags & kAccessDeniedShutDown)) return BeginShutdown();
     }
     CloseNow();
 }
 
 void WendaxClient::CheckKeyLevel(uint8_t newLevel) {
-    if (newLevel == level || !loggedIn) return;
-    level = newLevel;
+    if (newLevel == session.level || !session.loggedIn) return;
+    session.level = newLevel;
     RequestKey();
 }
 
 void WendaxClient::OnKeyLevelChanged(NetMsg& message) {
-    NetMsgReader reader(message);
-    reader.GetString();
-    CheckKeyLevel(static_cast<uint8_t>(DecimalIn(reader.GetString())));
+    const std::optional changed = DecodeHubMessage<from_hub::KeyLevelChanged>(message);
+    if (!changed) return CloseNow();
+    CheckKeyLevel(static_cast<uint8_t>(DecimalIn(changed->level)));
 }
 
 void WendaxClient::OnReply(NetMsg& message) {
-    if (!message.Unscramble(linkKey)) {
+    if (!message.Unscramble(session.linkKey)) {
         Close();
         return CompleteRequest(hub_status::kRefused, kGarbled);
     }
-    NetMsgReader reader(message);
-    const auto status = static_cast<int8_t>(reader.GetByte());
-    const std::string text(reader.GetString());
+    const std::optional reply = DecodeHubMessage<from_hub::Reply>(message);
+    if (!reply) return CloseNow();
+    const std::string text(reply->text);
     if (orvak_crash_trace) {
         const HubRequest* head = requests.Head();
-        InternalCrashTraceMsg("Hub Reply: %hu, %d, '%s'\n", head ? head->requestType : kNoType, status, text.c_str());
+        InternalCrashTraceMsg("Hub Reply: %hu, %d, '%s'\n", head ? head->requestType : kNoType, reply->status,
+                              text.c_str());
     }
-    CompleteRequest(status, text);
+    CompleteRequest(reply->status, text);
 }
 
 void WendaxClient::OnPagerUnreachable(NetMsg&) {
@@ -130,33 +133,28 @@ void WendaxClient::OnPagerUnreachable(NetMsg&) {
 }
 
 void WendaxClient::OnHubNotice(NetMsg& message) {
-    if (!message.Unscramble(linkKey)) return Close();
-    NetMsgReader reader(message);
-    const std::string text(reader.GetString());
-    const uint8_t flag = reader.AtEnd() ? 0 : reader.GetByte();
+    if (!message.Unscramble(session.linkKey)) return Close();
+    const std::optional notice = DecodeHubMessage<from_hub::HubNotice>(message);
+    if (!notice) return CloseNow();
     const HubRequest* head = requests.Head();
     const int32_t target = head && !head->unsent && head->forward ? head->forward->target : -1;
-    HubText(target, text, flag);
+    HubText(target, std::string(notice->text), notice->flag);
 }
 
 void WendaxClient::OnKeyCreated(NetMsg& message) {
-    if (!message.Unscramble(linkKey)) return Close();
+    if (!message.Unscramble(session.linkKey)) return Close();
     const RefPtr keepAlive(this);
+    const std::optional created = DecodeHubMessage<from_hub::KeyCreated>(message);
+    if (!created) return CloseNow();
     HubRequest* head = requests.Head();
-    NetMsgReader reader(message);
-    const auto status = static_cast<int8_t>(reader.GetByte());
-    const std::string text(reader.GetString());
-    const std::string keyBlock(reader.GetString());
-    if (!reader.Ok()) return CloseNow();
-    KeyCreated(status, text, keyBlock);
+    KeyCreated(created->status, std::string(created->text), std::string(created->keyBlock));
     if (head && requests.Head() == head) PopRequest();
     AfterHeadDone();
 }
 
 void WendaxClient::SendComputerId() {
-    NetMsg message(HubMsg::kComputerId);
-    message.PutString(GetComputerId());
-    message.Scramble(linkKey);
+    NetMsg message = EncodeHubMessage(to_hub::ComputerId{GetComputerId()});
+    message.Scramble(session.linkKey);
     SendMsg(message);
 }
 
@@ -169,58 +167,52 @@ void WendaxClient::ResendHead() {
 }
 
 void WendaxClient::OnComputerIdQuery(NetMsg& message) {
-    NetMsgReader reader(message);
-    const std::string id(reader.GetString());
-    const bool wanted = reader.GetByte() != 0;
-    if (!id.empty()) StoreHubAssignedId(id);
-    if (!wanted) return;
+    const std::optional query = DecodeHubMessage<from_hub::ComputerIdQuery>(message);
+    if (!query) return CloseNow();
+    if (!query->assignedId.empty()) StoreHubAssignedId(std::string(query->assignedId));
+    if (!query->wanted) return;
     SendComputerId();
-    computerIdSent = true;
+    session.computerIdSent = true;
     ResendHead();
 }
 
 void WendaxClient::OnHubMessage(NetMsg& message) {
-    NetMsgReader reader(message);
-    const std::string s1(reader.GetString());
-    const std::string s2(reader.GetString());
-    const std::string s3(reader.GetString());
-    const uint32_t number = reader.AtEnd() ? 0 : reader.GetLong();
-    HubMessage(s1, s2, s3, static_cast<int32_t>(number));
+    const std::optional said = DecodeHubMessage<from_hub::HubMessage>(message);
+    if (!said) return CloseNow();
+    HubMessage(std::string(said->s1), std::string(said->s2), std::string(said->s3), static_cast<int32_t>(said->number));
 }
 
 void WendaxClient::OnLoginReply(NetMsg& message) {
-    if (!requests.Head() || !message.Unscramble(linkKey)) return CloseNow();
+    if (!requests.Head() || !message.Unscramble(session.linkKey)) return CloseNow();
     const RefPtr keepAlive(this);
-    NetMsgReader reader(message);
-    const auto status = static_cast<int8_t>(reader.GetByte());
-    const std::string text(reader.GetString());
-    const std::string keyBlock(reader.GetString());
-    reader.GetLong();
-    if (!reader.Ok()) return CloseNow();
+    const std::optional reply = DecodeHubMessage<from_hub::LoginReply>(message);
+    if (!reply) return CloseNow();
     HubRequest* head = requests.Head();
-    LoginReply(status, text, keyBlock);
+    LoginReply(reply->status, std::string(reply->text), std::string(reply->keyBlock));
     if (head && requests.Head() == head) PopRequest();
     SendNext();
 }
 
 void WendaxClient::OnFilePacket(NetMsg& message) {
-    static_cast<void>(message.Unscramble(linkKey));
+    static_cast<void>(message.Unscramble(session.linkKey));
     // A transfer under way is traffic: the head is not stale while its packets come.
-    if (HubRequest* head = requests.Head(); head && head->message.type == HubMsg::kInstallArchive)
+    if (HubRequest* head = requests.Head(); head && head->message.type == HubMsg::kInstallArchive) {
         head->sentTime = Now();
+    }
     ReceiveFilePacket(message);
 }
 
 void WendaxClient::OnLiveUpdate(NetMsg& message) {
-    NetMsgReader reader(message);
-    reader.GetString();
-    ParseLiveUpdate(std::string(reader.GetString()));
+    const std::optional update = DecodeHubMessage<from_hub::LiveUpdate>(message);
+    if (!update) return CloseNow();
+    ParseLiveUpdate(std::string(update->text));
 }
 
 void WendaxClient::OnStatusInterval(NetMsg& message) {
-    if (!message.Unscramble(linkKey)) return Close();
-    NetMsgReader reader(message);
-    statusInterval = TimeValue(reader.GetShort(), 0);
+    if (!message.Unscramble(session.linkKey)) return Close();
+    const std::optional interval = DecodeHubMessage<from_hub::StatusInterval>(message);
+    if (!interval) return CloseNow();
+    statusInterval = TimeValue(interval->seconds, 0);
     if (statusTimer.IsRunning()) {
         statusTimer.Adjust(statusInterval);
     } else {
@@ -229,45 +221,44 @@ void WendaxClient::OnStatusInterval(NetMsg& message) {
 }
 
 void WendaxClient::OnNewsTimes(NetMsg& message) {
-    if (!message.Unscramble(linkKey)) return;
-    NetMsgReader reader(message);
-    CheckNewsTime(reader);
+    if (!message.Unscramble(session.linkKey)) return;
+    const std::optional times = DecodeHubMessage<from_hub::NewsTimes>(message);
+    if (!times) return CloseNow();
+    CheckNewsTime(*times);
 }
 
 void WendaxClient::OnConnectionTest(NetMsg& message) {
     const RefPtr keepAlive(this);
-    uint8_t ok = 0;
-    uint32_t value = 0;
-    if (message.Unscramble(linkKey) && message.Length() > 0) {
-        NetMsgReader reader(message);
-        ok = reader.GetByte();
-        value = reader.GetLong();
+    from_hub::ConnectionTest result;
+    if (message.Unscramble(session.linkKey)) {
+        const std::optional decoded = DecodeHubMessage<from_hub::ConnectionTest>(message);
+        if (!decoded) return CloseNow();
+        result = *decoded;
     }
     HubRequest* head = requests.Head();
     pendingTestPort = 0;
-    ConnectionTestResult(ok > 0, value, 1);
+    ConnectionTestResult(result.ok > 0, result.value, 1);
     if (head && requests.Head() == head) PopRequest();
     AfterHeadDone();
 }
 
 void WendaxClient::OnWebIdReply(NetMsg& message) {
-    if (!requests.Head() || !message.Unscramble(linkKey)) return CloseNow();
+    if (!requests.Head() || !message.Unscramble(session.linkKey)) return CloseNow();
     const RefPtr keepAlive(this);
-    NetMsgReader reader(message);
-    const auto status = static_cast<int8_t>(reader.GetByte());
-    const std::string name(reader.GetString());
-    std::optional<std::string> password;
-    if (!reader.AtEnd()) password = reader.GetString();
-    const uint8_t newLevel = reader.AtEnd() ? 1 : reader.GetByte();
-    if (!reader.Ok()) return CloseNow();
+    const std::optional reply = DecodeHubMessage<from_hub::WebIdReply>(message);
+    if (!reply) return CloseNow();
+    const std::optional<std::string> password =
+        reply->hasPassword ? std::optional<std::string>(reply->password) : std::nullopt;
     HubRequest* head = requests.Head();
-    WebIdReply(status, name, password, newLevel);
+    WebIdReply(reply->status, std::string(reply->name), password, reply->level);
     if (head && requests.Head() == head) PopRequest();
     SendNext();
 }
 
 void WendaxClient::OnVersionQuery(NetMsg& message) {
-    if (message.Length() > 0 && NetMsgReader(message).GetByte() != 0) SendVersionAnswer(message.type.As<HubMsg>());
+    const std::optional query = DecodeHubMessage<from_hub::VersionQuery>(message);
+    if (!query) return CloseNow();
+    if (query->wanted) SendVersionAnswer(message.type.As<HubMsg>());
     ResendHead();
 }
 

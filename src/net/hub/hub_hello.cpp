@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "net/hub/from_hub.h"
 #include "net/hub/hub_link.h"
 #include "net/hub/hub_process_state.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/library_version.h"
-#include "utils/numbers/random.h"
 #include "utils/settings/computer_id.h"
 #include "utils/strings/format.h"
 
@@ -17,8 +17,6 @@ namespace {
 
 constexpr int32_t kMaxVersionDistance = 3;
 constexpr int64_t kSecondsPerDay = 86400;
-constexpr uint32_t kMinRandomWords = 2;
-constexpr uint32_t kRandomWordChoices = 10;
 constexpr uint32_t kHubVersionWithAnonymous = 1;
 
 constexpr char kFirstPasswordPrompt[] =
@@ -28,44 +26,44 @@ constexpr char kRetryPasswordPrompt[] = "Incorrect password.  Try again.\n";
 }  // namespace
 
 void WendaxClient::ShowNoticeOnce(std::string_view text) {
-    if (text.empty() || shownNotices.Lookup(text)) return;
-    shownNotices.Set(text, true);
+    if (text.empty() || !session.FirstShowing(text)) return;
     Prompt(text, "ORVAK Hub", {}, 0, nullptr);
+}
+
+void WendaxClient::WarnOfClockSkew(uint32_t hubTime) {
+    const int64_t days = std::llabs(int64_t{hubTime} - Now()) / kSecondsPerDay;
+    if (days <= 1) return;
+    ShowNoticeOnce(
+        StrFormat("WARNING: your system clock is %ld day%s off!  This may interfere with user authentication.",
+                  static_cast<long>(days), days == 1 ? "" : "s"));
 }
 
 void WendaxClient::OnHello(NetMsg& message) {
     const RefPtr keepAlive(this);
-    NetMsgReader reader(message);
-    hubVersion = reader.GetLong();
-    const auto distance = static_cast<int32_t>(reader.GetLong());
-    hubDataTime = reader.GetLong();
-    if (std::abs(distance) >= kMaxVersionDistance) {
+    const std::optional hello = DecodeHubMessage<from_hub::Hello>(message);
+    if (!hello) return CloseNow();
+    session.hubVersion = hello->hubVersion;
+    session.hubDataTime = hello->dataTime;
+    if (std::abs(hello->versionDistance) >= kMaxVersionDistance) {
         const std::string page = DownloadPageUrl();
         InternalBugPrinter(
             "Your version of ORVAK is too far out of date!  (Get the latest and greatest at <a href=\"%s\">%s</a>)\n",
             page.c_str(), page.c_str());
         return CloseNow();
     }
-    linkKey = reader.GetLong();
-    if (!reader.AtEnd()) {
-        const int64_t days = std::llabs(int64_t{reader.GetLong()} - Now()) / kSecondsPerDay;
-        if (days > 1) {
-            ShowNoticeOnce(
-                StrFormat("WARNING: your system clock is %ld day%s off!  This may interfere with user authentication.",
-                          static_cast<long>(days), days == 1 ? "" : "s"));
-        }
-    }
-    const bool refused = !reader.AtEnd() && reader.GetByte() != 0;
-    const std::string notice = refused ? std::string(reader.GetString()) : std::string();
-    if (!reader.AtEnd()) CheckNewsTime(reader);
-    if (refused) return ShowNoticeOnce(notice);
+    session.linkKey = hello->linkKey;
+    if (hello->hasClock) WarnOfClockSkew(hello->hubTime);
+    if (hello->hasNews) CheckNewsTime(hello->news);
+    if (hello->refused) return ShowNoticeOnce(hello->notice);
 
-    sessionReady = true;
+    session.ready = true;
     if (!ComputerIdUnchanged()) CloseNow();
     SendVersionAnswer(HubMsg::kVersionQueryAlso);
-    if (hubVersion > kHubVersionWithAnonymous && announceAnonymous) SendMsg(NetMsg(HubMsg::kAnonymous));
-    announceAnonymous = false;
-    if (userId != -1) return SendHello();
+    if (session.hubVersion > kHubVersionWithAnonymous && session.announceAnonymous) {
+        SendMsg(EncodeHubMessage(to_hub::Anonymous{}));
+    }
+    session.announceAnonymous = false;
+    if (session.userId != -1) return SendHello();
     SendVersion();
     SaveHubAddress();
     RefreshHubInfoCache();
@@ -74,21 +72,18 @@ void WendaxClient::OnHello(NetMsg& message) {
 
 void WendaxClient::OnHelloAnswer(NetMsg& message) {
     const RefPtr keepAlive(this);
-    NetMsgReader reader(message);
-    const bool ok = reader.GetByte() != 0;
-    const uint8_t newLevel = reader.AtEnd() ? level : reader.GetByte();
-    const uint32_t passwordLevel = reader.AtEnd() ? 0 : reader.GetLong();
-    const bool again = !reader.AtEnd() && reader.GetByte() != 0;
-    const bool hasNotice = !reader.AtEnd() && reader.GetByte() != 0;
-    if (hasNotice) return ShowNoticeOnce(reader.GetString());
-    if (!ok) {
-        ++passwordTries;
-        passwordFailed = true;
-        return AskPassword(passwordTries == 1 ? kFirstPasswordPrompt : kRetryPasswordPrompt, passwordLevel);
+    const std::optional answer = DecodeHubMessage<from_hub::HelloAnswer>(message);
+    if (!answer) return CloseNow();
+    if (answer->hasNotice) return ShowNoticeOnce(answer->notice);
+    if (!answer->ok) {
+        ++session.passwordTries;
+        session.passwordFailed = true;
+        return AskPassword(session.passwordTries == 1 ? kFirstPasswordPrompt : kRetryPasswordPrompt,
+                           answer->passwordLevel);
     }
-    linkKey = nextLinkKey;
-    if (again) return SendHello();
-    CheckKeyLevel(newLevel);
+    session.linkKey = session.nextLinkKey;
+    if (answer->again) return SendHello();
+    CheckKeyLevel(answer->hasLevel ? answer->level : session.level);
     PasswordAccepted();
     SaveHubAddress();
     RefreshHubInfoCache();
@@ -97,45 +92,31 @@ void WendaxClient::OnHelloAnswer(NetMsg& message) {
 }
 
 void WendaxClient::SetSessionKey(uint32_t key) {
-    sessionKey = key;
+    session.sessionKey = key;
     SendHello();
 }
 
 void WendaxClient::SendHello() {
-    nextLinkKey = linkKey;
-    NetMsg message(HubMsg::kHello);
-    const uint32_t words = static_cast<uint32_t>(RandLong()) % kRandomWordChoices + kMinRandomWords;
-    for (uint32_t word = 0; word < words; ++word) {
-        const auto random = static_cast<uint32_t>(RandLong());
-        message.PutLong(random);
-        nextLinkKey += random;
-    }
-    message.Scramble(sessionKey);
+    NetMsg message = EncodeHubMessage(session.DrawHelloWords());
+    message.Scramble(session.sessionKey);
     const std::string& id = GetComputerId();
-    message.PutString(id);
-    message.PutLong(static_cast<uint32_t>(id.size()) + 1);
-    message.PutLong(kHubPlatformCode);
-    message.PutLong(static_cast<uint32_t>(userId));
-    message.PutLong(kOrvakVersion);
-    message.Scramble(linkKey);
+    const to_hub::HelloTail tail{id, static_cast<uint32_t>(id.size()) + 1, kHubPlatformCode, session.userId,
+                                 kOrvakVersion};
+    message.PutBytes(EncodeHubMessage(tail).Body());
+    message.Scramble(session.linkKey);
     SendMsg(message);
 }
 
 void WendaxClient::SendVersion() {
-    NetMsg message(HubMsg::kVersionReport);
-    message.PutLong(kOrvakVersion);
-    message.PutLong(kHubPlatformCode);
-    SendMsg(message);
+    SendMsg(EncodeHubMessage(to_hub::VersionReport{kOrvakVersion, kHubPlatformCode}));
 }
 
 void WendaxClient::SendVersionAnswer(HubMsg type) {
-    NetMsg message(type);
-    message.PutShort(kVersionAnswerMajor);
-    message.PutShort(kVersionAnswerMinor);
-    message.PutShort(static_cast<uint16_t>(kOrvakVersion));
-    message.PutShort(static_cast<uint16_t>(kOrvakBuild));
-    message.PutByte(HubProcess().hubType);
-    SendMsg(message);
+    to_hub::VersionAnswer answer;
+    answer.version = static_cast<uint16_t>(kOrvakVersion);
+    answer.build = static_cast<uint16_t>(kOrvakBuild);
+    answer.hubType = HubProcess().hubType;
+    SendMsg(EncodeHubMessage(answer, type));
 }
 
 }  // namespace orvak

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "net/hub/hub_link.h"
+#include "net/hub/to_hub.h"
 #include "utils/addresses/query_params.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/settings/config.h"
@@ -63,10 +64,7 @@ void WendaxClient::GetHubInfo(std::string_view hubPath, std::optional<std::strin
                                                      std::string(param::kHubPath) + "=" + GetUrlEncodedStr(hubPath));
         }
     }
-    auto request = NewRequest(HubMsg::kHubInfo, std::move(callback));
-    request->message.PutString(hubPath);
-    if (extra) request->message.PutString(*extra);
-    Enqueue(std::move(request));
+    Enqueue(MakeHubRequest(to_hub::HubInfo{hubPath, extra.value_or(""), extra.has_value()}, std::move(callback)));
 }
 
 void WendaxClient::CacheHubInfo(std::string_view text) {
@@ -82,14 +80,13 @@ void WendaxClient::CacheHubInfo(std::string_view text) {
 }
 
 void WendaxClient::RefreshHubInfoCache() {
-    if (hubDataTime == 0) return;
+    if (session.hubDataTime == 0) return;
     const uint32_t last = Decimal(GetConfig(hub_link_setting::kHubDataTime, "0", kOrvakSet));
-    if (last >= hubDataTime) return HubInfoCacheUpdated();
+    if (last >= session.hubDataTime) return HubInfoCacheUpdated();
 
     const int64_t now = Now();
     bool changed = false;
-    auto request = NewRequest(HubMsg::kHubInfoRefresh, IgnoreReply());
-    request->message.PutLong(last);
+    to_hub::HubInfoRefresh refresh{last, {}};
     Config& config = Config::Instance();
     for (const ConfigRecordPtr& stored : config.Records(kHubSet, ConfigLevel::kUser)) {
         QueryParams record;
@@ -103,16 +100,16 @@ void WendaxClient::RefreshHubInfoCache() {
             config.MarkDeleted(stored);
             changed = true;
         }
-        if (const uint32_t id = record.GetULongParam(param::kId, 0); id != 0) request->message.PutLong(id);
+        if (const uint32_t id = record.GetULongParam(param::kId, 0); id != 0) refresh.ids.push_back(id);
     }
-    Enqueue(std::move(request));
+    Enqueue(MakeHubRequest(std::move(refresh), IgnoreReply()));
     if (!FindConfig(kSystemHubPath, kHubSet)) GetHubInfo(kSystemHubPath, std::nullopt, /*force=*/true, IgnoreReply());
     if (changed) WriteConfig();
 }
 
 void WendaxClient::HubInfoRefreshed(int8_t status, std::string_view text) {
     if (status <= 0) return;
-    SetUserConfig(hub_link_setting::kHubDataTime, std::to_string(static_cast<int32_t>(hubDataTime)), kOrvakSet);
+    SetUserConfig(hub_link_setting::kHubDataTime, std::to_string(static_cast<int32_t>(session.hubDataTime)), kOrvakSet);
     Config& config = Config::Instance();
     size_t start = 0;
     while (start < text.size()) {
@@ -149,17 +146,16 @@ void WendaxClient::HubInfoRefreshed(int8_t status, std::string_view text) {
     HubInfoCacheUpdated();
 }
 
-void WendaxClient::CheckNewsTime(NetMsgReader& reader) {
-    newsTime = reader.GetLong();
-    reader.GetLong();
+void WendaxClient::CheckNewsTime(const from_hub::NewsTimes& times) {
+    session.newsTime = times.newsTime;
     const uint32_t stored = Decimal(GetConfig(hub_link_setting::kNewsTime, "0", kOrvakSet));
-    if (stored != newsTime) {
-        newsShown = false;
+    if (stored != session.newsTime) {
+        session.newsShown = false;
         RequestNews();
-        SetUserConfig(hub_link_setting::kNewsTime, std::to_string(newsTime), kOrvakSet);
+        SetUserConfig(hub_link_setting::kNewsTime, std::to_string(session.newsTime), kOrvakSet);
         WriteConfig();
-    } else if (!newsShown) {
-        newsShown = true;
+    } else if (!session.newsShown) {
+        session.newsShown = true;
         RequestNews();
     }
 }

@@ -84,21 +84,21 @@ void WendaxClient::SetHubType(uint8_t type) {
 
 void WendaxClient::SetLogin(int32_t newUserId, uint32_t newSessionKey, uint8_t newLevel, std::string_view newKeyName,
                             std::string_view password, uint32_t passwordLevel, std::string_view newKeyText) {
-    keyName = ToCkey(newKeyName);
-    keyText = newKeyText;
-    const bool userChanged = newUserId != userId;
+    session.keyName = ToCkey(newKeyName);
+    session.keyText = newKeyText;
+    const bool userChanged = newUserId != session.userId;
     if (userChanged) {
-        announceAnonymous = true;
+        session.announceAnonymous = true;
         SetPagerListener(0, 0);
         ClearLiveLists(false);
         LoginStateChanged(1);
     }
-    userId = newUserId;
-    sessionKey = newSessionKey;
-    level = newLevel;
-    loggedIn = true;
+    session.userId = newUserId;
+    session.sessionKey = newSessionKey;
+    session.level = newLevel;
+    session.loggedIn = true;
     if (proxy) {
-        proxy->SetSessionLogin(keyName, password, passwordLevel);
+        proxy->SetSessionLogin(session.keyName, password, passwordLevel);
     } else if (!statusTimer.IsRunning() || userChanged) {
         RegisterPager();
     }
@@ -106,17 +106,8 @@ void WendaxClient::SetLogin(int32_t newUserId, uint32_t newSessionKey, uint8_t n
 }
 
 void WendaxClient::Logout() {
-    userId = -1;
-    sessionKey = 0;
-    level = 0;
-    loggedIn = false;
-    newsShown = false;
-    keyName.clear();
-    keyText.clear();
-    passwordFailed = false;
-    announceAnonymous = true;
+    session.LogOut();
     world = WorldStatus();
-    newsText.clear();
     statusChanged = false;
     statusTimerDue = false;
     pagerReporting = false;
@@ -136,7 +127,7 @@ void WendaxClient::StartIdleTimer() {
 }
 
 void WendaxClient::RunIdleTick() {
-    if (passwordFailed) {
+    if (session.passwordFailed) {
         while (CancelRequests(HubMsg::kPagerRegistration)) {
         }
         idleTicks = kIdleTicksBeforeLogout;

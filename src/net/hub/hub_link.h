@@ -10,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "net/hub/from_hub.h"
 #include "net/hub/hub_messages.h"
 #include "net/hub/hub_request.h"
+#include "net/hub/hub_session.h"
 #include "net/hub/hub_settings.h"
 #include "net/hub/live_lists.h"
 #include "net/hub/request_queue.h"
@@ -88,14 +90,7 @@ public:
     /// The byte that the version answer carries, set by the client front end.
     static void SetHubType(uint8_t type);
 
-    int32_t UserId() const { return userId; }
-    bool IsLoggedIn() const { return loggedIn; }
-    bool IsSessionReady() const { return sessionReady; }
-    uint8_t Level() const { return level; }
-    const std::string& KeyName() const { return keyName; }
-    uint32_t HubVersion() const { return hubVersion; }
-    const std::string& NewsText() const { return newsText; }
-    bool NewsWasShown() const { return newsShown; }
+    const HubSession& Session() const { return session; }
 
     // The queue.
 
@@ -280,7 +275,6 @@ private:
     friend class WendaxPager;
 
     int64_t Now() const;
-    std::unique_ptr<HubRequest> NewRequest(HubMsg type, HubReplyCallback callback, const void* context = nullptr);
     /// Whether an answer that changes the live lists also tells the host that they changed.
     enum class ListsNotice : uint8_t { kKeep, kTell };
     /// The answer to a request whose reply is a live update: read into the lists, or printed when refused.
@@ -334,7 +328,10 @@ private:
     void RetryTick();
     void WatchPagerSettings();
     bool MayReport() const;
-    void CheckNewsTime(NetMsgReader& reader);
+    void CheckNewsTime(const from_hub::NewsTimes& times);
+    void WarnOfClockSkew(uint32_t hubTime);
+    /// The pager listener's port while it is open, else 0.
+    uint32_t OpenPagerPort() const;
     void HubInfoRefreshed(int8_t status, std::string_view text);
     void CacheHubInfo(std::string_view text);
     void CloseListener();
@@ -343,10 +340,8 @@ private:
     void ReconnectTick();
     void ArmReconnectTimer(TimeValue interval);
 
-    std::string newsText;
-    bool newsShown = false;
+    HubSession session;
     uint32_t pagerMessageCount = 0;
-    bool announceAnonymous = true;
     bool pagerReporting = false;
 
     LiveLists lists;
@@ -367,25 +362,9 @@ private:
     int64_t nextPollTime = 0;
     GlobalTimer lingerTimer;
 
-    uint32_t newsTime = 0;
-    uint32_t hubDataTime = 0;
-    int32_t userId = -1;
-    uint32_t sessionKey = 0;
-    uint32_t linkKey = 0;
-    uint32_t nextLinkKey = 0;
-    uint32_t hubVersion = 0;
-
-    bool sessionReady = false;
-    uint8_t passwordTries = 0;
     bool reconnectWanted = false;
-    uint8_t level = 0;
-    bool loggedIn = false;
-    bool computerIdSent = false;
     bool addressesExhausted = false;
     bool connecting = false;
-
-    std::string keyName;
-    std::string keyText;
 
     uint32_t pagerStatus = 0;
     uint32_t listenerOpen = 0;
@@ -407,12 +386,9 @@ private:
     std::unique_ptr<ServerSocket> listener;
     std::string hubPeerAddress;  ///< Where the hub was last reached: only it may send key and list changes.
 
-    SortedStringMap<bool> shownNotices;
-
     bool idleNotify = false;
     uint32_t idleTicks = 0;
     GlobalTimer idleTimer;
-    bool passwordFailed = false;
 
     bool portRequestPending = false;
     bool reconnectAfterPorts = false;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "net/hub/from_hub.h"
 #include "net/hub/hub_link.h"
 #include "utils/addresses/query_params.h"
 #include "utils/strings/string_editor.h"
@@ -41,28 +42,22 @@ void FillPage(PageEntry& entry, std::string text) {
 }  // namespace
 
 void WendaxClient::OnPages(NetMsg& message) {
-    if (!message.Unscramble(linkKey)) return CloseNow();
-    NetMsgReader reader(message);
-    const uint8_t kind = reader.GetByte();
-    const std::string name(reader.GetString());
-    const uint32_t hubTime = reader.GetLong();
-    if (kind != kPagesKind) return;
-    const uint32_t value = reader.GetLong();
-    const uint16_t count = reader.GetShort();
-    const auto skew = static_cast<uint32_t>(Now()) - hubTime;
+    if (!message.Unscramble(session.linkKey)) return CloseNow();
+    const std::optional batch = DecodeHubMessage<from_hub::Pages>(message);
+    if (!batch) return CloseNow();
+    if (batch->kind != kPagesKind) return;
+    const auto skew = static_cast<uint32_t>(Now()) - batch->hubTime;
     std::vector<PageEntry> entries;
-    for (uint16_t index = 0; index < count && reader.Ok(); ++index) {
-        PageEntry entry;
-        entry.localTime = reader.GetLong() + skew;
-        if (reader.GetByte() != 0) entry.sender = name;
-        FillPage(entry, std::string(reader.GetString()));
-        entries.push_back(std::move(entry));
+    for (const from_hub::Page& page : batch->pages) {
+        PageEntry& entry = entries.emplace_back();
+        entry.localTime = page.hubTime + skew;
+        if (page.fromSender) entry.sender = std::string(batch->name);
+        FillPage(entry, std::string(page.text));
     }
-    if (!reader.Ok()) return;
     std::ranges::stable_sort(entries, [](const PageEntry& a, const PageEntry& b) {
         return static_cast<int32_t>(a.localTime - b.localTime) < 0;
     });
-    PagerChatReceived(kind, name, hubTime, value, entries);
+    PagerChatReceived(batch->kind, std::string(batch->name), batch->hubTime, batch->value, entries);
 }
 
 void WendaxClient::FileTransferDone(NetFile& file) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "net/hub/hub_messages.h"
+#include "net/hub/hub_wire.h"
 #include "net/links/net_file.h"
 #include "net/links/net_msg.h"
 #include "utils/containers/ref_counted.h"
@@ -51,5 +52,14 @@ struct HubRequest {
 
     HubMsg Type() const { return static_cast<HubMsg>(requestType); }
 };
+
+/// A request whose body is `fields`, under their type or under `type` for a body that several requests share.
+template <typename Fields>
+std::unique_ptr<HubRequest> MakeHubRequest(Fields fields, HubReplyCallback callback, const void* context = nullptr,
+                                           HubMsg type = Fields::kType) {
+    auto request = std::make_unique<HubRequest>(type, std::move(callback), context);
+    request->message = EncodeHubMessage(std::move(fields), type);
+    return request;
+}
 
 }  // namespace orvak

@@ -1,4 +1,5 @@
-// The requests that a hub link builds, each with its body in the order the hub reads it.
+// The requests that a hub link builds. Each body is a message of to_hub.h; here is what goes into it and who hears
+// the answer.
 
 #include <algorithm>
 #include <array>
@@ -6,6 +7,7 @@
 
 #include "net/hub/hub_link.h"
 #include "net/hub/hub_proxy_pager.h"
+#include "net/hub/to_hub.h"
 #include "utils/files/locations.h"
 #include "utils/settings/computer_id.h"
 #include "utils/strings/ascii.h"
@@ -16,79 +18,52 @@ namespace {
 constexpr std::string_view kWebCertificateMark = "web:";
 constexpr std::string_view kListQuery = "list";
 
-void PutStrings(NetMsg& message, std::span<const std::string_view> texts) {
-    for (const std::string_view text : texts) message.PutString(text);
-}
-
-/// The body of an information exchange and of a medal action.
-void PutTextsAroundByte(NetMsg& message, const std::array<std::string_view, 2>& before, uint8_t byte,
-                        const std::array<std::string_view, 2>& after) {
-    PutStrings(message, before);
-    message.PutByte(byte);
-    PutStrings(message, after);
+template <size_t kCount>
+std::array<std::string_view, kCount> ToArray(std::span<const std::string_view, kCount> texts) {
+    std::array<std::string_view, kCount> array;
+    std::ranges::copy(texts, array.begin());
+    return array;
 }
 
 }  // namespace
 
 void WendaxClient::Ping(HubReplyCallback callback) {
-    Enqueue(NewRequest(HubMsg::kPing, std::move(callback)));
+    Enqueue(MakeHubRequest(to_hub::Ping{}, std::move(callback)));
 }
 
 void WendaxClient::SendWorldQuery(uint32_t value, std::string_view text, HubReplyCallback callback) {
-    auto request = NewRequest(HubMsg::kWorldQuery, std::move(callback));
-    request->message.PutLong(value);
-    request->message.PutString(text);
-    Enqueue(std::move(request));
+    Enqueue(MakeHubRequest(to_hub::WorldQuery{value, text}, std::move(callback)));
 }
 
 void WendaxClient::CheckUser(uint32_t first, uint32_t second, std::span<const std::string_view, 6> texts,
                              HubReplyCallback callback) {
-    auto request = NewRequest(HubMsg::kUserCheck, std::move(callback));
-    request->message.PutLong(first);
-    request->message.PutLong(second);
-    PutStrings(request->message, texts);
-    Enqueue(std::move(request));
+    Enqueue(MakeHubRequest(to_hub::UserCheck{first, second, ToArray(texts)}, std::move(callback)));
 }
 
 void WendaxClient::CheckCertificate(std::string_view first, std::string_view second, HubReplyCallback callback) {
-    auto request = NewRequest(HubMsg::kCertificateCheck, std::move(callback));
-    request->message.PutString(first);
-    request->message.PutString(second);
-    Enqueue(std::move(request));
+    Enqueue(MakeHubRequest(to_hub::CertificateCheck{first, second}, std::move(callback)));
 }
 
 void WendaxClient::RequestKey() {
-    auto request = NewRequest(HubMsg::kRequestKey, nullptr);
+    auto request = MakeHubRequest(to_hub::RequestKey{}, nullptr);
     request->keyCreation = true;
     Enqueue(std::move(request));
 }
 
 void WendaxClient::Login(std::string_view name, std::string_view passwordField, std::string_view password,
                          uint32_t passwordLevel) {
-    auto request = NewRequest(HubMsg::kLogin, nullptr);
-    request->message.PutString(name);
-    request->message.PutString(passwordField);
-    request->message.PutString(password);
-    request->message.PutLong(passwordLevel);
-    request->message.PutString(GetComputerId());
+    auto request =
+        MakeHubRequest(to_hub::Login{name, passwordField, password, passwordLevel, GetComputerId()}, nullptr);
     request->loginClass = true;
-    announceAnonymous = false;
+    session.announceAnonymous = false;
     Enqueue(std::move(request));
 }
 
 void WendaxClient::SendPages(std::string_view text1, std::string_view text2, std::span<const std::string> recipients,
                              uint8_t flag, std::string_view text3, HubReplyCallback callback) {
     PollPages();
-    auto request = NewRequest(HubMsg::kSendPages, std::move(callback));
-    NetMsg& message = request->message;
-    message.PutString(text1);
-    message.PutString(text2);
-    message.PutShort(static_cast<uint16_t>(recipients.size()));
-    for (const std::string& recipient : recipients) message.PutString(recipient);
-    message.PutByte(IsPagerOpen() != 0 ? 1 : 0);
-    message.PutByte(flag);
-    message.PutString(text3);
-    Enqueue(std::move(request));
+    to_hub::SendPages pages{text1, text2, {recipients.begin(), recipients.end()}, IsPagerOpen() != 0, flag, text3};
+    Enqueue(MakeHubRequest(std::move(pages), std::move(callback)));
 }
 
 void WendaxClient::RequestInstallArchive(RefPtr<NetFile> record, HubReplyCallback callback, const void* context) {
@@ -99,7 +74,7 @@ void WendaxClient::RequestInstallArchive(RefPtr<NetFile> record, HubReplyCallbac
         record->AdoptFile(std::move(file));
     }
     record->type = HubMsg::kInstallArchive;
-    auto request = NewRequest(HubMsg::kInstallArchive, std::move(callback), context);
+    auto request = std::make_unique<HubRequest>(HubMsg::kInstallArchive, std::move(callback), context);
     request->download = std::move(record);
     Enqueue(std::move(request));
 }
@@ -116,49 +91,36 @@ HubReplyCallback WendaxClient::LiveListAnswer(ListsNotice notice) {
 }
 
 void WendaxClient::ChangeFriendList(std::string_view name, FriendListOp operation) {
-    auto request = NewRequest(HubMsg::kFriendListChange, LiveListAnswer(ListsNotice::kTell));
-    request->message.PutString(name);
-    request->message.PutByte(static_cast<uint8_t>(operation));
-    Enqueue(std::move(request));
+    Enqueue(MakeHubRequest(to_hub::FriendListChange{name, operation}, LiveListAnswer(ListsNotice::kTell)));
 }
 
 void WendaxClient::RequestNews() {
-    Enqueue(NewRequest(HubMsg::kNews, [this](int8_t status, std::string_view text) {
+    Enqueue(MakeHubRequest(to_hub::News{}, [this](int8_t status, std::string_view text) {
         if (status <= 0) return;
-        newsText = text;
+        session.newsText = text;
         HubNewsReceived();
-        newsShown = true;
+        session.newsShown = true;
     }));
 }
 
 void WendaxClient::RequestLiveGames(uint8_t what) {
-    auto request = NewRequest(HubMsg::kLiveGames, LiveListAnswer(ListsNotice::kKeep));
-    request->message.PutByte(what);
-    request->message.PutLong(0);
-    Enqueue(std::move(request));
+    Enqueue(MakeHubRequest(to_hub::LiveGames{what, 0}, LiveListAnswer(ListsNotice::kKeep)));
 }
 
 void WendaxClient::ChangeGameList(std::string_view hubPath, ListOp operation) {
-    auto request = NewRequest(HubMsg::kGameListChange, LiveListAnswer(ListsNotice::kTell));
-    request->message.PutString(hubPath);
-    request->message.PutByte(static_cast<uint8_t>(operation));
-    Enqueue(std::move(request));
+    Enqueue(MakeHubRequest(to_hub::ListChange{hubPath, operation}, LiveListAnswer(ListsNotice::kTell), nullptr,
+                           HubMsg::kGameListChange));
 }
 
 void WendaxClient::ChangeWaitingList(std::string_view name, ListOp operation) {
-    auto request = NewRequest(HubMsg::kWaitingListChange, LiveListAnswer(ListsNotice::kTell));
-    request->message.PutString(name);
-    request->message.PutByte(static_cast<uint8_t>(operation));
-    Enqueue(std::move(request));
+    Enqueue(MakeHubRequest(to_hub::ListChange{name, operation}, LiveListAnswer(ListsNotice::kTell), nullptr,
+                           HubMsg::kWaitingListChange));
 }
 
 void WendaxClient::HubQuery(int32_t target, std::string_view first, uint16_t value, std::string_view second) {
-    auto request = NewRequest(HubMsg::kHubQuery, [this, target](int8_t status, std::string_view text) {
-        HubQueryReply(target, text, status > 1);
-    });
-    request->message.PutString(first);
-    request->message.PutShort(value);
-    request->message.PutString(second);
+    auto request = MakeHubRequest(
+        to_hub::HubQuery{first, value, second},
+        [this, target](int8_t status, std::string_view text) { HubQueryReply(target, text, status > 1); });
     if (target >= 0) request->forward = std::make_unique<HubForward>(HubForward{target, 0});
     Enqueue(std::move(request));
 }
@@ -166,17 +128,15 @@ void WendaxClient::HubQuery(int32_t target, std::string_view first, uint16_t val
 void WendaxClient::TestWorldConnection(uint32_t port) {
     if (pendingTestPort != 0) return;
     pendingTestPort = port;
-    auto request = NewRequest(HubMsg::kConnectionTest, nullptr);
-    request->message.PutLong(port);
+    auto request = MakeHubRequest(to_hub::ConnectionTest{port}, nullptr);
     request->loginClass = true;
     Enqueue(std::move(request));
 }
 
 void WendaxClient::LoginWithWebId(std::string_view webId) {
-    auto request = NewRequest(HubMsg::kWebIdLogin, nullptr);
-    request->message.PutString(webId);
+    auto request = MakeHubRequest(to_hub::WebIdLogin{webId}, nullptr);
     request->loginClass = true;
-    announceAnonymous = false;
+    session.announceAnonymous = false;
     Enqueue(std::move(request));
 }
 
@@ -187,10 +147,12 @@ bool WendaxClient::HubInfoExchange(bool direct, uint32_t value, std::string_view
         return true;
     }
     if (!direct) return false;
-    auto request = NewRequest(HubMsg::kHubInfoExchange, [this, value, b, target](int8_t status, std::string_view text) {
-        HubInfoExchangeReply(target, value, text, status, b);
-    });
-    PutTextsAroundByte(request->message, {s1, s2}, b, {s3, s4});
+    auto request = MakeHubRequest(
+        to_hub::TextsAroundByte{s1, s2, b, s3, s4},
+        [this, value, b, target](int8_t status, std::string_view text) {
+            HubInfoExchangeReply(target, value, text, status, b);
+        },
+        nullptr, HubMsg::kHubInfoExchange);
     request->sendComputerId = true;
     Enqueue(std::move(request));
     return true;
@@ -203,17 +165,17 @@ bool WendaxClient::MedalAction(bool direct, uint32_t value, std::string_view s1,
         return true;
     }
     if (!direct) return false;
-    auto request = NewRequest(HubMsg::kMedalAction, [this, value, target](int8_t status, std::string_view text) {
-        MedalActionReply(target, value, text, status);
-    });
-    PutTextsAroundByte(request->message, {s1, s2}, b, {s3, s4});
+    auto request = MakeHubRequest(
+        to_hub::TextsAroundByte{s1, s2, b, s3, s4},
+        [this, value, target](int8_t status, std::string_view text) { MedalActionReply(target, value, text, status); },
+        nullptr, HubMsg::kMedalAction);
     request->sendComputerId = true;
     Enqueue(std::move(request));
     return true;
 }
 
 void WendaxClient::RequestPagerSession() {
-    Enqueue(NewRequest(HubMsg::kPagerSession, [this](int8_t status, std::string_view text) {
+    Enqueue(MakeHubRequest(to_hub::PagerSession{}, [this](int8_t status, std::string_view text) {
         if (status > 0) PagerSessionReply(text);
     }));
 }
@@ -222,68 +184,39 @@ void WendaxClient::RequestLoginCertificate(std::string_view first, std::string_v
                                            uint8_t flag, std::span<const std::string_view, 3> rest,
                                            HubReplyCallback callback) {
     const bool web = second.find(kWebCertificateMark) != std::string_view::npos;
-    auto request = NewRequest(HubMsg::kLoginCertificate, std::move(callback));
-    NetMsg& message = request->message;
-    message.PutByte(web ? 1 : 0);
-    message.PutString(first);
-    message.PutString(second);
-    if (web) {
-        message.PutString(third);
-        message.PutByte(flag);
-        if (flag == 0) PutStrings(message, rest);
-    }
+    auto request =
+        MakeHubRequest(to_hub::LoginCertificate{web, first, second, third, flag, ToArray(rest)}, std::move(callback));
     if (web && flag != 0) return EnqueueOrHold(std::move(request));
     Enqueue(std::move(request));
 }
 
 void WendaxClient::CheckGuest(std::string_view first, std::string_view second, uint32_t number,
                               std::span<const std::string_view, 3> rest, HubReplyCallback callback) {
-    auto request = NewRequest(HubMsg::kGuestCheck, std::move(callback));
-    NetMsg& message = request->message;
-    message.PutByte(0);
-    message.PutString(first);
-    message.PutString(second);
-    message.PutLong(number);
-    PutStrings(message, rest);
-    Enqueue(std::move(request));
+    Enqueue(MakeHubRequest(to_hub::GuestCheck{0, first, second, number, ToArray(rest)}, std::move(callback)));
 }
 
 void WendaxClient::HubSearch(uint32_t number, std::string_view query, std::span<const uint32_t> ids,
                              HubReplyCallback callback, const void* context) {
-    auto request = NewRequest(HubMsg::kHubSearch, std::move(callback), context);
-    NetMsg& message = request->message;
-    message.PutByte(0);
-    message.PutLong(number);
-    message.PutString(query);
-    message.PutString("");
-    if (!ids.empty() || EqualsNoCase(query, kListQuery)) {
-        message.PutShort(static_cast<uint16_t>(ids.size()));
-        for (const uint32_t id : ids) message.PutLong(id);
-    }
-    Enqueue(std::move(request));
+    const bool withIds = !ids.empty() || EqualsNoCase(query, kListQuery);
+    to_hub::HubSearch search{0, number, query, "", withIds, {ids.begin(), ids.end()}};
+    Enqueue(MakeHubRequest(std::move(search), std::move(callback), context));
 }
 
 void WendaxClient::HubDetail(uint32_t first, uint32_t second, std::string_view text, HubReplyCallback callback,
                              const void* context, bool matchContext) {
     if (matchContext && requests.Contains(HubMsg::kHubDetail, context)) return callback(hub_status::kRefused, "");
-    auto request = NewRequest(HubMsg::kHubDetail, std::move(callback), context);
-    request->message.PutByte(0);
-    request->message.PutLong(first);
-    request->message.PutLong(second);
-    request->message.PutString(text);
-    Enqueue(std::move(request));
+    Enqueue(MakeHubRequest(to_hub::HubDetail{0, first, second, text}, std::move(callback), context));
 }
 
 void WendaxClient::PagerAction(uint8_t action, std::string_view text, uint32_t value, std::string_view text2,
                                std::string_view text3) {
+    const to_hub::PagerAction fields{action, text, value, text2, text3};
     const auto kind = static_cast<PagerActionKind>(action);
-    const bool named = kind == PagerActionKind::kListNamed || kind == PagerActionKind::kListNamedAlso;
-    const bool numbered = kind == PagerActionKind::kListNumbered || kind == PagerActionKind::kListNumberedAlso;
     if (kind == PagerActionKind::kListNamed && text2.empty()) return;
-    if (kind == PagerActionKind::kPoll || named) PollPages();
+    if (kind == PagerActionKind::kPoll || fields.Named()) PollPages();
 
     HubReplyCallback callback = IgnoreReply();
-    if (named || numbered) {
+    if (fields.Named() || fields.Numbered()) {
         callback = [this](int8_t status, std::string_view) {
             if (status > 0) ListsChanged();
         };
@@ -292,16 +225,7 @@ void WendaxClient::PagerAction(uint8_t action, std::string_view text, uint32_t v
             if (status > 0) PagerPolicy(reply);
         };
     }
-    auto request = NewRequest(HubMsg::kPagerAction, std::move(callback));
-    NetMsg& message = request->message;
-    message.PutByte(action);
-    message.PutString(text);
-    if (named || numbered) message.PutLong(value);
-    if (named) {
-        message.PutString(text2);
-        message.PutString(text3);
-    }
-    Enqueue(std::move(request));
+    Enqueue(MakeHubRequest(fields, std::move(callback)));
 }
 
 }  // namespace orvak

@@ -9,10 +9,6 @@
 
 namespace orvak {
 
-std::unique_ptr<HubRequest> WendaxClient::NewRequest(HubMsg type, HubReplyCallback callback, const void* context) {
-    return std::make_unique<HubRequest>(type, std::move(callback), context);
-}
-
 void WendaxClient::StartConnection(const HubAddress& address) {
     connecting = true;
     Connect(address.host, address.port);
@@ -33,7 +29,7 @@ void WendaxClient::Enqueue(std::unique_ptr<HubRequest> request) {
     request->queuedTime = now;
     if (requests.IsEmpty()) {
         requests.Push(std::move(request));
-        if (sessionReady) return SendNext();
+        if (session.ready) return SendNext();
         if (Config::Instance().IsHubDisabled()) return FailFromTimer();
         if (portRequestPending) {
             reconnectAfterPorts = true;
@@ -48,7 +44,7 @@ void WendaxClient::Enqueue(std::unique_ptr<HubRequest> request) {
 }
 
 void WendaxClient::EnqueueOrHold(std::unique_ptr<HubRequest> request) {
-    if (sessionReady && !requests.IsEmpty() && !requests.HasHeld()) return Enqueue(std::move(request));
+    if (session.ready && !requests.IsEmpty() && !requests.HasHeld()) return Enqueue(std::move(request));
     requests.Hold(std::move(request));
 }
 
@@ -64,7 +60,7 @@ void WendaxClient::SendNext() {
         }
         return;
     }
-    if (!sessionReady) return Closed();
+    if (!session.ready) return Closed();
     if (State() == LinkState::kClosing) {
         reconnectWanted = true;
         return;
@@ -77,10 +73,10 @@ void WendaxClient::SendHead() {
     if (!head || !head->unsent) return;
     const RefPtr keepAlive(this);
     const uint16_t before = requests.Completions();
-    const uint32_t key = linkKey + head->keyOffset;
-    if (!computerIdSent && head->sendComputerId) {
+    const uint32_t key = session.linkKey + head->keyOffset;
+    if (!session.computerIdSent && head->sendComputerId) {
         SendComputerId();
-        computerIdSent = true;
+        session.computerIdSent = true;
     }
     if (head->upload) {
         head->upload->packetKey = key;
@@ -126,7 +122,7 @@ void WendaxClient::AfterHeadDone() {
             Close();
             StartIdleTimer();
         }
-    } else if (!sessionReady) {
+    } else if (!session.ready) {
         Closed();
     } else if (State() == LinkState::kClosing) {
         reconnectWanted = true;

@@ -6,6 +6,7 @@
 
 #include "net/hub/hub_link.h"
 #include "net/hub/hub_process_state.h"
+#include "net/hub/to_hub.h"
 #include "utils/strings/number_text.h"
 
 namespace orvak {
@@ -18,8 +19,8 @@ constexpr uint32_t kMaxLingerSeconds = 600;
 }  // namespace
 
 void WendaxClient::QueuePagePoll() {
-    Enqueue(
-        NewRequest(HubMsg::kPagePoll, [this](int8_t status, std::string_view text) { PagePollReply(status, text); }));
+    Enqueue(MakeHubRequest(to_hub::PagePoll{},
+                           [this](int8_t status, std::string_view text) { PagePollReply(status, text); }));
 }
 
 void WendaxClient::PollPages() {
@@ -28,9 +29,9 @@ void WendaxClient::PollPages() {
         lingerTimer.Abort();
         return;
     }
-    const bool keep = sessionReady && lingerTimer.IsRunning();
+    const bool keep = session.ready && lingerTimer.IsRunning();
     lingerTimer.Abort();
-    if (sessionReady) lingerTimer.Start(kLingerTime, TimerMode::kOneShot, [this] { LingerEnd(); });
+    if (session.ready) lingerTimer.Start(kLingerTime, TimerMode::kOneShot, [this] { LingerEnd(); });
     if (!keep && !requests.Contains(HubMsg::kPagePoll)) QueuePagePoll();
 }
 
@@ -48,7 +49,7 @@ void WendaxClient::PollTick() {
     lingerTimer.Abort();
     while (CancelRequests(HubMsg::kPagePoll)) {
     }
-    if (!sessionReady) return QueuePagePoll();
+    if (!session.ready) return QueuePagePoll();
     PollPages();
 }
 
@@ -61,7 +62,7 @@ void WendaxClient::PagePollReply(int8_t status, std::string_view text) {
             linger = static_cast<uint32_t>(number.value);
         }
         if (linger != kDefaultLingerSeconds) lingerTimer.Abort();
-        if (sessionReady && !lingerTimer.IsRunning()) {
+        if (session.ready && !lingerTimer.IsRunning()) {
             lingerTimer.Start(TimeValue(static_cast<int32_t>(linger), 0), TimerMode::kOneShot, [this] { LingerEnd(); });
         }
         return;

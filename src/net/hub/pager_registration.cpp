@@ -6,6 +6,7 @@
 
 #include "net/hub/hub_link.h"
 #include "net/hub/hub_proxy_pager.h"
+#include "net/hub/to_hub.h"
 #include "utils/settings/config.h"
 #include "utils/settings/settings.h"
 
@@ -63,9 +64,9 @@ void WendaxClient::WatchPagerSettings() {
 }
 
 void WendaxClient::RegisterPager() {
-    if (userId < 0 && PagerStatusSetting() == PagerStatusValue::kOff) return;
+    if (session.userId < 0 && PagerStatusSetting() == PagerStatusValue::kOff) return;
     WatchPagerSettings();
-    if (userId < 0) return;
+    if (session.userId < 0) return;
     if (proxy) {
         proxy->SendRefreshSettings();
     } else if (pagerReporting) {
@@ -97,26 +98,20 @@ void WendaxClient::SetPagerListener(uint32_t status, uint8_t reachability) {
     } else {
         return;
     }
-    if (!sessionReady && status == 0 && CancelRequests(HubMsg::kPagerRegistration)) {
+    if (!session.ready && status == 0 && CancelRequests(HubMsg::kPagerRegistration)) {
         while (CancelRequests(HubMsg::kPagerRegistration)) {
         }
         while (CancelRequests(HubMsg::kWorldStatus)) {
         }
         return RegistrationReply(hub_status::kOk, "");
     }
-    auto request = NewRequest(HubMsg::kPagerRegistration, [this](int8_t replyStatus, std::string_view text) {
-        RegistrationReply(replyStatus, text);
-    });
-    NetMsg& message = request->message;
-    message.PutByte(static_cast<uint8_t>(status));
-    message.PutLong(port);
-    message.PutByte(reachability);
-    message.PutString(pagerStatusText);
-    message.PutLong(0);
+    to_hub::PagerRegistration registration{static_cast<uint8_t>(status), port, reachability, pagerStatusText, 0, {}};
     for (const ReportedProgram& program : reportedPrograms) {
-        if (program.id > 0) message.PutLong(program.id);
+        if (program.id > 0) registration.programs.push_back(program.id);
     }
-    Enqueue(std::move(request));
+    Enqueue(MakeHubRequest(std::move(registration), [this](int8_t replyStatus, std::string_view text) {
+        RegistrationReply(replyStatus, text);
+    }));
 }
 
 void WendaxClient::RegistrationReply(int8_t status, std::string_view text) {

@@ -5,6 +5,7 @@
 
 #include "net/hub/hub_link.h"
 #include "net/hub/hub_proxy_pager.h"
+#include "net/hub/to_hub.h"
 
 namespace orvak {
 namespace {
@@ -23,8 +24,12 @@ bool SameReport(const WorldStatus& a, const WorldStatus& b) {
 
 }  // namespace
 
+uint32_t WendaxClient::OpenPagerPort() const {
+    return IsPagerOpen() != 0 ? GetPagerPort() : 0;
+}
+
 bool WendaxClient::MayReport() const {
-    return listener || (userId < 0 && PagerStatusSetting() != PagerStatusValue::kOff);
+    return listener || (session.userId < 0 && PagerStatusSetting() != PagerStatusValue::kOff);
 }
 
 void WendaxClient::SetWorldStatus(const WorldStatus& status, bool force) {
@@ -64,33 +69,34 @@ void WendaxClient::ReportStatus() {
         proxy->SendLocationReport(report);
         return;
     }
-    const bool mayReport = (userId < 0 && PagerStatusSetting() != PagerStatusValue::kOff) ||
+    const bool mayReport = (session.userId < 0 && PagerStatusSetting() != PagerStatusValue::kOff) ||
                            (listener && listenerOpen != 0) || (hosting && idleNotify);
     const bool worthReporting = !world.worldUrl.empty() &&
                                 (location != 0 || (world.statusText2 == kSettingUp && world.statusText5 == kSettingUp));
     if (!mayReport || !worthReporting || !MayReport()) return;
 
-    auto request = NewRequest(HubMsg::kWorldStatus, [this](int8_t status, std::string_view) {
+    const to_hub::WorldStatusReport report{
+        OpenPagerPort(),
+        world.worldUrl,
+        world.statusText2,
+        world.worldName,
+        world.statusText5,
+        static_cast<uint32_t>(world.statusValue7),
+        world.statusValue8,
+        world.worldId,
+        static_cast<uint8_t>(location),
+        world.statusText4,
+        static_cast<uint8_t>(world.statusValue11),
+        world.statusValue13,
+        world.statusValue14,
+        world.statusValue15,
+        world.statusText16,
+        world.statusValue17,
+    };
+    auto request = MakeHubRequest(report, [this](int8_t status, std::string_view) {
         if (status < 1) statusChanged = true;
     });
-    NetMsg& message = request->message;
-    message.PutLong(IsPagerOpen() != 0 ? GetPagerPort() : 0);
-    message.PutString(world.worldUrl);
-    message.PutString(world.statusText2);
-    message.PutString(world.worldName);
-    message.PutString(world.statusText5);
-    message.PutLong(static_cast<uint32_t>(world.statusValue7));
-    message.PutLong(world.statusValue8);
-    message.PutLong(world.worldId);
-    message.PutByte(static_cast<uint8_t>(location));
-    message.PutString(world.statusText4);
-    message.PutByte(static_cast<uint8_t>(world.statusValue11));
-    message.PutLong(world.statusValue13);
-    message.PutLong(world.statusValue14);
-    message.PutLong(world.statusValue15);
-    message.PutString(world.statusText16);
-    message.PutLong(world.statusValue17);
-    request->sendComputerId = userId < 0;
+    request->sendComputerId = session.userId < 0;
     Enqueue(std::move(request));
 }
 
@@ -98,10 +104,8 @@ void WendaxClient::CloseWorld(uint32_t id) {
     if (id != 0 && proxy) {
         proxy->SendWorldClosed(id);
     } else if (id != 0 && MayReport()) {
-        auto request = NewRequest(HubMsg::kCloseWorld, IgnoreReply());
-        request->message.PutLong(IsPagerOpen() != 0 ? GetPagerPort() : 0);
-        request->message.PutLong(id);
-        request->sendComputerId = userId < 0;
+        auto request = MakeHubRequest(to_hub::CloseWorld{OpenPagerPort(), id}, IgnoreReply());
+        request->sendComputerId = session.userId < 0;
         Enqueue(std::move(request));
     }
     world.worldId = 0;
@@ -112,11 +116,8 @@ void WendaxClient::ReportUserLeft(std::optional<std::string_view> leaving) {
         proxy->SendUserLeft(leaving.value_or(""));
         return;
     }
-    auto request = NewRequest(HubMsg::kUserLeft, IgnoreReply());
-    request->message.PutLong(IsPagerOpen() != 0 ? GetPagerPort() : 0);
-    request->message.PutLong(world.worldId);
-    if (leaving) request->message.PutString(*leaving);
-    Enqueue(std::move(request));
+    const to_hub::UserLeft left{OpenPagerPort(), world.worldId, leaving.has_value(), leaving.value_or("")};
+    Enqueue(MakeHubRequest(left, IgnoreReply()));
 }
 
 namespace {

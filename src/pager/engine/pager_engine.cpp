@@ -255,7 +255,7 @@ void ZalkPagerEngine::PagerChatReceived(uint8_t kind, std::string_view name, uin
 }
 
 void ZalkPagerEngine::HubNewsReceived() {
-    if (facade) facade->HubNews_PIO(NewsText(), !NewsWasShown());
+    if (facade) facade->HubNews_PIO(Session().newsText, !Session().newsShown);
 }
 
 }  // namespace orvak::pager

@@ -240,11 +240,11 @@ std::optional<std::string_view> ZalkPager::GetPagerPolicy() const {
 }
 
 std::optional<std::string_view> ZalkPager::GetHubNews() {
-    if (engine->NewsText().empty()) {
+    if (engine->Session().newsText.empty()) {
         engine->RequestNews();
         return std::nullopt;
     }
-    return engine->NewsText();
+    return engine->Session().newsText;
 }
 
 void ZalkPager::GetAdStatus(ClassyCallback* callback) {

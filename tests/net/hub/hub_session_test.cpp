@@ -141,6 +141,18 @@ TEST_F(RawHubTest, OptionalFieldsTakeTheirDefaults) {
     EXPECT_THAT(link.messages, ElementsAre("a 0", "a -1"));
 }
 
+TEST_F(RawHubTest, AMessageCutShortClosesTheLinkUnread) {
+    SessionLink link;
+    test::RecordingLink& hub = Greet(link, Hello(0, Now()));
+    ASSERT_TRUE(test::PumpUntil([&] { return hub.messages.size() >= 3; }));
+    NetMsg cut(HubMsg::kHubMessage);
+    for (const char* text : {"a", "b"}) cut.PutString(text);
+    hub.SendMsg(cut);
+    ASSERT_TRUE(test::PumpUntil([&] { return replies.got.size() == 1; }));
+    EXPECT_THAT(replies.got, ElementsAre("-1 ")) << "the ping waiting at the head learns that the link went";
+    EXPECT_THAT(link.messages, IsEmpty()) << "nothing of a message that ends before its fields is acted on";
+}
+
 class HubSessionTest : public testing::Test {
 protected:
     void SetUp() override { hub.PointSettingsHere(); }
