@@ -22,6 +22,7 @@ namespace orvak::to_client {
 
 /// The versions from which a definition carries a field.
 enum AppearanceVersion : uint32_t {
+    kPointersSince = 306,  ///< Also the whole low word of the flags; before it, their low byte only.
     kMaptextSince = 494,
     kTransformAndColorSince = 500,
     kBlendModeSince = 501,
@@ -66,7 +67,7 @@ struct AppearancePointer {
 
     void Layout(auto& wire) {
         wire(kind);
-        if (kind == kAppearance) wire(appearance);
+        if (kind == kAppearance) wire.RecordId(appearance);
     }
     friend bool operator==(const AppearancePointer&, const AppearancePointer&) = default;
 };
@@ -143,19 +144,21 @@ struct AppearanceDefinition {
 
     template <typename Wire>
     void Layout(Wire& wire) {
-        wire(id, name, suffix, icon, iconState, text);
+        wire.RecordId(id);
+        wire(name, suffix);
+        wire.RecordId(icon);
+        wire(iconState, text);
         if (peer.version >= kMaptextSince) wire(maptext, maptextWidth, maptextHeight);
         if (peer.version >= kMaptextOffsetsSince) wire(maptextX, maptextY);
         wire(dir);
-        auto lowFlags = static_cast<uint32_t>(flags);
-        wire(lowFlags);
-        if constexpr (kReads<Wire>) flags = lowFlags;
-        wire(pointers, spareId);
+        LayoutFlagWord(wire);
+        if (peer.version >= kPointersSince) wire(pointers);
+        wire.RecordId(spareId);
         wire.template Counted<uint16_t>(verbs);
         if (!wire.HasMore()) return;
-        wire.template Counted<uint16_t>(overlays);
+        wire.template CountedIds<uint16_t>(overlays);
         if (!wire.HasMore()) return;
-        wire.template Counted<uint16_t>(underlays);
+        wire.template CountedIds<uint16_t>(underlays);
         if (!wire.HasMore()) return;
         wire(layer, screenLoc);
         if (!wire.HasMore()) return;
@@ -165,6 +168,20 @@ struct AppearanceDefinition {
 private:
     template <typename Wire>
     static constexpr bool kReads = std::remove_reference_t<Wire>::kReads;
+
+    /// Older peers know only the low byte of the flag word.
+    template <typename Wire>
+    void LayoutFlagWord(Wire& wire) {
+        if (peer.version < kPointersSince) {
+            auto lowByte = static_cast<uint8_t>(flags);
+            wire(lowByte);
+            if constexpr (kReads<Wire>) flags = lowByte;
+            return;
+        }
+        auto lowFlags = static_cast<uint32_t>(flags);
+        wire(lowFlags);
+        if constexpr (kReads<Wire>) flags = lowFlags;
+    }
 
     template <typename Wire>
     void LayoutExtras(Wire& wire) {

@@ -59,6 +59,22 @@ public:
     }
 
     void VerbId(uint32_t& id) { format.wideVerbIds ? Field(id) : As<uint16_t>(id); }
+    /// A count of this width, and then so many record ids.
+    template <typename Count>
+    void CountedIds(std::vector<uint32_t>& ids) {
+        auto count = static_cast<Count>(std::min<size_t>(ids.size(), static_cast<Count>(-1)));
+        Field(count);
+        if constexpr (Side::kReads) ids.resize(Self().CanHold(count) ? count : 0);
+        for (Count index = 0; index < count && index < ids.size(); ++index) RecordId(ids[index]);
+    }
+    /// Record ids up to the end of the body.
+    void IdsUntilEnd(std::vector<uint32_t>& ids) {
+        if constexpr (Side::kReads) {
+            while (Self().HasMore()) RecordId(ids.emplace_back());
+        } else {
+            for (uint32_t& id : ids) RecordId(id);
+        }
+    }
 
     /// A record id as it stands on the wire, marks included.
     void RecordIdBits(uint32_t& id) { format.wideRecordIds ? Field(id) : As<uint16_t>(id); }
@@ -216,6 +232,22 @@ struct OneField {
     static constexpr MessageType kType = kMessageType;
     Field value{};
     void Layout(auto& wire) { wire(value); }
+};
+
+/// A message of one record id, in the width that the link settled on.
+template <MessageType kMessageType>
+struct OneId {
+    static constexpr MessageType kType = kMessageType;
+    uint32_t value = 0xFFFF;
+    void Layout(auto& wire) { wire.RecordId(value); }
+};
+
+/// A message that is a list of record ids.
+template <MessageType kMessageType>
+struct IdList {
+    static constexpr MessageType kType = kMessageType;
+    std::vector<uint32_t> items;
+    void Layout(auto& wire) { wire.IdsUntilEnd(items); }
 };
 
 /// A message that is a list of items.

@@ -43,7 +43,7 @@ using SessionText = OneField<MessageType::kSessionText, std::string_view>;
 using PortChanged = OneField<MessageType::kPortChanged, uint32_t>;
 /// To a program that asked to hear when the world's port closes: the token that it gave.
 using GoodbyeNotice = OneField<MessageType::kGoodbyeNotice, uint32_t>;
-using PlayerMob = OneField<MessageType::kPlayerMob, uint32_t>;
+using PlayerMob = OneId<MessageType::kPlayerMob>;
 using ClientDir = OneField<MessageType::kClientDir, uint8_t>;
 using ControlFreak = OneField<MessageType::kControlFreak, uint16_t>;
 using Ping = OpaqueBody<MessageType::kPing>;
@@ -518,7 +518,8 @@ struct AtomAppearance {
     uint32_t id = kNoId;
     uint32_t appearance = kNoId;
     void Layout(auto& wire) {
-        wire(id, appearance);
+        wire.RecordId(id);
+        wire.RecordId(appearance);
         if (uint8_t spare = 0; kType == MessageType::kMobAppearance) wire(spare);
     }
 };
@@ -526,18 +527,18 @@ struct AtomAppearance {
 using MobAppearance = AtomAppearance<MessageType::kMobAppearance>;
 using ObjAppearance = AtomAppearance<MessageType::kObjAppearance>;
 using AreaAppearance = AtomAppearance<MessageType::kAreaAppearance>;
-using GroupList = ItemList<MessageType::kGroupList, uint32_t>;
-using MobGone = OneField<MessageType::kMobGone, uint32_t>;
-using ObjGone = OneField<MessageType::kObjGone, uint32_t>;
-using AreaGone = OneField<MessageType::kAreaGone, uint32_t>;
+using GroupList = IdList<MessageType::kGroupList>;
+using MobGone = IdList<MessageType::kMobGone>;
+using ObjGone = IdList<MessageType::kObjGone>;
+using AreaGone = IdList<MessageType::kAreaGone>;
 
 struct IdArrayItems {
     static constexpr MessageType kType = MessageType::kIdArray;
     uint32_t id = kNoId;
     std::vector<uint32_t> items;
     void Layout(auto& wire) {
-        wire(id);
-        wire.UntilEnd(items);
+        wire.RecordId(id);
+        wire.IdsUntilEnd(items);
     }
 };
 
@@ -548,7 +549,10 @@ struct ClientAppearance {
     int16_t pixelY = 0;
     int16_t pixelW = 0;
     int16_t pixelZ = 0;
-    void Layout(auto& wire) { wire(appearance, pixelX, pixelY, pixelW, pixelZ); }
+    void Layout(auto& wire) {
+        wire.RecordId(appearance);
+        wire(pixelX, pixelY, pixelW, pixelZ);
+    }
 };
 
 /// A map update in which nothing has changed.

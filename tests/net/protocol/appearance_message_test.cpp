@@ -217,3 +217,39 @@ TEST(AppearanceMessage, AGoneAppearanceIsNamedByItsKind) {
 
 }  // namespace
 }  // namespace orvak
+
+namespace orvak {
+namespace {
+
+/// A definition as a server with 16-bit ids, below the version of full flag words, writes it: the flag word is one
+/// byte and no mouse pointers follow.
+TEST(AppearanceDefinition, ReadsTheNarrowIdsAndTheFlagByteOfOldServers) {
+    const std::vector<uint8_t> body = {
+        0x07, 0x00, 'a',  0,    0,  // id, name, suffix
+        0x03, 0x00, 0,    0,        // icon, icon state, text
+        0x02, 0x45,                 // dir, the flag byte
+        0xFF, 0xFF,                 // the id before the verbs
+        0x01, 0x00, 0x04, 0x00,     // one verb
+        0x01, 0x00, 0x09, 0x00,     // one overlay
+    };
+    const WireFormat narrow{.wideRecordIds = false};
+    const std::optional<to_client::AppearanceDefinition> definition =
+        DecodeMessage(body, narrow, to_client::AppearanceDefinition{.peer = {.version = 305, .build = 0}});
+    ASSERT_TRUE(definition);
+    EXPECT_EQ(definition->id, 7u);
+    EXPECT_EQ(definition->name, "a");
+    EXPECT_EQ(definition->icon, 3u);
+    EXPECT_EQ(definition->flags, 0x45u);
+    EXPECT_EQ(definition->spareId, 0xFFFFu);
+    ASSERT_EQ(definition->verbs.size(), 1u);
+    EXPECT_EQ(definition->verbs[0].id, 4u);
+    EXPECT_EQ(definition->overlays, std::vector<uint32_t>{9});
+
+    // The writer goes on with the fields that this reader found missing.
+    const Message again = EncodeMessage(*definition, narrow);
+    ASSERT_GE(again.body.size(), body.size());
+    EXPECT_TRUE(std::equal(body.begin(), body.end(), again.body.begin()));
+}
+
+}  // namespace
+}  // namespace orvak

@@ -21,7 +21,7 @@ namespace {
 
 template <typename Present, typename Gone>
 void SendAppearanceOrLoss(ServerClient& client, Value atom) {
-    if (!GetObject(atom)) return SendToClient(client, Gone{atom.datum});
+    if (!GetObject(atom)) return SendToClient(client, Gone{{atom.datum}});
     const AppearanceId appearance = GetShownAppearanceId(atom);
     const ClientTicket ticket(client);
     if (appearance != kNoId) SendAppearance(client.index, appearance);
