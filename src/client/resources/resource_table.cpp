@@ -244,10 +244,12 @@ void ResourceTable::CheckRequired(bool force) {
 
 uint8_t ResourceTable::TypePriority(RscType type, EffectFlags effects) {
     using enum RscType;
+    // Code 8 names no kind of file, and is never asked for, like the kinds that nothing shows.
+    constexpr uint8_t kUnnamedType = 8;
+    if (static_cast<uint8_t>(PlainRscType(type)) == kUnnamedType) return 0;
     switch (PlainRscType(type)) {
         case kOther:
         case kSavefile:
-        case static_cast<RscType>(8):
         case kZip:
         case kCache: return 0;
         case kMusic: return effects.Has(EffectFlag::kMusic) ? 2 : 0;
