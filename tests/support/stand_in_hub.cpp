@@ -227,8 +227,9 @@ void StandInHub::HandleRequest(Link& link, NetMsg& message) {
     if (type == HubMsg::kLogin) return AnswerLogin(link, message);
     if (type == HubMsg::kRequestKey) {
         const HubAccount* account = AccountById(link.userId);
-        return link.SendScrambled(EncodeHubMessage(from_hub::KeyCreated{
-            account ? 1 : 0, account ? "Key created." : "Log in first.", account ? account->keyBlock : ""}));
+        return link.SendScrambled(EncodeHubMessage(from_hub::KeyCreated{static_cast<int8_t>(account ? 1 : 0),
+                                                                        account ? "Key created." : "Log in first.",
+                                                                        account ? account->keyBlock : ""}));
     }
     if (type == HubMsg::kConnectionTest) {
         const auto test = DecodeHubMessage<to_hub::ConnectionTest>(message);
@@ -280,8 +281,9 @@ void StandInHub::AnswerLogin(Link& link, const NetMsg& message) {
     const auto level = static_cast<PwordCryptLevel>(login->passwordLevel);
     const bool ok = account && PwordCrypt(account->password, PwordCryptLevel::kPlain, level) == login->password;
     const std::string text = ok ? "Logged in as " + account->name + "." : "Login failed: wrong password.";
-    link.SendScrambled(EncodeHubMessage(from_hub::LoginReply{ok ? 1 : 0, text, ok ? account->keyBlock : "",
-                                                             ok ? static_cast<uint32_t>(account->userId) : 0}));
+    link.SendScrambled(
+        EncodeHubMessage(from_hub::LoginReply{static_cast<int8_t>(ok ? 1 : 0), text, ok ? account->keyBlock : "",
+                                              ok ? static_cast<uint32_t>(account->userId) : 0}));
 }
 
 std::pair<int8_t, std::string> StandInHub::Answer(Link& link, HubMsg type, const NetMsg& message) {
