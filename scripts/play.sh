@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Compiles the example game, hosts it on this machine, and joins it: play.sh PROGRAM_FOLDER [GAME_FOLDER]
-# Without a terminal it only hosts. The game is built, and keeps its characters, in GAME_FOLDER.
+# Without a terminal it only hosts. The game is built, and keeps its characters, in GAME_FOLDER. It takes any free
+# port, or the one in PORT (make play PORT=5000).
 set -euo pipefail
 root=$(realpath "$(dirname "$0")/..")
 programs=$(realpath "$1")
@@ -23,8 +24,12 @@ until [[ $port ]]; do
     port=$(sed -n 's/^World opened on network port \([0-9]*\).*/\1/p' server.log)
 done
 
-echo "Others join from another terminal with: telnet 127.0.0.1 $port"
+join="telnet 127.0.0.1 $port"
+echo "Others join from another terminal with: $join"
 if [[ -t 0 ]]; then
+    # The game clears the screen when it greets a player, so the way in stays in the window's title as well; the
+    # game itself names the port after its greeting.
+    printf '\033]0;The Cellars: others join with %s\007' "$join"
     telnet 127.0.0.1 "$port" || true
 else
     wait $server

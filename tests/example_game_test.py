@@ -55,7 +55,9 @@ def main(programs):
             ada.answer("Welcome to the cellars, Ada.", "s")
             bo = Player(port, "Bo")
             ada.answer("Bo comes down the stairs.", "get")
-            bo.answer("Ada picks up the sword.", "say Mind the rats!")
+            bo.read(" #..A/.# ")  # each sees the other by the first letter of the name
+            bo.answer("Ada picks up the sword.", "who")
+            bo.answer("Ada is in the taproom.", "say Mind the rats!")
             ada.leave(after='Bo says, "Mind the rats!"')
             bo.leave(after="Ada leaves.")
 

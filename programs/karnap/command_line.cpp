@@ -82,6 +82,9 @@ std::string Usage() {
         line.resize(kHelpColumn, ' ');
         text.append(line).append(option.help).append("\n");
     }
+    text.append(
+        "\nRuntime errors name their file and line only when the project itself says #define DEBUG;\n"
+        "-D DEBUG does not do that.\n");
     return text;
 }
 

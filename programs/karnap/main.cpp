@@ -18,10 +18,13 @@ bool EnterFolderOf(const std::filesystem::path& project) {
     return !failure;
 }
 
-void PrintCounts(ConsoleBuilder& builder, const std::filesystem::path& project) {
+/// A failure that the compiler tells in a plain line (a project that does not exist, a bad definition on the command
+/// line, a map that does not load) counts as an error too.
+void PrintCounts(ConsoleBuilder& builder, const std::filesystem::path& project, bool compiled) {
     int32_t errors = 0;
     int32_t warnings = 0;
     builder.GetErrorCounts(&errors, &warnings);
+    if (!compiled && errors == 0) errors = 1;
     std::printf("%s.qxb - %d error%s, %d warning%s\n", project.stem().c_str(), errors, errors == 1 ? "" : "s", warnings,
                 warnings == 1 ? "" : "s");
 }
@@ -41,7 +44,7 @@ bool Compile(ConsoleBuilder& builder, const std::filesystem::path& project) {
     // Saving starts from a clean error level, so it would write a broken world over a good one.
     const std::string name = project.filename();
     const bool compiled = builder.LoadDB(name.c_str()) && !HasErrors(builder) && builder.SaveDB(name.c_str());
-    PrintCounts(builder, project);
+    PrintCounts(builder, project, compiled);
     return compiled;
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,6 +53,25 @@ std::optional<orvak::ServerLaunch> ParseArguments(std::span<const std::string> a
     return launch;
 }
 
+/// Source files of a game, which karnap compiles into a world.
+constexpr std::string_view kSourceExtensions[] = {".qxe", ".qx", ".qxm"};
+
+/// What is wrong with the world file before the server opens a port for it, or nothing. The server takes a name without
+/// ".qxb" too.
+std::optional<std::string> ComplainAboutWorldFile(const std::filesystem::path& given) {
+    std::error_code failure;
+    const std::string extension = orvak::AsciiLowered(given.extension().string());
+    if (std::ranges::find(kSourceExtensions, extension) != std::end(kSourceExtensions)) {
+        return given.string() + " is the source of a game, not a compiled world: compile it with karnap, and run the " +
+               given.stem().string() + ".qxb that it makes";
+    }
+    if (std::filesystem::is_regular_file(given, failure)) return std::nullopt;
+    std::filesystem::path compiled = given;
+    compiled += ".qxb";
+    if (extension != ".qxb" && std::filesystem::is_regular_file(compiled, failure)) return std::nullopt;
+    return "there is no world file " + given.string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +84,10 @@ int main(int argc, char** argv) {
     if (!launch) {
         std::fputs(kUsage, stderr);
         return kExitBadUsage;
+    }
+    if (const std::optional<std::string> complaint = ComplainAboutWorldFile(launch->worldFile)) {
+        std::fprintf(stderr, "tolvane: %s\n", complaint->c_str());
+        return kExitFailure;
     }
     // A world can run without the user's folder.
     std::ignore = orvak::orvaklib.Init();

@@ -145,6 +145,16 @@ class Surroundings(unittest.TestCase):
         (self.game / "door").symlink_to(self.outside)
         self.assertEqual(self.log_of(['TRY(fdel("door/"))', 'TRY(fexists("door"))'], "-trusted"), ["1", "0"])
 
+    def test_the_programs_say_what_is_wrong_with_the_file_they_are_given(self):
+        (self.game / "game.qxe").write_text("/world/New()\n\tdel world\n")
+        cases = [(["karnap", "missing.qxe"], "missing.qxe does not exist.\nmissing.qxb - 1 error, 0 warnings\n"),
+                 (["tolvane", "missing.qxb", "0"], "tolvane: there is no world file missing.qxb\n"),
+                 (["tolvane", "game.qxe", "0"], "tolvane: game.qxe is the source of a game, not a compiled world: "
+                                                "compile it with karnap, and run the game.qxb that it makes\n")]
+        for (program, *arguments), said in cases:
+            code, output = run([PROGRAMS / program, *arguments], self.game)
+            self.assertEqual((code, output), (1, said))
+
     def test_a_world_fetches_from_a_web_server(self):
         web = self.game.parent / "web"
         web.mkdir()
