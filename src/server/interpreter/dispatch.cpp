@@ -21,6 +21,7 @@
 #include "server/interpreter/member_cache.h"
 #include "server/interpreter/operation.h"
 #include "server/model/map/turfs.h"
+#include "server/model/objects/creation.h"
 #include "server/model/objects/variables.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/types.h"
@@ -555,6 +556,21 @@ struct Machine {
         Enter(next, flags, level);
     }
 
+    /// `new` of a datum whose type has no init proc, when the loop can enter its `New`. The object waits in the frame's
+    /// result, as it would in C++, until `New` has returned; the frame sleeps along with a `New` that sleeps.
+    ORVAK_INLINE void New() {
+        Type* type = C().Is(ValueTag::kDatumType) ? GetTypeRecord(C().datum) : nullptr;
+        if (!type || type->initProc != kNoId || !GetTypeProcGroups(*type).hasNew) return General();
+        DecodedProc* callee = methodCache.Find(C().datum, FixedName::kNew, 0);
+        if (!CanEnter(callee)) return General();
+        const Value object = NewDatum(frame->Usr(), C().datum).Release();
+        if (object.IsNull()) return General();
+        ProcFrame& next = PassArguments(*callee, 1);
+        ValueIncRef(next.Src() = object);
+        frame->result = object;
+        Enter(next, {CallFlag::kProcs, CallFlag::kNoResult}, 0);
+    }
+
     ORVAK_INLINE void Return() {
         if (!frame->duties.IsEmpty()) {
             Store(frame->Dot(), TakeB());
@@ -563,7 +579,11 @@ struct Machine {
             return;
         }
         ProcFrame& ended = *frame;
-        frame->caller->result = TakeB();
+        if (ended.flags.Has(CallFlag::kNoResult)) [[unlikely]] {
+            Store(ended.Dot(), TakeB());
+        } else {
+            frame->caller->result = TakeB();
+        }
         ClearAll({ended.Slots(), pc->c});
         ClearAll(ended.Arguments());
         callStack.running = frame = ended.caller;

@@ -69,6 +69,7 @@ using NumberFunction = float (*)(float, float);
     X(CallReference)     /* the same for the proc that is the first of those                             */ \
     X(CallMethod)        /* the same for the proc named `id` of b, which becomes the chain object        */ \
     X(CallParent)        /* the same for the proc that this one overrides                                */ \
+    X(New)               /* a = a new datum of the type in c, whose `New` is called with what follows c  */ \
     X(Return)            /* ends the proc with b; the slots from c on hold nothing                       */ \
     X(Stop)              /* leaves the loop, because the running frame has an interrupt                  */
 // clang-format on

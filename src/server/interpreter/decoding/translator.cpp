@@ -144,6 +144,7 @@ private:
             case kCallRef: return CallReference();
             case kCallParent:
             case kCallParentSame: return CallParent();
+            case kNew: return New();
             case kReturn: return Return({kDotSlot});
             case kReturnValue: return Return(builder.Pop());
 
@@ -416,6 +417,11 @@ private:
         Step& call = builder.EmitCall(StepKind::kCallParent, Handler(), item->pops);
         call.flags.Set(StepFlag::kOwnArguments, item->opcode == Opcode::kCallParentSame);
         call.id = proc.name;
+        builder.PushResult();
+    }
+
+    void New() {
+        builder.EmitCall(StepKind::kNew, Handler(), item->pops);
         builder.PushResult();
     }
 
