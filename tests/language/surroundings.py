@@ -124,23 +124,6 @@ class Surroundings(unittest.TestCase):
         with zipfile.ZipFile(self.game / "all.zip") as archive:
             self.assertEqual([name for name in archive.namelist() if not name.endswith("/")], ["linked/own"])
 
-    def test_an_archive_keeps_what_it_is_not_told_to_drop(self):
-        with zipfile.ZipFile(self.game / "made.zip", "w") as archive:
-            archive.writestr("stored.txt", "stored", zipfile.ZIP_STORED)
-            archive.writestr("packed.bin", bytes(range(256)) * 64, zipfile.ZIP_DEFLATED)
-            archive.writestr("old/gone.txt", "gone", zipfile.ZIP_DEFLATED)
-            archive.writestr("old/deeper/gone.txt", "gone", zipfile.ZIP_DEFLATED)
-            archive.writestr("older.txt", "kept", zipfile.ZIP_DEFLATED)
-        log = self.log_of(['var/datum/archive/zip = new', 'zip.name = "made.zip"', 'call(zip, "Open")()',
-                           'world.log << call(zip, "Import")("own.txt", "stored.txt")',
-                           'world.log << call(zip, "Remove")("old")', 'call(zip, "Close")()'])
-        self.assertEqual(log, ["1", "1"])
-        with zipfile.ZipFile(self.game / "made.zip") as archive:
-            self.assertIsNone(archive.testzip())
-            self.assertEqual(archive.namelist(), ["packed.bin", "older.txt", "stored.txt"])
-            self.assertEqual([archive.read(name) for name in archive.namelist()],
-                             [bytes(range(256)) * 64, b"kept", b"own"])
-
     def test_deleting_a_link_spares_its_target(self):
         (self.game / "door").symlink_to(self.outside)
         self.assertEqual(self.log_of(['TRY(fdel("door/"))', 'TRY(fexists("door"))'], "-trusted"), ["1", "0"])

@@ -3,16 +3,12 @@
 #include "utils/archives/zip_file.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 
-#include "platform/replacement_file.h"
 #include "utils/files/files.h"
 #include "utils/files/folder_listing.h"
-#include "utils/files/locations.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"
-#include "utils/files/streams.h"
 #include "utils/strings/ascii.h"
 
 namespace orvak {
@@ -32,22 +28,6 @@ size_t PathDepth(std::string_view path) {
 bool IsBetterMatch(std::string_view candidate, std::string_view best) {
     if (best.empty() || PathDepth(candidate) < PathDepth(best)) return true;
     return PathDepth(candidate) == PathDepth(best) && FileNameMatchesFolder(candidate);
-}
-
-/// Visits every entry in order, until the visit gives false.
-template <typename Visit>
-bool ForEachEntry(ZipReader& reader, Visit visit) {
-    if (!reader.GoToFirst()) return false;
-    for (uint32_t index = 0; index < reader.EntryCount(); ++index) {
-        if (index > 0 && !reader.GoToNext()) return false;
-        const std::optional<ZipEntryInfo> entry = reader.CurrentEntry();
-        if (!entry || !visit(NativePath(entry->name))) return false;
-    }
-    return true;
-}
-
-std::string EntryNameFor(std::string_view path, std::string_view nameInArchive) {
-    return std::string(StripDriveAndRoot(NativePath(nameInArchive.empty() ? path : nameInArchive)));
 }
 
 }  // namespace
@@ -116,66 +96,8 @@ bool ZipFile::Create() {
 }
 
 bool ZipFile::AddPath(std::string_view path, std::string_view nameInArchive) {
-    return IsFile(path) && OpenWrite() && AddEntry(std::string(path), EntryNameFor(path, nameInArchive));
-}
-
-bool ZipFile::AddPathKeepingEntries(std::string_view path, std::string_view nameInArchive) {
-    if (EntryCount() == 0) return AddPath(path, nameInArchive);
-
-    // The new entries are written on their own first, so that their names are known before the old ones are copied.
-    const UniqueFile scratch = OpenTempFile();
-    writer = scratch ? ZipWriter::Create(scratch.get()) : std::nullopt;
-    bool wasAdded = writer && IsFile(path) && AddEntry(std::string(path), EntryNameFor(path, nameInArchive));
-    wasAdded = writer && writer->Finish() && wasAdded;
-    writer.reset();
-    std::optional<ZipReader> added = wasAdded ? ZipReader::Open(scratch.get()) : std::nullopt;
-
-    std::unordered_set<std::string> addedNames;
-    const auto keepName = [&](const std::string& name) {
-        addedNames.insert(name);
-        return true;
-    };
-    return added && ForEachEntry(*added, keepName) &&
-           Rewrite([&](const std::string& name) { return addedNames.contains(name); }, &*added);
-}
-
-std::optional<uint32_t> ZipFile::RemoveEntries(const EntryTest& isRemoved) {
-    const std::optional<std::vector<std::string>> names = EntryNames();
-    if (!names) return std::nullopt;
-    const auto count = static_cast<uint32_t>(std::ranges::count_if(*names, isRemoved));
-    if (count > 0 && !Rewrite(isRemoved, nullptr)) return std::nullopt;
-    return count;
-}
-
-bool ZipFile::Rewrite(const EntryTest& isDropped, ZipReader* added) {
-    if (!OpenReader()) return false;
-    // A named archive gets its new contents beside it and renamed over it; one on a stream is built aside first.
-    std::optional<platform::ReplacementFile> draft;
-    UniqueFile scratch;
-    if (archiveName.empty()) {
-        scratch = OpenTempFile();
-    } else {
-        draft.emplace(archiveName);
-    }
-    std::FILE* const output = draft ? draft->Stream() : scratch.get();
-    std::optional<ZipWriter> rewritten = output ? ZipWriter::Create(output) : std::nullopt;
-    const auto copyUnless = [&](ZipReader& from, const EntryTest& isSkipped) {
-        return ForEachEntry(from, [&](const std::string& name) { return isSkipped(name) || rewritten->Copy(from); });
-    };
-    const auto copyAll = [&](ZipReader& from) { return copyUnless(from, [](const std::string&) { return false; }); };
-    if (!rewritten || !copyUnless(*reader, isDropped) || (added && !copyAll(*added)) || !rewritten->Finish()) {
-        return false;
-    }
-
-    reader.reset();
-    bool replaced = false;
-    if (draft) {
-        replaced = draft->Commit();
-    } else {
-        const std::optional<FileInfo> built = platform::Stat(scratch.get());
-        replaced = built && TruncateFile(stream, 0) && CopyFileData(stream, scratch.get(), 0, 0, built->size);
-    }
-    return OpenReader() && replaced;
+    const std::string name = NativePath(nameInArchive.empty() ? path : nameInArchive);
+    return IsFile(path) && OpenWrite() && AddEntry(std::string(path), std::string(StripDriveAndRoot(name)));
 }
 
 bool ZipFile::AddEntry(const std::string& path, const std::string& name) {

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,16 +42,6 @@ public:
     [[nodiscard]] bool Create();
     /// Adds a file, or a folder with all in it, after `OpenWrite`. An empty name stands for the path.
     [[nodiscard]] bool AddPath(std::string_view path, std::string_view nameInArchive = {});
-    /// Adds as `AddPath` does, but after the entries that the archive holds, which stay in their order unless an added
-    /// entry has the same name and takes its place. The archive is written anew and stays open for reading; after a
-    /// failure it is as it was. With no archive open for reading, or one without entries, it is `AddPath`.
-    [[nodiscard]] bool AddPathKeepingEntries(std::string_view path, std::string_view nameInArchive = {});
-    /// Whether the entry of this name, with "/" as the separator, is to go.
-    using EntryTest = std::function<bool(const std::string& name)>;
-    /// Writes the archive anew without the entries that the test picks, the others kept as they are stored. Gives how
-    /// many went, and writes nothing when none did; nothing after a failure, which leaves the archive as it was (on a
-    /// stream, unless the stream itself cannot be written). Ends any writing first.
-    std::optional<uint32_t> RemoveEntries(const EntryTest& isRemoved);
     /// The files to mark as text, in the form that `ExtCmp` takes.
     void SetTextExtensions(std::string_view extensions) { textExtensions = extensions; }
 
@@ -107,8 +96,6 @@ private:
     /// An archive that has not been written yet counts as empty.
     bool IsAbsent() const;
     bool AddEntry(const std::string& path, const std::string& name);
-    /// Replaces what the file holds by the entries of the reader that are not dropped, followed by those of `added`.
-    bool Rewrite(const EntryTest& isDropped, ZipReader* added);
     std::string WithoutPrefix(const std::string& name) const;
 
     void ExtractNext();

@@ -11,9 +11,6 @@ namespace orvak {
 namespace {
 
 constexpr uint32_t kTextAttribute = 1;
-constexpr uint32_t kEncryptedFlag = 1;
-/// Entries this long need the 64-bit form of the sizes.
-constexpr uint64_t kZip64Size = UINT32_MAX;
 /// An archive cannot express an earlier time.
 constexpr platform::LocalDate kEarliestDate{.year = 1980};
 
@@ -122,41 +119,13 @@ bool ZipWriter::Add(const ZipEntryInfo& entry, std::FILE* contents, uint64_t siz
                             .external_fa = entry.externalAttributes};
     if (entry.name.size() > UINT16_MAX ||
         zipOpenNewFileInZip64(handle.get(), entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                              Z_DEFAULT_COMPRESSION, /*zip64=*/size >= kZip64Size) != ZIP_OK) {
+                              Z_DEFAULT_COMPRESSION, /*zip64=*/size >= UINT32_MAX) != ZIP_OK) {
         return false;
     }
     const bool copied = ForEachChunk(size, [&](uint64_t, std::span<uint8_t> chunk) {
         return ReadBytes(contents, chunk) && zipWriteInFileInZip(handle.get(), chunk.data(), chunk.size()) == ZIP_OK;
     });
     return zipCloseFileInZip(handle.get()) == ZIP_OK && copied;
-}
-
-bool ZipWriter::Copy(ZipReader& source) {
-    void* const from = source.handle.get();
-    const std::optional<ZipEntryInfo> entry = source.CurrentEntry();
-    unz_file_info64 stored;
-    int method = 0;
-    int level = 0;
-    if (!entry || entry->name.size() > UINT16_MAX ||
-        unzGetCurrentFileInfo64(from, &stored, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        (stored.flag & kEncryptedFlag) != 0 || unzOpenCurrentFile2(from, &method, &level, /*raw=*/1) != UNZ_OK) {
-        return false;
-    }
-    const zip_fileinfo info{.tmz_date = {},
-                            .dosDate = stored.dosDate,
-                            .internal_fa = stored.internal_fa,
-                            .external_fa = stored.external_fa};
-    bool copied = zipOpenNewFileInZip2_64(handle.get(), entry->name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                          method, level, /*raw=*/1,
-                                          /*zip64=*/stored.uncompressed_size >= kZip64Size) == ZIP_OK;
-    if (copied) {
-        copied = ForEachChunk(stored.compressed_size, [&](uint64_t, std::span<uint8_t> chunk) {
-            return unzReadCurrentFile(from, chunk.data(), chunk.size()) == static_cast<int>(chunk.size()) &&
-                   zipWriteInFileInZip(handle.get(), chunk.data(), chunk.size()) == ZIP_OK;
-        });
-        copied = zipCloseFileInZipRaw64(handle.get(), stored.uncompressed_size, stored.crc) == ZIP_OK && copied;
-    }
-    return unzCloseCurrentFile(from) == UNZ_OK && copied;
 }
 
 bool ZipWriter::Finish() {

@@ -20,8 +20,6 @@ struct ZipEntryInfo {
 
 /// Stands at one entry at a time.
 class ZipReader {
-    friend class ZipWriter;
-
 public:
     enum class Outcome { kDone, kCannotOpen, kCannotRead, kCannotWrite };
 
@@ -51,9 +49,6 @@ public:
 
     /// Adds an entry with the first `size` bytes of `contents`.
     [[nodiscard]] bool Add(const ZipEntryInfo& entry, std::FILE* contents, uint64_t size);
-    /// Adds the reader's current entry as it is stored, packed data, checksum and all, without unpacking it. An
-    /// encrypted entry is refused.
-    [[nodiscard]] bool Copy(ZipReader& source);
     /// Writes the archive's directory. The destructor does so too, but cannot tell of a failure.
     [[nodiscard]] bool Finish();
 

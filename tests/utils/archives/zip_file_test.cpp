@@ -147,47 +147,5 @@ TEST_F(ZipFiles, AnEmptyStreamIsAnEmptyArchiveThatCanBeFilled) {
     EXPECT_THAT(zip.EntryNames(), Optional(ElementsAre()));
 }
 
-TEST_F(ZipFiles, LoseAndGainEntriesWithTheOthersKeptAsTheyWereStored) {
-    constexpr uint32_t kTime = 1'400'000'000;
-    SetFileModTime(here.Write("game/kept.txt", std::string(5'000, 'k')), kTime);
-    here.Write("game/sub/gone.bin", "gone");
-    here.Write("game/sub/deeper/also.bin", "also");
-    here.Write("game/stored", "plain");
-    ASSERT_EQ(test::RunShell("zip -q theirs.zip game game/kept.txt game/sub game/sub/gone.bin game/sub/deeper "
-                             "game/sub/deeper/also.bin && zip -q0 theirs.zip game/stored")
-                  .exitCode,
-              0);
-    ASSERT_TRUE(zip.Open("theirs.zip"));
-    const std::string before = here.Read("theirs.zip");
-
-    EXPECT_THAT(zip.RemoveEntries([](const std::string& name) { return name == "missing"; }), Optional(0));
-    EXPECT_FALSE(zip.AddPathKeepingEntries("missing"));
-    EXPECT_EQ(here.Read("theirs.zip"), before);
-
-    const auto isUnderSub = [](const std::string& name) { return name.starts_with("game/sub/"); };
-    EXPECT_THAT(zip.RemoveEntries(isUnderSub), Optional(4));
-    ASSERT_TRUE(zip.AddPathKeepingEntries(here.Write("new.txt", "new"), "game/stored"));
-    ASSERT_TRUE(zip.AddPathKeepingEntries("new.txt", "added"));
-    EXPECT_THAT(zip.EntryNames(), Optional(ElementsAre("game/", "game/kept.txt", "game/stored", "added")));
-
-    ASSERT_EQ(test::RunShell("unzip -tq theirs.zip && unzip -q theirs.zip -d out").exitCode, 0);
-    EXPECT_EQ(here.Read("out/game/kept.txt"), std::string(5'000, 'k'));
-    EXPECT_EQ(FileModTime("out/game/kept.txt"), kTime);
-    EXPECT_EQ(here.Read("out/game/stored"), "new");
-    EXPECT_EQ(here.Read("out/added"), "new");
-}
-
-TEST_F(ZipFiles, OnAStreamAreRewrittenInPlace) {
-    ASSERT_TRUE(zip.OpenFp(OpenTempFile()));
-    ASSERT_TRUE(zip.AddPath(here.Write("a", "first"), "a"));
-    ASSERT_TRUE(zip.AddPath(here.Write("b", "second"), "b"));
-    EXPECT_THAT(zip.RemoveEntries([](const std::string& name) { return name == "a"; }), Optional(1));
-    ASSERT_TRUE(zip.AddPathKeepingEntries(here.Write("c", "third"), "c"));
-    EXPECT_THAT(zip.EntryNames(), Optional(ElementsAre("b", "c")));
-    EXPECT_EQ(Unzip("out/"), "ok");
-    EXPECT_EQ(here.Read("out/b") + here.Read("out/c"), "secondthird");
-    EXPECT_FALSE(IsFile("out/a"));
-}
-
 }  // namespace
 }  // namespace orvak

@@ -1,8 +1,6 @@
 // The methods of a datum that is a zip archive. Its `name` is the archive's path, its `contents` list the entries, and
 // `_binobj` holds the open archive. Each method gives 1 or 0.
 
-#include <unordered_set>
-
 #include "server/builtins/methods/method_table.h"
 #include "server/builtins/texts/text_pieces.h"
 #include "server/model/hosting/safety.h"
@@ -21,11 +19,10 @@ class QX_ZipFile final : public ZipFile, public InternalData {
 public:
     QX_ZipFile() { SetOverwriteMode(OverwriteMode::kOverwrite); }
 
-    /// The names that the new entries were given; nothing after a failure. The entries that the archive holds stay,
-    /// except those that a new one replaces.
+    /// The names that the entries were given; nothing after a failure.
     std::optional<std::vector<std::string>> Add(std::string_view path, std::string_view name) {
         added.clear();
-        return AddPathKeepingEntries(path, name) ? std::optional(std::move(added)) : std::nullopt;
+        return AddPath(path, name) ? std::optional(std::move(added)) : std::nullopt;
     }
 
     /// Whether it went well and gave at least one file.
@@ -63,23 +60,6 @@ void ListEntries(const MethodCall& call, const std::vector<std::string>& names) 
     for (const std::string& name : names) AppendTextItem(list, name);
 }
 
-void EmptyEntryList(const MethodCall& call) {
-    const OwnedValue list(GetVarValueQuiet(call.Src(), FixedName::kContents));
-    if (GetList(list.Get())) WriteBuiltinVar(list.Get(), FixedName::kLen, MakeNumberValue(0));
-}
-
-/// After entries were replaced or removed, the list is made again from the archive.
-void ListEntriesAnew(const MethodCall& call, QX_ZipFile& archive) {
-    EmptyEntryList(call);
-    ListEntries(call, archive.EntryNames().value_or(std::vector<std::string>()));
-}
-
-/// The names in an archive that a world means by a text: separators as the archive has them, no root, no trailing
-/// separator.
-std::string ArchiveName(std::string_view text) {
-    return std::string(WithoutTrailingSep(StripDriveAndRoot(NativePath(text))));
-}
-
 bool Close(MethodCall& call) {
     return SetObjVar(call.Src(), FixedName::kBinobj, kNullValue) &&
            SetObjVar(call.Src(), FixedName::kContents, kNullValue);
@@ -109,7 +89,8 @@ bool Open(MethodCall& call) {
 }
 
 bool ClearContents(MethodCall& call) {
-    EmptyEntryList(call);
+    const OwnedValue list(GetVarValueQuiet(call.Src(), FixedName::kContents));
+    if (GetList(list.Get())) WriteBuiltinVar(list.Get(), FixedName::kLen, MakeNumberValue(0));
     QX_ZipFile* archive = ArchiveOf(call);
     return archive && archive->Create();
 }
@@ -118,15 +99,13 @@ bool Import(MethodCall& call) {
     const std::optional<std::string> path = CheckFileAccess(call.Text(0), FileUse::kReadAndWrite);
     QX_ZipFile* archive = ArchiveOf(call);
     if (!path || !archive) return false;
-    const bool keepsEntries = archive->EntryCount() > 0;
-    const auto names = archive->Add(*path, NativePath(StripDriveAndRoot(call.Text(call.Text(1).empty() ? 0 : 1))));
-    if (!names) return false;
-    if (keepsEntries) {
-        ListEntriesAnew(call, *archive);
-    } else {
-        ListEntries(call, *names);
+    if (archive->EntryCount() > 0) {
+        ServerLogPrintf("Adding to existing zip is not yet supported; call Clear() first\n");
+        return false;
     }
-    return true;
+    const auto names = archive->Add(*path, NativePath(StripDriveAndRoot(call.Text(call.Text(1).empty() ? 0 : 1))));
+    if (names) ListEntries(call, *names);
+    return names.has_value();
 }
 
 bool Export(MethodCall& call) {
@@ -136,29 +115,10 @@ bool Export(MethodCall& call) {
     return target && archive && archive->ExtractUnder(call.Text(1), *target);
 }
 
-/// The entries that the arguments name, each by a text or a list of texts, go; a folder goes with everything in it.
-/// 1 when any went.
-bool Remove(MethodCall& call) {
-    std::unordered_set<std::string> names;
-    for (const Value argument : call.Arguments()) {
-        for (const Value item : ItemsOf(argument)) {
-            std::string name = ArchiveName(StringText(IdIfType(item, ValueTag::kString)));
-            if (!name.empty()) names.insert(std::move(name));
-        }
-    }
-    QX_ZipFile* archive = ArchiveOf(call);
-    if (!archive || names.empty()) return false;
-    // An entry goes when its own name or the name of a folder on its way is among those given.
-    const auto isNamed = [&](const std::string& entry) {
-        const std::string_view name = WithoutTrailingSep(entry);
-        for (size_t end = name.find('/'); end != std::string_view::npos; end = name.find('/', end + 1)) {
-            if (names.contains(std::string(name.substr(0, end)))) return true;
-        }
-        return names.contains(std::string(name));
-    };
-    if (archive->RemoveEntries(isNamed).value_or(0) == 0) return false;
-    ListEntriesAnew(call, *archive);
-    return true;
+// An archive does not lose entries: worlds are told so in these words, and get 0, as they always have been.
+bool Remove(MethodCall&) {
+    ServerLogPrintf("Zipfile.Remove() is not yet implemented\n");
+    return false;
 }
 
 template <bool kRun(MethodCall&)>
