@@ -2,9 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "client/messages/dispatcher.h"
+#include "client/messages/world_session.h"
+#include "client/resources/resource_table.h"
+#include "client/world/client_world.h"
 #include "utils/scheduling/zalk_mutex.h"
 
 namespace orvak {
@@ -27,6 +31,12 @@ public:
 
     ZalkClient& owner;
     MessageDispatcher dispatcher{*this};
+    /// The client's copy of the world, its resources, and what the world's messages set for the connection.
+    ClientWorld world;
+    ResourceTable resources{world};
+    WorldSession worldSession;
+    /// Where the messages for the world go while a game connection is open; nothing otherwise.
+    std::function<bool(const NetMsg&)> sendToWorld;
 
     /// Set when the front end has been told that the client is shutting down.
     bool shutdown = false;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "client/world/id_table.h"
-#include "icons/color/color_matrix.h"
+#include "icons/color/shared_color_matrix.h"
 #include "icons/effects/filter_record.h"
 #include "utils/containers/flags.h"
 
@@ -66,7 +66,7 @@ struct ClientAppearance {
     std::array<float, 6> transform = kIdentity;
     bool hasTransform = false;
     uint32_t color = 0xFFFFFFFF;
-    std::shared_ptr<const ColorMatrix> colorMatrix;  ///< Null for the identity.
+    SharedColorMatrix colorMatrix;  ///< None for the identity.
     uint8_t blendMode = 0;
     int16_t plane = 0;
     std::shared_ptr<const std::vector<FilterBase>> filters;

@@ -88,6 +88,7 @@ struct ClientMovable {
 
 enum class AreaFlag : uint32_t {
     kNoAppearance = 0x3,
+    kDataRequested = 0x2,  ///< The part of `kNoAppearance` that the request pass clears.
     kInUse = 0x4,
 };
 using AreaFlags = Flags<AreaFlag>;

@@ -259,7 +259,10 @@ void ClientWorld::ResetClientWorld() {
     lists.Clear();
     mapWidth = mapHeight = 0;
     window = {};
-    window.width = window.height = 11;
+    windowPlaced = false;
+    newCells.clear();
+    areaPassArmed = listPassArmed = false;
+    view = {};
     grid.Resize(0, 0, false);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "client/world/appearance_table.h"
@@ -26,7 +27,7 @@ struct ServerVersions {
 };
 
 /// The world's icon size and the shape of its map, from message 200.
-struct MapGeometry {
+struct TileGeometry {
     enum Format : uint16_t { kTopDown = 0, kIsometric = 1, kSide = 2 };
     static constexpr uint16_t kNotNativeSize = 0x8000;
 
@@ -35,6 +36,29 @@ struct MapGeometry {
     uint16_t tileHeight = 32;  ///< The icon height, or the icon width on isometric and side maps.
     uint16_t defaultStepSize = 32;
     uint16_t format = kNotNativeSize;
+};
+
+/// What the world's eye and view messages say of how the player looks: kept for the display and the commands.
+struct ViewState {
+    uint16_t sightX = 0, sightY = 0;    ///< The tile from which ranges and views are counted.
+    uint16_t centreX = 5, centreY = 5;  ///< The tile at the view's centre.
+    uint16_t viewerX = 0, viewerY = 0;  ///< The eye's perspective centre.
+    uint16_t viewWidth = 11, viewHeight = 11;
+    uint16_t paddedWidth = 11, paddedHeight = 11;
+    uint16_t margins[4] = {1, 1, 1, 1};  ///< Left, bottom, right and top.
+    Cid eye = MakeMobCid(kNoClientId);
+    bool eyeIsPlayer = true;
+    uint8_t eyeMode = 0;
+    uint64_t viewerFlags = 0;
+    float firstGlide = 0, secondGlide = 32.0f, fallbackGlide = 4.0f;
+    uint32_t sightFlags = 0;
+    uint8_t seeInDark = 0, seeInvisible = 0;
+    int16_t viewerOffsets[4] = {};
+    uint16_t clientPixels[2] = {};
+    uint16_t viewShift[4] = {};
+    int16_t edgeLimit[4] = {};  ///< In tiles.
+    Cid area;                   ///< The area that holds the player.
+    uint8_t direction = 1;      ///< North up.
 };
 
 /// Ids of atoms that some list of the session holds.
@@ -80,11 +104,18 @@ public:
     bool displayChanged = false;
     bool viewChanged = false;
     ServerVersions server;
-    MapGeometry geometry;
+    TileGeometry geometry;
     uint32_t clientTicksPer100ms = 1;  ///< From message 55; the sweep's keep times scale with it.
     uint32_t playerMob = kNoClientId;
     uint32_t verbOwner = kNoClientId;
     SessionLists lists;
+    ViewState view;
+    /// Where the window stood before its last move; nothing while it stands nowhere.
+    bool windowPlaced = false;
+    /// The new cells of the last window message, in the cell walk, for the area and list messages that follow it.
+    std::vector<std::pair<uint16_t, uint16_t>> newCells;
+    bool areaPassArmed = false;
+    bool listPassArmed = false;
 
     // Tables.
 
@@ -137,6 +168,7 @@ public:
     uint16_t mapWidth = 0, mapHeight = 0;  ///< 0 while unknown.
     ViewWindow window;
     MapCellGrid& Grid() { return grid; }
+    const MapCellGrid& Grid() const { return grid; }
     SideCells& Side() { return side; }
 
     /// The cell of a tile, or null when the client knows nothing of it.

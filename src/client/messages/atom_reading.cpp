@@ -1,0 +1,47 @@
+#include "client/messages/atom_reading.h"
+
+namespace orvak::client {
+
+Cid RefToCid(ValueTag tag, uint32_t datum) {
+    switch (tag) {
+        case ValueTag::kTurf: return MakeTurfIndexCid(datum);
+        case ValueTag::kObj: return MakeObjCid(datum);
+        case ValueTag::kMob: return MakeMobCid(datum);
+        case ValueTag::kArea: return MakeAreaCid(datum);
+        case ValueTag::kResource: return {CidKind::kResource, datum};
+        case ValueTag::kNumber: return {CidKind::kNumber, datum};
+        case ValueTag::kAppearance: return {CidKind::kAppearance, datum};
+        default: return Cid::Null();
+    }
+}
+
+Cid ReadShownValue(ZalkClientCore& client, const to_client::ShownValue<>& value, std::string* text) {
+    ClientWorld& world = client.world;
+    switch (value.tag) {
+        case ValueTag::kTurf: {
+            if (world.mapWidth != 0 && world.mapHeight != 0) {
+                const uint32_t layer = uint32_t{world.mapWidth} * world.mapHeight;
+                MapCell* cell = world.GetMapCell(static_cast<uint16_t>(value.datum % world.mapWidth),
+                                                 static_cast<uint16_t>(value.datum / world.mapWidth % world.mapHeight),
+                                                 static_cast<uint16_t>(value.datum / layer));
+                if (cell) world.SetTurf(*cell, value.appearance);
+            }
+            return MakeTurfIndexCid(value.datum);
+        }
+        case ValueTag::kObj:
+            world.SetMovableAppearance(MovableKind::kObj, value.datum, value.serial, value.appearance);
+            return MakeObjCid(value.datum);
+        case ValueTag::kMob:
+            world.SetMovableAppearance(MovableKind::kMob, value.datum, value.serial, value.appearance);
+            return MakeMobCid(value.datum);
+        case ValueTag::kArea: world.SetAreaAppearance(value.datum, value.appearance); return MakeAreaCid(value.datum);
+        case ValueTag::kString:
+            if (text) *text = value.text;
+            return {CidKind::kText, 0};
+        case ValueTag::kResource: return {CidKind::kResource, value.datum};
+        case ValueTag::kNumber: return {CidKind::kNumber, value.datum};
+        default: return Cid::Null();
+    }
+}
+
+}  // namespace orvak::client

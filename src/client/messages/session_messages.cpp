@@ -1,0 +1,168 @@
+// The world's messages about the session around the map: its tick, the session setup, the player's mob, what the
+// world tells of itself, the skin, and the text and controls that it shows.
+
+#include <algorithm>
+#include <cmath>
+
+#include "api/zalk_client.h"
+#include "client/messages/message_handler.h"
+#include "client/messages/message_reading.h"
+#include "net/protocol/to_client.h"
+
+namespace orvak::client {
+
+namespace {
+
+using namespace to_client;
+
+/// Bit 28 of the mouse flags: clear selects the normal map.
+constexpr uint32_t kNotNormalMapBit = 0x10000000;
+
+uint32_t TicksPer100ms(uint32_t milliseconds) {
+    return std::max<uint32_t>(1, static_cast<uint32_t>(100.0 / milliseconds + 0.5));
+}
+
+void HandleTickLag(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<TickLag> lag = ReadMessage<TickLag>(client, message);
+    if (!lag) return;
+    WorldTiming& timing = client.worldSession.timing;
+    // A lag of 0 would divide by zero below; a world never runs faster than a tick a millisecond.
+    timing.serverLag = std::max<uint32_t>(lag->worldMilliseconds, 1);
+    timing.clientLag = lag->clientMilliseconds != 0 ? lag->clientMilliseconds : timing.serverLag;
+    timing.ratio = static_cast<float>(timing.clientLag) / static_cast<float>(timing.serverLag);
+    timing.floodLimit = TicksPer100ms(timing.serverLag);
+    timing.floodLimitFloat = static_cast<float>(timing.floodLimit);
+    timing.clientTicksPer100ms = TicksPer100ms(timing.clientLag);
+    timing.pacingMicroseconds = timing.serverLag * 1000;
+    timing.tickMicroseconds =
+        std::min({timing.clientLag * 1000, timing.serverLag * 1000, WorldTiming::kLongestTickMicroseconds});
+    client.world.clientTicksPer100ms = timing.clientTicksPer100ms;
+}
+
+void HandleClientAppearance(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<to_client::ClientAppearance> owner = ReadMessage<to_client::ClientAppearance>(client, message);
+    if (!owner) return;
+    client.world.verbOwner = owner->appearance;
+    client.world.ReferenceAppearance(owner->appearance);
+    client.world.displayChanged = true;
+    client.dispatcher.SetRefreshBits(static_cast<uint8_t>(RefreshBit::kMap));
+}
+
+void HandleClientSettings(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<ClientSettings> settings = ReadMessage<ClientSettings>(client, message);
+    if (!settings) return;
+    WorldSession& session = client.worldSession;
+    ServerVersions& server = client.world.server;
+    if (settings->serverVersion != 0) server.version = settings->serverVersion;
+    server.build = settings->serverBuild;
+    server.worldVersion = settings->worldVersion;
+    session.preload = {
+        .preload = !settings->loadsOnDemand, .preloadAll = settings->preloadsAll, .limit = settings->preloadLimit};
+    session.showVerbPanel = settings->showVerbPanel;
+    session.verbPanelTitle = settings->verbCategory.empty() && !settings->hasNoVerbCategory
+                                 ? std::string("Commands")
+                                 : std::string(settings->verbCategory);
+    session.serverEffects = settings->movement;
+    const uint32_t mouseFlags = settings->flags.Bits();
+    client.owner.SetWorldByte2_CIO(settings->mayDebug);
+    client.owner.SetWorldByte1_CIO(settings->isAdmin);
+    client.owner.SetNormalMap_CIO((mouseFlags & kNotNormalMapBit) == 0);
+    client.owner.SetSessionExtra_CIO(settings->hasIcons);
+    client.dispatcher.SetRefreshBits(static_cast<uint8_t>(RefreshBit::kMap));
+}
+
+void HandlePlayerMob(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<PlayerMob> mob = ReadMessage<PlayerMob>(client, message);
+    if (!mob) return;
+    ClientWorld& world = client.world;
+    world.playerMob = mob->value;
+    world.lists.playerMobs.clear();
+    world.lists.playerObjs.clear();
+    world.pendingRequest = true;
+    world.displayChanged = true;
+    client.dispatcher.ReplayHeldMsg();
+}
+
+void HandleWorldInfo(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<WorldInfo> info = ReadMessage<WorldInfo>(client, message);
+    if (!info) return;
+    WorldSession& session = client.worldSession;
+    session.worldName = info->name;
+    session.worldHub = info->hub;
+    client.owner.SetWorldInfo_CIO(info->name, info->hubNumber);
+}
+
+void HandleText(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<Text> text = ReadMessage<Text>(client, message);
+    if (text) client.owner.Output_CIO(text->value, {});
+}
+
+void HandleControlText(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<ControlText> text = ReadMessage<ControlText>(client, message);
+    if (text) client.owner.Output_CIO(text->first, text->second);
+}
+
+void HandleSkin(ZalkClientCore& client, const NetMsg& message) {
+    // The skin waits until the player's mob is known and no archive is being preloaded.
+    if (client.world.playerMob == kNoClientId || !client.worldSession.preloadAddress.empty()) {
+        return client.dispatcher.HoldMessage(message);
+    }
+    if (message.Length() == 0) return client.owner.LoadSkin_CIO(std::nullopt, std::nullopt, 0);
+    std::optional<Skin> skin = ReadMessage<Skin>(client, message);
+    if (!skin) return;
+    auto orNone = [](std::string_view text) { return text.empty() ? std::nullopt : std::optional(text); };
+    client.owner.LoadSkin_CIO(orNone(skin->text), orNone(skin->hub), skin->controlFreak);
+}
+
+void HandleSkinInfo(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<SkinInfo> info = ReadMessage<SkinInfo>(client, message);
+    if (info) client.owner.SkinInfo_CIO(info->crc, info->hub, info->controlFreak);
+}
+
+void HandleControlFreak(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<ControlFreak> flags = ReadMessage<ControlFreak>(client, message);
+    if (flags) client.owner.Notice_CIO(flags->value);
+}
+
+void HandleWindowClone(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<WindowClone> clone = ReadMessage<WindowClone>(client, message);
+    if (clone) client.owner.CloneInterfaceElement_CIO(clone->first, clone->second);
+}
+
+void HandleWindowShow(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<WindowShow> show = ReadMessage<WindowShow>(client, message);
+    if (show) client.owner.ShowInterfaceElement_CIO(show->window, show->show != 0);
+}
+
+void HandleClearControl(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<ClearControl> text = ReadMessage<ClearControl>(client, message);
+    if (text) client.owner.ForwardText_CIO(text->value);
+}
+
+void HandleSessionText(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<SessionText> text = ReadMessage<SessionText>(client, message);
+    if (text) client.owner.ForwardSessionText_CIO(text->value);
+}
+
+constexpr MessageHandler kRows[] = {
+    {MessageType::kTickLag, HandleTickLag},
+    {MessageType::kClientAppearance, HandleClientAppearance},
+    {MessageType::kClientSettings, HandleClientSettings},
+    {MessageType::kPlayerMob, HandlePlayerMob, static_cast<uint8_t>(RefreshBit::kMob)},
+    {MessageType::kWorldInfo, HandleWorldInfo},
+    {MessageType::kText, HandleText},
+    {MessageType::kControlText, HandleControlText},
+    {MessageType::kSkin, HandleSkin},
+    {MessageType::kSkinInfo, HandleSkinInfo},
+    {MessageType::kControlFreak, HandleControlFreak},
+    {MessageType::kWindowClone, HandleWindowClone},
+    {MessageType::kWindowShow, HandleWindowShow},
+    {MessageType::kClearControl, HandleClearControl},
+    {MessageType::kSessionText, HandleSessionText},
+};
+
+}  // namespace
+
+extern const MessageFamily kSessionMessages = kRows;
+
+}  // namespace orvak::client

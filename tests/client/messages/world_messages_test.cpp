@@ -1,0 +1,195 @@
+#include <gmock/gmock.h>
+
+#include <vector>
+
+#include "client/messages/request_pass.h"
+#include "client/recording_client.h"
+#include "client/zalk_client_core.h"
+#include "net/protocol/appearance_message.h"
+#include "net/protocol/map_messages.h"
+#include "net/protocol/to_server.h"
+
+namespace orvak::client {
+namespace {
+
+using namespace to_client;
+using testing::HasSubstr;
+
+constexpr PeerVersion kWorld{515, 1613};
+
+/// A client that a world of version 515 talks to, with what it sends written down.
+struct WorldMessages : testing::Test {
+    WorldMessages() {
+        world().server = {.version = kWorld.version, .build = kWorld.build, .worldVersion = 515, .wideIds = true};
+        core().sendToWorld = [this](const NetMsg& message) {
+            sent.push_back(message);
+            return true;
+        };
+    }
+    ZalkClientCore& core() { return *front.Core(); }
+    ClientWorld& world() { return core().world; }
+    WireFormat Format() const {
+        const ServerVersions& server = front.Core()->world.server;
+        return {.wideVerbIds = server.wideVerbIds, .wideRecordIds = server.wideIds};
+    }
+    template <typename Fields>
+    void Receive(Fields fields) {
+        core().dispatcher.Dispatch(NetMsg(EncodeMessage(std::move(fields), Format())));
+    }
+    void Receive(uint16_t type, std::vector<uint8_t> body) { core().dispatcher.Dispatch(NetMsg(type, body)); }
+    /// The map of 8 by 6 tiles, and a window of 5 by 4 at its corner.
+    void ShowMap() {
+        Receive(to_client::MapGeometry{.map = {8, 6}, .buffer = {5, 4}, .padded = {5, 4}, .view = {5, 4}});
+        MapWindow window{.shape = {}, .corner = {0, 0, 0}, .turfs = std::vector<uint32_t>(20, 3)};
+        window.turfs[7] = 4;
+        Receive(window);
+    }
+    std::vector<uint16_t> SentTypes() const {
+        std::vector<uint16_t> types;
+        for (const NetMsg& message : sent) types.push_back(message.type.number);
+        return types;
+    }
+
+    test::RecordingClient front;
+    std::vector<NetMsg> sent;
+};
+
+TEST_F(WorldMessages, TheWindowFillsItsCellsRowByRowFromTheBottom) {
+    ShowMap();
+    EXPECT_EQ(world().GetMapCell(0, 0, 0)->turf, 3u);
+    EXPECT_EQ(world().GetMapCell(2, 1, 0)->turf, 4u);
+    EXPECT_EQ(world().GetMapCell(4, 3, 0)->turf, 3u);
+    EXPECT_EQ(world().GetMapCell(5, 0, 0), nullptr);
+    ASSERT_NE(world().Appearances().Get(4), nullptr);
+    EXPECT_TRUE(world().Appearances().Get(4)->IsPlaceholder());
+
+    Receive(CellAreas{.cellCount = 20, .ids = std::vector<uint32_t>(20, 9)});
+    EXPECT_EQ(world().GetMapCell(4, 3, 0)->area, 9u);
+
+    // One column east: only the new column is sent, and the old cells stay on their tiles.
+    MapWindowMoved moved{.shape = {5, 4, 8, 6, CellCorner{0, 0, 0}}, .corner = {1, 0, 0}, .turfs = {5, 5, 5, 5}};
+    Receive(moved);
+    EXPECT_EQ(world().GetMapCell(2, 1, 0)->turf, 4u);
+    EXPECT_EQ(world().GetMapCell(5, 3, 0)->turf, 5u);
+    EXPECT_EQ(world().GetMapCell(0, 0, 0), nullptr);
+}
+
+TEST_F(WorldMessages, AMobThatLeavesTheViewLeavesTheSpatialIndex) {
+    ShowMap();
+    EyeAndMobs eye{.peer = kWorld};
+    eye.mobs.moved = {{{1, 0}, 2, 2, 0}};
+    eye.mobs.looks = {{{1, 0}, 6}};
+    eye.mobs.bounds = {{{1, 0}, 0, 0, 64, 32}};
+    Receive(eye);
+    ASSERT_NE(world().GetMob(1), nullptr);
+    EXPECT_EQ(world().GetMapCell(2, 2, 0)->mobs, std::vector<uint32_t>{1});
+    EXPECT_EQ(world().GetMapCell(3, 2, 0)->covering.size(), 1u);
+
+    EyeAndMobs away{.peer = kWorld};
+    away.mobs.gone = {{1, 0}};
+    Receive(away);
+    EXPECT_FALSE(world().GetMob(1)->OnMap());
+    EXPECT_TRUE(world().GetMapCell(2, 2, 0)->mobs.empty());
+    EXPECT_TRUE(world().GetMapCell(3, 2, 0)->covering.empty());
+    EXPECT_TRUE(world().CoveringIndex().empty());
+}
+
+TEST_F(WorldMessages, ADefinitionFillsItsRecordAndAsksForWhatItDrawsWith) {
+    Receive(AppearanceDefinition{.peer = kWorld, .id = 12, .name = "lamp", .icon = 0xFFFF, .overlays = {13}});
+    const ClientAppearance* lamp = world().Appearances().Get(12);
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_FALSE(lamp->IsPlaceholder());
+    EXPECT_EQ(lamp->name, "lamp");
+    EXPECT_TRUE(world().Appearances().Get(13)->IsPlaceholder());
+
+    world().playerMob = 1;
+    SendResourceRequests(core());
+    ASSERT_THAT(SentTypes(), testing::Contains(uint16_t(MessageType::kAppearancesRequest)));
+    for (const NetMsg& message : sent) {
+        if (message.type.number != uint16_t(MessageType::kAppearancesRequest)) continue;
+        EXPECT_EQ(DecodeMessage<to_server::AppearancesRequest>(message.Body())->items, std::vector<uint32_t>{13});
+    }
+}
+
+TEST_F(WorldMessages, AServerWithShortIdsIsReadInShortIds) {
+    world().server = {.version = 305, .build = 0, .worldVersion = 305, .wideIds = false};
+    // Message 9: a mob, its appearance and the spare byte; then 38 with a one-byte flag word.
+    Receive(9, {0x05, 0x00, 0x21, 0x00, 0x00});
+    ASSERT_NE(world().GetMob(5), nullptr);
+    EXPECT_EQ(world().GetMob(5)->appearance, 0x21u);
+    Receive(38, {0x21, 0x00, 'r', 'o', 'c', 'k', 0, 0, 0xFF, 0xFF, 0, 0, 2, 0x45, 0xFF, 0xFF, 0x00, 0x00});
+    EXPECT_EQ(world().Appearances().Get(0x21)->name, "rock");
+    EXPECT_EQ(world().Appearances().Get(0x21)->flags, 0x45u);
+    EXPECT_EQ(front.debug, "");
+}
+
+TEST_F(WorldMessages, IdsBeyondTheLargestAreRefusedWithoutGrowingATable) {
+    ObjBatch batch{.peer = kWorld};
+    batch.objs.looks = {{{0x1000000, 0}, 7}};
+    Receive(batch);
+    EXPECT_EQ(world().Movables(MovableKind::kObj).Count(), 0u);
+    EXPECT_EQ(world().Appearances().Count(), 0u);
+    EXPECT_THAT(front.debug, HasSubstr("could not be read"));
+
+    front.debug.clear();
+    Receive(MobAppearance{0xFFFFFFF0, 3});
+    EXPECT_EQ(world().Movables(MovableKind::kMob).Count(), 0u);
+    EXPECT_THAT(front.debug, HasSubstr("could not be read"));
+}
+
+TEST_F(WorldMessages, AScreenSectionThatEndsBeyondTheBodyIsReportedOnceAndEnds) {
+    // One add section whose end lies far past the body: an obj, then the body stops inside the next entry.
+    std::vector<uint8_t> body = {2, 0xFF, 0x7F, 2, 9, 0, 0, 0, 0, 0, 6, 0, 0, 0, 2, 1};
+    Receive(118, body);
+    EXPECT_EQ(std::ranges::count(front.debug, '\n'), 1);
+    EXPECT_THAT(front.debug, HasSubstr("Message 118"));
+}
+
+TEST_F(WorldMessages, TheScreenListTakesMovablesAndAreasAndRemovesByPosition) {
+    ScreenObjects screen;
+    screen.edits.push_back({.op = ScreenEdit::kAdd, .object = {.tag = ValueTag::kObj, .datum = 4, .appearance = 8}});
+    screen.edits.push_back({.op = ScreenEdit::kAdd, .object = {.tag = ValueTag::kString, .text = "x"}});
+    screen.edits.push_back({.op = ScreenEdit::kAdd, .object = {.tag = ValueTag::kArea, .datum = 2, .appearance = 9}});
+    Receive(screen);
+    EXPECT_EQ(world().lists.screen, (std::vector<Cid>{MakeObjCid(4), Cid::Null(), MakeAreaCid(2)}));
+    Receive(ScreenObjects{.edits = {{.op = ScreenEdit::kRemove, .position = 0, .count = 2}}});
+    EXPECT_EQ(world().lists.screen, std::vector<Cid>{MakeAreaCid(2)});
+}
+
+TEST_F(WorldMessages, ResourcesAnnouncedAreAskedForInOneListByPriority) {
+    world().playerMob = 1;
+    ResourceList list;
+    list.items = {{1, RscType::kIcon}, {2, RscType::kSound}, {3, RscType::kIcon}};
+    Receive(list);
+    EXPECT_THAT(front.debug, HasSubstr("Resource list received: 0 of 3 are already available.\n"));
+    core().resources.RegisterIcon(2);
+    SendResourceRequests(core());
+    EXPECT_EQ(SentTypes(),
+              (std::vector<uint16_t>{uint16_t(MessageType::kEffectFlags), uint16_t(MessageType::kResourcesRequest)}));
+    EXPECT_EQ(DecodeMessage<to_server::ResourcesRequest>(sent[1].Body())->items, (std::vector<uint32_t>{2}));
+
+    // The next pass asks for the rest, once the pending flag is set again; the file still missing stops it.
+    sent.clear();
+    world().pendingRequest = true;
+    SendResourceRequests(core());
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(WorldMessages, ATickLagOfZeroCountsAsOne) {
+    Receive(TickLag{0, 0});
+    EXPECT_EQ(core().worldSession.timing.serverLag, 1u);
+    EXPECT_EQ(core().worldSession.timing.floodLimit, 100u);
+    Receive(TickLag{50, 0});
+    EXPECT_EQ(core().worldSession.timing.floodLimit, 2u);
+    EXPECT_EQ(core().worldSession.timing.tickMicroseconds, 50000u);
+    Receive(TickLag{100, 25});
+    EXPECT_EQ(core().worldSession.timing.tickMicroseconds, 25000u);
+}
+
+TEST_F(WorldMessages, TheThousandthMapUpdateIsAcknowledgedOnce) {
+    for (int update = 0; update < 2000; ++update) Receive(ObjBatch{.peer = kWorld});
+    EXPECT_EQ(std::ranges::count(SentTypes(), uint16_t(MessageType::kMapUpdateAck)), 1);
+}
+
+}  // namespace
+}  // namespace orvak::client
