@@ -20,20 +20,18 @@ constexpr char kAccessDenied[] = "ORVAK Hub: Access denied!\n";
 constexpr char kGarbled[] = "ORVAK Hub: garbled message received!\n";
 constexpr uint16_t kNoType = 65535;
 
-struct HubHandler {
-    HubMsg type;
-    void (WendaxClient::*handle)(NetMsg&);
-};
-
 int32_t DecimalIn(std::string_view text) {
     return std::atoi(std::string(text).c_str());
 }
 
 }  // namespace
 
-class HubDispatch {
-public:
-    static constexpr std::array<HubHandler, 20> kHandlers = {{
+void WendaxClient::Dispatch(NetMsg& message) {
+    struct Handler {
+        HubMsg type;
+        void (WendaxClient::*handle)(NetMsg&);
+    };
+    static constexpr Handler kHandlers[] = {
         {HubMsg::kAccessDenied, &WendaxClient::OnAccessDenied},
         {HubMsg::kKeyLevelChanged, &WendaxClient::OnKeyLevelChanged},
         {HubMsg::kHello, &WendaxClient::OnHello},
@@ -54,15 +52,12 @@ public:
         {HubMsg::kVersionQuery, &WendaxClient::OnVersionQuery},
         {HubMsg::kVersionQueryAlso, &WendaxClient::OnVersionQuery},
         {HubMsg::kPagerAction, &WendaxClient::OnPages},
-    }};
-};
-
-void WendaxClient::Dispatch(NetMsg& message) {
+    };
     if (orvak_crash_trace) {
         InternalCrashTraceMsg("hub msg type=%hu, length=%lu\n", message.type.number,
                               static_cast<unsigned long>(message.Length()));
     }
-    for (const HubHandler& handler : HubDispatch::kHandlers) {
+    for (const Handler& handler : kHandlers) {
         if (message.type != handler.type) continue;
         (this->*handler.handle)(message);
         TraceCheckpoint();
@@ -103,7 +98,7 @@ void WendaxClient::CheckKeyLevel(uint8_t newLevel) {
 
 void WendaxClient::OnKeyLevelChanged(NetMsg& message) {
     const std::optional changed = DecodeHubMessage<from_hub::KeyLevelChanged>(message);
-    if (!changed) return CloseNow();
+    if (!changed) return;
     CheckKeyLevel(static_cast<uint8_t>(DecimalIn(changed->level)));
 }
 
@@ -113,7 +108,7 @@ void WendaxClient::OnReply(NetMsg& message) {
         return CompleteRequest(hub_status::kRefused, kGarbled);
     }
     const std::optional reply = DecodeHubMessage<from_hub::Reply>(message);
-    if (!reply) return CloseNow();
+    if (!reply) return;
     const std::string text(reply->text);
     if (orvak_crash_trace) {
         const HubRequest* head = requests.Head();
@@ -135,7 +130,7 @@ void WendaxClient::OnPagerUnreachable(NetMsg&) {
 void WendaxClient::OnHubNotice(NetMsg& message) {
     if (!message.Unscramble(session.linkKey)) return Close();
     const std::optional notice = DecodeHubMessage<from_hub::HubNotice>(message);
-    if (!notice) return CloseNow();
+    if (!notice) return;
     const HubRequest* head = requests.Head();
     const int32_t target = head && !head->unsent && head->forward ? head->forward->target : -1;
     HubText(target, std::string(notice->text), notice->flag);
@@ -145,7 +140,7 @@ void WendaxClient::OnKeyCreated(NetMsg& message) {
     if (!message.Unscramble(session.linkKey)) return Close();
     const RefPtr keepAlive(this);
     const std::optional created = DecodeHubMessage<from_hub::KeyCreated>(message);
-    if (!created) return CloseNow();
+    if (!created) return;
     HubRequest* head = requests.Head();
     KeyCreated(created->status, std::string(created->text), std::string(created->keyBlock));
     if (head && requests.Head() == head) PopRequest();
@@ -168,7 +163,7 @@ void WendaxClient::ResendHead() {
 
 void WendaxClient::OnComputerIdQuery(NetMsg& message) {
     const std::optional query = DecodeHubMessage<from_hub::ComputerIdQuery>(message);
-    if (!query) return CloseNow();
+    if (!query) return;
     if (!query->assignedId.empty()) StoreHubAssignedId(std::string(query->assignedId));
     if (!query->wanted) return;
     SendComputerId();
@@ -178,7 +173,7 @@ void WendaxClient::OnComputerIdQuery(NetMsg& message) {
 
 void WendaxClient::OnHubMessage(NetMsg& message) {
     const std::optional said = DecodeHubMessage<from_hub::HubMessage>(message);
-    if (!said) return CloseNow();
+    if (!said) return;
     HubMessage(std::string(said->s1), std::string(said->s2), std::string(said->s3), static_cast<int32_t>(said->number));
 }
 
@@ -186,7 +181,7 @@ void WendaxClient::OnLoginReply(NetMsg& message) {
     if (!requests.Head() || !message.Unscramble(session.linkKey)) return CloseNow();
     const RefPtr keepAlive(this);
     const std::optional reply = DecodeHubMessage<from_hub::LoginReply>(message);
-    if (!reply) return CloseNow();
+    if (!reply) return;
     HubRequest* head = requests.Head();
     LoginReply(reply->status, std::string(reply->text), std::string(reply->keyBlock));
     if (head && requests.Head() == head) PopRequest();
@@ -204,14 +199,14 @@ void WendaxClient::OnFilePacket(NetMsg& message) {
 
 void WendaxClient::OnLiveUpdate(NetMsg& message) {
     const std::optional update = DecodeHubMessage<from_hub::LiveUpdate>(message);
-    if (!update) return CloseNow();
+    if (!update) return;
     ParseLiveUpdate(std::string(update->text));
 }
 
 void WendaxClient::OnStatusInterval(NetMsg& message) {
     if (!message.Unscramble(session.linkKey)) return Close();
     const std::optional interval = DecodeHubMessage<from_hub::StatusInterval>(message);
-    if (!interval) return CloseNow();
+    if (!interval) return;
     statusInterval = TimeValue(interval->seconds, 0);
     if (statusTimer.IsRunning()) {
         statusTimer.Adjust(statusInterval);
@@ -223,7 +218,7 @@ void WendaxClient::OnStatusInterval(NetMsg& message) {
 void WendaxClient::OnNewsTimes(NetMsg& message) {
     if (!message.Unscramble(session.linkKey)) return;
     const std::optional times = DecodeHubMessage<from_hub::NewsTimes>(message);
-    if (!times) return CloseNow();
+    if (!times) return;
     CheckNewsTime(*times);
 }
 
@@ -232,7 +227,7 @@ void WendaxClient::OnConnectionTest(NetMsg& message) {
     from_hub::ConnectionTest result;
     if (message.Unscramble(session.linkKey)) {
         const std::optional decoded = DecodeHubMessage<from_hub::ConnectionTest>(message);
-        if (!decoded) return CloseNow();
+        if (!decoded) return;
         result = *decoded;
     }
     HubRequest* head = requests.Head();
@@ -246,7 +241,7 @@ void WendaxClient::OnWebIdReply(NetMsg& message) {
     if (!requests.Head() || !message.Unscramble(session.linkKey)) return CloseNow();
     const RefPtr keepAlive(this);
     const std::optional reply = DecodeHubMessage<from_hub::WebIdReply>(message);
-    if (!reply) return CloseNow();
+    if (!reply) return;
     const std::optional<std::string> password =
         reply->hasPassword ? std::optional<std::string>(reply->password) : std::nullopt;
     HubRequest* head = requests.Head();
@@ -257,7 +252,7 @@ void WendaxClient::OnWebIdReply(NetMsg& message) {
 
 void WendaxClient::OnVersionQuery(NetMsg& message) {
     const std::optional query = DecodeHubMessage<from_hub::VersionQuery>(message);
-    if (!query) return CloseNow();
+    if (!query) return;
     if (query->wanted) SendVersionAnswer(message.type.As<HubMsg>());
     ResendHead();
 }

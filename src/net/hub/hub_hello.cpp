@@ -41,7 +41,7 @@ void WendaxClient::WarnOfClockSkew(uint32_t hubTime) {
 void WendaxClient::OnHello(NetMsg& message) {
     const RefPtr keepAlive(this);
     const std::optional hello = DecodeHubMessage<from_hub::Hello>(message);
-    if (!hello) return CloseNow();
+    if (!hello) return;
     session.hubVersion = hello->hubVersion;
     session.hubDataTime = hello->dataTime;
     if (std::abs(hello->versionDistance) >= kMaxVersionDistance) {
@@ -65,7 +65,7 @@ void WendaxClient::OnHello(NetMsg& message) {
     session.announceAnonymous = false;
     if (session.userId != -1) return SendHello();
     SendVersion();
-    SaveHubAddress();
+    connection.SaveHubAddress(Now());
     RefreshHubInfoCache();
     SendHead();
 }
@@ -73,7 +73,7 @@ void WendaxClient::OnHello(NetMsg& message) {
 void WendaxClient::OnHelloAnswer(NetMsg& message) {
     const RefPtr keepAlive(this);
     const std::optional answer = DecodeHubMessage<from_hub::HelloAnswer>(message);
-    if (!answer) return CloseNow();
+    if (!answer) return;
     if (answer->hasNotice) return ShowNoticeOnce(answer->notice);
     if (!answer->ok) {
         ++session.passwordTries;
@@ -85,7 +85,7 @@ void WendaxClient::OnHelloAnswer(NetMsg& message) {
     if (answer->again) return SendHello();
     CheckKeyLevel(answer->hasLevel ? answer->level : session.level);
     PasswordAccepted();
-    SaveHubAddress();
+    connection.SaveHubAddress(Now());
     RefreshHubInfoCache();
     if (restartPoll) PollTick();
     SendHead();

@@ -29,8 +29,6 @@ std::string LiveAlert(const std::vector<std::string>& names) {
     return text + (names.size() == 1 ? " is live!" : " are live!");
 }
 
-constexpr std::string_view kHtmlPrefix = "<html>";
-constexpr std::string_view kHubTitle = "ORVAK Hub";
 constexpr TimeValue kIdleTick{1, 0};
 constexpr uint32_t kIdleTicksBeforeLogout = 10;
 
@@ -47,17 +45,12 @@ HubProcessState& HubProcess() {
 }
 
 WendaxClient::WendaxClient() {
-    SetConnectTimeout(kConnectTimeout);
+    SetConnectTimeout(HubConnection::kConnectTimeout);
+    connection.now = [this] { return Now(); };
 }
 
 WendaxClient::~WendaxClient() {
-    if (portRequest) portRequest->owner = nullptr;
-    portRequest = nullptr;
     if (hasCallbacks) ClassyCallback::DeletingObject(static_cast<const ClassyCallbackCleanup*>(this));
-    if (HubProcess().reconnectOwner == this) {
-        reconnectTimer.Abort();
-        HubProcess().reconnectOwner = nullptr;
-    }
     requests.DropHeld();
     ClearLiveLists(false);
     listener.reset();
@@ -184,14 +177,6 @@ void WendaxClient::ParseLiveUpdate(std::string_view text) {
     if (!online.empty()) PagerAlert(LiveAlert(online), static_cast<int32_t>(online.size()));
     LoginStateChanged(outcome.setsChanged ? 1 : 0);
     if (lists.TakeBanListChange()) WriteConfig();
-}
-
-void WendaxClient::HubText(int32_t /*target*/, std::string_view text, uint8_t /*flag*/) {
-    if (text.size() >= kHtmlPrefix.size() && EqualsNoCase(text.substr(0, kHtmlPrefix.size()), kHtmlPrefix)) {
-        Puts(std::string(text.substr(kHtmlPrefix.size())) + "\n");
-        return;
-    }
-    Prompt(text, kHubTitle, {}, 0, nullptr);
 }
 
 void NonInteractiveHubClient::Query(std::string_view, std::string_view, std::span<const std::string>,

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -11,12 +10,17 @@
 #include <vector>
 
 #include "net/hub/from_hub.h"
+#include "net/hub/hub_connection.h"
 #include "net/hub/hub_messages.h"
+#include "net/hub/hub_proxy_pager.h"
 #include "net/hub/hub_request.h"
 #include "net/hub/hub_session.h"
 #include "net/hub/hub_settings.h"
 #include "net/hub/live_lists.h"
+#include "net/hub/pager_listener.h"
 #include "net/hub/request_queue.h"
+#include "net/hub/session_slots.h"
+#include "net/hub/world_status.h"
 #include "net/links/client_socket.h"
 #include "net/links/server_socket.h"
 #include "utils/containers/sorted_string_map.h"
@@ -26,53 +30,20 @@
 
 namespace orvak {
 
-class HubProxyPager;
-class HttpPortRequest;
-class WendaxPager;
-
-/// The status of a world that a hosting link reports, field by field as the hub takes it.
-struct WorldStatus {
-    std::string worldUrl;
-    std::string statusText2;
-    std::string worldName;
-    std::string statusText4;
-    std::string statusText5;
-    std::string statusText6;
-    int32_t statusValue7 = -1;  ///< -1: no world to report.
-    uint32_t statusValue8 = 0;
-    uint32_t worldId = 0;
-    uint32_t statusValue10 = 1;
-    uint32_t statusValue11 = 3;
-    std::string openedUrl;
-    uint32_t statusValue13 = 0;
-    uint32_t statusValue14 = 0;
-    uint32_t statusValue15 = 0;
-    std::string statusText16;
-    uint32_t statusValue17 = 0;
-    uint32_t statusValue18 = 0;
-
-    bool operator==(const WorldStatus&) const = default;
-};
-
-/// One page of a batch that the hub delivers.
-struct PageEntry {
-    uint32_t localTime = 0;
-    std::optional<std::string> sender;
-    std::string header;
-    std::string body;
-    std::optional<std::string> location;
-};
-
 /// The one connection of a program to the hub. It connects when a request is queued, sends the head of its queue once
 /// the hub has accepted its hello, dispatches the hub's messages, keeps the live lists of friends, worlds and games,
 /// registers the pager, reports a hosted world, and moves on to other addresses when the hub cannot be reached.
 ///
-/// Abstract: it reaches its user only through the session slots below, which the client, the server, the pager and
-/// `NonInteractiveHubClient` fill. With no hub address set the hub is off: no socket is opened and every request fails
-/// from a zero-delay timer. Event loop's thread only; the link takes no locks.
-class WendaxClient : public ClientSocket {
+/// Abstract: it reaches its user only through its session slots (`HubSessionSlots`), which the client, the server, the
+/// pager and `NonInteractiveHubClient` fill. With no hub address set the hub is off: no socket is opened and every
+/// request fails from a zero-delay timer. Event loop's thread only; the link takes no locks.
+class WendaxClient : public ClientSocket,
+                     public HubSessionSlots,
+                     private HubConnectionOwner,
+                     private ProxyPagerOwner,
+                     private PagerListenerOwner {
 public:
-    static constexpr TimeValue kConnectTimeout{60, 0};
+    using HubSessionSlots::DownloadProgress;
 
     WendaxClient();
     ~WendaxClient() override;
@@ -196,12 +167,8 @@ public:
     const WorldStatus& ReportedStatus() const { return world; }
     TimeValue StatusInterval() const { return statusInterval; }
 
-    // Connection and the local pager.
+    // The local pager.
 
-    bool TryNextHubAddress();
-    void RequestHubPorts(bool reconnectAfter);
-    void HubPortsFetched(int8_t status, std::string_view text);
-    void SaveHubAddress();
     void ConnectToProxyPager(bool interactive);
     void StartProxyWatch();
     void ProxyWatch();
@@ -215,50 +182,8 @@ public:
     /// Seconds since 1970; the wall clock unless a test sets another.
     std::function<int64_t()> wallClock;
 
-    // The session slots. Those without a body here must be given one by every subclass.
-
+    /// Slot 22: the base body forgets the login, the world status and the lists.
     virtual void Logout();
-    virtual void SessionEnded() {}
-    virtual void Query(std::string_view text, std::string_view title, std::span<const std::string> buttons,
-                       uint16_t defaultButton, uint8_t flags, ClassyCallback* callback) = 0;
-    /// An "<html>" text is a notice line; any other is shown in a box titled for the hub.
-    virtual void HubText(int32_t target, std::string_view text, uint8_t flag);
-    virtual void Prompt(std::string_view text, std::string_view title, std::span<const std::string> buttons,
-                        uint16_t defaultButton, ClassyCallback* callback) = 0;
-    virtual void Puts(std::string_view text) = 0;
-    virtual void KeyCreated(int8_t status, std::string_view text, std::string_view keyBlock) = 0;
-    virtual void HubMessage(std::string_view s1, std::string_view s2, std::string_view s3, int64_t number) = 0;
-    virtual void AskPassword(std::string_view text, uint32_t level) = 0;
-    virtual void LoginReply(int8_t status, std::string_view text, std::string_view keyBlock) = 0;
-    virtual void WebIdReply(int8_t status, std::string_view name, std::optional<std::string_view> password,
-                            uint8_t level) = 0;
-    virtual void InstallStarted(uint32_t /*id*/, std::string_view /*title*/, int32_t /*length*/) {}
-    virtual void DownloadProgress(uint32_t /*id*/, uint32_t /*a*/, uint32_t /*b*/, uint32_t /*c*/) {}
-    virtual void DownloadFinished(uint32_t /*id*/, bool /*ok*/) {}
-    virtual void InstallProgress(std::string_view /*hubPath*/, uint32_t /*id*/, uint32_t /*done*/, uint32_t /*total*/,
-                                 int8_t /*state*/) {}
-    virtual void HubInfoCacheUpdated() {}
-    virtual void PasswordAccepted() {}
-    virtual bool SystemUpgradeReady(std::string_view folder, std::string_view hubPath) = 0;
-    virtual void LoginStateChanged(uint8_t /*changed*/) {}
-    virtual void ListsChanged() {}
-    virtual void PagerPolicy(std::string_view /*text*/) {}
-    virtual void PagerAlert(std::string_view /*text*/, int32_t /*count*/) {}
-    virtual void PagerStatus(uint32_t /*open*/, std::string_view /*text*/) {}
-    virtual void LiveUpdate(std::string_view /*text*/) {}
-    virtual void HubQueryReply(int32_t /*target*/, std::string_view /*text*/, bool /*ok*/) {}
-    virtual void ConnectionTestResult(bool /*ok*/, uint32_t /*value*/, uint32_t /*kind*/) {}
-    virtual void HubInfoExchangeReply(int32_t /*target*/, uint32_t /*value*/, std::string_view /*text*/,
-                                      int8_t /*status*/, uint8_t /*b*/) {}
-    virtual void MedalActionReply(int32_t /*target*/, uint32_t /*value*/, std::string_view /*text*/,
-                                  int8_t /*status*/) {}
-    virtual void PagerSessionReply(std::string_view /*text*/) {}
-    virtual void HubConnected(uint8_t /*unreachable*/) {}
-    virtual void PagerChatReceived(uint8_t /*kind*/, std::string_view /*name*/, uint32_t /*hubTime*/,
-                                   uint32_t /*value*/, std::span<const PageEntry> /*entries*/) {}
-    virtual void HubNewsReceived() {}
-    virtual uint8_t UseGuestIdentity() { return 0; }
-    virtual void UseProxyKey(std::string_view /*keyName*/, std::string_view /*password*/, uint8_t /*level*/) {}
 
 protected:
     using ClientSocket::DownloadProgress;
@@ -271,16 +196,11 @@ protected:
     void FileTransferDone(NetFile& file);
 
 private:
-    friend class HubProxyPager;
-    friend class WendaxPager;
-
     int64_t Now() const;
     /// Whether an answer that changes the live lists also tells the host that they changed.
     enum class ListsNotice : uint8_t { kKeep, kTell };
     /// The answer to a request whose reply is a live update: read into the lists, or printed when refused.
     HubReplyCallback LiveListAnswer(ListsNotice notice);
-    void ConnectOrAskForPorts();
-    void StartConnection(const HubAddress& address);
     void FailFromTimer();
     void AfterHeadDone();
     void ReportHeadFailure(const HubRequest& head);
@@ -294,7 +214,6 @@ private:
     void QueuePagePoll();
 
     // Message handlers.
-    friend class HubDispatch;
     void Dispatch(NetMsg& message);
     void OnAccessDenied(NetMsg& message);
     void OnKeyLevelChanged(NetMsg& message);
@@ -336,9 +255,22 @@ private:
     void CacheHubInfo(std::string_view text);
     void CloseListener();
 
-    // Reconnecting.
-    void ReconnectTick();
-    void ArmReconnectTimer(TimeValue interval);
+    // The parts' narrow views of the link.
+    ClientSocket& Socket() override { return *this; }
+    void PortsUnavailable() override;
+    void HubReachable(bool reachable) override;
+    uint8_t ProxyFlag() const override { return pagerFlag; }
+    void ProxyConnected() override { StartProxyWatch(); }
+    bool ProxyGuestFallback() override { return UseGuestIdentity() != 0; }
+    void ProxyKey(std::string_view key, std::string_view password, uint8_t level) override {
+        UseProxyKey(key, password, level);
+    }
+    void ProxyLiveUpdate(std::string_view text) override { ParseLiveUpdate(std::string(text)); }
+    void ProxyHubText(std::string_view text, uint8_t flag) override { HubText(-1, text, flag); }
+    HubConnection& ProxyConnection() override { return connection; }
+    bool TakePagerMessage(NetMsg& message, std::string_view peerAddress) override;
+    /// The link to the local pager, made on first use.
+    HubProxyPager& ProxyLink();
 
     HubSession session;
     uint32_t pagerMessageCount = 0;
@@ -362,9 +294,8 @@ private:
     int64_t nextPollTime = 0;
     GlobalTimer lingerTimer;
 
+    HubConnection connection{*this};
     bool reconnectWanted = false;
-    bool addressesExhausted = false;
-    bool connecting = false;
 
     uint32_t pagerStatus = 0;
     uint32_t listenerOpen = 0;
@@ -384,34 +315,14 @@ private:
 
     LinkPtr<WendaxPager> listenerLink;
     std::unique_ptr<ServerSocket> listener;
-    std::string hubPeerAddress;  ///< Where the hub was last reached: only it may send key and list changes.
 
     bool idleNotify = false;
     uint32_t idleTicks = 0;
     GlobalTimer idleTimer;
 
-    bool portRequestPending = false;
-    bool reconnectAfterPorts = false;
-    int64_t portRequestTime = 0;
-    RefPtr<HttpPortRequest> portRequest;
-
-    GlobalTimer reconnectTimer;
     GlobalTimer failTimer;  ///< Fails the queue when the hub is off.
 
     LinkPtr<HubProxyPager> proxy;
-};
-
-/// A link accepted on the pager listener. It passes on what other pagers and the hub may send, and closes on anything
-/// else.
-class WendaxPager : public ClientSocket {
-public:
-    explicit WendaxPager(WendaxClient* owner) : owner(owner) {}
-
-    void HandleMsg(NetMsg& message) override;
-    ClientSocket* CreateLink(LinkIndex index, ServerSocket& server) override;
-
-private:
-    WendaxClient* owner;
 };
 
 /// A hub link that answers every question with its default and shows nothing: the server's own, for listings and

@@ -44,7 +44,7 @@ void FillPage(PageEntry& entry, std::string text) {
 void WendaxClient::OnPages(NetMsg& message) {
     if (!message.Unscramble(session.linkKey)) return CloseNow();
     const std::optional batch = DecodeHubMessage<from_hub::Pages>(message);
-    if (!batch) return CloseNow();
+    if (!batch) return;
     if (batch->kind != kPagesKind) return;
     const auto skew = static_cast<uint32_t>(Now()) - batch->hubTime;
     std::vector<PageEntry> entries;

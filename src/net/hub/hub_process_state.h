@@ -4,12 +4,12 @@
 
 namespace orvak {
 
-class WendaxClient;
+class HubConnection;
 
 /// What all hub links of the process share.
 struct HubProcessState {
     /// The one link whose reconnect timer is armed.
-    WendaxClient* reconnectOwner = nullptr;
+    HubConnection* reconnectOwner = nullptr;
     /// The hub was found unreachable: reconnect delays grow, and `HubDown` answers true.
     bool longRetry = false;
     /// The hub said not to poll for pages again.

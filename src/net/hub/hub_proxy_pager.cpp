@@ -2,26 +2,25 @@
 
 #include <string>
 
-#include "net/hub/hub_link.h"
-#include "net/hub/hub_process_state.h"
+#include "net/hub/hub_connection.h"
 
 namespace orvak {
 
-HubProxyPager::HubProxyPager(WendaxClient* owner) : owner(owner) {
-    if (owner) ownerFlag = owner->pagerFlag;
+HubProxyPager::HubProxyPager(ProxyPagerOwner* owner) : owner(owner) {
+    if (owner) ownerFlag = owner->ProxyFlag();
 }
 
 void HubProxyPager::Connected() {
     ProxyPagerCClient::Connected();
-    if (owner) owner->StartProxyWatch();
+    if (owner) owner->ProxyConnected();
 }
 
 bool HubProxyPager::GuestFallback() {
-    return owner && owner->UseGuestIdentity() != 0;
+    return owner && owner->ProxyGuestFallback();
 }
 
 void HubProxyPager::KeyFromPager(std::string_view key, std::string_view password, uint8_t level) {
-    if (owner) owner->UseProxyKey(key, password, level);
+    if (owner) owner->ProxyKey(key, password, level);
 }
 
 void HubProxyPager::SetPagerState(uint32_t status, uint32_t open, uint16_t port) {
@@ -31,25 +30,15 @@ void HubProxyPager::SetPagerState(uint32_t status, uint32_t open, uint16_t port)
 }
 
 void HubProxyPager::LiveUpdateText(std::string_view text) {
-    if (owner) owner->ParseLiveUpdate(std::string(text));
+    if (owner) owner->ProxyLiveUpdate(text);
 }
 
 void HubProxyPager::HubText(std::string_view text, uint8_t flag) {
-    if (owner) owner->HubText(-1, text, flag);
+    if (owner) owner->ProxyHubText(text, flag);
 }
 
 void HubProxyPager::PagerLinkChanged(uint8_t unreachable) {
-    HubProcessState& process = HubProcess();
-    if (unreachable == 0) {
-        process.longRetry = false;
-        process.reconnectOwner = nullptr;
-        return;
-    }
-    if (!process.longRetry && !process.reconnectOwner && owner) {
-        process.reconnectOwner = owner;
-        owner->ReconnectTick();
-    }
-    process.longRetry = true;
+    HubConnection::PagerReachesHub(unreachable == 0, owner ? &owner->ProxyConnection() : nullptr);
 }
 
 }  // namespace orvak

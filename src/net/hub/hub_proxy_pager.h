@@ -3,20 +3,37 @@
 #include <cstdint>
 #include <string_view>
 
-#include "net/hub/hub_link.h"
+#include "net/hub/world_status.h"
 #include "net/pager_proxy/proxy_pager_cclient.h"
 
 namespace orvak {
 
-class WendaxClient;
+class HubConnection;
+
+/// What the link to the local pager hands on to the hub link that owns it.
+class ProxyPagerOwner {
+public:
+    /// The flag that the proxy link is created with.
+    virtual uint8_t ProxyFlag() const = 0;
+    virtual void ProxyConnected() = 0;
+    /// The pager could not be used: whether the owner goes on as a guest.
+    virtual bool ProxyGuestFallback() = 0;
+    virtual void ProxyKey(std::string_view key, std::string_view password, uint8_t level) = 0;
+    virtual void ProxyLiveUpdate(std::string_view text) = 0;
+    virtual void ProxyHubText(std::string_view text, uint8_t flag) = 0;
+    virtual HubConnection& ProxyConnection() = 0;
+
+protected:
+    ~ProxyPagerOwner() = default;
+};
 
 /// The link from a hub link to the local pager. What the pager tells it goes to the owning hub link, while there is
 /// one: the owner clears the pointer before it goes.
 class HubProxyPager : public ProxyPagerCClient {
 public:
-    explicit HubProxyPager(WendaxClient* owner);
+    explicit HubProxyPager(ProxyPagerOwner* owner);
 
-    WendaxClient* owner;
+    ProxyPagerOwner* owner;
     uint32_t pagerStatus = 0;
     uint32_t pagerOpen = 0;
     uint16_t pagerPort = 0;

@@ -1,27 +1,90 @@
 // How a hub link works through its queue: a request connects the link when it must, the head is sent once the hub has
-// accepted the hello, and its answer sends the next. A head that waits too long closes the link.
+// accepted the hello, and its answer sends the next. A head that waits too long closes the link, and one that cannot
+// be sent is failed, or tried again at another address.
 
 #include <string>
 
 #include "net/hub/hub_link.h"
+#include "utils/diagnostics/crash_trace.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/settings/config.h"
 
 namespace orvak {
+namespace {
 
-void WendaxClient::StartConnection(const HubAddress& address) {
-    connecting = true;
-    Connect(address.host, address.port);
-}
+constexpr TimeValue kPollRestart{15, 0};
 
-void WendaxClient::ConnectOrAskForPorts() {
-    if (const std::optional<HubAddress> address = orvak::ResolveHubAddress()) return StartConnection(*address);
-    RequestHubPorts(true);
-}
+constexpr char kConnectionFailed[] =
+    "ORVAK Hub: connection failed.\nYour network connection is not working or the hub server is down.\n";
+constexpr char kNoNewKey[] = "You will not be able to create a new key at this time.";
+constexpr char kNoLogin[] = "You will not be able to login over the network at this time.";
+
+}  // namespace
 
 void WendaxClient::FailFromTimer() {
     // The caller may still be about to register its wait for the answer, so the failure comes on the next turn.
     if (!failTimer.IsRunning()) failTimer.QuickCallback([this] { Closed(); });
+}
+
+void WendaxClient::Connected() {
+    TraceCheckpoint();
+    SetConnectTimeout(HubConnection::kConnectTimeout);
+    requests.ReleaseAllHeld();
+    connection.Connected();
+    lingerTimer.Abort();
+}
+
+void WendaxClient::HubReachable(bool reachable) {
+    if (!reachable) return HubConnected(1);
+    HubConnected(0);
+    if (proxy) proxy->SendHubState(0);
+}
+
+void WendaxClient::Closed() {
+    TraceCheckpoint();
+    const RefPtr keepAlive(this);
+    session.ConnectionEnded();
+    if (lingerTimer.IsRunning()) restartPoll = true;
+    lingerTimer.Abort();
+    if (restartPoll) lingerTimer.Start(kPollRestart, TimerMode::kOneShot, [this] { PollTick(); });
+    if (connection.PortsPending()) return;
+    if (connection.IsConnecting()) {
+        requests.MarkAllUnsent(0);
+        if (connection.AttemptFailed()) return;
+    }
+    if (requests.IsEmpty()) return;
+    if (std::exchange(reconnectWanted, false) && !Config::Instance().IsHubDisabled()) return connection.Reconnect();
+    HubRequest& head = *requests.Head();
+    if (head.message.type == HubMsg::kPagerRegistration && listener) CloseListener();
+    if (head.callback) return CompleteRequest(hub_status::kUnreachable, "");
+    ReportHeadFailure(head);
+}
+
+void WendaxClient::ReportHeadFailure(const HubRequest& head) {
+    const std::string failed = kConnectionFailed;
+    const HubMsg type = head.message.type.As<HubMsg>();
+    if (head.keyCreation) {
+        if (connection.TryNextHubAddress()) return;
+        KeyCreated(hub_status::kUnreachable, failed + kNoNewKey, "");
+    } else if (head.loginClass && (type == HubMsg::kLogin || type == HubMsg::kWebIdLogin)) {
+        if (connection.TryNextHubAddress()) return;
+        LoginReply(hub_status::kUnreachable, failed + kNoLogin, "");
+    } else if (head.loginClass && type == HubMsg::kConnectionTest) {
+        const uint32_t port = std::exchange(pendingTestPort, 0);
+        ConnectionTestResult(false, port, 2);
+    } else if (head.loginClass) {
+        if (connection.TryNextHubAddress()) return;
+        Puts(failed);
+    }
+    PopRequest();
+    if (!requests.IsEmpty()) Closed();
+}
+
+void WendaxClient::PortsUnavailable() {
+    if (session.ready || connection.IsConnecting() || requests.IsEmpty()) return;
+    // A link that is already closed has nothing to close, so the head is failed directly.
+    if (State() == LinkState::kClosed) return Closed();
+    CloseNow();
 }
 
 void WendaxClient::Enqueue(std::unique_ptr<HubRequest> request) {
@@ -31,11 +94,7 @@ void WendaxClient::Enqueue(std::unique_ptr<HubRequest> request) {
         requests.Push(std::move(request));
         if (session.ready) return SendNext();
         if (Config::Instance().IsHubDisabled()) return FailFromTimer();
-        if (portRequestPending) {
-            reconnectAfterPorts = true;
-            return;
-        }
-        return ConnectOrAskForPorts();
+        return connection.Reconnect();
     }
     requests.Push(std::move(request));
     if (!requests.HeadOverdue(now)) return;

@@ -20,10 +20,13 @@ NetMsg EncodeHubMessage(Fields fields, HubMsg type = Fields::kType) {
     return NetMsg(type, writer.Take());
 }
 
-/// Nothing for a body that is cut short. The texts point into the message, which must outlive them.
+/// Nothing for a body that is cut short, which is reported and marks the message's error, as a read past its end
+/// does: the link that received it closes. The texts point into the message, which must outlive them.
 template <typename Fields>
 std::optional<Fields> DecodeHubMessage(const NetMsg& message) {
-    return DecodeMessage<Fields>(message.Body());
+    std::optional<Fields> fields = DecodeMessage<Fields>(message.Body());
+    if (!fields) NetMsgReader(message).ReportCutShort();
+    return fields;
 }
 
 /// A hub message without a body.

@@ -84,7 +84,7 @@ void WendaxClient::CloseListener() {
 void WendaxClient::SetPagerListener(uint32_t status, uint8_t reachability) {
     uint16_t port = 0;
     if (status != 0 && !listener) {
-        listenerLink = MakeLink<WendaxPager>(this);
+        listenerLink = MakeLink<WendaxPager>(static_cast<PagerListenerOwner*>(this));
         listener = std::make_unique<ServerSocket>(listenerLink.get());
         listenerOpen = status;
         port = listener->Open(PagerPortSetting());
@@ -179,11 +179,7 @@ void WendaxClient::RetryTick() {
     if (pagerStatus == 0) return;
     if (++registrationRetries > kRetriesBeforeNextAddress) {
         registrationRetries = 0;
-        if (portRequestPending) {
-            reconnectAfterPorts = true;
-            return;
-        }
-        if (!orvak::DropHubAddress()) return RequestHubPorts(true);
+        if (!connection.DropAddressOrFetchPorts()) return;
     }
     RegisterPager();
 }

@@ -2,24 +2,26 @@
 
 #include <string>
 
-#include "net/hub/hub_link.h"
+#include "net/hub/hub_connection.h"
+#include "net/hub/hub_messages.h"
+#include "net/hub/hub_settings.h"
 
 namespace orvak {
 
-HttpPortRequest::HttpPortRequest(WendaxClient* owner) : owner(owner) {
-    connectTimeout = WendaxClient::kConnectTimeout;
+HttpPortRequest::HttpPortRequest(HubConnection* owner) : owner(owner) {
+    connectTimeout = HubConnection::kConnectTimeout;
     SetUrl(HubPortsUrl());
     KeepBodyInMemory();
 }
 
 void HttpPortRequest::Completed() {
     if (!owner) return;
-    WendaxClient* link = owner;
+    HubConnection* connection = owner;
     owner = nullptr;
-    if (Error() == HttpError::kNone) return link->HubPortsFetched(hub_status::kOk, Body());
+    if (Error() == HttpError::kNone) return connection->HubPortsFetched(hub_status::kOk, Body());
     std::string text = "Failed to retrieve hub ports";
     if (!ErrorText().empty()) text += " (" + ErrorText() + ")";
-    link->HubPortsFetched(hub_status::kUnreachable, text + ".\n");
+    connection->HubPortsFetched(hub_status::kUnreachable, text + ".\n");
 }
 
 }  // namespace orvak

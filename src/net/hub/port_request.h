@@ -4,15 +4,15 @@
 
 namespace orvak {
 
-class WendaxClient;
+class HubConnection;
 
-/// Fetches the hub's list of addresses from the operator's web host, for a hub link that has run out of them. The link
-/// clears `owner` when it goes first.
+/// Fetches the hub's list of addresses from the operator's web host, for a hub connection that has run out of them. The
+/// connection clears `owner` when it goes first.
 class HttpPortRequest : public HttpRequest {
 public:
-    explicit HttpPortRequest(WendaxClient* owner);
+    explicit HttpPortRequest(HubConnection* owner);
 
-    WendaxClient* owner;
+    HubConnection* owner;
 
 protected:
     void Completed() override;

@@ -161,6 +161,8 @@ public:
     /// Null in place of an empty text.
     QXString GetTextOrNull();
     std::string_view GetLongString();
+    /// Reports the message as cut short, as a read past its end does, for decoders that read it another way.
+    void ReportCutShort() { ReportUnderflow(); }
 
 private:
     template <typename Field>
