@@ -10,10 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "api/mouse_params.h"
 #include "api/server_types.h"
 #include "net/keys/passwords.h"
 #include "utils/containers/cid.h"
 #include "utils/diagnostics/debug_io.h"
+#include "utils/scheduling/time_lib.h"
 #include "utils/strings/qx_string.h"
 #include "world_format/sound.h"
 
@@ -26,7 +28,6 @@ namespace client {
 class ZalkClientCore;
 struct MapIconList;
 struct KWStat;
-struct MouseParams;
 }  // namespace client
 
 /// One playing sound channel, as the front end reports it to a world that asks.
@@ -53,6 +54,8 @@ struct SoundChannelInfo {
 class ZalkClient : public DebugIO {
 public:
     ZalkClient();
+    /// On timers of the caller's own, for tests.
+    explicit ZalkClient(TimeLib& timers);
     ~ZalkClient() override;
     ZalkClient(const ZalkClient&) = delete;
     ZalkClient& operator=(const ZalkClient&) = delete;
@@ -62,13 +65,123 @@ public:
 
     // Starting and stopping.
 
+    /// Clears the state, applies the stored options, announces the start and arms the client's tick.
+    void InitClient();
+    void ClearClient();
+    /// Closes the link and the key, forgets the console's texts and stops the tick.
+    void CloseClient();
+    void TickClient();
+    /// Closes the game link gracefully and waits, at most 20 seconds, for pending work; then `ClientShutdown_CIO`.
+    void StartShutdown();
     void SetShutdownClient(bool shutDown);
     bool GetShutdownClient() const;
 
-    // Logging in.
+    // Logging in and keys.
 
+    /// Logs in with the guest key, which is added to the key file when it is not there.
+    void GuestLogin();
+    /// Opens and unlocks a key of the key file through the key prompt; true when the password was accepted.
+    bool GenKeyLoginCommand(std::string_view key, std::string_view password, PwordCryptLevel level);
+    void Login(std::string_view key, std::string_view password, PwordCryptLevel level) {
+        GenKeyLoginCommand(key, password, level);
+    }
+    /// A key that is not stored here, fetched from the hub.
+    bool GenRovingKeyLoginCommand(std::string_view key, std::string_view domain, std::string_view password,
+                                  bool download, PwordCryptLevel level);
+    void RovingLogin(std::string_view key, std::string_view domain, std::string_view password, PwordCryptLevel level,
+                     bool download) {
+        GenRovingKeyLoginCommand(key, domain, password, download, level);
+    }
+    /// Closes the open key. The hub link, which `closeHubLink` would close too, is not kept by this client.
+    void Logout(bool closeHubLink);
+    std::string GetCurrentLoginKey() const;
+    /// The names of the key file, as many as fit.
+    uint16_t GetKeyList(std::span<std::string> names) const;
+    /// The key's place in the key file, or 65535.
+    uint16_t KeyIsInstalled(std::string_view name) const;
+    PwordCryptLevel KeyPasswordEncryptionLevel(std::string_view name) const;
+    /// 1 when the key was deleted.
+    int DeleteKey(std::string_view name);
     bool IsGuest() const { return guest; }
     void SetGuest(bool isGuest) { guest = isGuest; }
+    bool KeyNamesEquivalent(std::string_view first, std::string_view second) const;
+    void SetHubType(uint8_t type) { hubType = type; }
+
+    // The console.
+
+    /// A line for the console of the current prompt; true when it was taken. `promptOptional` asks for optional
+    /// arguments too, `skipBuiltins` keeps the built-in verbs out.
+    bool ParseCommand(std::string_view text, bool promptOptional = false, bool skipBuiltins = false);
+    /// A line that the player typed.
+    bool ParseUserCommand(std::string_view text, bool promptOptional = false, bool skipBuiltins = false);
+    /// The n-th newest line of the history; nothing for 20 or more.
+    std::optional<std::string> GetCommandHistory(int back) const;
+    std::string GetCommandPrefix() const;
+    void SetCommandPrefix(std::string_view prefix);
+    std::optional<std::string> GetDefaultPromptText() const;
+    void HidePromptState();
+    void UnhidePromptState();
+    /// The input event that the next commands come from; kind 0 is none.
+    void CommandEvent(uint8_t kind, uint16_t value, bool newEvent);
+    bool PlayingPromptIsOn() const;
+    bool UrlPromptIsOn() const;
+    bool GetChatMode() const;
+    bool GetMacroMode() const;
+    void SetChatMode(bool on);
+    void SetMacroMode(bool on);
+    void PrintHelp(std::string_view topic);
+    void UserDoConfig(std::string_view name, std::string_view value);
+    void GenConnectToServerCommand(std::string_view address);
+    /// A link that needs the player's consent first.
+    void AuthorizeLink(std::string_view address);
+    void HandleLink(std::string_view address);
+    std::string ListToColumns(std::span<const std::string> items, int width) const;
+
+    // Display effects.
+
+    void TurnRequestedGlitzOn(uint8_t mask);
+    void TurnRequestedGlitzOff(uint8_t mask);
+    void TurnSupportedGlitzOn(uint8_t mask);
+    void TurnSupportedGlitzOff(uint8_t mask);
+
+    // Text for the input line, in the connected states.
+
+    /// The verb's name as one word and a space.
+    std::string GenVerbText(std::string_view verb) const;
+    /// The text with the argument appended as one quoted word and a space.
+    std::string GenAddArgText(std::string_view text, std::string_view argument) const;
+
+    // Movement and the mouse. Each answers whether a command was made.
+
+    bool GenMoveCommand(uint8_t direction);
+    bool GenWalkCommand(uint8_t direction);
+    bool GenClickCommand(const MouseParams& mouse);
+    bool GenDblClickCommand(const MouseParams& mouse);
+    bool GenMouseDownCommand(const MouseParams& mouse);
+    bool GenMouseUpCommand(const MouseParams& mouse);
+    bool GenMouseOverCommand(const MouseParams& mouse);
+    bool GenMouseMoveCommand(const MouseParams& mouse);
+    bool GenMouseWheelCommand(const MouseParams& mouse);
+    bool GenMouseDragCommand(const MouseParams& source, const MouseParams& current);
+    bool GenMouseDragMoveCommand(const MouseParams& source, const MouseParams& current);
+    bool GenMouseDropCommand(const MouseParams& source, const MouseParams& current);
+
+    // The link.
+
+    /// 0 while no game link is open.
+    uint32_t GetServerVersion() const;
+    /// 0 while no link is open.
+    uint32_t GetRemoteServerPort() const;
+    /// The peer's address; `fallback` for a link within the process; nothing while no link is connected.
+    std::optional<std::string> GetServerIP(std::string_view fallback) const;
+    /// The index-th of the recent connections, the newest first; false when there are fewer.
+    bool GetConnectionInfo(uint16_t index, std::string* address, std::string* worldName, std::string* keyName) const;
+    float GetTickLag() const;
+    float GetServerTickLag() const;
+    float GetClientTickLag() const;
+    bool IsDebuggingNetwork() const { return false; }
+    void DebugNetwork(bool /*on*/) {}
+    void RequestServerProfile(std::optional<std::string_view> mode, bool clear);
 
     // Profiling. `AddToClientProfile` may be called on any thread.
 
@@ -245,6 +358,7 @@ public:
 private:
     client::ZalkClientCore* core = nullptr;
     bool guest = false;
+    uint8_t hubType = 0;
 };
 
 }  // namespace orvak

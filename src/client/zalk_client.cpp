@@ -1,16 +1,71 @@
+// The facade: each method hands its work to the part of the client that does it.
+
 #include "api/zalk_client.h"
 
 #include <algorithm>
 
+#include "client/commands/key_logins.h"
+#include "client/commands/mouse_commands.h"
+#include "client/commands/movement.h"
+#include "client/console/help.h"
+#include "client/front_end.h"
 #include "client/zalk_client_core.h"
 #include "utils/diagnostics/crash_trace.h"
+#include "utils/game_text/columns.h"
+#include "utils/game_text/command_words.h"
+#include "utils/library_version.h"
+#include "utils/strings/key_forms.h"
+#include "utils/strings/text_functions.h"
 
 namespace orvak {
 
-ZalkClient::ZalkClient() : core(new client::ZalkClientCore(*this)) {}
+using client::PromptState;
+
+ZalkClient::ZalkClient() : ZalkClient(TimeLib::Instance()) {}
+
+ZalkClient::ZalkClient(TimeLib& timers) : core(new client::ZalkClientCore(*this, timers)) {}
 
 ZalkClient::~ZalkClient() {
     delete core;
+}
+
+// Starting and stopping.
+
+void ZalkClient::InitClient() {
+    TraceCheckpoint();
+    core->ClearClientState();
+    core->options.ApplyStored();
+    ReconnectStarted_CIO();
+    static bool welcomed = false;
+    if (!std::exchange(welcomed, true)) {
+        client::ClientStatusPrintf("Welcome ORVAK! (%s Version %u.%u)\n", kOrvakLabel, kOrvakVersion, kOrvakBuild);
+    }
+    core->tick.Start();
+    core->console.RefreshPrompt(true);
+}
+
+void ZalkClient::ClearClient() {
+    TraceCheckpoint();
+    core->ClearClientState();
+}
+
+void ZalkClient::CloseClient() {
+    TraceCheckpoint();
+    core->connection.DestroyLink();
+    core->ClearClientState();
+    core->console.Clear();
+    core->recent.Clear();
+    core->keys.Close();
+    core->tick.Stop();
+}
+
+void ZalkClient::TickClient() {
+    core->tick.Tick();
+}
+
+void ZalkClient::StartShutdown() {
+    TraceCheckpoint();
+    core->tick.StartShutdown();
 }
 
 void ZalkClient::SetShutdownClient(bool shutDown) {
@@ -23,6 +78,306 @@ void ZalkClient::SetShutdownClient(bool shutDown) {
 bool ZalkClient::GetShutdownClient() const {
     return core && core->shutdown;
 }
+
+// Logging in and keys.
+
+void ZalkClient::GuestLogin() {
+    TraceCheckpoint();
+    client::AddGuestKeyIfMissing(*core);
+    guest = true;
+    client::LoginWithKey(*core, client::kGuestKeyName, client::GuestPassword(), PwordCryptLevel::kPlain);
+}
+
+bool ZalkClient::GenKeyLoginCommand(std::string_view key, std::string_view password, PwordCryptLevel level) {
+    TraceCheckpoint();
+    guest = key == client::kGuestKeyName;
+    return client::LoginWithKey(*core, key, password, level);
+}
+
+bool ZalkClient::GenRovingKeyLoginCommand(std::string_view key, std::string_view domain, std::string_view password,
+                                          bool download, PwordCryptLevel level) {
+    TraceCheckpoint();
+    guest = false;
+    return client::LoginWithRovingKey(*core, key, domain, password, download, level);
+}
+
+void ZalkClient::Logout(bool) {
+    TraceCheckpoint();
+    core->keys.CloseCurrent();
+}
+
+std::string ZalkClient::GetCurrentLoginKey() const {
+    return core->keys.CurrentName();
+}
+
+uint16_t ZalkClient::GetKeyList(std::span<std::string> names) const {
+    const std::vector<std::string>& all = core->keys.Names();
+    const size_t count = std::min(all.size(), names.size());
+    std::copy_n(all.begin(), count, names.begin());
+    return static_cast<uint16_t>(count);
+}
+
+uint16_t ZalkClient::KeyIsInstalled(std::string_view name) const {
+    return core->keys.FindKeyIndex(name);
+}
+
+PwordCryptLevel ZalkClient::KeyPasswordEncryptionLevel(std::string_view name) const {
+    return core->keys.KeyPasswordLevel(name);
+}
+
+int ZalkClient::DeleteKey(std::string_view name) {
+    TraceCheckpoint();
+    return core->keys.DeleteKey(name) ? 1 : 0;
+}
+
+bool ZalkClient::KeyNamesEquivalent(std::string_view first, std::string_view second) const {
+    return ToCkey(first) == ToCkey(second);
+}
+
+// The console.
+
+bool ZalkClient::ParseCommand(std::string_view text, bool promptOptional, bool skipBuiltins) {
+    TraceCheckpoint();
+    return core->console.InterpretLine(text, false, promptOptional, skipBuiltins);
+}
+
+bool ZalkClient::ParseUserCommand(std::string_view text, bool promptOptional, bool skipBuiltins) {
+    TraceCheckpoint();
+    client::Console& console = core->console;
+    const std::string line(text);
+    const bool echo = console.EchoOfState() && client::IsConnectedState(console.State());
+    if (console.State() == PromptState::kHub && console.echoCommands && console.EchoOfState()) {
+        console.EchoCommandLine(line);
+    }
+    const bool typedBefore = std::exchange(console.typedByUser, true);
+    const bool taken = console.InterpretLine(line, echo, promptOptional, skipBuiltins);
+    console.typedByUser = typedBefore;
+    return taken;
+}
+
+std::optional<std::string> ZalkClient::GetCommandHistory(int back) const {
+    if (back < 0) return std::nullopt;
+    return core->console.GetHistory(static_cast<size_t>(back));
+}
+
+std::string ZalkClient::GetCommandPrefix() const {
+    return core->console.CommandPrefix();
+}
+
+void ZalkClient::SetCommandPrefix(std::string_view prefix) {
+    core->console.SetCommandPrefix(prefix);
+}
+
+std::optional<std::string> ZalkClient::GetDefaultPromptText() const {
+    return core->console.DefaultPromptText();
+}
+
+void ZalkClient::HidePromptState() {
+    core->console.HidePrompt();
+}
+
+void ZalkClient::UnhidePromptState() {
+    core->console.UnhidePrompt();
+}
+
+void ZalkClient::CommandEvent(uint8_t kind, uint16_t value, bool newEvent) {
+    core->commands.SetCommandEvent(kind, value, newEvent);
+}
+
+bool ZalkClient::PlayingPromptIsOn() const {
+    return client::IsConnectedState(core->console.State());
+}
+
+bool ZalkClient::UrlPromptIsOn() const {
+    return core->console.State() == PromptState::kAddress;
+}
+
+bool ZalkClient::GetChatMode() const {
+    return core->console.ChatMode();
+}
+
+bool ZalkClient::GetMacroMode() const {
+    return core->console.MacroMode();
+}
+
+void ZalkClient::SetChatMode(bool on) {
+    core->console.SetChatMode(on);
+}
+
+void ZalkClient::SetMacroMode(bool on) {
+    core->console.SetMacroMode(on);
+}
+
+void ZalkClient::PrintHelp(std::string_view topic) {
+    TraceCheckpoint();
+    client::PrintHelp(*core, topic);
+}
+
+void ZalkClient::UserDoConfig(std::string_view name, std::string_view value) {
+    TraceCheckpoint();
+    core->options.UserDoConfig(name, value);
+}
+
+void ZalkClient::GenConnectToServerCommand(std::string_view address) {
+    TraceCheckpoint();
+    core->OpenClientUrl(address, false);
+}
+
+void ZalkClient::AuthorizeLink(std::string_view address) {
+    TraceCheckpoint();
+    core->console.AuthorizeLink(address);
+}
+
+void ZalkClient::HandleLink(std::string_view address) {
+    TraceCheckpoint();
+    core->OpenClientUrl(address, false);
+}
+
+std::string ZalkClient::ListToColumns(std::span<const std::string> items, int width) const {
+    return FormatColumns(items, static_cast<size_t>(std::max(width, 1)));
+}
+
+// Display effects.
+
+void ZalkClient::TurnRequestedGlitzOn(uint8_t mask) {
+    core->effects.requested |= mask;
+}
+
+void ZalkClient::TurnRequestedGlitzOff(uint8_t mask) {
+    core->effects.requested &= static_cast<uint8_t>(~mask);
+}
+
+void ZalkClient::TurnSupportedGlitzOn(uint8_t mask) {
+    core->effects.supported |= mask;
+}
+
+void ZalkClient::TurnSupportedGlitzOff(uint8_t mask) {
+    core->effects.supported &= static_cast<uint8_t>(~mask);
+}
+
+// Text for the input line.
+
+std::string ZalkClient::GenVerbText(std::string_view verb) const {
+    if (!PlayingPromptIsOn()) return {};
+    return StrCat(EscapeCommandWord(verb), " ");
+}
+
+std::string ZalkClient::GenAddArgText(std::string_view text, std::string_view argument) const {
+    std::string quoted = "\"";
+    for (const char c : argument) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return StrCat(text, quoted, "\" ");
+}
+
+// Movement and the mouse.
+
+bool ZalkClient::GenMoveCommand(uint8_t direction) {
+    TraceCheckpoint();
+    const char* line = client::MoveLine(direction);
+    if (!line || !PlayingPromptIsOn()) return false;
+    return core->console.RunLine(line);
+}
+
+bool ZalkClient::GenWalkCommand(uint8_t direction) {
+    TraceCheckpoint();
+    const char* line = client::MoveLine(direction);
+    if (!line || !PlayingPromptIsOn()) return false;
+    core->console.RunLine(".walk");
+    const bool moved = core->console.RunLine(line);
+    core->console.RunLine(".walk");
+    return moved;
+}
+
+bool ZalkClient::GenClickCommand(const MouseParams& mouse) {
+    return client::GenMouseCommand(*core, client::BuiltinVerb::kClick, mouse);
+}
+
+bool ZalkClient::GenDblClickCommand(const MouseParams& mouse) {
+    return client::GenMouseCommand(*core, client::BuiltinVerb::kDblClick, mouse);
+}
+
+bool ZalkClient::GenMouseDownCommand(const MouseParams& mouse) {
+    return client::GenMouseCommand(*core, client::BuiltinVerb::kMouseDown, mouse);
+}
+
+bool ZalkClient::GenMouseUpCommand(const MouseParams& mouse) {
+    return client::GenMouseCommand(*core, client::BuiltinVerb::kMouseUp, mouse);
+}
+
+bool ZalkClient::GenMouseOverCommand(const MouseParams& mouse) {
+    return client::GenMouseCommand(*core, client::BuiltinVerb::kMouseOver, mouse);
+}
+
+bool ZalkClient::GenMouseMoveCommand(const MouseParams& mouse) {
+    return client::GenMouseCommand(*core, client::BuiltinVerb::kMouseMove, mouse);
+}
+
+bool ZalkClient::GenMouseWheelCommand(const MouseParams& mouse) {
+    return client::GenWheelCommand(*core, mouse);
+}
+
+bool ZalkClient::GenMouseDragCommand(const MouseParams& source, const MouseParams& current) {
+    return client::GenDragCommand(*core, client::BuiltinVerb::kMouseDrag, source, current);
+}
+
+bool ZalkClient::GenMouseDragMoveCommand(const MouseParams& source, const MouseParams& current) {
+    return client::GenDragCommand(*core, client::BuiltinVerb::kMouseDragMove, source, current);
+}
+
+bool ZalkClient::GenMouseDropCommand(const MouseParams& source, const MouseParams& current) {
+    return client::GenDragCommand(*core, client::BuiltinVerb::kMouseDrop, source, current);
+}
+
+// The link.
+
+uint32_t ZalkClient::GetServerVersion() const {
+    return core->connection.Link() ? core->connection.serverVersion : 0;
+}
+
+uint32_t ZalkClient::GetRemoteServerPort() const {
+    const client::GameLink* link = core->connection.Link();
+    return link && link->IsOpen() ? link->GetRemotePort() : 0;
+}
+
+std::optional<std::string> ZalkClient::GetServerIP(std::string_view fallback) const {
+    const client::GameLink* link = core->connection.Link();
+    if (!link || !link->connected) return std::nullopt;
+    if (link->IsLoopback()) return std::string(fallback);
+    if (!link->GetFirstAddress().empty()) return link->GetFirstAddress();
+    if (!link->GetName().empty()) return link->GetName();
+    return std::string(fallback);
+}
+
+bool ZalkClient::GetConnectionInfo(uint16_t index, std::string* address, std::string* worldName,
+                                   std::string* keyName) const {
+    const client::RecentConnection* recent = core->recent.Get(index);
+    if (!recent) return false;
+    if (address) *address = recent->address;
+    if (worldName) *worldName = recent->worldName;
+    if (keyName) *keyName = recent->keyName;
+    return true;
+}
+
+float ZalkClient::GetTickLag() const {
+    return static_cast<float>(core->tick.intervalMicroseconds) / 1e6F;
+}
+
+float ZalkClient::GetServerTickLag() const {
+    return static_cast<float>(core->tick.serverTickLagMicroseconds) / 1e6F;
+}
+
+float ZalkClient::GetClientTickLag() const {
+    return static_cast<float>(core->tick.clientTickLagMilliseconds) / 1000.0F;
+}
+
+void ZalkClient::RequestServerProfile(std::optional<std::string_view> mode, bool clear) {
+    TraceCheckpoint();
+    core->RequestServerProfile(mode, clear);
+}
+
+// Profiling.
 
 void ZalkClient::EnableClientProfile(bool on) {
     if (core) core->profiling = on;

@@ -12,8 +12,9 @@ ZalkClientCore* TheClient() {
     return theClient;
 }
 
-ZalkClientCore::ZalkClientCore(ZalkClient& owner) : owner(owner) {
+ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner), timers(timers) {
     theClient = this;
+    sendToWorld = [this](const NetMsg& message) { return connection.Send(message); };
 }
 
 ZalkClientCore::~ZalkClientCore() {

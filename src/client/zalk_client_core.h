@@ -4,11 +4,21 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
+#include "client/client_tick.h"
+#include "client/connection/game_connection.h"
+#include "client/connection/key_list.h"
+#include "client/connection/recent_connections.h"
+#include "client/console/client_options.h"
+#include "client/console/console.h"
+#include "client/console/display_effects.h"
+#include "client/messages/command_queue.h"
 #include "client/messages/dispatcher.h"
 #include "client/messages/world_session.h"
 #include "client/resources/resource_table.h"
 #include "client/world/client_world.h"
+#include "utils/scheduling/time_lib.h"
 #include "utils/scheduling/zalk_mutex.h"
 
 namespace orvak {
@@ -24,12 +34,16 @@ namespace orvak::client {
 /// Everything here belongs to the thread that drives the facade, except the profile, which any thread may add to.
 class ZalkClientCore {
 public:
-    explicit ZalkClientCore(ZalkClient& owner);
+    ZalkClientCore(ZalkClient& owner, TimeLib& timers);
     ~ZalkClientCore();
     ZalkClientCore(const ZalkClientCore&) = delete;
     ZalkClientCore& operator=(const ZalkClientCore&) = delete;
 
     ZalkClient& owner;
+    TimeLib& timers;
+
+    // In the order in which they are built; each may use those before it.
+
     MessageDispatcher dispatcher{*this};
     /// The client's copy of the world, its resources, and what the world's messages set for the connection.
     ClientWorld world;
@@ -37,6 +51,17 @@ public:
     WorldSession worldSession;
     /// Where the messages for the world go while a game connection is open; nothing otherwise.
     std::function<bool(const NetMsg&)> sendToWorld;
+    CommandQueue commands{*this};
+    KeyList keys;
+    GameConnection connection{*this};
+    RecentConnections recent;
+    DisplayEffects effects;
+    Console console{*this};
+    ClientTick tick{*this};
+
+    /// Back to the state of a client that has seen no world: what `InitClient`, `ClearClient` and a new connection
+    /// do first.
+    void ClearClientState();
 
     /// Set when the front end has been told that the client is shutting down.
     bool shutdown = false;
@@ -49,6 +74,10 @@ public:
         uint8_t mapMode = 0;  ///< Bit 0: the world asks for the normal map.
         uint8_t sessionByte = 2;
         uint8_t extraByte = 0;
+        uint32_t worldVersion = 0;  ///< The world's compile version; 0 until its session setup.
+        uint16_t mouseProcs = 0;    ///< The `MouseProc`s that the world defines.
+        uint8_t viewDirection = 1;  ///< North: the map is not turned.
+        Cid lastHovered;            ///< Of the last mouse-over or mouse-move sent.
     };
     Session session;
     bool animating = true;
@@ -56,6 +85,39 @@ public:
 
     /// Back to the values of a fresh session; the animation and profiling switches stay.
     void ClearSession() { session = {}; }
+
+    // Addresses.
+
+    /// An address typed or clicked; `followed` marks a link that a world offered.
+    void OpenClientUrl(std::string_view text, bool followed);
+    /// Connects to a parsed address.
+    void OpenClientLink(const UrlParts& address);
+    /// After a login: the address becomes the last one and heads the recent list.
+    void RecordRecentConnection();
+
+    /// A line for the world, typed while playing. False when it was not taken.
+    bool ParseTypedCommand(std::string_view line, bool echo, bool promptOptional, bool skipBuiltins);
+
+    // What the command road asks of the client's copy of the world.
+
+    std::string PlayerName();
+    uint32_t VerbFlags(uint32_t verbId);
+    uint32_t ObjectAppearanceFlags(Cid object);
+    Cid ObjectLocation(Cid object);
+    /// Empties what the map shows, when a connection ends or begins.
+    void ClearWorldDisplay();
+    /// A world older than native icons: icons are 32 by 32 again.
+    void OldWorldIcons();
+
+    /// The debug prompt's "profile" command, with the words after it.
+    void RunProfileCommand(std::string_view words);
+    /// Asks the world for its profile.
+    void RequestServerProfile(std::optional<std::string_view> mode, bool clear);
+
+    uint32_t RandomBelow(uint32_t bound);
+    uint32_t TextHash(std::string_view text);
+
+    ClientOptions options{*this};
 
     // The profile: a total and a count for each category of work.
 

@@ -4,12 +4,20 @@
 #include <vector>
 
 #include "api/zalk_client.h"
+#include "client/zalk_client_core.h"
 
 namespace orvak::test {
 
 /// A client front end that writes down what it is told. Questions are not taken, so the console asks them.
 class RecordingClient : public ZalkClient {
 public:
+    RecordingClient() = default;
+    explicit RecordingClient(TimeLib& timers) : ZalkClient(timers) {}
+
+    client::PromptState State() const { return Core()->console.State(); }
+    /// The prompt state at each change of the prompt, without repeats.
+    std::vector<client::PromptState> states;
+
     std::vector<std::string> console;  ///< Each `Puts_CIO`, as it came.
     std::vector<std::string> status;
     std::vector<std::string> output;
@@ -75,6 +83,7 @@ public:
     void UIAction_CIO(uint32_t, uint32_t, std::string_view) override {}
     void SetPrompt_CIO(std::string_view prompt, std::string_view second, bool echo) override {
         prompts.push_back(std::string(prompt) + "|" + std::string(second) + "|" + (echo ? "1" : "0"));
+        if (states.empty() || states.back() != State()) states.push_back(State());
     }
     void RefreshStatPanels_CIO() override {}
     void EnumShownCids_CIO(const std::function<void(Cid)>&) override {}

@@ -106,6 +106,8 @@ void MessageDispatcher::Handle(const NetMsg& message) {
         row->handle(client, message);
         if (row->refreshAfter) SetRefreshBits(row->refreshAfter);
     }
+    // The world has spoken in the session, so a connection that ends now was worth having.
+    client.connection.established = true;
     FlushPendingRefresh();
 }
 

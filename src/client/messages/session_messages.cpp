@@ -37,6 +37,8 @@ void HandleTickLag(ZalkClientCore& client, const NetMsg& message) {
     timing.tickMicroseconds =
         std::min({timing.clientLag * 1000, timing.serverLag * 1000, WorldTiming::kLongestTickMicroseconds});
     client.world.clientTicksPer100ms = timing.clientTicksPer100ms;
+    client.commands.SetTiming(timing.pacingMicroseconds, static_cast<uint16_t>(timing.floodLimit));
+    client.tick.SetTickLags(timing.serverLag, timing.clientLag);
 }
 
 void HandleClientAppearance(ZalkClientCore& client, const NetMsg& message) {
@@ -56,6 +58,7 @@ void HandleClientSettings(ZalkClientCore& client, const NetMsg& message) {
     if (settings->serverVersion != 0) server.version = settings->serverVersion;
     server.build = settings->serverBuild;
     server.worldVersion = settings->worldVersion;
+    client.session.worldVersion = settings->worldVersion;
     session.preload = {
         .preload = !settings->loadsOnDemand, .preloadAll = settings->preloadsAll, .limit = settings->preloadLimit};
     session.showVerbPanel = settings->showVerbPanel;
@@ -80,7 +83,8 @@ void HandlePlayerMob(ZalkClientCore& client, const NetMsg& message) {
     world.lists.playerObjs.clear();
     world.pendingRequest = true;
     world.displayChanged = true;
-    client.dispatcher.ReplayHeldMsg();
+    // The connection replays what waited for the mob, and a client that is logging in starts to play.
+    client.connection.LoginCompleted(mob->value);
 }
 
 void HandleWorldInfo(ZalkClientCore& client, const NetMsg& message) {

@@ -86,7 +86,7 @@ Message EncodeHelloReply(const HelloReply& reply, const Hello& hello, const std:
     writer.WriteU32(reply.version);
     writer.WriteU32(reply.oldestClientVersion);
     writer.WriteU8(reply.hasFixedPort);
-    writer.WriteU8(true);
+    writer.WriteU8(reply.usesCertificates);
     if (reply.version >= kVersionWithIdWidths) {
         writer.WriteU8((reply.format.wideRecordIds ? kWideRecordIds : 0) |
                        (reply.format.wideVerbIds ? kWideVerbIds : 0));
@@ -110,7 +110,7 @@ std::optional<HelloReply> DecodeHelloReply(ByteView body) {
     reply.version = reader.ReadU32();
     reply.oldestClientVersion = reader.ReadU32();
     reply.hasFixedPort = reader.ReadU8() != 0;
-    reader.Skip(1);
+    reply.usesCertificates = reader.ReadU8() != 0;
     // Until a world says otherwise, both widths are short.
     reply.format.wideRecordIds = false;
     if (reply.version >= kVersionWithIdWidths) {
@@ -171,6 +171,18 @@ std::string ComputerIdText(const ComputerIdDigest& digest) {
     std::string text;
     for (const uint8_t byte : bytes) text += {HexDigit(byte >> 4), HexDigit(byte)};
     return text;
+}
+
+std::optional<ComputerIdDigest> ParseHexId(std::string_view text) {
+    ComputerIdDigest digest{};
+    if (text.size() != 2 * digest.size()) return std::nullopt;
+    for (size_t index = 0; index < digest.size(); ++index) {
+        const int high = HexDigitValue(text[2 * index]);
+        const int low = HexDigitValue(text[2 * index + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        digest[index] = static_cast<uint8_t>(high << 4 | low);
+    }
+    return digest;
 }
 
 uint32_t GuestCheckValue(const ComputerIdDigest& digest) {

@@ -53,6 +53,8 @@ struct HelloReply {
     uint32_t version = kProtocolVersion;
     uint32_t oldestClientVersion = kOldestClientVersion;
     bool hasFixedPort = false;
+    /// The world asks its players for login certificates.
+    bool usesCertificates = true;
     WireFormat format;
     /// Both sides add it to the link key once the reply has passed. It must not bring the key to 0.
     uint32_t keyAddend = 0;
@@ -85,6 +87,8 @@ std::optional<KeyLogin> DecodeKeyLogin(ByteView body);
 
 /// In hexadecimal, without its trailing zero bytes.
 std::string ComputerIdText(const ComputerIdDigest& digest);
+/// The 16 bytes that 32 hexadecimal digits spell; nothing for any other text.
+std::optional<ComputerIdDigest> ParseHexId(std::string_view text);
 
 /// What a guest's program sends to show that it made up its computer id by the rules.
 uint32_t GuestCheckValue(const ComputerIdDigest& digest);

@@ -152,6 +152,38 @@ bool TextHasName(std::string_view pattern, std::string_view text) {
     return AtEachWord(text, [&](size_t start) { return NameMatchesWhole(pattern, text.substr(start)); });
 }
 
+namespace {
+
+/// The line spells all of `name` from its start, and then ends or goes on after white space.
+bool LineSpellsName(std::string_view line, std::string_view name) {
+    size_t at = 0;
+    for (size_t position = 0; position < name.size(); ++position) {
+        const char wanted = name[position];
+        if (wanted == kTextCodeMark && position + 1 < name.size()) {
+            ++position;
+            continue;
+        }
+        if (at >= line.size()) return false;
+        char typed = line[at++];
+        if (typed == '\\' && at < line.size()) {
+            typed = Unescaped(line[at++]);
+        } else if (typed == '-' && wanted == ' ') {
+            typed = ' ';
+        } else if (typed == '.' && IndexSuffix(line.substr(at))) {
+            return false;
+        }
+        if (AsciiToLower(typed) != AsciiToLower(wanted)) return false;
+    }
+    if (at == line.size() || IsWordSpace(line[at])) return true;
+    return line[at] == '.' && IndexSuffix(line.substr(at + 1)).has_value();
+}
+
+}  // namespace
+
+bool TextHasNameAt(std::string_view line, std::string_view name) {
+    return AtEachWord(name, [&](size_t start) { return LineSpellsName(line, name.substr(start)); });
+}
+
 int CompareNamedTexts(std::string_view pattern, std::string_view a, std::string_view b) {
     const auto merit = [&](std::string_view text) {
         const auto match = FindNameMatch(pattern, text);

@@ -44,6 +44,11 @@ inline bool TextContainsName(std::string_view pattern, std::string_view text) {
 /// Whether the name matches from some word to the very end.
 bool TextHasName(std::string_view pattern, std::string_view text);
 
+/// Whether a typed line names `name`: from one of the name's words on, the line spells the rest of it, and then ends or
+/// goes on after white space. A "-" in the line stands for a space, a backslash escapes, and an index suffix ends the
+/// line's part of the match. Letters compare without regard to case.
+bool TextHasNameAt(std::string_view line, std::string_view name);
+
 /// -1 when `a` is the better match for the name, 1 when `b` is, else 0.
 int CompareNamedTexts(std::string_view pattern, std::string_view a, std::string_view b);
 

@@ -74,6 +74,9 @@ public:
     void PauseTimer();
     void UnpauseTimer();
 
+    /// The time on the clock that these timers keep to.
+    platform::MonotonicTime CurrentTime() const { return clock(); }
+
     /// Only remembered: the one alarm source is precise enough for everybody.
     void SetPrecision(uint32_t microseconds) { precision = microseconds; }
     uint32_t Precision() const { return precision; }

@@ -121,7 +121,7 @@ TEST_F(Steam, PendingRequestsGetASecondPassOnlyWhenAsked) {
 }
 
 TEST_F(Steam, AClientTicketGrowsToTheLengthThatItNeeds) {
-    standIn.Reset(true, kSteamResultOk, /*ticketLength=*/1500);
+    standIn.Reset(true, platform::kSteamResultOk, /*ticketLength=*/1500);
     SteamData client(SteamRole::kClient, [](const SteamRequest&) { return false; });
     ASSERT_TRUE(SteamReady());
     ASSERT_TRUE(client.GetAuthTicket(false));

@@ -93,6 +93,11 @@ void* SteamInternal_FindOrCreateUserInterface(int32_t, const char* version) {
     return isKnown ? &interfaceObject : nullptr;
 }
 
+/// The Steam id of the stand-in's user.
+uint64_t SteamAPI_ISteamUser_GetSteamID(void*) {
+    return 76561197960287930ULL;
+}
+
 uint32_t SteamAPI_ISteamUser_GetAuthSessionTicket(void*, void* buffer, int32_t size, uint32_t* length, const void*) {
     *length = standIn.ticketLength;
     if (static_cast<uint32_t>(size) < standIn.ticketLength) return 0;

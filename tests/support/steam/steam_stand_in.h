@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "server/host/steam/steam_library.h"
+#include "platform/steam_library.h"
 
 namespace orvak::test {
 
@@ -19,7 +19,7 @@ struct SteamStandIn {
     }
 
     /// Forgets the tickets, sessions and achievements; `ticketLength` is that of the tickets it makes.
-    void Reset(bool isReady, int32_t statsResult = server::kSteamResultOk, uint32_t ticketLength = 16) const {
+    void Reset(bool isReady, int32_t statsResult = platform::kSteamResultOk, uint32_t ticketLength = 16) const {
         Get<void(bool, int32_t, uint32_t)>("SteamStandIn_Reset")(isReady, statsResult, ticketLength);
     }
     void AddAchievement(const char* name, const char* display, const char* hidden, int32_t image,

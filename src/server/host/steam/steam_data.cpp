@@ -23,12 +23,12 @@ bool isSteamChecked = false;
 
 void SteamAvailableCheck() {
     if (std::exchange(isSteamChecked, true)) return;
-    steam_available = server::SteamLibraryAvailable();
+    steam_available = platform::SteamLibraryAvailable();
     if (!steam_available) steam_enabled = 0;
 }
 
 void ForgetSteam() {
-    server::ForgetSteamLibrary();
+    platform::ForgetSteamLibrary();
     isSteamChecked = false;
     steam_available = steam_enabled = 0;
 }
@@ -68,38 +68,38 @@ Field ReadField(const uint8_t* data, size_t offset) {
 
 }  // namespace
 
-class SteamData::Callback final : public SteamCallback {
+class SteamData::Callback final : public platform::SteamCallback {
 public:
-    Callback(SteamData& owner, SteamCallbackId which) : owner(owner), which(which) {}
+    Callback(SteamData& owner, platform::SteamCallbackId which) : owner(owner), which(which) {}
 
     void Run(void* parameter) override {
         const auto* data = static_cast<const uint8_t*>(parameter);
         switch (which) {
-            case SteamCallbackId::kValidateAuthTicket: return owner.OnTicketValidated(data);
-            case SteamCallbackId::kAuthTicketResponse: return owner.OnTicketResponse(data);
-            case SteamCallbackId::kUserStatsReceived: return owner.OnStatsReceived(data);
-            case SteamCallbackId::kAchievementIconFetched: return owner.OnIconFetched(data);
+            case platform::SteamCallbackId::kValidateAuthTicket: return owner.OnTicketValidated(data);
+            case platform::SteamCallbackId::kAuthTicketResponse: return owner.OnTicketResponse(data);
+            case platform::SteamCallbackId::kUserStatsReceived: return owner.OnStatsReceived(data);
+            case platform::SteamCallbackId::kAchievementIconFetched: return owner.OnIconFetched(data);
         }
     }
     void Run(void* parameter, bool, uint64_t) override { Run(parameter); }
     int GetCallbackSizeBytes() override {
         switch (which) {
-            case SteamCallbackId::kValidateAuthTicket: return kValidatedDataSize;
-            case SteamCallbackId::kAuthTicketResponse: return kTicketDataSize;
-            case SteamCallbackId::kUserStatsReceived: return kStatsDataSize;
-            case SteamCallbackId::kAchievementIconFetched: return kIconDataSize;
+            case platform::SteamCallbackId::kValidateAuthTicket: return kValidatedDataSize;
+            case platform::SteamCallbackId::kAuthTicketResponse: return kTicketDataSize;
+            case platform::SteamCallbackId::kUserStatsReceived: return kStatsDataSize;
+            case platform::SteamCallbackId::kAchievementIconFetched: return kIconDataSize;
         }
         return 0;
     }
 
     SteamData& owner;
-    const SteamCallbackId which;
+    const platform::SteamCallbackId which;
 };
 
 bool SteamReady() {
     if (steam_enabled) return true;
     SteamAvailableCheck();
-    if (!steam_available || !SteamLibraryInit()) return false;
+    if (!steam_available || !platform::SteamLibraryInit()) return false;
     steam_enabled = 1;
     return true;
 }
@@ -113,7 +113,7 @@ SteamData::~SteamData() {
 
 void SteamData::Reset() {
     CancelAuthTicket();
-    if (statsState == StatsState::kReceived) SteamStoreStats();
+    if (statsState == StatsState::kReceived) platform::SteamStoreStats();
     statsState = StatsState::kNotRequested;
     processing = Processing::kIdle;
     requests.clear();
@@ -122,19 +122,19 @@ void SteamData::Reset() {
 
 void SteamData::Tick() {
     if (!steam_enabled && !SteamReady()) return;
-    SteamRunCallbacks();
+    platform::SteamRunCallbacks();
     if (!requests.empty()) ProcessRequests();
 }
 
-void SteamData::Register(SteamCallbackId id) {
-    if (!SteamApi()) return;
+void SteamData::Register(platform::SteamCallbackId id) {
+    if (!platform::SteamApi()) return;
     const bool isRegistered = std::ranges::any_of(callbacks, [&](const auto& known) { return known->which == id; });
     if (isRegistered) return;
-    SteamRegisterCallback(*callbacks.emplace_back(std::make_unique<Callback>(*this, id)), id);
+    platform::SteamRegisterCallback(*callbacks.emplace_back(std::make_unique<Callback>(*this, id)), id);
 }
 
 void SteamData::UnregisterAll() {
-    for (const std::unique_ptr<Callback>& callback : callbacks) SteamUnregisterCallback(*callback);
+    for (const std::unique_ptr<Callback>& callback : callbacks) platform::SteamUnregisterCallback(*callback);
     callbacks.clear();
 }
 
@@ -142,16 +142,16 @@ bool SteamData::GetAuthTicket(bool renew) {
     SteamAvailableCheck();
     if (!steam_available) return false;
     if (!renew && ticketHandle != 0) return true;
-    if (!SteamApi() || !SteamApi()->user) return false;
+    if (!platform::SteamApi() || !platform::SteamApi()->user) return false;
 
     ticket.assign(kTicketRoom, 0);
-    Register(SteamCallbackId::kAuthTicketResponse);
+    Register(platform::SteamCallbackId::kAuthTicketResponse);
     isTicketReady = false;
     uint32_t length = 0;
-    ticketHandle = SteamGetAuthSessionTicket(ticket.data(), static_cast<int32_t>(ticket.size()), &length);
+    ticketHandle = platform::SteamGetAuthSessionTicket(ticket.data(), static_cast<int32_t>(ticket.size()), &length);
     if (ticketHandle == 0 && length > kTicketRoom) {
         ticket.assign(length, 0);
-        ticketHandle = SteamGetAuthSessionTicket(ticket.data(), static_cast<int32_t>(ticket.size()), &length);
+        ticketHandle = platform::SteamGetAuthSessionTicket(ticket.data(), static_cast<int32_t>(ticket.size()), &length);
     }
     if (ticketHandle == 0) {
         ticket.clear();
@@ -162,7 +162,7 @@ bool SteamData::GetAuthTicket(bool renew) {
 }
 
 void SteamData::CancelAuthTicket() {
-    if (steam_available && ticketHandle != 0) SteamCancelAuthTicket(ticketHandle);
+    if (steam_available && ticketHandle != 0) platform::SteamCancelAuthTicket(ticketHandle);
     ticket.clear();
     ticketHandle = 0;
     isTicketReady = false;
@@ -170,7 +170,7 @@ void SteamData::CancelAuthTicket() {
 
 void SteamData::OnTicketResponse(const uint8_t* data) {
     if (role != SteamRole::kClient || ReadField<uint32_t>(data, kTicketHandleAt) != ticketHandle) return;
-    if (ReadField<int32_t>(data, kTicketResultAt) == kSteamResultOk) {
+    if (ReadField<int32_t>(data, kTicketResultAt) == platform::kSteamResultOk) {
         isTicketReady = true;
     } else {
         CancelAuthTicket();
@@ -178,42 +178,42 @@ void SteamData::OnTicketResponse(const uint8_t* data) {
 }
 
 bool SteamData::BeginTicketCheck(uint64_t user, std::span<const uint8_t> userTicket) {
-    if (role != SteamRole::kServer || !SteamApi() || !SteamApi()->user) return false;
-    Register(SteamCallbackId::kValidateAuthTicket);
-    return SteamBeginAuthSession(userTicket, user) == kSteamAuthOk;
+    if (role != SteamRole::kServer || !platform::SteamApi() || !platform::SteamApi()->user) return false;
+    Register(platform::SteamCallbackId::kValidateAuthTicket);
+    return platform::SteamBeginAuthSession(userTicket, user) == platform::kSteamAuthOk;
 }
 
 void SteamData::OnTicketValidated(const uint8_t* data) {
     if (role != SteamRole::kServer) return;
-    const bool isValid = ReadField<int32_t>(data, kValidatedResponseAt) == kSteamAuthOk;
+    const bool isValid = ReadField<int32_t>(data, kValidatedResponseAt) == platform::kSteamAuthOk;
     SteamTicketChecked(ReadField<uint64_t>(data, kValidatedUserAt), isValid);
 }
 
 bool SteamData::RequestUserStats() {
-    if (!SteamApi() || !SteamApi()->userStats) return false;
-    Register(SteamCallbackId::kUserStatsReceived);
-    const bool isAsked = SteamRequestCurrentStats();
+    if (!platform::SteamApi() || !platform::SteamApi()->userStats) return false;
+    Register(platform::SteamCallbackId::kUserStatsReceived);
+    const bool isAsked = platform::SteamRequestCurrentStats();
     statsState = isAsked ? StatsState::kRequested : StatsState::kFailed;
     return isAsked;
 }
 
 void SteamData::OnStatsReceived(const uint8_t* data) {
-    const bool isOk = ReadField<int32_t>(data, kStatsResultAt) == kSteamResultOk;
+    const bool isOk = ReadField<int32_t>(data, kStatsResultAt) == platform::kSteamResultOk;
     statsState = isOk ? StatsState::kReceived : StatsState::kFailed;
 }
 
 SteamAchievement* SteamData::GetAchievement(const std::string& apiName, bool create) {
-    if (!SteamApi() || !SteamApi()->userStats) return nullptr;
+    if (!platform::SteamApi() || !platform::SteamApi()->userStats) return nullptr;
     auto found = achievements.find(apiName);
     if (found == achievements.end()) {
-        if (!create || SteamAchievementAttribute(apiName, kNameAttribute).empty()) return nullptr;
+        if (!create || platform::SteamAchievementAttribute(apiName, kNameAttribute).empty()) return nullptr;
         found = achievements.emplace(apiName, SteamAchievement()).first;
     }
     SteamAchievement& achievement = found->second;
     if (!achievement.isLoaded) {
-        achievement.displayName = SteamAchievementAttribute(apiName, kNameAttribute);
-        achievement.description = SteamAchievementAttribute(apiName, kDescriptionAttribute);
-        achievement.isHidden = SteamAchievementAttribute(apiName, kHiddenAttribute) == kIsHidden;
+        achievement.displayName = platform::SteamAchievementAttribute(apiName, kNameAttribute);
+        achievement.description = platform::SteamAchievementAttribute(apiName, kDescriptionAttribute);
+        achievement.isHidden = platform::SteamAchievementAttribute(apiName, kHiddenAttribute) == kIsHidden;
         achievement.isLoaded = true;
     }
     if (achievement.icon == kNoId && achievement.iconState == IconState::kNotAsked) FetchIcon(apiName, achievement);
@@ -221,8 +221,8 @@ SteamAchievement* SteamData::GetAchievement(const std::string& apiName, bool cre
 }
 
 void SteamData::FetchIcon(const std::string& apiName, SteamAchievement& achievement) {
-    Register(SteamCallbackId::kAchievementIconFetched);
-    const int32_t image = SteamAchievementIcon(apiName);
+    Register(platform::SteamCallbackId::kAchievementIconFetched);
+    const int32_t image = platform::SteamAchievementIcon(apiName);
     if (image == 0) {
         achievement.iconState = IconState::kWaiting;
         return;
@@ -319,8 +319,8 @@ OwnedValue AchievementData(const SteamAchievement& achievement) {
 /// Every achievement by its API name; nothing while an icon is still on its way.
 std::optional<OwnedValue> AllAchievements(SteamData& steam) {
     std::vector<std::pair<std::string, const SteamAchievement*>> known;
-    for (uint32_t index = 0, count = SteamAchievementCount(); index < count; ++index) {
-        const std::string name = SteamAchievementName(index);
+    for (uint32_t index = 0, count = platform::SteamAchievementCount(); index < count; ++index) {
+        const std::string name = platform::SteamAchievementName(index);
         const SteamAchievement* achievement = steam.GetAchievement(name, /*create=*/true);
         if (achievement) known.emplace_back(name, achievement);
     }
@@ -381,12 +381,12 @@ bool HandleSteamRequest(const SteamRequest& request, OwnedValue* result) {
 ResourceId SteamImportIcon(int32_t image) {
     if (image == 0 || !SteamReady() || !world.iconCache) return kNoId;
     uint32_t width = 0, height = 0;
-    if (!SteamImageSize(image, &width, &height) || width == 0 || height == 0) return kNoId;
+    if (!platform::SteamImageSize(image, &width, &height) || width == 0 || height == 0) return kNoId;
     if (width > kLargestIconSide || height > kLargestIconSide || !FitsInIcon(width, height)) return kNoId;
     PixBits pixels(static_cast<int>(width), static_cast<int>(height));
     // The library's bytes are red, green, blue and alpha, as a bitmap's are.
     auto* bytes = reinterpret_cast<uint8_t*>(pixels.Pixels().data());
-    if (!SteamImageRgba(image, bytes, static_cast<int32_t>(pixels.Pixels().size_bytes()))) return kNoId;
+    if (!platform::SteamImageRgba(image, bytes, static_cast<int32_t>(pixels.Pixels().size_bytes()))) return kNoId;
 
     IconRecord record(kNoId);
     QXIcon& icon = record.EditPixels();

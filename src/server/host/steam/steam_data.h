@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/host/steam/steam_library.h"
+#include "platform/steam_library.h"
 #include "server/model/tables/owned_value.h"
 
 // What the server and the client know of Steam: a login ticket, the user's statistics and achievements, and the
@@ -118,7 +118,7 @@ private:
     void OnTicketValidated(const uint8_t* data);
     void OnStatsReceived(const uint8_t* data);
     void OnIconFetched(const uint8_t* data);
-    void Register(SteamCallbackId id);
+    void Register(platform::SteamCallbackId id);
     void UnregisterAll();
     void FetchIcon(const std::string& apiName, SteamAchievement& achievement);
 

@@ -10,7 +10,7 @@ bool IsSteamRunning() {
 }
 
 bool CanCheckSteamTickets() {
-    return SteamReady() && SteamApi() && SteamApi()->user;
+    return SteamReady() && platform::SteamApi() && platform::SteamApi()->user;
 }
 
 bool BeginSteamTicketCheck(uint64_t steamId, std::span<const uint8_t> ticket) {
@@ -18,7 +18,7 @@ bool BeginSteamTicketCheck(uint64_t steamId, std::span<const uint8_t> ticket) {
 }
 
 void EndSteamTicketCheck(uint64_t steamId) {
-    SteamEndAuthSession(steamId);
+    platform::SteamEndAuthSession(steamId);
 }
 
 }  // namespace orvak::server

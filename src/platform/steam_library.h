@@ -6,9 +6,10 @@
 
 // The few calls of the Steam library that the server and the client make, loaded from "libsteam_api.so" when it is
 // there. Nothing here is needed: without the library every call answers none. What is loaded is the process's and is
-// not locked, so one thread makes all these calls: the server's world thread, whose tick runs the callbacks.
+// not locked, so one thread makes all these calls: the thread that drives the server or the client, whose tick runs the
+// callbacks.
 
-namespace orvak::server {
+namespace orvak::platform {
 
 /// The library's own shape of a callback object, which it calls back through these slots.
 class SteamCallback {
@@ -61,6 +62,9 @@ void SteamRunCallbacks();
 void SteamRegisterCallback(SteamCallback& callback, SteamCallbackId id);
 void SteamUnregisterCallback(SteamCallback& callback);
 
+/// The Steam id of the user who runs this program; 0 when the library cannot say.
+uint64_t SteamUserId();
+
 /// 0 on failure; `needed` gets the length that the ticket wants.
 uint32_t SteamGetAuthSessionTicket(void* buffer, int32_t size, uint32_t* needed);
 void SteamCancelAuthTicket(uint32_t ticket);
@@ -80,4 +84,4 @@ int32_t SteamAchievementIcon(const std::string& name);
 [[nodiscard]] bool SteamImageSize(int32_t image, uint32_t* width, uint32_t* height);
 [[nodiscard]] bool SteamImageRgba(int32_t image, uint8_t* buffer, int32_t size);
 
-}  // namespace orvak::server
+}  // namespace orvak::platform

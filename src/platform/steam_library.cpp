@@ -1,10 +1,10 @@
-#include "server/host/steam/steam_library.h"
+#include "platform/steam_library.h"
 
 #include <optional>
 
-#include "utils/files/system_services.h"
+#include "platform/shared_library.h"
 
-namespace orvak::server {
+namespace orvak::platform {
 namespace {
 
 constexpr const char* kLibraryName = "libsteam_api.so";
@@ -20,6 +20,7 @@ struct SteamEntries {
     void (*unregisterCallback)(SteamCallback*) = nullptr;
     int32_t (*getUser)() = nullptr;
     void* (*findInterface)(int32_t, const char*) = nullptr;
+    uint64_t (*getSteamId)(void*) = nullptr;  ///< Not in every build of the library.
     uint32_t (*getTicket)(void*, void*, int32_t, uint32_t*, const void*) = nullptr;
     void (*cancelTicket)(void*, uint32_t) = nullptr;
     int32_t (*beginSession)(void*, const void*, int32_t, uint64_t) = nullptr;
@@ -36,7 +37,7 @@ struct SteamEntries {
 
 struct SteamState {
     std::optional<bool> isAvailable;
-    DynLib library;
+    SharedLibrary library;
     SteamEntries entries;
     SteamInterfaces interfaces;
     bool isStarted = false;
@@ -44,7 +45,7 @@ struct SteamState {
 
 template <typename Function>
 bool Resolve(Function& function, const char* name) {
-    function = reinterpret_cast<Function>(GetDynLibProc(steam.library, name));
+    function = reinterpret_cast<Function>(steam.library.Find(name));
     return function != nullptr;
 }
 
@@ -91,7 +92,7 @@ Result CallOn(void* SteamInterfaces::*interface, Result (*SteamEntries::*entry)(
 bool SteamLibraryAvailable() {
     if (!steam.isAvailable) {
         // Only to see whether it is there: it is loaded for good when it is started.
-        DynLib probe = LoadDynLib(kLibraryName);
+        SharedLibrary probe = SharedLibrary::Load(kLibraryName);
         steam.isAvailable = static_cast<bool>(probe);
     }
     return *steam.isAvailable;
@@ -100,8 +101,9 @@ bool SteamLibraryAvailable() {
 bool SteamLibraryInit() {
     if (steam.isStarted) return true;
     if (!SteamLibraryAvailable()) return false;
-    if (!steam.library) steam.library = LoadDynLib(kLibraryName);
+    if (!steam.library) steam.library = SharedLibrary::Load(kLibraryName);
     if (!steam.library || !ResolveEntries() || !steam.entries.init()) return false;
+    Resolve(steam.entries.getSteamId, "SteamAPI_ISteamUser_GetSteamID");
     const int32_t user = steam.entries.getUser();
     steam.interfaces = {.user = steam.entries.findInterface(user, kUserInterface),
                         .userStats = steam.entries.findInterface(user, kUserStatsInterface),
@@ -130,6 +132,11 @@ void SteamRegisterCallback(SteamCallback& callback, SteamCallbackId id) {
 
 void SteamUnregisterCallback(SteamCallback& callback) {
     if (const SteamEntries* e = Started()) e->unregisterCallback(&callback);
+}
+
+uint64_t SteamUserId() {
+    if (!steam.entries.getSteamId) return 0;
+    return CallOn(&SteamInterfaces::user, &SteamEntries::getSteamId, uint64_t{0});
 }
 
 uint32_t SteamGetAuthSessionTicket(void* buffer, int32_t size, uint32_t* needed) {
@@ -186,4 +193,4 @@ bool SteamImageRgba(int32_t image, uint8_t* buffer, int32_t size) {
     return CallOn(&SteamInterfaces::utils, &SteamEntries::imageRgba, false, image, buffer, size);
 }
 
-}  // namespace orvak::server
+}  // namespace orvak::platform

@@ -1,0 +1,44 @@
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "api/orvak_lib.h"
+#include "terminal_client.h"
+
+namespace {
+
+constexpr int kExitBadUsage = 2;
+
+constexpr char kUsage[] = R"(Usage: pravik [ADDRESS]
+
+Plays a world in the terminal. With an address, such as orvak://127.0.0.1:5000, it logs in as a guest and
+connects; without one the console asks for a key, its password and an address.
+
+What the world says is printed as plain text, and so are the prompts. Each line typed goes to the console:
+commands for the world while playing, and the console's own, which begin with "." (".quit" ends the client,
+".configure" lists and sets the options). Standard input that is no terminal is read the same way, one line at a
+time, and its end quits.
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (std::ranges::count(arguments, "--help") > 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (arguments.size() > 1 || (!arguments.empty() && arguments[0].starts_with('-'))) {
+        std::fputs(kUsage, stderr);
+        return kExitBadUsage;
+    }
+    // Without the user's folder the client still plays; it only forgets its keys and settings.
+    std::ignore = orvak::orvaklib.Init();
+    std::optional<std::string_view> address;
+    if (!arguments.empty()) address = arguments[0];
+    pravik::TerminalClient().Run(address);
+    return 0;
+}

@@ -1,0 +1,129 @@
+#include "terminal_client.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+
+#include "plain_text.h"
+#include "platform/event_loop.h"
+
+namespace pravik {
+
+using namespace orvak;
+
+namespace {
+
+constexpr size_t kReadSize = 4096;
+constexpr std::chrono::milliseconds kFileReadInterval{50};
+
+void Write(std::string_view text, FILE* stream) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
+TerminalClient::TerminalClient()
+    : signals(platform::EventLoop::Main(), [this](platform::Signal signal) { OnSignal(signal); }),
+      interactive(isatty(STDIN_FILENO) != 0) {}
+
+TerminalClient::~TerminalClient() {
+    SetTerminalEcho(true);
+    platform::EventLoop::Main().Unwatch(STDIN_FILENO);
+}
+
+void TerminalClient::Run(std::optional<std::string_view> address) {
+    InitClient();
+    const bool watched =
+        platform::EventLoop::Main().Watch(STDIN_FILENO, {.read = true}, [this](platform::Readiness) { ReadInput(); });
+    // A file cannot be watched, and is always ready: it is read a piece at a time instead.
+    if (!watched) fileReader.Start(kFileReadInterval, TimerMode::kPeriodic, [this] { ReadInput(); });
+    if (address) {
+        GuestLogin();
+        HandleLink(*address);
+    }
+    while (!finished) platform::EventLoop::Main().RunOnce();
+    CloseClient();
+}
+
+void TerminalClient::OnSignal(platform::Signal signal) {
+    if (signal == platform::Signal::kStopRequested) StartShutdown();
+}
+
+void TerminalClient::ReadInput() {
+    char buffer[kReadSize];
+    const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (count <= 0) {
+        platform::EventLoop::Main().Unwatch(STDIN_FILENO);
+        fileReader.Abort();
+        if (!pending.empty()) TakeLine(std::exchange(pending, {}));
+        inputEnded = true;
+        StartShutdown();
+        return;
+    }
+    pending.append(buffer, static_cast<size_t>(count));
+    for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+        std::string line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        if (line.ends_with('\r')) line.pop_back();
+        TakeLine(line);
+    }
+}
+
+void TerminalClient::TakeLine(std::string_view line) {
+    ParseUserCommand(line);
+}
+
+void TerminalClient::Print(std::string_view text) {
+    Write(text, stdout);
+}
+
+void TerminalClient::SetTerminalEcho(bool on) {
+    if (!interactive || echoing == on) return;
+    termios settings{};
+    if (tcgetattr(STDIN_FILENO, &settings) != 0) return;
+    settings.c_lflag = on ? (settings.c_lflag | ECHO) : (settings.c_lflag & ~static_cast<tcflag_t>(ECHO));
+    tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+    echoing = on;
+}
+
+void TerminalClient::Output_CIO(std::string_view text, std::string_view) {
+    std::string plain = PlainText(text);
+    if (!plain.ends_with('\n')) plain += '\n';
+    Print(plain);
+}
+
+void TerminalClient::PutsStatus_CIO(std::string_view text) {
+    // The dots of a connection that is being made are no news to a script.
+    if (text == "." && !interactive) return;
+    Print(text);
+}
+
+void TerminalClient::Puts_CIO(std::string_view text, bool) {
+    Print(PlainText(text));
+}
+
+void TerminalClient::PutsDebug_CIO(std::string_view text) {
+    Write(text, stderr);
+}
+
+void TerminalClient::OpenUrl_CIO(std::string_view address) {
+    Print("Open this in a web browser: ");
+    Print(address);
+    Print("\n");
+}
+
+void TerminalClient::SetPrompt_CIO(std::string_view prompt, std::string_view second, bool echo) {
+    SetTerminalEcho(echo);
+    std::string shown(prompt);
+    if (!second.empty()) shown = std::string(second) + ": " + shown;
+    if (shown.empty()) return;
+    // A script reads prompts as lines of their own.
+    Print(interactive ? shown + "> " : shown + ">\n");
+}
+
+}  // namespace pravik

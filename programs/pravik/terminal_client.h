@@ -1,0 +1,153 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api/zalk_client.h"
+#include "platform/signal_watch.h"
+#include "utils/scheduling/global_timer.h"
+
+namespace pravik {
+
+/// The client in a terminal: what the world and the client say goes to standard output as plain text, the prompts
+/// too, and each line of standard input goes to the console. Standard input that is no terminal works the same way,
+/// so scripts can drive it; its end quits. Dialogs are not offered, so the console asks every question itself.
+class TerminalClient final : public orvak::ZalkClient {
+public:
+    TerminalClient();
+    ~TerminalClient() override;
+
+    /// Logs in as a guest, connects when given an address, and returns when the client has shut down.
+    void Run(std::optional<std::string_view> address);
+
+private:
+    void OnSignal(orvak::platform::Signal signal);
+    void ReadInput();
+    void TakeLine(std::string_view line);
+    void Print(std::string_view text);
+    void SetTerminalEcho(bool on);
+
+    // Text.
+
+    void Output_CIO(std::string_view text, std::string_view control) override;
+    void Browse_CIO(std::optional<std::string_view>, std::string_view) override {}
+    void OutputObject_CIO(orvak::CidKind, uint32_t, std::string_view) override {}
+    void ForwardText_CIO(std::string_view text) override { Output_CIO(text, {}); }
+    void PutsHtml_CIO(std::string_view text) override { Output_CIO(text, {}); }
+    void PutsStatus_CIO(std::string_view text) override;
+    void Puts_CIO(std::string_view text, bool failure) override;
+    void EchoCommand_CIO(std::string_view) override {}
+    void PutsDebug_CIO(std::string_view text) override;
+    void ForwardSessionText_CIO(std::string_view text) override { Output_CIO(text, {}); }
+
+    // The connection.
+
+    void ReconnectStarted_CIO() override {}
+    void ClientCleared_CIO() override {}
+    void AddressListChanged_CIO() override {}
+    void SetWorldInfo_CIO(std::string_view, uint32_t) override {}
+    void OpenUrl_CIO(std::string_view address) override;
+    bool Control_CIO(std::string_view, bool) override { return false; }
+    void ShowClient_CIO(bool) override {}
+    void ClientShutdown_CIO() override { finished = true; }
+    void TickDone_CIO() override {}
+    bool AllowGuestLogin_CIO() override { return false; }
+    void LoginResult_CIO(bool, bool) override {}
+    bool KeyFileNotice_CIO(int, std::optional<std::string_view>) override { return false; }
+    bool HubQuery_CIO(std::string_view, std::string_view) override { return false; }
+    bool HubFailed_CIO(std::string_view) override { return false; }
+    bool GameNotice_CIO(std::string_view) override { return false; }
+
+    // The interface: a terminal has none of it.
+
+    void SetInterfaceParams_CIO(std::string_view, std::span<const std::string_view>) override {}
+    void GetInterfaceParams_CIO(std::string_view, std::span<std::string>) override {}
+    std::string InterfaceExists_CIO(std::string_view) override { return {}; }
+    void CloneInterfaceElement_CIO(std::string_view, std::string_view) override {}
+    void ShowInterfaceElement_CIO(std::string_view, bool) override {}
+    void SetMapView_CIO(uint16_t, std::span<const int32_t>) override {}
+    void SetIconSize_CIO(uint16_t, uint16_t, uint8_t) override {}
+    void SetSessionExtra_CIO(uint8_t) override {}
+    void SetNormalMap_CIO(uint8_t) override {}
+    void SetWorldByte2_CIO(uint8_t) override {}
+    void SetWorldByte1_CIO(uint8_t) override {}
+    void LoadSkin_CIO(std::optional<std::string_view>, std::optional<std::string_view>, uint16_t) override {}
+    void Notice_CIO(uint16_t) override {}
+    void UIAction_CIO(uint32_t, uint32_t, std::string_view) override {}
+    void SetPrompt_CIO(std::string_view prompt, std::string_view second, bool echo) override;
+    void RefreshStatPanels_CIO() override {}
+    void EnumShownCids_CIO(const std::function<void(orvak::Cid)>&) override {}
+    int16_t ConsoleWidth_CIO() override { return 80; }
+    int OptionList_CIO(std::vector<std::string>&, std::vector<std::string>&) override { return 0; }
+    bool SetOption_CIO(int, std::string_view) override { return false; }
+    bool UnknownOption_CIO(std::string_view) override { return false; }
+    void Redraw_CIO() override {}
+    void SetInputText_CIO(std::string_view) override {}
+    void AddMacroKey_CIO(std::string_view, std::string_view, std::string_view, bool) override {}
+    void SetMousePointers_CIO(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override {}
+
+    // Questions go to the console.
+
+    int AlertBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override {
+        return 0;
+    }
+    int FileBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool, bool, bool,
+                    bool) override {
+        return 0;
+    }
+    int TextBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override { return 0; }
+    int PasswordInputBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override {
+        return 0;
+    }
+    int ListBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override { return 0; }
+    int ColorBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override {
+        return 0;
+    }
+    int NumberBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool, float,
+                      float) override {
+        return 0;
+    }
+    int MessageTextBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override {
+        return 0;
+    }
+    void CloseDialog_CIO() override {}
+    void ShowCompletions_CIO(std::span<const std::string_view>) override {}
+    void NestedCompletions_CIO(std::span<const std::string_view>) override {}
+    void SetCompletion_CIO(uint32_t, std::string_view) override {}
+    bool ConfirmLink_CIO(std::string_view) override { return false; }
+    bool ConfirmOpenFile_CIO(std::string_view, uint32_t, uint32_t) override { return false; }
+    bool ConfirmDownload_CIO(std::string_view, uint32_t, uint32_t) override { return false; }
+
+    // Files, icons and sounds: a terminal shows none of them.
+
+    void RunFile_CIO(std::string_view, uint32_t, uint32_t, uint8_t, std::string_view) override {}
+    void OutputFile_CIO(std::string_view, uint32_t, uint32_t, uint8_t, std::string_view, std::string_view) override {}
+    void BrowseFile_CIO(std::string_view, uint32_t, uint32_t, uint8_t, std::string_view, std::string_view) override {}
+    void BrowseResource_CIO(std::string_view, uint32_t, uint32_t, uint8_t, std::string_view) override {}
+    void ResourceFile_CIO(std::string_view, uint32_t, uint32_t, uint8_t, std::string_view) override {}
+    void DownloadProgress_CIO(uint32_t, uint32_t, uint32_t) override {}
+    void DownloadDone_CIO(uint32_t, bool) override {}
+    void UploadProgress_CIO(uint32_t, uint32_t, uint32_t) override {}
+    void UploadDone_CIO(uint32_t, bool) override {}
+    void TransferActivity_CIO() override {}
+    orvak::QXIcon* GetIconObject_CIO(uint32_t) override { return nullptr; }
+    void ReleaseIcon_CIO(uint32_t, bool) override {}
+    void IconLoaded_CIO(uint32_t) override {}
+    orvak::QXIcon* FindIconObject_CIO(uint32_t) override { return nullptr; }
+    std::pair<int, int> IconSize_CIO(uint32_t) override { return {32, 32}; }
+    void LoadSound_CIO(uint32_t, uint8_t, std::FILE*, uint32_t) override {}
+    void PlaySound_CIO(const orvak::Sound&) override {}
+    void StopAllSounds_CIO() override {}
+
+    orvak::platform::SignalWatch signals;
+    orvak::GlobalTimer fileReader;
+    std::string pending;
+    std::string lastPrompt;
+    bool interactive = false;
+    bool echoing = true;
+    bool inputEnded = false;
+    bool finished = false;
+};
+
+}  // namespace pravik

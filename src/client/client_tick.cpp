@@ -1,0 +1,88 @@
+#include "client/client_tick.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "api/zalk_client.h"
+#include "client/zalk_client_core.h"
+#include "utils/diagnostics/crash_trace.h"
+
+namespace orvak::client {
+namespace {
+
+constexpr uint32_t kSweepEvery = 1024;
+constexpr std::chrono::seconds kShutdownPollInterval{1};
+
+}  // namespace
+
+ClientTick::ClientTick(ZalkClientCore& client) : client(client), timer(client.timers), shutdownPoll(client.timers) {}
+
+void ClientTick::Start() {
+    timer.Start(std::chrono::microseconds(intervalMicroseconds), TimerMode::kPeriodic, [this] { Tick(); });
+}
+
+void ClientTick::Stop() {
+    timer.Abort();
+}
+
+void ClientTick::SetTickLags(uint32_t serverMilliseconds, uint32_t clientMilliseconds) {
+    serverMilliseconds = std::max<uint32_t>(serverMilliseconds, 1);
+    if (clientMilliseconds == 0) clientMilliseconds = serverMilliseconds;
+    serverTickLagMicroseconds = serverMilliseconds * 1000;
+    clientTickLagMilliseconds = clientMilliseconds;
+    intervalMicroseconds =
+        std::min({clientMilliseconds * 1000, serverMilliseconds * 1000, kDefaultIntervalMicroseconds});
+    client.timers.SetPrecision(clientTickLagMilliseconds * 1000);
+    if (timer.IsRunning()) Start();
+}
+
+void ClientTick::Tick() {
+    TraceCheckpoint(CrashTraceMode::kRewind);
+    ZalkClient& front = client.owner;
+    front.FlushSockets_CIO();
+    if (std::exchange(redraw, false)) front.Redraw_CIO();
+    client.dispatcher.StepRefreshCountdown();
+    if ((counter++ % kSweepEvery) == 0) TraceCheckpoint();
+    front.TickDone_CIO();
+    if (timer.IsRunning()) client.timers.AdjustTimer(timer.Id(), std::chrono::microseconds(intervalMicroseconds), true);
+    TraceCheckpoint();
+}
+
+bool ClientTick::NothingPending() const {
+    // The hub session and a hosted world are not kept by this client, so only the link can be pending.
+    return !client.connection.IsConnected();
+}
+
+void ClientTick::StartShutdown() {
+    TraceCheckpoint();
+    if (shutdownState != 0) {
+        client.owner.SetShutdownClient(true);
+        return;
+    }
+    shutdownState = 1;
+    if (client.connection.IsConnected()) client.connection.CloseGameConnection();
+    shutdownPoll.Start(kShutdownPollInterval, TimerMode::kPeriodic, [this] { PollShutdown(); });
+    PollShutdown();
+}
+
+void ClientTick::PollShutdown() {
+    TraceCheckpoint();
+    if (shutdownState == 0) return;
+    if (!NothingPending()) {
+        if (++shutdownState <= kMostShutdownPolls) {
+            // The graceful close is asked again, so that a world that does not answer is cut off after ten seconds.
+            client.connection.CloseGameConnection();
+            return;
+        }
+    }
+    shutdownPoll.Abort();
+    client.keys.CloseCurrent();
+    StartShutdown();
+}
+
+void ClientTick::ClearShutdown() {
+    shutdownState = 0;
+    shutdownPoll.Abort();
+}
+
+}  // namespace orvak::client

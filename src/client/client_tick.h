@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+#include "utils/scheduling/global_timer.h"
+
+namespace orvak::client {
+
+class ZalkClientCore;
+
+/// The client's periodic work, and its orderly end. The front end calls the tick from its own timer; the client keeps
+/// a timer of its own with the same body, pushed back by every tick, so it only fires when no tick came for a whole
+/// interval. Client thread only.
+class ClientTick {
+public:
+    static constexpr uint32_t kDefaultIntervalMicroseconds = 100000;
+    static constexpr int kMostShutdownPolls = 20;
+
+    explicit ClientTick(ZalkClientCore& client);
+
+    void Start();
+    void Stop();
+    void Tick();
+    /// The world's tick lags, from its tick-lag message.
+    void SetTickLags(uint32_t serverMilliseconds, uint32_t clientMilliseconds);
+
+    /// Starts the shutdown; a second call while one runs finishes it.
+    void StartShutdown();
+    /// The world's state is being cleared: a shutdown under way is forgotten.
+    void ClearShutdown();
+    int ShutdownState() const { return shutdownState; }
+
+    /// Set by whatever changes what the map shows.
+    bool redraw = false;
+    uint32_t counter = 0;
+    uint32_t intervalMicroseconds = kDefaultIntervalMicroseconds;
+    uint32_t serverTickLagMicroseconds = kDefaultIntervalMicroseconds;
+    uint32_t clientTickLagMilliseconds = 100;
+
+private:
+    void PollShutdown();
+    bool NothingPending() const;
+
+    ZalkClientCore& client;
+    GlobalTimer timer;
+    GlobalTimer shutdownPoll;
+    int shutdownState = 0;
+};
+
+}  // namespace orvak::client

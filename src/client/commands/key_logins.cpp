@@ -1,0 +1,92 @@
+#include "client/commands/key_logins.h"
+
+#include "client/zalk_client_core.h"
+#include "net/keys/key_data.h"
+#include "net/keys/key_file.h"
+#include "utils/game_text/command_words.h"
+#include "utils/settings/settings.h"
+#include "utils/strings/format.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::client {
+namespace {
+
+constexpr std::string_view kGuestPasswordSetting = "guest-password";
+constexpr std::string_view kDefaultGuestPassword = "Guest";
+constexpr uint32_t kMostDuplicates = 65534;
+
+/// The console's and the key list's level of the passwords that a script passes, for the length of a login.
+class ScriptedLevel {
+public:
+    ScriptedLevel(ZalkClientCore& client, PwordCryptLevel level)
+        : client(client), consoleBefore(client.console.scriptedLevel), keysBefore(client.keys.heldLevel) {
+        client.console.scriptedLevel = level;
+        client.keys.heldLevel = level;
+    }
+    ~ScriptedLevel() {
+        client.console.scriptedLevel = consoleBefore;
+        client.keys.heldLevel = keysBefore;
+    }
+    ScriptedLevel(const ScriptedLevel&) = delete;
+    ScriptedLevel& operator=(const ScriptedLevel&) = delete;
+
+private:
+    ZalkClientCore& client;
+    PwordCryptLevel consoleBefore;
+    PwordCryptLevel keysBefore;
+};
+
+}  // namespace
+
+std::string GuestPassword() {
+    return GetConfig(kGuestPasswordSetting, kDefaultGuestPassword, ConfigSetEnum::kPravik);
+}
+
+std::string GuestKeyBlock() {
+    KeyData key = KeyData::Guest();
+    key.SetPassword(GuestPassword(), PwordCryptLevel::kPlain);
+    std::string block = StrCat("BEGIN KEY ", kGuestKeyName, "\n", key.Encode());
+    if (!block.ends_with('\n')) block += '\n';
+    return block + "END KEY\n";
+}
+
+void AddGuestKeyIfMissing(ZalkClientCore& client) {
+    if (client.keys.FindKeyIndex(kGuestKeyName) != KeyList::kNoKey) return;
+    std::optional<KeyFile> file = OpenKeyFile(KeyFileMode::kChange);
+    if (!file) file = OpenKeyFile(KeyFileMode::kCreate);
+    if (file) static_cast<void>(file->AddBlock(GuestKeyBlock()));
+}
+
+bool LoginWithKey(ZalkClientCore& client, std::string_view key, std::string_view password, PwordCryptLevel level) {
+    KeyList& keys = client.keys;
+    const uint16_t wanted = keys.FindKeyIndex(key);
+    if (wanted == KeyList::kNoKey) return false;
+    const std::string name = keys.GetKeyName(wanted);
+    std::string line = StrCat("@", EscapeCommandWord(name));
+    for (uint32_t duplicate = 1; keys.FindKeyIndex(line.substr(1)) != wanted && duplicate <= kMostDuplicates;
+         ++duplicate) {
+        line = StrFormat("@%s.%u", EscapeCommandWord(name).c_str(), duplicate);
+    }
+    const ScriptedLevel scripted(client, level);
+    Console& console = client.console;
+    if (!console.RunLine(line)) return false;
+    if (console.State() != PromptState::kPassword) return true;
+    console.EnterPassword(password);
+    if (console.State() != PromptState::kPassword) return true;
+    console.SetPromptState(PromptState::kKey);
+    return false;
+}
+
+bool LoginWithRovingKey(ZalkClientCore& client, std::string_view key, std::string_view domain,
+                        std::string_view password, bool download, PwordCryptLevel level) {
+    const std::string line =
+        StrCat(download ? "@download-key " : "@roving-key ", EscapeCommandWord(key), " ", EscapeCommandWord(domain));
+    const ScriptedLevel scripted(client, level);
+    Console& console = client.console;
+    console.RunLine(line);
+    if (console.State() != PromptState::kPassword) return false;
+    console.EnterPassword(password);
+    return console.State() != PromptState::kPassword;
+}
+
+}  // namespace orvak::client

@@ -1,0 +1,130 @@
+// What an address leads to: a world to connect to, a link inside the current world, or something for the front end.
+
+#include "api/zalk_client.h"
+#include "client/front_end.h"
+#include "client/zalk_client_core.h"
+#include "net/protocol/to_server.h"
+#include "platform/file_system.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/settings/settings.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::client {
+namespace {
+
+constexpr std::string_view kProjectExtension = ".qxe";
+constexpr std::string_view kWorldExtension = ".qxb";
+
+bool LeadsToWorld(UrlKind kind) {
+    switch (kind) {
+        case UrlKind::kWorldLink:
+        case UrlKind::kWorldFile:
+        case UrlKind::kTelnet:
+        case UrlKind::kIrc:
+        case UrlKind::kScriptFile: return true;
+        default: return false;
+    }
+}
+
+bool HasText(const UrlParts::Piece& piece) {
+    return piece && !piece->empty();
+}
+
+}  // namespace
+
+void ZalkClientCore::OpenClientUrl(std::string_view text, bool followed) {
+    UrlParts address;
+    if (!address.Parse(text)) {
+        connection.EndConnectionWait(false);
+        ClientPrintf("Invalid URL: '%s'.\n", std::string(text).c_str());
+        return;
+    }
+    if (address.kind == UrlKind::kOther) return owner.OpenUrl_CIO(text);
+    if (LeadsToWorld(address.kind)) {
+        const bool hasPlace = HasText(address.host) || HasText(address.port);
+        if (!hasPlace && HasText(address.rest)) {
+            std::string path = address.rest.value_or("");
+            if (path.starts_with('#') || path.starts_with('?')) path.erase(0, 1);
+            if (console.State() == PromptState::kTelnet || console.State() == PromptState::kIrc) {
+                const std::string line = StrCat(path, "\n");
+                connection.Send(to_server::TextLine{AsBytes(line)});
+            } else {
+                connection.Send(to_server::ClientTopic{path});
+            }
+            return;
+        }
+        const bool namesKey = address.kind == UrlKind::kWorldLink && !HasText(address.port) &&
+                              address.host.value_or("").find('.') == std::string::npos;
+        if (namesKey) {
+            FrontEndPuts("Joining a key's world needs the ORVAK hub, which this client cannot reach.\n");
+            return;
+        }
+        return console.SetPendingLine(text, followed);
+    }
+    switch (address.kind) {
+        case UrlKind::kFile: {
+            const std::string path = address.host.value_or("");
+            if (path.ends_with(kProjectExtension)) {
+                const std::string world =
+                    StrCat(path.substr(0, path.size() - kProjectExtension.size()), kWorldExtension);
+                if (platform::Stat(world)) {
+                    address.host = world;
+                    return console.SetPendingLine(address.ToString(), followed);
+                }
+            }
+            return owner.OpenUrl_CIO(text);
+        }
+        case UrlKind::kClientLink:
+            ClientPrintf("Unrecognized pravik URL: %s\n", std::string(text).c_str());
+            connection.EndConnectionWait(false);
+            return;
+        case UrlKind::kResourceFile: FrontEndPuts("Resource files are not imported by this client yet.\n"); return;
+        default: return owner.OpenUrl_CIO(text);
+    }
+}
+
+void ZalkClientCore::OpenClientLink(const UrlParts& address) {
+    const auto refuse = [this](std::string_view why) {
+        FrontEndPuts(why);
+        connection.EndConnectionWait(false);
+        console.SetPromptState(PromptState::kAddress);
+    };
+    switch (address.kind) {
+        case UrlKind::kWorldLink:
+            if (!HasText(address.port)) {
+                return refuse("World names are looked up on the ORVAK hub, which this client cannot reach.\n");
+            }
+            connection.firstAddress = address.Clone();
+            connection.currentAddress = address.Clone();
+            return connection.ConnectWorldAddress(address.host.value_or(""), address.port);
+        case UrlKind::kWorldFile: return refuse("Worlds are not run inside this client yet.\n");
+        case UrlKind::kFile: return OpenClientUrl(address.ToString(), false);
+        case UrlKind::kTelnet:
+        case UrlKind::kIrc: return refuse("Telnet and IRC hosts are not reached by this client yet.\n");
+        case UrlKind::kScriptFile: return refuse("Client scripts are not loaded by this client yet.\n");
+        case UrlKind::kClientLink:
+            return refuse("World names are looked up on the ORVAK hub, which this client cannot reach.\n");
+        default:
+            if (address.scheme == "http" || address.scheme == "https") return OpenClientUrl(address.ToString(), false);
+            InternalBugPrinter("Unknown protocol in OpenClientLink(%s)\n", address.scheme.value_or("").c_str());
+            connection.EndConnectionWait(false);
+            console.SetPromptState(PromptState::kAddress);
+    }
+}
+
+void ZalkClientCore::RecordRecentConnection() {
+    const std::string address = connection.AddressText();
+    if (address.empty()) return;
+    if (address != console.lastAddress) {
+        console.lastAddress = address;
+        SetUserConfig("last-url", address, ConfigSetEnum::kPravik);
+        static_cast<void>(WriteConfig());
+    }
+    recent.Record({.keyIndex = keys.Current(),
+                   .keyName = keys.CurrentName(),
+                   .address = address,
+                   .worldName = connection.worldName});
+    owner.AddressListChanged_CIO();
+}
+
+}  // namespace orvak::client

@@ -1,0 +1,250 @@
+// The life of the game connection: making it, showing the attempt, and what happens when it ends.
+
+#include "client/connection/game_connection.h"
+
+#include <chrono>
+
+#include "api/zalk_client.h"
+#include "client/front_end.h"
+#include "client/zalk_client_core.h"
+#include "net/protocol/to_client.h"
+#include "net/protocol/to_server.h"
+#include "utils/diagnostics/crash_trace.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/files/locations.h"
+#include "utils/settings/settings.h"
+#include "utils/strings/format.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::client {
+namespace {
+
+constexpr std::chrono::seconds kForcedCloseAfter{10};
+constexpr std::chrono::seconds kConnectingDots{1};
+/// Worlds from this version on close only for a reason, so any other close is worth reconnecting after.
+constexpr uint32_t kVersionClosingForReasons = 481;
+constexpr std::string_view kConnectionFailed = "Connection failed.";
+
+}  // namespace
+
+void GameLink::HandleMsg(NetMsg& message) {
+    const RefPtr keepAlive(this);
+    connection.HandleLinkMessage(message);
+}
+
+void GameLink::Connected() {
+    connected = true;
+    connection.LinkConnected();
+}
+
+void GameLink::Disconnected() {
+    const RefPtr keepAlive(this);
+    connected = false;
+    connection.LinkClosed();
+}
+
+void GameLink::DecodeFailed() {
+    connection.LinkReadError();
+}
+
+GameConnection::GameConnection(ZalkClientCore& client)
+    : client(client), waitTimer(client.timers), keepAliveTimer(client.timers) {}
+
+GameConnection::~GameConnection() {
+    DestroyLink();
+}
+
+void GameConnection::DestroyLink() {
+    if (!link) return;
+    RefPtr<GameLink> old = std::move(link);
+    old->Destroy();
+    serverVersion = 0;
+}
+
+void GameConnection::ConnectWorldAddress(std::string_view host, std::optional<std::string_view> port) {
+    const std::string shownHost = host.empty() ? "localhost" : std::string(host);
+    client.owner.WorldUrl_CIO(StrCat("orvak://", shownHost, port ? StrCat(":", *port) : std::string()));
+    DestroyLink();
+    link = RefPtr(new GameLink(*this));
+    connectPending = true;
+    link->Connect(shownHost, port.value_or(""));
+}
+
+bool GameConnection::Send(const NetMsg& message) {
+    return link && link->SendMsg(message);
+}
+
+void GameConnection::CloseGameConnection() {
+    if (!link) return;
+    const platform::MonotonicTime now = client.timers.CurrentTime();
+    if (!link->closeStamp) {
+        link->closeStamp = now;
+        const RefPtr<GameLink> held = link;
+        held->CancelAllFiles();
+        held->SendMsg(NetMsg(MessageType::kGoodbye));
+        return;
+    }
+    if (now - *link->closeStamp > kForcedCloseAfter) link->CloseNow();
+}
+
+// Showing an attempt.
+
+void GameConnection::StartConnectionWait() {
+    if (waitTimer.IsRunning()) return;
+    waitTimer.Start(kConnectingDots, TimerMode::kPeriodic, [] { FrontEndStatus("."); });
+}
+
+void GameConnection::ShowFailedAttempt() {
+    FrontEndStatus("failed\n");
+    if (FrontEndControl("<c> failed")) {
+        FrontEndControl("<lock>");
+        FrontEndControl(StrCat("<disconnect>", kConnectionFailed));
+    } else {
+        client.owner.ShowClient_CIO(true);
+    }
+}
+
+bool GameConnection::EndConnectionWait(bool success) {
+    if (!waitTimer.IsRunning()) return false;
+    waitTimer.Abort();
+    if (success) {
+        FrontEndControl("<close>");
+    } else {
+        ShowFailedAttempt();
+    }
+    return true;
+}
+
+// The link's events.
+
+void GameConnection::LinkConnected() {
+    client.dispatcher.Reset();
+    connectPending = false;
+    keepAddresses = false;
+    const UrlKind kind = currentAddress ? currentAddress->kind : UrlKind::kWorldLink;
+    switch (kind) {
+        case UrlKind::kWorldLink:
+        case UrlKind::kWorldFile:
+        case UrlKind::kFile: return WorldConnected();
+        default: InternalBugPrinter("Unexpected URL type in KWConnection::Connected()\n");
+    }
+}
+
+void GameConnection::WorldConnected() {
+    closing = false;
+    if (waitTimer.IsRunning()) {
+        waitTimer.Abort();
+        FrontEndStatus("connected\n");
+    }
+    client.console.resumeState = PromptState::kLoggingIn;
+    client.console.SetPromptState(PromptState::kLoggingIn);
+    SendClientHello();
+}
+
+void GameConnection::LinkReadError() {
+    LoginCertificate::ForgetStored(CurrentPlace());
+    FrontEndPuts("Network connection shutting down due to read error.\n");
+    if (established) reconnectWanted = true;
+}
+
+void GameConnection::LinkClosed() {
+    TraceCheckpoint();
+    Closed();
+}
+
+void GameConnection::Closed() {
+    connectPending = false;
+    client.commands.Clear();
+    if (established && !closing && (serverVersion == 0 || serverVersion >= kVersionClosingForReasons)) {
+        reconnectWanted = true;
+    }
+    currentAddress.reset();
+    if (!keepAddresses) firstAddress.reset();
+    playerMob.reset();
+    ConnectionEnded({});
+}
+
+void GameConnection::Report(std::string_view reason) {
+    if (closing) return;
+    FrontEndPuts(StrCat(reason, "\n"), true);
+    FrontEndControl(StrCat("<disconnect>", reason), true);
+    if (std::exchange(reconnectWanted, false)) client.owner.AutoReconnect_CIO();
+}
+
+void GameConnection::ConnectionEnded(std::string_view reason) {
+    if (!waitTimer.IsRunning()) {
+        if (!reason.empty()) {
+            Report(reason);
+        } else if (!closing) {
+            Report(kConnectionFailed);
+        }
+    } else {
+        waitTimer.Abort();
+        ShowFailedAttempt();
+        if (!reason.empty()) Report(reason);
+    }
+    closing = false;
+    reconnectWanted = false;
+    established = false;
+    serverVersion = 0;
+    client.console.ClearInputPrompts(false);
+    client.ClearWorldDisplay();
+    client.owner.ClientCleared_CIO();
+
+    if (client.owner.GetShutdownClient() || client.tick.ShutdownState() != 0) return;
+    client.owner.SetWorldInfo_CIO({}, worldValue);
+    keepAliveTimer.Abort();
+    Console& console = client.console;
+    console.resumeState = PromptState::kAddress;
+    if (console.HasQuestion()) {
+        console.ResumeQuestionsAt(PromptState::kAddress);
+    } else {
+        console.SetPromptState(PromptState::kAddress);
+    }
+    client.owner.ConnectionClosed_CIO();
+}
+
+// The session.
+
+void GameConnection::LoginCompleted(uint32_t mob) {
+    const PromptState resumed = client.console.resumeState;
+    playerMob = mob;
+    client.dispatcher.ReplayHeldMsg();
+    if (resumed != PromptState::kLoggingIn) return;
+    client.console.resumeState = PromptState::kPlaying;
+    client.console.SetPromptState(PromptState::kPlaying);
+    Send(to_server::PlayEffects{client.effects.Effective()});
+    Send(to_server::PlayStarted{});
+    client.RecordRecentConnection();
+    StartKeepAlive(false);
+}
+
+void GameConnection::StartKeepAlive(bool repeated) {
+    static_cast<void>(repeated);
+    // The report goes to the hub, which this client does not reach; the timer keeps the rhythm of it.
+    const uint32_t extra = client.RandomBelow(600);
+    keepAliveTimer.Start(std::chrono::seconds(600 + extra), TimerMode::kOneShot, [this] { StartKeepAlive(true); });
+}
+
+void GameConnection::WorldInfoChanged() {
+    StartKeepAlive(false);
+    client.owner.SetWorldInfo_CIO(worldName, worldValue);
+}
+
+std::string GameConnection::AddressText() const {
+    if (!currentAddress) return {};
+    return currentAddress->ToString();
+}
+
+CertificatePlace GameConnection::CurrentPlace() const {
+    CertificatePlace place;
+    if (currentAddress) {
+        place.host = currentAddress->host.value_or("");
+        place.port = currentAddress->port;
+    }
+    place.keyName = client.keys.CurrentName();
+    place.firstSection = std::string(client.keys.CurrentKey().GetSection(1));
+    return place;
+}
+
+}  // namespace orvak::client

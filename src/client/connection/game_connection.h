@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "client/connection/game_link.h"
+#include "client/connection/login_certificate.h"
+#include "net/links/net_msg.h"
+#include "net/protocol/message_codec.h"
+#include "utils/addresses/url_parts.h"
+#include "utils/containers/ref_counted.h"
+#include "utils/scheduling/global_timer.h"
+#include "utils/scheduling/time_lib.h"
+
+namespace orvak::client {
+
+class ZalkClientCore;
+
+/// The connection that the client is making or has made to a world: its link, the address it came from, the
+/// handshake and login, and what happens when it ends. One for each client core.
+///
+/// A connection goes: connected, hello, the world's answer, login, perhaps a certificate, the world's messages, and
+/// the player's mob, which makes the player a player. It ends by the world's goodbye, a close of either side or a read
+/// error; the console then returns to the address prompt unless the client is shutting down. Client thread only.
+class GameConnection {
+public:
+    explicit GameConnection(ZalkClientCore& client);
+    ~GameConnection();
+    GameConnection(const GameConnection&) = delete;
+    GameConnection& operator=(const GameConnection&) = delete;
+
+    // The link.
+
+    /// Replaces the link by a new one to the host and port.
+    void ConnectWorldAddress(std::string_view host, std::optional<std::string_view> port);
+    /// Drops the link at once, without telling anybody.
+    void DestroyLink();
+    GameLink* Link() const { return link.Get(); }
+    /// A link that has connected and not closed.
+    bool IsConnected() const { return link && link->connected; }
+    /// Sends a message on the link; false when there is none or it is not open.
+    bool Send(const NetMsg& message);
+    template <typename Fields>
+    bool Send(Fields fields) {
+        return Send(NetMsg(EncodeMessage(std::move(fields), Format())));
+    }
+
+    /// Asks the world to end the connection; a second call more than ten seconds after the first ends it at once.
+    void CloseGameConnection();
+
+    // Showing an attempt as it goes.
+
+    void StartConnectionWait();
+    /// False when no attempt was being shown.
+    bool EndConnectionWait(bool success);
+    bool IsWaiting() const { return waitTimer.IsRunning(); }
+
+    // What the link reports.
+
+    void LinkConnected();
+    void LinkClosed();
+    void LinkReadError();
+    void HandleLinkMessage(NetMsg& message);
+
+    // The session.
+
+    /// The world has named the player's mob.
+    void LoginCompleted(uint32_t mob);
+    /// Reports the world to the hub now, and again every ten to twenty minutes.
+    void StartKeepAlive(bool repeated);
+    /// The world says goodbye, with a reason.
+    void HandleGoodbye(const NetMsg& message);
+    void WorldInfoChanged();
+
+    /// How the world lays out its messages.
+    WireFormat Format() const { return {.wideVerbIds = wideVerbIds, .wideRecordIds = wideRecordIds}; }
+
+    // The address.
+
+    std::optional<UrlParts> firstAddress;
+    std::optional<UrlParts> currentAddress;
+    /// The address as the recent list and the hub know it.
+    std::string AddressText() const;
+
+    // What the connection has learnt.
+
+    uint32_t serverVersion = 0;  ///< 0 while no link is open.
+    bool wideVerbIds = false;
+    bool wideRecordIds = false;
+    std::string worldName;
+    uint32_t worldValue = 0;
+    std::optional<uint32_t> playerMob;
+
+    bool connectPending = false;
+    /// The client itself ends the connection, so its end is not reported as a failure.
+    bool closing = false;
+    bool keepAddresses = false;
+    bool reconnectWanted = false;
+    /// The world has certified the login, or sent a message of the session.
+    bool established = false;
+    /// The login's identity was a Steam one.
+    bool steamLogin = false;
+
+    LoginCertificate certificate;
+    /// The display effects that the login named.
+    uint8_t effectsSent = 0;
+
+private:
+    void SendClientHello();
+    void HandleLoginReply(const NetMsg& message);
+    void SendLogin();
+    void HandleCertificate(const NetMsg& message);
+    void HandleCertificateRequest(const NetMsg& message);
+    void HubCertificateArrived(int8_t status, uint32_t value, uint32_t certificateKey);
+    CertificatePlace CurrentPlace() const;
+
+    void WorldConnected();
+    void Closed();
+    void ConnectionEnded(std::string_view reason);
+    void ShowFailedAttempt();
+    void Report(std::string_view reason);
+
+    ZalkClientCore& client;
+    RefPtr<GameLink> link;
+    GlobalTimer waitTimer;
+    GlobalTimer keepAliveTimer;
+};
+
+}  // namespace orvak::client

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "net/links/client_socket.h"
+#include "platform/clocks.h"
+
+namespace orvak::client {
+
+class GameConnection;
+
+/// The link to the world that the client plays on. It keeps the messages of the link itself (the login's, the
+/// certificate's and the files') and hands every other to the connection's dispatcher.
+class GameLink : public ClientSocket {
+public:
+    explicit GameLink(GameConnection& connection) : connection(connection) {}
+
+    void HandleMsg(NetMsg& message) override;
+
+    /// When the first graceful close was asked for.
+    std::optional<platform::MonotonicTime> closeStamp;
+    /// The next hello names the first sequence number.
+    bool sendSequenceStart = true;
+    /// Between the connected and the closed event.
+    bool connected = false;
+
+protected:
+    void Connected() override;
+    void Disconnected() override;
+    void DecodeFailed() override;
+
+private:
+    GameConnection& connection;
+};
+
+}  // namespace orvak::client

@@ -1,0 +1,247 @@
+// What the game link says before the world's own messages: the hello, the login, the certificate and the goodbye.
+
+#include <chrono>
+#include <cmath>
+
+#include "api/zalk_client.h"
+#include "client/connection/game_connection.h"
+#include "client/front_end.h"
+#include "client/zalk_client_core.h"
+#include "net/protocol/handshake.h"
+#include "net/protocol/to_client.h"
+#include "net/protocol/to_server.h"
+#include "platform/secure_random.h"
+#include "platform/steam_library.h"
+#include "utils/diagnostics/crash_trace.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/settings/computer_id.h"
+#include "utils/strings/format.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::client {
+namespace {
+
+/// Versions of the world at which the login changes.
+constexpr uint32_t kVersionWithNewIcons = 455;
+constexpr uint32_t kVersionWithSequences = 347;
+constexpr uint32_t kVersionWithoutSequenceStart = 475;
+constexpr uint32_t kVersionWithGuests = 421;
+constexpr uint32_t kVersionWithComputerId = 361;
+
+constexpr uint32_t kLow31Bits = 0x7FFFFFFF;
+constexpr std::string_view kSteamKeyEnd = "@steam";
+
+uint32_t RandomNonZero31() {
+    for (;;) {
+        const uint32_t number = platform::SecureRandom32().value_or(1) & kLow31Bits;
+        if (number != 0) return number;
+    }
+}
+
+/// Hours ahead of UTC.
+float TimezoneHours() {
+    const TimeValue local = TimeLib::LocalTime();
+    const TimeValue utc = TimeLib::Now();
+    return static_cast<float>(local.seconds - utc.seconds) / 3600.0F;
+}
+
+/// The texts of the world's goodbyes, by reason.
+constexpr std::string_view kGoodbyeTexts[] = {
+    "Connection closed.",
+    "Connection died.",
+    "Tolvane killing connection.",
+    "Another connection has been made using your login key.  This session has been terminated.",
+    "The server program (Tolvane) is out of date. Its host must install a newer version.",
+    "Your program (Pravik) is out of date. Please install a newer version.",
+    "Your key is corrupt.  To restore it, you must try again while connected to the Internet.",
+    "Your key has expired.  To renew it, you must try again while connected to the Internet.",
+    "Connection timed out.",
+    "The security certificate could not be obtained from the ORVAK hub. Your account password may have changed, or "
+    "the host may be at fault.",
+    "Access denied.",
+    "Tolvane killing connection due to network read error.",
+};
+
+}  // namespace
+
+void GameConnection::HandleLinkMessage(NetMsg& message) {
+    if (orvak_crash_trace) InternalCrashTraceMsg("msg type=%hu, length=%u\n", message.type.number, message.Length());
+    switch (message.type.As<MessageType>()) {
+        case MessageType::kHello: HandleLoginReply(message); break;
+        case MessageType::kCertificateRequest: HandleCertificateRequest(message); break;
+        case MessageType::kCertificate: HandleCertificate(message); break;
+        case MessageType::kShortUpload:
+        case MessageType::kUpload: link->HandleFileMsg(message); break;
+        case MessageType::kRequestedFile:
+        case MessageType::kOfferedFile: link->ReceiveFilePacket(message); break;
+        default: client.dispatcher.Dispatch(message);
+    }
+    TraceCheckpoint();
+}
+
+void GameConnection::SendClientHello() {
+    Hello hello;
+    const uint32_t linkKey = RandomNonZero31();
+    hello.SetLinkKey(linkKey);
+    if (std::exchange(link->sendSequenceStart, false)) {
+        const auto first = static_cast<uint16_t>(platform::SecureRandom32().value_or(0));
+        hello.firstSequence = first;
+        link->sequenceNumber = first;
+    }
+    hello.timezone = TimezoneHours();
+    link->scrambleKey = 0;
+    link->SendMsg(NetMsg(EncodeHello(hello)));
+    link->scrambleKey = linkKey;
+}
+
+void GameConnection::HandleLoginReply(const NetMsg& message) {
+    const std::optional<HelloReply> reply = DecodeHelloReply(message.Body());
+    if (!reply) {
+        InternalBugPrinter("Unreadable login reply (%u bytes)\n", message.Length());
+        return CloseGameConnection();
+    }
+    serverVersion = reply->version;
+    link->peerVersion = std::min(reply->version, kProtocolVersion);
+    wideVerbIds = reply->format.wideVerbIds;
+    wideRecordIds = reply->format.wideRecordIds;
+    client.world.server.version = serverVersion;
+    client.world.server.wideVerbIds = wideVerbIds;
+    client.world.server.wideIds = wideRecordIds;
+    certificate.Reset(reply->usesCertificates);
+    link->scrambleKey += reply->keyAddend;
+    if (serverVersion >= kVersionWithSequences) {
+        link->sequenceMode = SequenceMode::kOutgoing;
+        link->sequenceRuleVersion = link->peerVersion;
+    }
+    if (serverVersion < kVersionWithNewIcons) client.OldWorldIcons();
+    if (serverVersion < kVersionWithoutSequenceStart) link->sendSequenceStart = true;
+
+    if (serverVersion >= kVersionWithGuests || !client.owner.IsGuest()) return SendLogin();
+    FrontEndPuts("The server you are trying to connect to does not support guest logins.\n");
+    closing = true;
+    CloseGameConnection();
+}
+
+void GameConnection::SendLogin() {
+    KeyLogin login;
+    std::string topic = currentAddress ? currentAddress->BuildPath() : std::string();
+    if (topic == "/") topic.clear();
+    login.topic = topic;
+
+    std::vector<uint8_t> identity;
+    const bool steamGuest = client.owner.IsGuest() && platform::SteamLibraryInit() && platform::SteamApi()->user &&
+                            platform::SteamUserId() != 0;
+    steamLogin = steamGuest;
+    if (steamGuest) {
+        identity.push_back(static_cast<uint8_t>(KeyForm::kGuest));
+        const std::string text = StrCat(std::to_string(platform::SteamUserId()), kSteamKeyEnd);
+        identity.insert(identity.end(), text.begin(), text.end());
+        identity.push_back(0);
+    } else {
+        const ByteView body = client.keys.CurrentKey().GetBody();
+        identity.assign(body.begin(), body.end());
+    }
+    login.identity = identity;
+
+    const std::optional<uint32_t> certificateKey = certificate.GetKey(CurrentPlace());
+    if (!certificateKey) return CloseGameConnection();
+    login.certNumber = *certificateKey;
+    effectsSent = client.effects.Effective();
+    login.effects = EffectFlags::FromBits(effectsSent);
+
+    if (serverVersion >= kVersionWithComputerId) {
+        const std::optional<ComputerIdDigest> computer = ParseHexId(GetComputerId());
+        const bool known = computer && std::ranges::any_of(*computer, [](uint8_t byte) { return byte != 0; });
+        if (known) {
+            login.computerId = *computer;
+            if (serverVersion >= kVersionWithGuests && client.owner.IsGuest()) {
+                login.guestCheck = GuestCheckValue(*computer);
+            }
+        }
+    }
+    link->SendMsg(NetMsg(EncodeKeyLogin(login)));
+}
+
+void GameConnection::HandleCertificate(const NetMsg&) {
+    if (!steamLogin) {
+        if (const auto held = certificate.GetWithPassword(CurrentPlace(), false); held && !held->password.empty()) {
+            link->scrambleKey = MixCertificateIntoKey(link->scrambleKey, held->password);
+        }
+    }
+    established = true;
+}
+
+void GameConnection::HandleCertificateRequest(const NetMsg& message) {
+    NetMsgReader reader(message);
+    const bool byPassword = reader.GetByte() != 0;
+    if (steamLogin) {
+        std::vector<uint8_t> ticket(1024);
+        uint32_t needed = 0;
+        uint32_t handle =
+            platform::SteamGetAuthSessionTicket(ticket.data(), static_cast<int32_t>(ticket.size()), &needed);
+        if (handle == 0 && needed > ticket.size()) {
+            ticket.resize(needed);
+            handle = platform::SteamGetAuthSessionTicket(ticket.data(), static_cast<int32_t>(ticket.size()), &needed);
+        }
+        if (handle == 0) return CloseGameConnection();
+        ticket.resize(std::min<size_t>(needed, ticket.size()));
+        NetMsg answer(MessageType::kCertificate);
+        answer.PutByte(0);
+        answer.PutLong(static_cast<uint32_t>(ticket.size()));
+        answer.PutBytes(ticket);
+        Send(answer);
+        return;
+    }
+    const std::optional<LoginCertificate::Certificate> held = certificate.GetWithPassword(CurrentPlace(), true);
+    if (!held) return CloseGameConnection();
+    if (byPassword) {
+        NetMsg answer(MessageType::kCertificate);
+        answer.PutByte(1);
+        answer.PutString(held->password);
+        answer.PutString(client.keys.CurrentKey().GetSection(1));
+        Send(answer);
+        return;
+    }
+    // Without a hub session the world's question cannot be put to the hub.
+    FrontEndPuts("This world asks the ORVAK hub to vouch for the key, which this client cannot reach.\n");
+    CloseGameConnection();
+}
+
+void GameConnection::HandleGoodbye(const NetMsg& message) {
+    const std::optional<to_client::Goodbye> goodbye = DecodeMessage<to_client::Goodbye>(message.Body());
+    const auto reason = static_cast<size_t>(goodbye ? goodbye->reason : GoodbyeReason::kClosed);
+    if (reason >= std::size(kGoodbyeTexts)) {
+        FrontEndPuts("Server closing connection.\n");
+    } else if (!closing) {
+        std::string text(kGoodbyeTexts[reason]);
+        const bool namesVersion =
+            goodbye->reason == GoodbyeReason::kServerTooOld || goodbye->reason == GoodbyeReason::kClientTooOld;
+        if (namesVersion && goodbye->neededVersion != 0) {
+            const size_t sentenceEnd = text.find(". ");
+            if (sentenceEnd != std::string::npos) {
+                text.insert(sentenceEnd + 2, StrFormat("Version %u is required. ", goodbye->neededVersion));
+            }
+        }
+        FrontEndPuts(StrCat(text, "\n"), true);
+        FrontEndControl(StrCat("<disconnect>", text), true);
+        FrontEndControl("<lock>");
+    }
+    switch (goodbye ? goodbye->reason : GoodbyeReason::kClosed) {
+        case GoodbyeReason::kCorruptKey:
+            // A world that cannot read a key says so for any key it does not know; the key stays where it is.
+            ClientPrintf("The world could not read the key %s; it stays in your key file.\n",
+                         client.keys.CurrentName().c_str());
+            break;
+        case GoodbyeReason::kNoCertificate: client.owner.CertFailed_CIO(); break;
+        default: break;
+    }
+    if (goodbye && goodbye->reason == GoodbyeReason::kReadError) {
+        if (established) reconnectWanted = true;
+    } else {
+        established = false;
+        closing = true;
+    }
+    if (link) link->Close();
+}
+
+}  // namespace orvak::client

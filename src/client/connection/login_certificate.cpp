@@ -1,0 +1,116 @@
+#include "client/connection/login_certificate.h"
+
+#include <ctime>
+
+#include "platform/secure_random.h"
+#include "utils/addresses/query_params.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/settings/settings.h"
+#include "utils/strings/format.h"
+#include "utils/strings/key_forms.h"
+#include "utils/strings/number_text.h"
+#include "utils/strings/string_editor.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::client {
+namespace {
+
+constexpr uint32_t kLow31Bits = 0x7FFFFFFF;
+constexpr uint32_t kCertificateLifetime = 30 * 24 * 60 * 60;
+constexpr int kHex = 16;
+
+uint32_t NowSeconds() {
+    return static_cast<uint32_t>(std::time(nullptr));
+}
+
+/// A non-zero 31-bit number that nobody can foresee.
+uint32_t RandomCertificateNumber() {
+    for (;;) {
+        const uint32_t number = platform::SecureRandom32().value_or(0) & kLow31Bits;
+        if (number != 0) return number;
+    }
+}
+
+std::string UrlEncoded(std::string_view text) {
+    return StringEditor().AddUrlEncoded(text).DetachStr();
+}
+
+/// Certificates that no login has used for a month are forgotten, once in the life of the process.
+void PruneOldCertificates() {
+    static bool pruned = false;
+    if (std::exchange(pruned, true)) return;
+    const uint32_t now = NowSeconds();
+    for (const std::string& key : EnumConfigOptions(ConfigSetEnum::kClientAuth)) {
+        QueryParams entry;
+        if (entry.ParseParamStr(GetConfig(key, "", ConfigSetEnum::kClientAuth)) == 0) continue;
+        const uint32_t written = ParseU32(entry.GetParam("ctime", "0"), kHex).value;
+        if (now - written > kCertificateLifetime) DelUserConfig(key, ConfigSetEnum::kClientAuth);
+    }
+}
+
+}  // namespace
+
+void LoginCertificate::Reset(bool worldUsesCertificates) {
+    usesCertificates = worldUsesCertificates;
+    generated = false;
+    held = {};
+}
+
+std::optional<std::string> LoginCertificate::SettingKey(const CertificatePlace& place) {
+    if (place.host.empty()) {
+        InternalBugPrinter("Unexpected call to GenCauthKey()\n");
+        return std::nullopt;
+    }
+    std::string key = StrCat(ToCkey(place.keyName), "@", UrlEncoded(place.host));
+    if (place.port) key += StrCat(":", UrlEncoded(*place.port));
+    return key;
+}
+
+std::optional<uint32_t> LoginCertificate::GetKey(const CertificatePlace& place) {
+    if (!usesCertificates) return 0;
+    const std::optional<std::string> settingKey = SettingKey(place);
+    if (!settingKey) return std::nullopt;
+    QueryParams stored;
+    stored.ParseParamStr(GetConfig(*settingKey, "", ConfigSetEnum::kClientAuth));
+    if (const std::optional<std::string_view> key = stored.FindParam("key")) {
+        held.password = std::string(stored.GetParam("pwd"));
+        held.key = ParseU32(*key, kHex).value;
+        return held.key;
+    }
+    const std::optional<Certificate> made = Generate(place, false);
+    return made ? std::optional(made->key) : std::nullopt;
+}
+
+std::optional<LoginCertificate::Certificate> LoginCertificate::GetWithPassword(const CertificatePlace& place,
+                                                                               bool allowGeneration) {
+    if (!allowGeneration || generated) return held;
+    return Generate(place, true);
+}
+
+std::optional<LoginCertificate::Certificate> LoginCertificate::Generate(const CertificatePlace& place, bool keepKey) {
+    const std::optional<std::string> settingKey = SettingKey(place);
+    if (!settingKey) return std::nullopt;
+    if (!keepKey || held.key == 0) {
+        held.key = RandomCertificateNumber();
+        generated = true;
+    }
+    held.password =
+        StrFormat("03%.8x%.8x%.8x", RandomCertificateNumber(), RandomCertificateNumber(), RandomCertificateNumber());
+    PruneOldCertificates();
+
+    const std::string value = StrFormat("key=%x;pwd=%s;ctime=%x", held.key, held.password.c_str(), NowSeconds());
+    SetUserConfig(*settingKey, value, ConfigSetEnum::kClientAuth);
+    SetUserConfig(StrFormat("%s.%x", ToCkey(place.keyName).c_str(), held.key),
+                  StrCat(value, ";pp=", UrlEncoded(place.firstSection)), ConfigSetEnum::kServerAuth);
+    static_cast<void>(WriteConfig());
+    return held;
+}
+
+void LoginCertificate::ForgetStored(const CertificatePlace& place) {
+    const std::optional<std::string> settingKey = SettingKey(place);
+    if (!settingKey) return;
+    DelUserConfig(*settingKey, ConfigSetEnum::kClientAuth);
+    static_cast<void>(WriteConfig());
+}
+
+}  // namespace orvak::client

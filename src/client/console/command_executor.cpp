@@ -1,0 +1,102 @@
+// The executor: a chosen command becomes a message for the world, or the console does it itself.
+
+#include "client/commands/mouse_commands.h"
+#include "client/commands/movement.h"
+#include "client/console/command_record.h"
+#include "client/console/command_tables.h"
+#include "client/console/console.h"
+#include "client/front_end.h"
+#include "client/messages/command_queue.h"
+#include "client/zalk_client_core.h"
+#include "net/protocol/to_server.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::client {
+namespace {
+
+constexpr uint16_t kVerbCode = 2;
+/// A verb whose record carries this flag passes the pacing.
+constexpr uint32_t kExemptVerbFlag = 0x200;
+
+CommandArg ToCommandArg(const CommandValue& value) {
+    switch (value.kind) {
+        case ValueKind::kObject: return {.type = CommandArgType::kObject, .ref = value.object};
+        case ValueKind::kNumber: return {.type = CommandArgType::kNumber, .number = value.number};
+        case ValueKind::kText: return {.type = CommandArgType::kText, .text = value.text};
+        case ValueKind::kFile: return {.type = CommandArgType::kUpload, .text = value.text};
+        case ValueKind::kNone: return {.type = CommandArgType::kNull};
+    }
+    return {};
+}
+
+}  // namespace
+
+void Console::ExecuteCommandRecord(std::string_view text, const CommandRecord* record, bool echo) {
+    CommandHeader header;
+    std::vector<CommandArg> args;
+    bool exempt = false;
+    if (echo) EchoCommandLine(text);
+    if (!record) return;
+
+    switch (static_cast<uint8_t>(record->candidate.kind)) {
+        case static_cast<uint8_t>(CidKind::kVerb): {
+            header.code = kVerbCode;
+            header.id = record->candidate.index;
+            header.source = record->source;
+            for (const CommandValue& value : record->values) args.push_back(ToCommandArg(value));
+            exempt = (client.VerbFlags(record->candidate.index) & kExemptVerbFlag) != 0;
+            break;
+        }
+        case static_cast<uint8_t>(kInputPromptCandidate): {
+            const uint32_t promptId = record->candidate.index;
+            if (record->values.size() > 1) {
+                InternalBugPrinter("%hu prompt arguments!\n", static_cast<uint16_t>(record->values.size()));
+            } else {
+                client.commands.SendReplyCommand(
+                    record->values.empty() ? CommandArg{} : ToCommandArg(record->values.front()), promptId);
+            }
+            RemoveServerPrompt(promptId);
+            return;
+        }
+        case static_cast<uint8_t>(CidKind::kAlias):
+        case static_cast<uint8_t>(CidKind::kMacro):
+            FrontEndPuts("Aliases and macros of client scripts are not run by this client yet.\n");
+            return;
+        case static_cast<uint8_t>(kRawTextCandidate): {
+            std::string_view line = text;
+            if (line.starts_with('"')) line.remove_prefix(1);
+            const std::string sent = StrCat(line, "\n");
+            client.connection.Send(to_server::TextLine{AsBytes(sent)});
+            return;
+        }
+        case static_cast<uint8_t>(CidKind::kClientCommand): {
+            const auto verb = static_cast<BuiltinVerb>(record->candidate.index);
+            switch (verb) {
+                case BuiltinVerb::kLogout:
+                    if (client.connection.IsConnected()) client.connection.CloseGameConnection();
+                    return;
+                case BuiltinVerb::kHistory: PrintHistory(); return;
+                case BuiltinVerb::kHost: FrontEndPuts("You must run a world first.\n"); return;
+                case BuiltinVerb::kScript: FrontEndPuts("Client scripts are not loaded by this client yet.\n"); return;
+                case BuiltinVerb::kWalk: walk = !walk; return;
+                default: break;
+            }
+            const auto code = static_cast<int>(verb);
+            if (code >= static_cast<int>(BuiltinVerb::kNorth) && code <= static_cast<int>(BuiltinVerb::kCenter)) {
+                if (state == PromptState::kTelnet || state == PromptState::kIrc) return;
+                FillMoveCommand(client, verb, header);
+                break;
+            }
+            if (IsMouseVerb(verb)) {
+                if (!FillMouseCommand(client, verb, *record, header, args, exempt)) return;
+                break;
+            }
+            return;
+        }
+        default: return;
+    }
+    if (header.code != CommandHeader::kNothing) client.commands.SendVerbCommand(header, std::move(args), exempt);
+}
+
+}  // namespace orvak::client

@@ -1,0 +1,387 @@
+// The console's lines by prompt state, the prompt itself, the pending line and the history.
+
+#include "client/console/console.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "api/zalk_client.h"
+#include "client/commands/key_logins.h"
+#include "client/console/command_record.h"
+#include "client/console/command_tables.h"
+#include "client/front_end.h"
+#include "client/zalk_client_core.h"
+#include "utils/addresses/url_parts.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/game_text/command_words.h"
+#include "utils/strings/ascii.h"
+#include "utils/strings/string_editor.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::client {
+namespace {
+
+constexpr std::string_view kChatPrefix = "say ";
+constexpr std::string_view kQuotedChatPrefix = "say \"";
+constexpr std::chrono::seconds kDotsInterval{1};
+
+bool StartsWithAny(std::string_view text, std::initializer_list<std::string_view> starts) {
+    return std::ranges::any_of(starts, [&](std::string_view start) { return text.starts_with(start); });
+}
+
+}  // namespace
+
+Console::Console(ZalkClientCore& client) : client(client), dotsTimer(client.timers) {}
+
+// Lines.
+
+bool Console::InterpretLine(std::string_view text, bool echo, bool promptOptional, bool skipBuiltins) {
+    std::string line(text);
+    if (line.empty()) {
+        if (std::optional<std::string> fallback = EmptyLineDefault()) line = std::move(*fallback);
+    }
+    if (RunConsoleCommand(line, echo, promptOptional)) return true;
+    return RunStateLine(line, echo, promptOptional, skipBuiltins);
+}
+
+std::optional<std::string> Console::EmptyLineDefault() {
+    if (state == PromptState::kQuestion) {
+        if (questionDefaultInLine || questions.empty()) return std::nullopt;
+        return questions.front().fallback;
+    }
+    if (kPromptStates[static_cast<size_t>(state)].defaultInLine) return std::nullopt;
+    if (state == PromptState::kKey) return client.keys.DefaultKeyName();
+    if (state == PromptState::kAddress && !lastAddress.empty()) return lastAddress;
+    return std::nullopt;
+}
+
+bool Console::RunStateLine(std::string_view text, bool echo, bool promptOptional, bool skipBuiltins) {
+    switch (state) {
+        case PromptState::kKey:
+            if (!RunKeyCommand(text)) {
+                promptHidden = false;
+                RefreshPrompt(false);
+            }
+            return true;
+        case PromptState::kAddress: RunAddressLine(text); return true;
+        case PromptState::kPassword: RunPasswordLine(text); return true;
+        case PromptState::kPlaying:
+        case PromptState::kTelnet:
+        case PromptState::kIrc: return RunConnectedLine(text, echo, promptOptional, skipBuiltins);
+        case PromptState::kConnecting:
+        case PromptState::kLoggingIn: RunConnectingLine(text); return true;
+        case PromptState::kOldPassword: RunOldPasswordLine(text); return true;
+        case PromptState::kNewPassword: RunNewPasswordLine(text); return true;
+        case PromptState::kReserved: Resume(); return true;
+        case PromptState::kHub: return RunHubCommand(text);
+        case PromptState::kQuestion:
+            if (!AnswerInputPrompt(text, promptOptional)) PrintQuestion();
+            return true;
+        case PromptState::kTelnetLogin:
+        case PromptState::kTelnetHidden:
+            FrontEndPuts("Telnet worlds are not reached by this client yet.\n");
+            return true;
+        case PromptState::kDebug: return RunDebugCommand(text);
+    }
+    return false;
+}
+
+void Console::RunPasswordLine(std::string_view text) {
+    if (pendingKeyLogin) {
+        // A key that is not stored here comes from the hub, which this client does not reach.
+        FrontEndPuts("Keys that are not stored here come from the ORVAK hub, which this client cannot reach.\n");
+        pendingKeyLogin.reset();
+        SetPromptState(PromptState::kKey);
+        return;
+    }
+    // The guest key's password is no secret, so an empty line opens it rather than changing it.
+    std::string guestPassword;
+    if (text.empty() && client.keys.CurrentName() == kGuestKeyName) {
+        guestPassword = GuestPassword();
+        text = guestPassword;
+    }
+    if (text.empty()) {
+        FrontEndPuts("changing password\n");
+        SetPromptState(PromptState::kOldPassword);
+        return;
+    }
+    if (!client.keys.UnlockCurrent(text)) return;
+    SetPromptState(PromptState::kAddress);
+}
+
+void Console::RunOldPasswordLine(std::string_view text) {
+    if (client.keys.UnlockCurrent(text)) return SetPromptState(PromptState::kNewPassword);
+    if (!text.empty()) return;
+    FrontEndPuts("aborting change\n");
+    SetPromptState(PromptState::kPassword);
+}
+
+void Console::RunNewPasswordLine(std::string_view text) {
+    const auto forgetFirst = [this] {
+        if (newPasswordEntry) std::ranges::fill(*newPasswordEntry, '\0');
+        newPasswordEntry.reset();
+    };
+    if (text.empty()) {
+        forgetFirst();
+        FrontEndPuts("aborting change\n");
+        return SetPromptState(PromptState::kPassword);
+    }
+    if (!newPasswordEntry) {
+        newPasswordEntry = std::string(text);
+        FrontEndPuts("retype new password to verify\n");
+        return;
+    }
+    const bool matches = *newPasswordEntry == text;
+    forgetFirst();
+    if (!matches) {
+        FrontEndPuts("New passwords do not match; try again.\n");
+        return;
+    }
+    client.keys.SetPassword(text, scriptedLevel);
+    SetPromptState(PromptState::kAddress);
+}
+
+void Console::RunConnectingLine(std::string_view text) {
+    if (!TextHasNameAt(text, "cancel")) return;
+    if (GameLink* link = client.connection.Link()) link->CloseNow();
+    if (state == PromptState::kConnecting || state == PromptState::kLoggingIn) SetPromptState(PromptState::kAddress);
+}
+
+bool Console::RunConnectedLine(std::string_view text, bool echo, bool promptOptional, bool skipBuiltins) {
+    std::string line(text);
+    if (line.starts_with('!')) {
+        std::optional<std::string> recalled = RecallHistory(line);
+        if (!recalled) {
+            FrontEndPuts("not in history\n");
+            return true;
+        }
+        line = std::move(*recalled);
+    }
+    if (StartsWithAny(line, {"http:", "https:", "file:", "mailto:"})) {
+        client.OpenClientUrl(line, false);
+        return true;
+    }
+    if (StartsWithAny(line, {"orvak://", "telnet:", "irc:"})) {
+        AuthorizeLink(line);
+        return true;
+    }
+    return client.ParseTypedCommand(line, echo, promptOptional, skipBuiltins);
+}
+
+void Console::RunAddressLine(std::string_view text) {
+    if (FindCommandInTable(text, std::span(kAddressCommands).first(1))) return;
+    std::string address(text);
+    if (address.empty()) {
+        if (lastAddress.empty()) return;
+        address = lastAddress;
+    }
+    if (std::ranges::all_of(address, [](char c) { return c == '.'; })) {
+        const std::optional<std::string> recalled = client.recent.TakeForKey(client.keys.Current(), address.size() - 1);
+        if (recalled) {
+            address = *recalled;
+        } else {
+            ClientPrintf("No history for %s %s\n", client.keys.CurrentName().c_str(), address.c_str());
+        }
+    }
+    ConnectToAddress(address);
+}
+
+void Console::ConnectToAddress(std::string_view text) {
+    UrlParts address;
+    if (!address.Parse(text) || !address.host || address.host->empty()) {
+        FrontEndPuts("Invalid network address.\n");
+        if (dotsTimer.IsRunning()) client.connection.EndConnectionWait(false);
+        return;
+    }
+    client.ClearClientState();
+    client.owner.ReconnectStarted_CIO();
+    ClientStatusPrintf("Connecting to %s...", address.ToString().c_str());
+    FrontEndControl("Connecting...");
+    SetPromptState(PromptState::kConnecting);
+    client.connection.StartConnectionWait();
+    client.OpenClientLink(address);
+}
+
+// Prompt states.
+
+void Console::SetPromptState(PromptState newState) {
+    state = newState;
+    if (!promptHidden) RefreshPrompt(false);
+    if (state == PromptState::kAddress) RunPendingLine();
+}
+
+void Console::Resume() {
+    SetPromptState(resumeState);
+}
+
+void Console::UnhidePrompt() {
+    promptHidden = false;
+    RefreshPrompt(false);
+}
+
+bool Console::EchoOfState() const {
+    if (state == PromptState::kQuestion) return questionEcho;
+    return kPromptStates[static_cast<size_t>(state)].echo;
+}
+
+std::optional<std::string> Console::DefaultPromptText() {
+    const bool inLine = state == PromptState::kQuestion ? questionDefaultInLine
+                                                        : kPromptStates[static_cast<size_t>(state)].defaultInLine;
+    if (!inLine) return std::nullopt;
+    if (state == PromptState::kQuestion)
+        return questions.empty() ? std::nullopt : std::optional(questions.front().fallback);
+    if (state == PromptState::kPlaying || state == PromptState::kTelnet) {
+        return commandPrefix.empty() ? defaultPrefix : commandPrefix;
+    }
+    return std::nullopt;
+}
+
+void Console::RefreshPrompt(bool forced) {
+    const PromptState shown = state;
+    std::string title(kPromptStates[static_cast<size_t>(shown)].title);
+    std::string second;
+    if (shown == PromptState::kPlaying) {
+        title = playingPromptText.empty() ? client.PlayerName() : playingPromptText;
+        if (title.empty()) return;
+    } else if (shown == PromptState::kQuestion && !questions.empty()) {
+        const InputPrompt& question = questions.front();
+        title = question.message.empty() ? question.title : question.message;
+        if (!question.message.empty()) second = question.title;
+        questionEcho = question.echo;
+    }
+
+    const bool inLine = shown == PromptState::kQuestion ? questionDefaultInLine
+                                                        : kPromptStates[static_cast<size_t>(shown)].defaultInLine;
+    std::string fallback;
+    if (!inLine) {
+        if (shown == PromptState::kKey) fallback = client.keys.DefaultKeyName();
+        if (shown == PromptState::kAddress) fallback = lastAddress;
+        if (shown == PromptState::kQuestion && !questions.empty()) fallback = questions.front().fallback;
+    }
+    if ((shown == PromptState::kPlaying || shown == PromptState::kTelnet) && !inLine) {
+        fallback = commandPrefix.empty() ? defaultPrefix : commandPrefix;
+    }
+    if (!fallback.empty()) title = StrCat(title, " [", fallback, "]");
+
+    if (!forced && IsConnectedState(shown) && lastPrompt == title) return;
+    lastPrompt = title;
+    client.owner.SetPrompt_CIO(title, second, EchoOfState());
+}
+
+void Console::SetPendingLine(std::optional<std::string_view> text, bool keepJoin) {
+    static_cast<void>(keepJoin);  // The hub's pending join is not kept by this client.
+    if (text && !text->empty()) {
+        pendingLine = std::string(*text);
+    } else {
+        pendingLine.reset();
+    }
+    switch (state) {
+        case PromptState::kConnecting:
+        case PromptState::kLoggingIn: RunLine("cancel"); break;
+        case PromptState::kHub:
+        case PromptState::kQuestion:
+        case PromptState::kDebug: RunLine(".resume"); break;
+        default: break;
+    }
+    switch (state) {
+        case PromptState::kAddress: RunPendingLine(); break;
+        case PromptState::kPlaying:
+        case PromptState::kTelnet:
+        case PromptState::kTelnetLogin:
+        case PromptState::kTelnetHidden:
+        case PromptState::kIrc:
+            client.connection.closing = true;
+            client.connection.CloseGameConnection();
+            break;
+        default: break;
+    }
+}
+
+void Console::RunPendingLine() {
+    if (state != PromptState::kAddress || !pendingLine) return;
+    const std::string line = std::move(*pendingLine);
+    pendingLine.reset();
+    RunLine(line);
+}
+
+// The command prefix.
+
+bool Console::ChatMode() const {
+    return commandPrefix == kChatPrefix || commandPrefix == kQuotedChatPrefix;
+}
+
+void Console::SetChatMode(bool on) {
+    const bool isChat = EqualsNoCase(commandPrefix, kChatPrefix) || EqualsNoCase(commandPrefix, kQuotedChatPrefix);
+    if (on) {
+        if (!isChat) commandPrefix = kQuotedChatPrefix;
+    } else if (isChat) {
+        commandPrefix.clear();
+    }
+}
+
+void Console::SetMacroMode(bool on) {
+    if (on) {
+        commandPrefix = kMacroPrefix;
+    } else if (commandPrefix == kMacroPrefix) {
+        commandPrefix.clear();
+    }
+}
+
+// History.
+
+void Console::EchoCommandLine(std::string_view text) {
+    RecordHistory(text);
+    const bool echoes = echoCommands || state == PromptState::kIrc;
+    if (!echoes || (state == PromptState::kTelnet && !telnetLocalEcho)) return;
+    const std::string shown =
+        StringEditor().AddHtmlEncoded(text, {HtmlOption::kEncodeQuotes, HtmlOption::kKeepAddresses}).DetachStr();
+    client.owner.EchoCommand_CIO(StrCat(shown, "\n"));
+}
+
+void Console::RecordHistory(std::string_view text) {
+    if (!IsConnectedState(state) || text.empty() || text.starts_with('!')) return;
+    newestHistory = static_cast<uint8_t>((newestHistory + 1) % kHistorySize);
+    history[newestHistory] = std::string(text);
+    historyUsed[newestHistory] = true;
+}
+
+std::optional<std::string> Console::GetHistory(size_t back) const {
+    if (back >= kHistorySize) return std::nullopt;
+    const size_t slot = (newestHistory + kHistorySize - back) % kHistorySize;
+    if (!historyUsed[slot]) return std::nullopt;
+    return history[slot];
+}
+
+std::optional<std::string> Console::RecallHistory(std::string_view text) const {
+    text.remove_prefix(1);
+    size_t back = 0;
+    while (text.starts_with('!')) {
+        ++back;
+        text.remove_prefix(1);
+    }
+    for (; back < kHistorySize; ++back) {
+        const std::optional<std::string> entry = GetHistory(back);
+        if (entry && entry->starts_with(text)) return entry;
+    }
+    return std::nullopt;
+}
+
+void Console::PrintHistory() const {
+    FrontEndPuts("history:\n");
+    for (size_t back = kHistorySize; back-- > 0;) {
+        if (const std::optional<std::string> entry = GetHistory(back)) ClientPrintf("%s\n", entry->c_str());
+    }
+}
+
+void Console::Clear() {
+    SetPendingLine(std::nullopt, false);
+    history = {};
+    historyUsed = {};
+    newestHistory = 0;
+    playingPromptText.clear();
+    defaultPrefix.clear();
+    lastAddress.clear();
+    lastPrompt.reset();
+}
+
+}  // namespace orvak::client

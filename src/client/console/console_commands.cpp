@@ -1,0 +1,242 @@
+// The console's own commands: those of every state, of the key prompt, of the hub prompt and of the debug prompt.
+
+#include <chrono>
+#include <utility>
+
+#include "api/zalk_client.h"
+#include "client/console/command_tables.h"
+#include "client/console/console.h"
+#include "client/front_end.h"
+#include "client/zalk_client_core.h"
+#include "net/protocol/to_server.h"
+#include "utils/addresses/url_parts.h"
+#include "utils/diagnostics/crash_trace.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/files/locations.h"
+#include "utils/game_text/command_words.h"
+#include "utils/strings/ascii.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::client {
+namespace {
+
+constexpr std::string_view kDefaultDomain = "wendax";
+constexpr std::string_view kNoHub = "The ORVAK hub is not reached by this client.\n";
+
+/// The hub commands that need an argument, and what they say without one.
+constexpr std::pair<HubCommandCode, std::string_view> kNeedsArgument[] = {
+    {HubCommandCode::kAddFriend, "You must specify a key to add.\n"},
+    {HubCommandCode::kAddGame, "You must specify a game to add.\n"},
+    {HubCommandCode::kRemoveFriend, "You must specify a key to remove.\n"},
+    {HubCommandCode::kRemoveGame, "You must specify a game to remove.\n"},
+};
+
+std::string FirstWord(std::string_view text) {
+    return UnquoteCommandWord(FirstCommandWord(text).text);
+}
+
+bool ParsesAsAddress(std::string_view text) {
+    UrlParts address;
+    return address.Parse(text) && address.host && !address.host->empty();
+}
+
+}  // namespace
+
+bool Console::RunConsoleCommand(std::string_view text, bool echo, bool promptOptional) {
+    if (state != PromptState::kQuestion && (text.starts_with('@') || text.starts_with('$'))) {
+        if (echo) EchoCommandLine(text);
+        const std::string_view rest = text.substr(1);
+        if (rest.empty()) return true;
+        if (text.front() == '@') {
+            RunKeyCommand(rest);
+        } else {
+            RunHubCommand(rest);
+        }
+        return true;
+    }
+    const std::optional<size_t> found = FindCommandInTable(text, kConsoleCommands);
+    if (!found) return false;
+    const auto command = static_cast<ConsoleCommandCode>(*found);
+    const std::string_view argument = CommandArgument(text);
+    if (command == ConsoleCommandCode::kResume && !IsConnectedState(state) && state != PromptState::kQuestion) {
+        return false;
+    }
+    if (echo) EchoCommandLine(text);
+    switch (command) {
+        case ConsoleCommandCode::kConfigure: ConfigureCommand(argument); break;
+        case ConsoleCommandCode::kHub:
+            if (!client.keys.HasCurrent()) {
+                FrontEndPuts("You must open a key first to access ORVAK hub.\n");
+            } else if (client.keys.CurrentKey().keyId == KeyData::kNoKeyId) {
+                FrontEndPuts("This key does not have access to ORVAK Hub.\n");
+            } else if (!argument.empty()) {
+                RunHubCommand(argument);
+            } else {
+                SetPromptState(PromptState::kHub);
+            }
+            break;
+        case ConsoleCommandCode::kDebug:
+            if (argument.empty()) {
+                SetPromptState(PromptState::kDebug);
+            } else {
+                RunDebugCommand(argument);
+            }
+            break;
+        case ConsoleCommandCode::kKey:
+            if (argument.empty()) {
+                SetPromptState(PromptState::kKey);
+            } else {
+                RunKeyCommand(argument);
+            }
+            break;
+        case ConsoleCommandCode::kUrl: client.OpenClientUrl(argument, false); break;
+        case ConsoleCommandCode::kPing:
+            if (client.connection.IsConnected()) {
+                const TimeValue now = TimeLib::Now();
+                NetMsg ping(MessageType::kPing);
+                ping.PutLong(static_cast<uint32_t>(now.seconds));
+                ping.PutLong(static_cast<uint32_t>(now.microseconds));
+                client.connection.Send(ping);
+            } else {
+                FrontEndStatus("You are not connected to a world.\n");
+            }
+            break;
+        case ConsoleCommandCode::kPrompt:
+            if (questions.empty()) {
+                InternalBugPrinter("Unexpected dialogue input\n");
+            } else if (!AnswerInputPrompt(argument, promptOptional)) {
+                PrintQuestion();
+            }
+            break;
+        case ConsoleCommandCode::kResume:
+            if (state == PromptState::kQuestion) {
+                Resume();
+            } else {
+                ShowInputPrompt();
+            }
+            break;
+        case ConsoleCommandCode::kQuit: client.tick.StartShutdown(); break;
+    }
+    return true;
+}
+
+void Console::ConfigureCommand(std::string_view argument) {
+    if (argument.empty()) return client.options.List();
+    const size_t space = argument.find(' ');
+    if (space == std::string_view::npos) return;
+    const std::string_view name = argument.substr(0, space);
+    client.options.UserDoConfig(name, TrimLeadingSpace(argument.substr(space)));
+}
+
+bool Console::RunKeyCommand(std::string_view text) {
+    bool network = false;
+    std::string_view line = text;
+    if (const std::optional<size_t> found = FindCommandInTable(text, kKeyCommands)) {
+        switch (static_cast<KeyCommandCode>(*found)) {
+            case KeyCommandCode::kDownloadKey:
+                client.keys.keep = true;
+                network = true;
+                line = CommandArgument(text);
+                break;
+            case KeyCommandCode::kRovingKey:
+                client.keys.keep = false;
+                network = true;
+                line = CommandArgument(text);
+                break;
+            case KeyCommandCode::kResume:
+                if (client.connection.IsConnected() && client.connection.playerMob) Resume();
+                return true;
+            case KeyCommandCode::kCreateKey:
+                FrontEndPuts("New keys are made by the ORVAK hub, which this client cannot reach.\n");
+                return true;
+            case KeyCommandCode::kConfigure:
+            case KeyCommandCode::kQuit: return true;
+        }
+    }
+
+    const std::string name = FirstWord(line);
+    const std::string_view rest = CommandArgument(line);
+    if (!network) {
+        const uint16_t index = client.keys.FindKeyIndex(name);
+        if (index != KeyList::kNoKey) {
+            pendingKeyLogin.reset();
+            if (!client.keys.OpenEntry(index)) return true;
+            if (client.keys.NeedsPassword()) {
+                SetPromptState(PromptState::kPassword);
+            } else {
+                SetPromptState(client.keys.UnlockCurrent("") ? PromptState::kNewPassword : PromptState::kPassword);
+            }
+            if (!rest.empty()) SetPendingLine(rest, false);
+            return true;
+        }
+    }
+    if (rest.empty() && !typedByUser && ParsesAsAddress(name)) {
+        SetPendingLine(name, false);
+        return false;
+    }
+    PendingKeyLogin login{.name = name, .domain = std::string(kDefaultDomain)};
+    std::string_view address;
+    if (ParsesAsAddress(rest)) {
+        address = rest;
+    } else {
+        const std::string domain = FirstWord(rest);
+        if (!domain.empty()) login.domain = domain;
+        address = CommandArgument(rest);
+    }
+    pendingKeyLogin = std::move(login);
+    if (!address.empty()) SetPendingLine(address, false);
+    SetPromptState(PromptState::kPassword);
+    return true;
+}
+
+bool Console::RunHubCommand(std::string_view text) {
+    if (text.empty()) return true;
+    const std::optional<size_t> found = FindCommandInTable(text, kHubCommands);
+    if (!found) {
+        FrontEndPuts("unrecognized command\n");
+        return false;
+    }
+    const std::string_view argument = CommandArgument(text);
+    const auto command = static_cast<HubCommandCode>(*found);
+    for (const auto& [needing, complaint] : kNeedsArgument) {
+        if (needing == command && argument.empty()) {
+            FrontEndPuts(complaint);
+            return true;
+        }
+    }
+    switch (command) {
+        case HubCommandCode::kResume:
+            if (client.connection.IsConnected() && client.connection.playerMob) Resume();
+            return true;
+        case HubCommandCode::kWrite: FrontEndPuts("You must turn your pager on first.\n"); return true;
+        default: break;
+    }
+    // Friends, games, bans and the hub's ping all travel to the hub.
+    FrontEndPuts(kNoHub);
+    return true;
+}
+
+bool Console::RunDebugCommand(std::string_view text) {
+    if (text.empty()) return true;
+    const std::optional<size_t> found = FindCommandInTable(text, kDebugCommands);
+    if (!found) return true;
+    switch (static_cast<DebugCommandCode>(*found)) {
+        case DebugCommandCode::kProfile: client.RunProfileCommand(CommandArgument(text)); break;
+        case DebugCommandCode::kReboot: client.connection.Send(to_server::RebootRequest{}); break;
+        case DebugCommandCode::kResume:
+            if (client.connection.IsConnected() && client.connection.playerMob) Resume();
+            break;
+        case DebugCommandCode::kStatus: client.connection.Send(NetMsg(MessageType::kStatusRequest)); break;
+        case DebugCommandCode::kTraceClient: {
+            orvak_crash_trace = !orvak_crash_trace;
+            ClientStatusPrintf("Turned Pravik tracing (%s) %s.\n", GetUserConfigFile("trace.txt").c_str(),
+                               orvak_crash_trace ? "on" : "off");
+            break;
+        }
+        case DebugCommandCode::kConfigure:
+        case DebugCommandCode::kQuit: break;
+    }
+    return true;
+}
+
+}  // namespace orvak::client

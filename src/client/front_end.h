@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string_view>
+
+// The ways in which the client reaches its front end. Each fetches the facade afresh, so that a destroyed one is never
+// called: with none, text is dropped and questions answer no.
+
+namespace orvak {
+class ZalkClient;
+}
+
+namespace orvak::client {
+
+/// The facade whose core exists, or null.
+ZalkClient* FrontEnd();
+
+/// Console text.
+void FrontEndPuts(std::string_view text, bool failure = false);
+[[gnu::format(printf, 1, 2)]] void ClientPrintf(const char* format, ...);
+/// The status line.
+void FrontEndStatus(std::string_view text);
+[[gnu::format(printf, 1, 2)]] void ClientStatusPrintf(const char* format, ...);
+/// Control texts such as "<close>"; true when the front end took it.
+bool FrontEndControl(std::string_view text, bool flag = false);
+
+}  // namespace orvak::client

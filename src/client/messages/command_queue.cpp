@@ -1,0 +1,436 @@
+#include "client/messages/command_queue.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cmath>
+
+#include "client/front_end.h"
+#include "client/zalk_client_core.h"
+#include "net/protocol/to_server.h"
+#include "utils/diagnostics/crash_trace.h"
+#include "utils/diagnostics/debug_io.h"
+
+namespace orvak::client {
+namespace {
+
+/// Exempt commands that may pass between two runs of the pacing timer, and within one run.
+constexpr uint16_t kExemptPerSend = 20;
+constexpr uint16_t kExemptPerRun = 200;
+/// Plain commands beyond this many flood limits are dropped.
+constexpr int kPlainQueueFactor = 4;
+
+/// The kinds of pending list that `ServerRefToCid` does not map, as the command road uses them.
+constexpr auto kResolveByVerb = static_cast<CidKind>(17);
+constexpr uint32_t kDeferredObjectId = 0x22000000;
+
+bool SameEvent(const WaitCom& a, const WaitCom& b) {
+    return a.event.kind == b.event.kind && a.event.serial == b.event.serial;
+}
+
+bool IsExemptOrAnswer(const WaitCom& command) {
+    return command.exempt || command.IsPromptAnswer();
+}
+
+CommandArgument ToWire(const CommandArg& arg) {
+    CommandArgument wire;
+    switch (arg.type) {
+        case CommandArgType::kObject:
+            wire.object = {static_cast<ObjectCodeKind>(CidToServerRefType(arg.ref.kind)), CidToServerRefId(arg.ref)};
+            break;
+        case CommandArgType::kNumber:
+            wire.kind = ArgumentKind::kNumber;
+            wire.number = arg.number;
+            break;
+        case CommandArgType::kText:
+            wire.kind = ArgumentKind::kText;
+            wire.text = arg.text;
+            break;
+        case CommandArgType::kCommandText:
+            wire.kind = ArgumentKind::kRawText;
+            wire.text = arg.text;
+            break;
+        case CommandArgType::kNull: wire.object = {}; break;
+        default: InternalBugPrinter("Unexpected arg type (%hu)\n", static_cast<uint16_t>(arg.type)); wire.object = {};
+    }
+    return wire;
+}
+
+}  // namespace
+
+bool WaitCom::NeedsRoundTrip() const {
+    return std::ranges::any_of(args, [](const CommandArg& arg) {
+        return arg.type == CommandArgType::kUpload || arg.type == CommandArgType::kChooseFile ||
+               arg.type == CommandArgType::kResolve || arg.type == CommandArgType::kCachedFile;
+    });
+}
+
+bool operator==(const WaitCom& a, const WaitCom& b) {
+    if (a.header.code != b.header.code || a.header.id != b.header.id || !(a.header.source == b.header.source) ||
+        a.args.size() != b.args.size()) {
+        return false;
+    }
+    for (size_t index = 0; index < a.args.size(); ++index) {
+        const CommandArg& x = a.args[index];
+        const CommandArg& y = b.args[index];
+        if (x.type != y.type) return false;
+        switch (x.type) {
+            case CommandArgType::kObject:
+            case CommandArgType::kChooseFile:
+                if (!(x.ref == y.ref)) return false;
+                break;
+            case CommandArgType::kNumber:
+                if (x.number != y.number) return false;
+                break;
+            case CommandArgType::kText:
+            case CommandArgType::kUpload:
+            case CommandArgType::kResolve:
+            case CommandArgType::kCommandText:
+                if (x.text != y.text) return false;
+                break;
+            default: break;
+        }
+    }
+    return true;
+}
+
+uint8_t CidToServerRefType(CidKind kind) {
+    switch (static_cast<uint8_t>(kind)) {
+        case 0:
+        case 31: return 0;
+        case 1: return 2;
+        case 2: return 1;
+        case 3: return 3;
+        case 6:
+        case 18: return 10;
+        case 12: return 4;
+        case 13: return 5;
+        case 14: return 6;
+        case 15: return 7;
+        case 16: return 8;
+        case 20:
+        case 24: return 9;
+        default: InternalBugPrinter("Unexpected cid type %hu\n", static_cast<uint16_t>(kind)); return 0;
+    }
+}
+
+uint32_t CidToServerRefId(Cid cid) {
+    switch (static_cast<uint8_t>(cid.kind)) {
+        case 0:
+        case 1:
+        case 2:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+        case 16:
+        case 18:
+        case 20: return cid.index;
+        case 3: return cid.index;  // Both sides pack x low and y high.
+        case 6: return std::bit_cast<uint32_t>(static_cast<float>(static_cast<int32_t>(cid.index)));
+        case 24: return kDeferredObjectId;
+        default: InternalBugPrinter("Unexpected cid type %hu\n", static_cast<uint16_t>(cid.kind)); return 0;
+    }
+}
+
+Cid ServerRefToCid(uint8_t refType, uint32_t id) {
+    switch (refType) {
+        case 0: return Cid::Null();
+        case 1: return MakeObjCid(id);
+        case 2: return MakeMobCid(id);
+        case 4: return MakeAreaCid(id);
+        case 5: return {CidKind::kResource, id};
+        case 6: return {static_cast<CidKind>(14), id};
+        case 7: return MakeTurfIndexCid(id);
+        case 9: return {static_cast<CidKind>(20), id};
+        case 10: return {CidKind::kNumber, id};
+        default: InternalBugPrinter("Unexpected com id type %hu\n", static_cast<uint16_t>(refType)); return Cid::Null();
+    }
+}
+
+CommandQueue::CommandQueue(ZalkClientCore& client) : client(client), pacing(client.timers) {}
+
+void CommandQueue::SetCommandEvent(uint8_t kind, uint16_t value, bool newEvent) {
+    event.kind = kind;
+    event.value = value;
+    if (kind != 0 && newEvent) ++event.serial;
+}
+
+void CommandQueue::SetTiming(uint32_t intervalMicroseconds, uint16_t limit) {
+    interval = intervalMicroseconds;
+    floodLimit = std::max<uint16_t>(limit, 1);
+}
+
+void CommandQueue::SendVerbCommand(const CommandHeader& header, std::vector<CommandArg> args, bool exempt) {
+    WaitCom command{.header = header, .args = std::move(args), .exempt = exempt};
+    if (event.kind != 0) command.event = event;
+    SendOrQueueCommand(command);
+}
+
+void CommandQueue::SendReplyCommand(CommandArg arg, uint32_t promptId) {
+    WaitCom command{.args = {std::move(arg)}, .target = promptId, .exempt = true};
+    SendOrQueueCommand(command);
+}
+
+int64_t CommandQueue::MicrosecondsSinceLastSend() const {
+    if (!lastSend) return INT64_MAX;
+    return std::chrono::duration_cast<std::chrono::microseconds>(client.timers.CurrentTime() - *lastSend).count();
+}
+
+bool CommandQueue::IsKeyHeld(uint8_t kind, uint16_t value) const {
+    const auto key = std::pair(static_cast<uint8_t>(kind & ~CommandEventState::kRelease), value);
+    return std::ranges::find(heldKeys, key) != heldKeys.end();
+}
+
+void CommandQueue::SendOrQueueCommand(const WaitCom& submitted) {
+    WaitCom command = submitted;
+    const uint8_t kind = command.event.kind;
+    const uint8_t serial = command.event.serial;
+    if (kind != 0 && serial == lastSerial && !serialHeld) return;
+    if (kind & CommandEventState::kExemptInOrder) command.exempt = true;
+
+    const int64_t sinceLastSend = MicrosecondsSinceLastSend();
+    const bool mayPass =
+        sinceLastSend > interval || (command.exempt && replyCount < kExemptPerSend) || command.IsPromptAnswer();
+    if (mayPass && queue.empty() && (!irqCom || !command.NeedsRoundTrip())) {
+        if (kind != 0 && serial != 0 && !command.exempt) {
+            lastSerial = serial;
+            serialHeld = true;
+        }
+        return ExecuteWaitCom(std::move(command));
+    }
+    if (!pacing.IsRunning()) ArmTimer(sinceLastSend);
+
+    // Where it goes, and how many like it wait already.
+    const int limit = kind == CommandEventState::kHalfFloodLimit ? (floodLimit + 1) / 2 : floodLimit;
+    bool force = (kind & CommandEventState::kNeverDrop) != 0;
+    if (!force && (kind & CommandEventState::kRelease)) force = IsKeyHeld(kind, command.event.value);
+    int plain = 0;
+    int run = 0;
+    const WaitCom* runStart = nullptr;
+    const WaitCom* last = nullptr;
+    auto insertAt = queue.end();
+    for (auto entry = queue.begin(); entry != queue.end(); ++entry) {
+        const WaitCom& queued = *entry;
+        if ((kind & CommandEventState::kExemptInOrder) && entry != queue.begin() &&
+            !(queued.event.kind & CommandEventState::kExemptInOrder) && !SameEvent(queued, queue.front()) &&
+            !IsExemptOrAnswer(queued)) {
+            insertAt = entry;
+            break;
+        }
+        if (!IsExemptOrAnswer(queued)) ++plain;
+        if ((kind & CommandEventState::kRelease) && !(kind & CommandEventState::kNeverDrop) &&
+            queued.event.value == command.event.value && (queued.event.kind | CommandEventState::kRelease) == kind) {
+            force = !(queued.event.kind & CommandEventState::kRelease);
+        }
+        if (runStart && SameEvent(queued, *runStart)) {
+            ++run;
+        } else if (runStart) {
+            runStart = nullptr;
+            run = 0;
+        }
+        if (!runStart && queued == command) {
+            ++run;
+            runStart = &queued;
+        }
+        last = &queued;
+    }
+    if (last && kind != 0 && SameEvent(*last, command)) force = true;
+
+    const bool mustQueue = (kind != 0 && serial == lastSerial && serialHeld) || force || command.exempt ||
+                           command.IsPromptAnswer() || queue.empty();
+    if (!mustQueue && (run > limit || plain >= kPlainQueueFactor * limit)) {
+        if (kind != 0 && serial != 0) {
+            serialHeld = false;
+            lastSerial = serial;
+        }
+        return;
+    }
+    queue.insert(insertAt, command);
+    if (kind != 0 && serial != 0 && !command.exempt) {
+        lastSerial = serial;
+        serialHeld = true;
+    }
+}
+
+void CommandQueue::ArmTimer(int64_t sinceLastSend) {
+    const int64_t delay = sinceLastSend < interval ? interval - sinceLastSend : interval;
+    pacing.Start(std::chrono::microseconds(delay), TimerMode::kOneShot, [this] { TimerFired(); });
+}
+
+void CommandQueue::TimerFired() {
+    replyCount = 0;
+    bool tookPlain = false;
+    for (auto entry = queue.begin(); entry != queue.end();) {
+        if (orvak_crash_trace) {
+            InternalCrashTraceMsg("command queue: irq_com=%p, verb=%hu\n",
+                                  static_cast<const void*>(irqCom ? &*irqCom : nullptr), entry->header.code);
+        }
+        if (irqCom && entry->NeedsRoundTrip()) {
+            ++entry;
+            continue;
+        }
+        if (!entry->exempt && tookPlain) break;
+        if (entry->exempt && replyCount >= kExemptPerRun) break;
+        tookPlain |= !entry->exempt;
+        WaitCom command = std::move(*entry);
+        entry = queue.erase(entry);
+        ExecuteWaitCom(std::move(command));
+    }
+    if (!queue.empty()) {
+        pacing.Start(std::chrono::microseconds(interval), TimerMode::kOneShot, [this] { TimerFired(); });
+    }
+}
+
+void CommandQueue::ExecuteWaitCom(WaitCom command) {
+    const uint8_t kind = command.event.kind;
+    if (kind != 0 && command.event.value != 0) {
+        const auto key = std::pair(static_cast<uint8_t>(kind & ~CommandEventState::kRelease), command.event.value);
+        const auto held = std::ranges::find(heldKeys, key);
+        if (kind & CommandEventState::kRelease) {
+            if (held != heldKeys.end()) heldKeys.erase(held);
+        } else if (held == heldKeys.end()) {
+            heldKeys.push_back(key);
+        }
+    }
+    if (command.exempt && command.IsPromptAnswer()) ++replyCount;
+
+    for (size_t index = 0; index < command.args.size(); ++index) {
+        CommandArg& arg = command.args[index];
+        switch (arg.type) {
+            case CommandArgType::kUpload:
+            case CommandArgType::kCachedFile:
+                FrontEndPuts("Files cannot be sent as arguments by this client yet.\n");
+                return;
+            case CommandArgType::kChooseFile: return;
+            case CommandArgType::kResolve: {
+                lastResolveText = arg.text;
+                const bool byVerb = arg.ref.kind == kResolveByVerb;
+                const uint32_t types = arg.ref.index & 0xFFF;
+                if (byVerb) {
+                    std::vector<CommandArgument> before;
+                    for (size_t earlier = 0; earlier < index; ++earlier) {
+                        before.push_back(ToWire(command.args[earlier]));
+                    }
+                    client.connection.Send(to_server::ArgumentLookup{
+                        .verb = command.header.id,
+                        .types = InputTypes::FromBits(types),
+                        .source = {static_cast<ObjectCodeKind>(CidToServerRefType(command.header.source.kind)),
+                                   CidToServerRefId(command.header.source)},
+                        .arguments = std::move(before),
+                        .text = arg.text});
+                } else {
+                    client.connection.Send(
+                        to_server::WorldLookup{.types = InputTypes::FromBits(types), .text = arg.text});
+                }
+                AddIrqCommand(command);
+                return;
+            }
+            default: break;
+        }
+    }
+    SendNow(command);
+}
+
+void CommandQueue::SendNow(const WaitCom& command) {
+    lastSend = client.timers.CurrentTime();
+    if (command.IsPromptAnswer()) {
+        const CommandArg none;
+        const CommandArg& answer = command.args.empty() ? none : command.args.front();
+        client.connection.Send(to_server::PromptAnswer{.answer = ToWire(answer), .request = command.target});
+        return;
+    }
+    to_server::Command message{
+        .kind = static_cast<to_server::CommandKind>(command.header.code),
+        .verb = command.header.id,
+        .source = {static_cast<ObjectCodeKind>(CidToServerRefType(command.header.source.kind)),
+                   CidToServerRefId(command.header.source)},
+    };
+    for (const CommandArg& arg : command.args) message.arguments.push_back(ToWire(arg));
+    client.connection.Send(std::move(message));
+}
+
+void CommandQueue::AddIrqCommand(const WaitCom& command) {
+    if (irqCom) {
+        InternalBugPrinter("Unexpected call to AddIrqCommand()\n");
+        return;
+    }
+    irqCom = command;
+}
+
+void CommandQueue::AddIrqInfoCid(CommandArgType type, Cid ref) {
+    if (!irqCom) {
+        InternalBugPrinter("Unexpected call to AddIrqInfoCid()\n");
+        return;
+    }
+    for (CommandArg& arg : irqCom->args) {
+        const CommandArgType argType = arg.type == CommandArgType::kCachedFile ? CommandArgType::kUpload : arg.type;
+        if (argType != type) continue;
+        arg = {.type = CommandArgType::kObject, .ref = ref};
+        break;
+    }
+    DoIrqCommand();
+}
+
+void CommandQueue::DoIrqCommand() {
+    if (!irqCom) {
+        InternalBugPrinter("Unexpected call to DoIrqCommand()\n");
+        return;
+    }
+    WaitCom command = std::move(*irqCom);
+    irqCom.reset();
+    if (!queue.empty()) {
+        queue.push_front(std::move(command));
+        return;
+    }
+    ExecuteWaitCom(std::move(command));
+}
+
+void CommandQueue::CancelIrqCommand() {
+    if (!irqCom) return;
+    if (!irqCom->IsPromptAnswer()) {
+        irqCom.reset();
+        return;
+    }
+    for (CommandArg& arg : irqCom->args) arg = {.type = CommandArgType::kNull};
+    DoIrqCommand();
+}
+
+void CommandQueue::HandleLookupAnswer(uint8_t refType, uint32_t refId) {
+    if (refId != 0xFFFF) return AddIrqInfoCid(CommandArgType::kResolve, ServerRefToCid(refType, refId));
+    ClientPrintf("Invalid argument: %s\n", lastResolveText.c_str());
+    CancelIrqCommand();
+}
+
+std::optional<std::pair<int32_t, int32_t>> CommandQueue::UnqueueCommand(uint16_t code, uint16_t id, uint8_t kind) {
+    if (queue.empty()) return std::nullopt;
+    auto looked = std::prev(queue.end());
+    if (kind & CommandEventState::kExemptInOrder) {
+        for (auto entry = std::next(queue.begin()); entry != queue.end(); ++entry) {
+            if (!(entry->event.kind & CommandEventState::kExemptInOrder)) {
+                looked = std::prev(entry);
+                break;
+            }
+        }
+    }
+    const CommandHeader& header = looked->header;
+    if (header.code != code || (id != 0xFFFF && (code == 0 || header.id != id))) return std::nullopt;
+    const auto numberAt = [&](size_t index) {
+        const std::vector<CommandArg>& args = looked->args;
+        return index < args.size() && args[index].type == CommandArgType::kNumber
+                   ? static_cast<int32_t>(std::trunc(args[index].number))
+                   : 0;
+    };
+    const std::pair<int32_t, int32_t> numbers{numberAt(0), numberAt(1)};
+    queue.erase(looked);
+    return numbers;
+}
+
+void CommandQueue::Clear() {
+    queue.clear();
+    pacing.Abort();
+    CancelIrqCommand();
+    irqCom.reset();
+}
+
+}  // namespace orvak::client

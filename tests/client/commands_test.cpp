@@ -1,0 +1,118 @@
+#include <gmock/gmock.h>
+
+#include "client/commands/movement.h"
+#include "client_fixture.h"
+#include "net/protocol/to_server.h"
+
+// Movement and the pacing of commands to the world's tick, as a held arrow key sends them.
+
+namespace orvak::test {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+
+constexpr uint8_t kKeyEvent = 1;
+constexpr uint8_t kEast = 4;
+
+std::vector<uint32_t> SentDirections(const ScriptedWorld& world) {
+    std::vector<uint32_t> directions;
+    for (const NetMsg& message : world.Received(MessageType::kCommand)) {
+        const auto command = DecodeMessage<to_server::Command>(message.Body());
+        if (command) directions.push_back(command->verb);
+    }
+    return directions;
+}
+
+TEST_F(ClientTest, AnArrowKeySendsOneMoveATickAndDropsTheRepeatsBeyondTheFloodLimit) {
+    StartPlaying();
+    // Each repeat of a held key is an event of its own, as the front end reports it.
+    for (int repeat = 0; repeat < 6; ++repeat) {
+        front.CommandEvent(kKeyEvent, 'E', true);
+        EXPECT_TRUE(front.GenMoveCommand(kEast));
+    }
+    PumpUntilIdle();
+    EXPECT_EQ(world.Count(MessageType::kCommand), 1u);
+    EXPECT_EQ(Core().commands.QueuedCount(), 4u);
+
+    for (size_t tick = 1; tick <= 4; ++tick) {
+        Advance(100ms);
+        EXPECT_EQ(world.Count(MessageType::kCommand), 1 + tick);
+    }
+    Advance(100ms);
+    EXPECT_EQ(world.Count(MessageType::kCommand), 5u);
+    EXPECT_THAT(SentDirections(world), testing::Each(kEast));
+}
+
+TEST_F(ClientTest, RepeatsOfOneEventFollowItThroughTheQueue) {
+    StartPlaying();
+    front.CommandEvent(kKeyEvent, 'E', true);
+    for (int repeat = 0; repeat < 3; ++repeat) EXPECT_TRUE(front.GenMoveCommand(kEast));
+    PumpUntilIdle();
+    EXPECT_EQ(world.Count(MessageType::kCommand), 1u);
+    EXPECT_EQ(Core().commands.QueuedCount(), 2u);
+    Advance(100ms);
+    Advance(100ms);
+    EXPECT_EQ(world.Count(MessageType::kCommand), 3u);
+}
+
+TEST_F(ClientTest, MovesFollowTheWayTheMapIsViewed) {
+    EXPECT_EQ(client::TurnByView(kEast, 4), 2);
+    EXPECT_EQ(client::TurnByView(5, 4), 6);
+    EXPECT_EQ(client::TurnByView(1, 8), 8);
+    EXPECT_EQ(client::TurnByView(6, 2), 9);
+    EXPECT_EQ(client::TurnByView(0, 2), 0);
+
+    StartPlaying();
+    Core().session.viewDirection = 4;
+    EXPECT_TRUE(front.GenWalkCommand(kEast));
+    PumpUntilIdle();
+    const auto command = DecodeMessage<to_server::Command>(world.Received(MessageType::kCommand).front().Body());
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->kind, to_server::CommandKind::kMoveAgain);
+    EXPECT_EQ(command->verb, 2u);
+    EXPECT_FALSE(Core().console.walk);
+}
+
+TEST_F(ClientTest, NoMoveLeavesBeforeTheWorldHasNamedThePlayer) {
+    LogInAsGuest();
+    EXPECT_FALSE(front.GenMoveCommand(kEast));
+    EXPECT_FALSE(front.GenMoveCommand(3));
+}
+
+TEST_F(ClientTest, AnAnswerToTheWorldsQuestionGoesBackAtOnce) {
+    StartPlaying();
+    Core().console.AskServerInput("", "What is your name?", "", 7, {4, 0, 0});
+    EXPECT_THAT(front.prompts.back(), testing::HasSubstr("What is your name?"));
+    front.ParseUserCommand("Ada");
+    ASSERT_TRUE(world.AwaitMessage(MessageType::kPrompt));
+    const auto answer = DecodeMessage<to_server::PromptAnswer>(world.Received(MessageType::kPrompt).front().Body());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->request, 7u);
+    EXPECT_EQ(answer->answer.kind, ArgumentKind::kText);
+    EXPECT_EQ(answer->answer.text, "Ada");
+    EXPECT_EQ(front.State(), client::PromptState::kPlaying);
+}
+
+TEST_F(ClientTest, AWorldLineNamingNoBuiltInVerbSaysItIsNotUnderstoodYet) {
+    StartPlaying();
+    EXPECT_FALSE(front.ParseUserCommand("dance"));
+    EXPECT_THAT(front.ConsoleText(), testing::HasSubstr("not understood by this client yet: dance"));
+    EXPECT_EQ(world.Count(MessageType::kCommand), 0u);
+}
+
+TEST_F(ClientTest, MouseParametersNameTheButtonsAsTheWorldsVersionExpects) {
+    MouseParams mouse;
+    mouse.iconX = 3;
+    mouse.iconY = 4;
+    mouse.visibleX = 3;
+    mouse.visibleY = 4;
+    mouse.buttons = MouseParams::kLeft;
+    mouse.button = MouseParams::kRight;
+    EXPECT_EQ(mouse.ParamString(513), "icon-x=3;icon-y=4;right=1");
+    EXPECT_EQ(mouse.ParamString(514), "icon-x=3;icon-y=4;left=1;button=right");
+    EXPECT_EQ(MouseParams().ParamString(514), "");
+}
+
+}  // namespace
+}  // namespace orvak::test

@@ -1,0 +1,203 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include "client_fixture.h"
+#include "net/protocol/to_client.h"
+#include "platform/file_system.h"
+#include "utils/files/files.h"
+#include "utils/files/locations.h"
+#include "utils/settings/computer_id.h"
+
+// The game connection, driven through the facade as a front end drives it, against a world that a test scripts.
+
+namespace orvak::test {
+namespace {
+
+using client::PromptState;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+using namespace std::chrono_literals;
+
+size_t CountOf(std::string_view text, std::string_view part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+std::optional<std::string> KeyFileText() {
+    return ReadWholeFile(GetKeyFile(kKeyFileName));
+}
+
+TEST_F(ClientTest, AGuestLogsInWithTheGuestKeyAndAComputerIdThatTheWorldCanCheck) {
+    LogInAsGuest();
+
+    ASSERT_TRUE(world.hello);
+    EXPECT_EQ(world.hello->version, kProtocolVersion);
+    EXPECT_TRUE(world.hello->firstSequence);
+    const std::optional<KeyLogin> login = DecodeKeyLogin(world.Received(MessageType::kKey).front().Body());
+    ASSERT_TRUE(login);
+    EXPECT_EQ(std::vector(login->identity.begin(), login->identity.end()), std::vector<uint8_t>{255});
+    EXPECT_EQ(login->certNumber, 0u);
+    ASSERT_TRUE(login->computerId);
+    EXPECT_TRUE(std::ranges::any_of(*login->computerId, [](uint8_t byte) { return byte != 0; }));
+    EXPECT_EQ(login->guestCheck, GuestCheckValue(*login->computerId));
+    EXPECT_EQ(ParseHexId(GetComputerId()), login->computerId);
+    EXPECT_TRUE(front.IsGuest());
+    EXPECT_EQ(front.GetServerVersion(), kProtocolVersion);
+}
+
+TEST_F(ClientTest, TypedKeyEmptyPasswordAndAddressGoThroughThePromptStates) {
+    AddKey("Guest", client::GuestPassword());
+    front.states.clear();
+    EXPECT_TRUE(front.ParseUserCommand("Guest"));
+    EXPECT_TRUE(front.ParseUserCommand(""));
+    EXPECT_TRUE(front.ParseUserCommand(world.Address()));
+    ASSERT_TRUE(world.AwaitLogin());
+    EXPECT_THAT(front.states, ElementsAre(PromptState::kPassword, PromptState::kAddress, PromptState::kConnecting,
+                                          PromptState::kLoggingIn));
+    EXPECT_THAT(front.status, testing::Contains("connected\n"));
+}
+
+TEST_F(ClientTest, AScriptedPasswordThatLooksLikeACommandStaysAPassword) {
+    for (const std::string_view password : {"@secret", "$secret", ".quit"}) {
+        const std::string name = "Ada" + std::to_string(password.front());
+        AddKey(name, password);
+        EXPECT_TRUE(front.GenKeyLoginCommand(name, password, PwordCryptLevel::kPlain)) << password;
+        EXPECT_EQ(front.State(), PromptState::kAddress) << password;
+        EXPECT_EQ(front.GetCurrentLoginKey(), name);
+    }
+    EXPECT_THAT(front.events, Not(testing::Contains("shutdown")));
+
+    AddKey("Bo", "right");
+    EXPECT_FALSE(front.GenKeyLoginCommand("Bo", "wrong", PwordCryptLevel::kPlain));
+    EXPECT_EQ(front.State(), PromptState::kKey);
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("Incorrect password.\n"));
+}
+
+TEST_F(ClientTest, ASecondGracefulCloseSendsNothingAndOneAfterTenSecondsEndsTheLink) {
+    LogInAsGuest();
+    client::GameConnection& connection = Core().connection;
+
+    connection.CloseGameConnection();
+    Advance(5s);
+    connection.CloseGameConnection();
+    ASSERT_TRUE(PumpUntil([&] { return world.Count(MessageType::kGoodbye) == 1; }));
+    PumpUntilIdle();
+    EXPECT_EQ(world.Count(MessageType::kGoodbye), 1u);
+    EXPECT_TRUE(connection.IsConnected());
+
+    Advance(5500ms);
+    connection.CloseGameConnection();
+    EXPECT_TRUE(PumpUntil([&] { return !world.IsConnected(); }));
+    EXPECT_FALSE(connection.IsConnected());
+    EXPECT_EQ(world.Count(MessageType::kGoodbye), 1u);
+}
+
+TEST_F(ClientTest, AShutdownEndsWithinTwentyPollsEvenWhenTheWorldNeverAnswers) {
+    LogInAsGuest();
+    front.StartShutdown();
+    int polls = 1;
+    while (!front.GetShutdownClient() && polls < 25) {
+        Advance(1s);
+        ++polls;
+    }
+    EXPECT_TRUE(front.GetShutdownClient());
+    EXPECT_LE(polls, 20);
+    EXPECT_EQ(std::ranges::count(front.events, "shutdown"), 1);
+    EXPECT_EQ(world.Count(MessageType::kGoodbye), 1u);
+}
+
+TEST_F(ClientTest, AShutdownWithoutALinkEndsAtOnce) {
+    front.StartShutdown();
+    EXPECT_TRUE(front.GetShutdownClient());
+    front.StartShutdown();
+    EXPECT_EQ(std::ranges::count(front.events, "shutdown"), 1);
+}
+
+TEST_F(ClientTest, AnUnknownMessageIsReportedOnceAndTheLinkStays) {
+    LogInAsGuest();
+    NetMsg unknown(258);
+    unknown.PutLong(1);
+    unknown.PutShort(2);
+    world.Send(unknown);
+    world.Send(to_client::Ping{});
+    ASSERT_TRUE(world.AwaitMessage(MessageType::kPong));
+    EXPECT_EQ(CountOf(front.debug, "Unknown message received by client (258,6)\n"), 1u);
+    EXPECT_EQ(CountOf(front.debug, "Unknown message"), 1u);
+    EXPECT_TRUE(Core().connection.IsConnected());
+}
+
+TEST_F(ClientTest, TheWorldsPingComesBackUnchanged) {
+    LogInAsGuest();
+    NetMsg ping(MessageType::kPing);
+    ping.PutLong(0xDEADBEEF);
+    world.Send(ping);
+    ASSERT_TRUE(world.AwaitMessage(MessageType::kPong));
+    NetMsgReader reader(world.Received(MessageType::kPong).front());
+    EXPECT_EQ(reader.GetLong(), 0xDEADBEEFu);
+}
+
+TEST_F(ClientTest, AWorldThatCannotReadTheKeyLeavesTheKeyFileAsItWas) {
+    LogInAsGuest();
+    const std::optional<std::string> before = KeyFileText();
+    ASSERT_TRUE(before);
+    world.Send(to_client::Goodbye{.reason = GoodbyeReason::kCorruptKey});
+    ASSERT_TRUE(PumpUntil([&] { return front.State() == PromptState::kAddress; }));
+    EXPECT_EQ(KeyFileText(), before);
+    EXPECT_NE(front.KeyIsInstalled("Guest"), client::KeyList::kNoKey);
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("Your key is corrupt."));
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("it stays in your key file"));
+    EXPECT_THAT(front.ConsoleText(), Not(HasSubstr("Connection failed.")));
+}
+
+TEST_F(ClientTest, AGoodbyeNamesTheVersionThatIsNeeded) {
+    LogInAsGuest();
+    world.Send(to_client::Goodbye{.reason = GoodbyeReason::kClientTooOld, .neededVersion = 516});
+    ASSERT_TRUE(PumpUntil([&] { return front.State() == PromptState::kAddress; }));
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("out of date. Version 516 is required. Please"));
+    EXPECT_THAT(front.events, testing::Contains("control <disconnect>Your program (Pravik) is out of date. Version "
+                                                "516 is required. Please install a newer version."));
+}
+
+TEST_F(ClientTest, AClosedLinkReturnsToTheAddressPromptAndSaysSo) {
+    LogInAsGuest();
+    world.Close();
+    ASSERT_TRUE(PumpUntil([&] { return front.State() == PromptState::kAddress; }));
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("Connection failed.\n"));
+    EXPECT_THAT(front.events, testing::Contains("closed"));
+    EXPECT_EQ(front.GetServerVersion(), 0u);
+}
+
+TEST_F(ClientTest, AWorldTooOldForGuestsGetsNoLogin) {
+    ScriptedWorld old({.version = 420});
+    front.GuestLogin();
+    front.HandleLink(old.Address());
+    ASSERT_TRUE(
+        PumpUntil([&] { return front.ConsoleText().find("does not support guest logins") != std::string::npos; }));
+    PumpUntilIdle();
+    EXPECT_EQ(old.Count(MessageType::kKey), 0u);
+}
+
+TEST_F(ClientTest, AWorldThatTrustsTheClientGetsTheCertificatePassword) {
+    ScriptedWorld checking({.usesCertificates = true});
+    front.GuestLogin();
+    front.HandleLink(checking.Address());
+    ASSERT_TRUE(checking.AwaitLogin());
+    const std::optional<KeyLogin> login = DecodeKeyLogin(checking.Received(MessageType::kKey).front().Body());
+    ASSERT_TRUE(login);
+    EXPECT_NE(login->certNumber, 0u);
+    EXPECT_LT(login->certNumber, 0x80000000u);
+
+    checking.Send(to_client::CertificateRequest{true});
+    ASSERT_TRUE(checking.AwaitMessage(MessageType::kCertificate));
+    NetMsgReader reader(checking.Received(MessageType::kCertificate).front());
+    EXPECT_EQ(reader.GetByte(), 1);
+    const std::string password(reader.GetString());
+    EXPECT_EQ(password.size(), 26u);
+    EXPECT_TRUE(password.starts_with("03"));
+}
+
+}  // namespace
+}  // namespace orvak::test

@@ -1,0 +1,169 @@
+#include <gmock/gmock.h>
+
+#include "client_fixture.h"
+
+// The console as the player meets it: its commands, options, history, questions and help.
+
+namespace orvak::test {
+namespace {
+
+using client::PromptState;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+TEST_F(ClientTest, ConfigureListsTheStoredOptionsAndAChangedOneOutlivesTheClient) {
+    EXPECT_TRUE(front.ParseCommand(".configure echo-commands on"));
+    EXPECT_TRUE(front.ParseCommand(".configure query-links on"));
+    front.console.clear();
+    EXPECT_TRUE(front.ParseCommand(".configure"));
+    EXPECT_THAT(front.console, ElementsAre("query-links on\n", "echo-commands on\n"));
+    EXPECT_TRUE(Core().console.echoCommands);
+
+    RecordingClient restarted(manual.timers);
+    EXPECT_FALSE(restarted.Core()->options.queryLinks);
+    restarted.InitClient();
+    EXPECT_TRUE(restarted.Core()->options.queryLinks);
+    EXPECT_TRUE(restarted.Core()->console.echoCommands);
+    restarted.CloseClient();
+}
+
+TEST_F(ClientTest, AnInvalidSettingShowsTheOptionsHelpAndIsNotStored) {
+    front.ParseCommand(".configure sound loud");
+    EXPECT_THAT(front.console,
+                ElementsAre("Invalid setting: sound loud\n", "configure sound on/off\n", "current value: \n"));
+    front.console.clear();
+    front.ParseCommand(".configure");
+    EXPECT_THAT(front.console, testing::IsEmpty());
+
+    front.ParseCommand(".configure colour red");
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("Unknown configuration option: colour\n"));
+    front.console.clear();
+    front.ParseCommand(".configure sound");
+    EXPECT_THAT(front.console, testing::IsEmpty());
+}
+
+TEST_F(ClientTest, SoundOffStopsTheSoundsAndTakesTheEffectsAway) {
+    front.UserDoConfig("sound", "off");
+    EXPECT_EQ(Core().effects.requested & 12, 0);
+    front.UserDoConfig("sound", "ON");
+    EXPECT_EQ(Core().effects.requested & 12, 12);
+}
+
+TEST_F(ClientTest, SignsAloneAreTakenAndDoNothing) {
+    for (const std::string_view line : {"@", "$"}) {
+        EXPECT_TRUE(front.ParseCommand(line));
+        EXPECT_EQ(front.State(), PromptState::kKey);
+    }
+    EXPECT_TRUE(front.ParseCommand("$list friends"));
+    EXPECT_EQ(front.State(), PromptState::kKey);
+    EXPECT_TRUE(front.ParseCommand(".hub"));
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("You must open a key first to access ORVAK hub.\n"));
+}
+
+TEST_F(ClientTest, TheHubPromptKnowsACommandByItsLastWord) {
+    Core().console.SetPromptState(PromptState::kHub);
+    EXPECT_TRUE(front.ParseCommand("friend"));
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("You must specify a key to add.\n"));
+    EXPECT_FALSE(front.ParseCommand("dance"));
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("unrecognized command\n"));
+}
+
+TEST_F(ClientTest, AQuestionAtTheConsoleIsAnsweredByTheNextLineEvenOneThatBeginsWithASign) {
+    std::vector<std::string> answers;
+    Core().console.AskUser("Name", "What is it?", {}, "", 1,
+                           [&](std::string_view answer) { answers.emplace_back(answer); });
+    EXPECT_EQ(front.State(), PromptState::kQuestion);
+    EXPECT_THAT(front.prompts.back(), HasSubstr("What is it?|Name|1"));
+    front.ParseUserCommand("@home");
+    EXPECT_THAT(answers, ElementsAre("@home"));
+    EXPECT_EQ(front.State(), PromptState::kKey);
+}
+
+TEST_F(ClientTest, ChoicesTakeTheirOwnSpellingAndRefuseOthers) {
+    std::vector<std::string> answers;
+    Core().console.AskUser("Pick", "Which?", {"Red", "Blue"}, "Red", 0x40 | 1,
+                           [&](std::string_view answer) { answers.emplace_back(answer); });
+    front.ParseUserCommand("green");
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("Invalid entry: green\n"));
+    front.ParseUserCommand("blue");
+    EXPECT_THAT(answers, ElementsAre("Blue"));
+}
+
+TEST_F(ClientTest, AnAlertWithoutButtonsHasOkAndAnEmptyLineTakesTheDefault) {
+    std::vector<std::string> buttons;
+    Core().console.ShowAlert("Careful", "Alert", buttons, -1);
+    EXPECT_THAT(Core().console.HeadQuestion()->choices, ElementsAre("OK"));
+    const std::string yesAndEmpty[] = {"Yes", "", ""};
+    Core().console.ShowAlert("Sure?", "Alert", yesAndEmpty, -1);
+    front.ParseUserCommand("");
+    EXPECT_THAT(Core().console.HeadQuestion()->choices, ElementsAre("Yes"));
+}
+
+TEST_F(ClientTest, ResumeLeavesTheQuestionOpen) {
+    Core().console.AskUser("Name", "What is it?", {}, "", 1, nullptr);
+    EXPECT_TRUE(front.ParseCommand(".resume"));
+    EXPECT_EQ(front.State(), PromptState::kKey);
+    EXPECT_TRUE(Core().console.HasQuestion());
+}
+
+TEST_F(ClientTest, TheHistoryKeepsTwentyLinesAndRecallsThemByPrefix) {
+    StartPlaying();
+    EXPECT_EQ(front.GetCommandHistory(0), std::nullopt);
+    for (int line = 0; line < 21; ++line) Core().console.EchoCommandLine("say " + std::to_string(line));
+    EXPECT_EQ(front.GetCommandHistory(0), "say 20");
+    EXPECT_EQ(front.GetCommandHistory(19), "say 1");
+    EXPECT_EQ(front.GetCommandHistory(20), std::nullopt);
+    EXPECT_EQ(Core().console.RecallHistory("!"), "say 20");
+    EXPECT_EQ(Core().console.RecallHistory("!!"), "say 19");
+    EXPECT_EQ(Core().console.RecallHistory("!say 1"), "say 19");
+    EXPECT_EQ(Core().console.RecallHistory("!tell"), std::nullopt);
+    front.ParseUserCommand("!tell");
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("not in history\n"));
+}
+
+TEST_F(ClientTest, ChatAndMacroModesSetThePrefix) {
+    front.SetCommandPrefix("say ");
+    front.SetChatMode(true);
+    EXPECT_EQ(front.GetCommandPrefix(), "say ");
+    EXPECT_TRUE(front.GetChatMode());
+    front.SetCommandPrefix("");
+    front.SetChatMode(true);
+    EXPECT_EQ(front.GetCommandPrefix(), "say \"");
+    front.SetMacroMode(true);
+    EXPECT_TRUE(front.GetMacroMode());
+    EXPECT_FALSE(front.GetChatMode());
+    front.SetChatMode(false);
+    EXPECT_EQ(front.GetCommandPrefix(), ".alt ");
+    front.SetMacroMode(false);
+    EXPECT_EQ(front.GetCommandPrefix(), "");
+}
+
+TEST_F(ClientTest, HelpNamesTheConsoleCommandsAndWhatThePromptTakes) {
+    front.PrintHelp("");
+    EXPECT_THAT(front.ConsoleText(), HasSubstr(".quit (exit the program)\n"));
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("Key prompt commands:\n"));
+    front.console.clear();
+    front.PrintHelp("@nothing");
+    EXPECT_EQ(front.ConsoleText(), "key_name [URL]");
+    front.console.clear();
+    front.PrintHelp("$add-ban");
+    EXPECT_EQ(front.ConsoleText(), "add-ban (Key) ban a person from the pager\n");
+}
+
+TEST_F(ClientTest, TheAddressPromptSaysWhenAnAddressIsNoAddress) {
+    Core().console.SetPromptState(PromptState::kAddress);
+    front.ParseUserCommand("orvak://");
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("Invalid network address.\n"));
+    EXPECT_EQ(front.State(), PromptState::kAddress);
+    EXPECT_TRUE(front.ParseUserCommand("current"));
+    EXPECT_EQ(front.State(), PromptState::kAddress);
+}
+
+TEST_F(ClientTest, AQuitLineShutsTheClientDown) {
+    EXPECT_TRUE(front.ParseUserCommand(".quit"));
+    EXPECT_TRUE(front.GetShutdownClient());
+}
+
+}  // namespace
+}  // namespace orvak::test

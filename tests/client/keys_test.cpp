@@ -1,0 +1,85 @@
+#include <gmock/gmock.h>
+
+#include <sys/stat.h>
+
+#include "client_fixture.h"
+#include "utils/files/files.h"
+#include "utils/files/locations.h"
+
+// The key file as the client keeps it: listed, opened, unlocked, given a new password and emptied of keys.
+
+namespace orvak::test {
+namespace {
+
+using client::PromptState;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+mode_t KeyFileMode() {
+    struct stat info {};
+    if (stat(GetKeyFile(kKeyFileName).c_str(), &info) != 0) return 0;
+    return info.st_mode & 0777;
+}
+
+TEST_F(ClientTest, KeysAreListedOpenedGivenANewPasswordAndDeleted) {
+    AddKey("Ada", "first");
+    AddKey("Bo", "other");
+    std::string names[4];
+    ASSERT_EQ(front.GetKeyList(names), 2);
+    EXPECT_THAT(std::vector(names, names + 2), ElementsAre("Ada", "Bo"));
+    EXPECT_EQ(front.KeyIsInstalled("ada"), 0);
+    EXPECT_EQ(front.KeyIsInstalled("Nobody"), client::KeyList::kNoKey);
+
+    // The password changes at the console: an empty password line, the old one, and the new one twice.
+    front.ParseUserCommand("Ada");
+    EXPECT_EQ(front.State(), PromptState::kPassword);
+    front.ParseUserCommand("");
+    EXPECT_EQ(front.State(), PromptState::kOldPassword);
+    front.ParseUserCommand("first");
+    EXPECT_EQ(front.State(), PromptState::kNewPassword);
+    front.ParseUserCommand("second");
+    front.ParseUserCommand("typo");
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("New passwords do not match; try again.\n"));
+    front.ParseUserCommand("second");
+    front.ParseUserCommand("second");
+    EXPECT_EQ(front.State(), PromptState::kAddress);
+    front.Logout(false);
+
+    EXPECT_FALSE(front.GenKeyLoginCommand("Ada", "first", PwordCryptLevel::kPlain));
+    EXPECT_TRUE(front.GenKeyLoginCommand("Ada", "second", PwordCryptLevel::kPlain));
+    EXPECT_EQ(KeyFileMode(), 0600u);
+
+    EXPECT_EQ(front.DeleteKey("Bo"), 1);
+    EXPECT_EQ(front.GetKeyList(names), 1);
+    EXPECT_EQ(front.KeyIsInstalled("Bo"), client::KeyList::kNoKey);
+    EXPECT_EQ(KeyFileMode(), 0600u);
+}
+
+TEST_F(ClientTest, AnEmptyNewPasswordAbortsTheChange) {
+    AddKey("Ada", "first");
+    for (const std::string_view line : {"Ada", "", "first", ""}) front.ParseUserCommand(line);
+    EXPECT_EQ(front.State(), PromptState::kPassword);
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("aborting change\n"));
+}
+
+TEST_F(ClientTest, TheGuestKeyIsAddedOnceAndFoundAfterwards) {
+    front.GuestLogin();
+    const std::optional<std::string> once = ReadWholeFile(GetKeyFile(kKeyFileName));
+    front.Logout(false);
+    front.GuestLogin();
+    EXPECT_EQ(ReadWholeFile(GetKeyFile(kKeyFileName)), once);
+    EXPECT_EQ(front.State(), PromptState::kAddress);
+    EXPECT_TRUE(front.IsGuest());
+    EXPECT_EQ(KeyFileMode(), 0600u);
+}
+
+TEST_F(ClientTest, AnUnknownKeyNameAtTheKeyPromptAsksForTheHubsPassword) {
+    front.ParseUserCommand("Stranger");
+    EXPECT_EQ(front.State(), PromptState::kPassword);
+    front.ParseUserCommand("secret");
+    EXPECT_EQ(front.State(), PromptState::kKey);
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("cannot reach"));
+}
+
+}  // namespace
+}  // namespace orvak::test
