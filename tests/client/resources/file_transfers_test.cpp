@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "client/recording_client.h"
+#include "client/resources/file_transfers.h"
+#include "client/zalk_client_core.h"
+#include "support/temp_folder.h"
+#include "utils/bytes/checksums.h"
+
+namespace orvak::client {
+namespace {
+
+TEST(FileTransfers, ClassifiesTheActionsOfOffers) {
+    struct Case {
+        std::string_view parameters;
+        std::optional<FileMode> mode;
+    };
+    const Case cases[] = {
+        {"", FileMode::kSavefile},
+        {"##action=load_rsc", FileMode::kLoadResource},
+        {"##action=browse_file;options=a", FileMode::kBrowseFile},
+        {"action=browse", FileMode::kBrowseFile},
+        {"##action=run", FileMode::kRun},
+        {"##action=output_file;window=w", FileMode::kOutputFile},
+        {"##action=hubfile", std::nullopt},
+        {"##action=addkey", std::nullopt},
+    };
+    for (const Case& test : cases) {
+        QueryParams parsed;
+        EXPECT_EQ(ClassifyFileAction(test.parameters, parsed), test.mode) << test.parameters;
+    }
+    EXPECT_TRUE(IsRefusedDownloadName("setup.EXE"));
+    EXPECT_TRUE(IsRefusedDownloadName("run.bat"));
+    EXPECT_FALSE(IsRefusedDownloadName("notes.txt"));
+}
+
+struct Offers : testing::Test {
+    Offers() { core().resources.OpenCache(folder.Path("orvak.rsc")); }
+    ZalkClientCore& core() { return *front.Core(); }
+    test::TempFolder folder;
+    test::RecordingClient front;
+};
+
+TEST_F(Offers, AResourceFileGoesIntoTheCacheAndSettlesItsRecord) {
+    const std::string data = "pixels";
+    const uint32_t crc = Crc32Update(kCrc32Start, data);
+    ClientResource* record = core().resources.Add(0, crc, RscType::kPng);
+    ASSERT_TRUE(record->flags.Has(ResourceFlag::kRequested));
+    NetFile file(MessageType::kOfferedFile, crc, 1);
+    file.secondName = "##action=load_rsc";
+    file.SetPath("a.png");
+    EXPECT_EQ(ChooseOfferedFile(core(), file), DownloadChoice::kAccept);
+    EXPECT_EQ(file.cache, &core().resources.MainCache());
+
+    // The link writes the data into the cache under the announced CRC.
+    Cache& cache = core().resources.MainCache();
+    CacheEntry* entry = cache.AddEntry("a.png", RscType::kPng, static_cast<uint32_t>(data.size()), crc);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(cache.WriteEntryData(*entry, {reinterpret_cast<const uint8_t*>(data.data()), data.size()}, 0));
+    EXPECT_TRUE(FinishIncomingFile(core(), file, true));
+    EXPECT_FALSE(record->flags.Has(ResourceFlag::kMissing));
+    EXPECT_TRUE(core().resources.Wanted().empty());
+}
+
+TEST_F(Offers, ProgramsAndUnknownActionsAreRefused) {
+    NetFile program(MessageType::kOfferedFile, 1, 1);
+    program.secondName = "##action=ftp";
+    program.SetPath("setup.exe");
+    EXPECT_EQ(ChooseOfferedFile(core(), program), DownloadChoice::kRefuse);
+    EXPECT_NE(front.debug.find("Download not accepted: setup.exe\n"), std::string::npos);
+
+    NetFile hub(MessageType::kOfferedFile, 2, 2);
+    hub.secondName = "##action=hubfile";
+    EXPECT_EQ(ChooseOfferedFile(core(), hub), DownloadChoice::kRefuse);
+    EXPECT_NE(front.debug.find("Unexpected export parameters: ##action=hubfile\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvak::client
