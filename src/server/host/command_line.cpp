@@ -31,7 +31,7 @@ struct FolderOption {
 struct ParsedOptions : StartOptions {
     std::string_view worldPath;
     std::string logFile;
-    std::string mapThreads;
+    std::string mapThreads;  ///< Empty when neither the settings nor the command line give a count.
     FolderOption homeFolder;
     FolderOption workingFolder;
     bool isValid = true;
@@ -235,13 +235,23 @@ void SetAutoSafety(std::string_view worldPath) {
     ChooseSafetyLevel(worldPath, !hosting.homeFolder.empty());
 }
 
+namespace {
+
+/// A count that is given counts as the number that it begins with, and anything but a number as 0; 1 means none too.
+int32_t MapThreadCount(std::string_view given) {
+    if (given.empty()) return static_cast<int32_t>(HostingState::kDefaultMapThreads);
+    return ParseInt32(given).value;
+}
+
+}  // namespace
+
 std::optional<StartOptions> ParseServerCommandLine(const ServerLaunch& launch, std::string_view worldPath) {
     ParsedOptions parsed{{.port = launch.port, .profile = launch.profile}, worldPath};
     ResetToSettings(parsed);
     if (!ApplyOptions(launch, parsed)) return std::nullopt;
 
     if (EqualsNoCase(hosting.bindAddress, "default")) hosting.bindAddress.clear();
-    hosting.facade->SetSendMapsThreadCount(ParseInt32(parsed.mapThreads).ValueOr(HostingState::kDefaultMapThreads));
+    hosting.facade->SetSendMapsThreadCount(MapThreadCount(parsed.mapThreads));
     ApplyPortSettings();
     if (hosting.safetyLevel == kNotSet) ChooseSafetyLevel(worldPath, !parsed.homeFolder.path.empty());
     if (!parsed.logFile.empty() && !SetServerLogFile(parsed.logFile)) {

@@ -85,6 +85,22 @@ TEST(RunControl, OptionsTakeValuesEitherWay) {
     EXPECT_EQ(server.folder.Read("game/game.log"), "new\n");
 }
 
+TEST(RunControl, AMapThreadCountIsTheNumberThatTheOptionBeginsWith) {
+    const std::pair<std::vector<std::string>, uint32_t> cases[] = {
+        {{}, 4},
+        {{"-map-threads 8"}, 8},
+        {{"-map-threads 1"}, 0},
+        {{"-map-threads none"}, 0},
+        {{"-map-threads 3x"}, 3},
+        {{"-map-threads 999"}, 64},
+    };
+    for (const auto& [options, count] : cases) {
+        TestServer server;
+        server.Start(kChattyWorld, options);
+        EXPECT_EQ(hosting.mapThreads, count) << (options.empty() ? "" : options[0]);
+    }
+}
+
 TEST(RunControl, ABadOptionLoadsNothing) {
     TestServer server;
     server.Start(kChattyWorld, {"-once more"});
