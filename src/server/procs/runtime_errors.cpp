@@ -4,11 +4,13 @@
 #include <optional>
 
 #include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/run_requests.h"
 #include "server/model/hosting/server_log.h"
 #include "server/model/objects/creation.h"
 #include "server/model/objects/variables.h"
 #include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
+#include "server/procs/call_stack.h"
 #include "server/procs/execution.h"
 #include "server/procs/proc_lookup.h"
 #include "utils/strings/format.h"
@@ -26,8 +28,13 @@ constexpr uint32_t kLastReport = 100;
 constexpr std::string_view kSuppressionNotice =
     "Warning: further proc crash messages are being suppressed to prevent overload...\n";
 
+/// More critical errors than this end the world.
+constexpr uint32_t kMostCriticalErrors = 5;
+
 struct ErrorState : WorldExtension {
     uint32_t count = 0;
+    /// Errors in the world's own `Error` proc: a world that cannot handle its errors is in no state to go on.
+    uint32_t criticalCount = 0;
     std::optional<ProcId> errorProc;
     bool isDescribing = false;
 };
@@ -107,6 +114,29 @@ void Crash(ProcFrame* frame) {
     throw QXException();
 }
 
+ProcId FindErrorProc() {
+    if (WorldVersion() < kErrorProcVersion) return kNoId;
+    std::optional<ProcId>& handler = Errors().errorProc;
+    if (!handler) handler = FindProcByName(CallFlag::kProcs, FixedName::kError, 0, kWorldValue);
+    return *handler;
+}
+
+bool IsErrorProcRunning() {
+    const ProcId handler = FindErrorProc();
+    for (const ProcFrame* frame = callStack.running; handler != kNoId && frame; frame = frame->caller) {
+        if (frame->layout->id == handler) return true;
+    }
+    return false;
+}
+
+/// Ends the whole chain of procs and the world, once too many errors were critical.
+void CheckCriticalErrors() {
+    if (Errors().criticalCount <= kMostCriticalErrors) return;
+    UnwindCallerFrames();
+    ServerLogPrintf("Shutting down after encountering too many critical errors\n");
+    RequestWorldShutdown();
+}
+
 std::string_view TextOfVar(Value object, StringId name) {
     return StringText(IdIfType(GetVarValueQuiet(object, name), ValueTag::kString));
 }
@@ -116,10 +146,12 @@ std::string_view TextOfVar(Value object, StringId name) {
 void RuntimeError(std::string_view message) {
     ProcFrame* frame = FailingFrame();
     if (HasCrashed(frame)) return;
+    if (frame && IsErrorProcRunning()) ++Errors().criticalCount;
     const bool isCaught = FindTryFrame(frame) != nullptr;
     if (isCaught || (frame && WorldErrorHandler() != kNoId)) {
         OwnedValue exception = MakeException(message, *frame);
         frame->interrupts.Set(Interrupt::kCrashed, !isCaught);
+        if (!isCaught) CheckCriticalErrors();
         throw QXException{std::move(exception)};
     }
 
@@ -128,6 +160,7 @@ void RuntimeError(std::string_view message) {
     const Report report = NextReport();
     if (report.showsMessage) ServerLogPrintf("%s", line.c_str());
     if (!report.details.empty()) ServerLogPrintf("%s", report.details.c_str());
+    CheckCriticalErrors();
     Crash(frame);
 }
 
@@ -176,13 +209,7 @@ ProcFrame* FindTryFrame(ProcFrame* frame) {
 }
 
 ProcId WorldErrorHandler() {
-    if (WorldVersion() < kErrorProcVersion) return kNoId;
-    std::optional<ProcId>& handler = Errors().errorProc;
-    if (!handler) handler = FindProcByName(CallFlag::kProcs, FixedName::kError, 0, kWorldValue);
-    for (const ProcFrame* frame = callStack.running; frame; frame = frame->caller) {
-        if (frame->layout->id == *handler) return kNoId;
-    }
-    return *handler;
+    return IsErrorProcRunning() ? kNoId : FindErrorProc();
 }
 
 }  // namespace orvak::server
