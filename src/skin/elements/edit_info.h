@@ -36,4 +36,8 @@ struct IElemEditInfo {
     const char* condition = nullptr;
 };
 
+/// The column marks of a row, as the tables of rows write them.
+inline constexpr int32_t kToLineEnd = IElemEditInfo::kToLineEnd;
+inline constexpr int32_t kNoColumn = IElemEditInfo::kNoColumn;
+
 }  // namespace orvak

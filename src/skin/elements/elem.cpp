@@ -13,8 +13,8 @@ constexpr ParamRow kElemParams[] = {
 };
 
 constexpr IElemEditInfo kElemSheet[] = {
-    {nullptr, "main", "ID", IParamType::ParamLabel, 0, -1},
-    {"id", "main", nullptr, IParamType::ParamString, 1, -1},
+    {nullptr, "main", "ID", IParamType::ParamLabel, 0, kNoColumn},
+    {"id", "main", nullptr, IParamType::ParamString, 1, kNoColumn},
 };
 
 /// The classes from the base down to the element's own.

@@ -23,13 +23,13 @@ constexpr ParamRow kMacroParams[] = {
 };
 
 constexpr IElemEditInfo kMacroSheet[] = {
-    {"", "main", "Name", ParamLabel, 0, -1},
-    {"name", "main", nullptr, ParamString, 1, -1},
-    {"", "main", "Command", ParamLabel, 0, -1},
-    {"command", "config", nullptr, ParamString, 1, 1000},
-    {"is-disabled", "main", "Disabled", ParamBool, 0, 1000},
-    {"", "main", "Map to", ParamLabel, 0, -1},
-    {"map-to", "config", nullptr, ParamString, 1, 1000},
+    {"", "main", "Name", ParamLabel, 0, kNoColumn},
+    {"name", "main", nullptr, ParamString, 1, kNoColumn},
+    {"", "main", "Command", ParamLabel, 0, kNoColumn},
+    {"command", "config", nullptr, ParamString, 1, kToLineEnd},
+    {"is-disabled", "main", "Disabled", ParamBool, 0, kToLineEnd},
+    {"", "main", "Map to", ParamLabel, 0, kNoColumn},
+    {"map-to", "config", nullptr, ParamString, 1, kToLineEnd},
 };
 
 constexpr ParamRow kMenuParams[] = {
@@ -47,14 +47,14 @@ constexpr ParamRow kMenuParams[] = {
 };
 
 constexpr IElemEditInfo kMenuSheet[] = {
-    {"name", "main", "Name", ParamString, -1, -1},
-    {"is-disabled", "main", "Disabled", ParamBool, -1, -1},
-    {"saved-params", "main", "Saved parameters", ParamString, -1, -1},
-    {"command", "config", "Command", ParamString, -1, -1},
-    {"category", "category", "Category", ParamString, -1, -1},
-    {"can-check", "config.check", "Checkable", ParamBool, -1, -1},
-    {"is-checked", "config.check", "Checked", ParamBool, -1, -1},
-    {"group", "config.check", "Radio button group", ParamString, -1, -1},
+    {"name", "main", "Name", ParamString, kNoColumn, kNoColumn},
+    {"is-disabled", "main", "Disabled", ParamBool, kNoColumn, kNoColumn},
+    {"saved-params", "main", "Saved parameters", ParamString, kNoColumn, kNoColumn},
+    {"command", "config", "Command", ParamString, kNoColumn, kNoColumn},
+    {"category", "category", "Category", ParamString, kNoColumn, kNoColumn},
+    {"can-check", "config.check", "Checkable", ParamBool, kNoColumn, kNoColumn},
+    {"is-checked", "config.check", "Checked", ParamBool, kNoColumn, kNoColumn},
+    {"group", "config.check", "Radio button group", ParamString, kNoColumn, kNoColumn},
 };
 
 const ElemClass kMacroClass{

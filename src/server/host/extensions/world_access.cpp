@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "api/orvak_extension.h"
@@ -89,6 +92,61 @@ bool Guarded(Operation operation, Results*... results) {
     }
 }
 
+/// The places for a function's results, which a missing one fails and a failed operation empties.
+template <typename... Results>
+struct ResultPlaces {
+    std::tuple<Results*...> places;
+};
+
+template <typename... Results>
+ResultPlaces<Results...> Into(Results*... results) {
+    return {{results...}};
+}
+
+/// The way into the world of a function that answers in `results`: a result that is missing fails with "missing
+/// argument"; a call from another thread waits while the world thread calls `self` with the same arguments; and there
+/// `operation` runs guarded.
+template <typename... Results, typename Operation, typename... Parameters>
+bool AnswerOnWorld(ResultPlaces<Results...> results, Operation operation, bool (*self)(Parameters...),
+                   std::type_identity_t<Parameters>... arguments) {
+    if (std::apply([](const auto*... places) { return IsMissing(places...); }, results.places)) {
+        return FailExtensionCall(kMissingArgument);
+    }
+    if (!IsOnWorldThread()) return WaitForWorld(self, arguments...);
+    return std::apply([&](auto*... places) { return Guarded(operation, places...); }, results.places);
+}
+
+/// What a queued call keeps of an argument, and lends to the call when it runs.
+OrvakValue Hold(const COrvakValue* value) {
+    return OrvakValue(value);
+}
+const COrvakValue* Lend(const OrvakValue& held) {
+    return held.Get();
+}
+std::string Hold(const char* text) {
+    return text;
+}
+const char* Lend(const std::string& held) {
+    return held.c_str();
+}
+uint32_t Hold(uint32_t number) {
+    return number;
+}
+uint32_t Lend(uint32_t held) {
+    return held;
+}
+
+/// The way into the world of a function that changes it and answers nothing: a call from another thread is queued, to
+/// call `self` on the world thread with copies of the arguments, and answers whether it could be; on the world thread
+/// `operation` runs guarded.
+template <typename Operation, typename... Parameters>
+bool ChangeOnWorld(Operation operation, bool (*self)(Parameters...), std::type_identity_t<Parameters>... arguments) {
+    if (IsOnWorldThread()) return Guarded(operation);
+    return PostToWorld([self, held = std::tuple(Hold(arguments)...)] {
+        std::apply([self](const auto&... copies) { (void)self(Lend(copies)...); }, held);
+    });
+}
+
 /// Writes a value that came with a reference into the result, if there is one. A counted one is kept as a temporary.
 void GiveResult(OwnedValue value, COrvakValue* result) {
     if (!result) return;
@@ -151,6 +209,11 @@ uint32_t SanitizedUtf8Bytes(std::string_view text) {
     return length;
 }
 
+/// A pointer that the world made. World thread only.
+bool IsWorldPointer(const COrvakValue* pointer) {
+    return OrvakValue_Type(pointer) == ORVAK_POINTER && ExtValueToWorld(pointer).Is(ValueTag::kPointer);
+}
+
 bool IsLocalType(uint8_t type) {
     return type == ORVAK_NULL || type == ORVAK_NUMBER || type == ORVAK_TEXT;
 }
@@ -178,15 +241,11 @@ COrvakXYZ FromWorldPoint(const TurfPoint& point) {
 /// `new type(arguments)` on the world thread, in either form of the arguments.
 bool NewWorldObject(const COrvakValue* type, const COrvakValue* arguments, uint32_t count, ArgumentForm form,
                     COrvakValue* result) {
-    return Guarded(
-        [&] {
-            OrvakValue_Free(result);
-            const RootedValue worldType(ExtValueToWorldRef(type));
-            WorldArguments worldArguments(arguments, count);
-            GiveResult(NewObject(worldType.Get(), worldArguments.Values(), form), result);
-            return true;
-        },
-        result);
+    OrvakValue_Free(result);
+    const RootedValue worldType(ExtValueToWorldRef(type));
+    WorldArguments worldArguments(arguments, count);
+    GiveResult(NewObject(worldType.Get(), worldArguments.Values(), form), result);
+    return true;
 }
 
 // The world thread's half of IncRef and DecRef.
@@ -239,15 +298,12 @@ uint32_t Orvak_GetStrId(const char* text) {
 }
 
 bool Orvak_ReadVarByStrId(const COrvakValue* object, uint32_t name, COrvakValue* result) {
-    if (IsMissing(result)) return FailExtensionCall(kMissingArgument);
-    if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadVarByStrId, object, name, result);
-    if (NamesNothing(name)) return FailExtensionCall(kBadVarName);
-    return Guarded(
-        [&] {
-            GiveResult(ReadBuiltinVar(ExtValueToWorld(object), name), result);
-            return true;
-        },
-        result);
+    const auto read = [&] {
+        if (NamesNothing(name)) return FailExtensionCall(kBadVarName);
+        GiveResult(ReadBuiltinVar(ExtValueToWorld(object), name), result);
+        return true;
+    };
+    return AnswerOnWorld(Into(result), read, Orvak_ReadVarByStrId, object, name, result);
 }
 
 bool Orvak_ReadVar(const COrvakValue* object, const char* name, COrvakValue* result) {
@@ -257,27 +313,19 @@ bool Orvak_ReadVar(const COrvakValue* object, const char* name, COrvakValue* res
 }
 
 bool Orvak_WriteVarByStrId(const COrvakValue* object, uint32_t name, const COrvakValue* value) {
-    if (!IsOnWorldThread()) {
-        return PostToWorld([object = OrvakValue(object), name, value = OrvakValue(value)] {
-            (void)Orvak_WriteVarByStrId(object.Get(), name, value.Get());
-        });
-    }
-    if (NamesNothing(name)) return FailExtensionCall(kBadVarName);
-    return Guarded([&] {
+    const auto write = [&] {
+        if (NamesNothing(name)) return FailExtensionCall(kBadVarName);
         const RootedValue newValue(ExtValueToWorldRef(value));
         WriteBuiltinVar(ExtValueToWorld(object), name, newValue.Get());
         return true;
-    });
+    };
+    return ChangeOnWorld(write, Orvak_WriteVarByStrId, object, name, value);
 }
 
 bool Orvak_WriteVar(const COrvakValue* object, const char* name, const COrvakValue* value) {
     if (!name) return FailExtensionCall(kBadVarName);
-    if (!IsOnWorldThread()) {
-        return PostToWorld([object = OrvakValue(object), name = std::string(name), value = OrvakValue(value)] {
-            (void)Orvak_WriteVar(object.Get(), name.c_str(), value.Get());
-        });
-    }
-    return Orvak_WriteVarByStrId(object, NameId(name), value);
+    const auto write = [&] { return Orvak_WriteVarByStrId(object, NameId(name), value); };
+    return ChangeOnWorld(write, Orvak_WriteVar, object, name, value);
 }
 
 bool Orvak_CreateList(COrvakValue* result) {
@@ -292,24 +340,22 @@ bool Orvak_CreateList(COrvakValue* result) {
 }
 
 bool Orvak_ReadList(const COrvakValue* list, COrvakValueList* result) {
-    if (!IsUsableExtList(result)) return FailExtensionCall(result ? kBadList : kMissingArgument);
-    if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadList, list, result);
-    return Guarded(
-        [&] {
-            const OwnedValue worldList = WorldList(list, /*followsPointers=*/false);
-            if (worldList->IsNull()) {
-                OrvakValueList_Free(result);
-                return FailExtensionCall(kBadList);
-            }
-            const ValueArray items = ItemsOf(worldList.Get());
-            if (!OrvakValueList_SetCount(result, static_cast<uint32_t>(items.size()))) {
-                OrvakValueList_Free(result);
-                return false;
-            }
-            for (size_t index = 0; index < items.size(); ++index) WorldValueToExt(items[index], &result->items[index]);
-            return true;
-        },
-        result);
+    if (result && !IsUsableExtList(result)) return FailExtensionCall(kBadList);
+    const auto read = [&] {
+        const OwnedValue worldList = WorldList(list, /*followsPointers=*/false);
+        if (worldList->IsNull()) {
+            OrvakValueList_Free(result);
+            return FailExtensionCall(kBadList);
+        }
+        const ValueArray items = ItemsOf(worldList.Get());
+        if (!OrvakValueList_SetCount(result, static_cast<uint32_t>(items.size()))) {
+            OrvakValueList_Free(result);
+            return false;
+        }
+        for (size_t index = 0; index < items.size(); ++index) WorldValueToExt(items[index], &result->items[index]);
+        return true;
+    };
+    return AnswerOnWorld(Into(result), read, Orvak_ReadList, list, result);
 }
 
 bool Orvak_WriteList(const COrvakValue* list, const COrvakValueList* items) {
@@ -331,63 +377,45 @@ bool Orvak_WriteList(const COrvakValue* list, const COrvakValueList* items) {
 }
 
 bool Orvak_ReadListIndex(const COrvakValue* list, const COrvakValue* index, COrvakValue* result) {
-    if (IsMissing(result)) return FailExtensionCall(kMissingArgument);
-    if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadListIndex, list, index, result);
-    return Guarded(
-        [&] {
-            const RootedValue worldList(WorldList(list, /*followsPointers=*/true));
-            if (worldList->IsNull()) return FailExtensionCall(kBadList);
-            const RootedValue key(ExtValueToWorldRef(index));
-            GiveResult(ReadListIndex(worldList.Get(), key.Get()), result);
-            return true;
-        },
-        result);
+    const auto read = [&] {
+        const RootedValue worldList(WorldList(list, /*followsPointers=*/true));
+        if (worldList->IsNull()) return FailExtensionCall(kBadList);
+        const RootedValue key(ExtValueToWorldRef(index));
+        GiveResult(ReadListIndex(worldList.Get(), key.Get()), result);
+        return true;
+    };
+    return AnswerOnWorld(Into(result), read, Orvak_ReadListIndex, list, index, result);
 }
 
 bool Orvak_WriteListIndex(const COrvakValue* list, const COrvakValue* index, const COrvakValue* value) {
-    if (!IsOnWorldThread()) {
-        return PostToWorld([list = OrvakValue(list), index = OrvakValue(index), value = OrvakValue(value)] {
-            (void)Orvak_WriteListIndex(list.Get(), index.Get(), value.Get());
-        });
-    }
-    return Guarded([&] {
+    const auto write = [&] {
         const RootedValue worldList(WorldList(list, /*followsPointers=*/true));
         if (worldList->IsNull()) return FailExtensionCall(kBadList);
         const RootedValue key(ExtValueToWorldRef(index));
         const RootedValue item(ExtValueToWorldRef(value));
         WriteListIndex(worldList.Get(), key.Get(), item.Get());
         return true;
-    });
+    };
+    return ChangeOnWorld(write, Orvak_WriteListIndex, list, index, value);
 }
 
 bool Orvak_ReadPointer(const COrvakValue* pointer, COrvakValue* result) {
-    if (IsMissing(result)) return FailExtensionCall(kMissingArgument);
-    if (!IsOnWorldThread()) return WaitForWorld(Orvak_ReadPointer, pointer, result);
-    if (OrvakValue_Type(pointer) != ORVAK_POINTER || !ExtValueToWorld(pointer).Is(ValueTag::kPointer)) {
-        return FailExtensionCall(kBadPointer);
-    }
-    return Guarded(
-        [&] {
-            GiveResult(ReadPointer(ExtValueToWorld(pointer)), result);
-            return true;
-        },
-        result);
+    const auto read = [&] {
+        if (!IsWorldPointer(pointer)) return FailExtensionCall(kBadPointer);
+        GiveResult(ReadPointer(ExtValueToWorld(pointer)), result);
+        return true;
+    };
+    return AnswerOnWorld(Into(result), read, Orvak_ReadPointer, pointer, result);
 }
 
 bool Orvak_WritePointer(const COrvakValue* pointer, const COrvakValue* value) {
-    if (!IsOnWorldThread()) {
-        return PostToWorld([pointer = OrvakValue(pointer), value = OrvakValue(value)] {
-            (void)Orvak_WritePointer(pointer.Get(), value.Get());
-        });
-    }
-    if (OrvakValue_Type(pointer) != ORVAK_POINTER || !ExtValueToWorld(pointer).Is(ValueTag::kPointer)) {
-        return FailExtensionCall(kBadPointer);
-    }
-    return Guarded([&] {
+    const auto write = [&] {
+        if (!IsWorldPointer(pointer)) return FailExtensionCall(kBadPointer);
         const RootedValue newValue(ExtValueToWorldRef(value));
         WritePointer(ExtValueToWorld(pointer), newValue.Get());
         return true;
-    });
+    };
+    return ChangeOnWorld(write, Orvak_WritePointer, pointer, value);
 }
 
 bool Orvak_CallProcByStrId(const COrvakValue* object, uint32_t name, const COrvakValue* arguments, uint32_t count,
@@ -433,15 +461,15 @@ bool Orvak_CallProc(const COrvakValue* object, const char* name, const COrvakVal
 }
 
 bool Orvak_New(const COrvakValue* type, const COrvakValue* arguments, uint32_t count, COrvakValue* result) {
-    if (LacksItems(arguments, count) || IsMissing(result)) return FailExtensionCall(kMissingArgument);
-    if (!IsOnWorldThread()) return WaitForWorld(Orvak_New, type, arguments, count, result);
-    return NewWorldObject(type, arguments, count, ArgumentForm::kPositional, result);
+    if (LacksItems(arguments, count)) return FailExtensionCall(kMissingArgument);
+    const auto make = [&] { return NewWorldObject(type, arguments, count, ArgumentForm::kPositional, result); };
+    return AnswerOnWorld(Into(result), make, Orvak_New, type, arguments, count, result);
 }
 
 bool Orvak_NewArglist(const COrvakValue* type, const COrvakValue* arguments, COrvakValue* result) {
-    if (LacksItems(arguments, 1) || IsMissing(result)) return FailExtensionCall(kMissingArgument);
-    if (!IsOnWorldThread()) return WaitForWorld(Orvak_NewArglist, type, arguments, result);
-    return NewWorldObject(type, arguments, 1, ArgumentForm::kOneList, result);
+    if (LacksItems(arguments, 1)) return FailExtensionCall(kMissingArgument);
+    const auto make = [&] { return NewWorldObject(type, arguments, 1, ArgumentForm::kOneList, result); };
+    return AnswerOnWorld(Into(result), make, Orvak_NewArglist, type, arguments, result);
 }
 
 bool Orvak_Length(const COrvakValue* value, COrvakValue* result) {
@@ -456,27 +484,22 @@ bool Orvak_Length(const COrvakValue* value, COrvakValue* result) {
         OrvakValue_SetNum(result, 0.0f);
         return true;
     }
-    if (!IsOnWorldThread()) return WaitForWorld(Orvak_Length, value, result);
-    return Guarded(
-        [&] {
-            OrvakValue_SetNum(result, static_cast<float>(ValueLength(ExtValueToWorld(value))));
-            return true;
-        },
-        result);
+    const auto measure = [&] {
+        OrvakValue_SetNum(result, static_cast<float>(ValueLength(ExtValueToWorld(value))));
+        return true;
+    };
+    return AnswerOnWorld(Into(result), measure, Orvak_Length, value, result);
 }
 
 bool Orvak_LocateIn(const COrvakValue* type, const COrvakValue* container, COrvakValue* result) {
-    if (IsMissing(result)) return FailExtensionCall(kMissingArgument);
-    if (!IsOnWorldThread()) return WaitForWorld(Orvak_LocateIn, type, container, result);
-    return Guarded(
-        [&] {
-            const Value wanted = ExtValueToWorld(type);
-            const Value place = container ? ExtValueToWorld(container) : kNullValue;
-            if (container && place.IsNull() && !OrvakValue_IsNull(container)) return FailExtensionCall(kBadList);
-            GiveResult(place.IsNull() ? LocateInWorld(wanted) : LocateIn(wanted, place), result);
-            return true;
-        },
-        result);
+    const auto locate = [&] {
+        const Value wanted = ExtValueToWorld(type);
+        const Value place = container ? ExtValueToWorld(container) : kNullValue;
+        if (container && place.IsNull() && !OrvakValue_IsNull(container)) return FailExtensionCall(kBadList);
+        GiveResult(place.IsNull() ? LocateInWorld(wanted) : LocateIn(wanted, place), result);
+        return true;
+    };
+    return AnswerOnWorld(Into(result), locate, Orvak_LocateIn, type, container, result);
 }
 
 bool Orvak_LocateXYZ(const COrvakXYZ* place, COrvakValue* result) {
@@ -516,15 +539,13 @@ bool Orvak_Refcount(const COrvakValue* value, COrvakValue* result) {
         OrvakValue_SetNum(result, 0.0f);
         return true;
     }
-    if (!IsOnWorldThread()) return WaitForWorld(Orvak_Refcount, value, result);
-    return Guarded(
-        [&] {
-            const OwnedValue held = ExtValueToWorldRef(value);
-            const uint32_t count = GetRefCount(held.Get());
-            OrvakValue_SetNum(result, static_cast<float>(count > 0 ? count - 1 : 0));
-            return true;
-        },
-        result);
+    const auto count = [&] {
+        const OwnedValue held = ExtValueToWorldRef(value);
+        const uint32_t references = GetRefCount(held.Get());
+        OrvakValue_SetNum(result, static_cast<float>(references > 0 ? references - 1 : 0));
+        return true;
+    };
+    return AnswerOnWorld(Into(result), count, Orvak_Refcount, value, result);
 }
 
 bool Orvak_TestRef(COrvakValue* value) {

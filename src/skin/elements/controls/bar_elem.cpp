@@ -37,22 +37,22 @@ constexpr ParamRow kParams[] = {
 };
 
 constexpr IElemEditInfo kSheet[] = {
-    {"", "appearance.color", "Progress/slider", ParamLabel, 0, -1},
-    {"bar-color", "appearance.color", nullptr, ParamColor, 1, -1},
-    {"", "config", "Value (0 to 100)", ParamLabel, 0, -1},
-    {"value", "config", nullptr, ParamValue, 1, -1},
-    {"is-slider", "config", "Is an adjustable slider", ParamBool, 1, 1000},
-    {"", "config", "Direction", ParamLabel, 0, -1},
-    {"dir", "config", nullptr, ParamEnum, 1, 1000},
-    {"", "config", "Width", ParamLabel, 0, -1},
-    {"width", "config", nullptr, ParamValue, 1, -1},
-    {"", "config", "(0 uses full available width)", ParamLabel, 2, 1000},
+    {"", "appearance.color", "Progress/slider", ParamLabel, 0, kNoColumn},
+    {"bar-color", "appearance.color", nullptr, ParamColor, 1, kNoColumn},
+    {"", "config", "Value (0 to 100)", ParamLabel, 0, kNoColumn},
+    {"value", "config", nullptr, ParamValue, 1, kNoColumn},
+    {"is-slider", "config", "Is an adjustable slider", ParamBool, 1, kToLineEnd},
+    {"", "config", "Direction", ParamLabel, 0, kNoColumn},
+    {"dir", "config", nullptr, ParamEnum, 1, kToLineEnd},
+    {"", "config", "Width", ParamLabel, 0, kNoColumn},
+    {"width", "config", nullptr, ParamValue, 1, kNoColumn},
+    {"", "config", "(0 uses full available width)", ParamLabel, 2, kToLineEnd},
     {"", "config", "Start angle", ParamLabel, 0, 0, "use-angles"},
     {"angle1", "config", nullptr, ParamValue, 1, 1, "use-angles"},
     {"", "config", "End angle", ParamLabel, 2, 2, "use-angles"},
     {"angle2", "config", nullptr, ParamValue, 3, 3, "use-angles"},
-    {"", "events", "On value change", ParamLabel, 0, -1},
-    {"on-change", "events", nullptr, ParamString, 1, 1000},
+    {"", "events", "On value change", ParamLabel, 0, kNoColumn},
+    {"on-change", "events", nullptr, ParamString, 1, kToLineEnd},
 };
 
 const ElemClass kClass{

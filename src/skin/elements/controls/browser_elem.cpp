@@ -12,20 +12,20 @@ constexpr ParamRow kParams[] = {
 };
 
 constexpr IElemEditInfo kSheet[] = {
-    {"!font", nullptr, nullptr, ParamGroup, 0, -1},
-    {"font", nullptr, nullptr, ParamFont, 0, -1},
-    {"!text-color", nullptr, nullptr, ParamLabel, 0, -1},
-    {"text-color", nullptr, nullptr, ParamColor, 0, -1},
-    {"!background-color", "appearance.color", "Background", ParamLabel, 0, -1},
-    {"background-color", "appearance.color", nullptr, ParamColor, 1, -1},
-    {"is-transparent", nullptr, nullptr, ParamBool, 0, -1},
-    {"show-history", "config.style", "Show forward & back buttons", ParamBool, 0, 1000},
-    {"show-url", "config.style", "Show URL", ParamBool, 0, 1000},
-    {"auto-format", "config.style", "Auto-format (legacy browser corrections)", ParamBool, 0, 1000},
-    {"", "events", "On show", ParamLabel, 0, -1},
-    {"on-show", "events", nullptr, ParamString, 1, 1000},
-    {"", "events", "On hide", ParamLabel, 0, -1},
-    {"on-hide", "events", nullptr, ParamString, 1, 1000},
+    {"!font", nullptr, nullptr, ParamGroup, 0, kNoColumn},
+    {"font", nullptr, nullptr, ParamFont, 0, kNoColumn},
+    {"!text-color", nullptr, nullptr, ParamLabel, 0, kNoColumn},
+    {"text-color", nullptr, nullptr, ParamColor, 0, kNoColumn},
+    {"!background-color", "appearance.color", "Background", ParamLabel, 0, kNoColumn},
+    {"background-color", "appearance.color", nullptr, ParamColor, 1, kNoColumn},
+    {"is-transparent", nullptr, nullptr, ParamBool, 0, kNoColumn},
+    {"show-history", "config.style", "Show forward & back buttons", ParamBool, 0, kToLineEnd},
+    {"show-url", "config.style", "Show URL", ParamBool, 0, kToLineEnd},
+    {"auto-format", "config.style", "Auto-format (legacy browser corrections)", ParamBool, 0, kToLineEnd},
+    {"", "events", "On show", ParamLabel, 0, kNoColumn},
+    {"on-show", "events", nullptr, ParamString, 1, kToLineEnd},
+    {"", "events", "On hide", ParamLabel, 0, kNoColumn},
+    {"on-hide", "events", nullptr, ParamString, 1, kToLineEnd},
 };
 
 const ElemClass kClass{

@@ -13,21 +13,21 @@ constexpr ParamRow kParams[] = {
 };
 
 constexpr IElemEditInfo kSheet[] = {
-    {"is-transparent", nullptr, nullptr, ParamBool, 0, -1},
-    {"", "config.command", "Default command", ParamLabel, 0, -1},
-    {"command", "config.command", nullptr, ParamString, 1, 1000},
+    {"is-transparent", nullptr, nullptr, ParamBool, 0, kNoColumn},
+    {"", "config.command", "Default command", ParamLabel, 0, kNoColumn},
+    {"command", "config.command", nullptr, ParamString, 1, kToLineEnd},
     {"", "config.command",
      "The default command will be prepended to all commands executed from this box. So if you set default command: "
      "say, and the user types \"hello\", the command \"say hello\" will be executed.\n\nPutting ! in front means this "
      "command will appear by default but can be cleared.",
-     ParamNote, 0, 1000},
-    {"multi-line", "config", "Multi-line (can't be changed at runtime)", ParamBool, 0, 1000},
-    {"is-password", "config", "Password (mask input with ***)", ParamBool, 0, 1000},
-    {"no-command", "config", "Don't use this control for commands", ParamBool, 0, 1000},
-    {"", "events", "On focus", ParamLabel, 0, -1},
-    {"on-focus", "events", nullptr, ParamString, 1, 1000},
-    {"", "events", "On focus loss", ParamLabel, 0, -1},
-    {"on-blur", "events", nullptr, ParamString, 1, 1000},
+     ParamNote, 0, kToLineEnd},
+    {"multi-line", "config", "Multi-line (can't be changed at runtime)", ParamBool, 0, kToLineEnd},
+    {"is-password", "config", "Password (mask input with ***)", ParamBool, 0, kToLineEnd},
+    {"no-command", "config", "Don't use this control for commands", ParamBool, 0, kToLineEnd},
+    {"", "events", "On focus", ParamLabel, 0, kNoColumn},
+    {"on-focus", "events", nullptr, ParamString, 1, kToLineEnd},
+    {"", "events", "On focus loss", ParamLabel, 0, kNoColumn},
+    {"on-blur", "events", nullptr, ParamString, 1, kToLineEnd},
 };
 
 const ElemClass kClass{

@@ -48,15 +48,15 @@ constexpr ParamRow kParams[] = {
 };
 
 constexpr IElemEditInfo kSheet[] = {
-    {"", "config", "Text", ParamLabel, 0, -1},
+    {"", "config", "Text", ParamLabel, 0, kNoColumn},
     {"text", "config", nullptr, ParamText, 1, 2},
-    {"", "config", "Alignment", ParamLabel, 0, -1},
-    {"align", "config", nullptr, ParamEnum, 1, -1},
-    {"text-wrap", "config", "Wrap text", ParamBool, 1, -1},
-    {"allow-html", "config", "Allow HTML", ParamBool, 2, -1},
-    {"", "config.image", "Image file", ParamLabel, 0, -1},
-    {"image", "config.image", nullptr, ParamFile, 1, -1},
-    {"!size-to-image", "config.image", "Size to image", ParamAction, 2, -1},
+    {"", "config", "Alignment", ParamLabel, 0, kNoColumn},
+    {"align", "config", nullptr, ParamEnum, 1, kNoColumn},
+    {"text-wrap", "config", "Wrap text", ParamBool, 1, kNoColumn},
+    {"allow-html", "config", "Allow HTML", ParamBool, 2, kNoColumn},
+    {"", "config.image", "Image file", ParamLabel, 0, kNoColumn},
+    {"image", "config.image", nullptr, ParamFile, 1, kNoColumn},
+    {"!size-to-image", "config.image", "Size to image", ParamAction, 2, kNoColumn},
     {"", "config.image", "Image mode", ParamLabel, 0, 0, "image"},
     {"image-mode", "config.image", nullptr, ParamEnum, 1, 1, "image"},
     {"keep-aspect", "config.image", "Preserve aspect ratio", ParamBool, 1, 2, "image"},

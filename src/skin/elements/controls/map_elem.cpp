@@ -41,24 +41,24 @@ constexpr ParamRow kParams[] = {
 };
 
 constexpr IElemEditInfo kSheet[] = {
-    {"is-transparent", nullptr, nullptr, ParamBool, 0, -1},
-    {"", "style", "Style", ParamGroup, 0, -1},
-    {"style", "style", nullptr, ParamText, 0, 1000},
+    {"is-transparent", nullptr, nullptr, ParamBool, 0, kNoColumn},
+    {"", "style", "Style", ParamGroup, 0, kNoColumn},
+    {"style", "style", nullptr, ParamText, 0, kToLineEnd},
     {"", "style",
      "You can provide higher customization over the default text formatting by supplying manual styles "
      "here.\n\nThis affects all text drawn with the atom.maptext var.",
-     ParamNote, 0, -1},
-    {"!size-to-view", "config", "Size to view...", ParamAction, 0, -1},
-    {"", "config", "Zoom factor (0 to stretch icons to fit)", ParamLabel, 0, -1},
-    {"zoom", "config", nullptr, ParamValue, 1, -1},
-    {"", "config", "Upscaling", ParamLabel, 0, -1},
-    {"zoom-mode", "config", nullptr, ParamEnum, 1, -1},
-    {"letterbox", "config", "Use letterboxing to fit auto-scaled map", ParamBool, 0, 1000, "!zoom"},
-    {"text-mode", "config", "Use text mode instead of icons", ParamBool, 0, 1000},
-    {"", "events", "On show", ParamLabel, 0, -1},
-    {"on-show", "events", nullptr, ParamString, 1, 1000},
-    {"", "events", "On hide", ParamLabel, 0, -1},
-    {"on-hide", "events", nullptr, ParamString, 1, 1000},
+     ParamNote, 0, kNoColumn},
+    {"!size-to-view", "config", "Size to view...", ParamAction, 0, kNoColumn},
+    {"", "config", "Zoom factor (0 to stretch icons to fit)", ParamLabel, 0, kNoColumn},
+    {"zoom", "config", nullptr, ParamValue, 1, kNoColumn},
+    {"", "config", "Upscaling", ParamLabel, 0, kNoColumn},
+    {"zoom-mode", "config", nullptr, ParamEnum, 1, kNoColumn},
+    {"letterbox", "config", "Use letterboxing to fit auto-scaled map", ParamBool, 0, kToLineEnd, "!zoom"},
+    {"text-mode", "config", "Use text mode instead of icons", ParamBool, 0, kToLineEnd},
+    {"", "events", "On show", ParamLabel, 0, kNoColumn},
+    {"on-show", "events", nullptr, ParamString, 1, kToLineEnd},
+    {"", "events", "On hide", ParamLabel, 0, kNoColumn},
+    {"on-hide", "events", nullptr, ParamString, 1, kToLineEnd},
 };
 
 const ElemClass kClass{

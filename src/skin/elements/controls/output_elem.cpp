@@ -16,21 +16,21 @@ constexpr ParamRow kParams[] = {
 };
 
 constexpr IElemEditInfo kSheet[] = {
-    {"legacy-size", "appearance.font", "Use old-style larger font sizing", ParamBool, 0, 1000},
-    {"", "appearance.color", "Links", ParamLabel, 0, -1},
-    {"link-color", "appearance.color", "Links", ParamColor, 1, -1},
-    {"", "appearance.color", "Visited", ParamLabel, 2, -1},
-    {"visited-color", "appearance.color", "Visited", ParamColor, 3, -1},
-    {"is-transparent", nullptr, nullptr, ParamBool, 0, -1},
-    {"", "config.style", "Style", ParamGroup, 0, -1},
-    {"style", "config.style", nullptr, ParamText, 0, 1000},
+    {"legacy-size", "appearance.font", "Use old-style larger font sizing", ParamBool, 0, kToLineEnd},
+    {"", "appearance.color", "Links", ParamLabel, 0, kNoColumn},
+    {"link-color", "appearance.color", "Links", ParamColor, 1, kNoColumn},
+    {"", "appearance.color", "Visited", ParamLabel, 2, kNoColumn},
+    {"visited-color", "appearance.color", "Visited", ParamColor, 3, kNoColumn},
+    {"is-transparent", nullptr, nullptr, ParamBool, 0, kNoColumn},
+    {"", "config.style", "Style", ParamGroup, 0, kNoColumn},
+    {"style", "config.style", nullptr, ParamText, 0, kToLineEnd},
     {"", "config.style",
      "You can provide higher customization over the default text formatting by supplying manual styles here.",
-     ParamNote, 0, -1},
+     ParamNote, 0, kNoColumn},
     {"", "config", "Maximum lines (0 for no limit)", ParamLabel, 0, 1},
-    {"max-lines", "config", nullptr, ParamValue, 2, -1},
-    {"enable-http-images", "config", "Support http links to images", ParamBool, 0, 1000},
-    {"", "config.image", "Background image", ParamLabel, 0, -1},
+    {"max-lines", "config", nullptr, ParamValue, 2, kNoColumn},
+    {"enable-http-images", "config", "Support http links to images", ParamBool, 0, kToLineEnd},
+    {"", "config.image", "Background image", ParamLabel, 0, kNoColumn},
     {"image", "config.image", nullptr, ParamFile, 1, 2},
 };
 

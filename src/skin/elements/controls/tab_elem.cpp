@@ -13,17 +13,17 @@ constexpr ParamRow kParams[] = {
 };
 
 constexpr IElemEditInfo kSheet[] = {
-    {"!font", "appearance.font", "Tab font", ParamGroup, 0, 1000},
-    {"!text-color", "appearance.color", "Tab text", ParamLabel, 0, -1},
-    {"!background-color", "appearance.color", "Tab background", ParamLabel, 2, -1},
-    {"is-transparent", nullptr, nullptr, ParamBool, 0, -1},
-    {"", "config", "Tabs (pane IDs separated by commas)", ParamLabel, 0, 1000},
-    {"tabs", "config", nullptr, ParamString, 0, 1000},
-    {"", "config", "Default tabs", ParamLabel, 0, -1},
-    {"current-tab", "config", nullptr, ParamString, 1, -1},
-    {"multi-line", "config", "Show tabs in multiple rows as needed", ParamBool, 0, 1000},
-    {"", "events", "On tab change", ParamLabel, 0, -1},
-    {"on-tab", "events", nullptr, ParamString, 1, 1000},
+    {"!font", "appearance.font", "Tab font", ParamGroup, 0, kToLineEnd},
+    {"!text-color", "appearance.color", "Tab text", ParamLabel, 0, kNoColumn},
+    {"!background-color", "appearance.color", "Tab background", ParamLabel, 2, kNoColumn},
+    {"is-transparent", nullptr, nullptr, ParamBool, 0, kNoColumn},
+    {"", "config", "Tabs (pane IDs separated by commas)", ParamLabel, 0, kToLineEnd},
+    {"tabs", "config", nullptr, ParamString, 0, kToLineEnd},
+    {"", "config", "Default tabs", ParamLabel, 0, kNoColumn},
+    {"current-tab", "config", nullptr, ParamString, 1, kNoColumn},
+    {"multi-line", "config", "Show tabs in multiple rows as needed", ParamBool, 0, kToLineEnd},
+    {"", "events", "On tab change", ParamLabel, 0, kNoColumn},
+    {"on-tab", "events", nullptr, ParamString, 1, kToLineEnd},
 };
 
 const ElemClass kClass{
