@@ -88,6 +88,7 @@ enum class StepFlag : uint8_t {
     kConsumesC = 1 << 3,
     kOwnArguments = 1 << 4,  ///< A call that hands on the arguments of the running proc.
     kAssigns = 1 << 5,       ///< A compound assignment to the slot that is both a and b.
+    kFeedsElement = 1 << 6,  ///< A `kLoadElement` whose result the next step, one of a list, takes as its list.
 };
 
 struct DecodedProc;

@@ -152,7 +152,13 @@ void ReferenceLowering::LoadSlot(SlotIndex slot) {
     changesUnseen ? builder.PushCopyOf(slot) : builder.PushStandIn(slot);
 }
 
+void ReferenceLowering::MarkRowOf(Operand list) {
+    Step* row = builder.LastProducerOf(list);
+    if (row && row->kind == StepKind::kLoadElement) row->flags.Set(StepFlag::kFeedsElement);
+}
+
 void ReferenceLowering::LoadElement(Operand list, Operand index) {
+    MarkRowOf(list);
     builder.Emit(StepKind::kLoadElement, ReadElement, {list, index});
     builder.SetB(list);
     builder.SetC(index);
@@ -204,6 +210,7 @@ void ReferenceLowering::StoreField(uint32_t name) {
 
 void ReferenceLowering::StoreElement(Operand list, Operand index) {
     const Operand value = builder.Pop();
+    MarkRowOf(list);
     Step& step = builder.Emit(StepKind::kStoreElement, WriteElement, {value, list, index});
     step.a = value.slot;
     step.flags.Set(StepFlag::kConsumesA, value.isConsumed);

@@ -64,6 +64,9 @@ private:
     void StoreThroughPointer(Place place);
     void StoreField(uint32_t name);
 
+    /// When the list comes from the step just before, that one hands its row straight to the step that takes it.
+    void MarkRowOf(Operand list);
+
     StepBuilder& builder;
     const DecodedProc& proc;
 

@@ -152,6 +152,12 @@ const Step* StepBuilder::ProducerOfTop() const {
     return isProducer ? &proc.steps.back() : nullptr;
 }
 
+Step* StepBuilder::LastProducerOf(Operand operand) {
+    const bool isProducer = CanChangeLast() && operand.isConsumed && Last().a == operand.slot &&
+                            LastInfo().completion == Completion::kStore;
+    return isProducer ? &Last() : nullptr;
+}
+
 StepBuilder::WithdrawnStep StepBuilder::WithdrawProducer() {
     Pop();
     return WithdrawLast();

@@ -85,6 +85,9 @@ public:
     /// The step that computed the top of the stack, if it is the last one and nothing jumps to behind it.
     const Step* ProducerOfTop() const;
 
+    /// The last step, if it computed this operand, which is used up, and nothing jumps to behind it.
+    Step* LastProducerOf(Operand operand);
+
     /// Takes that step back, and its result off the stack.
     WithdrawnStep WithdrawProducer();
     void Restore(WithdrawnStep withdrawn);
