@@ -9,6 +9,7 @@
 #include "server/players/client_table.h"
 #include "server/players/commands/client_values.h"
 #include "server/players/login.h"
+#include "server/players/map/map_sending.h"
 #include "server/players/mob_binding.h"
 #include "server/players/view/client_view.h"
 #include "server/players/view/stat_panels.h"
@@ -62,7 +63,20 @@ class PlayerViewers final : public Viewers {
 
     void RemoveImageFromClients(ImageId image) override {
         ForEachClient([&](ServerClient& client) {
-            if (client.images.Remove({ValueTag::kImage, image})) Mark(client.index, ClientUpdate::kImages);
+            if (!client.images.Remove({ValueTag::kImage, image})) return;
+            client.map.removedImages.push_back(image);
+            Mark(client.index, ClientUpdate::kImages);
+        });
+    }
+
+    void UpdateClientsSeeingLoc(TurfId turf) override { NoteTurfChangedForClients(turf); }
+
+    void AreaChanged(AreaId area) override {
+        ForEachPlayer([&](ServerClient& client) {
+            if (AreaRecord* record = client.map.areas.Find(area)) {
+                record->isChanged = true;
+                client.map.mustResendAreas = true;
+            }
         });
     }
 
@@ -108,6 +122,7 @@ void StartServingPlayers() {
 }
 
 void StopServingPlayers() {
+    StopMapWorkers();
     DropAllClients();
     FreeDisconnectHistory();
     ResetAccessChecks();
@@ -115,12 +130,7 @@ void StopServingPlayers() {
 }
 
 void TickClients() {
-    ForEachClient([](ServerClient& client) {
-        const ClientTicket ticket(client);
-        if (client.link) client.link->OnTick();
-        if (ticket.Find() && client.IsLoggedIn()) PrepareClientView(client);
-        if (ticket.Find()) ExpireHeldValues(client);
-    });
+    SendMaps();
 }
 
 void PrepareClientsForReboot() {

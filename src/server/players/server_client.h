@@ -13,6 +13,7 @@
 #include "server/model/tables/owned_value.h"
 #include "server/model/tables/value_bag.h"
 #include "server/players/client_link.h"
+#include "server/players/map/map_state.h"
 #include "world_format/input_type.h"
 
 namespace orvak::server {
@@ -135,6 +136,21 @@ struct ClientStats {
     // As the last `Stat` left them.
     std::vector<OwnedValue> panels;
     std::vector<Line> lines;  ///< Of the shown panel.
+
+    /// What the client was last sent of them.
+    struct Sent {
+        bool any = false;
+        OwnedValue object;
+        OwnedValue location;
+        OwnedValue shownPanel;
+        std::vector<OwnedValue> panels;
+        struct Line {
+            OwnedValue name;
+            OwnedValue value;
+            uint32_t appearance = kNoId;
+        };
+        std::vector<Line> lines;
+    } sent;
 };
 
 /// The file that came announced with a world topic.
@@ -200,6 +216,7 @@ struct ClientSession {
 
     ClientView view;
     ClientStats stats;
+    ClientMapState map;
     ClientUpdates updateFlags{ClientUpdate::kStats, ClientUpdate::kScreen, ClientUpdate::kViewBox};
 
     uint32_t lastActiveTick = 0;

@@ -7,6 +7,7 @@
 #include "api/server_types.h"
 #include "server/model/script_calls.h"
 #include "server/model/world_extension.h"
+#include "server/players/map/map_profile.h"
 
 namespace orvak::server {
 
@@ -22,18 +23,5 @@ void SetProcProfiling(bool on);
 
 /// The procs that have been called, by id.
 std::vector<ProfileInfo> CollectProcProfiles();
-
-/// Where the sending of maps records its work while `isEnabled`.
-struct SendMapsProfile : WorldExtension {
-    struct Row {
-        std::string_view name;
-        uint32_t calls = 0;
-        uint64_t value = 0;
-        bool isCount = false;  ///< Else the value is a time, in `TimeLib::Ticks`.
-    };
-
-    bool isEnabled = false;
-    std::vector<Row> rows;
-};
 
 }  // namespace orvak::server

@@ -136,6 +136,7 @@ void SendMapGeometry(ServerClient& client) {
 void ForgetClientView(ServerClient& client) {
     client.view.seen = {};
     client.view.window = {};
+    client.map.mustResendWindow = true;
     client.updateFlags.Set({ClientUpdate::kViewBox, ClientUpdate::kScreen});
 }
 

@@ -2,10 +2,16 @@
 
 #include <algorithm>
 
+#include "net/protocol/map_messages.h"
+#include "server/model/appearances/appearance_lookup.h"
+#include "server/model/map/locations.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/strings.h"
+#include "server/players/client_sending.h"
 #include "server/players/client_table.h"
+#include "server/players/map/map_output.h"
 #include "server/players/output.h"
+#include "server/players/view/shown_objects.h"
 #include "server/procs/proc_calls.h"
 
 namespace orvak::server {
@@ -36,14 +42,98 @@ void ClearLines(ClientStats& stats) {
 
 void RefreshStats(ServerClient& client, bool maySwitchPanel);
 
+/// Makes known the appearances that a shown value names, however deep.
+template <int kDepthLeft>
+void MakeShownKnown(ServerClient& client, const to_client::ShownValue<kDepthLeft>& shown) {
+    MakeAppearanceKnown(client, shown.appearance);
+    if constexpr (kDepthLeft > 0) {
+        for (const auto& item : shown.items) MakeShownKnown(client, item);
+    }
+}
+
+to_client::ShownValue<> ShowStatValue(ServerClient& client, Value value, ValueArray& texts) {
+    to_client::ShownValue<> shown = DescribeValue(value, texts);
+    MakeShownKnown(client, shown);
+    return shown;
+}
+
+AppearanceId ShownAppearance(Value value) {
+    return IsAtomTag(value.tag) ? GetShownAppearanceId(value) : kNoId;
+}
+
+/// Message 106: what changed since the client's last one. Lines are told apart by their place in the panel.
+void SendStatList(ServerClient& client) {
+    ClientStats& stats = client.stats;
+    ClientStats::Sent& sent = stats.sent;
+    to_client::StatPanels message{.kind = sent.any ? to_client::StatPanels::kLater : to_client::StatPanels::kFirst};
+    ValueArray texts;
+
+    const bool objectChanged = !sent.any || sent.object.Get() != stats.object.Get();
+    const Value location = GetValueLoc(stats.object.Get());
+    const bool panelsChanged =
+        !sent.any || !std::ranges::equal(sent.panels, stats.panels, {}, &OwnedValue::Get, &OwnedValue::Get);
+    bool selectionDue = panelsChanged || sent.shownPanel.Get() != stats.shownPanel.Get();
+    if (objectChanged && stats.panels.empty()) selectionDue = false;
+    if (objectChanged) {
+        message.fields |= message.kObject;
+        message.object = ShowStatValue(client, stats.object.Get(), texts);
+        sent.object = stats.object;
+    }
+    if (panelsChanged) {
+        message.fields |= message.kPanels;
+        for (const OwnedValue& panel : stats.panels)
+            message.panels.push_back(StringText(IdIfType(panel.Get(), ValueTag::kString)));
+        sent.panels = stats.panels;
+    }
+    if (selectionDue) {
+        message.fields |= message.kShownPanel;
+        const auto shown = std::ranges::find(stats.panels, stats.shownPanel.Get(), &OwnedValue::Get);
+        message.shownPanel = static_cast<uint16_t>(shown - stats.panels.begin());
+        sent.shownPanel = stats.shownPanel;
+    }
+    if (sent.location.Get() != location) {
+        message.fields |= message.kLocation;
+        message.location = ShowStatValue(client, location, texts);
+        sent.location = OwnedValue(location);
+    }
+
+    for (size_t index = 0; index < stats.lines.size(); ++index) {
+        const ClientStats::Line& line = stats.lines[index];
+        const AppearanceId appearance = ShownAppearance(line.value.Get());
+        if (index < sent.lines.size()) {
+            const ClientStats::Sent::Line& before = sent.lines[index];
+            if (before.name.Get() == line.name.Get() && before.value.Get() == line.value.Get() &&
+                before.appearance == appearance) {
+                continue;
+            }
+            sent.lines[index] = {line.name, line.value, appearance};
+        } else {
+            sent.lines.push_back({line.name, line.value, appearance});
+        }
+        message.changed.push_back({StringText(IdIfType(line.name.Get(), ValueTag::kString)),
+                                   ShowStatValue(client, line.value.Get(), texts), static_cast<uint16_t>(index)});
+    }
+    for (size_t index = sent.lines.size(); index-- > stats.lines.size();) {
+        message.removed.push_back(static_cast<uint16_t>(index));
+    }
+    sent.lines.resize(stats.lines.size());
+    sent.any = true;
+    if (message.fields == 0 && message.changed.empty() && message.removed.empty()) return;
+    SendToClient(client, std::move(message));
+}
+
 /// A player whose panel has gone is shown the first one, which takes another pass to fill.
 void StatRefreshDone(ServerClient& client, bool maySwitchPanel) {
     ClientStats& stats = client.stats;
     stats.isRefreshing = false;
     const Value shown = stats.shownPanel.Get();
-    if (shown == MakeStringValue(FixedName::kVerbs) || IsListed(stats, shown) || stats.panels.empty()) return;
+    if (shown == MakeStringValue(FixedName::kVerbs) || IsListed(stats, shown) || stats.panels.empty()) {
+        if (client.IsNative()) SendStatList(client);
+        return;
+    }
     stats.shownPanel = stats.panels.front();
-    if (maySwitchPanel) RefreshStats(client, false);
+    if (maySwitchPanel) return RefreshStats(client, false);
+    if (client.IsNative()) SendStatList(client);
 }
 
 void RefreshStats(ServerClient& client, bool maySwitchPanel) {

@@ -1,0 +1,72 @@
+#include "server/players/map/map_output.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "server/model/appearances/appearance_pool.h"
+#include "server/players/appearance_definitions.h"
+#include "server/players/client_table.h"
+
+namespace orvak::server {
+namespace {
+
+thread_local MapWorkQueue* threadQueue = nullptr;
+thread_local std::vector<AppearanceId> queuedAppearances;
+
+}  // namespace
+
+void MapWorkQueue::Run() {
+    std::vector<std::function<void()>> taken = std::exchange(tasks, {});
+    for (std::function<void()>& task : taken) task();
+}
+
+MapWorkQueue* ThreadMapQueue() {
+    return threadQueue;
+}
+
+void SetThreadMapQueue(MapWorkQueue* queue) {
+    threadQueue = queue;
+    queuedAppearances.clear();
+}
+
+void ForgetQueuedAppearances() {
+    queuedAppearances.clear();
+}
+
+void SendMapMessage(ServerClient& client, Message message) {
+    if (!threadQueue) return SendToClient(client, message);
+    threadQueue->Add([index = client.index, message = std::move(message)] {
+        if (ServerClient* found = GetServerClient(index)) SendToClient(*found, message);
+    });
+}
+
+void MakeAppearanceKnown(ServerClient& client, AppearanceId id) {
+    if (id == kNoId) return;
+    if (!threadQueue) return SendAppearance(client.index, id);
+    if (client.knownAppearances.Contains(MakeAppearanceValue(id))) return;
+    if (std::ranges::find(queuedAppearances, id) != queuedAppearances.end()) return;
+    queuedAppearances.push_back(id);
+    threadQueue->Add([index = client.index, id] { SendAppearance(index, id); });
+}
+
+void RunOnWorldThread(std::function<void()> task) {
+    if (!threadQueue) return task();
+    threadQueue->Add(std::move(task));
+}
+
+bool IsLinkBusy(const ServerClient& client) {
+    return !threadQueue && client.link && client.link->HasPendingOutput();
+}
+
+void FlushClientLink(ServerClient& client) {
+    if (!threadQueue) {
+        if (client.link) client.link->Flush();
+        return;
+    }
+    threadQueue->Add([index = client.index] {
+        ServerClient* found = GetServerClient(index);
+        if (found && found->link) found->link->Flush();
+    });
+}
+
+}  // namespace orvak::server

@@ -1,0 +1,259 @@
+#include "server/players/map/map_sending.h"
+
+#include <memory>
+#include <mutex>
+
+#include "net/protocol/map_messages.h"
+#include "server/model/hosting/hosting_state.h"
+#include "server/model/tables/strings.h"
+#include "server/players/client_table.h"
+#include "server/players/commands/client_values.h"
+#include "server/players/map/map_output.h"
+#include "server/players/map/map_update.h"
+#include "server/players/view/client_view.h"
+#include "server/players/view/screen_objects.h"
+#include "server/players/view/stat_panels.h"
+#include "utils/scheduling/threaded_load.h"
+
+namespace orvak::server {
+namespace {
+
+/// The HUD goes every this many due updates, and the stat panel every `kStatRhythm`, unless asked for sooner.
+constexpr uint32_t kHudRhythm = 16;
+constexpr uint32_t kStatRhythm = 8;
+/// Clients that a worker takes at once while there are enough for all.
+constexpr int kClientsPerTake = 4;
+
+/// Counts the passes, from 0 to 255 and round again, to spread the clients' updates over the ticks.
+uint8_t sendCounter = 0;
+
+bool ShowsMap() {
+    return world.settings.view.radius >= 0;
+}
+
+bool IsDue(const ServerClient& client, uint32_t& rhythmPlace) {
+    const uint32_t interval = std::max<uint32_t>(client.updateSpacing, 1);
+    const uint32_t place = sendCounter + client.index;
+    rhythmPlace = place / interval;
+    return place % interval == 0;
+}
+
+void SendCommandTexts(ServerClient& client) {
+    ClientMapState& state = client.map;
+    if (state.sentCommandPrompt.Get() == client.commandPrompt.Get() &&
+        state.sentCommandText.Get() == client.commandText.Get()) {
+        return;
+    }
+    state.sentCommandPrompt = client.commandPrompt;
+    state.sentCommandText = client.commandText;
+    SendToClient(client, to_client::CommandTexts{StringText(IdIfType(client.commandPrompt.Get(), ValueTag::kString)),
+                                                 StringText(IdIfType(client.commandText.Get(), ValueTag::kString))});
+}
+
+void SendRemovedImages(ServerClient& client) {
+    ClientMapState& state = client.map;
+    if (state.removedImages.empty()) return;
+    client.updateFlags.Set(ClientUpdate::kImages);
+    to_client::ImagesDeleted message;
+    for (const ImageId image : std::exchange(state.removedImages, {})) message.items.push_back({image});
+    SendToClient(client, std::move(message));
+}
+
+void SendImageSyncOnce(ServerClient& client) {
+    if (std::exchange(client.map.sentImageSync, true)) return;
+    SendMapMessage(client, to_client::ImageSync{});
+}
+
+/// The messages that wait for a map update that a world without a map never sends.
+void SendQueuedAfterUpdate(ServerClient& client) {
+    std::vector<ClientMapState::AfterUpdate> after = std::exchange(client.map.afterUpdate, {});
+    const ClientTicket ticket(client);
+    for (ClientMapState::AfterUpdate& queued : after) {
+        ServerClient* found = ticket.Find();
+        if (!found) return;
+        SendToClient(*found, queued.message);
+    }
+}
+
+/// The map update of a client that was left for the workers.
+void SendMapsForClient(ClientId index) {
+    ServerClient* client = GetServerClient(index);
+    if (!client || !client->map.waitsForWorker) return;
+    MapTimer timer;
+    ForgetQueuedAppearances();
+    BuildMapUpdate(index);
+    if (!(client = GetServerClient(index))) return;
+    SendImageSyncOnce(*client);
+    FlushClientLink(*client);
+    client->map.waitsForWorker = false;
+    timer.AddTime(MapRow::kPerClient);
+}
+
+class MapWorkers final : public ZalkThreadedLoad {
+public:
+    ~MapWorkers() override { Shutdown(); }
+
+    /// The queues and profiles of the workers, in the order in which they ended.
+    void RunQueues() {
+        SendMapsProfile& profile = world.extensions.Get<SendMapsProfile>();
+        for (const int worker : std::exchange(ended, {})) {
+            Slot& slot = *slots[static_cast<size_t>(worker)];
+            slot.queue.Run();
+            profile.AddAll(slot.profile);
+        }
+    }
+
+protected:
+    void Prepare(uintptr_t, uintptr_t) override {
+        next = 0;
+        ended.clear();
+        while (slots.size() < static_cast<size_t>(workerCount)) slots.push_back(std::make_unique<Slot>());
+        const bool isEnabled = world.extensions.Get<SendMapsProfile>().isEnabled;
+        for (const std::unique_ptr<Slot>& slot : slots) {
+            slot->profile.ClearFigures();
+            slot->profile.isEnabled = isEnabled;
+        }
+    }
+    Batch TakeWork() override { return TakeFromRange(next, static_cast<int>(ClientIndexLimit())); }
+    void RunItem(int item) override { SendMapsForClient(static_cast<ClientId>(item)); }
+    void ThreadStart(int worker) override {
+        Slot& slot = *slots[static_cast<size_t>(worker)];
+        SetThreadMapQueue(&slot.queue);
+        SetThreadMapProfile(&slot.profile);
+    }
+    void ThreadEnd(int worker) override {
+        SetThreadMapQueue(nullptr);
+        SetThreadMapProfile(nullptr);
+        const std::lock_guard lock(endedMutex);
+        ended.push_back(worker);
+    }
+
+private:
+    struct Slot {
+        MapWorkQueue queue;
+        SendMapsProfile profile;
+    };
+
+    int next = 0;
+    std::vector<std::unique_ptr<Slot>> slots;
+    std::mutex endedMutex;
+    std::vector<int> ended;
+};
+
+MapWorkers& Workers() {
+    static MapWorkers workers;
+    return workers;
+}
+
+/// What a native client is sent each pass. False when it is gone.
+bool UpdateNativeClient(ServerClient& client, uint32_t& marked) {
+    const ClientTicket ticket(client);
+    MapTimer timer;
+    SendRemovedImages(client);
+    timer.Lap(MapRow::kDeletedImages);
+    SendCommandTexts(client);
+    uint32_t place = 0;
+    if (!IsDue(client, place)) {
+        FlushClientLink(client);
+        return true;
+    }
+    if (place % kHudRhythm == 0 || client.updateFlags.Has(ClientUpdate::kScreen)) {
+        client.updateFlags.Clear(ClientUpdate::kScreen);
+        SendScreenObjects(client);
+        timer.Lap(MapRow::kHudUpdate);
+    }
+    ServerClient* found = ticket.Find();
+    if (!found) return false;
+    if (found->updateFlags.Has(ClientUpdate::kImages)) found->map.sentImageSync = false;
+    if (place % kStatRhythm == 0 || found->updateFlags.Has(ClientUpdate::kStats)) {
+        found->updateFlags.Clear(ClientUpdate::kStats);
+        StartStatRefresh(*found);
+        if (!(found = ticket.Find())) return false;
+        timer.Lap(MapRow::kStatpanelUpdate);
+        if (place % kStatRhythm == 0) SendMobContents(*found);
+    }
+    if (ShowsMap()) {
+        PrepareClientView(*found);
+        if (hosting.mapThreads > 1) {
+            found->map.waitsForWorker = true;
+            ++marked;
+        } else {
+            BuildMapUpdate(found->index);
+            if (!(found = ticket.Find())) return false;
+        }
+        timer.Lap(MapRow::kMapData);
+    } else {
+        SendQueuedAfterUpdate(*found);
+        if (!(found = ticket.Find())) return false;
+    }
+    if (!found->map.waitsForWorker) {
+        SendImageSyncOnce(*found);
+        timer.End(MapRow::kPerClient);
+    }
+    FlushClientLink(*found);
+    return true;
+}
+
+}  // namespace
+
+void SendMaps() {
+    SendMapsProfile& profile = world.extensions.Get<SendMapsProfile>();
+    SetThreadMapProfile(&profile);
+    MapTimer whole;
+    MapTimer timer;
+    timer.Lap(MapRow::kInitialHousekeeping);
+
+    uint32_t marked = 0;
+    for (ClientId index = 0; index < ClientIndexLimit(); ++index) {
+        ServerClient* client = GetServerClient(index);
+        if (!client) continue;
+        const ClientTicket ticket(*client);
+        if (client->link) client->link->OnTick();
+        if (!(client = ticket.Find())) continue;
+        ExpireHeldValues(*client);
+        if (!client->IsLoggedIn()) continue;
+        if (client->link && client->link->HasPendingOutput()) continue;
+        if (!client->IsNative()) {
+            SendCommandTexts(*client);
+            if (ServerClient* found = ticket.Find(); found && found->link) found->link->Flush();
+            continue;
+        }
+        UpdateNativeClient(*client, marked);
+    }
+
+    MapWorkers& workers = Workers();
+    const int workerCount = static_cast<int>(std::min<uint32_t>(marked, hosting.mapThreads));
+    if (workerCount < 2) {
+        workers.Cleanup();
+        for (ClientId index = 0; index < ClientIndexLimit(); ++index) SendMapsForClient(index);
+    } else {
+        workers.Run(0, 0, workerCount, kClientsPerTake);
+        workers.RunQueues();
+    }
+    timer.Lap(MapRow::kClientLoop);
+
+    ++sendCounter;
+    timer.Lap(MapRow::kCleanup);
+    whole.End(MapRow::kSendMaps);
+}
+
+void StopMapWorkers() {
+    Workers().Shutdown();
+}
+
+void NoteTurfChangedForClients(TurfId turf) {
+    const MapExtent& extent = world.map.extent;
+    if (turf >= extent.TurfCount()) return;
+    const TurfPoint point = extent.PointOf(turf);
+    ForEachClient([&](ServerClient& client) {
+        ClientMapState& state = client.map;
+        if (!state.sentCentre || state.sentCentre->z != point.z) return;
+        if (state.sentWindow.Contains(point.x, point.y)) state.changedTurfs.push_back(turf);
+    });
+}
+
+void SendAfterMapUpdate(ServerClient& client, Message message, std::vector<OwnedValue> held) {
+    client.map.afterUpdate.push_back({std::move(message), std::move(held)});
+}
+
+}  // namespace orvak::server

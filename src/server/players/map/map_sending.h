@@ -1,0 +1,24 @@
+#pragma once
+
+#include "server/players/server_client.h"
+
+// Once a tick, after the world's procs, every logged-in client is brought up to date: its command texts, the images
+// that it lost, its screen objects, its stat panel, what its mob holds and its map. The map updates of several clients
+// run on worker threads while the world thread waits.
+
+namespace orvak::server {
+
+/// One pass. World thread only.
+void SendMaps();
+
+/// The worker threads end. Once per server, before it goes.
+void StopMapWorkers();
+
+/// The turf looks different or lies in another area now: the clients whose window holds it hear of it next update.
+void NoteTurfChangedForClients(TurfId turf);
+
+/// The message goes to the client after its next map update, and `held` stays alive until it has gone. A world that
+/// shows no map sends it with the next pass.
+void SendAfterMapUpdate(ServerClient& client, Message message, std::vector<OwnedValue> held = {});
+
+}  // namespace orvak::server

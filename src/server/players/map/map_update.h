@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "net/protocol/map_messages.h"
+#include "server/players/map/map_profile.h"
+#include "server/players/server_client.h"
+
+// One client's map update: the window of cells and the turfs beyond it whose drawing reaches in, then the objs and mobs
+// that it can see, then what follows the update. It runs on the world thread or on a map worker; see map_output.h.
+
+namespace orvak::server {
+
+/// The other side's version and build, which decide which fields the messages carry.
+to_client::PeerVersion PeerOf(const ServerClient& client);
+
+/// The whole update. The client may be gone afterwards.
+void BuildMapUpdate(ClientId index);
+
+/// How a client sees the map this tick, as the object scan found it.
+struct MovableScan {
+    bool objsChanged = false;
+    bool mobsChanged = false;
+    bool looksFromMap = false;
+    uint16_t cornerX = 0;
+    uint16_t cornerY = 0;
+    Value container;  ///< When it does not look from the map: what it looks from.
+};
+
+/// Refreshes the client's records of what it can see.
+MovableScan LookForMovableChanges(ServerClient& client, MapTimer& timer);
+
+/// Messages 34 and 8, then 33 and 7.
+void SendObjChanges(ServerClient& client, const MovableScan& scan, bool changed);
+void SendMobChanges(ServerClient& client, const MovableScan& scan, bool changed);
+
+/// A value as the client is to be shown it, with the appearance that it names made known first.
+to_client::ShownValue<> ShowMapValue(ServerClient& client, Value value);
+
+/// Message 10, when what the client's mob holds has changed.
+void SendMobContents(ServerClient& client);
+
+}  // namespace orvak::server

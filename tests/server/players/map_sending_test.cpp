@@ -1,0 +1,216 @@
+#include "server/players/map/map_sending.h"
+
+#include <set>
+
+#include "net/protocol/appearance_message.h"
+#include "net/protocol/handshake.h"
+#include "net/protocol/map_messages.h"
+#include "server/players/hosted_world.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::test {
+namespace {
+
+using namespace testing;
+using namespace to_client;
+
+constexpr std::string_view kWorld = R"(
+/world/maxx = 20
+/world/maxy = 15
+/turf/icon_state = "floor"
+/area/icon_state = "room"
+/obj/thing/icon_state = "thing"
+/mob/icon_state = "player"
+/mob/Login()
+	..()
+	loc = locate(5, 5, 1)
+	new /obj/thing(locate(6, 5, 1))
+/client/Command(line)
+	switch(line)
+		if("east") mob.Move(get_step(mob, EAST), EAST)
+		if("many") for(var/i in 1 to 300) new /obj/thing(mob.loc)
+		if("screen") for(var/i in 1 to 100) { var/obj/o = new; o.screen_loc = "1,1"; screen += o }
+		if("more") world.log << "more"
+		if("fewer") mob:lines = 2
+		if("change") mob:health = 7
+/mob/var/health = 5
+/mob/var/lines = 3
+/mob/Stat()
+	stat("Health", health)
+	stat("Name", name)
+	if(lines > 2) stat("Third", "three")
+)";
+
+class MapSendingTest : public HostedWorld {
+protected:
+    void LogIn(uint32_t version = kProtocolVersion) {
+        host.Start(kWorld);
+        ann.emplace().LogIn("Ann");
+        ann->Client().clientVersion = version;
+        peer = {version, kProtocolBuild};
+    }
+
+    template <typename Fields>
+    std::vector<Fields> Decoded(Fields prototype = {}) const {
+        std::vector<Fields> found;
+        for (const Message& message : ann->messages) {
+            if (message.type != Fields::kType) continue;
+            std::optional<Fields> decoded = DecodeMessage(message.body, {}, prototype);
+            EXPECT_TRUE(decoded) << "message " << ToUnderlying(message.type);
+            if (decoded) found.push_back(std::move(*decoded));
+        }
+        return found;
+    }
+
+    size_t CountOf(MessageType type) const { return std::ranges::count(ann->messages, type, &Message::type); }
+
+    /// Fails for every appearance that a map message names before its definition has come.
+    void ExpectDefinitionsFirst() {
+        std::set<uint32_t> defined;
+        const auto check = [&](uint32_t id, std::string_view where) {
+            if (id != kNoId) EXPECT_TRUE(defined.contains(id)) << "appearance " << id << " in " << where;
+        };
+        for (const Message& message : ann->messages) {
+            const ByteView body = message.body;
+            switch (message.type) {
+                case MessageType::kAppearanceDefinition:
+                    defined.insert(DecodeMessage(body, {}, AppearanceDefinition{.peer = peer}).value().id);
+                    break;
+                case MessageType::kMapWindow:
+                    for (const uint32_t id : LastWindowTurfs(body)) check(id, "18");
+                    break;
+                case MessageType::kObjBatch: {
+                    const ObjBatch batch = DecodeMessage(body, {}, ObjBatch{.peer = peer}).value();
+                    for (const BatchAppearance& entry : batch.objs.looks) check(entry.appearance, "8");
+                    break;
+                }
+                case MessageType::kEyeAndMobs: {
+                    const EyeAndMobs batch = DecodeMessage(body, {}, EyeAndMobs{.peer = peer}).value();
+                    for (const BatchAppearance& entry : batch.mobs.looks) check(entry.appearance, "7");
+                    break;
+                }
+                default: break;
+            }
+        }
+    }
+
+    /// The turfs of a whole window, whose size message 62 gave.
+    std::vector<uint32_t> LastWindowTurfs(ByteView body) const {
+        const MapGeometry geometry = ann->Last<MapGeometry>();
+        const CellWindowShape shape{geometry.buffer.width, geometry.buffer.height, geometry.map.width,
+                                    geometry.map.height};
+        return DecodeMessage(body, {}, MapWindow{.shape = shape}).value().turfs;
+    }
+
+    std::optional<StandInPlayer> ann;
+    PeerVersion peer;
+};
+
+TEST_F(MapSendingTest, ALoginShowsTheWholeWindowTheEyeAndTheObjsInViewAfterTheirDefinitions) {
+    LogIn();
+    Tick(2);
+    ASSERT_EQ(CountOf(MessageType::kMapWindow), 1u);
+    const MapGeometry geometry = ann->Last<MapGeometry>();
+    const MapWindow window = Decoded(MapWindow{.shape = {geometry.buffer.width, geometry.buffer.height,
+                                                         geometry.map.width, geometry.map.height}})
+                                 .at(0);
+    // The window is cut to a map of 20 by 15, and every turf looks the same.
+    EXPECT_EQ(window.turfs.size(), window.NewBox().width * size_t(window.NewBox().height));
+    EXPECT_EQ(window.NewBox(), (CellBox{0, 0, 20, 15}));
+    EXPECT_THAT(window.turfs, Each(window.turfs.at(0)));
+    EXPECT_EQ(CountOf(MessageType::kCellAreas), 1u);
+
+    const EyeAndMobs eye = Decoded(EyeAndMobs{.peer = peer}).at(0);
+    EXPECT_TRUE(eye.fields.Has(EyeField::kX));
+    EXPECT_EQ(std::tuple(eye.sightX, eye.sightY), std::tuple(4, 4));
+    ASSERT_EQ(eye.mobs.moved.size(), 1u);
+    EXPECT_EQ(eye.mobs.moved[0].key.id, ann->Client().mob.Get().datum);
+    EXPECT_EQ(std::tuple(eye.mobs.moved[0].x, eye.mobs.moved[0].y, eye.mobs.moved[0].z), std::tuple(4, 4, 0));
+
+    const ObjBatch objs = Decoded(ObjBatch{.peer = peer}).at(0);
+    ASSERT_EQ(objs.objs.moved.size(), 1u);
+    EXPECT_EQ(objs.objs.moved[0].x, 5);
+    EXPECT_FALSE(objs.objs.more);
+    ExpectDefinitionsFirst();
+
+    // One step east: the eye moves, the window stays.
+    ann->messages.clear();
+    ann->Type("east");
+    Tick();
+    EXPECT_EQ(
+        CountOf(MessageType::kMapWindow) + CountOf(MessageType::kMapWindowMoved) + CountOf(MessageType::kMapLevel), 0u);
+    const EyeAndMobs step = Decoded(EyeAndMobs{.peer = peer}).at(0);
+    EXPECT_EQ(step.sightX, 5);
+    EXPECT_EQ(step.mobs.moved.at(0).x, 5);
+    EXPECT_EQ(CountOf(MessageType::kObjBatch), 0u);
+}
+
+TEST_F(MapSendingTest, ThreeHundredObjsComeInTwoBatchesOfOneUpdate) {
+    for (const uint32_t version : {kProtocolVersion, 510u}) {
+        SCOPED_TRACE(version);
+        LogIn(version);
+        Tick(2);
+        ann->messages.clear();
+        ann->Type("many");
+        Tick();
+        const std::vector<ObjBatch> batches = Decoded(ObjBatch{.peer = peer});
+        ASSERT_EQ(batches.size(), 2u);
+        EXPECT_EQ(batches[0].objs.moved.size(), 250u);
+        EXPECT_EQ(batches[0].objs.looks.size(), 250u);
+        EXPECT_TRUE(batches[0].objs.more);
+        EXPECT_EQ(batches[1].objs.moved.size(), 50u);
+        EXPECT_FALSE(batches[1].objs.more);
+        // A full section of moves makes the later sections list the same records.
+        EXPECT_EQ(batches[0].objs.steps.size(), 250u);
+        EXPECT_EQ(batches[0].objs.visContents.size(), version >= kLevelsSince ? 250u : 0u);
+        ann.reset();
+        host.CloseServer();
+    }
+}
+
+TEST_F(MapSendingTest, ScreenObjectsGoInMessagesOfAboutAThousandBytes) {
+    LogIn();
+    Tick(2);
+    ann->messages.clear();
+    ann->Type("screen");
+    Tick();
+    const std::vector<ScreenObjects> screens = Decoded<ScreenObjects>();
+    ASSERT_GE(screens.size(), 2u);
+    size_t added = 0;
+    for (const ScreenObjects& screen : screens) added += screen.edits.size();
+    EXPECT_EQ(added, 100u);
+    for (const Message& message : ann->messages) {
+        if (message.type == MessageType::kScreenObjects) EXPECT_LT(message.body.size(), 1100u);
+    }
+}
+
+TEST_F(MapSendingTest, AStatPanelSendsOnlyTheLinesThatChanged) {
+    LogIn();
+    Tick(2);
+    const std::vector<StatPanels> first = Decoded<StatPanels>();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.back().changed.size(), 3u);
+    EXPECT_EQ(first.back().changed.at(2).value.text, "three");
+
+    const auto refresh = [&](std::string_view command) {
+        ann->messages.clear();
+        ann->Type(command);
+        ann->Client().updateFlags.Set(server::ClientUpdate::kStats);
+        Tick();
+        return Decoded<StatPanels>();
+    };
+    const std::vector<StatPanels> changed = refresh("change");
+    ASSERT_EQ(changed.size(), 1u);
+    ASSERT_EQ(changed[0].changed.size(), 1u);
+    EXPECT_EQ(std::tuple(changed[0].changed[0].name, changed[0].changed[0].position, changed[0].removed.size()),
+              std::tuple("Health", 0, 0u));
+
+    const std::vector<StatPanels> fewer = refresh("fewer");
+    ASSERT_EQ(fewer.size(), 1u);
+    EXPECT_EQ(fewer[0].changed.size(), 0u);
+    EXPECT_THAT(fewer[0].removed, ElementsAre(2));
+    EXPECT_TRUE(refresh("").empty());
+}
+
+}  // namespace
+}  // namespace orvak::test
