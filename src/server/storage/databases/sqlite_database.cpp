@@ -89,7 +89,7 @@ bool SqliteQuery::Note(int result, SqliteDatabase& target) {
 bool SqliteQuery::Execute(SqliteDatabase& target) {
     Close();
     isExecuted = !text.empty();
-    isDone = false;
+    isDone = hasFetchedRow = false;
     if (text.empty()) return false;
     if (!target.connection) return Note(SQLITE_MISUSE, target);
     if (!Note(sqlite3_prepare_v2(target.connection.get(), text.c_str(), -1, &statement, nullptr), target)) return false;
@@ -104,7 +104,9 @@ bool SqliteQuery::Execute(SqliteDatabase& target) {
 
 bool SqliteQuery::NextRow() {
     if (!statement || isDone) return false;
-    return Note(sqlite3_step(statement), *database) && !isDone;
+    const bool isRow = Note(sqlite3_step(statement), *database) && !isDone;
+    hasFetchedRow |= isRow;
+    return isRow;
 }
 
 bool SqliteQuery::Rewind() {
@@ -114,6 +116,10 @@ bool SqliteQuery::Rewind() {
 
 void SqliteQuery::Close() {
     if (!statement) return;
+    if (!hasFetchedRow && !isDone && error.code == 0 && sqlite3_stmt_readonly(statement)) {
+        Note(sqlite3_step(statement), *database);
+        isDone = true;
+    }
     sqlite3_finalize(std::exchange(statement, nullptr));
     std::erase(std::exchange(database, nullptr)->queries, this);
     isDone = true;

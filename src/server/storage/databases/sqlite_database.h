@@ -59,6 +59,8 @@ public:
     bool Execute(SqliteDatabase& target);
     bool NextRow();
     bool Rewind();
+    /// A query that was executed and never read is stepped once more first, so that the database hears of a failure
+    /// that its rows would have met; a statement that writes is not, since that would write again.
     void Close();
 
     int RowsAffected() const;
@@ -84,6 +86,7 @@ private:
     SqlError error;
     bool isExecuted = false;
     bool isDone = false;
+    bool hasFetchedRow = false;
 };
 
 }  // namespace orvak::server
