@@ -9,6 +9,7 @@
 #include "utils/bytes/byte_writer.h"
 #include "utils/bytes/protocol_constants.h"
 #include "utils/files/streams.h"
+#include "utils/strings/text_functions.h"
 
 namespace orvak::server {
 namespace {
@@ -82,6 +83,15 @@ std::optional<NodeRecord> ReadNodeRecord(std::FILE* stream, const FMemBlock& blo
     record.name = AsText(name);
     record.place = {block.position, block.position + dataOffset, dataLength};
     return record;
+}
+
+std::optional<std::string> DescribeBrokenLinks(NodeId id, NodeId parentId, std::string_view fileName) {
+    const auto number = [](NodeId nodeId) { return std::to_string(static_cast<int32_t>(nodeId)); };
+    if (id == kRootNodeId && parentId != kNoNodeId) {
+        return StrCat("Writing invalid root to savefile '", fileName, "' (parent=", number(parentId), ")\n");
+    }
+    if (parentId == id) return StrCat("Writing self-parent to savefile '", fileName, "' (id=", number(id), ")\n");
+    return std::nullopt;
 }
 
 std::vector<uint8_t> EncodeNodeRecord(const SavefileNode& node, ByteView data) {

@@ -53,6 +53,10 @@ std::optional<NodeRecord> ReadNodeRecord(std::FILE* stream, const FMemBlock& blo
 /// The whole record, which ends with the data.
 std::vector<uint8_t> EncodeNodeRecord(const SavefileNode& node, ByteView data);
 
+/// What is wrong with the links of a record that has been written: a root with a parent, or a node that is its own
+/// parent, which a later load could not place. Nothing when they are sound.
+std::optional<std::string> DescribeBrokenLinks(NodeId id, NodeId parentId, std::string_view fileName);
+
 /// To or from the form on file, for the bytes that lie `offset` into a node's data.
 void ScrambleNodeData(std::span<uint8_t> bytes, size_t offset = 0);
 

@@ -220,6 +220,9 @@ bool SavefileFile::WriteRecord(SavefileNode& node, ByteView data, size_t spareRo
     if (block == kNoBlock) return ReportSavefileError("error writing file node", Stream());
 
     node.place = {block, block + dataOffset, static_cast<uint32_t>(data.size())};
+    if (const std::optional<std::string> broken = DescribeBrokenLinks(node.id, node.ParentId(), NameText())) {
+        InternalBugPrinter("%s", broken->c_str());
+    }
     if (!old || block == oldBlock) return true;
     return (blocks.Free(oldBlock) && std::fflush(Stream()) == 0) ||
            ReportSavefileError("error writing file node", Stream());

@@ -14,6 +14,7 @@
 #include "platform/lock_file.h"
 #include "server/model/script_calls.h"
 #include "server/model/tables/strings.h"
+#include "server/storage/savefiles/block_records.h"
 #include "server/storage/savefiles/savefile_entries.h"
 #include "server/storage/savefiles/savefile_lifetime.h"
 #include "server/storage/savefiles/value_records.h"
@@ -133,6 +134,13 @@ protected:
 
     test::TestServer server;
 };
+
+TEST(SavefileRecords, AWrittenRecordWithBrokenLinksIsReported) {
+    EXPECT_EQ(DescribeBrokenLinks(kRootNodeId, kNoNodeId, "a.sav"), std::nullopt);
+    EXPECT_EQ(DescribeBrokenLinks(4, 2, "a.sav"), std::nullopt);
+    EXPECT_EQ(DescribeBrokenLinks(kRootNodeId, 3, "a.sav"), "Writing invalid root to savefile 'a.sav' (parent=3)\n");
+    EXPECT_EQ(DescribeBrokenLinks(5, 5, "a.sav"), "Writing self-parent to savefile 'a.sav' (id=5)\n");
+}
 
 TEST_F(SavefileTest, ListRunsChangeAtTheKeyThatChanges) {
     SavefileVersion version;
