@@ -1,6 +1,7 @@
 #include "client/zalk_client_core.h"
 
 #include "api/zalk_client.h"
+#include "net/protocol/to_server.h"
 
 namespace orvak::client {
 
@@ -15,6 +16,13 @@ ZalkClientCore* TheClient() {
 ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner), timers(timers) {
     theClient = this;
     sendToWorld = [this](const NetMsg& message) { return connection.Send(message); };
+    resources.events.required = [this](bool requested) {
+        // Worlds from this version on wait for the word that the resources are there before the login goes on.
+        constexpr uint32_t kVersionAwaitingResources = 402;
+        if (requested && world.server.version >= kVersionAwaitingResources) {
+            connection.Send(to_server::ResourcesReady{});
+        }
+    };
 }
 
 ZalkClientCore::~ZalkClientCore() {

@@ -29,22 +29,22 @@ constexpr std::string_view kConnectionFailed = "Connection failed.";
 
 void GameLink::HandleMsg(NetMsg& message) {
     const RefPtr keepAlive(this);
-    connection.HandleLinkMessage(message);
+    if (connection) connection->HandleLinkMessage(message);
 }
 
 void GameLink::Connected() {
     connected = true;
-    connection.LinkConnected();
+    if (connection) connection->LinkConnected();
 }
 
 void GameLink::Disconnected() {
     const RefPtr keepAlive(this);
     connected = false;
-    connection.LinkClosed();
+    if (connection) connection->LinkClosed();
 }
 
 void GameLink::DecodeFailed() {
-    connection.LinkReadError();
+    if (connection) connection->LinkReadError();
 }
 
 GameConnection::GameConnection(ZalkClientCore& client)
@@ -57,6 +57,7 @@ GameConnection::~GameConnection() {
 void GameConnection::DestroyLink() {
     if (!link) return;
     RefPtr<GameLink> old = std::move(link);
+    old->Forget();
     old->Destroy();
     serverVersion = 0;
 }

@@ -14,9 +14,11 @@ class GameConnection;
 /// certificate's and the files') and hands every other to the connection's dispatcher.
 class GameLink : public ClientSocket {
 public:
-    explicit GameLink(GameConnection& connection) : connection(connection) {}
+    explicit GameLink(GameConnection& connection) : connection(&connection) {}
 
     void HandleMsg(NetMsg& message) override;
+    /// Reports nothing more to the connection, which is letting the link go.
+    void Forget() { connection = nullptr; }
 
     /// When the first graceful close was asked for.
     std::optional<platform::MonotonicTime> closeStamp;
@@ -31,7 +33,7 @@ protected:
     void DecodeFailed() override;
 
 private:
-    GameConnection& connection;
+    GameConnection* connection;
 };
 
 }  // namespace orvak::client

@@ -1,0 +1,72 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "recording_client.h"
+#include "support/fresh_user.h"
+#include "support/sockets.h"
+#include "support/test_server.h"
+
+// A guest's whole way into a real world hosted in the same process: the login, the world's messages in the order
+// that the dispatcher meets them, and the world's question answered at the console.
+
+namespace orvak::test {
+namespace {
+
+using testing::HasSubstr;
+
+constexpr const char* kWorld = R"(
+/mob/Login()
+	..()
+	var/answer = input(src, "What is your name?") as text
+	src << "Welcome, [answer]."
+)";
+
+/// Whether `wanted` appears in `seen` in its order, with anything between.
+bool InOrder(const std::vector<uint16_t>& seen, const std::vector<uint16_t>& wanted) {
+    auto next = seen.begin();
+    for (const uint16_t type : wanted) {
+        next = std::find(next, seen.end(), type);
+        if (next == seen.end()) return false;
+        ++next;
+    }
+    return true;
+}
+
+TEST(Session, AGuestMeetsTheWorldsMessagesInOrderAndAnswersItsQuestion) {
+    FreshUser user;
+    TestServer server;
+    server.Start(kWorld, {}, "0");
+    ASSERT_NE(server.GetServerPort(), 0u) << server.log;
+
+    RecordingClient front;
+    std::vector<uint16_t> seen;
+    front.Core()->dispatcher.SetObserver(
+        [](void* context, const NetMsg& message) {
+            static_cast<std::vector<uint16_t>*>(context)->push_back(message.type.number);
+        },
+        &seen);
+    front.InitClient();
+    front.GuestLogin();
+    front.HandleLink("orvak://127.0.0.1:" + std::to_string(server.GetServerPort()));
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::ranges::any_of(front.prompts, [](const std::string& prompt) {
+            return prompt.find("What is your name?") != std::string::npos;
+        });
+    })) << testing::PrintToString(seen)
+        << front.debug;
+    EXPECT_TRUE(InOrder(seen, {59, 239, 14, 55, 200, 62, 141, 175, 114})) << testing::PrintToString(seen);
+    EXPECT_EQ(front.State(), client::PromptState::kQuestion);
+
+    front.ParseUserCommand("Ada");
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::ranges::any_of(
+            front.output, [](const std::string& text) { return text.find("Welcome, Ada.") != std::string::npos; });
+    })) << front.debug;
+    EXPECT_THAT(front.debug, testing::Not(HasSubstr("Unknown message")));
+    front.CloseClient();
+}
+
+}  // namespace
+}  // namespace orvak::test
