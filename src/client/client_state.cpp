@@ -10,6 +10,9 @@ void ZalkClientCore::ClearClientState() {
     if (GameLink* link = connection.Link()) link->CancelAllFiles();
     ClearWorldDisplay();
     world.ClearWorldState();
+    world.ResetClientWorld();
+    resources.Clear();
+    worldSession = {};
     ClearSession();
     console.playingPromptText.clear();
     console.defaultPrefix.clear();

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "api/zalk_client.h"
+#include "client/messages/request_pass.h"
 #include "client/zalk_client_core.h"
 #include "utils/diagnostics/crash_trace.h"
 
@@ -41,11 +42,29 @@ void ClientTick::Tick() {
     ZalkClient& front = client.owner;
     front.FlushSockets_CIO();
     if (std::exchange(redraw, false)) front.Redraw_CIO();
+    StepWorld();
     client.dispatcher.StepRefreshCountdown();
-    if ((counter++ % kSweepEvery) == 0) TraceCheckpoint();
+    SendResourceRequests(client);
+    if ((counter++ % kSweepEvery) == 0) {
+        TraceCheckpoint();
+        SweepWorld();
+    }
     front.TickDone_CIO();
     if (timer.IsRunning()) client.timers.AdjustTimer(timer.Id(), std::chrono::microseconds(intervalMicroseconds), true);
     TraceCheckpoint();
+}
+
+void ClientTick::StepWorld() {
+    ClientWorld& world = client.world;
+    ++world.tick;
+    world.time += static_cast<float>(clientTickLagMilliseconds) / 100.0f;
+    if (std::exchange(world.redraw, false) || std::exchange(world.displayChanged, false)) redraw = true;
+}
+
+void ClientTick::SweepWorld() {
+    client.world.SweepState();
+    const std::vector<uint32_t> released = client.world.TakeReleasedAppearances();
+    SendAppearanceRelease(client, released);
 }
 
 bool ClientTick::NothingPending() const {

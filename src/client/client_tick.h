@@ -38,6 +38,10 @@ public:
     uint32_t clientTickLagMilliseconds = 100;
 
 private:
+    /// Advances the world's clock, and asks for a redraw when the map changed.
+    void StepWorld();
+    /// The state sweep, and the release of what it let go.
+    void SweepWorld();
     void PollShutdown();
     bool NothingPending() const;
 

@@ -11,6 +11,7 @@
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"
 #include "utils/diagnostics/crash_trace.h"
+#include "utils/files/locations.h"
 #include "utils/game_text/columns.h"
 #include "utils/game_text/command_words.h"
 #include "utils/library_version.h"
@@ -34,6 +35,7 @@ ZalkClient::~ZalkClient() {
 void ZalkClient::InitClient() {
     TraceCheckpoint();
     core->ClearClientState();
+    core->resources.OpenCache(GetRscFile(client::ResourceTable::kCacheName));
     core->options.ApplyStored();
     ReconnectStarted_CIO();
     static bool welcomed = false;
@@ -53,6 +55,7 @@ void ZalkClient::CloseClient() {
     TraceCheckpoint();
     core->connection.DestroyLink();
     core->ClearClientState();
+    core->resources.CloseCache();
     core->console.Clear();
     core->recent.Clear();
     core->keys.Close();

@@ -23,6 +23,7 @@ ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner
             connection.Send(to_server::ResourcesReady{});
         }
     };
+    world.sweepResources = &resources;
 }
 
 ZalkClientCore::~ZalkClientCore() {

@@ -6,6 +6,8 @@
 
 #include "api/zalk_client.h"
 #include "client/front_end.h"
+#include "client/messages/request_pass.h"
+#include "client/resources/file_transfers.h"
 #include "client/zalk_client_core.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
@@ -45,6 +47,22 @@ void GameLink::Disconnected() {
 
 void GameLink::DecodeFailed() {
     if (connection) connection->LinkReadError();
+}
+
+void GameLink::FileOffered(NetFile& file) {
+    PrepareDownload(file, ChooseOfferedFile(connection.Client(), file));
+}
+
+void GameLink::DownloadDone(NetFile& file) {
+    const RefPtr keepAlive(this);
+    ZalkClientCore& client = connection.Client();
+    const bool received = file.complete;
+    const bool done = FinishIncomingFile(client, file, received);
+    // The world hears how every file that it offered turned out, unless it asked for no answer.
+    if (file.type == MessageType::kOfferedFile && static_cast<int32_t>(file.pid) >= 0) {
+        SendMsg(NetMsg(EncodeMessage(to_server::FileReceived{.request = file.pid, .code = done})));
+    }
+    SendResourceRequests(client);
 }
 
 GameConnection::GameConnection(ZalkClientCore& client)

@@ -27,6 +27,7 @@ class ZalkClientCore;
 class GameConnection {
 public:
     explicit GameConnection(ZalkClientCore& client);
+    ZalkClientCore& Client() { return client; }
     ~GameConnection();
     GameConnection(const GameConnection&) = delete;
     GameConnection& operator=(const GameConnection&) = delete;

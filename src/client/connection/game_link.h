@@ -31,6 +31,8 @@ protected:
     void Connected() override;
     void Disconnected() override;
     void DecodeFailed() override;
+    void FileOffered(NetFile& file) override;
+    void DownloadDone(NetFile& file) override;
 
 private:
     GameConnection* connection;

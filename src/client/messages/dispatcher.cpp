@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "api/zalk_client.h"
+#include "client/messages/request_pass.h"
 #include "client/zalk_client_core.h"
 #include "utils/diagnostics/debug_io.h"
 
@@ -109,6 +110,8 @@ void MessageDispatcher::Handle(const NetMsg& message) {
     // The world has spoken in the session, so a connection that ends now was worth having.
     client.connection.established = true;
     FlushPendingRefresh();
+    // A run of definitions is followed by one request, from the tick.
+    if (type != static_cast<uint16_t>(MessageType::kAppearanceDefinition)) SendResourceRequests(client);
 }
 
 void MessageDispatcher::ReplayOutput() {

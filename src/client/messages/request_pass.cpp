@@ -99,6 +99,7 @@ void RequestDefinitions(ZalkClientCore& client) {
 void SendResourceRequests(ZalkClientCore& client) {
     ClientWorld& world = client.world;
     WorldSession& session = client.worldSession;
+    session.effects = EffectFlags::FromBits(client.effects.Effective());
     const bool ready = world.playerMob != kNoClientId ||
                        (world.server.version >= kEarlyRequestsSince && session.resourceListsReceived > 0);
     if (!ready) return;

@@ -156,19 +156,18 @@ TEST_F(WorldMessages, TheScreenListTakesMovablesAndAreasAndRemovesByPosition) {
     EXPECT_EQ(world().lists.screen, std::vector<Cid>{MakeAreaCid(2)});
 }
 
-TEST_F(WorldMessages, ResourcesAnnouncedAreAskedForInOneListByPriority) {
+TEST_F(WorldMessages, ResourcesAnnouncedAreAskedForInOneListFromTheFirstOfTheHighestPriority) {
+    core().effects.supported = 0xFF;
     world().playerMob = 1;
     ResourceList list;
-    list.items = {{1, RscType::kIcon}, {2, RscType::kSound}, {3, RscType::kIcon}};
+    list.items = {{1, RscType::kSound}, {2, RscType::kIcon}, {3, RscType::kSound}};
     Receive(list);
     EXPECT_THAT(front.debug, HasSubstr("Resource list received: 0 of 3 are already available.\n"));
-    core().resources.RegisterIcon(2);
-    SendResourceRequests(core());
-    EXPECT_EQ(SentTypes(),
-              (std::vector<uint16_t>{uint16_t(MessageType::kEffectFlags), uint16_t(MessageType::kResourcesRequest)}));
-    EXPECT_EQ(DecodeMessage<to_server::ResourcesRequest>(sent[1].Body())->items, (std::vector<uint32_t>{2}));
+    EXPECT_EQ(SentTypes(), (std::vector<uint16_t>{uint16_t(MessageType::kEffectFlags),
+                                                  uint16_t(MessageType::kResourcesRequest)}));
+    EXPECT_EQ(DecodeMessage<to_server::ResourcesRequest>(sent[1].Body())->items, (std::vector<uint32_t>{1, 2}));
 
-    // The next pass asks for the rest, once the pending flag is set again; the file still missing stops it.
+    // The sound before the icon waits for a later pass; while the files asked for are missing, none is asked for.
     sent.clear();
     world().pendingRequest = true;
     SendResourceRequests(core());
