@@ -50,12 +50,13 @@ void GameLink::DecodeFailed() {
 }
 
 void GameLink::FileOffered(NetFile& file) {
-    PrepareDownload(file, ChooseOfferedFile(connection.Client(), file));
+    PrepareDownload(file, connection ? ChooseOfferedFile(connection->Client(), file) : DownloadChoice::kRefuse);
 }
 
 void GameLink::DownloadDone(NetFile& file) {
     const RefPtr keepAlive(this);
-    ZalkClientCore& client = connection.Client();
+    if (!connection) return;
+    ZalkClientCore& client = connection->Client();
     const bool received = file.complete;
     const bool done = FinishIncomingFile(client, file, received);
     // The world hears how every file that it offered turned out, unless it asked for no answer.
