@@ -7,6 +7,7 @@
 #include "net/links/socket_lib.h"
 #include "server/builtins/methods/profiler.h"
 #include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/run_requests.h"
 #include "server/model/hosting/server_log.h"
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/memory_report.h"
@@ -119,6 +120,11 @@ std::string MemoryReport() {
 }
 
 }  // namespace
+
+std::string ServerMemoryReport() {
+    return MemoryReport();
+}
+
 }  // namespace orvak::server
 
 namespace orvak {

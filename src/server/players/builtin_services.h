@@ -11,7 +11,7 @@
 #include "server/model/tables/owned_value.h"
 #include "world_format/input_type.h"
 
-// This folder's calls upward into the built-ins on lists and the profiler, which define and describe them.
+// This folder's calls upward into the built-ins on lists, vars and the profiler, which define and describe them.
 
 namespace orvak::server {
 
@@ -19,6 +19,9 @@ OwnedValue ParamsToList(std::string_view text);
 std::string ListToParams(Value list);
 std::optional<OwnedValue> FindInList(Value list, InputTypes mask, const std::function<bool(Value)>& test);
 bool IsValueIn(Value item, Value container);
+
+/// `object.name`, built in or declared.
+OwnedValue ReadBuiltinVar(Value object, StringId name);
 
 void SetProcProfiling(bool on);
 /// The procs that have been called.

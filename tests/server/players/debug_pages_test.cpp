@@ -9,6 +9,7 @@ using namespace testing;
 
 constexpr std::string_view kWorld = R"(
 /client/Command(line)
+	if(line == "<b>me</b>") { mob.name = line; mob.Topic("x=1&_debug", list("_debug" = 1), mob); return }
 	spawn(50) world.log << "late"
 	src << "ran [line]"
 )";
@@ -70,6 +71,29 @@ TEST_F(DebugPagesTest, AWorldCompiledWithoutDebuggingSaysSo) {
     bob.LogIn("Bob");
     bob.Say(to_server::StatusRequest{});
     EXPECT_EQ(bob.TakeText(), "You must compile in debug mode (#define DEBUG).\n\n");
+}
+
+TEST_F(DebugPagesTest, TheMapSendingReportIsAPageAndAVarOfPlayersChoiceStaysText) {
+    StartDebugWorld();
+    ASSERT_TRUE(SetUserConfig("ann", "1", ConfigSetEnum::kAdmin));
+    StandInPlayer ann;
+    ann.LogIn("Ann");
+    ann.Say(to_server::ClientTopic{"debug=profile;type=sendmaps"});
+    EXPECT_THAT(std::string(ann.Last<to_client::Browse>().document), HasSubstr("waiting for data"));
+    Tick(2);
+    ann.Say(to_server::ClientTopic{"debug=profile;type=SendMaps"});
+    const to_client::Browse page = ann.Last<to_client::Browse>();
+    EXPECT_THAT(std::string(page.document),
+                AllOf(StartsWith("<html><body>\n<h1 align=center>SendMaps Profile Report for "),
+                      HasSubstr("<tr><td>SendMaps</td><td>"), HasSubstr("<tr><td>SendMaps: Per client: Map data</td>"),
+                      HasSubstr("<tr><td>SendMaps: Per client: Map data: Look for movable changes: Movables examined"
+                                "</td><td>")));
+    EXPECT_EQ(page.options, "title=Profile Report");
+
+    ann.TakeText();
+    ann.Type("<b>me</b>");
+    EXPECT_THAT(ann.TakeText(), AllOf(HasSubstr("_debug>&lt;b&gt;me&lt;/b&gt;</a>\n"),
+                                      HasSubstr("\nname &lt;b&gt;me&lt;/b&gt;\n"), Not(HasSubstr("<b>"))));
 }
 
 }  // namespace

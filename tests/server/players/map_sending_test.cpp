@@ -30,7 +30,7 @@ constexpr std::string_view kWorld = R"(
 		if("east") mob.Move(get_step(mob, EAST), EAST)
 		if("many") for(var/i in 1 to 300) new /obj/thing(mob.loc)
 		if("screen") for(var/i in 1 to 100) { var/obj/o = new; o.screen_loc = "1,1"; screen += o }
-		if("more") world.log << "more"
+		if("render") { var/obj/far = new /obj/thing(locate(19, 14, 1)); src.RenderIcon(far) }
 		if("fewer") mob:lines = 2
 		if("change") mob:health = 7
 /mob/var/health = 5
@@ -210,6 +210,32 @@ TEST_F(MapSendingTest, AStatPanelSendsOnlyTheLinesThatChanged) {
     EXPECT_EQ(fewer[0].changed.size(), 0u);
     EXPECT_THAT(fewer[0].removed, ElementsAre(2));
     EXPECT_TRUE(refresh("").empty());
+}
+
+TEST_F(MapSendingTest, ARenderRequestFollowsTheDescriptionOfItsObject) {
+    for (const std::string_view view : {"", "\n/world/view = -1"}) {
+        SCOPED_TRACE(view);
+        host.Start(StrCat(kWorld, view));
+        ann.emplace().LogIn("Ann");
+        Tick(2);
+        ann->messages.clear();
+        ann->Type("render");
+        EXPECT_EQ(CountOf(MessageType::kRender), 0u);
+        Tick();
+        const auto render = std::ranges::find(ann->messages, MessageType::kRender, &Message::type);
+        ASSERT_NE(render, ann->messages.end());
+        const uint32_t far = DecodeMessage<Render>(render->body).value().object.datum;
+        if (view.empty()) {
+            const auto described = std::ranges::find_if(ann->messages, [&](const Message& message) {
+                if (message.type != MessageType::kObjBatch) return false;
+                const ObjBatch batch = DecodeMessage(message.body, {}, ObjBatch{.peer = {515, 1613}}).value();
+                return std::ranges::any_of(batch.objs.moved, [&](const auto& entry) { return entry.key.id == far; });
+            });
+            EXPECT_LT(described, render);
+        }
+        ann.reset();
+        host.CloseServer();
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "server/players/client_table.h"
 #include "server/players/commands/client_requests.h"
 #include "server/players/file_sending.h"
+#include "server/players/map/map_sending.h"
 #include "server/players/view/shown_objects.h"
 #include "utils/strings/text_functions.h"
 
@@ -110,11 +111,17 @@ OwnedValue RenderIcon(MethodCall& call) {
         RuntimeError("arglist is not supported");
     } else if (call.Arguments().size() > 1) {
         RuntimeError("unexpected arg");
-    } else if (!IsAtomTag(object.tag) && !object.Is(ValueTag::kAppearance) && !client->images.Contains(object)) {
-        RuntimeError("bad client");
+    } else if (!client->link || !client->AnswersRequests()) {
+        return {};
     } else {
-        SendAtomAppearance(*client, object);
-        AskClient(*client, WaitKind::kRender, to_client::Render{.object = {object.tag, object.datum}});
+        // The request may wait for the update that describes the object.
+        const ClientTicket ticket(*client);
+        const uint32_t request = NextReplyWaitSlot();
+        if (!SendRenderRequest(*client, object, request)) {
+            RuntimeError("bad client");
+        } else if (ServerClient* asked = ticket.Find()) {
+            WaitForClient(*asked, WaitKind::kRender, request);
+        }
     }
     return {};
 }

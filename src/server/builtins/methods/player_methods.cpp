@@ -9,6 +9,7 @@
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"
 #include "server/players/commands/topics.h"
+#include "server/players/debug_pages.h"
 #include "server/players/login.h"
 #include "server/players/mob_binding.h"
 #include "server/players/output.h"
@@ -64,8 +65,15 @@ OwnedValue ClientStat(MethodCall& call) {
 
 /// Passes the topic on to the object that its link named.
 OwnedValue Topic(MethodCall& call) {
-    const StringId debugMark = FindStringId("_debug");
-    if (ValueIsFalse(call[2]) || (debugMark != kNoId && IsValueIn(MakeStringValue(debugMark), call[1]))) return {};
+    if (ValueIsFalse(call[2])) {
+        const std::string_view href = call[0].IsString() ? StringText(call[0].datum) : "";
+        if (href.starts_with("debug=")) HandleDebugTopic(call.Usr(), href);
+        return {};
+    }
+    if (IsValueIn(MakeStringValue(FixedName::kDebug), call[1])) {
+        HandleDebugLink(call.Usr(), call[2]);
+        return {};
+    }
     const Value arguments[] = {call[3].IsNull() ? call[0] : call[3], call[1]};
     return OwnedValue::Adopt(CallProcByName(call.Usr(), CallFlag::kProcs, FixedName::kTopic, call[2], arguments));
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "world_format/value.h"
@@ -20,6 +21,9 @@ void RequestWorldShutdownThen(std::function<void()> completion);
 void NoteWorldDelCalled();
 /// Runs the world's `Del`, and loads the same file again when that returns.
 void RebootWorld();
+/// What the world's pools and tables take, as the front end's memory report gives it.
+std::string ServerMemoryReport();
+
 /// Calls the world's own `Reboot` proc.
 void CallWorldReboot(int32_t reason, Value usr = kNullValue);
 

@@ -5,6 +5,7 @@
 
 #include "net/protocol/map_messages.h"
 #include "server/model/hosting/hosting_state.h"
+#include "server/model/map/turfs.h"
 #include "server/model/tables/strings.h"
 #include "server/players/client_table.h"
 #include "server/players/commands/client_values.h"
@@ -235,6 +236,69 @@ void SendMaps() {
     ++sendCounter;
     timer.Lap(MapRow::kCleanup);
     whole.End(MapRow::kSendMaps);
+}
+
+namespace {
+
+/// Whether the client holds the object as it is now, so that a request that names it may go at once.
+bool HoldsCurrentForm(const ServerClient& client, Value object) {
+    const ClientMapState& state = client.map;
+    switch (object.tag) {
+        case ValueTag::kObj:
+        case ValueTag::kMob: {
+            const Movable* movable = GetMovable(object);
+            const ObjectTree& tree = object.Is(ValueTag::kMob) ? state.mobs : state.objs;
+            const auto found = std::ranges::lower_bound(tree.records, object.datum, {}, &ObjectRecord::id);
+            return movable && found != tree.records.end() && found->id == object.datum &&
+                   found->serial == movable->serial && found->appearance == movable->appearance &&
+                   !found->changes.Has(RecordChanges{RecordChange::kAppearance, RecordChange::kPending});
+        }
+        case ValueTag::kTurf: {
+            const std::optional<TurfPoint> point = TurfValueToXYZ(object);
+            return point && state.sentCentre && state.sentCentre->z == point->z &&
+                   state.sentWindow.Contains(point->x, point->y) && !client.updateFlags.Has(ClientUpdate::kImages);
+        }
+        case ValueTag::kArea: {
+            const Area* area = GetArea(object.datum);
+            const auto found = std::ranges::lower_bound(state.areas.records, object.datum, {}, &AreaRecord::id);
+            return area && found != state.areas.records.end() && found->id == object.datum &&
+                   found->appearance == area->appearance && !found->isChanged;
+        }
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool SendRenderRequest(ServerClient& client, Value object, uint32_t request) {
+    const to_client::Render message{request, {object.tag, object.datum}};
+    bool defer = false;
+    if (IsAtomTag(object.tag)) {
+        defer = !HoldsCurrentForm(client, object);
+    } else if (object.Is(ValueTag::kImage)) {
+        if (!client.images.Contains(object)) return false;
+        defer = client.updateFlags.Has(ClientUpdate::kImages);
+    } else if (object.Is(ValueTag::kAppearance)) {
+        if (object.datum == kNoId) return false;
+        const ClientTicket ticket(client);
+        MakeAppearanceKnown(client, object.datum);
+        ServerClient* found = ticket.Find();
+        if (!found) return false;
+        SendToClient(*found, message);
+        return ticket.Find() != nullptr;
+    } else {
+        return false;
+    }
+    if (defer) {
+        if (object.tag != ValueTag::kImage) client.map.pending.push_back({object.tag, object.datum});
+        std::vector<OwnedValue> held;
+        held.emplace_back(object);
+        SendAfterMapUpdate(client, EncodeMessage(message, WorldWireFormat()), std::move(held));
+        return true;
+    }
+    const ClientTicket ticket(client);
+    SendToClient(client, message);
+    return ticket.Find() != nullptr;
 }
 
 void StopMapWorkers() {

@@ -21,4 +21,8 @@ void NoteTurfChangedForClients(TurfId turf);
 /// shows no map sends it with the next pass.
 void SendAfterMapUpdate(ServerClient& client, Message message, std::vector<OwnedValue> held = {});
 
+/// Message 257 for `RenderIcon`: at once, or, for an object that the client has not been sent as it is now, after the
+/// update that describes it. False for an object that cannot be rendered for the client, or when the client is gone.
+[[nodiscard]] bool SendRenderRequest(ServerClient& client, Value object, uint32_t request);
+
 }  // namespace orvak::server
