@@ -168,9 +168,11 @@ TEST_F(CommandsTest, StepsClicksAndLinksReachTheirProcs) {
     ann->Say(to_server::Command{kClick, 0, Tagged("near"), {Text("here")}});
     for (const char* tag : {"near", "near", "plain"}) ann->Say(to_server::Command{kMouseOver, 0, Tagged(tag)});
     ann->Say(to_server::ClientTopic{"?src=far&a=1"});
+    // A debug link goes to the debug pages, never to the object's own `Topic`.
     ann->Say(to_server::ClientTopic{"?src=far&a=2&_debug"});
     EXPECT_EQ(ann->TakeText(),
-              "clicked near here\nentered near\nmoved near\nexited near\nentered plain\ntopic far 1\n");
+              "clicked near here\nentered near\nmoved near\nexited near\nentered plain\ntopic far 1\n"
+              "You do not have debug access!\n\n");
 }
 
 TEST_F(CommandsTest, APromptTakesOnlyItsOwnPlayersFittingAnswer) {
