@@ -41,6 +41,8 @@ bool ResourceTable::IsStrayCacheName(std::string_view fileName) {
 
 bool ResourceTable::OpenCache(const std::string& path) {
     if (path.empty()) return false;
+    // The user's cache folder may not exist yet, and the cache makes its file but no folders.
+    if (!platform::MakeFolders(FolderOf(path))) return false;
     cache.Open(path, kMainCacheFlags);
     MergeStrayCaches(path);
     cache.Purge(false);
