@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "api/zalk_client.h"
+#include "client/commands/key_logins.h"
 #include "client/console/command_tables.h"
 #include "client/console/console.h"
 #include "client/front_end.h"
@@ -161,6 +162,8 @@ bool Console::RunKeyCommand(std::string_view text) {
         if (index != KeyList::kNoKey) {
             pendingKeyLogin.reset();
             if (!client.keys.OpenEntry(index)) return true;
+            // Whoever opens the guest key logs in as a guest, typed or scripted.
+            client.owner.SetGuest(client.keys.CurrentName() == kGuestKeyName);
             if (client.keys.NeedsPassword()) {
                 SetPromptState(PromptState::kPassword);
             } else {

@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""A player types into pravik, as a person at a terminal would, against a world that tolvane hosts:
+pravik_test.py PROGRAM_FOLDER"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+WORLD = """/mob/Login()
+\t..()
+\tvar/answer = input(src, "What is your name?") as text
+\tsrc << "Welcome, [answer]."
+"""
+
+
+class Pravik:
+    def __init__(self, programs, home, *arguments):
+        self.process = subprocess.Popen([Path(programs, "pravik"), *arguments], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, env=home)
+        self.unread = ""
+
+    def read(self, wanted, timeout=30):
+        deadline = time.monotonic() + timeout
+        while wanted not in self.unread:
+            assert time.monotonic() < deadline, f"no {wanted!r} in {self.unread!r}"
+            piece = os.read(self.process.stdout.fileno(), 4096).decode(errors="replace")
+            assert piece, f"pravik ended before {wanted!r}: {self.unread!r}"
+            print(piece, end="", flush=True)
+            self.unread += piece
+        seen, self.unread = self.unread.split(wanted, 1)
+        return seen
+
+    def type(self, line):
+        self.process.stdin.write(f"{line}\n".encode())
+        self.process.stdin.flush()
+
+    def quit(self):
+        self.type(".quit")
+        assert self.process.wait(timeout=30) == 0
+
+
+def host(programs, folder):
+    Path(folder, "game.qx").write_text(WORLD)
+    Path(folder, "game.qxe").write_text('#include "game.qx"\n')
+    subprocess.run([Path(programs, "karnap"), "game.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
+    log = open(Path(folder, "server.log"), "w")
+    server = subprocess.Popen([Path(programs, "tolvane"), "game.qxb", "0", "-ip", "127.0.0.1", "-safe"], cwd=folder,
+                              stdout=log, stderr=subprocess.STDOUT)
+    for _ in range(100):
+        text = Path(folder, "server.log").read_text()
+        if "World opened on network port" in text:
+            return server, text.split("World opened on network port ")[1].split()[0]
+        time.sleep(0.1)
+    server.kill()
+    raise AssertionError(Path(folder, "server.log").read_text())
+
+
+def main(programs):
+    with tempfile.TemporaryDirectory() as folder:
+        home = os.environ | {"HOME": folder, "XDG_CONFIG_HOME": f"{folder}/config", "XDG_DATA_HOME": f"{folder}/data"}
+        usage = subprocess.run([Path(programs, "pravik"), "--help"], capture_output=True, text=True, env=home)
+        assert usage.returncode == 0 and "Usage: pravik [ADDRESS]" in usage.stdout, usage
+
+        server, port = host(programs, folder)
+        address = f"orvak://127.0.0.1:{port}"
+        try:
+            # With an address it logs in as a guest.
+            guest = Pravik(programs, home, address)
+            guest.read("What is your name?")
+            guest.type("Ada")
+            guest.read("Welcome, Ada.")
+            guest.type(".configure echo-commands on")
+            guest.quit()
+
+            # Without one the console asks: the key, its password (empty for the guest) and the address.
+            typed = Pravik(programs, home)
+            typed.read("Key [Guest]>")
+            typed.type("Guest")
+            typed.read("Password>")
+            typed.type("")
+            typed.read(f"URL [{address}]>")
+            typed.type(address)
+            typed.read("Logging In>")
+            typed.read("What is your name?")
+            typed.type("Bo")
+            typed.read("Welcome, Bo.")
+            typed.type(".configure")
+            typed.read("echo-commands on")
+            typed.quit()
+        finally:
+            server.terminate()
+            server.wait()
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
