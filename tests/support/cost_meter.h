@@ -8,8 +8,9 @@
 namespace orvak::test {
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
-/// Sanitized and unoptimised builds run many times slower, and time budgets grow with them.
-inline constexpr int kBuildSlowdown = 20;
+/// Sanitized and unoptimised builds run many times slower (a tight loop of the regex matcher, about forty times on a
+/// busy machine), and time budgets grow with them.
+inline constexpr int kBuildSlowdown = 40;
 #else
 inline constexpr int kBuildSlowdown = 1;
 #endif
