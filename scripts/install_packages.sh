@@ -16,6 +16,7 @@ test=(
     lighttpd
     sqlite3
     gzip
+    jq
     libmariadb3
     mariadb-client-core
     mariadb-server-core

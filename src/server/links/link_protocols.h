@@ -18,6 +18,11 @@ enum class LinkProtocol { kTelnet, kBrowser, kHttp };
 struct FirstBytes {
     ByteView bytes;
     std::string_view lineEnd;  ///< That with which a terminal began. It is not among the bytes.
+
+    // From the world's web server, for a browser that has asked for a WebSocket.
+    bool isWebSocket = false;
+    std::string_view greeting;  ///< The answer to its request, to go out before anything else.
+    std::string_view origin;    ///< The host that its page came from.
 };
 
 /// Makes the link that takes over a connection from this address, with its socket and its client. Null refuses it.

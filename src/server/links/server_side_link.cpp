@@ -140,7 +140,11 @@ bool ServerSideLink::StartTelnet(std::string_view lineEnd, ByteView firstBytes) 
 }
 
 bool ServerSideLink::StartFlash(ByteView policyRequest) {
-    return AllowsBrowsers() && HandOver(LinkProtocol::kBrowser, {policyRequest});
+    return StartBrowser({policyRequest});
+}
+
+bool ServerSideLink::StartBrowser(const FirstBytes& first) {
+    return AllowsBrowsers() && HandOver(LinkProtocol::kBrowser, first);
 }
 
 bool ServerSideLink::StartHttp(ByteView firstBytes) {
@@ -160,6 +164,7 @@ bool ServerSideLink::HandOver(LinkProtocol protocol, const FirstBytes& first) {
     successor->stats = stats;
     client->link = successor.Get();
     WorldListener().ReplaceLink(tableIndex, std::move(made));
+    successor->PrepareFor(first);
     successor->Attach(connection, peerAddress);
     successor->TakeFirstBytes(first);
     return true;

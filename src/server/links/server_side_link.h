@@ -30,6 +30,7 @@ public:
 
     ClientSocket* CreateLink(LinkIndex index, ServerSocket& owner) override;
     void HandleMsg(NetMsg& message) override;
+    void InjectMessage(NetMsg& message) override { HandleMsg(message); }
 
     void Send(MessageView message) override;
     void Detach() override;
@@ -54,6 +55,8 @@ protected:
     void Connected() override;
     void Disconnected() override;
 
+    /// For a subclass that is about to be attached: how its connection began.
+    virtual void PrepareFor(const FirstBytes&) {}
     /// For a subclass that has just been attached: the bytes by which its protocol was recognised.
     virtual void TakeFirstBytes(const FirstBytes&) {}
     /// Throws the client out.
@@ -63,8 +66,12 @@ protected:
     bool CheckLogin();
     /// Passes a message of the peer to the world.
     void Route(MessageView message);
+    /// The peer has shown that it is there, without a message for the world.
+    void NoteHeardFrom() { silentChecks = 0; }
     /// Bytes without a frame.
     void Write(std::string_view bytes);
+    /// Hands the connection and the client to a browser's link. False when browsers are not let in.
+    bool BecomeBrowser(const FirstBytes& first) { return StartBrowser(first); }
 
 private:
     bool StartTelnet(std::string_view lineEnd, ByteView firstBytes) override;
@@ -72,6 +79,7 @@ private:
     void LogRefusedTerminal();
     bool StartFlash(ByteView policyRequest) override;
     bool StartHttp(ByteView firstBytes) override;
+    bool StartBrowser(const FirstBytes& first);
     bool HandOver(LinkProtocol protocol, const FirstBytes& first);
 
     void HandleHello(ServerClient& client, MessageView message);

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "server/links/browser/flash_link.h"
 #include "server/links/flood_guard.h"
 #include "server/links/goodbye_notice.h"
 #include "server/links/server_side_link.h"
 #include "server/links/telnet/telnet_link.h"
+#include "server/links/web/http_server_link.h"
 #include "server/links/worlds/child_links.h"
 #include "server/links/worlds/world_link.h"
 #include "server/model/hosting/hosting_state.h"
@@ -33,7 +35,11 @@ constexpr auto kClientCheckPeriod = 300s;
 constexpr size_t kCrowd = 100;
 
 struct WorldPort {
-    WorldPort() { RegisterLinkFactory(LinkProtocol::kTelnet, TelnetLink::Make); }
+    WorldPort() {
+        RegisterLinkFactory(LinkProtocol::kTelnet, TelnetLink::Make);
+        RegisterLinkFactory(LinkProtocol::kBrowser, FlashLink::Make);
+        RegisterLinkFactory(LinkProtocol::kHttp, HttpServerLink::Make);
+    }
 
     GlobalTimer retirement;
     std::vector<RefPtr<ServerSideLink>> retired;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "api/server_types.h"
+#include "net/links/net_msg.h"
 #include "net/protocol/message_codec.h"
 #include "utils/files/files.h"
 #include "utils/resources/rsc_type.h"
@@ -75,6 +76,9 @@ public:
 
     /// Forgets the transfers under way, whose data is about to go.
     virtual void CancelFiles() {}
+
+    /// Handles a message as if the peer had sent it.
+    virtual void InjectMessage(NetMsg&) {}
 
     /// The client has been told that its certificate holds: `MixCertificateIntoKey`.
     virtual void MixCertificate(std::string_view) {}

@@ -37,12 +37,25 @@ WorldFlags FlagsAsClientHasThem(const ServerClient& client) {
     return flags;
 }
 
+}  // namespace
+
 std::optional<std::string> ReadResourceText(ResourceId id) {
     const std::optional<std::vector<uint8_t>> bytes = world.resources->ReadContents(id);
     return bytes ? std::optional(std::string(AsText(*bytes))) : std::nullopt;
 }
 
-}  // namespace
+std::string WorldClientScripts() {
+    std::string scripts;
+    for (const ResourceId file : world.settings.scriptFiles) {
+        if (const std::optional<std::string> script = ReadResourceText(file)) {
+            scripts += *script + '\n';
+        } else {
+            InternalBugPrinter("Failed to load client script\n");
+        }
+    }
+    if (world.settings.script != kNoId) scripts += StrCat(StringText(world.settings.script), "\n");
+    return scripts;
+}
 
 void SendClientSettings(ServerClient& client) {
     if (client.inLogin || !client.IsInWorld()) return;
@@ -109,16 +122,7 @@ void SendSkinFile(ServerClient& client) {
 }
 
 void SendClientScripts(ServerClient& client) {
-    std::string scripts;
-    for (const ResourceId file : world.settings.scriptFiles) {
-        if (const std::optional<std::string> script = ReadResourceText(file)) {
-            scripts += *script + '\n';
-        } else {
-            InternalBugPrinter("Failed to load client script\n");
-        }
-    }
-    if (world.settings.script != kNoId) scripts += StrCat(StringText(world.settings.script), "\n");
-    SendToClient(client, to_client::ClientScripts{scripts});
+    SendToClient(client, to_client::ClientScripts{WorldClientScripts()});
 }
 
 }  // namespace orvak::server

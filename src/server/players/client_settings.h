@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "server/players/server_client.h"
 
 // What a player's program is told of how the world wants it set up.
@@ -18,5 +21,11 @@ uint16_t GetControlFreak(ServerClient& client);
 void SendSkinInfo(ServerClient& client);
 void SendSkinFile(ServerClient& client);
 void SendClientScripts(ServerClient& client);
+
+/// The world's script files, each with a line feed after it, and then its own script text. A file that cannot be read
+/// is reported and left out.
+std::string WorldClientScripts();
+/// Nothing when the resource cannot be read.
+std::optional<std::string> ReadResourceText(ResourceId id);
 
 }  // namespace orvak::server

@@ -152,7 +152,8 @@ bool OfferFileToClient(ServerClient& client, const FileOffer& offer) {
         return true;
     }
     if (isWeb && offer.action != FileAction::kBrowseFile && offer.action != FileAction::kBrowseResource) return false;
-    if (const ResourceId resource = DirectlyBrowsedResource(client, offer); resource != kNoId) {
+    // A browser takes the resources that its pages show from the world's web server, by the names they were given.
+    if (const ResourceId resource = isWeb ? kNoId : DirectlyBrowsedResource(client, offer); resource != kNoId) {
         SendToClient(client, to_client::BrowseResource{resource, offer.name});
         return true;
     }

@@ -10,6 +10,7 @@
 #include "server/model/objects/creation.h"
 #include "server/model/objects/mob_links.h"
 #include "server/model/tables/strings.h"
+#include "server/players/browser/browser_macros.h"
 #include "server/players/client_sending.h"
 #include "server/players/client_settings.h"
 #include "server/players/client_table.h"
@@ -143,8 +144,13 @@ void StartClientSession(ClientId index) {
     SendTickLag(*client);
     SendIconSize(*client);
     SendMapGeometry(*client);
-    SendClientScripts(*client);
-    if (client->IsNative()) SendSkinFile(*client);
+    if (client->kindBits.Has(ConnectionKind::kWeb)) {
+        // A browser read the scripts and the skin when it connected, and has its keys bound on the server.
+        SendWebMacros(*client);
+    } else {
+        SendClientScripts(*client);
+        if (client->IsNative()) SendSkinFile(*client);
+    }
     CallClientNew(*client);
 }
 

@@ -174,6 +174,13 @@ struct OpenQuestion {
     std::optional<Message> message;  ///< Sent again after an answer that will not do.
 };
 
+/// A key that a browser is to bind, and what it types then.
+struct BrowserMacro {
+    std::string key;
+    std::string command;
+    std::string set;
+};
+
 /// One login. A reconnect starts it afresh.
 struct ClientSession {
     uint64_t sessionSerial = 0;  ///< No other session of this process has had it.
@@ -185,6 +192,13 @@ struct ClientSession {
     bool recheckedHostBan = false;  ///< The hub's word that the host bans it has been checked once already.
     std::string webCertificate;     ///< What a browser showed, for the hub to check.
     std::string webOrigin;          ///< The page that a browser came from, as its link reports it.
+    // A browser's hello: the address that its pages are to name as their base, and the text for their heads. Its
+    // pages carry its token, so that each browser gets its own.
+    std::string webPageAddress;
+    std::string webPageHead;
+    uint32_t webPageToken = 0;
+    std::vector<BrowserMacro> webMacros;  ///< In the order of their sets.
+    bool webPageSent = false;
     bool inLogin = false;
     bool sessionStarted = false;  ///< Its `New` has been called.
     bool newDone = false;         ///< It has had a mob.

@@ -1,0 +1,193 @@
+#include "server/links/browser/browser_frames.h"
+
+#include <algorithm>
+
+#include "utils/bytes/byte_order.h"
+
+namespace orvak::server {
+namespace {
+
+constexpr uint8_t kFinBit = 0x80;
+constexpr uint8_t kMaskBit = 0x80;
+constexpr uint8_t kOpcodeBits = 0x0F;
+constexpr uint8_t kLengthBits = 0x7F;
+constexpr uint8_t kSixteenBitLength = 126;
+constexpr uint8_t kSixtyFourBitLength = 127;
+constexpr size_t kTypeSize = 2;
+constexpr uint8_t kPlugInMark = 0xFE;
+
+}  // namespace
+
+size_t WebSocketReader::Fill(ByteView& bytes, size_t wanted) {
+    const size_t taken = std::min(wanted - collected, bytes.size());
+    std::copy_n(bytes.begin(), taken, scratch.begin() + collected);
+    bytes = bytes.subspan(taken);
+    collected += taken;
+    return collected == wanted;
+}
+
+BrowserFrameFault WebSocketReader::TakeHeader() {
+    fin = (scratch[0] & kFinBit) != 0;
+    opcode = static_cast<Opcode>(scratch[0] & kOpcodeBits);
+    masked = (scratch[1] & kMaskBit) != 0;
+    shortLength = scratch[1] & kLengthBits;
+    switch (opcode) {
+        case Opcode::kBinary: return inMessage ? BrowserFrameFault::kBrokenMessage : BrowserFrameFault::kNone;
+        case Opcode::kContinuation: return inMessage ? BrowserFrameFault::kNone : BrowserFrameFault::kBrokenMessage;
+        case Opcode::kPing:
+        case Opcode::kPong: return BrowserFrameFault::kNone;
+        default: return BrowserFrameFault::kRefusedFrame;
+    }
+}
+
+BrowserFrameFault WebSocketReader::TakeLength() {
+    uint64_t length = shortLength;
+    if (shortLength == kSixteenBitLength) length = LoadBig<uint16_t>(scratch.data());
+    if (shortLength == kSixtyFourBitLength) length = LoadBig<uint64_t>(scratch.data());
+    const size_t carried = IsControl() ? 0 : message.size();
+    if (length >= kLongestBrowserMessage || carried + length >= kLongestBrowserMessage + kTypeSize) {
+        return BrowserFrameFault::kTooLong;
+    }
+    if (!IsControl() && !inMessage && length < kTypeSize) return BrowserFrameFault::kNoType;
+    frameLength = static_cast<uint32_t>(length);
+    payload.clear();
+    return BrowserFrameFault::kNone;
+}
+
+BrowserFrameFault WebSocketReader::EndFrame(BrowserFrameSink& sink, bool& keepReading) {
+    if (masked) {
+        for (size_t at = 0; at < payload.size(); ++at) payload[at] = static_cast<char>(payload[at] ^ mask[at % 4]);
+    }
+    stage = Stage::kHeader;
+    collected = 0;
+    if (opcode == Opcode::kPing) sink.TakePing(AsBytes(payload));
+    if (IsControl()) return BrowserFrameFault::kNone;
+
+    message += payload;
+    inMessage = !fin;
+    if (!fin) return BrowserFrameFault::kNone;
+    NetMsg whole(LoadBig<uint16_t>(reinterpret_cast<const uint8_t*>(message.data())),
+                 AsBytes(std::string_view(message).substr(kTypeSize)));
+    message.clear();
+    if (whole.HasError()) return BrowserFrameFault::kNoRoom;
+    whole.Terminate();
+    keepReading = sink.TakeMessage(whole);
+    return BrowserFrameFault::kNone;
+}
+
+BrowserFrameFault WebSocketReader::Feed(ByteView bytes, BrowserFrameSink& sink) {
+    bool keepReading = true;
+    while (keepReading && (!bytes.empty() || (stage == Stage::kPayload && payload.size() == frameLength))) {
+        BrowserFrameFault fault = BrowserFrameFault::kNone;
+        switch (stage) {
+            case Stage::kHeader:
+                if (!Fill(bytes, 2)) break;
+                fault = TakeHeader();
+                collected = 0;
+                stage = Stage::kLength;
+                [[fallthrough]];
+            case Stage::kLength: {
+                if (fault != BrowserFrameFault::kNone) break;
+                const size_t size = shortLength == kSixteenBitLength ? 2 : shortLength == kSixtyFourBitLength ? 8 : 0;
+                if (!Fill(bytes, size)) break;
+                fault = TakeLength();
+                collected = 0;
+                stage = Stage::kMask;
+                [[fallthrough]];
+            }
+            case Stage::kMask:
+                if (fault != BrowserFrameFault::kNone) break;
+                if (masked) {
+                    if (!Fill(bytes, 4)) break;
+                    std::copy_n(scratch.begin(), 4, mask.begin());
+                }
+                collected = 0;
+                stage = Stage::kPayload;
+                [[fallthrough]];
+            case Stage::kPayload: {
+                const size_t taken = std::min<size_t>(frameLength - payload.size(), bytes.size());
+                payload.append(AsText(bytes.first(taken)));
+                bytes = bytes.subspan(taken);
+                if (payload.size() == frameLength) fault = EndFrame(sink, keepReading);
+                break;
+            }
+        }
+        if (fault != BrowserFrameFault::kNone) return fault;
+    }
+    return BrowserFrameFault::kNone;
+}
+
+BrowserFrameFault PlainFrameReader::Feed(ByteView bytes, BrowserFrameSink& sink) {
+    bool keepReading = true;
+    while (keepReading && (!bytes.empty() || (stage == Stage::kBody && collected == message.Length()))) {
+        if (stage == Stage::kPolicyLine) {
+            const size_t end = std::min(AsText(bytes).find('>'), bytes.size() - 1);
+            line.append(AsText(bytes.first(end + 1)));
+            bytes = bytes.subspan(end + 1);
+            if (line.size() > kLongestPolicyLine) return BrowserFrameFault::kTooLong;
+            if (!line.ends_with('>')) continue;
+            sink.TakePolicyRequest(line);
+            line.clear();
+            stage = Stage::kHeader;
+            continue;
+        }
+        if (stage == Stage::kHeader) {
+            const size_t taken = std::min(header.size() - collected, bytes.size());
+            std::copy_n(bytes.begin(), taken, header.begin() + collected);
+            bytes = bytes.subspan(taken);
+            collected += taken;
+            if (collected >= 1 && header[0] == '<') {
+                line.assign(reinterpret_cast<const char*>(header.data()), collected);
+                collected = 0;
+                stage = Stage::kPolicyLine;
+                if (line.find('>') != std::string::npos) {
+                    line.resize(line.find('>') + 1);
+                    sink.TakePolicyRequest(line);
+                    line.clear();
+                    stage = Stage::kHeader;
+                }
+                continue;
+            }
+            if (collected >= 2 && header[0] == kPlugInMark && header[1] == kPlugInMark) {
+                std::copy(header.begin() + 2, header.begin() + collected, header.begin());
+                collected -= 2;
+                continue;
+            }
+            if (collected < header.size()) continue;
+            const uint32_t length = LoadBig<uint32_t>(header.data() + 2);
+            if (length >= kLongestBrowserMessage) return BrowserFrameFault::kTooLong;
+            message = NetMsg(LoadBig<uint16_t>(header.data()));
+            if (!message.Resize(length)) return BrowserFrameFault::kNoRoom;
+            collected = 0;
+            stage = Stage::kBody;
+        }
+        const size_t taken = std::min<size_t>(message.Length() - collected, bytes.size());
+        std::copy_n(bytes.begin(), taken, message.MutableBody().begin() + collected);
+        bytes = bytes.subspan(taken);
+        collected += taken;
+        if (collected < message.Length()) continue;
+        stage = Stage::kHeader;
+        collected = 0;
+        NetMsg whole = std::move(message);
+        message = NetMsg();
+        whole.Terminate();
+        keepReading = sink.TakeMessage(whole);
+    }
+    return BrowserFrameFault::kNone;
+}
+
+std::string WebSocketFrameHeader(uint64_t payloadLength, WebSocketReader::Opcode opcode) {
+    std::string header(1, static_cast<char>(kFinBit | static_cast<uint8_t>(opcode)));
+    if (payloadLength < kSixteenBitLength) {
+        header += static_cast<char>(payloadLength);
+    } else if (payloadLength < 0x10000) {
+        header += static_cast<char>(kSixteenBitLength);
+        for (int shift = 8; shift >= 0; shift -= 8) header += static_cast<char>(payloadLength >> shift);
+    } else {
+        header += static_cast<char>(kSixtyFourBitLength);
+        for (int shift = 56; shift >= 0; shift -= 8) header += static_cast<char>(payloadLength >> shift);
+    }
+    return header;
+}
+
+}  // namespace orvak::server

@@ -1,0 +1,173 @@
+// What the world sends a browser, in the forms that the browser reads: text as HTML, pages as addresses, the client
+// script as key bindings and a page.
+
+#include "net/protocol/to_client.h"
+#include "server/links/browser/browse_files.h"
+#include "server/links/browser/flash_link.h"
+#include "server/links/browser/skin_to_page.h"
+#include "server/links/web/html_pages.h"
+#include "server/model/hosting/server_log.h"
+#include "server/players/browser/web_values.h"
+#include "server/players/client_table.h"
+#include "utils/addresses/query_params.h"
+#include "utils/bytes/checksums.h"
+#include "utils/strings/format.h"
+#include "utils/strings/key_forms.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::server {
+namespace {
+
+constexpr std::string_view kBrowserWindow = ":browser";
+constexpr std::string_view kOutputControl = ":output";
+constexpr std::string_view kInputControl = ":input";
+
+constexpr std::string_view kDirections[] = {"Northwest", "North",     "Northeast", "West",     "Center",
+                                            "East",      "Southwest", "South",     "Southeast"};
+
+struct GoodbyeText {
+    GoodbyeReason reason;
+    std::string_view text;
+};
+
+constexpr GoodbyeText kGoodbyeTexts[] = {
+    {GoodbyeReason::kClosed, "Connection closed."},
+    {GoodbyeReason::kDied, "Connection died."},
+    {GoodbyeReason::kKilled, "Server killing connection."},
+    {GoodbyeReason::kDuplicateKey,
+     "Another connection has been made using your login key.  This session has been terminated."},
+    {GoodbyeReason::kClientTooOld, "This client is out of date and cannot connect to the server."},
+    {GoodbyeReason::kTimedOut, "Connection timed out."},
+    {GoodbyeReason::kAccessDenied, "Access denied."},
+    {GoodbyeReason::kReadError, "Server killing connection due to network read error."},
+};
+
+std::string GoodbyeTextOf(uint8_t reason) {
+    for (const GoodbyeText& known : kGoodbyeTexts) {
+        if (static_cast<uint8_t>(known.reason) == reason) return std::string(known.text);
+    }
+    return StrFormat("Connection broken by server (error code %u)", reason);
+}
+
+/// The script that every browser's own begins with: the keys of movement, then the world's client script.
+std::string BrowserScript(std::string_view worldScript, bool isOldStyle) {
+    std::string script = "macro\n";
+    for (const std::string_view direction : kDirections) {
+        script += StrCat("\t", direction, isOldStyle ? "" : "+REP+OLDSTYLE", "\treturn \".", ToCkey(direction), "\"\n");
+    }
+    return script + std::string(worldScript);
+}
+
+}  // namespace
+
+void FlashLink::SendGoodbye(MessageView message) {
+    const uint8_t reason = message.body.empty() ? 0 : message.body[0];
+    Send(EncodeMessage(to_client::Text{GoodbyeTextOf(reason) + "\n"}));
+    WriteFrame(message.type, message.body);
+}
+
+void FlashLink::SendText(MessageView message) {
+    if (isPrinting) return WriteFrame(message.type, message.body);
+    NetMsg in(message);
+    NetMsgReader reader(in);
+    const std::string text(reader.GetString());
+    const std::string control(reader.AtEnd() ? "" : reader.GetString());
+    isPrinting = true;
+    printer.Reset();
+    printer.PrintText(text);
+    const std::string html = printer.TakeHtml();
+    isPrinting = false;
+
+    NetMsg out(MessageType::kText);
+    out.PutString(html);
+    if (!control.empty()) {
+        out.PutString(control);
+        // The browser may ask for the text as it came, by its CRC, to show it as a page.
+        std::string terminated = text;
+        terminated += '\0';
+        const uint32_t crc = Crc32Update(kCrc32Start, terminated);
+        HtmlPage* record = SentOutputTexts().Find(crc, terminated);
+        if (!record) record = &SentOutputTexts().Insert(crc, terminated, terminated, HtmlPage::kNoHead, "");
+        record->lastUse = std::time(nullptr);
+        out.PutLong(crc);
+        out.PutLong(static_cast<uint32_t>(terminated.size()));
+    }
+    WriteFrame(out.type, out.Body());
+}
+
+void FlashLink::SendBrowse(MessageView message) {
+    const std::optional<to_client::Browse> browse = DecodeMessage<to_client::Browse>(message.body);
+    if (!browse) return;
+    QueryParams options;
+    options.ParseParamStr(browse->options);
+    std::string window(options.GetParam("window", kBrowserWindow));
+    if (window.empty()) window = kBrowserWindow;
+    options.DelParam("window");
+    if (browse->document.empty()) {
+        NetMsg out(MessageType::kControlObject);
+        out.PutByte(0);
+        out.PutString(window);
+        return WriteFrame(out.type, out.Body());
+    }
+    SendWebPage(*this, RegisterHtmlPage(browse->document, ".html"), window, options);
+}
+
+void FlashLink::RunClientScript(MessageView message) {
+    const std::string_view script = AsText(message.body).substr(0, AsText(message.body).find('\0'));
+    if (script.empty()) return;
+    const RefPtr<FlashLink> self(this);
+    scriptParser.ClearHtml();
+    printer.SetSheetMode(FlashTextPrinter::SheetMode::kScript);
+    scriptParser.Load(nullptr, BrowserScript(script, scriptParser.IsOldStyle()));
+    printer.SetSheetMode(FlashTextPrinter::SheetMode::kNone);
+    if (ServerClient* client = Client()) SkinToWebPage(*client, scriptParser.Html());
+}
+
+void FlashLink::SendCommandText(MessageView message) {
+    NetMsg in(message);
+    NetMsgReader reader(in);
+    reader.GetString();
+    const std::string_view command = reader.GetString();
+    NetMsg out(MessageType::kWebControlParameters);
+    out.PutShort(1);
+    out.PutLongString(kInputControl);
+    out.PutShort(1);
+    out.PutLongString("command");
+    out.PutLongString(command.empty() ? "" : StrCat("!", command));
+    WriteFrame(out.type, out.Body());
+}
+
+void FlashLink::SendControlObject(MessageView message) {
+    ServerClient* client = Client();
+    if (isPrinting || !client) return WriteFrame(message.type, message.body);
+    NetMsg in(message);
+    NetMsgReader reader(in);
+    NetMsg out(MessageType::kControlObject);
+    CopyWebValue(*client, reader, out, 0);
+    const std::string_view control = reader.AtEnd() ? "" : reader.GetString();
+    out.PutString(control.empty() ? kOutputControl : control);
+    WriteFrame(out.type, out.Body());
+}
+
+void FlashLink::SendClearControl(MessageView message) {
+    if (isPrinting) return WriteFrame(message.type, message.body);
+    const std::string_view control = AsText(message.body).substr(0, AsText(message.body).find('\0'));
+    NetMsg out(MessageType::kControlObject);
+    out.PutByte(0);
+    out.PutString(control.empty() ? kOutputControl : control);
+    WriteFrame(out.type, out.Body());
+}
+
+void FlashLink::SendRefusal(MessageView message) {
+    const std::string_view text = AsText(message.body).substr(0, AsText(message.body).find('\0'));
+    Send(EncodeMessage(to_client::Text{text}));
+}
+
+void FlashLink::SayNotYetShown(std::string_view what) {
+    const std::string notice =
+        StrCat("The world asked this browser a question, but ", what, " are not yet shown to browser players.");
+    ServerLogPrintf("%s\n", notice.c_str());
+    Send(EncodeMessage(to_client::Text{notice + "\n"}));
+}
+
+}  // namespace orvak::server

@@ -1,0 +1,209 @@
+#include "server/links/browser/flash_link.h"
+
+#include <array>
+
+#include "net/protocol/handshake.h"
+#include "net/protocol/to_client.h"
+#include "server/links/browser/browse_files.h"
+#include "server/links/browser/web_message_conversion.h"
+#include "server/model/hosting/hosting_state.h"
+#include "server/model/world.h"
+#include "server/players/client_sending.h"
+#include "server/players/client_settings.h"
+#include "server/players/client_table.h"
+#include "utils/bytes/checksums.h"
+#include "utils/numbers/random.h"
+#include "utils/resources/rsc_table.h"
+#include "utils/strings/ascii.h"
+
+namespace orvak::server {
+namespace {
+
+constexpr size_t kReadSize = 4096;
+constexpr std::string_view kPolicyRequest = "<policy-file-request/>";
+constexpr std::string_view kPolicy =
+    "<cross-domain-policy>\n<allow-access-from domain=\"*\" to-ports=\"*\"/>\n</cross-domain-policy>";
+/// Worlds older than this bind their keys in the old style.
+constexpr uint32_t kNewMacrosSince = 507;
+/// What a browser is told that the server speaks, and the oldest client that it takes.
+constexpr uint32_t kOldestBrowserVersion = 498;
+constexpr std::string_view kBrowserGuestStart = "Guest-W";
+
+uint32_t NewPageToken() {
+    uint32_t token = 0;
+    while (token == 0) token = static_cast<uint32_t>(RandLong());
+    return token;
+}
+
+}  // namespace
+
+LinkPtr<ServerSideLink> FlashLink::Make(const std::string&) {
+    return MakeLink<FlashLink>();
+}
+
+FlashLink::FlashLink() {
+    messageSeen = true;
+    oldStyleMacros = WorldVersion() < kNewMacrosSince;
+    scriptParser.SetOldStyle(oldStyleMacros);
+}
+
+FlashLink::~FlashLink() = default;
+
+FlashLink* BrowserLinkOf(ClientId index) {
+    ServerClient* client = GetServerClient(index);
+    if (!client || !client->kindBits.Has(ConnectionKind::kWeb)) return nullptr;
+    return dynamic_cast<FlashLink*>(client->link);
+}
+
+void FlashLink::PrepareFor(const FirstBytes& first) {
+    isWebSocket = first.isWebSocket;
+    greeting = first.greeting;
+    origin = first.origin;
+    answersPolicy = EqualsNoCase(AsText(first.bytes), kPolicyRequest);
+}
+
+void FlashLink::Connected() {
+    const RefPtr<FlashLink> self(this);
+    if (!greeting.empty()) WriteTo(std::exchange(greeting, {}));
+    if (answersPolicy) {
+        WriteTo(kPolicy);
+        FlushHeldOutput();
+        policyAnswered = true;
+        return ServerSideLink::Connected();
+    }
+    ServerSideLink::Connected();
+    ServerClient* client = Client();
+    if (!client) return;
+    client->kindBits = ConnectionKind::kWeb;
+    client->clientVersion = kProtocolVersion;
+    client->clientBuild = kProtocolBuild;
+    std::string address = client->address;
+    address += '\0';
+    client->certNumber = Crc32Update(Crc32Update(kCrc32Start, kBrowserGuestStart), address);
+    client->computerIdText = std::to_string(client->certNumber);
+    client->webOrigin = origin;
+    client->webMacros.clear();
+    client->webPageAddress.clear();
+    client->webPageHead.clear();
+    client->webPageSent = false;
+    client->webPageToken = NewPageToken();
+    StartWebClient();
+    if (Client()) CheckLogin();
+}
+
+void FlashLink::StartWebClient() {
+    ServerClient* client = Client();
+    if (!client) return;
+    const ClientTicket ticket(*client);
+    NetMsg hello(MessageType::kHello);
+    hello.PutLong(kProtocolVersion);
+    hello.PutLong(kOldestBrowserVersion);
+    Send(hello.View());
+    if (ServerClient* present = ticket.Find()) SendClientScripts(*present);
+    if (ServerClient* present = ticket.Find()) SendSkinFile(*present);
+    ServerClient* present = ticket.Find();
+    if (!present) return;
+    present->loginState = LoginState::kAwaitingKey;
+    Send(MessageView{MessageType::kKey, {}});
+}
+
+bool FlashLink::ReadMessages() {
+    const RefPtr<FlashLink> self(this);
+    if (!IsOpen() || !Client()) return false;
+    std::array<uint8_t, kReadSize> bytes;
+    const size_t count = ReadData(bytes);
+    if (count == 0) return false;
+    const ByteView read(bytes.data(), count);
+    const BrowserFrameFault fault = isWebSocket ? webSocketReader.Feed(read, *this) : plainReader.Feed(read, *this);
+    if (fault != BrowserFrameFault::kNone) {
+        Abort();
+        return false;
+    }
+    return IsOpen() && Client();
+}
+
+bool FlashLink::TakeMessage(NetMsg& message) {
+    HandleMsg(message);
+    return IsOpen() && Client();
+}
+
+void FlashLink::TakePing(ByteView payload) {
+    WriteTo(WebSocketFrameHeader(payload.size(), WebSocketReader::Opcode::kPong));
+    WriteTo(AsText(payload));
+    FlushHeldOutput();
+}
+
+void FlashLink::TakePolicyRequest(std::string_view text) {
+    if (!EqualsNoCase(text, kPolicyRequest)) return;
+    WriteTo(kPolicy);
+    FlushHeldOutput();
+}
+
+bool FlashLink::QueueFile(OutgoingFile file) {
+    SendBrowseFile(*this, std::move(file));
+    return true;
+}
+
+// Output.
+
+void FlashLink::Send(MessageView message) {
+    ServerClient* client = Client();
+    // What a player's program hears of new resources before it logs in, a browser hears too.
+    const bool announces =
+        client && sendDepth == 0 && message.type != MessageType::kResourceList &&
+        (client->loginState == LoginState::kAwaitingKey || client->loginState == LoginState::kAwaitingCertificate) &&
+        client->announcedResources < world.resources->GetCount();
+    if (announces) {
+        ++sendDepth;
+        SendResourceList(*client);
+        --sendDepth;
+    }
+    Translate(message);
+}
+
+void FlashLink::Translate(MessageView message) {
+    switch (message.type) {
+        case MessageType::kGoodbye: return SendGoodbye(message);
+        case MessageType::kText:
+        case MessageType::kControlText: return SendText(message);
+        case MessageType::kBrowse: return SendBrowse(message);
+        case MessageType::kClientScripts: return RunClientScript(message);
+        case MessageType::kCommandTexts: return SendCommandText(message);
+        case MessageType::kControlObject: return SendControlObject(message);
+        case MessageType::kClearControl: return SendClearControl(message);
+        case MessageType::kSessionText: return SendRefusal(message);
+        case MessageType::kPrompt: return SayNotYetShown("prompts");
+        case MessageType::kAlert: return SayNotYetShown("alerts");
+        case MessageType::kLocalPrompt: return SayNotYetShown("prompts");
+        default: break;
+    }
+    if (PassesToBrowserUnchanged(message.type)) return WriteFrame(message.type, message.body);
+    NetMsg converted(message);
+    if (ConvertWebMessage(Client(), message, converted)) WriteFrame(converted.type, converted.Body());
+}
+
+void FlashLink::WriteFrame(NetMsgType type, ByteView body) {
+    if (!IsConnected()) return;
+    const std::array<uint8_t, 2> typeBytes{static_cast<uint8_t>(type.number >> 8), static_cast<uint8_t>(type.number)};
+    if (isWebSocket) {
+        WriteTo(WebSocketFrameHeader(body.size() + typeBytes.size(), WebSocketReader::Opcode::kBinary));
+        WriteData(typeBytes);
+    } else {
+        const auto length = static_cast<uint32_t>(body.size());
+        const std::array<uint8_t, 6> header{typeBytes[0],
+                                            typeBytes[1],
+                                            static_cast<uint8_t>(length >> 24),
+                                            static_cast<uint8_t>(length >> 16),
+                                            static_cast<uint8_t>(length >> 8),
+                                            static_cast<uint8_t>(length)};
+        WriteData(header);
+    }
+    WriteData(body);
+    Write({});
+}
+
+void FlashLink::WriteTo(std::string_view bytes) {
+    if (IsConnected()) WriteData(AsBytes(bytes));
+}
+
+}  // namespace orvak::server

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "server/links/browser/browser_frames.h"
+#include "server/links/browser/browser_uploads.h"
+#include "server/links/browser/flash_script_parser.h"
+#include "server/links/browser/flash_text_printer.h"
+#include "server/links/server_side_link.h"
+
+namespace orvak::server {
+
+/// A player in a web browser: over a WebSocket that the world's web server opened, or over the older plug-in's plain
+/// framing. The browser speaks the game protocol's message types, but much of what the world sends reaches it in other
+/// forms (text as HTML, pages as addresses, the client script as macros and a page layout), and some of what it sends
+/// exists only for browsers; this link translates both ways, so that the rest of the server sees a player like any
+/// other. World thread only.
+class FlashLink final : public ServerSideLink, private BrowserFrameSink {
+public:
+    /// A `LinkFactory`.
+    static LinkPtr<ServerSideLink> Make(const std::string& address);
+
+    FlashLink();
+    ~FlashLink() override;
+
+    void Send(MessageView message) override;
+    void HandleMsg(NetMsg& message) override;
+    void InjectMessage(NetMsg& message) override { HandleMsg(message); }
+    bool IsIdentified() const override { return true; }
+    bool QueueFile(OutgoingFile file) override;
+    void ExpectTopicFile(uint32_t) override {}
+    void CancelFiles() override { uploads.Clear(); }
+
+    FlashTextPrinter& Printer() { return printer; }
+    FlashScriptParser& ScriptParser() { return scriptParser; }
+    BrowserUploads& Uploads() { return uploads; }
+
+private:
+    void PrepareFor(const FirstBytes& first) override;
+    void Connected() override;
+    bool ReadMessages() override;
+    void KillLink() override { Close(); }
+
+    bool TakeMessage(NetMsg& message) override;
+    void TakePing(ByteView payload) override;
+    void TakePolicyRequest(std::string_view text) override;
+
+    void StartWebClient();
+    /// The message as the browser is to have it, framed and written.
+    void Translate(MessageView message);
+    void WriteFrame(NetMsgType type, ByteView body);
+    void WriteTo(std::string_view bytes);
+
+    // browser_output.cpp: what the world sends.
+    void SendGoodbye(MessageView message);
+    void SendText(MessageView message);
+    void SendBrowse(MessageView message);
+    void RunClientScript(MessageView message);
+    void SendCommandText(MessageView message);
+    void SendControlObject(MessageView message);
+    void SendClearControl(MessageView message);
+    void SendRefusal(MessageView message);
+    void SayNotYetShown(std::string_view what);
+
+    // browser_messages.cpp: what the browser sends.
+    bool PreHandle(ServerClient& client, NetMsg& message);
+    void HandleHello(ServerClient& client, const NetMsg& message);
+    void HandleKeyMessage(ServerClient& client, NetMsg& message);
+    void HandleAppearanceRelease(ServerClient& client, const NetMsg& message);
+    void HandleParameterAnswer(ServerClient& client, const NetMsg& message);
+    void HandleBrowseRequest(ServerClient& client, const NetMsg& message);
+    void HandleUploadPacket(ServerClient& client, const NetMsg& message);
+
+    bool isWebSocket = false;
+    bool answersPolicy = false;
+    bool policyAnswered = false;
+    std::string greeting;
+    std::string origin;
+    WebSocketReader webSocketReader;
+    PlainFrameReader plainReader;
+    FlashTextPrinter printer;
+    FlashScriptParser scriptParser{*this};
+    BrowserUploads uploads{*this};
+    bool oldStyleMacros = false;
+    bool isPrinting = false;
+    int sendDepth = 0;
+};
+
+/// The browser link of a client, or null.
+FlashLink* BrowserLinkOf(ClientId index);
+
+}  // namespace orvak::server

@@ -1,0 +1,277 @@
+#include "server/links/web/http_server_link.h"
+
+#include <algorithm>
+
+#include "net/http/mime_types.h"
+#include "net/protocol/handshake.h"
+#include "server/links/web/web_client_params.h"
+#include "server/model/hosting/hosting_state.h"
+#include "server/players/client_table.h"
+#include "utils/bytes/digests.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/files/files.h"
+#include "utils/files/folder_listing.h"
+#include "utils/files/locations.h"
+#include "utils/files/paths.h"
+#include "utils/strings/ascii.h"
+#include "utils/strings/format.h"
+#include "utils/strings/string_editor.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::server {
+namespace {
+
+constexpr size_t kReadSize = 4096;
+
+constexpr std::string_view kPolicy =
+    "<cross-domain-policy>\n<allow-access-from domain=\"*\" to-ports=\"*\"/>\n</cross-domain-policy>";
+constexpr std::string_view kWebSocketGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+constexpr std::string_view kNotFound = "Not Found";
+constexpr std::string_view kServerError = "Internal Server Error";
+
+std::string StatusLine(int status, std::string_view reason) {
+    return StrFormat("HTTP/1.1 %d %.*s\r\n", status, static_cast<int>(reason.size()), reason.data());
+}
+
+std::string Header(std::string_view name, std::string_view value) {
+    return StrCat(name, ": ", value, "\r\n");
+}
+
+std::string ErrorReply(int status, std::string_view text) {
+    return StrCat(StatusLine(status, text), Header("Content-Length", std::to_string(text.size() + 2)), "\r\n", text,
+                  "\r\n");
+}
+
+std::string NowInHttpForm() {
+    return StringEditor().AddTimeStr(std::time(nullptr), "DDD, DD MMM YYYY hh:mm:ss GMT").DetachStr();
+}
+
+/// An absolute target keeps what follows its scheme's colon, and "/?" begins a query alone.
+std::string NormalisedPath(std::string path) {
+    const size_t colon = path.find(':');
+    if (colon != std::string::npos && std::all_of(path.begin(), path.begin() + colon, IsAsciiAlpha)) {
+        path.erase(0, colon + 1);
+    }
+    if (path.starts_with("/?")) path.erase(0, 1);
+    return path;
+}
+
+std::string_view BeforeQuery(std::string_view path) {
+    return path.substr(0, std::min(path.find('?'), path.size()));
+}
+
+std::string WebFolder() {
+    std::string folder = GetWebFile("");
+    if (!folder.empty()) EnsureTrailingSep(folder);
+    return folder;
+}
+
+std::string JsonPair(std::string_view name, std::string_view value) {
+    StringEditor pair;
+    pair << '"';
+    pair.AddJavaScriptEncoded(name);
+    pair << "\":\"";
+    pair.AddJavaScriptEncoded(value);
+    pair << '"';
+    return pair.DetachStr();
+}
+
+bool IsPageScript(std::string_view name) {
+    constexpr std::string_view kDartScript = ".dart.js";
+    if (!EndsWithNoCase(name, ".js")) return false;
+    return !(name.size() > kDartScript.size() - 1 && EndsWithNoCase(name, kDartScript));
+}
+
+std::string StartPage() {
+    constexpr std::string_view kScriptsNotice =
+        "<script>try{window.parent.postMessage('scripts:%s','*');}catch(_){}"
+        "</script>";
+    std::string page = "<!DOCTYPE html>\n<html style=\"width:100%;height:100%\"><head>";
+    page += StrFormat(kScriptsNotice.data(), "begin");
+    const std::string folder = WebFolder();
+    const std::vector<std::string> files = folder.empty() ? std::vector<std::string>() : ListDir(folder);
+    if (files.empty()) InternalBugPrinter("No files for webclient found in %s\n", folder.c_str());
+    for (const std::string& name : files) {
+        if (!IsPageScript(name)) continue;
+        page += "<script src=\"/res/";
+        page += StringEditor().AddHtmlEncoded(name, HtmlOption::kEncodeQuotes).View();
+        page += "\"></script>";
+    }
+    page += StrFormat(kScriptsNotice.data(), "end");
+    page += "<style type=\"text/css\">* {box-sizing:border-box;}</style>";
+    page += "</head><body style=\"width:100%;height:100%;margin:0;overflow:hidden;\">";
+    page += "<div id=skin style=\"width:100%;height:100%;\"></div></body></html>";
+    return page;
+}
+
+}  // namespace
+
+LinkPtr<ServerSideLink> HttpServerLink::Make(const std::string&) {
+    return MakeLink<HttpServerLink>();
+}
+
+void HttpServerLink::Connected() {
+    const RefPtr<HttpServerLink> self(this);
+    if (ServerClient* client = Client()) {
+        client->kindBits.Set(ConnectionKind::kHttp);
+        client->clientVersion = kProtocolVersion;
+        client->clientBuild = kProtocolBuild;
+    }
+    ServerSideLink::Connected();
+    CheckLogin();
+}
+
+void HttpServerLink::TakeFirstBytes(const FirstBytes& first) {
+    TakeBytes(AsText(first.bytes));
+}
+
+bool HttpServerLink::ReadMessages() {
+    const RefPtr<HttpServerLink> self(this);
+    if (!IsOpen() || isRefused || !Client()) return false;
+    std::array<uint8_t, kReadSize> bytes;
+    const size_t count = ReadData(bytes);
+    if (count == 0) return false;
+    lastActivity = std::time(nullptr);
+    TakeBytes(AsText(ByteView(bytes.data(), count)));
+    return true;
+}
+
+void HttpServerLink::TakeBytes(std::string_view bytes) {
+    if (!reader.Append(bytes)) return Abort();
+    while (IsOpen() && !isRefused && Client()) {
+        std::optional<HttpRequest> next = reader.TakeRequest();
+        if (!next) return;
+        request = std::move(*next);
+        HandleRequest();
+    }
+}
+
+void HttpServerLink::OnTick() {
+    const std::time_t idle = std::time(nullptr) - lastActivity;
+    if (IsOpen() && idle >= kIdleSeconds) Close();
+}
+
+void HttpServerLink::HandleRequest() {
+    lastActivity = std::time(nullptr);
+    const std::string path = NormalisedPath(request.path);
+    if (request.isBad || path.empty()) return ReplyServerError();
+    if (request.webSocketKey) return UpgradeToWebSocket();
+    if (EqualsNoCase(path, "/crossdomain.xml")) {
+        return ReplyRaw(StrCat(StatusLine(200, "OK"), Header("Content-Type", "text/xml"),
+                               Header("Content-Length", std::to_string(kPolicy.size())), "\r\n", kPolicy));
+    }
+    if (StartsWithNoCase(path, "/res/")) return ServeWebFolderFile(BeforeQuery(path).substr(5));
+    const std::string_view route = BeforeQuery(path);
+    if (EqualsNoCase(route, "/query") || EqualsNoCase(route, "/query/")) return ServeQuery();
+    if (EqualsNoCase(route, "/play") || EqualsNoCase(route, "/play/")) return ServeStartPage();
+    ServeResourceRoute(*this, path);
+}
+
+void HttpServerLink::UpgradeToWebSocket() {
+    Sha1Context context;
+    Sha1Init(context);
+    Sha1Update(context, AsBytes(*request.webSocketKey));
+    Sha1Update(context, AsBytes(kWebSocketGuid));
+    const Sha1Digest digest = Sha1Final(context);
+    const std::string answer =
+        StrCat("HTTP/1.1 101 Switching Protocols\r\n", "Upgrade: websocket\r\n", "Connection: Upgrade\r\n",
+               Header("Sec-WebSocket-Accept", StringEditor().AddBase64(digest).View()), "\r\n");
+    const std::string origin = request.host.value_or("");
+    if (!BecomeBrowser({.isWebSocket = true, .greeting = answer, .origin = origin})) ReplyServerError();
+}
+
+void HttpServerLink::ServeWebFolderFile(std::string_view name) {
+    const std::string path = GetWebFile(name);
+    std::optional<std::string> data = IsFile(path) ? ReadWholeFile(path) : std::nullopt;
+    if (!data) return ReplyNotFound();
+    const std::string folder = WebFolder();
+    const std::string shownName = path.starts_with(folder) ? path.substr(folder.size()) : path;
+    const char* type = GetMimeType(AsBytes(*data), RscType::kOther, shownName);
+    ReplyWithBody({.contentType = type,
+                   .mayCompress = type && StartsWithNoCase(type, "text/"),
+                   .fileName = shownName,
+                   .encodingBeforeLength = true},
+                  std::move(*data));
+}
+
+void HttpServerLink::ServeQuery() {
+    std::string url = StrCat("http://", request.host ? *request.host : WorldAddress());
+    while (url.ends_with('/')) url.pop_back();
+    url += "/play";
+    LoadWebClientScripts();
+    std::string body =
+        "{" + JsonPair("url", url) + "," + JsonPair("version", StrFormat("%u.%u", kProtocolVersion, kProtocolBuild));
+    for (const QueryParam& parameter : WebClientParameters()) {
+        if (parameter.name.starts_with('_') || parameter.name == "url") continue;
+        body += "," + JsonPair(parameter.name, parameter.value);
+    }
+    body += "}";
+    ReplyWithBody(
+        {.contentType = GetMimeType({}, RscType::kOther, ".json"), .mayCompress = true, .encodingBeforeLength = true},
+        std::move(body));
+}
+
+void HttpServerLink::ServeStartPage() {
+    ReplyWithBody({.contentType = "text/html", .mayCompress = true, .cacheControl = "no-store, no-cache, max-age=0"},
+                  StartPage());
+}
+
+void HttpServerLink::ReplyWithBody(const BodyReply& reply, std::string body) {
+    const uint32_t fullSize = static_cast<uint32_t>(body.size());
+    std::optional<std::string> packed;
+    if (reply.mayCompress && request.acceptsGzip) packed = GzipCompress(body);
+    if (packed) body = std::move(*packed);
+    const BodyPart part = ResolveHttpRange(std::exchange(request.ranges, {}), static_cast<uint32_t>(body.size()));
+    (void)fullSize;
+
+    const std::string encoding = packed ? Header("Content-Encoding", "gzip") : "";
+    const std::string disposition =
+        reply.fileName.empty() ? ""
+                               : Header("Content-Disposition", "inline; filename=" + GetUrlEncodedStr(reply.fileName));
+    const std::string length = Header("Content-Length", std::to_string(part.length));
+    std::string head = StatusLine(part.length < body.size() ? 206 : 200, "OK");
+    head += Header("Access-Control-Allow-Origin", "*");
+    if (reply.contentType) head += Header("Content-Type", reply.contentType);
+    head += reply.encodingBeforeLength ? encoding + disposition + length : disposition + length + encoding;
+    if (part.isPartial) {
+        head += Header("Content-Range", StrFormat("%u-%u/%zu", part.start, part.start + part.length - 1, body.size()));
+    }
+    head += Header("Cache-Control", reply.cacheControl);
+    if (reply.stampsTime) head += Header("Last-Modified", NowInHttpForm());
+    head += "\r\n";
+    head.append(std::string_view(body).substr(part.start, part.length));
+    ReplyRaw(head);
+}
+
+void HttpServerLink::ReplyNotFound() {
+    lastActivity = std::time(nullptr);
+    ReplyRaw(ErrorReply(404, kNotFound));
+}
+
+void HttpServerLink::ReplyServerError() {
+    lastActivity = std::time(nullptr);
+    ReplyRaw(ErrorReply(500, kServerError));
+}
+
+void HttpServerLink::Refuse() {
+    isRefused = true;
+    ReplyServerError();
+}
+
+void HttpServerLink::ReplyRedirect(std::string_view path, std::string_view body) {
+    ReplyRaw(StrCat(StatusLine(307, "Temporary Redirect"), Header("Access-Control-Allow-Origin", "*"),
+                    Header("Cache-Control", "max-age=0"), Header("Location", StrCat("http://", HostAndPort(), path)),
+                    Header("Content-Length", std::to_string(body.size())), "\r\n", body));
+}
+
+void HttpServerLink::ReplyRaw(std::string_view reply) {
+    Write(reply);
+    FlushHeldOutput();
+}
+
+std::string HttpServerLink::HostAndPort() const {
+    if (request.host) return *request.host;
+    return StrFormat("%s:%u", WorldAddress().c_str(), hosting.port);
+}
+
+}  // namespace orvak::server

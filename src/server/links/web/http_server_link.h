@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "server/links/server_side_link.h"
+#include "server/links/web/http_request.h"
+
+namespace orvak::server {
+
+/// How the headers of a reply with a body are to read. Their order differs from route to route, as browsers have
+/// always met it.
+struct BodyReply {
+    const char* contentType = nullptr;  ///< None when null.
+    bool mayCompress = false;           ///< It goes out as gzip when the browser takes that.
+    std::string fileName;               ///< For "Content-Disposition"; none when empty.
+    std::string cacheControl = "max-age=0";
+    bool encodingBeforeLength = false;
+    bool stampsTime = false;  ///< "Last-Modified" is now.
+};
+
+/// The world's own small web server, on the port of the game protocol, for the browser client: its page and files,
+/// the world's resources, pages and icons, and the WebSocket that the client plays over. Requests are answered one at
+/// a time in the order in which they come; the connection stays open, and is closed after a minute without one.
+class HttpServerLink final : public ServerSideLink {
+public:
+    static constexpr std::time_t kIdleSeconds = 60;
+
+    /// A `LinkFactory`.
+    static LinkPtr<ServerSideLink> Make(const std::string& address);
+
+    /// What the world would send this client has nowhere to go.
+    void Send(MessageView) override {}
+    void OnTick() override;
+    bool IsIdentified() const override { return true; }
+    bool QueueFile(OutgoingFile) override { return false; }
+    void ExpectTopicFile(uint32_t) override {}
+
+    // For the routes of the request under way.
+
+    const HttpRequest& Request() const { return request; }
+    /// Whether a player's browser of this address has shown itself, so that later requests need no check.
+    bool IsConfirmed() const { return isConfirmed; }
+    void Confirm() { isConfirmed = true; }
+    /// Answers with the server error and reads nothing more.
+    void Refuse();
+
+    void ReplyWithBody(const BodyReply& reply, std::string body);
+    void ReplyNotFound();
+    void ReplyServerError();
+    /// A 307 to this path of the world's web server, with this body.
+    void ReplyRedirect(std::string_view path, std::string_view body = {});
+    /// Exactly these bytes.
+    void ReplyRaw(std::string_view reply);
+
+    /// "host:port" as the browser named the world, else the world's address and port.
+    std::string HostAndPort() const;
+
+private:
+    void Connected() override;
+    void TakeFirstBytes(const FirstBytes& first) override;
+    bool ReadMessages() override;
+
+    void TakeBytes(std::string_view bytes);
+    void HandleRequest();
+    void UpgradeToWebSocket();
+    void ServeWebFolderFile(std::string_view name);
+    void ServeQuery();
+    void ServeStartPage();
+
+    HttpRequestReader reader;
+    HttpRequest request;
+    std::time_t lastActivity = std::time(nullptr);
+    bool isConfirmed = false;
+    bool isRefused = false;
+};
+
+/// The one route that the web server knows, once the fixed ones have passed: the world's resources, pages and icon
+/// frames, and the hyperlinks that a player clicked in a page. `path` is not empty. Every path ends in one reply.
+void ServeResourceRoute(HttpServerLink& link, std::string path);
+
+}  // namespace orvak::server

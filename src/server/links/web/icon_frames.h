@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "net/links/net_msg.h"
+#include "server/players/server_client.h"
+#include "utils/resources/cache_entry.h"
+
+namespace orvak::server {
+
+class HttpServerLink;
+
+/// "/icon/N": the frame of the web image record N as a PNG picture of its own, made once into the world's browser
+/// cache and redirected to.
+void ServeIconFrame(HttpServerLink& link, std::optional<uint32_t> imageId);
+
+/// The record of an icon resource's first frame facing south, when the resource is an icon.
+std::optional<uint32_t> IconFrameOfResource(uint32_t resource);
+
+/// The resource of that file name; else of the name with backslashes; else of its last part.
+const CacheEntry* FindResourceByName(std::string_view name);
+
+/// Passes a message to the client's link as if the client had sent it.
+void ForwardToWebClient(NetMsg& message, ClientId index);
+
+/// A direction as an icon turned by 180 degrees (2), a quarter anticlockwise (4) or clockwise (8) shows it.
+uint8_t TurnDir(uint8_t mode, uint8_t direction);
+
+}  // namespace orvak::server

@@ -1,0 +1,100 @@
+#include "server/players/browser/web_values.h"
+
+#include "server/model/tables/lists.h"
+#include "server/model/tables/owned_value.h"
+#include "server/model/tables/strings.h"
+#include "server/model/world.h"
+#include "utils/files/paths.h"
+#include "utils/resources/rsc_table.h"
+
+namespace orvak::server {
+namespace {
+
+constexpr int kDeepestList = 1;
+/// What the server's own encoding carries after the id of an atom.
+constexpr size_t kTurfOrAreaTail = 4;
+constexpr size_t kMovableTail = 6;
+
+void PutNull(NetMsg& message) {
+    message.PutByte(static_cast<uint8_t>(ValueTag::kNull));
+}
+
+void PutResource(NetMsg& message, uint32_t resource) {
+    const std::optional<std::string> url = ResourceCacheUrl(resource);
+    if (!url) return PutNull(message);
+    message.PutByte(static_cast<uint8_t>(ValueTag::kResource));
+    message.PutLongString(*url);
+}
+
+}  // namespace
+
+std::optional<std::string> ResourceCacheUrl(uint32_t resource) {
+    const CacheEntry* entry = world.resources->GetEntry(resource);
+    if (!entry) return std::nullopt;
+    std::string url = "/cache/" + std::to_string(entry->crc);
+    const RscType type = PlainRscType(entry->type);
+    const std::string_view extension = GetFileExt(entry->name);
+    if (IsPictureRscType(type)) return url + ".png";
+    if (type == RscType::kMusic || type == RscType::kSound)
+        return url + std::string(extension.empty() ? ".wav" : extension);
+    return url + std::string(extension);
+}
+
+void WriteWebValue(ServerClient& client, NetMsg& message, Value value, int depth) {
+    if (value.IsString()) {
+        message.PutByte(static_cast<uint8_t>(ValueTag::kString));
+        return message.PutLongString(StringText(value.datum));
+    }
+    if (value.IsNumber()) {
+        message.PutByte(static_cast<uint8_t>(ValueTag::kNumber));
+        return message.PutFloat(value.AsNumber());
+    }
+    if (value.Is(ValueTag::kResource)) return PutResource(message, value.datum);
+    if (IsListTag(value.tag) && depth <= kDeepestList) {
+        const ValueArray items = ItemsOf(value);
+        message.PutByte(static_cast<uint8_t>(ValueTag::kList));
+        message.PutShort(static_cast<uint16_t>(std::min<size_t>(items.size(), 0xFFFF)));
+        for (size_t index = 0; index < items.size() && index < 0xFFFF; ++index) {
+            WriteWebValue(client, message, items[index], depth + 1);
+        }
+        return;
+    }
+    PutNull(message);
+}
+
+void CopyWebValue(ServerClient& client, NetMsgReader& input, NetMsg& output, int depth) {
+    const auto tag = static_cast<ValueTag>(input.GetByte());
+    switch (tag) {
+        case ValueTag::kTurf:
+        case ValueTag::kArea:
+            input.GetLong();
+            input.GetBytes(kTurfOrAreaTail);
+            return PutNull(output);
+        case ValueTag::kObj:
+        case ValueTag::kMob:
+            input.GetLong();
+            input.GetBytes(kMovableTail);
+            return PutNull(output);
+        case ValueTag::kString: {
+            const OwnedValue text(InternStringValue(input.GetString()));
+            return WriteWebValue(client, output, text.Get(), depth);
+        }
+        case ValueTag::kResource:
+        case ValueTag::kNumber: return WriteWebValue(client, output, {tag, input.GetLong()}, depth);
+        case ValueTag::kList: {
+            const uint16_t count = input.GetShort();
+            output.PutByte(static_cast<uint8_t>(ValueTag::kList));
+            output.PutShort(count);
+            for (uint16_t index = 0; index < count && input.Ok(); ++index)
+                CopyWebValue(client, input, output, depth + 1);
+            return;
+        }
+        default: return PutNull(output);
+    }
+}
+
+void ForgetWebAppearance(ServerClient& client, uint32_t appearance) {
+    client.knownAppearances.Remove(MakeRefValue(appearance, ValueTag::kAppearance));
+}
+
+}  // namespace orvak::server

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "net/links/net_msg.h"
+#include "server/players/server_client.h"
+
+// Values as a browser reads them, and the addresses under which it fetches resources. World thread only.
+
+namespace orvak::server {
+
+/// "/cache/" and the resource's CRC, with ".png" for pictures and icons, the file's extension for sounds (".wav" when
+/// it has none) and for the rest. Nothing for a resource that the world does not have.
+std::optional<std::string> ResourceCacheUrl(uint32_t resource);
+
+/// Appends a value in the browser's encoding: its tag byte, then what that tag carries. Lists are written two deep.
+void WriteWebValue(ServerClient& client, NetMsg& message, Value value, int depth = 0);
+
+/// Reads one value of the server's own encoding and writes it in the browser's.
+void CopyWebValue(ServerClient& client, NetMsgReader& input, NetMsg& output, int depth);
+
+/// The browser has let go of an appearance's definition, and must be sent it again before it is named.
+void ForgetWebAppearance(ServerClient& client, uint32_t appearance);
+
+}  // namespace orvak::server

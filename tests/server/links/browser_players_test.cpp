@@ -1,0 +1,209 @@
+// Players in web browsers, as a browser and curl meet the world's port: its web server, and the WebSocket that a
+// browser plays over, driven by a scripted browser.
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <set>
+
+#include "server/host/hub/server_hub_link.h"
+#include "server/links/browser/browser_uploads.h"
+#include "server/links/browser/flash_link.h"
+#include "server/model/world.h"
+#include "server/players/client_table.h"
+#include "support/project_paths.h"
+#include "support/sockets.h"
+#include "support/stand_in_hub.h"
+#include "support/test_server.h"
+#include "utils/bytes/checksums.h"
+#include "utils/files/locations.h"
+#include "utils/resources/rsc_table.h"
+#include "utils/scheduling/global_timer.h"
+#include "utils/strings/format.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::server {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::AllOf;
+using testing::ContainsRegex;
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+constexpr char kWorld[] = R"qx(
+/mob/Login()
+	..()
+	world << "<b>hi</b> & \"x\""
+	src << browse("<html><head><title>t</title></head><body>page of [key]</body></html>")
+)qx";
+
+/// The files of the web folder, which is the test program's installation's own.
+constexpr std::pair<std::string_view, std::string_view> kWebFiles[] = {
+    {"b.js", "var b = 1;\n"},
+    {"a.js", "var a = 1;\n"},
+    {"skip.dart.js", "no\n"},
+    {"defaultSkin.qxs", "macro\r\n"},
+};
+
+class BrowserPlayers : public testing::Test {
+protected:
+    BrowserPlayers() {
+        hub.PointSettingsHere();
+        hub.AddCertificate("ADACERT", "Ada");
+        hub.AddCertificate("BOBCERT", "Bob");
+        std::filesystem::create_directories(GetWebFile(""));
+        for (const auto& [name, text] : kWebFiles) WriteWebFile(name, text);
+        server.Start(kWorld, {"-ip 127.0.0.1", "-webclient"}, "0");
+        port = server.GetServerPort();
+    }
+    ~BrowserPlayers() override {
+        server.CloseServer();
+        EndServerHubLink();
+        for (const auto& [name, text] : kWebFiles) std::filesystem::remove(GetWebFile(name));
+    }
+
+    static void WriteWebFile(std::string_view name, std::string_view text) {
+        std::FILE* file = std::fopen(GetWebFile(name).c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+
+    std::string Curl(std::string_view arguments) const {
+        return test::RunShellWhilePumping(
+                   StrFormat("curl -s --max-time 20 %.*s", static_cast<int>(arguments.size()), arguments.data()) +
+                   StrFormat(" http://127.0.0.1:%u", port))
+            .output;
+    }
+    std::string Fetch(std::string_view path, std::string_view options = "-i") const {
+        return test::RunShellWhilePumping(StrFormat("curl -s --max-time 20 %.*s 'http://127.0.0.1:%u%.*s'",
+                                                    static_cast<int>(options.size()), options.data(), port,
+                                                    static_cast<int>(path.size()), path.data()))
+            .output;
+    }
+    std::string Browser(std::string_view scenario) const {
+        return test::RunShellWhilePumping(StrFormat("python3 %s %u %.*s",
+                                                    test::SourcePath("tests/support/scripts/browser_client.py").c_str(),
+                                                    port, static_cast<int>(scenario.size()), scenario.data()))
+            .output;
+    }
+
+    test::StandInHub hub;
+    test::TestServer server;
+    uint32_t port = 0;
+};
+
+TEST_F(BrowserPlayers, TheWebServerServesTheStartPageItsFilesAndTheirParts) {
+    const std::string page = Fetch("/play");
+    EXPECT_THAT(page, HasSubstr("<script src=\"/res/a.js\"></script><script src=\"/res/b.js\"></script><script>"));
+    EXPECT_THAT(page, Not(HasSubstr("dart")));
+    EXPECT_THAT(page, HasSubstr("Cache-Control: no-store, no-cache, max-age=0\r\n"));
+
+    EXPECT_THAT(Fetch("/play", "--compressed -D -"),
+                AllOf(HasSubstr("Content-Encoding: gzip\r\n"), HasSubstr("<script src=\"/res/b.js\">")));
+    const std::string part = Fetch("/play", "-i -r 0-9 -H 'Accept-Encoding: gzip'");
+    EXPECT_THAT(part, StartsWith("HTTP/1.1 206 OK\r\n"));
+    EXPECT_THAT(part, ContainsRegex("Content-Range: 0-9/[0-9]+\r\nCache-Control"));
+    EXPECT_THAT(Fetch("/play", "-i -r 9000-9999"), StartsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_THAT(Fetch("/play", "-i -r 99999999999999999999-"), StartsWith("HTTP/1.1 200 OK\r\n"));
+
+    EXPECT_EQ(Fetch("/crossdomain.xml", ""),
+              "<cross-domain-policy>\n<allow-access-from domain=\"*\" to-ports=\"*\"/>\n</cross-domain-policy>");
+    EXPECT_EQ(
+        test::RunShellWhilePumping(StrFormat("curl -s --max-time 20 http://127.0.0.1:%u/query | jq -r .version", port))
+            .output,
+        "515.1613\n");
+    EXPECT_THAT(Fetch("/res/a.js"), AllOf(HasSubstr("Content-Type: text/javascript\r\n"),
+                                          HasSubstr("filename=a.js\r\n"), HasSubstr("\r\n\r\nvar a = 1;\n")));
+    EXPECT_THAT(Fetch("/res/missing.js"), StartsWith("HTTP/1.1 404 Not Found\r\n"));
+    // Nobody plays from this address, so the world's resources are not for it.
+    EXPECT_THAT(Fetch("/cache/1"), StartsWith("HTTP/1.1 500 Internal Server Error\r\n"));
+}
+
+TEST_F(BrowserPlayers, ARequestMayComeInPiecesAndOtherMethodsAreRefused) {
+    test::WirePeer peer(static_cast<uint16_t>(port));
+    peer.Trickle("GET /crossdomain.xml HTTP/1.1\r\nHost: x\r\n\r");
+    peer.Send("\n");
+    EXPECT_THAT(peer.ReceiveUntil("</cross-domain-policy>"), StartsWith("HTTP/1.1 200 OK\r\n"));
+    peer.Send("POST /play HTTP/1.1\r\n\r\nGET\r\n\r\n");
+    const std::string refusals = peer.ReceiveUntil("Error\r\nHTTP/1.1 500 Internal Server Error\r\nContent-Length: 23");
+    EXPECT_THAT(refusals, StartsWith("HTTP/1.1 500 Internal Server Error\r\n"));
+}
+
+TEST_F(BrowserPlayers, ABrowserUpgradesLogsInThroughTheHubAndReadsTheWorldsTextAsHtml) {
+    const std::string seen = Browser("login ADACERT");
+    EXPECT_THAT(seen, StartsWith("accept s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\nmessage 1\n"));
+    EXPECT_THAT(seen, HasSubstr("message 26\n"));
+    EXPECT_THAT(seen, HasSubstr("text <b>hi</b> &amp; &quot;x&quot;<br/>\n"));
+    EXPECT_EQ(hub.CountRequests(HubMsg::kLoginCertificate), 1u);
+
+    // A certificate that the hub does not vouch for is a failed certification, even on this machine.
+    EXPECT_THAT(Browser("login FORGED"), HasSubstr("goodbye 9\n"));
+}
+
+TEST_F(BrowserPlayers, BrokenFramesCloseOnlyTheirOwnLink) {
+    const std::string fragments = Browser("fragments");
+    EXPECT_THAT(fragments, HasSubstr("control 10 616263\n"));
+    EXPECT_THAT(fragments, HasSubstr("answer 01\n"));
+    for (const char* fault : {"short", "long", "text"})
+        EXPECT_THAT(Browser(StrCat("fault ", fault)), HasSubstr("closed\n"));
+    EXPECT_EQ(Browser("policy 1200"), "closed\n");
+    EXPECT_EQ(Browser("policy 5"), "answered 89\n");
+    EXPECT_THAT(Browser("handshake"), HasSubstr("message 26\n"));
+}
+
+TEST_F(BrowserPlayers, EachBrowsersPagesCarryItsOwnBaseAndHead) {
+    // Both are in the world at once; each has said what its pages' heads are to hold.
+    const std::string client = test::SourcePath("tests/support/scripts/browser_client.py");
+    const std::string seen =
+        test::RunShellWhilePumping(
+            StrFormat("python3 %s %u browse BOBCERT bob.example '<script>bob()</script>' 2 > bob.out & "
+                      "python3 %s %u browse ADACERT 'a\"b<c' '<meta name=ada>' 1; wait; cat bob.out; rm bob.out",
+                      client.c_str(), port, client.c_str(), port))
+            .output;
+    const size_t bobs = seen.find("page html/", seen.find("page html/") + 1);
+    ASSERT_NE(bobs, std::string::npos) << seen;
+    const std::string ada = seen.substr(0, bobs);
+    const std::string bob = seen.substr(bobs);
+    EXPECT_THAT(ada, ContainsRegex("page html/[0-9]+\\.html"));
+    EXPECT_THAT(ada, HasSubstr("<head><base href=\"http://a&quot;b&lt;c:"));
+    EXPECT_THAT(ada, HasSubstr(":" + std::to_string(port) + "/\" /><meta name=ada><title>"));
+    EXPECT_THAT(ada, HasSubstr("page of Ada"));
+    EXPECT_THAT(ada, Not(HasSubstr("bob()")));
+    EXPECT_THAT(bob, HasSubstr("<base href=\"http://bob.example:"));
+    EXPECT_THAT(bob, HasSubstr("/\" /><script>bob()</script><title>"));
+    EXPECT_THAT(bob, Not(HasSubstr("ada")));
+    EXPECT_EQ(ada.find("<base"), ada.rfind("<base"));
+}
+
+TEST_F(BrowserPlayers, AnUploadGoesIntoTheDynamicCacheOnlyWhenItsPiecesFollowEachOther) {
+    // The world asks each browser for the file as soon as the browser is in the world.
+    GlobalTimer asker;
+    std::set<uint64_t> asked;
+    asker.Start(20ms, TimerMode::kPeriodic, [&asked] {
+        ForEachClient([&asked](ServerClient& client) {
+            FlashLink* link = BrowserLinkOf(client.index);
+            if (link && client.IsLoggedIn() && asked.insert(client.sessionSerial).second) {
+                link->Uploads().Offer("note.txt");
+            }
+        });
+    });
+    const auto isStored = [](std::string_view content) {
+        return world.resources->FindId(Crc32Update(kCrc32Start, content)) != kNoRscId;
+    };
+
+    EXPECT_THAT(Browser("upload ADACERT overlapping-pieces overlap"),
+                HasSubstr("\nannounce\nasked 0\nasked 9\ndone\n"));
+    EXPECT_FALSE(isStored("overlapping-pieces"));
+
+    EXPECT_THAT(Browser("upload ADACERT pieces-in-order order"), HasSubstr("\nannounce\nasked 0\nasked 7\ndone\n"));
+    EXPECT_TRUE(isStored("pieces-in-order"));
+    const RscId stored = world.resources->FindId(Crc32Update(kCrc32Start, "pieces-in-order"));
+    EXPECT_GE(stored, world.resources->MainCount());
+}
+
+}  // namespace
+}  // namespace orvak::server

@@ -1,0 +1,233 @@
+"""A player's web browser, as far as the world's port can tell: it upgrades an HTTP connection to a WebSocket and
+speaks the browser's messages in binary frames (RFC 6455), masked as browsers mask them.
+
+    python3 browser_client.py PORT SCENARIO [ARGUMENT...]
+
+Each scenario prints one line for each thing that it saw, which the tests read."""
+
+import base64
+import os
+import socket
+import struct
+import sys
+import time
+
+RFC_KEY = "dGhlIHNhbXBsZSBub25jZQ=="
+
+OP_CONTINUATION, OP_TEXT, OP_BINARY, OP_CLOSE, OP_PING, OP_PONG = 0, 1, 2, 8, 9, 10
+
+
+class Browser:
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=20)
+        self.held = b""
+
+    def take(self, count):
+        while len(self.held) < count:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise EOFError
+            self.held += chunk
+        taken, self.held = self.held[:count], self.held[count:]
+        return taken
+
+    def upgrade(self, key=RFC_KEY):
+        self.sock.sendall(("GET /play HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                           "Connection: Upgrade\r\nSec-WebSocket-Key: %s\r\n\r\n" % key).encode())
+        while b"\r\n\r\n" not in self.held:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise EOFError
+            self.held += chunk
+        head, _, self.held = self.held.partition(b"\r\n\r\n")
+        for line in head.decode().split("\r\n"):
+            if line.lower().startswith("sec-websocket-accept:"):
+                return line.split(":", 1)[1].strip()
+        return head.decode().split("\r\n")[0]
+
+    @staticmethod
+    def frame(opcode, payload, fin=True):
+        mask = os.urandom(4)
+        first = (0x80 if fin else 0) | opcode
+        length = len(payload)
+        if length < 126:
+            header = struct.pack("!BB", first, 0x80 | length)
+        elif length < 65536:
+            header = struct.pack("!BBH", first, 0x80 | 126, length)
+        else:
+            header = struct.pack("!BBQ", first, 0x80 | 127, length)
+        masked = bytes(byte ^ mask[index % 4] for index, byte in enumerate(payload))
+        return header + mask + masked
+
+    def send_raw(self, data):
+        self.sock.sendall(data)
+
+    def send(self, message_type, body=b""):
+        self.send_raw(self.frame(OP_BINARY, struct.pack("!H", message_type) + body))
+
+    def read_frame(self):
+        first, second = self.take(2)
+        length = second & 0x7F
+        if length == 126:
+            (length,) = struct.unpack("!H", self.take(2))
+        elif length == 127:
+            (length,) = struct.unpack("!Q", self.take(8))
+        return first & 0x0F, self.take(length)
+
+    def read_message(self):
+        """The next data message as (type, body), with control frames reported on the way."""
+        while True:
+            opcode, payload = self.read_frame()
+            if opcode == OP_BINARY:
+                return struct.unpack("!H", payload[:2])[0], payload[2:]
+            print("control %d %s" % (opcode, payload.hex()))
+
+    def until(self, wanted):
+        """Reads messages up to one of the wanted type, and gives its body."""
+        while True:
+            message_type, body = self.read_message()
+            print("message %d" % message_type)
+            if message_type == wanted:
+                return body
+
+    def closes(self):
+        try:
+            while True:
+                self.read_frame()
+        except (EOFError, ConnectionResetError, socket.timeout):
+            return True
+
+
+def texts(body):
+    return [part.decode("utf-8", "replace") for part in body.split(b"\0")]
+
+
+def handshake(port):
+    browser = Browser(port)
+    print("accept " + browser.upgrade())
+    for wanted in (1, 26):
+        browser.until(wanted)
+    return browser
+
+
+def login(port, certificate, hello_address="", hello_head=""):
+    browser = handshake(port)
+    if hello_address or hello_head:
+        browser.send(1, b"\0" + hello_address.encode() + b"\0" + hello_head.encode() + b"\0")
+    browser.send(26, certificate.encode())
+    # The world confirms the key by name, and the browser says when it has what it needs to play.
+    while True:
+        message_type, body = browser.read_message()
+        if message_type == 0:
+            print("goodbye %d" % body[0])
+            raise SystemExit
+        if message_type == 39:
+            print("text " + texts(body)[0])
+        if message_type == 26 and body.strip(b"\0"):
+            print("key " + texts(body)[0])
+            browser.send(183)
+            return browser
+
+
+def scenario_handshake(port):
+    handshake(port)
+
+
+def scenario_login(port, certificate):
+    browser = login(port, certificate)
+    while True:
+        message_type, body = browser.read_message()
+        if message_type == 39:
+            print("text " + texts(body)[0])
+            if "hi" in texts(body)[0]:
+                return
+        elif message_type == 0:
+            print("goodbye %d" % body[0])
+            return
+
+
+def scenario_fragments(port):
+    """A ping between the three fragments of one message."""
+    browser = handshake(port)
+    whole = struct.pack("!H", 225) + b"\0fragmented"
+    browser.send_raw(Browser.frame(OP_BINARY, whole[:3], fin=False))
+    browser.send_raw(Browser.frame(OP_PING, b"abc"))
+    browser.send_raw(Browser.frame(OP_CONTINUATION, whole[3:7], fin=False))
+    browser.send_raw(Browser.frame(OP_CONTINUATION, whole[7:], fin=True))
+    print("answer %s" % browser.until(225).hex())
+
+
+def scenario_fault(port, kind):
+    browser = handshake(port)
+    if kind == "short":
+        browser.send_raw(Browser.frame(OP_BINARY, b"\x00"))
+    elif kind == "long":
+        piece = b"\0" * 600000
+        browser.send_raw(Browser.frame(OP_BINARY, struct.pack("!H", 225) + piece, fin=False))
+        browser.send_raw(Browser.frame(OP_CONTINUATION, piece, fin=True))
+    elif kind == "text":
+        browser.send_raw(Browser.frame(OP_TEXT, b"hello"))
+    print("closed" if browser.closes() else "open")
+
+
+def scenario_policy(port, length):
+    sock = socket.create_connection(("127.0.0.1", port), timeout=20)
+    request = b"<policy-file-request/>"
+    sock.sendall(request + b"\0" if int(length) <= len(request) else b"<" + b"a" * int(length) + b">")
+    try:
+        data = sock.recv(100)
+        print("closed" if not data else "answered %d" % len(data))
+    except (ConnectionResetError, socket.timeout):
+        print("closed")
+
+
+def scenario_browse(port, certificate, hello_address, hello_head, linger="0"):
+    """Logs in, waits for the page that the world browses, and fetches it over HTTP."""
+    browser = login(port, certificate, hello_address, hello_head)
+    body = browser.until(243)
+    (length,) = struct.unpack("<H", body[:2])
+    address = body[2:2 + length].decode()
+    print("page " + address)
+    web = socket.create_connection(("127.0.0.1", port), timeout=20)
+    web.sendall(("GET /%s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % (address, port)).encode())
+    reply = b""
+    while b"</html>" not in reply:
+        chunk = web.recv(65536)
+        if not chunk:
+            break
+        reply += chunk
+    print("served " + reply.split(b"\r\n\r\n", 1)[-1].decode("utf-8", "replace"))
+    time.sleep(float(linger))
+
+
+def scenario_upload(port, certificate, content, order):
+    """Sends the file that the world asks for in two pieces: one after the other, or the second overlapping the first."""
+    browser = login(port, certificate)
+    data = content.encode()
+    half = len(data) // 2
+    pieces = {0: (0, data[:half]), half: (half - 3 if order == "overlap" else half, data[half:])}
+    browser.sock.settimeout(3)
+    try:
+        while True:
+            message_type, body = browser.read_message()
+            if message_type != 246:
+                continue
+            (length,) = struct.unpack("<H", body[:2])
+            name = body[2:2 + length]
+            rest = body[2 + length:]
+            if not rest:
+                print("announce")
+                browser.send(246, name + b"\0" + struct.pack("<I", len(data)))
+                continue
+            (offset,) = struct.unpack("<I", rest)
+            print("asked %d" % offset)
+            start, piece = pieces[offset]
+            browser.send(246, name + b"\0" + struct.pack("<II", start, len(piece)) + piece)
+    except socket.timeout:
+        print("done")
+
+
+if __name__ == "__main__":
+    port = int(sys.argv[1])
+    globals()["scenario_" + sys.argv[2]](port, *sys.argv[3:])
+    sys.stdout.flush()
