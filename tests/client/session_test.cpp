@@ -5,6 +5,8 @@
 
 #include "recording_client.h"
 #include "support/fresh_user.h"
+#include "support/project_paths.h"
+#include "support/shell.h"
 #include "support/sockets.h"
 #include "support/test_server.h"
 
@@ -32,6 +34,63 @@ bool InOrder(const std::vector<uint16_t>& seen, const std::vector<uint16_t>& wan
         ++next;
     }
     return true;
+}
+
+/// The example game, compiled by the real compiler into the server's folder.
+std::string CompileExampleGame(const TempFolder& folder) {
+    const std::string game = folder.Path("cellars");
+    const ShellResult copied = RunShell("cp -r '" + SourcePath("examples/cellars") + "' '" + game + "' && cd '" + game +
+                                        "' && '" + BuiltProgramPath("karnap") + "' cellars.qxe 2>&1");
+    EXPECT_EQ(copied.exitCode, 0) << copied.output;
+    return game + "/cellars.qxb";
+}
+
+/// Logs a guest into the world on the port, and records the type of every message that reaches the dispatcher.
+class GuestSession {
+public:
+    explicit GuestSession(uint32_t port) {
+        front.Core()->dispatcher.SetObserver(
+            [](void* context, const NetMsg& message) {
+                static_cast<std::vector<uint16_t>*>(context)->push_back(message.type.number);
+            },
+            &seen);
+        front.InitClient();
+        front.GuestLogin();
+        front.HandleLink("orvak://127.0.0.1:" + std::to_string(port));
+    }
+    ~GuestSession() { front.CloseClient(); }
+
+    bool AwaitPrompt(std::string_view text) {
+        return PumpUntil([&] {
+            return std::ranges::any_of(front.prompts,
+                                       [&](const std::string& prompt) { return prompt.find(text) != prompt.npos; });
+        });
+    }
+    bool AwaitOutput(std::string_view text) {
+        return PumpUntil([&] {
+            return std::ranges::any_of(front.output,
+                                       [&](const std::string& output) { return output.find(text) != output.npos; });
+        });
+    }
+
+    RecordingClient front;
+    std::vector<uint16_t> seen;
+};
+
+TEST(Session, AGuestOfTheExampleGameMeetsItsMessagesInOrderAndAnswersItsQuestion) {
+    FreshUser user;
+    TestServer server;
+    server.StartFile(CompileExampleGame(server.folder), {}, "0");
+    ASSERT_NE(server.GetServerPort(), 0u) << server.log;
+
+    GuestSession session(server.GetServerPort());
+    ASSERT_TRUE(session.AwaitPrompt("What is your name?")) << testing::PrintToString(session.seen);
+    testing::Test::RecordProperty("dispatched", testing::PrintToString(session.seen));
+    EXPECT_TRUE(InOrder(session.seen, {59, 239, 14, 55, 200, 62, 141, 175, 114}))
+        << testing::PrintToString(session.seen);
+    session.front.ParseUserCommand("Ada");
+    EXPECT_TRUE(session.AwaitOutput("Welcome to the cellars, Ada.")) << session.front.debug;
+    EXPECT_THAT(session.front.debug, testing::Not(HasSubstr("Unknown message")));
 }
 
 TEST(Session, AGuestMeetsTheWorldsMessagesInOrderAndAnswersItsQuestion) {
