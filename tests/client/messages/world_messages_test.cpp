@@ -163,8 +163,8 @@ TEST_F(WorldMessages, ResourcesAnnouncedAreAskedForInOneListFromTheFirstOfTheHig
     list.items = {{1, RscType::kSound}, {2, RscType::kIcon}, {3, RscType::kSound}};
     Receive(list);
     EXPECT_THAT(front.debug, HasSubstr("Resource list received: 0 of 3 are already available.\n"));
-    EXPECT_EQ(SentTypes(), (std::vector<uint16_t>{uint16_t(MessageType::kEffectFlags),
-                                                  uint16_t(MessageType::kResourcesRequest)}));
+    EXPECT_EQ(SentTypes(),
+              (std::vector<uint16_t>{uint16_t(MessageType::kEffectFlags), uint16_t(MessageType::kResourcesRequest)}));
     EXPECT_EQ(DecodeMessage<to_server::ResourcesRequest>(sent[1].Body())->items, (std::vector<uint32_t>{1, 2}));
 
     // The sound before the icon waits for a later pass; while the files asked for are missing, none is asked for.
@@ -188,6 +188,21 @@ TEST_F(WorldMessages, ATickLagOfZeroCountsAsOne) {
 TEST_F(WorldMessages, TheThousandthMapUpdateIsAcknowledgedOnce) {
     for (int update = 0; update < 2000; ++update) Receive(ObjBatch{.peer = kWorld});
     EXPECT_EQ(std::ranges::count(SentTypes(), uint16_t(MessageType::kMapUpdateAck)), 1);
+}
+
+TEST_F(WorldMessages, QuestionsAboutTheInterfaceAreAnsweredAtOnce) {
+    Receive(CancelRequest{.request = 9, .code = CancelCode::kTextMeasure});
+    Receive(WindowQuery{.control = "map", .request = 10, .asksExistence = true});
+    Receive(Page{.request = 11, .message = "hi"});
+    ASSERT_EQ(SentTypes(), (std::vector<uint16_t>{252, 169, 95}));
+    const auto measured = DecodeMessage<to_server::TextMeasured>(sent[0].Body());
+    EXPECT_EQ(measured->width, -1);
+    EXPECT_EQ(measured->height, -1);
+    EXPECT_EQ(measured->request, 9u);
+    EXPECT_EQ(DecodeMessage<to_server::WindowAnswer>(sent[1].Body())->request, 10u);
+    const auto page = DecodeMessage<to_server::PageStatus>(sent[2].Body());
+    EXPECT_EQ(page->status, to_server::PageStatus::kFailed);
+    EXPECT_EQ(page->request, 11u);
 }
 
 }  // namespace
