@@ -6,6 +6,8 @@
 #include "api/zalk_client.h"
 #include "client/messages/request_pass.h"
 #include "client/zalk_client_core.h"
+#include "net/links/socket_lib.h"
+#include "platform/steam_library.h"
 #include "utils/diagnostics/crash_trace.h"
 
 namespace orvak::client {
@@ -40,9 +42,11 @@ void ClientTick::SetTickLags(uint32_t serverMilliseconds, uint32_t clientMillise
 void ClientTick::Tick() {
     TraceCheckpoint(CrashTraceMode::kRewind);
     ZalkClient& front = client.owner;
+    platform::SteamRunCallbacks();
     front.FlushSockets_CIO();
-    if (std::exchange(redraw, false)) front.Redraw_CIO();
+    SocketLib::Instance().ProcessLoopbacks();
     StepWorld();
+    if (std::exchange(redraw, false)) front.Redraw_CIO();
     client.dispatcher.StepRefreshCountdown();
     SendResourceRequests(client);
     if ((counter++ % kSweepEvery) == 0) {

@@ -155,6 +155,8 @@ void MessageDispatcher::FlushPendingRefresh() {
 void MessageDispatcher::StepRefreshCountdown() {
     if (!refreshBits || --refreshCountdown > 0) return;
     refreshCountdown = 0;
+    // The prompt may name the player's mob, whose look has changed.
+    if (refreshBits & kDisplayRefreshBits) client.console.RefreshPrompt(false);
     refreshBits = 0;
 }
 
