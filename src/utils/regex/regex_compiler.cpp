@@ -315,15 +315,22 @@ private:
     int depth = 0;
 };
 
+thread_local std::string lastError;
+
 }  // namespace
 
 std::optional<RegexProgram> regcomp(std::string_view pattern, std::string_view flags, std::string* error) {
     try {
         return RegexCompiler(pattern, ParseFlags(flags)).Compile();
     } catch (RegexError& failure) {
+        lastError = failure.message;
         if (error) *error = std::move(failure.message);
         return std::nullopt;
     }
+}
+
+const std::string& RegexLastError() {
+    return lastError;
 }
 
 }  // namespace orvak

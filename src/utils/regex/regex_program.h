@@ -91,8 +91,11 @@ struct RegexMatch {
     std::array<Span, kMaxRegexGroups + 1> groups;
 };
 
-/// Nothing for a faulty pattern; `error`, when given, then says why.
+/// Nothing for a faulty pattern; `error`, when given, then says why, as does `RegexLastError`.
 std::optional<RegexProgram> regcomp(std::string_view pattern, std::string_view flags, std::string* error = nullptr);
+
+/// Why the last pattern that failed on this thread failed; empty while none has. Each thread has its own.
+const std::string& RegexLastError();
 
 struct RegexSearch {
     size_t start = 0;

@@ -1,9 +1,11 @@
 #include "utils/regex/regex.h"
+#include "utils/regex/regex_program.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <random>
+#include <thread>
 
 #include "support/cost_meter.h"
 #include "support/shell.h"
@@ -64,6 +66,21 @@ TEST(Regex, MatchesAndRefuses) {
         EXPECT_EQ(Outcome(pattern, flags, subject), outcome) << pattern;
     EXPECT_EQ(Outcome("b", "", "ab", 1), "none");
     EXPECT_EQ(Outcome("a{300}", "", std::string(301, 'a')).size(), 302u);
+}
+
+TEST(Regex, EachThreadKeepsTheErrorOfItsOwnLastFaultyPattern) {
+    EXPECT_FALSE(regcomp("(a", ""));
+    const std::string mine = RegexLastError();
+    EXPECT_FALSE(mine.empty());
+    std::string other = "unset";
+    std::thread([&] {
+        other = RegexLastError();
+        EXPECT_FALSE(regcomp("a**", ""));
+        EXPECT_NE(RegexLastError(), "");
+    }).join();
+    EXPECT_EQ(other, "");
+    EXPECT_TRUE(regcomp("a", ""));
+    EXPECT_EQ(RegexLastError(), mine);
 }
 
 TEST(Regex, NoInputExhaustsTheStack) {
