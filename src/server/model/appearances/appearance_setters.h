@@ -65,6 +65,11 @@ inline constexpr FieldSetter<&Appearance::maptextBox, &SimpleBounds::pos, &Pixel
 inline constexpr FieldSetter<&Appearance::maptextBox, &SimpleBounds::size, &PixelSize::w> SetAppearanceMaptextWidth;
 inline constexpr FieldSetter<&Appearance::maptextBox, &SimpleBounds::size, &PixelSize::h> SetAppearanceMaptextHeight;
 inline constexpr FieldSetter<&Appearance::pixelOffsets> SetAppearancePixelOffsets;
+/// The bounds follow the icon where the offsets put it on the map.
+inline constexpr FieldSetter<&Appearance::pixelOffsets, &PixelOffsets::x> SetAppearancePixelX;
+inline constexpr FieldSetter<&Appearance::pixelOffsets, &PixelOffsets::y> SetAppearancePixelY;
+inline constexpr FieldSetter<&Appearance::pixelOffsets, &PixelOffsets::w> SetAppearancePixelW;
+inline constexpr FieldSetter<&Appearance::pixelOffsets, &PixelOffsets::z> SetAppearancePixelZ;
 
 inline constexpr ChangeSetter<&Appearance::SetScreenLoc> SetAppearanceScreenLoc;
 inline constexpr ChangeSetter<&Appearance::SetExplicitDir> SetAppearanceDirFlag;

@@ -171,6 +171,20 @@ TEST_F(Appearances, BoundsTakeInIconMaptextOverlaysAndTransform) {
                 ElementsAre(4, -2, 36, 30));
 }
 
+TEST_F(Appearances, EachPixelOffsetMovesTheBoundsAlongItsOwnAxis) {
+    const auto edges = [](AppearanceId id) {
+        const QXRectLite& r = GetAppearance(id)->visualBounds;
+        return std::array<int, 4>{r.x1, r.y1, r.x2, r.y2};
+    };
+    EXPECT_THAT(edges(SetAppearancePixelX(kNoId, 5)), ElementsAre(5, 0, 37, 32));
+    EXPECT_THAT(edges(SetAppearancePixelY(kNoId, -3)), ElementsAre(0, -3, 32, 29));
+    EXPECT_THAT(edges(SetAppearancePixelW(kNoId, 7)), ElementsAre(7, 0, 39, 32));
+    const AppearanceId both = SetAppearancePixelZ(SetAppearancePixelX(kNoId, 5), 2);
+    EXPECT_THAT(edges(both), ElementsAre(5, 2, 37, 34));
+    EXPECT_EQ(GetAppearance(both)->pixelOffsets, (PixelOffsets{5, 0, 0, 2}));
+    EXPECT_EQ(SetAppearancePixelZ(both, 2), both);
+}
+
 TEST_F(Appearances, ATypeGivesItsRecordItsHardVarsAndInheritedVerbs) {
     const Value path = MakeRefValue(program.obj, ValueTag::kObjType);
     std::vector<uint32_t> hardVars;
