@@ -18,6 +18,20 @@ struct KeyedNode : BagItem {
     Value value{};
 };
 
+/// A pair of 32-bit values ordered by the first, such as a resource and what it was converted into.
+using CacheKey = KeyedNode<uint32_t>;
+
+/// Three-way, on the first values read as unsigned.
+inline int CacheKeyCompare(const CacheKey& left, const CacheKey& right) {
+    return left.Compare(right);
+}
+
+/// Both values; the place in a pool stays the destination's own.
+inline void CacheKeyCopy(CacheKey& to, const CacheKey& from) {
+    to.key = from.key;
+    to.value = from.value;
+}
+
 /// A `Bag` of values sorted by a 32-bit key.
 template <typename Value>
 class KeyedPool : public Bag<KeyedNode<Value>> {

@@ -51,6 +51,9 @@ public:
     /// Rebuilds the index from the file.
     void Load();
     void Close();
+    /// Makes a cache that is to be opened again as a new one: no name, stream, flags or load time. What it owns is
+    /// closed, since nothing else would close it; a caller's stream is left open.
+    void Reset() { Close(); }
 
     bool IsOpen() const { return store.IsBound(); }
     /// The full path; empty for a cache without one.

@@ -35,6 +35,17 @@ int SearchDepth(const Pool& pool, uint32_t key) {
     return probe.depth;
 }
 
+TEST(CacheKeys, OrderByTheFirstValueUnsignedAndCopyBoth) {
+    const CacheKey low(1, 9), high(0x80000000u, 1);
+    EXPECT_LT(CacheKeyCompare(low, high), 0);
+    EXPECT_GT(CacheKeyCompare(high, low), 0);
+    EXPECT_EQ(CacheKeyCompare(low, CacheKey(1, 2)), 0);
+    CacheKey copy;
+    CacheKeyCopy(copy, high);
+    EXPECT_EQ(copy.key, high.key);
+    EXPECT_EQ(copy.value, high.value);
+}
+
 TEST(Bag, RandomOperationsAgreeWithTheStandardMap) {
     std::mt19937 random(1);
     Pool pool;

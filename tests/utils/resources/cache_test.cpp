@@ -61,6 +61,18 @@ TEST_F(Caches, StoreEachContentOnceInTheAgreedLayout) {
     EXPECT_EQ(ContentsOf(cache, "empty"), "");
 }
 
+TEST_F(Caches, AResetOneIsAsNewAndKeepsItsFile) {
+    Add("a.png", "data");
+    cache.SetBatchMode();
+    cache.Reset();
+    EXPECT_FALSE(cache.IsOpen());
+    EXPECT_EQ(cache.Name(), "");
+    EXPECT_EQ(cache.GetEntryCount(), 0u);
+    EXPECT_TRUE(cache.GetFlags().IsEmpty());
+    cache.Open("a.rsc");
+    EXPECT_EQ(ContentsOf(cache, "a.png"), "data");
+}
+
 TEST_F(Caches, ImportByNameReadsAFileOnlyWhenItHasChanged) {
     const auto import = [&](std::string_view data, int32_t time) {
         return cache.AddFileByName(here.Write("source", data), "name", RscType::kOther, time, data.size());
