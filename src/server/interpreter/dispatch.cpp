@@ -16,6 +16,7 @@
 #include <functional>
 #include <utility>
 
+#include "server/builtins/lists/type_filter.h"
 #include "server/interpreter/iteration.h"
 #include "server/interpreter/loop_check.h"
 #include "server/interpreter/member_cache.h"
@@ -494,9 +495,12 @@ struct Machine {
     }
 
     ORVAK_INLINE void NextItem() {
+        // Only a loop over copied items has any, and it is over once they are.
         IterationState* loop = frame->loop;
-        if (loop && loop->isPlain && loop->position < loop->items.size())
-            return YieldCopy(loop->items[loop->position++]);
+        while (loop && loop->position < loop->items.size()) {
+            const Value item = loop->items[loop->position++];
+            if (loop->isPlain || MatchesTypeFilter(item, loop->filter)) return YieldCopy(item);
+        }
         const std::optional<Value> item = NextLoopItem(*frame);
         StoreCopy(A(), item.value_or(kNullValue));
         JumpIf(item.has_value());

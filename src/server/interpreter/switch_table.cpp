@@ -16,13 +16,20 @@ SwitchTable::SwitchTable(std::span<const CodeWord> words, bool nullIsZero) : nul
         constants.try_emplace(Key(cursor.Constant()), defaultCase);
         cursor.SkipTarget();
     }
+    if (constants.size() > kMostListedConstants) return;
+    for (const auto& [value, index] : constants) listed.push_back({value, index});
+    constants.clear();
 }
 
 uint32_t SwitchTable::Find(Value value) const {
     for (uint32_t index = 0; value.IsNumber() && index < ranges.size(); ++index) {
         if (ranges[index].low <= value.AsNumber() && value.AsNumber() <= ranges[index].high) return index;
     }
-    const auto found = constants.find(Key(value));
+    const Value key = Key(value);
+    for (const Constant& constant : listed) {
+        if (constant.value == key) return constant.index;
+    }
+    const auto found = constants.find(key);
     return found == constants.end() ? defaultCase : found->second;
 }
 

@@ -25,10 +25,19 @@ private:
         float high;
     };
 
+    struct Constant {
+        Value value;
+        uint32_t index;
+    };
+
+    /// Up to this many constants are looked through in order, which is quicker than hashing them.
+    static constexpr size_t kMostListedConstants = 8;
+
     Value Key(Value value) const { return nullIsZero && value.IsNull() ? MakeNumberValue(0) : value; }
 
     bool nullIsZero;
     std::vector<Range> ranges;
+    std::vector<Constant> listed;  ///< Each value once, with its first case; empty when `constants` holds them.
     std::unordered_map<Value, uint32_t, ValueHash> constants;
     uint32_t defaultCase = 0;
 };
