@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,37 @@ TEST_F(HubLinkTest, PagesReachTheirRecipientWithTheirLocation) {
     EXPECT_THAT(bo.pages, ElementsAre("Ada: Come and see"));
     EXPECT_EQ(bo.lastPages[0].location, "orvak://cellars");
     EXPECT_EQ(bo.lastPages[0].sender, "Ada");
+}
+
+TEST_F(HubLinkTest, AfterAPollTheLinkLingersAsLongAsTheHubSays) {
+    hub.AddAccount(Account("Ada", kAdaId));
+    hub.SetReply(HubMsg::kPagePoll, hub_status::kOk, "1");
+    RecordingHubLink ada;
+    ada.LogInAs(*hub.FindAccount("Ada"));
+    ASSERT_TRUE(WaitIdle(ada));
+    const auto started = std::chrono::steady_clock::now();
+    ada.PagerAction(static_cast<uint8_t>(PagerActionKind::kPoll), "");
+    ASSERT_TRUE(
+        test::PumpUntil([&] { return hub.CountRequests(HubMsg::kPagePoll) == 1 && ada.Requests().Size() == 0; }));
+    // Its queue is empty, yet it stays: the hub asked for a second, not the three minutes of a link's own choosing.
+    EXPECT_TRUE(ada.IsBusy());
+    ASSERT_TRUE(WaitIdle(ada));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    EXPECT_FALSE(ada.IsBusy());
+}
+
+TEST_F(HubLinkTest, AHubThatSaysWaitIsNotPolledUntilThen) {
+    hub.AddAccount(Account("Ada", kAdaId));
+    hub.SetReply(HubMsg::kPagePoll, hub_status::kRefused, "600");
+    RecordingHubLink ada;
+    ada.LogInAs(*hub.FindAccount("Ada"));
+    ASSERT_TRUE(WaitIdle(ada));
+    ada.PagerAction(static_cast<uint8_t>(PagerActionKind::kPoll), "");
+    ASSERT_TRUE(WaitIdle(ada));
+    ada.PagerAction(static_cast<uint8_t>(PagerActionKind::kPoll), "");
+    ASSERT_TRUE(WaitIdle(ada));
+    EXPECT_EQ(hub.CountRequests(HubMsg::kPagerAction), 2u);
+    EXPECT_EQ(hub.CountRequests(HubMsg::kPagePoll), 1u);
 }
 
 TEST_F(HubLinkTest, ADroppedLinkFailsItsRequestsInOrderAndTheNextOneReconnects) {
