@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks that includes point one way: each folder uses only itself and the folders before it."""
+"""Checks that includes point one way: each folder uses only itself and the folders before it, and inside a top folder
+that has an inner order, each of its folders uses only itself and those before it there."""
 
 import re
 import sys
@@ -7,7 +8,13 @@ from pathlib import Path
 
 SHARED = ["platform", "utils", "world_format", "icons", "lexer", "script", "skin", "net", "api"]
 ROLES = ["builder", "server", "client", "pager"]
-SERVER = ["model", "procs", "storage", "players", "builtins", "interpreter", "links", "host"]
+INNER = {
+    "server": ["model", "procs", "storage", "players", "builtins", "interpreter", "links", "host"],
+    "builder": ["syntax", "diagnostics", "database", "names", "parser", "codegen", "builtin_calls", "definitions",
+                "maps", "output", "driver", "editor"],
+    "icons": ["color", "model", "effects", "operations", "formats"],
+    "net": ["keys", "protocol", "links", "http", "pager_proxy", "hub"],
+}
 
 INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+/[^"]+)"')
 
@@ -18,8 +25,8 @@ def comes_no_later(order, used, user):
 
 def may_include(user, used):
     """Both are paths below src/, split into their parts."""
-    if user[0] == used[0] == "server":
-        return comes_no_later(SERVER, used[1], user[1])
+    if user[0] == used[0] and user[0] in INNER:
+        return comes_no_later(INNER[user[0]], used[1], user[1])
     if user[0] in ROLES:
         hosts_a_world = user[:2] == ("client", "hosting") and used[0] == "server"
         return used[0] in SHARED or used[0] == user[0] or hosts_a_world

@@ -2,12 +2,10 @@
 
 #include <span>
 
+#include "builder/codegen/builtin_hooks.h"
 #include "builder/codegen/node_compiler.h"
 
 namespace orvak::builder {
-
-/// A handler for every built-in proc but `initial`, `issaved` and `nameof`, which are closer to being operators.
-std::span<const NodeHandler> BuiltinCallHandlers();
 
 /// Pushes the arguments that the instruction takes, from `first` on and padded with nulls, and writes it.
 void CompileFixedCall(CodeGen& gen, const SyntaxNode& call, Opcode opcode, size_t first = 0);

@@ -1,5 +1,5 @@
-#include "builder/builtin_calls/random_choices.h"
 #include "builder/codegen/branches.h"
+#include "builder/codegen/builtin_hooks.h"
 #include "builder/codegen/expression_queries.h"
 #include "builder/codegen/local_declarations.h"
 #include "builder/codegen/node_compiler.h"

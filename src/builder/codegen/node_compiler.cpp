@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "builder/builtin_calls/builtin_calls.h"
+#include "builder/codegen/builtin_hooks.h"
 #include "builder/codegen/constant_expressions.h"
 #include "builder/codegen/var_references.h"
 #include "builder/database/definition_ops.h"

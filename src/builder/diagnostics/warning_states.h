@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "builder/syntax/source_position.h"
 #include "lexer/token.h"
 #include "lexer/warning_pragmas.h"
 
@@ -43,16 +44,6 @@ enum class Warning : int32_t {
 };
 
 const char* WarningNameByCode(Warning warning);
-
-/// Names one set of warning levels. `kDefault` is the set that no pragma has touched.
-enum class WarningStateId : uint32_t { kDefault = 0 };
-
-/// Where something stands in the source, and the warning levels in force there.
-struct SourcePosition {
-    uint32_t line = 0;  ///< Nothing is reported at line 0, where the standard definitions stand.
-    FileIndex file = kNoFile;
-    WarningStateId warnings = WarningStateId::kDefault;
-};
 
 /// The warning levels as the pragmas change them. Every state that was ever current keeps its id, so that a warning
 /// raised long after the parse obeys the pragmas at its place in the source.

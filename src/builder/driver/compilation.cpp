@@ -4,6 +4,7 @@
 
 #include "builder/database/host.h"
 #include "builder/parser/parser.h"
+#include "builder/syntax/symbol_names.h"
 
 namespace orvak::builder {
 namespace {
@@ -54,6 +55,7 @@ ZalkBuilder& Host() { return *active->host; }
 CompileOptions& Options() { return active->options; }
 DiagnosticState& Diagnostics() { return active->diagnostics; }
 ZalkBuilderLexer& Lexer() { return active->lexer; }
+const char* SymbolName(Symbol symbol) { return active->lexer.GetSymbolName(symbol); }
 SyntaxTree& Tree() { return active->tree; }
 NameTables& Names() { return active->names; }
 WorldDatabase& Database() { return active->database; }

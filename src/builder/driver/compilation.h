@@ -13,7 +13,7 @@
 #include "builder/database/world_database.h"
 #include "builder/definitions/public_symbols.h"
 #include "builder/diagnostics/diagnostics.h"
-#include "builder/editor/editor_state.h"
+#include "builder/driver/editor_state.h"
 #include "builder/names/name_lookup.h"
 #include "builder/syntax/syntax_tree.h"
 

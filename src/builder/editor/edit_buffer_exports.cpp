@@ -1,7 +1,7 @@
 #include "api/zalk_builder.h"
 #include "builder/driver/compilation.h"
+#include "builder/driver/editor_state.h"
 #include "builder/editor/edit_buffers.h"
-#include "builder/editor/editor_state.h"
 #include "utils/strings/text_functions.h"
 
 // The facade's edit buffers. Each refusal lasts in the editor state until the same call is made again.

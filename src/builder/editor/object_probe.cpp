@@ -2,7 +2,7 @@
 
 #include "api/zalk_builder.h"
 #include "builder/driver/compilation.h"
-#include "builder/editor/editor_state.h"
+#include "builder/driver/editor_state.h"
 #include "builder/maps/value_text.h"
 #include "builder/syntax/syntax_tree.h"
 

@@ -4,7 +4,7 @@
 #include "builder/database/world_database.h"
 #include "builder/definitions/constant_looks.h"
 #include "builder/driver/compilation.h"
-#include "builder/editor/editor_state.h"
+#include "builder/driver/editor_state.h"
 #include "builder/editor/filter_values.h"
 #include "builder/editor/pop_looks.h"
 #include "builder/maps/map_pops.h"

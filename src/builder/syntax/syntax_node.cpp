@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "builder/diagnostics/diagnostics.h"
+#include "builder/syntax/symbol_names.h"
 #include "builder/syntax/syntax_tree.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
@@ -25,7 +25,7 @@ void AppendPathString(const SyntaxNode& node, std::string& text) {
     if (node.IsRoot()) return;
     AppendPathString(*node.parent, text);
     text += node.IsAnonymous() ? '.' : '/';
-    text += node.IsAnonymous() ? std::to_string(node.index) : Lexer().GetSymbolName(node.symbol);
+    text += node.IsAnonymous() ? std::to_string(node.index) : SymbolName(node.symbol);
 }
 
 bool CanNameType(const SyntaxNode& node) {

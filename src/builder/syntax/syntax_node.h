@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "builder/diagnostics/warning_states.h"
+#include "builder/syntax/source_position.h"
 #include "builder/syntax/type_path.h"
 #include "builder/syntax/value_kind.h"
 #include "lexer/symbol.h"

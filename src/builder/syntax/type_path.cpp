@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "builder/diagnostics/diagnostics.h"
+#include "builder/syntax/symbol_names.h"
 #include "builder/syntax/syntax_tree.h"
 #include "utils/strings/text_functions.h"
 
@@ -58,7 +58,7 @@ std::string PathToText(SymbolSpan ids, const SyntaxNode* context) {
         } else if (ids[i] == Symbol::kPathIndex && i + 1 < ids.size()) {
             text += std::to_string(ToUnderlying(ids[++i]));
         } else if (ids[i] != Symbol::kPathSlash) {
-            text += ViewOf(Lexer().GetSymbolName(ids[i]));
+            text += ViewOf(SymbolName(ids[i]));
         }
         afterName = isName;
     }

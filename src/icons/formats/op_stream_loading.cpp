@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "icons/formats/icon_files.h"
+#include "icons/operations/icon_reading.h"
 #include "icons/operations/op_stream_player.h"
 
 namespace orvak {
@@ -74,6 +76,10 @@ void LoadIconStream(IconOpStream stream, QXIcon& icon, std::unique_ptr<IconConte
     };
     std::make_shared<PendingIconStream>(std::move(stream), RefPtr(&icon), context, std::vector<uint32_t>(), run)
         ->Start();
+}
+
+bool ReadStreamResource(const IconFileBytes& file, QXIcon& icon, const IconContext& context) {
+    return readIcon(file, icon, {context.version, context.delayPercent}) == IconReadResult::kRead;
 }
 
 }  // namespace orvak

@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "icons/formats/icon_files.h"
 #include "icons/operations/geometry_operations.h"
+#include "icons/operations/icon_reading.h"
 #include "utils/diagnostics/debug_io.h"
 
 namespace orvak {
@@ -97,7 +97,7 @@ RefPtr<QXIcon> Resources::Read(uint32_t id) {
         ++depth;
         Player(*icon, *this, false).Play(stream->Bytes(), false);
         --depth;
-    } else if (readIcon(*file, *icon, {context.version, context.delayPercent}) != IconReadResult::kRead) {
+    } else if (!ReadStreamResource(*file, *icon, context)) {
         InternalBugPrinter("Unable to read icon %u\n", id);
         return nullptr;
     }
