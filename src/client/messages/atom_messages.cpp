@@ -75,11 +75,8 @@ BatchOutcome ApplyBatch(ZalkClientCore& client, MovableKind kind, MovableChanges
         outcome.placesChanged = true;
     }
     for (const BatchNext& entry : batch.chained) {
-        ClientMovable* movable = touch(entry.key);
-        if (!movable) continue;
-        if (movable->OnMap()) world.TakeOffMap(*movable);
-        movable->container = entry.next;
-        outcome.placesChanged = true;
+        // The next object of its location's chain, whether that location is a turf or not.
+        if (ClientMovable* movable = touch(entry.key)) movable->container = entry.next;
     }
     for (const BatchDir& entry : batch.turned) {
         ClientMovable* movable = touch(entry.key);

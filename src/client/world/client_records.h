@@ -62,7 +62,7 @@ struct ClientMovable {
     int16_t stepX = 0, stepY = 0;
     float glideSize = 0;
     uint16_t x = kNotOnMap, y = 0, z = 0;
-    uint32_t container = kNoClientId;  ///< The next object of its location chain, when it is not on a turf.
+    uint32_t container = kNoClientId;  ///< The next object of its location's chain.
     uint16_t serial = 0;               ///< The world's generation of the id; 0 while unknown.
     float motion[4] = {};              ///< The glide offsets that the display consumes.
     int16_t previousStepX = 0, previousStepY = 0;

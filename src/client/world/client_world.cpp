@@ -169,7 +169,6 @@ void ClientWorld::MoveMovable(ClientMovable& movable, uint16_t x, uint16_t y, ui
     movable.x = x;
     movable.y = y;
     movable.z = z;
-    movable.container = kNoClientId;
     PlaceMovable(kind, movable.index);
     redraw = true;
 }
