@@ -27,12 +27,12 @@ protected:
     Steam() {
         InstallIconStore();
         ServerSteam().Reset();
-        ForgetSteam();
+        SteamLibrary().Forget();
     }
     ~Steam() override {
         ServerSteam().Reset();
         standIn.Reset(false);
-        ForgetSteam();
+        SteamLibrary().Forget();
     }
 
     /// The answer to a world's read, after as many ticks as it takes.
@@ -123,7 +123,7 @@ TEST_F(Steam, PendingRequestsGetASecondPassOnlyWhenAsked) {
 TEST_F(Steam, AClientTicketGrowsToTheLengthThatItNeeds) {
     standIn.Reset(true, platform::kSteamResultOk, /*ticketLength=*/1500);
     SteamData client(SteamRole::kClient, [](const SteamRequest&) { return false; });
-    ASSERT_TRUE(SteamReady());
+    ASSERT_TRUE(SteamLibrary().Start());
     ASSERT_TRUE(client.GetAuthTicket(false));
     EXPECT_EQ(client.Ticket().size(), 1500u);
     EXPECT_FALSE(client.IsTicketReady());
@@ -146,7 +146,7 @@ constexpr char kAchievementsWorld[] = R"(
 class SteamInAWorld : public test::HostedWorld {
 protected:
     void SetUp() override {
-        ForgetSteam();
+        SteamLibrary().Forget();
         standIn.Reset(true);
         standIn.AddAchievement("FIRST", "First steps", "0", 5, /*isFetchedLater=*/true);
         host.Start(kAchievementsWorld);
@@ -155,7 +155,7 @@ protected:
     void TearDown() override {
         HostedWorld::TearDown();
         standIn.Reset(false);
-        ForgetSteam();
+        SteamLibrary().Forget();
     }
 
     std::optional<test::StandInPlayer> ann;

@@ -80,19 +80,19 @@ protected:
         EXPECT_THAT(host.log, Not(HasSubstr("BUG")));
         server::ServerSteam().Reset();
         standIn.Reset(false);
-        ForgetSteam();
+        SteamLibrary().Forget();
     }
 
     void Start(SteamSetup setup) {
         server::ResetLoginCertificates();
         server::ServerSteam().Reset();
-        ForgetSteam();
+        SteamLibrary().Forget();
         standIn.Reset(setup != SteamSetup::kNotRunning);
         standIn.WithholdUser(setup == SteamSetup::kCannotCheck);
         standIn.AcceptTicket(kAnnSteamId, kAnnTicket);
         host.steamLogins = setup == SteamSetup::kLoginsOff ? "off" : "on";
         host.Start(kWorld);
-        ASSERT_EQ(server::SteamReady(), setup != SteamSetup::kNotRunning);
+        ASSERT_EQ(SteamLibrary().Start(), setup != SteamSetup::kNotRunning);
     }
 
     static void Tick() { server::ServerTick(); }

@@ -14,23 +14,28 @@
 
 namespace orvak {
 
-uint8_t steam_available = 0;
-uint8_t steam_enabled = 0;
-
-namespace {
-bool isSteamChecked = false;
+SteamLibraryState& SteamLibrary() {
+    static SteamLibraryState state;
+    return state;
 }
 
-void SteamAvailableCheck() {
-    if (std::exchange(isSteamChecked, true)) return;
-    steam_available = platform::SteamLibraryAvailable();
-    if (!steam_available) steam_enabled = 0;
+void SteamLibraryState::Check() {
+    if (std::exchange(checked, true)) return;
+    available = platform::SteamLibraryAvailable();
+    if (!available) started = false;
 }
 
-void ForgetSteam() {
+bool SteamLibraryState::Start() {
+    if (started) return true;
+    Check();
+    if (!available || !platform::SteamLibraryInit()) return false;
+    started = true;
+    return true;
+}
+
+void SteamLibraryState::Forget() {
     platform::ForgetSteamLibrary();
-    isSteamChecked = false;
-    steam_available = steam_enabled = 0;
+    checked = available = started = false;
 }
 
 }  // namespace orvak
@@ -96,14 +101,6 @@ public:
     const platform::SteamCallbackId which;
 };
 
-bool SteamReady() {
-    if (steam_enabled) return true;
-    SteamAvailableCheck();
-    if (!steam_available || !platform::SteamLibraryInit()) return false;
-    steam_enabled = 1;
-    return true;
-}
-
 SteamData::SteamData(SteamRole role, RequestHandler handler) : role(role), handler(std::move(handler)) {}
 
 SteamData::~SteamData() {
@@ -121,7 +118,7 @@ void SteamData::Reset() {
 }
 
 void SteamData::Tick() {
-    if (!steam_enabled && !SteamReady()) return;
+    if (!SteamLibrary().Start()) return;
     platform::SteamRunCallbacks();
     if (!requests.empty()) ProcessRequests();
 }
@@ -139,8 +136,8 @@ void SteamData::UnregisterAll() {
 }
 
 bool SteamData::GetAuthTicket(bool renew) {
-    SteamAvailableCheck();
-    if (!steam_available) return false;
+    SteamLibrary().Check();
+    if (!SteamLibrary().IsAvailable()) return false;
     if (!renew && ticketHandle != 0) return true;
     if (!platform::SteamApi() || !platform::SteamApi()->user) return false;
 
@@ -162,7 +159,7 @@ bool SteamData::GetAuthTicket(bool renew) {
 }
 
 void SteamData::CancelAuthTicket() {
-    if (steam_available && ticketHandle != 0) platform::SteamCancelAuthTicket(ticketHandle);
+    if (SteamLibrary().IsAvailable() && ticketHandle != 0) platform::SteamCancelAuthTicket(ticketHandle);
     ticket.clear();
     ticketHandle = 0;
     isTicketReady = false;
@@ -347,7 +344,7 @@ std::optional<OwnedValue> OneAchievement(SteamData& steam, std::string_view comm
 
 /// The answer; nothing while it is pending.
 std::optional<OwnedValue> AnswerSteamRequest(const SteamRequest& request) {
-    if (request.service != kSteamService || !SteamReady() || !IsAchievementCommand(request.command)) {
+    if (request.service != kSteamService || !SteamLibrary().Start() || !IsAchievementCommand(request.command)) {
         return OwnedValue();
     }
     SteamData& steam = ServerSteam();
@@ -379,7 +376,7 @@ bool HandleSteamRequest(const SteamRequest& request, OwnedValue* result) {
 }
 
 ResourceId SteamImportIcon(int32_t image) {
-    if (image == 0 || !SteamReady() || !world.iconCache) return kNoId;
+    if (image == 0 || !SteamLibrary().Start() || !world.iconCache) return kNoId;
     uint32_t width = 0, height = 0;
     if (!platform::SteamImageSize(image, &width, &height) || width == 0 || height == 0) return kNoId;
     if (width > kLargestIconSide || height > kLargestIconSide || !FitsInIcon(width, height)) return kNoId;

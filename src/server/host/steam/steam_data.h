@@ -17,23 +17,31 @@
 
 namespace orvak {
 
-/// Whether the Steam library can be loaded; decided by `SteamAvailableCheck`.
-extern uint8_t steam_available;
-/// Whether it has been started in this process.
-extern uint8_t steam_enabled;
+/// The Steam library as this process knows it: whether it can be loaded, which is looked into once, and whether it has
+/// been started. The server and the client share it, since the library is one for the process.
+class SteamLibraryState {
+public:
+    /// Looks once for the library.
+    void Check();
+    /// Whether the last look found it; false before any.
+    bool IsAvailable() const { return available; }
+    bool IsStarted() const { return started; }
+    /// Starts the library unless it runs already. False without it.
+    bool Start();
+    /// For tests: as though the library had never been looked for, nor started.
+    void Forget();
 
-/// Looks once for the library.
-void SteamAvailableCheck();
+private:
+    bool checked = false;
+    bool available = false;
+    bool started = false;
+};
 
-/// For tests: as though the library had never been looked for, nor started.
-void ForgetSteam();
+SteamLibraryState& SteamLibrary();
 
 }  // namespace orvak
 
 namespace orvak::server {
-
-/// Starts the library unless it runs already. False without it.
-bool SteamReady();
 
 enum class SteamRequestKind : uint8_t { kRead = 0, kWrite = 1 };
 

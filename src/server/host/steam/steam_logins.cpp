@@ -6,11 +6,11 @@
 namespace orvak::server {
 
 bool IsSteamRunning() {
-    return steam_enabled != 0;
+    return SteamLibrary().IsStarted();
 }
 
 bool CanCheckSteamTickets() {
-    return SteamReady() && platform::SteamApi() && platform::SteamApi()->user;
+    return SteamLibrary().Start() && platform::SteamApi() && platform::SteamApi()->user;
 }
 
 bool BeginSteamTicketCheck(uint64_t steamId, std::span<const uint8_t> ticket) {

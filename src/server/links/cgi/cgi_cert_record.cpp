@@ -19,10 +19,6 @@ constexpr int64_t kLockSeconds = 600;
 constexpr int64_t kFailuresCountWithin = 300;
 constexpr int32_t kRenewAfterDays = -2;
 
-uint32_t WallClock() {
-    return static_cast<uint32_t>(std::time(nullptr));
-}
-
 struct LocalCertificate {
     uint32_t first = 0;
     uint32_t second = 0;
@@ -54,7 +50,7 @@ bool DrawNumbers(CgiCertRecord& record) {
 
 /// A record in use keeps its last use to within a few days, so that it is written rarely.
 bool RefreshLastUse(CgiCertRecord& record) {
-    const uint32_t now = cgiCertClock();
+    const uint32_t now = CertFiles().clock();
     if (record.lastUse.DaysUntil(now) >= kRenewAfterDays) return true;
     record.lastUse.seconds = now;
     return record.Save();
@@ -70,7 +66,7 @@ std::optional<LocalCertificate> ReadNamedRecord(std::string_view certificate, Cg
 }
 
 void CountFailure(CgiCertRecord& record) {
-    const uint32_t now = cgiCertClock();
+    const uint32_t now = CertFiles().clock();
     if (-record.lastFailure.SecondsUntil(now) > kFailuresCountWithin) record.failuresInARow = 0;
     for (uint32_t* count : {&record.failuresInARow, &record.failures}) {
         if (++*count == 0) *count = UINT32_MAX;
@@ -84,7 +80,9 @@ void CountFailure(CgiCertRecord& record) {
 
 }  // namespace
 
-uint32_t (*cgiCertClock)() = WallClock;
+uint32_t CgiCertFiles::WallClock() {
+    return static_cast<uint32_t>(std::time(nullptr));
+}
 
 CgiCertFiles& CertFiles() {
     static CgiCertFiles files;
@@ -170,7 +168,7 @@ std::optional<std::string> StoreLocalCert(std::string_view text) {
     }
     if (!record.HasCertificate()) {
         if (!DrawNumbers(record)) return std::nullopt;
-        record.lastUse.seconds = cgiCertClock();
+        record.lastUse.seconds = CertFiles().clock();
         if (!record.Save()) return std::nullopt;
     } else if (!RefreshLastUse(record)) {
         return std::nullopt;
@@ -187,7 +185,7 @@ std::optional<std::string> VerifyLocalCert(std::string_view certificate) {
         return std::nullopt;
     }
     if (record.failuresInARow > kFailuresBeforeLock) {
-        if (-record.lastFailure.SecondsUntil(cgiCertClock()) <= kLockSeconds) return std::nullopt;
+        if (-record.lastFailure.SecondsUntil(CertFiles().clock()) <= kLockSeconds) return std::nullopt;
         ServerLogPrintf("Logins to '%s' resuming\n", std::string(record.text.GetText()).c_str());
         record.failuresInARow = 0;
         if (!record.Save()) return std::nullopt;

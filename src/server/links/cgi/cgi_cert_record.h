@@ -18,10 +18,13 @@ namespace orvak::server {
 struct CgiCertFiles {
     [[nodiscard]] bool Open();
     void Close();
+    static uint32_t WallClock();
 
     DBFile records;
     StringTableFile texts;
     int openCount = 0;
+    /// Seconds since 1970 for the certificates; the wall clock unless a test sets another.
+    uint32_t (*clock)() = WallClock;
 };
 
 CgiCertFiles& CertFiles();
@@ -52,9 +55,6 @@ public:
 
 /// "L" and three numbers of eight hexadecimal digits.
 std::string FormatLocalCertificate(const CgiCertRecord& record);
-
-/// Seconds since 1970 for the certificates; the wall clock unless a test sets another.
-extern uint32_t (*cgiCertClock)();
 
 /// The certificate of the user that `text` describes, made or renewed. Nothing when the files fail.
 std::optional<std::string> StoreLocalCert(std::string_view text);

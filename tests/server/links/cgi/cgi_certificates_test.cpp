@@ -24,12 +24,12 @@ protected:
     void SetUp() override {
         host.Start("");
         now = kStart;
-        server::cgiCertClock = [] { return now; };
+        server::CertFiles().clock = [] { return now; };
         ASSERT_TRUE(server::CertFiles().Open());
     }
     void TearDown() override {
         server::CertFiles().Close();
-        server::cgiCertClock = [] { return static_cast<uint32_t>(std::time(nullptr)); };
+        server::CertFiles().clock = server::CgiCertFiles::WallClock;
         for (const char* name : kNames) platform::UnsetVariable(name);
         HostedWorld::TearDown();
     }
