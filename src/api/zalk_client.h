@@ -130,12 +130,27 @@ public:
     void SetChatMode(bool on);
     void SetMacroMode(bool on);
     void PrintHelp(std::string_view topic);
+    /// Completes the input line and hands it to `SetCompletion_CIO`. The full form and `skipBuiltins` matter for the
+    /// world's commands; `GetCommandArgValuesList` also offers the commands that begin with ".".
+    void ExpandCommand(std::string_view text, bool skipBuiltins = false);
+    void FullExpandCommand(std::string_view text, bool skipBuiltins = false);
+    void GetCommandArgValuesList(std::string_view text);
     void UserDoConfig(std::string_view name, std::string_view value);
     void GenConnectToServerCommand(std::string_view address);
     /// A link that needs the player's consent first.
     void AuthorizeLink(std::string_view address);
     void HandleLink(std::string_view address);
     std::string ListToColumns(std::span<const std::string> items, int width) const;
+
+    // The splash.
+
+    /// The arrival of the resources is only reported to the front end until `SplashDelayFinished`.
+    void DelayLogin();
+    void SplashDelayFinished();
+    /// Shows the client; the pager, which would close its splash, is not kept by this client.
+    virtual void CloseSplash_CIO() { ShowClient_CIO(true); }
+    /// Text for the pager's splash, which this client does not keep: 0, not shown.
+    virtual int PutsSplash_CIO(std::string_view /*text*/, bool /*markup*/) { return 0; }
 
     // Display effects.
 
@@ -356,6 +371,8 @@ public:
     virtual void HostCall68_CIO() {}
 
 private:
+    void EffectsChanged();
+
     client::ZalkClientCore* core = nullptr;
     bool guest = false;
     uint8_t hubType = 0;

@@ -7,6 +7,7 @@
 #include "client/commands/key_logins.h"
 #include "client/commands/mouse_commands.h"
 #include "client/commands/movement.h"
+#include "client/console/completion.h"
 #include "client/console/help.h"
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"
@@ -216,6 +217,21 @@ void ZalkClient::PrintHelp(std::string_view topic) {
     client::PrintHelp(*core, topic);
 }
 
+void ZalkClient::ExpandCommand(std::string_view text, bool) {
+    TraceCheckpoint();
+    client::ExpandCommand(*core, text, false);
+}
+
+void ZalkClient::FullExpandCommand(std::string_view text, bool) {
+    TraceCheckpoint();
+    client::ExpandCommand(*core, text, false);
+}
+
+void ZalkClient::GetCommandArgValuesList(std::string_view text) {
+    TraceCheckpoint();
+    client::ExpandCommand(*core, text, true);
+}
+
 void ZalkClient::UserDoConfig(std::string_view name, std::string_view value) {
     TraceCheckpoint();
     core->options.UserDoConfig(name, value);
@@ -240,22 +256,44 @@ std::string ZalkClient::ListToColumns(std::span<const std::string> items, int wi
     return FormatColumns(items, static_cast<size_t>(std::max(width, 1)));
 }
 
+// The splash.
+
+void ZalkClient::DelayLogin() {
+    TraceCheckpoint();
+    core->resources.splashDelay = true;
+}
+
+void ZalkClient::SplashDelayFinished() {
+    TraceCheckpoint();
+    if (!std::exchange(core->resources.splashDelay, false)) return;
+    core->resources.CheckRequired(true);
+}
+
 // Display effects.
+
+void ZalkClient::EffectsChanged() {
+    core->effects.Recompute(core->session.worldVersion, 0);
+    core->tick.redraw = true;
+}
 
 void ZalkClient::TurnRequestedGlitzOn(uint8_t mask) {
     core->effects.requested |= mask;
+    EffectsChanged();
 }
 
 void ZalkClient::TurnRequestedGlitzOff(uint8_t mask) {
     core->effects.requested &= static_cast<uint8_t>(~mask);
+    EffectsChanged();
 }
 
 void ZalkClient::TurnSupportedGlitzOn(uint8_t mask) {
     core->effects.supported |= mask;
+    EffectsChanged();
 }
 
 void ZalkClient::TurnSupportedGlitzOff(uint8_t mask) {
     core->effects.supported &= static_cast<uint8_t>(~mask);
+    EffectsChanged();
 }
 
 // Text for the input line.

@@ -201,3 +201,24 @@ TEST_F(ClientTest, AWorldThatTrustsTheClientGetsTheCertificatePassword) {
 
 }  // namespace
 }  // namespace orvak::test
+
+namespace orvak::test {
+namespace {
+
+TEST_F(ClientTest, AWorldsLinkIsRefusedWithoutTheLinksEffectAndConfirmedWhenThePlayerAsks) {
+    front.TurnRequestedGlitzOff(32);
+    Core().connection.FollowLink("orvak://example.org:5000");
+    EXPECT_THAT(front.ConsoleText(), testing::HasSubstr("Link not accepted: orvak://example.org:5000\n"));
+
+    front.TurnRequestedGlitzOn(32);
+    front.UserDoConfig("query-links", "on");
+    Core().connection.FollowLink("orvak://example.org:5000");
+    EXPECT_EQ(front.State(), client::PromptState::kKey);
+    EXPECT_THAT(front.events, testing::Not(testing::Contains("open orvak://example.org:5000")));
+
+    Core().connection.FollowLink("http://example.org/");
+    EXPECT_THAT(front.events, testing::Contains("open http://example.org/"));
+}
+
+}  // namespace
+}  // namespace orvak::test

@@ -167,3 +167,32 @@ TEST_F(ClientTest, AQuitLineShutsTheClientDown) {
 
 }  // namespace
 }  // namespace orvak::test
+
+namespace orvak::test {
+namespace {
+
+TEST_F(ClientTest, TheInputLineIsCompletedForThePromptItIsFor) {
+    AddKey("Adalbert", "x");
+    const auto completed = [&](std::string_view text) {
+        front.ExpandCommand(text);
+        return front.completion;
+    };
+    EXPECT_EQ(completed("Adal"), "Adalbert ");
+    EXPECT_EQ(completed("down"), "download-key ");
+    EXPECT_EQ(completed("@down"), "@download-key ");
+    EXPECT_EQ(completed(".configure echo"), ".configure echo-commands ");
+    EXPECT_EQ(completed(".configure query"), ".configure query-");
+    EXPECT_EQ(completed("zz"), "zz");
+
+    Core().console.SetPromptState(client::PromptState::kHub);
+    EXPECT_EQ(completed("list"), "list-");
+    EXPECT_EQ(completed("list-f"), "list-friends ");
+    EXPECT_EQ(completed("remove f"), "remove f");
+    EXPECT_EQ(completed("rem"), "remove-");
+
+    Core().console.SetPromptState(client::PromptState::kPassword);
+    EXPECT_EQ(completed("sec"), "sec");
+}
+
+}  // namespace
+}  // namespace orvak::test

@@ -121,7 +121,7 @@ public:
     void CloseDialog_CIO() override {}
     void ShowCompletions_CIO(std::span<const std::string_view>) override {}
     void NestedCompletions_CIO(std::span<const std::string_view>) override {}
-    void SetCompletion_CIO(uint32_t, std::string_view) override {}
+    void SetCompletion_CIO(uint32_t, std::string_view text) override { completion = text; }
     bool ConfirmLink_CIO(std::string_view) override { return true; }
     bool ConfirmOpenFile_CIO(std::string_view, uint32_t, uint32_t) override { return false; }
     bool ConfirmDownload_CIO(std::string_view, uint32_t, uint32_t) override { return false; }
@@ -146,6 +146,7 @@ public:
     void PlaySound_CIO(const Sound&) override {}
     void StopAllSounds_CIO() override {}
 
+    std::string completion;
     bool delayOutput = false;
     int ticks = 0;
 };

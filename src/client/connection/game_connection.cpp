@@ -251,6 +251,19 @@ void GameConnection::WorldInfoChanged() {
     client.owner.SetWorldInfo_CIO(worldName, worldValue);
 }
 
+void GameConnection::FollowLink(std::string_view address) {
+    if (!keepAddresses) {
+        UrlParts parts;
+        const bool plainWeb = !parts.Parse(address) || parts.kind == UrlKind::kOther;
+        if (!(client.effects.Effective() & DisplayEffects::kLinks) && !plainWeb) {
+            ClientPrintf("Link not accepted: %s\n", std::string(address).c_str());
+            return;
+        }
+        if (client.options.queryLinks && !plainWeb) return client.console.AuthorizeLink(address);
+    }
+    client.OpenClientUrl(address, true);
+}
+
 std::string GameConnection::AddressText() const {
     if (!currentAddress) return {};
     return currentAddress->ToString();

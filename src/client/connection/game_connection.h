@@ -74,6 +74,9 @@ public:
     /// The world says goodbye, with a reason.
     void HandleGoodbye(const NetMsg& message);
     void WorldInfoChanged();
+    /// A link that the world offers: followed when the player lets links through, after asking when the player wants
+    /// to be asked.
+    void FollowLink(std::string_view address);
 
     /// How the world lays out its messages.
     WireFormat Format() const { return {.wideVerbIds = wideVerbIds, .wideRecordIds = wideRecordIds}; }

@@ -1,0 +1,176 @@
+// Completing the input line: the console's commands, the keys, the options and the answers of a question, by the
+// state that the line is for.
+
+#include "client/console/completion.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "api/zalk_client.h"
+#include "client/console/command_tables.h"
+#include "client/zalk_client_core.h"
+#include "utils/game_text/command_words.h"
+#include "utils/strings/ascii.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::client {
+namespace {
+
+struct Words {
+    std::vector<std::string_view> words;
+    bool trailingSpace = false;  ///< White space ends the text, which counts as one more word.
+    bool lastClosed = false;     ///< The last word is complete: white space or its closing quote ended it.
+
+    size_t Count() const { return words.size() + (trailingSpace ? 1 : 0); }
+};
+
+Words SplitWords(std::string_view text) {
+    Words split;
+    std::string_view rest = TrimLeadingSpace(text);
+    while (!rest.empty()) {
+        const CommandWord word = FirstCommandWord(rest);
+        split.words.push_back(word.text);
+        split.lastClosed = word.isClosed;
+        rest = SkipCommandWordAndSpace(rest);
+    }
+    split.trailingSpace = !text.empty() && IsAsciiSpace(text.back());
+    return split;
+}
+
+/// The names that begin like the word, case ignored, with "-" for a space.
+std::vector<std::string> Matching(std::string_view word, const std::vector<std::string>& names) {
+    std::vector<std::string> found;
+    for (const std::string& name : names) {
+        const std::string escaped = EscapeCommandWord(name);
+        if (StartsWithNoCase(escaped, word)) found.push_back(escaped);
+    }
+    return found;
+}
+
+std::string CommonStart(const std::vector<std::string>& names) {
+    std::string common = names.front();
+    for (const std::string& name : names) {
+        size_t length = 0;
+        while (length < common.size() && length < name.size() &&
+               AsciiToLower(common[length]) == AsciiToLower(name[length])) {
+            ++length;
+        }
+        common.resize(length);
+    }
+    return common;
+}
+
+std::vector<std::string> NamesOf(std::span<const ConsoleCommand> table, bool withHidden, bool lineIsHidden) {
+    std::vector<std::string> names;
+    for (const ConsoleCommand& command : table) {
+        if (command.name.starts_with('.') && !withHidden && !lineIsHidden) continue;
+        names.emplace_back(command.name);
+    }
+    return names;
+}
+
+class Completer {
+public:
+    Completer(ZalkClientCore& client, bool withHidden) : client(client), withHidden(withHidden) {}
+
+    /// The text with its last word completed, for the given state.
+    std::string Complete(std::string_view text, PromptState state) {
+        if (state != PromptState::kQuestion && text.starts_with('@')) {
+            return StrCat("@", Complete(text.substr(1), PromptState::kKey));
+        }
+        if (state != PromptState::kQuestion && text.starts_with('$')) {
+            return StrCat("$", Complete(text.substr(1), PromptState::kHub));
+        }
+        const Words split = SplitWords(text);
+        if (IsPasswordState(state)) return Finished(text, split);
+        if (split.Count() >= 2 && !split.words.empty()) {
+            if (const std::optional<std::string> done = CompleteConsoleCommand(text, split)) return *done;
+        }
+        switch (state) {
+            case PromptState::kKey: {
+                if (split.Count() == 1) {
+                    std::vector<std::string> names = NamesOf(kKeyCommands, withHidden, text.starts_with('.'));
+                    for (const std::string& key : client.keys.Names()) names.push_back(key);
+                    return CompleteLast(text, split, names);
+                }
+                return Finished(text, split);
+            }
+            case PromptState::kAddress: return OneWord(text, split, kAddressCommands);
+            case PromptState::kConnecting:
+            case PromptState::kLoggingIn: return OneWord(text, split, kConnectingCommands);
+            case PromptState::kHub: return OneWord(text, split, kHubCommands);
+            case PromptState::kDebug: return OneWord(text, split, kDebugCommands);
+            case PromptState::kQuestion: return CompleteAnswer(text, split);
+            case PromptState::kPlaying:
+            case PromptState::kTelnet:
+            case PromptState::kIrc:
+                if (split.words.size() == 1 && text.starts_with('!')) {
+                    return client.console.RecallHistory(text).value_or(std::string(text));
+                }
+                // The world's own commands are completed by the command parser, which this client does not have.
+                return std::string(text);
+            default: return std::string(text);
+        }
+    }
+
+private:
+    std::optional<std::string> CompleteConsoleCommand(std::string_view text, const Words& split) {
+        const std::optional<size_t> found = FindCommandInTable(split.words.front(), kConsoleCommands, true);
+        if (!found) return std::nullopt;
+        const std::string first = StrCat(split.words.front(), " ");
+        const std::string_view rest = CommandArgument(text);
+        switch (static_cast<ConsoleCommandCode>(*found)) {
+            case ConsoleCommandCode::kConfigure:
+                if (split.Count() != 2) return std::nullopt;
+                return CompleteLast(text, split, client.options.Names());
+            case ConsoleCommandCode::kHub: return StrCat(first, Complete(rest, PromptState::kHub));
+            case ConsoleCommandCode::kDebug: return StrCat(first, Complete(rest, PromptState::kDebug));
+            case ConsoleCommandCode::kKey: return StrCat(first, Complete(rest, PromptState::kKey));
+            case ConsoleCommandCode::kPrompt: return StrCat(first, Complete(rest, PromptState::kQuestion));
+            default: return std::nullopt;
+        }
+    }
+
+    std::string CompleteAnswer(std::string_view text, const Words& split) {
+        const InputPrompt* question = client.console.HeadQuestion();
+        if (!question || question->replyAsCommand || question->choices.empty()) return StrCat(text, " ");
+        return CompleteLast(text, split, question->choices);
+    }
+
+    std::string OneWord(std::string_view text, const Words& split, std::span<const ConsoleCommand> table) {
+        if (split.Count() != 1) return Finished(text, split);
+        return CompleteLast(text, split, NamesOf(table, withHidden, text.starts_with('.')));
+    }
+
+    /// A word with an index suffix is left as it is; a list with no match gives the finished word its space.
+    std::string CompleteLast(std::string_view text, const Words& split, const std::vector<std::string>& names) {
+        if (split.words.empty() || split.trailingSpace) return Finished(text, split);
+        const std::string_view last = split.words.back();
+        if (ParseNameIndexSuffix(last, 0xFFFFFFFF) != 0xFFFFFFFF) return std::string(text);
+        const std::vector<std::string> found = Matching(last, names);
+        const std::string_view before = text.substr(0, text.size() - last.size());
+        if (found.empty()) return Finished(text, split);
+        if (found.size() == 1) return StrCat(before, found.front(), " ");
+        return StrCat(before, CommonStart(found));
+    }
+
+    /// A complete last word gets the space that starts the next one.
+    static std::string Finished(std::string_view text, const Words& split) {
+        if (split.words.empty() || split.trailingSpace || !split.lastClosed) return std::string(text);
+        return StrCat(text, " ");
+    }
+
+    ZalkClientCore& client;
+    bool withHidden;
+};
+
+}  // namespace
+
+std::string ExpandCommand(ZalkClientCore& client, std::string_view text, bool withHidden) {
+    std::string completed = Completer(client, withHidden).Complete(text, client.console.State());
+    client.owner.SetCompletion_CIO(0, completed);
+    return completed;
+}
+
+}  // namespace orvak::client
