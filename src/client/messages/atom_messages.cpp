@@ -6,6 +6,7 @@
 #include "client/messages/atom_reading.h"
 #include "client/messages/message_handler.h"
 #include "client/messages/message_reading.h"
+#include "client/world/cid_queries.h"
 #include "net/protocol/map_messages.h"
 
 namespace orvak::client {
@@ -150,7 +151,7 @@ void HandleEyeAndMobs(ZalkClientCore& client, const NetMsg& message) {
     }
     if (eye->fields.Has(EyeField::kX) || eye->fields.Has(EyeField::kY)) {
         view.eyeIsPlayer = eye->eyeIsPlayer;
-        view.eye = eye->eyeIsPlayer ? MakeMobCid(world.playerMob) : RefToCid(eye->eyeTag, eye->eyeId);
+        view.eye = eye->eyeIsPlayer ? MakeMobCid(world.playerMob) : RefTagToCid(eye->eyeTag, eye->eyeId);
         view.eyeMode = eye->eyeMode;
         view.viewerFlags = eye->viewerFlags;
         if (eye->glide != 0) view.fallbackGlide = eye->glide;

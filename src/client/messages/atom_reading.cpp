@@ -2,19 +2,6 @@
 
 namespace orvak::client {
 
-Cid RefToCid(ValueTag tag, uint32_t datum) {
-    switch (tag) {
-        case ValueTag::kTurf: return MakeTurfIndexCid(datum);
-        case ValueTag::kObj: return MakeObjCid(datum);
-        case ValueTag::kMob: return MakeMobCid(datum);
-        case ValueTag::kArea: return MakeAreaCid(datum);
-        case ValueTag::kResource: return {CidKind::kResource, datum};
-        case ValueTag::kNumber: return {CidKind::kNumber, datum};
-        case ValueTag::kAppearance: return {CidKind::kAppearance, datum};
-        default: return Cid::Null();
-    }
-}
-
 Cid ReadShownValue(ZalkClientCore& client, const to_client::ShownValue<>& value, std::string* text) {
     ClientWorld& world = client.world;
     switch (value.tag) {

@@ -10,9 +10,6 @@
 
 namespace orvak::client {
 
-/// The client's reference to a value that the world names by its tag. Kinds the client does not keep give null.
-Cid RefToCid(ValueTag tag, uint32_t datum);
-
 /// A value that a message shows, as the client refers to it. A turf, obj, mob or area comes with its appearance,
 /// which the record takes (made when it is not known yet); a text is put in `text` when asked for.
 Cid ReadShownValue(ZalkClientCore& client, const to_client::ShownValue<>& value, std::string* text = nullptr);

@@ -1,0 +1,205 @@
+#include "client/world/cid_queries.h"
+
+#include <charconv>
+
+#include "utils/strings/format.h"
+
+namespace orvak::client {
+
+namespace {
+
+/// The tags of the reference text and the kinds of `Cid` that they stand for.
+struct RefTagRow {
+    ValueTag tag;
+    CidKind kind;
+};
+
+constexpr RefTagRow kRefTags[] = {
+    {ValueTag::kTurf, CidKind::kTurfIndex},
+    {ValueTag::kObj, CidKind::kObj},
+    {ValueTag::kMob, CidKind::kMob},
+    {ValueTag::kArea, CidKind::kArea},
+    {ValueTag::kResource, CidKind::kResource},
+    {ValueTag::kNumber, CidKind::kNumber},
+    {ValueTag::kAppearance, CidKind::kAppearance},
+};
+
+/// Only these may be typed: numbers and appearances are never named by the player.
+constexpr ValueTag kTypedTags[] = {ValueTag::kTurf, ValueTag::kObj, ValueTag::kMob, ValueTag::kArea,
+                                   ValueTag::kResource};
+
+/// Bits of a verb argument's type mask.
+enum TypeMaskBit : uint32_t {
+    kMobArgument = 0x1,
+    kObjArgument = 0x2,
+    kTurfArgument = 0x20,
+    kAreaArgument = 0x100,
+    kOptional = 0x80,
+    kAtomArguments = 0x123,
+    kAnything = 0x1000,
+};
+
+constexpr uint32_t kShortIndexLimit = 0x1000000;
+
+}  // namespace
+
+std::optional<CidCoords> GetCidCoords(const ClientWorld& world, Cid cid) {
+    switch (cid.kind) {
+        case CidKind::kMob:
+        case CidKind::kObj: {
+            const ClientMovable* movable = const_cast<ClientWorld&>(world).GetMovable(
+                cid.kind == CidKind::kMob ? MovableKind::kMob : MovableKind::kObj, cid.index);
+            if (!movable || !movable->OnMap()) return std::nullopt;
+            return CidCoords{movable->x, movable->y, movable->z};
+        }
+        case CidKind::kTurf:
+            return CidCoords{static_cast<uint16_t>(cid.index), static_cast<uint16_t>(cid.index >> 16), world.window.z};
+        case CidKind::kTurfIndex: {
+            if (world.mapWidth == 0 || world.mapHeight == 0) return std::nullopt;
+            const uint32_t width = world.mapWidth, height = world.mapHeight;
+            return CidCoords{static_cast<uint16_t>(cid.index % width),
+                             static_cast<uint16_t>(cid.index / width % height),
+                             static_cast<uint16_t>(cid.index / width / height)};
+        }
+        default: return std::nullopt;
+    }
+}
+
+bool CidsEqual(const ClientWorld& world, Cid a, Cid b) {
+    if (a == b) return true;
+    const auto isTurf = [](Cid cid) { return cid.kind == CidKind::kTurf || cid.kind == CidKind::kTurfIndex; };
+    if (!isTurf(a) || !isTurf(b)) return false;
+    const std::optional<CidCoords> first = GetCidCoords(world, a), second = GetCidCoords(world, b);
+    return first && second && *first == *second;
+}
+
+uint32_t GetCidAppearance(ClientWorld& world, Cid cid, uint32_t* fallback) {
+    uint32_t shown = kNoClientId, behind = kNoClientId;
+    switch (cid.kind) {
+        case CidKind::kMob:
+        case CidKind::kObj:
+            if (const ClientMovable* movable =
+                    world.GetMovable(cid.kind == CidKind::kMob ? MovableKind::kMob : MovableKind::kObj, cid.index)) {
+                shown = movable->appearance;
+                behind = movable->fallbackAppearance;
+            }
+            break;
+        case CidKind::kTurf:
+        case CidKind::kTurfIndex:
+            if (const std::optional<CidCoords> at = GetCidCoords(world, cid)) {
+                if (const MapCell* cell = world.GetMapCell(at->x, at->y, at->z)) {
+                    shown = cell->turf;
+                    behind = cell->turfFallback;
+                }
+            }
+            break;
+        case CidKind::kArea:
+            if (const ClientArea* area = world.GetArea(cid.index)) {
+                shown = area->appearance;
+                behind = area->fallbackAppearance;
+            }
+            break;
+        case CidKind::kAppearance: shown = cid.index; break;
+        default: break;
+    }
+    if (fallback) *fallback = behind;
+    return shown;
+}
+
+std::string ClientGetCidName(ClientWorld& world, Cid cid) {
+    if (cid.index == kNoClientId) return {};
+    switch (cid.kind) {
+        case CidKind::kVerb: {
+            const ClientVerb* verb = world.GetVerb(cid.index);
+            return verb ? verb->name : std::string();
+        }
+        case CidKind::kQuote:
+            return cid.index == '"' ? std::string("\"") : cid.index == '\'' ? std::string("'") : std::string();
+        default: break;
+    }
+    uint32_t fallback = kNoClientId;
+    const uint32_t appearance = GetCidAppearance(world, cid, &fallback);
+    const ClientAppearance* record = world.Appearances().Get(appearance);
+    if (!record) return {};
+    if (record->name.empty() && record->IsPlaceholder()) {
+        const ClientAppearance* behind = world.Appearances().Get(fallback);
+        return behind ? behind->name : std::string();
+    }
+    return record->name;
+}
+
+std::string CidToRef(const ClientWorld& world, Cid cid) {
+    if (cid.index == kNoClientId) return "null";
+    ValueTag tag = ValueTag::kNull;
+    uint32_t index = cid.index;
+    for (const RefTagRow& row : kRefTags) {
+        if (row.kind == cid.kind) tag = row.tag;
+    }
+    if (cid.kind == CidKind::kTurf) {
+        tag = ValueTag::kTurf;
+        const std::optional<CidCoords> at = GetCidCoords(world, cid);
+        if (!at) return "null";
+        index = (uint32_t{at->z} * world.mapHeight + at->y) * world.mapWidth + at->x;
+    }
+    if (tag == ValueTag::kNull) return "null";
+    const auto number = static_cast<uint32_t>(tag);
+    if (index >= kShortIndexLimit) return StrFormat("[0x%x%08x]", number, index);
+    return StrFormat("[0x%x]", number << 24 | index);
+}
+
+std::optional<Cid> RefTextToCid(std::string_view text) {
+    constexpr std::string_view kStart = "[0x";
+    if (!text.starts_with(kStart)) return std::nullopt;
+    text.remove_prefix(kStart.size());
+    uint32_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number, 16);
+    if (error != std::errc() || end == text.data() || end == text.data() + text.size() || *end != ']') {
+        return std::nullopt;
+    }
+    const auto tag = static_cast<ValueTag>(number >> 24);
+    if (tag == ValueTag::kNull) return Cid{static_cast<CidKind>(31), 0};
+    for (const ValueTag typed : kTypedTags) {
+        if (typed == tag) return RefTagToCid(tag, number & (kShortIndexLimit - 1));
+    }
+    return std::nullopt;
+}
+
+Cid RefTagToCid(ValueTag tag, uint32_t index) {
+    for (const RefTagRow& row : kRefTags) {
+        if (row.tag == tag) return {row.kind, index};
+    }
+    return Cid::Null();
+}
+
+Cid MakeTurfCidForCoords(const ClientWorld& world, int x, int y, int z) {
+    if (x < 0 || y < 0 || z < 0) return Cid::Null();
+    if (z == world.window.z) return MakeTurfCid(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+    return MakeTurfIndexCid((static_cast<uint32_t>(z) * world.mapHeight + static_cast<uint32_t>(y)) * world.mapWidth +
+                            static_cast<uint32_t>(x));
+}
+
+bool CidMatchesTypeMask(Cid cid, uint32_t mask, bool strict) {
+    if (cid.IsNull()) return (mask & kOptional) != 0;
+    if (!strict && (mask & kAtomArguments) == 0) return true;
+    switch (cid.kind) {
+        case CidKind::kMob: return (mask & (kAnything | kMobArgument)) != 0;
+        case CidKind::kObj: return (mask & (kAnything | kObjArgument)) != 0;
+        case CidKind::kTurf:
+        case CidKind::kTurfIndex: return (mask & (kAnything | kTurfArgument)) != 0;
+        case CidKind::kArea: return (mask & (kAnything | kAreaArgument)) != 0;
+        case static_cast<CidKind>(9):
+        case static_cast<CidKind>(17):
+        case static_cast<CidKind>(20):
+        case CidKind::kText: return true;
+        default: return false;
+    }
+}
+
+bool IsMobUndefined(ClientWorld& world, uint32_t index) {
+    if (index == kNoClientId) return false;
+    const ClientMovable* mob = world.GetMob(index);
+    if (!mob || mob->flags.Has(MovableFlag::kUndefined)) return true;
+    return !world.Appearances().IsDefined(mob->appearance);
+}
+
+}  // namespace orvak::client

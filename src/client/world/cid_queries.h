@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "client/world/client_world.h"
+#include "utils/containers/cid.h"
+#include "world_format/value_tag.h"
+
+// What the command parser, the mouse code and the display ask of a `Cid`: where it stands, how it looks, what it is
+// called, and its text form in the reference syntax "[0x...]". All read the world's tables and change nothing.
+
+namespace orvak::client {
+
+struct CidCoords {
+    uint16_t x = 0, y = 0, z = 0;
+    friend bool operator==(CidCoords, CidCoords) = default;
+};
+
+/// A turf by map index, or a mob or obj on a turf; nothing for anything else, or while the map's size is unknown.
+std::optional<CidCoords> GetCidCoords(const ClientWorld& world, Cid cid);
+/// Also true for the two kinds of turf reference when they name one tile.
+bool CidsEqual(const ClientWorld& world, Cid a, Cid b);
+/// The appearance shown for it, and in `fallback` the one shown while that is a placeholder; none when unknown.
+uint32_t GetCidAppearance(ClientWorld& world, Cid cid, uint32_t* fallback = nullptr);
+/// The name that a player sees: a verb's name, an appearance's, or the text itself.
+std::string ClientGetCidName(ClientWorld& world, Cid cid);
+/// The reference text of a world value: "[0x" and hexadecimal digits of (tag << 24 | index), or the long form
+/// "[0x%x%08x]" for an index of 24 bits or more; "null" for anything without a tag.
+std::string CidToRef(const ClientWorld& world, Cid cid);
+/// The inverse of `CidToRef` for the tags that a player may type; nothing for any other text.
+std::optional<Cid> RefTextToCid(std::string_view text);
+/// The kind of `Cid` for a value's tag; null for tags that the client does not refer to.
+Cid RefTagToCid(ValueTag tag, uint32_t index);
+/// A turf on the view's level by coordinates, or by map index on another; null for negative coordinates.
+Cid MakeTurfCidForCoords(const ClientWorld& world, int x, int y, int z);
+/// Whether a verb argument of that type mask may be it.
+bool CidMatchesTypeMask(Cid cid, uint32_t mask, bool strict);
+/// A mob that the client knows nothing of yet, or only as a placeholder.
+bool IsMobUndefined(ClientWorld& world, uint32_t index);
+
+}  // namespace orvak::client
