@@ -10,6 +10,7 @@
 #include "server/host/type_pass.h"
 #include "server/host/world_file.h"
 #include "server/model/hosting/host_calls.h"
+#include "server/model/hosting/host_key.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/server_log.h"
 #include "server/model/hosting/world_clock.h"
@@ -124,6 +125,7 @@ void InstallWorld(WorldFile& file, const LoadOptions& options) {
     InstallTables(file);
     InstallGlobalVars(file.globalVars);
     InstallSettings(file, options);
+    LoadHostKey(world.settings);
     OpenWorldResourceFiles(file);
     InstallIconStore();
     OptimizeWorldTypes();

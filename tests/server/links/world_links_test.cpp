@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <random>
 
+#include "net/keys/key_data.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
 #include "server/builtins/worlds/child_worlds.h"
 #include "server/host/hub/server_hub_link.h"
 #include "server/links/worlds/child_links.h"
 #include "server/links/worlds/world_hello.h"
+#include "server/model/hosting/host_key.h"
+#include "server/model/tables/strings.h"
 #include "support/recording_link.h"
 #include "support/stand_in_hub.h"
 #include "support/stand_in_player.h"
@@ -135,6 +138,46 @@ TEST(WorldLinks, OnlyTheKeysOfPlayersWhoAreLoggedInGoWithATopic) {
     ASSERT_EQ(topics.size(), 1u);
     EXPECT_TRUE(topics[0].flags.Has(to_server::TopicFlag::kHasKeys));
     EXPECT_THAT(topics[0].keys, ElementsAre("Ada"));
+}
+
+std::string MakeHostKey(std::string_view password) {
+    KeyData key;
+    key.keyId = 7;
+    key.SetBody(AsBytes("host identity"));
+    key.SetPassword(password, PwordCryptLevel::kPlain);
+    return key.Encode();
+}
+
+TEST(HostKeys, OneThatCannotBeReadIsLoggedAndLeftOut) {
+    TestServer server;
+    server.Start("");
+    const std::string key = MakeHostKey("secret");
+    const std::optional<std::vector<uint8_t>> body = ReadHostKey("secret", key);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(AsText(*body), "host identity");
+    EXPECT_FALSE(ReadHostKey("", key) || ReadHostKey("secret", ""));
+    EXPECT_EQ(server.log, "");
+    EXPECT_FALSE(ReadHostKey("wrong", key));
+    EXPECT_FALSE(ReadHostKey("secret", "not a key"));
+    EXPECT_EQ(server.log, "Error: wrong password\nError: corrupt key text\n");
+}
+
+TEST(WorldLinks, AWorldThatCarriesItsHostsKeySendsItWithEachTopic) {
+    FakeWorld::helloResult = WorldHelloResult::kAccepted;
+    FakeWorld::answers = {Answer(ValueTag::kString, 0, "ok")};
+    test::LinkPort<FakeWorld> other;
+    TestServer server;
+    server.Start(kAskingWorld);
+    WorldSettings settings;
+    settings.keyPassword = InternString("secret");
+    settings.keyText = InternString(MakeHostKey("secret"));
+    LoadHostKey(settings);
+    server.SendWorldTopicMsg(StrFormat("127.0.0.1:%u?x", other.Port()));
+    ASSERT_TRUE(server.RunUntilLogHas("answer ok\n")) << server.log;
+    const test::RecordingLink& link = other.NextLink();
+    const std::vector<to_server::WorldTopic> topics = TopicsOf(link);
+    ASSERT_EQ(topics.size(), 1u);
+    EXPECT_EQ(AsText(topics[0].certificate), "host identity");
 }
 
 TEST(WorldLinks, AWorldTooNewIsToldOfOnceAndItsAskersHearNull) {

@@ -8,6 +8,7 @@
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
 #include "server/links/worlds/world_hello.h"
+#include "server/model/hosting/host_key.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/server_log.h"
 #include "server/model/hosting/world_links.h"
@@ -248,7 +249,7 @@ void ServerToServerSocket::TakeUnexpected(const NetMsg& message) {
 
 void ServerToServerSocket::SendCurrentRequest() {
     WorldRequest& request = *current;
-    to_server::WorldTopic topic{.port = hosting.port, .topic = request.topic};
+    to_server::WorldTopic topic{.port = hosting.port, .topic = request.topic, .certificate = WorldHostKey()};
     if (request.transfer) {
         topic.flags.Set(to_server::TopicFlag::kHasFile);
         topic.fileCrc = request.transfer->crc;
