@@ -49,10 +49,21 @@ private:
 constexpr CaseMap kToLower(kToLowerRuns);
 constexpr CaseMap kToUpper(kToUpperRuns);
 
+/// Whether any character changed. ASCII is mapped in place, since each of its bytes is a character; from the first
+/// other byte on, the text is decoded.
 bool MapCase(std::string& text, const CaseMap& map) {
-    std::string mapped;
+    bool changed = false;
+    size_t ascii = 0;
+    for (; ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80; ++ascii) {
+        const auto mapped = static_cast<char>(map(static_cast<unsigned char>(text[ascii])));
+        changed |= mapped != text[ascii];
+        text[ascii] = mapped;
+    }
+    if (ascii == text.size()) return changed;
+
+    std::string mapped(text, 0, ascii);
     mapped.reserve(text.size());
-    for (std::string_view rest = text; !rest.empty();) {
+    for (std::string_view rest = std::string_view(text).substr(ascii); !rest.empty();) {
         const auto [codePoint, length] = Utf8DecodeChar(rest);
         if (map(codePoint) == codePoint) {
             mapped += rest.substr(0, length);
@@ -62,7 +73,7 @@ bool MapCase(std::string& text, const CaseMap& map) {
         rest.remove_prefix(length);
     }
     text.swap(mapped);
-    return text != mapped;
+    return changed || text != mapped;
 }
 
 }  // namespace

@@ -135,6 +135,26 @@ TEST(Utf8, MapsCaseOneToOne) {
     EXPECT_EQ(text, "\u2C65\xE9\u03C9b");
     EXPECT_FALSE(Utf8MakeLower(text));
 
+    // ASCII is mapped in place up to the first other byte, and whether anything changed counts both parts.
+    const struct {
+        const char* text;
+        const char* upper;
+        bool changes;
+    } kUpperCases[] = {
+        {"", "", false},
+        {"KNIGHT 12 FOR", "KNIGHT 12 FOR", false},
+        {"knight 12", "KNIGHT 12", true},
+        {"ab\xC3\x89", "AB\xC3\x89", true},
+        {"AB\xC3\xA9", "AB\xC3\x89", true},
+        {"AB\xC3\x89x", "AB\xC3\x89X", true},
+        {"AB\xC3\x89", "AB\xC3\x89", false},
+    };
+    for (const auto& example : kUpperCases) {
+        std::string upper = example.text;
+        EXPECT_EQ(Utf8MakeUpper(upper), example.changes) << example.text;
+        EXPECT_EQ(upper, example.upper);
+    }
+
     EXPECT_EQ(Utf8CompareNoCaseN("ÉCOLE", "école"), 0);
     EXPECT_EQ(Utf8CompareNoCaseN("Ab", "aX", 1), 0);
     EXPECT_EQ(Utf8CompareNoCaseN("a", "ab"), -1);
