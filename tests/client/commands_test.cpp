@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "client/commands/mouse_commands.h"
 #include "client/commands/movement.h"
 #include "client_fixture.h"
 #include "net/protocol/to_server.h"
@@ -112,6 +113,41 @@ TEST_F(ClientTest, MouseParametersNameTheButtonsAsTheWorldsVersionExpects) {
     EXPECT_EQ(mouse.ParamString(513), "icon-x=3;icon-y=4;right=1");
     EXPECT_EQ(mouse.ParamString(514), "icon-x=3;icon-y=4;left=1;button=right");
     EXPECT_EQ(MouseParams().ParamString(514), "");
+}
+
+}  // namespace
+}  // namespace orvak::test
+
+namespace orvak::test {
+namespace {
+
+TEST_F(ClientTest, AMouseCommandGoesOnlyToAWorldThatDefinesItsProc) {
+    StartPlaying();
+    Core().session.worldVersion = 515;
+    MouseParams mouse;
+    mouse.object = MakeObjCid(12);
+    mouse.tileX = 3;
+    mouse.tileY = 4;
+    mouse.control = "map";
+    mouse.button = MouseParams::kLeft;
+    EXPECT_TRUE(front.GenClickCommand(mouse));
+    PumpUntilIdle();
+    EXPECT_EQ(world.Count(MessageType::kCommand), 0u);
+
+    Core().session.mouseProcs = client::MouseProcsOf(true, false, {}, {});
+    EXPECT_TRUE(front.GenClickCommand(mouse));
+    ASSERT_TRUE(world.AwaitMessage(MessageType::kCommand));
+    const auto click = DecodeMessage<to_server::Command>(world.Received(MessageType::kCommand).front().Body());
+    ASSERT_TRUE(click);
+    EXPECT_EQ(click->kind, to_server::CommandKind::kClick);
+    EXPECT_EQ(click->source, (ObjectCode{ObjectCodeKind::kObj, 12}));
+    ASSERT_EQ(click->arguments.size(), 3u);
+    EXPECT_EQ(click->arguments[0].object, (ObjectCode{ObjectCodeKind::kTurfAtPoint, 3 | 4 << 16}));
+    EXPECT_EQ(click->arguments[1].text, "map");
+    EXPECT_EQ(click->arguments[2].text, "button=left");
+
+    MouseParams nothing;
+    EXPECT_FALSE(front.GenClickCommand(nothing));
 }
 
 }  // namespace

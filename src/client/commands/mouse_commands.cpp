@@ -1,6 +1,7 @@
 #include "client/commands/mouse_commands.h"
 
 #include <string>
+#include <utility>
 
 #include "client/zalk_client_core.h"
 #include "utils/strings/format.h"
@@ -185,6 +186,25 @@ float NumberAt(const CommandRecord& record, size_t index) {
 }
 
 }  // namespace
+
+uint16_t MouseProcsOf(bool hasClick, bool hasDblClick, WorldFlags flags, SecondWorldFlags secondFlags) {
+    const std::pair<bool, MouseProc> uses[] = {
+        {hasClick || flags.Has(WorldFlag::kUsesClick), MouseProc::kClick},
+        {hasDblClick || flags.Has(WorldFlag::kUsesDblClick), MouseProc::kDblClick},
+        {flags.Has(WorldFlag::kUsesMouseUp), MouseProc::kMouseUp},
+        {flags.Has(WorldFlag::kUsesMouseDown), MouseProc::kMouseDown},
+        {flags.Has(WorldFlag::kUsesMouseDrop), MouseProc::kMouseDrop},
+        {flags.Has(WorldFlag::kUsesMouseDrag), MouseProc::kMouseDrag},
+        {flags.Has(WorldFlag::kUsesMouseEntered), MouseProc::kMouseOver},
+        {secondFlags.Has(SecondWorldFlag::kUsesMouseMove), MouseProc::kMouseMove},
+        {secondFlags.Has(SecondWorldFlag::kUsesMouseWheel), MouseProc::kMouseWheel},
+    };
+    uint16_t procs = 0;
+    for (const auto& [used, proc] : uses) {
+        if (used) procs |= static_cast<uint16_t>(proc);
+    }
+    return procs;
+}
 
 bool IsMouseVerb(BuiltinVerb verb) {
     return FindMouseVerb(verb) != nullptr;

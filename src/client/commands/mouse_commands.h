@@ -7,6 +7,7 @@
 #include "client/console/command_record.h"
 #include "client/console/command_tables.h"
 #include "client/messages/command_queue.h"
+#include "world_format/world_flags.h"
 
 namespace orvak::client {
 
@@ -24,6 +25,9 @@ enum class MouseProc : uint16_t {
     kMouseMove = 0x080,
     kMouseWheel = 0x100,
 };
+
+/// The mouse procs that a world's flags say it defines, from its session setup.
+uint16_t MouseProcsOf(bool hasClick, bool hasDblClick, WorldFlags flags, SecondWorldFlags secondFlags);
 
 /// The marks of an object's appearance that ask for mouse events even where the world defines no proc.
 enum class MouseMark : uint32_t {

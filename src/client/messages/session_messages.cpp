@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "api/zalk_client.h"
+#include "client/commands/mouse_commands.h"
 #include "client/messages/message_handler.h"
 #include "client/messages/message_reading.h"
 #include "net/protocol/to_client.h"
@@ -59,6 +60,8 @@ void HandleClientSettings(ZalkClientCore& client, const NetMsg& message) {
     server.build = settings->serverBuild;
     server.worldVersion = settings->worldVersion;
     client.session.worldVersion = settings->worldVersion;
+    client.session.mouseProcs =
+        MouseProcsOf(settings->hasClick, settings->hasDblClick, settings->flags, settings->secondFlags);
     session.preload = {
         .preload = !settings->loadsOnDemand, .preloadAll = settings->preloadsAll, .limit = settings->preloadLimit};
     session.showVerbPanel = settings->showVerbPanel;
