@@ -5,6 +5,7 @@
 #include "client_fixture.h"
 #include "utils/files/files.h"
 #include "utils/files/locations.h"
+#include "utils/settings/settings.h"
 
 // The key file as the client keeps it: listed, opened, unlocked, given a new password and emptied of keys.
 
@@ -79,6 +80,28 @@ TEST_F(ClientTest, AnUnknownKeyNameAtTheKeyPromptAsksForTheHubsPassword) {
     front.ParseUserCommand("secret");
     EXPECT_EQ(front.State(), PromptState::kKey);
     EXPECT_THAT(front.ConsoleText(), HasSubstr("cannot reach"));
+}
+
+}  // namespace
+}  // namespace orvak::test
+
+namespace orvak::test {
+namespace {
+
+TEST_F(ClientTest, APlainPasswordOfAnyLengthIsUsedAsItStands) {
+    const std::string longPassword(40, 'p');
+    AddKey("Ada", longPassword);
+    EXPECT_TRUE(front.GenKeyLoginCommand("Ada", longPassword, PwordCryptLevel::kPlain));
+    EXPECT_EQ(front.State(), client::PromptState::kAddress);
+}
+
+TEST_F(ClientTest, TheGuestKeysPasswordIsASetting) {
+    SetUserConfig("guest-password", "visitor", ConfigSetEnum::kPravik);
+    front.GuestLogin();
+    EXPECT_EQ(front.State(), client::PromptState::kAddress);
+    front.Logout(false);
+    EXPECT_FALSE(front.GenKeyLoginCommand("Guest", "Guest", PwordCryptLevel::kPlain));
+    EXPECT_TRUE(front.GenKeyLoginCommand("Guest", "visitor", PwordCryptLevel::kPlain));
 }
 
 }  // namespace

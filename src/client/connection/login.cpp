@@ -62,6 +62,18 @@ constexpr std::string_view kGoodbyeTexts[] = {
     "Tolvane killing connection due to network read error.",
 };
 
+/// A world turns away a guest whose program names no computer. A machine that nothing identifies gets an id of its
+/// own, kept among the user's stored values, as the hub would hand one out.
+const std::string& OwnComputerId() {
+    constexpr size_t kStoredIdLength = 24;
+    if (GetComputerId().empty()) {
+        std::string made;
+        while (made.size() < kStoredIdLength) made += StrFormat("%08x", platform::SecureRandom32().value_or(1));
+        SetStoredSid(made.substr(0, kStoredIdLength));
+    }
+    return GetComputerId();
+}
+
 }  // namespace
 
 void GameConnection::HandleLinkMessage(NetMsg& message) {
@@ -150,7 +162,7 @@ void GameConnection::SendLogin() {
     login.effects = EffectFlags::FromBits(effectsSent);
 
     if (serverVersion >= kVersionWithComputerId) {
-        const std::optional<ComputerIdDigest> computer = ParseHexId(GetComputerId());
+        const std::optional<ComputerIdDigest> computer = ParseHexId(OwnComputerId());
         const bool known = computer && std::ranges::any_of(*computer, [](uint8_t byte) { return byte != 0; });
         if (known) {
             login.computerId = *computer;
