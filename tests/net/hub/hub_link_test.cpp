@@ -108,6 +108,14 @@ class HubLinkTest : public testing::Test {
 protected:
     void SetUp() override { hub.PointSettingsHere(); }
 
+    /// Ada, logged in and with nothing left to do, at a hub that answers page polls so.
+    void LogInAdaToPoll(RecordingHubLink& ada, int8_t pollStatus, std::string pollText) {
+        hub.AddAccount(Account("Ada", kAdaId));
+        hub.SetReply(HubMsg::kPagePoll, pollStatus, std::move(pollText));
+        ada.LogInAs(*hub.FindAccount("Ada"));
+        ASSERT_TRUE(WaitIdle(ada));
+    }
+
     test::FreshUser user;
     test::StandInHub hub;
 };
@@ -173,11 +181,8 @@ TEST_F(HubLinkTest, PagesReachTheirRecipientWithTheirLocation) {
 }
 
 TEST_F(HubLinkTest, AfterAPollTheLinkLingersAsLongAsTheHubSays) {
-    hub.AddAccount(Account("Ada", kAdaId));
-    hub.SetReply(HubMsg::kPagePoll, hub_status::kOk, "1");
     RecordingHubLink ada;
-    ada.LogInAs(*hub.FindAccount("Ada"));
-    ASSERT_TRUE(WaitIdle(ada));
+    LogInAdaToPoll(ada, hub_status::kOk, "1");
     const auto started = std::chrono::steady_clock::now();
     ada.PagerAction(static_cast<uint8_t>(PagerActionKind::kPoll), "");
     ASSERT_TRUE(
@@ -190,11 +195,8 @@ TEST_F(HubLinkTest, AfterAPollTheLinkLingersAsLongAsTheHubSays) {
 }
 
 TEST_F(HubLinkTest, AHubThatSaysWaitIsNotPolledUntilThen) {
-    hub.AddAccount(Account("Ada", kAdaId));
-    hub.SetReply(HubMsg::kPagePoll, hub_status::kRefused, "600");
     RecordingHubLink ada;
-    ada.LogInAs(*hub.FindAccount("Ada"));
-    ASSERT_TRUE(WaitIdle(ada));
+    LogInAdaToPoll(ada, hub_status::kRefused, "600");
     ada.PagerAction(static_cast<uint8_t>(PagerActionKind::kPoll), "");
     ASSERT_TRUE(WaitIdle(ada));
     ada.PagerAction(static_cast<uint8_t>(PagerActionKind::kPoll), "");
