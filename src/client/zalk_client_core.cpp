@@ -1,6 +1,7 @@
 #include "client/zalk_client_core.h"
 
 #include "api/zalk_client.h"
+#include "client/messages/sound_queue.h"
 #include "net/protocol/to_server.h"
 
 namespace orvak::client {
@@ -24,6 +25,16 @@ ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner
         }
     };
     world.sweepResources = &resources;
+    resources.events.arrived = [this](uint32_t id, const ClientResource& record) {
+        const RscType type = record.PlainType();
+        if (type == RscType::kMusic || type == RscType::kSound) {
+            dispatcher.SetRefreshBits(static_cast<uint8_t>(RefreshBit::kMoreResources));
+            PlayQueuedSounds(*this, id);
+        } else if (IsPictureRscType(type)) {
+            dispatcher.SetRefreshBits(static_cast<uint8_t>(RefreshBit::kResources));
+        }
+        RunReceivedFiles(*this, id);
+    };
 }
 
 ZalkClientCore::~ZalkClientCore() {

@@ -143,11 +143,12 @@ public:
     QXIcon* FindIconObject_CIO(uint32_t) override { return nullptr; }
     std::pair<int, int> IconSize_CIO(uint32_t) override { return {32, 32}; }
     void LoadSound_CIO(uint32_t, uint8_t, std::FILE*, uint32_t) override {}
-    void PlaySound_CIO(const Sound&) override {}
+    void PlaySound_CIO(const Sound& sound) override { sounds.push_back(sound.file); }
     void StopAllSounds_CIO() override {}
 
     std::string completion;
     bool delayOutput = false;
+    std::vector<uint32_t> sounds;  ///< The file of each sound played.
     int ticks = 0;
 };
 

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "client/resources/resource_table.h"
 #include "net/protocol/wire_values.h"
+#include "world_format/sound.h"
 
 namespace orvak::client {
 
@@ -40,6 +44,10 @@ struct WorldSession {
     std::string preloadAddress;  ///< While an archive is being preloaded.
     std::string worldName;
     std::string worldHub;
+    /// Sounds that wait for their files, in the order they came.
+    std::list<Sound> pendingSounds;
+    /// Files to run once they have arrived, by id and then name.
+    std::vector<std::pair<uint32_t, std::string>> runWhenReceived;
 };
 
 }  // namespace orvak::client

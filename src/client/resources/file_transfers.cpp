@@ -97,47 +97,49 @@ bool FinishIncomingFile(ZalkClientCore& client, NetFile& file, bool received) {
     if (!received) return false;
     QueryParams parsed;
     const std::optional<FileMode> mode = ClassifyFileAction(file.secondName, parsed);
+    return mode && RunCacheFile(client, file.crc, *mode, file.DisplayName(), parsed);
+}
+
+bool RunCacheFile(ZalkClientCore& client, uint32_t crc, FileMode mode, std::string_view name,
+                  const QueryParams& parsed) {
+    ResourceTable& resources = client.resources;
     std::vector<uint8_t> contents;
     const CacheEntry* entry = nullptr;
-    if (!mode || !resources.OpenEntry(file.crc, contents, &entry)) return false;
+    if (!resources.OpenEntry(crc, contents, &entry)) {
+        InternalDebugPrinter("Failed to find cache entry in RunCacheFile(%ld)\n", static_cast<long>(crc));
+        return false;
+    }
+    const auto size = static_cast<uint32_t>(contents.size());
+    const auto type = static_cast<uint8_t>(PlainRscType(entry->type));
+    const std::string shown = ResourceTable::ShownName(name, *entry);
+    ZalkClient& owner = client.owner;
+    if (mode == FileMode::kBrowseText) {
+        owner.Browse_CIO(std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()),
+                         parsed.GetParam("options"));
+        return true;
+    }
     // The front end is handed a file of its own, beside the cache, under a name that the world did not choose.
     const std::string path = GetTempRscFile();
     UniqueFile copy = path.empty() ? nullptr : platform::OpenFile(path, "wb");
     const bool written = copy && std::fwrite(contents.data(), 1, contents.size(), copy.get()) == contents.size() &&
                          std::fflush(copy.get()) == 0;
     copy.reset();
-    const auto size = static_cast<uint32_t>(contents.size());
-    const RscType type = PlainRscType(entry->type);
-    const std::string shown = ResourceTable::ShownName(file.DisplayName(), *entry);
-    ZalkClient& owner = client.owner;
-    if (written) {
-        switch (*mode) {
-            case FileMode::kRun: owner.RunFile_CIO(path, size, file.crc, static_cast<uint8_t>(type), shown); break;
-            case FileMode::kBrowseResource:
-                owner.BrowseResource_CIO(path, size, file.crc, static_cast<uint8_t>(type), shown);
-                break;
-            case FileMode::kBrowseFile:
-                owner.BrowseFile_CIO(path, size, file.crc, static_cast<uint8_t>(type), shown,
-                                     parsed.GetParam("options"));
-                break;
-            case FileMode::kOutputFile:
-                owner.OutputFile_CIO(path, size, file.crc, static_cast<uint8_t>(type), shown,
-                                     parsed.GetParam("window"));
-                break;
-            case FileMode::kSave:
-                if (owner.ConfirmDownload_CIO(shown, size, file.crc)) {
-                    owner.ResourceFile_CIO(path, size, file.crc, static_cast<uint8_t>(type), shown);
-                }
-                break;
-            case FileMode::kBrowseText:
-                owner.Browse_CIO(std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()),
-                                 parsed.GetParam("options"));
-                break;
-            case FileMode::kSavefile:
-            case FileMode::kLoadResource: break;
-        }
+    if (!written) return false;
+    switch (mode) {
+        case FileMode::kRun: owner.RunFile_CIO(path, size, crc, type, shown); break;
+        case FileMode::kBrowseResource: owner.BrowseResource_CIO(path, size, crc, type, shown); break;
+        case FileMode::kBrowseFile:
+            owner.BrowseFile_CIO(path, size, crc, type, shown, parsed.GetParam("options"));
+            break;
+        case FileMode::kOutputFile:
+            owner.OutputFile_CIO(path, size, crc, type, shown, parsed.GetParam("window"));
+            break;
+        case FileMode::kSave:
+            if (owner.ConfirmDownload_CIO(shown, size, crc)) owner.ResourceFile_CIO(path, size, crc, type, shown);
+            break;
+        default: break;
     }
-    return written;
+    return true;
 }
 
 }  // namespace orvak::client

@@ -39,4 +39,9 @@ DownloadChoice ChooseOfferedFile(ZalkClientCore& client, NetFile& file);
 /// to the front end by its mode. Gives whether it succeeded, for the answer to the world (message 155).
 bool FinishIncomingFile(ZalkClientCore& client, NetFile& file, bool received);
 
+/// Hands a file of the cache to the front end as the mode says: the name it is given is `name` when that is a safe
+/// relative path, else the entry's, else "file" and the type's extension. False when the cache has no such file.
+bool RunCacheFile(ZalkClientCore& client, uint32_t crc, FileMode mode, std::string_view name,
+                  const QueryParams& parsed = {});
+
 }  // namespace orvak::client

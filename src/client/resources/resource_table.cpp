@@ -206,7 +206,8 @@ void ResourceTable::FileReceived(uint32_t crc, bool received) {
     if (!record) return;
     record->flags.Clear({ResourceFlag::kMissing, ResourceFlag::kRequested});
     world.pendingRequest = true;
-    if (received && FindInCache(*record)) {
+    if (received) {
+        FindInCache(*record);
         Arrived(id, *record);
     } else {
         Unwant(id);

@@ -7,6 +7,7 @@
 #include "client/zalk_client_core.h"
 #include "net/protocol/appearance_message.h"
 #include "net/protocol/map_messages.h"
+#include "net/protocol/sound_message.h"
 #include "net/protocol/to_server.h"
 
 namespace orvak::client {
@@ -203,6 +204,20 @@ TEST_F(WorldMessages, QuestionsAboutTheInterfaceAreAnsweredAtOnce) {
     const auto page = DecodeMessage<to_server::PageStatus>(sent[2].Body());
     EXPECT_EQ(page->status, to_server::PageStatus::kFailed);
     EXPECT_EQ(page->request, 11u);
+}
+
+TEST_F(WorldMessages, ASoundWaitsForItsFileAndPlaysWhenItArrives) {
+    core().effects.supported = 0xFF;
+    Receive(ResourceList{.items = {{5, RscType::kSound}}});
+    Sound bell;
+    bell.file = 0;
+    core().dispatcher.Dispatch(NetMsg(EncodeSound(bell)));
+    EXPECT_TRUE(front.sounds.empty());
+    EXPECT_EQ(core().worldSession.pendingSounds.size(), 1u);
+
+    core().resources.FileReceived(5, true);
+    EXPECT_EQ(front.sounds, std::vector<uint32_t>{0});
+    EXPECT_TRUE(core().worldSession.pendingSounds.empty());
 }
 
 }  // namespace
