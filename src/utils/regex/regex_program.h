@@ -106,7 +106,7 @@ struct RegexSearch {
 };
 
 /// Steps (one a node tried at a place) that a search may take before it gives up.
-inline constexpr size_t kMaxRegexSteps = 2'000'000;
+inline constexpr size_t kMaxRegexSteps = 1'000'000;
 
 struct RegexOutcome {
     std::optional<RegexMatch> match;
