@@ -22,7 +22,15 @@ struct Builtin {
     WorldFlags clearedFlags = {};
     SecondWorldFlags setSecondFlags = {};
 
-    // For writing the tables.
+    // For writing the tables. The helper stands first, since clang will not call a template defined further down
+    // while it evaluates a constant.
+    template <typename Field>
+    constexpr Builtin Changed(Field Builtin::*field, Field value) const {
+        Builtin changed = *this;
+        changed.*field = value;
+        return changed;
+    }
+
     constexpr Builtin With(VarFlags value) const { return Changed(&Builtin::flags, value); }
     constexpr Builtin Of(Symbol value) const { return Changed(&Builtin::type, value); }
     constexpr Builtin Sets(WorldFlags value) const { return Changed(&Builtin::setFlags, value); }
@@ -30,14 +38,6 @@ struct Builtin {
     constexpr Builtin Clears(WorldFlags value) const { return Changed(&Builtin::clearedFlags, value); }
     constexpr Builtin Needs(uint16_t server, uint16_t client = 0) const {
         return Changed(&Builtin::serverVersion, server).Changed(&Builtin::clientVersion, client);
-    }
-
-private:
-    template <typename Field>
-    constexpr Builtin Changed(Field Builtin::*field, Field value) const {
-        Builtin changed = *this;
-        changed.*field = value;
-        return changed;
     }
 };
 
