@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/file_faults.h"
+
 namespace orvak::platform {
 namespace {
 
@@ -140,7 +142,7 @@ bool RemoveTree(const std::string& path) {
 }
 
 bool Rename(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    return RenameFile(from, to);
 }
 
 bool CopyTree(const std::string& from, const std::string& to) {

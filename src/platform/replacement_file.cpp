@@ -10,6 +10,7 @@
 
 #include "platform/descriptor.h"
 #include "platform/error_text.h"
+#include "platform/file_faults.h"
 #include "platform/process.h"
 
 namespace orvak::platform {
@@ -59,18 +60,18 @@ ReplacementFile::~ReplacementFile() {
 }
 
 bool ReplacementFile::Commit() {
-    if (!stream || std::fflush(Stream()) != 0 || std::ferror(Stream())) return false;
     // Without the sync, a power cut could leave the new name on a file whose contents never reached the disk.
-    if (fdatasync(fileno(Stream())) != 0 || std::fclose(stream.release()) != 0) return false;
+    if (!stream || std::ferror(Stream()) || !SyncStream(Stream()) || std::fclose(stream.release()) != 0) return false;
     if (!Rename(draftPath, path)) return false;
     draftPath.clear();
-    return true;
+    // And without this one, the old name on the old contents, or on nothing at all.
+    return SyncFolderOf(path);
 }
 
 bool ReplaceContents(const std::string& path, std::string_view contents, Access access) {
     ReplacementFile file(path, access);
     if (!file.Stream()) return false;
-    if (!contents.empty()) std::fwrite(contents.data(), 1, contents.size(), file.Stream());
+    if (WriteToStream(file.Stream(), contents.data(), contents.size()) != contents.size()) return false;
     return file.Commit();
 }
 

@@ -14,6 +14,7 @@
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/output/map_section.h"
 #include "builder/output/world_tables.h"
+#include "platform/file_faults.h"
 #include "utils/files/files.h"
 #include "world_format/world_header.h"
 
@@ -103,10 +104,11 @@ void WriteWorldFile(const std::string& worldPath, const std::string& symbolPath)
     const WorldWriter world = EncodeWorld();
     if (Diagnostics().errorLevel != ErrorLevel::kNone) return;
 
+    bool isWritten = true;
     for (const std::string_view bytes : {std::string_view(executor), AsText(world.Bytes())}) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file.Stream());
+        isWritten = isWritten && platform::WriteToStream(file.Stream(), bytes.data(), bytes.size()) == bytes.size();
     }
-    if (!file.Commit()) BuilderError(nullptr, "cannot write to %s", worldPath.c_str());
+    if (!isWritten || !file.Commit()) BuilderError(nullptr, "cannot write to %s", worldPath.c_str());
 }
 
 }  // namespace orvak::builder

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/file_faults.h"
 #include "utils/bytes/protocol_constants.h"
 
 namespace orvak {
@@ -10,7 +11,7 @@ namespace {
 
 void ReadOrFill(std::span<uint8_t> out, FILE* file) {
     if (out.empty()) return;
-    std::ranges::fill(out.subspan(std::fread(out.data(), 1, out.size(), file)), static_cast<uint8_t>(EOF));
+    std::ranges::fill(out.subspan(platform::ReadFromStream(file, out.data(), out.size())), static_cast<uint8_t>(EOF));
 }
 
 template <typename Number>
@@ -24,7 +25,7 @@ template <typename Number>
 void WriteLittle(Number number, FILE* file) {
     uint8_t bytes[sizeof number];
     StoreLittle(bytes, number);
-    std::fwrite(bytes, 1, sizeof bytes, file);
+    platform::WriteToStream(file, bytes, sizeof bytes);
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ void WriteScrambledBytes(ByteView bytes, FILE* file, uint8_t startKey) {
     if (bytes.empty()) return;
     std::vector<uint8_t> scrambled(bytes.begin(), bytes.end());
     ScrambleBytes(scrambled, startKey);
-    std::fwrite(scrambled.data(), 1, scrambled.size(), file);
+    platform::WriteToStream(file, scrambled.data(), scrambled.size());
 }
 
 }  // namespace orvak

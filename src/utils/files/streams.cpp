@@ -1,6 +1,7 @@
 #include "utils/files/streams.h"
 
 #include "platform/error_text.h"
+#include "platform/file_faults.h"
 #include "platform/file_system.h"
 #include "utils/diagnostics/debug_io.h"
 
@@ -26,13 +27,13 @@ bool SeekTo(std::FILE* stream, uint64_t offset) {
 }
 
 bool ReadBytes(std::FILE* stream, std::span<uint8_t> bytes) {
-    if (bytes.empty() || std::fread(bytes.data(), 1, bytes.size(), stream) == bytes.size()) return true;
+    if (bytes.empty() || platform::ReadFromStream(stream, bytes.data(), bytes.size()) == bytes.size()) return true;
     if (std::feof(stream)) platform::SetErrorText("Unexpected end of file");
     return false;
 }
 
 bool WriteBytes(std::FILE* stream, ByteView bytes) {
-    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+    return bytes.empty() || platform::WriteToStream(stream, bytes.data(), bytes.size()) == bytes.size();
 }
 
 bool ReadAt(std::FILE* stream, uint64_t offset, std::span<uint8_t> bytes) {
@@ -58,7 +59,7 @@ bool ReadTextLine(std::string& line, std::FILE* stream) {
 
 bool TruncateFile(std::FILE* stream, uint64_t offset) {
     // The last flush drops what the stream had read ahead from beyond the cut.
-    return stream && platform::Truncate(stream, offset) && SeekTo(stream, 0) && std::fflush(stream) == 0;
+    return stream && platform::Truncate(stream, offset) && SeekTo(stream, 0) && platform::FlushStream(stream) == 0;
 }
 
 bool CopyFileData(std::FILE* destination, std::FILE* source, uint64_t destinationOffset, uint64_t sourceOffset,

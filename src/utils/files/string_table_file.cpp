@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "platform/file_faults.h"
 #include "utils/bytes/byte_order.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/diagnostics/debug_io.h"
@@ -49,7 +50,7 @@ int32_t StringTableFile::Store(std::string_view text) {
     const uint32_t end = FileSize(file.get());
     if (end > std::numeric_limits<int32_t>::max()) return kNoText;
     const std::string terminated = std::string(UpToNul(text)) + '\0';
-    const bool written = WriteAt(file.get(), end, AsBytes(terminated)) && std::fflush(file.get()) == 0;
+    const bool written = WriteAt(file.get(), end, AsBytes(terminated)) && platform::FlushStream(file.get()) == 0;
     return written ? static_cast<int32_t>(end) : kNoText;
 }
 

@@ -1,6 +1,7 @@
 // Opening a cache, the entry header in both directions, and everything that only reads.
 
 #include "utils/resources/cache.h"
+#include "platform/file_faults.h"
 
 #include <bit>
 
@@ -132,7 +133,7 @@ bool Cache::WriteEntryHeader(const CacheEntry& entry) {
     header.WriteU32(entry.sourceTime);
     header.WriteU32(entry.size);
     header.WriteCString(entry.name);
-    if (WriteAt(Stream(), entry.blockPosition, header.Bytes()) && std::fflush(Stream()) == 0) return true;
+    if (WriteAt(Stream(), entry.blockPosition, header.Bytes()) && platform::FlushStream(Stream()) == 0) return true;
     InternalBugPrinter("%s: %s\n", DisplayName(), GetLastErrorText().c_str());
     return false;
 }
@@ -158,7 +159,7 @@ bool Cache::DumpEntry(const CacheEntry& entry, std::FILE* output, uint32_t offse
     return ForEachChunk(entry.size - offset, [&](uint32_t passed, std::span<uint8_t> chunk) {
         const uint32_t done = offset + passed;
         const bool isThere = SeekTo(Stream(), uint64_t{entry.DataPosition()} + done);
-        const size_t count = isThere ? std::fread(chunk.data(), 1, chunk.size(), Stream()) : 0;
+        const size_t count = isThere ? platform::ReadFromStream(Stream(), chunk.data(), chunk.size()) : 0;
         if (count != chunk.size()) {
             InternalBugPrinter("Failed to read %s from cache %s (%zu/%zu at %u/%u)\n", entry.name.c_str(),
                                DisplayName(), count, chunk.size(), done, entry.size);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/error_text.h"
+#include "platform/file_faults.h"
 #include "utils/bytes/protocol_constants.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/file_locks.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr int kMaxSiblingNumber = 100;
 
 bool CopyWholeFile(std::FILE* destination, std::FILE* source) {
-    return CopyFileData(destination, source, 0, 0, FileSize(source)) && std::fflush(destination) == 0;
+    return CopyFileData(destination, source, 0, 0, FileSize(source)) && platform::FlushStream(destination) == 0;
 }
 
 void ReportLockedUp(const char* name) {
@@ -173,7 +174,7 @@ void CacheStore::ReleaseWrite() {
     if (!flags.Has(CacheFlag::kHoldsExclusiveLock)) return;
     flags.Clear(CacheFlag::kHoldsExclusiveLock);
     blocks.SetExclusive(false);
-    std::fflush(stream);
+    platform::FlushStream(stream);
     if (!LockShared()) CloseStream();
 }
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 
+#include "platform/file_faults.h"
 #include "utils/bytes/byte_reader.h"
 #include "utils/containers/flags.h"
 #include "utils/diagnostics/debug_io.h"
@@ -78,7 +79,7 @@ BlockPosition FileMemory::Store(std::span<const uint8_t> bytes) {
     const auto size = static_cast<uint32_t>(bytes.size());
     const bool hasRoom = blocks.at(position).size >= size || Grow(blocks.at(position), size, BlockType::kFree);
     const bool isStored = hasRoom && WriteAt(stream, position, bytes) && TakeFreeBlock(blocks.at(position), size);
-    return isStored && std::fflush(stream) == 0 ? position : kNoBlock;
+    return isStored && platform::FlushStream(stream) == 0 ? position : kNoBlock;
 }
 
 bool FileMemory::Free(BlockPosition position) {
@@ -224,7 +225,7 @@ BlockPosition FileMemory::StoreAtEnd(std::span<const uint8_t> bytes) {
     const FMemBlock block{start + kBlockHeaderSize, static_cast<uint32_t>(bytes.size())};
     std::clearerr(stream);
     if (WriteAt(stream, start, EncodeHeader(block.size, block.type)) && WriteBytes(stream, bytes) &&
-        std::fflush(stream) == 0) {
+        platform::FlushStream(stream) == 0) {
         AddBlock(block);
         return block.position;
     }
@@ -315,13 +316,13 @@ std::optional<FMemBlock> FileMemory::ReadHeader(uint32_t offset) {
 bool FileMemory::WriteHeader(const FMemBlock& block) {
     std::clearerr(stream);
     return WriteAt(stream, block.HeaderOffset(), EncodeHeader(block.size, block.type)) &&
-           (exclusive || std::fflush(stream) == 0);
+           (exclusive || platform::FlushStream(stream) == 0);
 }
 
 bool FileMemory::VerifyHeader(const FMemBlock& block) {
     if (exclusive) return true;
     // Drops what the stream has read ahead, which would hide another process's writes.
-    std::fflush(stream);
+    platform::FlushStream(stream);
     const std::optional<FMemBlock> onFile = ReadHeader(block.HeaderOffset());
     if (!onFile || !IsStoredType(onFile->type)) return false;
     if (onFile->type == block.type && onFile->size == block.size) return true;

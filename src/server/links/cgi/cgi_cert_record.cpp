@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "platform/file_faults.h"
 #include "platform/secure_random.h"
 #include "server/model/hosting/server_log.h"
 #include "utils/files/files.h"
@@ -118,7 +119,7 @@ void CgiCertRecord::Clear() {
 
 bool CgiCertRecord::ReadFields(std::FILE* from) {
     uint8_t bytes[kSize];
-    if (std::fread(bytes, 1, kSize, from) != kSize) return false;
+    if (platform::ReadFromStream(from, bytes, kSize) != kSize) return false;
     const auto word = [&](size_t at) {
         return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
                static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
@@ -147,7 +148,7 @@ bool CgiCertRecord::WriteFields(std::FILE* to) {
     put(20, failuresInARow);
     put(24, failures);
     bytes[28] = flags;
-    return std::fwrite(bytes, 1, kSize, to) == kSize;
+    return platform::WriteToStream(to, bytes, kSize) == kSize;
 }
 
 std::string FormatLocalCertificate(const CgiCertRecord& record) {
