@@ -4,6 +4,7 @@
 #include <ranges>
 #include <utility>
 
+#include "platform/file_faults.h"
 #include "server/model/tables/strings.h"
 #include "server/storage/savefiles/file_errors.h"
 #include "utils/bytes/byte_writer.h"
@@ -38,6 +39,10 @@ bool SavefileFile::OpenStream() {
 }
 
 void SavefileFile::CloseStream() {
+    // Without the sync, a power cut soon after could leave the file empty, or holding blocks that were never written.
+    if (std::exchange(mayHaveWritten, false) && stream && !platform::SyncStream(Stream())) {
+        ReportSavefileError(StrFormat("error syncing savefile %s", path.c_str()), Stream());
+    }
     UnlockFile(Stream());
     SetLock(LockMode::kNone);
     blocks.Clear();
@@ -46,6 +51,7 @@ void SavefileFile::CloseStream() {
 
 void SavefileFile::SetLock(LockMode mode) {
     lock = mode;
+    mayHaveWritten |= mode == LockMode::kExclusive;
     blocks.SetExclusive(IsLockedExclusively());
     if (mode == LockMode::kNone) needsLoading = true;
 }
@@ -168,7 +174,7 @@ void SavefileFile::Rescue(SavefileNode& locked) {
 
 void SavefileFile::RemoveLeaf(SavefileNode& leaf) {
     blocks.Free(std::exchange(leaf.place, {}).block);
-    std::fflush(Stream());
+    platform::FlushStream(Stream());
     leaf.sharedData.reset();
     ++leaf.revision;
     ++leaf.generation;
@@ -224,7 +230,7 @@ bool SavefileFile::WriteRecord(SavefileNode& node, ByteView data, size_t spareRo
         InternalBugPrinter("%s", broken->c_str());
     }
     if (!old || block == oldBlock) return true;
-    return (blocks.Free(oldBlock) && std::fflush(Stream()) == 0) ||
+    return (blocks.Free(oldBlock) && platform::FlushStream(Stream()) == 0) ||
            ReportSavefileError("error writing file node", Stream());
 }
 
@@ -246,7 +252,7 @@ bool SavefileFile::AppendInPlace(SavefileNode& node, ByteView data) {
 }
 
 bool SavefileFile::Overwrite(uint32_t position, ByteView bytes) {
-    return WriteAt(Stream(), position, bytes) && std::fflush(Stream()) == 0;
+    return WriteAt(Stream(), position, bytes) && platform::FlushStream(Stream()) == 0;
 }
 
 }  // namespace orvak::server

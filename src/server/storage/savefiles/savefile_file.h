@@ -67,7 +67,8 @@ public:
     void Remove(SavefileNode& node);
 
 private:
-    enum class Condition { kSound, kDamaged, kRefused };
+    /// A file that could not be read is not damaged: it is left as it is, and loaded again the next time.
+    enum class Condition { kSound, kDamaged, kRefused, kUnreadable };
 
     SavefileFile(StringId name, std::string realPath, Lifespan lifespan);
 
@@ -90,6 +91,7 @@ private:
     void Forget();
     Condition ReadBlocks(std::vector<NodeRecord>& records);
     bool ReadVersion(const FMemBlock& block);
+    void RefuseUnreadable();
     void MendLinks(std::span<SavefileNode* const> relinked, std::span<const NodeRef> orphans, Condition condition);
     bool ExportOrphan(SavefileNode& orphan);
     bool Recover();
@@ -103,6 +105,7 @@ private:
     NodeTree tree;
     LockMode lock = LockMode::kNone;
     bool needsLoading = true;
+    bool mayHaveWritten = false;  ///< Since it was opened: it is synced when it is closed.
     bool isCorrupt = false;
 
     SavefileVersion version;

@@ -55,6 +55,7 @@ void SavefileFile::Load() {
 
     std::vector<NodeRecord> records;
     const Condition condition = ReadBlocks(records);
+    if (condition == Condition::kUnreadable) return RefuseUnreadable();
     const LinkFaults faults = LinkNodes(std::move(records), tree, NameText());
     if (!faults.orphans.empty() || !faults.relinked.empty()) MendLinks(faults.relinked, faults.orphans, condition);
 
@@ -65,6 +66,14 @@ void SavefileFile::Load() {
         if (isRepairable && isCorrupt) InternalBugPrinter("Aborted restoration\n");
     }
     if (IsLockedExclusively() && !wasExclusive) TakeSharedLock();
+}
+
+void SavefileFile::RefuseUnreadable() {
+    ReportSavefileError(StrFormat("error reading savefile %s", NameText()), Stream());
+    std::clearerr(Stream());
+    tree.Clear();
+    isCorrupt = true;
+    needsLoading = true;
 }
 
 void SavefileFile::Forget() {
@@ -81,7 +90,7 @@ SavefileFile::Condition SavefileFile::ReadBlocks(std::vector<NodeRecord>& record
 
     std::optional<FMemBlock> block = blocks.NextUsedBlock(kNoBlock);
     if (block && block->size == SavefileVersion::kRecordSize) {
-        if (!ReadVersion(*block)) return Condition::kRefused;
+        if (!ReadVersion(*block)) return std::ferror(Stream()) ? Condition::kUnreadable : Condition::kRefused;
         block = blocks.NextUsedBlock(block->position);
     } else if (block) {
         version.format = 0;
@@ -91,6 +100,7 @@ SavefileFile::Condition SavefileFile::ReadBlocks(std::vector<NodeRecord>& record
         if (record) records.push_back(std::move(*record));
         isSound &= record.has_value();
     }
+    if (std::ferror(Stream())) return Condition::kUnreadable;
     return isSound ? Condition::kSound : Condition::kDamaged;
 }
 

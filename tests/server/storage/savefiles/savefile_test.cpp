@@ -18,6 +18,7 @@
 #include "server/storage/savefiles/savefile_entries.h"
 #include "server/storage/savefiles/savefile_lifetime.h"
 #include "server/storage/savefiles/value_records.h"
+#include "support/fault_runs.h"
 #include "support/project_paths.h"
 #include "support/test_server.h"
 #include "utils/files/locations.h"
@@ -376,6 +377,40 @@ TEST_F(SavefileTest, AFullDiskFailsTheWriteAndKeepsTheOldValue) {
     EXPECT_EQ(server.log, "");
 }
 
+TEST_F(SavefileTest, AFailingDiskLeavesEveryEntryOldOrNewAndTheFailureIsReported) {
+    Call("Fill");
+    Call("Put", "a.sav", "old");
+    const std::string oldBytes = Read("a.sav");
+    const std::string oldText = Call("Dump");
+    std::string newText;
+    const test::FaultTally tally = test::RunWithEveryFault({
+        .restore =
+            [&] {
+                Write("a.sav", oldBytes);
+                for (const char* backup : {"a_bad_000.sav", "a_bad_000.txt"}) Remove(backup);
+            },
+        .save = [&] { return Call("Put", "a.sav", std::string(3000, 'n')) == "done"; },
+        .check =
+            [&](const std::string& fault, bool saved) {
+                server.log.clear();
+                const std::string text = Call("Dump");
+                if (fault.empty()) newText = text;
+                EXPECT_TRUE(saved ? text == newText : text == oldText || text == newText) << fault << "\n"
+                                                                                          << text.substr(0, 300);
+                EXPECT_FALSE(Has("a_bad_000.sav")) << fault;
+            },
+    });
+    EXPECT_NE(newText, oldText);
+    EXPECT_GT(tally.faults, 10);
+    std::printf("savefile: %d faults injected in %d runs\n", tally.faults, tally.runs);
+}
+
+/// How often the writer is killed: ORVAK_SAVEFILE_KILLS, or 25.
+int KillRounds() {
+    const char* rounds = std::getenv("ORVAK_SAVEFILE_KILLS");
+    return rounds ? std::atoi(rounds) : 25;
+}
+
 TEST_F(SavefileTest, AKilledWriterLosesNothingButTheEntryThatItWasWriting) {
     constexpr int kEntries = 20;
     const test::TempFolder writerFolder;
@@ -396,7 +431,9 @@ TEST_F(SavefileTest, AKilledWriterLosesNothingButTheEntryThatItWasWriting) {
 )"));
     const std::string sound = SoundFile();
     std::mt19937 random(1);
-    for (int kills = 0; kills < 25; ++kills) {
+    const int rounds = KillRounds();
+    int lostEntries = 0;
+    for (int kills = 0; kills < rounds; ++kills) {
         const auto child = platform::StartChild(
             std::vector<std::string>{test::BuiltProgramPath("tolvane"), writer, "-trusted", "-quiet"});
         ASSERT_TRUE(child);
@@ -410,11 +447,14 @@ TEST_F(SavefileTest, AKilledWriterLosesNothingButTheEntryThatItWasWriting) {
         const std::string text = Call("Dump");
         int wholeEntries = 0;
         for (size_t at = 0; (at = text.find("whole\"\n", at + 1)) != std::string::npos;) ++wholeEntries;
-        EXPECT_GE(wholeEntries, kEntries - 1);
+        // The objects of the entry being written go before its new ones are written, so a kill between loses them.
+        EXPECT_GE(wholeEntries, kEntries - 1) << "after kill " << kills;
+        lostEntries += kEntries - wholeEntries;
         EXPECT_EQ(Call("Put"), "done");
         EXPECT_EQ(Read("sound.sav"), sound);
         for (const char* backup : {"a_bad_000.sav", "a_bad_000.txt"}) Remove(backup);
     }
+    std::printf("savefile kills: %d, entries found neither old nor new afterwards: %d\n", rounds, lostEntries);
 }
 
 }  // namespace
