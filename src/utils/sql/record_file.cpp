@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <chrono>
 #include <source_location>
+#include <vector>
 
+#include "platform/file_faults.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/file_locks.h"
@@ -97,7 +99,12 @@ bool DBFile::AddRec(DBRecord& record) {
         return false;
     }
     record.SetIndex(static_cast<int32_t>(fileSize / recordSize));
-    return WriteAt(record, fileSize);
+    if (WriteAt(record, fileSize)) return true;
+    // Part of a record would leave a length that no record fits, and the next check would set the whole file aside.
+    if (!TruncateFile(stream.get(), fileSize)) {
+        InternalBugPrinter("Cannot take a failed record off the end of '%s'\n", path.c_str());
+    }
+    return false;
 }
 
 bool DBFile::SaveRec(DBRecord& record) {
@@ -106,7 +113,14 @@ bool DBFile::SaveRec(DBRecord& record) {
         InternalBugPrinter("fseek failed in '%s' DBFile::SaveRec(%d)\n", path.c_str(), record.Index());
         return false;
     }
-    return WriteAt(record, static_cast<uint64_t>(offset));
+    // Part of the record would mix the new fields with the old, so a failed write puts the old ones back.
+    std::vector<uint8_t> old(record.RecordSize());
+    const bool hasOld = ReadAt(stream.get(), static_cast<uint64_t>(offset), old);
+    if (WriteAt(record, static_cast<uint64_t>(offset))) return true;
+    if (hasOld && !(orvak::WriteAt(stream.get(), static_cast<uint64_t>(offset), old) && Flushed())) {
+        InternalBugPrinter("Cannot restore record %d of '%s'\n", record.Index(), path.c_str());
+    }
+    return false;
 }
 
 bool DBFile::WriteAt(DBRecord& record, uint64_t offset) {
@@ -117,7 +131,7 @@ bool DBFile::WriteAt(DBRecord& record, uint64_t offset) {
 }
 
 bool DBFile::Flushed() {
-    const bool flushed = std::fflush(stream.get()) == 0 && !std::ferror(stream.get());
+    const bool flushed = platform::FlushStream(stream.get()) == 0 && !std::ferror(stream.get());
     std::clearerr(stream.get());
     return flushed;
 }

@@ -5,6 +5,9 @@
 #include "platform/process.h"
 #include "server/links/cgi/cgi_cert_record.h"
 #include "server/players/hosted_world.h"
+#include "support/fault_runs.h"
+#include "utils/files/files.h"
+#include "utils/files/locations.h"
 #include "utils/strings/format.h"
 
 namespace orvak::test {
@@ -129,6 +132,67 @@ TEST_F(CgiCertificates, ALocalCertificateNamesItsUserForItsOwnDomainOnly) {
               "Set-cookie: sorvakcert=; expires=Sat, 01-01-2000 00:00:00 GMT; path=/\n");
     Environment({{"SERVER_NAME", "a.games.example"}});
     EXPECT_THAT(Run(true).page, HasSubstr("domain=a.games.example; path=/"));
+}
+
+TEST_F(CgiCertificates, AFailingDiskKeepsEveryCertificateAndAddsTheNewOneWholeOrNotAtAll) {
+    const std::string kept = server::StoreLocalCert("key=Ada;domain=games.example").value();
+    server::CertFiles().Close();
+    const std::string records = GetUserConfigFile("cgicert.db");
+    const std::string texts = GetUserConfigFile("cgicert.str");
+    const std::string oldRecords = ReadWholeFile(records).value();
+    const std::string oldTexts = ReadWholeFile(texts).value();
+    std::optional<std::string> fresh;
+    const test::FaultTally tally = test::RunWithEveryFault({
+        .restore =
+            [&] {
+                ASSERT_TRUE(WriteWholeFile(records, oldRecords) && WriteWholeFile(texts, oldTexts));
+                ASSERT_TRUE(server::CertFiles().Open());
+            },
+        .save =
+            [&] {
+                fresh = server::StoreLocalCert("key=Grace;domain=games.example");
+                server::CertFiles().Close();
+                return fresh.has_value();
+            },
+        .check =
+            [&](const std::string& fault, bool saved) {
+                ASSERT_TRUE(server::CertFiles().Open());
+                EXPECT_EQ(server::VerifyLocalCert(kept), "key=Ada;domain=games.example") << fault;
+                if (saved) EXPECT_EQ(server::VerifyLocalCert(*fresh), "key=Grace;domain=games.example") << fault;
+                EXPECT_EQ(ReadWholeFile(records)->size() % 29, 0u) << fault;
+                server::CertFiles().Close();
+            },
+    });
+    // A use days later rewrites the record in place.
+    now += 3 * 24 * 3600;
+    std::string renewedRecords;
+    const test::FaultTally renewals = test::RunWithEveryFault({
+        .restore =
+            [&] {
+                ASSERT_TRUE(WriteWholeFile(records, oldRecords) && WriteWholeFile(texts, oldTexts));
+                ASSERT_TRUE(server::CertFiles().Open());
+            },
+        .save =
+            [&] {
+                const bool renewed = server::VerifyLocalCert(kept).has_value();
+                server::CertFiles().Close();
+                return renewed;
+            },
+        .check =
+            [&](const std::string& fault, bool) {
+                if (fault.empty()) renewedRecords = ReadWholeFile(records).value();
+                const std::string onDisk = ReadWholeFile(records).value();
+                EXPECT_TRUE(onDisk == oldRecords || onDisk == renewedRecords) << fault;
+                ASSERT_TRUE(server::CertFiles().Open());
+                EXPECT_EQ(server::VerifyLocalCert(kept), "key=Ada;domain=games.example") << fault;
+                server::CertFiles().Close();
+            },
+    });
+    EXPECT_NE(renewedRecords, oldRecords);
+    EXPECT_GT(tally.faults + renewals.faults, 8);
+    std::printf("certificates: %d faults injected in %d runs\n", tally.faults + renewals.faults,
+                tally.runs + renewals.runs);
+    ASSERT_TRUE(server::CertFiles().Open());
 }
 
 TEST_F(CgiCertificates, ARecordIsRenewedOnlyWhenItsLastUseLiesTwoAndAHalfDaysBack) {
