@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "builder/test_project.h"
+#include "platform/file_system.h"
+#include "support/fault_runs.h"
 #include "utils/resources/cache_file.h"
 #include "world_format/world_header.h"
 
@@ -135,6 +137,37 @@ TEST(WorldFile, AFailedSaveLeavesTheOldFile) {
 
     EXPECT_FALSE(project.SaveDB("nowhere/game.qxe"));
     EXPECT_THAT(project.output, HasSubstr("error: cannot open file nowhere/game.qxb\n"));
+}
+
+TEST(WorldFile, AFailingDiskLeavesTheOldWorldAndSymbolsOrTheNewAndSaysSo) {
+    TestProject project;
+    project.MustCompile("/world/maxx = 1\n/obj/old/public = 1\n");
+    ASSERT_TRUE(project.SaveDB("game.qxe"));
+    const std::string oldWorld = project.folder.Read("game.qxb");
+    const std::string oldSymbols = project.folder.Read("game.sym");
+    ASSERT_TRUE(project.Compile("/world/maxx = 2\n/obj/old/public = 1\n/obj/fresh/public = 1\n"));
+    std::string after;
+    const test::FaultTally tally = test::RunWithEveryFault({
+        .restore =
+            [&] {
+                project.folder.Write("game.qxb", oldWorld);
+                project.folder.Write("game.sym", oldSymbols);
+            },
+        .save = [&] { return project.SaveDB("game.qxe"); },
+        .check =
+            [&](const std::string& fault, bool saved) {
+                if (fault.empty()) after = project.folder.Read("game.qxb");
+                const std::string world = project.folder.Read("game.qxb");
+                EXPECT_TRUE(saved ? world == after : world == oldWorld || world == after) << fault;
+                const std::string symbols = project.folder.Read("game.sym");
+                EXPECT_TRUE(symbols == oldSymbols || symbols.find("fresh") != std::string::npos) << fault;
+                for (const platform::FolderEntry& entry : platform::ListFolder(project.folder.Path()))
+                    EXPECT_FALSE(entry.name.starts_with(".draft")) << fault;
+            },
+    });
+    EXPECT_NE(after, oldWorld);
+    EXPECT_GT(tally.faults, 8);
+    std::printf("world and symbol files: %d faults injected in %d runs\n", tally.faults, tally.runs);
 }
 
 TEST(WorldFile, AdvisesAMapFormatOnlyWhenAskedAndNoneIsSet) {

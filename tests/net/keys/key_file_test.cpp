@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/debug_recorder.h"
+#include "support/fault_runs.h"
 #include "support/fresh_user.h"
 #include "utils/files/files.h"
 #include "utils/files/locations.h"
@@ -115,6 +116,24 @@ TEST_F(KeyFileTest, OnlyTheOwnerMayReadTheFile) {
     ASSERT_TRUE(OpenKeyFile(KeyFileMode::kCreate));
     ASSERT_EQ(stat(GetKeyFile(kKeyFileName).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(KeyFileTest, AFailingDiskLeavesTheOldKeysOrTheNewAndSaysSo) {
+    const std::string before = "BEGIN KEY a\nold\nEND KEY\nBEGIN KEY b\nkept\nEND KEY\n";
+    std::string after;
+    const test::FaultTally tally = test::RunWithEveryFault({
+        .restore = [&] { Put(before); },
+        .save = [&] { return Open().Write("a", std::string(5000, 'x') + "\n"); },
+        .check =
+            [&](const std::string& fault, bool saved) {
+                if (fault.empty()) after = Contents();
+                const std::string now = Contents();
+                EXPECT_TRUE(saved ? now == after : now == before || now == after) << fault;
+            },
+    });
+    EXPECT_NE(after, before);
+    EXPECT_GT(tally.faults, 4);
+    std::printf("key file: %d faults injected in %d runs\n", tally.faults, tally.runs);
 }
 
 TEST_F(KeyFileTest, AFailedRewriteLeavesTheOldFile) {

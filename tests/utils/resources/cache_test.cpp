@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "support/debug_recorder.h"
+#include "support/fault_runs.h"
 #include "support/fresh_user.h"
 #include "utils/bytes/checksums.h"
 #include "utils/files/files.h"
@@ -175,6 +176,32 @@ TEST_F(Caches, SurvivePurgeAndCompactionIntact) {
         cache.Open("a.rsc");
     }
     EXPECT_EQ(bugs.Take(), "");
+}
+
+TEST_F(Caches, AFailingDiskKeepsEveryEntryAndAddsTheNewOneWholeOrNotAtAll) {
+    const std::string kept(3000, 'k');
+    const std::string fresh(9000, 'f');
+    Add("kept.png", kept, RscType::kPng);
+    const std::string before = here.Read("a.rsc");
+    const test::FaultTally tally = test::RunWithEveryFault({
+        .restore =
+            [&] {
+                here.Write("a.rsc", before);
+                cache.Open("a.rsc");
+            },
+        .save = [&] { return cache.AddBytes(AsBytes(fresh), "fresh.png", RscType::kPng).has_value(); },
+        .check =
+            [&](const std::string& fault, bool saved) {
+                Cache reopened;
+                reopened.Open("a.rsc");
+                EXPECT_EQ(ContentsOf(reopened, "kept.png"), kept) << fault;
+                const std::optional<std::string> added = ContentsOf(reopened, "fresh.png");
+                EXPECT_TRUE(saved ? added == fresh : !added || added == fresh) << fault;
+                bugs.Take();
+            },
+    });
+    EXPECT_GT(tally.faults, 4);
+    std::printf("resource cache: %d faults injected in %d runs\n", tally.faults, tally.runs);
 }
 
 TEST(CachePurge, IsStricterForBigOrSlowCaches) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "support/debug_recorder.h"
+#include "support/fault_runs.h"
 #include "support/fresh_user.h"
 #include "support/manual_timers.h"
 #include "utils/bytes/protocol_constants.h"
@@ -102,6 +103,30 @@ TEST_F(Settings, AFileThatCannotBeReadIsNotWrittenOver) {
     user.Write(kUserFile, "old 1\n");
     EXPECT_TRUE(WriteConfig());
     EXPECT_EQ(user.Read(kUserFile), "old 1\na 1\n");
+}
+
+TEST_F(Settings, AFailingDiskLeavesTheOldFileOrTheNewAndSaysSo) {
+    const test::FaultTally tally = test::RunWithEveryFault({
+        .restore =
+            [&] {
+                FreeConfig();
+                user.Write(kUserFile, "name old\nkept 1\n");
+            },
+        .save =
+            [&] {
+                SetUserConfig("name", std::string(5000, 'n'), kSet);
+                return WriteConfig();
+            },
+        .check =
+            [&](const std::string& fault, bool saved) {
+                const std::string fresh = "name " + std::string(5000, 'n') + "\nkept 1\n";
+                const std::string now = user.Read(kUserFile);
+                EXPECT_TRUE(saved ? now == fresh : now == "name old\nkept 1\n" || now == fresh) << fault;
+                bugs.Take();
+            },
+    });
+    EXPECT_GT(tally.faults, 4);
+    std::printf("settings: %d faults injected in %d runs\n", tally.faults, tally.runs);
 }
 
 TEST_F(Settings, TheTraceShowsKeysButNoValues) {
