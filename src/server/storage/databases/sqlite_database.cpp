@@ -111,6 +111,7 @@ bool SqliteQuery::NextRow() {
 
 bool SqliteQuery::Rewind() {
     if (!statement) return false;
+    hasFetchedRow = false;
     return Note(sqlite3_reset(statement), *database);
 }
 
