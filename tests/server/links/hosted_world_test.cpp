@@ -424,6 +424,9 @@ TEST_F(HostedWorld, AnAddressHasFiveTerminalsAtMost) {
     std::list<TerminalPeer> five;
     while (five.size() < 5) ASSERT_TRUE(five.emplace_back(port).Await("Welcome"));
     EXPECT_FALSE(AdmitsTerminal("127.0.0.1"));
+    EXPECT_THAT(
+        server.log,
+        HasSubstr("Closed the link of a terminal from 127.0.0.1: 5 terminals already play from that address.\n"));
     EXPECT_TRUE(AdmitsTerminal("127.0.0.2"));
 }
 

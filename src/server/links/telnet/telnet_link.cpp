@@ -3,6 +3,7 @@
 #include <array>
 
 #include "net/protocol/handshake.h"
+#include "server/model/hosting/server_log.h"
 #include "server/model/tables/strings.h"
 #include "server/players/client_table.h"
 #include "server/players/login.h"
@@ -20,7 +21,10 @@ LinkPtr<ServerSideLink> TelnetLink::Make(const std::string& address) {
     ForEachClient([&](const ServerClient& client) {
         terminals += client.kindBits.Has(ConnectionKind::kTelnet) && client.address == address;
     });
-    return terminals < kMostPerAddress ? MakeLink<TelnetLink>() : nullptr;
+    if (terminals < kMostPerAddress) return MakeLink<TelnetLink>();
+    ServerLogPrintf("Closed the link of a terminal from %s: %d terminals already play from that address.\n",
+                    address.c_str(), kMostPerAddress);
+    return nullptr;
 }
 
 void TelnetLink::Connected() {
