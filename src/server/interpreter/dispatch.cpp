@@ -79,7 +79,8 @@ ORVAK_INLINE void ReleaseAll(std::span<Value> slots) {
 ORVAK_INLINE void ClearAll(std::span<Value> slots) {
     for (size_t index = slots.size(); index-- > 0;) {
         Value& slot = slots[index];
-        if (slot.IsNull() || slot.IsNumber()) {
+        if (slot.IsNull()) continue;
+        if (slot.IsNumber()) {
             slot = kNullValue;
         } else {
             ValueClear(slot);
