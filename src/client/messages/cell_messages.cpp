@@ -63,6 +63,7 @@ void HandleWindowCells(ZalkClientCore& client, const NetMsg& message) {
     world.MergeSideCellsIntoWindow();
     world.areaPassArmed = world.listPassArmed = true;
     RelinkCells(world);
+    world.AttachParkedImages();
 }
 
 void HandleCellAreas(ZalkClientCore& client, const NetMsg& message) {

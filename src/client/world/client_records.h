@@ -138,6 +138,32 @@ struct ClientVerb {
     VerbFlags flags = VerbFlag::kAwaitingDefinition;
 };
 
+enum class ImageFlag : uint32_t {
+    kNeedsSync = 0x1,
+    kReplacePending = 0x2,
+    kDeletePending = 0x4,
+    kParked = 0x8,  ///< On the list of images whose atom is not known.
+};
+using ImageFlags = Flags<ImageFlag>;
+
+/// An image that the world attached to an atom, on the list of that atom in the order of creation.
+struct ClientImage {
+    explicit ClientImage(uint32_t id) : id(id) {}
+
+    uint32_t id;
+    uint32_t appearance = kNoClientId;
+    uint32_t pendingAppearance = kNoClientId;
+    uint32_t flick = kNoClientId;
+    Cid location;
+    Cid pendingLocation;
+    std::vector<ServerRef> visContents;
+    uint32_t animationStartTick = 0;
+    float animationStartTime = 0;
+    uint32_t sortKey = 0;  ///< The order of creation.
+    uint32_t next = kNoClientId, previous = kNoClientId;
+    ImageFlags flags;
+};
+
 enum class AppearanceListFlag : uint8_t {
     kDataRequested = 0x2,
     kAwaitingContents = 0x3,

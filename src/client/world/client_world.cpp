@@ -28,6 +28,7 @@ ClientMovable* ClientWorld::CreateMovable(MovableKind kind, uint32_t index, uint
     }
     ClientMovable* movable = table.GetOrCreate(index);
     if (!movable) return nullptr;
+    mapChanged = true;
     movable->boundWidth = static_cast<int16_t>(geometry.iconWidth);
     movable->boundHeight = static_cast<int16_t>(geometry.tileHeight);
     movable->kind = kind;
@@ -89,10 +90,17 @@ void ClientWorld::ResetMovable(MovableKind kind, uint32_t index) {
 }
 
 void ClientWorld::DeleteMovable(MovableKind kind, uint32_t index) {
-    if (!GetMovable(kind, index)) return;
+    ClientMovable* movable = GetMovable(kind, index);
+    if (!movable) return;
+    ParkImagesOf(movable->imageHead);
     UnplaceMovable(kind, index);
     Movables(kind).Erase(index);
     mapChanged = true;
+}
+
+void ClientWorld::DeleteArea(uint32_t index) {
+    if (ClientArea* area = areas.Get(index)) ParkImagesOf(area->imageHead);
+    areas.Erase(index);
 }
 
 ClientArea* ClientWorld::SetAreaAppearance(uint32_t index, uint32_t appearance) {
@@ -242,6 +250,9 @@ void ClientWorld::ClearWorldState() {
     areas.Clear();
     verbs.Clear();
     appearanceLists.Clear();
+    images.Clear();
+    parkedHead = kNoClientId;
+    imageSerial = 0;
     appearances.Clear();
     released.clear();
 }

@@ -144,7 +144,7 @@ public:
     void DeleteMovable(MovableKind kind, uint32_t index);
 
     ClientArea* SetAreaAppearance(uint32_t index, uint32_t appearance);
-    void DeleteArea(uint32_t index) { areas.Erase(index); }
+    void DeleteArea(uint32_t index);
     ClientVerb* GetOrCreateVerb(uint32_t id);
     void ReferenceVerb(uint32_t id);
     AppearanceList* GetOrCreateAppearanceList(uint32_t id);
@@ -153,6 +153,21 @@ public:
     void ReferenceAppearance(uint32_t id);
     /// The appearance of a movable, or its fallback while that one is a placeholder.
     uint32_t ShownAppearance(const ClientMovable& movable) const;
+
+    // Images: each is on the list of its atom, or parked until that atom is known.
+
+    ClientImage* GetImage(uint32_t id) { return images.Get(id); }
+    IdTable<ClientImage>& Images() { return images; }
+    /// Makes or changes an image and attaches it to the atom at `location`.
+    ClientImage* ShowImage(uint32_t id, uint32_t appearance, Cid location, bool create);
+    void DeleteImage(uint32_t id);
+    /// The head of the image list of an atom; null for one that has no list (a turf without a cell).
+    uint32_t* ImageListOfCid(Cid location);
+    /// Attaches the parked images whose atoms have become known.
+    void AttachParkedImages();
+    /// The images on a list, in their order.
+    std::vector<uint32_t> ImagesOn(uint32_t head) const;
+    uint32_t ParkedImages() const { return parkedHead; }
 
     // Geometry of movables: each change leaves the spatial index in step.
 
@@ -233,12 +248,19 @@ private:
     void MarkVisContents(const std::vector<ServerRef>& list);
     void MarkCell(const MapCell& cell);
     void MarkAppearanceIcons(const ClientAppearance& record);
+    void AttachImage(ClientImage& image, uint32_t& head, Cid location);
+    void UnlinkImage(ClientImage& image, uint32_t& head);
+    void ParkImage(ClientImage& image);
+    void ParkImagesOf(uint32_t& head);
 
     IdTable<ClientMovable> mobs;
     IdTable<ClientMovable> objs;
     IdTable<ClientArea> areas;
     IdTable<ClientVerb> verbs;
     IdTable<AppearanceList> appearanceLists;
+    IdTable<ClientImage> images;
+    uint32_t parkedHead = kNoClientId;
+    uint32_t imageSerial = 0;
     AppearanceTable appearances;
     MapCellGrid grid;
     SideCells side;

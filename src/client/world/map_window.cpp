@@ -135,6 +135,7 @@ void ClientWorld::ResizeWindowStorage(uint16_t width, uint16_t height, bool keep
 }
 
 void ClientWorld::SaveCellToSide(MapCell& cell, uint16_t x, uint16_t y, uint16_t z) {
+    bool imagesKept = false;
     if (cell.HoldsContents()) {
         if (OffWindowCell* kept = side.FindOrAdd(x, y, z)) {
             kept->visContents = std::move(cell.visContents);
@@ -144,8 +145,11 @@ void ClientWorld::SaveCellToSide(MapCell& cell, uint16_t x, uint16_t y, uint16_t
             kept->area = cell.area;
             kept->imageHead = cell.imageHead;
             kept->cellFlags.Set(CellFlag::kFromWindow);
+            imagesKept = true;
         }
     }
+    // Images of a tile that the client no longer holds wait until it comes back.
+    if (!imagesKept) ParkImagesOf(cell.imageHead);
     cell.Reset();
 }
 

@@ -174,6 +174,11 @@ void ClientWorld::MarkRoots() {
     appearanceLists.ForEach([&](AppearanceList& list) {
         for (uint32_t id : list.appearances) appearances.MarkUsed(id, tick);
     });
+    images.ForEach([&](ClientImage& image) {
+        appearances.MarkUsed(image.appearance, tick);
+        appearances.MarkUsed(image.pendingAppearance, tick);
+        MarkVisContents(image.visContents);
+    });
 }
 
 uint32_t ClientWorld::SweepState() {

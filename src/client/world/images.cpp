@@ -1,0 +1,155 @@
+#include "client/world/client_world.h"
+
+// Images: the looks that the world attaches to atoms for some players. Each atom that can carry images heads a list of
+// them in the order in which they were made; an image whose atom the client does not know yet waits on the parked
+// list and is attached once the atom appears.
+
+namespace orvak::client {
+
+uint32_t* ClientWorld::ImageListOfCid(Cid location) {
+    switch (location.kind) {
+        case CidKind::kMob:
+        case CidKind::kObj: {
+            ClientMovable* movable =
+                GetMovable(location.kind == CidKind::kMob ? MovableKind::kMob : MovableKind::kObj, location.index);
+            return movable ? &movable->imageHead : nullptr;
+        }
+        case CidKind::kArea: {
+            ClientArea* area = GetArea(location.index);
+            return area ? &area->imageHead : nullptr;
+        }
+        case CidKind::kTurf: {
+            MapCell* cell = GetMapCell(static_cast<uint16_t>(location.index),
+                                       static_cast<uint16_t>(location.index >> 16), window.z);
+            return cell ? &cell->imageHead : nullptr;
+        }
+        case CidKind::kTurfIndex: {
+            if (mapWidth == 0 || mapHeight == 0) return nullptr;
+            const uint32_t layer = uint32_t{mapWidth} * mapHeight;
+            MapCell* cell = GetMapCell(static_cast<uint16_t>(location.index % mapWidth),
+                                       static_cast<uint16_t>(location.index / mapWidth % mapHeight),
+                                       static_cast<uint16_t>(location.index / layer));
+            return cell ? &cell->imageHead : nullptr;
+        }
+        default: return nullptr;
+    }
+}
+
+void ClientWorld::AttachImage(ClientImage& image, uint32_t& head, Cid location) {
+    // Before the first image made later; images made at once keep the order in which they came.
+    uint32_t previous = kNoClientId;
+    for (uint32_t current = head; current != kNoClientId;) {
+        const ClientImage* other = images.Get(current);
+        if (!other || other->sortKey > image.sortKey) break;
+        previous = current;
+        current = other->next;
+    }
+    image.previous = previous;
+    image.next = previous == kNoClientId ? head : images.Get(previous)->next;
+    if (previous == kNoClientId) {
+        head = image.id;
+    } else {
+        images.Get(previous)->next = image.id;
+    }
+    if (ClientImage* after = images.Get(image.next)) after->previous = image.id;
+    image.location = location;
+    mapChanged = true;
+}
+
+void ClientWorld::UnlinkImage(ClientImage& image, uint32_t& head) {
+    if (head == image.id) head = image.next;
+    if (ClientImage* before = images.Get(image.previous)) before->next = image.next;
+    if (ClientImage* after = images.Get(image.next)) after->previous = image.previous;
+    image.next = image.previous = kNoClientId;
+    image.flags.Clear(ImageFlag::kParked);
+}
+
+void ClientWorld::ParkImage(ClientImage& image) {
+    if (image.flags.Has(ImageFlag::kParked)) return;
+    image.previous = kNoClientId;
+    image.next = parkedHead;
+    if (ClientImage* after = images.Get(parkedHead)) after->previous = image.id;
+    parkedHead = image.id;
+    image.flags.Set(ImageFlag::kParked);
+    image.location = Cid::Null();
+}
+
+void ClientWorld::ParkImagesOf(uint32_t& head) {
+    while (ClientImage* image = images.Get(head)) {
+        const Cid wanted = image->location;
+        UnlinkImage(*image, head);
+        ParkImage(*image);
+        image->pendingLocation = wanted;
+    }
+    head = kNoClientId;
+}
+
+ClientImage* ClientWorld::ShowImage(uint32_t id, uint32_t appearance, Cid location, bool create) {
+    bool created = false;
+    ClientImage* image = create ? images.GetOrCreate(id, &created) : images.Get(id);
+    if (!image) return nullptr;
+    if (created) image->sortKey = imageSerial++;
+    if (appearance != image->appearance) {
+        RestartAnimationIfChanged(image->appearance, appearance, image->animationStartTime);
+        image->animationStartTick = tick;
+    }
+    image->appearance = image->pendingAppearance = appearance;
+    ReferenceAppearance(appearance);
+    image->pendingLocation = location;
+    // Off whatever list it is on, then onto its atom's, or parked until that atom is known.
+    if (image->flags.Has(ImageFlag::kParked)) {
+        UnlinkImage(*image, parkedHead);
+    } else if (uint32_t* head = ImageListOfCid(image->location)) {
+        UnlinkImage(*image, *head);
+    }
+    if (uint32_t* head = ImageListOfCid(location)) {
+        AttachImage(*image, *head, location);
+    } else {
+        ParkImage(*image);
+        image->pendingLocation = location;
+    }
+    if (location.kind == CidKind::kTurf || location.kind == CidKind::kTurfIndex) viewChanged = true;
+    redraw = true;
+    return image;
+}
+
+void ClientWorld::DeleteImage(uint32_t id) {
+    ClientImage* image = images.Get(id);
+    if (!image) return;
+    if (image->flags.Has(ImageFlag::kParked)) {
+        UnlinkImage(*image, parkedHead);
+    } else if (uint32_t* head = ImageListOfCid(image->location)) {
+        UnlinkImage(*image, *head);
+    }
+    if (image->location.kind == CidKind::kTurf || image->location.kind == CidKind::kTurfIndex) viewChanged = true;
+    images.Erase(id);
+    redraw = true;
+}
+
+void ClientWorld::AttachParkedImages() {
+    for (uint32_t current = parkedHead; current != kNoClientId;) {
+        ClientImage* image = images.Get(current);
+        if (!image) break;
+        current = image->next;
+        if (image->pendingLocation.IsNull()) continue;
+        uint32_t* head = ImageListOfCid(image->pendingLocation);
+        if (!head) continue;
+        UnlinkImage(*image, parkedHead);
+        AttachImage(*image, *head, image->pendingLocation);
+        image->appearance = image->pendingAppearance;
+        image->flags.Clear({ImageFlag::kNeedsSync, ImageFlag::kReplacePending});
+    }
+}
+
+std::vector<uint32_t> ClientWorld::ImagesOn(uint32_t head) const {
+    std::vector<uint32_t> ids;
+    for (uint32_t current = head; current != kNoClientId && ids.size() <= images.Live();) {
+        const ClientImage* image = images.Get(current);
+        if (!image) break;
+        ids.push_back(current);
+        current = image->next;
+    }
+    return ids;
+}
+
+}  // namespace orvak::client
