@@ -4,6 +4,7 @@
 #include "server/model/hosting/hub_calls.h"
 #include "server/model/tables/value_walk.h"
 #include "server/players/access_check.h"
+#include "server/players/browser/web_client_state.h"
 #include "server/players/client_sending.h"
 #include "server/players/client_settings.h"
 #include "server/players/client_table.h"
@@ -131,6 +132,7 @@ void StopServingPlayers() {
 
 void TickClients() {
     SendMaps();
+    ExpireWebImages();
 }
 
 void PrepareClientsForReboot() {

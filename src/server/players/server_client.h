@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include "server/model/map/id_set.h"
 #include "server/model/tables/owned_value.h"
 #include "server/model/tables/value_bag.h"
+#include "server/players/browser/web_client_state.h"
 #include "server/players/client_link.h"
 #include "server/players/map/map_state.h"
 #include "world_format/input_type.h"
@@ -199,6 +201,7 @@ struct ClientSession {
     uint32_t webPageToken = 0;
     std::vector<BrowserMacro> webMacros;  ///< In the order of their sets.
     bool webPageSent = false;
+    std::unique_ptr<WebClientState> webState;
     bool inLogin = false;
     bool sessionStarted = false;  ///< Its `New` has been called.
     bool newDone = false;         ///< It has had a mob.

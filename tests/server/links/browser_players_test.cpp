@@ -3,16 +3,21 @@
 
 #include <gmock/gmock.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <set>
 
+#include "icons/formats/icon_files.h"
 #include "server/host/hub/server_hub_link.h"
 #include "server/links/browser/browser_uploads.h"
 #include "server/links/browser/flash_link.h"
+#include "server/links/web/icon_frames.h"
 #include "server/model/world.h"
 #include "server/players/client_table.h"
+#include "support/pictures.h"
 #include "support/project_paths.h"
 #include "support/sockets.h"
 #include "support/stand_in_hub.h"
@@ -35,6 +40,10 @@ using testing::Not;
 using testing::StartsWith;
 
 constexpr char kWorld[] = R"qx(
+/mob/icon = 'hero.qxi'
+
+/client/script = "macro\n\tF1\treturn \"say \\\"help\\\"\"\n"
+
 /mob/Login()
 	..()
 	world << "<b>hi</b> & \"x\""
@@ -57,19 +66,24 @@ protected:
         hub.AddCertificate("BOBCERT", "Bob");
         std::filesystem::create_directories(GetWebFile(""));
         for (const auto& [name, text] : kWebFiles) WriteWebFile(name, text);
+        const std::optional<IconFileBytes> hero = writeIcon(IconType::kNative, test::DrawIcon("RG/GR RR/GG"));
+        server.folder.Write("game/hero.qxi", AsText(ByteView(*hero)));
         server.Start(kWorld, {"-ip 127.0.0.1", "-webclient"}, "0");
         port = server.GetServerPort();
     }
     ~BrowserPlayers() override {
         server.CloseServer();
         EndServerHubLink();
-        for (const auto& [name, text] : kWebFiles) std::filesystem::remove(GetWebFile(name));
     }
 
+    /// Tests in other processes read the folder at the same time, so each file is replaced whole and stays.
     static void WriteWebFile(std::string_view name, std::string_view text) {
-        std::FILE* file = std::fopen(GetWebFile(name).c_str(), "wb");
+        const std::string path = GetWebFile(name);
+        const std::string written = StrFormat("%s.%d", path.c_str(), static_cast<int>(getpid()));
+        std::FILE* file = std::fopen(written.c_str(), "wb");
         std::fwrite(text.data(), 1, text.size(), file);
         std::fclose(file);
+        std::filesystem::rename(written, path);
     }
 
     std::string Curl(std::string_view arguments) const {
@@ -138,6 +152,9 @@ TEST_F(BrowserPlayers, ABrowserUpgradesLogsInThroughTheHubAndReadsTheWorldsTextA
     EXPECT_THAT(seen, StartsWith("accept s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\nmessage 1\n"));
     EXPECT_THAT(seen, HasSubstr("message 26\n"));
     EXPECT_THAT(seen, HasSubstr("text <b>hi</b> &amp; &quot;x&quot;<br/>\n"));
+    // Without a skin the browser binds the keys of movement, and those of the client script, which win.
+    EXPECT_THAT(seen, HasSubstr("macros macro:Northwest+REP+OLDSTYLE=.northwest macro:North+REP+OLDSTYLE=.north "));
+    EXPECT_THAT(seen, HasSubstr(" macro:F1=say \"help\"\n"));
     EXPECT_EQ(hub.CountRequests(HubMsg::kLoginCertificate), 1u);
 
     // A certificate that the hub does not vouch for is a failed certification, even on this machine.
@@ -203,6 +220,37 @@ TEST_F(BrowserPlayers, AnUploadGoesIntoTheDynamicCacheOnlyWhenItsPiecesFollowEac
     EXPECT_TRUE(isStored("pieces-in-order"));
     const RscId stored = world.resources->FindId(Crc32Update(kCrc32Start, "pieces-in-order"));
     EXPECT_GE(stored, world.resources->MainCount());
+}
+
+TEST_F(BrowserPlayers, AnIconFrameIsAPictureOfItsOwnForThePlayersBrowsers) {
+    const RscId hero = world.resources->FindIdByName("hero.qxi");
+    const std::optional<uint32_t> frame = IconFrameOfResource(hero);
+    ASSERT_TRUE(frame);
+    const std::string client = test::SourcePath("tests/support/scripts/browser_client.py");
+    const auto fetch = [&](std::string_view path) {
+        return test::RunShellWhilePumping(StrFormat("python3 %s %u login ADACERT 3 > /dev/null & sleep 2; "
+                                                    "curl -g -s -i 'http://127.0.0.1:%u%.*s'; wait",
+                                                    client.c_str(), port, port, static_cast<int>(path.size()),
+                                                    path.data()))
+            .output;
+    };
+    const std::string redirect = fetch(StrFormat("/icon/%u", *frame));
+    EXPECT_THAT(redirect, StartsWith("HTTP/1.1 307 Temporary Redirect\r\n"));
+    const size_t location = redirect.find("/cache/");
+    ASSERT_NE(location, std::string::npos) << redirect;
+    const std::string picture = redirect.substr(location, redirect.find("\r\n", location) - location);
+    // The same frame again needs no new picture. A reference to the resource leads to the frame that its animation
+    // shows now.
+    EXPECT_THAT(fetch(StrFormat("/icon/%u", *frame)), HasSubstr(picture + "\r\n"));
+    EXPECT_THAT(fetch(StrFormat("/[0xc%06x]", hero)),
+                AllOf(StartsWith("HTTP/1.1 307"), HasSubstr(":" + std::to_string(port) + "/cache/")));
+
+    const std::string png = fetch(picture);
+    EXPECT_THAT(png, HasSubstr("Content-Type: image/png\r\n"));
+    const size_t body = png.find("\x89PNG");
+    ASSERT_NE(body, std::string::npos);
+    // One frame of two by two pixels.
+    EXPECT_EQ(png.substr(body + 16, 8), std::string("\0\0\0\x02\0\0\0\x02", 8));
 }
 
 }  // namespace

@@ -98,6 +98,31 @@ class Browser:
             return True
 
 
+def long_texts(body, count):
+    """The first texts of a body, each after its 16-bit length, and what follows them."""
+    found = []
+    for _ in range(count):
+        (length,) = struct.unpack("<H", body[:2])
+        found.append(body[2:2 + length].decode("utf-8", "replace"))
+        body = body[2 + length:]
+    return found, body
+
+
+def read_macros(body):
+    """Message 208 as "set:key=command" items."""
+    (sets,) = struct.unpack("<H", body[:2])
+    body = body[2:]
+    items = []
+    for _ in range(sets):
+        (name,), body = long_texts(body, 1)
+        (count,) = struct.unpack("<H", body[:2])
+        body = body[2:]
+        for _ in range(count):
+            (key, command), body = long_texts(body, 2)
+            items.append("%s:%s=%s" % (name, key, command))
+    return items
+
+
 def texts(body):
     return [part.decode("utf-8", "replace") for part in body.split(b"\0")]
 
@@ -133,17 +158,21 @@ def scenario_handshake(port):
     handshake(port)
 
 
-def scenario_login(port, certificate):
+def scenario_login(port, certificate, linger="0"):
     browser = login(port, certificate)
     while True:
         message_type, body = browser.read_message()
         if message_type == 39:
             print("text " + texts(body)[0])
             if "hi" in texts(body)[0]:
+                sys.stdout.flush()
+                time.sleep(float(linger))
                 return
         elif message_type == 0:
             print("goodbye %d" % body[0])
             return
+        elif message_type == 208:
+            print("macros " + " ".join(read_macros(body)))
 
 
 def scenario_fragments(port):

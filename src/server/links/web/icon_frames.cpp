@@ -1,72 +1,124 @@
 #include "server/links/web/icon_frames.h"
 
+#include <cmath>
 #include <string>
-#include <vector>
 
 #include "icons/formats/icon_files.h"
+#include "icons/model/icon_directions.h"
 #include "server/links/web/http_server_link.h"
+#include "server/model/appearances/web_images.h"
+#include "server/model/tables/strings.h"
 #include "server/model/world.h"
-#include "server/model/world_extension.h"
 #include "utils/resources/rsc_table.h"
 
 namespace orvak::server {
 namespace {
 
-constexpr uint32_t kNoCrc = 0xFFFFFFFF;
+constexpr uint8_t kSouthDir = 2;
+constexpr uint8_t kNoTurn = 1;
 
-/// One frame of an icon resource that a browser may ask for by its number, and its picture once made.
-struct IconFrame {
-    uint32_t resource = 0;
-    std::string state;
-    int direction = 0;  ///< Its index among the icon's directions.
-    int frame = 0;
-    uint32_t pictureCrc = kNoCrc;
-};
-
-struct IconFrames : WorldExtension {
-    std::vector<IconFrame> frames;
-};
-
-std::vector<IconFrame>& Frames() {
-    return world.extensions.Get<IconFrames>().frames;
-}
-
-std::optional<uint32_t> MakePicture(const IconFrame& frame) {
-    const std::optional<std::vector<uint8_t>> icon = world.resources->ReadContents(frame.resource);
+std::optional<uint32_t> MakePicture(const WebImageRecord& record) {
+    const std::optional<std::vector<uint8_t>> icon = world.resources->ReadContents(record.resource);
     if (!icon) return std::nullopt;
     const std::optional<PixBits> pixels =
-        readPixels(IconSource(ByteView(*icon)), frame.state, frame.direction, frame.frame);
+        readPixels(IconSource(ByteView(*icon)), StringText(record.state), record.dir, record.frame);
     const std::optional<IconFileBytes> png = pixels ? writePixels(IconType::kPng, *pixels) : std::nullopt;
     if (!png) return std::nullopt;
     return world.resources->FlashCache().AddBytes(ByteView(*png), "", RscType::kIcon);
 }
 
+/// The first record of the state, registering the icon's states when they are not yet.
+WebImageRecord* FirstOfState(ResourceId resource, StringId state, bool isMoving) {
+    WebImagePool& pool = WebImages();
+    WebImageRecord key;
+    key.resource = resource;
+    key.state = state;
+    key.kind = isMoving ? WebImageRecord::Kind::kMovementState : WebImageRecord::Kind::kState;
+    std::optional<uint32_t> found = pool.FindKey(key);
+    if (!found) {
+        const WebIconEntry* entry = pool.FindEntry(resource);
+        if (entry && entry->hasFailed) return nullptr;
+        RegisterWebIconStates(resource);
+        found = pool.FindKey(key);
+    }
+    return found ? pool.Find(*found) : nullptr;
+}
+
+WebImageRecord* Step(WebImageRecord* record, int steps) {
+    for (; record && steps > 0; --steps) record = WebImages().Find(record->next);
+    return record;
+}
+
+/// The frame of an animated state that shows at `time`, walking forward by the frames' delays.
+WebImageRecord* FrameAt(WebImageRecord& first, float time) {
+    const float rest = std::fmod(std::max(time, 0.0f), first.cycle);
+    float left = rest;
+    WebImageRecord* frame = &first;
+    for (uint16_t index = 0; index + 1 < first.frames; ++index) {
+        if (left < frame->delay) break;
+        left -= frame->delay;
+        WebImageRecord* next = WebImages().Find(frame->next);
+        if (!next) break;
+        frame = next;
+    }
+    return frame;
+}
+
 }  // namespace
 
-std::optional<uint32_t> IconFrameOfResource(uint32_t resource) {
-    const CacheFile* file = world.resources->GetFile(resource);
-    if (!file || !IsPictureRscType(file->type)) return std::nullopt;
-    std::vector<IconFrame>& frames = Frames();
-    for (uint32_t id = 0; id < frames.size(); ++id) {
-        if (frames[id].resource == resource && frames[id].state.empty() && frames[id].direction == 0 &&
-            frames[id].frame == 0) {
-            return id;
-        }
+std::optional<uint32_t> IconFrameAt(const IconFrameRequest& request) {
+    if (request.resource == kNoId) return std::nullopt;
+    if (WebIconEntry* entry = WebImages().FindEntry(request.resource)) entry->useTime = std::time(nullptr);
+    WebImageRecord* record = FirstOfState(request.resource, request.state, request.isMoving);
+    if (!record) return std::nullopt;
+    if (record->dirs > 1) {
+        const int turned = IconDirIndex(TurnDir(request.turnMode, request.dir));
+        const int fallback = IconDirIndex(request.fallbackDir);
+        if (record->dirs > fallback) record = Step(record, record->dirs > turned ? turned : fallback);
     }
-    frames.push_back({.resource = resource});
-    return static_cast<uint32_t>(frames.size() - 1);
+    if (!record) return std::nullopt;
+    if (record->frames < 2 || (!request.isMoving && record->kind == WebImageRecord::Kind::kMovementState)) {
+        return record->id;
+    }
+    float time = world.time;
+    if (record->loops != 0 || request.isMoving || request.isTimed) {
+        time -= request.isMoving && request.t1 > request.t2 ? request.t1 : request.t2;
+    }
+    if (time == record->lastTime && record->lastChosen != WebImageRecord::kNone32) return record->lastChosen;
+    record->lastTime = time;
+    WebImageRecord* chosen = record;
+    if (record->loops != 0 && time >= record->playTime) {
+        const bool rewinds = (record->stateFlags & 1) != 0;
+        chosen = rewinds ? record : Step(record, record->frames - 1);
+    } else {
+        chosen = FrameAt(*record, time);
+    }
+    if (!chosen) return std::nullopt;
+    record->lastChosen = chosen->id;
+    return chosen->id;
+}
+
+std::optional<uint32_t> IconFrameOfResource(uint32_t resource) {
+    const std::optional<uint32_t> frame = IconFrameAt({.resource = static_cast<ResourceId>(resource),
+                                                       .fallbackDir = kSouthDir,
+                                                       .dir = kSouthDir,
+                                                       .turnMode = kNoTurn});
+    if (frame) return frame;
+    const WebIconEntry* entry = WebImages().FindEntry(static_cast<ResourceId>(resource));
+    if (entry && entry->firstFrame != WebImageRecord::kNone32) return entry->firstFrame;
+    return std::nullopt;
 }
 
 void ServeIconFrame(HttpServerLink& link, std::optional<uint32_t> imageId) {
-    std::vector<IconFrame>& frames = Frames();
-    if (!imageId || *imageId >= frames.size()) return link.ReplyNotFound();
-    IconFrame& frame = frames[*imageId];
-    if (frame.pictureCrc == kNoCrc) {
-        const std::optional<uint32_t> made = MakePicture(frame);
+    WebImageRecord* record = imageId ? WebImages().Find(*imageId) : nullptr;
+    if (!record) return link.ReplyNotFound();
+    if (record->pictureCrc == WebImageRecord::kNone32) {
+        const std::optional<uint32_t> made = MakePicture(*record);
         if (!made) return link.ReplyNotFound();
-        frame.pictureCrc = *made;
+        record = WebImages().Find(*imageId);
+        record->pictureCrc = *made;
     }
-    link.ReplyRedirect("/cache/" + std::to_string(frame.pictureCrc));
+    link.ReplyRedirect("/cache/" + std::to_string(record->pictureCrc));
 }
 
 uint8_t TurnDir(uint8_t mode, uint8_t direction) {

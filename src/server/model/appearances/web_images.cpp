@@ -1,0 +1,218 @@
+#include "server/model/appearances/web_images.h"
+
+#include <algorithm>
+
+#include "icons/formats/icon_files.h"
+#include "icons/model/icon.h"
+#include "server/model/hosting/server_log.h"
+#include "server/model/tables/id_table.h"
+#include "server/model/tables/strings.h"
+#include "server/model/world.h"
+#include "server/model/world_extension.h"
+#include "utils/resources/rsc_table.h"
+
+namespace orvak::server {
+namespace {
+
+/// Icons read for browsers follow the rules of worlds from this version on.
+constexpr uint32_t kWebIconVersion = 507;
+constexpr TableKind kWebImagesTable{"unique webclient images", 1u << 24};
+
+struct WebImagesExtension : WorldExtension {
+    WebImagesExtension() { world.webImages = &pool; }
+    ~WebImagesExtension() override {
+        if (world.webImages == &pool) world.webImages = nullptr;
+    }
+    WebImagePool pool;
+};
+
+template <typename Number>
+int Compare(Number a, Number b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+float CycleOf(const QXGraphic& state) {
+    float cycle = 0;
+    for (int frame = 0; frame < state.FrameCount(); ++frame) cycle += state.At(frame, 0).delay;
+    if (state.flags.Has(StateFlag::kRewind)) {
+        for (int frame = 1; frame + 1 < state.FrameCount(); ++frame) cycle += state.At(frame, 0).delay;
+    }
+    return cycle == 0 ? 1.0f : cycle;
+}
+
+void BuildWebIconStateIndex(ResourceId resource, WebImagePool& pool, WebIconEntry& entry) {
+    entry.namedStates.clear();
+    entry.unnamedStates.clear();
+    entry.firstFrame = WebImageRecord::kNone32;
+    for (uint32_t id = 0; id < pool.Count(); ++id) {
+        const WebImageRecord* record = pool.Find(id);
+        if (!record || record->resource != resource || record->firstOfState != id) continue;
+        if (record->sheetIndex == 0) entry.firstFrame = id;
+        if (record->state == kNoId) {
+            entry.unnamedStates.push_back(id);
+        } else {
+            entry.namedStates.emplace(record->state, id);
+        }
+    }
+}
+
+}  // namespace
+
+int CompareWebImageKey(const WebImageRecord& a, const WebImageRecord& b) {
+    using Kind = WebImageRecord::Kind;
+    if (const int order = Compare(a.resource, b.resource)) return order;
+    if (const int order = Compare(a.state, b.state)) return order;
+    if (const int order = Compare(a.kind, b.kind)) return order;
+    if (const int order = Compare(a.dir, b.dir)) return order;
+    if (const int order = Compare(a.frame, b.frame)) return order;
+    if (a.kind != Kind::kSized) return 0;
+    if (const int order = Compare(a.width, b.width)) return order;
+    return Compare(a.height, b.height);
+}
+
+WebImagePool& WebImages() {
+    return world.extensions.Get<WebImagesExtension>().pool;
+}
+
+uint32_t WebImagePool::AddUnique(const WebImageRecord& record) {
+    if (const std::optional<uint32_t> known = FindKey(record)) return *known;
+    if (records.size() >= kMostRecords) {
+        ReportTableLimit(kWebImagesTable, kMostRecords);
+        return WebImageRecord::kNone16;
+    }
+    WebImageRecord added = record;
+    added.id = static_cast<uint32_t>(records.size());
+    records.push_back(added);
+    byKey.emplace(added, added.id);
+    return added.id;
+}
+
+WebImageRecord* WebImagePool::Find(uint32_t id) {
+    return id < records.size() ? &records[id] : nullptr;
+}
+
+std::optional<uint32_t> WebImagePool::FindKey(const WebImageRecord& key) const {
+    const auto found = byKey.find(key);
+    return found == byKey.end() ? std::nullopt : std::optional(found->second);
+}
+
+WebIconEntry* WebImagePool::FindEntry(ResourceId resource) {
+    const auto found = entries.find(resource);
+    return found == entries.end() ? nullptr : &found->second;
+}
+
+void WebImagePool::IncRef(uint32_t id) noexcept {
+    if (id < records.size()) ++records[id].refCount;
+}
+
+void WebImagePool::DecRef(uint32_t id) noexcept {
+    if (id < records.size() && records[id].refCount > 0) --records[id].refCount;
+}
+
+uint32_t WebImagePool::RefCount(uint32_t id) const {
+    return id < records.size() ? records[id].refCount : 0;
+}
+
+bool LoadWebIcon(ResourceId resource, QXIcon& icon) {
+    const CacheFile* file = world.resources->GetFile(resource);
+    if (!file || !IsPictureRscType(file->type)) return false;
+    const std::optional<std::vector<uint8_t>> bytes = world.resources->ReadContents(resource);
+    if (!bytes) return false;
+    const IconReadOptions options{.version = std::max<uint32_t>(WorldVersion(), kWebIconVersion)};
+    return readIcon(IconSource(ByteView(*bytes)), icon, options) == IconReadResult::kRead;
+}
+
+uint32_t RegisterWebIconState(ResourceId resource, const QXGraphic& state, uint32_t& sheetIndex) {
+    WebImagePool& pool = WebImages();
+    WebImageRecord shape;
+    shape.resource = resource;
+    shape.state = state.name.empty() ? kNoId : InternString(state.name);
+    shape.kind = state.IsMoving() ? WebImageRecord::Kind::kMovementState : WebImageRecord::Kind::kState;
+    shape.stateFlags = static_cast<uint8_t>(state.flags.Bits());
+    shape.loops = static_cast<uint16_t>(state.loop);
+    shape.dirs = static_cast<uint8_t>(state.DirCount());
+    shape.frames = static_cast<uint16_t>(state.FrameCount());
+    if (state.CellCount() > 0) {
+        shape.width = static_cast<uint16_t>(state.At(0, 0).Bits().Width());
+        shape.height = static_cast<uint16_t>(state.At(0, 0).Bits().Height());
+    }
+    shape.cycle = CycleOf(state);
+    shape.playTime = state.loop == 0 ? shape.cycle : shape.cycle * static_cast<float>(state.loop);
+
+    uint32_t first = WebImageRecord::kNone32;
+    uint32_t previous = WebImageRecord::kNone32;
+    for (int dir = 0; dir < state.DirCount(); ++dir) {
+        for (int frame = 0; frame < state.FrameCount(); ++frame) {
+            const QXFrame& cell = state.At(frame, dir);
+            WebImageRecord record = shape;
+            record.dir = static_cast<uint8_t>(dir);
+            record.frame = static_cast<uint16_t>(frame);
+            record.delay = cell.delay;
+            record.sheetIndex = static_cast<uint16_t>(sheetIndex + dir + frame * state.DirCount());
+            const int width = std::max(cell.Bits().Width(), 1);
+            if (cell.Hotspot() >= 0 && cell.Hotspot() < width * cell.Bits().Height()) {
+                record.hotspotX = static_cast<uint16_t>(cell.Hotspot() % width);
+                record.hotspotY = static_cast<uint16_t>(cell.Hotspot() / width);
+            }
+            const uint32_t id = pool.AddUnique(record);
+            WebImageRecord* added = pool.Find(id);
+            if (!added) continue;
+            ++added->refCount;
+            if (first == WebImageRecord::kNone32) first = id;
+            added->firstOfState = static_cast<uint16_t>(first);
+            added->previous = static_cast<uint16_t>(previous);
+            if (WebImageRecord* before = pool.Find(previous)) before->next = id;
+            previous = id;
+        }
+    }
+    sheetIndex += static_cast<uint32_t>(state.CellCount());
+    return first;
+}
+
+bool RegisterWebIconStates(ResourceId resource) {
+    QXIcon icon;
+    WebImagePool& pool = WebImages();
+    WebIconEntry& entry = pool.EntryOf(resource);
+    entry.useTime = std::time(nullptr);
+    if (entry.isRegistered) return false;
+    if (!LoadWebIcon(resource, icon)) {
+        entry.hasFailed = true;
+        return false;
+    }
+    uint32_t sheetIndex = 0;
+    for (const QXGraphic& state : icon.States()) {
+        WebImageRecord key;
+        key.resource = resource;
+        key.state = state.name.empty() ? kNoId : InternString(state.name);
+        key.kind = state.IsMoving() ? WebImageRecord::Kind::kMovementState : WebImageRecord::Kind::kState;
+        if (pool.FindKey(key)) {
+            sheetIndex += static_cast<uint32_t>(state.CellCount());
+        } else {
+            RegisterWebIconState(resource, state, sheetIndex);
+        }
+    }
+    WebImageRecord whole;
+    whole.resource = resource;
+    pool.AddUnique(whole);
+    BuildWebIconStateIndex(resource, pool, entry);
+    entry.isRegistered = true;
+    return true;
+}
+
+std::optional<uint32_t> ConvertWebIcon(ResourceId resource) {
+    WebIconEntry& entry = WebImages().EntryOf(resource);
+    if (entry.cacheCrc != WebImageRecord::kNone32) return entry.cacheCrc;
+    const CacheFile* file = world.resources->GetFile(resource);
+    if (!file || !IsPictureRscType(file->type)) return std::nullopt;
+    const RscType type = PlainRscType(file->type);
+    if (type == RscType::kIcon || type == RscType::kPng) return entry.cacheCrc = file->crc;
+    QXIcon icon;
+    if (!LoadWebIcon(resource, icon)) return std::nullopt;
+    const std::optional<IconFileBytes> native = writeIcon(IconType::kNative, icon);
+    const std::optional<uint32_t> crc =
+        native ? world.resources->FlashCache().AddBytes(ByteView(*native), "", RscType::kIcon) : std::nullopt;
+    if (crc) entry.cacheCrc = *crc;
+    return crc;
+}
+
+}  // namespace orvak::server

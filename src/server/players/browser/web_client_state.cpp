@@ -1,0 +1,226 @@
+#include "server/players/browser/web_client_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "server/model/appearances/appearance_pool.h"
+#include "server/model/world.h"
+#include "server/players/browser/html_page_table.h"
+#include "server/players/client_table.h"
+
+namespace orvak::server {
+namespace {
+
+/// The flag bits of an appearance that a browser draws differently.
+constexpr uint64_t kDisplayFlagBits = 0b111001;
+
+uint64_t KeyOf(Value value) {
+    return uint64_t{static_cast<uint32_t>(value.tag)} << 32 | value.datum;
+}
+
+int16_t RoundToShort(float number) {
+    return static_cast<int16_t>(std::clamp(std::lround(number), long{INT16_MIN}, long{INT16_MAX}));
+}
+
+uint8_t DisplayModeOf(AppearanceId id) {
+    const PooledAppearance* appearance = GetAppearance(id);
+    if (!appearance) return 0;
+    const uint64_t flags = appearance->flags.Bits();
+    if ((flags & kDisplayFlagBits) == 0 && appearance->blendMode == 0) return 0;
+    return static_cast<uint8_t>((flags & 1) | ((flags >> 3 & 7) << 1) | (appearance->blendMode & 0xF) << 4);
+}
+
+IdArrayId VerbsOf(AppearanceId id) {
+    const PooledAppearance* appearance = GetAppearance(id);
+    return appearance ? appearance->verbs : kNoId;
+}
+
+AppearanceId AppearanceIdOf(const OwnedValue& held) {
+    return held->Is(ValueTag::kAppearance) ? held->datum : kNoId;
+}
+
+/// Brings `record` to what `candidate` shows, and notes what differs.
+void Refresh(WebMapObj& record, const WebMapObj& candidate) {
+    using enum WebObjChange;
+    WebObjChanges& changes = record.changes;
+    changes.Set(kRefreshed);
+    record.key = candidate.key;
+    if (record.identity != candidate.identity) {
+        changes.Set({kIdentity, kAppearance, kResend});
+        if (record.displayMode != 0 || candidate.displayMode != 0) changes.Set(kDisplayMode);
+        record.identity = candidate.identity;
+        record.pixelOffsets = {};
+        record.stepX = record.stepY = 0;
+        record.stepSize = static_cast<float>(world.tile.iconWidth);
+        record.bounds = {};
+        record.extraMode = WebMapObj::kNoExtraMode;
+    }
+    const bool isDisplayed = record.displayMode != 0;
+    if (record.location != candidate.location) {
+        record.location = candidate.location;
+        changes.Set(kLocation);
+        if (isDisplayed) changes.Set(kDisplayMode);
+    }
+    if (candidate.extraMode != WebMapObj::kNoExtraMode && candidate.extraMode != record.extraMode) {
+        record.extraMode = candidate.extraMode;
+        changes.Set(kExtraMode);
+    }
+    if (!(record.pixelOffsets == candidate.pixelOffsets)) {
+        record.pixelOffsets = candidate.pixelOffsets;
+        changes.Set(kPixelOffsets);
+        if (isDisplayed) changes.Set(kDisplayMode);
+    }
+    if (record.stepX != candidate.stepX || record.stepY != candidate.stepY || record.stepSize != candidate.stepSize) {
+        record.stepX = candidate.stepX, record.stepY = candidate.stepY, record.stepSize = candidate.stepSize;
+        changes.Set(kStep);
+    }
+    if (!(record.bounds == candidate.bounds)) {
+        record.bounds = candidate.bounds;
+        changes.Set(kBounds);
+    }
+    if (record.visualStamp != candidate.visualStamp) {
+        record.visualStamp = candidate.visualStamp;
+        changes.Set(kVisualContents);
+    }
+    if (record.verbs != candidate.verbs) {
+        record.verbs = candidate.verbs;
+        changes.Set(kVerbs);
+    }
+    if (record.displayMode != candidate.displayMode) {
+        record.displayMode = candidate.displayMode;
+        changes.Set(kDisplayMode);
+    }
+    if (AppearanceIdOf(record.appearance) != AppearanceIdOf(candidate.appearance)) {
+        record.appearance = candidate.appearance;
+        changes.Set({kAppearance, kResend});
+    }
+}
+
+WebObjChanges Store(WebMapObjs& records, const WebMapObj& candidate) {
+    auto [place, isNew] = records.try_emplace(KeyOf(candidate.key));
+    Refresh(place->second, candidate);
+    if (isNew) place->second.changes.Set(WebObjChange::kRefreshed);
+    return place->second.changes;
+}
+
+WebMapObj CandidateOf(const Movable& movable, uint8_t extraMode) {
+    WebMapObj candidate;
+    candidate.key = movable.self;
+    candidate.identity = movable.serial;
+    candidate.location = movable.loc;
+    candidate.stepX = RoundToShort(movable.stepX);
+    candidate.stepY = RoundToShort(movable.stepY);
+    candidate.stepSize = movable.stepSize;
+    candidate.bounds = movable.bounds;
+    candidate.pixelOffsets = movable.pixelOffsets;
+    candidate.visualStamp = movable.visual ? movable.visual->changeStamp : 0;
+    candidate.appearance = OwnedValue(MakeAppearanceValue(movable.appearance));
+    candidate.displayMode = DisplayModeOf(movable.appearance);
+    candidate.verbs = VerbsOf(movable.appearance);
+    candidate.extraMode = extraMode;
+    return candidate;
+}
+
+}  // namespace
+
+void WebClientState::Clear() {
+    areas.clear();
+    objects.clear();
+    screens.clear();
+    sentAppearances.clear();
+}
+
+WebClientState* WebStateOf(ServerClient& client) {
+    if (!client.kindBits.Has(ConnectionKind::kWeb)) return nullptr;
+    if (!client.webState) client.webState = std::make_unique<WebClientState>();
+    return client.webState.get();
+}
+
+WebObjChanges UpdateWebAreaObj(WebMapObjs& records, AreaId id) {
+    const Area* area = GetArea(id);
+    if (!area) return {};
+    WebMapObj candidate;
+    candidate.key = {ValueTag::kArea, id};
+    candidate.appearance = OwnedValue(MakeAppearanceValue(area->appearance));
+    candidate.displayMode = DisplayModeOf(area->appearance);
+    candidate.verbs = VerbsOf(area->appearance);
+    return Store(records, candidate);
+}
+
+WebObjChanges UpdateWebMapObj(WebMapObjs& records, Value value) {
+    const Movable* movable = GetMovable(value);
+    return movable ? Store(records, CandidateOf(*movable, WebMapObj::kNoExtraMode)) : WebObjChanges();
+}
+
+WebObjChanges UpdateWebMapObjFrom(WebMapObjs& records, const Movable& movable, uint8_t extraMode) {
+    return Store(records, CandidateOf(movable, extraMode));
+}
+
+WebObjChanges UpdateWebScreenObj(WebScreenObjs& records, Value object) {
+    const Movable* movable = GetMovable(object);
+    if (!movable) return {};
+    using enum WebObjChange;
+    auto [place, isNew] = records.try_emplace(KeyOf(object));
+    WebScreenObj& record = place->second;
+    record.changes.Set(kRefreshed);
+    record.key = object;
+    if (record.identity != movable->serial) {
+        record.identity = movable->serial;
+        record.changes.Set({kIdentity, kAppearance, kResend});
+    }
+    if (record.verbs != VerbsOf(movable->appearance)) {
+        record.verbs = VerbsOf(movable->appearance);
+        record.changes.Set(kVerbs);
+    }
+    if (AppearanceIdOf(record.appearance) != movable->appearance) {
+        record.appearance = OwnedValue(MakeAppearanceValue(movable->appearance));
+        record.changes.Set({kAppearance, kResend});
+    }
+    return record.changes;
+}
+
+void SetWebObjChanges(WebMapObjs& records, WebObjChanges set, WebObjChanges clear) {
+    for (auto& [key, record] : records) record.changes = (record.changes | set).Without(clear);
+}
+
+void SetWebScreenObjChanges(WebScreenObjs& records, WebObjChanges set, WebObjChanges clear) {
+    for (auto& [key, record] : records) record.changes = (record.changes | set).Without(clear);
+}
+
+bool HasWebObjChanges(const WebMapObjs& records, WebObjChanges mask, WebObjChanges value) {
+    for (const auto& [key, record] : records) {
+        if ((record.changes & mask) == value) return true;
+    }
+    return false;
+}
+
+bool WebClientKnowsObject(ClientId index, Value object) {
+    ServerClient* client = GetServerClient(index);
+    WebClientState* state = client ? WebStateOf(*client) : nullptr;
+    if (!state) return false;
+    switch (object.tag) {
+        case ValueTag::kTurf: {
+            const TurfPoint point = world.map.extent.PointOf(object.datum);
+            const bool inView = world.map.extent.Contains(point) && point.z == client->view.level &&
+                                client->view.window.Contains(point.x, point.y);
+            return inView || client->view.seen.turfs.Contains(object.datum);
+        }
+        case ValueTag::kObj:
+            return state->objects.contains(KeyOf(object)) || client->view.seen.objs.Contains(object.datum);
+        case ValueTag::kMob:
+            return state->objects.contains(KeyOf(object)) || client->view.seen.mobs.Contains(object.datum);
+        case ValueTag::kArea: return state->areas.contains(KeyOf(object));
+        case ValueTag::kClient: return object.datum == index;
+        case ValueTag::kImage: return client->images.Contains(object);
+        default: return false;
+    }
+}
+
+void ExpireWebImages() {
+    const std::time_t now = std::time(nullptr);
+    WebPages().ExpireUnusedSince(now, kPageLifetime);
+    SentOutputTexts().ExpireUnusedSince(now, kSentTextLifetime);
+}
+
+}  // namespace orvak::server

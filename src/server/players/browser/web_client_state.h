@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+
+#include "server/model/tables/owned_value.h"
+#include "utils/containers/flags.h"
+#include "utils/geometry/bounds.h"
+#include "utils/geometry/points.h"
+#include "world_format/ids.h"
+
+// What the server remembers of what a browser shows, so that each pass of the map sends it only what changed: a
+// snapshot of each area, movable and screen object that it drew, with flags for the parts that differ from the last
+// one sent. The map sender fills and reads it, and clears the flags that it has sent. World thread, or the map worker
+// that owns the client.
+
+namespace orvak::server {
+
+struct Movable;
+struct ServerClient;
+
+enum class WebObjChange : uint16_t {
+    kResend = 0x0001,
+    kLocation = 0x0002,
+    kVisualContents = 0x0020,
+    kPixelOffsets = 0x0080,
+    kStep = 0x0100,
+    kBounds = 0x0200,
+    kVerbs = 0x0400,
+    kExtraMode = 0x0800,
+    kIdentity = 0x1000,
+    kDisplayMode = 0x2000,
+    kAppearance = 0x4000,
+    kRefreshed = 0x8000,
+};
+using WebObjChanges = Flags<WebObjChange>;
+
+/// An area, obj or mob as it was last shown.
+struct WebMapObj {
+    static constexpr uint8_t kNoExtraMode = 255;
+    static constexpr uint16_t kNoIdentity = 0xFFFF;
+
+    Value key;
+    Value location;
+    OwnedValue appearance;  ///< Of tag `kAppearance`, or null.
+    WebObjChanges changes;
+    uint16_t identity = kNoIdentity;
+    uint8_t displayMode = 0;
+    SimpleBounds bounds;
+    PixelOffsets pixelOffsets;
+    int16_t stepX = 0;
+    int16_t stepY = 0;
+    float stepSize = 0;
+    uint16_t visualStamp = 0;
+    uint8_t extraMode = kNoExtraMode;
+    IdArrayId verbs = kNoId;
+};
+
+/// A screen object as it was last shown.
+struct WebScreenObj {
+    Value key;
+    OwnedValue appearance;
+    IdArrayId verbs = kNoId;
+    WebObjChanges changes;
+    uint16_t identity = WebMapObj::kNoIdentity;
+};
+
+/// Records by the packed value of their object.
+using WebMapObjs = std::map<uint64_t, WebMapObj>;
+using WebScreenObjs = std::map<uint64_t, WebScreenObj>;
+
+/// The browser's half of a client: made on first need, cleared when the client moves to another slot, and freed with
+/// the client.
+struct WebClientState {
+    bool refreshesVerbs = true;  ///< The verb list is to be built and sent again.
+    WebMapObjs areas;
+    WebMapObjs objects;
+    WebScreenObjs screens;
+    std::map<AppearanceId, OwnedValue> sentAppearances;  ///< Whose definitions the browser has.
+
+    void Clear();
+};
+
+/// The client's state, made when it has none. Null for a client that is not a browser's.
+WebClientState* WebStateOf(ServerClient& client);
+
+/// Each brings the record of the object up to date, making it when there is none, and gives its change flags. An object
+/// that does not exist changes nothing and gives none.
+WebObjChanges UpdateWebAreaObj(WebMapObjs& records, AreaId area);
+WebObjChanges UpdateWebMapObj(WebMapObjs& records, Value movable);
+WebObjChanges UpdateWebMapObjFrom(WebMapObjs& records, const Movable& movable, uint8_t extraMode);
+WebObjChanges UpdateWebScreenObj(WebScreenObjs& records, Value object);
+
+/// Every record's flags become (flags | set) & ~clear.
+void SetWebObjChanges(WebMapObjs& records, WebObjChanges set, WebObjChanges clear);
+void SetWebScreenObjChanges(WebScreenObjs& records, WebObjChanges set, WebObjChanges clear);
+/// Whether some record has (flags & mask) == value.
+bool HasWebObjChanges(const WebMapObjs& records, WebObjChanges mask, WebObjChanges value);
+
+/// Whether the client is a browser that has been shown the object, or is to be.
+bool WebClientKnowsObject(ClientId index, Value object);
+
+/// Forgets the pages and sent texts that have gone unused for long. Once for each pass of the map.
+void ExpireWebImages();
+
+}  // namespace orvak::server
