@@ -189,7 +189,8 @@ void SendRequestedResources(ServerClient& client, std::span<const ResourceId> id
                       .action = "##action=load_rsc",
                       .type = RscType::kCache,
                       .crc = batch->ContentCrc(),
-                      .size = batch->FileSize(),
+                      .size = batch->ContentSize(),
+                      .compressedSize = batch->FileSize(),
                       .file = std::move(stream)};
     if (!client.link->QueueFile(std::move(file))) SendGoodbye(client.index, GoodbyeReason::kKilled);
 }
