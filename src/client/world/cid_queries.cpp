@@ -187,9 +187,9 @@ bool CidMatchesTypeMask(Cid cid, uint32_t mask, bool strict) {
         case CidKind::kTurf:
         case CidKind::kTurfIndex: return (mask & (kAnything | kTurfArgument)) != 0;
         case CidKind::kArea: return (mask & (kAnything | kAreaArgument)) != 0;
-        case static_cast<CidKind>(9):
-        case static_cast<CidKind>(17):
-        case static_cast<CidKind>(20):
+        case CidKind::kWorldList:
+        case CidKind::kServerList:
+        case CidKind::kWorldObject:
         case CidKind::kText: return true;
         default: return false;
     }

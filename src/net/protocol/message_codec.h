@@ -160,13 +160,19 @@ public:
     /// How much of the body has been written.
     size_t Position() const { return out.Size(); }
     void Bytes(std::span<uint8_t> bytes) { out.WriteBytes(bytes); }
-    void Text(std::string_view text) { out.WriteCString(text.substr(0, text.find('\0'))); }
+    void Text(std::string_view text) { out.WriteCString(UpToZero(text)); }
     /// All that is left of the body.
     void Rest(ByteView bytes) { out.WriteBytes(bytes); }
 
     std::vector<uint8_t> Take() { return out.Take(); }
 
 private:
+    /// A text ends at its first zero byte.
+    static std::string_view UpToZero(std::string_view text) {
+        const size_t zero = text.find('\0');
+        return zero == std::string_view::npos ? text : std::string_view(text.data(), zero);
+    }
+
     ByteWriter out;
 };
 

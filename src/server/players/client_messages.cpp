@@ -23,7 +23,6 @@
 #include "server/players/file_sending.h"
 #include "server/players/login.h"
 #include "server/players/login_certificates.h"
-#include "server/players/resource_batches.h"
 #include "server/players/view/client_view.h"
 #include "server/players/view/shown_objects.h"
 #include "server/players/view/stat_panels.h"
@@ -157,7 +156,12 @@ void SendVerbDefinitions(ServerClient& client, const VerbsRequest& request) {
 }
 
 void SendResources(ServerClient& client, const ResourcesRequest& request) {
-    SendRequestedResources(client, request.items);
+    if (!std::ranges::all_of(request.items, [](ResourceId id) { return world.resources->GetFile(id); })) {
+        return SendGoodbye(client.index, GoodbyeReason::kKilled);
+    }
+    for (const ResourceId id : std::set(request.items.begin(), request.items.end())) {
+        OfferFileToClient(client, {.file = {ValueTag::kResource, id}, .action = FileAction::kLoadResource});
+    }
 }
 
 void SendResourceIds(ServerClient& client, const ResourceNames& request) {

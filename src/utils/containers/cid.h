@@ -13,12 +13,15 @@ enum class CidKind : uint8_t {
     kVerb = 4,
     kClientCommand = 5,
     kWholeNumber = 6,  ///< The number itself.
+    kWorldList = 9,    ///< Objects anywhere in the world, still to be asked for: the type mask.
     kQuote = 10,       ///< The character itself.
     kLocalKey = 11,
     kArea = 12,
     kResource = 13,
-    kTurfIndex = 15,  ///< By its place in the whole map.
-    kNumber = 18,     ///< The bits of a float.
+    kTurfIndex = 15,    ///< By its place in the whole map.
+    kServerList = 17,   ///< Objects of a list that the world keeps, still to be asked for: range and type mask.
+    kNumber = 18,       ///< The bits of a float.
+    kWorldObject = 20,  ///< A reference of the world's own kind 9, which the client keeps no table of.
     kAppearance = 21,
     kText = 22,  ///< In the client's table of literal texts.
     kAlias = 25,

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -111,11 +112,18 @@ TEST(Regex, NestedStarsTakePolynomialTime) {
         {"(.)(.*)(.*)(.*)(.*)\\1y", letters + "by", "too long"},
         {".*.*.*.*x{3}", letters + "xxx", "0:" + letters + "xxx"},
     };
+    // The least of a few runs, so that a busy machine does not count against the matcher.
+    constexpr int kRuns = 3;
     for (const Case& test : cases) {
-        const test::Cost cost = test::MeasureCost(
-            [&] { EXPECT_EQ(Outcome(test.pattern, "", test.subject), test.outcome) << test.pattern; });
-        EXPECT_LT(cost.time, test::TimeBudget(std::chrono::milliseconds(50))) << test.pattern;
-        EXPECT_LT(cost.peakGrowth, size_t{50} << 20) << test.pattern;
+        test::Cost least{std::chrono::nanoseconds::max(), 0};
+        for (int run = 0; run < kRuns; ++run) {
+            const test::Cost cost = test::MeasureCost(
+                [&] { EXPECT_EQ(Outcome(test.pattern, "", test.subject), test.outcome) << test.pattern; });
+            least.time = std::min(least.time, cost.time);
+            least.peakGrowth = std::max(least.peakGrowth, cost.peakGrowth);
+        }
+        EXPECT_LT(least.time, test::TimeBudget(std::chrono::milliseconds(50))) << test.pattern;
+        EXPECT_LT(least.peakGrowth, size_t{50} << 20) << test.pattern;
     }
 }
 

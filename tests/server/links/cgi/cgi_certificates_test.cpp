@@ -158,7 +158,9 @@ TEST_F(CgiCertificates, AFailingDiskKeepsEveryCertificateAndAddsTheNewOneWholeOr
             [&](const std::string& fault, bool saved) {
                 ASSERT_TRUE(server::CertFiles().Open());
                 EXPECT_EQ(server::VerifyLocalCert(kept), "key=Ada;domain=games.example") << fault;
-                if (saved) EXPECT_EQ(server::VerifyLocalCert(*fresh), "key=Grace;domain=games.example") << fault;
+                if (saved) {
+                    EXPECT_EQ(server::VerifyLocalCert(*fresh), "key=Grace;domain=games.example") << fault;
+                }
                 EXPECT_EQ(ReadWholeFile(records)->size() % 29, 0u) << fault;
                 server::CertFiles().Close();
             },
