@@ -142,6 +142,11 @@ public:
     void HandleLink(std::string_view address);
     std::string ListToColumns(std::span<const std::string> items, int width) const;
 
+    /// The front end's interface has loaded: the output held back for it is handled now, in its order.
+    void SkinLoaded();
+    /// The memory that the front end uses, for the sweep of the world's copy.
+    void ClientUsingMemory(uint8_t kind, bool freeing, uint32_t bytes);
+
     // The splash.
 
     /// The arrival of the resources is only reported to the front end until `SplashDelayFinished`.

@@ -62,6 +62,7 @@ void ClientTick::StepWorld() {
     ClientWorld& world = client.world;
     ++world.tick;
     world.time += static_cast<float>(clientTickLagMilliseconds) / 100.0f;
+    world.StepMissiles();
     if (std::exchange(world.redraw, false) || std::exchange(world.displayChanged, false)) redraw = true;
 }
 

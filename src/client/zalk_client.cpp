@@ -256,6 +256,15 @@ std::string ZalkClient::ListToColumns(std::span<const std::string> items, int wi
     return FormatColumns(items, static_cast<size_t>(std::max(width, 1)));
 }
 
+void ZalkClient::SkinLoaded() {
+    TraceCheckpoint();
+    core->dispatcher.ReplayOutput();
+}
+
+void ZalkClient::ClientUsingMemory(uint8_t kind, bool freeing, uint32_t bytes) {
+    core->world.ClientUsingMemory(kind, freeing, bytes);
+}
+
 // The splash.
 
 void ZalkClient::DelayLogin() {

@@ -222,3 +222,25 @@ TEST_F(ClientTest, AWorldsLinkIsRefusedWithoutTheLinksEffectAndConfirmedWhenTheP
 
 }  // namespace
 }  // namespace orvak::test
+
+namespace orvak::test {
+namespace {
+
+TEST_F(ClientTest, AWorldFrom481OnThatClosesACertifiedLinkMakesTheClientWantToReconnect) {
+    for (const uint32_t version : {480u, 481u}) {
+        front.events.clear();
+        ScriptedWorld certifying({.version = version});
+        front.GuestLogin();
+        front.HandleLink(certifying.Address());
+        ASSERT_TRUE(certifying.AwaitLogin());
+        certifying.Send(to_client::Certified{});
+        ASSERT_TRUE(PumpUntil([&] { return Core().connection.established; }));
+        certifying.Close();
+        ASSERT_TRUE(PumpUntil([&] { return front.State() == PromptState::kAddress; }));
+        EXPECT_EQ(std::ranges::count(front.events, "auto reconnect"), version >= 481 ? 1 : 0) << version;
+        front.Logout(false);
+    }
+}
+
+}  // namespace
+}  // namespace orvak::test

@@ -2,6 +2,7 @@
 
 #include "client/messages/dispatcher.h"
 #include "client/zalk_client_core.h"
+#include "net/protocol/to_client.h"
 #include "recording_client.h"
 
 namespace orvak::client {
@@ -29,6 +30,28 @@ TEST(Dispatcher, KeepsOneTableRowForEachType) {
     test::RecordingClient front;
     EXPECT_EQ(front.debug, "");
     EXPECT_EQ(front.Core()->dispatcher.FindHandler(258), nullptr);
+}
+
+NetMsg TextMessage(std::string_view text) {
+    return NetMsg(EncodeMessage(to_client::Text{text}));
+}
+
+TEST(Dispatcher, HoldsTextWhileTheFrontEndAsksAndReplaysItInOrder) {
+    test::RecordingClient front;
+    MessageDispatcher& dispatcher = front.Core()->dispatcher;
+    front.delayOutput = true;
+    dispatcher.Dispatch(TextMessage("first"));
+    dispatcher.Dispatch(NetMsg(MessageType::kPing));
+    dispatcher.Dispatch(TextMessage("second"));
+    EXPECT_THAT(front.output, testing::IsEmpty());
+
+    // Held again, a replayed message keeps its place.
+    front.SkinLoaded();
+    EXPECT_THAT(front.output, testing::IsEmpty());
+
+    front.delayOutput = false;
+    dispatcher.Dispatch(TextMessage("third"));
+    EXPECT_THAT(front.output, testing::ElementsAre(HasSubstr("first"), HasSubstr("second"), HasSubstr("third")));
 }
 
 }  // namespace

@@ -304,4 +304,21 @@ void Console::AuthorizeLink(std::string_view address) {
             });
 }
 
+void Console::ConfirmDownload(std::string_view name, uint32_t size,
+                              std::function<void(std::optional<std::string>)> answer) {
+    if (client.owner.ConfirmDownload_CIO(name, size, 0)) return;
+    const std::string title = StrFormat("Download %.70s (%u bytes)", std::string(name).c_str(), size);
+    AskUser(title, "", {}, name, static_cast<uint8_t>(QuestionFlag::kEcho),
+            [answer = std::move(answer)](std::string_view chosen) {
+                answer(chosen.empty() ? std::nullopt : std::optional(std::string(chosen)));
+            });
+}
+
+void Console::ConfirmOpenFile(std::string_view name, uint32_t size, std::function<void(bool)> answer) {
+    if (client.owner.ConfirmOpenFile_CIO(name, size, 0)) return;
+    const std::string title = StrFormat("Open %.70s (%u bytes)?", std::string(name).c_str(), size);
+    AskUser(title, "", {"Yes", "No"}, "yes", kAlertFlags,
+            [answer = std::move(answer)](std::string_view chosen) { answer(EqualsNoCase(chosen, "yes")); });
+}
+
 }  // namespace orvak::client

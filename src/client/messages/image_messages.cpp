@@ -1,4 +1,5 @@
-// The world's images: made or changed (51, 53), deleted (52), and put in step with their atoms (205).
+// The world's images: made or changed (51, 53), deleted (52), and put in step with their atoms (205); and its
+// missiles (37).
 
 #include "client/messages/message_handler.h"
 #include "client/messages/message_reading.h"
@@ -45,11 +46,26 @@ void HandleImageSync(ZalkClientCore& client, const NetMsg&) {
     client.world.AttachParkedImages();
 }
 
+void HandleMissile(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<Missile> missile = ReadMessage<Missile>(client, message);
+    if (!missile) return;
+    ClientWorld& world = client.world;
+    Cid target = Cid::Null();
+    if (missile->targetKind == MissileTarget::kMob || missile->targetKind == MissileTarget::kObj) {
+        const MovableKind kind = missile->targetKind == MissileTarget::kMob ? MovableKind::kMob : MovableKind::kObj;
+        if (world.TouchMovable(kind, missile->target, 0, false)) {
+            target = kind == MovableKind::kMob ? MakeMobCid(missile->target) : MakeObjCid(missile->target);
+        }
+    }
+    world.CreateMissile(missile->appearance, missile->startX, missile->startY, target, missile->endX, missile->endY);
+}
+
 constexpr MessageHandler kRows[] = {
     {MessageType::kImage, HandleImage<ShowImage, true>},
     {MessageType::kImageChanged, HandleImage<ImageChanged, false>},
     {MessageType::kImagesDeleted, HandleImagesDeleted},
     {MessageType::kImageSync, HandleImageSync},
+    {MessageType::kMissile, HandleMissile},
 };
 
 }  // namespace

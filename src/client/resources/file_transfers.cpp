@@ -41,6 +41,8 @@ bool NeedsFilesEffect(FileMode mode) {
 
 /// Transfers whose context says they were taken as resource files.
 constexpr uint32_t kResourceContext = 1;
+/// Transfers of a batch of resources: a cache file of their entries, which is merged into the client's cache.
+constexpr uint32_t kBatchContext = 2;
 
 }  // namespace
 
@@ -75,6 +77,16 @@ DownloadChoice ChooseOfferedFile(ZalkClientCore& client, NetFile& file) {
         return DownloadChoice::kRefuse;
     }
     Cache& cache = client.resources.MainCache();
+    if (*mode == FileMode::kLoadResource && PlainRscType(file.typeFlags) == RscType::kCache) {
+        UniqueFile batch = OpenTempFile();
+        if (!batch) {
+            InternalBugPrinter("Unable to create file for downloading resources\n");
+            return DownloadChoice::kRefuse;
+        }
+        file.AdoptFile(std::move(batch));
+        file.context = kBatchContext;
+        return DownloadChoice::kAccept;
+    }
     if (*mode == FileMode::kLoadResource) {
         if (!cache.IsOpen()) return DownloadChoice::kRefuse;
         if (cache.FindByCrc(file.crc)) return DownloadChoice::kAlreadyHere;
@@ -90,6 +102,11 @@ DownloadChoice ChooseOfferedFile(ZalkClientCore& client, NetFile& file) {
 
 bool FinishIncomingFile(ZalkClientCore& client, NetFile& file, bool received) {
     ResourceTable& resources = client.resources;
+    if (file.context == kBatchContext) {
+        if (!received || std::fflush(file.file) != 0) return false;
+        std::rewind(file.file);
+        return resources.MergeCacheFile(file.file);
+    }
     if (file.type == MessageType::kRequestedFile || file.context == kResourceContext) {
         resources.FileReceived(file.crc, received && resources.MainCache().FindByCrc(file.crc) != nullptr);
         return received;

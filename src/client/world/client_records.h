@@ -164,6 +164,17 @@ struct ClientImage {
     ImageFlags flags;
 };
 
+/// A missile on its way to its target; it flies a tile at a time, or at its appearance's glide size.
+struct ClientMissile {
+    Cid target;
+    uint32_t appearance = kNoClientId;
+    float x = 0, y = 0;  ///< In tiles.
+    uint8_t dir = kSouth, derivedDir = kSouth;
+    int16_t targetX = 0, targetY = 0;  ///< Where the target last stood.
+    uint32_t createdTick = 0;
+    float createdTime = 0;
+};
+
 enum class AppearanceListFlag : uint8_t {
     kDataRequested = 0x2,
     kAwaitingContents = 0x3,

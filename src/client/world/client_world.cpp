@@ -251,6 +251,7 @@ void ClientWorld::ClearWorldState() {
     verbs.Clear();
     appearanceLists.Clear();
     images.Clear();
+    missiles.clear();
     parkedHead = kNoClientId;
     imageSerial = 0;
     appearances.Clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -169,6 +170,15 @@ public:
     std::vector<uint32_t> ImagesOn(uint32_t head) const;
     uint32_t ParkedImages() const { return parkedHead; }
 
+    // Missiles.
+
+    /// A missile from a tile to a target (or to the end tile when it has none); null when it cannot be stored.
+    ClientMissile* CreateMissile(uint32_t appearance, uint16_t x, uint16_t y, Cid target, uint16_t endX, uint16_t endY);
+    /// Moves every missile once; those that arrive or leave the window go.
+    void StepMissiles();
+    size_t MissileCount() const;
+    const std::vector<std::optional<ClientMissile>>& Missiles() const { return missiles; }
+
     // Geometry of movables: each change leaves the spatial index in step.
 
     void MoveMovable(ClientMovable& movable, uint16_t x, uint16_t y, uint16_t z);
@@ -259,6 +269,7 @@ private:
     IdTable<ClientVerb> verbs;
     IdTable<AppearanceList> appearanceLists;
     IdTable<ClientImage> images;
+    std::vector<std::optional<ClientMissile>> missiles;
     uint32_t parkedHead = kNoClientId;
     uint32_t imageSerial = 0;
     AppearanceTable appearances;

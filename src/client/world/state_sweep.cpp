@@ -174,6 +174,12 @@ void ClientWorld::MarkRoots() {
     appearanceLists.ForEach([&](AppearanceList& list) {
         for (uint32_t id : list.appearances) appearances.MarkUsed(id, tick);
     });
+    for (const std::optional<ClientMissile>& missile : missiles) {
+        if (!missile) continue;
+        appearances.MarkUsed(missile->appearance, tick);
+        if (missile->target.kind == CidKind::kMob) MarkMovable(MovableKind::kMob, missile->target.index);
+        if (missile->target.kind == CidKind::kObj) MarkMovable(MovableKind::kObj, missile->target.index);
+    }
     images.ForEach([&](ClientImage& image) {
         appearances.MarkUsed(image.appearance, tick);
         appearances.MarkUsed(image.pendingAppearance, tick);

@@ -65,6 +65,10 @@ bool ServerSideLink::QueueFile(OutgoingFile outgoing) {
         file->AdoptFile(std::move(outgoing.file));
         file->size = outgoing.size;
         file->typeFlags = outgoing.type;
+        if (outgoing.compressedSize != 0) {
+            file->compressed = file->storeCompressed = true;
+            file->transportSize = outgoing.compressedSize;
+        }
         if (enciphers) file->cipher.emplace(outgoing.crc);
     }
     file->SetPath(outgoing.name);

@@ -24,6 +24,8 @@ struct OutgoingFile {
     RscType type = RscType::kOther;  ///< With `kRscEncipheredBit`, the data is to pass the cipher on its way.
     uint32_t crc = 0;
     uint32_t size = 0;
+    /// Unless 0, the data is a gzip stream of this size, which the receiver expands to `size` bytes.
+    uint32_t compressedSize = 0;
 
     /// The data is this cache's entry with the CRC, or else all of `file`, or else there is none.
     Cache* cache = nullptr;

@@ -23,6 +23,7 @@
 #include "server/players/file_sending.h"
 #include "server/players/login.h"
 #include "server/players/login_certificates.h"
+#include "server/players/resource_batches.h"
 #include "server/players/view/client_view.h"
 #include "server/players/view/shown_objects.h"
 #include "server/players/view/stat_panels.h"
@@ -156,12 +157,7 @@ void SendVerbDefinitions(ServerClient& client, const VerbsRequest& request) {
 }
 
 void SendResources(ServerClient& client, const ResourcesRequest& request) {
-    if (!std::ranges::all_of(request.items, [](ResourceId id) { return world.resources->GetFile(id); })) {
-        return SendGoodbye(client.index, GoodbyeReason::kKilled);
-    }
-    for (const ResourceId id : std::set(request.items.begin(), request.items.end())) {
-        OfferFileToClient(client, {.file = {ValueTag::kResource, id}, .action = FileAction::kLoadResource});
-    }
+    SendRequestedResources(client, request.items);
 }
 
 void SendResourceIds(ServerClient& client, const ResourceNames& request) {
