@@ -48,7 +48,10 @@ void ZalkClientCore::ClearWorldDisplay() {
     session.lastHovered = Cid::Null();
 }
 
-void ZalkClientCore::OldWorldIcons() {}
+void ZalkClientCore::OldWorldIcons() {
+    // Such a world knows only icons of 32 by 32 pixels, and no map format but the plain one.
+    world.geometry = TileGeometry{};
+}
 
 uint32_t ZalkClientCore::RandomBelow(uint32_t bound) {
     return bound == 0 ? 0 : platform::SecureRandom32().value_or(0) % bound;

@@ -56,7 +56,9 @@ bool FileFaultHappened() {
 }
 
 size_t WriteToStream(std::FILE* stream, const void* bytes, size_t size) {
-    if (size == 0 || !Fails(FileStep::kWrite)) return std::fwrite(bytes, 1, size, stream);
+    // Nothing to write may come without a place, which fwrite must not be given.
+    if (size == 0) return 0;
+    if (!Fails(FileStep::kWrite)) return std::fwrite(bytes, 1, size, stream);
     const size_t written = plan.fault->cutsShort ? std::fwrite(bytes, 1, size / 2, stream) : 0;
     std::fflush(stream);
     // The rest goes the way of a write to a full disk: buffered, then lost when the buffer is flushed.
@@ -68,7 +70,8 @@ size_t WriteToStream(std::FILE* stream, const void* bytes, size_t size) {
 }
 
 size_t ReadFromStream(std::FILE* stream, void* bytes, size_t size) {
-    if (size == 0 || !Fails(FileStep::kRead)) return std::fread(bytes, 1, size, stream);
+    if (size == 0) return 0;
+    if (!Fails(FileStep::kRead)) return std::fread(bytes, 1, size, stream);
     // Dropping what the stream has read ahead sends the read to the descriptor.
     std::fseek(stream, std::ftell(stream), SEEK_SET);
     return OnRefusingDevice(stream, FileStep::kRead, [&] { return std::fread(bytes, 1, size, stream); });

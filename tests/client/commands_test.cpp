@@ -68,7 +68,7 @@ TEST_F(ClientTest, MovesFollowTheWayTheMapIsViewed) {
     Core().session.viewDirection = 4;
     EXPECT_TRUE(front.GenWalkCommand(kEast));
     PumpUntilIdle();
-    const auto command = DecodeMessage<to_server::Command>(world.Received(MessageType::kCommand).front().Body());
+    const auto command = DecodeMessage<to_server::Command>(world.First(MessageType::kCommand).Body());
     ASSERT_TRUE(command);
     EXPECT_EQ(command->kind, to_server::CommandKind::kMoveAgain);
     EXPECT_EQ(command->verb, 2u);
@@ -87,7 +87,7 @@ TEST_F(ClientTest, AnAnswerToTheWorldsQuestionGoesBackAtOnce) {
     EXPECT_THAT(front.prompts.back(), testing::HasSubstr("What is your name?"));
     front.ParseUserCommand("Ada");
     ASSERT_TRUE(world.AwaitMessage(MessageType::kPrompt));
-    const auto answer = DecodeMessage<to_server::PromptAnswer>(world.Received(MessageType::kPrompt).front().Body());
+    const auto answer = DecodeMessage<to_server::PromptAnswer>(world.First(MessageType::kPrompt).Body());
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->request, 7u);
     EXPECT_EQ(answer->answer.kind, ArgumentKind::kText);
@@ -137,7 +137,7 @@ TEST_F(ClientTest, AMouseCommandGoesOnlyToAWorldThatDefinesItsProc) {
     Core().session.mouseProcs = client::MouseProcsOf(true, false, {}, {});
     EXPECT_TRUE(front.GenClickCommand(mouse));
     ASSERT_TRUE(world.AwaitMessage(MessageType::kCommand));
-    const auto click = DecodeMessage<to_server::Command>(world.Received(MessageType::kCommand).front().Body());
+    const auto click = DecodeMessage<to_server::Command>(world.First(MessageType::kCommand).Body());
     ASSERT_TRUE(click);
     EXPECT_EQ(click->kind, to_server::CommandKind::kClick);
     EXPECT_EQ(click->source, (ObjectCode{ObjectCodeKind::kObj, 12}));

@@ -36,7 +36,7 @@ TEST_F(ClientTest, AGuestLogsInWithTheGuestKeyAndAComputerIdThatTheWorldCanCheck
     ASSERT_TRUE(world.hello);
     EXPECT_EQ(world.hello->version, kProtocolVersion);
     EXPECT_TRUE(world.hello->firstSequence);
-    const std::optional<KeyLogin> login = DecodeKeyLogin(world.Received(MessageType::kKey).front().Body());
+    const std::optional<KeyLogin> login = DecodeKeyLogin(world.First(MessageType::kKey).Body());
     ASSERT_TRUE(login);
     EXPECT_EQ(std::vector(login->identity.begin(), login->identity.end()), std::vector<uint8_t>{255});
     EXPECT_EQ(login->certNumber, 0u);
@@ -135,7 +135,7 @@ TEST_F(ClientTest, TheWorldsPingComesBackUnchanged) {
     ping.PutLong(0xDEADBEEF);
     world.Send(ping);
     ASSERT_TRUE(world.AwaitMessage(MessageType::kPong));
-    NetMsgReader reader(world.Received(MessageType::kPong).front());
+    NetMsgReader reader(world.First(MessageType::kPong));
     EXPECT_EQ(reader.GetLong(), 0xDEADBEEFu);
 }
 
@@ -185,14 +185,14 @@ TEST_F(ClientTest, AWorldThatTrustsTheClientGetsTheCertificatePassword) {
     front.GuestLogin();
     front.HandleLink(checking.Address());
     ASSERT_TRUE(checking.AwaitLogin());
-    const std::optional<KeyLogin> login = DecodeKeyLogin(checking.Received(MessageType::kKey).front().Body());
+    const std::optional<KeyLogin> login = DecodeKeyLogin(checking.First(MessageType::kKey).Body());
     ASSERT_TRUE(login);
     EXPECT_NE(login->certNumber, 0u);
     EXPECT_LT(login->certNumber, 0x80000000u);
 
     checking.Send(to_client::CertificateRequest{true});
     ASSERT_TRUE(checking.AwaitMessage(MessageType::kCertificate));
-    NetMsgReader reader(checking.Received(MessageType::kCertificate).front());
+    NetMsgReader reader(checking.First(MessageType::kCertificate));
     EXPECT_EQ(reader.GetByte(), 1);
     const std::string password(reader.GetString());
     EXPECT_EQ(password.size(), 26u);

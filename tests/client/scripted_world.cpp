@@ -78,6 +78,10 @@ size_t ScriptedWorld::Count(MessageType type) const {
         std::ranges::count_if(received, [&](const NetMsg& message) { return message.type == type; }));
 }
 
+const NetMsg& ScriptedWorld::First(MessageType type) const {
+    return *std::ranges::find_if(received, [&](const NetMsg& message) { return message.type == type; });
+}
+
 std::vector<NetMsg> ScriptedWorld::Received(MessageType type) const {
     std::vector<NetMsg> found;
     for (const NetMsg& message : received) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,8 +44,10 @@ public:
     size_t Count(MessageType type) const;
     /// The client's messages of that type, in order.
     std::vector<NetMsg> Received(MessageType type) const;
+    /// The first of them, which stays where it is while the world lives; there must be one.
+    const NetMsg& First(MessageType type) const;
 
-    std::vector<NetMsg> received;
+    std::deque<NetMsg> received;
     std::optional<Hello> hello;
 
 private:

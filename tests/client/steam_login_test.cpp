@@ -24,14 +24,14 @@ protected:
 TEST_F(SteamClient, AGuestLogsInByItsSteamIdAndAnswersTheWorldWithATicket) {
     ASSERT_NE(kSteamStandIn.handle, nullptr) << dlerror();
     LogInAsGuest();
-    const std::optional<KeyLogin> login = DecodeKeyLogin(world.Received(MessageType::kKey).front().Body());
+    const std::optional<KeyLogin> login = DecodeKeyLogin(world.First(MessageType::kKey).Body());
     ASSERT_TRUE(login);
     const std::string identity(AsText(login->identity));
     EXPECT_EQ(identity, std::string("\xFF") + "76561197960287930@steam" + std::string(1, '\0'));
 
     world.Send(to_client::CertificateRequest{false});
     ASSERT_TRUE(world.AwaitMessage(MessageType::kCertificate));
-    NetMsgReader reader(world.Received(MessageType::kCertificate).front());
+    NetMsgReader reader(world.First(MessageType::kCertificate));
     EXPECT_EQ(reader.GetByte(), 0);
     const uint32_t length = reader.GetLong();
     EXPECT_EQ(length, 16u);
@@ -42,7 +42,7 @@ TEST_F(SteamClient, WithoutTheLibraryTheGuestKeyIsSent) {
     kSteamStandIn.Reset(false);
     platform::ForgetSteamLibrary();
     LogInAsGuest();
-    const std::optional<KeyLogin> login = DecodeKeyLogin(world.Received(MessageType::kKey).front().Body());
+    const std::optional<KeyLogin> login = DecodeKeyLogin(world.First(MessageType::kKey).Body());
     ASSERT_TRUE(login);
     EXPECT_EQ(std::vector(login->identity.begin(), login->identity.end()), std::vector<uint8_t>{255});
 }
