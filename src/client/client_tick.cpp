@@ -63,7 +63,10 @@ void ClientTick::StepWorld() {
     ++world.tick;
     world.time += static_cast<float>(clientTickLagMilliseconds) / 100.0f;
     world.StepMissiles();
-    if (std::exchange(world.redraw, false) || std::exchange(world.displayChanged, false)) redraw = true;
+    // While any animation step lives, every tick may show something new.
+    if (std::exchange(world.redraw, false) || std::exchange(world.displayChanged, false) || LiveAnimationSteps() > 0) {
+        redraw = true;
+    }
 }
 
 void ClientTick::SweepWorld() {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "client/world/animation_chain.h"
 #include "client/world/id_table.h"
 #include "utils/containers/cid.h"
 #include "utils/containers/flags.h"
@@ -80,6 +81,7 @@ struct ClientMovable {
     std::vector<ServerRef> visContents;
     uint32_t visContentsTick = 0;
     uint32_t particleSet = kNoClientId;
+    AnimationChain animation;
     MovableFlags flags;
     uint32_t coveringSlot = kNotCovering;  ///< Its place in the world's covering index, while it has one.
 
@@ -103,6 +105,7 @@ struct ClientArea {
     uint32_t flick = kNoClientId;
     uint32_t animationStartTick = 0;
     float animationStartTime = 0;
+    AnimationChain animation;
     AreaFlags flags = AreaFlag::kNoAppearance;
 };
 
@@ -161,6 +164,7 @@ struct ClientImage {
     float animationStartTime = 0;
     uint32_t sortKey = 0;  ///< The order of creation.
     uint32_t next = kNoClientId, previous = kNoClientId;
+    AnimationChain animation;
     ImageFlags flags;
 };
 

@@ -252,6 +252,7 @@ void ClientWorld::ClearWorldState() {
     appearanceLists.Clear();
     images.Clear();
     missiles.clear();
+    viewAnimation.reset();
     parkedHead = kNoClientId;
     imageSerial = 0;
     appearances.Clear();

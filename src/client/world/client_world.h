@@ -111,6 +111,8 @@ public:
     uint32_t verbOwner = kNoClientId;
     SessionLists lists;
     ViewState view;
+    /// The animation of the client's own screen.
+    AnimationChain viewAnimation;
     /// Where the window stood before its last move; nothing while it stands nowhere.
     bool windowPlaced = false;
     /// The new cells of the last window message, in the cell walk, for the area and list messages that follow it.
@@ -257,6 +259,7 @@ private:
     void MarkMovable(MovableKind kind, uint32_t index);
     void MarkVisContents(const std::vector<ServerRef>& list);
     void MarkCell(const MapCell& cell);
+    void MarkChain(const AnimationChain& chain);
     void MarkAppearanceIcons(const ClientAppearance& record);
     void AttachImage(ClientImage& image, uint32_t& head, Cid location);
     void UnlinkImage(ClientImage& image, uint32_t& head);

@@ -34,6 +34,7 @@ struct MapCell {
     uint32_t turf = kNoClientId;
     uint32_t turfFallback = kNoClientId;  ///< Shown while `turf` is a placeholder.
     std::vector<CoveringEntry> covering;
+    AnimationChain animation;
     float iconStartTime = 0;  ///< When the turf's icon or icon state last changed.
     std::vector<ServerRef> visContents;
     CellFlags cellFlags;

@@ -109,6 +109,14 @@ void ClientWorld::MarkVisContents(const std::vector<ServerRef>& first) {
     }
 }
 
+void ClientWorld::MarkChain(const AnimationChain& chain) {
+    for (const AnimationStep* step = chain.get(); step; step = step->next.get()) {
+        appearances.MarkUsed(step->from, tick);
+        appearances.MarkUsed(step->to, tick);
+        appearances.MarkUsed(step->third, tick);
+    }
+}
+
 void ClientWorld::MarkMovable(MovableKind kind, uint32_t index) {
     if (ClientMovable* movable = GetMovable(kind, index)) {
         movable->flags.Set(MovableFlag::kInUse);
@@ -120,6 +128,7 @@ void ClientWorld::MarkCell(const MapCell& cell) {
     appearances.MarkUsed(cell.turf, tick);
     appearances.MarkUsed(cell.turfFallback, tick);
     if (ClientArea* area = areas.Get(cell.area)) area->flags.Set(AreaFlag::kInUse);
+    MarkChain(cell.animation);
     MarkVisContents(cell.visContents);
 }
 
@@ -154,12 +163,15 @@ void ClientWorld::MarkRoots() {
         Movables(kind).ForEach([&](ClientMovable& movable) {
             appearances.MarkUsed(movable.appearance, tick);
             appearances.MarkUsed(movable.fallbackAppearance, tick);
+            MarkChain(movable.animation);
         });
     }
     areas.ForEach([&](ClientArea& area) {
         appearances.MarkUsed(area.appearance, tick);
         appearances.MarkUsed(area.fallbackAppearance, tick);
+        MarkChain(area.animation);
     });
+    MarkChain(viewAnimation);
     grid.ForEach([&](MapCell& cell, uint16_t, uint16_t) { MarkCell(cell); });
     for (size_t position = side.Count(); position-- > 0;) {
         OffWindowCell& cell = side[position];
@@ -183,6 +195,7 @@ void ClientWorld::MarkRoots() {
     images.ForEach([&](ClientImage& image) {
         appearances.MarkUsed(image.appearance, tick);
         appearances.MarkUsed(image.pendingAppearance, tick);
+        MarkChain(image.animation);
         MarkVisContents(image.visContents);
     });
 }

@@ -220,5 +220,26 @@ TEST_F(WorldMessages, ASoundWaitsForItsFileAndPlaysWhenItArrives) {
     EXPECT_TRUE(core().worldSession.pendingSounds.empty());
 }
 
+TEST_F(WorldMessages, AnimationStepsReplaceTheChainOfTheirAtomAndRunOneAfterAnother) {
+    world().CreateMovable(MovableKind::kMob, 2, 0);
+    world().time = 10;
+    AnimationSteps steps{.peer = kWorld, .target = AnimationSteps::kMob, .id = 2, .start = 1};
+    steps.steps = {{.from = 5, .to = 6, .duration = 2, .loops = 3}, {.from = 6, .to = 7, .duration = 1}};
+    Receive(steps);
+    const AnimationStep* first = world().GetMob(2)->animation.get();
+    ASSERT_NE(first, nullptr);
+    EXPECT_FLOAT_EQ(first->start, 11);
+    EXPECT_FLOAT_EQ(first->end, 17);
+    ASSERT_NE(first->next, nullptr);
+    EXPECT_FLOAT_EQ(first->next->start, 17);
+    EXPECT_FLOAT_EQ(first->next->end, 18);
+    EXPECT_TRUE(world().Appearances().Get(7)->IsPlaceholder());
+
+    steps.steps = {{.from = 8, .to = 9, .duration = 1}};
+    Receive(steps);
+    EXPECT_EQ(world().GetMob(2)->animation->from, 8u);
+    EXPECT_EQ(world().GetMob(2)->animation->next, nullptr);
+}
+
 }  // namespace
 }  // namespace orvak::client

@@ -1,0 +1,107 @@
+// Message 240: the animation steps of one atom, which replace its chain or join it.
+
+#include <algorithm>
+
+#include "client/messages/message_handler.h"
+#include "client/messages/message_reading.h"
+#include "net/protocol/map_messages.h"
+
+namespace orvak::client {
+
+namespace {
+
+using namespace to_client;
+
+/// The chain of the message's target; null when the target is not known (an image is made).
+AnimationChain* ChainOf(ClientWorld& world, const AnimationSteps& steps) {
+    switch (steps.target) {
+        case AnimationSteps::kTurf: {
+            if (world.mapWidth == 0 || world.mapHeight == 0) return nullptr;
+            const uint32_t layer = uint32_t{world.mapWidth} * world.mapHeight;
+            MapCell* cell = world.GetMapCell(static_cast<uint16_t>(steps.id % world.mapWidth),
+                                             static_cast<uint16_t>(steps.id / world.mapWidth % world.mapHeight),
+                                             static_cast<uint16_t>(steps.id / layer));
+            return cell ? &cell->animation : nullptr;
+        }
+        case AnimationSteps::kObj:
+        case AnimationSteps::kMob: {
+            const MovableKind kind = steps.target == AnimationSteps::kObj ? MovableKind::kObj : MovableKind::kMob;
+            ClientMovable* movable = world.TouchMovable(kind, steps.id, steps.serial, true);
+            return movable ? &movable->animation : nullptr;
+        }
+        case AnimationSteps::kArea: {
+            ClientArea* area = world.GetArea(steps.id);
+            return area ? &area->animation : nullptr;
+        }
+        case AnimationSteps::kScreen: return &world.viewAnimation;
+        case AnimationSteps::kImage: {
+            ClientImage* image = world.Images().GetOrCreate(steps.id);
+            return image ? &image->animation : nullptr;
+        }
+        default: return nullptr;
+    }
+}
+
+/// The steps of the message as a chain, each run timed from the client time and the message's delay.
+AnimationChain BuildSteps(ClientWorld& world, const AnimationSteps& steps) {
+    AnimationChain head;
+    AnimationChain* link = &head;
+    float runStart = world.time + steps.start;
+    float runTime = 0;
+    for (const to_client::AnimationStep& wire : steps.steps) {
+        world.ReferenceAppearance(wire.from);
+        world.ReferenceAppearance(wire.to);
+        AnimationChain step = NewAnimationStep(world.time);
+        step->from = wire.from;
+        step->to = wire.to;
+        step->span = wire.duration;
+        const uint32_t loops = std::max<uint32_t>(wire.loops, 1);
+        step->loopPeriod = wire.duration * static_cast<float>(loops);
+        step->easing = wire.easing;
+        step->flags = wire.flags;
+        step->group = wire.group;
+        if (wire.Has(StepFlag::kDelayed) || wire.Has(StepFlag::kSinceStart)) {
+            runStart = world.time + wire.delay;
+            runTime = 0;
+        }
+        step->start = runStart + runTime;
+        const bool endless = wire.loops == UINT32_MAX;
+        if (endless) step->flags |= kStepEndless;
+        step->end = endless ? -1.0f : step->start + step->loopPeriod;
+        runTime += step->loopPeriod;
+        *link = std::move(step);
+        link = &(*link)->next;
+    }
+    return head;
+}
+
+void HandleAnimationSteps(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<AnimationSteps> steps = ReadMessage(client, message, AnimationSteps{.peer = PeerOf(client)});
+    if (!steps) return;
+    ClientWorld& world = client.world;
+    AnimationChain* chain = ChainOf(world, *steps);
+    if (!chain) return;
+    AnimationChain added = BuildSteps(world, *steps);
+    if (steps->replaces || !*chain) {
+        *chain = std::move(added);
+    } else if (world.server.build < kGroupedStepsBuild && added) {
+        // Older worlds name the run that the steps join by its group.
+        AnimationChain* run = FindAnimationGroup(*chain, added->group);
+        AnimationChain rest = std::move(*run);
+        *run = std::move(added);
+        *ChainEnd(*run) = std::move(rest);
+    } else {
+        *ChainEnd(*chain) = std::move(added);
+    }
+    world.viewChanged = world.displayChanged = true;
+}
+
+constexpr MessageHandler kRows[] = {
+    {MessageType::kAnimationSteps, HandleAnimationSteps},
+};
+
+}  // namespace
+
+extern const MessageFamily kAnimationMessages = kRows;
+
+}  // namespace orvak::client
