@@ -269,31 +269,28 @@ bool GenWheelCommand(ZalkClientCore& client, const MouseParams& mouse) {
     return Execute(client, BuiltinVerb::kMouseWheel, std::move(record));
 }
 
-bool FillMouseCommand(ZalkClientCore& client, BuiltinVerb verb, const CommandRecord& record, CommandHeader& header,
-                      std::vector<CommandArg>& args, bool& exempt) {
+namespace {
+
+/// Whether the world is to hear of the event: it defines the proc, or the object asks for it. Motion and drags that
+/// wait unsent are taken back, so that only the newest goes.
+bool WorldWantsEvent(ZalkClientCore& client, BuiltinVerb verb, const CommandRecord& record) {
     const MouseVerbRow& row = *FindMouseVerb(verb);
-    const uint32_t worldVersion = WorldVersion(client);
-    const uint32_t serverVersion = client.connection.serverVersion;
-    const bool textParams = worldVersion >= kVersionWithTextParams;
     const Cid object = ValueAt(record, 0).object;
     CommandQueue& queue = client.commands;
-
     bool send = row.proc && Defines(client, *row.proc);
     switch (verb) {
-        case BuiltinVerb::kMouseUp:
-        case BuiltinVerb::kMouseDown: exempt = true; break;
         case BuiltinVerb::kMouseOver: {
             const bool tookBack = queue.UnqueueCommand(8, 0xFFFF, kTakeBackKind).has_value();
             send = send || tookBack || IsMarked(client, object, MouseMark::kOver) ||
                    IsMarked(client, client.session.lastHovered, MouseMark::kOver);
             if (send) client.session.lastHovered = object;
-            break;
+            return send;
         }
         case BuiltinVerb::kMouseMove: {
             const bool tookBack = queue.UnqueueCommand(8, 0xFFFF, kTakeBackKind).has_value();
             send = send || tookBack || IsMarked(client, object, MouseMark::kMotion);
             if (send) client.session.lastHovered = object;
-            break;
+            return send;
         }
         case BuiltinVerb::kMouseDragMove:
             send = send && (Defines(client, MouseProc::kMouseMove) ||
@@ -301,69 +298,95 @@ bool FillMouseCommand(ZalkClientCore& client, BuiltinVerb verb, const CommandRec
             [[fallthrough]];
         case BuiltinVerb::kMouseDrag:
             if (send) queue.UnqueueCommand(7, kDragId, kTakeBackKind);
-            break;
-        case BuiltinVerb::kMouseWheel: break;
-        default: break;
+            return send;
+        default: return send;
     }
-    if (verb == BuiltinVerb::kMouseWheel) {
-        float wheelX = NumberAt(record, 4);
-        float wheelY = NumberAt(record, 5);
-        if (const auto taken = queue.UnqueueCommand(7, kWheelId, kTakeBackKind)) {
-            wheelX += static_cast<float>(taken->first);
-            wheelY += static_cast<float>(taken->second);
-            send = true;
-        }
-        send = send || IsMarked(client, object, MouseMark::kWheel);
-        if (!send) return false;
-        header = {.code = row.code, .id = row.id, .source = object};
-        args = {object.IsNull() ? CommandArg{} : CommandArg{.type = CommandArgType::kObject, .ref = object},
-                NumberArg(wheelX),
-                NumberArg(wheelY),
-                ServerLocation(client, ValueAt(record, 1), object),
-                TextArgOrNull(ValueAt(record, 2)),
-                TextArgOrNull(ValueAt(record, 3))};
-        return true;
-    }
-    if (!send) return false;
+}
 
-    if (row.code == 7) {
-        if (object.index == 0xFFFF) return false;
-        header = {.code = row.code, .id = row.id};
-        const CommandValue& current = ValueAt(record, 1);
-        args.push_back({.type = CommandArgType::kObject, .ref = object});
-        args.push_back(current.kind == ValueKind::kObject
-                           ? CommandArg{.type = CommandArgType::kObject, .ref = current.object}
-                           : CommandArg{});
-        args.push_back(ServerLocation(client, ValueAt(record, 2), object));
-        args.push_back(ServerLocation(client, ValueAt(record, 3), current.object));
-        if (!textParams && serverVersion >= kServerWithButtonByte) {
-            args.resize(7);
-            args.push_back(NumberArg(NumberAt(record, 4)));
-            args.push_back(NumberArg(NumberAt(record, 5)));
-            args.push_back(NumberArg(NumberAt(record, 6)));
-        }
-        if (serverVersion >= kServerWithControls) {
-            const size_t controls = textParams ? 4 : 7;
-            args.push_back(TextArgOrNull(ValueAt(record, controls)));
-            args.push_back(TextArgOrNull(ValueAt(record, controls + 1)));
-        }
-        if (textParams) args.push_back(TextArgOrNull(ValueAt(record, 6)));
-        return true;
+/// The wheel's command carries the movement of every wheel command that waited unsent.
+bool FillWheelCommand(ZalkClientCore& client, const CommandRecord& record, CommandHeader& header,
+                      std::vector<CommandArg>& args) {
+    const Cid object = ValueAt(record, 0).object;
+    bool send = Defines(client, MouseProc::kMouseWheel);
+    float wheelX = NumberAt(record, 4);
+    float wheelY = NumberAt(record, 5);
+    if (const auto taken = client.commands.UnqueueCommand(7, kWheelId, kTakeBackKind)) {
+        wheelX += static_cast<float>(taken->first);
+        wheelY += static_cast<float>(taken->second);
+        send = true;
     }
+    if (!send && !IsMarked(client, object, MouseMark::kWheel)) return false;
+    header = {.code = 7, .id = kWheelId, .source = object};
+    args = {object.IsNull() ? CommandArg{} : CommandArg{.type = CommandArgType::kObject, .ref = object},
+            NumberArg(wheelX),
+            NumberArg(wheelY),
+            ServerLocation(client, ValueAt(record, 1), object),
+            TextArgOrNull(ValueAt(record, 2)),
+            TextArgOrNull(ValueAt(record, 3))};
+    return true;
+}
 
+/// A drag or a drop: the source, where it goes, both locations, and what the world's and the server's versions add.
+bool FillDragCommand(ZalkClientCore& client, const MouseVerbRow& row, const CommandRecord& record,
+                     CommandHeader& header, std::vector<CommandArg>& args) {
+    const Cid object = ValueAt(record, 0).object;
+    if (object.index == 0xFFFF) return false;
+    const uint32_t serverVersion = client.connection.serverVersion;
+    const bool textParams = WorldVersion(client) >= kVersionWithTextParams;
+    header = {.code = row.code, .id = row.id};
+    const CommandValue& current = ValueAt(record, 1);
+    args.push_back({.type = CommandArgType::kObject, .ref = object});
+    args.push_back(current.kind == ValueKind::kObject
+                       ? CommandArg{.type = CommandArgType::kObject, .ref = current.object}
+                       : CommandArg{});
+    args.push_back(ServerLocation(client, ValueAt(record, 2), object));
+    args.push_back(ServerLocation(client, ValueAt(record, 3), current.object));
+    if (!textParams && serverVersion >= kServerWithButtonByte) {
+        // The icon numbers and the buttons stand at places 8 to 10, after three that carry nothing.
+        args.resize(7);
+        args.push_back(NumberArg(NumberAt(record, 4)));
+        args.push_back(NumberArg(NumberAt(record, 5)));
+        args.push_back(NumberArg(NumberAt(record, 6)));
+    }
+    if (serverVersion >= kServerWithControls) {
+        const size_t controls = textParams ? 4 : 7;
+        args.push_back(TextArgOrNull(ValueAt(record, controls)));
+        args.push_back(TextArgOrNull(ValueAt(record, controls + 1)));
+    }
+    if (textParams) args.push_back(TextArgOrNull(ValueAt(record, 6)));
+    return true;
+}
+
+/// A click, a button or the hover: where, and what the world's and the server's versions add.
+void FillClickCommand(ZalkClientCore& client, const MouseVerbRow& row, const CommandRecord& record,
+                      CommandHeader& header, std::vector<CommandArg>& args) {
+    const Cid object = ValueAt(record, 0).object;
+    const uint32_t serverVersion = client.connection.serverVersion;
     header = {.code = row.code, .id = row.id, .source = object};
     args.push_back(ServerLocation(client, ValueAt(record, 1), object));
-    if (!textParams) {
+    if (WorldVersion(client) < kVersionWithTextParams) {
         if (serverVersion >= kServerWithIconNumbers) {
             args.push_back(NumberArg(NumberAt(record, 2)));
             args.push_back(NumberArg(NumberAt(record, 3)));
         }
         if (serverVersion >= kServerWithButtonByte) args.push_back(NumberArg(NumberAt(record, 4)));
         if (serverVersion >= kServerWithControls) args.push_back(TextArgOrNull(ValueAt(record, 5)));
-        return true;
+        return;
     }
     if (serverVersion >= kServerWithControls) args.push_back(TextArgOrNull(ValueAt(record, 2)));
     args.push_back(TextArgOrNull(ValueAt(record, 3)));
+}
+
+}  // namespace
+
+bool FillMouseCommand(ZalkClientCore& client, BuiltinVerb verb, const CommandRecord& record, CommandHeader& header,
+                      std::vector<CommandArg>& args, bool& exempt) {
+    if (verb == BuiltinVerb::kMouseWheel) return FillWheelCommand(client, record, header, args);
+    exempt = verb == BuiltinVerb::kMouseUp || verb == BuiltinVerb::kMouseDown;
+    if (!WorldWantsEvent(client, verb, record)) return false;
+    const MouseVerbRow& row = *FindMouseVerb(verb);
+    if (row.id == kDropId || row.id == kDragId) return FillDragCommand(client, row, record, header, args);
+    FillClickCommand(client, row, record, header, args);
     return true;
 }
 

@@ -91,33 +91,40 @@ void PrintCommandHelp(ZalkClientCore& client, std::string_view topic) {
     FrontEndPuts(FormatColumns(names, static_cast<size_t>(std::max<int16_t>(client.owner.ConsoleWidth_CIO(), 1))));
 }
 
-/// The general topics; false for a word that is no console command, which the prompt's own help takes.
+/// The help of a console command that names a topic of its own, such as ".hub add-ban"; false for the others.
+bool PrintCommandTopicHelp(ZalkClientCore& client, ConsoleCommandCode command, std::string_view rest) {
+    if (rest.empty()) return false;
+    switch (command) {
+        case ConsoleCommandCode::kHub: PrintTableHelp(kHubCommands, rest); return true;
+        case ConsoleCommandCode::kDebug: PrintTableHelp(kDebugCommands, rest); return true;
+        case ConsoleCommandCode::kKey: PrintKeyHelp(rest); return true;
+        case ConsoleCommandCode::kConfigure:
+            if (const auto option = client.options.Find(rest)) client.options.PrintOption(*option);
+            return true;
+        default: return false;
+    }
+}
+
+/// The general topics; false when the prompt's own help is to follow: for an empty topic, and for a word that is no
+/// console command.
 bool PrintGeneralHelp(ZalkClientCore& client, std::string_view topic) {
-    if (topic.starts_with('@')) return PrintKeyHelp(topic), true;
-    if (topic.starts_with('$')) return PrintTableHelp(kHubCommands, topic.substr(1)), true;
-    if (topic.empty()) return PrintConsoleCommands(), false;
+    if (topic.starts_with('@')) {
+        PrintKeyHelp(topic);
+        return true;
+    }
+    if (topic.starts_with('$')) {
+        PrintTableHelp(kHubCommands, topic.substr(1));
+        return true;
+    }
+    if (topic.empty()) {
+        PrintConsoleCommands();
+        return false;
+    }
     const std::optional<size_t> found = FindCommandInTable(topic, kConsoleCommands);
     if (!found) return false;
-    const std::string_view rest = CommandArgument(topic);
-    switch (static_cast<ConsoleCommandCode>(*found)) {
-        case ConsoleCommandCode::kHub:
-            if (!rest.empty()) return PrintTableHelp(kHubCommands, rest), true;
-            break;
-        case ConsoleCommandCode::kDebug:
-            if (!rest.empty()) return PrintTableHelp(kDebugCommands, rest), true;
-            break;
-        case ConsoleCommandCode::kKey:
-            if (!rest.empty()) return PrintKeyHelp(rest), true;
-            break;
-        case ConsoleCommandCode::kConfigure:
-            if (!rest.empty()) {
-                if (const auto option = client.options.Find(rest)) client.options.PrintOption(*option);
-                return true;
-            }
-            break;
-        default: break;
+    if (!PrintCommandTopicHelp(client, static_cast<ConsoleCommandCode>(*found), CommandArgument(topic))) {
+        PrintLine(kConsoleCommands[*found]);
     }
-    PrintLine(kConsoleCommands[*found]);
     return true;
 }
 
