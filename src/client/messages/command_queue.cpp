@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "client/front_end.h"
+#include "client/resources/uploads.h"
 #include "client/zalk_client_core.h"
 #include "net/protocol/to_server.h"
 #include "utils/diagnostics/crash_trace.h"
@@ -299,9 +300,19 @@ void CommandQueue::ExecuteWaitCom(WaitCom command) {
         CommandArg& arg = command.args[index];
         switch (arg.type) {
             case CommandArgType::kUpload:
-            case CommandArgType::kCachedFile:
-                FrontEndPuts("Files cannot be sent as arguments by this client yet.\n");
-                return;
+            case CommandArgType::kCachedFile: {
+                const std::optional<Cid> file = arg.type == CommandArgType::kUpload
+                                                    ? UploadFileArgument(client, arg.text)
+                                                    : ResolveCachedFileArgument(client, arg.ref.index);
+                if (!file) return;
+                if (file->IsNull()) {
+                    // The world names the file's resource when it has stored it.
+                    AddIrqCommand(command);
+                    return;
+                }
+                arg = {.type = CommandArgType::kObject, .ref = *file};
+                break;
+            }
             case CommandArgType::kChooseFile: return;
             case CommandArgType::kResolve: {
                 lastResolveText = arg.text;

@@ -2,6 +2,7 @@
 
 #include "client/recording_client.h"
 #include "client/resources/file_transfers.h"
+#include "client/resources/uploads.h"
 #include "client/zalk_client_core.h"
 #include "support/temp_folder.h"
 #include "utils/bytes/checksums.h"
@@ -72,6 +73,23 @@ TEST_F(Offers, ProgramsAndUnknownActionsAreRefused) {
     hub.secondName = "##action=hubfile";
     EXPECT_EQ(ChooseOfferedFile(core(), hub), DownloadChoice::kRefuse);
     EXPECT_NE(front.debug.find("Unexpected export parameters: ##action=hubfile\n"), std::string::npos);
+}
+
+TEST_F(Offers, AFileArgumentIsTheWorldsOwnResourceOrWaitsForItsUploadOrFails) {
+    const std::string path = folder.Write("notes.txt", "a note");
+    const std::optional<Cid> fresh = UploadFileArgument(core(), path);
+    EXPECT_EQ(fresh, std::nullopt);  // There is no game link to send it over.
+    const uint32_t crc = Crc32Update(kCrc32Start, std::string_view("a note"));
+    EXPECT_NE(core().resources.MainCache().FindByCrc(crc), nullptr);
+
+    core().resources.Add(4, crc, RscType::kOther);
+    EXPECT_EQ(UploadFileArgument(core(), path), (Cid{CidKind::kResource, 4}));
+    EXPECT_EQ(ResolveCachedFileArgument(core(), crc), (Cid{CidKind::kResource, 4}));
+
+    front.debug.clear();
+    EXPECT_EQ(ResolveCachedFileArgument(core(), 12345), std::nullopt);
+    EXPECT_EQ(front.debug, "BUG: Lost crc\n");
+    EXPECT_EQ(UploadFileArgument(core(), folder.Path("missing.txt")), std::nullopt);
 }
 
 }  // namespace
