@@ -79,6 +79,9 @@ public:
     /// Forgets the transfers under way, whose data is about to go.
     virtual void CancelFiles() {}
 
+    /// A browser's link gives the HTML of a marked-up text, for the text on the map; others have no use for it.
+    virtual std::string MapTextToHtml(std::string_view) { return {}; }
+
     /// Handles a message as if the peer had sent it.
     virtual void InjectMessage(NetMsg&) {}
 

@@ -144,6 +144,12 @@ bool FlashLink::QueueFile(OutgoingFile file) {
     return true;
 }
 
+std::string FlashLink::MapTextToHtml(std::string_view text) {
+    printer.Reset();
+    printer.PrintText(text);
+    return printer.TakeHtml();
+}
+
 // Output.
 
 void FlashLink::Send(MessageView message) {

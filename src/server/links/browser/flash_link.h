@@ -32,6 +32,7 @@ public:
     bool QueueFile(OutgoingFile file) override;
     void ExpectTopicFile(uint32_t) override {}
     void CancelFiles() override { uploads.Clear(); }
+    std::string MapTextToHtml(std::string_view text) override;
 
     FlashTextPrinter& Printer() { return printer; }
     FlashScriptParser& ScriptParser() { return scriptParser; }

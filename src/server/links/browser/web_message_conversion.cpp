@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "net/protocol/to_client.h"
 #include "server/links/browser/flash_link.h"
 #include "server/links/browser/skin_to_page.h"
+#include "server/model/appearances/web_images.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/world.h"
+#include "server/players/browser/web_definitions.h"
 #include "server/players/client_sending.h"
+#include "server/players/client_table.h"
+#include "server/players/commands/client_values.h"
 #include "skin/documents/iface.h"
 #include "utils/files/paths.h"
 #include "utils/game_text/text_codes.h"
@@ -64,10 +69,23 @@ bool ConvertResourceList(NetMsgReader& in, NetMsg& out) {
         if (!isMedia && !IsPictureRscType(type)) continue;
         const CacheEntry* entry = resources.GetEntry(id);
         if (!entry) continue;
-        out.PutLong(entry->crc);
+        uint32_t listed = entry->crc;
+        uint32_t size = entry->size;
+        if (!isMedia) {
+            // A browser loads an icon in the form made for it, where that differs.
+            const std::optional<uint32_t> converted = ConvertWebIcon(id);
+            const InCache<CacheEntry> form = converted ? resources.FindEntryByCrc(*converted) : InCache<CacheEntry>();
+            const CacheEntry* made = converted ? resources.FlashCache().FindByCrc(*converted) : nullptr;
+            if (form || made) {
+                listed = *converted;
+                size = form ? form->size : made->size;
+            }
+        }
+        if (listed == 0xFFFFFFFF) continue;
+        out.PutLong(listed);
         out.PutString(isMedia ? GetFileExt(entry->name) : "");
-        out.PutLong(entry->size);
-        total += entry->size;
+        out.PutLong(size);
+        total += size;
         ++count;
     }
     std::memcpy(out.MutableBody().data(), &count, sizeof count);
@@ -106,22 +124,26 @@ bool ConvertClientSettings(ServerClient& client, ByteView body, NetMsg& out) {
     return true;
 }
 
-bool ConvertFlick(NetMsgReader& in, NetMsg& out) {
+bool ConvertFlick(ServerClient& client, NetMsgReader& in, NetMsg& out) {
     const uint8_t form = in.GetByte();
     std::string text;
+    uint32_t icon = kNoId;
     if (form == 0 || form == 2) text = in.GetString();
-    if (form != 0) in.GetLong();
+    if (form != 0) icon = in.GetLong();
     const uint8_t kind = in.GetByte();
     const uint32_t id = in.GetLong();
+    if (form == 0 && in.Remaining() >= 4) icon = in.GetLong();
     StripTextCodes(text);
+    const ClientId index = client.index;
+    if (icon != kNoId && (!SendWebIcon(client, icon) || !GetServerClient(index))) return false;
     constexpr std::pair<uint8_t, ValueTag> kKinds[] = {
         {0, ValueTag::kMob}, {1, ValueTag::kTurf}, {2, ValueTag::kObj}, {4, ValueTag::kArea}, {13, ValueTag::kImage}};
     const auto known = std::find_if(std::begin(kKinds), std::end(kKinds), [&](auto k) { return k.first == kind; });
     const uint32_t tag = known == std::end(kKinds) ? 0 : static_cast<uint32_t>(known->second);
     out = NetMsg(MessageType::kFlick);
     out.PutLong(known == std::end(kKinds) ? 0 : (tag << 24 | (id & 0xFFFFFF)));
-    // Icons need the browser map sender's definitions, which are not yet made; only text is shown.
-    out.PutByte(text.empty() ? 0 : 2);
+    out.PutByte(static_cast<uint8_t>((icon != kNoId ? 1 : 0) | (text.empty() ? 0 : 2)));
+    if (icon != kNoId) out.PutCompactLong(icon);
     if (!text.empty()) out.PutLongString(text);
     return true;
 }
@@ -226,6 +248,37 @@ void SendOutputStyle(ServerClient& client, std::string_view skinText) {
     link->Printer().SetSheetMode(FlashTextPrinter::SheetMode::kNone);
 }
 
+bool ConvertMissile(ServerClient& client, ByteView body, NetMsg& out) {
+    const std::optional<to_client::Missile> missile = DecodeMessage<to_client::Missile>(body);
+    if (!missile) return false;
+    const ClientId index = client.index;
+    if (!SendWebAppearance(client, missile->appearance) || !GetServerClient(index)) return false;
+    const MapExtent& extent = world.map.extent;
+    out = NetMsg(MessageType::kMissile);
+    out.PutCompactLong(missile->appearance);
+    out.PutCompactLong(extent.IdOf({missile->startX, missile->startY, missile->startZ}));
+    out.PutCompactLong(extent.IdOf({missile->endX, missile->endY, missile->endZ}));
+    const ValueTag tag = missile->targetKind == to_client::MissileTarget::kMob   ? ValueTag::kMob
+                         : missile->targetKind == to_client::MissileTarget::kObj ? ValueTag::kObj
+                                                                                 : ValueTag::kNull;
+    out.PutByte(static_cast<uint8_t>(tag));
+    out.PutCompactLong(tag == ValueTag::kNull ? 0 : missile->target);
+    return true;
+}
+
+bool ConvertImage(ServerClient& client, MessageView message, NetMsg& out) {
+    const std::optional<to_client::ShowImage> image =
+        DecodeMessage<to_client::ShowImage>(message.body, WorldWireFormat());
+    if (!image) return false;
+    const ClientId index = client.index;
+    if (!SendWebAppearance(client, image->appearance) || !GetServerClient(index)) return false;
+    out = NetMsg(message.type);
+    out.PutCompactLong(image->image);
+    out.PutCompactLong(image->appearance);
+    out.PutLong(PackValue(ValueFromClientRef(client, image->loc)));
+    return true;
+}
+
 }  // namespace
 
 bool PassesToBrowserUnchanged(MessageType type) {
@@ -239,7 +292,10 @@ bool ConvertWebMessage(ServerClient* client, MessageView message, NetMsg& out) {
     switch (message.type) {
         case MessageType::kResourceList: return ConvertResourceList(reader, out);
         case MessageType::kClientSettings: return ConvertClientSettings(*client, message.body, out);
-        case MessageType::kFlick: return ConvertFlick(reader, out);
+        case MessageType::kFlick: return ConvertFlick(*client, reader, out);
+        case MessageType::kMissile: return ConvertMissile(*client, message.body, out);
+        case MessageType::kImage:
+        case MessageType::kImageChanged: return ConvertImage(*client, message, out);
         case MessageType::kSound: return ConvertSound(reader, out);
         case MessageType::kClientAppearance: {
             const uint32_t first = reader.GetLong();

@@ -8,6 +8,7 @@
 #include "server/links/web/http_server_link.h"
 #include "server/links/web/icon_frames.h"
 #include "server/links/web/web_client_params.h"
+#include "server/model/appearances/web_images.h"
 #include "server/model/world.h"
 #include "server/players/client_table.h"
 #include "utils/files/paths.h"
@@ -159,6 +160,10 @@ void ServeCache(HttpServerLink& link, std::string_view path, bool isRedirect) {
     if (!found && isRedirect) fromBrowserCache();
     if (!found) return link.ReplyNotFound();
     if (isRedirect) return link.ReplyRedirect(path);
+    if (PlainRscType(found->type) == RscType::kIconOperations && id != kNoRscId) {
+        const std::optional<uint32_t> picture = ConvertWebIcon(id);
+        if (picture && *picture != *crc) return link.ReplyRedirect(StrCat(kCacheRoute, std::to_string(*picture)));
+    }
     ServeCacheEntry(link, *found.cache, *found.item, found.cache == &resources.FlashCache() ? kMainLifetime : lifetime);
 }
 

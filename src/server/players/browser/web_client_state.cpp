@@ -129,6 +129,8 @@ void WebClientState::Clear() {
     objects.clear();
     screens.clear();
     sentAppearances.clear();
+    sentIcons.clear();
+    sentPanels.clear();
 }
 
 WebClientState* WebStateOf(ServerClient& client) {

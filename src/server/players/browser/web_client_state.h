@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "server/model/tables/owned_value.h"
 #include "utils/containers/flags.h"
@@ -78,6 +81,14 @@ struct WebClientState {
     WebMapObjs objects;
     WebScreenObjs screens;
     std::map<AppearanceId, OwnedValue> sentAppearances;  ///< Whose definitions the browser has.
+    std::set<ResourceId> sentIcons;                      ///< Whose layouts it has.
+
+    /// A panel of the stat panels as a browser was last sent it: its name and rows of three cells.
+    struct StatPanel {
+        std::string name;
+        std::vector<std::array<OwnedValue, 3>> rows;
+    };
+    std::vector<StatPanel> sentPanels;
 
     void Clear();
 };

@@ -1,9 +1,13 @@
 #include "server/players/browser/web_values.h"
 
+#include "server/model/appearances/appearance_lookup.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/owned_value.h"
 #include "server/model/tables/strings.h"
 #include "server/model/world.h"
+#include "server/players/browser/web_definitions.h"
+#include "server/players/client_table.h"
+#include "server/players/file_sending.h"
 #include "utils/files/paths.h"
 #include "utils/resources/rsc_table.h"
 
@@ -11,6 +15,9 @@ namespace orvak::server {
 namespace {
 
 constexpr int kDeepestList = 1;
+/// What stands before an atom's packed reference.
+constexpr uint8_t kAtomMark = 2;
+
 /// What the server's own encoding carries after the id of an atom.
 constexpr size_t kTurfOrAreaTail = 4;
 constexpr size_t kMovableTail = 6;
@@ -50,6 +57,19 @@ void WriteWebValue(ServerClient& client, NetMsg& message, Value value, int depth
         return message.PutFloat(value.AsNumber());
     }
     if (value.Is(ValueTag::kResource)) return PutResource(message, value.datum);
+    if (value.Is(ValueTag::kDatum) || value.Is(ValueTag::kInternalObject)) {
+        const Value resource = ResourceOfObject(value);
+        return resource.Is(ValueTag::kResource) ? PutResource(message, resource.datum) : PutNull(message);
+    }
+    if (IsAtomTag(value.tag)) {
+        const AppearanceId appearance = GetValueAppearanceId(value);
+        const ClientId index = client.index;
+        if (!SendWebAppearance(client, appearance)) return;
+        if (!GetServerClient(index)) return;
+        message.PutByte(kAtomMark);
+        message.PutLong(static_cast<uint32_t>(value.tag) << 24 | (value.datum & 0xFFFFFF));
+        return message.PutCompactLong(appearance);
+    }
     if (IsListTag(value.tag) && depth <= kDeepestList) {
         const ValueArray items = ItemsOf(value);
         message.PutByte(static_cast<uint8_t>(ValueTag::kList));
@@ -66,15 +86,17 @@ void CopyWebValue(ServerClient& client, NetMsgReader& input, NetMsg& output, int
     const auto tag = static_cast<ValueTag>(input.GetByte());
     switch (tag) {
         case ValueTag::kTurf:
-        case ValueTag::kArea:
-            input.GetLong();
+        case ValueTag::kArea: {
+            const uint32_t id = input.GetLong();
             input.GetBytes(kTurfOrAreaTail);
-            return PutNull(output);
+            return WriteWebValue(client, output, {tag, id}, depth);
+        }
         case ValueTag::kObj:
-        case ValueTag::kMob:
-            input.GetLong();
+        case ValueTag::kMob: {
+            const uint32_t id = input.GetLong();
             input.GetBytes(kMovableTail);
-            return PutNull(output);
+            return WriteWebValue(client, output, {tag, id}, depth);
+        }
         case ValueTag::kString: {
             const OwnedValue text(InternStringValue(input.GetString()));
             return WriteWebValue(client, output, text.Get(), depth);

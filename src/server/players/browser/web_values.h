@@ -15,7 +15,8 @@ namespace orvak::server {
 /// it has none) and for the rest. Nothing for a resource that the world does not have.
 std::optional<std::string> ResourceCacheUrl(uint32_t resource);
 
-/// Appends a value in the browser's encoding: its tag byte, then what that tag carries. Lists are written two deep.
+/// Appends a value in the browser's encoding: its tag byte, then what that tag carries. Lists are written two deep. An
+/// atom's appearance is defined first, which may drop the client: then nothing is written.
 void WriteWebValue(ServerClient& client, NetMsg& message, Value value, int depth = 0);
 
 /// Reads one value of the server's own encoding and writes it in the browser's.

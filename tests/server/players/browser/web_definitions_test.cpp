@@ -1,0 +1,106 @@
+#include "server/players/browser/web_definitions.h"
+
+#include <bit>
+#include <cstring>
+
+#include "server/model/appearances/appearance_lookup.h"
+#include "server/model/objects/creation.h"
+#include "server/model/tables/lists.h"
+#include "server/model/tables/strings.h"
+#include "server/model/tables/types.h"
+#include "server/players/browser/web_values.h"
+#include "server/players/hosted_world.h"
+
+namespace orvak::test {
+namespace {
+
+using server::ConnectionKind;
+using server::OwnedValue;
+using StatPanel = server::WebClientState::StatPanel;
+
+class WebDefinitions : public HostedWorld {
+protected:
+    void SetUp() override {
+        host.Start("/obj/thing\n\tname = \"thing\"\n");
+        browser.Client().kindBits.Set(ConnectionKind::kWeb);
+    }
+
+    size_t CountOf(MessageType type) const {
+        return static_cast<size_t>(std::ranges::count(browser.messages, type, &Message::type));
+    }
+
+    StandInPlayer browser;
+};
+
+TEST_F(WebDefinitions, AnAppearanceIsDefinedOnceUntilTheStateIsCleared) {
+    const Value type = server::TypePathToValue(server::FindStringId("/obj/thing"));
+    const OwnedValue thing = server::NewObj(kNullValue, type.datum, kNullValue);
+    const server::AppearanceId appearance = server::GetValueAppearanceId(thing.Get());
+    ASSERT_TRUE(server::SendWebAppearance(browser.Client(), appearance));
+    ASSERT_TRUE(server::SendWebAppearance(browser.Client(), appearance));
+    EXPECT_EQ(CountOf(MessageType::kWebAppearance), 1u);
+    server::WebStateOf(browser.Client())->Clear();
+    ASSERT_TRUE(server::SendWebAppearance(browser.Client(), appearance));
+    EXPECT_EQ(CountOf(MessageType::kWebAppearance), 2u);
+
+    // A value that names the obj defines its appearance first, and then names it by the packed reference.
+    NetMsg value(MessageType::kControlObject);
+    server::WriteWebValue(browser.Client(), value, thing.Get());
+    EXPECT_EQ(value.Body()[0], 2);
+    uint32_t packed = 0;
+    std::memcpy(&packed, value.Body().data() + 1, sizeof packed);
+    EXPECT_EQ(packed >> 24, static_cast<uint32_t>(ValueTag::kObj));
+}
+
+TEST_F(WebDefinitions, ValuesAreWrittenInTheBrowsersEncoding) {
+    NetMsg number(MessageType::kControlObject);
+    server::WriteWebValue(browser.Client(), number, MakeNumberValue(2.5f));
+    ASSERT_EQ(number.Length(), 5u);
+    EXPECT_EQ(number.Body()[0], 42);
+    uint32_t bits = 0;
+    std::memcpy(&bits, number.Body().data() + 1, sizeof bits);
+    EXPECT_EQ(bits, std::bit_cast<uint32_t>(2.5f));
+
+    // Lists go two deep; what lies deeper is null.
+    const Value one[] = {MakeNumberValue(1)};
+    const OwnedValue inner = server::NewList(one);
+    const Value holdsInner[] = {inner.Get()};
+    const OwnedValue middle = server::NewList(holdsInner);
+    const Value holdsMiddle[] = {middle.Get()};
+    const OwnedValue outer = server::NewList(holdsMiddle);
+    NetMsg nested(MessageType::kControlObject);
+    server::WriteWebValue(browser.Client(), nested, outer.Get());
+    const std::vector<uint8_t> expected{15, 1, 0, 15, 1, 0, 0};
+    EXPECT_EQ(std::vector<uint8_t>(nested.Body().begin(), nested.Body().end()), expected);
+}
+
+TEST_F(WebDefinitions, StatPanelsGoInFullOnceAndThenAsTheRowsThatChanged) {
+    const auto row = [](const char* text) {
+        return std::array<OwnedValue, 3>{OwnedValue(server::InternStringValue(text)), OwnedValue(), OwnedValue()};
+    };
+    const auto panel = [&](const char* name, std::vector<const char*> rows) {
+        StatPanel made{name, {}};
+        for (const char* text : rows) made.rows.push_back(row(text));
+        return made;
+    };
+    std::vector<StatPanel> first;
+    first.push_back(panel("Stats", {"a", "b", "c"}));
+    server::SendWebStatPanels(browser.Client(), std::move(first));
+    std::vector<StatPanel> second;
+    second.push_back(panel("Stats", {"a", "b", "C"}));
+    server::SendWebStatPanels(browser.Client(), std::move(second));
+    std::vector<StatPanel> third;
+    third.push_back(panel("Stats", {"a", "b", "C"}));
+    server::SendWebStatPanels(browser.Client(), std::move(third));
+
+    ASSERT_EQ(CountOf(MessageType::kWebStatPanels), 2u);
+    const Message& full = browser.messages[browser.messages.size() - 2];
+    EXPECT_EQ(full.body[0] | full.body[1] << 8, 0);
+    const Message& change = browser.messages.back();
+    // One entry: panel 0, from row 2, one row out and one in, and the row.
+    const std::vector<uint8_t> head(change.body.begin(), change.body.begin() + 8);
+    EXPECT_EQ(head, (std::vector<uint8_t>{1, 0, 0, 0, 2, 0, 1, 1}));
+}
+
+}  // namespace
+}  // namespace orvak::test
