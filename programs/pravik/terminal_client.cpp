@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "plain_text.h"
 #include "platform/event_loop.h"
@@ -121,7 +122,8 @@ void TerminalClient::SetPrompt_CIO(std::string_view prompt, std::string_view sec
     SetTerminalEcho(echo);
     std::string shown(prompt);
     if (!second.empty()) shown = std::string(second) + ": " + shown;
-    if (shown.empty()) return;
+    // The console refreshes a prompt that has not changed; a terminal shows it once.
+    if (shown.empty() || std::exchange(lastPrompt, shown) == shown) return;
     // A script reads prompts as lines of their own.
     Print(interactive ? shown + "> " : shown + ">\n");
 }
