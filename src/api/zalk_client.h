@@ -30,6 +30,26 @@ struct MapIconList;
 struct KWStat;
 }  // namespace client
 
+/// What a map control shows: the tile at its lower left corner and how many tiles it spans, on which level, with the
+/// margins that lie inside the control around the view, the size of a tile in pixels and the way the map faces.
+struct MapViewRecord {
+    int32_t originX = 0;
+    int32_t originY = 0;
+    int32_t level = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t marginLeft = 0;
+    int32_t marginBottom = 0;
+    int32_t marginRight = 0;
+    int32_t marginTop = 0;
+    int32_t iconWidth = 32;
+    int32_t iconHeight = 32;
+    uint8_t direction = 1;  ///< North up.
+    uint8_t mapFormat = 0;  ///< Top-down, isometric or side.
+
+    friend bool operator==(const MapViewRecord&, const MapViewRecord&) = default;
+};
+
 /// One playing sound channel, as the front end reports it to a world that asks.
 struct SoundChannelInfo {
     uint32_t file = 0;
@@ -266,7 +286,8 @@ public:
     virtual std::string InterfaceExists_CIO(std::string_view control) = 0;
     virtual void CloneInterfaceElement_CIO(std::string_view from, std::string_view to) = 0;
     virtual void ShowInterfaceElement_CIO(std::string_view control, bool show) = 0;
-    virtual void SetMapView_CIO(uint16_t mapId, std::span<const int32_t> view) = 0;
+    /// The map control `mapId` (0 for the main map) is to show this part of the world.
+    virtual void SetMapView_CIO(uint16_t mapId, const MapViewRecord& view) = 0;
     virtual void SetIconSize_CIO(uint16_t width, uint16_t height, uint8_t mapFormat) = 0;
     virtual void SetSessionExtra_CIO(uint8_t value) = 0;
     virtual void SetNormalMap_CIO(uint8_t value) = 0;

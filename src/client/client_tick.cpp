@@ -63,10 +63,31 @@ void ClientTick::StepWorld() {
     ++world.tick;
     world.time += static_cast<float>(clientTickLagMilliseconds) / 100.0f;
     world.StepMissiles();
+    if (std::exchange(world.viewChanged, false)) NotifyViewChanged();
     // While any animation step lives, every tick may show something new.
     if (std::exchange(world.redraw, false) || std::exchange(world.displayChanged, false) || LiveAnimationSteps() > 0) {
         redraw = true;
     }
+}
+
+void ClientTick::NotifyViewChanged() {
+    const ClientWorld& world = client.world;
+    const ViewState& view = world.view;
+    const TileGeometry& geometry = world.geometry;
+    MapViewRecord record{.originX = view.centreX - view.viewWidth / 2,
+                         .originY = view.centreY - view.viewHeight / 2,
+                         .level = world.window.z,
+                         .width = view.viewWidth,
+                         .height = view.viewHeight,
+                         .marginLeft = view.margins[0],
+                         .marginBottom = view.margins[1],
+                         .marginRight = view.margins[2],
+                         .marginTop = view.margins[3],
+                         .iconWidth = geometry.iconWidth,
+                         .iconHeight = geometry.tileHeight,
+                         .direction = view.direction,
+                         .mapFormat = static_cast<uint8_t>(geometry.format & ~TileGeometry::kNotNativeSize)};
+    client.owner.SetMapView_CIO(0, record);
 }
 
 void ClientTick::SweepWorld() {

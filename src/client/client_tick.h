@@ -40,6 +40,8 @@ public:
 private:
     /// Advances the world's clock, and asks for a redraw when the map changed.
     void StepWorld();
+    /// Tells the front end what the main map shows, after the view changed.
+    void NotifyViewChanged();
     /// The state sweep, and the release of what it let go.
     void SweepWorld();
     void PollShutdown();

@@ -71,7 +71,7 @@ public:
     std::string InterfaceExists_CIO(std::string_view) override { return {}; }
     void CloneInterfaceElement_CIO(std::string_view, std::string_view) override {}
     void ShowInterfaceElement_CIO(std::string_view, bool) override {}
-    void SetMapView_CIO(uint16_t, std::span<const int32_t>) override {}
+    void SetMapView_CIO(uint16_t, const MapViewRecord& view) override { views.push_back(view); }
     void SetIconSize_CIO(uint16_t, uint16_t, uint8_t) override {}
     void SetSessionExtra_CIO(uint8_t) override {}
     void SetNormalMap_CIO(uint8_t) override {}
@@ -149,6 +149,7 @@ public:
     std::string completion;
     bool delayOutput = false;
     std::vector<uint32_t> sounds;  ///< The file of each sound played.
+    std::vector<MapViewRecord> views;
     int ticks = 0;
 };
 

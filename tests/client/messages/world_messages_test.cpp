@@ -57,6 +57,7 @@ struct WorldMessages : testing::Test {
 
 TEST_F(WorldMessages, TheWindowFillsItsCellsRowByRowFromTheBottom) {
     ShowMap();
+    EXPECT_TRUE(world().viewChanged);
     EXPECT_EQ(world().GetMapCell(0, 0, 0)->turf, 3u);
     EXPECT_EQ(world().GetMapCell(2, 1, 0)->turf, 4u);
     EXPECT_EQ(world().GetMapCell(4, 3, 0)->turf, 3u);
@@ -239,6 +240,22 @@ TEST_F(WorldMessages, AnimationStepsReplaceTheChainOfTheirAtomAndRunOneAfterAnot
     Receive(steps);
     EXPECT_EQ(world().GetMob(2)->animation->from, 8u);
     EXPECT_EQ(world().GetMob(2)->animation->next, nullptr);
+}
+
+TEST_F(WorldMessages, TheFrontEndHearsWhatTheMapShowsAtTheTickAfterTheViewChanged) {
+    Receive(to_client::MapGeometry{.map = {30, 20}, .buffer = {13, 11}, .padded = {13, 11}, .view = {9, 7}});
+    EyeAndMobs eye{.peer = kWorld, .fields = {EyeField::kFresh, EyeField::kX, EyeField::kY}};
+    eye.centreX = 10;
+    eye.centreY = 8;
+    Receive(eye);
+    front.TickClient();
+    ASSERT_EQ(front.views.size(), 1u);
+    EXPECT_EQ(front.views[0].originX, 6);
+    EXPECT_EQ(front.views[0].originY, 5);
+    EXPECT_EQ(front.views[0].width, 9);
+    EXPECT_EQ(front.views[0].height, 7);
+    front.TickClient();
+    EXPECT_EQ(front.views.size(), 1u);
 }
 
 }  // namespace
