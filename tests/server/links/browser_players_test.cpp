@@ -157,8 +157,13 @@ TEST_F(BrowserPlayers, ABrowserUpgradesLogsInThroughTheHubAndReadsTheWorldsTextA
     EXPECT_THAT(seen, HasSubstr(" macro:F1=say \"help\"\n"));
     EXPECT_EQ(hub.CountRequests(HubMsg::kLoginCertificate), 1u);
 
-    // A certificate that the hub does not vouch for is a failed certification, even on this machine.
+    // A certificate that the hub does not vouch for is a failed certification, even on this machine; so is an empty
+    // key message, and a second one.
     EXPECT_THAT(Browser("login FORGED"), HasSubstr("goodbye 9\n"));
+    EXPECT_THAT(Browser("key ''"), HasSubstr("goodbye 9\n"));
+    EXPECT_THAT(server.log, HasSubstr("ORVAK Error: blank key message from 127.0.0.1\n"));
+    EXPECT_THAT(Browser("key ADACERT again"), HasSubstr("key Ada\ngoodbye 9\n"));
+    EXPECT_THAT(server.log, HasSubstr("ORVAK Error: unexpected key message from 127.0.0.1\n"));
 }
 
 TEST_F(BrowserPlayers, BrokenFramesCloseOnlyTheirOwnLink) {

@@ -256,6 +256,21 @@ def scenario_upload(port, certificate, content, order):
         print("done")
 
 
+def scenario_key(port, body, again="no"):
+    """Sends a key message with this body, and another once the world has confirmed the key when asked to."""
+    browser = handshake(port)
+    browser.send(26, body.encode())
+    while True:
+        message_type, reply = browser.read_message()
+        if message_type == 0:
+            print("goodbye %d" % reply[0])
+            return
+        if message_type == 26 and reply.strip(b"\0"):
+            print("key " + texts(reply)[0])
+            if again == "again":
+                browser.send(26, body.encode())
+
+
 if __name__ == "__main__":
     port = int(sys.argv[1])
     globals()["scenario_" + sys.argv[2]](port, *sys.argv[3:])

@@ -29,12 +29,10 @@ std::string_view ExtensionOf(std::string_view name) {
     return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
-}  // namespace
-
-void SendWebPage(FlashLink& link, std::string_view page, std::string_view window, const QueryParams& options) {
-    const ServerClient* client = link.Client();
+/// Message 243: what the browser is to show, from the world's web server, and where.
+void SendWebAddress(FlashLink& link, std::string_view address, std::string_view window, const QueryParams& options) {
     NetMsg out(MessageType::kWebPage);
-    out.PutLongString(StrCat("html/", page, "?b=", std::to_string(client ? client->webPageToken : 0)));
+    out.PutLongString(address);
     out.PutLongString(window);
     out.PutShort(static_cast<uint16_t>(options.Count()));
     for (const QueryParam& option : options) {
@@ -42,6 +40,14 @@ void SendWebPage(FlashLink& link, std::string_view page, std::string_view window
         out.PutLongString(option.value);
     }
     link.Send(out.View());
+}
+
+}  // namespace
+
+void SendWebPage(FlashLink& link, std::string_view page, std::string_view window, const QueryParams& options) {
+    const ServerClient* client = link.Client();
+    const std::string token = std::to_string(client ? client->webPageToken : 0);
+    SendWebAddress(link, StrCat("html/", page, "?b=", token), window, options);
 }
 
 void SendBrowseFile(FlashLink& link, OutgoingFile file) {
@@ -80,17 +86,7 @@ void SendBrowseFile(FlashLink& link, OutgoingFile file) {
         return;
     }
     if (window.empty()) window = kBrowserWindow;
-    if (address.starts_with("cache/")) {
-        NetMsg out(MessageType::kWebPage);
-        out.PutLongString(address);
-        out.PutLongString(window);
-        out.PutShort(static_cast<uint16_t>(options.Count()));
-        for (const QueryParam& option : options) {
-            out.PutLongString(option.name);
-            out.PutLongString(option.value);
-        }
-        return link.Send(out.View());
-    }
+    if (address.starts_with("cache/")) return SendWebAddress(link, address, window, options);
     SendWebPage(link, address, window, options);
 }
 

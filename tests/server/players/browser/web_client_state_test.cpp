@@ -1,0 +1,59 @@
+#include "server/players/browser/web_client_state.h"
+
+#include "server/model/objects/creation.h"
+#include "server/model/tables/strings.h"
+#include "server/model/tables/types.h"
+#include "server/model/world.h"
+#include "server/players/hosted_world.h"
+
+namespace orvak::test {
+namespace {
+
+using server::WebObjChange;
+using server::WebObjChanges;
+
+class WebClientState : public HostedWorld {
+protected:
+    void SetUp() override { host.Start("/obj/thing\n"); }
+
+    server::OwnedValue NewThing() {
+        const Value type = server::TypePathToValue(server::FindStringId("/obj/thing"));
+        return server::NewObj(kNullValue, type.datum, kNullValue);
+    }
+};
+
+TEST_F(WebClientState, ARecordReportsWhatChangedSinceItWasSent) {
+    server::WebMapObjs records;
+    const server::OwnedValue thing = NewThing();
+    const WebObjChanges first = server::UpdateWebMapObj(records, thing.Get());
+    EXPECT_TRUE(first.HasAll(
+        {WebObjChange::kRefreshed, WebObjChange::kAppearance, WebObjChange::kResend, WebObjChange::kIdentity}));
+
+    // The sender has sent it all; nothing has changed since.
+    server::SetWebObjChanges(records, {}, WebObjChanges::FromBits(0xFFFF));
+    EXPECT_EQ(server::UpdateWebMapObj(records, thing.Get()), WebObjChanges(WebObjChange::kRefreshed));
+
+    server::GetMovable(thing.Get())->pixelOffsets.x = 5;
+    server::SetWebObjChanges(records, {}, WebObjChanges::FromBits(0xFFFF));
+    EXPECT_EQ(server::UpdateWebMapObj(records, thing.Get()),
+              WebObjChanges({WebObjChange::kRefreshed, WebObjChange::kPixelOffsets}));
+    EXPECT_TRUE(server::HasWebObjChanges(records, WebObjChange::kPixelOffsets, WebObjChange::kPixelOffsets));
+
+    // An object that is not there changes nothing.
+    EXPECT_EQ(server::UpdateWebMapObj(records, {ValueTag::kObj, 9999}), WebObjChanges());
+    EXPECT_EQ(records.size(), 1u);
+}
+
+TEST_F(WebClientState, OnlyABrowserKnowsObjects) {
+    StandInPlayer program;
+    const server::OwnedValue thing = NewThing();
+    EXPECT_FALSE(server::WebClientKnowsObject(program.index, thing.Get()));
+    program.Client().kindBits.Set(server::ConnectionKind::kWeb);
+    EXPECT_FALSE(server::WebClientKnowsObject(program.index, thing.Get()));
+    server::UpdateWebMapObj(server::WebStateOf(program.Client())->objects, thing.Get());
+    EXPECT_TRUE(server::WebClientKnowsObject(program.index, thing.Get()));
+    EXPECT_TRUE(server::WebClientKnowsObject(program.index, program.Client().AsValue()));
+}
+
+}  // namespace
+}  // namespace orvak::test
