@@ -244,3 +244,36 @@ TEST_F(ClientTest, AWorldFrom481OnThatClosesACertifiedLinkMakesTheClientWantToRe
 
 }  // namespace
 }  // namespace orvak::test
+
+namespace orvak::test {
+namespace {
+
+TEST_F(ClientTest, TheComputerIdTravelsOnlyToWorldsFrom361On) {
+    // Worlds before 421 take no guests, so a key of the player's own logs in.
+    AddKey("Ada", "pw");
+    for (const auto& [version, hasId] : {std::pair(360u, false), std::pair(361u, true)}) {
+        ScriptedWorld old({.version = version});
+        ASSERT_TRUE(front.GenKeyLoginCommand("Ada", "pw", PwordCryptLevel::kPlain));
+        front.HandleLink(old.Address());
+        ASSERT_TRUE(old.AwaitLogin()) << version;
+        const std::optional<KeyLogin> login = DecodeKeyLogin(old.First(MessageType::kKey).Body());
+        ASSERT_TRUE(login) << version;
+        EXPECT_EQ(login->computerId.has_value(), hasId) << version;
+        EXPECT_FALSE(login->guestCheck) << version;
+        Core().connection.DestroyLink();
+        front.Logout(false);
+    }
+}
+
+TEST_F(ClientTest, ASecondPlayerMobChangesTheMobButStartsNothingAgain) {
+    StartPlaying();
+    Core().connection.LoginCompleted(2);
+    PumpUntilIdle();
+    EXPECT_EQ(world.Count(MessageType::kPlayStarted), 1u);
+    EXPECT_EQ(world.Count(MessageType::kPlayEffects), 1u);
+    EXPECT_EQ(Core().connection.playerMob, 2u);
+    EXPECT_EQ(front.State(), PromptState::kPlaying);
+}
+
+}  // namespace
+}  // namespace orvak::test
