@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "client/recording_client.h"
 #include "client/resources/file_transfers.h"
 #include "client/resources/uploads.h"
 #include "client/zalk_client_core.h"
+#include "icons/formats/icon_files.h"
+#include "support/pictures.h"
 #include "support/temp_folder.h"
 #include "utils/bytes/checksums.h"
 
@@ -90,6 +94,43 @@ TEST_F(Offers, AFileArgumentIsTheWorldsOwnResourceOrWaitsForItsUploadOrFails) {
     EXPECT_EQ(ResolveCachedFileArgument(core(), 12345), std::nullopt);
     EXPECT_EQ(front.debug, "BUG: Lost crc\n");
     EXPECT_EQ(UploadFileArgument(core(), folder.Path("missing.txt")), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orvak::client
+
+namespace orvak::client {
+namespace {
+
+/// A front end that gives the client an icon object for each id it asks for, and notes which it was told are loaded.
+class IconFrontEnd : public test::RecordingClient {
+public:
+    QXIcon* GetIconObject_CIO(uint32_t id) override {
+        RefPtr<QXIcon>& icon = icons[id];
+        if (!icon) icon = MakeRef<QXIcon>();
+        return icon.Get();
+    }
+    void IconLoaded_CIO(uint32_t id) override { loaded.push_back(id); }
+
+    std::map<uint32_t, RefPtr<QXIcon>> icons;
+    std::vector<uint32_t> loaded;
+};
+
+TEST(IconLoading, AnIconThatIsUsedIsReadFromTheCacheIntoTheFrontEndsObject) {
+    test::TempFolder folder;
+    IconFrontEnd front;
+    ZalkClientCore& core = *front.Core();
+    core.resources.OpenCache(folder.Path("orvak.rsc"));
+    const std::optional<IconFileBytes> png = writePixels(IconType::kPng, test::Draw("RG/BW/KS"));
+    ASSERT_TRUE(png);
+    const uint32_t crc = core.resources.MainCache().AddBytes(*png, "a.png", RscType::kPng).value();
+    core.resources.Add(0, crc, RscType::kPng);
+    core.resources.RegisterIcon(0);
+    EXPECT_EQ(front.loaded, std::vector<uint32_t>{0});
+    const ClientResource* record = core.resources.Get(0);
+    EXPECT_TRUE(record->flags.Has(ResourceFlag::kIconLoaded));
+    EXPECT_EQ(record->tileWidth, 2);
+    EXPECT_EQ(record->tileHeight, 3);
 }
 
 }  // namespace
