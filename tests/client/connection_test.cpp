@@ -277,3 +277,30 @@ TEST_F(ClientTest, ASecondPlayerMobChangesTheMobButStartsNothingAgain) {
 
 }  // namespace
 }  // namespace orvak::test
+
+namespace orvak::test {
+namespace {
+
+TEST_F(ClientTest, ALoginIsRecordedOnceForItsKeyAndADotLineGoesBackToIt) {
+    StartPlaying();
+    std::string address, worldName, keyName;
+    ASSERT_TRUE(front.GetConnectionInfo(0, &address, &worldName, &keyName));
+    EXPECT_EQ(address, world.Address());
+    EXPECT_EQ(keyName, "Guest");
+    EXPECT_FALSE(front.GetConnectionInfo(1, nullptr, nullptr, nullptr));
+    EXPECT_THAT(front.events, testing::Contains("addresses changed"));
+
+    world.Close();
+    ASSERT_TRUE(PumpUntil([&] { return front.State() == PromptState::kAddress; }));
+    const size_t logins = world.Count(MessageType::kKey);
+    front.ParseUserCommand(".");
+    ASSERT_TRUE(PumpUntil([&] { return world.Count(MessageType::kKey) > logins; }));
+    Core().connection.LoginCompleted(1);
+    EXPECT_FALSE(front.GetConnectionInfo(1, nullptr, nullptr, nullptr));
+
+    front.ParseUserCommand("..");
+    EXPECT_THAT(front.ConsoleText(), testing::Not(HasSubstr("No history")));
+}
+
+}  // namespace
+}  // namespace orvak::test

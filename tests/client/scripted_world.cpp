@@ -11,12 +11,13 @@ public:
     ClientSocket* CreateLink(LinkIndex, ServerSocket&) override { return new Link(world); }
 
     void HandleMsg(NetMsg& message) override {
-        if (message.type == MessageType::kHello && !world.hello) return AnswerHello(message);
+        if (message.type == MessageType::kHello && !greeted) return AnswerHello(message);
         world.received.push_back(message);
     }
 
 private:
     void AnswerHello(const NetMsg& message) {
+        greeted = true;
         world.hello = DecodeHello(message.Body(), true);
         if (!world.hello) return CloseNow();
         scrambleKey = world.hello->LinkKey();
@@ -35,6 +36,7 @@ private:
     }
 
     ScriptedWorld& world;
+    bool greeted = false;
 };
 
 ScriptedWorld::ScriptedWorld(Options options) : options(options), prototype(std::make_unique<Link>(*this)) {
