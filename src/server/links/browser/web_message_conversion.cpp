@@ -241,7 +241,7 @@ void SendOutputStyle(ServerClient& client, std::string_view skinText) {
                "}\na:link {color: ", colour(output->linkColor, {0, 0, 255, 255}),
                "; text-decoration: underline}\na:visited{color: ", colour(output->visitedColor, {255, 0, 255, 255}),
                "}\nimg.icon {width: 16px; height: 16px}\n");
-    sheet += link->Printer().SkinSheet() + "\n";
+    sheet += link->Printer().ScriptSheet() + "\n";
     sheet += output->style.View();
     link->Printer().SetSheetMode(FlashTextPrinter::SheetMode::kSkin);
     link->Printer().SetDefaultStyleSheet(sheet);
