@@ -666,13 +666,18 @@ void RunSteps() {
     static const void* const kAddresses[] = {ORVAK_STEP_KINDS(ORVAK_STEP_ADDRESS)};
 #undef ORVAK_STEP_ADDRESS
 
+    // Opaque to the compiler, so that it keeps the table in a register instead of working its address out again at
+    // the end of each step.
+    const void* const* addresses = kAddresses;
+    asm("" : "+r"(addresses));
+
     Machine machine{callStack.running, callStack.running->pc};
-    goto* kAddresses[ToUnderlying(machine.pc->kind)];
+    goto* addresses[ToUnderlying(machine.pc->kind)];
 
 #define ORVAK_RUN_STEP(name)                                    \
     Run##name : machine.name();                                 \
     if constexpr (StepKind::k##name == StepKind::kStop) return; \
-    goto* kAddresses[ToUnderlying(machine.pc->kind)];
+    goto* addresses[ToUnderlying(machine.pc->kind)];
     ORVAK_STEP_KINDS(ORVAK_RUN_STEP)
 #undef ORVAK_RUN_STEP
 }
