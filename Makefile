@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 SOURCES = $(shell find src programs tests benchmarks -name '*.h' -o -name '*.cpp' -o -name '*.c')
 
-.PHONY: build play test sanitize bench format check clean
+.PHONY: build play test sanitize fuzz bench format check clean
 
 build:
 	@scripts/install_packages.sh build
@@ -25,6 +25,14 @@ sanitize:
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+
+# Builds every fuzz target and runs each over its corpus, then for FUZZ_SECONDS more, four at a time.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@scripts/install_packages.sh build fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	scripts/fuzz.sh build/fuzz/bin $(FUZZ_SECONDS)
 
 bench: build
 	@scripts/install_packages.sh bench

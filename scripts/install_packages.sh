@@ -30,6 +30,8 @@ test=(
 play=(telnet)
 bench=(lua5.4 luajit)
 format=(clang-format)
+# The fuzz targets: the default clang is too old for this tree's C++20.
+fuzz=(clang-19 libclang-rt-19-dev)
 
 missing=()
 for group in "$@"; do

@@ -1,0 +1,13 @@
+// The png reader alone, whatever the first bytes say.
+
+#include "harness/fuzz_input.h"
+#include "icons/formats/png_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace orvak;
+    const ByteView file = fuzz::Bytes(data, size);
+    QXIcon icon;
+    for (const PictureDetail detail : {PictureDetail::kSizeOnly, PictureDetail::kPixels})
+        (void)ReadPngIcon(file, detail, icon);
+    return 0;
+}
