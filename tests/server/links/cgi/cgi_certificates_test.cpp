@@ -141,13 +141,13 @@ TEST_F(CgiCertificates, AFailingDiskKeepsEveryCertificateAndAddsTheNewOneWholeOr
     const std::string texts = GetUserConfigFile("cgicert.str");
     const std::string oldRecords = ReadWholeFile(records).value();
     const std::string oldTexts = ReadWholeFile(texts).value();
+    const auto restore = [&] {
+        ASSERT_TRUE(WriteWholeFile(records, oldRecords) && WriteWholeFile(texts, oldTexts));
+        ASSERT_TRUE(server::CertFiles().Open());
+    };
     std::optional<std::string> fresh;
     const test::FaultTally tally = test::RunWithEveryFault({
-        .restore =
-            [&] {
-                ASSERT_TRUE(WriteWholeFile(records, oldRecords) && WriteWholeFile(texts, oldTexts));
-                ASSERT_TRUE(server::CertFiles().Open());
-            },
+        .restore = restore,
         .save =
             [&] {
                 fresh = server::StoreLocalCert("key=Grace;domain=games.example");
@@ -169,11 +169,7 @@ TEST_F(CgiCertificates, AFailingDiskKeepsEveryCertificateAndAddsTheNewOneWholeOr
     now += 3 * 24 * 3600;
     std::string renewedRecords;
     const test::FaultTally renewals = test::RunWithEveryFault({
-        .restore =
-            [&] {
-                ASSERT_TRUE(WriteWholeFile(records, oldRecords) && WriteWholeFile(texts, oldTexts));
-                ASSERT_TRUE(server::CertFiles().Open());
-            },
+        .restore = restore,
         .save =
             [&] {
                 const bool renewed = server::VerifyLocalCert(kept).has_value();
