@@ -1,10 +1,11 @@
-// Every message of the game protocol through its decoder, in both wire formats: the first byte picks the message.
+// Every message of the game protocol through its decoder, in two wire formats: the first byte picks the message.
 
 #include <tuple>
 
 #include "harness/fuzz_input.h"
 #include "net/protocol/appearance_message.h"
 #include "net/protocol/handshake.h"
+#include "net/protocol/map_messages.h"
 #include "net/protocol/sound_message.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
@@ -27,30 +28,25 @@ using Messages = std::tuple<
     to_client::Import, to_client::MeasureText, to_client::SoundQuery, to_client::Render, to_client::PlatformCall,
     to_client::CancelRequest, to_client::LookupResult, to_client::Completions, to_client::MasterPortAnswer,
     to_client::TopicAnswer, to_client::VerbDefinition, to_client::IdArrayItems, to_client::ClientAppearance,
-    to_client::EmptyMapUpdate, to_client::AppearanceDefinition, to_client::AppearanceGone, to_server::Goodbye,
-    to_server::Quit, to_server::Reconnect, to_server::ResourcesReady, to_server::PlayStarted, to_server::RebootRequest,
-    to_server::MapUpdateAck, to_server::ForgetAreas, to_server::PlayEffects, to_server::UpdateSpacing,
-    to_server::EffectsChanged, to_server::Ping, to_server::Pong, to_server::TextLine, to_server::ClientTopic,
-    to_server::WorldLookup, to_server::WorldCompletion, to_server::ArgumentLookup, to_server::ArgumentCompletion,
-    to_server::PromptLookup, to_server::PromptCompletion, to_server::StatObject, to_server::StatLocation,
-    to_server::StatusRequest, to_server::MobRequest, to_server::ObjRequest, to_server::AppearanceRequest,
-    to_server::MobsRequest, to_server::ObjsRequest, to_server::AreasRequest, to_server::AppearancesRequest,
-    to_server::AppearanceRelease, to_server::IdArraysRequest, to_server::VerbsRequest, to_server::ResourcesRequest,
-    to_server::ResourceNames, to_server::SlaveReport, to_server::GoodbyeRequest, to_server::Command,
-    to_server::StatPanel, to_server::ProfileRequest, to_server::PromptAnswer, to_server::AlertAnswer,
-    to_server::WindowAnswer, to_server::PageStatus, to_server::FileReceived, to_server::TextMeasured,
-    to_server::SoundReport, to_server::Rendered, to_server::PlatformAnswer, to_server::WorldTopic>;
-
-template <size_t... kIndexes>
-void DecodeOne(size_t choice, ByteView body, std::index_sequence<kIndexes...>) {
-    const auto decode = [&]<size_t kIndex>() {
-        if (choice != kIndex) return;
-        for (const bool wideVerbIds : {false, true}) {
-            (void)DecodeMessage<std::tuple_element_t<kIndex, Messages>>(body, {.wideVerbIds = wideVerbIds});
-        }
-    };
-    (decode.template operator()<kIndexes>(), ...);
-}
+    to_client::EmptyMapUpdate, to_client::AppearanceDefinition, to_client::AppearanceGone, to_client::ObjsDeleted,
+    to_client::MobsDeleted, to_client::ObjsReset, to_client::MobsReset, to_client::MapWindow, to_client::MapWindowMoved,
+    to_client::MapLevel, to_client::CellAreas, to_client::CellLookLists, to_client::SpanTurfs, to_client::SpanAreas,
+    to_client::ImagesDeleted, to_client::ImageSync, to_client::CommandTexts, to_client::EyeAndMobs, to_client::ObjBatch,
+    to_client::AreaMobs, to_client::AreaObjs, to_client::OwnContents, to_client::CellMarks, to_client::ChangedCells,
+    to_client::VisualContents, to_client::AnimationSteps, to_client::ScreenObjects, to_client::StatPanels,
+    to_server::Goodbye, to_server::Quit, to_server::Reconnect, to_server::ResourcesReady, to_server::PlayStarted,
+    to_server::RebootRequest, to_server::MapUpdateAck, to_server::ForgetAreas, to_server::PlayEffects,
+    to_server::UpdateSpacing, to_server::EffectsChanged, to_server::Ping, to_server::Pong, to_server::TextLine,
+    to_server::ClientTopic, to_server::WorldLookup, to_server::WorldCompletion, to_server::ArgumentLookup,
+    to_server::ArgumentCompletion, to_server::PromptLookup, to_server::PromptCompletion, to_server::StatObject,
+    to_server::StatLocation, to_server::StatusRequest, to_server::MobRequest, to_server::ObjRequest,
+    to_server::AppearanceRequest, to_server::MobsRequest, to_server::ObjsRequest, to_server::AreasRequest,
+    to_server::AppearancesRequest, to_server::AppearanceRelease, to_server::IdArraysRequest, to_server::VerbsRequest,
+    to_server::ResourcesRequest, to_server::ResourceNames, to_server::SlaveReport, to_server::GoodbyeRequest,
+    to_server::Command, to_server::StatPanel, to_server::ProfileRequest, to_server::PromptAnswer,
+    to_server::AlertAnswer, to_server::WindowAnswer, to_server::PageStatus, to_server::FileReceived,
+    to_server::TextMeasured, to_server::SoundReport, to_server::Rendered, to_server::PlatformAnswer,
+    to_server::WorldTopic>;
 
 }  // namespace
 }  // namespace orvak
@@ -59,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace orvak;
     if (size == 0) return 0;
     const ByteView body = fuzz::Bytes(data + 1, size - 1);
-    constexpr size_t kCount = std::tuple_size_v<Messages>;
-    DecodeOne(data[0] % kCount, body, std::make_index_sequence<kCount>());
+    fuzz::VisitChosenType<Messages>(data[0], [&]<typename Fields>() {
+        for (const WireFormat format : {WireFormat{}, WireFormat{.wideVerbIds = true, .wideRecordIds = false}}) {
+            (void)DecodeMessage<Fields>(body, format);
+        }
+    });
     return 0;
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "utils/bytes/byte_reader.h"
 
@@ -28,5 +30,17 @@ const std::string& ScratchFolder();
 
 /// Replaces the file of that name in the scratch folder, and returns its path.
 std::string WriteScratchFile(std::string_view name, std::string_view bytes);
+
+/// Calls `visit` with the type of the tuple `Types` that `choice` picks, modulo their count, as `visit.template
+/// operator()<Type>()`: how a target that reads many kinds of message lets the input say which.
+template <typename Types, typename Visit>
+void VisitChosenType(size_t choice, Visit&& visit) {
+    constexpr size_t kCount = std::tuple_size_v<Types>;
+    [&]<size_t... kIndexes>(std::index_sequence<kIndexes...>) {
+        ((choice % kCount == kIndexes ? visit.template operator()<std::tuple_element_t<kIndexes, Types>>() : void()),
+         ...);
+    }
+    (std::make_index_sequence<kCount>());
+}
 
 }  // namespace orvak::fuzz
