@@ -98,9 +98,19 @@ void HandleCellLookLists(ZalkClientCore& client, const NetMsg& message) {
     world.displayChanged = true;
 }
 
+/// Far more than any view needs, which a world compiles to at most 255 tiles a side: a larger window would only
+/// exhaust the client's memory, and one taller than this could not be laid out.
+constexpr uint16_t kMaxWindowSide = 4096;
+constexpr size_t kMaxWindowCells = size_t{1} << 20;
+
+bool IsWindowTooBig(const to_client::MapGeometry& geometry) {
+    const auto [width, height] = geometry.buffer;
+    return std::max(width, height) > kMaxWindowSide || size_t{width} * height > kMaxWindowCells;
+}
+
 void HandleMapGeometry(ZalkClientCore& client, const NetMsg& message) {
     std::optional<to_client::MapGeometry> geometry = ReadMessage<to_client::MapGeometry>(client, message);
-    if (!geometry) return;
+    if (!geometry || IsWindowTooBig(*geometry)) return;
     ClientWorld& world = client.world;
     if (geometry->map.width != world.mapWidth || geometry->map.height != world.mapHeight) {
         world.mapWidth = geometry->map.width;

@@ -76,6 +76,18 @@ TEST_F(WorldMessages, TheWindowFillsItsCellsRowByRowFromTheBottom) {
     EXPECT_EQ(world().GetMapCell(0, 0, 0), nullptr);
 }
 
+TEST_F(WorldMessages, AWindowThatNoViewNeedsIsIgnoredRatherThanAllocated) {
+    ShowMap();
+    for (const to_client::WireSize buffer :
+         {to_client::WireSize{65535, 65535}, to_client::WireSize{1, 40000}, to_client::WireSize{2000, 2000}}) {
+        Receive(to_client::MapGeometry{.map = {9, 9}, .buffer = buffer, .padded = {5, 4}, .view = {5, 4}});
+        EXPECT_EQ(world().Grid().Width(), 5);
+        EXPECT_EQ(world().Grid().Height(), 4);
+        EXPECT_EQ(world().mapWidth, 8);
+    }
+    EXPECT_EQ(world().GetMapCell(0, 0, 0)->turf, 3u);
+}
+
 TEST_F(WorldMessages, AMobThatLeavesTheViewLeavesTheSpatialIndex) {
     ShowMap();
     EyeAndMobs eye{.peer = kWorld};
