@@ -4,13 +4,14 @@
 # The corpus of a target is what tests/fuzz/corpus/<name>/ holds (hand-made seeds, and every input that once failed),
 # with the seeds gathered from the test files and the example game. What fuzzing adds stays in build/fuzz/corpus/.
 # Any crash, leak, sanitizer report, timeout or excess of memory fails the run; the input is kept in build/fuzz/findings/.
+# FUZZ_WORK names another folder for the corpora, findings and logs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bin=$1
 seconds=$2
 shift 2
-work=$(pwd)/build/fuzz
+work=${FUZZ_WORK:-$(pwd)/build/fuzz}
 release=build/release/bin
 mkdir -p "$work/corpus" "$work/findings" "$work/logs"
 # Reports name the functions and lines.
