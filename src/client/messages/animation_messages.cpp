@@ -16,11 +16,7 @@ using namespace to_client;
 AnimationChain* ChainOf(ClientWorld& world, const AnimationSteps& steps) {
     switch (steps.target) {
         case AnimationSteps::kTurf: {
-            if (world.mapWidth == 0 || world.mapHeight == 0) return nullptr;
-            const uint32_t layer = uint32_t{world.mapWidth} * world.mapHeight;
-            MapCell* cell = world.GetMapCell(static_cast<uint16_t>(steps.id % world.mapWidth),
-                                             static_cast<uint16_t>(steps.id / world.mapWidth % world.mapHeight),
-                                             static_cast<uint16_t>(steps.id / layer));
+            MapCell* cell = world.CellAtMapIndex(steps.id);
             return cell ? &cell->animation : nullptr;
         }
         case AnimationSteps::kObj:

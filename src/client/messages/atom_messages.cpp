@@ -25,14 +25,10 @@ ServerRef RefOf(const TaggedValue& value) {
 /// Puts `list` in place of `held`, keeping the counts of the turfs that such lists name.
 void ReplaceVisContents(ClientWorld& world, std::vector<ServerRef>& held, const std::vector<TaggedValue>& list) {
     auto count = [&](const ServerRef& entry, int change) {
-        if (entry.type != ServerRef::kTurf || world.mapWidth == 0 || world.mapHeight == 0) return;
-        const uint32_t layer = uint32_t{world.mapWidth} * world.mapHeight;
-        MapCell* cell = world.GetMapCell(static_cast<uint16_t>(entry.id % world.mapWidth),
-                                         static_cast<uint16_t>(entry.id / world.mapWidth % world.mapHeight),
-                                         static_cast<uint16_t>(entry.id / layer));
-        if (cell)
-            cell->visReferences =
-                change > 0 ? cell->visReferences + 1 : cell->visReferences - (cell->visReferences > 0);
+        if (entry.type != ServerRef::kTurf) return;
+        MapCell* cell = world.CellAtMapIndex(entry.id);
+        if (!cell) return;
+        cell->visReferences = change > 0 ? cell->visReferences + 1 : cell->visReferences - (cell->visReferences > 0);
     };
     for (const ServerRef& old : held) count(old, -1);
     held.clear();

@@ -6,13 +6,7 @@ Cid ReadShownValue(ZalkClientCore& client, const to_client::ShownValue<>& value,
     ClientWorld& world = client.world;
     switch (value.tag) {
         case ValueTag::kTurf: {
-            if (world.mapWidth != 0 && world.mapHeight != 0) {
-                const uint32_t layer = uint32_t{world.mapWidth} * world.mapHeight;
-                MapCell* cell = world.GetMapCell(static_cast<uint16_t>(value.datum % world.mapWidth),
-                                                 static_cast<uint16_t>(value.datum / world.mapWidth % world.mapHeight),
-                                                 static_cast<uint16_t>(value.datum / layer));
-                if (cell) world.SetTurf(*cell, value.appearance);
-            }
+            if (MapCell* cell = world.CellAtMapIndex(value.datum)) world.SetTurf(*cell, value.appearance);
             return MakeTurfIndexCid(value.datum);
         }
         case ValueTag::kObj:

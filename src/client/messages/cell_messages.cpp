@@ -209,13 +209,8 @@ void HandleChangedCells(ZalkClientCore& client, const NetMsg& message) {
     std::optional<ChangedCells> changed = ReadMessage<ChangedCells>(client, message);
     if (!changed) return;
     ClientWorld& world = client.world;
-    if (world.mapWidth == 0 || world.mapHeight == 0) return;
-    const uint32_t layer = uint32_t{world.mapWidth} * world.mapHeight;
     for (size_t index = 0; index < changed->cells.size(); ++index) {
-        const uint32_t place = changed->cells[index];
-        MapCell* cell = world.FindOrAddMapCell(static_cast<uint16_t>(place % world.mapWidth),
-                                               static_cast<uint16_t>(place / world.mapWidth % world.mapHeight),
-                                               static_cast<uint16_t>(place / layer));
+        MapCell* cell = world.CellAtMapIndex(changed->cells[index], true);
         if (!cell) continue;
         if (index < changed->turfs.size()) {
             world.ApplyCellChange(*cell, {0, 0, 0, CellChange::kTurf, changed->turfs[index]});

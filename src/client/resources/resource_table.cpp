@@ -145,12 +145,18 @@ void ResourceTable::Clear() {
     waitRequested = waiting = splashDelay = false;
 }
 
-void ResourceTable::RegisterIcon(uint32_t id) {
+ClientResource* ResourceTable::Register(uint32_t id, ResourceFlag use) {
     ClientResource* record = Get(id);
-    if (!record) return InternalDebugPrinter("Failed to register icon %u\n", id);
-    record->flags.Set({ResourceFlag::kUsedAsIcon, ResourceFlag::kRegistered});
+    if (!record) return nullptr;
+    record->flags.Set({use, ResourceFlag::kRegistered});
     record->lastUsedTick = world.tick;
     if (record->flags.Has(ResourceFlag::kRequested)) world.pendingRequest = true;
+    return record;
+}
+
+void ResourceTable::RegisterIcon(uint32_t id) {
+    ClientResource* record = Register(id, ResourceFlag::kUsedAsIcon);
+    if (!record) return InternalDebugPrinter("Failed to register icon %u\n", id);
     if (record->flags.Has(ResourceFlag::kIconLoaded) || record->flags.Has(ResourceFlag::kMissing)) return;
     record->tileWidth = world.geometry.iconWidth;
     record->tileHeight = world.geometry.iconHeight;
@@ -158,11 +164,7 @@ void ResourceTable::RegisterIcon(uint32_t id) {
 }
 
 void ResourceTable::RegisterSound(uint32_t id) {
-    ClientResource* record = Get(id);
-    if (!record) return InternalDebugPrinter("Failed to register sound %u\n", id);
-    record->flags.Set({ResourceFlag::kUsedAsSound, ResourceFlag::kRegistered});
-    record->lastUsedTick = world.tick;
-    if (record->flags.Has(ResourceFlag::kRequested)) world.pendingRequest = true;
+    if (!Register(id, ResourceFlag::kUsedAsSound)) InternalDebugPrinter("Failed to register sound %u\n", id);
 }
 
 bool ResourceTable::SetKeepTime(uint32_t id, uint32_t ticks) {

@@ -165,6 +165,7 @@ private:
     };
 
     ClientResource* Make(uint32_t id);
+    ClientResource* Register(uint32_t id, ResourceFlag use);
     bool FindInCache(ClientResource& record);
     void Arrived(uint32_t id, ClientResource& record);
     void Want(uint32_t id);

@@ -55,11 +55,9 @@ std::optional<CidCoords> GetCidCoords(const ClientWorld& world, Cid cid) {
         case CidKind::kTurf:
             return CidCoords{static_cast<uint16_t>(cid.index), static_cast<uint16_t>(cid.index >> 16), world.window.z};
         case CidKind::kTurfIndex: {
-            if (world.mapWidth == 0 || world.mapHeight == 0) return std::nullopt;
-            const uint32_t width = world.mapWidth, height = world.mapHeight;
-            return CidCoords{static_cast<uint16_t>(cid.index % width),
-                             static_cast<uint16_t>(cid.index / width % height),
-                             static_cast<uint16_t>(cid.index / width / height)};
+            const std::optional<std::array<uint16_t, 3>> tile = world.TileOfMapIndex(cid.index);
+            if (!tile) return std::nullopt;
+            return CidCoords{(*tile)[0], (*tile)[1], (*tile)[2]};
         }
         default: return std::nullopt;
     }

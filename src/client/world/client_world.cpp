@@ -39,23 +39,30 @@ ClientMovable* ClientWorld::CreateMovable(MovableKind kind, uint32_t index, uint
     return movable;
 }
 
+void ClientWorld::ChangeAppearance(const ShownLook& look, uint32_t appearance, bool dropFallback) {
+    if (dropFallback) {
+        look.fallback = kNoClientId;
+    } else if (appearances.IsDefined(look.appearance)) {
+        look.fallback = look.appearance;
+    }
+    if (appearance == look.appearance) return;
+    RestartAnimationIfChanged(look.appearance, appearance, look.startTime);
+    look.startTick = tick;
+    if (look.animation) look.animation->elapsed = 0;
+    look.appearance = appearance;
+    ReferenceAppearance(appearance);
+    mapChanged = true;
+}
+
 ClientMovable* ClientWorld::SetMovableAppearance(MovableKind kind, uint32_t index, uint16_t serial,
                                                  uint32_t appearance) {
     ClientMovable* movable = CreateMovable(kind, index, serial);
     if (!movable) return nullptr;
-    if (movable->lastAppearanceChangeTick == tick) {
-        movable->fallbackAppearance = kNoClientId;
-    } else if (appearances.IsDefined(movable->appearance)) {
-        movable->fallbackAppearance = movable->appearance;
-    }
-    if (appearance != movable->appearance) {
-        RestartAnimationIfChanged(movable->appearance, appearance, movable->animationStartTime);
-        movable->animationStartTick = tick;
-        movable->lastAppearanceChangeTick = tick;
-        movable->appearance = appearance;
-        ReferenceAppearance(appearance);
-        mapChanged = true;
-    }
+    const bool changed = appearance != movable->appearance;
+    ChangeAppearance({movable->appearance, movable->fallbackAppearance, movable->animationStartTick,
+                      movable->animationStartTime, movable->animation},
+                     appearance, movable->lastAppearanceChangeTick == tick);
+    if (changed) movable->lastAppearanceChangeTick = tick;
     movable->flags.Clear(MovableFlag::kUndefined);
     return movable;
 }
@@ -106,18 +113,9 @@ void ClientWorld::DeleteArea(uint32_t index) {
 ClientArea* ClientWorld::SetAreaAppearance(uint32_t index, uint32_t appearance) {
     ClientArea* area = areas.GetOrCreate(index);
     if (!area) return nullptr;
-    if (tick == 0) {
-        area->fallbackAppearance = kNoClientId;
-    } else if (appearances.IsDefined(area->appearance)) {
-        area->fallbackAppearance = area->appearance;
-    }
-    if (appearance != area->appearance) {
-        RestartAnimationIfChanged(area->appearance, appearance, area->animationStartTime);
-        area->animationStartTick = tick;
-        area->appearance = appearance;
-        ReferenceAppearance(appearance);
-        mapChanged = true;
-    }
+    ChangeAppearance({area->appearance, area->fallbackAppearance, area->animationStartTick, area->animationStartTime,
+                      area->animation},
+                     appearance, tick == 0);
     area->flags.Set(AreaFlag::kNoAppearance, appearance == kNoClientId);
     return area;
 }

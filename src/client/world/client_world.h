@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -200,6 +201,10 @@ public:
 
     /// The cell of a tile, or null when the client knows nothing of it.
     MapCell* GetMapCell(uint16_t x, uint16_t y, uint16_t z);
+    /// The tile of a turf that the world names by its place on the whole map; nothing while the map's size is unknown.
+    std::optional<std::array<uint16_t, 3>> TileOfMapIndex(uint32_t index) const;
+    /// The cell of such a turf; `add` makes it when it lies outside the window.
+    MapCell* CellAtMapIndex(uint32_t index, bool add = false);
     MapCell* FindOrAddMapCell(uint16_t x, uint16_t y, uint16_t z);
     /// Gives the cell a turf appearance as a map message does: the old one becomes the fallback when defined.
     void SetTurf(MapCell& cell, uint32_t appearance);
@@ -255,6 +260,17 @@ private:
     void SaveWindowToSide(uint16_t originX, uint16_t originY, uint16_t z);
     void StashWindow();
     void RestartAnimationIfChanged(uint32_t oldAppearance, uint32_t newAppearance, float& startTime);
+    /// What an atom shows and since when: the fields that a change of its appearance moves.
+    struct ShownLook {
+        uint32_t& appearance;
+        uint32_t& fallback;
+        uint32_t& startTick;
+        float& startTime;
+        AnimationChain& animation;
+    };
+    /// The old appearance becomes the fallback while it is defined, unless `dropFallback`; a new icon or icon state
+    /// restarts the animation.
+    void ChangeAppearance(const ShownLook& look, uint32_t appearance, bool dropFallback);
     void MarkRoots();
     void MarkMovable(MovableKind kind, uint32_t index);
     void MarkVisContents(const std::vector<ServerRef>& list);

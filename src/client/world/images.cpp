@@ -24,11 +24,7 @@ uint32_t* ClientWorld::ImageListOfCid(Cid location) {
             return cell ? &cell->imageHead : nullptr;
         }
         case CidKind::kTurfIndex: {
-            if (mapWidth == 0 || mapHeight == 0) return nullptr;
-            const uint32_t layer = uint32_t{mapWidth} * mapHeight;
-            MapCell* cell = GetMapCell(static_cast<uint16_t>(location.index % mapWidth),
-                                       static_cast<uint16_t>(location.index / mapWidth % mapHeight),
-                                       static_cast<uint16_t>(location.index / layer));
+            MapCell* cell = CellAtMapIndex(location.index);
             return cell ? &cell->imageHead : nullptr;
         }
         default: return nullptr;

@@ -69,6 +69,20 @@ MapCell* ClientWorld::GetMapCell(uint16_t x, uint16_t y, uint16_t z) {
     return side.Find(x, y, z);
 }
 
+std::optional<std::array<uint16_t, 3>> ClientWorld::TileOfMapIndex(uint32_t index) const {
+    if (mapWidth == 0 || mapHeight == 0) return std::nullopt;
+    const uint32_t width = mapWidth, height = mapHeight;
+    return std::array{static_cast<uint16_t>(index % width), static_cast<uint16_t>(index / width % height),
+                      static_cast<uint16_t>(index / width / height)};
+}
+
+MapCell* ClientWorld::CellAtMapIndex(uint32_t index, bool add) {
+    const std::optional<std::array<uint16_t, 3>> tile = TileOfMapIndex(index);
+    if (!tile) return nullptr;
+    const auto [x, y, z] = *tile;
+    return add ? FindOrAddMapCell(x, y, z) : GetMapCell(x, y, z);
+}
+
 MapCell* ClientWorld::FindOrAddMapCell(uint16_t x, uint16_t y, uint16_t z) {
     if (MapCell* cell = GetMapCell(x, y, z)) return cell;
     if (window.Contains(x, y, z)) return nullptr;

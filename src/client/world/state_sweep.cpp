@@ -92,11 +92,7 @@ void ClientWorld::MarkVisContents(const std::vector<ServerRef>& first) {
                     }
                     break;
                 case ServerRef::kTurf: {
-                    if (mapWidth == 0 || mapHeight == 0) break;
-                    const uint32_t layer = uint32_t{mapWidth} * mapHeight;
-                    const MapCell* cell = GetMapCell(static_cast<uint16_t>(entry->id % mapWidth),
-                                                     static_cast<uint16_t>(entry->id / mapWidth % mapHeight),
-                                                     static_cast<uint16_t>(entry->id / layer));
+                    const MapCell* cell = CellAtMapIndex(entry->id);
                     if (cell && std::ranges::find(cellsWalked, cell) == cellsWalked.end()) {
                         cellsWalked.push_back(cell);
                         pending.push_back(&cell->visContents);
