@@ -103,6 +103,7 @@ TEST_F(ClientTest, AShutdownEndsWithinTwentyPollsEvenWhenTheWorldNeverAnswers) {
         Advance(1s);
         ++polls;
     }
+    testing::Test::RecordProperty("polls", polls);
     EXPECT_TRUE(front.GetShutdownClient());
     EXPECT_LE(polls, 20);
     EXPECT_EQ(std::ranges::count(front.events, "shutdown"), 1);
