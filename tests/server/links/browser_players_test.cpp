@@ -175,6 +175,8 @@ TEST_F(BrowserPlayers, BrokenFramesCloseOnlyTheirOwnLink) {
     EXPECT_EQ(Browser("policy 1200"), "closed\n");
     EXPECT_EQ(Browser("policy 5"), "answered 89\n");
     EXPECT_THAT(Browser("handshake"), HasSubstr("message 26\n"));
+    // The older plug-in frames its messages in plain headers, both ways.
+    EXPECT_THAT(Browser("plain"), AllOf(HasSubstr("message 1\n"), HasSubstr("message 26\n"), HasSubstr("answer 01\n")));
 }
 
 TEST_F(BrowserPlayers, EachBrowsersPagesCarryItsOwnBaseAndHead) {

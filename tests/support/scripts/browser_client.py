@@ -271,6 +271,28 @@ def scenario_key(port, body, again="no"):
                 browser.send(26, body.encode())
 
 
+def scenario_plain(port):
+    """The older plug-in: its marker, then messages in six-byte headers, both ways."""
+    sock = socket.create_connection(("127.0.0.1", port), timeout=20)
+    sock.sendall(b"\xFE\xFE" + struct.pack("!HI", 225, 1) + b"\0")
+    held = b""
+    while True:
+        while len(held) < 6:
+            chunk = sock.recv(65536)
+            if not chunk:
+                print("closed")
+                return
+            held += chunk
+        message_type, length = struct.unpack("!HI", held[:6])
+        while len(held) < 6 + length:
+            held += sock.recv(65536)
+        body, held = held[6:6 + length], held[6 + length:]
+        print("message %d" % message_type)
+        if message_type == 225:
+            print("answer %s" % body.hex())
+            return
+
+
 if __name__ == "__main__":
     port = int(sys.argv[1])
     globals()["scenario_" + sys.argv[2]](port, *sys.argv[3:])
