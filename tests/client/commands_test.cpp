@@ -152,3 +152,35 @@ TEST_F(ClientTest, AMouseCommandGoesOnlyToAWorldThatDefinesItsProc) {
 
 }  // namespace
 }  // namespace orvak::test
+
+namespace orvak::test {
+namespace {
+
+TEST_F(ClientTest, WheelStepsThatWaitUnsentAreSummedIntoOneCommand) {
+    StartPlaying();
+    Core().session.worldVersion = 515;
+    Core().session.mouseProcs =
+        client::MouseProcsOf(false, false, {}, SecondWorldFlags{SecondWorldFlag::kUsesMouseWheel});
+    // Two moves in one tick leave the second waiting, and the wheel queues behind it.
+    EXPECT_TRUE(front.GenMoveCommand(kEast));
+    EXPECT_TRUE(front.GenMoveCommand(kEast));
+    MouseParams mouse;
+    mouse.object = MakeObjCid(5);
+    mouse.wheelY = 1;
+    EXPECT_TRUE(front.GenMouseWheelCommand(mouse));
+    mouse.wheelY = 2;
+    EXPECT_TRUE(front.GenMouseWheelCommand(mouse));
+    Advance(100ms);
+    Advance(100ms);
+
+    std::vector<float> wheels;
+    for (const NetMsg& message : world.Received(MessageType::kCommand)) {
+        const auto command = DecodeMessage<to_server::Command>(message.Body());
+        if (command && command->kind == to_server::CommandKind::kMouseProc)
+            wheels.push_back(command->arguments[2].number);
+    }
+    EXPECT_THAT(wheels, ElementsAre(3.0F));
+}
+
+}  // namespace
+}  // namespace orvak::test

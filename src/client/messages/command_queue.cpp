@@ -426,13 +426,13 @@ std::optional<std::pair<int32_t, int32_t>> CommandQueue::UnqueueCommand(uint16_t
     }
     const CommandHeader& header = looked->header;
     if (header.code != code || (id != 0xFFFF && (code == 0 || header.id != id))) return std::nullopt;
-    const auto numberAt = [&](size_t index) {
-        const std::vector<CommandArg>& args = looked->args;
-        return index < args.size() && args[index].type == CommandArgType::kNumber
-                   ? static_cast<int32_t>(std::trunc(args[index].number))
-                   : 0;
-    };
-    const std::pair<int32_t, int32_t> numbers{numberAt(0), numberAt(1)};
+    // The first two numbers: a wheel's two steps, which follow the object it turns over.
+    std::vector<int32_t> found;
+    for (const CommandArg& arg : looked->args) {
+        if (arg.type == CommandArgType::kNumber) found.push_back(static_cast<int32_t>(std::trunc(arg.number)));
+    }
+    found.resize(std::max<size_t>(found.size(), 2));
+    const std::pair<int32_t, int32_t> numbers{found[0], found[1]};
     queue.erase(looked);
     return numbers;
 }

@@ -103,7 +103,7 @@ public:
     /// Message 57's answer to a text that was sent to be resolved.
     void HandleLookupAnswer(uint8_t refType, uint32_t refId);
 
-    /// Takes back the last queued command of that code and id; the numbers of its first two arguments.
+    /// Takes back the last queued command of that code and id, and gives its first two numbers.
     std::optional<std::pair<int32_t, int32_t>> UnqueueCommand(uint16_t code, uint16_t id, uint8_t kind);
 
     size_t QueuedCount() const { return queue.size(); }
