@@ -184,3 +184,35 @@ TEST_F(ClientTest, WheelStepsThatWaitUnsentAreSummedIntoOneCommand) {
 
 }  // namespace
 }  // namespace orvak::test
+
+namespace orvak::test {
+namespace {
+
+TEST_F(ClientTest, OnlyTheNewestMouseMoveThatWaitsIsSent) {
+    StartPlaying();
+    Core().session.worldVersion = 515;
+    Core().session.mouseProcs =
+        client::MouseProcsOf(false, false, {}, SecondWorldFlags{SecondWorldFlag::kUsesMouseMove});
+    EXPECT_TRUE(front.GenMoveCommand(kEast));
+    EXPECT_TRUE(front.GenMoveCommand(kEast));
+    MouseParams mouse;
+    mouse.object = MakeObjCid(5);
+    mouse.control = "first";
+    EXPECT_TRUE(front.GenMouseMoveCommand(mouse));
+    mouse.control = "second";
+    EXPECT_TRUE(front.GenMouseMoveCommand(mouse));
+    Advance(100ms);
+    Advance(100ms);
+
+    std::vector<std::string> controls;
+    for (const NetMsg& message : world.Received(MessageType::kCommand)) {
+        const auto command = DecodeMessage<to_server::Command>(message.Body());
+        if (command && command->kind == to_server::CommandKind::kMouseOver) {
+            controls.emplace_back(command->arguments[1].text);
+        }
+    }
+    EXPECT_THAT(controls, ElementsAre("second"));
+}
+
+}  // namespace
+}  // namespace orvak::test
