@@ -74,7 +74,9 @@ std::optional<uint32_t> IconFrameAt(const IconFrameRequest& request) {
     if (record->dirs > 1) {
         const int turned = IconDirIndex(TurnDir(request.turnMode, request.dir));
         const int fallback = IconDirIndex(request.fallbackDir);
-        if (record->dirs > fallback) record = Step(record, record->dirs > turned ? turned : fallback);
+        // A state's records run frame by frame within each direction.
+        const int steps = record->dirs > turned ? turned : fallback;
+        if (record->dirs > fallback) record = Step(record, steps * record->frames);
     }
     if (!record) return std::nullopt;
     if (record->frames < 2 || (!request.isMoving && record->kind == WebImageRecord::Kind::kMovementState)) {

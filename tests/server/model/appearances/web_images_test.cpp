@@ -1,0 +1,84 @@
+#include "server/model/appearances/web_images.h"
+
+#include <gmock/gmock.h>
+
+#include "icons/formats/icon_files.h"
+#include "server/links/web/icon_frames.h"
+#include "server/model/tables/strings.h"
+#include "server/model/world.h"
+#include "server/players/hosted_world.h"
+#include "support/pictures.h"
+#include "utils/resources/rsc_table.h"
+
+namespace orvak::test {
+namespace {
+
+using server::WebImageRecord;
+using server::WebImages;
+
+class WebImageRecords : public HostedWorld {
+protected:
+    void SetUp() override {
+        QXGraphic walk = DrawState("walk", "R R R G G G B B B K K K", 4);
+        QXGraphic spin = DrawState("spin", "R G B W", 1, StateFlag::kRewind);
+        for (int frame = 0; frame < 4; ++frame) spin.At(frame, 0).delay = static_cast<float>(frame + 1);
+        const std::optional<IconFileBytes> icon = writeIcon(IconType::kNative, IconOf({walk, spin}));
+        host.folder.Write("game/hero.qxi", AsText(ByteView(*icon)));
+        host.Start("/obj/icon = 'hero.qxi'\n");
+        hero = server::world.resources->FindIdByName("hero.qxi");
+    }
+
+    const WebImageRecord& FirstOf(std::string_view state) {
+        WebImageRecord key;
+        key.resource = hero;
+        key.state = server::FindStringId(state);
+        return *WebImages().Find(*WebImages().FindKey(key));
+    }
+
+    ResourceId hero = kNoId;
+};
+
+TEST_F(WebImageRecords, EveryFrameOfEveryStateHasARecordOnce) {
+    ASSERT_TRUE(server::RegisterWebIconStates(hero));
+    const size_t count = WebImages().Count();
+    // 12 frames of walking, 4 of spinning, and the whole icon.
+    EXPECT_EQ(count, 17u);
+    EXPECT_FALSE(server::RegisterWebIconStates(hero));
+    EXPECT_EQ(WebImages().Count(), count);
+
+    // Directions outer, frames inner; the sheet counts frame by frame, with the directions inner.
+    std::vector<uint16_t> sheet;
+    for (const WebImageRecord* record = &FirstOf("walk"); record; record = WebImages().Find(record->next)) {
+        sheet.push_back(record->sheetIndex);
+    }
+    EXPECT_EQ(sheet, (std::vector<uint16_t>{0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11}));
+    // A rewinding state goes back through its middle frames.
+    EXPECT_EQ(FirstOf("spin").cycle, 1 + 2 + 3 + 4 + 2 + 3);
+    EXPECT_EQ(FirstOf("spin").sheetIndex, 12);
+}
+
+TEST_F(WebImageRecords, OnlySizedRecordsAreToldApartBySize) {
+    WebImageRecord a;
+    a.resource = 1;
+    a.width = 32;
+    WebImageRecord b = a;
+    b.width = 64;
+    EXPECT_EQ(server::CompareWebImageKey(a, b), 0);
+    a.kind = b.kind = WebImageRecord::Kind::kSized;
+    EXPECT_LT(server::CompareWebImageKey(a, b), 0);
+}
+
+TEST_F(WebImageRecords, AFrameIsChosenByDirectionAndTurn) {
+    const server::IconFrameRequest east{.resource = hero, .state = server::InternString("walk"), .dir = 4};
+    const std::optional<uint32_t> frame = server::IconFrameAt(east);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(WebImages().Find(*frame)->dir, 2);
+    EXPECT_EQ(server::TurnDir(2, 1), 2);
+    EXPECT_EQ(server::TurnDir(4, 1), 8);
+    EXPECT_EQ(server::TurnDir(8, 1), 4);
+    EXPECT_EQ(server::TurnDir(8, 5), 6);
+    EXPECT_EQ(server::TurnDir(1, 5), 5);
+}
+
+}  // namespace
+}  // namespace orvak::test
