@@ -191,6 +191,13 @@ public:
     /// The text with the argument appended as one quoted word and a space.
     std::string GenAddArgText(std::string_view text, std::string_view argument) const;
 
+    // The world's resources.
+
+    /// Hands the front end the file of a sound resource through `LoadSound_CIO`; false when it is not there yet.
+    bool LookupSound(uint32_t resourceId);
+    /// The least time, in ticks, that an unused icon of the resource stays loaded; 0 for an unknown id.
+    int32_t GetKeepTime(uint32_t resourceId) const;
+
     // Movement and the mouse. Each answers whether a command was made.
 
     bool GenMoveCommand(uint8_t direction);

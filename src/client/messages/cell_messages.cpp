@@ -276,9 +276,18 @@ void HandleVisualContents(ZalkClientCore& client, const NetMsg& message) {
                 }
                 break;
             }
+            case VisualHolder::kImage:
+                // A missing image is made with no look and no place, to wait for them.
+                if (ClientImage* image = world.GetImage(entry.id)
+                                             ? world.GetImage(entry.id)
+                                             : world.ShowImage(entry.id, kNoClientId, Cid::Null(), true)) {
+                    image->visContents = std::move(list);
+                }
+                break;
             default: break;
         }
     }
+    world.AttachParkedImages();
     world.displayChanged = true;
 }
 

@@ -174,6 +174,7 @@ bool ResourceTable::SetKeepTime(uint32_t id, uint32_t ticks) {
     const RscType type = record->PlainType();
     if (type == RscType::kMusic || type == RscType::kSound) {
         RegisterSound(id);
+        if (lookupSound) lookupSound(id);
     } else if (IsPictureRscType(type)) {
         RegisterIcon(id);
     }

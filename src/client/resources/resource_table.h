@@ -157,6 +157,8 @@ public:
     /// Set while the front end loads icons; see `RegisterIcon`.
     std::function<bool(uint32_t id, ClientResource& record)> loadIcon;
     std::function<void(uint32_t id)> unloadIcon;
+    /// Hands a sound's file to the front end.
+    std::function<void(uint32_t id)> lookupSound;
 
 private:
     struct TempFile {

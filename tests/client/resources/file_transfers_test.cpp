@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 
 #include "client/recording_client.h"
@@ -111,9 +112,13 @@ public:
         return icon.Get();
     }
     void IconLoaded_CIO(uint32_t id) override { loaded.push_back(id); }
+    void LoadSound_CIO(uint32_t id, uint8_t type, std::FILE*, uint32_t size) override {
+        soundsLoaded.push_back({id, type, size});
+    }
 
     std::map<uint32_t, RefPtr<QXIcon>> icons;
     std::vector<uint32_t> loaded;
+    std::vector<std::array<uint32_t, 3>> soundsLoaded;  ///< Id, type and size.
 };
 
 TEST(IconLoading, AnIconThatIsUsedIsReadFromTheCacheIntoTheFrontEndsObject) {
@@ -131,6 +136,21 @@ TEST(IconLoading, AnIconThatIsUsedIsReadFromTheCacheIntoTheFrontEndsObject) {
     EXPECT_TRUE(record->flags.Has(ResourceFlag::kIconLoaded));
     EXPECT_EQ(record->tileWidth, 2);
     EXPECT_EQ(record->tileHeight, 3);
+}
+
+TEST(IconLoading, ASoundWithAKeepTimeIsHandedToTheFrontEnd) {
+    test::TempFolder folder;
+    IconFrontEnd front;
+    ZalkClientCore& core = *front.Core();
+    core.resources.OpenCache(folder.Path("orvak.rsc"));
+    const uint32_t crc = core.resources.MainCache().AddBytes(AsBytes("OggS"), "b.ogg", RscType::kSound).value();
+    core.resources.Add(0, crc, RscType::kSound);
+    EXPECT_TRUE(core.resources.SetKeepTime(0, 50));
+    EXPECT_EQ(front.GetKeepTime(0), 50);
+    EXPECT_EQ(front.GetKeepTime(9), 0);
+    ASSERT_EQ(front.soundsLoaded.size(), 1u);
+    EXPECT_EQ(front.soundsLoaded[0], (std::array<uint32_t, 3>{0, 2, 4}));
+    EXPECT_FALSE(front.LookupSound(7));
 }
 
 }  // namespace

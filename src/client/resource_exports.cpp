@@ -1,0 +1,35 @@
+// What the front end asks of the client's resources.
+
+#include <cstdio>
+#include <vector>
+
+#include "api/zalk_client.h"
+#include "client/zalk_client_core.h"
+
+namespace orvak {
+
+bool ZalkClient::LookupSound(uint32_t resourceId) {
+    client::ResourceTable& resources = core->resources;
+    const client::ClientResource* record = resources.Get(resourceId);
+    if (!record || record->flags.Has(client::ResourceFlag::kMissing)) return false;
+    std::vector<uint8_t> contents;
+    const CacheEntry* entry = nullptr;
+    if (!resources.OpenEntry(record->crc, contents, &entry)) return false;
+    std::FILE* file = resources.AcquireTempFile();
+    if (!file) return false;
+    const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+    std::rewind(file);
+    if (written) {
+        LoadSound_CIO(resourceId, static_cast<uint8_t>(PlainRscType(entry->type)), file,
+                      static_cast<uint32_t>(contents.size()));
+    }
+    resources.ReleaseTempFile(file);
+    return written;
+}
+
+int32_t ZalkClient::GetKeepTime(uint32_t resourceId) const {
+    const client::ClientResource* record = core->resources.Get(resourceId);
+    return record ? static_cast<int32_t>(record->keepTime) : 0;
+}
+
+}  // namespace orvak
