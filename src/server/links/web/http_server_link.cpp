@@ -82,12 +82,17 @@ bool IsPageScript(std::string_view name) {
     return !(name.size() > kDartScript.size() - 1 && EndsWithNoCase(name, kDartScript));
 }
 
+/// Tells the page that holds this one where the page's scripts begin or end.
+std::string ScriptsNotice(std::string_view phase) {
+    std::string notice = "<script>try{window.parent.postMessage('scripts:";
+    notice += phase;
+    notice += "','*');}catch(_){}</script>";
+    return notice;
+}
+
 std::string StartPage() {
-    constexpr std::string_view kScriptsNotice =
-        "<script>try{window.parent.postMessage('scripts:%s','*');}catch(_){}"
-        "</script>";
     std::string page = "<!DOCTYPE html>\n<html style=\"width:100%;height:100%\"><head>";
-    page += StrFormat(kScriptsNotice.data(), "begin");
+    page += ScriptsNotice("begin");
     const std::string folder = WebFolder();
     const std::vector<std::string> files = folder.empty() ? std::vector<std::string>() : ListDir(folder);
     if (files.empty()) InternalBugPrinter("No files for webclient found in %s\n", folder.c_str());
@@ -97,7 +102,7 @@ std::string StartPage() {
         page += StringEditor().AddHtmlEncoded(name, HtmlOption::kEncodeQuotes).View();
         page += "\"></script>";
     }
-    page += StrFormat(kScriptsNotice.data(), "end");
+    page += ScriptsNotice("end");
     page += "<style type=\"text/css\">* {box-sizing:border-box;}</style>";
     page += "</head><body style=\"width:100%;height:100%;margin:0;overflow:hidden;\">";
     page += "<div id=skin style=\"width:100%;height:100%;\"></div></body></html>";
