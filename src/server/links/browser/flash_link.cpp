@@ -43,8 +43,7 @@ LinkPtr<ServerSideLink> FlashLink::Make(const std::string&) {
 
 FlashLink::FlashLink() {
     messageSeen = true;
-    oldStyleMacros = WorldVersion() < kNewMacrosSince;
-    scriptParser.SetOldStyle(oldStyleMacros);
+    scriptParser.SetOldStyle(WorldVersion() < kNewMacrosSince);
 }
 
 FlashLink::~FlashLink() = default;
@@ -68,7 +67,6 @@ void FlashLink::Connected() {
     if (answersPolicy) {
         WriteTo(kPolicy);
         FlushHeldOutput();
-        policyAnswered = true;
         return ServerSideLink::Connected();
     }
     ServerSideLink::Connected();
@@ -205,6 +203,7 @@ void FlashLink::WriteFrame(NetMsgType type, ByteView body) {
         WriteData(header);
     }
     WriteData(body);
+    // Nothing more to write; a browser that reads nothing is cut off as any peer is.
     Write({});
 }
 

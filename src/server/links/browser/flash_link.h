@@ -76,7 +76,6 @@ private:
 
     bool isWebSocket = false;
     bool answersPolicy = false;
-    bool policyAnswered = false;
     std::string greeting;
     std::string origin;
     WebSocketReader webSocketReader;
@@ -84,7 +83,6 @@ private:
     FlashTextPrinter printer;
     FlashScriptParser scriptParser{*this};
     BrowserUploads uploads{*this};
-    bool oldStyleMacros = false;
     bool isPrinting = false;
     int sendDepth = 0;
 };

@@ -222,12 +222,10 @@ void HttpServerLink::ServeStartPage() {
 }
 
 void HttpServerLink::ReplyWithBody(const BodyReply& reply, std::string body) {
-    const uint32_t fullSize = static_cast<uint32_t>(body.size());
     std::optional<std::string> packed;
     if (reply.mayCompress && request.acceptsGzip) packed = GzipCompress(body);
     if (packed) body = std::move(*packed);
     const BodyPart part = ResolveHttpRange(std::exchange(request.ranges, {}), static_cast<uint32_t>(body.size()));
-    (void)fullSize;
 
     const std::string encoding = packed ? Header("Content-Encoding", "gzip") : "";
     const std::string disposition =
