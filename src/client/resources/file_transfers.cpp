@@ -8,6 +8,7 @@
 #include "client/zalk_client_core.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/locations.h"
+#include "utils/files/paths.h"
 #include "utils/strings/ascii.h"
 
 namespace orvak::client {
@@ -151,9 +152,12 @@ bool RunCacheFile(ZalkClientCore& client, uint32_t crc, FileMode mode, std::stri
         case FileMode::kOutputFile:
             owner.OutputFile_CIO(path, size, crc, type, shown, parsed.GetParam("window"));
             break;
-        case FileMode::kSave:
-            if (owner.ConfirmDownload_CIO(shown, size, crc)) owner.ResourceFile_CIO(path, size, crc, type, shown);
+        case FileMode::kSave: {
+            // What the world names is only a suggestion for the player's own folder: its last part, never a path.
+            const std::string saveAs(GetFileName(shown));
+            if (owner.ConfirmDownload_CIO(saveAs, size, crc)) owner.ResourceFile_CIO(path, size, crc, type, saveAs);
             break;
+        }
         default: break;
     }
     return true;
