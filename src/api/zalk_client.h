@@ -200,6 +200,10 @@ public:
 
     // Movement and the mouse. Each answers whether a command was made.
 
+    /// The display list of the map control `mapId` (empty for the main map), built anew with `rebuild`: 1 when it
+    /// differs from the last. Read it only while holding its `Lock`.
+    char GetMapIcons(const char* mapId, client::MapIconList** out, uint8_t textMode, uint8_t rebuild);
+
     bool GenMoveCommand(uint8_t direction);
     bool GenWalkCommand(uint8_t direction);
     bool GenClickCommand(const MouseParams& mouse);

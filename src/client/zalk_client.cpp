@@ -321,6 +321,13 @@ std::string ZalkClient::GenAddArgText(std::string_view text, std::string_view ar
     return StrCat(text, quoted, "\" ");
 }
 
+// The map.
+
+char ZalkClient::GetMapIcons(const char* mapId, client::MapIconList** out, uint8_t textMode, uint8_t rebuild) {
+    TraceCheckpoint();
+    return core->display.BuildMapIcons(mapId ? mapId : "", out, textMode != 0, rebuild != 0);
+}
+
 // Movement and the mouse.
 
 bool ZalkClient::GenMoveCommand(uint8_t direction) {

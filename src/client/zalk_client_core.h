@@ -13,6 +13,7 @@
 #include "client/console/client_options.h"
 #include "client/console/console.h"
 #include "client/console/display_effects.h"
+#include "client/display/list/map_display.h"
 #include "client/messages/command_queue.h"
 #include "client/messages/dispatcher.h"
 #include "client/messages/world_session.h"
@@ -58,6 +59,8 @@ public:
     GameConnection connection{*this};
     RecentConnections recent;
     DisplayEffects effects;
+    /// The main map's display lists.
+    MapDisplay display{world};
     Console console{*this};
     ClientTick tick{*this};
 

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "api/map_icons.h"
+#include "client/world/client_world.h"
+#include "utils/containers/cid.h"
+
+// Turning the objects that the client draws into icons: each mob, obj, turf or area of a tile becomes a run of
+// `AtomIcon`s, its underlays, its own icon and its overlays, which the display list then places and orders.
+
+namespace orvak::client {
+
+/// The sight flags of the view message that expansion reads.
+enum SightFlag : uint32_t {
+    kSeeInvisibleAll = 0x2,
+    kSeeMobs = 0x4,
+    kSeeObjs = 0x8,
+    kSeeTurfs = 0x10,
+    kSeeSelf = 0x20,
+};
+
+/// Bits of the call flags of an expansion.
+enum ExpandFlag : uint32_t {
+    kExpandHidden = 0x1,  ///< Images and visual contents even of an unseen object, and no range test.
+    kExpandUnlit = 0x4,   ///< The object lies outside the lit part of the view.
+};
+
+/// The default layers of the kinds of atom.
+inline constexpr float kAreaLayer = 1, kTurfLayer = 2, kObjLayer = 3, kMobLayer = 4;
+/// How deep appearances may nest their overlays and underlays; a cycle ends here.
+inline constexpr int kMaxAppearanceDepth = 16;
+
+/// Between the view's positions (the pane's tiles, counted from its lower left corner) and the map's: the view's
+/// centre tile is shown at `centreView`. Arithmetic wraps in 16 bits, as positions do on the wire.
+struct ViewMapping {
+    uint16_t centreX = 0, centreY = 0;  ///< Map tile at the view's centre.
+    int16_t centreViewX = 0, centreViewY = 0;
+
+    PixelPoint ViewToMap(int16_t x, int16_t y) const {
+        return {static_cast<int16_t>(centreX - centreViewX + x), static_cast<int16_t>(centreY - centreViewY + y)};
+    }
+    /// Packed as x | y << 16; 65535 for a negative view position.
+    uint32_t ViewToMapPacked(int16_t x, int16_t y) const;
+    PixelPoint MapToView(uint16_t x, uint16_t y) const {
+        return {static_cast<int16_t>(centreViewX - centreX + x), static_cast<int16_t>(centreViewY - centreY + y)};
+    }
+};
+
+/// What one frame's expansions share.
+struct ExpansionScope {
+    ClientWorld& world;
+    ViewMapping mapping;
+    bool topDown = true;        ///< Equal layers order by position only on top-down maps.
+    uint16_t nextInstance = 0;  ///< Given to each expanded object, then counted on.
+};
+
+/// Appends the icons of the object to `out` and returns the id of its own icon, or none. Kinds other than mobs,
+/// objs, turfs and areas yield nothing.
+uint32_t ExpandAtomIcons(ExpansionScope& scope, Cid cid, std::vector<AtomIcon>& out, uint32_t callFlags,
+                         uint32_t sightFlags);
+
+/// Whether the player sees an object of that appearance (or its fallback while it is a placeholder) on that tile.
+bool IsAppearanceVisible(const ClientWorld& world, uint32_t appearance, uint32_t fallback, uint32_t callFlags,
+                         uint16_t x, uint16_t y, uint32_t sightFlags);
+
+/// The small amount that orders equal layers by position on a top-down map: rows further up and columns further
+/// right come first.
+float LayerBias(const ExpansionScope& scope, uint16_t x, uint16_t y, int16_t pixelX, int16_t pixelY, bool moving);
+
+}  // namespace orvak::client

@@ -1,0 +1,315 @@
+#include "client/display/list/map_display.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <span>
+#include <tuple>
+#include <utility>
+
+#include "utils/numbers/conversions.h"
+
+namespace orvak::client {
+
+namespace {
+
+/// The ranges of layers that move an icon to a subplane of its own, with the world versions that know them.
+constexpr float kEffectsLayer = 5000, kTopDownLayer = 10000, kBackgroundLayer = 20000;
+constexpr uint32_t kBackgroundSince = 465, kTopDownSince = 455, kEffectsSince = 460;
+
+template <typename T>
+int Order(T a, T b) {
+    return (a > b) - (a < b);
+}
+
+/// Layers in ascending order, NaN after every number.
+int CompareLayers(float a, float b) {
+    const bool aNaN = std::isnan(a), bNaN = std::isnan(b);
+    if (aNaN || bNaN) return Order(aNaN, bNaN);
+    return Order(a, b);
+}
+
+void ApplyLayerRanges(MapIcon& entry, MapFormat format, uint32_t version) {
+    if (entry.layer >= kBackgroundLayer && version >= kBackgroundSince) {
+        entry.subplane = static_cast<int8_t>(entry.subplane - 64);
+        entry.layer -= kBackgroundLayer;
+    }
+    if (entry.layer >= kTopDownLayer && format != MapFormat::kTopDown && version >= kTopDownSince) {
+        entry.subplane = static_cast<int8_t>(entry.subplane + 32);
+        entry.flags |= kTopDown;
+        entry.layer -= kTopDownLayer;
+    }
+    if (entry.layer >= kEffectsLayer && version >= kEffectsSince) {
+        entry.subplane = static_cast<int8_t>(entry.subplane + 16);
+        entry.layer -= kEffectsLayer;
+    }
+}
+
+PixelBounds Union(PixelBounds a, PixelBounds b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+/// The box of the corners of `box` under the transform, about the box's centre, rounded outward.
+PixelBounds TransformBox(PixelBounds box, const Matrix2D& m) {
+    const float cx = (box.x0 + box.x1) * 0.5f, cy = (box.y0 + box.y1) * 0.5f;
+    float minX = std::numeric_limits<float>::max(), minY = minX, maxX = -minX, maxY = -minX;
+    for (const auto& [px, py] : {std::pair{box.x0, box.y0}, {box.x1, box.y0}, {box.x0, box.y1}, {box.x1, box.y1}}) {
+        const float x = px - cx, y = py - cy;
+        const float tx = m.a * x + m.b * y + m.c + cx, ty = m.d * x + m.e * y + m.f + cy;
+        minX = std::min(minX, tx);
+        maxX = std::max(maxX, tx);
+        minY = std::min(minY, ty);
+        maxY = std::max(maxY, ty);
+    }
+    return {FloatToInt16Clamped(std::floor(minX - 0.0001f)), FloatToInt16Clamped(std::floor(minY - 0.0001f)),
+            FloatToInt16Clamped(std::ceil(maxX + 0.0001f)), FloatToInt16Clamped(std::ceil(maxY + 0.0001f))};
+}
+
+}  // namespace
+
+int CompareDrawOrder(const MapIcon& a, const MapIcon& b) {
+    if (int c = Order(a.plane, b.plane)) return c;
+    if (a.IsPlaneMaster() != b.IsPlaneMaster()) return a.IsPlaneMaster() ? -1 : 1;
+    if (int c = Order(a.subplane, b.subplane)) return c;
+    if (int c = CompareLayers(a.layer, b.layer)) return c;
+    return Order(static_cast<int32_t>(a.serial - b.serial), 0);
+}
+
+void SortMapIcons(MapIconList& list) {
+    // Sorting indexes moves four bytes a step in place of a whole entry; the entries move once at the end.
+    std::vector<uint32_t> order(list.count);
+    std::iota(order.begin(), order.end(), 0u);
+    std::ranges::sort(order,
+                      [&](uint32_t a, uint32_t b) { return CompareDrawOrder(list.icons[a], list.icons[b]) < 0; });
+    std::vector<MapIcon> sorted;
+    sorted.reserve(list.count);
+    for (uint32_t index : order) sorted.push_back(std::move(list.icons[index]));
+    std::ranges::move(sorted, list.icons.begin());
+}
+
+void SetIconBounds(MapIconList& list) {
+    for (MapIcon& entry : std::span(list.icons.data(), list.count)) {
+        if (entry.Has(kBoundsSet)) continue;
+        entry.flags |= kBoundsSet;
+        PixelBounds box(0, 0, entry.width, entry.height);
+        if (!entry.maptext.IsEmpty()) {
+            box = Union(box, PixelBounds(entry.maptext_x, entry.maptext_y, entry.maptext_x + entry.maptext_width,
+                                         entry.maptext_y + entry.maptext_height));
+        }
+        if (entry.Has(kHasTransform)) box = TransformBox(box, entry.transform);
+        box = PixelBounds(box.x0 + entry.x, box.y0 + entry.y, box.x1 + entry.x, box.y1 + entry.y);
+        entry.visual_bounds = box;
+    }
+}
+
+void PurgeOutOfView(MapIconList& list) {
+    const PixelBounds view(0, 0, list.context.pixel_width, list.context.pixel_height);
+    const auto outside = [&](const MapIcon& entry) {
+        const PixelBounds& box = entry.visual_bounds;
+        return view.x0 >= box.x1 || box.x0 >= view.x1 || view.y0 >= box.y1 || box.y0 >= view.y1;
+    };
+    std::span<MapIcon> entries(list.icons.data(), list.count);
+    // An overlay stays while its owner, the first entry of its object, stays; an overlay inside the view keeps its
+    // owner too.
+    MapIcon* owner = nullptr;
+    for (MapIcon& entry : entries) {
+        if (!owner || entry.instance != owner->instance) owner = &entry;
+        const bool purge = outside(entry) && !entry.Has(kScreenObject) && entry.render_source.IsEmpty();
+        if (purge && !(entry.Has(kOverlay) && &entry != owner && !owner->Has(kPurged))) {
+            entry.flags |= kPurged;
+            continue;
+        }
+        entry.flags &= ~uint32_t{kPurged};
+        if (entry.Has(kOverlay)) {
+            if (!owner->Has(kOverlay)) owner->flags &= ~uint32_t{kPurged};
+        } else {
+            owner = &entry;
+        }
+    }
+    const auto kept = std::ranges::remove_if(entries, [](const MapIcon& entry) { return entry.Has(kPurged); });
+    list.count = static_cast<uint32_t>(kept.begin() - entries.begin());
+}
+
+int8_t MapDisplay::BuildMapIcons(std::string_view mapId, MapIconList** out, bool textMode, bool rebuild) {
+    if (!out) {
+        for (MapIconList* list : {static_cast<MapIconList*>(&working), static_cast<MapIconList*>(&previous)}) {
+            ZalkLocker lock(list->mutex);
+            list->Free();
+            list->Init();
+        }
+        return 1;
+    }
+    // Secondary map controls and text mode are not built yet: no list answers for them.
+    if (!mapId.empty() || textMode) {
+        *out = nullptr;
+        return 0;
+    }
+    *out = &working;
+    if (!rebuild) return 1;
+
+    // The front end may be drawing the working list on its own thread: both locks are held while the lists change.
+    ZalkLocker lockWorking(working.mutex);
+    ZalkLocker lockPrevious(previous.mutex);
+    working.Swap(previous);
+    working.count = 0;
+    working.world_version = world.server.worldVersion;
+    working.InitFlags();
+    working.ClearMiscData();
+
+    MapIconContext context;
+    SetViewGeometry(context, mapping);
+    working.context = context;
+    ExpansionScope scope{.world = world, .mapping = mapping, .topDown = context.format == MapFormat::kTopDown};
+    FillPanes(context, scope);
+    Populate(working);
+    working.total_count = working.count;
+    SetIconBounds(working);
+    PurgeOutOfView(working);
+    SortMapIcons(working);
+    for (MapIcon& entry : std::span(working.icons.data(), working.count)) entry.parent = -1;
+    return Differs(working, previous) ? 1 : 0;
+}
+
+void MapDisplay::SetViewGeometry(MapIconContext& context, ViewMapping& viewMapping) const {
+    const TileGeometry& geometry = world.geometry;
+    const ViewState& view = world.view;
+    context.format = static_cast<MapFormat>(geometry.format & ~TileGeometry::kNotNativeSize);
+    context.dir = view.direction;
+    context.tile_width = geometry.iconWidth;
+    context.tile_height = geometry.iconHeight;
+    context.icon_width = geometry.iconWidth;
+    context.tile_depth = geometry.tileHeight;
+    const bool turned = context.dir == 4 || context.dir == 8;
+    context.view_width = static_cast<int16_t>(turned ? view.viewHeight : view.viewWidth);
+    context.view_height = static_cast<int16_t>(turned ? view.viewWidth : view.viewHeight);
+    context.clip_width = static_cast<uint16_t>(context.view_width);
+    context.clip_height = static_cast<uint16_t>(context.view_height);
+    context.clip_x = static_cast<int16_t>(view.margins[0]);
+    context.clip_y = static_cast<int16_t>(view.margins[1]);
+    context.margin_x = static_cast<int16_t>(view.margins[2]);
+    context.margin_y = static_cast<int16_t>(view.margins[3]);
+    context.view_origin_x = context.clip_x;
+    context.view_origin_y = context.clip_y;
+    context.tiles_x = static_cast<uint16_t>(context.clip_width + context.clip_x + context.margin_x);
+    context.tiles_y = static_cast<uint16_t>(context.clip_height + context.clip_y + context.margin_y);
+    context.pixel_width = static_cast<uint16_t>(context.tiles_x * context.tile_width);
+    context.pixel_height = static_cast<uint16_t>(context.tiles_y * context.tile_height);
+    viewMapping.centreX = view.centreX;
+    viewMapping.centreY = view.centreY;
+    viewMapping.centreViewX = static_cast<int16_t>(context.view_origin_x + view.viewWidth / 2);
+    viewMapping.centreViewY = static_cast<int16_t>(context.view_origin_y + view.viewHeight / 2);
+}
+
+void MapDisplay::ListCidsAt(const MapCell& cell, PixelPoint map, std::vector<Cid>& list) const {
+    for (uint32_t mob : cell.mobs) list.push_back(MakeMobCid(mob));
+    for (uint32_t obj : cell.objs) list.push_back(MakeObjCid(obj));
+    if (cell.turf != kNoClientId) {
+        list.push_back(MakeTurfCid(static_cast<uint16_t>(map.x), static_cast<uint16_t>(map.y)));
+    }
+    if (cell.area != kNoClientId) list.push_back({CidKind::kArea, cell.area});
+}
+
+void MapDisplay::FillPanes(const MapIconContext& context, ExpansionScope& scope) {
+    arena.clear();
+    tiles.clear();
+    const uint32_t sight = world.view.sightFlags;
+    for (int16_t y = 0; y < static_cast<int16_t>(context.tiles_y); ++y) {
+        for (int16_t x = 0; x < static_cast<int16_t>(context.tiles_x); ++x) {
+            PaneTile& tile = tiles.emplace_back();
+            tile.x = x;
+            tile.y = y;
+            tile.pixelX = static_cast<uint16_t>(x * world.geometry.iconWidth);
+            tile.pixelY = static_cast<uint16_t>(y * world.geometry.tileHeight);
+            tile.first = static_cast<uint32_t>(arena.size());
+            const PixelPoint map = mapping.ViewToMap(x, y);
+            if (const MapCell* cell =
+                    world.GetMapCell(static_cast<uint16_t>(map.x), static_cast<uint16_t>(map.y), world.window.z)) {
+                cids.clear();
+                ListCidsAt(*cell, map, cids);
+                for (auto cid = cids.rbegin(); cid != cids.rend(); ++cid) {
+                    ExpandAtomIcons(scope, *cid, arena, 0, sight);
+                }
+            }
+            tile.end = static_cast<uint32_t>(arena.size());
+        }
+    }
+}
+
+void MapDisplay::Populate(MapIconList& list) {
+    const MapIconContext& context = list.context;
+    for (const PaneTile& tile : tiles) {
+        for (uint32_t i = tile.first; i < tile.end; ++i) {
+            if (list.count == list.capacity && !list.IncMapIcons()) return;
+            const AtomIcon& icon = arena[i];
+            MapIcon& entry = list.icons[list.count];
+            entry = MapIcon();
+            static_cast<MapIconBase&>(entry) = icon;
+            entry.width = icon.IsPlaneMaster() ? context.pixel_width : icon.icon_width;
+            entry.height = icon.IsPlaneMaster() ? context.pixel_height : icon.icon_height;
+            ApplyLayerRanges(entry, context.format, list.world_version);
+            if (entry.Has(kHasTransform)) entry.transform = icon.transform;
+            entry.flags &= ~uint32_t{kParticles};
+            if (entry.Has(kHasColorMatrix)) {
+                entry.color_matrix = list.AddColorMatrix(&icon.color_matrix);
+                entry.color = kNoColor;
+            }
+            if (entry.filters && !list.AddFilter(entry.filters)) entry.filters = nullptr;
+            if (!entry.render_source.IsEmpty() || !entry.render_target.IsEmpty()) list.has_targets = true;
+            PlaceEntry(entry, icon, tile, context, mapping);
+            if (!entry.maptext.IsEmpty()) {
+                entry.maptext_y = static_cast<int16_t>(entry.icon_height - entry.maptext_height - entry.maptext_y);
+            }
+            entry.serial = ++list.count;
+        }
+    }
+}
+
+void MapDisplay::PlaceEntry(MapIcon& entry, const AtomIcon& icon, const PaneTile& tile, const MapIconContext& context,
+                            const ViewMapping& viewMapping) const {
+    const PixelPoint turned = context.RotateOffset(icon.offsets.XY());
+    entry.cell = viewMapping.ViewToMapPacked(tile.x, tile.y);
+    int x = tile.x - context.view_origin_x, y = tile.y - context.view_origin_y;
+    const int w = context.view_width, h = context.view_height;
+    switch (context.dir) {
+        case 2: std::tie(x, y) = std::pair(w - x - 1, h - y - 1); break;
+        case 4: std::tie(x, y) = std::pair(w - y - 1, x); break;
+        case 8: std::tie(x, y) = std::pair(y, h - x - 1); break;
+        default: break;
+    }
+    y = h - y - 1;  // Rows count from the top.
+    entry.bounds =
+        PixelBounds(icon.bound_x + tile.pixelX, icon.bound_y + tile.pixelY,
+                    icon.bound_x + icon.bound_width + tile.pixelX, icon.bound_y + icon.bound_height + tile.pixelY);
+    x += context.clip_x;
+    y += context.margin_y;
+    entry.tile_x = static_cast<int16_t>(x);
+    entry.tile_y = static_cast<int16_t>(y);
+    entry.x = static_cast<int16_t>(x * context.tile_width + icon.offsets.w + turned.x + context.origin_x);
+    entry.y = static_cast<int16_t>(y * context.tile_height - turned.y - icon.offsets.z + context.origin_y);
+    // An icon larger or smaller than a tile stands on its tile's anchor corner.
+    if (context.dir == 1 || context.dir == 4) {
+        entry.y = static_cast<int16_t>(entry.y + context.tile_height - entry.icon_height);
+    }
+    if (context.dir == 2 || context.dir == 4) {
+        entry.x = static_cast<int16_t>(entry.x + context.tile_width - entry.icon_width);
+    }
+}
+
+bool MapDisplay::Differs(const MapIconList& list, const MapIconList& before) const {
+    if (list.count != before.count) return true;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        const MapIcon& a = list.icons[i];
+        const MapIcon& b = before.icons[i];
+        const bool same = a.x == b.x && a.y == b.y &&
+                          (a.layer == b.layer || (std::isnan(a.layer) && std::isnan(b.layer))) && a.icon == b.icon &&
+                          a.cid == b.cid && a.color == b.color && a.blend_mode == b.blend_mode && a.flags == b.flags &&
+                          a.maptext == b.maptext && a.transform == b.transform && a.color_matrix == b.color_matrix &&
+                          a.filters == b.filters && a.render_source == b.render_source &&
+                          a.render_target == b.render_target && a.appearance_flags == b.appearance_flags;
+        if (!same) return true;
+    }
+    return false;
+}
+
+}  // namespace orvak::client

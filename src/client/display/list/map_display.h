@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "api/map_icons.h"
+#include "client/display/expansion/atom_expansion.h"
+#include "client/world/client_world.h"
+
+// The display list of the main map, built each frame from the client's copy of the world: the view's tiles are
+// filled with the icons of their objects, each icon is placed in the list's image, what lies outside the view goes,
+// and the rest is put in the order in which the front end draws it.
+
+namespace orvak::client {
+
+/// -1 when `a` is drawn before `b`, 1 after; never 0 for two entries of one list. A NaN layer is drawn last.
+int CompareDrawOrder(const MapIcon& a, const MapIcon& b);
+
+/// Puts the first `count` entries of the list in their drawing order.
+void SortMapIcons(MapIconList& list);
+
+/// Removes the entries whose visual bounds lie wholly outside the list's image, keeping an overlay while the icon
+/// that it belongs to stays.
+void PurgeOutOfView(MapIconList& list);
+
+/// Sets each entry's bounds from its size, transform, map text and position.
+void SetIconBounds(MapIconList& list);
+
+/// The pair of lists of the main map: the one handed to the front end, and the one before it, against which a new
+/// build is compared. Client thread only, but for the front end's reading under each list's lock.
+class MapDisplay {
+public:
+    explicit MapDisplay(ClientWorld& world) : world(world) {}
+
+    /// The display list of the map control `mapId` (empty for the main map) in `*out`. With `rebuild` the list is
+    /// built anew; the answer is then 1 when it differs from the one before. A null `out` frees both lists.
+    int8_t BuildMapIcons(std::string_view mapId, MapIconList** out, bool textMode, bool rebuild);
+
+    AuxMapIconInfo& Working() { return working; }
+
+private:
+    /// One tile of the view and the run of the frame's icons that its objects gave.
+    struct PaneTile {
+        int16_t x = 0, y = 0;
+        uint16_t pixelX = 0, pixelY = 0;
+        uint32_t first = 0, end = 0;
+    };
+
+    void SetViewGeometry(MapIconContext& context, ViewMapping& mapping) const;
+    void FillPanes(const MapIconContext& context, ExpansionScope& scope);
+    void ListCidsAt(const MapCell& cell, PixelPoint map, std::vector<Cid>& cids) const;
+    void Populate(MapIconList& list);
+    void PlaceEntry(MapIcon& entry, const AtomIcon& icon, const PaneTile& tile, const MapIconContext& context,
+                    const ViewMapping& mapping) const;
+    bool Differs(const MapIconList& list, const MapIconList& before) const;
+
+    ClientWorld& world;
+    AuxMapIconInfo working;
+    MapIconListEx previous;
+    /// The frame's icons, of every tile: one arena, kept between frames.
+    std::vector<AtomIcon> arena;
+    std::vector<PaneTile> tiles;
+    std::vector<Cid> cids;
+    ViewMapping mapping;
+};
+
+}  // namespace orvak::client

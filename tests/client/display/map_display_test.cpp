@@ -1,0 +1,230 @@
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string>
+
+#include "client/display/list/map_display.h"
+#include "client/recording_client.h"
+#include "client/zalk_client_core.h"
+#include "support/fresh_user.h"
+#include "support/sockets.h"
+#include "support/test_server.h"
+
+// The display list of the main map: built from a client's copy of the world filled by hand, and from a real login.
+
+namespace orvak::test {
+namespace {
+
+using client::MapIcon;
+using client::MapIconList;
+
+constexpr uint32_t kTurfLook = 10, kMobLook = 11, kOverlayLook = 12, kCycleLook = 13;
+
+/// A world of 9 by 9 tiles around the view's centre at (5, 5), with a turf on each and the player's mob at the
+/// centre.
+class HandFilledMap : public testing::Test {
+protected:
+    HandFilledMap() {
+        world.geometry.format = 0;
+        world.view.viewWidth = world.view.viewHeight = 5;
+        for (uint16_t& margin : world.view.margins) margin = 1;
+        world.view.centreX = world.view.centreY = 5;
+        world.view.sightFlags = client::kSeeSelf;
+        world.window.originX = world.window.originY = 1;
+        world.window.z = 1;
+        world.ResizeWindowStorage(9, 9, false);
+        Define(kTurfLook, 1, 2);
+        Define(kMobLook, 2, 4);
+        Define(kOverlayLook, 3, -1);
+        for (uint16_t x = 1; x <= 9; ++x) {
+            for (uint16_t y = 1; y <= 9; ++y) world.GetMapCell(x, y, 1)->turf = kTurfLook;
+        }
+        world.playerMob = 1;
+        PlaceMob(1, kMobLook, 5, 5);
+    }
+
+    client::ClientAppearance& Define(uint32_t id, uint32_t icon, float layer) {
+        client::ClientAppearance& look = *world.Appearances().Create(id, 0);
+        look.states = {};
+        look.icon = icon;
+        look.layer = layer;
+        return look;
+    }
+
+    void PlaceMob(uint32_t index, uint32_t look, uint16_t x, uint16_t y) {
+        client::ClientMovable* mob = world.SetMovableAppearance(client::MovableKind::kMob, index, 0, look);
+        world.MoveMovable(*mob, x, y, 1);
+        world.RebuildCellLists(client::MovableKind::kMob);
+    }
+
+    MapIconList& Build(int8_t expectChanged = 1) {
+        MapIconList* list = nullptr;
+        EXPECT_EQ(display.BuildMapIcons("", &list, false, true), expectChanged);
+        EXPECT_NE(list, nullptr);
+        return *list;
+    }
+
+    static const MapIcon* Find(const MapIconList& list, Cid cid) {
+        for (const MapIcon& entry : list.Entries()) {
+            if (entry.cid == cid) return &entry;
+        }
+        return nullptr;
+    }
+
+    client::ClientWorld world;
+    client::MapDisplay display{world};
+};
+
+TEST_F(HandFilledMap, ThePlayersMobStandsAtTheViewsCentreAndEachTurfOnItsTile) {
+    const MapIconList& list = Build();
+    EXPECT_EQ(list.context.tiles_x, 7);
+    EXPECT_EQ(list.context.pixel_width, 7 * 32);
+    // The 7 by 7 tiles of the view with its margins, one turf each, and the mob.
+    EXPECT_EQ(list.count, 50u);
+    const MapIcon* mob = Find(list, MakeMobCid(1));
+    ASSERT_NE(mob, nullptr);
+    EXPECT_EQ(mob->x, 3 * 32);
+    EXPECT_EQ(mob->y, 3 * 32);
+    EXPECT_EQ(mob->icon, 1u * 2);
+    for (const MapIcon& entry : list.Entries()) {
+        if (entry.cid.kind != CidKind::kTurf) continue;
+        const int mapX = static_cast<int>(entry.cid.index & 0xFFFF), mapY = static_cast<int>(entry.cid.index >> 16);
+        // Map x grows to the right and map y upward, from the centre tile (5, 5) at tile (3, 3) of the image.
+        EXPECT_EQ(entry.x, (mapX - 5 + 3) * 32) << mapX << "," << mapY;
+        EXPECT_EQ(entry.y, (3 - (mapY - 5)) * 32) << mapX << "," << mapY;
+        EXPECT_EQ(entry.cell, entry.cid.index);
+    }
+    // Turfs are drawn first; the mob last.
+    EXPECT_EQ(&list.Entries().back(), mob);
+}
+
+TEST_F(HandFilledMap, TheOrderIsTotalAndAnUnchangedBuildReportsNoChange) {
+    const MapIconList& list = Build();
+    std::set<uint32_t> serials;
+    for (size_t i = 1; i < list.count; ++i) {
+        EXPECT_LT(client::CompareDrawOrder(list.icons[i - 1], list.icons[i]), 0) << i;
+        serials.insert(list.icons[i].serial);
+    }
+    EXPECT_EQ(serials.size(), list.count - 1);
+    Build(0);
+    world.GetMob(1)->pixelX = 4;
+    EXPECT_EQ(Find(Build(1), MakeMobCid(1))->x, 3 * 32 + 4);
+}
+
+TEST_F(HandFilledMap, AnOverlayFollowsItsMobAndACycleOfOverlaysEnds) {
+    world.Appearances().Get(kMobLook)->overlays = {kOverlayLook};
+    client::ClientAppearance& cycle = Define(kCycleLook, 4, 5);
+    cycle.overlays = {kCycleLook};
+    cycle.underlays = {kCycleLook};
+    PlaceMob(2, kCycleLook, 6, 5);
+    const MapIconList& list = Build();
+    const MapIcon* mob = Find(list, MakeMobCid(1));
+    ASSERT_NE(mob, nullptr);
+    const MapIcon& overlay = mob[1];
+    EXPECT_EQ(overlay.icon, 3u);
+    EXPECT_EQ(overlay.cid, MakeMobCid(1));
+    EXPECT_TRUE(overlay.Has(client::kOverlay));
+    EXPECT_EQ(overlay.layer, mob->layer) << "a floating layer takes its parent's";
+    size_t cycleIcons = 0;
+    for (const MapIcon& entry : list.Entries()) cycleIcons += entry.cid == MakeMobCid(2);
+    EXPECT_GT(cycleIcons, 2u);
+    EXPECT_LT(cycleIcons, 1u << client::kMaxAppearanceDepth);
+}
+
+TEST_F(HandFilledMap, NaNLayersGoLastAndOutOfViewEntriesArePurged) {
+    Define(kCycleLook, 4, std::numeric_limits<float>::quiet_NaN());
+    PlaceMob(2, kCycleLook, 4, 4);
+    world.GetMob(1)->pixelX = 32 * 40;
+    const MapIconList& list = Build();
+    EXPECT_EQ(Find(list, MakeMobCid(1)), nullptr);
+    EXPECT_TRUE(std::isnan(list.Entries().back().layer));
+    EXPECT_EQ(list.Entries().back().cid, MakeMobCid(2));
+}
+
+TEST_F(HandFilledMap, FortyThousandEntriesFitInOneList) {
+    world.Appearances().Get(kTurfLook)->overlays.assign(820, kOverlayLook);
+    const MapIconList& list = Build();
+    EXPECT_EQ(list.count, 49u * 821 + 1);
+}
+
+TEST(MapIconListGrowth, FollowsItsStepsToTheMost) {
+    MapIconList list;
+    std::vector<uint32_t> steps;
+    while (list.IncMapIcons()) steps.push_back(list.capacity);
+    EXPECT_THAT(std::vector(steps.begin(), steps.begin() + 6),
+                testing::ElementsAre(1024, 1280, 1792, 2304, 3072, 3840));
+    EXPECT_EQ(steps[steps.size() - 2], 59392u);
+    EXPECT_EQ(steps.back(), 65535u);
+}
+
+TEST(MapIconListMatrices, EqualMatricesShareOneCopy) {
+    MapIconList list;
+    ColorMatrix a;
+    a.elements[0] = 0.5f;
+    ColorMatrix b = a;
+    EXPECT_EQ(list.AddColorMatrix(&a), list.AddColorMatrix(&b));
+    EXPECT_EQ(list.misc.matrices.size(), 1u);
+    EXPECT_EQ(list.AddColorMatrix(nullptr), nullptr);
+}
+
+constexpr const char* kWalkWorld = R"(
+#include "map.qxm"
+/turf
+	maptext = "."
+/mob
+	maptext = "@"
+/world
+	view = 3
+/mob/Login()
+	loc = locate(6, 6, 1)
+	src << "in"
+)";
+
+TEST(MapDisplayLogin, TheGuestsMobIsAtTheViewsCentreAndStaysThereAsItWalks) {
+    FreshUser user;
+    TestServer server;
+    std::string map = "\"a\" = (/turf,/area)\n\n(1,1,1) = {\"\n";
+    for (int row = 0; row < 12; ++row) map += std::string(12, 'a') + "\n";
+    server.folder.Write("game/map.qxm", map + "\"}\n");
+    server.Start(kWalkWorld, {}, "0");
+    ASSERT_NE(server.GetServerPort(), 0u) << server.log;
+    RecordingClient front;
+    client::ZalkClientCore& core = *front.Core();
+    front.InitClient();
+    front.GuestLogin();
+    front.HandleLink("orvak://127.0.0.1:" + std::to_string(server.GetServerPort()));
+    ASSERT_TRUE(PumpUntil([&] { return core.world.windowPlaced && core.world.GetMob(core.world.playerMob); }))
+        << front.debug;
+    for (int step = 0; step < 2; ++step) {
+        client::MapIconList* list = nullptr;
+        ASSERT_TRUE(PumpUntil([&] {
+            front.GetMapIcons(nullptr, &list, 0, 1);
+            const client::ClientMovable* mob = core.world.GetMob(core.world.playerMob);
+            return mob && mob->x == 5 + step && list && list->count > 0;
+        })) << front.debug
+            << " count " << (list ? list->count : 0) << " mob "
+            << (core.world.GetMob(core.world.playerMob) ? core.world.GetMob(core.world.playerMob)->x : 0);
+        list->Lock();
+        const MapIcon* mob = nullptr;
+        int turfs = 0;
+        for (const MapIcon& entry : list->Entries()) {
+            if (entry.cid == MakeMobCid(core.world.playerMob)) mob = &entry;
+            turfs += entry.cid.kind == CidKind::kTurf;
+        }
+        ASSERT_NE(mob, nullptr);
+        const auto& context = list->context;
+        EXPECT_EQ(mob->x, (context.view_origin_x + context.view_width / 2) * context.tile_width);
+        EXPECT_EQ(mob->y, (context.margin_y + context.view_height / 2) * context.tile_height);
+        EXPECT_GT(turfs, 0);
+        list->Unlock();
+        if (step == 0) {
+            ASSERT_TRUE(PumpUntil([&] { return front.GenMoveCommand(4); }));
+        }
+    }
+    front.CloseClient();
+}
+
+}  // namespace
+}  // namespace orvak::test
