@@ -4,6 +4,7 @@
 
 #include "net/http/mime_types.h"
 #include "net/protocol/handshake.h"
+#include "server/links/web/resource_routes.h"
 #include "server/links/web/web_client_params.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/players/client_table.h"

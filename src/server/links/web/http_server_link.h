@@ -77,8 +77,4 @@ private:
     bool isRefused = false;
 };
 
-/// The one route that the web server knows, once the fixed ones have passed: the world's resources, pages and icon
-/// frames, and the hyperlinks that a player clicked in a page. `path` is not empty. Every path ends in one reply.
-void ServeResourceRoute(HttpServerLink& link, std::string path);
-
 }  // namespace orvak::server

@@ -4,9 +4,6 @@
 #include <optional>
 #include <string_view>
 
-#include "net/links/net_msg.h"
-#include "server/players/server_client.h"
-#include "utils/resources/cache_entry.h"
 #include "world_format/ids.h"
 
 namespace orvak::server {
@@ -36,12 +33,6 @@ std::optional<uint32_t> IconFrameAt(const IconFrameRequest& request);
 
 /// The record of an icon resource's first frame facing south, when the resource is an icon.
 std::optional<uint32_t> IconFrameOfResource(uint32_t resource);
-
-/// The resource of that file name; else of the name with backslashes; else of its last part.
-const CacheEntry* FindResourceByName(std::string_view name);
-
-/// Passes a message to the client's link as if the client had sent it.
-void ForwardToWebClient(NetMsg& message, ClientId index);
 
 /// A direction as an icon turned by 180 degrees (2), a quarter anticlockwise (4) or clockwise (8) shows it.
 uint8_t TurnDir(uint8_t mode, uint8_t direction);

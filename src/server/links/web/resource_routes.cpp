@@ -1,4 +1,4 @@
-// The routes by which a browser fetches what the world made for it, and by which it passes on a player's clicks.
+#include "server/links/web/resource_routes.h"
 
 #include <charconv>
 
