@@ -112,11 +112,7 @@ void HandleMapGeometry(ZalkClientCore& client, const NetMsg& message) {
     std::optional<to_client::MapGeometry> geometry = ReadMessage<to_client::MapGeometry>(client, message);
     if (!geometry || IsWindowTooBig(*geometry)) return;
     ClientWorld& world = client.world;
-    if (geometry->map.width != world.mapWidth || geometry->map.height != world.mapHeight) {
-        world.mapWidth = geometry->map.width;
-        world.mapHeight = geometry->map.height;
-        world.viewChanged = true;
-    }
+    world.SetMapSize(geometry->map.width, geometry->map.height);
     if (geometry->buffer.width != world.Grid().Width() || geometry->buffer.height != world.Grid().Height()) {
         world.ResizeWindowStorage(geometry->buffer.width, geometry->buffer.height, true);
         RelinkCells(world);

@@ -194,6 +194,9 @@ public:
     // The map.
 
     uint16_t mapWidth = 0, mapHeight = 0;  ///< 0 while unknown.
+    /// A new size of the map: images anchored to turfs by their place on the map keep their tiles, or lose them when
+    /// the map no longer holds them.
+    void SetMapSize(uint16_t width, uint16_t height);
     ViewWindow window;
     MapCellGrid& Grid() { return grid; }
     const MapCellGrid& Grid() const { return grid; }

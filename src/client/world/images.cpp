@@ -137,6 +137,25 @@ void ClientWorld::AttachParkedImages() {
     }
 }
 
+void ClientWorld::SetMapSize(uint16_t width, uint16_t height) {
+    if (width == mapWidth && height == mapHeight) return;
+    images.ForEach([&](ClientImage& image) {
+        for (Cid* place : {&image.location, &image.pendingLocation}) {
+            if (place->kind != CidKind::kTurfIndex) continue;
+            const std::optional<std::array<uint16_t, 3>> tile = TileOfMapIndex(place->index);
+            if (!tile || (*tile)[0] >= width || (*tile)[1] >= height) {
+                *place = Cid::Null();
+                continue;
+            }
+            const auto [x, y, z] = *tile;
+            place->index = (uint32_t{z} * height + y) * width + x;
+        }
+    });
+    mapWidth = width;
+    mapHeight = height;
+    viewChanged = true;
+}
+
 std::vector<uint32_t> ClientWorld::ImagesOn(uint32_t head) const {
     std::vector<uint32_t> ids;
     for (uint32_t current = head; current != kNoClientId && ids.size() <= images.Live();) {

@@ -37,5 +37,16 @@ TEST(Images, ImagesOfADeletedAtomWaitForItAndDeletedImagesLeaveTheirList) {
     EXPECT_EQ(world.ShowImage(3, 5, MakeObjCid(2), false), nullptr);
 }
 
+TEST(Images, AnImageOnATurfByItsPlaceKeepsItsTileWhenTheMapGrows) {
+    ClientWorld world;
+    world.SetMapSize(10, 10);
+    world.ShowImage(1, 5, MakeTurfIndexCid(2 * 10 + 3), true);
+    world.ShowImage(2, 5, MakeTurfIndexCid(9), true);
+    world.SetMapSize(20, 10);
+    EXPECT_EQ(world.GetImage(1)->pendingLocation, MakeTurfIndexCid(2 * 20 + 3));
+    world.SetMapSize(5, 10);
+    EXPECT_EQ(world.GetImage(2)->pendingLocation, Cid::Null());
+}
+
 }  // namespace
 }  // namespace orvak::client
