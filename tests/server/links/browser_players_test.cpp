@@ -44,6 +44,9 @@ constexpr char kWorld[] = R"qx(
 
 /client/script = "macro\n\tF1\treturn \"say \\\"help\\\"\"\n"
 
+/client/Topic(topic)
+	world.log << "topic [topic]"
+
 /mob/Login()
 	..()
 	world << "<b>hi</b> & \"x\""
@@ -258,6 +261,26 @@ TEST_F(BrowserPlayers, AnIconFrameIsAPictureOfItsOwnForThePlayersBrowsers) {
     ASSERT_NE(body, std::string::npos);
     // One frame of two by two pixels.
     EXPECT_EQ(png.substr(body + 16, 8), std::string("\0\0\0\x02\0\0\0\x02", 8));
+}
+
+TEST_F(BrowserPlayers, AClickedLinkReachesThePlayerOfItsAddressAsATopic) {
+    const std::string client = test::SourcePath("tests/support/scripts/browser_client.py");
+    const std::string reply =
+        test::RunShellWhilePumping(StrFormat("python3 %s %u login ADACERT 3 > /dev/null & sleep 2; "
+                                             "curl -s -i 'http://127.0.0.1:%u/?src=abc'; wait",
+                                             client.c_str(), port, port))
+            .output;
+    EXPECT_THAT(reply, StartsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_THAT(reply, HasSubstr("Content-Length: 0\r\n"));
+    ASSERT_TRUE(server.RunUntilLogHas("topic src=abc"));
+
+    // With two players at the address, the click could be either's, so it is nobody's.
+    test::RunShellWhilePumping(
+        StrFormat("python3 %s %u login ADACERT 3 > /dev/null & "
+                  "python3 %s %u login BOBCERT 3 > /dev/null & sleep 2; "
+                  "curl -s 'http://127.0.0.1:%u/?src=two'; wait",
+                  client.c_str(), port, client.c_str(), port, port));
+    EXPECT_THAT(server.log, Not(HasSubstr("topic src=two")));
 }
 
 }  // namespace

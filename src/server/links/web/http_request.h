@@ -46,8 +46,7 @@ struct HttpRequest {
 /// next.
 class HttpRequestReader {
 public:
-    /// No line of a request is longer, and no more may wait unread.
-    static constexpr size_t kLongestLine = 8192;
+    /// No more may wait unread, so no line is longer.
     static constexpr size_t kMostHeld = 65536;
 
     /// False when the peer has sent more than may wait.
