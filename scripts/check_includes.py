@@ -9,6 +9,8 @@ from pathlib import Path
 SHARED = ["platform", "utils", "world_format", "icons", "lexer", "script", "skin", "net", "api"]
 ROLES = ["builder", "server", "client", "pager"]
 INNER = {
+    "utils": ["containers", "strings", "diagnostics", "scheduling", "files", "bytes", "numbers", "addresses", "settings",
+              "archives", "game_text", "geometry", "markup", "regex", "resources", "sight", "sql"],
     "server": ["model", "procs", "storage", "players", "builtins", "interpreter", "links", "host"],
     "builder": ["syntax", "diagnostics", "database", "names", "parser", "codegen", "builtin_calls", "definitions",
                 "maps", "output", "driver", "editor"],

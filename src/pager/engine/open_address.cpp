@@ -15,6 +15,7 @@
 #include "utils/bytes/protocol_constants.h"
 #include "utils/files/files.h"
 #include "utils/files/locations.h"
+#include "utils/settings/hub_address.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/ascii.h"
 #include "utils/strings/format.h"

@@ -26,6 +26,7 @@
 #include "server/procs/runtime_errors.h"
 #include "utils/addresses/query_params.h"
 #include "utils/addresses/url_parts.h"
+#include "utils/settings/hub_address.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/ascii.h"
 #include "utils/strings/number_text.h"

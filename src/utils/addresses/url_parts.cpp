@@ -6,7 +6,6 @@
 #include "utils/bytes/protocol_constants.h"
 #include "utils/files/files.h"
 #include "utils/files/paths.h"
-#include "utils/settings/settings.h"
 #include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
 #include "utils/strings/text_functions.h"
@@ -244,17 +243,6 @@ bool IsConnectUrl(std::string_view text) {
 
 bool IsBrowserUrl(std::string_view text) {
     return StartsWithAny(text, {"http:", "https:", "file:", "mailto:"});
-}
-
-std::string HubWebAddress() {
-    return "http://" + GetConfig("hub-web-host", kDefaultWebHost, ConfigSetEnum::kOrvak) + "/";
-}
-
-std::string MakeHubPageUrl(int32_t hubId, int32_t channel) {
-    const std::string page = StrFormat("%sgames/?hub=%d", HubWebAddress().c_str(), hubId);
-    if (channel == kHubEntryPage) return page;
-    if (channel == kHubSubscriptionPage) return page + ";dlsub=1";
-    return page + StrFormat(";channel=%d", channel);
 }
 
 }  // namespace orvak

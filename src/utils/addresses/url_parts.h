@@ -75,14 +75,4 @@ std::string MergeUrlRest(std::string_view first, std::string_view second);
 bool IsConnectUrl(std::string_view text);
 bool IsBrowserUrl(std::string_view text);
 
-// In place of a channel of a hub entry: its main page, and its page for subscribing.
-inline constexpr int32_t kHubEntryPage = -1;
-inline constexpr int32_t kHubSubscriptionPage = -2;
-
-/// The web page of a hub entry, on the site that the setting "hub-web-host" names.
-std::string MakeHubPageUrl(int32_t hubId, int32_t channel);
-
-/// The web address of the hub's operator, from the setting "hub-web-host", ending with a slash.
-std::string HubWebAddress();
-
 }  // namespace orvak

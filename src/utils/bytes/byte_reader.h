@@ -7,17 +7,9 @@
 #include <span>
 #include <string_view>
 
+#include "utils/containers/byte_view.h"
+
 namespace orvak {
-
-using ByteView = std::span<const uint8_t>;
-
-inline ByteView AsBytes(std::string_view text) {
-    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
-inline std::string_view AsText(ByteView bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
 
 /// The bounded cursor through which outside bytes are read. Numbers are little-endian unless the name says otherwise.
 ///

@@ -2,8 +2,6 @@
 
 #include <xxhash.h>
 
-#include "utils/strings/text_functions.h"
-
 namespace orvak {
 
 uint32_t QXHash_Hash(std::string_view text) {
@@ -12,7 +10,7 @@ uint32_t QXHash_Hash(std::string_view text) {
 }
 
 uint32_t QXHash_Hash(const char* text) {
-    return QXHash_Hash(ViewOf(text));
+    return QXHash_Hash(text ? std::string_view(text) : std::string_view());
 }
 
 }  // namespace orvak

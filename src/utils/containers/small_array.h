@@ -12,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "utils/strings/ascii.h"
-
 namespace orvak {
 
 /// The most elements of an array whose count is sent or stored in 16 bits.
@@ -124,18 +122,5 @@ private:
 /// The same with a 32-bit count.
 template <typename Element>
 using PtrArray = SmallArray<Element, std::numeric_limits<int32_t>::max()>;
-
-/// A short list of texts.
-class SmallTextArray : public SmallArray<std::string> {
-public:
-    bool ContainsText(std::string_view text) const { return std::find(begin(), end(), text) != end(); }
-    /// Removes the first that is equal.
-    void RemoveText(std::string_view text) { RemoveAt(static_cast<size_t>(std::find(begin(), end(), text) - begin())); }
-    /// Adds the text unless it is there in any letter case.
-    void AddTextUnique(std::string_view text) {
-        if (FindLast([text](const std::string& known) { return EqualsNoCase(known, text); }) < 0)
-            Push(std::string(text));
-    }
-};
 
 }  // namespace orvak

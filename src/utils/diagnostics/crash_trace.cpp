@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "utils/files/files.h"
-#include "utils/files/locations.h"
-#include "utils/files/streams.h"
+#include "utils/diagnostics/trace_file.h"
 
 namespace orvak {
 namespace {
@@ -25,22 +23,22 @@ public:
     }
 
     void SetMark() {
-        mark = FileSize(stream);
+        mark = TraceFileSize(stream);
         SeparateFromEarlierText();
     }
 
     void Rewind() {
-        if (TruncateFile(stream, mark)) SeparateFromEarlierText();
+        if (CutTraceFile(stream, mark)) SeparateFromEarlierText();
     }
 
     void CutAndClose() {
         // Lines that cannot be cut off do no harm.
-        static_cast<void>(TruncateFile(stream, mark));
+        static_cast<void>(CutTraceFile(stream, mark));
         std::fclose(stream);
         stream = nullptr;
     }
 
-    std::string (*pathSource)() = GetCrashTraceFile;
+    std::string (*pathSource)() = DefaultTraceFilePath;
 
 private:
     void Open() {
@@ -48,7 +46,7 @@ private:
         if (!pathSource || opening) return;
         opening = true;
         const std::string path = pathSource();
-        if (!path.empty() && CreatePathTo(path)) stream = OpenFile(path, "a").release();
+        if (!path.empty()) stream = OpenTraceFile(path);
         opening = false;
         if (IsOpen()) SetMark();
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "utils/strings/format.h"
+#include "utils/strings/string_bugs.h"
 
 namespace orvak {
 namespace {
@@ -34,6 +35,10 @@ void InternalBugPrinter(const char* format, ...) {
     va_start(arguments, format);
     Report("BUG: ", format, arguments);
     va_end(arguments);
+}
+
+void ReportStringBug(std::string_view line) {
+    InternalBugPrinter("%.*s", static_cast<int>(line.size()), line.data());
 }
 
 void InternalDebugPrinter(const char* format, ...) {

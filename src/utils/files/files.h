@@ -2,12 +2,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/file_system.h"
 #include "platform/replacement_file.h"
-#include "utils/bytes/byte_reader.h"
+#include "utils/containers/byte_view.h"
 
 /// Files by name. Every name goes through `ResolvePath`, so either separator and any letter case will do. After a
 /// failure `GetLastErrorText` says why.

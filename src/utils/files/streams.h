@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "utils/bytes/byte_reader.h"
+#include "utils/containers/byte_view.h"
 
 /// Work on open files. Each read or write moves all of its bytes or fails.
 namespace orvak {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "utils/containers/byte_view.h"
 #include "utils/files/files.h"
 #include "utils/files/locations.h"
 #include "utils/files/streams.h"

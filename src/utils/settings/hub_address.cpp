@@ -7,7 +7,9 @@
 #include "utils/bytes/protocol_constants.h"
 #include "utils/numbers/random.h"
 #include "utils/settings/config.h"
+#include "utils/settings/settings.h"
 #include "utils/strings/ascii.h"
+#include "utils/strings/format.h"
 #include "utils/strings/number_text.h"
 
 namespace orvak {
@@ -101,6 +103,17 @@ QueryParams HubAddressChoice::KnownAddresses() {
 std::optional<std::string> HubAddressChoice::Setting(std::string_view key) {
     const ConfigRecordPtr record = config.Get(key, kSet);
     return record ? std::optional(record->value) : std::nullopt;
+}
+
+std::string HubWebAddress() {
+    return "http://" + GetConfig("hub-web-host", kDefaultWebHost, ConfigSetEnum::kOrvak) + "/";
+}
+
+std::string MakeHubPageUrl(int32_t hubId, int32_t channel) {
+    const std::string page = StrFormat("%sgames/?hub=%d", HubWebAddress().c_str(), hubId);
+    if (channel == kHubEntryPage) return page;
+    if (channel == kHubSubscriptionPage) return page + ";dlsub=1";
+    return page + StrFormat(";channel=%d", channel);
 }
 
 }  // namespace orvak

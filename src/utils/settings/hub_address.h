@@ -66,4 +66,14 @@ private:
     Choice choice;
 };
 
+// In place of a channel of a hub entry: its main page, and its page for subscribing.
+inline constexpr int32_t kHubEntryPage = -1;
+inline constexpr int32_t kHubSubscriptionPage = -2;
+
+/// The web page of a hub entry, on the site that the setting "hub-web-host" names.
+std::string MakeHubPageUrl(int32_t hubId, int32_t channel);
+
+/// The web address of the hub's operator, from the setting "hub-web-host", ending with a slash.
+std::string HubWebAddress();
+
 }  // namespace orvak

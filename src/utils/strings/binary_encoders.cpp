@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "utils/bytes/byte_reader.h"
+#include "utils/containers/byte_view.h"
 #include "utils/strings/ascii.h"
 #include "utils/strings/string_editor.h"
 #include "utils/strings/text_functions.h"

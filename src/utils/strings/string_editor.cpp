@@ -4,8 +4,8 @@
 #include <limits>
 #include <new>
 
-#include "utils/diagnostics/debug_io.h"
 #include "utils/strings/format.h"
+#include "utils/strings/string_bugs.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak {
@@ -50,7 +50,7 @@ void StringEditor::Free() {
 bool StringEditor::Grow(size_t count) {
     if (lockCount == 0) Spill();
     if (TryToReserve(text, count)) return true;
-    InternalBugPrinter("Out of memory!\n");
+    ReportStringBug("Out of memory!\n");
     Free();
     return false;
 }
@@ -64,8 +64,9 @@ StringEditor& StringEditor::AddAfterGrowing(std::string_view piece) {
 }
 
 void StringEditor::Truncate(size_t length) {
-    if (length > text.size())
-        return InternalBugPrinter("StringEditor::Truncate(%d) overflow\n", static_cast<int>(length));
+    if (length > text.size()) {
+        return ReportStringBug("StringEditor::Truncate(" + std::to_string(static_cast<int>(length)) + ") overflow\n");
+    }
     text.resize(length);
 }
 

@@ -10,6 +10,7 @@
 #include "utils/addresses/url_parts.h"
 #include "utils/bytes/checksums.h"
 #include "utils/library_version.h"
+#include "utils/settings/hub_address.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/text_functions.h"
 #include "world_format/hub_password.h"

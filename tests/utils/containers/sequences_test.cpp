@@ -8,6 +8,7 @@
 #include "utils/containers/packed_ids.h"
 #include "utils/containers/qx_array.h"
 #include "utils/containers/small_array.h"
+#include "utils/strings/small_text_array.h"
 
 namespace orvak {
 namespace {

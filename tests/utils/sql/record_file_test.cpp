@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
+
 #include "support/debug_recorder.h"
 #include "support/mariadb_server.h"
 #include "support/temp_folder.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "utils/files/string_table_file.h"
 #include "utils/sql/record_file.h"
+#include "utils/sql/string_table_file.h"
 
 // The local certificates of a CGI world: one record per user in "cgicert.db", its identity as a text in "cgicert.str".
 // A certificate names its record's index hidden under the record's two random numbers, and holds only while both

@@ -1,4 +1,4 @@
-#include "utils/files/string_table_file.h"
+#include "utils/sql/string_table_file.h"
 
 #include <gtest/gtest.h>
 
