@@ -163,9 +163,10 @@ TEST_F(BrowserPlayers, ABrowserUpgradesLogsInThroughTheHubAndReadsTheWorldsTextA
     // A certificate that the hub does not vouch for is a failed certification, even on this machine; so is an empty
     // key message, and a second one.
     EXPECT_THAT(Browser("login FORGED"), HasSubstr("goodbye 9\n"));
-    EXPECT_THAT(Browser("key ''"), HasSubstr("goodbye 9\n"));
+    EXPECT_THAT(Browser("key ''"), HasSubstr("text Connection broken by server (error code 9)<br/>\n\ngoodbye 9\n"));
     EXPECT_THAT(server.log, HasSubstr("ORVAK Error: blank key message from 127.0.0.1\n"));
-    EXPECT_THAT(Browser("key ADACERT again"), HasSubstr("key Ada\ngoodbye 9\n"));
+    EXPECT_THAT(Browser("key ADACERT again"),
+                HasSubstr("key Ada\ntext Connection broken by server (error code 9)<br/>\n\ngoodbye 9\n"));
     EXPECT_THAT(server.log, HasSubstr("ORVAK Error: unexpected key message from 127.0.0.1\n"));
 }
 

@@ -262,6 +262,8 @@ def scenario_key(port, body, again="no"):
     browser.send(26, body.encode())
     while True:
         message_type, reply = browser.read_message()
+        if message_type == 39:
+            print("text " + texts(reply)[0])
         if message_type == 0:
             print("goodbye %d" % reply[0])
             return
