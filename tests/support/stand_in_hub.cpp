@@ -406,31 +406,20 @@ std::pair<int8_t, std::string> StandInHub::Answer(Link& link, HubMsg type, const
             return {hub_status::kRefused, refused->second};
         }
         case HubMsg::kWorldListing: {
+            const auto listing = DecodeHubMessage<to_hub::WorldListing>(message);
+            if (!listing) return {hub_status::kRefused, "Malformed listing."};
             Listed world;
-            world.runId = reader.GetLong();
-            world.visibility = reader.GetByte();
-            world.listed = reader.GetByte() != 0;
-            if (world.visibility != 0 && world.listed) {
-                world.port = reader.GetLong();
-                world.name = reader.GetString();
-                reader.GetString();
-                world.status = reader.GetString();
-                reader.GetLong();
-                reader.GetLong();
-                world.hub = reader.GetString();
-                reader.GetString();
-                for (int skipped = 0; skipped < 3; ++skipped) reader.GetLong();
-                reader.GetString();
-                reader.GetLong();
-                world.players = reader.GetLong();
-                world.generation = reader.GetByte();
-                world.hostKey = reader.GetString();
-                reader.GetString();
-                reader.GetString();
-                reader.GetLong();
-                world.guests = reader.GetLong();
-            }
-            if (!reader.Ok()) return {hub_status::kRefused, "Malformed listing."};
+            world.runId = listing->runId;
+            world.visibility = listing->visibility;
+            world.listed = listing->listed;
+            world.port = listing->port;
+            world.name = listing->name;
+            world.status = listing->status;
+            world.hub = listing->hubPath;
+            world.players = listing->players;
+            world.generation = listing->generation;
+            world.hostKey = listing->hostKey;
+            world.guests = listing->guests;
             listedWorld = world;
             return {hub_status::kOk, StrCat(std::to_string(world.generation), " ", kSeenAddress)};
         }

@@ -308,6 +308,49 @@ struct WorldStatusReport {
     }
 };
 
+/// A hosted world's listing. A world that is invisible or not listed sends only its first three fields.
+struct WorldListing {
+    static constexpr HubMsg kType = HubMsg::kWorldListing;
+    uint32_t runId = 0;
+    uint8_t visibility = 0;
+    bool listed = false;
+    uint32_t port = 0;
+    std::string_view name;
+    std::string_view password;
+    std::string_view status;
+    uint32_t hubNumber = 0;
+    uint32_t worldSettingsVersion = 0;
+    std::string_view hubPath;
+    std::string_view channel;
+    uint32_t version = 0;
+    uint32_t build = 0;
+    uint32_t systemType = 0;
+    std::string_view computerIdDigest;
+    uint32_t worldVersion = 0;
+    uint32_t players = 0;
+    uint8_t generation = 0;
+    std::string_view hostKey;
+    std::string_view invitedKeys;
+    std::string_view reserved;
+    uint32_t flags = 0;
+    uint32_t guests = 0;
+    void Layout(auto& wire) {
+        wire(runId, visibility, listed);
+        if (visibility == 0 || !listed) return;
+        wire(port, name, password, status, hubNumber, worldSettingsVersion, hubPath, channel, version, build);
+        wire(systemType, computerIdDigest, worldVersion, players, generation, hostKey, invitedKeys, reserved, flags);
+        wire(guests);
+    }
+};
+
+/// The short form of the listing, between full ones.
+struct WorldListingShort {
+    static constexpr HubMsg kType = HubMsg::kWorldListingFull;
+    uint32_t runId = 0;
+    uint32_t players = 0;
+    void Layout(auto& wire) { wire(runId, players); }
+};
+
 struct CloseWorld {
     static constexpr HubMsg kType = HubMsg::kCloseWorld;
     uint32_t pagerPort = 0;

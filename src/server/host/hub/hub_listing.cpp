@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "api/orvak_lib.h"
+#include "net/hub/to_hub.h"
 #include "server/host/hub/server_hub_link.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
@@ -119,11 +120,8 @@ void HubListing::Update(bool now) {
 }
 
 void HubListing::SendShortStatus() {
-    NetMsg message(HubMsg::kWorldListingFull);
-    message.PutLong(hosting.nonce);
-    message.PutLong(CountListedPlayers());
     ServerHub().QueueMessage(
-        message,
+        EncodeHubMessage(to_hub::WorldListingShort{hosting.nonce, CountListedPlayers()}),
         [this](int8_t status, std::string_view text) {
             const StatusAnswer answer = ReadStatusAnswer(status, text);
             ShortStatusAnswer(answer.number, answer.address);
@@ -132,35 +130,40 @@ void HubListing::SendShortStatus() {
 }
 
 NetMsg HubListing::BuildFullStatus() const {
-    NetMsg message(HubMsg::kWorldListing);
-    const auto visibility = static_cast<uint8_t>(VisibilityOf(world.header.flags));
-    const bool listed = ReachablePort() != 0 && listingAllowed;
-    message.PutLong(hosting.nonce);
-    message.PutByte(visibility);
-    message.PutByte(listed ? 1 : 0);
-    if (visibility == 0 || !listed) return message;
+    to_hub::WorldListing listing;
+    listing.runId = hosting.nonce;
+    listing.visibility = static_cast<uint8_t>(VisibilityOf(world.header.flags));
+    listing.listed = ReachablePort() != 0 && listingAllowed;
+    if (listing.visibility == 0 || !listing.listed) return EncodeHubMessage(listing);
 
-    message.PutLong(hosting.port);
-    message.PutString(StringText(world.settings.name));
-    message.PutString(HubPasswordForm());
-    message.PutString(StringText(world.settings.status));
-    message.PutLong(world.settings.hubNumber);
-    message.PutLong(static_cast<uint32_t>(world.settings.version));
-    message.PutString(StringText(world.settings.hub));
-    message.PutString(ChannelText());
-    message.PutLong(kOrvakVersion);
-    message.PutLong(kOrvakBuild);
-    message.PutLong(static_cast<uint32_t>(OrvakLib::GetOrvakSystemType()));
-    message.PutString(md5(GetComputerId()));
-    message.PutLong(WorldVersion());
-    message.PutLong(CountListedUsers(false));
-    message.PutByte(generation);
-    message.PutString(hosting.hostKeyName);
-    message.PutString(Friends().InvitedKeysText());
-    message.PutString("");
-    message.PutLong(hosting.flags.Bits());
-    message.PutLong(CountListedUsers(true));
-    return message;
+    // The texts that the listing points to, kept until it is encoded.
+    const std::string name(StringText(world.settings.name));
+    const std::string password(HubPasswordForm());
+    const std::string status(StringText(world.settings.status));
+    const std::string hubPath(StringText(world.settings.hub));
+    const std::string channel(ChannelText());
+    const std::string digest = md5(GetComputerId());
+    const std::string invited = Friends().InvitedKeysText();
+    listing.port = hosting.port;
+    listing.name = name;
+    listing.password = password;
+    listing.status = status;
+    listing.hubNumber = world.settings.hubNumber;
+    listing.worldSettingsVersion = static_cast<uint32_t>(world.settings.version);
+    listing.hubPath = hubPath;
+    listing.channel = channel;
+    listing.version = kOrvakVersion;
+    listing.build = kOrvakBuild;
+    listing.systemType = static_cast<uint32_t>(OrvakLib::GetOrvakSystemType());
+    listing.computerIdDigest = digest;
+    listing.worldVersion = WorldVersion();
+    listing.players = CountListedUsers(false);
+    listing.generation = generation;
+    listing.hostKey = hosting.hostKeyName;
+    listing.invitedKeys = invited;
+    listing.flags = hosting.flags.Bits();
+    listing.guests = CountListedUsers(true);
+    return EncodeHubMessage(listing);
 }
 
 void HubListing::RetimeStatusTimer(uint32_t seconds, bool force) {
