@@ -30,6 +30,10 @@ public:
         return SkipTo(Fields::kType) ? DecodeMessage<Fields>(last.body, format) : std::nullopt;
     }
 
+    /// Whatever comes next; nothing when the connection ends first.
+    std::optional<Message> NextMessage() { return ReadMessage() ? std::optional(last) : std::nullopt; }
+    const WireFormat& Format() const { return format; }
+
     void SendHello(Hello hello = {});
     [[nodiscard]] bool ShakeHands();
     /// Guests with different numbers have different keys.
