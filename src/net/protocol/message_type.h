@@ -150,6 +150,7 @@ enum class MessageType : uint16_t {
     kWebMapGeometry = 248,
 
     kControlFreak = 226,
+    kRunCachedFile = 227,  ///< Only ever queued by the client itself, for a file that its cache holds.
     kSkinInfo = 239,
     kAnimationSteps = 240,
     kChangedCells = 241,
