@@ -19,6 +19,7 @@ void ZalkClientCore::ClearClientState() {
     console.lastAddress.clear();
     owner.ClientCleared_CIO();
     dispatcher.Reset();
+    parsers.Reset();
 }
 
 }  // namespace orvak::client

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "client/client_tick.h"
+#include "client/commands/cmd_parser.h"
 #include "client/connection/game_connection.h"
 #include "client/connection/key_list.h"
 #include "client/connection/recent_connections.h"
@@ -62,6 +63,7 @@ public:
     /// The main map's display lists.
     MapDisplay display{world};
     Console console{*this};
+    CommandParsers parsers{*this};
     ClientTick tick{*this};
 
     /// Back to the state of a client that has seen no world: what `InitClient`, `ClearClient` and a new connection

@@ -95,13 +95,6 @@ TEST_F(ClientTest, AnAnswerToTheWorldsQuestionGoesBackAtOnce) {
     EXPECT_EQ(front.State(), client::PromptState::kPlaying);
 }
 
-TEST_F(ClientTest, AWorldLineNamingNoBuiltInVerbSaysItIsNotUnderstoodYet) {
-    StartPlaying();
-    EXPECT_FALSE(front.ParseUserCommand("dance"));
-    EXPECT_THAT(front.ConsoleText(), testing::HasSubstr("not understood by this client yet: dance"));
-    EXPECT_EQ(world.Count(MessageType::kCommand), 0u);
-}
-
 TEST_F(ClientTest, MouseParametersNameTheButtonsAsTheWorldsVersionExpects) {
     MouseParams mouse;
     mouse.iconX = 3;

@@ -9,8 +9,8 @@
 namespace orvak::client {
 
 /// What a candidate of the command road is, beyond the kinds of `CidKind`.
-inline constexpr auto kRawTextCandidate = static_cast<CidKind>(7);
-inline constexpr auto kInputPromptCandidate = static_cast<CidKind>(23);
+inline constexpr auto kRawTextCandidate = CidKind::kLiteralText;
+inline constexpr auto kInputPromptCandidate = CidKind::kInputPrompt;
 
 /// The kinds of a command's argument values.
 enum class ValueKind : uint8_t {
