@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "client/display/expansion/atom_expansion.h"
 #include "client/world/cid_queries.h"
 #include "utils/game_text/command_words.h"
 #include "world_format/input_type.h"
@@ -108,9 +109,8 @@ TileDistance GetAreaDistance(ClientWorld& world, Cid cid, uint32_t sightFlags, c
     return kOutOfReach;
 }
 
-bool IsVisibleAppearance(ClientWorld& world, uint32_t appearance, uint32_t fallback) {
-    const ClientAppearance* record = world.Appearances().GetOrFallback(appearance, fallback);
-    return record && record->invisibility < kHiddenInvisibility && record->invisibility <= world.view.seeInvisible;
+bool IsVisibleAppearance(ClientWorld& world, uint32_t appearance, uint32_t fallback, uint16_t x, uint16_t y) {
+    return IsAppearanceVisible(world, appearance, fallback, kExpandHidden, x, y, 0);
 }
 
 bool VisibleOrHiddenSeen(ClientWorld& world, Cid cid, uint32_t typeMask) {
@@ -171,7 +171,7 @@ Cid ClientGetPlayerLoc(ClientWorld& world) {
 
 bool CidMatchesVerbSource(ClientWorld& world, Cid cid, const SourceSetting& setting) {
     uint32_t sightFlags = world.view.sightFlags;
-    if (setting.typeMask & kHiddenAtomsSeen) sightFlags |= kSeeInvisibleBit;
+    if (setting.typeMask & kHiddenAtomsSeen) sightFlags |= kSeeInvisibleAll;
     const uint32_t appearance = GetCidAppearance(world, cid);
     if (const ClientAppearance* record = world.Appearances().Get(appearance)) {
         if (record->invisibility >= kHiddenInvisibility && world.view.seeInvisible < record->invisibility) return false;
@@ -183,11 +183,11 @@ bool IsVerbSourceVisible(ClientWorld& world, Cid cid) {
     if (cid.kind == CidKind::kMob) {
         if (IsPlayerMob(world, cid) && (world.view.sightFlags & kSeeSelf)) return true;
         const ClientMovable* mob = world.GetMob(cid.index);
-        return mob && IsVisibleAppearance(world, mob->appearance, mob->fallbackAppearance);
+        return mob && IsVisibleAppearance(world, mob->appearance, mob->fallbackAppearance, mob->x, mob->y);
     }
     uint32_t fallback = kNoClientId;
     const uint32_t appearance = GetCidAppearance(world, cid, &fallback);
-    return appearance == kNoClientId || IsVisibleAppearance(world, appearance, fallback);
+    return appearance == kNoClientId || IsVisibleAppearance(world, appearance, fallback, 0, 0);
 }
 
 bool IsInVerbRange(ClientWorld& world, Cid cid, uint32_t sightFlags, int8_t minimum, uint8_t range) {

@@ -24,15 +24,6 @@ struct SourceSetting {
 /// The source kinds that the world's own enumeration lacks.
 inline constexpr uint8_t kSourceChoices = 129;  ///< One of the argument's own choice texts.
 
-/// Bits of the sight flags that these rules read.
-enum SightBit : uint32_t {
-    kSeeInvisibleBit = 0x2,
-    kSeeMobs = 0x4,
-    kSeeObjs = 0x8,
-    kSeeTurfs = 0x10,
-    kSeeSelf = 0x20,
-};
-
 /// Tiles from the player on each axis, with three marked values.
 struct TileDistance {
     int16_t dx = 0, dy = 0;
