@@ -122,7 +122,10 @@ public:
     void ShowCompletions_CIO(std::span<const std::string_view>) override {}
     void NestedCompletions_CIO(std::span<const std::string_view>) override {}
     void SetCompletion_CIO(uint32_t, std::string_view text) override { completion = text; }
-    bool ConfirmLink_CIO(std::string_view) override { return true; }
+    bool ConfirmLink_CIO(std::string_view address) override {
+        events.push_back("confirm " + std::string(address));
+        return true;
+    }
     bool ConfirmOpenFile_CIO(std::string_view, uint32_t, uint32_t) override { return false; }
     bool ConfirmDownload_CIO(std::string_view, uint32_t, uint32_t) override { return false; }
 

@@ -242,6 +242,7 @@ void GameConnection::LoginCompleted(uint32_t mob) {
 void GameConnection::StartKeepAlive(bool repeated) {
     static_cast<void>(repeated);
     // The report goes to the hub, which this client does not reach; the timer keeps the rhythm of it.
+    InternalDebugPrinter("The world is not reported to the hub: this client has no hub session\n");
     const uint32_t extra = client.RandomBelow(600);
     keepAliveTimer.Start(std::chrono::seconds(600 + extra), TimerMode::kOneShot, [this] { StartKeepAlive(true); });
 }

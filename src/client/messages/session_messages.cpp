@@ -6,6 +6,7 @@
 
 #include "api/zalk_client.h"
 #include "client/commands/mouse_commands.h"
+#include "client/front_end.h"
 #include "client/messages/message_handler.h"
 #include "client/messages/message_reading.h"
 #include "net/protocol/to_client.h"
@@ -151,6 +152,65 @@ void HandleSessionText(ZalkClientCore& client, const NetMsg& message) {
     if (text) client.owner.ForwardSessionText_CIO(text->value);
 }
 
+/// The title of the playing prompt, and the text that a command line starts with.
+void HandleCommandTexts(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<CommandTexts> texts = ReadMessage<CommandTexts>(client, message);
+    if (!texts) return;
+    Console& console = client.console;
+    console.playingPromptText = texts->first;
+    if (console.defaultPrefix != texts->second) console.defaultPrefix = texts->second;
+    console.RefreshPrompt(false);
+}
+
+/// The world's port has changed: the hub hears of it now rather than at the next report.
+void HandlePortChanged(ZalkClientCore& client, const NetMsg& message) {
+    if (ReadMessage<PortChanged>(client, message)) client.connection.StartKeepAlive(false);
+}
+
+/// The world asks to be joined again from the start, as when it has been rebooted.
+void HandleReconnect(ZalkClientCore& client, const NetMsg&) {
+    GameConnection& connection = client.connection;
+    if (!connection.currentAddress) {
+        InternalBugPrinter("Reconnect asked of a connection without an address\n");
+        return;
+    }
+    const UrlParts address = connection.currentAddress->Clone();
+    client.console.ClearInputPrompts(true);
+    client.ClearClientState();
+    client.owner.ReconnectStarted_CIO();
+    FrontEndPuts("Reconnecting...\n");
+    client.console.SetPromptState(PromptState::kConnecting);
+    // The new link replaces the old one at once, without the goodbye that would return the console to its address.
+    connection.ConnectWorldAddress(address.host.value_or(""), address.port);
+}
+
+/// The hub's worlds that a world may send its players on to.
+constexpr std::string_view kHubWorldPrefix = "Orvak.world.";
+
+bool IsOfferedWorldLink(const UrlParts& address) {
+    switch (address.kind) {
+        case UrlKind::kOther:
+        case UrlKind::kTelnet:
+        case UrlKind::kIrc:
+        case UrlKind::kClientLink: return true;
+        case UrlKind::kWorldLink: {
+            if (!address.host || !address.host->starts_with(kHubWorldPrefix)) return false;
+            const std::string& path = *address.host;
+            const bool bare = !address.port && (!address.rest || address.rest->empty());
+            return bare || path.size() == kHubWorldPrefix.size();
+        }
+        default: return false;
+    }
+}
+
+void HandleWorldLink(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<Link> link = ReadMessage<Link>(client, message);
+    if (!link) return;
+    UrlParts address;
+    if (!address.Parse(link->value)) address.kind = UrlKind::kOther;
+    if (IsOfferedWorldLink(address)) client.connection.FollowLink(link->value);
+}
+
 constexpr MessageHandler kRows[] = {
     {MessageType::kTickLag, HandleTickLag},
     {MessageType::kClientAppearance, HandleClientAppearance},
@@ -166,6 +226,10 @@ constexpr MessageHandler kRows[] = {
     {MessageType::kWindowShow, HandleWindowShow},
     {MessageType::kClearControl, HandleClearControl},
     {MessageType::kSessionText, HandleSessionText},
+    {MessageType::kCommandTexts, HandleCommandTexts},
+    {MessageType::kPortChanged, HandlePortChanged},
+    {MessageType::kReconnect, HandleReconnect},
+    {MessageType::kLink, HandleWorldLink},
 };
 
 }  // namespace

@@ -1,0 +1,75 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include "client/client_fixture.h"
+#include "net/protocol/map_messages.h"
+#include "net/protocol/to_client.h"
+
+// The world's messages about the session, sent by a scripted world to a client that has logged in to it.
+
+namespace orvak::test {
+namespace {
+
+using client::PromptState;
+using testing::HasSubstr;
+
+TEST_F(ClientTest, TheWorldsCommandTextsTitleThePromptAndStartTheCommandLine) {
+    StartPlaying();
+    world.Send(to_client::CommandTexts{"Say", "say "});
+    ASSERT_TRUE(PumpUntil([&] { return Core().console.playingPromptText == "Say"; }));
+    EXPECT_EQ(Core().console.defaultPrefix, "say ");
+    EXPECT_THAT(front.prompts.back(), HasSubstr("Say"));
+}
+
+TEST_F(ClientTest, AReconnectClearsTheWorldAndLogsInToTheSameWorldAgain) {
+    StartPlaying();
+    front.events.clear();
+    world.Send(to_client::Reconnect{});
+    ASSERT_TRUE(PumpUntil([&] { return front.ConsoleText().find("Reconnecting...\n") != std::string::npos; }));
+    EXPECT_EQ(front.State(), PromptState::kConnecting);
+    EXPECT_EQ(Core().world.playerMob, client::kNoClientId);
+    ASSERT_TRUE(world.AwaitLogin());
+    EXPECT_THAT(front.ConsoleText(), testing::Not(HasSubstr("Connection")));
+}
+
+TEST_F(ClientTest, AWorldOffersWebTelnetAndBareHubWorldLinksAndNoOtherWorld) {
+    StartPlaying();
+    front.UserDoConfig("query-links", "on");
+    struct Case {
+        const char* address;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"orvak://Orvak.world.town", true},       {"orvak://Orvak.world.town:5000", false},
+        {"orvak://Orvak.world.town#here", false}, {"orvak://example.org:5000", false},
+        {"telnet://example.org:23", true},
+    };
+    for (const Case& link : cases) {
+        world.Send(to_client::Link{link.address});
+        world.Send(to_client::Text{"marker"});
+        ASSERT_TRUE(PumpUntil([&] { return std::ranges::count(front.output, "marker") > 0; })) << link.address;
+        front.output.clear();
+        const std::string asked = std::string("confirm ") + link.address;
+        EXPECT_EQ(std::ranges::count(front.events, asked), link.offered ? 1 : 0) << link.address;
+    }
+    world.Send(to_client::Link{"http://example.org/"});
+    ASSERT_TRUE(PumpUntil([&] { return std::ranges::count(front.events, "open http://example.org/") > 0; }));
+}
+
+}  // namespace
+}  // namespace orvak::test
+
+namespace orvak::test {
+namespace {
+
+TEST_F(ClientTest, AChangedPortSaysThatTheHubHearsNothing) {
+    StartPlaying();
+    front.debug.clear();
+    world.Send(to_client::PortChanged{5001});
+    ASSERT_TRUE(PumpUntil([&] { return !front.debug.empty(); }));
+    EXPECT_THAT(front.debug, testing::HasSubstr("not reported to the hub"));
+}
+
+}  // namespace
+}  // namespace orvak::test
