@@ -285,6 +285,17 @@ void HandleIdArray(ZalkClientCore& client, const NetMsg& message) {
 
 constexpr uint8_t kMapBit = static_cast<uint8_t>(RefreshBit::kMap);
 
+/// An atom plays an icon state once. The icon is fetched now, so that it is there when flicks are played; the
+/// playing itself is not built, and says so.
+void HandleFlick(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<Flick> flick = ReadMessage<Flick>(client, message);
+    if (!flick) return;
+    if (flick->icon != kNoId) client.resources.RegisterIcon(flick->icon);
+    InternalDebugPrinter("Flick of \"%.*s\" on atom %u of kind %u is not played: this client has no flicks yet\n",
+                         static_cast<int>(flick->state.size()), flick->state.data(), flick->target,
+                         static_cast<unsigned>(flick->targetKind));
+}
+
 constexpr MessageHandler kRows[] = {
     {MessageType::kEyeAndMobs, HandleEyeAndMobs},
     {MessageType::kObjBatch, HandleObjBatch},
@@ -305,6 +316,7 @@ constexpr MessageHandler kRows[] = {
     {MessageType::kAreaAppearance, HandleAreaAppearance},
     {MessageType::kAreaGone, HandleAreasGone},
     {MessageType::kIdArray, HandleIdArray},
+    {MessageType::kFlick, HandleFlick},
 };
 
 }  // namespace

@@ -272,3 +272,28 @@ TEST_F(WorldMessages, TheFrontEndHearsWhatTheMapShowsAtTheTickAfterTheViewChange
 
 }  // namespace
 }  // namespace orvak::client
+
+namespace orvak::client {
+namespace {
+
+TEST_F(WorldMessages, AFlickFetchesItsIconAndSaysThatItIsNotPlayed) {
+    ASSERT_NE(core().resources.Add(5, 0x1234, RscType::kIcon), nullptr);
+    front.debug.clear();
+    Receive(Flick{.source = FlickSource::kStateAndIcon,
+                  .state = "open",
+                  .icon = 5,
+                  .targetKind = FlickTarget::kObj,
+                  .target = 3,
+                  .serial = 2});
+    ASSERT_NE(core().resources.Get(5), nullptr);
+    EXPECT_TRUE(core().resources.Get(5)->flags.Has(ResourceFlag::kUsedAsIcon));
+    EXPECT_THAT(front.debug, HasSubstr("Flick of \"open\" on atom 3 of kind 2 is not played"));
+
+    // The target's own icon is no resource to fetch.
+    Receive(Flick{.source = FlickSource::kState, .state = "shut", .targetKind = FlickTarget::kMob, .target = 4});
+    EXPECT_THAT(front.debug, HasSubstr("Flick of \"shut\" on atom 4 of kind 0"));
+    EXPECT_THAT(front.debug, testing::Not(HasSubstr("Failed to register")));
+}
+
+}  // namespace
+}  // namespace orvak::client
