@@ -171,6 +171,30 @@ void HandleAppearanceGone(ZalkClientCore& client, const NetMsg& message) {
     }
 }
 
+/// A world asks for the player's platform data. The platform's glue is not built into this client, so every request
+/// is answered as one that it does not handle, which lets the world's call go on.
+void HandlePlatformCall(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<PlatformCall> call = ReadMessage<PlatformCall>(client, message);
+    if (!call) return;
+    InternalDebugPrinter("Platform request %u (%.*s \"%.*s\") is not handled: this client has no platform glue\n",
+                         call->request, static_cast<int>(call->api.size()), call->api.data(),
+                         static_cast<int>(call->name.size()), call->name.data());
+    SendToWorld(client,
+                to_server::PlatformAnswer{.kind = to_server::PlatformCallKind::kUnhandled, .request = call->request});
+}
+
+/// A world asks for a picture of an object. Objects are not yet drawn to pictures here, so the answer is the one for
+/// no picture, at once, rather than a request that stays open.
+void HandleRenderRequest(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<Render> render = ReadMessage<Render>(client, message);
+    if (!render) return;
+    InternalDebugPrinter(
+        "Render request %u is answered without a picture: this client does not draw objects to "
+        "pictures yet\n",
+        render->request);
+    SendToWorld(client, to_server::Rendered{.request = render->request});
+}
+
 constexpr MessageHandler kRows[] = {
     {MessageType::kBrowse, HandleBrowse},
     {MessageType::kWindowSet, HandleWindowSet},
@@ -183,6 +207,8 @@ constexpr MessageHandler kRows[] = {
     {MessageType::kPage, HandlePage},
     {MessageType::kClientDir, HandleClientDir},
     {MessageType::kLookChanged, HandleAppearanceGone},
+    {MessageType::kPlatformCall, HandlePlatformCall},
+    {MessageType::kRender, HandleRenderRequest},
 };
 
 }  // namespace

@@ -276,6 +276,19 @@ TEST_F(WorldMessages, TheFrontEndHearsWhatTheMapShowsAtTheTickAfterTheViewChange
 namespace orvak::client {
 namespace {
 
+TEST_F(WorldMessages, PlatformAndRenderRequestsAreAnsweredAsNotHandledAndWithoutAPicture) {
+    Receive(PlatformCall{.request = 4, .api = "steam", .name = "name"});
+    Receive(Render{.request = 5, .object = {.tag = ValueTag::kObj, .datum = 2}});
+    ASSERT_EQ(SentTypes(), (std::vector<uint16_t>{256, 257}));
+    const auto platform = DecodeMessage<to_server::PlatformAnswer>(sent[0].Body());
+    EXPECT_EQ(platform->kind, to_server::PlatformCallKind::kUnhandled);
+    EXPECT_EQ(platform->request, 4u);
+    const auto rendered = DecodeMessage<to_server::Rendered>(sent[1].Body());
+    EXPECT_EQ(rendered->request, 5u);
+    EXPECT_EQ(rendered->resource, kNoId);
+    EXPECT_THAT(front.debug, HasSubstr("no platform glue"));
+}
+
 TEST_F(WorldMessages, AFlickFetchesItsIconAndSaysThatItIsNotPlayed) {
     ASSERT_NE(core().resources.Add(5, 0x1234, RscType::kIcon), nullptr);
     front.debug.clear();
