@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "client_fixture.h"
+#include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
 #include "world_format/input_type.h"
 #include "world_format/proc_record.h"
@@ -14,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::HasSubstr;
 
-constexpr uint32_t kSay = 1, kWho = 2, kGet = 3, kGive = 4, kDrop = 5;
+constexpr uint32_t kSay = 1, kWho = 2, kGet = 3, kGive = 4, kDrop = 5, kPick = 6;
 constexpr uint32_t kPlayer = 1, kSword = 7;
 constexpr uint32_t kPlayerLook = 1, kSwordLook = 2, kFloor = 3;
 
@@ -39,7 +40,8 @@ protected:
         Verb(kGive, "give",
              {{ToUnderlying(InputType::kObj), 1, static_cast<uint8_t>(SourceKind::kView)},
               {ToUnderlying(InputType::kNum)}});
-        Look(kPlayerLook, "Ada", {kSay, kWho, kGive});
+        Verb(kPick, "pick", {{ToUnderlying(InputType::kObj), 2, static_cast<uint8_t>(SourceKind::kList)}});
+        Look(kPlayerLook, "Ada", {kSay, kWho, kGive, kPick});
         Look(kSwordLook, "sword", {kGet, kDrop});
         copy.playerMob = kPlayer;
         Place(client::MovableKind::kMob, kPlayer, kPlayerLook, 4, 4);
@@ -144,6 +146,41 @@ TEST_F(VerbCommands, AMissingArgumentPrintsTheUsageAndAnUnknownVerbSaysSo) {
     EXPECT_TRUE(Sent().empty());
     EXPECT_THAT(front.ConsoleText(), HasSubstr("usage: give obj number\n"));
     EXPECT_THAT(front.ConsoleText(), HasSubstr("Unrecognized or inaccessible verb: dance\n"));
+}
+
+TEST_F(VerbCommands, LookupsInTheWorldsListsAreAnsweredInTheOrderTheyWereTyped) {
+    front.ParseUserCommand("pick first");
+    front.ParseUserCommand("pick second");
+    front.ParseUserCommand("pick third");
+    std::vector<std::string> asked;
+    for (uint32_t answer = 11; answer <= 13; ++answer) {
+        ASSERT_TRUE(world.AwaitMessage(MessageType::kLookup));
+        const std::vector<NetMsg> lookups = world.Received(MessageType::kLookup);
+        ASSERT_EQ(lookups.size(), asked.size() + 1) << "one lookup waits at a time";
+        const auto lookup = DecodeMessage<to_server::ArgumentLookup>(lookups.back().Body());
+        ASSERT_TRUE(lookup);
+        EXPECT_EQ(lookup->verb, kPick);
+        EXPECT_EQ(lookup->source.kind, ObjectCodeKind::kMob);
+        asked.emplace_back(lookup->text);
+        world.Send(to_client::LookupResult{.match = {ObjectCodeKind::kObj, answer}});
+        Advance(200ms);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"first", "second", "third"}));
+    const std::vector<to_server::Command> sent = Sent();
+    ASSERT_EQ(sent.size(), 3u);
+    for (uint32_t at = 0; at < 3; ++at) {
+        ASSERT_EQ(sent[at].arguments.size(), 1u);
+        EXPECT_EQ(sent[at].arguments[0].object, (ObjectCode{ObjectCodeKind::kObj, 11 + at}));
+    }
+}
+
+TEST_F(VerbCommands, AWordThatTheWorldsListLacksIsNotValid) {
+    front.ParseUserCommand("pick nothing");
+    ASSERT_TRUE(world.AwaitMessage(MessageType::kLookup));
+    world.Send(to_client::LookupResult{});
+    Advance(200ms);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("Sorry, the following is not valid: nothing"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "client/console/command_tables.h"
 #include "client/front_end.h"
+#include "client/messages/command_queue.h"
 #include "client/world/cid_queries.h"
 #include "client/zalk_client_core.h"
 #include "net/protocol/to_server.h"
@@ -375,12 +376,52 @@ bool CmdParser::FilterCandidates() {
     return true;
 }
 
+namespace {
+
+orvak::CommandArgument ToLookupArgument(const CommandValue& value) {
+    orvak::CommandArgument wire;
+    switch (value.kind) {
+        case ValueKind::kObject:
+            wire.object = {static_cast<ObjectCodeKind>(CidToServerRefType(value.object.kind)),
+                           CidToServerRefId(value.object)};
+            break;
+        case ValueKind::kNumber:
+            wire.kind = ArgumentKind::kNumber;
+            wire.number = value.number;
+            break;
+        case ValueKind::kText:
+        case ValueKind::kFile:
+            wire.kind = ArgumentKind::kText;
+            wire.text = value.text;
+            break;
+        case ValueKind::kNone: break;
+    }
+    return wire;
+}
+
+}  // namespace
+
 void CmdParser::RequestServerList(Cid pending) {
-    // The world answers lookups of its own lists; this client does not ask them yet, so the word goes to the world
-    // as it stands for the verb to resolve.
-    static_cast<void>(pending);
-    std::erase_if(values, IsPending);
-    values.push_back({CidKind::kServerWord, 0});
+    const std::string word(WordAt(Rest()));
+    const auto types = InputTypes::FromBits(pending.index & 0xFFFFFF);
+    waitingFor = pending;
+    if (pending.kind == CidKind::kWorldList) {
+        client.connection.Send(to_server::WorldLookup{types, word});
+        return;
+    }
+    const auto record = std::find_if(records.begin(), records.end(), [](const CandidateRecord& candidate) {
+        return !candidate.flags.Has(RecordFlag::kRejected) && candidate.candidate.kind == CidKind::kVerb;
+    });
+    if (record == records.end()) return;
+    to_server::ArgumentLookup lookup{
+        .verb = record->candidate.index,
+        .types = types,
+        .source = {static_cast<ObjectCodeKind>(CidToServerRefType(record->source.kind)),
+                   CidToServerRefId(record->source)},
+        .text = word,
+    };
+    for (const CommandValue& value : record->values) lookup.arguments.push_back(ToLookupArgument(value));
+    client.connection.Send(lookup);
 }
 
 void CmdParser::AcceptWord() {
@@ -747,13 +788,10 @@ void CommandParsers::Reset() {
 
 CmdParser::Outcome CmdParser::ResumeWithObject(Cid object, uint32_t position) {
     static_cast<void>(position);
-    const auto pending = std::find_if(values.begin(), values.end(), IsPending);
-    if (pending != values.end()) {
-        const auto before = static_cast<uint32_t>(std::count_if(values.begin(), pending, IsAtom));
-        *pending = object.IsNull() ? Cid{CidKind::kNullReference, 0} : object;
-        nameIndex = before;
-        values.erase(std::remove_if(pending + 1, values.end(), IsPending), values.end());
-    }
+    waitingFor = Cid::Null();
+    // The world has matched the word against its own list: its answer is the word's value.
+    values = {object.IsNull() ? Cid{CidKind::kNullReference, 0} : object};
+    nameIndex = 0;
     AcceptWord();
     return ParseArguments();
 }

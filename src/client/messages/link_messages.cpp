@@ -33,6 +33,9 @@ void HandleLookupAnswer(ZalkClientCore& client, const NetMsg& message) {
     NetMsgReader reader(message);
     const uint8_t refType = reader.GetByte();
     const uint32_t refId = reader.GetLong();
+    const uint32_t position = reader.Remaining() >= sizeof(uint32_t) ? reader.GetLong() : 0;
+    const Cid object = refId == Cid::kNoIndex ? Cid::Null() : ServerRefToCid(refType, refId);
+    if (client.parsers.AnswerLookup(object, position)) return;
     client.commands.HandleLookupAnswer(refType, refId);
 }
 
