@@ -1,8 +1,18 @@
 // The messages that complete what the client has sent: the goodbye, the world's ping, and the answers that a waiting
 // command needs.
 
+#include <cstdio>
+#include <optional>
+#include <string>
+
 #include "client/messages/message_handler.h"
+#include "client/messages/message_reading.h"
 #include "client/zalk_client_core.h"
+#include "net/protocol/to_client.h"
+#include "utils/files/locations.h"
+#include "utils/strings/format.h"
+#include "utils/strings/key_forms.h"
+#include "utils/strings/text_functions.h"
 
 namespace orvak::client {
 namespace {
@@ -39,10 +49,59 @@ void HandleLookupAnswer(ZalkClientCore& client, const NetMsg& message) {
     client.commands.HandleLookupAnswer(refType, refId);
 }
 
+/// The savefile that this client keeps for the current key and world, or none when there is nowhere to keep it.
+std::optional<std::string> ClientSavefilePath(ZalkClientCore& client) {
+    constexpr size_t kKeyNameChars = 30;
+    const std::string folder = GetKeyInfoPath();
+    const std::string key = client.keys.CurrentName();
+    if (folder.empty() || key.empty()) return std::nullopt;
+    return StrCat(folder, "/", ToCkey(std::string_view(key).substr(0, kKeyNameChars)),
+                  StrFormat("/%u.sav", client.connection.worldValue));
+}
+
+constexpr uint32_t kNoFileCrc = 0xFFFFFFFF;
+
+/// Answers the world's prompt with the savefile of that CRC: a resource that the world knows, a file of the cache that
+/// is uploaded, or nothing when there is no file.
+void SendHubFileReply(ZalkClientCore& client, bool success, uint32_t crc, uint32_t promptId) {
+    CommandArg arg{.type = CommandArgType::kNull};
+    if (success) {
+        if (const uint32_t index = client.resources.FindIndex(crc); index != kNoClientId) {
+            arg = {.type = CommandArgType::kObject, .ref = {CidKind::kResource, index}};
+        } else if (crc != kNoFileCrc) {
+            if (!client.resources.MainCache().FindByCrc(crc)) {
+                InternalBugPrinter("Lost hubfile in transit (%lu)!\n", static_cast<unsigned long>(crc));
+                return;
+            }
+            arg = {.type = CommandArgType::kCachedFile, .ref = {CidKind::kResource, crc}};
+        }
+    }
+    client.commands.SendReplyCommand(std::move(arg), promptId);
+}
+
+/// The world asks for the savefile of a hub key. This client keeps only its own savefiles, which go for an empty key;
+/// any other key is answered with nothing.
+void HandleHubFileRequest(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<to_client::Import> request = ReadMessage<to_client::Import>(client, message);
+    if (!request) return;
+    if (!request->name.empty()) {
+        return client.commands.SendReplyCommand({.type = CommandArgType::kNull}, request->request);
+    }
+    uint32_t crc = kNoFileCrc;
+    if (const std::optional<std::string> path = ClientSavefilePath(client)) {
+        if (std::FILE* file = std::fopen(path->c_str(), "rb")) {
+            const std::string name = path->substr(path->find_last_of('/') + 1);
+            crc = client.resources.MainCache().AddFile(file, name, RscType::kSavefile).value_or(kNoFileCrc);
+            std::fclose(file);
+        }
+    }
+    SendHubFileReply(client, true, crc, request->request);
+}
+
 constexpr MessageHandler kRows[] = {
     {MessageType::kGoodbye, HandleGoodbye},           {MessageType::kPing, HandlePing},
     {MessageType::kUploadStored, HandleUploadStored}, {MessageType::kShortUploadStored, HandleChosenFile},
-    {MessageType::kLookup, HandleLookupAnswer},
+    {MessageType::kLookup, HandleLookupAnswer},       {MessageType::kImport, HandleHubFileRequest},
 };
 
 }  // namespace

@@ -97,6 +97,7 @@ void HandleWorldInfo(ZalkClientCore& client, const NetMsg& message) {
     WorldSession& session = client.worldSession;
     session.worldName = info->name;
     session.worldHub = info->hub;
+    client.connection.worldValue = info->hubNumber;
     client.owner.SetWorldInfo_CIO(info->name, info->hubNumber);
 }
 

@@ -5,6 +5,9 @@
 #include "client/client_fixture.h"
 #include "net/protocol/map_messages.h"
 #include "net/protocol/to_client.h"
+#include "utils/files/files.h"
+#include "utils/files/locations.h"
+#include "utils/strings/key_forms.h"
 
 // The world's messages about the session, sent by a scripted world to a client that has logged in to it.
 
@@ -69,6 +72,27 @@ TEST_F(ClientTest, AChangedPortSaysThatTheHubHearsNothing) {
     world.Send(to_client::PortChanged{5001});
     ASSERT_TRUE(PumpUntil([&] { return !front.debug.empty(); }));
     EXPECT_THAT(front.debug, testing::HasSubstr("not reported to the hub"));
+}
+
+}  // namespace
+}  // namespace orvak::test
+
+namespace orvak::test {
+namespace {
+
+TEST_F(ClientTest, AHubSavefileRequestOffersTheClientsOwnSavefileOrNothing) {
+    StartPlaying();
+    // A key of the hub's own is not kept here: the answer is nothing at once.
+    world.Send(to_client::Import{.request = 7, .name = "Someone"});
+    ASSERT_TRUE(world.AwaitMessage(MessageType::kPrompt));
+
+    const std::string name = Core().keys.CurrentName();
+    ASSERT_FALSE(name.empty());
+    const std::string path = GetKeyInfoPath() + "/" + ToCkey(name) + "/0.sav";
+    ASSERT_TRUE(CreatePathTo(path));
+    ASSERT_TRUE(WriteWholeFile(path, "saved"));
+    world.Send(to_client::Import{.request = 8});
+    ASSERT_TRUE(PumpUntil([&] { return Core().resources.MainCache().FindByName("0.sav") != nullptr; }));
 }
 
 }  // namespace
