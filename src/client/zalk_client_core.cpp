@@ -29,6 +29,7 @@ ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner
     world.sweepResources = &resources;
     resources.loadIcon = [this](uint32_t id, ClientResource& record) { return LoadResourceIcon(id, record); };
     resources.unloadIcon = [this](uint32_t id) { this->owner.ReleaseIcon_CIO(id, true); };
+    display.findIcon = [this](uint32_t id) -> const QXIcon* { return this->owner.FindIconObject_CIO(id); };
     resources.lookupSound = [this](uint32_t id) { this->owner.LookupSound(id); };
     resources.events.arrived = [this](uint32_t id, const ClientResource& record) {
         const RscType type = record.PlainType();

@@ -87,7 +87,7 @@ TEST_F(HandFilledMap, ThePlayersMobStandsAtTheViewsCentreAndEachTurfOnItsTile) {
     ASSERT_NE(mob, nullptr);
     EXPECT_EQ(mob->x, 3 * 32);
     EXPECT_EQ(mob->y, 3 * 32);
-    EXPECT_EQ(mob->icon, 1u * 2);
+    EXPECT_TRUE(mob->Has(client::kIconPending)) << "no icon is loaded";
     for (const MapIcon& entry : list.Entries()) {
         if (entry.cid.kind != CidKind::kTurf) continue;
         const int mapX = static_cast<int>(entry.cid.index & 0xFFFF), mapY = static_cast<int>(entry.cid.index >> 16);
@@ -123,7 +123,6 @@ TEST_F(HandFilledMap, AnOverlayFollowsItsMobAndACycleOfOverlaysEnds) {
     const MapIcon* mob = Find(list, MakeMobCid(1));
     ASSERT_NE(mob, nullptr);
     const MapIcon& overlay = mob[1];
-    EXPECT_EQ(overlay.icon, 3u);
     EXPECT_EQ(overlay.cid, MakeMobCid(1));
     EXPECT_TRUE(overlay.Has(client::kOverlay));
     EXPECT_EQ(overlay.layer, mob->layer) << "a floating layer takes its parent's";
@@ -147,6 +146,27 @@ TEST_F(HandFilledMap, FortyThousandEntriesFitInOneList) {
     world.Appearances().Get(kTurfLook)->overlays.assign(820, kOverlayLook);
     const MapIconList& list = Build();
     EXPECT_EQ(list.count, 49u * 821 + 1);
+}
+
+TEST_F(HandFilledMap, AnEntryNamesTheHandleOfTheFrameForItsStateAndDirection) {
+    QXIcon icon;
+    for (const char* name : {"", "walk"}) {
+        QXGraphic state(4, 1, {}, 0, PixBitsShared(PixBits(24, 40)));
+        state.name = name;
+        for (int dir = 0; dir < 4; ++dir) state.At(0, dir).block = 100 * (name[0] != 0) + dir + 1;
+        (void)icon.insert(std::move(state));
+    }
+    display.findIcon = [&](uint32_t resource) { return resource == 2 ? &icon : nullptr; };
+    world.Appearances().Get(kMobLook)->iconState = "walk";
+    world.GetMob(1)->dir = 4;  // East, the third direction of a state.
+    const MapIcon* mob = Find(Build(), MakeMobCid(1));
+    ASSERT_NE(mob, nullptr);
+    EXPECT_EQ(mob->icon, 103u);
+    EXPECT_FALSE(mob->Has(client::kIconPending));
+    EXPECT_EQ(mob->width, 24);
+    EXPECT_EQ(mob->y, 3 * 32 + 32 - 40) << "a tall icon stands on its tile's lower edge";
+    world.Appearances().Get(kMobLook)->iconState = "run";
+    EXPECT_TRUE(Find(Build(), MakeMobCid(1))->Has(client::kIconPending));
 }
 
 TEST(MapIconListGrowth, FollowsItsStepsToTheMost) {

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "icons/color/color_math.h"
+#include "icons/model/icon_directions.h"
 #include "utils/numbers/conversions.h"
 
 namespace orvak::client {
@@ -14,6 +15,8 @@ namespace {
 /// What a parent hands down to the icons that it expands into.
 struct IconRenderState {
     uint32_t icon = kNoIcon;
+    std::string_view iconState;
+    uint8_t dir = kSouth;
     Cid cid;
     float layer = 0;
     float layerBias = 0;
@@ -49,6 +52,7 @@ int16_t ResolvePlane(int16_t parent, int16_t own) {
 
 void ApplyAppearance(const ClientAppearance& appearance, IconRenderState& state, OffsetMode mode) {
     state.icon = appearance.icon;
+    state.iconState = appearance.iconState;
     // A negative layer floats on its parent's; a NaN that the world sent stays what it is.
     if (!(appearance.layer < 0)) state.layer = appearance.layer;
     state.plane = ResolvePlane(state.plane, appearance.plane);
@@ -88,6 +92,22 @@ public:
     }
 
 private:
+    /// The frame's handle and size; an icon that is not loaded yet draws nothing for now.
+    void SetFrame(AtomIcon& icon, const IconRenderState& state) const {
+        if (state.icon == kNoIcon) return;
+        const QXIcon* loaded = scope.findIcon ? scope.findIcon(state.icon) : nullptr;
+        const QXFrame* frame = loaded ? SelectIconFrame(*loaded, state.iconState, state.dir) : nullptr;
+        if (!frame) {
+            icon.flags |= kIconPending;
+            return;
+        }
+        icon.icon = static_cast<uint32_t>(frame->block);
+        if (frame->SharedBits().operator->()) {
+            icon.icon_width = static_cast<uint16_t>(frame->Bits().Width());
+            icon.icon_height = static_cast<uint16_t>(frame->Bits().Height());
+        }
+    }
+
     void EmitOverlay(uint32_t id, const IconRenderState& parent, int depth) {
         if (depth + 1 >= kMaxAppearanceDepth) return;
         const ClientAppearance* appearance = scope.world.Appearances().Get(id);
@@ -100,10 +120,10 @@ private:
 
     void Push(const ClientAppearance& appearance, const IconRenderState& state, bool own) {
         AtomIcon& icon = out.emplace_back();
-        icon.icon = state.icon;
         icon.icon_width = scope.world.geometry.iconWidth;
         icon.icon_height = scope.world.geometry.iconHeight;
         icon.flags = state.entryFlags;
+        SetFrame(icon, state);
         icon.cid = state.cid;
         icon.layer = state.layer + state.layerBias;
         if (own && !appearance.maptext.empty()) {
@@ -168,6 +188,7 @@ uint32_t ExpandMovable(ExpansionScope& scope, MovableKind kind, uint32_t index, 
     state.cid = isMob ? MakeMobCid(index) : MakeObjCid(index);
     state.instance = instance;
     state.layer = isMob ? kMobLayer : kObjLayer;
+    state.dir = record->dir;
     state.offsets =
         PixelOffsets(record->pixelX + record->stepX + RoundMotion(record->motion[0]),
                      record->pixelY + record->stepY + RoundMotion(record->motion[1]), record->pixelW, record->pixelZ);
@@ -199,6 +220,20 @@ uint32_t ExpandCellAppearance(ExpansionScope& scope, Cid cid, uint32_t id, uint3
 }
 
 }  // namespace
+
+const QXFrame* SelectIconFrame(const QXIcon& icon, std::string_view state, uint8_t dir) {
+    const QXGraphic* chosen = nullptr;
+    for (const QXGraphic& candidate : icon.States()) {
+        if (candidate.name == state) {
+            chosen = &candidate;
+            break;
+        }
+    }
+    if (!chosen && state.empty() && icon.StateCount() > 0) chosen = &icon.State(0);
+    if (!chosen || chosen->FrameCount() == 0 || chosen->DirCount() == 0) return nullptr;
+    const int index = IconDirIndex(dir);
+    return &chosen->At(0, index >= 0 && index < chosen->DirCount() ? index : 0);
+}
 
 uint32_t ViewMapping::ViewToMapPacked(int16_t x, int16_t y) const {
     if (x < 0 || y < 0) return 0xFFFF;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "api/map_icons.h"
 #include "client/world/client_world.h"
+#include "icons/model/icon.h"
 #include "utils/containers/cid.h"
 
 // Turning the objects that the client draws into icons: each mob, obj, turf or area of a tile becomes a run of
@@ -54,7 +57,15 @@ struct ExpansionScope {
     ViewMapping mapping;
     bool topDown = true;        ///< Equal layers order by position only on top-down maps.
     uint16_t nextInstance = 0;  ///< Given to each expanded object, then counted on.
+    /// The front end's loaded icon of a resource, whose frames carry the handles that entries name; null while it
+    /// is not loaded.
+    std::function<const QXIcon*(uint32_t resource)> findIcon;
 };
+
+/// The frame of the icon that shows that state in that direction: the named state (the first state for an empty
+/// name), in the direction when the state has it and else facing south, at its first frame. Null when the icon has
+/// no such state.
+const QXFrame* SelectIconFrame(const QXIcon& icon, std::string_view state, uint8_t dir);
 
 /// Appends the icons of the object to `out` and returns the id of its own icon, or none. Kinds other than mobs,
 /// objs, turfs and areas yield nothing.

@@ -160,7 +160,8 @@ int8_t MapDisplay::BuildMapIcons(std::string_view mapId, MapIconList** out, bool
     MapIconContext context;
     SetViewGeometry(context, mapping);
     working.context = context;
-    ExpansionScope scope{.world = world, .mapping = mapping, .topDown = context.format == MapFormat::kTopDown};
+    ExpansionScope scope{
+        .world = world, .mapping = mapping, .topDown = context.format == MapFormat::kTopDown, .findIcon = findIcon};
     FillPanes(context, scope);
     Populate(working);
     working.total_count = working.count;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     int8_t BuildMapIcons(std::string_view mapId, MapIconList** out, bool textMode, bool rebuild);
 
     AuxMapIconInfo& Working() { return working; }
+
+    /// The front end's loaded icon of a resource; see `ExpansionScope`.
+    std::function<const QXIcon*(uint32_t resource)> findIcon;
 
 private:
     /// One tile of the view and the run of the frame's icons that its objects gave.
