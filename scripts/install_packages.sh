@@ -6,6 +6,7 @@ build=(
     g++ cmake ninja-build ccache mold python3
     libsqlite3-dev zlib1g-dev libminizip-dev libxxhash-dev libdivide-dev
     libpng-dev libjpeg-dev libgif-dev
+    libsdl2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
 )
 # Outside programs that the tests talk to or compare with.
@@ -25,6 +26,8 @@ test=(
     python3-pil
     sqlite3
     unzip
+    xvfb
+    libxtst6
     zip
 )
 play=(telnet)

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kExitBadUsage = 2;
 
-constexpr char kUsage[] = R"(Usage: pravik [ADDRESS]
+constexpr char kUsage[] = R"(Usage: pravik [--save-frame FILE.png] [ADDRESS]
 
 Plays a world in the terminal. With an address, such as orvak://127.0.0.1:5000, it logs in as a guest and
 connects; without one the console asks for a key, its password and an address.
@@ -21,12 +21,24 @@ What the world says is printed as plain text, and so are the prompts. Each line 
 commands for the world while playing, and the console's own, which begin with "." (".quit" ends the client,
 ".configure" lists and sets the options). Standard input that is no terminal is read the same way, one line at a
 time, and its end quits.
+
+With a display the map is shown in a window as well: the arrow keys move and a click on the map clicks what it
+shows. --save-frame writes the last frame that the window drew to a PNG file when pravik ends.
 )";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::string saveFrame;
+    if (const auto option = std::ranges::find(arguments, "--save-frame"); option != arguments.end()) {
+        if (option + 1 == arguments.end()) {
+            std::fputs(kUsage, stderr);
+            return kExitBadUsage;
+        }
+        saveFrame = *(option + 1);
+        arguments.erase(option, option + 2);
+    }
     if (std::ranges::count(arguments, "--help") > 0) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -39,6 +51,6 @@ int main(int argc, char** argv) {
     std::ignore = orvak::orvaklib.Init();
     std::optional<std::string_view> address;
     if (!arguments.empty()) address = arguments[0];
-    pravik::TerminalClient().Run(address);
+    pravik::TerminalClient().Run(address, saveFrame);
     return 0;
 }

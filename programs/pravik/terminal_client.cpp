@@ -19,6 +19,7 @@ namespace {
 
 constexpr size_t kReadSize = 4096;
 constexpr std::chrono::milliseconds kFileReadInterval{50};
+constexpr std::chrono::milliseconds kFrameInterval{40};
 
 void Write(std::string_view text, FILE* stream) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -36,8 +37,15 @@ TerminalClient::~TerminalClient() {
     platform::EventLoop::Main().Unwatch(STDIN_FILENO);
 }
 
-void TerminalClient::Run(std::optional<std::string_view> address) {
+void TerminalClient::Run(std::optional<std::string_view> address, const std::string& saveFrame) {
     InitClient();
+    window = MapWindow::Open(*this, icons);
+    if (window) {
+        if (!saveFrame.empty()) window->KeepFrames();
+        frames.Start(kFrameInterval, TimerMode::kPeriodic, [this] {
+            if (!window->Step()) StartShutdown();
+        });
+    }
     const bool watched =
         platform::EventLoop::Main().Watch(STDIN_FILENO, {.read = true}, [this](platform::Readiness) { ReadInput(); });
     // A file cannot be watched, and is always ready: it is read a piece at a time instead.
@@ -47,6 +55,11 @@ void TerminalClient::Run(std::optional<std::string_view> address) {
         HandleLink(*address);
     }
     while (!finished) platform::EventLoop::Main().RunOnce();
+    frames.Abort();
+    if (window && !saveFrame.empty() && !window->SaveFrame(saveFrame)) {
+        Write("pravik: the last frame could not be saved\n", stderr);
+    }
+    window.reset();
     CloseClient();
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "api/zalk_client.h"
+#include "icon_store.h"
+#include "map_window.h"
 #include "platform/signal_watch.h"
 #include "utils/scheduling/global_timer.h"
 
@@ -18,8 +21,9 @@ public:
     TerminalClient();
     ~TerminalClient() override;
 
-    /// Logs in as a guest, connects when given an address, and returns when the client has shut down.
-    void Run(std::optional<std::string_view> address);
+    /// Logs in as a guest, connects when given an address, and returns when the client has shut down. With a
+    /// display the map is shown in a window; `saveFrame` names a PNG file for the last frame that it drew.
+    void Run(std::optional<std::string_view> address, const std::string& saveFrame = {});
 
 private:
     void OnSignal(orvak::platform::Signal signal);
@@ -131,10 +135,10 @@ private:
     void UploadProgress_CIO(uint32_t, uint32_t, uint32_t) override {}
     void UploadDone_CIO(uint32_t, bool) override {}
     void TransferActivity_CIO() override {}
-    orvak::QXIcon* GetIconObject_CIO(uint32_t) override { return nullptr; }
-    void ReleaseIcon_CIO(uint32_t, bool) override {}
-    void IconLoaded_CIO(uint32_t) override {}
-    orvak::QXIcon* FindIconObject_CIO(uint32_t) override { return nullptr; }
+    orvak::QXIcon* GetIconObject_CIO(uint32_t resource) override { return icons.Get(resource); }
+    void ReleaseIcon_CIO(uint32_t resource, bool) override { icons.Release(resource); }
+    void IconLoaded_CIO(uint32_t resource) override { icons.Loaded(resource); }
+    orvak::QXIcon* FindIconObject_CIO(uint32_t resource) override { return icons.Find(resource); }
     std::pair<int, int> IconSize_CIO(uint32_t) override { return {32, 32}; }
     void LoadSound_CIO(uint32_t, uint8_t, std::FILE*, uint32_t) override {}
     void PlaySound_CIO(const orvak::Sound&) override {}
@@ -142,6 +146,10 @@ private:
 
     orvak::platform::SignalWatch signals;
     orvak::GlobalTimer fileReader;
+    IconStore icons;
+    /// The map's window, while there is a display; then `frames` draws it.
+    std::unique_ptr<MapWindow> window;
+    orvak::GlobalTimer frames;
     std::string pending;
     std::string lastPrompt;
     bool interactive = false;

@@ -42,8 +42,8 @@ class Pravik:
         assert self.process.wait(timeout=30) == 0
 
 
-def host(programs, folder):
-    Path(folder, "game.qx").write_text(WORLD)
+def host(programs, folder, world=WORLD):
+    Path(folder, "game.qx").write_text(world)
     Path(folder, "game.qxe").write_text('#include "game.qx"\n')
     subprocess.run([Path(programs, "karnap"), "game.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
     log = open(Path(folder, "server.log"), "w")
@@ -62,7 +62,7 @@ def main(programs):
     with tempfile.TemporaryDirectory() as folder:
         home = os.environ | {"HOME": folder, "XDG_CONFIG_HOME": f"{folder}/config", "XDG_DATA_HOME": f"{folder}/data"}
         usage = subprocess.run([Path(programs, "pravik"), "--help"], capture_output=True, text=True, env=home)
-        assert usage.returncode == 0 and "Usage: pravik [ADDRESS]" in usage.stdout, usage
+        assert usage.returncode == 0 and "Usage: pravik [--save-frame FILE.png] [ADDRESS]" in usage.stdout, usage
 
         server, port = host(programs, folder)
         address = f"orvak://127.0.0.1:{port}"

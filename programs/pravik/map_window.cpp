@@ -1,0 +1,163 @@
+#include "map_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "icons/formats/png_file.h"
+
+namespace pravik {
+
+using namespace orvak;
+using client::MapIcon;
+using client::MapIconList;
+
+namespace {
+
+constexpr uint8_t kNorth = 1, kSouth = 2, kEast = 4, kWest = 8;
+
+uint8_t DirectionOfKey(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_UP: return kNorth;
+        case SDLK_DOWN: return kSouth;
+        case SDLK_RIGHT: return kEast;
+        case SDLK_LEFT: return kWest;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<MapWindow> MapWindow::Open(ZalkClient& client, const IconStore& icons) {
+    // Without an X display SDL would look for other screens, which a terminal session does not want.
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    std::unique_ptr<MapWindow> shown(new MapWindow(client, icons));
+    shown->window = SDL_CreateWindow("pravik", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 480, 480, 0);
+    if (shown->window) shown->renderer = SDL_CreateRenderer(shown->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!shown->renderer) return nullptr;
+    return shown;
+}
+
+MapWindow::~MapWindow() {
+    for (const auto& [handle, texture] : textures) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool MapWindow::Step() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) return false;
+        if (event.type == SDL_KEYDOWN) {
+            if (const uint8_t direction = DirectionOfKey(event.key.keysym.sym)) client.GenMoveCommand(direction);
+        } else if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
+            Click(event.button.x, event.button.y);
+        }
+    }
+    Draw();
+    return true;
+}
+
+void MapWindow::Draw() {
+    MapIconList* list = nullptr;
+    client.GetMapIcons(nullptr, &list, 0, 1);
+    if (!list) return;
+    list->Lock();
+    const int wantedWidth = std::max<int>(list->context.pixel_width, 1);
+    const int wantedHeight = std::max<int>(list->context.pixel_height, 1);
+    if (wantedWidth != width || wantedHeight != height) {
+        width = wantedWidth;
+        height = wantedHeight;
+        SDL_SetWindowSize(window, width, height);
+    }
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    DrawEntries(*list, 0, list->count, 0, 0);
+    list->Unlock();
+    if (keepFrames) {
+        PixBits frame(width, height);
+        if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, frame.Pixels().data(), width * 4) == 0) {
+            lastFrame = std::move(frame);
+        }
+    }
+    SDL_RenderPresent(renderer);
+}
+
+void MapWindow::DrawEntries(const MapIconList& list, uint32_t first, uint32_t end, int x, int y) {
+    for (uint32_t i = first; i < end && i < list.total_count; ++i) {
+        const MapIcon& entry = list.icons[i];
+        // A group's children are placed relative to it: those before its first over child go beneath it.
+        if (entry.child_end != 0)
+            DrawEntries(list, entry.first_child, entry.first_over_child, x + entry.x, y + entry.y);
+        DrawEntry(entry, x, y);
+        if (entry.child_end != 0) DrawEntries(list, entry.first_over_child, entry.child_end, x + entry.x, y + entry.y);
+    }
+}
+
+void MapWindow::DrawEntry(const MapIcon& entry, int x, int y) {
+    if (entry.icon == client::kNoIcon || entry.IsPlaneMaster()) return;
+    SDL_Texture* texture = Texture(entry.icon);
+    if (!texture) return;
+    const uint32_t color = entry.color;
+    SDL_SetTextureColorMod(texture, color & 0xFF, color >> 8 & 0xFF, color >> 16 & 0xFF);
+    SDL_SetTextureAlphaMod(texture, color >> 24 & 0xFF);
+    const SDL_Rect target{x + entry.x, y + entry.y, entry.width, entry.height};
+    SDL_RenderCopy(renderer, texture, nullptr, &target);
+}
+
+SDL_Texture* MapWindow::Texture(uint32_t handle) {
+    if (const auto found = textures.find(handle); found != textures.end()) return found->second;
+    const PixBits* bits = icons.Frame(handle);
+    if (!bits || bits->Width() <= 0 || bits->Height() <= 0) return nullptr;
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, bits->Width(), bits->Height());
+    if (!texture) return nullptr;
+    SDL_UpdateTexture(texture, nullptr, bits->Pixels().data(), bits->Width() * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    textures.emplace(handle, texture);
+    return texture;
+}
+
+void MapWindow::Click(int x, int y) {
+    MapIconList* list = nullptr;
+    client.GetMapIcons(nullptr, &list, 0, 0);
+    if (!list) return;
+    MouseParams mouse;
+    list->Lock();
+    // The entry drawn last over the point is the one clicked.
+    for (uint32_t i = list->count; i-- > 0;) {
+        const MapIcon& entry = list->icons[i];
+        const bool inside = x >= entry.x && x < entry.x + entry.width && y >= entry.y && y < entry.y + entry.height;
+        if (!inside || entry.cid.IsNull() || entry.icon == client::kNoIcon) continue;
+        mouse.object = entry.cid;
+        mouse.iconX = static_cast<int16_t>(x - entry.x + 1);
+        mouse.iconY = static_cast<int16_t>(entry.height - (y - entry.y));
+        mouse.tileX = static_cast<int16_t>(entry.tile_x + 1);
+        mouse.tileY = static_cast<int16_t>(list->context.tiles_y - entry.tile_y);
+        break;
+    }
+    list->Unlock();
+    mouse.button = mouse.buttons = MouseParams::kLeft;
+    mouse.screenPixelX = static_cast<int16_t>(x);
+    mouse.screenPixelY = static_cast<int16_t>(y);
+    if (!mouse.object.IsNull()) client.GenClickCommand(mouse);
+}
+
+bool MapWindow::SaveFrame(const std::string& path) const {
+    if (!lastFrame) return false;
+    const std::optional<IconFileBytes> png = WritePngIcon(*lastFrame);
+    if (!png) return false;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const std::span<const uint8_t> bytes(png->data(), png->size());
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+}  // namespace pravik
