@@ -26,7 +26,10 @@ done
 
 join="telnet 127.0.0.1 $port"
 echo "Others join from another terminal with: $join"
-if [[ -t 0 ]]; then
+if [[ -t 0 && -n ${DISPLAY:-} && -x $programs/pravik ]]; then
+    # With a display the map is shown in pravik's window, and the game's text in this terminal.
+    "$programs/pravik" "orvak://127.0.0.1:$port" || true
+elif [[ -t 0 ]]; then
     # The game clears the screen when it greets a player, so the way in stays in the window's title as well; the
     # game itself names the port after its greeting.
     printf '\033]0;The Cellars: others join with %s\007' "$join"
