@@ -20,9 +20,9 @@ TEST(Dispatcher, ReportsAnUnknownMessageOnceAndAKnownOneAsNotHandledYet) {
     EXPECT_EQ(front.debug, "BUG: Unknown message received by client (258,4)\n");
 
     front.debug.clear();
-    NetMsg world(119);
+    NetMsg world(63);
     dispatcher.Dispatch(world);
-    EXPECT_THAT(front.debug, HasSubstr("Message 119 is not handled by this client yet"));
+    EXPECT_THAT(front.debug, HasSubstr("Message 63 is not handled by this client yet"));
     EXPECT_EQ(dispatcher.RefreshBits(), 0);
 }
 

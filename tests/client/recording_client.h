@@ -132,7 +132,9 @@ public:
     void RunFile_CIO(std::string_view, uint32_t, uint32_t, uint8_t, std::string_view) override {}
     void OutputFile_CIO(std::string_view, uint32_t, uint32_t, uint8_t, std::string_view, std::string_view) override {}
     void BrowseFile_CIO(std::string_view, uint32_t, uint32_t, uint8_t, std::string_view, std::string_view) override {}
-    void BrowseResource_CIO(std::string_view, uint32_t, uint32_t, uint8_t, std::string_view) override {}
+    void BrowseResource_CIO(std::string_view, uint32_t, uint32_t crc, uint8_t, std::string_view) override {
+        events.push_back("browse resource " + std::to_string(crc));
+    }
     void ResourceFile_CIO(std::string_view, uint32_t, uint32_t, uint8_t, std::string_view) override {}
     void DownloadProgress_CIO(uint32_t, uint32_t, uint32_t) override {}
     void DownloadDone_CIO(uint32_t, bool) override {}

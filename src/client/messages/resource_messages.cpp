@@ -4,7 +4,9 @@
 #include "api/zalk_client.h"
 #include "client/messages/message_handler.h"
 #include "client/messages/message_reading.h"
+#include "client/resources/file_transfers.h"
 #include "net/protocol/to_client.h"
+#include "utils/strings/text_functions.h"
 
 namespace orvak::client {
 
@@ -55,9 +57,36 @@ void HandlePreloadResources(ZalkClientCore& client, const NetMsg& message) {
         client.resources.SetKeepTime(entry.id, entry.keepTime);
 }
 
+/// A resource of the world is to be acted on as an offered file of that action would be: run, shown, saved or loaded.
+void RunResourceAction(ZalkClientCore& client, std::string_view action, uint32_t id) {
+    QueryParams parsed;
+    const std::optional<FileMode> mode = ClassifyFileAction(StrCat("action=", action), parsed);
+    if (!mode) {
+        InternalDebugPrinter("Action \"%.*s\" on resource %u is not carried out by this client\n",
+                             static_cast<int>(action.size()), action.data(), id);
+        return;
+    }
+    const ClientResource* record = client.resources.Get(id);
+    if (!record)
+        return InternalDebugPrinter("Action \"%.*s\" names no resource (%u)\n", static_cast<int>(action.size()),
+                                    action.data(), id);
+    RunCacheFile(client, record->crc, *mode, {}, parsed);
+}
+
+/// Pairs of an action and the resource that it is for.
+void HandleResourceActions(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<to_client::ResourceNames> actions = ReadMessage<to_client::ResourceNames>(client, message);
+    if (!actions) return;
+    constexpr uint32_t kNoLongId = 0xFFFFFFFF;
+    for (const to_client::NamedResource& pair : actions->items) {
+        RunResourceAction(client, pair.name, pair.id == kNoLongId ? kNoId : pair.id);
+    }
+}
+
 constexpr MessageHandler kRows[] = {
     {MessageType::kResourceList, HandleResourceList},
     {MessageType::kPreloadResources, HandlePreloadResources},
+    {MessageType::kResourceNames, HandleResourceActions},
 };
 
 }  // namespace

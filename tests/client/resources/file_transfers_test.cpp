@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <array>
 #include <map>
@@ -8,6 +8,7 @@
 #include "client/resources/uploads.h"
 #include "client/zalk_client_core.h"
 #include "icons/formats/icon_files.h"
+#include "net/protocol/to_client.h"
 #include "support/pictures.h"
 #include "support/temp_folder.h"
 #include "utils/bytes/checksums.h"
@@ -172,6 +173,29 @@ TEST(IconLoading, AFileToSaveIsOfferedUnderItsLastNameOnly) {
     EXPECT_EQ(ChooseOfferedFile(core, file), DownloadChoice::kAccept);
     EXPECT_TRUE(FinishIncomingFile(core, file, true));
     EXPECT_EQ(front.confirmed, std::vector<std::string>{"notes.txt"});
+}
+
+}  // namespace
+}  // namespace orvak::client
+
+namespace orvak::client {
+namespace {
+
+TEST_F(Offers, AWorldsActionOnAResourceRunsItsCachedFileAsAnOfferWould) {
+    const std::string data = "<p>hi</p>";
+    const uint32_t crc = Crc32Update(kCrc32Start, data);
+    const std::optional<uint32_t> added = core().resources.MainCache().AddBytes(
+        {reinterpret_cast<const uint8_t*>(data.data()), data.size()}, "page.html", RscType::kOther);
+    ASSERT_EQ(added, crc);
+    ASSERT_NE(core().resources.Add(0, crc, RscType::kOther), nullptr);
+    front.debug.clear();
+
+    to_client::ResourceNames actions;
+    actions.items = {{"browse_rsc", 0}, {"hubfile", 0}, {"run", 9}};
+    core().dispatcher.Dispatch(NetMsg(EncodeMessage(std::move(actions), {})));
+    EXPECT_THAT(front.events, testing::Contains("browse resource " + std::to_string(crc)));
+    EXPECT_THAT(front.debug, testing::HasSubstr("Action \"hubfile\" on resource 0 is not carried out"));
+    EXPECT_THAT(front.debug, testing::HasSubstr("Action \"run\" names no resource (9)"));
 }
 
 }  // namespace
