@@ -3,6 +3,7 @@
 pravik_test.py PROGRAM_FOLDER"""
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -42,12 +43,13 @@ class Pravik:
         assert self.process.wait(timeout=30) == 0
 
 
-def host(programs, folder, world=WORLD):
-    Path(folder, "game.qx").write_text(world)
-    Path(folder, "game.qxe").write_text('#include "game.qx"\n')
-    subprocess.run([Path(programs, "karnap"), "game.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
+def host(programs, folder, world=WORLD, game="game"):
+    if game == "game":
+        Path(folder, "game.qx").write_text(world)
+        Path(folder, "game.qxe").write_text('#include "game.qx"\n')
+    subprocess.run([Path(programs, "karnap"), f"{game}.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
     log = open(Path(folder, "server.log"), "w")
-    server = subprocess.Popen([Path(programs, "tolvane"), "game.qxb", "0", "-ip", "127.0.0.1", "-safe"], cwd=folder,
+    server = subprocess.Popen([Path(programs, "tolvane"), f"{game}.qxb", "0", "-ip", "127.0.0.1", "-safe"], cwd=folder,
                               stdout=log, stderr=subprocess.STDOUT)
     for _ in range(100):
         text = Path(folder, "server.log").read_text()
@@ -56,6 +58,41 @@ def host(programs, folder, world=WORLD):
         time.sleep(0.1)
     server.kill()
     raise AssertionError(Path(folder, "server.log").read_text())
+
+
+def play_example(programs, home):
+    """The example game's verbs, typed: the sword beside the player is in reach, two tiles away it is not."""
+    with tempfile.TemporaryDirectory() as folder:
+        shutil.copytree(Path(__file__).resolve().parents[2] / "examples" / "cellars", folder, dirs_exist_ok=True)
+        server, port = host(programs, folder, game="cellars")
+        try:
+            ada = Pravik(programs, home, f"orvak://127.0.0.1:{port}")
+            ada.read("What is your name?")
+            ada.type("Ada")
+            ada.read("Welcome to the cellars, Ada.")
+            ada.type("say hi")
+            ada.read('Ada says, "hi"')
+            ada.type("who")
+            ada.read("Ada is in the taproom.")
+            ada.type("inventory")
+            ada.read("You carry nothing.")
+            ada.type("get sword")
+            ada.read("Ada picks up the sword.")
+            time.sleep(1)  # the world's line comes before the news of the sword in the player's contents
+            ada.type("drop sword")
+            ada.read("Ada drops the sword.")
+            for step in (".west", ".west"):
+                ada.type(step)
+                time.sleep(1)
+            ada.type("get sword")
+            ada.read("Sorry, the following is not valid: sword")
+            ada.read("usage: get is not accessible")
+            ada.type("dance")
+            ada.read("Unrecognized or inaccessible verb: dance")
+            ada.quit()
+        finally:
+            server.terminate()
+            server.wait()
 
 
 def main(programs):
@@ -93,6 +130,7 @@ def main(programs):
         finally:
             server.terminate()
             server.wait()
+        play_example(programs, home)
 
 
 if __name__ == "__main__":
