@@ -134,15 +134,18 @@ CmdParser::CmdParser(ZalkClientCore& client, std::string_view line, Cid candidat
     if (candidate.IsNull()) return;
     records.push_back({.candidate = candidate});
     if (candidate.kind != CidKind::kInputPrompt) AdvanceWord();
-    CandidateRecord& record = records.back();
-    if (candidate.kind == CidKind::kVerb && IsVerbAccessible(world, candidate.index)) {
-        record.source = FindVerbSource(world, candidate.index);
-        if (record.source.IsNull()) {
-            record.flags.Set(RecordFlag::kRejected);
-            record.failure = cursor;
-        } else {
-            record.flags.Set({RecordFlag::kSourceResolved, RecordFlag::kSourceFound});
-        }
+    ResolveOwnSource(records.back());
+}
+
+void CmdParser::ResolveOwnSource(CandidateRecord& record) const {
+    const Cid candidate = record.candidate;
+    if (candidate.kind != CidKind::kVerb || !IsVerbAccessible(world, candidate.index)) return;
+    record.source = FindVerbSource(world, candidate.index);
+    if (record.source.IsNull()) {
+        record.flags.Set(RecordFlag::kRejected);
+        record.failure = cursor;
+    } else {
+        record.flags.Set({RecordFlag::kSourceResolved, RecordFlag::kSourceFound});
     }
 }
 
@@ -191,15 +194,7 @@ void CmdParser::CollectVerbCandidates() {
 
 void CmdParser::PushRecords() {
     for (Cid candidate : values) {
-        CandidateRecord& record = records.emplace_back(CandidateRecord{.candidate = candidate});
-        if (candidate.kind != CidKind::kVerb || !IsVerbAccessible(world, candidate.index)) continue;
-        record.source = FindVerbSource(world, candidate.index);
-        if (record.source.IsNull()) {
-            record.flags.Set(RecordFlag::kRejected);
-            record.failure = cursor;
-        } else {
-            record.flags.Set({RecordFlag::kSourceResolved, RecordFlag::kSourceFound});
-        }
+        ResolveOwnSource(records.emplace_back(CandidateRecord{.candidate = candidate}));
     }
 }
 

@@ -81,6 +81,8 @@ private:
 
     void CollectVerbCandidates();
     void PushRecords();
+    /// An accessible verb takes its source from the client or the player at once, and is rejected without one.
+    void ResolveOwnSource(CandidateRecord& record) const;
     void AdvanceWord();
     Outcome ParseArguments();
     void CollectArgumentCandidates();
