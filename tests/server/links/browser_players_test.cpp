@@ -47,6 +47,10 @@ constexpr char kWorld[] = R"qx(
 /client/Topic(topic)
 	world.log << "topic [topic]"
 
+/mob/Stat()
+	stat("Health", 42)
+	statpanel("Gear", "Sword")
+
 /mob/Login()
 	..()
 	world << "<b>hi</b> & \"x\""
@@ -168,6 +172,18 @@ TEST_F(BrowserPlayers, ABrowserUpgradesLogsInThroughTheHubAndReadsTheWorldsTextA
     EXPECT_THAT(Browser("key ADACERT again"),
                 HasSubstr("key Ada\ntext Connection broken by server (error code 9)<br/>\n\ngoodbye 9\n"));
     EXPECT_THAT(server.log, HasSubstr("ORVAK Error: unexpected key message from 127.0.0.1\n"));
+}
+
+TEST_F(BrowserPlayers, ALoggedInBrowserIsSentTheMapsGeometryAndEveryStatPanel) {
+    const std::string seen = Browser("play ADACERT");
+    // The map's size leads the geometry, whose thirteen fields take 24 bytes.
+    const auto side = [](int cells) { return StrFormat("%02x%02x", cells & 0xFF, cells >> 8); };
+    const MapExtent& extent = world.map.extent;
+    EXPECT_THAT(seen, ContainsRegex("\ngeometry " + side(extent.MaxX()) + side(extent.MaxY()) + side(extent.MaxZ()) +
+                                    "[0-9a-f]{36}\n"));
+    // A browser has every panel that `Stat` wrote, not only the one shown, each with its lines.
+    EXPECT_THAT(seen, ContainsRegex("\npanels .*Stats.*Health.*Gear.*Sword"));
+    EXPECT_THAT(seen, HasSubstr("text The map is not yet sent to browser players.<br/>\n"));
 }
 
 TEST_F(BrowserPlayers, BrokenFramesCloseOnlyTheirOwnLink) {

@@ -175,6 +175,26 @@ def scenario_login(port, certificate, linger="0"):
             print("macros " + " ".join(read_macros(body)))
 
 
+def scenario_play(port, certificate):
+    """What a logged-in browser is sent by the passes that follow, until it has its geometry, its panels and the word
+    on its map."""
+    browser = login(port, certificate)
+    wanted = {221, 248, "map"}
+    while wanted:
+        message_type, body = browser.read_message()
+        wanted.discard(message_type)
+        if message_type == 39:
+            print("text " + texts(body)[0])
+            if "map" in texts(body)[0]:
+                wanted.discard("map")
+        elif message_type == 248:
+            print("geometry " + body.hex())
+        elif message_type == 231:
+            print("client icon " + body.hex())
+        elif message_type == 221:
+            print("panels " + "".join(chr(b) if 32 <= b < 127 else "." for b in body))
+
+
 def scenario_fragments(port):
     """A ping between the three fragments of one message."""
     browser = handshake(port)

@@ -131,6 +131,10 @@ void WebClientState::Clear() {
     sentAppearances.clear();
     sentIcons.clear();
     sentPanels.clear();
+    builtPanels.clear();
+    builtPanel = 0;
+    sentClientIcon.reset();
+    wasToldMapIsMissing = false;
 }
 
 WebClientState* WebStateOf(ServerClient& client) {

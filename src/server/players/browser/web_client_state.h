@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,6 +83,8 @@ struct WebClientState {
     WebScreenObjs screens;
     std::map<AppearanceId, OwnedValue> sentAppearances;  ///< Whose definitions the browser has.
     std::set<ResourceId> sentIcons;                      ///< Whose layouts it has.
+    std::optional<ResourceId> sentClientIcon;            ///< The mouse pointer that it was last told of.
+    bool wasToldMapIsMissing = false;
 
     /// A panel of the stat panels as a browser was last sent it: its name and rows of three cells.
     struct StatPanel {
@@ -89,6 +92,9 @@ struct WebClientState {
         std::vector<std::array<OwnedValue, 3>> rows;
     };
     std::vector<StatPanel> sentPanels;
+    /// The panels that the running `Stat` is writing, and the one that its lines go to.
+    std::vector<StatPanel> builtPanels;
+    size_t builtPanel = 0;
 
     void Clear();
 };

@@ -377,10 +377,13 @@ void SendWebClientIcon(ServerClient& client) {
     const PooledAppearance* own = GetAppearance(GetValueAppearanceId(client.mob.Get()));
     const PooledAppearance* pointer = own ? GetAppearance(own->pointerAppearances[kOverPointer]) : nullptr;
     const ResourceId icon = pointer ? pointer->icon : kNoId;
+    WebClientState* state = WebStateOf(client);
+    if (!state || state->sentClientIcon == icon) return;
     const ClientId index = client.index;
     if (icon != kNoId && !SendWebIcon(client, icon)) return;
     ServerClient* present = GetServerClient(index);
     if (!present) return;
+    WebStateOf(*present)->sentClientIcon = icon;
     NetMsg message(MessageType::kWebClientIcon);
     message.PutCompactLong(icon == kNoId ? kNoCompactId : icon);
     SendToClient(*present, message.View());

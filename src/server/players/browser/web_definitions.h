@@ -16,7 +16,7 @@ bool SendWebAppearance(ServerClient& client, AppearanceId appearance);
 /// The same for an icon, and with `force` even when the browser has it. Nothing for a resource that is no icon.
 bool SendWebIcon(ServerClient& client, ResourceId icon, bool force = false);
 
-/// The icon of the client's own mouse pointer.
+/// The icon of the client's own mouse pointer, when it differs from the one last sent.
 void SendWebClientIcon(ServerClient& client);
 /// The size of the map and of the client's view, in cells and pixels, as the browser lays it out.
 void SendWebMapGeometry(ServerClient& client);

@@ -7,6 +7,8 @@
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/map/turfs.h"
 #include "server/model/tables/strings.h"
+#include "server/players/browser/web_client_state.h"
+#include "server/players/browser/web_definitions.h"
 #include "server/players/client_table.h"
 #include "server/players/commands/client_values.h"
 #include "server/players/map/map_output.h"
@@ -195,6 +197,43 @@ bool UpdateNativeClient(ServerClient& client, uint32_t& marked) {
     return true;
 }
 
+/// Until browsers are sent the map, each is told so once.
+void SayMapIsNotSent(ServerClient& client) {
+    WebClientState* state = WebStateOf(client);
+    if (!state || std::exchange(state->wasToldMapIsMissing, true)) return;
+    SendToClient(client, to_client::Text{"The map is not yet sent to browser players.\n"});
+}
+
+/// What a browser's client is sent each pass. Browsers are kept on the world thread: none waits for a worker.
+void UpdateWebClient(ServerClient& client) {
+    const ClientTicket ticket(client);
+    uint32_t place = 0;
+    if (!IsDue(client, place)) {
+        FlushClientLink(client);
+        return;
+    }
+    SendRemovedImages(client);
+    SendCommandTexts(client);
+    if (place % kStatRhythm == 0 || client.updateFlags.Has(ClientUpdate::kStats)) {
+        client.updateFlags.Clear(ClientUpdate::kStats);
+        StartStatRefresh(client);
+        ServerClient* found = ticket.Find();
+        if (!found) return;
+        if (place % kStatRhythm == 0) SendMobContents(*found);
+    }
+    ServerClient* found = ticket.Find();
+    if (!found) return;
+    // The screen objects and the map itself wait for a map sender of the browser's own, which keeps the screen's
+    // flag until then.
+    if (ShowsMap()) {
+        if (found->updateFlags.Has(ClientUpdate::kViewBox)) SendWebMapGeometry(*found);
+        SendWebClientIcon(*found);
+        if (!(found = ticket.Find())) return;
+        SayMapIsNotSent(*found);
+    }
+    FlushClientLink(*found);
+}
+
 }  // namespace
 
 void SendMaps() {
@@ -214,6 +253,10 @@ void SendMaps() {
         ExpireHeldValues(*client);
         if (!client->IsLoggedIn()) continue;
         if (client->link && client->link->HasPendingOutput()) continue;
+        if (client->kindBits.Has(ConnectionKind::kWeb)) {
+            UpdateWebClient(*client);
+            continue;
+        }
         if (!client->IsNative()) {
             SendCommandTexts(*client);
             if (ServerClient* found = ticket.Find(); found && found->link) found->link->Flush();

@@ -6,6 +6,7 @@
 
 #include "net/protocol/to_client.h"
 #include "server/model/tables/strings.h"
+#include "server/players/browser/web_definitions.h"
 #include "server/players/client_sending.h"
 #include "utils/numbers/conversions.h"
 #include "utils/strings/format.h"
@@ -115,6 +116,7 @@ void SetClientEdgeLimit(ServerClient& client, StringId textId) {
 
 void SendMapGeometry(ServerClient& client) {
     if (!client.sessionStarted) return;
+    if (client.kindBits.Has(ConnectionKind::kWeb)) return SendWebMapGeometry(client);
     const ClientView& view = client.view;
     const auto [left, bottom, right, top] = view.margins;
     const auto size = [](int width, int height) {

@@ -4,9 +4,13 @@
 
 #include "net/protocol/map_messages.h"
 #include "server/model/appearances/appearance_lookup.h"
+#include "server/model/appearances/appearance_pool.h"
 #include "server/model/map/locations.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/strings.h"
+#include "server/model/tables/value_text.h"
+#include "server/players/browser/web_client_state.h"
+#include "server/players/browser/web_definitions.h"
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"
 #include "server/players/map/map_output.h"
@@ -59,6 +63,44 @@ to_client::ShownValue<> ShowStatValue(ServerClient& client, Value value, ValueAr
 
 AppearanceId ShownAppearance(Value value) {
     return IsAtomTag(value.tag) ? GetShownAppearanceId(value) : kNoId;
+}
+
+// A browser is sent every panel, not only the shown one: its lines are gathered panel by panel and go as one message
+// when `Stat` has returned.
+
+constexpr std::string_view kDefaultWebPanel = "Stats";
+
+/// Makes the panel of that name the one that lines go to, adding it after the others when it is new.
+void SelectWebPanel(WebClientState& state, StringId panel) {
+    const std::string_view name = panel == kNoId ? kDefaultWebPanel : StringText(panel);
+    const auto found = std::ranges::find(state.builtPanels, name, &WebClientState::StatPanel::name);
+    state.builtPanel = static_cast<size_t>(found - state.builtPanels.begin());
+    if (found == state.builtPanels.end() && state.builtPanels.size() < kMostEntries) {
+        state.builtPanels.push_back({std::string(name), {}});
+    }
+}
+
+/// A row of name, value and the suffix that the value's appearance gives it.
+void AddWebRow(WebClientState& state, Value name, Value value) {
+    if (state.builtPanel >= state.builtPanels.size()) return;
+    auto& rows = state.builtPanels[state.builtPanel].rows;
+    if (rows.size() >= kMostEntries) return;
+    if (value.Is(ValueTag::kDatum)) value = MakeStringValue(ValueToStringId(value));
+    const PooledAppearance* appearance = GetAppearance(ShownAppearance(value));
+    const Value suffix = appearance && appearance->suffix != kNoId ? MakeStringValue(appearance->suffix) : kNullValue;
+    rows.push_back({OwnedValue(name), OwnedValue(value), OwnedValue(suffix)});
+}
+
+void AddWebStat(WebClientState& state, StringId panel, StringId name, Value value) {
+    SelectWebPanel(state, panel);
+    if (name != kNoId || !IsListTag(value.tag)) {
+        return AddWebRow(state, name == kNoId ? kNullValue : MakeStringValue(name), value);
+    }
+    const ListRecord* list = GetList(value);
+    for (const Value item : ItemsOf(value)) {
+        const Value associated = list && item.IsString() ? GetListAssociation(*list, item) : kNullValue;
+        associated.IsNull() ? AddWebRow(state, kNullValue, item) : AddWebRow(state, item, associated);
+    }
 }
 
 /// Message 106: what changed since the client's last one. Lines are told apart by their place in the panel.
@@ -126,6 +168,10 @@ void SendStatList(ServerClient& client) {
 void StatRefreshDone(ServerClient& client, bool maySwitchPanel) {
     ClientStats& stats = client.stats;
     stats.isRefreshing = false;
+    if (WebClientState* web = WebStateOf(client)) {
+        web->builtPanel = 0;
+        return SendWebStatPanels(client, std::exchange(web->builtPanels, {}));
+    }
     const Value shown = stats.shownPanel.Get();
     if (shown == MakeStringValue(FixedName::kVerbs) || IsListed(stats, shown) || stats.panels.empty()) {
         if (client.IsNative()) SendStatList(client);
@@ -143,6 +189,10 @@ void RefreshStats(ServerClient& client, bool maySwitchPanel) {
     client.stats.currentPanel = {};
     ClearLines(client.stats);
     if (!ticket.Find()) return;
+    if (WebClientState* web = WebStateOf(client)) {
+        web->builtPanels.clear();
+        web->builtPanel = 0;
+    }
 
     const auto done = [ticket, maySwitchPanel](Value) {
         if (ServerClient* remaining = ticket.Find()) StatRefreshDone(*remaining, maySwitchPanel);
@@ -177,6 +227,10 @@ void StartStatRefresh(ServerClient& client) {
 bool SelectStatPanel(ServerClient& client, StringId panel) {
     ClientStats& stats = client.stats;
     stats.currentPanel = OwnedValue(MakeStringValue(panel));
+    if (WebClientState* web = WebStateOf(client)) {
+        SelectWebPanel(*web, panel);
+        return true;
+    }
     ListPanel(stats, stats.currentPanel.Get());
     return stats.currentPanel.Get() == stats.shownPanel.Get();
 }
@@ -184,6 +238,7 @@ bool SelectStatPanel(ServerClient& client, StringId panel) {
 void AddClientStat(ServerClient& client, StringId panel, StringId name, Value value) {
     ClientStats& stats = client.stats;
     if (!stats.isRefreshing) return RuntimeError("unexpected stat");
+    if (WebClientState* web = WebStateOf(client)) return AddWebStat(*web, panel, name, value);
     ListPanel(stats, MakeStringValue(panel));
     if (stats.shownPanel.Get() != MakeStringValue(panel)) return;
     if (name != kNoId || !IsListTag(value.tag)) return AddLine(stats, MakeStringValue(name), value);
