@@ -13,9 +13,12 @@ namespace {
 constexpr int kExitBadUsage = 2;
 
 constexpr char kUsage[] = R"(Usage: pravik [--save-frame FILE.png] [ADDRESS]
+       pravik [--save-frame FILE.png] --world FILE
 
 Plays a world in the terminal. With an address, such as orvak://127.0.0.1:5000, it logs in as a guest and
-connects; without one the console asks for a key, its password and an address.
+connects; without one the console asks for a key, its password and an address. With --world it runs the compiled
+world FILE (a ".qxb" file, or any address of one) inside itself and plays it as its host; the world opens no port of
+its own, and its log goes to standard error.
 
 What the world says is printed as plain text, and so are the prompts. Each line typed goes to the console:
 commands for the world while playing, and the console's own, which begin with "." (".quit" ends the client,
@@ -38,6 +41,14 @@ int main(int argc, char** argv) {
         }
         saveFrame = *(option + 1);
         arguments.erase(option, option + 2);
+    }
+    // A world to run is opened as its address is.
+    if (const auto option = std::ranges::find(arguments, "--world"); option != arguments.end()) {
+        if (option + 1 == arguments.end() || arguments.size() != 2) {
+            std::fputs(kUsage, stderr);
+            return kExitBadUsage;
+        }
+        arguments = {*(option + 1)};
     }
     if (std::ranges::count(arguments, "--help") > 0) {
         std::fputs(kUsage, stdout);

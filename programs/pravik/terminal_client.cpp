@@ -125,6 +125,19 @@ void TerminalClient::PutsDebug_CIO(std::string_view text) {
     Write(text, stderr);
 }
 
+void TerminalClient::PutsLog_SIO(std::string_view text) {
+    Write(text, stderr);
+}
+
+uint32_t TerminalClient::GetProcessId_SIO() {
+    return static_cast<uint32_t>(getpid());
+}
+
+bool TerminalClient::AskPermission_SIO(std::string_view, std::string_view, PermissionCallback answer) {
+    if (answer) answer(PermissionAnswer::kRefused);
+    return false;
+}
+
 void TerminalClient::OpenUrl_CIO(std::string_view address) {
     Print("Open this in a web browser: ");
     Print(address);

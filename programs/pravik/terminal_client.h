@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/zalk_client.h"
+#include "api/zalk_client_server.h"
 #include "icon_store.h"
 #include "map_window.h"
 #include "platform/signal_watch.h"
@@ -16,7 +16,9 @@ namespace pravik {
 /// The client in a terminal: what the world and the client say goes to standard output as plain text, the prompts
 /// too, and each line of standard input goes to the console. Standard input that is no terminal works the same way,
 /// so scripts can drive it; its end quits. Dialogs are not offered, so the console asks every question itself.
-class TerminalClient final : public orvak::ZalkClient {
+///
+/// A compiled world that it is told to open runs inside it; that world's log goes to standard error.
+class TerminalClient final : public orvak::ZalkClientServer {
 public:
     TerminalClient();
     ~TerminalClient() override;
@@ -143,6 +145,36 @@ private:
     void LoadSound_CIO(uint32_t, uint8_t, std::FILE*, uint32_t) override {}
     void PlaySound_CIO(const orvak::Sound&) override {}
     void StopAllSounds_CIO() override {}
+
+    // The hosted world: its log goes to standard error, and it may not reach beyond its files.
+
+    void PutsLog_SIO(std::string_view text) override;
+    void PutsDebug_SIO(std::string_view text) override { PutsLog_SIO(text); }
+    void PagerStatus_SIO(std::string_view) override {}
+    void CgiPuts_SIO(std::string_view) override {}
+    void CgiWrite_SIO(std::span<const uint8_t>) override {}
+    std::optional<uint32_t> StartServerProcess_SIO(std::string_view, std::string_view,
+                                                   std::span<const std::string>) override {
+        return std::nullopt;
+    }
+    std::optional<uint32_t> StartShellCommand_SIO(std::string_view) override { return std::nullopt; }
+    orvak::CommandStatus PollShellCommand_SIO(uint32_t) override { return {}; }
+    void CancelShellCommand_SIO(uint32_t) override {}
+    void BeforeExternalProcess_SIO() override {}
+    void AfterExternalProcess_SIO() override {}
+    uint32_t GetProcessId_SIO() override;
+    bool AskPermission_SIO(std::string_view, std::string_view, orvak::PermissionCallback answer) override;
+    orvak::LibraryAccess LibraryAccess_SIO() override { return orvak::LibraryAccess::kStopLoading; }
+    void ServerStopping_SIO() override {}
+    void PortStatus_SIO(int32_t, orvak::WorldVisibilityEnum) override {}
+    void SafetyLevel_SIO(orvak::ServerSafetyLevel) override {}
+    void UserCount_SIO(uint32_t) override {}
+    void UserEvent_SIO(std::string_view, orvak::UserEvent) override {}
+    void HubLoginStatus_SIO(bool, bool) override {}
+    void ReachabilityResult_SIO(bool, int32_t) override {}
+    void HubUpdateAvailable_SIO(std::string_view, std::string_view) override {}
+    void StatusReport_SIO(std::string_view text) override { PutsLog_SIO(text); }
+    void ProfileResults_SIO(bool, std::span<const orvak::ProfileInfo>) override {}
 
     orvak::platform::SignalWatch signals;
     orvak::GlobalTimer fileReader;

@@ -97,8 +97,8 @@ void ClientTick::SweepWorld() {
 }
 
 bool ClientTick::NothingPending() const {
-    // The hub session and a hosted world are not kept by this client, so only the link can be pending.
-    return !client.connection.IsConnected();
+    // The hub session is not kept by this client, so only the link and a hosted world can be pending.
+    return !client.connection.IsConnected() && !client.hosting.HostsWorld();
 }
 
 void ClientTick::StartShutdown() {
@@ -109,6 +109,7 @@ void ClientTick::StartShutdown() {
     }
     shutdownState = 1;
     if (client.connection.IsConnected()) client.connection.CloseGameConnection();
+    client.hosting.EndWorld();
     shutdownPoll.Start(kShutdownPollInterval, TimerMode::kPeriodic, [this] { PollShutdown(); });
     PollShutdown();
 }

@@ -15,6 +15,7 @@
 #include "client/console/console.h"
 #include "client/console/display_effects.h"
 #include "client/display/list/map_display.h"
+#include "client/hosting/client_hosting.h"
 #include "client/messages/command_queue.h"
 #include "client/messages/dispatcher.h"
 #include "client/messages/world_session.h"
@@ -64,6 +65,8 @@ public:
     MapDisplay display{world};
     Console console{*this};
     CommandParsers parsers{*this};
+    /// The world that the client runs itself, when its facade can.
+    ClientHosting hosting{*this};
     ClientTick tick{*this};
 
     /// Back to the state of a client that has seen no world: what `InitClient`, `ClearClient` and a new connection

@@ -127,6 +127,13 @@ def main(programs):
             typed.type(".configure")
             typed.read("echo-commands on")
             typed.quit()
+
+            # With --world it runs the world itself, with no port of its own, and plays it as its host.
+            hosted = Pravik(programs, home, "--world", str(Path(folder, "game.qxb")))
+            hosted.read("What is your name?")
+            hosted.type("Cy")
+            hosted.read("Welcome, Cy.")
+            hosted.quit()
         finally:
             server.terminate()
             server.wait()

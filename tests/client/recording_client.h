@@ -8,13 +8,15 @@
 
 namespace orvak::test {
 
-/// A client front end that writes down what it is told. Questions are not taken, so the console asks them.
-class RecordingClient : public ZalkClient {
+/// A client front end that writes down what it is told. Questions are not taken, so the console asks them. `Facade` is
+/// `ZalkClient` or a facade derived from it.
+template <typename Facade>
+class RecordingFrontEnd : public Facade {
 public:
-    RecordingClient() = default;
-    explicit RecordingClient(TimeLib& timers) : ZalkClient(timers) {}
+    RecordingFrontEnd() = default;
+    explicit RecordingFrontEnd(TimeLib& timers) : Facade(timers) {}
 
-    client::PromptState State() const { return Core()->console.State(); }
+    client::PromptState State() const { return this->Core()->console.State(); }
     /// The prompt state at each change of the prompt, without repeats.
     std::vector<client::PromptState> states;
 
@@ -157,5 +159,7 @@ public:
     std::vector<MapViewRecord> views;
     int ticks = 0;
 };
+
+using RecordingClient = RecordingFrontEnd<ZalkClient>;
 
 }  // namespace orvak::test

@@ -97,7 +97,11 @@ void ZalkClientCore::OpenClientLink(const UrlParts& address) {
             connection.firstAddress = address.Clone();
             connection.currentAddress = address.Clone();
             return connection.ConnectWorldAddress(address.host.value_or(""), address.port);
-        case UrlKind::kWorldFile: return refuse("Worlds are not run inside this client yet.\n");
+        case UrlKind::kWorldFile:
+            if (!hosting.server) return refuse("Worlds are run only by a client that can host them.\n");
+            connection.firstAddress = address.Clone();
+            connection.currentAddress = address.Clone();
+            return hosting.StartWorld(address.host.value_or(""), address.port);
         case UrlKind::kFile: return OpenClientUrl(address.ToString(), false);
         case UrlKind::kTelnet:
         case UrlKind::kIrc: return refuse("Telnet and IRC hosts are not reached by this client yet.\n");

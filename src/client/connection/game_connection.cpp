@@ -90,6 +90,13 @@ void GameConnection::ConnectWorldAddress(std::string_view host, std::optional<st
     link->Connect(shownHost, port.value_or(""));
 }
 
+void GameConnection::ConnectWithin(const std::function<void(ClientSocket&)>& connect) {
+    DestroyLink();
+    link = RefPtr(new GameLink(*this));
+    connectPending = true;
+    connect(*link);
+}
+
 bool GameConnection::Send(const NetMsg& message) {
     return link && link->SendMsg(message);
 }

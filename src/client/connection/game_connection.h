@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ public:
 
     /// Replaces the link by a new one to the host and port.
     void ConnectWorldAddress(std::string_view host, std::optional<std::string_view> port);
+    /// Replaces the link by a new one that `connect` joins to a world within the process.
+    void ConnectWithin(const std::function<void(ClientSocket&)>& connect);
+    /// Gives up an attempt that found no world to join, as a close without a reason does.
+    void EndAttempt() { Closed(); }
     /// Drops the link at once, without telling anybody.
     void DestroyLink();
     GameLink* Link() const { return link.Get(); }

@@ -1,0 +1,104 @@
+// The world that a client runs itself: starting it from its file, the link to it within the process, and what its
+// listing needs of the player's settings.
+
+#include "client/hosting/client_hosting.h"
+
+#include <vector>
+
+#include "api/zalk_client.h"
+#include "api/zalk_server.h"
+#include "client/front_end.h"
+#include "client/zalk_client_core.h"
+#include "net/hub/hub_settings.h"
+#include "platform/file_system.h"
+#include "server/links/world_port.h"
+#include "utils/settings/settings.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::client {
+namespace {
+
+constexpr std::string_view kAutomaticPort = "AUTO";
+/// The delay that the front end is asked to show while a world loads.
+constexpr uint8_t kWorldLoadDelay = 1;
+constexpr std::string_view kYes = "Yes";
+
+bool SettingIsOff(std::string_view name) {
+    return FindConfig(name, ConfigSetEnum::kPager).value_or("on") == "off";
+}
+
+}  // namespace
+
+void ClientHosting::StartWorld(std::string_view path, std::optional<std::string_view> port) {
+    pending = WorldStart{.path = std::string(path),
+                         .port = port && !port->empty() ? std::string(*port) : std::string(kAutomaticPort)};
+    client.console.SetPromptState(PromptState::kAddress);
+    // The console may still be inside the line that named the world; the start waits for the event loop.
+    deferred.QuickCallback([this] {
+        if (pending) StartClientWorld(*pending);
+    });
+}
+
+bool ClientHosting::HostsWorld() const {
+    return server && !server->GetWorldPath().empty();
+}
+
+void ClientHosting::EndWorld() {
+    if (HostsWorld() && !server->GetShutdownServer()) server->ShutdownWorld();
+}
+
+void ClientHosting::StartClientWorld(WorldStart& start) {
+    if (!server) return;
+    if (!platform::Stat(start.path)) {
+        ClientPrintf("File not found: %s\n", start.path.c_str());
+        server->SetShutdownServer(true);
+    } else {
+        if (!start.started) {
+            start.started = true;
+            server->StartupAfterDelay_SIO([this] {
+                if (pending) StartClientWorld(*pending);
+            });
+            if (client.owner.BeginDelay_CIO(kWorldLoadDelay, start.path)) return;
+            server->StartupAfterDelay_SIO({});
+        }
+        server->InitServer(
+            {.worldFile = start.path, .port = start.port, .options = {"-once", "-quiet", "-nologdates"}});
+    }
+    pending.reset();
+    ConnectToClientWorld();
+}
+
+void ClientHosting::ConnectToClientWorld() {
+    if (!server || server->GetShutdownServer() || server->GetWorldPath().empty()) {
+        return client.connection.EndAttempt();
+    }
+    client.connection.ConnectWithin([](ClientSocket& link) { server::ConnectLoopbackClient(link); });
+}
+
+void ClientHosting::SetVisibility(WorldVisibilityEnum newVisibility) {
+    visibility = newVisibility;
+    if (visibility == WorldVisibilityEnum::kInvisible) return;
+    if (SettingIsOff(pager_setting::kPager)) {
+        return AskToActivate("Activate Pager?",
+                             "You must have your pager turned on in order to publicize live games.  Would you like to "
+                             "turn it on now?");
+    }
+    if (SettingIsOff(pager_setting::kReportLocation)) {
+        AskToActivate("Activate Locator?",
+                      "You must have your location reporter turned on in order to publicize live games.  Would you "
+                      "like to turn it on now?");
+    }
+}
+
+void ClientHosting::AskToActivate(std::string_view title, std::string_view message) {
+    client.console.AskUser(title, message, {std::string(kYes), "No"}, kYes, kAlertFlags, [](std::string_view answer) {
+        if (answer != kYes) return;
+        if (SettingIsOff(pager_setting::kPager)) SetUserConfig(pager_setting::kPager, "private", ConfigSetEnum::kPager);
+        if (SettingIsOff(pager_setting::kReportLocation)) {
+            SetUserConfig(pager_setting::kReportLocation, "on", ConfigSetEnum::kPager);
+        }
+        static_cast<void>(WriteConfig());
+    });
+}
+
+}  // namespace orvak::client

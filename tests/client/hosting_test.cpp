@@ -1,0 +1,211 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "api/zalk_client_server.h"
+#include "net/hub/hub_settings.h"
+#include "recording_client.h"
+#include "support/fresh_user.h"
+#include "support/project_paths.h"
+#include "support/shell.h"
+#include "support/sockets.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/settings/settings.h"
+
+// A client that runs a world itself: the example game started from its world file and played over the link within
+// the process, the start that the front end delays, a missing file, the questions that a listed world asks and where
+// the library's diagnostics go.
+
+namespace orvak::test {
+namespace {
+
+using testing::HasSubstr;
+
+/// A hosting front end that writes down what either part is told.
+class HostingClient : public RecordingFrontEnd<ZalkClientServer> {
+public:
+    bool AwaitOutput(std::string_view text) {
+        return PumpUntil([&] {
+            return std::ranges::any_of(output, [&](const std::string& line) { return line.find(text) != line.npos; });
+        });
+    }
+
+    bool AwaitPrompt(std::string_view text) {
+        return PumpUntil([&] { return PromptText().find(text) != std::string::npos; });
+    }
+    /// Every prompt and question shown, and the console's text.
+    std::string PromptText() const {
+        std::string all = ConsoleText();
+        for (const std::string& prompt : prompts) all += prompt + "\n";
+        return all;
+    }
+
+    std::string serverLog;
+    bool delaysStart = false;
+    std::function<void()> resumeStart;
+    int startsRegistered = 0;
+    int mayAdminister = -1;
+
+protected:
+    bool BeginDelay_CIO(uint8_t, std::string_view) override { return delaysStart; }
+    void SetWorldByte1_CIO(uint8_t isAdmin) override { mayAdminister = isAdmin; }
+    void StartupAfterDelay_SIO(std::function<void()> start) override {
+        if (start) ++startsRegistered;
+        resumeStart = std::move(start);
+    }
+
+    void PutsLog_SIO(std::string_view text) override { serverLog += text; }
+    void PutsDebug_SIO(std::string_view text) override { serverLog += text; }
+    void PagerStatus_SIO(std::string_view) override {}
+    void CgiPuts_SIO(std::string_view) override {}
+    void CgiWrite_SIO(std::span<const uint8_t>) override {}
+    std::optional<uint32_t> StartServerProcess_SIO(std::string_view, std::string_view,
+                                                   std::span<const std::string>) override {
+        return std::nullopt;
+    }
+    std::optional<uint32_t> StartShellCommand_SIO(std::string_view) override { return std::nullopt; }
+    CommandStatus PollShellCommand_SIO(uint32_t) override { return {}; }
+    void CancelShellCommand_SIO(uint32_t) override {}
+    void BeforeExternalProcess_SIO() override {}
+    void AfterExternalProcess_SIO() override {}
+    uint32_t GetProcessId_SIO() override { return 1; }
+    bool AskPermission_SIO(std::string_view, std::string_view, PermissionCallback answer) override {
+        if (answer) answer(PermissionAnswer::kRefused);
+        return false;
+    }
+    LibraryAccess LibraryAccess_SIO() override { return LibraryAccess::kStopLoading; }
+    void ServerStopping_SIO() override {}
+    void PortStatus_SIO(int32_t, WorldVisibilityEnum) override {}
+    void SafetyLevel_SIO(ServerSafetyLevel) override {}
+    void UserCount_SIO(uint32_t) override {}
+    void UserEvent_SIO(std::string_view, UserEvent) override {}
+    void HubLoginStatus_SIO(bool, bool) override {}
+    void ReachabilityResult_SIO(bool, int32_t) override {}
+    void HubUpdateAvailable_SIO(std::string_view, std::string_view) override {}
+    void StatusReport_SIO(std::string_view) override {}
+    void ProfileResults_SIO(bool, std::span<const ProfileInfo>) override {}
+};
+
+class Hosting : public testing::Test {
+protected:
+    Hosting() {
+        front.InitClient();
+        front.GuestLogin();
+    }
+    ~Hosting() override {
+        front.CloseClient();
+        front.ShutdownWorld();
+        static_cast<void>(PumpUntil([&] { return front.GetWorldPath().empty(); }));
+    }
+
+    /// The example game, compiled by the real compiler into the user's folder.
+    std::string CompileExampleGame() {
+        const std::string game = user.Path("cellars");
+        const ShellResult copied = RunShell("cp -r '" + SourcePath("examples/cellars") + "' '" + game + "' && cd '" +
+                                            game + "' && '" + BuiltProgramPath("karnap") + "' cellars.qxe 2>&1");
+        EXPECT_EQ(copied.exitCode, 0) << copied.output;
+        return game + "/cellars.qxb";
+    }
+
+    FreshUser user;
+    HostingClient front;
+};
+
+TEST_F(Hosting, TheExampleGameRunsFromItsWorldFileAndIsPlayedByItsHostWithoutAPort) {
+    const std::string world = CompileExampleGame();
+    front.HandleLink(world);
+    ASSERT_TRUE(front.AwaitPrompt("What is your name?")) << front.ConsoleText() << front.serverLog;
+    front.ParseUserCommand("Ada");
+    ASSERT_TRUE(front.AwaitOutput("Welcome to the cellars, Ada.")) << front.ConsoleText() << front.serverLog;
+    EXPECT_EQ(front.State(), client::PromptState::kPlaying);
+    EXPECT_EQ(front.GetWorldPath(), world);
+    EXPECT_EQ(front.GetServerPort(), 0U);
+    EXPECT_EQ(front.mayAdminister, 1);
+    EXPECT_EQ(front.startsRegistered, 1);
+    EXPECT_FALSE(front.resumeStart);
+}
+
+TEST_F(Hosting, AStartThatTheFrontEndDelaysWaitsForItAndHappensOnce) {
+    const std::string world = CompileExampleGame();
+    front.delaysStart = true;
+    front.HandleLink(world);
+    PumpUntilIdle();
+    ASSERT_TRUE(front.resumeStart);
+    EXPECT_TRUE(front.GetWorldPath().empty());
+
+    // The same answer would hold back the world's resources too.
+    front.delaysStart = false;
+    std::exchange(front.resumeStart, nullptr)();
+    ASSERT_TRUE(front.AwaitPrompt("What is your name?")) << front.ConsoleText() << front.serverLog;
+    EXPECT_EQ(front.startsRegistered, 1);
+}
+
+TEST_F(Hosting, AMissingWorldFileIsReportedAndLeavesTheAddressPrompt) {
+    const std::string missing = user.Path("gone.qxb");
+    front.Core()->hosting.StartWorld(missing, std::nullopt);
+    ASSERT_TRUE(PumpUntil([&] { return front.ConsoleText().find("File not found") != std::string::npos; }));
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("File not found: " + missing + "\n"));
+    EXPECT_TRUE(front.GetShutdownServer());
+    EXPECT_TRUE(front.GetWorldPath().empty());
+    EXPECT_EQ(front.State(), client::PromptState::kAddress);
+}
+
+TEST_F(Hosting, AListedWorldAsksForThePagerFirstAndOnlyYesTurnsItOn) {
+    ASSERT_TRUE(SetUserConfig(pager_setting::kPager, "off", ConfigSetEnum::kPager));
+    ASSERT_TRUE(SetUserConfig(pager_setting::kReportLocation, "off", ConfigSetEnum::kPager));
+
+    front.ClientSetHostingVisibility(WorldVisibilityEnum::kPublic);
+    EXPECT_THAT(front.PromptText(), HasSubstr("Activate Pager?"));
+    EXPECT_THAT(front.PromptText(), testing::Not(HasSubstr("Locator")));
+    front.ParseUserCommand("No");
+    EXPECT_EQ(FindConfig(pager_setting::kPager, ConfigSetEnum::kPager), "off");
+
+    front.ClientSetHostingVisibility(WorldVisibilityEnum::kPublic);
+    front.ParseUserCommand("Yes");
+    EXPECT_EQ(FindConfig(pager_setting::kPager, ConfigSetEnum::kPager), "private");
+    EXPECT_EQ(FindConfig(pager_setting::kReportLocation, ConfigSetEnum::kPager), "on");
+
+    // With both on, nothing is asked; an invisible world asks nothing either.
+    front.console.clear();
+    front.prompts.clear();
+    front.ClientSetHostingVisibility(WorldVisibilityEnum::kPrivate);
+    front.ClientSetHostingVisibility(WorldVisibilityEnum::kInvisible);
+    EXPECT_THAT(front.PromptText(), testing::Not(HasSubstr("Activate")));
+}
+
+TEST_F(Hosting, TheLocatorIsAskedForWhenOnlyItIsOff) {
+    ASSERT_TRUE(SetUserConfig(pager_setting::kReportLocation, "off", ConfigSetEnum::kPager));
+    front.ClientSetHostingVisibility(WorldVisibilityEnum::kPublic);
+    EXPECT_THAT(front.PromptText(), HasSubstr("Activate Locator?"));
+}
+
+TEST(HostingDiagnostics, GoToTheServerPartWhileTheHostingClientLives) {
+    FreshUser user;
+    {
+        HostingClient front;
+        InternalDebugPrinter("hosted line\n");
+        EXPECT_EQ(front.serverLog, "hosted line\n");
+        EXPECT_EQ(front.debug, "");
+    }
+    InternalDebugPrinter("dropped line\n");
+}
+
+TEST(HostingDiagnostics, APlainClientRefusesToRunAWorld) {
+    FreshUser user;
+    RecordingClient front;
+    front.InitClient();
+    front.GuestLogin();
+    const std::string world = user.Path("game.qxb");
+    ASSERT_EQ(RunShell("touch '" + world + "'").exitCode, 0);
+    front.HandleLink(world);
+    PumpUntilIdle();
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("Worlds are run only by a client that can host them."));
+    EXPECT_EQ(front.State(), client::PromptState::kAddress);
+    front.CloseClient();
+}
+
+}  // namespace
+}  // namespace orvak::test
