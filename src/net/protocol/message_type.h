@@ -135,6 +135,7 @@ enum class MessageType : uint16_t {
     kWebInputReset = 206,
     kWebIcon = 207,
     kWebMacros = 208,
+    kWebCommandText = 209,
     kWebVerbMenu = 210,
     kLocalPrompt = 213,
     kWebPromptAnswer = 214,

@@ -51,6 +51,15 @@ constexpr char kWorld[] = R"qx(
 	stat("Health", 42)
 	statpanel("Gear", "Sword")
 
+/mob/verb/say(message as text)
+	world << "[usr] says: [message]"
+
+/mob/verb/give(count as num, message as text)
+	usr << "[count] of [message]"
+
+/mob/verb/finish()
+	usr << "done"
+
 /mob/Login()
 	..()
 	world << "<b>hi</b> & \"x\""
@@ -184,6 +193,19 @@ TEST_F(BrowserPlayers, ALoggedInBrowserIsSentTheMapsGeometryAndEveryStatPanel) {
     // A browser has every panel that `Stat` wrote, not only the one shown, each with its lines.
     EXPECT_THAT(seen, ContainsRegex("\npanels .*Stats.*Health.*Gear.*Sword"));
     EXPECT_THAT(seen, HasSubstr("text The map is not yet sent to browser players.<br/>\n"));
+}
+
+TEST_F(BrowserPlayers, ATypedLineRunsTheVerbThatItNamesWithTheArgumentsThatFollow) {
+    const std::string seen = Browser(R"x(command ADACERT 'say hello there' 'give 3 "red apples"' 'give 4 pears' )x"
+                                     R"x('nosuchverb at all' 'say' "$(printf 'say one\r\nsay two')" finish)x");
+    EXPECT_THAT(seen, HasSubstr("text Ada says: hello there<br/>\n"));
+    EXPECT_THAT(seen, HasSubstr("text 3 of red apples<br/>\n"));
+    EXPECT_THAT(seen, HasSubstr("text 4 of pears<br/>\n"));
+    // Asking for what the line leaves out is not there yet, and the player hears so rather than nothing.
+    EXPECT_THAT(seen,
+                HasSubstr("text The command needs more than was typed; browsers are not yet asked for the rest."));
+    EXPECT_THAT(seen, ContainsRegex("says: one<br/>\n(.|\n)*says: two<br/>\n(.|\n)*text done"));
+    EXPECT_THAT(seen, Not(HasSubstr("goodbye")));
 }
 
 TEST_F(BrowserPlayers, BrokenFramesCloseOnlyTheirOwnLink) {

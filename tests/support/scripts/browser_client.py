@@ -293,6 +293,26 @@ def scenario_key(port, body, again="no"):
                 browser.send(26, body.encode())
 
 
+def scenario_command(port, certificate, *lines):
+    """Types each line, and reads the world's text up to the answer to the last."""
+    browser = login(port, certificate)
+    # The world greets the player once its mob is in.
+    pending = list(lines)
+    while True:
+        message_type, body = browser.read_message()
+        if message_type == 39:
+            print("text " + texts(body)[0])
+            if "done" in texts(body)[0]:
+                return
+        if pending and message_type in (39, 208):
+            for line in pending:
+                browser.send(209, line.encode() + b"\0")
+            pending = []
+        elif message_type == 0:
+            print("goodbye %d" % body[0])
+            return
+
+
 def scenario_plain(port):
     """The older plug-in: its marker, then messages in six-byte headers, both ways."""
     sock = socket.create_connection(("127.0.0.1", port), timeout=20)

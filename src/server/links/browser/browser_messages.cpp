@@ -6,6 +6,7 @@
 #include "server/model/hosting/server_log.h"
 #include "server/model/world.h"
 #include "server/players/browser/html_page_table.h"
+#include "server/players/browser/web_commands.h"
 #include "server/players/browser/web_values.h"
 #include "server/players/client_messages.h"
 #include "server/players/client_sending.h"
@@ -59,6 +60,11 @@ bool FlashLink::PreHandle(ServerClient& client, NetMsg& message) {
         case MessageType::kAppearanceRelease: HandleAppearanceRelease(client, message); return false;
         case MessageType::kPing: return false;
         case MessageType::kWebInputReset: return false;
+        case MessageType::kWebCommandText: {
+            NetMsgReader reader(message);
+            if (client.IsLoggedIn()) RunWebCommandText(client, reader.AtEnd() ? "" : reader.GetString());
+            return false;
+        }
         case MessageType::kWebVerbMenu: SayNotYetShown("verb menus"); return false;
         case MessageType::kWebParameterQuery: HandleParameterAnswer(client, message); return false;
         case MessageType::kWebPing:

@@ -36,7 +36,9 @@ class VerbCall {
 public:
     /// The client's id only names the verb: the record that counts is the one that the source itself has.
     VerbCall(const ServerClient& client, ProcId named, ObjectCode sourceCode)
-        : ticket(client), source(ValueFromClientRef(client, sourceCode)) {
+        : VerbCall(client, named, ValueFromClientRef(client, sourceCode)) {}
+
+    VerbCall(const ServerClient& client, ProcId named, Value sourceValue) : ticket(client), source(sourceValue) {
         if (!GetProcRecord(named) || !CanHaveProcs(source.Get())) return;
         const ProcId found = FindProcByName(CallFlag::kVerbs, GetProcRecord(named)->name, 0, source.Get());
         if (found == kNoId || !CanUseVerbSource(client, source.Get(), *GetProcRecord(found))) return;
@@ -83,12 +85,16 @@ private:
     size_t given = 0;
 };
 
-void RunVerb(const ServerClient& client, const to_server::Command& command) {
-    VerbCall call(client, command.verb, command.source);
+void RunVerbCall(VerbCall& call, std::span<const CommandArgument> arguments) {
     for (size_t index = 0; call.IsAllowed() && !call.IsComplete(); ++index) {
-        call.Give(index < command.arguments.size() ? command.arguments[index] : CommandArgument{});
+        call.Give(index < arguments.size() ? arguments[index] : CommandArgument{});
     }
     if (call.IsAllowed()) call.Run();
+}
+
+void RunVerb(const ServerClient& client, const to_server::Command& command) {
+    VerbCall call(client, command.verb, command.source);
+    RunVerbCall(call, command.arguments);
 }
 
 void CallClientProc(const ServerClient& client, StringId name, std::span<const Value> arguments = {}) {
@@ -192,6 +198,18 @@ void RunClientCommand(ServerClient& client, const to_server::Command& command) {
         case CommandKind::kVerb: return RunVerb(client, command);
         default: return RunMouseCommand(client, command);
     }
+}
+
+std::vector<ArgumentRule> VerbArgumentRules(ProcId verb) {
+    const Proc* record = GetProcRecord(verb);
+    return record ? RulesOf(*record) : std::vector<ArgumentRule>();
+}
+
+void RunVerbOnSource(const ServerClient& client, ProcId verb, Value source,
+                     std::span<const CommandArgument> arguments) {
+    if (!client.GetMobRecord()) return;
+    VerbCall call(client, verb, source);
+    RunVerbCall(call, arguments);
 }
 
 void RunTextLine(ServerClient& client, const to_server::TextLine& line) {

@@ -12,6 +12,13 @@ namespace orvak::server {
 void RunClientCommand(ServerClient& client, const to_server::Command& command);
 void RunTextLine(ServerClient& client, const to_server::TextLine& line);
 
+/// The rules of the verb's arguments, in order; none for a proc that does not exist.
+std::vector<ArgumentRule> VerbArgumentRules(ProcId verb);
+
+/// Runs the verb on the source, under the same checks as a verb that the player's program names. Missing arguments
+/// are given as nothing.
+void RunVerbOnSource(const ServerClient& client, ProcId verb, Value source, std::span<const CommandArgument> arguments);
+
 /// The value that the client means, unchecked. A name is looked for among `candidates`.
 OwnedValue ReadCommandArgument(const ServerClient& client, const CommandArgument& argument, Value candidates);
 
