@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <memory>
 #include <set>
 
+#include "icons/effects/effect_records.h"
 #include "net/protocol/appearance_message.h"
 #include "net/protocol/handshake.h"
 #include "net/protocol/map_messages.h"
@@ -36,6 +38,7 @@ constexpr std::string_view kWorld = R"(
 		if("east") mob.Move(get_step(mob, EAST), EAST)
 		if("many") for(var/i in 1 to 300) new /obj/thing(mob.loc)
 		if("screen") for(var/i in 1 to 100) { var/obj/o = new; o.screen_loc = "1,1"; screen += o }
+		if("sparks") { var/obj/o = new /obj/thing(locate(7, 5, 1)); o.particles = new /particles{width = 100; count = 5; lifespan = 10; icon_state = "spark"} }
 		if("render") { var/obj/far = new /obj/thing(locate(19, 14, 1)); src.RenderIcon(far) }
 		if("fewer") mob:lines = 2
 		if("change") mob:health = 7
@@ -220,6 +223,37 @@ TEST_F(MapSendingTest, AStatPanelSendsOnlyTheLinesThatChanged) {
     EXPECT_EQ(fewer[0].changed.size(), 0u);
     EXPECT_THAT(fewer[0].removed, ElementsAre(2));
     EXPECT_TRUE(refresh("").empty());
+}
+
+TEST_F(MapSendingTest, AParticleSetIsDescribedFromItsVarsWhateverThreadSendsTheMap) {
+    for (const std::string_view threads : {"0", "4"}) {
+        SCOPED_TRACE(threads);
+        host.Start(kWorld, {"-map-threads", std::string(threads)});
+        std::vector<std::unique_ptr<StandInPlayer>> players;
+        for (const char* key : {"Ann", "Bob"}) players.emplace_back(std::make_unique<StandInPlayer>())->LogIn(key);
+        Tick(2);
+        players[0]->messages.clear();
+        players[0]->Type("sparks");
+        Tick();
+        std::optional<ParticleSetRecord> sparks;
+        for (const Message& message : players[0]->messages) {
+            if (message.type != MessageType::kObjBatch) continue;
+            const ObjBatch batch = DecodeMessage(message.body, {}, ObjBatch{.peer = {515, 1613}}).value();
+            for (const BatchParticles& entry : batch.objs.particles) {
+                if (entry.set == kNoId) continue;
+                ByteReader record(entry.record);
+                sparks = ReadParticleSetRecord(record, kProtocolBuild);
+            }
+        }
+        ASSERT_TRUE(sparks);
+        EXPECT_EQ(std::tuple(sparks->width, sparks->count), std::tuple(100, 5));
+        ASSERT_EQ(sparks->vars.size(), 2u);
+        EXPECT_EQ(sparks->vars[0].name, FixedName::kLifespan);
+        EXPECT_EQ(sparks->vars[0].generator->A<float>(), 10);
+        EXPECT_EQ(sparks->vars[1].generator->A<WeightedTexts>().at(0).item, "spark");
+        players.clear();
+        host.CloseServer();
+    }
 }
 
 TEST_F(MapSendingTest, ARenderRequestFollowsTheDescriptionOfItsObject) {

@@ -273,6 +273,7 @@ void SendMaps() {
     } else {
         workers.Run(0, 0, workerCount, kClientsPerTake);
         workers.RunQueues();
+        ForEachClient([](ServerClient& client) { SendParticleChanges(client); });
     }
     timer.Lap(MapRow::kClientLoop);
 

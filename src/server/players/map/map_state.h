@@ -183,6 +183,7 @@ struct ClientMapState {
 
     bool sentImageSync = false;  ///< Message 205 has gone since the last removal of images.
     bool waitsForWorker = false;
+    bool particlesPending = false;  ///< A worker left particle sets to describe.
     bool sentBatchesThisUpdate = false;
     std::vector<ImageId> removedImages;
 

@@ -38,6 +38,9 @@ void SendMobChanges(ServerClient& client, const MovableScan& scan, bool changed)
 /// A value as the client is to be shown it, with the appearance that it names made known first.
 to_client::ShownValue<> ShowMapValue(ServerClient& client, Value value);
 
+/// After the workers: the particle sets that they could not describe. World thread only.
+void SendParticleChanges(ServerClient& client);
+
 /// Message 10, when what the client's mob holds has changed.
 void SendMobContents(ServerClient& client);
 

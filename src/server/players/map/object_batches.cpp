@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 #include "server/model/appearances/appearance_pool.h"
+#include "server/model/effects/particles.h"
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
 #include "server/model/objects/vis_contents.h"
+#include "server/players/client_sending.h"
+#include "server/players/client_table.h"
 #include "server/players/map/map_output.h"
 #include "server/players/map/map_update.h"
 #include "server/players/view/client_view.h"
@@ -89,6 +93,8 @@ void RefreshRecord(ObjectRecord& record, const Movable& movable, bool isNew) {
     }
     update(record.visStamp, VisStampOf(movable.visual.get()), kVisContents);
     update(record.particles, movable.particles, kParticles);
+    // A var of the particle set changes the movable's counter, and nothing else.
+    if (movable.particles != kNoId) record.changes.Set(kParticles);
 }
 
 class MovableWalk {
@@ -204,10 +210,20 @@ std::vector<to_client::TaggedValue> VisContentsOf(const ObjectRecord& record, Va
     return contents;
 }
 
+/// The particle records of the batch being built, which it names until it is sent.
+thread_local std::deque<std::vector<uint8_t>> particleRecords;
+
+to_client::BatchParticles DescribedParticles(const ObjectRecord& record, uint32_t build) {
+    if (record.particles == kNoId) return {KeyOf(record), kNoId, {}};
+    const std::vector<uint8_t>& bytes = particleRecords.emplace_back(DescribeParticles(record.particles, build));
+    return {KeyOf(record), record.particles, bytes};
+}
+
 /// Fills the sections of a batch from the tree, and says whether another batch must follow.
 bool WriteTreeChanges(ServerClient& client, ObjectTree& tree, ValueTag kind, MovableChanges& out) {
     using enum RecordChange;
     const uint32_t version = client.clientVersion;
+    particleRecords.clear();
     const std::vector<size_t> gone =
         Gather(tree, [](const ObjectRecord& record) { return !record.changes.Has(kSeen); });
     for (const size_t index : gone) out.gone.push_back(KeyOf(tree.records[index]));
@@ -275,10 +291,14 @@ bool WriteTreeChanges(ServerClient& client, ObjectTree& tree, ValueTag kind, Mov
                 record.changes.Clear(kVisContents);
             }
         }
-        if (version >= to_client::kParticlesSince) {
+        // A particle set is described from its datum's vars, which only the world thread may read.
+        if (version >= to_client::kParticlesSince && IsOnMapWorker()) {
+            client.map.particlesPending |= std::ranges::any_of(
+                tree.records, [](const ObjectRecord& record) { return record.changes.Has(kParticles); });
+        } else if (version >= to_client::kParticlesSince) {
             for (const size_t index : section(kParticles)) {
                 ObjectRecord& record = tree.records[index];
-                out.particles.push_back({KeyOf(record), kNoId, {}});
+                out.particles.push_back(DescribedParticles(record, client.clientBuild));
                 record.changes.Clear(kParticles);
             }
         }
@@ -732,6 +752,33 @@ void SendMobChanges(ServerClient& client, const MovableScan& scan, bool changed)
         changed = more;
         return more;
     });
+}
+
+void SendParticleChanges(ServerClient& client) {
+    if (!std::exchange(client.map.particlesPending, false)) return;
+    const ClientTicket ticket(client);
+    for (ObjectTree* tree : {&client.map.objs, &client.map.mobs}) {
+        ServerClient* found = ticket.Find();
+        if (!found) return;
+        MovableChanges changes;
+        particleRecords.clear();
+        for (ObjectRecord& record : tree->records) {
+            if (!record.changes.Has(RecordChange::kParticles)) continue;
+            if (changes.particles.size() == kMostPerBatch) {
+                found->map.particlesPending = true;
+                break;
+            }
+            changes.particles.push_back(DescribedParticles(record, found->clientBuild));
+            record.changes.Clear(RecordChange::kParticles);
+        }
+        if (changes.particles.empty()) continue;
+        if (tree == &found->map.objs) {
+            SendToClient(*found, to_client::ObjBatch{.peer = PeerOf(*found), .fields = 0, .objs = std::move(changes)});
+        } else {
+            SendToClient(*found,
+                         to_client::EyeAndMobs{.peer = PeerOf(*found), .fields = {}, .mobs = std::move(changes)});
+        }
+    }
 }
 
 void SendMobContents(ServerClient& client) {
