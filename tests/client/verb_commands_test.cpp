@@ -71,15 +71,18 @@ protected:
     }
     void MoveSword(uint16_t x, uint16_t y) { Core().world.MoveMovable(*Core().world.GetObj(kSword), x, y, 0); }
 
-    /// The verb commands that the world has received, in order.
+    /// The verb commands that the world has received, in order. Their texts point into the messages kept here.
     std::vector<to_server::Command> Sent() {
         Advance(200ms);
+        received = world.Received(MessageType::kCommand);
         std::vector<to_server::Command> commands;
-        for (const NetMsg& message : world.Received(MessageType::kCommand)) {
+        for (const NetMsg& message : received) {
             if (auto command = DecodeMessage<to_server::Command>(message.Body())) commands.push_back(*command);
         }
         return commands;
     }
+
+    std::vector<NetMsg> received;
 };
 
 TEST_F(VerbCommands, APlayerVerbIsSentFromThePlayersMobWithTheRestOfTheLineAsItsText) {
