@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "net/protocol/map_messages.h"
+#include "net/protocol/panel_messages.h"
 #include "server/model/objects/vis_contents.h"
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "net/protocol/map_messages.h"
+#include "net/protocol/panel_messages.h"
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/appearances/appearance_pool.h"
 #include "server/model/map/locations.h"
