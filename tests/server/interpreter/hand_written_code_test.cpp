@@ -132,6 +132,18 @@ TEST_F(HandWrittenCode, CountsThroughNumbersAsAContainer) {
     EXPECT_EQ(sum.Get(), MakeNumberValue(1 + 2));
 }
 
+// The kept value's jump is threaded past the test it leads to, which nothing else reaches: that test is left out,
+// not translated with the stack of the return before it.
+TEST_F(HandWrittenCode, LeavesOutWhatAThreadedJumpNoLongerReaches) {
+    for (const CodeWord kept : {1, 0}) {
+        const OwnedValue result =
+            Run(Words(kPushInt, kept, kJumpIfTrueKeep, 5, kReturn,  //
+                      kTest, kJumpIfFalse, 11, kPushInt, 7, kReturnValue, kPushInt, 9, kReturnValue));
+        EXPECT_EQ(result.Get(), kept ? MakeNumberValue(7) : kNullValue) << kept;
+        EXPECT_EQ(server.log, "");
+    }
+}
+
 // Most of its worth is under the sanitizers.
 TEST_F(HandWrittenCode, LeavesTheMachineSoundWhateverWordsAreChanged) {
     const std::span<const uint32_t> original = IdArrayItems(busy.code);

@@ -36,11 +36,15 @@ public:
         : proc(proc), items(items), builder(proc, items.size()), references(builder, proc) {}
 
     void Run() {
+        bool isReached = true;  // By the item before, or as the start.
         for (index = 0; index < items.size(); ++index) {
             item = &items[index];
+            // A jump threaded past an item can leave nothing that leads to it, and no stack to translate it with.
+            if (!isReached && !item->isTarget) continue;
             operands = CodeCursor(WordsOf(*item).subspan(1));
             builder.BeginItem(*item, index);
             TranslateItem();
+            isReached = FallsThrough(*item);
         }
         builder.Finish();
     }
@@ -48,6 +52,11 @@ public:
 private:
     std::span<const CodeWord> WordsOf(const CodeItem& one) const {
         return std::span(proc.code).subspan(one.position, one.end - one.position);
+    }
+
+    static bool FallsThrough(const CodeItem& one) {
+        const Flow flow = DescribeOpcode(one.opcode).flow;
+        return flow != Flow::kStop && flow != Flow::kJump;
     }
 
     InstructionHandler Handler() const { return HandlerOf(item->opcode); }
