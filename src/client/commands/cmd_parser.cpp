@@ -377,8 +377,7 @@ orvak::CommandArgument ToLookupArgument(const CommandValue& value) {
     orvak::CommandArgument wire;
     switch (value.kind) {
         case ValueKind::kObject:
-            wire.object = {static_cast<ObjectCodeKind>(CidToServerRefType(value.object.kind)),
-                           CidToServerRefId(value.object)};
+            wire.object = {CidToServerRefType(value.object.kind), CidToServerRefId(value.object)};
             break;
         case ValueKind::kNumber:
             wire.kind = ArgumentKind::kNumber;
@@ -411,8 +410,7 @@ void CmdParser::RequestServerList(Cid pending) {
     to_server::ArgumentLookup lookup{
         .verb = record->candidate.index,
         .types = types,
-        .source = {static_cast<ObjectCodeKind>(CidToServerRefType(record->source.kind)),
-                   CidToServerRefId(record->source)},
+        .source = {CidToServerRefType(record->source.kind), CidToServerRefId(record->source)},
         .text = word,
     };
     for (const CommandValue& value : record->values) lookup.arguments.push_back(ToLookupArgument(value));

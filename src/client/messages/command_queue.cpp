@@ -21,8 +21,6 @@ constexpr uint16_t kExemptPerRun = 200;
 /// Plain commands beyond this many flood limits are dropped.
 constexpr int kPlainQueueFactor = 4;
 
-/// The kinds of pending list that `ServerRefToCid` does not map, as the command road uses them.
-constexpr auto kResolveByVerb = static_cast<CidKind>(17);
 constexpr uint32_t kDeferredObjectId = 0x22000000;
 
 bool SameEvent(const WaitCom& a, const WaitCom& b) {
@@ -37,7 +35,7 @@ CommandArgument ToWire(const CommandArg& arg) {
     CommandArgument wire;
     switch (arg.type) {
         case CommandArgType::kObject:
-            wire.object = {static_cast<ObjectCodeKind>(CidToServerRefType(arg.ref.kind)), CidToServerRefId(arg.ref)};
+            wire.object = {CidToServerRefType(arg.ref.kind), CidToServerRefId(arg.ref)};
             break;
         case CommandArgType::kNumber:
             wire.kind = ArgumentKind::kNumber;
@@ -95,56 +93,60 @@ bool operator==(const WaitCom& a, const WaitCom& b) {
     return true;
 }
 
-uint8_t CidToServerRefType(CidKind kind) {
-    switch (static_cast<uint8_t>(kind)) {
-        case 0:
-        case 31: return 0;
-        case 1: return 2;
-        case 2: return 1;
-        case 3: return 3;
-        case 6:
-        case 18: return 10;
-        case 12: return 4;
-        case 13: return 5;
-        case 14: return 6;
-        case 15: return 7;
-        case 16: return 8;
-        case 20:
-        case 24: return 9;
-        default: InternalBugPrinter("Unexpected cid type %hu\n", static_cast<uint16_t>(kind)); return 0;
+ObjectCodeKind CidToServerRefType(CidKind kind) {
+    using enum CidKind;
+    switch (kind) {
+        case kNone:
+        case kNullReference: return ObjectCodeKind::kNull;
+        case kMob: return ObjectCodeKind::kMob;
+        case kObj: return ObjectCodeKind::kObj;
+        case kTurf: return ObjectCodeKind::kTurfAtPoint;
+        case kWholeNumber:
+        case kNumber: return ObjectCodeKind::kNumber;
+        case kArea: return ObjectCodeKind::kArea;
+        case kResource: return ObjectCodeKind::kResource;
+        case kWorldString: return ObjectCodeKind::kString;
+        case kTurfIndex: return ObjectCodeKind::kTurf;
+        case kClientObject: return ObjectCodeKind::kOwnClient;
+        case kWorldObject:
+        case kUnmatchedWord: return ObjectCodeKind::kPackedValue;
+        default:
+            InternalBugPrinter("Unexpected cid type %hu\n", static_cast<uint16_t>(kind));
+            return ObjectCodeKind::kNull;
     }
 }
 
 uint32_t CidToServerRefId(Cid cid) {
-    switch (static_cast<uint8_t>(cid.kind)) {
-        case 0:
-        case 1:
-        case 2:
-        case 12:
-        case 13:
-        case 14:
-        case 15:
-        case 16:
-        case 18:
-        case 20: return cid.index;
-        case 3: return cid.index;  // Both sides pack x low and y high.
-        case 6: return std::bit_cast<uint32_t>(static_cast<float>(static_cast<int32_t>(cid.index)));
-        case 24: return kDeferredObjectId;
+    using enum CidKind;
+    switch (cid.kind) {
+        case kNone:
+        case kMob:
+        case kObj:
+        case kArea:
+        case kResource:
+        case kWorldString:
+        case kTurfIndex:
+        case kClientObject:
+        case kNumber:
+        case kWorldObject: return cid.index;
+        case kTurf: return cid.index;  // Both sides pack x low and y high.
+        case kWholeNumber: return std::bit_cast<uint32_t>(static_cast<float>(static_cast<int32_t>(cid.index)));
+        case kUnmatchedWord: return kDeferredObjectId;
         default: InternalBugPrinter("Unexpected cid type %hu\n", static_cast<uint16_t>(cid.kind)); return 0;
     }
 }
 
 Cid ServerRefToCid(uint8_t refType, uint32_t id) {
-    switch (refType) {
-        case 0: return Cid::Null();
-        case 1: return MakeObjCid(id);
-        case 2: return MakeMobCid(id);
-        case 4: return MakeAreaCid(id);
-        case 5: return {CidKind::kResource, id};
-        case 6: return {static_cast<CidKind>(14), id};
-        case 7: return MakeTurfIndexCid(id);
-        case 9: return {static_cast<CidKind>(20), id};
-        case 10: return {CidKind::kNumber, id};
+    switch (static_cast<ObjectCodeKind>(refType)) {
+        case ObjectCodeKind::kNull: return Cid::Null();
+        case ObjectCodeKind::kObj: return MakeObjCid(id);
+        case ObjectCodeKind::kMob: return MakeMobCid(id);
+        case ObjectCodeKind::kArea: return MakeAreaCid(id);
+        case ObjectCodeKind::kResource: return {CidKind::kResource, id};
+        case ObjectCodeKind::kString: return {CidKind::kWorldString, id};
+        case ObjectCodeKind::kTurf: return MakeTurfIndexCid(id);
+        case ObjectCodeKind::kPackedValue: return {CidKind::kWorldObject, id};
+        case ObjectCodeKind::kNumber: return {CidKind::kNumber, id};
         default: InternalBugPrinter("Unexpected com id type %hu\n", static_cast<uint16_t>(refType)); return Cid::Null();
     }
 }
@@ -316,20 +318,20 @@ void CommandQueue::ExecuteWaitCom(WaitCom command) {
             case CommandArgType::kChooseFile: return;
             case CommandArgType::kResolve: {
                 lastResolveText = arg.text;
-                const bool byVerb = arg.ref.kind == kResolveByVerb;
+                const bool byVerb = arg.ref.kind == CidKind::kServerList;
                 const uint32_t types = arg.ref.index & 0xFFF;
                 if (byVerb) {
                     std::vector<CommandArgument> before;
                     for (size_t earlier = 0; earlier < index; ++earlier) {
                         before.push_back(ToWire(command.args[earlier]));
                     }
-                    client.connection.Send(to_server::ArgumentLookup{
-                        .verb = command.header.id,
-                        .types = InputTypes::FromBits(types),
-                        .source = {static_cast<ObjectCodeKind>(CidToServerRefType(command.header.source.kind)),
-                                   CidToServerRefId(command.header.source)},
-                        .arguments = std::move(before),
-                        .text = arg.text});
+                    client.connection.Send(
+                        to_server::ArgumentLookup{.verb = command.header.id,
+                                                  .types = InputTypes::FromBits(types),
+                                                  .source = {CidToServerRefType(command.header.source.kind),
+                                                             CidToServerRefId(command.header.source)},
+                                                  .arguments = std::move(before),
+                                                  .text = arg.text});
                 } else {
                     client.connection.Send(
                         to_server::WorldLookup{.types = InputTypes::FromBits(types), .text = arg.text});
@@ -354,8 +356,7 @@ void CommandQueue::SendNow(const WaitCom& command) {
     to_server::Command message{
         .kind = static_cast<to_server::CommandKind>(command.header.code),
         .verb = command.header.id,
-        .source = {static_cast<ObjectCodeKind>(CidToServerRefType(command.header.source.kind)),
-                   CidToServerRefId(command.header.source)},
+        .source = {CidToServerRefType(command.header.source.kind), CidToServerRefId(command.header.source)},
     };
     for (const CommandArg& arg : command.args) message.arguments.push_back(ToWire(arg));
     client.connection.Send(std::move(message));

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "net/protocol/wire_values.h"
 #include "platform/clocks.h"
 #include "utils/containers/cid.h"
 #include "utils/scheduling/global_timer.h"
@@ -137,7 +138,7 @@ private:
 };
 
 /// The world's names for a client's references, and back.
-uint8_t CidToServerRefType(CidKind kind);
+ObjectCodeKind CidToServerRefType(CidKind kind);
 uint32_t CidToServerRefId(Cid cid);
 Cid ServerRefToCid(uint8_t refType, uint32_t id);
 

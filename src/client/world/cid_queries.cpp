@@ -155,7 +155,7 @@ std::optional<Cid> RefTextToCid(std::string_view text) {
         return std::nullopt;
     }
     const auto tag = static_cast<ValueTag>(number >> 24);
-    if (tag == ValueTag::kNull) return Cid{static_cast<CidKind>(31), 0};
+    if (tag == ValueTag::kNull) return Cid{CidKind::kNullReference, 0};
     for (const ValueTag typed : kTypedTags) {
         if (typed == tag) return RefTagToCid(tag, number & (kShortIndexLimit - 1));
     }

@@ -277,7 +277,7 @@ void ClientWorld::ResetClientWorld() {
 }
 
 void ClientWorld::ClientUsingMemory(uint8_t kind, bool freeing, uint32_t bytes) {
-    if (kind != 1) return;
+    if (kind != kSweptMemoryKind) return;
     SweepCounters& counters = appearances.counters;
     if (!freeing) {
         counters.reportedMemory += bytes;

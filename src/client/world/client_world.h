@@ -243,7 +243,9 @@ public:
     SweepResources* sweepResources = nullptr;
     /// The ids of the appearances that the last sweep released, for the release message; taken by the caller.
     std::vector<uint32_t> TakeReleasedAppearances() { return std::move(released); }
-    /// Memory that the front end reports: only kind 1 counts.
+    /// The one kind of memory that the front end reports which the sweep counts.
+    static constexpr uint8_t kSweptMemoryKind = 1;
+    /// Memory that the front end reports: only `kSweptMemoryKind` counts.
     void ClientUsingMemory(uint8_t kind, bool freeing, uint32_t bytes);
 
     // Lifetime.

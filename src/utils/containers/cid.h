@@ -20,6 +20,7 @@ enum class CidKind : uint8_t {
     kLocalKey = 11,
     kArea = 12,
     kResource = 13,
+    kWorldString = 14,   ///< A text of the world's string table, by its id.
     kTurfIndex = 15,     ///< By its place in the whole map.
     kClientObject = 16,  ///< The client itself, as a verb's source.
     kServerList = 17,    ///< Objects of a list that the world keeps, still to be asked for: range and type mask.
