@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "icons/formats/png_file.h"
+#include "net/protocol/wire_values.h"
 
 namespace pravik {
 
@@ -40,6 +41,8 @@ std::unique_ptr<MapWindow> MapWindow::Open(ZalkClient& client, const IconStore& 
     shown->window = SDL_CreateWindow("pravik", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 480, 480, 0);
     if (shown->window) shown->renderer = SDL_CreateRenderer(shown->window, -1, SDL_RENDERER_SOFTWARE);
     if (!shown->renderer) return nullptr;
+    // The client fetches and loads the world's icons only for a front end that says it shows them.
+    client.TurnSupportedGlitzOn(static_cast<uint8_t>(EffectFlag::kGraphics));
     return shown;
 }
 
@@ -80,7 +83,8 @@ void MapWindow::Draw() {
     SDL_RenderClear(renderer);
     DrawEntries(*list, 0, list->count, 0, 0);
     list->Unlock();
-    if (keepFrames) {
+    // Once the client has left the world its list is empty; the frame kept is the last one that showed the map.
+    if (keepFrames && list->count > 0) {
         PixBits frame(width, height);
         if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, frame.Pixels().data(), width * 4) == 0) {
             lastFrame = std::move(frame);

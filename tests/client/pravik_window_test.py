@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """A player walks three tiles east in pravik's map window, by the arrow key, on a virtual X display, and pravik saves
-the last frame that it drew as it leaves: pravik_window_test.py PROGRAM_FOLDER"""
+the last frame that it drew as it leaves; the frame shows the world's icons on their tiles:
+pravik_window_test.py PROGRAM_FOLDER"""
 
 import ctypes
 import os
@@ -49,10 +50,42 @@ def write_png(path, colour):
                            chunk(b"IEND", b""))
 
 
-def png_size(path):
+def read_png(path):
+    """The width, the height and the rows of RGBA pixels of a file of 8-bit colours or of a palette."""
     data = Path(path).read_bytes()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n" and data[12:16] == b"IHDR", data[:16]
-    return struct.unpack(">II", data[16:24])
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", data[:16]
+    chunks, at = {}, 8
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        chunks[kind] = chunks.get(kind, b"") + data[at + 8:at + 8 + length]
+        at += length + 12
+    width, height, depth, colour = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
+    channels = {2: 3, 3: 1, 6: 4}[colour]
+    assert colour == 3 or depth == 8, (depth, colour)
+    step = max(1, channels * depth // 8)  # the bytes of a pixel, as the filters count them
+    stride = (width * channels * depth + 7) // 8
+    raw = zlib.decompress(chunks[b"IDAT"])
+    palette = chunks.get(b"PLTE", b"")
+    alphas = chunks.get(b"tRNS", b"")
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            left = line[i - step] if i >= step else 0
+            up, corner = previous[i], previous[i - step] if i >= step else 0
+            guess = left + up - corner
+            nearest = min((abs(guess - left), 0, left), (abs(guess - up), 1, up), (abs(guess - corner), 2, corner))[2]
+            line[i] = (line[i] + (0, left, up, (left + up) // 2, nearest)[kind]) & 0xFF
+        previous = line
+        if colour == 3:
+            indexes = [line[x * depth // 8] >> (8 - depth - x * depth % 8) & (1 << depth) - 1 for x in range(width)]
+            rows.append([tuple(palette[i * 3:i * 3 + 3]) + ((alphas[i] if i < len(alphas) else 255),)
+                         for i in indexes])
+        else:
+            rows.append([tuple(line[x:x + 3]) + ((line[x + 3],) if channels == 4 else (255,))
+                         for x in range(0, stride, channels)])
+    return width, height, rows
 
 
 def world_files(folder):
@@ -138,10 +171,18 @@ def main(programs):
         finally:
             display.kill()
             server.kill()
-        # The frame holds the whole view with its margins, in tiles of the world's icon size.
-        width, height = png_size(frame)
+        # The frame holds the whole view with its margins, in tiles of the world's icon size, and the player at its
+        # centre. The mark, four tiles east of where the player came in, is now the next tile east.
+        width, height, rows = read_png(frame)
         assert width == height and width % TILE == 0 and width // TILE >= 7, (width, height)
-        print(f"The arrow key moved the player three tiles east, and the saved frame is {width} by {height}")
+        tiles = width // TILE
+        centre = tiles // 2
+        for row in range(tiles):
+            for column in range(tiles):
+                wanted = {(centre, centre): PLAYER, (centre + 1, centre): MARK}.get((column, row), FLOOR)
+                pixel = rows[row * TILE + TILE // 2][column * TILE + TILE // 2]
+                assert pixel == wanted, f"tile {column}, {row} of {tiles} is {pixel}, not {wanted}"
+        print(f"The arrow key moved the player three tiles east to the mark, on a frame of {tiles} by {tiles} tiles")
     return 0
 
 

@@ -2,13 +2,18 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "client/display/list/map_display.h"
 #include "client/recording_client.h"
 #include "client/zalk_client_core.h"
+#include "icons/formats/png_file.h"
+#include "net/protocol/wire_values.h"
 #include "support/fresh_user.h"
+#include "support/pictures.h"
 #include "support/sockets.h"
 #include "support/test_server.h"
 
@@ -243,6 +248,97 @@ TEST(MapDisplayLogin, TheGuestsMobIsAtTheViewsCentreAndStaysThereAsItWalks) {
             ASSERT_TRUE(PumpUntil([&] { return front.GenMoveCommand(4); }));
         }
     }
+    front.CloseClient();
+}
+
+/// A front end that keeps the icons that the client loads and numbers their frames, as a window does.
+class IconKeepingClient : public RecordingClient {
+public:
+    QXIcon* GetIconObject_CIO(uint32_t resource) override {
+        std::unique_ptr<QXIcon>& icon = icons[resource];
+        if (!icon) icon = std::make_unique<QXIcon>();
+        return icon.get();
+    }
+    QXIcon* FindIconObject_CIO(uint32_t resource) override {
+        const auto found = icons.find(resource);
+        return found == icons.end() ? nullptr : found->second.get();
+    }
+    void IconLoaded_CIO(uint32_t resource) override {
+        FindIconObject_CIO(resource)->ForEachFrame([&](QXFrame& frame) {
+            frame.block = static_cast<int>(frames.size() + 1);
+            frames.push_back(frame.SharedBits());
+        });
+    }
+    void ReleaseIcon_CIO(uint32_t resource, bool) override { icons.erase(resource); }
+
+    /// The pixels of the frame with that handle, shown as letters.
+    std::string FrameShown(uint32_t handle) const {
+        return handle == 0 || handle > frames.size() ? "none" : Show(*frames[handle - 1]);
+    }
+
+    std::map<uint32_t, std::unique_ptr<QXIcon>> icons;
+    std::vector<PixBitsShared> frames;
+};
+
+constexpr const char* kPaintedWorld = R"(#include "map.qxm"
+/turf
+	icon = 'floor.png'
+/mob
+	icon = 'player.png'
+/world
+	view = 2
+/mob/Login()
+	loc = locate(4, 4, 1)
+	src << "in"
+)";
+
+std::string PngOf(std::string_view picture) {
+    const IconFileBytes png = WritePngIcon(Draw(picture)).value();
+    return std::string(png.begin(), png.end());
+}
+
+// The files of the world's icons come over the socket into the cache, load into the front end, and their frames are
+// what the entries name.
+TEST(MapDisplayLogin, AFrontEndThatShowsIconsGetsTheWorldsFilesAndTheirFramesAreDrawn) {
+    FreshUser user;
+    TestServer server;
+    std::string map = "\"a\" = (/turf,/area)\n\n(1,1,1) = {\"\n";
+    for (int row = 0; row < 8; ++row) map += std::string(8, 'a') + "\n";
+    server.folder.Write("game/map.qxm", map + "\"}\n");
+    const std::string floor(32, 'G'), player(32, 'R');
+    std::string floorRows = floor, playerRows = player;
+    for (int row = 1; row < 32; ++row) floorRows += "/" + floor, playerRows += "/" + player;
+    server.folder.Write("game/floor.png", PngOf(floorRows));
+    server.folder.Write("game/player.png", PngOf(playerRows));
+    server.Start(kPaintedWorld, {}, "0");
+    ASSERT_NE(server.GetServerPort(), 0u) << server.log;
+
+    IconKeepingClient front;
+    client::ZalkClientCore& core = *front.Core();
+    front.InitClient();
+    // Left at the library's own effects, as a front end without a map is, the client would fetch no icon at all.
+    front.TurnSupportedGlitzOn(static_cast<uint8_t>(EffectFlag::kGraphics));
+    front.GuestLogin();
+    front.HandleLink("orvak://127.0.0.1:" + std::to_string(server.GetServerPort()));
+    client::MapIconList* list = nullptr;
+    const auto drawn = [&](const MapIcon& entry) { return !entry.Has(client::kIconPending) && entry.icon != 0; };
+    ASSERT_TRUE(PumpUntil([&] {
+        front.GetMapIcons(nullptr, &list, 0, 1);
+        if (!list || list->count == 0 || core.world.playerMob == client::kNoClientId) return false;
+        return std::ranges::all_of(list->Entries(), drawn);
+    })) << front.debug;
+    list->Lock();
+    int turfs = 0, mobs = 0;
+    for (const MapIcon& entry : list->Entries()) {
+        const bool isPlayer = entry.cid == MakeMobCid(core.world.playerMob);
+        mobs += isPlayer;
+        turfs += entry.cid.kind == CidKind::kTurf;
+        EXPECT_EQ(front.FrameShown(entry.icon), isPlayer ? playerRows : floorRows);
+    }
+    list->Unlock();
+    EXPECT_EQ(mobs, 1);
+    EXPECT_GT(turfs, 0);
+    EXPECT_EQ(core.resources.MainCache().GetEntryCount(), 2u);
     front.CloseClient();
 }
 
