@@ -2,6 +2,7 @@
 
 #include "api/zalk_client.h"
 #include "client/messages/sound_queue.h"
+#include "client/resources/icon_loading.h"
 #include "icons/formats/icon_files.h"
 #include "icons/model/icon.h"
 #include "net/protocol/to_server.h"
@@ -27,7 +28,7 @@ ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner
         }
     };
     world.sweepResources = &resources;
-    resources.loadIcon = [this](uint32_t id, ClientResource& record) { return LoadResourceIcon(id, record); };
+    resources.loadIcon = [this](uint32_t id, ClientResource& record) { return LoadResourceIcon(*this, id, record); };
     resources.unloadIcon = [this](uint32_t id) { this->owner.ReleaseIcon_CIO(id, true); };
     display.findIcon = [this](uint32_t id) -> const QXIcon* { return this->owner.FindIconObject_CIO(id); };
     resources.lookupSound = [this](uint32_t id) { this->owner.LookupSound(id); };
@@ -41,36 +42,6 @@ ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner
         }
         RunReceivedFiles(*this, id);
     };
-}
-
-bool ZalkClientCore::LoadResourceIcon(uint32_t id, ClientResource& record) {
-    std::vector<uint8_t> contents;
-    const CacheEntry* entry = nullptr;
-    if (!resources.OpenEntry(record.crc, contents, &entry)) {
-        InternalDebugPrinter("Failed to find cache entry for icon %u\n", id);
-        return false;
-    }
-    record.lastUsedTick = world.tick;
-    QXIcon* icon = owner.GetIconObject_CIO(id);
-    if (!icon) return false;
-    const IconReadResult read = readIcon(IconSource(ByteView(contents)), *icon, {.version = world.server.worldVersion});
-    if (read != IconReadResult::kRead) {
-        const std::string name = entry->name.empty() ? std::string(GetRscExtByType(record.PlainType())) : entry->name;
-        InternalDebugPrinter("Failed to read icon file '%s' from cache (%u bytes)\n", name.c_str(), entry->size);
-        owner.ReleaseIcon_CIO(id, false);
-        return false;
-    }
-    record.loadTick = world.tick;
-    record.tileWidth = static_cast<uint16_t>(icon->tileWidth());
-    record.tileHeight = static_cast<uint16_t>(icon->tileHeight());
-    if (record.tileWidth == 0 || record.tileHeight == 0) {
-        record.tileWidth = world.geometry.iconWidth;
-        record.tileHeight = world.geometry.iconHeight;
-    }
-    owner.IconLoaded_CIO(id);
-    ++world.Appearances().counters.iconsLoaded;
-    world.CheckSweepTrigger();
-    return true;
 }
 
 ZalkClientCore::~ZalkClientCore() {

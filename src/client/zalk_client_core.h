@@ -54,8 +54,6 @@ public:
     WorldSession worldSession;
     /// Where the messages for the world go while a game connection is open; nothing otherwise.
     std::function<bool(const NetMsg&)> sendToWorld;
-    /// Reads a resource of the cache into the front end's icon for its id.
-    bool LoadResourceIcon(uint32_t id, ClientResource& record);
     CommandQueue commands{*this};
     KeyList keys;
     GameConnection connection{*this};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api/zalk_client.h"
+#include "client/resources/icon_loading.h"
 #include "client/zalk_client_core.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/locations.h"
@@ -126,6 +127,16 @@ bool RunCacheFile(ZalkClientCore& client, uint32_t crc, FileMode mode, std::stri
     if (!resources.OpenEntry(crc, contents, &entry)) {
         InternalDebugPrinter("Failed to find cache entry in RunCacheFile(%ld)\n", static_cast<long>(crc));
         return false;
+    }
+    if (PlainRscType(entry->type) == RscType::kIconOperations) {
+        // The front end is handed the icon that the stream plays into, never the stream itself.
+        if (const std::optional<uint32_t> converted = resources.ConvertedCrc(crc)) {
+            return RunCacheFile(client, *converted, mode, name, parsed);
+        }
+        return PlayIconStream(client, crc,
+                              [&client, mode, name = std::string(name), parsed](std::optional<uint32_t> converted) {
+                                  if (converted) RunCacheFile(client, *converted, mode, name, parsed);
+                              });
     }
     const auto size = static_cast<uint32_t>(contents.size());
     const auto type = static_cast<uint8_t>(PlainRscType(entry->type));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "icons/formats/icon_files.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/file_locks.h"
 #include "utils/files/paths.h"
@@ -142,6 +143,8 @@ uint32_t ResourceTable::FindByName(std::string_view name) const {
 void ResourceTable::Clear() {
     records.clear();
     wanted.clear();
+    // The reads that wait are abandoned with their handlers.
+    waitingIcons.clear();
     waitRequested = waiting = splashDelay = false;
 }
 
@@ -198,6 +201,8 @@ void ResourceTable::Arrived(uint32_t id, ClientResource& record) {
         world.redraw = true;
     }
     if (record.PlainType() == RscType::kFont) Announce(id);
+    // A read waits for this file; one that is not loading as an icon gets it now.
+    if (HasWaitingIcons(id) && !record.flags.Has(ResourceFlag::kIconReading)) DeliverWaitingIcons(id);
     Unwant(id);
     if (events.arrived) events.arrived(id, record);
     CheckRequired(false);
@@ -213,6 +218,7 @@ void ResourceTable::FileReceived(uint32_t crc, bool received) {
         FindInCache(*record);
         Arrived(id, *record);
     } else {
+        DeliverWaitingIcons(id);
         Unwant(id);
         CheckRequired(false);
     }
@@ -321,6 +327,89 @@ void ResourceTable::Announce(uint32_t id) {
                         ShownName({}, *entry));
     }
     ReleaseTempFile(file);
+}
+
+std::optional<IconFileBytes> ResourceTable::Contents(uint32_t id) {
+    const ClientResource* record = Get(id);
+    if (!record || record->flags.Has(ResourceFlag::kMissing)) return std::nullopt;
+    IconFileBytes contents;
+    if (!OpenEntry(record->crc, contents, nullptr)) return std::nullopt;
+    return contents;
+}
+
+// Icons that reads wait for.
+
+void ResourceTable::AwaitIcon(uint32_t id, IconContext::LoadHandler handler) {
+    ClientResource* record = Get(id);
+    if (!record) return handler(std::nullopt);
+    waitingIcons[id].push_back(std::move(handler));
+    const bool present = !record->flags.Has(ResourceFlag::kMissing) && !record->flags.Has(ResourceFlag::kRequested);
+    if (present && !record->flags.Has(ResourceFlag::kIconReading)) return DeliverWaitingIcons(id);
+    RegisterIcon(id);
+}
+
+void ResourceTable::DeliverWaitingIcons(uint32_t id) {
+    const auto waiting = waitingIcons.find(id);
+    if (waiting == waitingIcons.end()) return;
+    // A handler may wait for more, so the list is taken out first.
+    std::vector<IconContext::LoadHandler> handlers = std::move(waiting->second);
+    waitingIcons.erase(waiting);
+    const std::optional<IconFileBytes> file = Contents(id);
+    for (IconContext::LoadHandler& handler : handlers) handler(file);
+}
+
+// Icons played from operation streams.
+
+std::optional<uint32_t> ResourceTable::ConvertedCrc(uint32_t streamCrc) const {
+    const auto converted = convertedCrcs.find(streamCrc);
+    if (converted == convertedCrcs.end() || converted->second == streamCrc) return std::nullopt;
+    const CacheEntry* entry = cache.FindByCrc(converted->second);
+    if (!entry || entry->flags.Has(CacheEntryFlag::kReceiving) || entry->flags.Has(CacheEntryFlag::kInProgress)) {
+        return std::nullopt;
+    }
+    return converted->second;
+}
+
+void ResourceTable::TakeConvertedIcon(ClientResource& record) const {
+    if (record.PlainType() != RscType::kIconOperations) return;
+    const std::optional<uint32_t> converted = ConvertedCrc(record.crc);
+    if (!converted) return;
+    record.crc = *converted;
+    record.type = cache.FindByCrc(*converted)->type;
+}
+
+std::optional<uint32_t> ResourceTable::StoreConverted(uint32_t streamCrc, const QXIcon& icon, bool encipher) {
+    const std::optional<IconFileBytes> written = writeIcon(IconType::kNative, icon);
+    if (!written) return std::nullopt;
+    const RscType type = encipher ? EncipheredRscType(RscType::kIcon) : RscType::kIcon;
+    const std::optional<uint32_t> crc = cache.AddBytes(*written, {}, type);
+    if (crc) convertedCrcs[streamCrc] = *crc;
+    return crc;
+}
+
+std::optional<uint32_t> ResourceTable::CacheConvertedIcon(uint32_t streamCrc, const QXIcon& icon) {
+    if (const std::optional<uint32_t> known = ConvertedCrc(streamCrc)) return known;
+    const std::optional<uint32_t> crc = StoreConverted(streamCrc, icon, true);
+    if (!crc) return std::nullopt;
+    if (ClientResource* record = Get(FindIndex(streamCrc))) {
+        record->crc = *crc;
+        record->type = EncipheredRscType(RscType::kIcon);
+        record->lastUsedTick = world.tick;
+    }
+    return crc;
+}
+
+std::optional<uint32_t> ResourceTable::SaveIconToCache(uint32_t id, const QXIcon& icon) {
+    ClientResource* record = Get(id);
+    if (!record) return std::nullopt;
+    record->lastUsedTick = world.tick;
+    const bool encipher = IsEncipheredType(record->type);
+    const std::optional<uint32_t> crc = StoreConverted(record->crc, icon, encipher);
+    if (!crc) return std::nullopt;
+    record->crc = *crc;
+    // The record names what the cache now holds, so that it is found as that the next time.
+    record->type = encipher ? EncipheredRscType(RscType::kIcon) : RscType::kIcon;
+    return crc;
 }
 
 // Temporary files.

@@ -3,13 +3,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "client/world/client_world.h"
+#include "icons/model/icon_context.h"
 #include "net/protocol/wire_values.h"
 #include "platform/file_system.h"
 #include "utils/containers/flags.h"
@@ -141,6 +144,32 @@ public:
     /// The name that a file is shown with.
     static std::string ShownName(std::string_view asked, const CacheEntry& entry);
 
+    /// The plain contents of a resource's file, when a cache holds it.
+    std::optional<IconFileBytes> Contents(uint32_t id);
+
+    // Icons that reads wait for: an operation stream that names other resources has each delivered here.
+
+    /// Hands the handler the file of a resource that is there, now; otherwise marks the icon used, so that it is
+    /// loaded or asked for, and hands the file on when it is. An unknown id gets nothing at once.
+    void AwaitIcon(uint32_t id, IconContext::LoadHandler handler);
+    /// Hands every read that waits for the resource its file, or nothing when no cache holds it.
+    void DeliverWaitingIcons(uint32_t id);
+    bool HasWaitingIcons(uint32_t id) const { return waitingIcons.contains(id); }
+
+    // Icons played from operation streams, kept in the cache as native icons.
+
+    /// The CRC of the icon that the stream of that CRC was played into, when the cache still holds it.
+    std::optional<uint32_t> ConvertedCrc(uint32_t streamCrc) const;
+    /// Writes the played icon into the cache and remembers it for the stream; the record of the stream, if any, takes
+    /// its CRC. Gives that CRC.
+    std::optional<uint32_t> CacheConvertedIcon(uint32_t streamCrc, const QXIcon& icon);
+    /// The same for the icon that a resource was played into.
+    std::optional<uint32_t> SaveIconToCache(uint32_t id, const QXIcon& icon);
+    /// A record of a stream that was played before is turned into one of the icon that it gave.
+    void TakeConvertedIcon(ClientResource& record) const;
+    uint32_t iconsLoaded = 0;
+    uint32_t playingStreams = 0;  ///< That are to be handed to the front end once played.
+
     // Temporary files, to hold the plain contents of enciphered entries while they are read.
 
     std::FILE* AcquireTempFile();
@@ -172,12 +201,18 @@ private:
     void Arrived(uint32_t id, ClientResource& record);
     void Want(uint32_t id);
     void MergeStrayCaches(const std::string& mainPath);
+    /// Adds the icon to the cache as a native one, enciphered or not, and maps the stream's CRC to it.
+    std::optional<uint32_t> StoreConverted(uint32_t streamCrc, const QXIcon& icon, bool encipher);
 
     ClientWorld& world;
     Cache cache;
     std::vector<std::unique_ptr<ClientResource>> records;
     std::vector<uint32_t> wanted;
     std::vector<TempFile> tempFiles;
+    std::map<uint32_t, std::vector<IconContext::LoadHandler>> waitingIcons;
+    /// From the CRC of an operation stream to that of the icon it was played into. It outlives the records, as the
+    /// cache does, so that a stream is played once.
+    std::map<uint32_t, uint32_t> convertedCrcs;
 };
 
 }  // namespace orvak::client
