@@ -2,6 +2,7 @@
 
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/appearances/id_array_edits.h"
+#include "server/model/appearances/web_images.h"
 #include "server/model/effects/filter_values.h"
 #include "server/model/effects/matrix_values.h"
 
@@ -31,7 +32,8 @@ AppearanceId AsOverlay(AppearanceId id) {
 void SetIcon(Appearance& appearance, Value icon) {
     const ResourceId replaced = std::exchange(appearance.icon, IconOfValue(icon));
     if (replaced != kNoId && appearance.icon != kNoId && appearance.icon != replaced) {
-        world.iconOrigins.try_emplace(appearance.icon, replaced);
+        NoteDerivedIcon(appearance.icon, replaced, kNoId, IconOrigin::kNoByte, IconOrigin::kNoFrame,
+                        IconOrigin::kNoByte);
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <map>
 #include <memory>
-#include <unordered_map>
+#include <string>
 #include <vector>
 
 #include "icons/effects/filter.h"
@@ -19,6 +19,19 @@ struct PooledFilter : Counted, FilterBase {
     uint32_t hash = 0;
 };
 
+/// Where an icon resource that was made from another came from: the other, and the part of it that was taken, where
+/// only a part was.
+struct IconOrigin {
+    static constexpr uint8_t kNoByte = 255;
+    static constexpr uint16_t kNoFrame = 0xFFFF;
+
+    ResourceId source = kNoId;
+    std::string state;
+    uint8_t dir = kNoByte;
+    uint16_t frame = kNoFrame;
+    uint8_t movement = kNoByte;
+};
+
 /// Animation chains by the time at which they end. Each is known by its first step, which the animated atom owns.
 using AnimationTimeline = std::multimap<float, AnimationStep*>;
 
@@ -29,8 +42,8 @@ struct AppearanceTables {
     IdTable<PooledFilter> filters{{"unique filters", 1}};
     IdIndex filterIndex;
 
-    /// For an icon that replaced another on some atom, the first that it replaced.
-    std::unordered_map<ResourceId, ResourceId> iconOrigins;
+    /// By the icon that was made; the first origin noted stays.
+    std::map<ResourceId, IconOrigin> iconOrigins;
     std::unique_ptr<IconCache> iconCache;
 
     AnimationTimeline animationTimeline;

@@ -40,6 +40,28 @@ float CycleOf(const QXGraphic& state) {
     return cycle == 0 ? 1.0f : cycle;
 }
 
+/// What a browser is to read for the resource: the pixels that a recipe of icon operations makes, or the resource.
+ResourceId PixelFormOf(ResourceId resource) {
+    return world.iconCache ? world.iconCache->GetConvertedResource(resource) : resource;
+}
+
+/// A browser draws an icon of several tiles as the tiles' own states.
+void SplitIntoTiles(QXIcon& icon) {
+    for (QXGraphic& state : icon.States()) state.flags.Clear(StateFlag::kTilePart);
+    icon.width = icon.tileWidth();
+    icon.height = icon.tileHeight();
+}
+
+/// Whether a browser can load the file of the icon as it is: one of a single tile, in the form of a native icon or of a
+/// PNG picture.
+bool LoadsAsItIs(ResourceId resource, const CacheFile& file) {
+    const RscType type = PlainRscType(file.type);
+    if (type != RscType::kIcon && type != RscType::kPng) return false;
+    if (getNativeIcons()) return true;
+    const std::optional<PixelSize> size = world.iconCache ? world.iconCache->IconSize(resource) : std::nullopt;
+    return size && size->w == getIconSize().w && size->h == getIconSize().h;
+}
+
 void BuildWebIconStateIndex(ResourceId resource, WebImagePool& pool, WebIconEntry& entry) {
     entry.namedStates.clear();
     entry.unnamedStates.clear();
@@ -68,6 +90,13 @@ int CompareWebImageKey(const WebImageRecord& a, const WebImageRecord& b) {
     if (a.kind != Kind::kSized) return 0;
     if (const int order = Compare(a.width, b.width)) return order;
     return Compare(a.height, b.height);
+}
+
+void NoteDerivedIcon(ResourceId icon, ResourceId source, StringId state, uint8_t dir, uint16_t frame,
+                     uint8_t movement) {
+    if (world.iconOrigins.contains(icon)) return;
+    const std::string_view text = state == kNoId ? std::string_view() : StringText(state);
+    world.iconOrigins.emplace(icon, IconOrigin{source, std::string(text), dir, frame, movement});
 }
 
 WebImagePool& WebImages() {
@@ -101,6 +130,14 @@ WebIconEntry* WebImagePool::FindEntry(ResourceId resource) {
     return found == entries.end() ? nullptr : &found->second;
 }
 
+void WebImagePool::MarkRenewed(uint32_t id, uint32_t now) {
+    WebImageRecord* record = Find(id);
+    if (!record || record->renews) return;
+    record->renews = true;
+    record->created = now;
+    renewed.push_back(id);
+}
+
 void WebImagePool::IncRef(uint32_t id) noexcept {
     if (id < records.size()) ++records[id].refCount;
 }
@@ -114,12 +151,15 @@ uint32_t WebImagePool::RefCount(uint32_t id) const {
 }
 
 bool LoadWebIcon(ResourceId resource, QXIcon& icon) {
-    const CacheFile* file = world.resources->GetFile(resource);
+    const ResourceId source = PixelFormOf(resource);
+    const CacheFile* file = world.resources->GetFile(source);
     if (!file || !IsPictureRscType(file->type)) return false;
-    const std::optional<std::vector<uint8_t>> bytes = world.resources->ReadContents(resource);
+    const std::optional<std::vector<uint8_t>> bytes = world.resources->ReadContents(source);
     if (!bytes) return false;
     const IconReadOptions options{.version = std::max<uint32_t>(WorldVersion(), kWebIconVersion)};
-    return readIcon(IconSource(ByteView(*bytes)), icon, options) == IconReadResult::kRead;
+    if (readIcon(IconSource(ByteView(*bytes)), icon, options) != IconReadResult::kRead) return false;
+    if (icon.numTiles() > 1) SplitIntoTiles(icon);
+    return true;
 }
 
 uint32_t RegisterWebIconState(ResourceId resource, const QXGraphic& state, uint32_t& sheetIndex) {
@@ -202,10 +242,11 @@ bool RegisterWebIconStates(ResourceId resource) {
 std::optional<uint32_t> ConvertWebIcon(ResourceId resource) {
     WebIconEntry& entry = WebImages().EntryOf(resource);
     if (entry.cacheCrc != WebImageRecord::kNone32) return entry.cacheCrc;
-    const CacheFile* file = world.resources->GetFile(resource);
+    const ResourceId source = PixelFormOf(resource);
+    const CacheFile* file = world.resources->GetFile(source);
     if (!file || !IsPictureRscType(file->type)) return std::nullopt;
-    const RscType type = PlainRscType(file->type);
-    if (type == RscType::kIcon || type == RscType::kPng) return entry.cacheCrc = file->crc;
+    entry.useTime = std::time(nullptr);
+    if (LoadsAsItIs(source, *file)) return entry.cacheCrc = file->crc;
     QXIcon icon;
     if (!LoadWebIcon(resource, icon)) return std::nullopt;
     const std::optional<IconFileBytes> native = writeIcon(IconType::kNative, icon);
@@ -213,6 +254,12 @@ std::optional<uint32_t> ConvertWebIcon(ResourceId resource) {
         native ? world.resources->FlashCache().AddBytes(ByteView(*native), "", RscType::kIcon) : std::nullopt;
     if (crc) entry.cacheCrc = *crc;
     return crc;
+}
+
+std::optional<uint32_t> WholeWebIconRecord(ResourceId resource) {
+    WebImageRecord whole;
+    whole.resource = resource;
+    return WebImages().FindKey(whole);
 }
 
 }  // namespace orvak::server

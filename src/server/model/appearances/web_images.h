@@ -4,6 +4,7 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -51,6 +52,7 @@ struct WebImageRecord {
     uint32_t webWord = kNone32;
     uint16_t parent = kNone16;
     uint32_t refCount = 0;
+    /// When it was made; for a record that renews, when its next renewal is counted from.
     uint32_t created = static_cast<uint32_t>(std::time(nullptr));
     uint16_t firstOfState = kNone16;
     uint16_t previous = kNone16;
@@ -61,6 +63,8 @@ struct WebImageRecord {
     uint32_t pictureCrc = kNone32;  ///< Of its frame as a picture of its own, once made.
     float lastTime = -1;            ///< When the frame of an animation was last chosen, and which it was.
     uint32_t lastChosen = kNone32;
+    /// Its icon's layout has gone to browsers, which are made to forget it now and then, so that it goes again.
+    bool renews = false;
 };
 
 /// Negative, 0 or positive: resource, state, kind, direction and frame, then the size of a sized record.
@@ -91,6 +95,10 @@ public:
     WebIconEntry& EntryOf(ResourceId resource) { return entries[resource]; }
     WebIconEntry* FindEntry(ResourceId resource);
 
+    /// Gives the record the renewal mark, counting from `now`; a record that has it keeps its time.
+    void MarkRenewed(uint32_t id, uint32_t now);
+    std::span<const uint32_t> RenewedRecords() const { return renewed; }
+
     void IncRef(uint32_t id) noexcept override;
     void DecRef(uint32_t id) noexcept override;
     uint32_t RefCount(uint32_t id) const override;
@@ -103,7 +111,11 @@ private:
     std::vector<WebImageRecord> records;
     std::map<WebImageRecord, uint32_t, KeyOrder> byKey;
     std::map<ResourceId, WebIconEntry> entries;
+    std::vector<uint32_t> renewed;  ///< Those with the renewal mark.
 };
+
+/// Notes where the icon came from, unless it has been noted already. `state` is a string id, or none.
+void NoteDerivedIcon(ResourceId icon, ResourceId source, StringId state, uint8_t dir, uint16_t frame, uint8_t movement);
 
 /// The world's pool, made on first use.
 WebImagePool& WebImages();
@@ -117,7 +129,11 @@ bool RegisterWebIconStates(ResourceId resource);
 /// The records of one state, from `sheetIndex` on, which moves past them. Gives the id of the state's first record.
 uint32_t RegisterWebIconState(ResourceId resource, const QXGraphic& state, uint32_t& sheetIndex);
 
-/// The CRC of the icon in a form that a browser loads: its own, or that of a copy made once in the browsers' cache.
+/// The CRC of the icon in a form that a browser loads: its own, or that of a copy made once in the browsers' cache. A
+/// recipe of icon operations is loaded as the pixels that it makes.
 std::optional<uint32_t> ConvertWebIcon(ResourceId resource);
+
+/// The record that stands for the whole of an icon whose states are registered, if there is one.
+std::optional<uint32_t> WholeWebIconRecord(ResourceId resource);
 
 }  // namespace orvak::server

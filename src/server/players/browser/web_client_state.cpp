@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "server/model/appearances/appearance_pool.h"
+#include "server/model/appearances/web_images.h"
 #include "server/model/world.h"
 #include "server/players/browser/html_page_table.h"
 #include "server/players/client_table.h"
@@ -223,8 +224,24 @@ bool WebClientKnowsObject(ClientId index, Value object) {
     }
 }
 
+void ForgetClientResource(ServerClient& client, ResourceId resource) {
+    if (client.webState) client.webState->sentIcons.erase(resource);
+}
+
 void ExpireWebImages() {
-    const std::time_t now = std::time(nullptr);
+    ExpireWebImages(static_cast<uint32_t>(std::time(nullptr)));
+}
+
+void ExpireWebImages(uint32_t now) {
+    WebImagePool& pool = WebImages();
+    for (const uint32_t id : pool.RenewedRecords()) {
+        const WebImageRecord* record = pool.Find(id);
+        // A time ahead of now is not due; the difference is taken in 32 bits, as the times are kept.
+        if (!record || static_cast<int32_t>(now - record->created) <= static_cast<int32_t>(kWebImageRenewal)) continue;
+        const ResourceId resource = record->resource;
+        ForEachClient([resource](ServerClient& client) { ForgetClientResource(client, resource); });
+        if (WebImageRecord* still = pool.Find(id); still && still->renews) still->created = now + kWebImageRenewal;
+    }
     WebPages().ExpireUnusedSince(now, kPageLifetime);
     SentOutputTexts().ExpireUnusedSince(now, kSentTextLifetime);
 }

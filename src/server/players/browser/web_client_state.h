@@ -118,7 +118,15 @@ bool HasWebObjChanges(const WebMapObjs& records, WebObjChanges mask, WebObjChang
 /// Whether the client is a browser that has been shown the object, or is to be.
 bool WebClientKnowsObject(ClientId index, Value object);
 
-/// Forgets the pages and sent texts that have gone unused for long. Once for each pass of the map.
+/// The browser of the client forgets that it has the resource, so that it is sent again when next named.
+void ForgetClientResource(ServerClient& client, ResourceId resource);
+
+/// Every while has the browsers forget the icons whose records renew, and forgets the pages and sent texts that have
+/// gone unused for long. Once for each pass of the map; `now` is in seconds of the wall clock.
 void ExpireWebImages();
+void ExpireWebImages(uint32_t now);
+
+/// How long a renewing icon is kept by browsers before they are sent it again.
+inline constexpr uint32_t kWebImageRenewal = 900;
 
 }  // namespace orvak::server

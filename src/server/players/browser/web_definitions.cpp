@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <ctime>
 
 #include "icons/effects/filter_record.h"
 #include "server/model/appearances/appearance_lookup.h"
@@ -368,6 +369,9 @@ bool SendWebIcon(ServerClient& client, ResourceId icon, bool force) {
     const std::optional<uint32_t> crc = entry && entry->isRegistered ? ConvertWebIcon(icon) : std::nullopt;
     if (!crc) return true;
     state->sentIcons.insert(icon);
+    if (const std::optional<uint32_t> whole = WholeWebIconRecord(icon)) {
+        WebImages().MarkRenewed(*whole, static_cast<uint32_t>(std::time(nullptr)));
+    }
     const ClientId index = client.index;
     SendToClient(client, IconLayoutOf(icon, *crc).View());
     return GetServerClient(index) != nullptr;

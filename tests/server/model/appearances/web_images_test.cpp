@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "icons/formats/icon_files.h"
+#include "server/builtins/icons/icon_store.h"
 #include "server/links/web/icon_frames.h"
 #include "server/model/tables/strings.h"
 #include "server/model/world.h"
@@ -78,6 +79,42 @@ TEST_F(WebImageRecords, AFrameIsChosenByDirectionAndTurn) {
     EXPECT_EQ(server::TurnDir(8, 1), 4);
     EXPECT_EQ(server::TurnDir(8, 5), 6);
     EXPECT_EQ(server::TurnDir(1, 5), 5);
+}
+
+TEST(WebImageRecordsOfCode, ARecipeOfIconOperationsIsShownAsThePixelsThatItMakes) {
+    TestServer server;
+    server.folder.Write("game/start.png", AsText(*writePixels(IconType::kPng, Draw("RG/B."))));
+    server.Start(R"(
+/obj/holder
+/world/New()
+	var/obj/holder/holder = new
+	holder.icon = 'start.png'
+	var/icon/I = new('start.png')
+	I.Turn(90)
+	holder.icon = I.icon
+	world.log << "done"
+)");
+    ASSERT_TRUE(server.RunUntilLogHas("done")) << server.log;
+    RscTable& resources = *server::world.resources;
+    const ResourceId recipe = resources.MainCount();
+    ASSERT_EQ(resources.GetFile(recipe)->type, RscType::kIconOperations);
+
+    ASSERT_TRUE(server::RegisterWebIconStates(recipe));
+    const std::optional<uint32_t> crc = server::ConvertWebIcon(recipe);
+    ASSERT_TRUE(crc);
+    const RscId pixels = server::Icons().GetConvertedResource(recipe);
+    EXPECT_EQ(*crc, resources.GetFile(pixels)->crc);
+    QXIcon shown;
+    ASSERT_TRUE(server::LoadWebIcon(recipe, shown));
+    EXPECT_EQ(Show(shown), "BR/.G");
+
+    // The holder's icon was replaced by the one made from it, which notes where it came from, once.
+    const ResourceId start = resources.FindIdByName("start.png");
+    const server::IconOrigin& origin = server::world.iconOrigins.at(recipe);
+    EXPECT_EQ(origin.source, start);
+    EXPECT_EQ(origin.dir, server::IconOrigin::kNoByte);
+    server::NoteDerivedIcon(recipe, 1234, kNoId, 1, 2, 3);
+    EXPECT_EQ(server::world.iconOrigins.at(recipe).source, start);
 }
 
 }  // namespace

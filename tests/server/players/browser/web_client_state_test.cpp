@@ -1,5 +1,6 @@
 #include "server/players/browser/web_client_state.h"
 
+#include "server/model/appearances/web_images.h"
 #include "server/model/objects/creation.h"
 #include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
@@ -53,6 +54,33 @@ TEST_F(WebClientState, OnlyABrowserKnowsObjects) {
     server::UpdateWebMapObj(server::WebStateOf(program.Client())->objects, thing.Get());
     EXPECT_TRUE(server::WebClientKnowsObject(program.index, thing.Get()));
     EXPECT_TRUE(server::WebClientKnowsObject(program.index, program.Client().AsValue()));
+}
+
+TEST_F(WebClientState, ARenewingIconIsForgottenByEveryBrowserOnceItsTimeHasPassed) {
+    StandInPlayer program;
+    program.Client().kindBits.Set(server::ConnectionKind::kWeb);
+    server::WebClientState& state = *server::WebStateOf(program.Client());
+    constexpr ResourceId kIcon = 7;
+    server::WebImageRecord whole;
+    whole.resource = kIcon;
+    server::WebImagePool& pool = server::WebImages();
+    const uint32_t id = pool.AddUnique(whole);
+    constexpr uint32_t kMarked = 100000;
+    pool.MarkRenewed(id, kMarked);
+    pool.MarkRenewed(id, kMarked + 50);  // It keeps the time that it was first marked at.
+
+    // Each row: the time of a pass, and whether the browser still has the icon after it.
+    constexpr std::pair<uint32_t, bool> kPasses[] = {
+        {kMarked - 5000, true},                           // A time that lies ahead is not due.
+        {kMarked + 900, true},   {kMarked + 901, false},  // Renewed; its time is now 900 seconds ahead.
+        {kMarked + 2701, true},  // 1800 seconds after the renewal: not more than 900 past its time.
+        {kMarked + 2702, false},
+    };
+    for (const auto& [now, isKept] : kPasses) {
+        state.sentIcons.insert(kIcon);
+        server::ExpireWebImages(now);
+        EXPECT_EQ(state.sentIcons.contains(kIcon), isKept) << now;
+    }
 }
 
 }  // namespace
