@@ -128,12 +128,7 @@ void FlashLink::SendCommandText(MessageView message) {
     NetMsgReader reader(in);
     reader.GetString();
     const std::string_view command = reader.GetString();
-    NetMsg out(MessageType::kWebControlParameters);
-    out.PutShort(1);
-    out.PutLongString(kInputControl);
-    out.PutShort(1);
-    out.PutLongString("command");
-    out.PutLongString(command.empty() ? "" : StrCat("!", command));
+    const NetMsg out = WebControlParameter(kInputControl, "command", command.empty() ? "" : StrCat("!", command));
     WriteFrame(out.type, out.Body());
 }
 

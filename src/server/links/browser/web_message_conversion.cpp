@@ -10,6 +10,7 @@
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/world.h"
 #include "server/players/browser/web_definitions.h"
+#include "server/players/browser/web_values.h"
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"
 #include "server/players/commands/client_values.h"
@@ -109,9 +110,7 @@ bool ConvertClientSettings(ServerClient& client, ByteView body, NetMsg& out) {
     in.ReadCString();
     const std::string_view category = in.ReadCString();
     if (alternateInput != 0) {
-        NetMsg input(MessageType::kWebControlParameters);
-        PutParameters(input, ":input", {IParam("command", "!.alt ")});
-        SendToClient(client, input.View());
+        SendToClient(client, WebControlParameter(":input", "command", "!.alt ").View());
     }
     if (click != 0) flags |= 4;
     if (doubleClick != 0) flags |= 8;

@@ -119,4 +119,14 @@ void ForgetWebAppearance(ServerClient& client, uint32_t appearance) {
     client.knownAppearances.Remove(MakeRefValue(appearance, ValueTag::kAppearance));
 }
 
+NetMsg WebControlParameter(std::string_view control, std::string_view name, std::string_view value) {
+    NetMsg message(MessageType::kWebControlParameters);
+    message.PutShort(1);
+    message.PutLongString(control);
+    message.PutShort(1);
+    message.PutLongString(name);
+    message.PutLongString(value);
+    return message;
+}
+
 }  // namespace orvak::server

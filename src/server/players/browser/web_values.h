@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "net/links/net_msg.h"
 #include "server/players/server_client.h"
@@ -21,6 +22,9 @@ void WriteWebValue(ServerClient& client, NetMsg& message, Value value, int depth
 
 /// Reads one value of the server's own encoding and writes it in the browser's.
 void CopyWebValue(ServerClient& client, NetMsgReader& input, NetMsg& output, int depth);
+
+/// Message 229 that sets one parameter of one control of the browser's page.
+NetMsg WebControlParameter(std::string_view control, std::string_view name, std::string_view value);
 
 /// The browser has let go of an appearance's definition, and must be sent it again before it is named.
 void ForgetWebAppearance(ServerClient& client, uint32_t appearance);

@@ -11,6 +11,7 @@
 #include "server/model/tables/value_text.h"
 #include "server/players/browser/web_client_state.h"
 #include "server/players/browser/web_definitions.h"
+#include "server/players/browser/web_values.h"
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"
 #include "server/players/map/map_output.h"
@@ -214,6 +215,10 @@ void SetClientStatObject(ServerClient& client, Value object) {
 }
 
 void SetClientStatPanel(ServerClient& client, StringId panel) {
+    if (client.kindBits.Has(ConnectionKind::kWeb)) {
+        const std::string_view text = panel == kNoId ? std::string_view() : StringText(panel);
+        SendToClient(client, WebControlParameter(":info", "current-tab", text).View());
+    }
     if (client.stats.shownPanel.Get() == MakeStringValue(panel)) return;
     client.stats.shownPanel = OwnedValue(MakeStringValue(panel));
     client.updateFlags.Set(ClientUpdate::kStats);

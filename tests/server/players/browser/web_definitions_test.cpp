@@ -10,6 +10,7 @@
 #include "server/model/tables/types.h"
 #include "server/players/browser/web_values.h"
 #include "server/players/hosted_world.h"
+#include "server/players/view/stat_panels.h"
 
 namespace orvak::test {
 namespace {
@@ -100,6 +101,19 @@ TEST_F(WebDefinitions, StatPanelsGoInFullOnceAndThenAsTheRowsThatChanged) {
     // One entry: panel 0, from row 2, one row out and one in, and the row.
     const std::vector<uint8_t> head(change.body.begin(), change.body.begin() + 8);
     EXPECT_EQ(head, (std::vector<uint8_t>{1, 0, 0, 0, 2, 0, 1, 1}));
+}
+
+TEST_F(WebDefinitions, ChoosingAPanelTellsTheBrowserWhichTabToShowEachTime) {
+    const StringId gear = server::InternString("Gear");
+    server::SetClientStatPanel(browser.Client(), gear);
+    server::SetClientStatPanel(browser.Client(), gear);
+    ASSERT_EQ(CountOf(MessageType::kWebControlParameters), 2u);
+    const Message& tab = browser.messages.back();
+    NetMsg expected = server::WebControlParameter(":info", "current-tab", "Gear");
+    EXPECT_EQ(std::vector<uint8_t>(tab.body.begin(), tab.body.end()),
+              std::vector<uint8_t>(expected.Body().begin(), expected.Body().end()));
+    const std::vector<uint8_t> head(tab.body.begin(), tab.body.begin() + 9);
+    EXPECT_EQ(head, (std::vector<uint8_t>{1, 0, 5, 0, ':', 'i', 'n', 'f', 'o'}));
 }
 
 }  // namespace
