@@ -39,7 +39,6 @@ void QXLexer::Reset() {
     spaceBefore = false;
     errorCount = 0;
     warningCount = 0;
-    projectDir.clear();
     files = {};
     symbols = {};
     preprocessor = std::make_unique<QXPreprocessor>(*this);
@@ -99,9 +98,7 @@ InputId QXLexer::PushFile(std::string contents, FileIndex index, bool popsAtEnd)
 
 FileIndex QXLexer::RegisterFile(std::string_view name, std::string realPath) {
     if (const FileIndex known = files.Find(realPath); known != kNoFile) return known;
-    if (projectDir.empty()) projectDir = GetFolderPart(realPath);
-    std::string projectPath = realPath.starts_with(projectDir) ? realPath.substr(projectDir.size()) : "";
-    return files.Add({std::string(name), std::move(realPath), std::move(projectPath)});
+    return files.Add(name, std::move(realPath));
 }
 
 bool QXLexer::IncludeFile(std::string_view name) {
@@ -215,39 +212,8 @@ std::optional<std::string> QXLexer::GetTextSinceMark(size_t endPos, std::string_
     return StrCat(prefix, marked->text.substr(start, end - start));
 }
 
-std::string QXLexer::GetFileNameByIndex(FileIndex index) const {
-    const SourceFile* source = files.Get(index);
-    return source ? source->name : "";
-}
-
-std::string QXLexer::GetFullFilePath(FileIndex index) const {
-    const SourceFile* source = files.Get(index);
-    return source ? source->realPath : "";
-}
-
-std::string QXLexer::GetFilePath(FileIndex index) const {
-    const SourceFile* source = files.Get(index);
-    if (!source) return "";
-    return source->projectPath.empty() ? source->realPath : source->projectPath;
-}
-
-std::string QXLexer::GetDisplayName(FileIndex index) const {
-    const SourceFile* source = files.Get(index);
-    if (!source) return "";
-    return source->projectPath.empty() ? std::string(orvak::GetFileName(source->name)) : source->projectPath;
-}
-
 std::string QXLexer::GetDiagnosticFileName(FileIndex index) const {
-    return ShowsFullPaths() ? GetFullFilePath(index) : GetFilePath(index);
-}
-
-std::string QXLexer::GetProjectDir() const {
-    return projectDir.empty() ? WithTrailingSep(GetCwd()) : projectDir;
-}
-
-std::string QXLexer::StripProjectDir(std::string_view path) const {
-    ConsumePrefix(path, GetProjectDir());
-    return std::string(path);
+    return ShowsFullPaths() ? files.RealPathOf(index) : files.PathOf(index);
 }
 
 std::string QXLexer::ResolveFileName(std::string_view name) const {

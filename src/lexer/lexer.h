@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "lexer/lexer_state.h"
 #include "lexer/source_files.h"
 #include "lexer/symbol_table.h"
 #include "lexer/token.h"
@@ -18,16 +19,13 @@ namespace orvak {
 
 class QXPreprocessor;
 
-/// Names an input on a lexer's stack. Never used twice.
-enum class InputId : uint64_t { kNone = 0 };
-
 /// Turns QX source, client scripts and savefile text into tokens, preprocessing on the way. It reads from a stack of
 /// inputs (files, texts, macro expansions), reports faults through its hooks and always scans on. A relative file name
 /// is taken from the folder of the file being read; the working folder is never changed. One thread at a time.
 class QXLexer {
 public:
     /// The value of `Current` at the end of the input.
-    static constexpr int kEndOfInput = -1;
+    static constexpr int kEndOfInput = kEndOfLexerInput;
 
     QXLexer();
     virtual ~QXLexer();
@@ -146,29 +144,11 @@ public:
     FileIndex GetFileIndex() const { return file; }
     const SourceFiles& GetSourceFiles() const { return files; }
 
-    /// `kNoFile` unless a file with this real path was opened.
-    FileIndex FindFileIndex(const std::string& realPath) const { return files.Find(realPath); }
+    /// The file being read, as opened.
+    std::string GetFileName() const { return files.NameOf(file); }
 
-    // These are empty for an index that names no file.
-
-    /// As opened.
-    std::string GetFileNameByIndex(FileIndex index) const;
-    std::string GetFileName() const { return GetFileNameByIndex(file); }
-    std::string GetFullFilePath(FileIndex index) const;
-
-    /// Without the project's folder.
-    std::string GetFilePath(FileIndex index) const;
-    std::string GetRelativeFileName() const { return GetFilePath(file); }
-
-    /// The path below the project's folder, else the name without folders.
-    std::string GetDisplayName(FileIndex index) const;
-
-    /// The full path or `GetFilePath`, as `ShowsFullPaths` asks.
+    /// The full path or the path below the project's folder, as `ShowsFullPaths` asks.
     std::string GetDiagnosticFileName(FileIndex index) const;
-
-    /// The real path of the folder of the first file opened; before that, the working folder.
-    std::string GetProjectDir() const;
-    std::string StripProjectDir(std::string_view path) const;
 
     /// A name as a source writes it, with either kind of slash, as a path from the folder of the file being read.
     std::string ResolveFileName(std::string_view name) const;
@@ -226,49 +206,11 @@ private:
     friend class NestedText;
     friend class QXPreprocessor;
 
-    /// For the top input, `cursor`, `covered` and `line` are out of date: the lexer's own fields hold them.
-    struct Input {
-        InputId id = InputId::kNone;
-        std::string_view text;
-        std::string ownedText;
-        const char* cursor = nullptr;
-        int covered = kEndOfInput;
-        uint32_t line = 0;
-        FileIndex file = kNoFile;
-        bool isFile = false;
-        bool isExpansion = false;
-        bool popsAtEnd = false;
-        std::optional<size_t> mark;
-    };
+    using Input = LexerInput;
+    using Modes = LexerModes;
+    using Layout = BlockLayout;
 
     static constexpr size_t kMaxInputs = 2000;
-
-    struct Modes {
-        bool hashIsToken = false;
-        bool scansTexts = true;
-        bool expandsMacros = true;
-        bool fullNumbers = false;
-        bool signedNumbers = true;
-    };
-
-    enum class BlockOpener : uint8_t { kBrace, kIndentation };
-
-    struct Layout {
-        std::vector<BlockOpener> openers;
-        int64_t depth = 0;  ///< Below zero after a stray `}`.
-        int64_t parenthesisDepth = 0;
-        uint32_t pendingCloses = 0;  ///< Indentation blocks that have ended but whose `}` is still to be handed out.
-        uint32_t indentationUnit = 0;
-        uint32_t lastIndentation = 0;
-        uint32_t endedLine = 0;
-        FileIndex endedFile = kNoFile;
-        bool inExpression = false;  ///< The end of the input closes no blocks.
-    };
-
-    struct RawDelimiter {
-        std::string text;
-        bool spansLines = false;
-    };
 
     // lexer.cpp
     Input& Top() const { return *inputs[inputCount - 1]; }
@@ -368,7 +310,6 @@ private:
     uint32_t errorCount = 0;
     uint32_t warningCount = 0;
 
-    std::string projectDir;
     SourceFiles files;
     SymbolTable symbols;
     std::unique_ptr<QXPreprocessor> preprocessor;

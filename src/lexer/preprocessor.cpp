@@ -187,7 +187,7 @@ std::optional<MacroReplacement> QXPreprocessor::GetMacroReplacement(Symbol name)
     if (macro) {
         text = ExpandMacroCall(lexer, *macro);
     } else if (name == Symbol::kFileMacro) {
-        text = StrCat(" \"", ConvertSlashes(lexer.GetRelativeFileName()), "\" ");
+        text = StrCat(" \"", ConvertSlashes(lexer.GetSourceFiles().PathOf(lexer.GetFileIndex())), "\" ");
     } else if (name == Symbol::kLineMacro) {
         text = StrFormat(" %u ", lexer.GetLine());
     }

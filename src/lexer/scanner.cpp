@@ -350,7 +350,7 @@ void QXLexer::SkipBlockComment() {
         if (current == kEndOfInput) {
             Error("end of file reached inside of comment");
             PrintError(
-                StrFormat("%s:%u: beginning of comment\n", GetDisplayName(firstFile).c_str(), firstLine).c_str());
+                StrFormat("%s:%u: beginning of comment\n", files.DisplayNameOf(firstFile).c_str(), firstLine).c_str());
             return;
         }
         if (current == '/' && Peek() == '/') {

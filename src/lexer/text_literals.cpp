@@ -96,7 +96,7 @@ char QXLexer::ExpectTextEnd() {
 }
 
 /// Appends what it reads to `written`.
-std::optional<QXLexer::RawDelimiter> QXLexer::ReadRawDelimiter(std::string& written, bool isQuiet) {
+std::optional<RawDelimiter> QXLexer::ReadRawDelimiter(std::string& written, bool isQuiet) {
     const auto fail = [&](const char* message) {
         if (!isQuiet) Error("%s", message);
         return std::nullopt;

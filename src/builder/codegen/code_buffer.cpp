@@ -94,7 +94,7 @@ void CodeBuffer::NoteSource(const SyntaxNode& node) {
     if (!Options().debug || position.file == kNoFile) return;
 
     const bool isOtherFile = position.file != lastFile;
-    if (isOtherFile) Emit(Opcode::kDbgFile, EnterText(Lexer().GetFilePath(position.file), Keep::kAlways));
+    if (isOtherFile) Emit(Opcode::kDbgFile, EnterText(Lexer().GetSourceFiles().PathOf(position.file), Keep::kAlways));
     if (isOtherFile || position.line != lastLine) Emit(Opcode::kDbgLine, position.line);
     lastFile = position.file;
     lastLine = position.line;

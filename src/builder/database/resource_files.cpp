@@ -62,7 +62,7 @@ std::optional<std::string> ResourceFiles::FindSourceFile(std::string_view name, 
     const std::string relative = NativePath(name);
     std::vector<std::string> candidates{ExpandFileName(relative)};
     for (const std::string& folder : folders) candidates.push_back(AddPath(folder, relative));
-    const std::string referrer = Lexer().GetFullFilePath(referringFile);
+    const std::string referrer = Lexer().GetSourceFiles().RealPathOf(referringFile);
     if (!referrer.empty()) candidates.push_back(AddPath(GetFolderPart(referrer), relative));
 
     for (const std::string& candidate : candidates) {

@@ -50,7 +50,7 @@ void CompileScriptParser::OutputText(std::string_view text) {
 void CheckScriptValue(Value value, SourcePosition position) {
     if (value.IsString()) {
         const std::string text(Database().strings.Text(value.datum));
-        CheckScriptText(position.file, Lexer().GetFilePath(position.file), position.line, text);
+        CheckScriptText(position.file, Lexer().GetSourceFiles().PathOf(position.file), position.line, text);
         return;
     }
     if (!value.Is(ValueTag::kResource)) return;

@@ -46,7 +46,7 @@ void Compilation::ClearWorld() {
 
 void Compilation::AddProjectFile(std::string_view path) {
     if (std::ranges::count(projectFiles, path, &ProjectFile::fullPath) > 0) return;
-    projectFiles.push_back({lexer.StripProjectDir(path), std::string(path)});
+    projectFiles.push_back({lexer.GetSourceFiles().StripProjectDir(path), std::string(path)});
 }
 
 // clang-format off

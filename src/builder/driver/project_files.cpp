@@ -51,7 +51,7 @@ std::vector<ResourceId> LoadProjectScripts() {
     ForEachProjectFile(kScriptExtension, [&](const ProjectFile& file) {
         const ResourceId script = PackProjectFile(file);
         if (script == kNoId) return true;
-        parser.printer.scriptFile = Lexer().FindFileIndex(GetRealPath(file.fullPath));
+        parser.printer.scriptFile = Lexer().GetSourceFiles().Find(GetRealPath(file.fullPath));
         parser.SetSourceName(file.name, 0);
         parser.Load(file.fullPath.c_str());
         scripts.push_back(script);

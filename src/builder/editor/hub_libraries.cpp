@@ -59,8 +59,9 @@ std::optional<HubLibrary> FindHubLibraryOf(std::string_view path) {
 bool WriteIncludeFile() {
     std::list<HubLibrary> libraries;
     const ZalkBuilderLexer& lexer = Lexer();
-    for (FileIndex file = 0; !lexer.GetFilePath(file).empty(); ++file) {
-        if (auto library = FindHubLibraryOf(lexer.GetFullFilePath(file))) NoteLibrary(libraries, std::move(*library));
+    for (FileIndex file = 0; !lexer.GetSourceFiles().PathOf(file).empty(); ++file) {
+        if (auto library = FindHubLibraryOf(lexer.GetSourceFiles().RealPathOf(file)))
+            NoteLibrary(libraries, std::move(*library));
     }
     if (libraries.empty()) {
         RemoveFile(kIncludeFile);

@@ -103,7 +103,7 @@ const NodeInfo* ZalkBuilder::ProbeGetInfo() {
     const SyntaxNode* node = Cursor();
     if (!node) return nullptr;
     editor.nodeInfo.line = node->position.line;
-    editor.nodeFile = Lexer().GetFilePath(node->position.file);
+    editor.nodeFile = Lexer().GetSourceFiles().PathOf(node->position.file);
     editor.nodeInfo.file = editor.nodeFile.empty() ? nullptr : editor.nodeFile.c_str();
     editor.nodeInfo.flags = KindFlags(*node);
     if (!node->children.empty()) editor.nodeInfo.flags.Set(NodeKindFlag::kHasChildren);

@@ -98,11 +98,12 @@ std::vector<std::string> ZalkBuilder::GetSourceFileList() {
     Activate();
     std::vector<std::string> files;
     const ZalkBuilderLexer& lexer = Lexer();
-    for (FileIndex file = 0; !lexer.GetFilePath(file).empty(); ++file) files.push_back(lexer.GetFilePath(file));
+    for (FileIndex file = 0; !lexer.GetSourceFiles().PathOf(file).empty(); ++file)
+        files.push_back(lexer.GetSourceFiles().PathOf(file));
     for (const ProjectFile& file : ActiveCompilation().projectFiles) files.push_back(file.fullPath);
     const std::vector<std::string>& referenced = Resources().referencedFiles;
     for (auto file = referenced.rbegin(); file != referenced.rend(); ++file)
-        files.push_back(lexer.StripProjectDir(*file));
+        files.push_back(lexer.GetSourceFiles().StripProjectDir(*file));
     return files;
 }
 
