@@ -62,6 +62,8 @@ void ClientTick::StepWorld() {
     ClientWorld& world = client.world;
     ++world.tick;
     world.time += static_cast<float>(clientTickLagMilliseconds) / 100.0f;
+    // An older world's image changes wait for their sync, which comes at the latest with the next tick.
+    if (world.server.QueuesImages()) world.RunImageSync();
     world.StepMissiles();
     if (std::exchange(world.viewChanged, false)) NotifyViewChanged();
     // While any animation step lives, every tick may show something new.

@@ -119,7 +119,7 @@ void FinishBatch(ZalkClientCore& client, MovableKind kind, const BatchOutcome& o
     ClientWorld& world = client.world;
     WorldSession& session = client.worldSession;
     if (outcome.placesChanged || outcome.turned) world.RebuildCellLists(kind);
-    world.AttachParkedImages();
+    world.RunImageSync();
     world.displayChanged = true;
     session.moreFollows = more;
     if (more) return;

@@ -63,7 +63,7 @@ void HandleWindowCells(ZalkClientCore& client, const NetMsg& message) {
     world.MergeSideCellsIntoWindow();
     world.areaPassArmed = world.listPassArmed = true;
     RelinkCells(world);
-    world.AttachParkedImages();
+    world.RunImageSync();
 }
 
 void HandleCellAreas(ZalkClientCore& client, const NetMsg& message) {
@@ -79,6 +79,7 @@ void HandleCellAreas(ZalkClientCore& client, const NetMsg& message) {
     if (areas->areas) {
         for (const IdAndAppearance& area : *areas->areas) world.SetAreaAppearance(area.id, area.appearance);
     }
+    world.RunImageSync();
     world.displayChanged = true;
 }
 
@@ -180,6 +181,7 @@ void HandleSpanCells(ZalkClientCore& client, const NetMsg& message) {
         });
     }
     world.MergeCellChanges(changes);
+    world.RunImageSync();
     world.displayChanged = true;
 }
 
@@ -198,6 +200,7 @@ void HandleCellMarks(ZalkClientCore& client, const NetMsg& message) {
         }
     }
     world.MergeCellChanges(changes);
+    world.RunImageSync();
     world.displayChanged = true;
 }
 
@@ -216,6 +219,7 @@ void HandleChangedCells(ZalkClientCore& client, const NetMsg& message) {
     if (changed->areaLooks) {
         for (const IdAndAppearance& area : *changed->areaLooks) world.SetAreaAppearance(area.id, area.appearance);
     }
+    world.RunImageSync();
     world.displayChanged = true;
 }
 
@@ -277,13 +281,13 @@ void HandleVisualContents(ZalkClientCore& client, const NetMsg& message) {
                 if (ClientImage* image = world.GetImage(entry.id)
                                              ? world.GetImage(entry.id)
                                              : world.ShowImage(entry.id, kNoClientId, Cid::Null(), true)) {
-                    image->visContents = std::move(list);
+                    world.SetImageContents(*image, std::move(list));
                 }
                 break;
             default: break;
         }
     }
-    world.AttachParkedImages();
+    world.RunImageSync();
     world.displayChanged = true;
 }
 

@@ -30,10 +30,10 @@ void HandleImage(ZalkClientCore& client, const NetMsg& message) {
     if (!shown) return;
     ClientImage* image = client.world.ShowImage(shown->image, shown->appearance, CidOfCode(shown->loc), kCreates);
     if (!image) return;
-    image->visContents.clear();
-    for (const TaggedValue& value : shown->visContents) {
-        image->visContents.push_back({static_cast<uint8_t>(value.tag), value.datum});
-    }
+    std::vector<ServerRef> contents;
+    for (const TaggedValue& value : shown->visContents)
+        contents.push_back({static_cast<uint8_t>(value.tag), value.datum});
+    client.world.SetImageContents(*image, std::move(contents));
 }
 
 void HandleImagesDeleted(ZalkClientCore& client, const NetMsg& message) {
@@ -43,7 +43,7 @@ void HandleImagesDeleted(ZalkClientCore& client, const NetMsg& message) {
 }
 
 void HandleImageSync(ZalkClientCore& client, const NetMsg&) {
-    client.world.AttachParkedImages();
+    client.world.RunImageSync();
 }
 
 void HandleMissile(ZalkClientCore& client, const NetMsg& message) {

@@ -162,6 +162,10 @@ struct ClientImage {
     std::vector<ServerRef> visContents;
     uint32_t animationStartTick = 0;
     float animationStartTime = 0;
+    /// What a world that queues its images has changed, until the next sync.
+    std::vector<ServerRef> pendingVisContents;
+    uint32_t pendingStartTick = 0;
+    float pendingStartTime = 0;
     uint32_t sortKey = 0;  ///< The order of creation.
     uint32_t next = kNoClientId, previous = kNoClientId;
     AnimationChain animation;

@@ -253,6 +253,7 @@ void ClientWorld::ClearWorldState() {
     viewAnimation.reset();
     parkedHead = kNoClientId;
     imageSerial = 0;
+    imageSyncQueue.clear();
     appearances.Clear();
     released.clear();
 }

@@ -26,6 +26,10 @@ struct ServerVersions {
     /// From this version on, mobs and objs come with their serial.
     static constexpr uint32_t kSerialsSince = 447;
     bool HasSerials() const { return version >= kSerialsSince; }
+    /// Before this version, the world's image messages only queue their changes, which take effect together at the
+    /// points where it says that its atoms are in step with them.
+    static constexpr uint32_t kImagesAtOnceSince = 510;
+    bool QueuesImages() const { return version < kImagesAtOnceSince; }
 };
 
 /// The world's icon size and the shape of its map, from message 200.
@@ -162,9 +166,15 @@ public:
 
     ClientImage* GetImage(uint32_t id) { return images.Get(id); }
     IdTable<ClientImage>& Images() { return images; }
-    /// Makes or changes an image and attaches it to the atom at `location`.
+    /// Makes or changes an image and attaches it to the atom at `location`; for a world that queues its images, the
+    /// change waits for `RunImageSync`.
     ClientImage* ShowImage(uint32_t id, uint32_t appearance, Cid location, bool create);
     void DeleteImage(uint32_t id);
+    /// The objects that an image shows within it, at once or with its next sync as `ShowImage`.
+    void SetImageContents(ClientImage& image, std::vector<ServerRef> contents);
+    /// The world's atoms are in step with its images: the queued changes take effect, and parked images whose atoms
+    /// have become known are attached.
+    void RunImageSync();
     /// The head of the image list of an atom; null for one that has no list (a turf without a cell).
     uint32_t* ImageListOfCid(Cid location);
     /// Attaches the parked images whose atoms have become known.
@@ -286,6 +296,12 @@ private:
     void UnlinkImage(ClientImage& image, uint32_t& head);
     void ParkImage(ClientImage& image);
     void ParkImagesOf(uint32_t& head);
+    /// Takes the image off the list it is on and puts it on that of its atom, or parks it.
+    void PlaceImage(ClientImage& image, Cid location);
+    void RemoveImage(uint32_t id);
+    ClientImage* QueueImageChange(uint32_t id, uint32_t appearance, Cid location, bool create);
+    void QueueImageSync(ClientImage& image);
+    void SyncImage(ClientImage& image);
 
     IdTable<ClientMovable> mobs;
     IdTable<ClientMovable> objs;
@@ -296,6 +312,8 @@ private:
     std::vector<std::optional<ClientMissile>> missiles;
     uint32_t parkedHead = kNoClientId;
     uint32_t imageSerial = 0;
+    /// The images whose changes wait for the next sync, the latest last; each has `ImageFlag::kNeedsSync`.
+    std::vector<uint32_t> imageSyncQueue;
     AppearanceTable appearances;
     MapCellGrid grid;
     SideCells side;

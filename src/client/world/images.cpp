@@ -1,5 +1,7 @@
 #include "client/world/client_world.h"
 
+#include "utils/diagnostics/debug_io.h"
+
 // Images: the looks that the world attaches to atoms for some players. Each atom that can carry images heads a list of
 // them in the order in which they were made; an image whose atom the client does not know yet waits on the parked
 // list and is attached once the atom appears.
@@ -80,7 +82,31 @@ void ClientWorld::ParkImagesOf(uint32_t& head) {
     head = kNoClientId;
 }
 
+namespace {
+
+bool IsOnTurf(Cid location) {
+    return location.kind == CidKind::kTurf || location.kind == CidKind::kTurfIndex;
+}
+
+}  // namespace
+
+void ClientWorld::PlaceImage(ClientImage& image, Cid location) {
+    if (image.flags.Has(ImageFlag::kParked)) {
+        UnlinkImage(image, parkedHead);
+    } else if (uint32_t* head = ImageListOfCid(image.location)) {
+        UnlinkImage(image, *head);
+    }
+    image.pendingLocation = location;
+    if (uint32_t* head = ImageListOfCid(location)) {
+        AttachImage(image, *head, location);
+    } else {
+        ParkImage(image);
+        image.pendingLocation = location;
+    }
+}
+
 ClientImage* ClientWorld::ShowImage(uint32_t id, uint32_t appearance, Cid location, bool create) {
+    if (server.QueuesImages()) return QueueImageChange(id, appearance, location, create);
     bool created = false;
     ClientImage* image = create ? images.GetOrCreate(id, &created) : images.Get(id);
     if (!image) return nullptr;
@@ -91,25 +117,13 @@ ClientImage* ClientWorld::ShowImage(uint32_t id, uint32_t appearance, Cid locati
     }
     image->appearance = image->pendingAppearance = appearance;
     ReferenceAppearance(appearance);
-    image->pendingLocation = location;
-    // Off whatever list it is on, then onto its atom's, or parked until that atom is known.
-    if (image->flags.Has(ImageFlag::kParked)) {
-        UnlinkImage(*image, parkedHead);
-    } else if (uint32_t* head = ImageListOfCid(image->location)) {
-        UnlinkImage(*image, *head);
-    }
-    if (uint32_t* head = ImageListOfCid(location)) {
-        AttachImage(*image, *head, location);
-    } else {
-        ParkImage(*image);
-        image->pendingLocation = location;
-    }
-    if (location.kind == CidKind::kTurf || location.kind == CidKind::kTurfIndex) viewChanged = true;
+    PlaceImage(*image, location);
+    if (IsOnTurf(location)) viewChanged = true;
     redraw = true;
     return image;
 }
 
-void ClientWorld::DeleteImage(uint32_t id) {
+void ClientWorld::RemoveImage(uint32_t id) {
     ClientImage* image = images.Get(id);
     if (!image) return;
     if (image->flags.Has(ImageFlag::kParked)) {
@@ -117,9 +131,107 @@ void ClientWorld::DeleteImage(uint32_t id) {
     } else if (uint32_t* head = ImageListOfCid(image->location)) {
         UnlinkImage(*image, *head);
     }
-    if (image->location.kind == CidKind::kTurf || image->location.kind == CidKind::kTurfIndex) viewChanged = true;
+    if (IsOnTurf(image->location)) viewChanged = true;
     images.Erase(id);
     redraw = true;
+}
+
+void ClientWorld::DeleteImage(uint32_t id) {
+    if (!server.QueuesImages()) return RemoveImage(id);
+    ClientImage* image = images.Get(id);
+    if (!image) return;
+    image->flags.Set(ImageFlag::kDeletePending);
+    image->pendingLocation = Cid::Null();
+    QueueImageSync(*image);
+    redraw = true;
+}
+
+void ClientWorld::SetImageContents(ClientImage& image, std::vector<ServerRef> contents) {
+    if (!server.QueuesImages()) {
+        image.visContents = std::move(contents);
+        return;
+    }
+    image.pendingVisContents = std::move(contents);
+    if (image.pendingVisContents != image.visContents) QueueImageSync(image);
+}
+
+// Worlds that queue their images.
+
+ClientImage* ClientWorld::QueueImageChange(uint32_t id, uint32_t appearance, Cid location, bool create) {
+    bool created = false;
+    ClientImage* image = create ? images.GetOrCreate(id, &created) : images.Get(id);
+    if (!image) return nullptr;
+    if (created) {
+        // On no list until its first sync, which takes over all that is pending.
+        image->sortKey = imageSerial++;
+        image->flags.Set(ImageFlag::kReplacePending);
+    }
+    image->pendingAppearance = appearance;
+    ReferenceAppearance(appearance);
+    image->pendingLocation = location;
+    image->pendingStartTick = tick;
+    image->pendingStartTime = time;
+    image->flags.Clear(ImageFlag::kDeletePending);
+    QueueImageSync(*image);
+    if (IsOnTurf(location) || IsOnTurf(image->location)) viewChanged = true;
+    redraw = true;
+    return image;
+}
+
+void ClientWorld::QueueImageSync(ClientImage& image) {
+    if (image.flags.Has(ImageFlag::kNeedsSync)) return;
+    image.flags.Set(ImageFlag::kNeedsSync);
+    imageSyncQueue.push_back(image.id);
+}
+
+void ClientWorld::SyncImage(ClientImage& image) {
+    image.flags.Clear(ImageFlag::kNeedsSync);
+    redraw = true;
+    if (image.flags.Has(ImageFlag::kDeletePending)) return RemoveImage(image.id);
+    if (image.flags.Has(ImageFlag::kReplacePending)) {
+        image.flags.Clear(ImageFlag::kReplacePending);
+        image.appearance = image.pendingAppearance;
+        image.animationStartTick = image.pendingStartTick;
+        image.animationStartTime = image.pendingStartTime;
+        image.visContents = image.pendingVisContents;
+        PlaceImage(image, image.pendingLocation);
+        return;
+    }
+    if (image.pendingAppearance != image.appearance) {
+        RestartAnimationIfChanged(image.appearance, image.pendingAppearance, image.animationStartTime);
+        image.animationStartTick = tick;
+        image.appearance = image.pendingAppearance;
+    }
+    // A parked image waits for its atom, and `AttachParkedImages` finds it there.
+    if (image.pendingLocation != image.location && !image.flags.Has(ImageFlag::kParked)) {
+        PlaceImage(image, image.pendingLocation);
+    }
+    if (image.pendingVisContents != image.visContents) image.visContents = image.pendingVisContents;
+}
+
+void ClientWorld::RunImageSync() {
+    if (server.QueuesImages()) {
+        // Newest first, as the world made them.
+        while (!imageSyncQueue.empty()) {
+            const uint32_t id = imageSyncQueue.back();
+            ClientImage* image = images.Get(id);
+            if (!image || !image->flags.Has(ImageFlag::kNeedsSync)) {
+                InternalBugPrinter("Image sync broken\n");
+                imageSyncQueue.clear();
+                std::vector<uint32_t> waiting;
+                images.ForEach([&](ClientImage& other) {
+                    if (other.flags.Has(ImageFlag::kNeedsSync)) waiting.push_back(other.id);
+                });
+                for (const uint32_t other : waiting) {
+                    if (ClientImage* record = images.Get(other)) SyncImage(*record);
+                }
+                break;
+            }
+            imageSyncQueue.pop_back();
+            SyncImage(*image);
+        }
+    }
+    AttachParkedImages();
 }
 
 void ClientWorld::AttachParkedImages() {
