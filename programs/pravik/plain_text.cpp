@@ -19,25 +19,61 @@ constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
 /// The tags that end a line.
 constexpr std::string_view kBreakingTags[] = {"br", "br/", "p", "/p", "div", "/div", "li"};
 
-bool IsBreakingTag(std::string_view tag) {
+std::string_view TagName(std::string_view tag) {
     const size_t end = tag.find_first_of(" \t/>", tag.starts_with('/') ? 1 : 0);
-    const std::string_view name = tag.substr(0, end == std::string_view::npos ? tag.size() : end);
+    return tag.substr(0, end == std::string_view::npos ? tag.size() : end);
+}
+
+bool IsBreakingTag(std::string_view tag) {
+    const std::string_view name = TagName(tag);
     for (const std::string_view breaking : kBreakingTags) {
         if (EqualsNoCase(name, breaking)) return true;
     }
     return false;
 }
 
+/// The terminal's codes for the styles of tags.
+constexpr std::pair<std::string_view, std::string_view> kStyleTags[] = {
+    {"b", "\x1B[1m"}, {"/b", "\x1B[22m"}, {"u", "\x1B[4m"}, {"/u", "\x1B[24m"}, {"/font", "\x1B[39m"},
+};
+
+/// Texts are written for a light page, so their black is the terminal's own text colour and their white its
+/// brightest.
+constexpr std::pair<std::string_view, std::string_view> kColorCodes[] = {
+    {"black", "\x1B[39m"},  {"red", "\x1B[31m"},  {"green", "\x1B[32m"}, {"yellow", "\x1B[33m"}, {"blue", "\x1B[34m"},
+    {"purple", "\x1B[35m"}, {"aqua", "\x1B[36m"}, {"gray", "\x1B[90m"},  {"white", "\x1B[97m"},
+};
+
+/// What a tag of a style is on the terminal; nothing for other tags.
+std::string_view StyleCode(std::string_view tag) {
+    const std::string_view name = TagName(tag);
+    for (const auto& [styleTag, code] : kStyleTags) {
+        if (EqualsNoCase(name, styleTag)) return code;
+    }
+    if (!EqualsNoCase(name, "font")) return {};
+    const size_t color = FindNoCase(tag, "color=");
+    if (color == std::string_view::npos) return {};
+    std::string_view value = tag.substr(color + 6);
+    while (value.starts_with('"') || value.starts_with('\'')) value.remove_prefix(1);
+    value = value.substr(0, value.find_first_of("\"' \t"));
+    for (const auto& [colorName, code] : kColorCodes) {
+        if (EqualsNoCase(value, colorName)) return code;
+    }
+    return {};
+}
+
 }  // namespace
 
-std::string PlainText(std::string_view text) {
+std::string PlainText(std::string_view text, bool styled) {
     std::string plain;
     for (size_t at = 0; at < text.size();) {
         const char c = text[at];
         if (c == '<') {
             const size_t close = text.find('>', at);
             if (close == std::string_view::npos) break;
-            if (IsBreakingTag(text.substr(at + 1, close - at - 1))) plain += '\n';
+            const std::string_view tag = text.substr(at + 1, close - at - 1);
+            if (IsBreakingTag(tag)) plain += '\n';
+            if (styled) plain += StyleCode(tag);
             at = close + 1;
             continue;
         }

@@ -30,7 +30,8 @@ void Write(std::string_view text, FILE* stream) {
 
 TerminalClient::TerminalClient()
     : signals(platform::EventLoop::Main(), [this](platform::Signal signal) { OnSignal(signal); }),
-      interactive(isatty(STDIN_FILENO) != 0) {}
+      interactive(isatty(STDIN_FILENO) != 0),
+      styled(isatty(STDOUT_FILENO) != 0) {}
 
 TerminalClient::~TerminalClient() {
     SetTerminalEcho(true);
@@ -106,8 +107,11 @@ void TerminalClient::SetTerminalEcho(bool on) {
 }
 
 void TerminalClient::Output_CIO(std::string_view text, std::string_view) {
-    std::string plain = PlainText(text);
-    if (!plain.ends_with('\n')) plain += '\n';
+    // A terminal host's text goes on where the last piece ended.
+    const bool continued = text.ends_with(kContinuedMark);
+    if (continued) text.remove_suffix(kContinuedMark.size());
+    std::string plain = PlainText(text, styled);
+    if (!continued && !plain.ends_with('\n')) plain += '\n';
     Print(plain);
 }
 
@@ -118,7 +122,7 @@ void TerminalClient::PutsStatus_CIO(std::string_view text) {
 }
 
 void TerminalClient::Puts_CIO(std::string_view text, bool) {
-    Print(PlainText(text));
+    Print(PlainText(text, styled));
 }
 
 void TerminalClient::PutsDebug_CIO(std::string_view text) {

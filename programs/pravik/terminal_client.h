@@ -13,9 +13,10 @@
 
 namespace pravik {
 
-/// The client in a terminal: what the world and the client say goes to standard output as plain text, the prompts
-/// too, and each line of standard input goes to the console. Standard input that is no terminal works the same way,
-/// so scripts can drive it; its end quits. Dialogs are not offered, so the console asks every question itself.
+/// The client in a terminal: what the world and the client say goes to standard output as plain text (with its bold,
+/// underline and colours when standard output is a terminal), the prompts too, and each line of standard input goes to
+/// the console. Standard input that is no terminal works the same way, so scripts can drive it; its end quits. Dialogs
+/// are not offered, so the console asks every question itself.
 ///
 /// A compiled world that it is told to open runs inside it; that world's log goes to standard error.
 class TerminalClient final : public orvak::ZalkClientServer {
@@ -185,6 +186,8 @@ private:
     std::string pending;
     std::string lastPrompt;
     bool interactive = false;
+    /// Standard output is a terminal, which shows the styles of text.
+    bool styled = false;
     bool echoing = true;
     bool inputEnded = false;
     bool finished = false;

@@ -3,6 +3,7 @@
 pravik_test.py PROGRAM_FOLDER"""
 
 import os
+import pty
 import shutil
 import subprocess
 import sys
@@ -18,16 +19,19 @@ WORLD = """/mob/Login()
 
 
 class Pravik:
-    def __init__(self, programs, home, *arguments):
+    def __init__(self, programs, home, *arguments, terminal=False):
+        """A terminal as standard output shows the styles of text."""
+        screen, self.output = pty.openpty() if terminal else (None, None)
         self.process = subprocess.Popen([Path(programs, "pravik"), *arguments], stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, env=home)
+                                        stdout=self.output or subprocess.PIPE, env=home)
+        self.screen = screen or self.process.stdout.fileno()
         self.unread = ""
 
     def read(self, wanted, timeout=30):
         deadline = time.monotonic() + timeout
         while wanted not in self.unread:
             assert time.monotonic() < deadline, f"no {wanted!r} in {self.unread!r}"
-            piece = os.read(self.process.stdout.fileno(), 4096).decode(errors="replace")
+            piece = os.read(self.screen, 4096).decode(errors="replace")
             assert piece, f"pravik ended before {wanted!r}: {self.unread!r}"
             print(piece, end="", flush=True)
             self.unread += piece
@@ -41,6 +45,9 @@ class Pravik:
     def quit(self):
         self.type(".quit")
         assert self.process.wait(timeout=30) == 0
+        if self.output is not None:
+            os.close(self.output)
+            os.close(self.screen)
 
 
 def host(programs, folder, world=WORLD, game="game"):
@@ -95,6 +102,38 @@ def play_example(programs, home):
             server.wait()
 
 
+TERMINAL_WORLD = """/mob/Login()
+\t..()
+\tsrc << "The <font color=red>red</font> door is <font color=green>open</font>."
+\tvar/answer = input(src, "Your name?") as text
+\tsrc << "Hello, [answer]."
+
+/client/Command(line as command_text)
+\tsrc << "You typed [line]."
+"""
+
+
+def play_by_telnet(programs, home):
+    """pravik as a terminal of tolvane's own port: the world's colours come through as the terminal's."""
+    with tempfile.TemporaryDirectory() as folder:
+        server, port = host(programs, folder, world=TERMINAL_WORLD)
+        try:
+            player = Pravik(programs, home, f"telnet://127.0.0.1:{port}", terminal=True)
+            player.read("telnet>")
+            player.type("")  # a terminal's first line is what the world tells telnet by
+            player.read("\x1b[31mred\x1b[39m")
+            player.read("\x1b[32mopen\x1b[39m")
+            player.read("Your name?")
+            player.type("Ada")
+            player.read("Hello, Ada.")
+            player.type("look")
+            player.read("You typed look.")
+            player.quit()
+        finally:
+            server.terminate()
+            server.wait()
+
+
 def main(programs):
     with tempfile.TemporaryDirectory() as folder:
         home = os.environ | {"HOME": folder, "XDG_CONFIG_HOME": f"{folder}/config", "XDG_DATA_HOME": f"{folder}/data"}
@@ -138,6 +177,7 @@ def main(programs):
             server.terminate()
             server.wait()
         play_example(programs, home)
+        play_by_telnet(programs, home)
 
 
 if __name__ == "__main__":

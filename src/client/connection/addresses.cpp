@@ -46,8 +46,7 @@ void ZalkClientCore::OpenClientUrl(std::string_view text, bool followed) {
             std::string path = address.rest.value_or("");
             if (path.starts_with('#') || path.starts_with('?')) path.erase(0, 1);
             if (console.State() == PromptState::kTelnet || console.State() == PromptState::kIrc) {
-                const std::string line = StrCat(path, "\n");
-                connection.Send(to_server::TextLine{AsBytes(line)});
+                connection.SendTextLine(path);
             } else {
                 connection.Send(to_server::ClientTopic{path});
             }
@@ -104,7 +103,13 @@ void ZalkClientCore::OpenClientLink(const UrlParts& address) {
             return hosting.StartWorld(address.host.value_or(""), address.port);
         case UrlKind::kFile: return OpenClientUrl(address.ToString(), false);
         case UrlKind::kTelnet:
-        case UrlKind::kIrc: return refuse("Telnet and IRC hosts are not reached by this client yet.\n");
+            connection.firstAddress = address.Clone();
+            connection.currentAddress = address.Clone();
+            return connection.ConnectTelnetAddress(address.host.value_or(""), address.port);
+        case UrlKind::kIrc:
+            connection.firstAddress = address.Clone();
+            connection.currentAddress = address.Clone();
+            return connection.ConnectIrcAddress(address.host.value_or(""), address.port);
         case UrlKind::kScriptFile: return refuse("Client scripts are not loaded by this client yet.\n");
         case UrlKind::kClientLink:
             return refuse("World names are looked up on the ORVAK hub, which this client cannot reach.\n");

@@ -5,6 +5,8 @@
 #include <chrono>
 
 #include "api/zalk_client.h"
+#include "client/connection/irc_client.h"
+#include "client/connection/telnet_client.h"
 #include "client/front_end.h"
 #include "client/messages/request_pass.h"
 #include "client/resources/file_transfers.h"
@@ -26,6 +28,12 @@ constexpr std::chrono::seconds kConnectingDots{1};
 /// Worlds from this version on close only for a reason, so any other close is worth reconnecting after.
 constexpr uint32_t kVersionClosingForReasons = 481;
 constexpr std::string_view kConnectionFailed = "Connection failed.";
+constexpr std::string_view kTelnetPort = "23";
+constexpr std::string_view kLineEnd = "\r\n";
+
+std::string_view HostOrLocal(std::string_view host) {
+    return host.empty() ? "localhost" : host;
+}
 
 }  // namespace
 
@@ -81,24 +89,69 @@ void GameConnection::DestroyLink() {
     serverVersion = 0;
 }
 
-void GameConnection::ConnectWorldAddress(std::string_view host, std::optional<std::string_view> port) {
-    const std::string shownHost = host.empty() ? "localhost" : std::string(host);
-    client.owner.WorldUrl_CIO(StrCat("orvak://", shownHost, port ? StrCat(":", *port) : std::string()));
+void GameConnection::ReplaceLink(GameLink* newLink) {
     DestroyLink();
-    link = RefPtr(new GameLink(*this));
+    link = RefPtr(newLink);
     connectPending = true;
+}
+
+void GameConnection::ConnectWorldAddress(std::string_view host, std::optional<std::string_view> port) {
+    const std::string_view shownHost = HostOrLocal(host);
+    client.owner.WorldUrl_CIO(StrCat("orvak://", shownHost, port ? StrCat(":", *port) : std::string()));
+    ReplaceLink(new GameLink(*this));
     link->Connect(shownHost, port.value_or(""));
 }
 
+void GameConnection::ConnectTelnetAddress(std::string_view host, std::optional<std::string_view> port) {
+    ReplaceLink(new TelnetClient(*this));
+    link->Connect(HostOrLocal(host), port && !port->empty() ? *port : kTelnetPort);
+    client.owner.LoadSkin_CIO(std::nullopt, std::nullopt, 0);
+}
+
+void GameConnection::ConnectIrcAddress(std::string_view host, std::optional<std::string_view> port) {
+    if (host.empty() || !port || port->empty()) {
+        DestroyLink();
+        return Closed();
+    }
+    ReplaceLink(new IrcClient(*this, host, client.keys.CurrentName()));
+    link->Connect(host, *port);
+    client.owner.LoadSkin_CIO(std::nullopt, std::nullopt, 0);
+}
+
 void GameConnection::ConnectWithin(const std::function<void(ClientSocket&)>& connect) {
-    DestroyLink();
-    link = RefPtr(new GameLink(*this));
-    connectPending = true;
+    ReplaceLink(new GameLink(*this));
     connect(*link);
 }
 
 bool GameConnection::Send(const NetMsg& message) {
     return link && link->SendMsg(message);
+}
+
+bool GameConnection::SendTextLine(std::string_view text) {
+    const std::string line = StrCat(text, kLineEnd);
+    return Send(to_server::TextLine{AsBytes(line)});
+}
+
+// Terminal hosts.
+
+void GameConnection::PrintTerminalText(std::string_view text) {
+    client.owner.Output_CIO(terminal.Convert(text), {});
+}
+
+void GameConnection::AddTelnetTrigger(std::string_view text, uint32_t value,
+                                      std::function<void(std::string_view text, uint32_t value)> callback) {
+    if (auto* telnet = dynamic_cast<TelnetClient*>(link.Get())) telnet->AddTrigger(text, value, std::move(callback));
+}
+
+std::optional<std::string> GameConnection::IrcDefaultPromptText() const {
+    const auto* irc = dynamic_cast<const IrcClient*>(link.Get());
+    if (!irc) return std::nullopt;
+    return irc->DefaultPromptText(client.console.ChatMode());
+}
+
+void GameConnection::ForgetTerminalState() {
+    terminal.Forget();
+    telnetLeftover.clear();
 }
 
 void GameConnection::CloseGameConnection() {
@@ -153,6 +206,8 @@ void GameConnection::LinkConnected() {
         case UrlKind::kWorldLink:
         case UrlKind::kWorldFile:
         case UrlKind::kFile: return WorldConnected();
+        case UrlKind::kTelnet: return TerminalConnected(PromptState::kTelnet);
+        case UrlKind::kIrc: return TerminalConnected(PromptState::kIrc);
         default: InternalBugPrinter("Unexpected URL type in KWConnection::Connected()\n");
     }
 }
@@ -166,6 +221,20 @@ void GameConnection::WorldConnected() {
     client.console.resumeState = PromptState::kLoggingIn;
     client.console.SetPromptState(PromptState::kLoggingIn);
     SendClientHello();
+}
+
+void GameConnection::TerminalConnected(PromptState state) {
+    closing = false;
+    if (waitTimer.IsRunning()) {
+        waitTimer.Abort();
+        FrontEndStatus("connected\n");
+    }
+    client.console.resumeState = state;
+    client.console.SetPromptState(state);
+    worldName = AddressText();
+    client.RecordRecentConnection();
+    client.session.mapMode = 0;
+    client.owner.SetMapView_CIO(0, {});
 }
 
 void GameConnection::LinkReadError() {

@@ -8,6 +8,8 @@
 
 #include "client/connection/game_link.h"
 #include "client/connection/login_certificate.h"
+#include "client/connection/terminal_text.h"
+#include "client/console/prompt_state.h"
 #include "net/links/net_msg.h"
 #include "net/protocol/message_codec.h"
 #include "utils/addresses/url_parts.h"
@@ -37,6 +39,10 @@ public:
 
     /// Replaces the link by a new one to the host and port.
     void ConnectWorldAddress(std::string_view host, std::optional<std::string_view> port);
+    /// Replaces the link by one to a telnet host; without a port, the standard one.
+    void ConnectTelnetAddress(std::string_view host, std::optional<std::string_view> port);
+    /// Replaces the link by one to an IRC server. Without a host or a port no link is made and the attempt ends.
+    void ConnectIrcAddress(std::string_view host, std::optional<std::string_view> port);
     /// Replaces the link by a new one that `connect` joins to a world within the process.
     void ConnectWithin(const std::function<void(ClientSocket&)>& connect);
     /// Gives up an attempt that found no world to join, as a close without a reason does.
@@ -52,6 +58,24 @@ public:
     bool Send(Fields fields) {
         return Send(NetMsg(EncodeMessage(std::move(fields), Format())));
     }
+
+    /// A line typed for a telnet host, an IRC server or a world that takes raw text.
+    bool SendTextLine(std::string_view text);
+
+    // Terminal hosts.
+
+    /// Shows what a telnet host sends, with its terminal codes as tags.
+    void PrintTerminalText(std::string_view text);
+    /// A trigger on the text of the telnet host of the link; nothing without one.
+    void AddTelnetTrigger(std::string_view text, uint32_t value,
+                          std::function<void(std::string_view text, uint32_t value)> callback);
+    /// The console's next line on an IRC server; nothing on any other link.
+    std::optional<std::string> IrcDefaultPromptText() const;
+    /// What a new terminal link starts without.
+    void ForgetTerminalState();
+    TerminalText terminal;
+    /// A telnet command cut off at the end of a read.
+    std::string telnetLeftover;
 
     /// Asks the world to end the connection; a second call more than ten seconds after the first ends it at once.
     void CloseGameConnection();
@@ -125,7 +149,10 @@ private:
     void HubCertificateArrived(int8_t status, uint32_t value, uint32_t certificateKey);
     CertificatePlace CurrentPlace() const;
 
+    void ReplaceLink(GameLink* newLink);
     void WorldConnected();
+    /// A telnet host or an IRC server, which the console works as a terminal in `state`.
+    void TerminalConnected(PromptState state);
     void Closed();
     void ConnectionEnded(std::string_view reason);
     void ShowFailedAttempt();

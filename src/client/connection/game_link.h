@@ -28,6 +28,8 @@ public:
     bool connected = false;
 
 protected:
+    /// Null once the connection has let the link go.
+    GameConnection* Connection() const { return connection; }
     void Connected() override;
     void Disconnected() override;
     void DecodeFailed() override;

@@ -66,8 +66,7 @@ void Console::ExecuteCommandRecord(std::string_view text, const CommandRecord* r
         case static_cast<uint8_t>(kRawTextCandidate): {
             std::string_view line = text;
             if (line.starts_with('"')) line.remove_prefix(1);
-            const std::string sent = StrCat(line, "\n");
-            client.connection.Send(to_server::TextLine{AsBytes(sent)});
+            client.connection.SendTextLine(line);
             return;
         }
         case static_cast<uint8_t>(CidKind::kClientCommand): {

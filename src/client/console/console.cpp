@@ -78,9 +78,10 @@ bool Console::RunStateLine(std::string_view text, bool echo, bool promptOptional
             if (!AnswerInputPrompt(text, promptOptional)) PrintQuestion();
             return true;
         case PromptState::kTelnetLogin:
-        case PromptState::kTelnetHidden:
-            FrontEndPuts("Telnet worlds are not reached by this client yet.\n");
+            SetPromptState(PromptState::kTelnet);
+            client.connection.SendTextLine(text);
             return true;
+        case PromptState::kTelnetHidden: client.connection.SendTextLine(text); return true;
         case PromptState::kDebug: return RunDebugCommand(text);
     }
     return false;
@@ -233,6 +234,7 @@ std::optional<std::string> Console::DefaultPromptText() {
     if (state == PromptState::kPlaying || state == PromptState::kTelnet) {
         return commandPrefix.empty() ? defaultPrefix : commandPrefix;
     }
+    if (state == PromptState::kIrc) return client.connection.IrcDefaultPromptText();
     return std::nullopt;
 }
 
