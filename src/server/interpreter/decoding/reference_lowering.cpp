@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "server/interpreter/instructions/references.h"
+#include "server/interpreter/instructions/data/references.h"
 #include "server/procs/proc_lookup.h"
 #include "world_format/fixed_names.h"
 #include "world_format/var_reference.h"

@@ -10,7 +10,7 @@
 #include "server/interpreter/decoding/quick_operators.h"
 #include "server/interpreter/decoding/reference_lowering.h"
 #include "server/interpreter/handler_table.h"
-#include "server/interpreter/instructions/references.h"
+#include "server/interpreter/instructions/data/references.h"
 #include "server/model/world.h"
 #include "server/procs/execution.h"
 

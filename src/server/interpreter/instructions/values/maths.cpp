@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "server/builtins/movement/directions.h"
-#include "server/interpreter/instructions/binary_operator.h"
+#include "server/interpreter/instructions/values/binary_operator.h"
 #include "server/procs/call_stack.h"
 #include "world_format/arithmetic.h"
 

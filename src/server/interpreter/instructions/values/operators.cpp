@@ -1,13 +1,13 @@
 // The arithmetic and bit operators and their compound assignments, for every kind of operand. An assignment's arguments
 // are the variable's value and the right-hand side.
 
-#include "world_format/arithmetic.h"
 #include "server/interpreter/masked_bits.h"
+#include "world_format/arithmetic.h"
 
 #include <functional>
 
 #include "server/builtins/lists/list_operations.h"
-#include "server/interpreter/instructions/binary_operator.h"
+#include "server/interpreter/instructions/values/binary_operator.h"
 #include "server/model/effects/generator_values.h"
 #include "server/model/effects/matrix_values.h"
 #include "server/procs/proc_lookup.h"

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "server/builtins/lists/list_operations.h"
-#include "server/interpreter/instructions/binary_operator.h"
+#include "server/interpreter/instructions/values/binary_operator.h"
 #include "server/model/effects/matrix_values.h"
 #include "server/procs/proc_lookup.h"
 

@@ -1,4 +1,4 @@
-#include "server/interpreter/instructions/binary_operator.h"
+#include "server/interpreter/instructions/values/binary_operator.h"
 
 #include "server/builtins/lists/list_operations.h"
 #include "server/builtins/variables/builtin_vars.h"

@@ -1,4 +1,4 @@
-#include "server/interpreter/instructions/references.h"
+#include "server/interpreter/instructions/data/references.h"
 
 #include "server/builtins/lists/list_access.h"
 #include "server/builtins/variables/builtin_vars.h"
