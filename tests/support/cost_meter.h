@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstddef>
@@ -15,7 +16,8 @@ inline constexpr int kBuildSlowdown = 40;
 inline constexpr int kBuildSlowdown = 1;
 #endif
 
-/// What one call cost: its time, and how far it raised the process's peak of resident memory.
+/// What one call cost: the processor time of its thread, which a busy machine does not inflate as it does the time on
+/// the clock, and how far it raised the process's peak of resident memory.
 struct Cost {
     std::chrono::nanoseconds time{};
     size_t peakGrowth = 0;  ///< In bytes. A call that stays under an earlier peak shows none.
@@ -28,12 +30,19 @@ inline size_t PeakResidentBytes() {
     return static_cast<size_t>(usage.ru_maxrss) * kBytesPerUnit;
 }
 
+inline std::chrono::nanoseconds ThreadTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+/// For a call that does all its work on the calling thread.
 template <typename Call>
 Cost MeasureCost(Call&& call) {
     const size_t peakBefore = PeakResidentBytes();
-    const auto began = std::chrono::steady_clock::now();
+    const std::chrono::nanoseconds began = ThreadTime();
     call();
-    return {std::chrono::steady_clock::now() - began, PeakResidentBytes() - peakBefore};
+    return {ThreadTime() - began, PeakResidentBytes() - peakBefore};
 }
 
 /// A budget of time for a build at full speed, scaled to this one.
