@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "builder/builtin_calls/builtin_calls.h"
-#include "builder/codegen/branches.h"
+#include "builder/codegen/statements/branches.h"
 #include "builder/database/definition_ops.h"
 #include "builder/diagnostics/diagnostics.h"
 #include "utils/numbers/conversions.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "builder/builtin_calls/builtin_calls.h"
-#include "builder/codegen/operators.h"
-#include "builder/codegen/output_statements.h"
-#include "builder/codegen/proc_calls.h"
+#include "builder/codegen/expressions/operators.h"
+#include "builder/codegen/expressions/proc_calls.h"
+#include "builder/codegen/expressions/static_types.h"
+#include "builder/codegen/expressions/var_references.h"
 #include "builder/codegen/proc_settings.h"
-#include "builder/codegen/static_types.h"
-#include "builder/codegen/var_references.h"
+#include "builder/codegen/statements/output_statements.h"
 #include "builder/database/definition_ops.h"
 #include "builder/database/world_database.h"
 #include "world_format/fixed_names.h"

@@ -1,8 +1,8 @@
 #include "builder/codegen/code_gen.h"
 
-#include "builder/codegen/constant_expressions.h"
-#include "builder/codegen/local_declarations.h"
+#include "builder/codegen/expressions/constant_expressions.h"
 #include "builder/codegen/node_compiler.h"
+#include "builder/codegen/statements/local_declarations.h"
 #include "world_format/var_reference.h"
 
 namespace orvak::builder {

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "builder/codegen/code_buffer.h"
-#include "builder/codegen/control_flow.h"
 #include "builder/codegen/proc_variables.h"
+#include "builder/codegen/statements/control_flow.h"
 #include "builder/syntax/syntax_node.h"
 #include "world_format/proc_record.h"
 

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "builder/codegen/builtin_hooks.h"
-#include "builder/codegen/constant_expressions.h"
-#include "builder/codegen/var_references.h"
+#include "builder/codegen/expressions/constant_expressions.h"
+#include "builder/codegen/expressions/var_references.h"
 #include "builder/database/definition_ops.h"
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "builder/codegen/expression_queries.h"
+#include "builder/codegen/expressions/expression_queries.h"
 #include "builder/codegen/node_compiler.h"
 #include "builder/database/definition_ops.h"
 #include "builder/database/world_database.h"

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "builder/codegen/constants.h"
+#include "builder/codegen/expressions/constant_evaluation.h"
 #include "builder/database/compile_options.h"
 #include "builder/database/definition_ops.h"
 #include "builder/database/resource_files.h"

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <limits>
 
-#include "builder/codegen/constants.h"
+#include "builder/codegen/expressions/constant_evaluation.h"
 #include "builder/database/resource_files.h"
 #include "builder/database/world_database.h"
 #include "builder/definitions/constant_looks.h"

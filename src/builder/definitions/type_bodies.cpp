@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "builder/codegen/constants.h"
+#include "builder/codegen/expressions/constant_evaluation.h"
 #include "builder/database/definition_ops.h"
 #include "builder/database/world_database.h"
 #include "builder/definitions/setting_checks.h"

@@ -3,7 +3,7 @@
 #include <ranges>
 #include <utility>
 
-#include "builder/codegen/constants.h"
+#include "builder/codegen/expressions/constant_evaluation.h"
 #include "builder/database/definition_ops.h"
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"

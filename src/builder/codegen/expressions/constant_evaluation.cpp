@@ -1,8 +1,8 @@
-#include "builder/codegen/constants.h"
+#include "builder/codegen/expressions/constant_evaluation.h"
 
-#include "builder/codegen/constant_expressions.h"
+#include "builder/codegen/expressions/constant_expressions.h"
+#include "builder/codegen/expressions/var_references.h"
 #include "builder/codegen/node_compiler.h"
-#include "builder/codegen/var_references.h"
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/names/constants.h"
 #include "world_format/var_reference.h"

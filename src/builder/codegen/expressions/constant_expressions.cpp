@@ -1,4 +1,4 @@
-#include "builder/codegen/constant_expressions.h"
+#include "builder/codegen/expressions/constant_expressions.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "builder/codegen/expression_queries.h"
+#include "builder/codegen/expressions/expression_queries.h"
 
 #include <algorithm>
 #include <initializer_list>

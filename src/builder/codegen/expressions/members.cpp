@@ -1,10 +1,10 @@
 #include <algorithm>
 
-#include "builder/codegen/constant_expressions.h"
-#include "builder/codegen/expression_queries.h"
+#include "builder/codegen/expressions/constant_expressions.h"
+#include "builder/codegen/expressions/expression_queries.h"
+#include "builder/codegen/expressions/static_types.h"
+#include "builder/codegen/expressions/var_references.h"
 #include "builder/codegen/node_compiler.h"
-#include "builder/codegen/static_types.h"
-#include "builder/codegen/var_references.h"
 #include "builder/database/definition_ops.h"
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"

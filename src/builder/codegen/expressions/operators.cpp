@@ -1,8 +1,8 @@
-#include "builder/codegen/operators.h"
+#include "builder/codegen/expressions/operators.h"
 
-#include "builder/codegen/expression_queries.h"
-#include "builder/codegen/loops.h"
-#include "builder/codegen/output_statements.h"
+#include "builder/codegen/expressions/expression_queries.h"
+#include "builder/codegen/statements/loops.h"
+#include "builder/codegen/statements/output_statements.h"
 #include "builder/database/definition_ops.h"
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"

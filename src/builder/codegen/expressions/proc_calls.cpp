@@ -1,7 +1,7 @@
-#include "builder/codegen/proc_calls.h"
+#include "builder/codegen/expressions/proc_calls.h"
 
-#include "builder/codegen/static_types.h"
-#include "builder/codegen/var_references.h"
+#include "builder/codegen/expressions/static_types.h"
+#include "builder/codegen/expressions/var_references.h"
 #include "builder/database/definition_ops.h"
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"

@@ -1,4 +1,4 @@
-#include "builder/codegen/static_types.h"
+#include "builder/codegen/expressions/static_types.h"
 
 #include "builder/codegen/node_compiler.h"
 #include "builder/diagnostics/diagnostics.h"

@@ -1,9 +1,9 @@
-#include "builder/codegen/var_references.h"
+#include "builder/codegen/expressions/var_references.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "builder/codegen/expression_queries.h"
+#include "builder/codegen/expressions/expression_queries.h"
 #include "builder/codegen/node_compiler.h"
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"

@@ -1,6 +1,6 @@
-#include "builder/codegen/expression_queries.h"
+#include "builder/codegen/expressions/expression_queries.h"
+#include "builder/codegen/expressions/var_references.h"
 #include "builder/codegen/node_compiler.h"
-#include "builder/codegen/var_references.h"
 #include "builder/database/definition_ops.h"
 #include "builder/database/world_database.h"
 

@@ -1,4 +1,4 @@
-#include "builder/codegen/branches.h"
+#include "builder/codegen/statements/branches.h"
 
 #include <ranges>
 #include <vector>

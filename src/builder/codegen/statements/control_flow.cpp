@@ -1,4 +1,4 @@
-#include "builder/codegen/control_flow.h"
+#include "builder/codegen/statements/control_flow.h"
 
 #include "builder/diagnostics/diagnostics.h"
 

@@ -1,12 +1,12 @@
-#include "builder/codegen/local_declarations.h"
+#include "builder/codegen/statements/local_declarations.h"
 
 #include <algorithm>
 #include <ranges>
 #include <vector>
 
+#include "builder/codegen/expressions/static_types.h"
 #include "builder/codegen/node_compiler.h"
 #include "builder/codegen/proc_settings.h"
-#include "builder/codegen/static_types.h"
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/names/constants.h"

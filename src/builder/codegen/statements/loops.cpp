@@ -1,10 +1,10 @@
-#include "builder/codegen/loops.h"
+#include "builder/codegen/statements/loops.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "builder/codegen/static_types.h"
-#include "builder/codegen/var_references.h"
+#include "builder/codegen/expressions/static_types.h"
+#include "builder/codegen/expressions/var_references.h"
 #include "builder/database/definition_ops.h"
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"

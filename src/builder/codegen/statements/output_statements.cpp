@@ -1,9 +1,9 @@
-#include "builder/codegen/output_statements.h"
+#include "builder/codegen/statements/output_statements.h"
 
 #include <algorithm>
 
-#include "builder/codegen/expression_queries.h"
-#include "builder/codegen/var_references.h"
+#include "builder/codegen/expressions/expression_queries.h"
+#include "builder/codegen/expressions/var_references.h"
 #include "builder/database/definition_ops.h"
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"

@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <ranges>
 
-#include "builder/codegen/expression_queries.h"
-#include "builder/codegen/local_declarations.h"
+#include "builder/codegen/expressions/expression_queries.h"
+#include "builder/codegen/expressions/var_references.h"
 #include "builder/codegen/node_compiler.h"
 #include "builder/codegen/proc_settings.h"
-#include "builder/codegen/var_references.h"
+#include "builder/codegen/statements/local_declarations.h"
 #include "builder/database/definition_ops.h"
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/syntax/syntax_tree.h"
