@@ -119,6 +119,8 @@ public:
 
     /// The debug prompt's "profile" command, with the words after it.
     void RunProfileCommand(std::string_view words);
+    /// Writes the main map's display list as JSON to a file of that name in the user's configuration folder.
+    void SaveDisplayList(std::string_view fileName);
     /// Asks the world for its profile.
     void RequestServerProfile(std::optional<std::string_view> mode, bool clear);
 

@@ -50,10 +50,11 @@ class Pravik:
             os.close(self.screen)
 
 
-def host(programs, folder, world=WORLD, game="game"):
+def host(programs, folder, world=WORLD, game="game", debug=False):
+    """Compiles the world, built for debugging when asked, and hosts it on a free port of this machine."""
     if game == "game":
         Path(folder, "game.qx").write_text(world)
-        Path(folder, "game.qxe").write_text('#include "game.qx"\n')
+        Path(folder, "game.qxe").write_text(("#define DEBUG\n" if debug else "") + '#include "game.qx"\n')
     subprocess.run([Path(programs, "karnap"), f"{game}.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
     log = open(Path(folder, "server.log"), "w")
     server = subprocess.Popen([Path(programs, "tolvane"), f"{game}.qxb", "0", "-ip", "127.0.0.1", "-safe"], cwd=folder,

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""A player walks three tiles east in pravik's map window, by the arrow key, on a virtual X display, and pravik saves
-the last frame that it drew as it leaves; the frame shows the world's icons on their tiles:
+"""A player walks three tiles east in pravik's map window, by the arrow key, on a virtual X display. The world's
+administrator dumps the display list with the debug prompt's "profile mapicons", which jq checks, and pravik saves the
+last frame that it drew as it leaves, whose pixels show at each tile the icon that the dump names there:
 pravik_window_test.py PROGRAM_FOLDER"""
 
 import ctypes
+import json
 import os
 import shutil
 import subprocess
@@ -33,7 +35,7 @@ WORLD = """#include "map.qxm"
 \tview = 3
 /mob/Login()
 \tloc = locate(4, 6, 1)
-\tsrc << "in at [x]"
+\tsrc << "in at [x] as [ckey]."
 /mob/Move()
 \t. = ..()
 \tsrc << "now at [x]"
@@ -145,6 +147,54 @@ def start_display(folder):
     raise AssertionError("no free X display")
 
 
+# What the dump must show: the player's mob at the view's centre, each turf on a whole tile of the image, and the
+# entries in a total order, by plane, subplane and layer and then, where those tie, in the order the objects were
+# expanded, which their instance numbers follow.
+JQ_CHECKS = {
+    "the player's mob stands at the view's centre": """
+        (.pixels.width / .tiles.width) as $w | (.pixels.height / .tiles.height) as $h
+        | .tile_clip as $clip
+        | [.icons[] | select(.id // "" | startswith("[0x3"))]
+        | length == 1 and .[0].x == ($clip.left + (($clip.right - $clip.left) / 2 | floor)) * $w
+          and .[0].y == ($clip.top + (($clip.bottom - $clip.top) / 2 | floor)) * $h""",
+    "each turf's x and y fit its tile": """
+        (.pixels.width / .tiles.width) as $w | (.pixels.height / .tiles.height) as $h | .pixels as $size
+        | [.icons[] | select(has("id") and .id == null)]
+        | length > 0 and all(.x % $w == 0 and .y % $h == 0 and .x >= 0 and .y >= 0
+                             and .x + .width <= $size.width and .y + .height <= $size.height)""",
+    "the order is total": """
+        [.icons[] | [.plane, (.subplane // 0), .layer, .instance]] | . == sort
+        and ([range(1; length) as $i | select(.[$i - 1] == .[$i])] | length == 0)""",
+}
+
+
+def check_dump(path):
+    for claim, program in JQ_CHECKS.items():
+        answer = subprocess.run(["jq", "-e", program, str(path)], capture_output=True, text=True)
+        assert answer.returncode == 0 and answer.stdout.strip() == "true", (claim, answer.stdout, answer.stderr)
+    return json.loads(Path(path).read_text())
+
+
+def check_frame(frame, dump):
+    """Each tile's middle pixel has the colour of the last entry drawn over it, as the dump names them."""
+    colours = {"turf": FLOOR, "mark": MARK}
+    width, height, rows = read_png(frame)
+    assert (width, height) == (dump["pixels"]["width"], dump["pixels"]["height"]), (width, height, dump["pixels"])
+    wanted = {}
+    for entry in dump["icons"]:
+        colour = PLAYER if (entry.get("id") or "").startswith("[0x3") else colours[entry["name"]]
+        wanted[entry["x"] // TILE, entry["y"] // TILE] = colour
+    tiles = width // TILE
+    assert len(wanted) == tiles * tiles, (len(wanted), tiles)
+    for (column, row), colour in wanted.items():
+        pixel = rows[row * TILE + TILE // 2][column * TILE + TILE // 2]
+        assert pixel == colour, f"tile {column}, {row} of {tiles} is {pixel}, not {colour}"
+    # The player, at the centre, has walked up to the mark, which lay four tiles east where it came in.
+    centre = tiles // 2
+    assert wanted[centre, centre] == PLAYER and wanted[centre + 1, centre] == MARK, wanted
+    return tiles
+
+
 def main(programs):
     programs = os.path.realpath(programs)
     if not shutil.which("Xvfb"):
@@ -153,13 +203,23 @@ def main(programs):
     with tempfile.TemporaryDirectory() as folder:
         home = os.environ | {"HOME": folder, "XDG_CONFIG_HOME": f"{folder}/config", "XDG_DATA_HOME": f"{folder}/data"}
         world_files(folder)
-        server, port = host(programs, folder, WORLD)
+        server, port = host(programs, folder, WORLD, debug=True)
         display, name = start_display(folder)
         frame = Path(folder, "frame.png")
+        address = f"orvak://127.0.0.1:{port}"
         try:
+            # A first visit tells the guest's key, which then goes into the world's set of administrators.
+            visitor = Pravik(programs, home, address)
+            visitor.read("in at 4 as ")
+            key = visitor.read(".")
+            visitor.quit()
+            Path(folder, "cfg").mkdir()
+            Path(folder, "cfg", "admin.txt").write_text(f"{key} 1\n")
+            time.sleep(1.1)  # the server looks at its settings files once a second at most
+
             keyboard = Keyboard(name)
             player = Pravik(programs, home | {"DISPLAY": name, "SDL_RENDER_DRIVER": "software"}, "--save-frame",
-                            str(frame), f"orvak://127.0.0.1:{port}")
+                            str(frame), address)
             player.read("in at 4")
             keyboard.point_at(TILE * 3 + 5, TILE * 3 + 5)
             for step in range(5, 8):
@@ -167,22 +227,24 @@ def main(programs):
                 keyboard.press(XK_RIGHT)
                 player.read(f"now at {step}")
             time.sleep(1)
+            player.type(".debug")
+            player.type("profile mapicons")
+            dumps = []
+            for _ in range(50):
+                dumps = list(Path(folder).rglob("mapicons.json"))
+                if dumps:
+                    break
+                time.sleep(0.1)
+            assert dumps, "no mapicons.json"
+            time.sleep(0.5)
             player.quit()
         finally:
             display.kill()
             server.kill()
-        # The frame holds the whole view with its margins, in tiles of the world's icon size, and the player at its
-        # centre. The mark, four tiles east of where the player came in, is now the next tile east.
-        width, height, rows = read_png(frame)
-        assert width == height and width % TILE == 0 and width // TILE >= 7, (width, height)
-        tiles = width // TILE
-        centre = tiles // 2
-        for row in range(tiles):
-            for column in range(tiles):
-                wanted = {(centre, centre): PLAYER, (centre + 1, centre): MARK}.get((column, row), FLOOR)
-                pixel = rows[row * TILE + TILE // 2][column * TILE + TILE // 2]
-                assert pixel == wanted, f"tile {column}, {row} of {tiles} is {pixel}, not {wanted}"
-        print(f"The arrow key moved the player three tiles east to the mark, on a frame of {tiles} by {tiles} tiles")
+        dump = check_dump(dumps[0])
+        tiles = check_frame(frame, dump)
+        print(f"The arrow key moved the player three tiles east to the mark; the dump of {len(dump['icons'])} entries "
+              f"and the frame of {tiles} by {tiles} tiles agree")
     return 0
 
 

@@ -3,6 +3,10 @@
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"
 #include "net/protocol/to_server.h"
+#include "platform/file_system.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/files/locations.h"
+#include "utils/files/paths.h"
 #include "utils/game_text/command_words.h"
 #include "utils/strings/text_functions.h"
 
@@ -36,14 +40,25 @@ void ZalkClientCore::RunProfileCommand(std::string_view words) {
         return RequestServerProfile(std::nullopt, clear);
     }
     if (type == kDisplayListType) {
-        // Only a world's administrator may look at it, and the client does not build display lists yet.
-        return FrontEndPuts("The display list is not built by this client yet.\n");
+        // Only the administrator of a world built for debugging may look at it.
+        if (worldSession.mayDebug) SaveDisplayList(StrCat(type, ".json"));
+        return;
     }
     std::string topic = "?debug=profile";
     if (!type.empty()) topic += StrCat("&type=", type);
     if (switchOn) topic += StrCat("&switch=", *switchOn ? "on" : "off");
     if (clear) topic += "&clear=1";
     connection.Send(to_server::ClientTopic{topic});
+}
+
+void ZalkClientCore::SaveDisplayList(std::string_view fileName) {
+    const std::string path = GetUserConfigFile(fileName);
+    const std::string json = display.WorkingListJson();
+    UniqueFile file;
+    if (!path.empty() && platform::MakeFolders(std::string(GetPathPart(path)))) file = platform::OpenFile(path, "w");
+    if (!file || std::fwrite(json.data(), 1, json.size(), file.get()) != json.size() || std::fflush(file.get()) != 0) {
+        InternalDebugPrinter("The display list could not be saved in %s\n", path.c_str());
+    }
 }
 
 void ZalkClientCore::RequestServerProfile(std::optional<std::string_view> mode, bool clear) {

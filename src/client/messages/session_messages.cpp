@@ -71,6 +71,7 @@ void HandleClientSettings(ZalkClientCore& client, const NetMsg& message) {
                                  : std::string(settings->verbCategory);
     session.serverEffects = settings->movement;
     const uint32_t mouseFlags = settings->flags.Bits();
+    session.mayDebug = settings->mayDebug;
     client.owner.SetWorldByte2_CIO(settings->mayDebug);
     client.owner.SetWorldByte1_CIO(settings->isAdmin);
     client.owner.SetNormalMap_CIO((mouseFlags & kNotNormalMapBit) == 0);

@@ -41,6 +41,7 @@ struct WorldSession {
     uint32_t verbOwnerX = 0, verbOwnerY = 0;
     std::string verbPanelTitle = "Commands";
     bool showVerbPanel = true;
+    bool mayDebug = false;       ///< The player administers a world that was built for debugging.
     std::string preloadAddress;  ///< While an archive is being preloaded.
     std::string worldName;
     std::string worldHub;

@@ -8,6 +8,8 @@
 #include <tuple>
 #include <utility>
 
+#include "client/display/list/map_icons_json.h"
+#include "client/world/cid_queries.h"
 #include "utils/numbers/conversions.h"
 
 namespace orvak::client {
@@ -170,6 +172,11 @@ int8_t MapDisplay::BuildMapIcons(std::string_view mapId, MapIconList** out, bool
     SortMapIcons(working);
     for (MapIcon& entry : std::span(working.icons.data(), working.count)) entry.parent = -1;
     return Differs(working, previous) ? 1 : 0;
+}
+
+std::string MapDisplay::WorkingListJson() {
+    ZalkLocker lock(working.mutex);
+    return MapIconListToJson(working, [this](Cid cid) { return ClientGetCidName(world, cid); });
 }
 
 void MapDisplay::SetViewGeometry(MapIconContext& context, ViewMapping& viewMapping) const {

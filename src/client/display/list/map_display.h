@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,8 @@ public:
     int8_t BuildMapIcons(std::string_view mapId, MapIconList** out, bool textMode, bool rebuild);
 
     AuxMapIconInfo& Working() { return working; }
+    /// The working list as the last build left it, as JSON text.
+    std::string WorkingListJson();
 
     /// The front end's loaded icon of a resource; see `ExpansionScope`.
     std::function<const QXIcon*(uint32_t resource)> findIcon;
