@@ -160,6 +160,10 @@ public:
     /// A link that needs the player's consent first.
     void AuthorizeLink(std::string_view address);
     void HandleLink(std::string_view address);
+    /// Has the front end start the compiled world at `path` as a program of its own on `port`, which calls back
+    /// once its port is open. Only a client that is also a server (`ZalkClientServer`) can; false otherwise, or when
+    /// the front end does not start it.
+    bool StartupServer(std::string_view path, uint16_t port);
     std::string ListToColumns(std::span<const std::string> items, int width) const;
 
     /// The front end's interface has loaded: the output held back for it is handled now, in its order.

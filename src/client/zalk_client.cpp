@@ -252,6 +252,11 @@ void ZalkClient::HandleLink(std::string_view address) {
     core->OpenClientUrl(address, false);
 }
 
+bool ZalkClient::StartupServer(std::string_view path, uint16_t port) {
+    TraceCheckpoint();
+    return core->hosting.StartupServer(path, port, [](std::string_view, uint32_t, uint32_t) {});
+}
+
 std::string ZalkClient::ListToColumns(std::span<const std::string> items, int width) const {
     return FormatColumns(items, static_cast<size_t>(std::max(width, 1)));
 }

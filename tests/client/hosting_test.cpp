@@ -7,6 +7,7 @@
 
 #include "api/zalk_client_server.h"
 #include "net/hub/hub_settings.h"
+#include "platform/child_process.h"
 #include "recording_client.h"
 #include "support/fresh_user.h"
 #include "support/project_paths.h"
@@ -48,6 +49,9 @@ public:
     std::function<void()> resumeStart;
     int startsRegistered = 0;
     int mayAdminister = -1;
+    /// Worlds started as programs of their own are run; the last one's id.
+    bool launchesWorlds = false;
+    std::optional<uint32_t> launched;
 
 protected:
     bool BeginDelay_CIO(uint8_t, std::string_view) override { return delaysStart; }
@@ -62,9 +66,14 @@ protected:
     void PagerStatus_SIO(std::string_view) override {}
     void CgiPuts_SIO(std::string_view) override {}
     void CgiWrite_SIO(std::span<const uint8_t>) override {}
-    std::optional<uint32_t> StartServerProcess_SIO(std::string_view, std::string_view,
-                                                   std::span<const std::string>) override {
-        return std::nullopt;
+    std::optional<uint32_t> StartServerProcess_SIO(std::string_view world, std::string_view port,
+                                                   std::span<const std::string> arguments) override {
+        if (!launchesWorlds) return std::nullopt;
+        std::vector<std::string> command{
+            BuiltProgramPath("tolvane"), std::string(world), "-port", std::string(port), "-ip", "127.0.0.1"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        launched = platform::StartChild(command);
+        return launched;
     }
     std::optional<uint32_t> StartShellCommand_SIO(std::string_view) override { return std::nullopt; }
     CommandStatus PollShellCommand_SIO(uint32_t) override { return {}; }
@@ -182,6 +191,23 @@ TEST_F(Hosting, TheLocatorIsAskedForWhenOnlyItIsOff) {
     EXPECT_THAT(front.PromptText(), HasSubstr("Activate Locator?"));
 }
 
+TEST_F(Hosting, AWorldStartedAsAProgramOfItsOwnCallsBackWithItsPortAndKey) {
+    const std::string world = CompileExampleGame();
+    EXPECT_FALSE(front.StartupServer(world, 0)) << "the front end starts no program";
+
+    front.launchesWorlds = true;
+    std::vector<uint32_t> reported;
+    ASSERT_TRUE(front.Core()->hosting.StartupServer(world, 0, [&](std::string_view, uint32_t port, uint32_t key) {
+        reported = {port, key};
+    }));
+    ASSERT_TRUE(front.launched);
+    const bool called = PumpUntil([&] { return !reported.empty(); });
+    platform::StopChild(*front.launched);
+    ASSERT_TRUE(called);
+    EXPECT_NE(reported[0], 0u);
+    EXPECT_EQ(reported[1], 1u);
+}
+
 TEST(HostingDiagnostics, GoToTheServerPartWhileTheHostingClientLives) {
     FreshUser user;
     {
@@ -204,6 +230,7 @@ TEST(HostingDiagnostics, APlainClientRefusesToRunAWorld) {
     PumpUntilIdle();
     EXPECT_THAT(front.ConsoleText(), HasSubstr("Worlds are run only by a client that can host them."));
     EXPECT_EQ(front.State(), client::PromptState::kAddress);
+    EXPECT_FALSE(front.StartupServer(world, 0));
     front.CloseClient();
 }
 

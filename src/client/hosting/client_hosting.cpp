@@ -27,7 +27,33 @@ bool SettingIsOff(std::string_view name) {
     return FindConfig(name, ConfigSetEnum::kPager).value_or("on") == "off";
 }
 
+constexpr std::string_view kLoopbackAddress = "127.0.0.1";
+/// The key under which the client starts the worlds that call it back.
+constexpr std::string_view kSlaveKey = "1";
+
 }  // namespace
+
+bool ClientHosting::StartupServer(std::string_view path, uint16_t port, SlaveReportCallback reported) {
+    if (!server) return false;
+    auto owned = std::make_unique<SlaveListener>(std::move(reported));
+    SlaveListener& listener = *owned;
+    listener.prototype.SetFinished([this, &listener] { EndSlaveWait(listener); });
+    const uint16_t listeningPort = listener.listener.Open(0, kLoopbackAddress);
+    if (listeningPort == 0) return false;
+    // The world learns where to call from its command line, and the key to name when it does.
+    const std::string arguments[] = {"-master", std::to_string(listeningPort), "-slave", std::string(kSlaveKey)};
+    if (!server->StartServerProcess_SIO(path, std::to_string(port), arguments)) return false;
+    slaveListeners.push_back(std::move(owned));
+    return true;
+}
+
+void ClientHosting::EndSlaveWait(SlaveListener& listener) {
+    listener.finished = true;
+    listener.listener.CloseListener();
+    // The link that ends the wait is inside its own call, and its answer may still be on the way out.
+    listenerSweep.QuickCallback(
+        [this] { std::erase_if(slaveListeners, [](const auto& waiting) { return waiting->finished; }); });
+}
 
 void ClientHosting::StartWorld(std::string_view path, std::optional<std::string_view> port) {
     pending = WorldStart{.path = std::string(path),

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "api/server_types.h"
+#include "client/hosting/slave_callback.h"
 #include "utils/scheduling/global_timer.h"
 
 namespace orvak {
@@ -39,6 +43,11 @@ public:
 
     WorldVisibilityEnum visibility = WorldVisibilityEnum::kNeverRequested;
 
+    /// Has the front end start the compiled world at `path` as a program of its own on `port`; once its port is open
+    /// the world calls back on a free port of the loopback address, and `reported` hears what it says. False when
+    /// there is no server part, no port to listen on, or the front end does not start the program.
+    [[nodiscard]] bool StartupServer(std::string_view path, uint16_t port, SlaveReportCallback reported);
+
 private:
     /// One start of a world.
     struct WorldStart {
@@ -52,8 +61,13 @@ private:
     /// Asks to turn a setting on for a world that is to be listed.
     void AskToActivate(std::string_view title, std::string_view message);
 
+    void EndSlaveWait(SlaveListener& listener);
+
     ZalkClientCore& client;
     GlobalTimer deferred;
+    /// Those that wait for a call, and those that have had one until the event loop drops them.
+    std::list<std::unique_ptr<SlaveListener>> slaveListeners;
+    GlobalTimer listenerSweep;
     std::optional<WorldStart> pending;
 };
 
