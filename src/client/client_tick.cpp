@@ -62,6 +62,9 @@ void ClientTick::StepWorld() {
     ClientWorld& world = client.world;
     ++world.tick;
     world.time += static_cast<float>(clientTickLagMilliseconds) / 100.0f;
+    // Glide speeds are in pixels per tick of the world.
+    world.StepGlides(static_cast<float>(clientTickLagMilliseconds) * 1000.0f /
+                     static_cast<float>(std::max<uint32_t>(serverTickLagMicroseconds, 1)));
     // An older world's image changes wait for their sync, which comes at the latest with the next tick.
     if (world.server.QueuesImages()) world.RunImageSync();
     world.StepMissiles();

@@ -45,6 +45,7 @@ void ZalkClientCore::ClearWorldDisplay() {
     world.ClearView();
     world.ResetClientWorld();
     effects.ResetWorld();
+    world.glideRules = static_cast<uint8_t>(effects.glideMode);
     session.lastHovered = Cid::Null();
 }
 

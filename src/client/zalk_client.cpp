@@ -286,7 +286,7 @@ void ZalkClient::SplashDelayFinished() {
 // Display effects.
 
 void ZalkClient::EffectsChanged() {
-    core->effects.Recompute(core->session.worldVersion, 0);
+    core->RecomputeEffects();
     core->tick.redraw = true;
 }
 

@@ -44,6 +44,15 @@ ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner
     };
 }
 
+void ZalkClientCore::RecomputeEffects() {
+    // World movement mode 1: every movable steps by whole tiles.
+    constexpr uint32_t kTileMovementMode = 4;
+    effects.Recompute(session.worldVersion, session.movementMode);
+    world.glideRules =
+        static_cast<uint8_t>(static_cast<uint8_t>(effects.glideMode) |
+                             (session.movementMode == kTileMovementMode ? ClientWorld::kTileMovement : 0));
+}
+
 ZalkClientCore::~ZalkClientCore() {
     if (theClient == this) theClient = nullptr;
 }

@@ -83,6 +83,7 @@ public:
         uint8_t sessionByte = 2;
         uint8_t extraByte = 0;
         uint32_t worldVersion = 0;  ///< The world's compile version; 0 until its session setup.
+        uint32_t movementMode = 0;  ///< The world movement mode bits of its session setup.
         uint16_t mouseProcs = 0;    ///< The `MouseProc`s that the world defines.
         uint8_t viewDirection = 1;  ///< North: the map is not turned.
         Cid lastHovered;            ///< Of the last mouse-over or mouse-move sent.
@@ -90,6 +91,10 @@ public:
     Session session;
     bool animating = true;
     bool profiling = false;
+
+    /// The display effects and the glide rules that follow from them, after the player's choice or the world's
+    /// session setup changed.
+    void RecomputeEffects();
 
     /// Back to the values of a fresh session; the animation and profiling switches stay.
     void ClearSession() { session = {}; }

@@ -67,7 +67,7 @@ BatchOutcome ApplyBatch(ZalkClientCore& client, MovableKind kind, MovableChanges
         if (x == kNotOnMap) {
             world.TakeOffMap(*movable);
         } else {
-            world.MoveMovable(*movable, x, y, z);
+            world.StepGlide(*movable, x, y, z);
         }
         outcome.placesChanged = true;
     }

@@ -61,6 +61,8 @@ void HandleClientSettings(ZalkClientCore& client, const NetMsg& message) {
     server.build = settings->serverBuild;
     server.worldVersion = settings->worldVersion;
     client.session.worldVersion = settings->worldVersion;
+    constexpr uint32_t kMovementModeBits = 4 | 8;
+    client.session.movementMode = settings->secondFlags.Bits() & kMovementModeBits;
     client.session.mouseProcs =
         MouseProcsOf(settings->hasClick, settings->hasDblClick, settings->flags, settings->secondFlags);
     session.preload = {
@@ -70,6 +72,8 @@ void HandleClientSettings(ZalkClientCore& client, const NetMsg& message) {
                                  ? std::string("Commands")
                                  : std::string(settings->verbCategory);
     session.serverEffects = settings->movement;
+    client.effects.serverAllowed = settings->movement;
+    client.RecomputeEffects();
     const uint32_t mouseFlags = settings->flags.Bits();
     session.mayDebug = settings->mayDebug;
     client.owner.SetWorldByte2_CIO(settings->mayDebug);

@@ -25,12 +25,17 @@ using AppearanceStates = Flags<AppearanceState>;
 /// Bits of an appearance's flag word that the client reads.
 enum class AppearanceBit : uint64_t {
     kDropZone = 1ull << 8,
+    kNoAnimateMovement = 1ull << 10,  ///< Steps without a glide.
     kOverride = 1ull << 18,
     kLongGlide = 1ull << 21,  ///< The first of the twelve `appearance_flags`.
 };
 inline constexpr int kMouseOpacityShift = 12;
 inline constexpr int kAnimateMovementShift = 14;
 inline constexpr int kAppearanceFlagsShift = 21;
+/// Of `animate_movement`, as `ClientAppearance::AnimateMovement` gives it.
+enum class AnimateMovement : uint8_t { kNoSteps = 0, kForwardSteps = 1, kSlideSteps = 2, kSyncSteps = 3 };
+/// Of `appearance_flags`.
+inline constexpr uint16_t kTileMoverFlag = 2048;
 
 /// A look that the world defined with message 38 and names by id everywhere else. Until its definition arrives a
 /// record is a placeholder, and what holds it is drawn with its fallback.

@@ -76,6 +76,12 @@ struct ClientMovable {
     uint32_t backLink = kNoClientId;  ///< The movable tied to this one.
     float glideValue = 0;
     bool glideActive = false;
+    float ownGlideSize = 4.0f;   ///< Pixels per server tick of its glide between tiles.
+    uint32_t moveTick = 0;       ///< When it last stepped to another tile.
+    uint8_t glideDirection = 0;  ///< The direction bits of its last step.
+    bool onGlideList = false;
+    uint32_t lastGlideTick = 0xFFFFFFFF;  ///< A movable glides once a tick, however often it is listed.
+    float linger = 0;                     ///< Server ticks that it stays on the gliding list once its glide has ended.
     uint32_t imageHead = kNoClientId;
     uint8_t dir = kSouth, derivedDir = kSouth, previousDir = kSouth;
     std::vector<ServerRef> visContents;

@@ -226,6 +226,15 @@ void ClientWorld::SetStep(ClientMovable& movable, int16_t x, int16_t y, float gl
     if (changed) {
         movable.glideValue = static_cast<float>(clientTicksPer100ms);
         movable.glideActive = true;
+        // Where pixels are the world's steps, the movable glides from its old step to the new one.
+        if (glideRules & kPixelRules) {
+            movable.motion[0] += static_cast<float>(movable.previousStepX - x);
+            movable.motion[1] += static_cast<float>(movable.previousStepY - y);
+        }
+        if (movable.motion[0] != 0 || movable.motion[1] != 0) {
+            movable.linger = static_cast<float>(std::max<uint32_t>(clientTicksPer100ms, 1));
+            AddGlidingAtom(kind == MovableKind::kMob ? MakeMobCid(movable.index) : MakeObjCid(movable.index));
+        }
     }
     PlaceMovable(kind, movable.index);
     redraw = true;
@@ -254,6 +263,7 @@ void ClientWorld::ClearWorldState() {
     parkedHead = kNoClientId;
     imageSerial = 0;
     imageSyncQueue.clear();
+    gliding.clear();
     appearances.Clear();
     released.clear();
 }

@@ -195,11 +195,24 @@ public:
     // Geometry of movables: each change leaves the spatial index in step.
 
     void MoveMovable(ClientMovable& movable, uint16_t x, uint16_t y, uint16_t z);
+    /// Moves a movable to a tile as a step of the world's, which it then glides: it is drawn from where it was and
+    /// shifts towards the new tile over the next ticks. Whether it glides.
+    bool StepGlide(ClientMovable& movable, uint16_t x, uint16_t y, uint16_t z);
     /// Takes it off the map, to no place, with its box and step back to the defaults.
     void TakeOffMap(ClientMovable& movable);
     void SetBounds(ClientMovable& movable, int16_t x, int16_t y, int16_t width, int16_t height);
     void SetStep(ClientMovable& movable, int16_t x, int16_t y, float glideSize);
     void SetPixelOffsets(ClientMovable& movable, int16_t x, int16_t y, int16_t w, int16_t z);
+
+    // Glides. See glides.cpp.
+
+    /// How steps glide, as the display effects and the world decide.
+    enum GlideRule : uint8_t { kTileGliding = 1, kPixelRules = 2, kTileMovement = 4 };
+    uint8_t glideRules = kTileGliding;
+    /// Advances every glide by `serverTicks`, the time since the last step in ticks of the world.
+    void StepGlides(float serverTicks);
+    void AddGlidingAtom(Cid atom);
+    std::span<const Cid> GlidingAtoms() const { return gliding; }
 
     // The map.
 
@@ -302,6 +315,10 @@ private:
     ClientImage* QueueImageChange(uint32_t id, uint32_t appearance, Cid location, bool create);
     void QueueImageSync(ClientImage& image);
     void SyncImage(ClientImage& image);
+    float GlideSizeOf(const ClientMovable& movable) const;
+    float GlideStepLimit(const ClientMovable& movable) const;
+    /// False when the movable is gone or its glide is over.
+    bool GlideMovable(ClientMovable& movable, float serverTicks);
 
     IdTable<ClientMovable> mobs;
     IdTable<ClientMovable> objs;
@@ -314,6 +331,8 @@ private:
     uint32_t imageSerial = 0;
     /// The images whose changes wait for the next sync, the latest last; each has `ImageFlag::kNeedsSync`.
     std::vector<uint32_t> imageSyncQueue;
+    /// The movables whose glide is in progress, walked from the last.
+    std::vector<Cid> gliding;
     AppearanceTable appearances;
     MapCellGrid grid;
     SideCells side;

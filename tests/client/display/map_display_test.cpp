@@ -227,7 +227,8 @@ TEST(MapDisplayLogin, TheGuestsMobIsAtTheViewsCentreAndStaysThereAsItWalks) {
         ASSERT_TRUE(PumpUntil([&] {
             front.GetMapIcons(nullptr, &list, 0, 1);
             const client::ClientMovable* mob = core.world.GetMob(core.world.playerMob);
-            return mob && mob->x == 5 + step && list && list->count > 0;
+            // Once its step has been glided, it is drawn at its tile.
+            return mob && mob->x == 5 + step && core.world.GlidingAtoms().empty() && list && list->count > 0;
         })) << front.debug
             << " count " << (list ? list->count : 0) << " mob "
             << (core.world.GetMob(core.world.playerMob) ? core.world.GetMob(core.world.playerMob)->x : 0);
