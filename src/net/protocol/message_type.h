@@ -149,6 +149,9 @@ enum class MessageType : uint16_t {
     kWebUpload = 246,
     kWebAppearance = 247,
     kWebMapGeometry = 248,
+    kWebViewRect = 249,
+    kWebCells = 250,
+    kWebView = 251,
 
     kControlFreak = 226,
     kRunCachedFile = 227,  ///< Only ever queued by the client itself, for a file that its cache holds.

@@ -40,7 +40,10 @@ using testing::Not;
 using testing::StartsWith;
 
 constexpr char kWorld[] = R"qx(
+/world/maxx = 12
+/world/maxy = 12
 /mob/icon = 'hero.qxi'
+/turf/stone/icon_state = "stone"
 
 /client/script = "macro\n\tF1\treturn \"say \\\"help\\\"\"\n"
 
@@ -59,6 +62,12 @@ constexpr char kWorld[] = R"qx(
 
 /mob/verb/finish()
 	usr << "done"
+
+/mob/verb/stride()
+	step(usr, EAST)
+
+/mob/verb/pave()
+	new /turf/stone(locate(usr.x, usr.y + 1, usr.z))
 
 /mob/Login()
 	..()
@@ -192,7 +201,19 @@ TEST_F(BrowserPlayers, ALoggedInBrowserIsSentTheMapsGeometryAndEveryStatPanel) {
                                     "[0-9a-f]{36}\n"));
     // A browser has every panel that `Stat` wrote, not only the one shown, each with its lines.
     EXPECT_THAT(seen, ContainsRegex("\npanels .*Stats.*Health.*Gear.*Sword"));
-    EXPECT_THAT(seen, HasSubstr("text The map is not yet sent to browser players.<br/>\n"));
+}
+
+TEST_F(BrowserPlayers, ABrowserIsSentTheMapAndWhatChangesOnIt) {
+    const std::string seen = Browser("map ADACERT stride stride pave");
+    // The first view comes with the cells around it, and the mob new behind its id where it stands, as it looks.
+    EXPECT_THAT(seen, ContainsRegex("mob entry 13\nfirst: views 1, boxes 1, definitions [1-9]"));
+    // A step moves the mob's entry. It turns to face east the first time, which is a new look; the second step needs
+    // none.
+    EXPECT_THAT(seen, ContainsRegex("mob entry 14\nstride: views 1, boxes 0, definitions 1\n"
+                                    "mob entry 6\nstride: views 1, boxes 0, definitions 0\n"));
+    EXPECT_THAT(seen, ContainsRegex("cells 1\npave: views [0-9]+, boxes 0, definitions [1-9]"));
+    EXPECT_THAT(seen, Not(HasSubstr("defined again")));
+    EXPECT_THAT(seen, Not(HasSubstr("goodbye")));
 }
 
 TEST_F(BrowserPlayers, ATypedLineRunsTheVerbThatItNamesWithTheArgumentsThatFollow) {

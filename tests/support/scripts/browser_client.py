@@ -176,17 +176,14 @@ def scenario_login(port, certificate, linger="0"):
 
 
 def scenario_play(port, certificate):
-    """What a logged-in browser is sent by the passes that follow, until it has its geometry, its panels and the word
-    on its map."""
+    """What a logged-in browser is sent by the passes that follow, until it has its geometry and its panels."""
     browser = login(port, certificate)
-    wanted = {221, 248, "map"}
+    wanted = {221, 248}
     while wanted:
         message_type, body = browser.read_message()
         wanted.discard(message_type)
         if message_type == 39:
             print("text " + texts(body)[0])
-            if "map" in texts(body)[0]:
-                wanted.discard("map")
         elif message_type == 248:
             print("geometry " + body.hex())
         elif message_type == 231:
@@ -311,6 +308,89 @@ def scenario_command(port, certificate, *lines):
         elif message_type == 0:
             print("goodbye %d" % body[0])
             return
+
+
+def compact(body, at):
+    """A compact number at an offset, and the offset after it."""
+    (low,) = struct.unpack("<H", body[at:at + 2])
+    if not low & 0x8000:
+        return low, at + 2
+    (high,) = struct.unpack("<H", body[at + 2:at + 4])
+    return (low & 0x7FFF) | high << 15, at + 4
+
+
+def read_view(body):
+    """Message 251: the eye's reference when it is told, and the object entries as (kind, reference)."""
+    bits, at = body[0], 1
+    eye = None
+    if bits & 2:
+        at += 8 + 1 + 4 + 4 + 4
+    if bits & 0x20:
+        at += 1
+    if bits & 0x40:
+        (eye,) = struct.unpack("<I", body[at + 1:at + 5])
+        _, at = compact(body, at + 5)
+    if bits & 0x80:
+        extras, at = body[at], at + 1
+        at += (extras & 1) + (extras >> 1 & 1) + (4 if extras & 4 else 0) + (4 if extras & 0x10 else 0)
+        at += 8 if extras & 0x20 else 0
+    (count,) = struct.unpack("<H", body[at:at + 2])
+    at += 2
+    entries = []
+    for _ in range(count):
+        kind, reference = struct.unpack("<HI", body[at:at + 6])
+        at += 6
+        at += 4 if kind & 4 else 0
+        if kind & 8:
+            _, at = compact(body, at)
+        at += (8 if kind & 0x10 else 0) + (8 if kind & 0x20 else 0) + (8 if kind & 0x40 else 0)
+        at += 1 if kind & 0x80 else 0
+        if kind & 0x100:
+            (listed,) = struct.unpack("<H", body[at:at + 2])
+            at += 2 + 4 * listed
+        entries.append((kind, reference))
+    return eye, entries
+
+
+def scenario_map(port, certificate, *lines):
+    """Plays on the map. After the first view, types each line and reports what came up to its answer: a view that
+    moves the mob for "stride", the changed cells for "pave"."""
+    browser = login(port, certificate)
+    defined = set()
+    counts = {}
+    mob = None
+    phase, pending = "first", list(lines)
+    while True:
+        message_type, body = browser.read_message()
+        counts[message_type] = counts.get(message_type, 0) + 1
+        answered = False
+        if message_type == 0:
+            print("goodbye %d" % body[0])
+            return
+        if message_type == 247:
+            appearance, _ = compact(body, 0)
+            if appearance in defined:
+                print("defined again %d" % appearance)
+            defined.add(appearance)
+        elif message_type == 251 and phase != "pave":
+            eye, entries = read_view(body)
+            mob = mob if eye is None else eye
+            kinds = [kind for kind, reference in entries if reference == mob]
+            if kinds:
+                print("mob entry %d" % (kinds[0] & 0xF))
+            answered = phase == "first" or bool(kinds)
+        elif message_type == 250 and body[0] == 1 and phase == "pave":
+            print("cells %d" % struct.unpack("<H", body[1:3]))
+            answered = True
+        if not answered:
+            continue
+        print("%s: views %d, boxes %d, definitions %d" % (phase, counts.get(251, 0), counts.get(249, 0),
+                                                          counts.get(247, 0)))
+        counts.clear()
+        if not pending:
+            return
+        phase = pending.pop(0)
+        browser.send(209, phase.encode() + b"\0")
 
 
 def scenario_plain(port):

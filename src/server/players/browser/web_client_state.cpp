@@ -16,10 +16,6 @@ namespace {
 /// The flag bits of an appearance that a browser draws differently.
 constexpr uint64_t kDisplayFlagBits = 0b111001;
 
-uint64_t KeyOf(Value value) {
-    return uint64_t{static_cast<uint32_t>(value.tag)} << 32 | value.datum;
-}
-
 int16_t RoundToShort(float number) {
     return static_cast<int16_t>(std::clamp(std::lround(number), long{INT16_MIN}, long{INT16_MAX}));
 }
@@ -99,7 +95,7 @@ void Refresh(WebMapObj& record, const WebMapObj& candidate) {
 }
 
 WebObjChanges Store(WebMapObjs& records, const WebMapObj& candidate) {
-    auto [place, isNew] = records.try_emplace(KeyOf(candidate.key));
+    auto [place, isNew] = records.try_emplace(WebObjKey(candidate.key));
     Refresh(place->second, candidate);
     if (isNew) place->second.changes.Set(WebObjChange::kRefreshed);
     return place->second.changes;
@@ -135,7 +131,8 @@ void WebClientState::Clear() {
     builtPanels.clear();
     builtPanel = 0;
     sentClientIcon.reset();
-    wasToldMapIsMissing = false;
+    sentView = {};
+    sentVerbs.clear();
 }
 
 WebClientState* WebStateOf(ServerClient& client) {
@@ -157,18 +154,28 @@ WebObjChanges UpdateWebAreaObj(WebMapObjs& records, AreaId id) {
 
 WebObjChanges UpdateWebMapObj(WebMapObjs& records, Value value) {
     const Movable* movable = GetMovable(value);
-    return movable ? Store(records, CandidateOf(*movable, WebMapObj::kNoExtraMode)) : WebObjChanges();
+    return movable ? UpdateWebMapObjFrom(records, *movable, WebMapObj::kNoExtraMode) : WebObjChanges();
 }
 
 WebObjChanges UpdateWebMapObjFrom(WebMapObjs& records, const Movable& movable, uint8_t extraMode) {
-    return Store(records, CandidateOf(movable, extraMode));
+    auto [place, isNew] = records.try_emplace(WebObjKey(movable.self));
+    WebMapObj& record = place->second;
+    // What has not changed since it was last compared needs no candidate.
+    const bool isSameMode = extraMode == WebMapObj::kNoExtraMode || extraMode == record.extraMode;
+    if (!isNew && record.changeStamp == movable.changeCounter && record.identity == movable.serial && isSameMode) {
+        record.changes.Set(WebObjChange::kRefreshed);
+        return record.changes;
+    }
+    Refresh(record, CandidateOf(movable, extraMode));
+    record.changeStamp = movable.changeCounter;
+    return record.changes;
 }
 
 WebObjChanges UpdateWebScreenObj(WebScreenObjs& records, Value object) {
     const Movable* movable = GetMovable(object);
     if (!movable) return {};
     using enum WebObjChange;
-    auto [place, isNew] = records.try_emplace(KeyOf(object));
+    auto [place, isNew] = records.try_emplace(WebObjKey(object));
     WebScreenObj& record = place->second;
     record.changes.Set(kRefreshed);
     record.key = object;
@@ -214,10 +221,10 @@ bool WebClientKnowsObject(ClientId index, Value object) {
             return inView || client->view.seen.turfs.Contains(object.datum);
         }
         case ValueTag::kObj:
-            return state->objects.contains(KeyOf(object)) || client->view.seen.objs.Contains(object.datum);
+            return state->objects.contains(WebObjKey(object)) || client->view.seen.objs.Contains(object.datum);
         case ValueTag::kMob:
-            return state->objects.contains(KeyOf(object)) || client->view.seen.mobs.Contains(object.datum);
-        case ValueTag::kArea: return state->areas.contains(KeyOf(object));
+            return state->objects.contains(WebObjKey(object)) || client->view.seen.mobs.Contains(object.datum);
+        case ValueTag::kArea: return state->areas.contains(WebObjKey(object));
         case ValueTag::kClient: return object.datum == index;
         case ValueTag::kImage: return client->images.Contains(object);
         default: return false;

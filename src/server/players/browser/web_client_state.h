@@ -59,6 +59,7 @@ struct WebMapObj {
     uint16_t visualStamp = 0;
     uint8_t extraMode = kNoExtraMode;
     IdArrayId verbs = kNoId;
+    uint16_t changeStamp = 0;  ///< The movable's change counter when it was last compared; 0 for never.
 };
 
 /// A screen object as it was last shown.
@@ -69,6 +70,11 @@ struct WebScreenObj {
     WebObjChanges changes;
     uint16_t identity = WebMapObj::kNoIdentity;
 };
+
+/// The key of an object's record.
+constexpr uint64_t WebObjKey(Value value) {
+    return uint64_t{static_cast<uint32_t>(value.tag)} << 32 | value.datum;
+}
 
 /// Records by the packed value of their object.
 using WebMapObjs = std::map<uint64_t, WebMapObj>;
@@ -84,7 +90,24 @@ struct WebClientState {
     std::map<AppearanceId, OwnedValue> sentAppearances;  ///< Whose definitions the browser has.
     std::set<ResourceId> sentIcons;                      ///< Whose layouts it has.
     std::optional<ResourceId> sentClientIcon;            ///< The mouse pointer that it was last told of.
-    bool wasToldMapIsMissing = false;
+
+    /// The view as message 251 last told it.
+    struct SentView {
+        bool isSent = false;
+        std::array<int16_t, 4> positions{};  ///< The x of the mob's turf and of the centre, then their y.
+        bool eyeIsMob = false;
+        uint32_t eyeFlags = 0;
+        float stepSize = 0;
+        uint16_t eyeX = 0xFFFF;
+        uint16_t eyeY = 0xFFFF;
+        uint32_t sight = 0;
+        uint8_t seeInDark = 0;
+        uint8_t seeInvisible = 0;
+        std::array<int16_t, 2> ownOffsets{};
+        std::array<int16_t, 4> viewOffsets{};
+        Value eye;  ///< Only compared.
+    } sentView;
+    std::set<ProcId> sentVerbs;  ///< Whose descriptions the browser has.
 
     /// A panel of the stat panels as a browser was last sent it: its name and rows of three cells.
     struct StatPanel {

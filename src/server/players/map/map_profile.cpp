@@ -34,6 +34,7 @@ constexpr std::array<RowShape, kMapRowCount> kRows{{
     {"Check HUD/image visual contents", 14},
     {"Loop through turfs in range", 14},
     {"Movables examined", 14, true},
+    {"Browser clients", 2},
 }};
 
 thread_local SendMapsProfile* threadProfile = nullptr;

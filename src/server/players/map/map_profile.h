@@ -37,9 +37,10 @@ enum class MapRow : uint8_t {
     kCheckHudImageVisualContents,
     kLoopThroughTurfsInRange,
     kMovablesExamined,
+    kWebClients,  ///< Browsers are updated apart from the other clients.
 };
 
-inline constexpr size_t kMapRowCount = 22;
+inline constexpr size_t kMapRowCount = 23;
 
 struct SendMapsProfile : WorldExtension {
     static constexpr std::string_view kId = "sendmaps";

@@ -9,6 +9,7 @@
 #include "server/model/tables/strings.h"
 #include "server/players/browser/web_client_state.h"
 #include "server/players/browser/web_definitions.h"
+#include "server/players/browser/web_map_sender.h"
 #include "server/players/client_table.h"
 #include "server/players/commands/client_values.h"
 #include "server/players/map/map_output.h"
@@ -197,13 +198,6 @@ bool UpdateNativeClient(ServerClient& client, uint32_t& marked) {
     return true;
 }
 
-/// Until browsers are sent the map, each is told so once.
-void SayMapIsNotSent(ServerClient& client) {
-    WebClientState* state = WebStateOf(client);
-    if (!state || std::exchange(state->wasToldMapIsMissing, true)) return;
-    SendToClient(client, to_client::Text{"The map is not yet sent to browser players.\n"});
-}
-
 /// What a browser's client is sent each pass. Browsers are kept on the world thread: none waits for a worker.
 void UpdateWebClient(ServerClient& client) {
     const ClientTicket ticket(client);
@@ -214,22 +208,25 @@ void UpdateWebClient(ServerClient& client) {
     }
     SendRemovedImages(client);
     SendCommandTexts(client);
-    if (place % kStatRhythm == 0 || client.updateFlags.Has(ClientUpdate::kStats)) {
-        client.updateFlags.Clear(ClientUpdate::kStats);
-        StartStatRefresh(client);
-        ServerClient* found = ticket.Find();
-        if (!found) return;
-        if (place % kStatRhythm == 0) SendMobContents(*found);
-    }
+    if (place % kHudRhythm == 0) client.updateFlags.Set(ClientUpdate::kScreen);
+    if (client.updateFlags.Has(ClientUpdate::kScreen)) SendWebScreenObjects(client);
     ServerClient* found = ticket.Find();
     if (!found) return;
-    // The screen objects and the map itself wait for a map sender of the browser's own, which keeps the screen's
-    // flag until then.
+    if (place % kStatRhythm == 0 || found->updateFlags.Has(ClientUpdate::kStats)) {
+        found->updateFlags.Clear(ClientUpdate::kStats);
+        StartStatRefresh(*found);
+        if (!(found = ticket.Find())) return;
+        if (place % kStatRhythm == 0) SendMobContents(*found);
+    }
+    if (!(found = ticket.Find())) return;
     if (ShowsMap()) {
         if (found->updateFlags.Has(ClientUpdate::kViewBox)) SendWebMapGeometry(*found);
         SendWebClientIcon(*found);
         if (!(found = ticket.Find())) return;
-        SayMapIsNotSent(*found);
+        MapTimer timer;
+        SendWebMapUpdate(*found);
+        if (!(found = ticket.Find())) return;
+        timer.End(MapRow::kWebClients);
     }
     FlushClientLink(*found);
 }

@@ -15,26 +15,8 @@ namespace {
 
 using to_client::IdAndAppearance;
 
-/// How far a window may drift from its centre before it is moved: what the client keeps beyond its view.
-constexpr int kBufferedTiles = 5;
 /// Area appearances that one message carries at most; the rest follow with the next.
 constexpr size_t kMostAreasPerMessage = 500;
-
-/// The window that the client keeps, which message 62 gives the size of, around a centre and inside the map.
-CellBox KeptWindow(const ServerClient& client, TurfPoint centre) {
-    const ClientView& view = client.view;
-    const auto [left, bottom, right, top] = view.margins;
-    const auto place = [](int centre, int side, int before, int after, int mapSide) {
-        const int half = side / 2 + kBufferedTiles;
-        const int length = 2 * half + 1 + before + after;
-        const int begin = std::clamp(centre - half - before, 0, std::max(mapSide - length, 0));
-        return std::pair(begin, length);
-    };
-    const MapExtent& extent = world.map.extent;
-    const auto [x, width] = place(centre.x, view.width, left, right, extent.MaxX());
-    const auto [y, height] = place(centre.y, view.height, bottom, top, extent.MaxY());
-    return {x, y, width, height};
-}
 
 const MapCell* CellAt(TurfId turf) {
     return GetTurfCell(turf);
@@ -264,6 +246,21 @@ ServerClient* Again(ClientId index) {
 }
 
 }  // namespace
+
+CellBox KeptWindow(const ServerClient& client, TurfPoint centre) {
+    const ClientView& view = client.view;
+    const auto [left, bottom, right, top] = view.margins;
+    const auto place = [](int centre, int side, int before, int after, int mapSide) {
+        const int half = side / 2 + kBufferedTiles;
+        const int length = 2 * half + 1 + before + after;
+        const int begin = std::clamp(centre - half - before, 0, std::max(mapSide - length, 0));
+        return std::pair(begin, length);
+    };
+    const MapExtent& extent = world.map.extent;
+    const auto [x, width] = place(centre.x, view.width, left, right, extent.MaxX());
+    const auto [y, height] = place(centre.y, view.height, bottom, top, extent.MaxY());
+    return {x, y, width, height};
+}
 
 void BuildMapUpdate(ClientId index) {
     ServerClient* client = GetServerClient(index);

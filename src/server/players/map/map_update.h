@@ -15,6 +15,14 @@ namespace orvak::server {
 /// The other side's version and build, which decide which fields the messages carry.
 to_client::PeerVersion PeerOf(const ServerClient& client);
 
+/// The window of cells that the client keeps around a centre, inside the map: its view with its borders and what it
+/// keeps beyond them, which message 62 gives the size of.
+CellBox KeptWindow(const ServerClient& client, TurfPoint centre);
+/// The cells in which the client sees objs and mobs: the view with its borders.
+CellBox ObjectWindow(const ServerClient& client, TurfPoint centre);
+/// How far a centre may drift from where the kept window was placed before the window moves.
+inline constexpr int kBufferedTiles = 5;
+
 /// The whole update. The client may be gone afterwards.
 void BuildMapUpdate(ClientId index);
 

@@ -164,16 +164,6 @@ void ClearSeen(ClientMapState& state) {
     for (NotableTurf& turf : state.notableTurfs.records) turf.isSeen = false;
 }
 
-/// The cells of the window in which the client sees objs and mobs: the view with its borders.
-CellBox ObjectWindow(const ServerClient& client, TurfPoint centre) {
-    const ClientView& view = client.view;
-    const auto [left, bottom, right, top] = view.margins;
-    const int x0 = std::max(centre.x - (view.width / 2 + left + 1), 0);
-    const int y0 = std::max(centre.y - (view.height / 2 + bottom + 1), 0);
-    return CellBox{x0, y0, view.width + left + right + 2, view.height + bottom + top + 2}.OnMap(
-        world.map.extent.MaxX(), world.map.extent.MaxY());
-}
-
 /// Records in tree order that pass the test, at most `kMostPerBatch`; once full, a later record that ends its chain
 /// takes the place of the last.
 template <typename Test>
@@ -416,6 +406,15 @@ void SendBatches(ServerClient& client, Build build) {
 }
 
 }  // namespace
+
+CellBox ObjectWindow(const ServerClient& client, TurfPoint centre) {
+    const ClientView& view = client.view;
+    const auto [left, bottom, right, top] = view.margins;
+    const int x0 = std::max(centre.x - (view.width / 2 + left + 1), 0);
+    const int y0 = std::max(centre.y - (view.height / 2 + bottom + 1), 0);
+    return CellBox{x0, y0, view.width + left + right + 2, view.height + bottom + top + 2}.OnMap(
+        world.map.extent.MaxX(), world.map.extent.MaxY());
+}
 
 to_client::PeerVersion PeerOf(const ServerClient& client) {
     return {client.clientVersion, client.clientBuild};

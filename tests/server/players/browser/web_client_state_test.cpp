@@ -1,6 +1,7 @@
 #include "server/players/browser/web_client_state.h"
 
 #include "server/model/appearances/web_images.h"
+#include "server/model/map/change_marks.h"
 #include "server/model/objects/creation.h"
 #include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
@@ -34,7 +35,9 @@ TEST_F(WebClientState, ARecordReportsWhatChangedSinceItWasSent) {
     server::SetWebObjChanges(records, {}, WebObjChanges::FromBits(0xFFFF));
     EXPECT_EQ(server::UpdateWebMapObj(records, thing.Get()), WebObjChanges(WebObjChange::kRefreshed));
 
+    // As the world's own setters do, the change moves the movable's counter on.
     server::GetMovable(thing.Get())->pixelOffsets.x = 5;
+    server::BumpMovableChangeCounter(*server::GetMovable(thing.Get()));
     server::SetWebObjChanges(records, {}, WebObjChanges::FromBits(0xFFFF));
     EXPECT_EQ(server::UpdateWebMapObj(records, thing.Get()),
               WebObjChanges({WebObjChange::kRefreshed, WebObjChange::kPixelOffsets}));
