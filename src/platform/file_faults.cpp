@@ -69,6 +69,21 @@ size_t WriteToStream(std::FILE* stream, const void* bytes, size_t size) {
     return written;
 }
 
+bool WriteAtOnce(std::FILE* stream, uint64_t offset, const void* bytes, size_t size) {
+    if (std::fflush(stream) != 0) return false;
+    const bool fails = Fails(FileStep::kWrite);
+    const size_t reaching = !fails ? size : plan.fault->cutsShort ? size / 2 : 0;
+    for (size_t written = 0; written < reaching;) {
+        const ssize_t count = pwrite(fileno(stream), static_cast<const char*>(bytes) + written, reaching - written,
+                                     static_cast<off_t>(offset + written));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        written += static_cast<size_t>(count);
+    }
+    if (fails) errno = ENOSPC;
+    return !fails;
+}
+
 size_t ReadFromStream(std::FILE* stream, void* bytes, size_t size) {
     if (size == 0) return 0;
     if (!Fails(FileStep::kRead)) return std::fread(bytes, 1, size, stream);

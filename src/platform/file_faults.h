@@ -33,6 +33,11 @@ bool FileFaultHappened();
 
 /// As `fwrite`: the count of bytes written.
 size_t WriteToStream(std::FILE* stream, const void* bytes, size_t size);
+/// Flushes the stream, then writes at `offset` with one call of the system, past the stream's buffer. A process killed
+/// meanwhile leaves all of the bytes on file or none (unless the kill comes during a write of many pages, which the
+/// system may cut short), where a stream's buffer may have sent them in several calls. False on failure, with errno
+/// set; the stream itself is not put in error.
+[[nodiscard]] bool WriteAtOnce(std::FILE* stream, uint64_t offset, const void* bytes, size_t size);
 /// As `fread`.
 size_t ReadFromStream(std::FILE* stream, void* bytes, size_t size);
 /// As `fflush`, for one stream: 0, or EOF on failure.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <vector>
 
 #include "platform/file_faults.h"
 #include "utils/bytes/byte_reader.h"
@@ -44,9 +45,9 @@ bool BufPutBlockHeader(uint32_t size, std::span<uint8_t>& room) {
     return true;
 }
 
-bool FileMemory::Load(std::FILE* file) {
+bool FileMemory::Load(std::FILE* file, LastBlock last) {
     Clear();
-    return LoadBlocks(file);
+    return LoadBlocks(file, last);
 }
 
 bool FileMemory::LoadRegion(std::FILE* file, uint32_t length, uint32_t start) {
@@ -142,12 +143,13 @@ std::optional<FMemBlock> FileMemory::FindBlock(BlockPosition position) const {
     return std::nullopt;
 }
 
-bool FileMemory::LoadBlocks(std::FILE* file) {
+bool FileMemory::LoadBlocks(std::FILE* file, LastBlock last) {
     stream = file;
     const uint32_t fileSize = FileSize(stream);
     const uint64_t end = regionLength ? uint64_t{regionStart} + *regionLength : fileSize;
     uint32_t offset = regionStart;
-    if (stream && IndexBlocks(offset, std::min<uint64_t>({end, fileSize, kMaxFileSize})) && offset == end) return true;
+    const bool isIndexed = stream && IndexBlocks(offset, std::min<uint64_t>({end, fileSize, kMaxFileSize}), last);
+    if (isIndexed && (offset == end || unfinishedAppend)) return true;
 
     InternalBugPrinter("Error reading file memory structure");
     InternalDebugPrinter("File offset: %u\n", offset);
@@ -156,9 +158,17 @@ bool FileMemory::LoadBlocks(std::FILE* file) {
 }
 
 /// Leaves `offset` at the end, or at the header that could not be taken.
-bool FileMemory::IndexBlocks(uint32_t& offset, uint32_t end) {
+bool FileMemory::IndexBlocks(uint32_t& offset, uint32_t end, LastBlock last) {
     while (offset < end) {
-        const std::optional<FMemBlock> block = end - offset >= kBlockHeaderSize ? ReadHeader(offset) : std::nullopt;
+        const bool hasHeader = end - offset >= kBlockHeaderSize;
+        const std::optional<FMemBlock> block = hasHeader ? ReadHeader(offset) : std::nullopt;
+        // A writer appends a block in one write, which a kill can cut short only at its end.
+        const bool isCutShort =
+            !hasHeader || (block && block->type == BlockType::kUsed && block->size > end - block->position);
+        if (last == LastBlock::kMayBeUnfinished && !regionLength && isCutShort && !std::ferror(stream)) {
+            unfinishedAppend = offset;
+            return true;
+        }
         if (!block) return false;
         const bool isEmptyFreeBlock = block->IsFree() && block->size == 0;
         if (block->size > end - block->position || !IsStoredType(block->type) || isEmptyFreeBlock) {
@@ -207,7 +217,7 @@ uint32_t FileMemory::EndOfBlocks() const {
 }
 
 BlockPosition FileMemory::Append(uint32_t size) {
-    if (!stream || !ScanTail()) return kNoBlock;
+    if (!stream || !ScanTail() || !CutUnfinishedAppend()) return kNoBlock;
     const uint32_t start = EndOfBlocks();
     if (!MayGrowFileTo(uint64_t{start} + kBlockHeaderSize + size)) return kNoBlock;
 
@@ -219,13 +229,16 @@ BlockPosition FileMemory::Append(uint32_t size) {
 }
 
 BlockPosition FileMemory::StoreAtEnd(std::span<const uint8_t> bytes) {
-    if (!stream || !ScanTail()) return kNoBlock;
+    if (!stream || !ScanTail() || !CutUnfinishedAppend()) return kNoBlock;
     const uint32_t start = EndOfBlocks();
     if (!MayGrowFileTo(bytes.size() + start + kBlockHeaderSize)) return kNoBlock;
     const FMemBlock block{start + kBlockHeaderSize, static_cast<uint32_t>(bytes.size())};
+    // In one write, so that a writer killed half way leaves no header that claims more than the file holds.
+    std::vector<uint8_t> record(kBlockHeaderSize + bytes.size());
+    std::ranges::copy(EncodeHeader(block.size, block.type), record.begin());
+    std::ranges::copy(bytes, record.begin() + kBlockHeaderSize);
     std::clearerr(stream);
-    if (WriteAt(stream, start, EncodeHeader(block.size, block.type)) && WriteBytes(stream, bytes) &&
-        platform::FlushStream(stream) == 0) {
+    if (platform::WriteAtOnce(stream, start, record.data(), record.size())) {
         AddBlock(block);
         return block.position;
     }
@@ -253,7 +266,9 @@ bool FileMemory::Grow(FMemBlock block, uint32_t size, BlockType type) {
         block.size = next->End() - block.position;
     }
     if (block.size < size) {
-        if (!IsLastOnFile(block) || !MayGrowFileTo(uint64_t{block.position} + size)) return false;
+        if (!IsLastOnFile(block) || !MayGrowFileTo(uint64_t{block.position} + size) || !CutUnfinishedAppend()) {
+            return false;
+        }
         block.size = size;
         if (!ExtendFile(block)) return false;
     }
@@ -290,7 +305,13 @@ bool FileMemory::CutAt(uint32_t headerOffset) {
     if (regionLength || !TruncateFile(stream, headerOffset)) return false;
     DropBlocks(headerOffset, kMaxFileSize);
     openBlock = kNoBlock;
+    unfinishedAppend.reset();
     return true;
+}
+
+/// Nothing may follow a block that is appended, and the blocks of others may follow the last one known.
+bool FileMemory::CutUnfinishedAppend() {
+    return !unfinishedAppend || *unfinishedAppend != EndOfBlocks() || CutAt(*unfinishedAppend);
 }
 
 /// The free blocks before it become one block with it. Those after it stay as they are, and only join its run.

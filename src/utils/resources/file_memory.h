@@ -43,8 +43,14 @@ struct FMemBlock {
 /// position give `kNoBlock` on failure.
 class FileMemory {
 public:
+    /// What a last block that runs past the end of the file is.
+    enum class LastBlock : bool {
+        kWhole,            ///< Damage.
+        kMayBeUnfinished,  ///< An append whose writer was killed: it is left out, and cut off before the next append.
+    };
+
     /// Indexes the file. After a failure, the blocks before the damage stay indexed.
-    [[nodiscard]] bool Load(std::FILE* file);
+    [[nodiscard]] bool Load(std::FILE* file, LastBlock last = LastBlock::kWhole);
     /// The same for blocks that fill part of a bigger file, which is then never grown or cut.
     [[nodiscard]] bool LoadRegion(std::FILE* file, uint32_t length, uint32_t start);
     /// Lays a file out anew, ignoring what it holds. The caller must fill each new block to its end.
@@ -88,8 +94,9 @@ public:
 private:
     using Blocks = std::map<BlockPosition, FMemBlock>;
 
-    bool LoadBlocks(std::FILE* file);
-    bool IndexBlocks(uint32_t& offset, uint32_t end);
+    bool LoadBlocks(std::FILE* file, LastBlock last = LastBlock::kWhole);
+    bool IndexBlocks(uint32_t& offset, uint32_t end, LastBlock last = LastBlock::kWhole);
+    bool CutUnfinishedAppend();
     void AddBlock(const FMemBlock& block);
     void DropBlocks(uint32_t start, uint32_t end);
     bool Replace(const FMemBlock& block);
@@ -120,6 +127,7 @@ private:
     bool freshIndex = false;
     bool exclusive = false;
     BlockPosition openBlock = kNoBlock;
+    std::optional<uint32_t> unfinishedAppend;  ///< Where the header of the block that a killed writer left begins.
 
     Blocks blocks;
     FreeRuns freeRuns;

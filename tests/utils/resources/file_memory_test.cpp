@@ -87,6 +87,29 @@ TEST_F(BlockStore, RefusesDamagedHeaders) {
     }
 }
 
+// What a writer killed in the middle of an append leaves: a last block, or its header, cut short.
+TEST_F(BlockStore, MayLeaveOutALastBlockThatAKilledWriterLeftUnfinished) {
+    for (const std::string_view tail : {"\x10\0\0\0\1abc"sv, "\x10\0"sv}) {
+        const std::string contents = std::string("\2\0\0\0\1ok"sv) + std::string(tail);
+        const UniqueFile cut = OpenFile(folder.Write("cut", contents), "r+b");
+        EXPECT_FALSE(store.Load(cut.get()));
+        EXPECT_THAT(bugs.Take(), HasSubstr("Error reading file memory structure"));
+
+        ASSERT_TRUE(store.Load(cut.get(), FileMemory::LastBlock::kMayBeUnfinished));
+        EXPECT_EQ(bugs.Take(), "");
+        EXPECT_THAT(store.FindBlock(5), Optional(FieldsAre(5, 2, BlockType::kUsed)));
+        EXPECT_EQ(store.NextUsedBlock(5), std::nullopt);
+        store.SetExclusive(true);
+        EXPECT_EQ(store.Store(AsBytes("new"sv)), 12u);
+        EXPECT_EQ(folder.Read("cut"), "\2\0\0\0\1ok\3\0\0\0\1new"sv);
+        EXPECT_TRUE(store.Load(cut.get()));
+    }
+    // A free block is never appended, and a block within a bigger file is not at its end.
+    const UniqueFile damaged = OpenFile(folder.Write("damaged", "\x10\0\0\0\0abc"sv), "rb");
+    EXPECT_FALSE(store.Load(damaged.get(), FileMemory::LastBlock::kMayBeUnfinished));
+    EXPECT_THAT(bugs.Take(), HasSubstr("Fmem block size at 0 is 16/8 with type 0."));
+}
+
 TEST_F(BlockStore, KeepsEveryBlocksDataThroughRandomUseAndReloads) {
     std::mt19937 random(1);
     std::map<BlockPosition, std::string> model;

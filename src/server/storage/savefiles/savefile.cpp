@@ -85,6 +85,7 @@ void Savefile::ResumeBuffer(Buffer suspended) {
     const SavefileNode* node = suspended.mode == Buffer::Mode::kClosed ? nullptr : Directory();
     if (!node) return;
     buffer = std::move(suspended);
+    if (buffer.isChanged) return;
     const size_t cursor = buffer.cursor;
     if (!IsInStep(*node) && OpenBuffer(buffer.mode) && cursor <= node->place.dataLength) buffer.cursor = cursor;
 }
@@ -104,8 +105,8 @@ bool Savefile::BeginWriting() {
     if (buffer.TakesWrites()) return true;
     SavefileNode* node = Directory();
     if (!node) return false;
-    file->DiscardOldData(*node);
-    buffer = {.mode = Buffer::Mode::kWriting, .isChanged = node->place.dataLength != 0};
+    buffer = {.mode = Buffer::Mode::kWriting, .oldObjects = file->TakeOldObjects(*node)};
+    buffer.isChanged = node->place.dataLength != 0 || !buffer.oldObjects.empty();
     return true;
 }
 
@@ -147,13 +148,14 @@ void Savefile::Flush() {
         buffer.source = node->shared_from_this();
         buffer.revision = node->revision;
         buffer.storedLength = buffer.bytes.size();
+        file->RemoveOldObjects(std::exchange(buffer.oldObjects, {}));
     } else {
         ++failedFlushes;
     }
 }
 
-DirectoryVisit::DirectoryVisit(Savefile& savefile) : savefile(savefile), directory(savefile.directory) {
-    savefile.Flush();
+DirectoryVisit::DirectoryVisit(Savefile& savefile, Writes writes) : savefile(savefile), directory(savefile.directory) {
+    if (writes == Writes::kFlushed) savefile.Flush();
     std::swap(buffer, savefile.buffer);
 }
 

@@ -89,6 +89,9 @@ private:
         std::vector<uint8_t> bytes;
         size_t storedLength = 0;
         bool isChanged = false;
+        /// The objects that the data being replaced named. They go once the new data is on file, and the new data
+        /// goes there once its own objects are, so that a writer stopped at any moment leaves the old data or the new.
+        std::vector<NodeRef> oldObjects;
     };
 
     bool IsInStep(const SavefileNode& node) const;
@@ -114,7 +117,12 @@ SavefileRef RequireOpenSavefile(uint32_t id);
 /// While it lives the savefile may go elsewhere. Then it is back in its directory, at the same place in the data.
 class DirectoryVisit {
 public:
-    explicit DirectoryVisit(Savefile& savefile);
+    enum class Writes : bool {
+        kFlushed,  ///< What has been written there is put on file first, for the visit to find.
+        kHeld,     ///< It waits until the visit ends: the visit writes the objects that it names.
+    };
+
+    explicit DirectoryVisit(Savefile& savefile, Writes writes = Writes::kFlushed);
     DirectoryVisit(const DirectoryVisit&) = delete;
     ~DirectoryVisit();
 

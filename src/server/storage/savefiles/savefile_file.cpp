@@ -114,14 +114,25 @@ bool SavefileFile::BeginChanges() {
     return !isCorrupt;
 }
 
-void SavefileFile::DiscardOldData(SavefileNode& node) {
+std::vector<NodeRef> SavefileFile::TakeOldObjects(SavefileNode& node) {
     ++node.generation;
-    if (node.place.block == kNoBlock) return;
-    std::vector<SavefileNode*> hidden;
+    std::vector<NodeRef> hidden;
+    if (node.place.block == kNoBlock) return hidden;
     for (const auto& [childName, child] : node.children) {
-        if (child->IsHidden()) hidden.push_back(child);
+        if (child->IsHidden()) hidden.push_back(child->shared_from_this());
     }
-    for (SavefileNode* child : hidden) Remove(*child);
+    return hidden;
+}
+
+/// Script code may have moved or removed some of them in the meantime.
+void SavefileFile::RemoveOldObjects(std::span<const NodeRef> objects) {
+    for (const NodeRef& object : objects) {
+        if (tree.Has(*object) && object->IsHidden()) Remove(*object);
+    }
+}
+
+void SavefileFile::DiscardOldData(SavefileNode& node) {
+    RemoveOldObjects(TakeOldObjects(node));
 }
 
 bool SavefileFile::WriteData(SavefileNode& node, ByteView data, size_t storedLength) {
@@ -251,8 +262,9 @@ bool SavefileFile::AppendInPlace(SavefileNode& node, ByteView data) {
     return true;
 }
 
+/// In one write, so that a record rewritten in place is never left half old and half new by a writer that is killed.
 bool SavefileFile::Overwrite(uint32_t position, ByteView bytes) {
-    return WriteAt(Stream(), position, bytes) && platform::FlushStream(Stream()) == 0;
+    return platform::WriteAtOnce(Stream(), position, bytes.data(), bytes.size());
 }
 
 }  // namespace orvak::server

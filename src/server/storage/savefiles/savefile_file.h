@@ -56,7 +56,11 @@ public:
     /// look nodes up afterwards.
     [[nodiscard]] bool BeginChanges();
 
-    /// Call it before a node's data is written anew: it removes the objects that the old data named.
+    /// Call it before a node's data is written anew: it gives the objects that the old data named, which are to be
+    /// removed once the new data is on file. Until then the old data stays whole.
+    [[nodiscard]] std::vector<NodeRef> TakeOldObjects(SavefileNode& node);
+    void RemoveOldObjects(std::span<const NodeRef> objects);
+    /// Both at once, for data that is written whole at once.
     void DiscardOldData(SavefileNode& node);
     /// The first `storedLength` bytes are the node's data as it is on file.
     [[nodiscard]] bool WriteData(SavefileNode& node, ByteView data, size_t storedLength = 0);

@@ -85,7 +85,9 @@ void SavefileFile::Forget() {
 }
 
 SavefileFile::Condition SavefileFile::ReadBlocks(std::vector<NodeRecord>& records) {
-    bool isSound = blocks.Load(Stream());
+    // Only a writer that died holding the exclusive lock can have left a block unfinished, and whatever it was writing
+    // there had not yet taken the place of anything.
+    bool isSound = blocks.Load(Stream(), FileMemory::LastBlock::kMayBeUnfinished);
     blocks.SetExclusive(IsLockedExclusively());
 
     std::optional<FMemBlock> block = blocks.NextUsedBlock(kNoBlock);

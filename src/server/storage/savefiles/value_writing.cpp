@@ -261,7 +261,7 @@ void WriteLastDeferredObject(Savefile& savefile) {
     if (!savefile.File()) return;
 
     const Nesting nesting(operation.objectDepth);
-    const DirectoryVisit visit(savefile);
+    const DirectoryVisit visit(savefile, DirectoryVisit::Writes::kHeld);
     savefile.SetDirectory(*next.node);
     const Value object = operation.values[next.object];
     const Value args[] = {savefile.AsValue()};

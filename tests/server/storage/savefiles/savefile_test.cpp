@@ -69,6 +69,15 @@ constexpr char kWorld[] = R"(
 	catch(var/exception/error)
 		return error.name
 
+/world/proc/CountWholeEntries(name)
+	var/savefile/F = new(name)
+	var/whole = 0
+	for(var/i = 0 to 19)
+		var/list/L = F["entry[i]"]
+		var/obj/item/item = length(L) == 1 ? L[1] : null
+		if(istype(item) && findtext(item.worth, "whole") == 1 && length(item.worth) % 5 == 0) whole++
+	return "[whole]"
+
 /world/proc/WaitAndLock(name)
 	var/savefile/F = new(name, -1)
 	world.log << "opened [F["first"]]"
@@ -232,25 +241,30 @@ TEST_F(SavefileTest, BadLinksAreMendedOnceAndOrphansKept) {
     }
 }
 
+// A file cut within a record ends as one would whose writer was killed while it appended that record: the record is
+// left out, and the file is sound. A file cut within a free block is damaged, and repaired.
 TEST_F(SavefileTest, AFileCutAnywhereKeepsWhatCameBeforeTheCut) {
     const std::string sound = SoundFile();
-    constexpr size_t kVersionEnd = kBlockHeaderSize + SavefileVersion::kRecordSize;
     bool hadFirst = false;
+    int damaged = 0;
     for (size_t length = 1; length < sound.size(); ++length) {
         SCOPED_TRACE(length);
         Write("a.sav", sound.substr(0, length));
         const bool hasFirst = Call("Dump").find("first = \"one\"") != std::string::npos;
         EXPECT_GE(hasFirst, std::exchange(hadFirst, hasFirst));
         const bool isDamaged = server.log.find("Ccorrupt") != std::string::npos;
-        EXPECT_EQ(Read("a_bad_000.sav"), isDamaged && length > kVersionEnd ? sound.substr(0, length) : "");
-        EXPECT_EQ(Call("Put"), length < kVersionEnd ? "savefile is read-only" : "done");
+        damaged += isDamaged;
+        EXPECT_EQ(Read("a_bad_000.sav"), isDamaged ? sound.substr(0, length) : "");
+        EXPECT_EQ(Call("Put"), "done");
         for (const char* backup : {"a_bad_000.sav", "a_bad_000.txt"}) Remove(backup);
     }
     EXPECT_TRUE(hadFirst);
+    EXPECT_GT(damaged, 0);
+    EXPECT_LT(damaged, static_cast<int>(sound.size()) / 2);
 }
 
 TEST_F(SavefileTest, RepairsEndWhenTenBackupsHaveBuiltUp) {
-    const std::string damaged = SoundFile() + "??";
+    const std::string damaged = SoundFile() + std::string("\0\0\0\0\7", kBlockHeaderSize);
     const std::string text = Call("Dump", "sound.sav");
     for (int repairs = 0; repairs < 10; ++repairs) {
         Write("a.sav", damaged);
@@ -411,7 +425,7 @@ int KillRounds() {
     return rounds ? std::atoi(rounds) : 25;
 }
 
-TEST_F(SavefileTest, AKilledWriterLosesNothingButTheEntryThatItWasWriting) {
+TEST_F(SavefileTest, AKilledWriterLeavesEveryEntryOldOrNew) {
     constexpr int kEntries = 20;
     const test::TempFolder writerFolder;
     const std::string writer = test::CompileWorld(writerFolder, StrCat(R"(
@@ -444,11 +458,9 @@ TEST_F(SavefileTest, AKilledWriterLosesNothingButTheEntryThatItWasWriting) {
         ASSERT_TRUE(hasStarted);
         std::filesystem::remove(writerFolder.Path("game/started"));
 
-        const std::string text = Call("Dump");
-        int wholeEntries = 0;
-        for (size_t at = 0; (at = text.find("whole\"\n", at + 1)) != std::string::npos;) ++wholeEntries;
-        // The objects of the entry being written go before its new ones are written, so a kill between loses them.
-        EXPECT_GE(wholeEntries, kEntries - 1) << "after kill " << kills;
+        const int wholeEntries = std::stoi(Call("CountWholeEntries"));
+        EXPECT_EQ(wholeEntries, kEntries) << "after kill " << kills;
+        EXPECT_EQ(server.log, "") << "after kill " << kills;
         lostEntries += kEntries - wholeEntries;
         EXPECT_EQ(Call("Put"), "done");
         EXPECT_EQ(Read("sound.sav"), sound);
