@@ -53,9 +53,19 @@ gather_built() {
     rm -rf "$scratch"
 }
 
+# Seconds that one input may take under the sanitizers. A stream of icon operations may make the largest icon that a
+# world can record, twice, which takes seconds at full speed and tens of seconds here.
+timeout_of() {
+    case $1 in
+        icon_op_stream) echo 60 ;;
+        *) echo 10 ;;
+    esac
+}
+
 run_target() {
     local name=$1 corpus=$work/corpus/$1 log=$work/logs/$1.log
-    local options=(-timeout=10 -rss_limit_mb=2560 -print_final_stats=1 "-artifact_prefix=$work/findings/$name-")
+    local options=("-timeout=$(timeout_of "$name")" -rss_limit_mb=2560 -print_final_stats=1
+        "-artifact_prefix=$work/findings/$name-")
     mkdir -p "$corpus"
     if [[ -d tests/fuzz/corpus/$name ]]; then cp tests/fuzz/corpus/"$name"/* "$corpus"/ 2>/dev/null || true; fi
     gather "$name" "$corpus" 2>/dev/null || true
@@ -68,7 +78,7 @@ run_target() {
         return 1
     fi
 }
-export -f run_target gather gather_built
+export -f run_target timeout_of gather gather_built
 export bin seconds work release
 
 failed=0

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -45,6 +46,13 @@ enum class IconOpcode : uint8_t {
 
 /// The resource id of the icon without states.
 inline constexpr uint32_t kBlankIconRef = 0xFFFF;
+
+/// No world scales or crops an icon to a side longer than this, so a stream that does is not played so far.
+inline constexpr int64_t kLongestRecordedSide = 4096;
+
+constexpr bool IsRecordableSize(int64_t width, int64_t height) {
+    return std::max(width, height) <= kLongestRecordedSide;
+}
 
 /// Records operations. Numbers beyond their fields are clamped.
 class IconOpStream {

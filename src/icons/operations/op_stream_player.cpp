@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -17,6 +18,18 @@ using enum IconOpcode;
 
 /// Every value can be a whole icon.
 constexpr size_t kDeepestStack = 256;
+
+/// The pixels that one playing may read and change, in the resources that it reads and the icons that its operations
+/// change (counted before and after each), its nested streams included: those of two operations on the largest icon
+/// that a world can record, or of dozens on an icon of a million pixels. A playing that reaches it stops there, so
+/// that no stream, however short, takes long.
+constexpr int64_t kMostPixelWork = 4 * kLongestRecordedSide * kLongestRecordedSide;
+
+int64_t PixelsOf(const QXIcon& icon) {
+    int64_t frames = 0;
+    for (const QXGraphic& state : icon.States()) frames += static_cast<int64_t>(state.Frames().size());
+    return int64_t{icon.width} * icon.height * frames;
+}
 
 RefPtr<QXIcon> NewBlankIcon() {
     auto icon = MakeRef<QXIcon>();
@@ -41,12 +54,19 @@ public:
     /// Not to be changed.
     RefPtr<QXIcon> Get(uint32_t id);
 
+    /// Counts pixels against the budget of the playing.
+    void Spend(int64_t pixels) { pixelWork += pixels; }
+    /// Says so the first time.
+    bool IsSpent();
+
 private:
     RefPtr<QXIcon> Read(uint32_t id);
 
     IconContext& context;
     std::unordered_map<uint32_t, RefPtr<QXIcon>> icons;
     size_t depth = 0;
+    int64_t pixelWork = 0;
+    bool hasSaidSpent = false;
 };
 
 /// A resource that no operation has needed yet.
@@ -68,6 +88,7 @@ private:
     void PushRef(uint32_t id);
     QXIcon* Realize(IconOpValue& value);
     RefPtr<QXIcon> IconOf(const IconOpValue& value);
+    bool ApplyCounted(IconOp& op, QXIcon& icon, size_t target);
     bool Apply(IconOp& op, QXIcon& icon, std::span<const IconOpValue> values);
     bool ChangeColors(IconOp& op, QXIcon& icon, std::span<const IconOpValue> values);
     bool Blend(IconOp& op, QXIcon& icon, const IconOpValue& operand);
@@ -101,8 +122,15 @@ RefPtr<QXIcon> Resources::Read(uint32_t id) {
         InternalBugPrinter("Unable to read icon %u\n", id);
         return nullptr;
     }
+    Spend(PixelsOf(*icon));
     context.Save(id, icon);
     return icon;
+}
+
+bool Resources::IsSpent() {
+    if (pixelWork <= kMostPixelWork) return false;
+    if (!std::exchange(hasSaidSpent, true)) InternalBugPrinter("Icon operations stopped: too many pixels to make\n");
+    return true;
 }
 
 IconSelection ReadSelection(ByteReader& in, const IconOpValue& state) {
@@ -140,19 +168,18 @@ bool Player::Play(ByteView bytes, bool startFromIcon) {
     bool hasChanged = false;
     ByteReader in(bytes);
     for (std::optional<IconOp> op;
-         (op = NextIconOp(in)) && stack.size() >= op->needs && stack.size() < kDeepestStack;) {
+         (op = NextIconOp(in)) && stack.size() >= op->needs && stack.size() < kDeepestStack && !resources.IsSpent();) {
         if (!op->isKnown) {
             ReportUnknownIconOp();
         } else if (op->needs == 0) {
             Push(*op);
         } else {
             const size_t target = stack.size() - op->needs;
-            if (QXIcon* icon = Realize(stack[target]))
-                hasChanged |= Apply(*op, *icon, std::span(stack).subspan(target + 1));
+            if (QXIcon* icon = Realize(stack[target])) hasChanged |= ApplyCounted(*op, *icon, target);
             stack.resize(target + 1);
         }
     }
-    return hasChanged;
+    return hasChanged && !resources.IsSpent();
 }
 
 void Player::Push(IconOp& op) {
@@ -192,6 +219,14 @@ RefPtr<QXIcon> Player::IconOf(const IconOpValue& value) {
     return icon ? *icon : nullptr;
 }
 
+/// An operation that only lays the icon out touches no pixels.
+bool Player::ApplyCounted(IconOp& op, QXIcon& icon, size_t target) {
+    if (!layoutOnly) resources.Spend(PixelsOf(icon));
+    const bool hasChanged = Apply(op, icon, std::span(stack).subspan(target + 1));
+    if (!layoutOnly) resources.Spend(PixelsOf(icon));
+    return hasChanged;
+}
+
 bool Player::Apply(IconOp& op, QXIcon& icon, std::span<const IconOpValue> values) {
     ByteReader& in = op.operands;
     switch (op.opcode) {
@@ -210,11 +245,11 @@ bool Player::Apply(IconOp& op, QXIcon& icon, std::span<const IconOpValue> values
         }
         case kScale: {
             const auto [width, height] = ReadShorts<2>(in);
-            return scaleIcon(icon, width, height, layoutOnly);
+            return IsRecordableSize(width, height) && scaleIcon(icon, width, height, layoutOnly);
         }
         case kCrop: {
             const auto [x1, y1, x2, y2] = ReadShorts<4>(in);
-            return cropIcon(icon, x1, y1, x2, y2, layoutOnly);
+            return IsRecordableSize(int64_t{x2} - x1, int64_t{y2} - y1) && cropIcon(icon, x1, y1, x2, y2, layoutOnly);
         }
         default: return layoutOnly || ChangeColors(op, icon, values);
     }

@@ -47,7 +47,7 @@ void ChangeSize(IconOp& op, IconExtent& icon, IconExtent operand) {
         const IconExtent corner{in.ReadI16(), in.ReadI16()};
         changed = {in.ReadI16() - corner.width, in.ReadI16() - corner.height};
     }
-    if (FitsInIcon(changed.width, changed.height)) icon = changed;
+    if (FitsInIcon(changed.width, changed.height) && IsRecordableSize(changed.width, changed.height)) icon = changed;
 }
 
 std::optional<int> PushedDirs(IconOp& op) {

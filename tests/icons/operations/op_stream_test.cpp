@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <map>
 #include <random>
 
@@ -9,6 +11,7 @@
 #include "icons/operations/geometry_operations.h"
 #include "icons/operations/op_stream_player.h"
 #include "icons/operations/op_stream_shape.h"
+#include "support/cost_meter.h"
 #include "support/debug_recorder.h"
 #include "support/pictures.h"
 
@@ -146,6 +149,27 @@ TEST_F(OpStreamTest, FaultsAreReportedOrStopIt) {
         PlayIconOpStream(IconOpStream(bytes), icon, context);
         IconOpStreamDirs(IconOpStream(bytes));
     }
+}
+
+// No world records a side beyond 4096, and however many operations a stream holds, its playing makes and changes no
+// more pixels than a few operations on the largest icon would.
+TEST_F(OpStreamTest, HostileSizesAndLongStreamsEndSoon) {
+    IconOpStream tooLarge = RefTo(2);
+    tooLarge.AddScale(4097, 2);
+    tooLarge.AddCrop(0, 0, 2, 4098);
+    EXPECT_FALSE(PlayIconOpStream(tooLarge, icon, context));
+    EXPECT_EQ(std::pair(icon.width, icon.height), std::pair(2, 2));
+    EXPECT_EQ(IconOpStreamSize(tooLarge, [](uint32_t) { return IconExtent{2, 2}; }), (IconExtent{2, 2}));
+
+    IconOpStream scales = RefTo(2);
+    for (int round = 0; round < 100; ++round) scales.AddScale(4096 - round % 2, 4096);
+    const Cost cost = MeasureCost([&] { EXPECT_FALSE(PlayIconOpStream(scales, icon, context)); });
+    EXPECT_EQ(bugs.Take(), "BUG: Icon operations stopped: too many pixels to make\n");
+    EXPECT_LT(cost.time, TimeBudget(std::chrono::milliseconds(3000)));
+    EXPECT_LT(cost.peakGrowth, size_t{512} << 20);
+    std::printf("100 scales to 4096 by 4096: stopped after %lld ms, %zu MB\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(cost.time).count()),
+                cost.peakGrowth >> 20);
 }
 
 TEST_F(OpStreamTest, FileWaitsForAllThatItNamesAndSurvivesCycles) {

@@ -18,7 +18,6 @@
 namespace orvak::server {
 namespace {
 
-constexpr int64_t kLongestSide = 4096;
 constexpr uint32_t kDelaysInTenthsSince = 490;
 constexpr size_t kFewestMapNumbers = 9;
 constexpr size_t kMapColorsWithoutAlpha = 4;
@@ -131,7 +130,7 @@ std::optional<std::vector<float>> MatrixOfColors(std::span<const Value> colors) 
 
 /// An edge that lies beyond a recipe's numbers is as far outside the icon when brought within them.
 int NearEdge(int64_t edge) {
-    return static_cast<int>(std::clamp<int64_t>(edge, INT16_MIN, INT16_MAX - kLongestSide));
+    return static_cast<int>(std::clamp<int64_t>(edge, INT16_MIN, INT16_MAX - kLongestRecordedSide));
 }
 
 }  // namespace
@@ -173,7 +172,7 @@ OwnedValue IconDrawBox(Value icon, Value color, int32_t x1, int32_t y1, int32_t 
 }
 
 OwnedValue IconScale(Value icon, int32_t width, int32_t height) {
-    if (std::min(width, height) < 1 || std::max(width, height) > kLongestSide) return Refuse(icon);
+    if (std::min(width, height) < 1 || std::max(width, height) > kLongestRecordedSide) return Refuse(icon);
     return ChangeIcon(icon, [&](IconOpStream& out) { out.AddScale(width, height); });
 }
 
@@ -181,7 +180,7 @@ OwnedValue IconCrop(Value icon, int32_t x1, int32_t y1, int32_t x2, int32_t y2) 
     const int64_t width = std::abs(int64_t{x2} - x1) + 1;
     const int64_t height = std::abs(int64_t{y2} - y1) + 1;
     IconTarget target(icon, true);
-    if (!target || std::max(width, height) > kLongestSide) return Refuse(icon);
+    if (!target || std::max(width, height) > kLongestRecordedSide) return Refuse(icon);
     const int left = NearEdge(int64_t{std::min(x1, x2)} - 1);
     const int top = NearEdge(int64_t{target.Record().Layout()->fullHeight()} - std::max(y1, y2));
     IconOpStream operations;
