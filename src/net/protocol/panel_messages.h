@@ -82,10 +82,11 @@ struct StatLine {
 struct StatPanels {
     static constexpr MessageType kType = MessageType::kStats;
     enum Field : uint8_t { kObject = 0x1, kPanels = 0x2, kShownPanel = 0x4, kLocation = 0x8 };
-    enum Kind : uint8_t { kFirst = 0, kLater = 1 };
 
     uint8_t fields = 0;
-    Kind kind = kFirst;
+    /// The serial of the panel that the client chose last (message 107), 0 before it chose one: the client drops
+    /// lines that answer a panel it has left since.
+    uint8_t serial = 0;
     ShownValue<> object;
     std::vector<std::string_view> panels;
     uint16_t shownPanel = 0;  ///< Its position in the panels, or their count when it is not one of them.
@@ -94,7 +95,7 @@ struct StatPanels {
     std::vector<uint16_t> removed;  ///< Positions, from the last line to the first.
 
     void Layout(auto& wire) {
-        wire(fields, kind);
+        wire(fields, serial);
         if (fields & kObject) wire(object);
         if (fields & kPanels) wire.template Counted<uint16_t>(panels);
         if (fields & kShownPanel) wire(shownPanel);

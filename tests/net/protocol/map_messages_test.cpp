@@ -315,7 +315,7 @@ TEST(MapMessages, ScreenEditsEndWhereTheirSectionSaysAndNoFurtherThanTheBody) {
 
 TEST(MapMessages, StatPanelsCarryTheirChangedAndRemovedLines) {
     const StatPanels panels{.fields = StatPanels::kPanels | StatPanels::kShownPanel,
-                            .kind = StatPanels::kLater,
+                            .serial = 1,
                             .panels = {"Stats"},
                             .changed = {{"Health", {.tag = ValueTag::kNumber, .datum = 0x3F800000}, 0}},
                             .removed = {2}};

@@ -108,7 +108,7 @@ void AddWebStat(WebClientState& state, StringId panel, StringId name, Value valu
 void SendStatList(ServerClient& client) {
     ClientStats& stats = client.stats;
     ClientStats::Sent& sent = stats.sent;
-    to_client::StatPanels message{.kind = sent.any ? to_client::StatPanels::kLater : to_client::StatPanels::kFirst};
+    to_client::StatPanels message{.serial = stats.panelSerial};
     ValueArray texts;
 
     const bool objectChanged = !sent.any || sent.object.Get() != stats.object.Get();
