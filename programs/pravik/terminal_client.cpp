@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "plain_text.h"
 #include "platform/event_loop.h"
+#include "utils/strings/text_functions.h"
 
 namespace pravik {
 
@@ -90,7 +92,67 @@ void TerminalClient::ReadInput() {
 }
 
 void TerminalClient::TakeLine(std::string_view line) {
+    // A line that ends in a tab asks for its last word to be completed, as the tab key does in a terminal.
+    if (line.ends_with('\t')) {
+        completing = line.substr(0, line.find_last_not_of('\t') + 1);
+        ExpandCommand(completing);
+        return;
+    }
+    // A terminal has no keys to bind: a key of the world's macros is pressed by typing its name in angle brackets.
+    if (line.size() > 2 && line.starts_with('<') && line.ends_with('>')) {
+        if (!ExecMacro(line.substr(1, line.size() - 2))) Print(StrCat("No macro is bound to ", line, "\n"));
+        return;
+    }
     ParseUserCommand(line);
+}
+
+void TerminalClient::AddMacroKey_CIO(std::string_view key, std::string_view, std::string_view returnText, bool) {
+    Print(StrCat("Key <", key, ">: ", returnText, "\n"));
+}
+
+void TerminalClient::ShowCompletions_CIO(std::span<const std::string_view> names) {
+    std::string shown;
+    for (const std::string_view name : names) shown += StrCat(shown.empty() ? "" : "  ", name);
+    Print(StrCat(shown, "\n"));
+}
+
+void TerminalClient::SetCompletion_CIO(uint32_t position, std::string_view text) {
+    const std::string_view typed = completing;
+    Print(StrCat("Completed: ", typed.substr(0, std::min<size_t>(position, typed.size())), text, "\n"));
+}
+
+void TerminalClient::RefreshStatPanels_CIO() {
+    PrintPanelChanges();
+}
+
+void TerminalClient::PrintPanelChanges() {
+    KWStatRecord& stats = *GetStats();
+    const size_t current = static_cast<size_t>(std::max(stats.currentPanel, 0));
+    const std::string panel = current < stats.panelNames.size() ? stats.panelNames[current] : "Verbs";
+    std::vector<std::string> lines;
+    for (const KWStatLine& line : stats.lines) {
+        lines.push_back(StrCat("[", panel, "] ", line.name, line.name.empty() ? "" : ": ", line.value.value_or(""),
+                               line.suffix.value_or("")));
+    }
+    std::vector<std::string> verbs;
+    for (const auto& name : stats.verbNames) verbs.push_back(*name);
+    if (stats.panelNames != shownPanels && !stats.panelNames.empty()) {
+        std::string names;
+        for (const std::string& name : stats.panelNames) names += StrCat(names.empty() ? "" : " | ", name);
+        Print(StrCat("Panels: ", names, "\n"));
+    }
+    for (size_t at = 0; at < lines.size(); ++at) {
+        if (at >= shownLines.size() || shownLines[at] != lines[at]) Print(StrCat(lines[at], "\n"));
+    }
+    if (verbs != shownVerbs) {
+        std::string names;
+        for (const std::string& name : verbs) names += StrCat(names.empty() ? "" : ", ", name);
+        Print(StrCat("Verbs: ", names, "\n"));
+    }
+    shownPanels = stats.panelNames;
+    shownLines = std::move(lines);
+    shownVerbs = std::move(verbs);
+    stats.linesChanged = stats.panelsChanged = stats.verbPanelChanged = false;
 }
 
 void TerminalClient::Print(std::string_view text) {

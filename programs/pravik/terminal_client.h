@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "api/zalk_client_server.h"
 #include "icon_store.h"
@@ -32,6 +33,7 @@ private:
     void OnSignal(orvak::platform::Signal signal);
     void ReadInput();
     void TakeLine(std::string_view line);
+    void PrintPanelChanges();
     void Print(std::string_view text);
     void SetTerminalEcho(bool on);
 
@@ -83,7 +85,7 @@ private:
     void Notice_CIO(uint16_t) override {}
     void UIAction_CIO(uint32_t, uint32_t, std::string_view) override {}
     void SetPrompt_CIO(std::string_view prompt, std::string_view second, bool echo) override;
-    void RefreshStatPanels_CIO() override {}
+    void RefreshStatPanels_CIO() override;
     void EnumShownCids_CIO(const std::function<void(orvak::Cid)>&) override {}
     int16_t ConsoleWidth_CIO() override { return 80; }
     int OptionList_CIO(std::vector<std::string>&, std::vector<std::string>&) override { return 0; }
@@ -91,7 +93,8 @@ private:
     bool UnknownOption_CIO(std::string_view) override { return false; }
     void Redraw_CIO() override {}
     void SetInputText_CIO(std::string_view) override {}
-    void AddMacroKey_CIO(std::string_view, std::string_view, std::string_view, bool) override {}
+    void AddMacroKey_CIO(std::string_view key, std::string_view description, std::string_view returnText,
+                         bool oldStyle) override;
     void SetMousePointers_CIO(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override {}
 
     // Questions go to the console.
@@ -119,9 +122,9 @@ private:
         return 0;
     }
     void CloseDialog_CIO() override {}
-    void ShowCompletions_CIO(std::span<const std::string_view>) override {}
-    void NestedCompletions_CIO(std::span<const std::string_view>) override {}
-    void SetCompletion_CIO(uint32_t, std::string_view) override {}
+    void ShowCompletions_CIO(std::span<const std::string_view> names) override;
+    void NestedCompletions_CIO(std::span<const std::string_view> names) override { ShowCompletions_CIO(names); }
+    void SetCompletion_CIO(uint32_t position, std::string_view text) override;
     bool ConfirmLink_CIO(std::string_view) override { return false; }
     bool ConfirmOpenFile_CIO(std::string_view, uint32_t, uint32_t) override { return false; }
     bool ConfirmDownload_CIO(std::string_view, uint32_t, uint32_t) override { return false; }
@@ -191,6 +194,13 @@ private:
     bool echoing = true;
     bool inputEnded = false;
     bool finished = false;
+
+    /// The line whose last word a tab asked to complete.
+    std::string completing;
+    /// What the panels showed when they were printed last, so that only changes are printed.
+    std::vector<std::string> shownLines;
+    std::vector<std::string> shownPanels;
+    std::vector<std::string> shownVerbs;
 };
 
 }  // namespace pravik

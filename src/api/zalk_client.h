@@ -12,6 +12,7 @@
 
 #include "api/mouse_params.h"
 #include "api/server_types.h"
+#include "api/stat_panels.h"
 #include "net/keys/passwords.h"
 #include "utils/containers/cid.h"
 #include "utils/diagnostics/debug_io.h"
@@ -27,7 +28,6 @@ class QXIcon;
 namespace client {
 class ZalkClientCore;
 struct MapIconList;
-struct KWStat;
 }  // namespace client
 
 /// What a map control shows: the tile at its lower left corner and how many tiles it spans, on which level, with the
@@ -194,6 +194,38 @@ public:
     std::string GenVerbText(std::string_view verb) const;
     /// The text with the argument appended as one quoted word and a space.
     std::string GenAddArgText(std::string_view text, std::string_view argument) const;
+    /// The text with a word appended that names the object as the next argument takes it: its name, and after a dot
+    /// its place among the values of that name. None when the object is none of those values, or outside the
+    /// connected states.
+    std::optional<std::string> GenAddArgText(std::string_view text, Cid object) const;
+    /// The command parser's usage lines or errors for a typed line, in the connected states; none for a console
+    /// command and in the other states.
+    std::optional<std::string> GetHelpStr(std::string_view text);
+
+    // The client script.
+
+    /// Loads the user's script of that name, replacing the default definitions; nothing when there is none.
+    void LoadDefaultScript(std::string_view name);
+    /// Runs the macro that the first word names, with the rest of the text as its arguments; false when none.
+    bool ExecMacro(std::string_view text);
+
+    // The stat and verb panels.
+
+    /// The player's mob, or null while it is unknown.
+    Cid GetPlayerCid() const;
+    /// The panels, with their fixed lines brought up to date.
+    KWStatRecord* GetStats();
+    /// The panel that the player chooses; the number of panels chooses the verb panel. The world is told.
+    void SetCurStatPanel(uint16_t index);
+    /// The object whose stats the player wants to see; the world is told.
+    void SetCurStatCid(Cid object);
+    void SetFrontendStatsAreVisible(bool visible);
+    void SetFrontendVerbsAreVisible(bool visible);
+    /// The verbs that apply to an object, the player's verbs and the player's private verbs, as names and categories:
+    /// at most as many as the arrays hold (an empty array is skipped); the number listed is returned.
+    uint16_t GetVerbList(Cid object, std::span<std::string> names, std::span<std::string> categories);
+    uint16_t GetPlayerVerbList(std::span<std::string> names, std::span<std::string> categories);
+    uint16_t GetPrivateVerbList(std::span<std::string> names, std::span<std::string> categories);
 
     // The world's resources.
 

@@ -1,6 +1,7 @@
 // Clearing the client: what every new session starts from.
 
 #include "api/zalk_client.h"
+#include "client/commands/client_script.h"
 #include "client/zalk_client_core.h"
 
 namespace orvak::client {
@@ -11,7 +12,10 @@ void ZalkClientCore::ClearClientState() {
     ClearWorldDisplay();
     world.ClearWorldState();
     world.ResetClientWorld();
+    stats.InitSession();
+    stats.FreeStats();
     resources.Clear();
+    DestroyClientScript(*this);
     worldSession = {};
     ClearSession();
     console.playingPromptText.clear();
@@ -20,6 +24,12 @@ void ZalkClientCore::ClearClientState() {
     owner.ClientCleared_CIO();
     dispatcher.Reset();
     parsers.Reset();
+}
+
+std::optional<std::string> ZalkClientCore::DefaultVerbCategory() const {
+    // An empty title is no title: verbs without a category of their own are then left out of the verb lists.
+    if (worldSession.verbPanelTitle.empty()) return std::nullopt;
+    return worldSession.verbPanelTitle;
 }
 
 }  // namespace orvak::client

@@ -217,14 +217,14 @@ void ZalkClient::PrintHelp(std::string_view topic) {
     client::PrintHelp(*core, topic);
 }
 
-void ZalkClient::ExpandCommand(std::string_view text, bool) {
+void ZalkClient::ExpandCommand(std::string_view text, bool skipBuiltins) {
     TraceCheckpoint();
-    client::ExpandCommand(*core, text, false);
+    client::ExpandCommand(*core, text, false, false, skipBuiltins);
 }
 
-void ZalkClient::FullExpandCommand(std::string_view text, bool) {
+void ZalkClient::FullExpandCommand(std::string_view text, bool skipBuiltins) {
     TraceCheckpoint();
-    client::ExpandCommand(*core, text, false);
+    client::ExpandCommand(*core, text, false, true, skipBuiltins);
 }
 
 void ZalkClient::GetCommandArgValuesList(std::string_view text) {

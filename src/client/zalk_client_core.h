@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "client/client_tick.h"
+#include "client/commands/client_script.h"
 #include "client/commands/cmd_parser.h"
 #include "client/connection/game_connection.h"
 #include "client/connection/key_list.h"
@@ -20,6 +21,7 @@
 #include "client/messages/dispatcher.h"
 #include "client/messages/world_session.h"
 #include "client/resources/resource_table.h"
+#include "client/stat_panels.h"
 #include "client/world/client_world.h"
 #include "utils/scheduling/time_lib.h"
 #include "utils/scheduling/zalk_mutex.h"
@@ -62,7 +64,11 @@ public:
     /// The main map's display lists.
     MapDisplay display{world};
     Console console{*this};
+    /// The stat and verb panels.
+    KWStat stats{*this};
     CommandParsers parsers{*this};
+    /// The aliases and macros of the loaded scripts; none before the first load.
+    std::unique_ptr<ClientScript> script;
     /// The world that the client runs itself, when its facade can.
     ClientHosting hosting{*this};
     ClientTick tick{*this};
@@ -107,6 +113,9 @@ public:
     void OpenClientLink(const UrlParts& address);
     /// After a login: the address becomes the last one and heads the recent list.
     void RecordRecentConnection();
+
+    /// The category of verbs that name none: the verb panel's title, or none when the world gave it no title.
+    std::optional<std::string> DefaultVerbCategory() const;
 
     /// A line for the world, typed while playing. False when it was not taken.
     bool ParseTypedCommand(std::string_view line, bool echo, bool promptOptional, bool skipBuiltins);

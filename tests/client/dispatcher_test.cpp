@@ -20,9 +20,9 @@ TEST(Dispatcher, ReportsAnUnknownMessageOnceAndAKnownOneAsNotHandledYet) {
     EXPECT_EQ(front.debug, "BUG: Unknown message received by client (258,4)\n");
 
     front.debug.clear();
-    NetMsg world(63);
+    NetMsg world(144);
     dispatcher.Dispatch(world);
-    EXPECT_THAT(front.debug, HasSubstr("Message 63 is not handled by this client yet"));
+    EXPECT_THAT(front.debug, HasSubstr("Message 144 is not handled by this client yet"));
     EXPECT_EQ(dispatcher.RefreshBits(), 0);
 }
 

@@ -78,12 +78,21 @@ def play_example(programs, home):
             ada.read("What is your name?")
             ada.type("Ada")
             ada.read("Welcome to the cellars, Ada.")
+            ada.read("Verbs: get, say, inventory, who")
             ada.type("say hi")
             ada.read('Ada says, "hi"')
             ada.type("who")
             ada.read("Ada is in the taproom.")
             ada.type("inventory")
             ada.read("You carry nothing.")
+            # The world's client script: an alias typed, a key pressed.
+            ada.type("hi")
+            ada.read('Ada says, "Hello, everyone!"')
+            ada.type("<F1>")
+            ada.read("You carry nothing.")
+            # A tab completes the last word; the verb panel offers "get" while the sword is in reach.
+            ada.type("get s\t")
+            ada.read("Completed: get sword \n")
             ada.type("get sword")
             ada.read("Ada picks up the sword.")
             time.sleep(1)  # the world's line comes before the news of the sword in the player's contents

@@ -87,15 +87,17 @@ public:
         prompts.push_back(std::string(prompt) + "|" + std::string(second) + "|" + (echo ? "1" : "0"));
         if (states.empty() || states.back() != State()) states.push_back(State());
     }
-    void RefreshStatPanels_CIO() override {}
+    void RefreshStatPanels_CIO() override { ++panelRefreshes; }
     void EnumShownCids_CIO(const std::function<void(Cid)>&) override {}
     int16_t ConsoleWidth_CIO() override { return 80; }
     int OptionList_CIO(std::vector<std::string>&, std::vector<std::string>&) override { return 0; }
     bool SetOption_CIO(int, std::string_view) override { return false; }
     bool UnknownOption_CIO(std::string_view) override { return false; }
     void Redraw_CIO() override { events.push_back("redraw"); }
-    void SetInputText_CIO(std::string_view) override {}
-    void AddMacroKey_CIO(std::string_view, std::string_view, std::string_view, bool) override {}
+    void SetInputText_CIO(std::string_view text) override { inputText = text; }
+    void AddMacroKey_CIO(std::string_view key, std::string_view, std::string_view, bool) override {
+        macroKeys.emplace_back(key);
+    }
     void SetMousePointers_CIO(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override {}
 
     int AlertBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override {
@@ -105,7 +107,11 @@ public:
                     bool) override {
         return 0;
     }
-    int TextBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override { return 0; }
+    int TextBox_CIO(std::string_view fallback, std::string_view help, std::string_view, std::string_view,
+                    bool) override {
+        textBoxes.push_back(std::string(fallback) + "|" + std::string(help));
+        return 0;
+    }
     int PasswordInputBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override {
         return 0;
     }
@@ -121,9 +127,14 @@ public:
         return 0;
     }
     void CloseDialog_CIO() override {}
-    void ShowCompletions_CIO(std::span<const std::string_view>) override {}
+    void ShowCompletions_CIO(std::span<const std::string_view> names) override {
+        possibleNames.assign(names.begin(), names.end());
+    }
     void NestedCompletions_CIO(std::span<const std::string_view>) override {}
-    void SetCompletion_CIO(uint32_t, std::string_view text) override { completion = text; }
+    void SetCompletion_CIO(uint32_t position, std::string_view text) override {
+        completion = text;
+        completionAt = position;
+    }
     bool ConfirmLink_CIO(std::string_view address) override {
         events.push_back("confirm " + std::string(address));
         return true;
@@ -154,6 +165,12 @@ public:
     void StopAllSounds_CIO() override {}
 
     std::string completion;
+    uint32_t completionAt = 0;
+    std::vector<std::string> possibleNames;
+    std::string inputText;
+    std::vector<std::string> macroKeys;
+    std::vector<std::string> textBoxes;  ///< "default|help" of each text question.
+    int panelRefreshes = 0;
     bool delayOutput = false;
     std::vector<uint32_t> sounds;  ///< The file of each sound played.
     std::vector<MapViewRecord> views;

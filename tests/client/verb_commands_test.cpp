@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 
-#include "client_fixture.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
+#include "verb_world.h"
 #include "world_format/input_type.h"
 #include "world_format/proc_record.h"
 
@@ -12,78 +12,9 @@
 namespace orvak::test {
 namespace {
 
-using namespace std::chrono_literals;
 using testing::HasSubstr;
 
-constexpr uint32_t kSay = 1, kWho = 2, kGet = 3, kGive = 4, kDrop = 5, kPick = 6;
-constexpr uint32_t kPlayer = 1, kSword = 7;
-constexpr uint32_t kPlayerLook = 1, kSwordLook = 2, kFloor = 3;
-
-/// A player on a small map of floor, with a sword beside it, and the verbs of the example world.
-class VerbCommands : public ClientTest {
-protected:
-    VerbCommands() {
-        StartPlaying();
-        client::ClientWorld& copy = Core().world;
-        copy.mapWidth = 10;
-        copy.mapHeight = 10;
-        copy.ResizeWindowStorage(10, 10, false);
-        copy.MoveViewWindow(0, 0, 0);
-        Look(kFloor, "floor", {});
-        for (uint16_t y = 0; y < 10; ++y) {
-            for (uint16_t x = 0; x < 10; ++x) copy.GetMapCell(x, y, 0)->turf = kFloor;
-        }
-        Verb(kSay, "say", {{ToUnderlying(InputType::kText)}});
-        Verb(kWho, "who", {});
-        Verb(kGet, "get", {}, SourceKind::kView, 1);
-        Verb(kDrop, "drop", {}, SourceKind::kUsrContents);
-        Verb(kGive, "give",
-             {{ToUnderlying(InputType::kObj), 1, static_cast<uint8_t>(SourceKind::kView)},
-              {ToUnderlying(InputType::kNum)}});
-        Verb(kPick, "pick", {{ToUnderlying(InputType::kObj), 2, static_cast<uint8_t>(SourceKind::kList)}});
-        Look(kPlayerLook, "Ada", {kSay, kWho, kGive, kPick});
-        Look(kSwordLook, "sword", {kGet, kDrop});
-        copy.playerMob = kPlayer;
-        Place(client::MovableKind::kMob, kPlayer, kPlayerLook, 4, 4);
-        Place(client::MovableKind::kObj, kSword, kSwordLook, 5, 5);
-        copy.view.sightX = 4;
-        copy.view.sightY = 4;
-    }
-
-    void Look(uint32_t id, std::string name, std::vector<uint32_t> verbs) {
-        client::ClientAppearance* look = Core().world.Appearances().Create(id, 0);
-        look->name = std::move(name);
-        look->verbs = std::move(verbs);
-        look->states = {};
-    }
-    void Verb(uint32_t id, std::string name, std::vector<client::ClientVerbArgument> arguments,
-              SourceKind source = SourceKind::kNone, uint8_t range = 0) {
-        client::ClientVerb* verb = Core().world.GetOrCreateVerb(id);
-        verb->name = std::move(name);
-        verb->arguments = std::move(arguments);
-        verb->sourceKind = static_cast<uint8_t>(source);
-        verb->sourceRange = range;
-        verb->flags = {};
-    }
-    void Place(client::MovableKind kind, uint32_t id, uint32_t look, uint16_t x, uint16_t y) {
-        client::ClientMovable* movable = Core().world.SetMovableAppearance(kind, id, 0, look);
-        Core().world.MoveMovable(*movable, x, y, 0);
-    }
-    void MoveSword(uint16_t x, uint16_t y) { Core().world.MoveMovable(*Core().world.GetObj(kSword), x, y, 0); }
-
-    /// The verb commands that the world has received, in order. Their texts point into the messages kept here.
-    std::vector<to_server::Command> Sent() {
-        Advance(200ms);
-        received = world.Received(MessageType::kCommand);
-        std::vector<to_server::Command> commands;
-        for (const NetMsg& message : received) {
-            if (auto command = DecodeMessage<to_server::Command>(message.Body())) commands.push_back(*command);
-        }
-        return commands;
-    }
-
-    std::vector<NetMsg> received;
-};
+using VerbCommands = VerbWorld;
 
 TEST_F(VerbCommands, APlayerVerbIsSentFromThePlayersMobWithTheRestOfTheLineAsItsText) {
     front.ParseUserCommand("say hi there");
@@ -184,6 +115,104 @@ TEST_F(VerbCommands, AWordThatTheWorldsListLacksIsNotValid) {
     Advance(200ms);
     EXPECT_TRUE(Sent().empty());
     EXPECT_THAT(front.ConsoleText(), HasSubstr("Sorry, the following is not valid: nothing"));
+}
+
+TEST_F(VerbCommands, TheLastWordIsCompletedFromWhatTheClientKnows) {
+    struct Case {
+        const char* typed;
+        const char* completion;
+    };
+    const Case cases[] = {
+        {"gi", "give "},                             // a verb's name, with no quote since an obj follows
+        {"sa", "say \""},                            // the text that follows begins with a quote
+        {"get s", "sword "},                         // the source of a verb in reach
+        {"give sw", "sword "}, {"give sword ", ""},  // a number is not completed
+    };
+    for (const Case& one : cases) {
+        front.completion.clear();
+        front.ExpandCommand(one.typed);
+        EXPECT_EQ(front.completion, one.completion) << one.typed;
+    }
+    front.ExpandCommand("get s");
+    EXPECT_EQ(front.completionAt, 4u);
+    EXPECT_TRUE(world.Received(MessageType::kCompletion).empty());
+}
+
+TEST_F(VerbCommands, AWordOfAListThatTheWorldKeepsIsCompletedThroughTheWorld) {
+    front.ExpandCommand("pick f");
+    ASSERT_TRUE(world.AwaitMessage(MessageType::kCompletion));
+    const auto asked = DecodeMessage<to_server::ArgumentCompletion>(world.Received(MessageType::kCompletion)[0].Body());
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(std::tuple(asked->verb, asked->text), std::tuple(kPick, "f"));
+
+    world.Send(to_client::Completions{{"first", "fifth"}});
+    Advance(200ms);
+    EXPECT_EQ(front.completion, "fi");
+    EXPECT_EQ(front.possibleNames, (std::vector<std::string>{"fifth", "first"}));
+
+    front.ExpandCommand("pick fir");
+    ASSERT_TRUE(world.AwaitMessage(MessageType::kCompletion));
+    world.Send(to_client::Completions{{"first"}});
+    Advance(200ms);
+    EXPECT_EQ(front.completion, "first ");
+
+    // An answer that nothing waits for is a fault of the world.
+    EXPECT_FALSE(Core().parsers.Waiting());
+    Core().dispatcher.Dispatch(NetMsg(EncodeMessage(to_client::Completions{{"first"}})));
+    EXPECT_THAT(front.debug, HasSubstr("Received unexpected expansion list\n"));
+}
+
+TEST_F(VerbCommands, AChoiceOfAPromptIsTypedInPartAndLookedUpByTheWorld) {
+    constexpr uint32_t kRequest = 5;
+    const InputTypes types{InputType::kNull, InputType::kAnything};
+    world.Send(
+        to_client::Prompt{.question = "Which one?", .types = types, .source = SourceKind::kList, .request = kRequest});
+    Advance(200ms);
+    ASSERT_EQ(front.State(), client::PromptState::kQuestion);
+    front.ParseUserCommand("sw");
+    ASSERT_TRUE(world.AwaitMessage(MessageType::kPromptLookup));
+    const auto lookup = DecodeMessage<to_server::PromptLookup>(world.Received(MessageType::kPromptLookup)[0].Body());
+    ASSERT_TRUE(lookup);
+    EXPECT_EQ(std::tuple(lookup->text, lookup->request), std::tuple("sw", kRequest));
+
+    world.Send(to_client::LookupResult{.match = {ObjectCodeKind::kObj, kSword}});
+    ASSERT_TRUE(world.AwaitMessage(MessageType::kPrompt));
+    const auto answer = DecodeMessage<to_server::PromptAnswer>(world.Received(MessageType::kPrompt)[0].Body());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->request, kRequest);
+    EXPECT_EQ(answer->answer.object, (ObjectCode{ObjectCodeKind::kObj, kSword}));
+    Advance(200ms);
+    EXPECT_EQ(front.State(), client::PromptState::kPlaying);
+}
+
+TEST_F(VerbCommands, AMissingTextIsAskedOfTheFrontEndAndPutBackWhenItDeclines) {
+    front.ParseUserCommand("say");
+    EXPECT_THAT(front.textBoxes, testing::ElementsAre("say|\"text\""));
+    EXPECT_EQ(front.inputText, "say");
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("usage: say \"text\"\n"));
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(VerbCommands, TheHelpOfALineAndTheWordThatNamesAnObjectForIt) {
+    EXPECT_EQ(front.GetHelpStr("give"), "usage: give obj number\n");
+    EXPECT_EQ(front.GetHelpStr(".configure"), std::nullopt);
+    EXPECT_EQ(front.GenAddArgText("give", MakeObjCid(kSword)), "give sword ");
+    EXPECT_EQ(front.GenAddArgText("say \"hi", MakeObjCid(kSword)), std::nullopt);
+    // A second sword of the same name is picked by its place.
+    Place(client::MovableKind::kObj, 8, kSwordLook, 4, 5);
+    const std::optional<std::string> second = front.GenAddArgText("give", MakeObjCid(kSword));
+    const std::optional<std::string> first = front.GenAddArgText("give", MakeObjCid(8));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    EXPECT_TRUE(*first == "give sword.1 " || *second == "give sword.1 ") << *first << " " << *second;
+}
+
+TEST_F(VerbCommands, TheVerbsOfAnObjectAreThoseItCanBeTheSourceOrFirstArgumentOf) {
+    std::vector<std::string> names(8);
+    const uint16_t count = front.GetVerbList(MakeObjCid(kSword), names, {});
+    names.resize(count);
+    // A list that the world keeps may hold anything of its type.
+    EXPECT_THAT(names, testing::UnorderedElementsAre("get", "give", "pick"));
 }
 
 }  // namespace

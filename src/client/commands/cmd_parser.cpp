@@ -3,14 +3,21 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 
+#include "api/zalk_client.h"
+#include "client/commands/client_script.h"
 #include "client/console/command_tables.h"
 #include "client/front_end.h"
 #include "client/messages/command_queue.h"
 #include "client/world/cid_queries.h"
 #include "client/zalk_client_core.h"
 #include "net/protocol/to_server.h"
+#include "utils/files/folder_listing.h"
 #include "utils/game_text/command_words.h"
+#include "utils/resources/rsc_type.h"
+#include "utils/strings/ascii.h"
+#include "utils/strings/format.h"
 #include "utils/strings/text_functions.h"
 #include "world_format/input_type.h"
 #include "world_format/proc_record.h"
@@ -44,6 +51,9 @@ constexpr uint32_t kFreeText = kText | kMessage | kPassword | kColor;
 constexpr auto kSourceAnyAtom = static_cast<uint8_t>(SourceKind::kUsrClient);
 constexpr auto kSourceWorld = static_cast<uint8_t>(SourceKind::kWorld);
 constexpr auto kSourceList = static_cast<uint8_t>(SourceKind::kList);
+
+constexpr uint32_t kSingleQuote = '\'';
+constexpr uint32_t kDoubleQuote = '"';
 
 /// The words of the help text of each type bit, in the order they are joined.
 struct TypeWord {
@@ -106,6 +116,27 @@ bool IsPending(Cid cid) {
     return cid.kind == CidKind::kWorldList || cid.kind == CidKind::kServerList;
 }
 
+/// The kinds that the parser makes for itself, which name nothing of the world.
+bool IsParserKind(Cid cid) {
+    switch (cid.kind) {
+        case CidKind::kNone:
+        case CidKind::kWholeNumber:
+        case CidKind::kLiteralText:
+        case CidKind::kFileName:
+        case CidKind::kWorldList:
+        case CidKind::kQuote:
+        case CidKind::kServerList:
+        case CidKind::kNumber:
+        case CidKind::kText:
+        case CidKind::kUnmatchedWord:
+        case CidKind::kBareWord:
+        case CidKind::kServerWord:
+        case CidKind::kCommandText:
+        case CidKind::kNullReference: return true;
+        default: return false;
+    }
+}
+
 std::string_view WordAt(std::string_view text) {
     return FirstCommandWord(text).text;
 }
@@ -118,23 +149,76 @@ std::optional<float> ParseNumberWord(std::string_view word) {
     return number;
 }
 
-/// The text of a word without its opening and closing double quotes.
-std::string_view QuotedSpan(std::string_view word) {
-    if (!word.starts_with('"')) return word;
+/// The text of a word without its opening quote, and without its closing one when it has one.
+std::string_view QuotedSpan(std::string_view word, char quote) {
+    if (!word.starts_with(quote)) return word;
     word.remove_prefix(1);
-    if (word.ends_with('"')) word.remove_suffix(1);
+    if (word.ends_with(quote)) word.remove_suffix(1);
     return word;
+}
+
+bool IsFreeTextOnly(uint32_t mask) {
+    const uint32_t plain = mask & ~kOptional;
+    return plain != 0 && (plain & ~kFreeText) == 0;
+}
+
+bool IsFileOnly(uint32_t mask) {
+    const uint32_t plain = mask & ~kOptional;
+    return plain != 0 && (plain & ~kFiles) == 0;
+}
+
+/// Whether a file of that name may be the value of an argument of those file bits.
+bool ArgTypeAcceptsFile(uint32_t mask, std::string_view name) {
+    if (mask & kFile) return true;
+    const RscType type = GetRscTypeByExt(name);
+    if ((mask & kIcon) && IsPictureRscType(type)) return true;
+    return (mask & kSound) && (type == RscType::kSound || type == RscType::kMusic);
+}
+
+bool IsCompleteWord(std::string_view text) {
+    while (!text.empty()) {
+        const CommandWord word = FirstCommandWord(text);
+        if (!word.isClosed) return false;
+        text = SkipCommandWordAndSpace(text);
+    }
+    return true;
+}
+
+uint32_t ArgumentMask(const std::vector<ArgumentEntry>& entries, size_t index) {
+    return index < entries.size() ? entries[index].typeMask : 0;
 }
 
 }  // namespace
 
-CmdParser::CmdParser(ZalkClientCore& client, std::string_view line, Cid candidate, ParserOptions options)
+CmdParser::CmdParser(ZalkClientCore& client, std::string_view line, Cid candidate, ParserOptions options, Mode mode)
     : client(client), world(client.world), text(line), options(options) {
+    if (mode == Mode::kComplete) {
+        // The end mark stands where the last, unfinished word begins.
+        std::string_view rest = text;
+        endMark = 0;
+        while (!rest.empty()) {
+            if (!FirstCommandWord(rest).isClosed) break;
+            rest = SkipCommandWordAndSpace(rest);
+            ++completeWords;
+            endMark = text.size() - rest.size();
+        }
+        if (rest.empty()) endMark = text.size();
+    }
     nameIndex = ParseNameIndexSuffix(WordAt(text), 0);
     if (candidate.IsNull()) return;
     records.push_back({.candidate = candidate});
-    if (candidate.kind != CidKind::kInputPrompt) AdvanceWord();
+    // The first word names the verb, built-in verb or alias; a macro's line and an answer hold only arguments.
+    if (candidate.kind == CidKind::kVerb || candidate.kind == CidKind::kClientCommand ||
+        candidate.kind == CidKind::kAlias) {
+        AdvanceWord();
+    }
     ResolveOwnSource(records.back());
+}
+
+bool CmdParser::Names(std::string_view name, bool wholeOnly) const {
+    if (name.starts_with('.') && !Rest().starts_with('.')) return false;
+    if (AtEndMark() && !wholeOnly) return FindNameMatch(Rest(), name).has_value();
+    return TextHasNameAt(Rest(), name);
 }
 
 void CmdParser::ResolveOwnSource(CandidateRecord& record) const {
@@ -150,41 +234,94 @@ void CmdParser::ResolveOwnSource(CandidateRecord& record) const {
 }
 
 std::vector<ArgumentEntry> CmdParser::EntriesOf(Cid candidate) const {
-    if (candidate.kind == CidKind::kClientCommand) return BuiltinEntries(static_cast<BuiltinVerb>(candidate.index));
     std::vector<ArgumentEntry> entries;
-    if (candidate.kind != CidKind::kVerb) return entries;
-    if (const ClientVerb* verb = world.GetVerb(candidate.index)) {
-        for (const ClientVerbArgument& argument : verb->arguments) {
-            entries.push_back({argument.typeMask, argument.range, argument.source, &argument.choices});
-        }
+    switch (candidate.kind) {
+        case CidKind::kClientCommand: return BuiltinEntries(static_cast<BuiltinVerb>(candidate.index));
+        case CidKind::kVerb:
+            if (const ClientVerb* verb = world.GetVerb(candidate.index)) {
+                for (const ClientVerbArgument& argument : verb->arguments) {
+                    entries.push_back({argument.typeMask, argument.range, argument.source, &argument.choices});
+                }
+            }
+            return entries;
+        case CidKind::kAlias:
+        case CidKind::kMacro:
+            if (const ClientScriptDefinition* definition = FindScriptDefinition(candidate)) {
+                for (uint32_t at = 0; at < definition->body->parseTypes.Count(); ++at) {
+                    const ParseTypeEntry& entry = *definition->body->parseTypes.GetEntry(at);
+                    entries.push_back({entry.types.Bits(), entry.firstFlag, entry.secondFlag, &entry.values});
+                }
+            }
+            return entries;
+        case CidKind::kInputPrompt:
+            if (const InputPrompt* question = client.console.HeadQuestion();
+                question && question->promptId == candidate.index) {
+                const uint32_t rangeAndSource = question->typeData[1];
+                entries.push_back({question->answerType, static_cast<uint8_t>(rangeAndSource),
+                                   static_cast<uint8_t>(rangeAndSource >> 8), &question->choices});
+            }
+            return entries;
+        default: return entries;
     }
-    return entries;
+}
+
+std::string_view CmdParser::DescriptionOf(Cid candidate) const {
+    switch (candidate.kind) {
+        case CidKind::kVerb:
+            if (const ClientVerb* verb = world.GetVerb(candidate.index)) return verb->description;
+            return {};
+        case CidKind::kClientCommand:
+            if (candidate.index < std::size(kBuiltinVerbs)) return kBuiltinVerbs[candidate.index].help;
+            return {};
+        case CidKind::kAlias:
+        case CidKind::kMacro:
+            if (const ClientScriptDefinition* definition = FindScriptDefinition(candidate)) {
+                if (definition->body->desc) return *definition->body->desc;
+            }
+            return {};
+        default: return {};
+    }
 }
 
 std::string CmdParser::NameOf(Cid candidate) const {
-    if (candidate.kind == CidKind::kClientCommand && candidate.index < std::size(kBuiltinVerbs)) {
-        return std::string(kBuiltinVerbs[candidate.index].name);
+    switch (candidate.kind) {
+        case CidKind::kClientCommand:
+            if (candidate.index < std::size(kBuiltinVerbs)) return std::string(kBuiltinVerbs[candidate.index].name);
+            return {};
+        case CidKind::kText:
+            if (candidate.index < choiceTexts.size()) return choiceTexts[candidate.index];
+            return {};
+        case CidKind::kQuote: return std::string(1, static_cast<char>(candidate.index));
+        case CidKind::kAlias: return std::string(GetAliasName(candidate.index));
+        case CidKind::kMacro: return std::string(GetMacroName(candidate.index));
+        case CidKind::kInputPrompt:
+            if (const InputPrompt* question = client.console.HeadQuestion()) return question->title;
+            return {};
+        default: return ClientGetCidName(world, candidate);
     }
-    if (candidate.kind == CidKind::kText && candidate.index < choiceTexts.size()) return choiceTexts[candidate.index];
-    return ClientGetCidName(world, candidate);
 }
 
 void CmdParser::CollectVerbCandidates() {
     const std::string_view line = Rest();
+    if (const ClientScript* script = TheClientScript(); script && script->aliasGuard == 0) {
+        for (uint32_t at = 0; at < script->aliases.size(); ++at) {
+            const ScriptDefinition& alias = *script->aliases[at].body;
+            if (alias.name && Names(*alias.name, alias.hidden != 0)) values.push_back({CidKind::kAlias, at});
+        }
+    }
     const int8_t seeInvisible = static_cast<int8_t>(world.view.seeInvisible);
     world.Verbs().ForEach([&](const ClientVerb& verb) {
         if (verb.name.empty() || static_cast<int8_t>(verb.level) > seeInvisible) return;
-        if (verb.name.starts_with('.') && !line.starts_with('.')) return;
-        if (TextHasNameAt(line, verb.name)) values.push_back({CidKind::kVerb, verb.id});
+        // A hidden verb is named only in full.
+        const bool wholeOnly = (verb.verbFlags & ToUnderlying(ProcFlag::kHidden)) != 0;
+        if (Names(verb.name, wholeOnly)) values.push_back({CidKind::kVerb, verb.id});
     });
     const PromptState state = client.console.State();
     const bool telnetLike = state == PromptState::kTelnet || state == PromptState::kIrc;
     if (!options.Has(ParserOption::kSkipBuiltins) && (state == PromptState::kPlaying || telnetLike)) {
         for (uint32_t code = 0; code < std::size(kBuiltinVerbs); ++code) {
             if (telnetLike && code < static_cast<uint32_t>(BuiltinVerb::kMouseOver)) continue;
-            const std::string_view name = kBuiltinVerbs[code].name;
-            if (name.starts_with('.') && !line.starts_with('.')) continue;
-            if (TextHasNameAt(line, name)) values.push_back({CidKind::kClientCommand, code});
+            if (Names(kBuiltinVerbs[code].name)) values.push_back({CidKind::kClientCommand, code});
         }
     }
     const bool rawText = telnetLike || (state == PromptState::kPlaying && client.console.rawText);
@@ -210,21 +347,25 @@ void CmdParser::AdvanceWord() {
 CmdParser::Outcome CmdParser::Run() {
     if (records.empty()) {
         CollectVerbCandidates();
+        if (AtEndMark()) {
+            std::erase_if(values, [&](Cid candidate) { return !HasVerbSource(world, candidate); });
+        }
         PushRecords();
+        if (AtEndMark() && Complete()) return Outcome::kDone;
         AdvanceWord();
     }
     return ParseArguments();
 }
 
 CmdParser::Outcome CmdParser::ParseArguments() {
-    const bool prompt = !records.empty() && records.front().candidate.kind == CidKind::kInputPrompt;
-    while (!records.empty() && (prompt || !Rest().empty())) {
+    // An answer to a question is parsed even when it is empty.
+    bool firstWord = !records.empty() && records.front().candidate.kind == CidKind::kInputPrompt && wordNumber == 0;
+    while (!records.empty() && (firstWord || AtEndMark() || !Rest().empty())) {
+        firstWord = false;
         values.clear();
         CollectArgumentCandidates();
         if (!FilterCandidates()) return Outcome::kWaiting;
-        const size_t before = cursor;
-        AcceptWord();
-        if (Rest().empty() || cursor == before) break;
+        if (AcceptWord() == Step::kEnded) return Outcome::kDone;
     }
     Finish();
     return Outcome::kDone;
@@ -236,7 +377,16 @@ void CmdParser::CollectArgumentCandidates() {
         if (record.flags.Has(RecordFlag::kRejected)) continue;
         if (record.candidate.kind == CidKind::kVerb && wordNumber == 1 &&
             !record.flags.Has(RecordFlag::kSourceResolved)) {
-            for (Cid source : FindVerbSources(world, Rest(), false, record.candidate.index, 0)) {
+            if (!context.IsNull()) {
+                const SourceSetting setting = GetVerbSourceSetting(world, record.candidate);
+                if (Names(ClientGetCidName(world, context)) && CidListsVerb(world, context, record.candidate.index) &&
+                    CidMatchesVerbSource(world, context, setting) &&
+                    std::find(values.begin(), values.end(), context) == values.end()) {
+                    values.push_back(context);
+                }
+                continue;
+            }
+            for (Cid source : FindVerbSources(world, Rest(), AtEndMark(), record.candidate.index, 0)) {
                 if (std::find(values.begin(), values.end(), source) == values.end()) values.push_back(source);
             }
             continue;
@@ -249,13 +399,12 @@ void CmdParser::CollectArgumentCandidates() {
         for (size_t at = record.values.size(); at < entries.size(); ++at) {
             const ArgumentEntry& entry = entries[at];
             const size_t before = values.size();
-            AddArgumentCandidates(entry, record.candidate);
+            AddArgumentCandidates(entry);
             const bool added = values.size() > before;
             const bool last = at + 1 == entries.size();
-            if (!values.empty() || !last || word.empty()) {
-                // Something was offered, or more entries follow.
-            } else if ((entry.typeMask & ~kOptional) != 0 && (entry.typeMask & ~kOptional & ~kFreeText) == 0) {
-                values.push_back({CidKind::kLiteralText, 0});
+            if (values.empty() && last && !word.empty()) {
+                if (IsFreeTextOnly(entry.typeMask)) values.push_back({CidKind::kLiteralText, 0});
+                if (IsFileOnly(entry.typeMask)) values.push_back({CidKind::kFileName, entry.typeMask & kFiles});
             }
             if (!word.empty() && !added && !last) {
                 if (!(entry.typeMask & kOptional)) break;
@@ -267,8 +416,12 @@ void CmdParser::CollectArgumentCandidates() {
     }
 }
 
-void CmdParser::AddArgumentCandidates(const ArgumentEntry& entry, Cid verb) {
-    static_cast<void>(verb);
+void CmdParser::AddChoice(std::string_view choice) {
+    values.push_back({CidKind::kText, static_cast<uint32_t>(choiceTexts.size())});
+    choiceTexts.emplace_back(choice);
+}
+
+void CmdParser::AddArgumentCandidates(const ArgumentEntry& entry) {
     const std::string_view word = WordAt(Rest());
     const uint32_t mask = entry.typeMask;
     if (mask & kNum) {
@@ -278,8 +431,33 @@ void CmdParser::AddArgumentCandidates(const ArgumentEntry& entry, Cid verb) {
             values.push_back({CidKind::kNumber, bits});
         }
     }
+    if (mask & kKey) {
+        uint32_t number = 0;
+        for (const std::string& key : client.keys.Names()) {
+            if (Names(key)) values.push_back({CidKind::kLocalKey, number});
+            ++number;
+        }
+    }
+    if (mask & kFiles) {
+        if ((word.empty() && AtEndMark()) || (word == "'" && !AtEndMark())) {
+            values.push_back({CidKind::kQuote, kSingleQuote});
+        } else if (word.starts_with('\'')) {
+            const std::string path(QuotedSpan(word, '\''));
+            std::error_code error;
+            const bool exists = std::filesystem::is_regular_file(path, error);
+            if (exists && ArgTypeAcceptsFile(mask, path)) {
+                values.push_back({CidKind::kFileName, kFiles});
+            } else if (AtEndMark()) {
+                values.push_back({CidKind::kFileName, mask & kFiles});
+            }
+        }
+    }
     if (mask & kFreeText) {
-        if (word.starts_with('"')) values.push_back({CidKind::kLiteralText, 0});
+        if (word.empty() && AtEndMark()) {
+            values.push_back({CidKind::kQuote, kDoubleQuote});
+        } else if (word.starts_with('"')) {
+            values.push_back({CidKind::kLiteralText, 0});
+        }
     }
     if ((mask & ~kOptional) == kCommand) values.push_back({CidKind::kCommandText, 0});
     if ((mask & ~kOptional) == 0 && !word.empty() && entry.source == 0) {
@@ -297,9 +475,7 @@ void CmdParser::AddArgumentCandidates(const ArgumentEntry& entry, Cid verb) {
     if (entry.source == kSourceChoices) {
         if (!entry.choices) return;
         for (const std::string& choice : *entry.choices) {
-            if (!TextHasNameAt(Rest(), choice)) continue;
-            values.push_back({CidKind::kText, static_cast<uint32_t>(choiceTexts.size())});
-            choiceTexts.push_back(choice);
+            if (Names(choice)) AddChoice(choice);
         }
         return;
     }
@@ -308,13 +484,12 @@ void CmdParser::AddArgumentCandidates(const ArgumentEntry& entry, Cid verb) {
 
 void CmdParser::AddAtomCandidates(const ArgumentEntry& entry) {
     const SourceSetting setting{entry.typeMask, entry.range, entry.source};
-    const std::string_view rest = Rest();
     const uint32_t mask = entry.typeMask;
     auto offer = [&](Cid cid) {
-        if (!TextHasNameAt(rest, ClientGetCidName(world, cid))) return;
+        if (!Names(ClientGetCidName(world, cid))) return;
         if (CidMatchesVerbSource(world, cid, setting)) values.push_back(cid);
     };
-    if (const std::optional<Cid> reference = RefTextToCid(WordAt(rest))) {
+    if (const std::optional<Cid> reference = RefTextToCid(WordAt(Rest()))) {
         if (reference->kind == CidKind::kNone) {
             values.push_back({CidKind::kNullReference, 0});
         } else if (CidMatchesVerbSource(world, *reference, setting)) {
@@ -344,20 +519,25 @@ void CmdParser::AddAtomCandidates(const ArgumentEntry& entry) {
     }
 }
 
+bool CmdParser::AsksWorldNow() const {
+    if (options.Has(ParserOption::kHeld)) return false;
+    // Before the last word of a completion the world's answer would change nothing that is completed.
+    return endMark == std::string::npos || AtEndMark();
+}
+
 bool CmdParser::FilterCandidates() {
     uint32_t atomsSeen = 0;
     const bool indexTyped = ParseNameIndexSuffix(WordAt(Rest()), UINT32_MAX) != UINT32_MAX;
     for (size_t at = 0; at < values.size();) {
         const Cid value = values[at];
         if (IsPending(value)) {
-            RequestServerList(value);
+            if (!AsksWorldNow()) break;
+            RequestServerList(at);
             return false;
         }
         if (value.kind == CidKind::kNone) {
             values.erase(values.begin() + static_cast<ptrdiff_t>(at));
-            for (CandidateRecord& record : records) {
-                if (!record.flags.Has(RecordFlag::kRejected)) record.values.push_back(CommandValue::None());
-            }
+            ApplyCandidate(Cid::Null());
             continue;
         }
         if (value.kind == CidKind::kQuote) {
@@ -365,7 +545,8 @@ bool CmdParser::FilterCandidates() {
             continue;
         }
         if (!IsAtom(value)) break;
-        if (atomsSeen++ == (indexTyped ? nameIndex : 0)) break;
+        if ((indexTyped || !AtEndMark()) && atomsSeen == (indexTyped ? nameIndex : 0)) break;
+        ++atomsSeen;
         ++at;
     }
     return true;
@@ -393,20 +574,47 @@ orvak::CommandArgument ToLookupArgument(const CommandValue& value) {
     return wire;
 }
 
+/// The word with the number after its last dot replaced by `index`.
+std::string WithIndexSuffix(std::string_view word, uint32_t index) {
+    const size_t dot = word.rfind('.');
+    return StrCat(word.substr(0, dot), StrFormat(".%u", index));
+}
+
 }  // namespace
 
-void CmdParser::RequestServerList(Cid pending) {
-    const std::string word(WordAt(Rest()));
+void CmdParser::RequestServerList(size_t pendingAt) {
+    const Cid pending = values[pendingAt];
+    const std::string_view typed = WordAt(Rest());
+    const bool indexTyped = ParseNameIndexSuffix(typed, UINT32_MAX) != UINT32_MAX;
+    // The full matcher's question: more text follows, or the word picks one of its matches.
+    const bool whole = !AtEndMark() || indexTyped;
+    const auto atomsBefore = static_cast<uint32_t>(
+        std::count_if(values.begin(), values.begin() + static_cast<ptrdiff_t>(pendingAt), IsAtom));
+    const std::string word =
+        indexTyped ? WithIndexSuffix(typed, nameIndex > atomsBefore ? nameIndex - atomsBefore : 0) : std::string(typed);
     const auto types = InputTypes::FromBits(pending.index & 0xFFFFFF);
-    waitingFor = pending;
     if (pending.kind == CidKind::kWorldList) {
-        client.connection.Send(to_server::WorldLookup{types, word});
+        if (whole) {
+            client.connection.Send(to_server::WorldLookup{types, word});
+        } else {
+            client.connection.Send(to_server::WorldCompletion{types, word});
+        }
         return;
     }
     const auto record = std::find_if(records.begin(), records.end(), [](const CandidateRecord& candidate) {
-        return !candidate.flags.Has(RecordFlag::kRejected) && candidate.candidate.kind == CidKind::kVerb;
+        return !candidate.flags.Has(RecordFlag::kRejected) &&
+               (candidate.candidate.kind == CidKind::kVerb || candidate.candidate.kind == CidKind::kInputPrompt);
     });
     if (record == records.end()) return;
+    if (record->candidate.kind == CidKind::kInputPrompt) {
+        const uint32_t prompt = record->candidate.index;
+        if (whole) {
+            client.connection.Send(to_server::PromptLookup{word, prompt, types});
+        } else {
+            client.connection.Send(to_server::PromptCompletion{word, prompt, types});
+        }
+        return;
+    }
     to_server::ArgumentLookup lookup{
         .verb = record->candidate.index,
         .types = types,
@@ -414,33 +622,87 @@ void CmdParser::RequestServerList(Cid pending) {
         .text = word,
     };
     for (const CommandValue& value : record->values) lookup.arguments.push_back(ToLookupArgument(value));
-    client.connection.Send(lookup);
+    if (whole) {
+        client.connection.Send(lookup);
+        return;
+    }
+    client.connection.Send(to_server::ArgumentCompletion{lookup.verb, lookup.types, lookup.source,
+                                                         std::move(lookup.arguments), lookup.text});
 }
 
-void CmdParser::AcceptWord() {
-    if (options.Has(ParserOption::kStopAfterOneWord) && SkipCommandWordAndSpace(Rest()).empty()) return;
+CmdParser::Outcome CmdParser::ResumeWithObject(Cid object, uint32_t position) {
+    const auto pending = std::find_if(values.begin(), values.end(), IsPending);
+    if (pending != values.end()) {
+        const auto atomsBefore = static_cast<uint32_t>(std::count_if(values.begin(), pending, IsAtom));
+        *pending = object;
+        if (object.IsNull() && (MissingArgumentType().type & kOptional)) {
+            nameIndex = position + atomsBefore;
+        } else {
+            nameIndex = atomsBefore;
+            std::erase_if(values, IsPending);
+        }
+    }
+    if (!FilterCandidates()) return Outcome::kWaiting;
+    if (AcceptWord() == Step::kEnded) return Outcome::kDone;
+    return ParseArguments();
+}
+
+CmdParser::Outcome CmdParser::ResumeWithList(std::span<const std::string_view> names) {
+    const auto pending = std::find_if(values.begin(), values.end(), IsPending);
+    if (pending != values.end()) {
+        const auto at = static_cast<size_t>(pending - values.begin());
+        values.erase(pending);
+        std::vector<Cid> choices;
+        for (const std::string_view name : names) {
+            choices.push_back({CidKind::kText, static_cast<uint32_t>(choiceTexts.size())});
+            choiceTexts.emplace_back(name);
+        }
+        values.insert(values.begin() + static_cast<ptrdiff_t>(at), choices.begin(), choices.end());
+    }
+    if (!FilterCandidates()) return Outcome::kWaiting;
+    if (AcceptWord() == Step::kEnded) return Outcome::kDone;
+    return ParseArguments();
+}
+
+CmdParser::Step CmdParser::AcceptWord() {
+    if (options.Has(ParserOption::kStopAfterOneWord) && SkipCommandWordAndSpace(Rest()).empty()) {
+        return Step::kEnded;
+    }
     const std::string_view word = WordAt(Rest());
-    bool removedPending = false;
-    removedPending = std::erase_if(values, IsPending) > 0;
+    const bool removedPending = std::erase_if(values, IsPending) > 0;
     Cid value;
     bool taken = false;
-    for (size_t at = 0; at < values.size(); ++at) {
-        const CidKind kind = values[at].kind;
-        if (kind == CidKind::kNone || kind == CidKind::kWholeNumber || kind == CidKind::kLiteralText ||
-            kind == CidKind::kFileName || kind == CidKind::kNumber || kind == CidKind::kBareWord ||
-            kind == CidKind::kServerWord) {
-            value = values[at];
-            taken = true;
-            break;
-        }
-        if (kind == CidKind::kCommandText) {
-            value = at == 0 ? values[at] : values[0];
-            taken = true;
-            break;
+    for (size_t at = 0; at < values.size() && !taken; ++at) {
+        switch (values[at].kind) {
+            case CidKind::kNone:
+            case CidKind::kWholeNumber:
+            case CidKind::kLiteralText:
+            case CidKind::kFileName:
+            case CidKind::kNumber:
+            case CidKind::kBareWord:
+                value = values[at];
+                taken = true;
+                break;
+            case CidKind::kCommandText:
+                value = values[0];
+                taken = true;
+                break;
+            default: break;
         }
     }
     if (!taken) {
-        SortCidsByName(world, word, values);
+        if (options.Has(ParserOption::kExecuteSingleRecord)) {
+            if (values.empty() && records.size() == 1) {
+                const CandidateRecord& only = records.front();
+                const CommandRecord chosen{.candidate = only.candidate, .source = only.source, .values = only.values};
+                client.console.ExecuteCommandRecord(text, &chosen, options.Has(ParserOption::kEcho));
+                return Step::kEnded;
+            }
+            options.Set({ParserOption::kPromptMissing, ParserOption::kPrintMessages});
+            Validate();
+            return Step::kEnded;
+        }
+        if (!AtEndMark()) SortCidsByName(world, word, values);
         if (nameIndex < values.size()) {
             value = values[nameIndex];
         } else if (word.empty()) {
@@ -449,13 +711,26 @@ void CmdParser::AcceptWord() {
             value = {removedPending ? CidKind::kServerWord : CidKind::kUnmatchedWord, Cid::kNoIndex};
         }
     }
+    if (value.kind == CidKind::kQuote && value.index == kSingleQuote && word == "'" &&
+        options.Has(ParserOption::kExecuteWhenComplete)) {
+        // A lone quote asks for the file.
+        options.Clear(ParserOption::kExecuteWhenComplete);
+        options.Set({ParserOption::kPromptMissing, ParserOption::kPrintMessages});
+        text.resize(cursor);
+    }
     ApplyCandidate(value);
     const bool restOfLine = value.kind == CidKind::kLiteralText || value.kind == CidKind::kCommandText;
-    if (restOfLine && !word.starts_with('"')) {
-        cursor = text.size();
-    } else {
-        AdvanceWord();
+    const bool restOfLineFile = value.kind == CidKind::kFileName && !word.starts_with('\'');
+    if ((restOfLine && !word.starts_with('"')) || restOfLineFile) {
+        if (endMark == std::string::npos) {
+            cursor = text.size();
+            return Step::kNextWord;
+        }
+        endMark = cursor;
     }
+    if (AtEndMark() && Complete()) return Step::kEnded;
+    AdvanceWord();
+    return Step::kNextWord;
 }
 
 void CmdParser::ApplyCandidate(Cid value) {
@@ -497,14 +772,15 @@ bool CmdParser::ConvertArgument(Cid value, const ArgumentEntry& entry, CommandVa
         return true;
     }
     const bool wordTaken = (mask & kFreeText) || ((mask & ~kOptional) == 0 && !word.empty());
-    if (value.kind == CidKind::kText && value.index < choiceTexts.size()) {
+    if (value.kind == CidKind::kText && value.index < choiceTexts.size() &&
+        (wordTaken || (mask & kAnything) || entry.source == kSourceChoices)) {
         out = CommandValue::Text(choiceTexts[value.index]);
         return true;
     }
     if (wordTaken && (value.kind == CidKind::kLiteralText || value.kind == CidKind::kBareWord ||
-                      (value.kind == CidKind::kQuote && value.index == '"'))) {
+                      (value.kind == CidKind::kQuote && value.index == kDoubleQuote))) {
         const bool quoted = word.starts_with('"');
-        out = CommandValue::Text(std::string(quoted ? QuotedSpan(word) : ((mask & kFreeText) ? rest : word)));
+        out = CommandValue::Text(std::string(quoted ? QuotedSpan(word, '"') : ((mask & kFreeText) ? rest : word)));
         return true;
     }
     if ((mask & kNum) && (value.kind == CidKind::kWholeNumber || value.kind == CidKind::kNumber)) {
@@ -513,11 +789,28 @@ bool CmdParser::ConvertArgument(Cid value, const ArgumentEntry& entry, CommandVa
         out = CommandValue::Number(number);
         return true;
     }
+    if ((mask & kFiles) &&
+        (value.kind == CidKind::kFileName || (value.kind == CidKind::kQuote && value.index == kSingleQuote))) {
+        std::string_view name = word.starts_with('\'') ? word.substr(1) : rest;
+        if (word.starts_with('\'') && name.size() >= 2 && name.ends_with('\'')) name.remove_suffix(1);
+        out = {.kind = ValueKind::kFile, .text = std::string(name)};
+        return true;
+    }
+    if ((mask & kKey) && value.kind == CidKind::kLocalKey) {
+        out = CommandValue::Object(value);
+        return true;
+    }
     if ((mask & kCommand) && value.kind == CidKind::kCommandText) {
         out = CommandValue::Text(std::string(rest));
         return true;
     }
-    if (((mask & (kAtoms | kAnything)) || entry.source == kSourceList) &&
+    const bool fromWorld = entry.source == kSourceList || entry.source == kSourceWorld;
+    if (fromWorld && !value.IsNull() && !IsParserKind(value)) {
+        // The world matched the word against its own list, and its answer stands.
+        out = CommandValue::Object(value);
+        return true;
+    }
+    if (((mask & (kAtoms | kAnything)) || fromWorld) &&
         (IsAtom(value) || value.kind == CidKind::kNullReference || value.kind == CidKind::kNone)) {
         const Cid object = value.kind == CidKind::kNullReference ? Cid::Null() : value;
         const SourceSetting setting{mask, entry.range, entry.source};
@@ -546,6 +839,55 @@ bool CmdParser::IsRecordComplete(const CandidateRecord& record) const {
     if (options.Has(ParserOption::kPromptOptional)) return false;
     return std::all_of(entries.begin() + static_cast<ptrdiff_t>(record.values.size()), entries.end(),
                        [](const ArgumentEntry& entry) { return (entry.typeMask & kOptional) != 0; });
+}
+
+MissingArgument CmdParser::MissingArgumentTypeOf(const CandidateRecord& record) const {
+    MissingArgument result{.record = &record};
+    if (record.candidate.kind == CidKind::kVerb && !record.flags.Has(RecordFlag::kSourceResolved)) {
+        result.missing = true;
+        return result;
+    }
+    const std::vector<ArgumentEntry> entries = EntriesOf(record.candidate);
+    if (record.values.size() < entries.size()) {
+        result.missing = true;
+        result.index = record.values.size();
+        result.type = entries[result.index].typeMask;
+    }
+    if (record.values.empty()) return result;
+    // An empty value given for the argument before asks for that argument again.
+    const CommandValue& newest = record.values.back();
+    const size_t previous = record.values.size() - 1;
+    const uint32_t before = ArgumentMask(entries, previous);
+    uint32_t again = 0;
+    if (newest.kind == ValueKind::kText && newest.text.empty()) {
+        for (const uint32_t bit : {kText, kPassword, kMessage, kColor, kCommand}) {
+            if (before & bit) {
+                again = bit;
+                break;
+            }
+        }
+    } else if (newest.kind == ValueKind::kFile && newest.text.empty()) {
+        again = before & kFiles;
+    }
+    if (again) {
+        result.type = again;
+        result.missing = true;
+        result.index = previous;
+    }
+    return result;
+}
+
+MissingArgument CmdParser::MissingArgumentType() const {
+    MissingArgument combined;
+    for (const CandidateRecord& record : records) {
+        if (record.flags.Has(RecordFlag::kRejected)) continue;
+        const MissingArgument one = MissingArgumentTypeOf(record);
+        combined.type |= one.type;
+        combined.missing = combined.missing || one.missing;
+        combined.record = &record;
+        if (one.missing) combined.index = one.index;
+    }
+    return combined;
 }
 
 void CmdParser::Finish() {
@@ -607,12 +949,26 @@ void CmdParser::Execute() {
     }
     const bool echo = options.Has(ParserOption::kEcho);
     if (best) {
-        const CommandRecord chosen{.candidate = best->candidate, .source = best->source, .values = best->values};
+        CommandRecord chosen{.candidate = best->candidate, .source = best->source, .values = best->values};
+        if (chosen.candidate.kind == CidKind::kInputPrompt) {
+            // Each optional argument left out is answered with no value.
+            chosen.values.resize(std::max<size_t>(chosen.values.size(), EntriesOf(chosen.candidate).size()));
+        }
         client.console.ExecuteCommandRecord(text, &chosen, echo);
         return;
     }
+    const bool onlyPrompt = records.size() == 1 && records.front().candidate.kind == CidKind::kInputPrompt;
+    if (onlyPrompt && text.empty()) {
+        if (!(MissingArgumentTypeOf(records.front()).type & kOptional)) {
+            // The empty answer is parsed once more as an answer of its own.
+            ParserOptions again{ParserOption::kExecuteSingleRecord, ParserOption::kExecuteWhenComplete};
+            if (echo) again.Set(ParserOption::kEcho);
+            CmdParser(client, "", records.front().candidate, again).Run();
+        }
+        return;
+    }
     if (!text.empty() || (!records.empty() && records.back().candidate.kind == CidKind::kInputPrompt)) {
-        options.Set(ParserOption::kPrintMessages);
+        options.Set({ParserOption::kPromptMissing, ParserOption::kPrintMessages});
         Validate();
         return;
     }
@@ -647,8 +1003,54 @@ void CmdParser::AppendArgumentHelp(const ArgumentEntry& entry) {
     if (optional) messages += ']';
 }
 
-void CmdParser::AppendUsage(const CandidateRecord& record) {
+namespace {
+
+/// The argument names of a record's text, "(a, b) description", and the description after them.
+struct ArgumentNames {
+    std::string_view names;
+    std::string_view description;
+    bool listed = false;
+};
+
+ArgumentNames SplitArgumentNames(std::string_view text) {
+    if (!text.starts_with('(')) return {{}, TrimLeadingSpace(text), false};
+    int depth = 0;
+    size_t close = 0;
+    for (; close < text.size(); ++close) {
+        if (text[close] == '(') ++depth;
+        if (text[close] == ')' && --depth == 0) break;
+    }
+    const std::string_view after = close < text.size() ? text.substr(close + 1) : std::string_view();
+    return {text.substr(1, close > 0 ? close - 1 : 0), TrimLeadingSpace(after), true};
+}
+
+/// The name at that index of a comma-separated list; empty when there is none.
+std::string_view NameAtIndex(std::string_view names, size_t index) {
+    for (size_t at = 0; at < index; ++at) {
+        const size_t comma = names.find(',');
+        if (comma == std::string_view::npos) return {};
+        names = names.substr(comma + 1);
+    }
+    return TrimLeadingSpace(names.substr(0, names.find(',')));
+}
+
+}  // namespace
+
+void CmdParser::AppendNamedArgument(const CandidateRecord& record, size_t index) {
+    const std::vector<ArgumentEntry> entries = EntriesOf(record.candidate);
+    const ArgumentNames split = SplitArgumentNames(DescriptionOf(record.candidate));
+    const std::string_view name = split.listed ? NameAtIndex(split.names, index) : std::string_view();
+    if (!name.empty()) {
+        messages += ' ';
+        messages += name;
+    } else if (index < entries.size()) {
+        AppendArgumentHelp({entries[index].typeMask, 0, 0});
+    }
+}
+
+void CmdParser::AppendUsage(const CandidateRecord& record, size_t& notAccessibleAt) {
     if (record.candidate.kind == CidKind::kLiteralText) return;
+    const size_t lineStart = messages.size();
     messages += "usage: ";
     messages += EscapeCommandWord(NameOf(record.candidate));
     if (record.candidate.kind == CidKind::kVerb && !IsVerbAccessible(world, record.candidate.index)) {
@@ -658,8 +1060,18 @@ void CmdParser::AppendUsage(const CandidateRecord& record) {
         } else {
             const std::vector<Cid> sources = FindVerbSources(world, "", true, record.candidate.index, 0);
             if (sources.empty()) {
+                // Of the lines that end so, only the first stays.
+                if (notAccessibleAt != std::string::npos) {
+                    messages.resize(lineStart);
+                    return;
+                }
+                notAccessibleAt = messages.size();
                 messages += " is not accessible\n";
                 return;
+            }
+            if (notAccessibleAt != std::string::npos) {
+                messages.resize(notAccessibleAt);
+                notAccessibleAt = std::string::npos;
             }
             uint32_t kinds = 0;
             for (Cid source : sources) {
@@ -672,82 +1084,282 @@ void CmdParser::AppendUsage(const CandidateRecord& record) {
             AppendArgumentHelp({kinds, 0, verb ? verb->sourceKind : uint8_t{0}});
         }
     }
-    std::string_view description;
-    std::string_view names;
-    if (record.candidate.kind == CidKind::kVerb) {
-        if (const ClientVerb* verb = world.GetVerb(record.candidate.index)) description = verb->description;
-    } else if (record.candidate.kind == CidKind::kClientCommand && record.candidate.index < std::size(kBuiltinVerbs)) {
-        description = kBuiltinVerbs[record.candidate.index].help;
-    }
-    if (description.starts_with('(')) {
-        int depth = 0;
-        size_t close = 0;
-        for (; close < description.size(); ++close) {
-            if (description[close] == '(') ++depth;
-            if (description[close] == ')' && --depth == 0) break;
-        }
-        names = description.substr(1, close > 0 ? close - 1 : 0);
-        description = close < description.size() ? description.substr(close + 1) : std::string_view();
-    }
-    for (const ArgumentEntry& entry : EntriesOf(record.candidate)) {
-        const size_t comma = names.find(',');
-        const std::string_view name = TrimLeadingSpace(names.substr(0, comma));
-        names = comma == std::string_view::npos ? std::string_view() : names.substr(comma + 1);
+    const ArgumentNames split = SplitArgumentNames(DescriptionOf(record.candidate));
+    const std::vector<ArgumentEntry> entries = EntriesOf(record.candidate);
+    for (size_t at = 0; at < entries.size(); ++at) {
+        const std::string_view name = split.listed ? NameAtIndex(split.names, at) : std::string_view();
         if (!name.empty()) {
             messages += ' ';
             messages += name;
         } else {
-            AppendArgumentHelp(entry);
+            AppendArgumentHelp(entries[at]);
         }
     }
-    description = TrimLeadingSpace(description);
-    if (!description.empty()) {
+    if (!split.description.empty()) {
         messages += " (";
-        messages += description;
+        messages += split.description;
         messages += ')';
     }
     messages += '\n';
 }
 
-void CmdParser::Validate() {
-    bool incomplete = false;
-    bool anyLive = false;
-    for (const CandidateRecord& record : records) {
-        if (record.flags.Has(RecordFlag::kRejected)) continue;
-        anyLive = true;
-        if (!IsRecordComplete(record)) incomplete = true;
-        AppendUsage(record);
+int CmdParser::PromptForArgument(const MissingArgument& missing) {
+    ZalkClient* front = FrontEnd();
+    if (!front || !missing.record) return 0;
+    const CandidateRecord& record = *missing.record;
+    messages.clear();
+    std::string_view description;
+    if (record.candidate.kind == CidKind::kInputPrompt) {
+        messages = NameOf(record.candidate);
+    } else {
+        AppendNamedArgument(record, missing.index);
+        description = SplitArgumentNames(DescriptionOf(record.candidate)).description;
     }
-    if (!anyLive) {
-        incomplete = true;
-        std::string lastReported;
-        bool reportedWord = false;
-        for (const CandidateRecord& record : records) {
-            if (record.failure < text.size()) {
-                const std::string_view word = WordAt(std::string_view(text).substr(record.failure));
-                if (lastReported.empty() || !TextHasNameAt(word, lastReported)) {
-                    messages += "Sorry, the following is not valid: ";
-                    messages += word;
-                    messages += '\n';
-                    lastReported = word;
-                    reportedWord = true;
-                }
-            }
-            AppendUsage(record);
-        }
-        if (!reportedWord && !text.empty()) {
-            messages += "Unrecognized or inaccessible verb: ";
-            messages += WordAt(text);
-            messages += '\n';
-        }
+    const std::string help(TrimLeadingSpace(messages));
+    const std::string descriptionText(description);
+    messages.clear();
+    defaultAnswer = text;
+    const std::string_view previous = std::string_view(text).substr(previousCursor, cursor - previousCursor);
+    if (Rest().empty() && (previous.starts_with('"') || previous.starts_with('\'')) &&
+        !FirstCommandWord(previous).isClosed) {
+        defaultAnswer += previous.front();
+        defaultAnswer += ' ';
     }
-    RemoveDuplicateLines(messages);
-    if (options.Has(ParserOption::kPrintMessages) && !messages.empty()) FrontEndPuts(messages);
-    static_cast<void>(incomplete);
+    const bool optional = (missing.type & kOptional) != 0;
+    const uint32_t type = missing.type & ~kOptional;
+    if (type == kCommand) return 0;
+    if (type != 0 && (type & ~kFiles) == 0) {
+        return front->FileBox_CIO(defaultAnswer, help, "", descriptionText, optional, (type & kIcon) != 0,
+                                  (type & kSound) != 0, (type & kFile) != 0);
+    }
+    switch (type) {
+        case kColor: return front->ColorBox_CIO(defaultAnswer, help, "", descriptionText, optional);
+        case kNum: return front->NumberBox_CIO(defaultAnswer, help, "", descriptionText, optional, 0, 0);
+        case kText: return front->TextBox_CIO(defaultAnswer, help, "", descriptionText, optional);
+        case kPassword: return front->PasswordInputBox_CIO(defaultAnswer, help, "", descriptionText, optional);
+        case kMessage: return front->MessageTextBox_CIO(defaultAnswer, help, "", descriptionText, optional);
+        default: return front->ListBox_CIO(defaultAnswer, help, "", descriptionText, optional);
+    }
 }
 
-void CommandParsers::Start(std::string_view text, Cid candidate, ParserOptions options) {
-    auto parser = std::make_unique<CmdParser>(client, text, candidate, options);
+void CmdParser::Validate() {
+    bool incomplete = false;
+    defaultAnswer = text;
+    const MissingArgument missing = MissingArgumentType();
+    const bool somethingMissing = missing.type != 0 || missing.missing;
+    bool usageDue = true;
+    if (options.Has(ParserOption::kPromptMissing) && somethingMissing) {
+        const int answer = PromptForArgument(missing);
+        if (answer == 1 || answer == 2) {
+            incomplete = answer == 2;
+            usageDue = false;
+        } else {
+            incomplete = true;
+        }
+    } else if (somethingMissing) {
+        incomplete = true;
+    }
+    if (usageDue) {
+        size_t notAccessibleAt = std::string::npos;
+        bool anyLive = false;
+        for (const CandidateRecord& record : records) {
+            if (record.flags.Has(RecordFlag::kRejected)) continue;
+            anyLive = true;
+            AppendUsage(record, notAccessibleAt);
+        }
+        if (!anyLive) {
+            incomplete = true;
+            std::string lastReported;
+            bool reportedWord = false;
+            for (const CandidateRecord& record : records) {
+                if (record.failure < text.size()) {
+                    const std::string_view word = WordAt(std::string_view(text).substr(record.failure));
+                    if (lastReported.empty() || !TextHasNameAt(word, lastReported)) {
+                        messages += "Sorry, the following is not valid: ";
+                        messages += word;
+                        messages += '\n';
+                        lastReported = word;
+                        reportedWord = true;
+                    }
+                }
+                AppendUsage(record, notAccessibleAt);
+            }
+            if (!reportedWord && !text.empty()) {
+                messages += "Unrecognized or inaccessible verb: ";
+                messages += WordAt(text);
+                messages += '\n';
+            }
+        }
+        RemoveDuplicateLines(messages);
+    }
+    if (!options.Has(ParserOption::kPrintMessages)) return;
+    if (!messages.empty()) FrontEndPuts(messages);
+    if (!incomplete || !options.Has(ParserOption::kPromptMissing)) return;
+    const bool onlyPrompt = records.size() == 1 && records.front().candidate.kind == CidKind::kInputPrompt;
+    if (onlyPrompt && client.console.State() != PromptState::kQuestion) {
+        client.console.RefreshPrompt(true);
+    } else if ((client.commands.Event().kind & 0xF) == 0) {
+        if (ZalkClient* front = FrontEnd()) front->SetInputText_CIO(defaultAnswer);
+    }
+}
+
+// Completion.
+
+bool CmdParser::Complete() {
+    std::optional<std::string> result;
+    {
+        const bool nested = options.Has(ParserOption::kNestedCompletion);
+        if (nested) ++client.parsers.completionDepth;
+        result = CompleteCandidateNames(WordAt(Rest()));
+        if (nested) --client.parsers.completionDepth;
+    }
+    if (result && result->ends_with(' ') && IsCompleteWord(*result)) {
+        // After a whole word the quote that the next argument begins with is offered too.
+        const uint32_t missing = MissingArgumentType().type;
+        if (missing == kText || missing == kMessage || missing == kPassword || missing == kColor) {
+            *result += '"';
+        } else if (missing != 0 && (missing & ~kFiles) == 0) {
+            *result += '\'';
+        }
+    }
+    const std::string_view before = std::string_view(text).substr(0, cursor);
+    const std::string_view previous = std::string_view(text).substr(previousCursor, cursor - previousCursor);
+    if ((!result || !result->starts_with(' ')) && WordAt(Rest()).empty() && !previous.empty() &&
+        FirstCommandWord(previous).isClosed && !before.empty() && !IsAsciiSpace(before.back())) {
+        result = StrCat(" ", result.value_or(""));
+    }
+    if (result) {
+        completion = result;
+        if (ZalkClient* front = FrontEnd()) front->SetCompletion_CIO(static_cast<uint32_t>(endMark), *result);
+    }
+    if (options.Has(ParserOption::kFullExpand) && result && !result->empty() && IsCompleteWord(*result) &&
+        (IsAsciiSpace(result->back()) || FirstCommandWord(*result).isClosed)) {
+        text = StrCat(std::string_view(text).substr(0, endMark), *result);
+        endMark = text.size();
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> CmdParser::CompleteCandidateNames(std::string_view word) {
+    std::vector<std::string> names;
+    for (const Cid candidate : values) {
+        switch (candidate.kind) {
+            case CidKind::kWholeNumber:
+            case CidKind::kLiteralText:
+            case CidKind::kNumber:
+            case CidKind::kBareWord: {
+                const std::string_view typed = Rest();
+                if (typed.empty()) return std::nullopt;
+                return StrCat(typed, " ");
+            }
+            case CidKind::kCommandText: return StrCat(Rest(), " ");
+            case CidKind::kFileName: return CompleteFileName(word, candidate.index);
+            case CidKind::kWorldList:
+            case CidKind::kServerList: break;
+            case CidKind::kNone: break;
+            default: names.push_back(NameOf(candidate)); break;
+        }
+    }
+    return CompleteName(word, std::move(names));
+}
+
+std::optional<std::string> CmdParser::CompleteFileName(std::string_view word, uint32_t typeMask) const {
+    const std::string path(word.starts_with('\'') ? word.substr(1) : word);
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::vector<std::string> names;
+    for (const std::string& entry : ListDir(path.empty() ? "./" : path)) {
+        if (entry.ends_with('/') || !ArgTypeAcceptsFile(typeMask, entry)) continue;
+        const size_t nameStart = entry.find_last_of('/');
+        names.push_back(StrCat("'", nameStart == std::string::npos ? entry : entry.substr(nameStart + 1), "'"));
+    }
+    const std::string typedName = StrCat("'", slash == std::string::npos ? path : path.substr(slash + 1));
+    std::optional<std::string> done = CompleteName(typedName, std::move(names));
+    if (!done) return word.empty() ? std::optional<std::string>("'") : std::nullopt;
+    std::string_view name = *done;
+    if (name.starts_with("\\'")) name.remove_prefix(2);
+    if (name.starts_with('\'')) name.remove_prefix(1);
+    if (name.ends_with(' ')) name.remove_suffix(1);
+    return StrCat("'", folder, name);
+}
+
+std::optional<std::string> CmdParser::CompleteName(std::string_view word, std::vector<std::string> names) const {
+    ZalkClient* front = FrontEnd();
+    const bool nested = client.parsers.completionDepth > 0;
+    auto show = [&](const std::vector<std::string>& list, bool inNested) {
+        if (!front) return;
+        const std::vector<std::string_view> views(list.begin(), list.end());
+        inNested ? front->NestedCompletions_CIO(views) : front->ShowCompletions_CIO(views);
+    };
+    if (ParseNameIndexSuffix(word, UINT32_MAX) != UINT32_MAX) {
+        if (nested) {
+            show({std::string(word)}, true);
+            return std::nullopt;
+        }
+        if (nameIndex < names.size()) return StrCat(word, " ");
+        return std::nullopt;
+    }
+    std::vector<std::string> unique;
+    for (std::string& name : names) {
+        const bool seen =
+            std::ranges::any_of(unique, [&](const std::string& kept) { return EqualsNoCase(kept, name); });
+        if (!seen) unique.push_back(std::move(name));
+    }
+    std::ranges::sort(unique);
+    if (nested) {
+        show(unique, true);
+        return std::nullopt;
+    }
+    if (unique.empty()) return std::nullopt;
+    const auto whole =
+        std::ranges::find_if(unique, [&](const std::string& name) { return NameMatchesWhole(word, name); });
+    if (whole != unique.end()) std::rotate(unique.begin(), whole, whole + 1);
+    if (unique.size() == 1 || whole != unique.end()) {
+        const std::string& name = unique.front();
+        const bool loneQuote = name.size() == 1 && (name[0] == '"' || name[0] == '\'');
+        if (loneQuote) return word.empty() ? name : StrCat(name, " ");
+        const bool quoted = name.starts_with('"') || name.starts_with('\'');
+        return StrCat(quoted ? EscapeCommandWord(name, WordForm::kPlain) : EscapeCommandWord(name), " ");
+    }
+    show(unique, false);
+    // The longest part that every name has from where the word matched it.
+    std::optional<std::string> common;
+    for (const std::string& name : unique) {
+        const std::optional<NameMatchSpan> match = FindNameMatch(word, name);
+        if (!match) continue;
+        const std::string_view from = std::string_view(name).substr(match->start);
+        if (!common) {
+            common = std::string(from);
+            continue;
+        }
+        size_t length = 0;
+        while (length < common->size() && length < from.size() &&
+               AsciiToLower((*common)[length]) == AsciiToLower(from[length])) {
+            ++length;
+        }
+        common->resize(length);
+    }
+    if (!common || common->empty()) return std::nullopt;
+    if (common->size() <= word.size()) return std::string(word);
+    return StrCat(word, std::string_view(*common).substr(word.size()));
+}
+
+// The parsers of the client.
+
+void CommandParsers::Start(std::string_view text, Cid candidate, ParserOptions options, CmdParser::Mode mode) {
+    Begin(std::make_unique<CmdParser>(client, text, candidate, options, mode));
+}
+
+void CommandParsers::Expand(std::string_view text, bool fullExpand, bool skipBuiltins) {
+    ParserOptions options;
+    if (completionDepth > 0) options.Set(ParserOption::kNestedCompletion);
+    if (fullExpand) options.Set(ParserOption::kFullExpand);
+    if (skipBuiltins) options.Set(ParserOption::kSkipBuiltins);
+    Start(text, Cid::Null(), options, CmdParser::Mode::kComplete);
+}
+
+void CommandParsers::Begin(std::unique_ptr<CmdParser> parser) {
     if (waiting) {
         queued.push_back(std::move(parser));
         return;
@@ -759,6 +1371,17 @@ bool CommandParsers::AnswerLookup(Cid object, uint32_t position) {
     if (!waiting) return false;
     std::unique_ptr<CmdParser> parser = std::move(waiting);
     if (parser->ResumeWithObject(object, position) == CmdParser::Outcome::kWaiting) {
+        waiting = std::move(parser);
+        return true;
+    }
+    RunQueued();
+    return true;
+}
+
+bool CommandParsers::AnswerCompletion(std::span<const std::string_view> names) {
+    if (!waiting) return false;
+    std::unique_ptr<CmdParser> parser = std::move(waiting);
+    if (parser->ResumeWithList(names) == CmdParser::Outcome::kWaiting) {
         waiting = std::move(parser);
         return true;
     }
@@ -779,14 +1402,120 @@ void CommandParsers::Reset() {
     queued.clear();
 }
 
-CmdParser::Outcome CmdParser::ResumeWithObject(Cid object, uint32_t position) {
-    static_cast<void>(position);
-    waitingFor = Cid::Null();
-    // The world has matched the word against its own list: its answer is the word's value.
-    values = {object.IsNull() ? Cid{CidKind::kNullReference, 0} : object};
-    nameIndex = 0;
-    AcceptWord();
-    return ParseArguments();
+// Lines of their own that a held parser answers.
+
+std::vector<Cid> CmdParser::CollectCommands() {
+    values.clear();
+    CollectVerbCandidates();
+    return values;
+}
+
+int64_t CmdParser::IndexOfLastWordValue(Cid object, bool strict) {
+    Run();
+    if (const auto pending = std::find_if(values.begin(), values.end(), IsPending); pending != values.end()) {
+        if (!CidMatchesTypeMask(object, pending->index & 0xFFFFFF, strict)) return -1;
+        return int64_t{CidToServerRefType(object.kind)} << 24 | (CidToServerRefId(object) & 0xFFFFFF);
+    }
+    SortCidsByName(world, ClientGetCidName(world, object), values);
+    const auto found =
+        std::find_if(values.begin(), values.end(), [&](Cid value) { return CidsEqual(world, value, object); });
+    return found == values.end() ? -1 : found - values.begin();
+}
+
+namespace {
+
+int64_t ArgumentIndexOf(ZalkClientCore& client, std::string_view text, Cid candidate, Cid object, bool strict,
+                        Cid context) {
+    if (text.empty()) return 0;
+    const std::string name = ClientGetCidName(client.world, object);
+    if (name.empty()) return -1;
+    const std::string line = StrCat(text, " ", EscapeCommandWord(name));
+    CmdParser parser(client, line, candidate, {ParserOption::kStopAfterOneWord, ParserOption::kHeld});
+    parser.SetContext(context);
+    return parser.IndexOfLastWordValue(object, strict);
+}
+
+/// Every verb, alias and built-in verb that an empty text names, in the parser's order.
+std::vector<Cid> AllCommands(ZalkClientCore& client, bool withBuiltins) {
+    ParserOptions options = ParserOption::kHeld;
+    if (!withBuiltins) options.Set(ParserOption::kSkipBuiltins);
+    CmdParser parser(client, "", Cid::Null(), options, CmdParser::Mode::kComplete);
+    return parser.CollectCommands();
+}
+
+}  // namespace
+
+std::string GetCommandHelp(ZalkClientCore& client, std::string_view text) {
+    CmdParser parser(client, text, Cid::Null(), {ParserOption::kValidateSilently, ParserOption::kHeld});
+    parser.Run();
+    return parser.Messages();
+}
+
+int64_t GetArgumentIndexForCid(ZalkClientCore& client, std::string_view text, Cid object, bool strict) {
+    return ArgumentIndexOf(client, text, Cid::Null(), object, strict, Cid::Null());
+}
+
+int64_t TryArgument(ZalkClientCore& client, std::string_view text, Cid candidate, Cid object, bool strict) {
+    return ArgumentIndexOf(client, text, candidate, object, strict, object);
+}
+
+std::string NameOfCommandCid(ZalkClientCore& client, Cid cid) {
+    CmdParser parser(client, "", Cid::Null(), ParserOption::kHeld);
+    return parser.NameOf(cid);
+}
+
+std::vector<Cid> ListVerbsForCid(ZalkClientCore& client, Cid object) {
+    std::vector<Cid> listed;
+    for (const Cid candidate : AllCommands(client, false)) {
+        if (candidate.kind == CidKind::kVerb) {
+            const ClientVerb* verb = client.world.GetVerb(candidate.index);
+            if (!verb || (verb->verbFlags & ToUnderlying(ProcFlag::kNoPopupMenu))) continue;
+        } else if (candidate.kind == CidKind::kAlias) {
+            const ClientScriptDefinition* alias = FindScriptDefinition(candidate);
+            if (!alias || alias->body->popupMenu == 0) continue;
+        } else {
+            continue;
+        }
+        const std::string name = EscapeCommandWord(NameOfCommandCid(client, candidate));
+        if (TryArgument(client, name, candidate, object, true) != -1) listed.push_back(candidate);
+    }
+    return listed;
+}
+
+std::vector<Cid> ListPrivateVerbs(ZalkClientCore& client) {
+    std::vector<Cid> listed;
+    for (const Cid candidate : AllCommands(client, true)) {
+        if (candidate.kind == CidKind::kVerb) {
+            if (!IsVerbAccessible(client.world, candidate.index)) continue;
+            if (FindVerbSource(client.world, candidate.index).IsNull()) continue;
+        }
+        listed.push_back(candidate);
+    }
+    return listed;
+}
+
+std::vector<Cid> ListPlayerVerbs(ZalkClientCore& client) {
+    std::vector<Cid> listed;
+    for (const Cid candidate : AllCommands(client, true)) {
+        const bool categorized = candidate.kind == CidKind::kVerb || candidate.kind == CidKind::kAlias;
+        if (categorized && !GetCidCategory(client, candidate)) continue;
+        if (HasVerbSource(client.world, candidate)) listed.push_back(candidate);
+    }
+    return listed;
+}
+
+std::optional<std::string> GetCidCategory(ZalkClientCore& client, Cid cid) {
+    switch (cid.kind) {
+        case CidKind::kVerb: {
+            const ClientVerb* verb = client.world.GetVerb(cid.index);
+            if (!verb) return std::string();
+            if (!verb->category) return std::nullopt;
+            if (verb->category->empty()) return client.DefaultVerbCategory();
+            return *verb->category;
+        }
+        case CidKind::kAlias: return GetAliasCategory(client, cid.index);
+        default: return std::string();
+    }
 }
 
 }  // namespace orvak::client

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,9 +14,10 @@
 #include "utils/containers/cid.h"
 #include "utils/containers/flags.h"
 
-// The command parser: which verb or built-in verb a line names, and which value each of its arguments takes. Objects
-// that only the world knows are asked for, and the parser waits for the answer; parsers started meanwhile wait behind
-// it in the order they came.
+// The command parser: which verb, alias or built-in verb a line names, and which value each of its arguments takes.
+// Objects that only the world knows are asked for, and the parser waits for the answer; parsers started meanwhile
+// wait behind it in the order they came. The same parser completes the last word of the input line, asks the front
+// end for a missing argument, and answers the facade's questions about a line.
 
 namespace orvak::client {
 
@@ -37,6 +40,10 @@ enum class ParserOption : uint16_t {
     kValidateSilently = 0x20,
     kStopAfterOneWord = 0x40,
     kSkipBuiltins = 0x80,
+    kHeld = 0x100,  ///< Its caller keeps it and reads it afterwards: it asks the world nothing.
+    kNestedCompletion = 0x200,
+    kFullExpand = 0x400,  ///< A completion is spliced into the text, and the parse goes on.
+    kExecuteSingleRecord = 0x800,
 };
 using ParserOptions = Flags<ParserOption>;
 
@@ -48,7 +55,7 @@ enum class RecordFlag : uint32_t {
 };
 using RecordFlags = Flags<RecordFlag>;
 
-/// One verb or built-in verb that the line may name, with what it has taken so far.
+/// One verb, alias or built-in verb that the line may name, with what it has taken so far.
 struct CandidateRecord {
     Cid candidate;
     Cid source;
@@ -57,27 +64,56 @@ struct CandidateRecord {
     std::vector<CommandValue> values;
 };
 
+/// The argument that a command lacks, and its type.
+struct MissingArgument {
+    uint32_t type = 0;
+    bool missing = false;
+    const CandidateRecord* record = nullptr;
+    size_t index = 0;
+};
+
 class CmdParser {
 public:
-    CmdParser(ZalkClientCore& client, std::string_view text, Cid candidate, ParserOptions options);
+    /// In completion mode the last word, which may be cut short, is completed and nothing is run.
+    enum class Mode : uint8_t { kParse, kComplete };
+    CmdParser(ZalkClientCore& client, std::string_view text, Cid candidate, ParserOptions options,
+              Mode mode = Mode::kParse);
     virtual ~CmdParser() = default;
     CmdParser(const CmdParser&) = delete;
     CmdParser& operator=(const CmdParser&) = delete;
 
     enum class Outcome : uint8_t { kDone, kWaiting };
-    /// Parses on until the line is executed or judged, or until the world must answer.
+    /// Parses on until the line is executed, judged or completed, or until the world must answer.
     Outcome Run();
     /// The world's answer to a lookup: the object (null when it found none) and where in its list it stood.
     Outcome ResumeWithObject(Cid object, uint32_t position);
+    /// The world's answer to a completion: the names that the word may stand for.
+    Outcome ResumeWithList(std::span<const std::string_view> names);
 
     /// The usage and error lines that a judged line collected.
     const std::string& Messages() const { return messages; }
     const std::vector<CandidateRecord>& Records() const { return records; }
+    /// The values that the last word may take, once a held parser has stopped.
+    const std::vector<Cid>& Values() const { return values; }
+    /// The display name of a candidate or value.
+    std::string NameOf(Cid candidate) const;
+    /// The completion that the parser handed to the front end, when it made one.
+    const std::optional<std::string>& Completion() const { return completion; }
+
+    /// The object that was clicked, or whose verbs are listed: it is offered as a verb's source first.
+    void SetContext(Cid object) { context = object; }
+    /// The verbs, aliases and built-in verbs that the text at the start names, in order.
+    std::vector<Cid> CollectCommands();
+    /// Where the object stands among the possible values of the last word (see `GetArgumentIndexForCid`).
+    int64_t IndexOfLastWordValue(Cid object, bool strict);
 
 private:
     std::string_view Rest() const { return std::string_view(text).substr(cursor); }
+    bool AtEndMark() const { return endMark != std::string::npos && cursor == endMark; }
+    /// Whether the text at the cursor names the name: cut short only at the end mark, unless whole names are due.
+    bool Names(std::string_view name, bool wholeOnly = false) const;
     std::vector<ArgumentEntry> EntriesOf(Cid candidate) const;
-    std::string NameOf(Cid candidate) const;
+    std::string_view DescriptionOf(Cid candidate) const;
 
     void CollectVerbCandidates();
     void PushRecords();
@@ -86,35 +122,54 @@ private:
     void AdvanceWord();
     Outcome ParseArguments();
     void CollectArgumentCandidates();
-    void AddArgumentCandidates(const ArgumentEntry& entry, Cid verb);
+    void AddArgumentCandidates(const ArgumentEntry& entry);
     void AddAtomCandidates(const ArgumentEntry& entry);
+    void AddChoice(std::string_view choice);
     /// False when the world must be asked first.
     bool FilterCandidates();
-    void AcceptWord();
+    bool AsksWorldNow() const;
+    enum class Step : uint8_t { kNextWord, kEnded };
+    Step AcceptWord();
     void ApplyCandidate(Cid value);
     bool ConvertArgument(Cid value, const ArgumentEntry& entry, CommandValue& out) const;
     bool IsRecordComplete(const CandidateRecord& record) const;
-    void RequestServerList(Cid pending);
+    MissingArgument MissingArgumentTypeOf(const CandidateRecord& record) const;
+    MissingArgument MissingArgumentType() const;
+    void RequestServerList(size_t pendingAt);
     void Finish();
     void Execute();
     void Validate();
-    void AppendUsage(const CandidateRecord& record);
+    /// 0 when the front end did not take the question, 1 when it did, 2 when the command stays incomplete.
+    int PromptForArgument(const MissingArgument& missing);
+    void AppendUsage(const CandidateRecord& record, size_t& notAccessibleAt);
     void AppendArgumentHelp(const ArgumentEntry& entry);
+    void AppendNamedArgument(const CandidateRecord& record, size_t index);
+
+    /// True when the completion is final and the parser ends.
+    bool Complete();
+    std::optional<std::string> CompleteCandidateNames(std::string_view word);
+    std::optional<std::string> CompleteFileName(std::string_view word, uint32_t typeMask) const;
+    std::optional<std::string> CompleteName(std::string_view word, std::vector<std::string> names) const;
 
     ZalkClientCore& client;
     ClientWorld& world;
     std::string text;
     size_t cursor = 0;
     size_t previousCursor = 0;
+    size_t endMark = std::string::npos;
+    uint16_t completeWords = 0;
     uint16_t wordNumber = 0;
     uint32_t nameIndex = 0;
     std::vector<Cid> values;
     std::vector<CandidateRecord> records;
-    /// The texts of choice candidates, indexed by their `Cid`s.
+    /// The texts of choice candidates and of the world's completions, indexed by their `Cid`s.
     std::vector<std::string> choiceTexts;
     ParserOptions options;
     std::string messages;
-    Cid waitingFor;
+    std::optional<std::string> completion;
+    /// The default answer of a missing argument, put back into the input line when it is not given.
+    std::string defaultAnswer;
+    Cid context;
 };
 
 /// The parsers of the client: at most one waits for the world, and those started meanwhile wait behind it in order.
@@ -123,19 +178,47 @@ public:
     explicit CommandParsers(ZalkClientCore& client) : client(client) {}
 
     /// Parses a line, or queues it behind the parser that waits.
-    void Start(std::string_view text, Cid candidate, ParserOptions options);
+    void Start(std::string_view text, Cid candidate, ParserOptions options,
+               CmdParser::Mode mode = CmdParser::Mode::kParse);
+    /// Completes the input line.
+    void Expand(std::string_view text, bool fullExpand, bool skipBuiltins);
     /// The world answered the lookup of the waiting parser; false when none waits.
     bool AnswerLookup(Cid object, uint32_t position);
+    bool AnswerCompletion(std::span<const std::string_view> names);
     bool Waiting() const { return waiting != nullptr; }
     /// A new world: nothing waits any more.
     void Reset();
 
+    /// Raised while a completion runs; a completion started meanwhile is nested.
+    uint32_t completionDepth = 0;
+
 private:
+    void Begin(std::unique_ptr<CmdParser> parser);
     void RunQueued();
 
     ZalkClientCore& client;
     std::unique_ptr<CmdParser> waiting;
     std::deque<std::unique_ptr<CmdParser>> queued;
 };
+
+// The questions that a held parser answers about a line.
+
+/// The usage lines or errors of the line, as a silent check collects them.
+std::string GetCommandHelp(ZalkClientCore& client, std::string_view text);
+/// Where the object stands among the possible values of the word that would follow the text: its position among
+/// them by name, its reference number for a list that the world keeps, -1 when it is none of them, 0 for no text.
+int64_t GetArgumentIndexForCid(ZalkClientCore& client, std::string_view text, Cid object, bool strict);
+/// The verbs and aliases for which the object can be the source or the first argument.
+std::vector<Cid> ListVerbsForCid(ZalkClientCore& client, Cid object);
+/// The verbs, aliases and built-in verbs that the player can run from its own atoms.
+std::vector<Cid> ListPrivateVerbs(ZalkClientCore& client);
+/// The verbs and aliases of the verb panel: those with a category that have a source.
+std::vector<Cid> ListPlayerVerbs(ZalkClientCore& client);
+/// `GetArgumentIndexForCid` with the verb or alias that the text names given.
+int64_t TryArgument(ZalkClientCore& client, std::string_view text, Cid candidate, Cid object, bool strict);
+/// The name that a verb, alias, macro or built-in verb is shown by.
+std::string NameOfCommandCid(ZalkClientCore& client, Cid cid);
+/// The category text of a verb or alias in the verb lists; none leaves it out of them.
+std::optional<std::string> GetCidCategory(ZalkClientCore& client, Cid cid);
 
 }  // namespace orvak::client

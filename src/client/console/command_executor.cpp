@@ -1,5 +1,6 @@
 // The executor: a chosen command becomes a message for the world, or the console does it itself.
 
+#include "client/commands/client_script.h"
 #include "client/commands/mouse_commands.h"
 #include "client/commands/movement.h"
 #include "client/console/command_record.h"
@@ -28,6 +29,12 @@ CommandArg ToCommandArg(const CommandValue& value) {
         case ValueKind::kNone: return {.type = CommandArgType::kNull};
     }
     return {};
+}
+
+/// ".script": loads the file that its argument names into the client script.
+void RunScriptVerb(ZalkClientCore& client, const CommandRecord& record) {
+    if (record.values.empty() || record.values.front().text.empty()) return;
+    LoadClientScript(client, record.values.front().text.c_str(), {}, false);
 }
 
 }  // namespace
@@ -60,9 +67,7 @@ void Console::ExecuteCommandRecord(std::string_view text, const CommandRecord* r
             return;
         }
         case static_cast<uint8_t>(CidKind::kAlias):
-        case static_cast<uint8_t>(CidKind::kMacro):
-            FrontEndPuts("Aliases and macros of client scripts are not run by this client yet.\n");
-            return;
+        case static_cast<uint8_t>(CidKind::kMacro): RunScriptDefinition(client, *record); return;
         case static_cast<uint8_t>(kRawTextCandidate): {
             std::string_view line = text;
             if (line.starts_with('"')) line.remove_prefix(1);
@@ -77,7 +82,7 @@ void Console::ExecuteCommandRecord(std::string_view text, const CommandRecord* r
                     return;
                 case BuiltinVerb::kHistory: PrintHistory(); return;
                 case BuiltinVerb::kHost: FrontEndPuts("You must run a world first.\n"); return;
-                case BuiltinVerb::kScript: FrontEndPuts("Client scripts are not loaded by this client yet.\n"); return;
+                case BuiltinVerb::kScript: RunScriptVerb(client, *record); return;
                 case BuiltinVerb::kWalk: walk = !walk; return;
                 default: break;
             }

@@ -108,7 +108,8 @@ public:
                 if (split.words.size() == 1 && text.starts_with('!')) {
                     return client.console.RecallHistory(text).value_or(std::string(text));
                 }
-                // The world's own commands are completed by the command parser, which this client does not have.
+                // The world's own commands are completed by the command parser, which hands its completion on.
+                parserCompletes = true;
                 return std::string(text);
             default: return std::string(text);
         }
@@ -161,14 +162,25 @@ private:
         return StrCat(text, " ");
     }
 
+public:
+    /// Set when the line is a command for the world, which the command parser completes.
+    bool parserCompletes = false;
+
+private:
     ZalkClientCore& client;
     bool withHidden;
 };
 
 }  // namespace
 
-std::string ExpandCommand(ZalkClientCore& client, std::string_view text, bool withHidden) {
-    std::string completed = Completer(client, withHidden).Complete(text, client.console.State());
+std::string ExpandCommand(ZalkClientCore& client, std::string_view text, bool withHidden, bool fullExpand,
+                          bool skipBuiltins) {
+    Completer completer(client, withHidden);
+    std::string completed = completer.Complete(text, client.console.State());
+    if (completer.parserCompletes) {
+        client.parsers.Expand(text, fullExpand, skipBuiltins);
+        return completed;
+    }
     client.owner.SetCompletion_CIO(0, completed);
     return completed;
 }

@@ -148,7 +148,7 @@ private:
     bool AnswerInputPrompt(std::string_view text, bool promptOptional);
     void PrintQuestion();
     void PopInputPrompt();
-    void AnswerServerPrompt(const InputPrompt& question, std::string_view answer);
+    void AnswerServerPrompt(const InputPrompt& question, std::string_view answer, bool promptOptional);
 
     ZalkClientCore& client;
     PromptState state = PromptState::kKey;

@@ -156,11 +156,13 @@ void Console::ShowInputPrompt() {
 void Console::PrintQuestion() {
     if (questions.empty()) return;
     const InputPrompt& question = questions.front();
+    if (question.replyAsCommand)
+        return client.parsers.Start("", {kInputPromptCandidate, question.promptId},
+                                    {ParserOption::kPromptMissing, ParserOption::kPrintMessages});
     if (!question.message.empty()) ClientPrintf("%s\n", question.message.c_str());
 }
 
 bool Console::AnswerInputPrompt(std::string_view text, bool promptOptional) {
-    static_cast<void>(promptOptional);
     if (questions.empty()) return true;
     InputPrompt& question = questions.front();
     const uint32_t type = question.answerType & ~Bits(AnswerType::kNullAllowed);
@@ -208,7 +210,7 @@ bool Console::AnswerInputPrompt(std::string_view text, bool promptOptional) {
         answer = right ? "y" : "n";
     }
     if (question.replyAsCommand) {
-        AnswerServerPrompt(question, answer);
+        AnswerServerPrompt(question, answer, promptOptional);
         return true;
     }
     if (question.replyAsAlert) {
@@ -220,29 +222,11 @@ bool Console::AnswerInputPrompt(std::string_view text, bool promptOptional) {
     return true;
 }
 
-void Console::AnswerServerPrompt(const InputPrompt& question, std::string_view answer) {
-    const uint32_t type = question.answerType;
-    const uint32_t plain = type & ~Bits(AnswerType::kNullAllowed);
-    const uint32_t promptId = question.promptId;
-    CommandRecord record{.candidate = {kInputPromptCandidate, promptId}};
-    if (answer.empty() && (type & Bits(AnswerType::kNullAllowed))) {
-        record.values.push_back(CommandValue::None());
-    } else if (plain == Bits(AnswerType::kNumber)) {
-        const ParsedNumber<double> number = ParseDouble(answer);
-        if (!number) {
-            ClientPrintf("Invalid entry: %s\n", std::string(answer).c_str());
-            return;
-        }
-        record.values.push_back(CommandValue::Number(static_cast<float>(number.value)));
-    } else if (plain & (Bits(AnswerType::kText) | Bits(AnswerType::kMessage) | Bits(AnswerType::kPassword) |
-                        Bits(AnswerType::kColor) | Bits(AnswerType::kCommandText))) {
-        record.values.push_back(CommandValue::Text(Unquote(answer)));
-    } else {
-        // Objects, files and lists of choices are found by the command parser, which this client does not have yet.
-        ClientPrintf("Answers of this kind (%u) are not understood by this client yet.\n", type);
-        return;
-    }
-    ExecuteCommandRecord(answer, &record, false);
+void Console::AnswerServerPrompt(const InputPrompt& question, std::string_view answer, bool promptOptional) {
+    // The answer is parsed as the arguments of a command for the prompt; the executor replies and ends the question.
+    ParserOptions options = ParserOption::kExecuteWhenComplete;
+    if (promptOptional) options.Set(ParserOption::kPromptOptional);
+    client.parsers.Start(answer, {kInputPromptCandidate, question.promptId}, options);
 }
 
 void Console::PopInputPrompt() {

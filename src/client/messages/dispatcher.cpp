@@ -243,8 +243,12 @@ void MessageDispatcher::FlushPendingRefresh() {
 void MessageDispatcher::StepRefreshCountdown() {
     if (!refreshBits || --refreshCountdown > 0) return;
     refreshCountdown = 0;
-    // The prompt may name the player's mob, whose look has changed.
-    if (refreshBits & kDisplayRefreshBits) client.console.RefreshPrompt(false);
+    if (refreshBits & kVerbPanelRefreshBits) client.stats.RefreshVerbPanel();
+    // The prompt and the panels may name the player's mob or other objects, whose look has changed.
+    if (refreshBits & kDisplayRefreshBits) {
+        client.console.RefreshPrompt(false);
+        client.stats.RefreshStatCids();
+    }
     refreshBits = 0;
 }
 

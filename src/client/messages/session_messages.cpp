@@ -71,6 +71,7 @@ void HandleClientSettings(ZalkClientCore& client, const NetMsg& message) {
     session.verbPanelTitle = settings->verbCategory.empty() && !settings->hasNoVerbCategory
                                  ? std::string("Commands")
                                  : std::string(settings->verbCategory);
+    client.stats.ServerSet_show_verb_panel(settings->showVerbPanel);
     session.serverEffects = settings->movement;
     client.effects.serverAllowed = settings->movement;
     client.RecomputeEffects();

@@ -19,7 +19,8 @@ void HandleVerbDefinition(ZalkClientCore& client, const NetMsg& message) {
     if (!verb) return;
     verb->name = definition->name;
     verb->description = definition->desc;
-    verb->category = definition->flags.Has(ProcFlag::kNullCategory) ? std::string() : std::string(definition->category);
+    verb->category = definition->flags.Has(ProcFlag::kNullCategory) ? std::nullopt
+                                                                    : std::optional<std::string>(definition->category);
     verb->sourceRange = definition->range;
     verb->sourceKind = static_cast<uint8_t>(definition->source);
     verb->verbFlags = definition->flags.Bits();

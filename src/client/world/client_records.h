@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,7 +139,8 @@ struct ClientVerb {
     uint32_t id;
     std::string name;
     std::string description;
-    std::string category;
+    /// None when the world gave the verb no category: it is left out of the player's verb lists.
+    std::optional<std::string> category;
     uint8_t sourceRange = 0;
     uint8_t sourceKind = 0;
     uint32_t verbFlags = 0;

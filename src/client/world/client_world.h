@@ -73,6 +73,7 @@ struct SessionLists {
     std::vector<uint32_t> playerMobs, playerObjs;  ///< In the player's contents.
     std::vector<uint32_t> ownMobs;                 ///< The mobs that belong to this client.
     std::vector<Cid> screen;                       ///< The screen objects, in order.
+    std::vector<Cid> panels;                       ///< The objects that the stat panels show.
 
     void Clear() { *this = {}; }
 };

@@ -137,7 +137,9 @@ void ClientWorld::MarkRoots() {
             }
         });
     }
-    for (const Cid& shown : lists.screen) {
+    std::vector<Cid> shownObjects = lists.screen;
+    shownObjects.insert(shownObjects.end(), lists.panels.begin(), lists.panels.end());
+    for (const Cid& shown : shownObjects) {
         switch (shown.kind) {
             case CidKind::kMob: MarkMovable(MovableKind::kMob, shown.index); break;
             case CidKind::kObj: MarkMovable(MovableKind::kObj, shown.index); break;
