@@ -105,13 +105,19 @@ void MapWindow::DrawEntries(const MapIconList& list, uint32_t first, uint32_t en
 }
 
 void MapWindow::DrawEntry(const MapIcon& entry, int x, int y) {
+    const SDL_Rect target{x + entry.x, y + entry.y, entry.width, entry.height};
+    // A tile that the player does not see is drawn dark.
+    if (entry.Has(client::kUnlit)) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderFillRect(renderer, &target);
+        return;
+    }
     if (entry.icon == client::kNoIcon || entry.IsPlaneMaster()) return;
     SDL_Texture* texture = Texture(entry.icon);
     if (!texture) return;
     const uint32_t color = entry.color;
     SDL_SetTextureColorMod(texture, color & 0xFF, color >> 8 & 0xFF, color >> 16 & 0xFF);
     SDL_SetTextureAlphaMod(texture, color >> 24 & 0xFF);
-    const SDL_Rect target{x + entry.x, y + entry.y, entry.width, entry.height};
     SDL_RenderCopy(renderer, texture, nullptr, &target);
 }
 

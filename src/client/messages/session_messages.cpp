@@ -77,6 +77,7 @@ void HandleClientSettings(ZalkClientCore& client, const NetMsg& message) {
     client.RecomputeEffects();
     const uint32_t mouseFlags = settings->flags.Bits();
     session.mayDebug = settings->mayDebug;
+    client.display.sightFromViewCentre = settings->flags.Has(WorldFlag::kEyePerspective);
     client.owner.SetWorldByte2_CIO(settings->mayDebug);
     client.owner.SetWorldByte1_CIO(settings->isAdmin);
     client.owner.SetNormalMap_CIO((mouseFlags & kNotNormalMapBit) == 0);

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -16,6 +17,7 @@
 #include "support/pictures.h"
 #include "support/sockets.h"
 #include "support/test_server.h"
+#include "utils/strings/text_functions.h"
 
 // The display list of the main map: built from a client's copy of the world filled by hand, and from a real login.
 
@@ -25,10 +27,10 @@ namespace {
 using client::MapIcon;
 using client::MapIconList;
 
-constexpr uint32_t kTurfLook = 10, kMobLook = 11, kOverlayLook = 12, kCycleLook = 13;
+constexpr uint32_t kTurfLook = 10, kMobLook = 11, kOverlayLook = 12, kCycleLook = 13, kAreaLook = 14, kWallLook = 15;
 
-/// A world of 9 by 9 tiles around the view's centre at (5, 5), with a turf on each and the player's mob at the
-/// centre.
+/// A world of 9 by 9 tiles around the view's centre at (5, 5), with a turf on each in a lit area and the player's mob
+/// at the centre, who sees from there.
 class HandFilledMap : public testing::Test {
 protected:
     HandFilledMap() {
@@ -36,6 +38,7 @@ protected:
         world.view.viewWidth = world.view.viewHeight = 5;
         for (uint16_t& margin : world.view.margins) margin = 1;
         world.view.centreX = world.view.centreY = 5;
+        world.view.sightX = world.view.sightY = 5;
         world.view.sightFlags = client::kSeeSelf;
         world.window.originX = world.window.originY = 1;
         world.window.z = 1;
@@ -43,8 +46,14 @@ protected:
         Define(kTurfLook, 1, 2);
         Define(kMobLook, 2, 4);
         Define(kOverlayLook, 3, -1);
+        Define(kAreaLook, client::kNoIcon, 1).luminosity = 1;
+        Define(kWallLook, 5, 2).flags = kOpaque;
+        world.SetAreaAppearance(0, kAreaLook);
         for (uint16_t x = 1; x <= 9; ++x) {
-            for (uint16_t y = 1; y <= 9; ++y) world.GetMapCell(x, y, 1)->turf = kTurfLook;
+            for (uint16_t y = 1; y <= 9; ++y) {
+                world.GetMapCell(x, y, 1)->turf = kTurfLook;
+                world.GetMapCell(x, y, 1)->area = 0;
+            }
         }
         world.playerMob = 1;
         PlaceMob(1, kMobLook, 5, 5);
@@ -64,9 +73,14 @@ protected:
         world.RebuildCellLists(client::MovableKind::kMob);
     }
 
+    /// With `kAnyChange` the answer of the build is not checked.
+    static constexpr int8_t kAnyChange = -1;
     MapIconList& Build(int8_t expectChanged = 1) {
         MapIconList* list = nullptr;
-        EXPECT_EQ(display.BuildMapIcons("", &list, false, true), expectChanged);
+        const int8_t changed = display.BuildMapIcons("", &list, false, true);
+        if (expectChanged != kAnyChange) {
+            EXPECT_EQ(changed, expectChanged);
+        }
         EXPECT_NE(list, nullptr);
         return *list;
     }
@@ -77,6 +91,9 @@ protected:
         }
         return nullptr;
     }
+
+    /// Bit 0 of an appearance's flag word.
+    static constexpr uint64_t kOpaque = 1;
 
     client::ClientWorld world;
     client::MapDisplay display{world};
@@ -135,6 +152,61 @@ TEST_F(HandFilledMap, AnOverlayFollowsItsMobAndACycleOfOverlaysEnds) {
     for (const MapIcon& entry : list.Entries()) cycleIcons += entry.cid == MakeMobCid(2);
     EXPECT_GT(cycleIcons, 2u);
     EXPECT_LT(cycleIcons, 1u << client::kMaxAppearanceDepth);
+}
+
+TEST_F(HandFilledMap, AWallHidesWhatLiesBeyondItUntilItOpens) {
+    // A wall along x = 7, with another mob behind it at (8, 5).
+    for (uint16_t y = 1; y <= 9; ++y) world.GetMapCell(7, y, 1)->turf = kWallLook;
+    PlaceMob(2, kMobLook, 8, 5);
+    const auto shows = [&](Cid cid) { return Find(Build(kAnyChange), cid) != nullptr; };
+    EXPECT_FALSE(shows(MakeMobCid(2)));
+    EXPECT_FALSE(shows(MakeTurfCid(8, 5)));
+    EXPECT_TRUE(shows(MakeTurfCid(7, 5))) << "the wall itself is seen";
+    EXPECT_TRUE(shows(MakeTurfCid(4, 4)));
+
+    world.GetMapCell(7, 5, 1)->turf = kTurfLook;
+    EXPECT_TRUE(shows(MakeMobCid(2)));
+    EXPECT_FALSE(shows(MakeTurfCid(8, 2))) << "the rest of the wall still hides its side";
+
+    // The sight flags show objects of unseen tiles, and SEE_SELF the player's mob even on one.
+    world.GetMapCell(7, 5, 1)->turf = kWallLook;
+    world.view.sightFlags = client::kSeeSelf | client::kSeeMobs;
+    EXPECT_TRUE(shows(MakeMobCid(2)));
+    EXPECT_FALSE(shows(MakeTurfCid(8, 5)));
+    world.view.sightFlags = client::kSeeSelf;
+    world.view.seeInDark = 0;
+    world.Appearances().Get(kAreaLook)->luminosity = 0;
+    EXPECT_TRUE(shows(MakeMobCid(1)));
+    EXPECT_FALSE(shows(MakeTurfCid(4, 4))) << "unlit, and the player has no sight in the dark";
+    world.view.seeInDark = 2;  // light enough for the tiles next to the eye
+    EXPECT_TRUE(shows(MakeTurfCid(4, 4)));
+    EXPECT_FALSE(shows(MakeTurfCid(3, 3)));
+}
+
+TEST_F(HandFilledMap, SeeBlacknessDarkensTheUnseenTilesInsideThePanesBorder) {
+    for (uint16_t y = 1; y <= 9; ++y) world.GetMapCell(7, y, 1)->turf = kWallLook;
+    world.view.sightFlags = client::kSeeSelf | client::kSeeBlackness;
+    std::set<std::pair<int, int>> dark;
+    const MapIconList& list = Build();
+    for (const MapIcon& entry : list.Entries()) {
+        if (!entry.Has(client::kUnlit)) continue;
+        dark.emplace(entry.tile_x, entry.tile_y);
+        EXPECT_TRUE(std::isinf(entry.layer));
+        EXPECT_EQ(entry.width, 32);
+        EXPECT_EQ(entry.icon, client::kNoIcon);
+    }
+    // The pane is 7 by 7 tiles, (2, 2) to (8, 8) of the map; column 8 lies beyond the wall, on the pane's border.
+    const std::set<std::pair<int, int>> expected;
+    EXPECT_EQ(dark, expected) << "nothing inside the border is unseen";
+    for (uint16_t y = 1; y <= 9; ++y) world.GetMapCell(6, y, 1)->turf = kWallLook;
+    dark.clear();
+    const MapIconList& walled = Build();
+    for (const MapIcon& entry : walled.Entries()) {
+        if (entry.Has(client::kUnlit)) dark.emplace(entry.tile_x, entry.tile_y);
+    }
+    EXPECT_TRUE(walled.has_unlit);
+    // Column 7 of the map, behind the new wall at 6, is the pane's sixth column: rows 1 to 5 are inside the border.
+    EXPECT_EQ(dark, (std::set<std::pair<int, int>>{{5, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5}}));
 }
 
 TEST_F(HandFilledMap, NaNLayersGoLastAndOutOfViewEntriesArePurged) {
@@ -340,6 +412,121 @@ TEST(MapDisplayLogin, AFrontEndThatShowsIconsGetsTheWorldsFilesAndTheirFramesAre
     EXPECT_EQ(mobs, 1);
     EXPECT_GT(turfs, 0);
     EXPECT_EQ(core.resources.MainCache().GetEntryCount(), 2u);
+    front.CloseClient();
+}
+
+constexpr const char* kDoorWorld = R"(#include "map.qxm"
+/turf
+	icon = 'tile.png'
+/mob
+	icon = 'tile.png'
+/turf/wall
+	opacity = 1
+/obj/door
+	opacity = 1
+/mob/other
+/world
+	view = 3
+/mob/Login()
+	loc = locate(3, 4, 1)
+	src << "in"
+/mob/verb/open()
+	for(var/obj/door/door in world)
+		door.opacity = 0
+	src << "opened"
+/mob/verb/look()
+	var/seen = ""
+	for(var/turf/T in view(src))
+		seen += "[T.x],[T.y];"
+	for(var/mob/other/M in view(src))
+		seen += "other;"
+	src << "sees [seen]"
+)";
+
+/// The client's picture of a room and the one beyond its door, against the world's own `view()`.
+class DoorWorld : public testing::Test {
+protected:
+    void SetUp() override {
+        // Two rooms with a wall between them and a closed door in it; another mob waits in the second room.
+        server.folder.Write("game/map.qxm",
+                            "\"w\" = (/turf/wall,/area)\n\".\" = (/turf,/area)\n"
+                            "\"d\" = (/turf,/obj/door,/area)\n\"o\" = (/turf,/mob/other,/area)\n\n"
+                            "(1,1,1) = {\"\nwwwwwwwww\nw...w...w\nw...w...w\nw...do..w\n"
+                            "w...w...w\nw...w...w\nwwwwwwwww\n\"}\n");
+        server.folder.Write("game/tile.png", PngOf("R"));
+        server.Start(kDoorWorld, {}, "0");
+        ASSERT_NE(server.GetServerPort(), 0u) << server.log;
+        front.InitClient();
+        front.GuestLogin();
+        front.HandleLink("orvak://127.0.0.1:" + std::to_string(server.GetServerPort()));
+        ASSERT_TRUE(PumpUntil([&] { return Said("in"); })) << front.debug;
+    }
+
+    bool Said(std::string_view text) const {
+        return std::ranges::any_of(front.output, [&](const std::string& line) { return line.starts_with(text); });
+    }
+
+    /// What the world's view() names, as "x,y" of its turfs and "other" for the other mob.
+    std::set<std::string> WorldView() {
+        front.output.clear();
+        EXPECT_TRUE(front.ParseUserCommand("look"));
+        std::set<std::string> seen;
+        EXPECT_TRUE(PumpUntil([&] { return Said("sees "); })) << front.debug;
+        for (const std::string& line : front.output) {
+            if (!line.starts_with("sees ")) continue;
+            for (const std::string_view item : SplitText(std::string_view(line).substr(5), ';')) {
+                const std::string_view trimmed = item.substr(0, item.find('\n'));
+                if (!trimmed.empty()) seen.emplace(trimmed);
+            }
+        }
+        return seen;
+    }
+
+    /// The same names for the entries of the client's list that lie within the world's view of the player.
+    std::set<std::string> ClientView() {
+        client::MapIconList* list = nullptr;
+        // A few frames, so that whatever the last messages changed is in the list.
+        for (int frame = 0; frame < 3; ++frame) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+            EXPECT_TRUE(PumpUntil([&] { return std::chrono::steady_clock::now() >= until; }));
+            front.GetMapIcons(nullptr, &list, 0, 1);
+        }
+        std::set<std::string> seen;
+        const client::ClientWorld& world = front.Core()->world;
+        list->Lock();
+        for (const MapIcon& entry : list->Entries()) {
+            if (entry.cid.kind == CidKind::kTurf) {
+                // The client counts tiles from 0, the world's script from 1.
+                const int x = static_cast<int>(entry.cid.index & 0xFFFF) + 1,
+                          y = static_cast<int>(entry.cid.index >> 16) + 1;
+                if (std::abs(x - 3) <= 3 && std::abs(y - 4) <= 3)
+                    seen.insert(std::to_string(x) + "," + std::to_string(y));
+            } else if (entry.cid.kind == CidKind::kMob && entry.cid.index != world.playerMob) {
+                seen.insert("other");
+            }
+        }
+        list->Unlock();
+        return seen;
+    }
+
+    FreshUser user;
+    TestServer server;
+    RecordingClient front;
+};
+
+TEST_F(DoorWorld, AMobBeyondAClosedDoorIsHiddenAndShownOnceTheDoorOpensAsTheWorldsViewAgrees) {
+    const std::set<std::string> closed = WorldView();
+    EXPECT_FALSE(closed.contains("other"));
+    EXPECT_TRUE(closed.contains("5,4")) << "the door's own tile is seen";
+    EXPECT_EQ(ClientView(), closed);
+
+    front.output.clear();
+    ASSERT_TRUE(front.ParseUserCommand("open"));
+    ASSERT_TRUE(PumpUntil([&] { return Said("opened"); })) << front.debug;
+    const std::set<std::string> open = WorldView();
+    EXPECT_TRUE(open.contains("other"));
+    EXPECT_TRUE(open.contains("6,4"));
+    EXPECT_EQ(ClientView(), open);
     front.CloseClient();
 }
 

@@ -15,13 +15,18 @@
 
 namespace orvak::client {
 
-/// The sight flags of the view message that expansion reads.
+/// The sight flags of the view message, by the names that the game language gives them.
 enum SightFlag : uint32_t {
+    kBlind = 0x1,
     kSeeInvisibleAll = 0x2,
     kSeeMobs = 0x4,
     kSeeObjs = 0x8,
     kSeeTurfs = 0x10,
     kSeeSelf = 0x20,
+    kSeePixels = 0x100,
+    kSeeThrough = 0x200,
+    kSeeBlackness = 0x400,
+    kSeeInfrared = 0x10000,
 };
 
 /// Bits of the call flags of an expansion.

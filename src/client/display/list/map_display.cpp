@@ -209,18 +209,52 @@ void MapDisplay::SetViewGeometry(MapIconContext& context, ViewMapping& viewMappi
     viewMapping.centreViewY = static_cast<int16_t>(context.view_origin_y + view.viewHeight / 2);
 }
 
-void MapDisplay::ListCidsAt(const MapCell& cell, PixelPoint map, std::vector<Cid>& list) const {
-    for (uint32_t mob : cell.mobs) list.push_back(MakeMobCid(mob));
-    for (uint32_t obj : cell.objs) list.push_back(MakeObjCid(obj));
+void MapDisplay::ListCidsAt(const MapCell& cell, PixelPoint map, bool visible, std::vector<Cid>& list) const {
+    const uint32_t sight = world.view.sightFlags;
+    if (visible || (sight & kSeeMobs)) {
+        for (uint32_t mob : cell.mobs) list.push_back(MakeMobCid(mob));
+    } else if (sight & kSeeSelf) {
+        if (std::ranges::find(cell.mobs, world.playerMob) != cell.mobs.end())
+            list.push_back(MakeMobCid(world.playerMob));
+    }
+    if (visible || (sight & kSeeObjs)) {
+        for (uint32_t obj : cell.objs) list.push_back(MakeObjCid(obj));
+    }
+    if (!visible && !(sight & kSeeTurfs)) return;
     if (cell.turf != kNoClientId) {
         list.push_back(MakeTurfCid(static_cast<uint16_t>(map.x), static_cast<uint16_t>(map.y)));
     }
     if (cell.area != kNoClientId) list.push_back({CidKind::kArea, cell.area});
 }
 
+void MapDisplay::ComputeSight() {
+    const ViewState& view = world.view;
+    constexpr uint16_t kUnknown = 0xFFFF;
+    SightSetup setup{.centreX = view.centreX,
+                     .centreY = view.centreY,
+                     .sightX = sightFromViewCentre ? view.centreX : view.sightX,
+                     .sightY = sightFromViewCentre ? view.centreY : view.sightY,
+                     .viewWidth = view.viewWidth,
+                     .viewHeight = view.viewHeight,
+                     .sightFlags = view.sightFlags,
+                     .viewerLight = view.seeInDark};
+    std::ranges::copy(view.margins, setup.margins);
+    if (setup.centreX == kUnknown || setup.sightX == kUnknown) return sightView.MakeBlind();
+    sightView.Compute(setup);
+}
+
+bool MapDisplay::IsDarkTile(int16_t x, int16_t y, const MapIconContext& context) const {
+    const uint32_t sight = world.view.sightFlags;
+    const bool onlyPixels = (sight & kSeePixels) && !(sight & (kSeeMobs | kSeeObjs | kSeeTurfs));
+    if (!(sight & kSeeBlackness) && !onlyPixels) return false;
+    // The pane's outer ring is never darkened: it only holds what reaches into the view.
+    return x >= 1 && x < context.tiles_x - 1 && y >= 1 && y < context.tiles_y - 1;
+}
+
 void MapDisplay::FillPanes(const MapIconContext& context, ExpansionScope& scope) {
     arena.clear();
     tiles.clear();
+    ComputeSight();
     const uint32_t sight = world.view.sightFlags;
     for (int16_t y = 0; y < static_cast<int16_t>(context.tiles_y); ++y) {
         for (int16_t x = 0; x < static_cast<int16_t>(context.tiles_x); ++x) {
@@ -231,17 +265,31 @@ void MapDisplay::FillPanes(const MapIconContext& context, ExpansionScope& scope)
             tile.pixelY = static_cast<uint16_t>(y * world.geometry.tileHeight);
             tile.first = static_cast<uint32_t>(arena.size());
             const PixelPoint map = mapping.ViewToMap(x, y);
-            if (const MapCell* cell =
-                    world.GetMapCell(static_cast<uint16_t>(map.x), static_cast<uint16_t>(map.y), world.window.z)) {
+            const auto mapX = static_cast<uint16_t>(map.x), mapY = static_cast<uint16_t>(map.y);
+            const Visibilities seen = sightView.At(mapX, mapY);
+            bool visible = seen.Has(Visibility::kSeen) || seen.Has(Visibility::kInfrared);
+            const bool dark = !visible && IsDarkTile(x, y, context);
+            if (dark && (sight & kSeePixels)) visible = true;
+            const MapCell* cell = world.GetMapCell(mapX, mapY, world.window.z);
+            if (cell && !(dark && context.format != MapFormat::kTopDown)) {
                 cids.clear();
-                ListCidsAt(*cell, map, cids);
+                ListCidsAt(*cell, map, visible, cids);
                 for (auto cid = cids.rbegin(); cid != cids.rend(); ++cid) {
                     ExpandAtomIcons(scope, *cid, arena, 0, sight);
                 }
             }
+            if (dark) AddDarkness();
             tile.end = static_cast<uint32_t>(arena.size());
         }
     }
+}
+
+void MapDisplay::AddDarkness() {
+    AtomIcon& darkness = arena.emplace_back();
+    darkness.icon = kNoIcon;
+    darkness.cid.index = kNoClientId;
+    darkness.flags = kUnlit;
+    darkness.color = kNoColor;
 }
 
 void MapDisplay::Populate(MapIconList& list) {
@@ -256,6 +304,15 @@ void MapDisplay::Populate(MapIconList& list) {
             entry.width = icon.IsPlaneMaster() ? context.pixel_width : icon.icon_width;
             entry.height = icon.IsPlaneMaster() ? context.pixel_height : icon.icon_height;
             ApplyLayerRanges(entry, context.format, list.world_version);
+            if (entry.Has(kUnlit)) {
+                // A dark tile covers its whole tile above everything of its plane.
+                entry.plane = 0;
+                entry.subplane = 0;
+                entry.layer = std::numeric_limits<float>::infinity();
+                entry.icon_width = entry.width = context.tile_width;
+                entry.icon_height = entry.height = context.tile_height;
+                list.has_unlit = true;
+            }
             if (entry.Has(kHasTransform)) entry.transform = icon.transform;
             entry.flags &= ~uint32_t{kParticles};
             if (entry.Has(kHasColorMatrix)) {

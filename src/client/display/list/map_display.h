@@ -8,6 +8,7 @@
 
 #include "api/map_icons.h"
 #include "client/display/expansion/atom_expansion.h"
+#include "client/display/list/client_map_view.h"
 #include "client/world/client_world.h"
 
 // The display list of the main map, built each frame from the client's copy of the world: the view's tiles are
@@ -43,6 +44,9 @@ public:
     /// The working list as the last build left it, as JSON text.
     std::string WorkingListJson();
 
+    /// The session setup's word that the player sees from the view's centre, not from the sight position.
+    bool sightFromViewCentre = false;
+
     /// The front end's loaded icon of a resource; see `ExpansionScope`.
     std::function<const QXIcon*(uint32_t resource)> findIcon;
 
@@ -56,7 +60,13 @@ private:
 
     void SetViewGeometry(MapIconContext& context, ViewMapping& mapping) const;
     void FillPanes(const MapIconContext& context, ExpansionScope& scope);
-    void ListCidsAt(const MapCell& cell, PixelPoint map, std::vector<Cid>& cids) const;
+    /// What the player sees this frame, from the view message's sight position and flags.
+    void ComputeSight();
+    /// Whether an unseen tile is drawn dark, by the sight flags and its place in the pane.
+    bool IsDarkTile(int16_t x, int16_t y, const MapIconContext& context) const;
+    void AddDarkness();
+    /// The objects of a tile that the player is shown: all of a seen tile, else those the sight flags name.
+    void ListCidsAt(const MapCell& cell, PixelPoint map, bool visible, std::vector<Cid>& cids) const;
     void Populate(MapIconList& list);
     void PlaceEntry(MapIcon& entry, const AtomIcon& icon, const PaneTile& tile, const MapIconContext& context,
                     const ViewMapping& mapping) const;
@@ -70,6 +80,7 @@ private:
     std::vector<PaneTile> tiles;
     std::vector<Cid> cids;
     ViewMapping mapping;
+    ClientMapView sightView{world};
 };
 
 }  // namespace orvak::client
