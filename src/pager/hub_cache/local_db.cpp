@@ -21,7 +21,6 @@ constexpr std::string_view kVersionSetting = "hubsearch_version";
 constexpr std::string_view kDownloadTimeSetting = "hubsearch_rtime";
 
 constexpr const char* kBegin = "BEGIN TRANSACTION";
-constexpr const char* kCommit = "COMMIT TRANSACTION";
 
 SharedConnection& Shared() {
     return TheSharedConnection();
@@ -40,9 +39,7 @@ void NoteNewFile() {
 }
 
 void CommitOpenTransaction() {
-    if (!Shared().inTransaction) return;
-    ExecuteSql(kCommit);
-    Shared().inTransaction = false;
+    if (Shared().inTransaction) FinishTransaction();
 }
 
 void CloseShared() {
@@ -129,9 +126,8 @@ bool LocalDB::BeginTransaction() {
     return began;
 }
 
-void LocalDB::EndTransaction() {
-    ExecuteSql(kCommit);
-    Shared().inTransaction = false;
+bool LocalDB::EndTransaction() {
+    return FinishTransaction();
 }
 
 bool LocalDB::InTransaction() const {

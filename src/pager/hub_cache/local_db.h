@@ -22,8 +22,10 @@ namespace orvak::pager {
 ///     db.FillHubTable(std::nullopt, replyText, true, false);
 ///     if (began) db.EndTransaction();
 ///
-/// Nothing here reports a failure. When the file cannot be opened, or a statement fails, fillers store nothing and
-/// queries give none, false or 0. A file of another schema version is deleted when the first object is made, so the
+/// Nothing here reports a failure but `EndTransaction`. When the file cannot be opened, or a statement fails, fillers
+/// store nothing and queries give none, false or 0. A statement within a transaction that meets a failing disk or file
+/// rolls the transaction back, and nothing more is stored until it ends, so that a transaction stores all that it was
+/// given or nothing. A file of another schema version is deleted when the first object is made, so the
 /// cache starts empty; the tables are then made by `Create`, which a pager front end calls once at start-up (the
 /// constructor does not make them).
 ///
@@ -51,7 +53,9 @@ public:
 
     /// True when this call began the transaction. A holder that gets false must leave the open one to its owner.
     bool BeginTransaction();
-    void EndTransaction();
+    /// False when it was not committed: the commit failed, or a statement within it met a failing disk, which rolled
+    /// back all that it had stored.
+    bool EndTransaction();
     bool InTransaction() const;
 
     /// Called while the fillers work through long texts, with the idle message.

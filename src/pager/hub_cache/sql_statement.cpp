@@ -13,8 +13,9 @@ static_assert(static_cast<int>(SqlColumnType::kInteger) == SQLITE_INTEGER &&
               static_cast<int>(SqlColumnType::kNull) == SQLITE_NULL);
 
 SqlStatement::SqlStatement(const std::string& sql) {
-    sqlite3* connection = TheSharedConnection().connection;
-    if (!connection || sqlite3_prepare_v2(connection, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    const SharedConnection& shared = TheSharedConnection();
+    if (!shared.connection || shared.transactionFailed ||
+        sqlite3_prepare_v2(shared.connection, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement);
         statement = nullptr;
     }
@@ -26,7 +27,9 @@ SqlStatement::~SqlStatement() {
 
 bool SqlStatement::Step() {
     if (!statement || finished) return false;
-    finished = sqlite3_step(statement) != SQLITE_ROW;
+    const int result = sqlite3_step(statement);
+    NoteSqlResult(result);
+    finished = result != SQLITE_ROW;
     return !finished;
 }
 
