@@ -55,6 +55,10 @@ bool FileFaultHappened() {
     return plan.happened;
 }
 
+std::optional<FileFault> TakeFileStep(FileStep step) {
+    return Fails(step) ? plan.fault : std::nullopt;
+}
+
 size_t WriteToStream(std::FILE* stream, const void* bytes, size_t size) {
     // Nothing to write may come without a place, which fwrite must not be given.
     if (size == 0) return 0;

@@ -31,6 +31,10 @@ std::array<uint32_t, kFileStepCount> FileStepCounts();
 /// Whether the planned fault has happened.
 bool FileFaultHappened();
 
+/// Counts a step that is taken by other means than the calls here (a database engine's own reads and writes, through
+/// a shim of its file layer), and gives the planned fault when it is this one, for the caller to carry out.
+std::optional<FileFault> TakeFileStep(FileStep step);
+
 /// As `fwrite`: the count of bytes written.
 size_t WriteToStream(std::FILE* stream, const void* bytes, size_t size);
 /// Flushes the stream, then writes at `offset` with one call of the system, past the stream's buffer. A process killed
