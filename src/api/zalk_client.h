@@ -13,6 +13,7 @@
 #include "api/mouse_params.h"
 #include "api/server_types.h"
 #include "api/stat_panels.h"
+#include "api/url_resource_info.h"
 #include "net/keys/passwords.h"
 #include "utils/containers/cid.h"
 #include "utils/diagnostics/debug_io.h"
@@ -415,6 +416,8 @@ public:
     virtual bool BeginDelay_CIO(uint8_t /*kind*/, std::string_view /*text*/) { return false; }
     virtual bool DelayForPreloadRsc() { return false; }
     virtual bool IgnorePreloadRscUrl(std::string_view /*address*/) { return false; }
+    /// A resource archive that the world named is open; its file, or none.
+    virtual void PreloadedRsc_CIO(std::string_view /*address*/, const UrlResourceInfo* /*archive*/) {}
     virtual void ResourcesReceived_CIO(bool /*nothingMissing*/) {}
 
     // Icons, sounds and the map.

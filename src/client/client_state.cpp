@@ -16,6 +16,7 @@ void ZalkClientCore::ClearClientState() {
     stats.FreeStats();
     resources.Clear();
     DestroyClientScript(*this);
+    web.FreePreloadedCaches();
     worldSession = {};
     ClearSession();
     console.playingPromptText.clear();

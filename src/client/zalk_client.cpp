@@ -57,6 +57,7 @@ void ZalkClient::CloseClient() {
     core->connection.DestroyLink();
     core->ClearClientState();
     core->resources.CloseCache();
+    core->web.Close();
     core->console.Clear();
     core->recent.Clear();
     core->keys.Close();

@@ -21,6 +21,7 @@
 #include "client/messages/dispatcher.h"
 #include "client/messages/world_session.h"
 #include "client/resources/resource_table.h"
+#include "client/resources/web_resources.h"
 #include "client/stat_panels.h"
 #include "client/world/client_world.h"
 #include "utils/scheduling/time_lib.h"
@@ -53,6 +54,7 @@ public:
     /// The client's copy of the world, its resources, and what the world's messages set for the connection.
     ClientWorld world;
     ResourceTable resources{world};
+    WebResources web{*this};
     WorldSession worldSession;
     /// Where the messages for the world go while a game connection is open; nothing otherwise.
     std::function<bool(const NetMsg&)> sendToWorld;

@@ -10,6 +10,7 @@
 #include "client/messages/message_handler.h"
 #include "client/messages/message_reading.h"
 #include "net/protocol/to_client.h"
+#include "utils/strings/text_functions.h"
 
 namespace orvak::client {
 
@@ -52,6 +53,25 @@ void HandleClientAppearance(ZalkClientCore& client, const NetMsg& message) {
     client.dispatcher.SetRefreshBits(static_cast<uint8_t>(RefreshBit::kMap));
 }
 
+/// The host of the world that the client is connected to; empty when it is not known.
+std::string_view ServerHost(const ZalkClientCore& client) {
+    const std::optional<UrlParts>& address = client.connection.currentAddress;
+    return address && address->host ? std::string_view(*address->host) : std::string_view();
+}
+
+/// The archive of resources that the world would have the client fetch before it plays. A world on this machine has
+/// its files at hand, and is asked for them instead.
+void PreloadWorldArchive(ZalkClientCore& client, std::string_view address) {
+    const std::string_view host = ServerHost(client);
+    if (host.empty() || host == "127.0.0.1") {
+        client.worldSession.preload.preload = true;
+        client.worldSession.preload.preloadAll = false;
+        return;
+    }
+    if (client.owner.DelayForPreloadRsc()) client.worldSession.preloadAddress = address;
+    client.web.Preload(address);
+}
+
 void HandleClientSettings(ZalkClientCore& client, const NetMsg& message) {
     std::optional<ClientSettings> settings = ReadMessage<ClientSettings>(client, message);
     if (!settings) return;
@@ -78,6 +98,7 @@ void HandleClientSettings(ZalkClientCore& client, const NetMsg& message) {
     const uint32_t mouseFlags = settings->flags.Bits();
     session.mayDebug = settings->mayDebug;
     client.display.sightFromViewCentre = settings->flags.Has(WorldFlag::kEyePerspective);
+    if (!settings->preloadAddress.empty()) PreloadWorldArchive(client, settings->preloadAddress);
     client.owner.SetWorldByte2_CIO(settings->mayDebug);
     client.owner.SetWorldByte1_CIO(settings->isAdmin);
     client.owner.SetNormalMap_CIO((mouseFlags & kNotNormalMapBit) == 0);
@@ -105,6 +126,10 @@ void HandleWorldInfo(ZalkClientCore& client, const NetMsg& message) {
     session.worldName = info->name;
     session.worldHub = info->hub;
     client.connection.worldValue = info->hubNumber;
+    // A game of the hub that is installed here holds the files that the world would otherwise send.
+    if (!ServerHost(client).empty() && !info->name.empty()) {
+        client.web.Preload(StrCat("orvak://", info->name, "##install"));
+    }
     client.owner.SetWorldInfo_CIO(info->name, info->hubNumber);
 }
 

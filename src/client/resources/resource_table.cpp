@@ -91,17 +91,31 @@ ClientResource* ResourceTable::Make(uint32_t id) {
     return records[id].get();
 }
 
-bool ResourceTable::FindInCache(ClientResource& record) {
-    CacheEntry* entry = cache.FindByCrc(record.crc);
-    if (!entry || entry->flags.Has(CacheEntryFlag::kReceiving) || entry->flags.Has(CacheEntryFlag::kInProgress)) {
-        return false;
+CacheEntry* ResourceTable::FindEntry(uint32_t crc, Cache** holder) const {
+    for (Cache* archive : preloaded) {
+        if (CacheEntry* entry = archive->FindByCrc(crc)) {
+            if (holder) *holder = archive;
+            return entry;
+        }
     }
+    CacheEntry* entry = cache.FindByCrc(crc);
+    if (!entry || entry->flags.Has(CacheEntryFlag::kReceiving) || entry->flags.Has(CacheEntryFlag::kInProgress)) {
+        return nullptr;
+    }
+    if (holder) *holder = const_cast<Cache*>(&cache);
+    return entry;
+}
+
+bool ResourceTable::FindInCache(ClientResource& record) {
+    Cache* holder = nullptr;
+    CacheEntry* entry = FindEntry(record.crc, &holder);
+    if (!entry) return false;
     if (PlainRscType(entry->type) != record.PlainType()) {
         // The same contents under another type: the entry is not to be trusted, and the file is fetched again.
-        cache.RemoveEntry(*entry);
+        if (holder == &cache) cache.RemoveEntry(*entry);
         return false;
     }
-    cache.TouchByCrc(record.crc, false);
+    if (holder == &cache) cache.TouchByCrc(record.crc, false);
     record.fileName = entry->name;
     return true;
 }
@@ -300,11 +314,10 @@ std::string ResourceTable::ShownName(std::string_view asked, const CacheEntry& e
 }
 
 bool ResourceTable::OpenEntry(uint32_t crc, std::vector<uint8_t>& contents, const CacheEntry** found) {
-    CacheEntry* entry = cache.FindByCrc(crc);
-    if (!entry || entry->flags.Has(CacheEntryFlag::kReceiving) || entry->flags.Has(CacheEntryFlag::kInProgress)) {
-        return false;
-    }
-    std::optional<std::vector<uint8_t>> data = cache.ReadContents(*entry);
+    Cache* holder = nullptr;
+    const CacheEntry* entry = FindEntry(crc, &holder);
+    if (!entry) return false;
+    std::optional<std::vector<uint8_t>> data = holder->ReadContents(*entry);
     if (!data) return false;
     contents = std::move(*data);
     if (found) *found = entry;
@@ -363,10 +376,7 @@ void ResourceTable::DeliverWaitingIcons(uint32_t id) {
 std::optional<uint32_t> ResourceTable::ConvertedCrc(uint32_t streamCrc) const {
     const auto converted = convertedCrcs.find(streamCrc);
     if (converted == convertedCrcs.end() || converted->second == streamCrc) return std::nullopt;
-    const CacheEntry* entry = cache.FindByCrc(converted->second);
-    if (!entry || entry->flags.Has(CacheEntryFlag::kReceiving) || entry->flags.Has(CacheEntryFlag::kInProgress)) {
-        return std::nullopt;
-    }
+    if (!FindEntry(converted->second)) return std::nullopt;
     return converted->second;
 }
 
@@ -375,7 +385,7 @@ void ResourceTable::TakeConvertedIcon(ClientResource& record) const {
     const std::optional<uint32_t> converted = ConvertedCrc(record.crc);
     if (!converted) return;
     record.crc = *converted;
-    record.type = cache.FindByCrc(*converted)->type;
+    record.type = FindEntry(*converted)->type;
 }
 
 std::optional<uint32_t> ResourceTable::StoreConverted(uint32_t streamCrc, const QXIcon& icon, bool encipher) {

@@ -91,6 +91,12 @@ public:
     bool OpenCache(const std::string& path);
     void CloseCache();
     Cache& MainCache() { return cache; }
+    /// Archives that the world had preloaded, searched before the main cache, newest first. They are not written to.
+    void AddPreloadedCache(Cache* archive) { preloaded.insert(preloaded.begin(), archive); }
+    void ForgetPreloadedCaches() { preloaded.clear(); }
+    /// The entry of a CRC in the archives or the main cache, with the cache that holds it; an entry still being
+    /// written does not count.
+    CacheEntry* FindEntry(uint32_t crc, Cache** holder = nullptr) const;
     /// Copies the entries of the cache in `file` into the main one, and settles the records that were waiting.
     bool MergeCacheFile(std::FILE* file);
     /// Whether a file of the folder is a cache of another client process: "orvak." and digits, then ".rsc".
@@ -206,6 +212,7 @@ private:
 
     ClientWorld& world;
     Cache cache;
+    std::vector<Cache*> preloaded;
     std::vector<std::unique_ptr<ClientResource>> records;
     std::vector<uint32_t> wanted;
     std::vector<TempFile> tempFiles;
