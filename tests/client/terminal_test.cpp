@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "client/connection/terminal_text.h"
 #include "client_fixture.h"
 #include "support/debug_recorder.h"
+#include "utils/files/locations.h"
 
 // Telnet hosts and IRC servers: the console works as their terminal, over a link whose far end the test plays.
 
@@ -138,6 +141,17 @@ TEST_F(TerminalLinkTest, ATelnetTriggerRunsOnceForTheFirstTextThatMatches) {
     host.Send("login:");
     EXPECT_TRUE(PumpUntil([&] { return fired.size() == 2; }));
     EXPECT_THAT(fired, ElementsAre("in:7", "login:7"));
+}
+
+TEST_F(TerminalLinkTest, TheUsersTelnetScriptGivesThePasswordTrigger) {
+    const std::string script = GetUserConfigFile("telnet.qxs");
+    std::filesystem::create_directories(std::filesystem::path(script).parent_path());
+    std::ofstream(script) << "#define PASSWORD_TRIGGER \"pass:\"\n";
+    Connect("telnet");
+    WirePeer host = WirePeer::AcceptFrom(listener);
+    AwaitTerminal();
+    host.Send("Your pass: ");
+    EXPECT_TRUE(PumpUntil([&] { return front.State() == PromptState::kTelnetLogin; }));
 }
 
 TEST_F(TerminalLinkTest, AnIrcServerLeadsThroughRegistrationIntoAChannel) {

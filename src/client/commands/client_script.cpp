@@ -9,6 +9,8 @@
 #include "client/zalk_client_core.h"
 #include "script/script_files/alias_code.h"
 #include "utils/diagnostics/debug_io.h"
+#include "utils/files/files.h"
+#include "utils/files/locations.h"
 #include "utils/game_text/command_words.h"
 #include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
@@ -113,6 +115,30 @@ std::optional<std::string> LoadClientScript(ZalkClientCore& client, const char* 
 
 void DestroyClientScript(ZalkClientCore& client) {
     client.script.reset();
+}
+
+void LoadConnectionScript(ZalkClientCore& client, std::string_view name) {
+    if (ClientScriptHasExtraLoads()) return;
+    const std::string path = GetConfigFile(name);
+    if (!path.empty() && IsFile(path)) LoadClientScript(client, path.c_str(), {}, false);
+}
+
+void ApplyClientScriptSettings(ZalkClientCore& client) {
+    if (client.script && client.script->GetPasswordTrigger()) {
+        // The host asks for a password: the next line goes unechoed.
+        client.connection.AddTelnetTrigger(*client.script->GetPasswordTrigger(), 0,
+                                           [&client](std::string_view, uint32_t) {
+                                               if (client.console.State() != PromptState::kTelnetHidden) {
+                                                   client.console.SetPromptState(PromptState::kTelnetLogin);
+                                               }
+                                           });
+    }
+    client.console.playingPromptText.clear();
+    if (!client.console.defaultPrefix.empty()) {
+        client.console.defaultPrefix.clear();
+        client.console.SetCommandPrefix("");
+    }
+    client.console.RefreshPrompt(false);
 }
 
 bool ClientScriptHasExtraLoads() {

@@ -57,6 +57,10 @@ ClientScript* TheClientScript();
 std::optional<std::string> LoadClientScript(ZalkClientCore& client, const char* file, std::string_view text,
                                             bool replace, ScriptFileAccess access = ScriptFileAccess::kLocalFiles);
 void DestroyClientScript(ZalkClientCore& client);
+/// A new connection loads the user's script of that name, unless a script besides the default one has been loaded.
+void LoadConnectionScript(ZalkClientCore& client, std::string_view name);
+/// What the client script sets for a telnet link: its password trigger, and no prompt text or command prefix.
+void ApplyClientScriptSettings(ZalkClientCore& client);
 /// Whether a script other than the default one has been loaded since the client script was made.
 bool ClientScriptHasExtraLoads();
 

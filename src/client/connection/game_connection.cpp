@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "api/zalk_client.h"
+#include "client/commands/client_script.h"
 #include "client/connection/irc_client.h"
 #include "client/connection/telnet_client.h"
 #include "client/front_end.h"
@@ -221,6 +222,7 @@ void GameConnection::WorldConnected() {
     client.console.resumeState = PromptState::kLoggingIn;
     client.console.SetPromptState(PromptState::kLoggingIn);
     SendClientHello();
+    LoadConnectionScript(client, "orvak.qxs");
 }
 
 void GameConnection::TerminalConnected(PromptState state) {
@@ -231,8 +233,13 @@ void GameConnection::TerminalConnected(PromptState state) {
     }
     client.console.resumeState = state;
     client.console.SetPromptState(state);
+    client.stats.FreeStats();
     worldName = AddressText();
     client.RecordRecentConnection();
+    const bool telnet = state == PromptState::kTelnet;
+    LoadConnectionScript(client, telnet ? "telnet.qxs" : "irc.qxs");
+    if (telnet) ApplyClientScriptSettings(client);
+    client.stats.VerbsExist(HasVisibleAlias());
     client.session.mapMode = 0;
     client.owner.SetMapView_CIO(0, {});
 }
