@@ -25,6 +25,7 @@ void Savefile::Select() {
 
 void Savefile::SetFile(std::shared_ptr<SavefileFile> newFile) {
     Rewind();
+    FlushHeldWrites();
     directory = nullptr;
     file = std::move(newFile);
 }
@@ -154,12 +155,30 @@ void Savefile::Flush() {
     }
 }
 
-DirectoryVisit::DirectoryVisit(Savefile& savefile, Writes writes) : savefile(savefile), directory(savefile.directory) {
+void Savefile::FlushHeldWrites() {
+    for (auto visit = heldVisits.rbegin(); visit != heldVisits.rend(); ++visit) {
+        std::swap(buffer, (*visit)->buffer);
+        std::swap(directory, (*visit)->directory);
+        Flush();
+        std::swap(directory, (*visit)->directory);
+        std::swap(buffer, (*visit)->buffer);
+    }
+}
+
+DirectoryVisit::DirectoryVisit(Savefile& savefile, Writes writes)
+    : savefile(savefile), directory(savefile.directory), writes(writes) {
     if (writes == Writes::kFlushed) savefile.Flush();
     std::swap(buffer, savefile.buffer);
+    if (writes == Writes::kHeld) savefile.heldVisits.push_back(this);
 }
 
 DirectoryVisit::~DirectoryVisit() {
+    if (writes == Writes::kHeld) {
+        std::erase(savefile.heldVisits, this);
+        // What the visit's code removed stays removed, along with what was held back for it.
+        SavefileFile* file = savefile.SharedFile().get();
+        if (file && directory && !file->Tree().Has(*directory)) buffer = {};
+    }
     savefile.Rewind();
     savefile.directory = std::move(directory);
     savefile.ResumeBuffer(std::move(buffer));

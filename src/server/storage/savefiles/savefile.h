@@ -11,6 +11,8 @@
 
 namespace orvak::server {
 
+class DirectoryVisit;
+
 /// What a script's `/savefile` is: a current directory in a file, with the data that is being read or written there.
 ///
 /// Script code may delete it or give it another file at any time. Hold it by its shared pointer, and ask for its file
@@ -97,6 +99,8 @@ private:
     bool IsInStep(const SavefileNode& node) const;
     bool OpenBuffer(Buffer::Mode mode);
     void ResumeBuffer(Buffer suspended);
+    /// Before the file goes: what the visits in progress hold back, innermost first, after the objects it names.
+    void FlushHeldWrites();
 
     uint32_t id;
     std::shared_ptr<SavefileFile> file;
@@ -104,6 +108,7 @@ private:
     Buffer buffer;
     uint32_t failedFlushes = 0;
     uint32_t operationDepth = 0;
+    std::vector<DirectoryVisit*> heldVisits;  ///< Outermost first.
 };
 
 using SavefileRef = std::shared_ptr<Savefile>;
@@ -127,9 +132,12 @@ public:
     ~DirectoryVisit();
 
 private:
+    friend class Savefile;
+
     Savefile& savefile;
     NodeRef directory;
     Savefile::Buffer buffer;
+    Writes writes;
 };
 
 /// Makes all that is read or written while it lives one operation. The end of the outermost may run `Del` procs.
