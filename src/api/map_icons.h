@@ -98,8 +98,8 @@ struct AtomIcon : MapIconBase {
     float percent_x = 0, percent_y = 0;
 };
 
-/// One entry of the display list, placed in the list's image with y counted down from the top.
-struct MapIcon : MapIconBase {
+/// Where an entry of the display list lies and what it encloses: plain values, which a build resets at once.
+struct MapIconPlace {
     int16_t x = 0, y = 0;
     int16_t tile_x = 0, tile_y = 0;
     PixelBounds bounds;
@@ -114,6 +114,9 @@ struct MapIcon : MapIconBase {
     int32_t parent = -1;  ///< The enclosing group or plane entry; -1 at top level.
     PixelBounds content_bounds;
 };
+
+/// One entry of the display list, placed in the list's image with y counted down from the top.
+struct MapIcon : MapIconBase, MapIconPlace {};
 
 /// The view geometry that a list was built for.
 struct MapIconContext {

@@ -72,6 +72,7 @@ void ClientTick::StepWorld() {
     // While any animation step lives, every tick may show something new.
     if (std::exchange(world.redraw, false) || std::exchange(world.displayChanged, false) || LiveAnimationSteps() > 0) {
         redraw = true;
+        ++world.displayChanges;
     }
 }
 

@@ -110,6 +110,9 @@ public:
     bool pendingRequest = false;  ///< Something is wanted of the world; the next request pass asks for it.
     bool displayChanged = false;
     bool viewChanged = false;
+    /// Counts the ticks that found the map changed (`redraw` or `displayChanged` taken, or animations live): a
+    /// display list built at the same count, with neither flag set since, would come out as the last one did.
+    uint32_t displayChanges = 0;
     ServerVersions server;
     TileGeometry geometry;
     uint32_t clientTicksPer100ms = 1;  ///< From message 55; the sweep's keep times scale with it.

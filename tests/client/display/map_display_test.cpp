@@ -75,7 +75,11 @@ protected:
 
     /// With `kAnyChange` the answer of the build is not checked.
     static constexpr int8_t kAnyChange = -1;
-    MapIconList& Build(int8_t expectChanged = 1) {
+    MapIconList& Build(int8_t expectChanged = 1, bool worldChanged = true) {
+        // The world here is changed by hand; the message handlers would say so. Without a change the flags stand as
+        // a tick leaves them.
+        world.displayChanged = worldChanged;
+        if (!worldChanged) world.redraw = false;
         MapIconList* list = nullptr;
         const int8_t changed = display.BuildMapIcons("", &list, false, true);
         if (expectChanged != kAnyChange) {
@@ -133,6 +137,13 @@ TEST_F(HandFilledMap, TheOrderIsTotalAndAnUnchangedBuildReportsNoChange) {
     Build(0);
     world.GetMob(1)->pixelX = 4;
     EXPECT_EQ(Find(Build(1), MakeMobCid(1))->x, 3 * 32 + 4);
+    // Without a word of change from the world or the tick the list is kept as it stands.
+    const uint32_t count = list.count;
+    world.GetMob(1)->pixelX = 8;
+    EXPECT_EQ(Find(Build(0, false), MakeMobCid(1))->x, 3 * 32 + 4);
+    EXPECT_EQ(list.count, count);
+    ++world.displayChanges;
+    EXPECT_EQ(Find(Build(1, false), MakeMobCid(1))->x, 3 * 32 + 8);
 }
 
 TEST_F(HandFilledMap, AnOverlayFollowsItsMobAndACycleOfOverlaysEnds) {

@@ -1,7 +1,9 @@
 #include "client/display/list/map_display.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <span>
@@ -78,16 +80,42 @@ int CompareDrawOrder(const MapIcon& a, const MapIcon& b) {
     return Order(static_cast<int32_t>(a.serial - b.serial), 0);
 }
 
-void SortMapIcons(MapIconList& list) {
-    // Sorting indexes moves four bytes a step in place of a whole entry; the entries move once at the end.
-    std::vector<uint32_t> order(list.count);
-    std::iota(order.begin(), order.end(), 0u);
-    std::ranges::sort(order,
-                      [&](uint32_t a, uint32_t b) { return CompareDrawOrder(list.icons[a], list.icons[b]) < 0; });
-    std::vector<MapIcon> sorted;
-    sorted.reserve(list.count);
-    for (uint32_t index : order) sorted.push_back(std::move(list.icons[index]));
-    std::ranges::move(sorted, list.icons.begin());
+namespace {
+
+/// An entry's place in the drawing order as one number, for all but its serial: plane, then plane masters first, then
+/// subplane, then layer, with NaN after every number and -0 equal to 0. Keys compare as `CompareDrawOrder` does.
+uint64_t OrderKey(const MapIcon& entry) {
+    const auto plane = static_cast<uint64_t>(static_cast<uint16_t>(entry.plane ^ INT16_MIN));
+    const uint64_t ordinary = entry.IsPlaneMaster() ? 0 : 1;
+    const auto subplane = static_cast<uint64_t>(static_cast<uint8_t>(entry.subplane ^ INT8_MIN));
+    uint32_t layer = 0xFFFFFFFF;
+    if (!std::isnan(entry.layer)) {
+        const uint32_t bits = std::bit_cast<uint32_t>(entry.layer == 0 ? 0.0f : entry.layer);
+        layer = (bits & 0x80000000) ? ~bits : bits | 0x80000000;
+    }
+    return plane << 41 | ordinary << 40 | subplane << 32 | layer;
+}
+
+struct SortKey {
+    uint64_t order;
+    uint32_t serial;
+    uint32_t index;
+};
+
+}  // namespace
+
+void SortMapIcons(MapIconList& list, std::vector<MapIcon>& scratch) {
+    // The keys are sorted, small and in one run of memory, and the entries then move once each into their places.
+    std::vector<SortKey> keys(list.count);
+    for (uint32_t i = 0; i < list.count; ++i) keys[i] = {OrderKey(list.icons[i]), list.icons[i].serial, i};
+    std::ranges::sort(keys, [](const SortKey& a, const SortKey& b) {
+        return a.order != b.order ? a.order < b.order : static_cast<int32_t>(a.serial - b.serial) < 0;
+    });
+    // The entries are moved in their new order into the scratch list, which then takes the old one's place.
+    scratch.resize(list.icons.size());
+    for (uint32_t i = 0; i < list.count; ++i) scratch[i] = std::move(list.icons[keys[i].index]);
+    for (uint32_t i = list.count; i < list.icons.size(); ++i) scratch[i] = std::move(list.icons[i]);
+    list.icons.swap(scratch);
 }
 
 void SetIconBounds(MapIconList& list) {
@@ -135,6 +163,7 @@ void PurgeOutOfView(MapIconList& list) {
 
 int8_t MapDisplay::BuildMapIcons(std::string_view mapId, MapIconList** out, bool textMode, bool rebuild) {
     if (!out) {
+        built = false;
         for (MapIconList* list : {static_cast<MapIconList*>(&working), static_cast<MapIconList*>(&previous)}) {
             ZalkLocker lock(list->mutex);
             list->Free();
@@ -149,6 +178,10 @@ int8_t MapDisplay::BuildMapIcons(std::string_view mapId, MapIconList** out, bool
     }
     *out = &working;
     if (!rebuild) return 1;
+    // Nothing that the list is made of has changed since it was built: a new build would give the same list.
+    if (IsUnchanged()) return 0;
+    builtAt = world.displayChanges;
+    built = true;
 
     // The front end may be drawing the working list on its own thread: both locks are held while the lists change.
     ZalkLocker lockWorking(working.mutex);
@@ -169,7 +202,7 @@ int8_t MapDisplay::BuildMapIcons(std::string_view mapId, MapIconList** out, bool
     working.total_count = working.count;
     SetIconBounds(working);
     PurgeOutOfView(working);
-    SortMapIcons(working);
+    SortMapIcons(working, sortScratch);
     for (MapIcon& entry : std::span(working.icons.data(), working.count)) entry.parent = -1;
     return Differs(working, previous) ? 1 : 0;
 }
@@ -177,6 +210,10 @@ int8_t MapDisplay::BuildMapIcons(std::string_view mapId, MapIconList** out, bool
 std::string MapDisplay::WorkingListJson() {
     ZalkLocker lock(working.mutex);
     return MapIconListToJson(working, [this](Cid cid) { return ClientGetCidName(world, cid); });
+}
+
+bool MapDisplay::IsUnchanged() const {
+    return built && builtAt == world.displayChanges && !world.redraw && !world.displayChanged;
 }
 
 void MapDisplay::SetViewGeometry(MapIconContext& context, ViewMapping& viewMapping) const {
@@ -299,8 +336,8 @@ void MapDisplay::Populate(MapIconList& list) {
             if (list.count == list.capacity && !list.IncMapIcons()) return;
             const AtomIcon& icon = arena[i];
             MapIcon& entry = list.icons[list.count];
-            entry = MapIcon();
             static_cast<MapIconBase&>(entry) = icon;
+            static_cast<MapIconPlace&>(entry) = MapIconPlace();
             entry.width = icon.IsPlaneMaster() ? context.pixel_width : icon.icon_width;
             entry.height = icon.IsPlaneMaster() ? context.pixel_height : icon.icon_height;
             ApplyLayerRanges(entry, context.format, list.world_version);

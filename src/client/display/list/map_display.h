@@ -20,8 +20,9 @@ namespace orvak::client {
 /// -1 when `a` is drawn before `b`, 1 after; never 0 for two entries of one list. A NaN layer is drawn last.
 int CompareDrawOrder(const MapIcon& a, const MapIcon& b);
 
-/// Puts the first `count` entries of the list in their drawing order.
-void SortMapIcons(MapIconList& list);
+/// Puts the first `count` entries of the list in their drawing order; `scratch` is room to move them through, which
+/// is best kept from one call to the next.
+void SortMapIcons(MapIconList& list, std::vector<MapIcon>& scratch);
 
 /// Removes the entries whose visual bounds lie wholly outside the list's image, keeping an overlay while the icon
 /// that it belongs to stays.
@@ -58,6 +59,7 @@ private:
         uint32_t first = 0, end = 0;
     };
 
+    bool IsUnchanged() const;
     void SetViewGeometry(MapIconContext& context, ViewMapping& mapping) const;
     void FillPanes(const MapIconContext& context, ExpansionScope& scope);
     /// What the player sees this frame, from the view message's sight position and flags.
@@ -79,8 +81,12 @@ private:
     std::vector<AtomIcon> arena;
     std::vector<PaneTile> tiles;
     std::vector<Cid> cids;
+    std::vector<MapIcon> sortScratch;
     ViewMapping mapping;
     ClientMapView sightView{world};
+    /// The world's change count when the working list was last built.
+    uint32_t builtAt = 0;
+    bool built = false;
 };
 
 }  // namespace orvak::client
