@@ -103,8 +103,7 @@ void ClientTick::SweepWorld() {
 }
 
 bool ClientTick::NothingPending() const {
-    // The hub session is not kept by this client, so only the link and a hosted world can be pending.
-    return !client.connection.IsConnected() && !client.hosting.HostsWorld();
+    return !client.connection.IsConnected() && !client.hosting.HostsWorld() && !client.hub->IsBusy();
 }
 
 void ClientTick::StartShutdown() {
@@ -116,6 +115,7 @@ void ClientTick::StartShutdown() {
     shutdownState = 1;
     if (client.connection.IsConnected()) client.connection.CloseGameConnection();
     client.hosting.EndWorld();
+    client.hub->BeginShutdown();
     shutdownPoll.Start(kShutdownPollInterval, TimerMode::kPeriodic, [this] { PollShutdown(); });
     PollShutdown();
 }

@@ -17,6 +17,7 @@
 #include "client/console/display_effects.h"
 #include "client/display/list/map_display.h"
 #include "client/hosting/client_hosting.h"
+#include "client/hub/client_hub_link.h"
 #include "client/messages/command_queue.h"
 #include "client/messages/dispatcher.h"
 #include "client/messages/world_session.h"
@@ -71,6 +72,8 @@ public:
     CommandParsers parsers{*this};
     /// The aliases and macros of the loaded scripts; none before the first load.
     std::unique_ptr<ClientScript> script;
+    /// The link to the hub, which connects when it is first asked something.
+    LinkPtr<CWendaxClient> hub{new CWendaxClient(*this)};
     /// The world that the client runs itself, when its facade can.
     ClientHosting hosting{*this};
     ClientTick tick{*this};

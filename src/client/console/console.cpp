@@ -107,6 +107,7 @@ void Console::RunPasswordLine(std::string_view text) {
         return;
     }
     if (!client.keys.UnlockCurrent(text)) return;
+    client.hub->UseKey(client.keys.CurrentName(), text, client.keys.heldLevel);
     SetPromptState(PromptState::kAddress);
 }
 

@@ -130,6 +130,9 @@ private:
     bool RunConsoleCommand(std::string_view text, bool echo, bool promptOptional);
     bool RunKeyCommand(std::string_view text);
     bool RunHubCommand(std::string_view text);
+    /// The hub prompt's "write": asks for the page's text, for the key or the last one paged.
+    void PageKey(std::string_view key);
+    void AskPageText(const std::string& key, std::string_view typed);
     bool RunDebugCommand(std::string_view text);
     void RunAddressLine(std::string_view text);
     void RunPasswordLine(std::string_view text);
@@ -166,6 +169,7 @@ private:
     };
     std::optional<PendingKeyLogin> pendingKeyLogin;
     std::optional<std::string> newPasswordEntry;
+    std::string lastPagedKey;
 
     std::string commandPrefix;
     std::array<std::string, kHistorySize> history;

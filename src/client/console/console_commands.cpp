@@ -15,6 +15,7 @@
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/locations.h"
 #include "utils/game_text/command_words.h"
+#include "utils/game_text/text_macros.h"
 #include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
 
@@ -22,7 +23,8 @@ namespace orvak::client {
 namespace {
 
 constexpr std::string_view kDefaultDomain = "wendax";
-constexpr std::string_view kNoHub = "The ORVAK hub is not reached by this client.\n";
+/// The page question answers with one line.
+constexpr uint8_t kPageQuestionFlags = 1;
 
 /// The hub commands that need an argument, and what they say without one.
 constexpr std::pair<HubCommandCode, std::string_view> kNeedsArgument[] = {
@@ -207,16 +209,47 @@ bool Console::RunHubCommand(std::string_view text) {
             return true;
         }
     }
+    CWendaxClient& hub = *client.hub;
+    const std::string name(argument);
     switch (command) {
+        case HubCommandCode::kAddBan: hub.FriendListChange(name, FriendListOp::kAddFoe); break;
+        case HubCommandCode::kAddFriend: hub.FriendListChange(name, FriendListOp::kAddFriend); break;
+        case HubCommandCode::kAddGame: hub.GameListChange(name, ListOp::kAdd); break;
+        case HubCommandCode::kListFriends: hub.ListOnlineFriends(); break;
+        case HubCommandCode::kListGames: hub.ListLiveGames(); break;
+        case HubCommandCode::kPing: hub.PingHub(); break;
+        case HubCommandCode::kRemoveBan: hub.FriendListChange(name, FriendListOp::kRemoveFoe); break;
+        case HubCommandCode::kRemoveFriend: hub.FriendListChange(name, FriendListOp::kRemoveFriend); break;
+        case HubCommandCode::kRemoveGame: hub.GameListChange(name, ListOp::kRemove); break;
         case HubCommandCode::kResume:
             if (client.connection.IsConnected() && client.connection.playerMob) Resume();
-            return true;
-        case HubCommandCode::kWrite: FrontEndPuts("You must turn your pager on first.\n"); return true;
-        default: break;
+            break;
+        case HubCommandCode::kWrite: PageKey(name); break;
+        case HubCommandCode::kConfigure:
+        case HubCommandCode::kKey:
+        case HubCommandCode::kUrl:
+        case HubCommandCode::kQuit: break;
     }
-    // Friends, games, bans and the hub's ping all travel to the hub.
-    FrontEndPuts(kNoHub);
     return true;
+}
+
+void Console::PageKey(std::string_view key) {
+    if (!CWendaxClient::PagerOn()) return FrontEndPuts("You must turn your pager on first.\n");
+    if (!key.empty()) lastPagedKey = key;
+    if (lastPagedKey.empty()) return FrontEndPuts("Please specify a key name to page.\n");
+    AskPageText(lastPagedKey, "");
+}
+
+void Console::AskPageText(const std::string& key, std::string_view typed) {
+    AskUser("message", "Enter a short message.", {}, typed, kPageQuestionFlags, [this, key](std::string_view answer) {
+        if (answer.empty() || key.empty()) return;
+        const ParsedTextMacros parsed = ParseTextMacros(answer, EmbeddedExpressions::kNone);
+        if (!parsed.error.empty()) {
+            ClientPrintf("%s\n", parsed.error.c_str());
+            return AskPageText(key, answer);
+        }
+        client.hub->Page(key, parsed.text.value_or(std::string(answer)));
+    });
 }
 
 bool Console::RunDebugCommand(std::string_view text) {

@@ -4,11 +4,31 @@
 
 #include "net/keys/key_coding.h"
 #include "net/keys/shared_secrets.h"
+#include "utils/bytes/checksums.h"
 #include "utils/strings/ascii.h"
+#include "utils/strings/format.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak {
 namespace {
+
+constexpr size_t kLongestComputerId = 100;
+constexpr size_t kHexIdBytes = 16;
+
+/// The identifier as 16 bytes of hexadecimal, written back in lower case without the zero bytes at its end.
+std::string NormalHexId(std::string_view text) {
+    text = text.substr(0, std::min(text.size(), kLongestComputerId));
+    uint8_t bytes[kHexIdBytes] = {};
+    for (size_t digit = 0; digit < text.size() && digit < 2 * kHexIdBytes && IsHexDigit(text[digit]); ++digit) {
+        const auto value = static_cast<uint8_t>(HexDigitValue(text[digit]));
+        bytes[digit / 2] |= digit % 2 == 0 ? static_cast<uint8_t>(value << 4) : value;
+    }
+    size_t length = kHexIdBytes;
+    while (length > 0 && bytes[length - 1] == 0) --length;
+    std::string hex;
+    for (size_t index = 0; index < length; ++index) hex += StrFormat("%02x", bytes[index]);
+    return hex;
+}
 
 constexpr char kOldestVersion = 'A';
 constexpr char kPlainVersion = 'D';  // each later letter means the next password level
@@ -153,6 +173,10 @@ int32_t KeyData::DaysLeft() const {
 
 bool IsGuestKeyName(std::string_view name) {
     return name == "Guest" || (ConsumePrefix(name, "Guest-") && std::ranges::all_of(name, IsAsciiAlnum));
+}
+
+std::string MachineGuestName(std::string_view computerId) {
+    return StrFormat("Guest-%u", Crc32Update(kCrc32Start, NormalHexId(computerId)));
 }
 
 }  // namespace orvak

@@ -74,5 +74,8 @@ private:
 
 /// "Guest", or "Guest-" and letters and digits.
 bool IsGuestKeyName(std::string_view name);
+/// The key of a machine that the hub does not know: "Guest-" and a number that stays with the machine, whatever the
+/// case of its identifier's digits and however many zero bytes end it.
+std::string MachineGuestName(std::string_view computerId);
 
 }  // namespace orvak

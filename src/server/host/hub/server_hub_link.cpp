@@ -22,26 +22,9 @@ using namespace std::chrono_literals;
 
 constexpr TimeValue kSoonRetry{5, 0};
 constexpr TimeValue kLaterRetry{300, 0};
-constexpr size_t kLongestComputerId = 100;
-constexpr size_t kHexIdBytes = 16;
 constexpr std::string_view kGuestKey = "Guest";
 
 std::unique_ptr<ServerHubLink> link;
-
-/// The identifier as 16 bytes of hexadecimal, written back in lower case without the zero bytes at its end.
-std::string NormalHexId(std::string_view text) {
-    text = text.substr(0, std::min(text.size(), kLongestComputerId));
-    uint8_t bytes[kHexIdBytes] = {};
-    for (size_t digit = 0; digit < text.size() && digit < 2 * kHexIdBytes && IsHexDigit(text[digit]); ++digit) {
-        const auto value = static_cast<uint8_t>(HexDigitValue(text[digit]));
-        bytes[digit / 2] |= digit % 2 == 0 ? static_cast<uint8_t>(value << 4) : value;
-    }
-    size_t length = kHexIdBytes;
-    while (length > 0 && bytes[length - 1] == 0) --length;
-    std::string hex;
-    for (size_t index = 0; index < length; ++index) hex += StrFormat("%02x", bytes[index]);
-    return hex;
-}
 
 void TakeGuestName() {
     server::hosting.hostKeyName = MachineGuestName(GetComputerId());
@@ -127,10 +110,6 @@ ServerHubLink* FindServerHub() {
 void EndServerHubLink() {
     Listing().Reset();
     link.reset();
-}
-
-std::string MachineGuestName(std::string_view computerId) {
-    return StrFormat("Guest-%u", Crc32Update(kCrc32Start, NormalHexId(computerId)));
 }
 
 bool CheckFriend(std::string_view keyName, uint16_t hostingFlags, std::string_view text) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "net/hub/hub_link.h"
+#include "net/keys/key_data.h"
 #include "utils/scheduling/global_timer.h"
 
 // The running world's one link with the hub: it lists the world, learns the host's key, tests whether the world's port
@@ -57,8 +58,7 @@ ServerHubLink* FindServerHub();
 /// Drops the link and all that it has queued. For the end of the process, and for tests.
 void EndServerHubLink();
 
-/// The host key of a machine that the hub does not know: "Guest-" and a number that stays with the machine.
-std::string MachineGuestName(std::string_view computerId);
+using orvak::MachineGuestName;
 
 // The plain functions of the hub glue.
 

@@ -1,0 +1,245 @@
+// The client's hub link: its session slots, and the hub prompt's friends, games, pages and ping.
+
+#include "client/hub/client_hub_link.h"
+
+#include <algorithm>
+
+#include "api/zalk_client.h"
+#include "client/front_end.h"
+#include "client/zalk_client_core.h"
+#include "net/keys/key_data.h"
+#include "net/protocol/to_server.h"
+#include "utils/bytes/checksums.h"
+#include "utils/game_text/text_macros.h"
+#include "utils/settings/computer_id.h"
+#include "utils/settings/settings.h"
+#include "utils/strings/key_forms.h"
+#include "utils/strings/string_editor.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::client {
+namespace {
+
+/// Of a hub question's flags, the console keeps these of the low byte.
+constexpr uint8_t kQueryFlagsKept = 1 | 2 | 4 | 8 | 16;
+constexpr uint8_t kLockedQuestionFlags = 113;
+constexpr uint8_t kPasswordQuestionFlags = 16;
+constexpr std::string_view kPasswordTitle = "ORVAK Password";
+constexpr std::string_view kPingFailed = "Ping message could not be sent.";
+constexpr std::string_view kHubUnreachable =
+    "The connection to the ORVAK hub failed.\nEither your network connection is not working or the hub server is "
+    "down.\n";
+
+std::string Html(std::string_view text) {
+    return StringEditor().AddHtmlEncoded(text, {HtmlOption::kEncodeQuotes}).DetachStr();
+}
+
+/// "Offline: " and the names, or nothing when there are none.
+void PrintOfflineLine(const std::vector<std::string>& names) {
+    if (names.empty()) return;
+    std::string line = "Offline: ";
+    for (const std::string& name : names) {
+        if (&name != &names.front()) line += ", ";
+        line += Html(name);
+    }
+    FrontEndStatus(line + "\n");
+}
+
+/// A user's text with its text macros applied; nothing, after printing why, when they are wrong.
+std::optional<std::string> TranslateUserText(std::string_view text) {
+    ParsedTextMacros parsed = ParseTextMacros(text, EmbeddedExpressions::kNone);
+    if (!parsed.error.empty()) {
+        ClientPrintf("%s\n", parsed.error.c_str());
+        return std::nullopt;
+    }
+    return parsed.text ? std::move(*parsed.text) : std::string(text);
+}
+
+/// The answer goes back through the link's callback, which the link deletes once it has run.
+InputPrompt::Callback Deliver(ClassyCallback* callback) {
+    return [callback](std::string_view answer) {
+        if (callback) callback->Callback(QXString(answer));
+    };
+}
+
+}  // namespace
+
+CWendaxClient::CWendaxClient(ZalkClientCore& client) : client(client) {}
+
+CWendaxClient::~CWendaxClient() = default;
+
+// Keys.
+
+void CWendaxClient::UseKey(std::string_view name, std::string_view password, PwordCryptLevel level) {
+    const KeyData& key = client.keys.CurrentKey();
+    if (key.keyId == KeyData::kNoKeyId) return;
+    SetLogin(static_cast<int32_t>(key.keyId), key.passwordHash, key.trailerByte, name, password,
+             static_cast<uint32_t>(level), key.GetSection(1));
+    pendingPassword.reset();
+}
+
+void CWendaxClient::KeyCreated(int8_t, std::string_view, std::string_view keyBlock) {
+    if (!keyBlock.empty()) static_cast<void>(client.keys.AddKeyText(keyBlock));
+}
+
+void CWendaxClient::LoginReply(int8_t status, std::string_view text, std::string_view keyBlock) {
+    if (status < 1) {
+        if (!client.owner.KeyFileNotice_CIO(0, text)) ClientPrintf("%s\n", std::string(text).c_str());
+        client.console.SetPromptState(PromptState::kKey);
+        return;
+    }
+    const std::optional<uint16_t> stored = client.keys.AddKeyText(keyBlock);
+    if (stored && client.keys.OpenEntry(*stored) && client.keys.UnlockCurrent(std::nullopt)) {
+        client.console.SetPromptState(PromptState::kAddress);
+        client.owner.KeyFileNotice_CIO(1, std::string_view());
+    } else {
+        client.owner.KeyFileNotice_CIO(0, std::string_view("Failed to open roving key."));
+    }
+}
+
+void CWendaxClient::AskPassword(std::string_view text, uint32_t level) {
+    const auto wanted = static_cast<PwordCryptLevel>(level);
+    if (client.owner.PasswordBox_CIO()) return;
+    client.console.AskUser(kPasswordTitle, text, {}, {}, kPasswordQuestionFlags,
+                           [this, wanted](std::string_view answer) { PasswordEntered(answer, wanted); });
+}
+
+void CWendaxClient::PasswordEntered(std::string_view password, PwordCryptLevel level) {
+    const std::optional<std::string> converted = PwordCrypt(password, PwordCryptLevel::kPlain, level);
+    if (!converted) return;
+    pendingPassword = PendingPassword{.text = *converted, .hash = TextHash32(*converted), .level = level};
+    Login(client.keys.CurrentName(), "", *converted, static_cast<uint32_t>(level));
+}
+
+void CWendaxClient::PasswordAccepted() {
+    if (!pendingPassword) return;
+    client.keys.SetPassword(pendingPassword->text, pendingPassword->level);
+    pendingPassword.reset();
+}
+
+std::string CWendaxClient::GuestName() {
+    return MachineGuestName(GetComputerId());
+}
+
+uint8_t CWendaxClient::UseGuestIdentity() {
+    client.owner.LoginResult_CIO(false, Proxy() && Proxy()->IsConnected());
+    return 1;
+}
+
+// Questions and notices.
+
+void CWendaxClient::AskAtConsole(std::string_view title, std::string_view text, std::span<const std::string> buttons,
+                                 std::string_view fallback, uint8_t flags, ClassyCallback* callback) {
+    const std::optional<std::string> translated = TranslateUserText(text);
+    client.console.AskUser(title, translated.value_or(std::string(text)),
+                           std::vector<std::string>(buttons.begin(), buttons.end()), fallback, flags,
+                           Deliver(callback));
+}
+
+void CWendaxClient::Query(std::string_view text, std::string_view title, std::span<const std::string> buttons,
+                          uint16_t defaultButton, uint8_t flags, ClassyCallback* callback) {
+    const std::string_view fallback = defaultButton < buttons.size() ? std::string_view(buttons[defaultButton]) : "";
+    AskAtConsole(title, text, buttons, fallback, flags & kQueryFlagsKept, callback);
+}
+
+void CWendaxClient::Prompt(std::string_view text, std::string_view title, std::span<const std::string> buttons,
+                           uint16_t defaultButton, ClassyCallback* callback) {
+    if (!text.empty()) {
+        FrontEndControl(text);
+        FrontEndControl("<lock>");
+    }
+    const std::string_view fallback = defaultButton < buttons.size() ? std::string_view(buttons[defaultButton]) : "";
+    AskAtConsole(title, text, buttons, fallback, kLockedQuestionFlags, callback);
+}
+
+void CWendaxClient::Puts(std::string_view text) {
+    FrontEndStatus(text);
+}
+
+void CWendaxClient::HubMessage(std::string_view, std::string_view text, std::string_view, int64_t) {
+    if (!client.owner.GameNotice_CIO(text) && !text.empty()) ClientStatusPrintf("%s\n", std::string(text).c_str());
+}
+
+// Friends and games.
+
+void CWendaxClient::FriendListChange(std::string_view name, FriendListOp operation) {
+    ChangeFriendList(name, operation);
+}
+
+void CWendaxClient::GameListChange(std::string_view hubPath, ListOp operation) {
+    ChangeGameList(hubPath, operation);
+}
+
+void CWendaxClient::ListOnlineFriends() {
+    const bool lurkers = FindConfig("show-lurkers", ConfigSetEnum::kPager).value_or("off") == "on";
+    const SortedStringMap<bool>& friends = Lists().Friends();
+    for (const LiveEntry& person : Lists().People().Items()) {
+        if (!lurkers && !friends.Lookup(person.name)) continue;
+        std::string line = Html(person.name);
+        if (!person.status.empty()) line += StrCat(" [", Html(person.status), "]");
+        if (person.at.empty()) {
+            line += " [online]";
+        } else {
+            line += StrCat(" <a href='", Html(person.at), "'>", Html(person.world));
+            if (!person.desc.empty()) line += StrCat(" [", Html(person.desc), "]");
+            line += "</a>";
+        }
+        FrontEndStatus(line + "\n");
+    }
+    std::vector<std::string> offline;
+    for (const auto& entry : friends.InSortedOrder()) {
+        if (!Lists().People().Has(entry.key)) offline.push_back(entry.key);
+    }
+    PrintOfflineLine(offline);
+}
+
+void CWendaxClient::ListLiveGames() {
+    for (const LiveEntry& game : Lists().Games().Items()) {
+        std::string line;
+        if (!game.at.empty()) line += StrCat(" <a href='", Html(game.at), "'>");
+        line += Html(game.name);
+        if (!game.status.empty()) line += StrCat(" [", Html(game.status), "]");
+        if (!game.at.empty()) line += "</a>";
+        FrontEndStatus(line + "\n");
+    }
+}
+
+// Pages and the ping.
+
+bool CWendaxClient::PagerOn() {
+    return FindConfig("pager", ConfigSetEnum::kPager).value_or("on") != "off";
+}
+
+void CWendaxClient::Page(std::string_view recipient, std::string_view text) {
+    SendPageRecord({.recipients = {std::string(recipient)}, .text = std::string(text)});
+}
+
+void CWendaxClient::SendPageRecord(PageRecord record) {
+    // The hub's page request carries the text first, then the sender that stands in for the key's own.
+    const std::string text = record.text;
+    const std::string sender = record.sender.value_or("");
+    const std::vector<std::string> recipients = record.recipients;
+    SendPages(text, sender, recipients, record.flags, "",
+              [this, record = std::move(record)](int8_t status, std::string_view) { PagesSent(status, record); });
+}
+
+void CWendaxClient::PagesSent(int8_t status, const PageRecord& record) {
+    if (!record.replyId) return;
+    client.connection.Send(to_server::PageStatus{.status = status, .request = *record.replyId});
+}
+
+void CWendaxClient::PingHub() {
+    Ping([](int8_t status, std::string_view reply) {
+        if (reply.empty()) {
+            ZalkClient* front = FrontEnd();
+            if (status == hub_status::kUnreachable && front && !front->HubFailed_CIO(kPingFailed)) {
+                FrontEndPuts(kHubUnreachable);
+            }
+            ClientPrintf("%s\n", std::string(kPingFailed).c_str());
+            return;
+        }
+        ClientPrintf("%s\n", std::string(reply).c_str());
+    });
+}
+
+}  // namespace orvak::client

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/hub/hub_link.h"
+#include "net/keys/passwords.h"
+
+namespace orvak::client {
+
+class ZalkClientCore;
+
+/// Pages that the facade or the hub prompt sends: to whom, what, and the world's page that they answer.
+struct PageRecord {
+    std::vector<std::string> recipients;
+    std::string text;
+    /// The world's question that the pages answer, told how many went; none for a page of the player's own.
+    std::optional<uint32_t> replyId;
+    std::optional<std::string> sender;
+    uint8_t flags = 0;
+};
+
+/// The client's link to the hub. The hub link's questions become the console's, its notices the front end's status
+/// text, the keys it hands out go into the key file, and the live lists it keeps answer the hub prompt's listings.
+/// Made and ended with the client core. Client thread only.
+class CWendaxClient final : public WendaxClient {
+public:
+    explicit CWendaxClient(ZalkClientCore& client);
+    ~CWendaxClient() override;
+
+    // What the facade and the hub prompt ask.
+
+    /// Logs the link in with the opened key, when it has a hub account.
+    void UseKey(std::string_view name, std::string_view password, PwordCryptLevel level);
+    void FriendListChange(std::string_view name, FriendListOp operation);
+    void GameListChange(std::string_view hubPath, ListOp operation);
+    /// The friends who are online, with where they are, and those who are not.
+    void ListOnlineFriends();
+    /// The games that are live, and those followed that are not.
+    void ListLiveGames();
+    void Page(std::string_view recipient, std::string_view text);
+    void SendPageRecord(PageRecord record);
+    void PingHub();
+    /// The pager setting lets pages through.
+    static bool PagerOn();
+
+    // The session slots.
+
+    void Query(std::string_view text, std::string_view title, std::span<const std::string> buttons,
+               uint16_t defaultButton, uint8_t flags, ClassyCallback* callback) override;
+    void Prompt(std::string_view text, std::string_view title, std::span<const std::string> buttons,
+                uint16_t defaultButton, ClassyCallback* callback) override;
+    void Puts(std::string_view text) override;
+    void KeyCreated(int8_t status, std::string_view text, std::string_view keyBlock) override;
+    void HubMessage(std::string_view s1, std::string_view s2, std::string_view s3, int64_t number) override;
+    void AskPassword(std::string_view text, uint32_t level) override;
+    void LoginReply(int8_t status, std::string_view text, std::string_view keyBlock) override;
+    void WebIdReply(int8_t, std::string_view, std::optional<std::string_view>, uint8_t) override {}
+    bool SystemUpgradeReady(std::string_view, std::string_view) override { return false; }
+    void PasswordAccepted() override;
+    uint8_t UseGuestIdentity() override;
+
+    /// The name that the guest identity of this machine goes by.
+    static std::string GuestName();
+
+private:
+    void PagesSent(int8_t status, const PageRecord& record);
+    void PasswordEntered(std::string_view password, PwordCryptLevel level);
+    void AskAtConsole(std::string_view title, std::string_view text, std::span<const std::string> buttons,
+                      std::string_view fallback, uint8_t flags, ClassyCallback* callback);
+
+    ZalkClientCore& client;
+    /// The password typed at the hub's request, in the form that it asked for, until the hub accepts it.
+    struct PendingPassword {
+        std::string text;
+        uint32_t hash = 0;
+        PwordCryptLevel level = PwordCryptLevel::kPlain;
+    };
+    std::optional<PendingPassword> pendingPassword;
+};
+
+}  // namespace orvak::client

@@ -1,0 +1,110 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include "client_fixture.h"
+#include "net/hub/hub_wire.h"
+#include "net/keys/key_file.h"
+#include "support/stand_in_hub.h"
+#include "utils/settings/settings.h"
+
+// The client's side of the hub, typed at the hub prompt against the stand-in hub: friends, their state and pages.
+
+namespace orvak::test {
+namespace {
+
+using testing::Contains;
+using testing::HasSubstr;
+
+constexpr int32_t kAdaId = 7;
+constexpr int32_t kBoId = 8;
+
+/// A key as the hub issues it to an account, locked with the account's password.
+std::string KeyBlockFor(const HubAccount& account) {
+    KeyData key;
+    key.passwordLevel = PwordCryptLevel::kDigest;
+    key.keyId = static_cast<uint32_t>(account.userId);
+    key.passwordHash = StandInHub::SessionKeyFor(account.password, account.passwordLevel);
+    key.SetSection(1, "section one");
+    key.SetBody(AsBytes("identity"));
+    key.SetPassword(account.password, PwordCryptLevel::kPlain);
+    return "BEGIN KEY " + account.name + "\n" + key.Encode() + "\nEND KEY\n";
+}
+
+class ClientHubTest : public ClientTest {
+protected:
+    ClientHubTest() {
+        hub.PointSettingsHere();
+        HubAccount ada{.name = "Ada", .password = "lovelace", .userId = kAdaId};
+        ada.keyBlock = KeyBlockFor(ada);
+        ada.friends = {"Cy"};
+        hub.AddAccount(ada);
+        hub.AddAccount({.name = "Bo", .password = "bo", .userId = kBoId});
+        std::optional<KeyFile> file = OpenKeyFile(KeyFileMode::kCreate);
+        EXPECT_TRUE(file && file->AddBlock(ada.keyBlock));
+    }
+
+    void OpenAdasKey() {
+        EXPECT_TRUE(front.ParseUserCommand("Ada"));
+        EXPECT_TRUE(front.ParseUserCommand("lovelace"));
+        ASSERT_EQ(front.State(), client::PromptState::kAddress);
+    }
+
+    /// The status lines that the hub prompt printed since the last call.
+    std::string TakeStatus() {
+        std::string all;
+        for (const std::string& line : front.status) all += line;
+        front.status.clear();
+        return all;
+    }
+
+    StandInHub hub;
+};
+
+TEST_F(ClientHubTest, FriendsAreListedWithTheirStateEncodedAndThoseAwayOnALineOfTheirOwn) {
+    OpenAdasKey();
+    // Typed as one word, as the help lists it, the command is followed by its argument.
+    EXPECT_TRUE(front.ParseUserCommand("$add-friend Bo"));
+    ASSERT_TRUE(PumpUntil([&] { return hub.CountRequests(HubMsg::kFriendListChange) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return Core().hub->Lists().Friends().Lookup("Bo") != nullptr; }));
+
+    hub.SendToSession(kAdaId,
+                      EncodeHubMessage(from_hub::LiveUpdate{.text = "friend: Cy\nonline: Bo\n"
+                                                                    "status: <b>away</b> & back\n"}),
+                      false);
+    ASSERT_TRUE(PumpUntil([&] { return Core().hub->Lists().People().Has("Bo"); }));
+    TakeStatus();
+    EXPECT_TRUE(front.ParseUserCommand("$list friends"));
+    EXPECT_EQ(TakeStatus(), "Bo [&lt;b&gt;away&lt;/b&gt; &amp; back] [online]\nOffline: Cy\n");
+
+    EXPECT_TRUE(front.ParseUserCommand("$remove-friend"));
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("You must specify a key to remove.\n"));
+}
+
+TEST_F(ClientHubTest, APageIsAskedForAndSentToTheKey) {
+    OpenAdasKey();
+    EXPECT_TRUE(front.ParseUserCommand("$write"));
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("Please specify a key name to page.\n"));
+
+    EXPECT_TRUE(front.ParseUserCommand("$write Bo"));
+    ASSERT_EQ(front.State(), client::PromptState::kQuestion);
+    EXPECT_TRUE(front.ParseUserCommand("Meet me in the cellars."));
+    ASSERT_TRUE(PumpUntil([&] { return !hub.SentPages().empty(); }));
+    EXPECT_EQ(hub.SentPages().front().from, "Ada");
+    EXPECT_EQ(hub.SentPages().front().to, "Bo");
+    EXPECT_EQ(hub.SentPages().front().text, "Meet me in the cellars.");
+}
+
+TEST_F(ClientHubTest, APingIsAnsweredAndAHubThatIsOffSaysSo) {
+    OpenAdasKey();
+    hub.SetReply(HubMsg::kPing, hub_status::kOk, "pong");
+    EXPECT_TRUE(front.ParseUserCommand("$ping"));
+    ASSERT_TRUE(PumpUntil([&] { return front.ConsoleText().find("pong\n") != std::string::npos; }));
+
+    ASSERT_TRUE(SetUserConfig("pager", "off", ConfigSetEnum::kPager));
+    EXPECT_TRUE(front.ParseUserCommand("$write Bo"));
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("You must turn your pager on first.\n"));
+}
+
+}  // namespace
+}  // namespace orvak::test
