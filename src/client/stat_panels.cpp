@@ -96,7 +96,8 @@ uint16_t KWStat::AddGetStat(std::string_view name, uint16_t index) {
         lines.insert(lines.begin() + index, std::move(line));
     } else {
         lines.push_back(std::move(line));
-        if (addRangeNotices < kMostRangeNotices) {
+        // A line just past the end is the next one; only one further out is out of range.
+        if (index > oldCount && addRangeNotices < kMostRangeNotices) {
             ++addRangeNotices;
             ClientPrintf("AddStat(%hu) out of bounds (%hu)\n", index, static_cast<uint16_t>(lines.size()));
         }

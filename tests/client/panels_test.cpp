@@ -78,6 +78,9 @@ TEST_F(Panels, ALineBeyondTheEndIsAppendedWithANoticeThatStopsAfterTen) {
     for (const std::string& line : front.console) notices += line.starts_with("AddStat(50) out of bounds");
     EXPECT_LE(notices, 10u);
     EXPECT_THAT(front.ConsoleText(), HasSubstr("AddStat(50) out of bounds (1)\n"));
+    // The line just past the end is the next one, with no notice.
+    Core().stats.AddStat("z", "w", {CidKind::kLiteralText, 0}, 12);
+    EXPECT_THAT(front.ConsoleText(), testing::Not(HasSubstr("AddStat(12)")));
 }
 
 TEST_F(Panels, TheVerbPanelListsGetOnlyWhileTheSwordIsInReach) {

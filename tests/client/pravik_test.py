@@ -15,6 +15,14 @@ WORLD = """/mob/Login()
 \t..()
 \tvar/answer = input(src, "What is your name?") as text
 \tsrc << "Welcome, [answer]."
+
+/mob/Stat()
+\tstatpanel("Stats")
+\tstat("Health", 10)
+
+/mob/verb/choose()
+\tvar/colour = input(src, "Which colour?") as null|anything in list("dark red", "pale green", "blue")
+\tsrc << "You chose [colour]."
 """
 
 
@@ -158,6 +166,12 @@ def main(programs):
             guest.read("What is your name?")
             guest.type("Ada")
             guest.read("Welcome, Ada.")
+            guest.read("[Stats] Health: 10")
+            # A choice of the world's list, named by its last word: the world finds the whole of it.
+            guest.type("choose")
+            guest.read("Which colour?")
+            guest.type("green")
+            guest.read("You chose pale green.")
             guest.type(".configure echo-commands on")
             guest.quit()
 
