@@ -234,6 +234,9 @@ public:
     bool LookupSound(uint32_t resourceId);
     /// The least time, in ticks, that an unused icon of the resource stays loaded; 0 for an unknown id.
     int32_t GetKeepTime(uint32_t resourceId) const;
+    /// A folder of the front end's own skin files: a file asked for by a name that no resource of the world has is
+    /// looked for there.
+    void SetLocalSkinPath(std::string_view folder);
 
     // Movement and the mouse. Each answers whether a command was made.
 

@@ -17,6 +17,7 @@ void ZalkClientCore::ClearClientState() {
     resources.Clear();
     DestroyClientScript(*this);
     web.FreePreloadedCaches();
+    lookups.Clear();
     worldSession = {};
     ClearSession();
     console.playingPromptText.clear();

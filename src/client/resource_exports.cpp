@@ -27,6 +27,10 @@ bool ZalkClient::LookupSound(uint32_t resourceId) {
     return written;
 }
 
+void ZalkClient::SetLocalSkinPath(std::string_view folder) {
+    core->lookups.localSkinFolder = folder;
+}
+
 int32_t ZalkClient::GetKeepTime(uint32_t resourceId) const {
     const client::ClientResource* record = core->resources.Get(resourceId);
     return record ? static_cast<int32_t>(record->keepTime) : 0;

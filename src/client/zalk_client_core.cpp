@@ -1,5 +1,6 @@
 #include "client/zalk_client_core.h"
 
+#include "api/orvak_lib.h"
 #include "api/zalk_client.h"
 #include "client/messages/sound_queue.h"
 #include "client/resources/icon_loading.h"
@@ -19,6 +20,8 @@ ZalkClientCore* TheClient() {
 
 ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner), timers(timers) {
     theClient = this;
+    orvaklib.SetUrlResourceLookup(
+        [this](std::string_view url, ClassyCallback* callback, bool reload) { lookups.Lookup(url, callback, reload); });
     sendToWorld = [this](const NetMsg& message) { return connection.Send(message); };
     resources.events.required = [this](bool requested) {
         // Worlds from this version on wait for the word that the resources are there before the login goes on.
@@ -41,6 +44,7 @@ ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner
             dispatcher.SetRefreshBits(static_cast<uint8_t>(RefreshBit::kResources));
         }
         RunReceivedFiles(*this, id);
+        lookups.DeliverWaiting(id);
     };
 }
 
@@ -54,7 +58,9 @@ void ZalkClientCore::RecomputeEffects() {
 }
 
 ZalkClientCore::~ZalkClientCore() {
-    if (theClient == this) theClient = nullptr;
+    if (theClient != this) return;
+    theClient = nullptr;
+    orvaklib.SetUrlResourceLookup(nullptr);
 }
 
 void ZalkClientCore::AddToProfile(unsigned category, uint64_t time) {

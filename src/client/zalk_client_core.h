@@ -21,6 +21,7 @@
 #include "client/messages/command_queue.h"
 #include "client/messages/dispatcher.h"
 #include "client/messages/world_session.h"
+#include "client/resources/resource_lookups.h"
 #include "client/resources/resource_table.h"
 #include "client/resources/web_resources.h"
 #include "client/stat_panels.h"
@@ -56,6 +57,7 @@ public:
     ClientWorld world;
     ResourceTable resources{world};
     WebResources web{*this};
+    ResourceLookups lookups{*this};
     WorldSession worldSession;
     /// Where the messages for the world go while a game connection is open; nothing otherwise.
     std::function<bool(const NetMsg&)> sendToWorld;

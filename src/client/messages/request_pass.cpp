@@ -109,6 +109,10 @@ void SendResourceRequests(ZalkClientCore& client) {
     }
     if (!world.pendingRequest) return;
     world.pendingRequest = false;
+    // The names of files that the front end asked for, whose ids only the world knows.
+    if (const std::vector<std::string> names = client.lookups.TakeAskedNames(); !names.empty()) {
+        SendToWorld(client, to_server::ResourceNames{.items = {names.begin(), names.end()}});
+    }
     RequestResourceFiles(client);
     RequestDefinitions(client);
 }

@@ -73,13 +73,19 @@ void RunResourceAction(ZalkClientCore& client, std::string_view action, uint32_t
     RunCacheFile(client, record->crc, *mode, {}, parsed);
 }
 
-/// Pairs of an action and the resource that it is for.
+/// Pairs of an action and the resource that it is for, or of a name and the id of its resource.
 void HandleResourceActions(ZalkClientCore& client, const NetMsg& message) {
     std::optional<to_client::ResourceNames> actions = ReadMessage<to_client::ResourceNames>(client, message);
     if (!actions) return;
     constexpr uint32_t kNoLongId = 0xFFFFFFFF;
     for (const to_client::NamedResource& pair : actions->items) {
-        RunResourceAction(client, pair.name, pair.id == kNoLongId ? kNoId : pair.id);
+        const uint32_t id = pair.id == kNoLongId ? kNoId : pair.id;
+        // The world's answer to names that the client asked it for, or an action on a resource.
+        if (client.lookups.IsWaitingFor(pair.name)) {
+            client.lookups.ResolveNamed(pair.name, id);
+        } else {
+            RunResourceAction(client, pair.name, id);
+        }
     }
 }
 

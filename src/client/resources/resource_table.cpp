@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "icons/formats/icon_files.h"
+#include "utils/bytes/checksums.h"
+#include "utils/bytes/stream_cipher.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/file_locks.h"
 #include "utils/files/paths.h"
@@ -389,10 +391,20 @@ void ResourceTable::TakeConvertedIcon(ClientResource& record) const {
 }
 
 std::optional<uint32_t> ResourceTable::StoreConverted(uint32_t streamCrc, const QXIcon& icon, bool encipher) {
-    const std::optional<IconFileBytes> written = writeIcon(IconType::kNative, icon);
+    std::optional<IconFileBytes> written = writeIcon(IconType::kNative, icon);
     if (!written) return std::nullopt;
-    const RscType type = encipher ? EncipheredRscType(RscType::kIcon) : RscType::kIcon;
-    const std::optional<uint32_t> crc = cache.AddBytes(*written, {}, type);
+    std::optional<uint32_t> crc;
+    if (!encipher) {
+        crc = cache.AddBytes(*written, {}, RscType::kIcon);
+    } else if (const uint32_t plainCrc = Crc32Update(kCrc32Start, *written); cache.FindByCrc(plainCrc)) {
+        crc = plainCrc;
+    } else if (CacheEntry* entry = cache.AddEntry({}, EncipheredRscType(RscType::kIcon),
+                                                  static_cast<uint32_t>(written->size()), plainCrc)) {
+        // The cache keeps what it is given as it is: the icon goes in enciphered, keyed by its own CRC, in the form
+        // that reading it deciphers.
+        StreamCipher(plainCrc).Decrypt(*written);
+        if (cache.WriteEntryData(*entry, *written, 0)) crc = plainCrc;
+    }
     if (crc) convertedCrcs[streamCrc] = *crc;
     return crc;
 }

@@ -113,6 +113,10 @@ private:
 WebResources::WebResources(ZalkClientCore& client) : client(client) {}
 
 WebResources::~WebResources() {
+    // The front end may be gone already: what waits is dropped unanswered, and the fetches end in silence.
+    closing = true;
+    for (auto& [url, callback] : pending) delete callback;
+    pending.clear();
     CancelRequests();
     Close();
 }
@@ -210,6 +214,7 @@ bool WebResources::FetchInstalled(const std::string& url, uint8_t expectedType, 
 void WebResources::FinishFetch(Fetch& fetch) {
     const RefPtr<Fetch> held(&fetch);
     std::erase(fetches, held);
+    if (closing) return;
     client.owner.DownloadDone_CIO(0, fetch.Error() == HttpError::kNone);
     FetchDone done = std::move(fetch.done);
     const std::string& url = fetch.requested;

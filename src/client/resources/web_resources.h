@@ -87,6 +87,7 @@ private:
     std::set<std::string> preloadsAsked;
     /// A preload was answered from a game installed here, which holds all that the world's archives would.
     bool servedByInstallation = false;
+    bool closing = false;
 };
 
 }  // namespace orvak::client

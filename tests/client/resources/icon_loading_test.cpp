@@ -192,6 +192,14 @@ TEST_F(IconReads, AStreamIsHandedToTheFrontEndAsTheIconItPlays) {
     ASSERT_TRUE(converted);
     EXPECT_THAT(front.events, testing::Contains("browse resource " + std::to_string(*converted)));
     EXPECT_THAT(front.events, testing::Not(testing::Contains("browse resource " + std::to_string(streamCrc))));
+    // Kept enciphered, it reads back as the icon that was played.
+    IconFileBytes kept;
+    const CacheEntry* entry = nullptr;
+    ASSERT_TRUE(resources.OpenEntry(*converted, kept, &entry));
+    EXPECT_EQ(entry->type, EncipheredRscType(RscType::kIcon));
+    QXIcon icon;
+    ASSERT_EQ(readIcon(IconSource(kept), icon), IconReadResult::kRead);
+    EXPECT_EQ(test::Show(icon), "RK/BW");
 
     IconFileBytes cut = OverlayStream();
     cut.resize(cut.size() - 3);
