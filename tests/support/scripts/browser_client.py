@@ -7,6 +7,7 @@ Each scenario prints one line for each thing that it saw, which the tests read."
 
 import base64
 import os
+import selectors
 import socket
 import struct
 import sys
@@ -391,6 +392,41 @@ def scenario_map(port, certificate, *lines):
             return
         phase = pending.pop(0)
         browser.send(209, phase.encode() + b"\0")
+
+
+def scenario_crowd(port, count, prefix):
+    """Logs in COUNT browsers, with the certificates PREFIX0 and on, says "ready", and then reads what each is sent
+    until the world closes them."""
+    browsers = []
+    for index in range(int(count)):
+        with open(os.devnull, "w") as quiet:
+            sys.stdout, shown = quiet, sys.stdout
+            try:
+                browsers.append(login(port, "%s%d" % (prefix, index)))
+            finally:
+                sys.stdout = shown
+    print("ready")
+    sys.stdout.flush()
+    selector = selectors.DefaultSelector()
+    for browser in browsers:
+        browser.sock.setblocking(False)
+        selector.register(browser.sock, selectors.EVENT_READ)
+    received = 0
+    while selector.get_map():
+        ready = selector.select(timeout=30)
+        if not ready:
+            break
+        for key, _ in ready:
+            try:
+                chunk = key.fileobj.recv(1 << 20)
+            except BlockingIOError:
+                continue
+            except ConnectionError:
+                chunk = b""
+            if not chunk:
+                selector.unregister(key.fileobj)
+            received += len(chunk)
+    print("received %d" % received)
 
 
 def scenario_plain(port):

@@ -37,8 +37,8 @@ AppearanceId AppearanceIdOf(const OwnedValue& held) {
     return held->Is(ValueTag::kAppearance) ? held->datum : kNoId;
 }
 
-/// Brings `record` to what `candidate` shows, and notes what differs.
-void Refresh(WebMapObj& record, const WebMapObj& candidate) {
+/// Brings `record` to what `candidate` shows with the appearance, and notes what differs.
+void Refresh(WebMapObj& record, const WebMapObj& candidate, AppearanceId appearance) {
     using enum WebObjChange;
     WebObjChanges& changes = record.changes;
     changes.Set(kRefreshed);
@@ -88,17 +88,17 @@ void Refresh(WebMapObj& record, const WebMapObj& candidate) {
         record.displayMode = candidate.displayMode;
         changes.Set(kDisplayMode);
     }
-    if (AppearanceIdOf(record.appearance) != AppearanceIdOf(candidate.appearance)) {
-        record.appearance = candidate.appearance;
+    if (AppearanceIdOf(record.appearance) != appearance) {
+        record.appearance = OwnedValue(MakeAppearanceValue(appearance));
         changes.Set({kAppearance, kResend});
     }
 }
 
-WebObjChanges Store(WebMapObjs& records, const WebMapObj& candidate) {
-    auto [place, isNew] = records.try_emplace(WebObjKey(candidate.key));
-    Refresh(place->second, candidate);
-    if (isNew) place->second.changes.Set(WebObjChange::kRefreshed);
-    return place->second.changes;
+WebObjChanges Store(WebMapObjs& records, const WebMapObj& candidate, AppearanceId appearance) {
+    bool isNew = false;
+    WebMapObj& record = records.FindOrAdd(candidate.key, isNew);
+    Refresh(record, candidate, appearance);
+    return record.changes;
 }
 
 WebMapObj CandidateOf(const Movable& movable, uint8_t extraMode) {
@@ -112,7 +112,6 @@ WebMapObj CandidateOf(const Movable& movable, uint8_t extraMode) {
     candidate.bounds = movable.bounds;
     candidate.pixelOffsets = movable.pixelOffsets;
     candidate.visualStamp = movable.visual ? movable.visual->changeStamp : 0;
-    candidate.appearance = OwnedValue(MakeAppearanceValue(movable.appearance));
     candidate.displayMode = DisplayModeOf(movable.appearance);
     candidate.verbs = VerbsOf(movable.appearance);
     candidate.extraMode = extraMode;
@@ -121,10 +120,70 @@ WebMapObj CandidateOf(const Movable& movable, uint8_t extraMode) {
 
 }  // namespace
 
+size_t WebObjIndex::HomeOf(uint64_t key) const {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & (slots.size() - 1);
+}
+
+size_t WebObjIndex::SlotOf(uint64_t key) const {
+    size_t slot = HomeOf(key);
+    while (slots[slot].key != key && slots[slot].key != kEmpty) slot = (slot + 1) & (slots.size() - 1);
+    return slot;
+}
+
+std::optional<uint32_t> WebObjIndex::Find(uint64_t key) const {
+    if (slots.empty()) return std::nullopt;
+    const Slot& slot = slots[SlotOf(key)];
+    return slot.key == key ? std::optional(slot.position) : std::nullopt;
+}
+
+uint32_t WebObjIndex::FindOrAdd(uint64_t key, uint32_t position, bool& isNew) {
+    if ((used + 1) * 2 > slots.size()) Grow();
+    Slot& slot = slots[SlotOf(key)];
+    isNew = slot.key != key;
+    if (isNew) {
+        slot = {key, position};
+        ++used;
+    }
+    return slot.position;
+}
+
+void WebObjIndex::Move(uint64_t key, uint32_t position) {
+    slots[SlotOf(key)].position = position;
+}
+
+void WebObjIndex::Erase(uint64_t key) {
+    if (slots.empty()) return;
+    const size_t mask = slots.size() - 1;
+    size_t hole = SlotOf(key);
+    if (slots[hole].key != key) return;
+    // Each later entry of the run moves back into the hole unless its home lies between the hole and itself.
+    for (size_t next = (hole + 1) & mask; slots[next].key != kEmpty; next = (next + 1) & mask) {
+        const size_t home = HomeOf(slots[next].key);
+        const bool staysPut = hole < next ? (home > hole && home <= next) : (home > hole || home <= next);
+        if (staysPut) continue;
+        slots[hole] = slots[next];
+        hole = next;
+    }
+    slots[hole] = {};
+    --used;
+}
+
+void WebObjIndex::Clear() {
+    slots.clear();
+    used = 0;
+}
+
+void WebObjIndex::Grow() {
+    std::vector<Slot> old = std::exchange(slots, std::vector<Slot>(std::max<size_t>(slots.size() * 2, 16)));
+    for (const Slot& slot : old) {
+        if (slot.key != kEmpty) slots[SlotOf(slot.key)] = slot;
+    }
+}
+
 void WebClientState::Clear() {
-    areas.clear();
-    objects.clear();
-    screens.clear();
+    areas.Clear();
+    objects.Clear();
+    screens.Clear();
     sentAppearances.clear();
     sentIcons.clear();
     sentPanels.clear();
@@ -146,10 +205,9 @@ WebObjChanges UpdateWebAreaObj(WebMapObjs& records, AreaId id) {
     if (!area) return {};
     WebMapObj candidate;
     candidate.key = {ValueTag::kArea, id};
-    candidate.appearance = OwnedValue(MakeAppearanceValue(area->appearance));
     candidate.displayMode = DisplayModeOf(area->appearance);
     candidate.verbs = VerbsOf(area->appearance);
-    return Store(records, candidate);
+    return Store(records, candidate, area->appearance);
 }
 
 WebObjChanges UpdateWebMapObj(WebMapObjs& records, Value value) {
@@ -158,15 +216,15 @@ WebObjChanges UpdateWebMapObj(WebMapObjs& records, Value value) {
 }
 
 WebObjChanges UpdateWebMapObjFrom(WebMapObjs& records, const Movable& movable, uint8_t extraMode) {
-    auto [place, isNew] = records.try_emplace(WebObjKey(movable.self));
-    WebMapObj& record = place->second;
+    bool isNew = false;
+    WebMapObj& record = records.FindOrAdd(movable.self, isNew);
     // What has not changed since it was last compared needs no candidate.
     const bool isSameMode = extraMode == WebMapObj::kNoExtraMode || extraMode == record.extraMode;
     if (!isNew && record.changeStamp == movable.changeCounter && record.identity == movable.serial && isSameMode) {
         record.changes.Set(WebObjChange::kRefreshed);
         return record.changes;
     }
-    Refresh(record, CandidateOf(movable, extraMode));
+    Refresh(record, CandidateOf(movable, extraMode), movable.appearance);
     record.changeStamp = movable.changeCounter;
     return record.changes;
 }
@@ -175,8 +233,8 @@ WebObjChanges UpdateWebScreenObj(WebScreenObjs& records, Value object) {
     const Movable* movable = GetMovable(object);
     if (!movable) return {};
     using enum WebObjChange;
-    auto [place, isNew] = records.try_emplace(WebObjKey(object));
-    WebScreenObj& record = place->second;
+    bool isNew = false;
+    WebScreenObj& record = records.FindOrAdd(object, isNew);
     record.changes.Set(kRefreshed);
     record.key = object;
     if (record.identity != movable->serial) {
@@ -195,18 +253,15 @@ WebObjChanges UpdateWebScreenObj(WebScreenObjs& records, Value object) {
 }
 
 void SetWebObjChanges(WebMapObjs& records, WebObjChanges set, WebObjChanges clear) {
-    for (auto& [key, record] : records) record.changes = (record.changes | set).Without(clear);
+    for (WebMapObj& record : records) record.changes = (record.changes | set).Without(clear);
 }
 
 void SetWebScreenObjChanges(WebScreenObjs& records, WebObjChanges set, WebObjChanges clear) {
-    for (auto& [key, record] : records) record.changes = (record.changes | set).Without(clear);
+    for (WebScreenObj& record : records) record.changes = (record.changes | set).Without(clear);
 }
 
 bool HasWebObjChanges(const WebMapObjs& records, WebObjChanges mask, WebObjChanges value) {
-    for (const auto& [key, record] : records) {
-        if ((record.changes & mask) == value) return true;
-    }
-    return false;
+    return std::ranges::any_of(records, [&](const WebMapObj& record) { return (record.changes & mask) == value; });
 }
 
 bool WebClientKnowsObject(ClientId index, Value object) {
@@ -220,11 +275,9 @@ bool WebClientKnowsObject(ClientId index, Value object) {
                                 client->view.window.Contains(point.x, point.y);
             return inView || client->view.seen.turfs.Contains(object.datum);
         }
-        case ValueTag::kObj:
-            return state->objects.contains(WebObjKey(object)) || client->view.seen.objs.Contains(object.datum);
-        case ValueTag::kMob:
-            return state->objects.contains(WebObjKey(object)) || client->view.seen.mobs.Contains(object.datum);
-        case ValueTag::kArea: return state->areas.contains(WebObjKey(object));
+        case ValueTag::kObj: return state->objects.Contains(object) || client->view.seen.objs.Contains(object.datum);
+        case ValueTag::kMob: return state->objects.Contains(object) || client->view.seen.mobs.Contains(object.datum);
+        case ValueTag::kArea: return state->areas.Contains(object);
         case ValueTag::kClient: return object.datum == index;
         case ValueTag::kImage: return client->images.Contains(object);
         default: return false;

@@ -76,9 +76,80 @@ constexpr uint64_t WebObjKey(Value value) {
     return uint64_t{static_cast<uint32_t>(value.tag)} << 32 | value.datum;
 }
 
-/// Records by the packed value of their object.
-using WebMapObjs = std::map<uint64_t, WebMapObj>;
-using WebScreenObjs = std::map<uint64_t, WebScreenObj>;
+/// Where each record of a set lies, by its key: open addressing with linear probes, kept at most half full.
+class WebObjIndex {
+public:
+    std::optional<uint32_t> Find(uint64_t key) const;
+    /// The position of the key, or `position` when it was absent and has been added with it.
+    uint32_t FindOrAdd(uint64_t key, uint32_t position, bool& isNew);
+    /// For a key that is there.
+    void Move(uint64_t key, uint32_t position);
+    void Erase(uint64_t key);
+    void Clear();
+
+private:
+    static constexpr uint64_t kEmpty = ~uint64_t{0};
+    struct Slot {
+        uint64_t key = kEmpty;
+        uint32_t position = 0;
+    };
+
+    size_t HomeOf(uint64_t key) const;
+    size_t SlotOf(uint64_t key) const;
+    void Grow();
+
+    std::vector<Slot> slots;
+    size_t used = 0;
+};
+
+/// Records by their object, side by side for the walks of every pass, with an index for finding one. Removing one
+/// moves the last into its place.
+template <typename Record>
+class WebObjSet {
+public:
+    Record* Find(Value key) {
+        const std::optional<uint32_t> found = index.Find(WebObjKey(key));
+        return found ? &records[*found] : nullptr;
+    }
+    bool Contains(Value key) const { return index.Find(WebObjKey(key)).has_value(); }
+    /// A new record has only its key.
+    Record& FindOrAdd(Value key, bool& isNew) {
+        const uint32_t position = index.FindOrAdd(WebObjKey(key), static_cast<uint32_t>(records.size()), isNew);
+        if (isNew) records.push_back(Record{.key = key});
+        return records[position];
+    }
+    /// Gives the position of the record that takes its place.
+    size_t RemoveAt(size_t position) {
+        index.Erase(WebObjKey(records[position].key));
+        if (position + 1 != records.size()) {
+            records[position] = std::move(records.back());
+            index.Move(WebObjKey(records[position].key), static_cast<uint32_t>(position));
+        }
+        records.pop_back();
+        return position;
+    }
+    void Remove(Value key) {
+        if (const std::optional<uint32_t> found = index.Find(WebObjKey(key))) RemoveAt(*found);
+    }
+    void Clear() {
+        records.clear();
+        index.Clear();
+    }
+    size_t Size() const { return records.size(); }
+
+    auto begin() { return records.begin(); }
+    auto end() { return records.end(); }
+    auto begin() const { return records.begin(); }
+    auto end() const { return records.end(); }
+    Record& operator[](size_t position) { return records[position]; }
+
+private:
+    std::vector<Record> records;
+    WebObjIndex index;
+};
+
+using WebMapObjs = WebObjSet<WebMapObj>;
+using WebScreenObjs = WebObjSet<WebScreenObj>;
 
 /// The browser's half of a client: made on first need, cleared when the client moves to another slot, and freed with
 /// the client.

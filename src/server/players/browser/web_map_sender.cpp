@@ -152,8 +152,8 @@ public:
     }
 
     bool WasRefreshed(Value value) const {
-        const auto found = records.find(WebObjKey(value));
-        return found != records.end() && found->second.changes.Has(kRefreshed);
+        const WebMapObj* record = records.Find(value);
+        return record && record->changes.Has(kRefreshed);
     }
 
     /// Whether a record changed, or one was not met.
@@ -176,6 +176,13 @@ void ScanFromContainer(ServerClient& client, ObjectScan& scan) {
     }
 }
 
+/// Whether the cell walk met the movable: it stands on a turf of the window.
+bool IsInWindow(const Movable& movable, const CellBox& window, int level) {
+    if (!movable.IsOnTurf()) return false;
+    const TurfPoint point = world.map.extent.PointOf(movable.loc.datum);
+    return point.z == level && window.Contains(point.x, point.y);
+}
+
 /// Every obj and mob that the client sees from a centre on the map.
 void ScanOnMap(ServerClient& client, ObjectScan& scan, TurfPoint centre) {
     const MapExtent& extent = world.map.extent;
@@ -194,11 +201,10 @@ void ScanOnMap(ServerClient& client, ObjectScan& scan, TurfPoint centre) {
         const ValueTag kind = set == &client.view.seen.objs ? ValueTag::kObj : ValueTag::kMob;
         for (const IdSet::Entry& entry : set->Entries()) {
             const Value value{kind, entry.id};
-            if (entry.IsGone() || scan.WasRefreshed(value)) continue;
-            scan.RefreshValue(value);
-            if (const Movable* movable = GetMovable(value); movable && movable->visual) {
-                scan.ScanVisualContents(movable->visual->visContents);
-            }
+            const Movable* movable = entry.IsGone() ? nullptr : GetMovable(value);
+            if (!movable || IsInWindow(*movable, window, centre.z) || scan.WasRefreshed(value)) continue;
+            scan.Refresh(*movable, PlaceInContents(*movable));
+            if (movable->visual) scan.ScanVisualContents(movable->visual->visContents);
         }
     }
     const Value eye = client.view.eye.Get();
@@ -289,12 +295,12 @@ std::optional<uint16_t> WriteWebObjEntries(ClientId index, NetMsg& message) {
     ServerClient* client = GetServerClient(index);
     WebMapObjs& records = StateOf(*client).objects;
     bool refreshesVerbs = false;
-    for (auto place = records.begin(); place != records.end() && count < UINT16_MAX;) {
-        WebMapObj& record = place->second;
+    for (size_t place = 0; place < records.Size() && count < UINT16_MAX;) {
+        WebMapObj& record = records[place];
         if (!record.changes.Has(kRefreshed)) {
             message.PutShort(ToUnderlying(EntryKind::kLeft));
             message.PutLong(PackedRef(record.key));
-            place = records.erase(place);
+            place = records.RemoveAt(place);
             refreshesVerbs = true;
             ++count;
             continue;
@@ -479,7 +485,7 @@ bool SendWebAreas(ClientId index) {
     uint16_t count = 0;
     std::vector<AreaId> gone;
     bool refreshesVerbs = false;
-    for (auto& [key, record] : StateOf(*GetServerClient(index)).areas) {
+    for (WebMapObj& record : StateOf(*GetServerClient(index)).areas) {
         if (!GetArea(record.key.datum)) {
             gone.push_back(record.key.datum);
             continue;
@@ -500,7 +506,7 @@ bool SendWebAreas(ClientId index) {
         message.PutShort(static_cast<uint16_t>(std::min<size_t>(gone.size(), UINT16_MAX)));
         for (const AreaId area : gone) {
             message.PutCompactLong(area);
-            state.areas.erase(WebObjKey({ValueTag::kArea, area}));
+            state.areas.Remove({ValueTag::kArea, area});
         }
     }
     if (refreshesVerbs) state.refreshesVerbs = true;
@@ -512,7 +518,7 @@ bool SendWebAreas(ClientId index) {
 bool HasAreaChanges(ServerClient& client) {
     return HasWebObjChanges(StateOf(client).areas, kAppearance, kAppearance) ||
            std::ranges::any_of(StateOf(client).areas,
-                               [](const auto& entry) { return !GetArea(entry.second.key.datum); });
+                               [](const WebMapObj& record) { return !GetArea(record.key.datum); });
 }
 
 /// Message 250 of the cells inside the sent box that look different now. False when the client went away.
@@ -628,9 +634,9 @@ bool RefreshWebVerbs(ServerClient& client) {
         for (const uint32_t proc : IdArrayItems(look->verbs)) offered.insert(proc);
     };
     for (const WebMapObjs* records : {&state.objects, &state.areas}) {
-        for (const auto& [key, record] : *records) offer(record.appearance);
+        for (const WebMapObj& record : *records) offer(record.appearance);
     }
-    for (const auto& [key, record] : state.screens) offer(record.appearance);
+    for (const WebScreenObj& record : state.screens) offer(record.appearance);
     if (const Mob* mob = client.GetMobRecord()) {
         const PooledAppearance* own = GetAppearance(mob->appearance);
         if (own) {
@@ -750,12 +756,12 @@ void SendWebScreenObjects(ServerClient& client) {
     NetMsg message(MessageType::kScreenObjects);
     message.PutShort(0);
     uint16_t count = 0;
-    for (auto place = state->screens.begin(); place != state->screens.end() && count < UINT16_MAX;) {
-        WebScreenObj& record = place->second;
+    for (size_t place = 0; place < state->screens.Size() && count < UINT16_MAX;) {
+        WebScreenObj& record = state->screens[place];
         if (!record.changes.Has(kRefreshed)) {
             message.PutByte(ToUnderlying(EntryKind::kLeft));
             message.PutLong(PackedRef(record.key));
-            place = state->screens.erase(place);
+            place = state->screens.RemoveAt(place);
             state->refreshesVerbs = true;
             ++count;
             continue;

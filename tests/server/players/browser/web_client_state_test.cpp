@@ -45,7 +45,23 @@ TEST_F(WebClientState, ARecordReportsWhatChangedSinceItWasSent) {
 
     // An object that is not there changes nothing.
     EXPECT_EQ(server::UpdateWebMapObj(records, {ValueTag::kObj, 9999}), WebObjChanges());
-    EXPECT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.Size(), 1u);
+}
+
+TEST(WebObjSets, RecordsAreFoundByTheirObjectsAfterOthersLeave) {
+    server::WebMapObjs records;
+    bool isNew = false;
+    for (uint32_t id = 0; id < 1000; ++id) records.FindOrAdd({ValueTag::kMob, id * 7}, isNew).extraMode = id % 200;
+    for (uint32_t id = 0; id < 1000; id += 3) records.Remove({ValueTag::kMob, id * 7});
+    EXPECT_EQ(records.Size(), 666u);
+    for (uint32_t id = 0; id < 1000; ++id) {
+        const server::WebMapObj* found = records.Find({ValueTag::kMob, id * 7});
+        ASSERT_EQ(found != nullptr, id % 3 != 0) << id;
+        if (found) {
+            EXPECT_EQ(found->extraMode, id % 200);
+        }
+    }
+    EXPECT_FALSE(records.Contains({ValueTag::kObj, 7}));
 }
 
 TEST_F(WebClientState, OnlyABrowserKnowsObjects) {
