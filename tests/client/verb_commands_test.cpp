@@ -215,5 +215,28 @@ TEST_F(VerbCommands, TheVerbsOfAnObjectAreThoseItCanBeTheSourceOrFirstArgumentOf
     EXPECT_THAT(names, testing::UnorderedElementsAre("get", "give", "pick"));
 }
 
+TEST_F(VerbCommands, HelpListsThePlayersActionsAndGivesTheUsageOfACommand) {
+    front.PrintHelp("");
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("actions:\n"));
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("say"));
+    front.console.clear();
+    front.PrintHelp("give");
+    EXPECT_EQ(front.ConsoleText(), "usage: give obj number\n");
+}
+
+TEST_F(VerbCommands, TheAnswerToAQuestionOfTheWorldsListIsCompletedThroughTheWorld) {
+    world.Send(to_client::Prompt{
+        .question = "Which one?", .types = {InputType::kAnything}, .source = SourceKind::kList, .request = 9});
+    Advance(200ms);
+    front.ExpandCommand("bl");
+    ASSERT_TRUE(world.AwaitMessage(MessageType::kPromptCompletion));
+    const auto asked =
+        DecodeMessage<to_server::PromptCompletion>(world.Received(MessageType::kPromptCompletion)[0].Body());
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(std::tuple(asked->text, asked->request), std::tuple("bl", 9u));
+    Core().dispatcher.Dispatch(NetMsg(EncodeMessage(to_client::Completions{{"blue"}})));
+    EXPECT_EQ(front.completion, "blue ");
+}
+
 }  // namespace
 }  // namespace orvak::test

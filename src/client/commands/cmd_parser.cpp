@@ -1359,6 +1359,12 @@ void CommandParsers::Expand(std::string_view text, bool fullExpand, bool skipBui
     Start(text, Cid::Null(), options, CmdParser::Mode::kComplete);
 }
 
+void CommandParsers::ExpandPrompt(std::string_view text, uint32_t promptId) {
+    ParserOptions options;
+    if (completionDepth > 0) options.Set(ParserOption::kNestedCompletion);
+    Start(text, {CidKind::kInputPrompt, promptId}, options, CmdParser::Mode::kComplete);
+}
+
 void CommandParsers::Begin(std::unique_ptr<CmdParser> parser) {
     if (waiting) {
         queued.push_back(std::move(parser));

@@ -182,6 +182,8 @@ public:
                CmdParser::Mode mode = CmdParser::Mode::kParse);
     /// Completes the input line.
     void Expand(std::string_view text, bool fullExpand, bool skipBuiltins);
+    /// Completes the answer to the world's question.
+    void ExpandPrompt(std::string_view text, uint32_t promptId);
     /// The world answered the lookup of the waiting parser; false when none waits.
     bool AnswerLookup(Cid object, uint32_t position);
     bool AnswerCompletion(std::span<const std::string_view> names);

@@ -135,7 +135,12 @@ private:
 
     std::string CompleteAnswer(std::string_view text, const Words& split) {
         const InputPrompt* question = client.console.HeadQuestion();
-        if (!question || question->replyAsCommand || question->choices.empty()) return StrCat(text, " ");
+        if (question && question->replyAsCommand) {
+            // The world's question is answered through the command parser, which completes the answer.
+            promptCompletes = question->promptId;
+            return std::string(text);
+        }
+        if (!question || question->choices.empty()) return StrCat(text, " ");
         return CompleteLast(text, split, question->choices);
     }
 
@@ -165,6 +170,8 @@ private:
 public:
     /// Set when the line is a command for the world, which the command parser completes.
     bool parserCompletes = false;
+    /// The world's question whose answer the command parser completes.
+    std::optional<uint32_t> promptCompletes;
 
 private:
     ZalkClientCore& client;
@@ -179,6 +186,13 @@ std::string ExpandCommand(ZalkClientCore& client, std::string_view text, bool wi
     std::string completed = completer.Complete(text, client.console.State());
     if (completer.parserCompletes) {
         client.parsers.Expand(text, fullExpand, skipBuiltins);
+        return completed;
+    }
+    if (completer.promptCompletes) {
+        // The answer is all that is completed; what stands before it stays as it was typed.
+        std::string_view answer = text;
+        if (ConsumePrefix(answer, ".prompt")) answer = TrimLeadingSpace(answer);
+        client.parsers.ExpandPrompt(answer, *completer.promptCompletes);
         return completed;
     }
     client.owner.SetCompletion_CIO(0, completed);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api/zalk_client.h"
+#include "client/commands/cmd_parser.h"
 #include "client/console/command_tables.h"
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"
@@ -78,17 +79,27 @@ void PrintAddressHelp(std::string_view topic) {
 void PrintCommandHelp(ZalkClientCore& client, std::string_view topic) {
     if (topic.starts_with('@')) return PrintKeyHelp(topic);
     if (!topic.empty()) {
-        // The usage of the world's own commands comes from the command parser, which this client does not have yet.
-        return ClientPrintf("No help on %s in this client yet.\n", std::string(topic).c_str());
+        // The parser prints the usage of the command that the topic names.
+        client.parsers.Start(topic, Cid::Null(), ParserOption::kPrintMessages);
+        return;
     }
     FrontEndPuts("HELP is on the way...\n");
     FrontEndPuts("@     (begin a key command)\n");
     FrontEndPuts(".     (begin a built-in/hidden command)\n");
     FrontEndPuts("$     (begin an account command)\n");
+    const auto width = static_cast<size_t>(std::max<int16_t>(client.owner.ConsoleWidth_CIO(), 1));
+    std::vector<std::string> actions;
+    for (const Cid verb : ListPrivateVerbs(client)) {
+        if (verb.kind != CidKind::kClientCommand) actions.push_back(NameOfCommandCid(client, verb));
+    }
+    if (!actions.empty()) {
+        FrontEndPuts("actions:\n");
+        FrontEndPuts(FormatColumns(actions, width));
+    }
     FrontEndPuts("commands:\n");
     std::vector<std::string> names;
     for (const ConsoleCommand& verb : kBuiltinVerbs) names.emplace_back(verb.name);
-    FrontEndPuts(FormatColumns(names, static_cast<size_t>(std::max<int16_t>(client.owner.ConsoleWidth_CIO(), 1))));
+    FrontEndPuts(FormatColumns(names, width));
 }
 
 /// The help of a console command that names a topic of its own, such as ".hub add-ban"; false for the others.
