@@ -1,7 +1,6 @@
 #include "server/players/browser/web_definitions.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <ctime>
 
@@ -39,10 +38,6 @@ enum class WebExtra : uint32_t {
 };
 using WebExtras = Flags<WebExtra>;
 constexpr uint32_t kWideExtrasMark = 0x80;
-
-void PutFloatBits(NetMsg& message, float number) {
-    message.PutLong(std::bit_cast<uint32_t>(number));
-}
 
 uint8_t ModeBits(uint64_t flags) {
     uint8_t bits = static_cast<uint8_t>(((flags >> 12) + 1) & 3);

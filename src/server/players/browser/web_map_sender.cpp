@@ -1,7 +1,6 @@
 #include "server/players/browser/web_map_sender.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -70,14 +69,6 @@ enum class CellsForm : uint8_t { kObjsGone = 0, kChanged = 1 };
 enum class VerbState : uint8_t { kGone = 0, kKnown = 1, kDescribed = 2 };
 constexpr uint8_t kVerbList = 0;
 
-uint32_t PackedRef(Value value) {
-    return uint32_t{static_cast<uint8_t>(value.tag)} << 24 | (value.datum & 0xFFFFFF);
-}
-
-void PutFloatBits(NetMsg& message, float number) {
-    message.PutLong(std::bit_cast<uint32_t>(number));
-}
-
 void PutCompactId(NetMsg& message, uint32_t id) {
     message.PutCompactLong(id == kNoId ? kNoCompactId : id);
 }
@@ -85,7 +76,7 @@ void PutCompactId(NetMsg& message, uint32_t id) {
 void PutRefList(NetMsg& message, const std::vector<Value>& values) {
     const auto count = static_cast<uint16_t>(std::min<size_t>(values.size(), UINT16_MAX));
     message.PutShort(count);
-    for (size_t index = 0; index < count; ++index) message.PutLong(PackedRef(values[index]));
+    for (size_t index = 0; index < count; ++index) message.PutLong(PackedWebRef(values[index]));
 }
 
 /// The state of a client that has one; the map sender is called for browsers alone.
@@ -248,7 +239,7 @@ bool PutEntryFields(ClientId index, NetMsg& message, const WebMapObj& record, ui
     const Movable* movable = GetMovable(record.key);
     if (Asks(changes, 0x1002) && !record.key.Is(ValueTag::kArea)) {
         kind |= ToUnderlying(EntryKind::kLocation);
-        message.PutLong(PackedRef(record.location));
+        message.PutLong(PackedWebRef(record.location));
     }
     if (Asks(changes, 0x1001)) {
         const AppearanceId appearance = record.appearance->Is(ValueTag::kAppearance) ? record.appearance->datum : kNoId;
@@ -299,7 +290,7 @@ std::optional<uint16_t> WriteWebObjEntries(ClientId index, NetMsg& message) {
         WebMapObj& record = records[place];
         if (!record.changes.Has(kRefreshed)) {
             message.PutShort(ToUnderlying(EntryKind::kLeft));
-            message.PutLong(PackedRef(record.key));
+            message.PutLong(PackedWebRef(record.key));
             place = records.RemoveAt(place);
             refreshesVerbs = true;
             ++count;
@@ -312,7 +303,7 @@ std::optional<uint16_t> WriteWebObjEntries(ClientId index, NetMsg& message) {
         const size_t kindAt = message.Length();
         uint16_t kind = ToUnderlying(record.changes.Has(kIdentity) ? EntryKind::kNew : EntryKind::kChanged);
         message.PutShort(kind);
-        message.PutLong(PackedRef(record.key));
+        message.PutLong(PackedWebRef(record.key));
         // Defining an appearance sends, which cannot change the records but may drop the client.
         if (!PutEntryFields(index, message, record, kind)) return std::nullopt;
         std::memcpy(message.MutableBody().data() + kindAt, &kind, sizeof kind);
@@ -568,7 +559,7 @@ bool SendObjsGone(ServerClient& client) {
 void PutBox(NetMsg& message, const std::optional<CellBox>& box, int level) {
     if (!box || box->IsEmpty()) return message.PutLong(0);
     const TurfId corner = world.map.extent.IdOf({box->x, box->y, level});
-    message.PutLong(PackedRef(MakeTurfValue(corner)));
+    message.PutLong(PackedWebRef(MakeTurfValue(corner)));
     message.PutShort(static_cast<uint16_t>(box->width));
     message.PutShort(static_cast<uint16_t>(box->height));
 }
@@ -716,6 +707,11 @@ void RunLengthList::Finish(NetMsg& message) {
 void SendWebMapUpdate(ServerClient& client) {
     if (!WebStateOf(client)) return;
     const ClientId index = client.index;
+    // A map of another size holds none of the cells sent before.
+    const MapExtent& extent = world.map.extent;
+    const std::array<uint16_t, 3> mapSize{static_cast<uint16_t>(extent.MaxX()), static_cast<uint16_t>(extent.MaxY()),
+                                          static_cast<uint16_t>(extent.MaxZ())};
+    if (std::exchange(client.map.sentMapSize, mapSize) != mapSize) client.map.mustResendWindow = true;
     PrepareClientView(client);
     client.view.seen.Compact();
     ServerClient* found = &client;
@@ -760,7 +756,7 @@ void SendWebScreenObjects(ServerClient& client) {
         WebScreenObj& record = state->screens[place];
         if (!record.changes.Has(kRefreshed)) {
             message.PutByte(ToUnderlying(EntryKind::kLeft));
-            message.PutLong(PackedRef(record.key));
+            message.PutLong(PackedWebRef(record.key));
             place = state->screens.RemoveAt(place);
             state->refreshesVerbs = true;
             ++count;
@@ -781,7 +777,7 @@ void SendWebScreenObjects(ServerClient& client) {
             state = WebStateOf(*present);
         }
         message.PutByte(static_cast<uint8_t>(kind));
-        message.PutLong(PackedRef(record.key));
+        message.PutLong(PackedWebRef(record.key));
         if (kind & ToUnderlying(EntryKind::kAppearance)) PutCompactId(message, appearance);
         ++place;
         ++count;
@@ -801,7 +797,7 @@ void SendWebAnimation(ServerClient& client, Value atom, bool fromUpdate) {
     }
     const float now = world.time;
     NetMsg message(MessageType::kAnimationSteps);
-    message.PutLong(PackedRef(atom));
+    message.PutLong(PackedWebRef(atom));
     message.PutLong(first ? static_cast<uint32_t>(static_cast<int32_t>(first->startTime - now)) : 0);
     message.PutByte(fromUpdate ? 1 : 0);
     message.PutShort(first ? static_cast<uint16_t>(first->loop) : 0);

@@ -67,7 +67,7 @@ void WriteWebValue(ServerClient& client, NetMsg& message, Value value, int depth
         if (!SendWebAppearance(client, appearance)) return;
         if (!GetServerClient(index)) return;
         message.PutByte(kAtomMark);
-        message.PutLong(static_cast<uint32_t>(value.tag) << 24 | (value.datum & 0xFFFFFF));
+        message.PutLong(PackedWebRef(value));
         return message.PutCompactLong(appearance);
     }
     if (IsListTag(value.tag) && depth <= kDeepestList) {

@@ -35,7 +35,7 @@ constexpr std::string_view kWorld = R"(
 		if("east") mob.Move(get_step(mob, EAST), EAST)
 		if("far") mob.loc = locate(25, 25, 1)
 		if("pave") new /turf/stone(locate(26, 25, 1))
-		if("away") for(var/obj/thing/T in world) T.loc = null
+		if("grow") world.maxx = 40
 )";
 
 uint32_t ReadCompact(ByteReader& reader) {
@@ -209,6 +209,13 @@ TEST_F(WebMapSender, TheCellsFollowAViewThatLeavesThemAndAChangedTurfIsSentAlone
     EXPECT_EQ(changed.ReadU16(), 1);
     EXPECT_EQ(ReadCompact(changed), server::world.map.extent.IdOf({25, 24, 0}));
     EXPECT_TRUE(OfType(paved, MessageType::kWebViewRect).empty());
+
+    // On a map of another size the cells go again, as if none had been sent.
+    const std::vector<Message> grown = After("grow");
+    const std::vector<Message> anew = OfType(grown, MessageType::kWebViewRect);
+    ASSERT_EQ(anew.size(), 1u);
+    ByteReader again(anew[0].body);
+    EXPECT_EQ(again.ReadU32(), 0u);
 }
 
 TEST(WebRunLengths, RunsOfThreeOrMoreAreWrittenOnce) {
