@@ -13,8 +13,11 @@
 #include "support/project_paths.h"
 #include "support/shell.h"
 #include "support/sockets.h"
+#include "support/stand_in_hub.h"
 #include "utils/diagnostics/debug_io.h"
+#include "utils/files/locations.h"
 #include "utils/settings/settings.h"
+#include "utils/strings/text_functions.h"
 
 // A client that runs a world itself: the example game started from its world file and played over the link within
 // the process, the start that the front end delays, a missing file, the questions that a listed world asks and where
@@ -206,6 +209,62 @@ TEST_F(Hosting, AWorldStartedAsAProgramOfItsOwnCallsBackWithItsPortAndKey) {
     ASSERT_TRUE(called);
     EXPECT_NE(reported[0], 0u);
     EXPECT_EQ(reported[1], 1u);
+}
+
+/// The example game installed from the hub under a hub path, with the record that the settings keep of it.
+class HubPaths : public Hosting {
+protected:
+    HubPaths() { hub.PointSettingsHere(); }
+
+    void Install(std::string_view hubPath, std::string_view record) {
+        const std::string world = CompileExampleGame();
+        const std::string folder = GetMyHubFile("", "game", hubPath);
+        const ShellResult moved = RunShell("mkdir -p '" + folder + "' && cp '" + world + "' '" + folder + "'");
+        ASSERT_EQ(moved.exitCode, 0) << moved.output;
+        ASSERT_TRUE(SetUserConfig(hubPath, record, ConfigSetEnum::kMyHub));
+        hub.SetHubRecord(hubPath, StrCat("hubpath=", hubPath, "&title=Cellars&type=game"));
+    }
+
+    StandInHub hub;
+};
+
+TEST_F(HubPaths, AHubPathRunsTheCopyInstalledInTheFolderOfItsWords) {
+    Install("Ada.Cellars", "installing=0&file=cellars.qxb&type=game&version=3");
+    front.HandleLink("orvak://Ada.Cellars");
+    ASSERT_TRUE(front.AwaitPrompt("What is your name?")) << front.ConsoleText() << front.serverLog;
+    EXPECT_EQ(front.GetWorldPath(), GetMyHubFile("cellars.qxb", "game", "Ada.Cellars"));
+}
+
+TEST_F(HubPaths, AStartFileOutsideItsFolderOrAHubPathOfOtherWordsIsNotRun) {
+    const std::pair<std::string_view, std::string_view> refused[] = {
+        {"Ada.Cellars", "installing=0&file=../cellars.qxb&type=game"},
+        {"Ada.Cellars", "installing=0&file=%2ftmp%2fcellars.qxb&type=game"},
+        {"Ada..Cellars", "installing=0&file=cellars.qxb&type=game"},
+        {"Ada.Cellars", "installing=1&file=cellars.qxb&type=game"},
+    };
+    for (const auto& [hubPath, record] : refused) {
+        Install(hubPath, record);
+        front.events.clear();
+        front.HandleLink(StrCat("orvak://", hubPath));
+        // With no copy to run and no world to log into, the game's page is all there is.
+        ASSERT_TRUE(PumpUntil([&] {
+            return std::ranges::any_of(front.events,
+                                       [](const std::string& event) { return event.starts_with("open"); });
+        })) << record
+            << front.ConsoleText();
+        EXPECT_THAT(front.events, testing::Contains(HasSubstr("/games/" + std::string(hubPath)))) << record;
+        EXPECT_TRUE(front.GetWorldPath().empty()) << record;
+        RunShell("rm -rf '" + user.Path("cellars") + "'");
+    }
+}
+
+TEST_F(HubPaths, ALoginAddressIsFollowedAndAChainThatNeverEndsStops) {
+    hub.SetHubRecord("Ada.Loop", "hubpath=Ada.Loop&login=orvak%3a%2f%2fAda.Loop");
+    front.HandleLink("orvak://Ada.Loop");
+    ASSERT_TRUE(PumpUntil([&] { return front.ConsoleText().find("Maximum hop count exceeded.") != std::string::npos; }))
+        << front.ConsoleText();
+    EXPECT_EQ(front.State(), client::PromptState::kAddress);
+    EXPECT_EQ(hub.CountRequests(HubMsg::kHubInfo), 129u) << "the first address and 128 more";
 }
 
 TEST(HostingDiagnostics, GoToTheServerPartWhileTheHostingClientLives) {

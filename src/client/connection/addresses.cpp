@@ -91,7 +91,8 @@ void ZalkClientCore::OpenClientLink(const UrlParts& address) {
     switch (address.kind) {
         case UrlKind::kWorldLink:
             if (!HasText(address.port)) {
-                return refuse("World names are looked up on the ORVAK hub, which this client cannot reach.\n");
+                connection.currentAddress = address.Clone();
+                return connection.ConnectHubPath(address);
             }
             connection.firstAddress = address.Clone();
             connection.currentAddress = address.Clone();

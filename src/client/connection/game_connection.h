@@ -80,6 +80,26 @@ public:
     /// Asks the world to end the connection; a second call more than ten seconds after the first ends it at once.
     void CloseGameConnection();
 
+    // Worlds named by their hub paths, and the chains of addresses that they lead to.
+
+    /// An "orvak://" address without a port: the hub is asked what the hub path is.
+    void ConnectHubPath(const UrlParts& address);
+    /// The next address of a chain; more than 128 in one chain end it.
+    void FollowAddress(const UrlParts& address);
+    /// Stops following a chain, with a reason for the player.
+    void AbortFollow(std::string_view text);
+    bool following = false;
+    bool aborted = false;
+    bool lookupActive = false;
+    bool cachedAnswer = false;
+    /// The hub's own answer is wanted, not the one kept in the settings.
+    bool remoteLookup = false;
+    /// A run of the installed copy failed once: install again instead.
+    bool retryDownload = false;
+    uint32_t hopCount = 0;
+    enum class HubPathAction : uint8_t;
+    struct HubPathAnswer;
+
     // Showing an attempt as it goes.
 
     void StartConnectionWait();
@@ -150,6 +170,11 @@ private:
     CertificatePlace CurrentPlace() const;
 
     void ReplaceLink(GameLink* newLink);
+    void HandleHubPathInfo(int8_t status, std::string_view text);
+    void ActOnHubPath(HubPathAction action, const HubPathAnswer& answer);
+    void FollowText(std::string_view text);
+    /// Ends an attempt that found no world, with a reason or none.
+    void FinishAttempt(std::string_view reason);
     void WorldConnected();
     /// A telnet host or an IRC server, which the console works as a terminal in `state`.
     void TerminalConnected(PromptState state);

@@ -171,7 +171,7 @@ void CWendaxClient::GameListChange(std::string_view hubPath, ListOp operation) {
 }
 
 void CWendaxClient::ListOnlineFriends() {
-    const bool lurkers = FindConfig("show-lurkers", ConfigSetEnum::kPager).value_or("off") == "on";
+    const bool lurkers = FindConfig(pager_setting::kShowLurkers, ConfigSetEnum::kPager).value_or("off") == "on";
     const SortedStringMap<bool>& friends = Lists().Friends();
     for (const LiveEntry& person : Lists().People().Items()) {
         if (!lurkers && !friends.Lookup(person.name)) continue;
@@ -207,7 +207,7 @@ void CWendaxClient::ListLiveGames() {
 // Pages and the ping.
 
 bool CWendaxClient::PagerOn() {
-    return FindConfig("pager", ConfigSetEnum::kPager).value_or("on") != "off";
+    return FindConfig(pager_setting::kPager, ConfigSetEnum::kPager).value_or("on") != "off";
 }
 
 void CWendaxClient::Page(std::string_view recipient, std::string_view text) {

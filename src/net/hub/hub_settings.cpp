@@ -86,6 +86,12 @@ std::string HubPortsUrl() {
     return "http://" + GetConfig(hub_link_setting::kWebHost, kDefaultWebHost, kOrvakSet) + "/HubPorts";
 }
 
+std::string HubGamesPage(std::string_view hubPath) {
+    const std::string fallback =
+        "http://" + GetConfig(hub_link_setting::kWebHost, kDefaultWebHost, kOrvakSet) + "/games/";
+    return GetConfig(pager_setting::kGamesPage, fallback, ConfigSetEnum::kPager) + std::string(hubPath);
+}
+
 std::string DownloadPageUrl() {
     return GetConfig(hub_link_setting::kDownloadPage, std::string("http://") + kDefaultWebHost + "/download",
                      kOrvakSet);

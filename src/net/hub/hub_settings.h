@@ -23,6 +23,9 @@ inline constexpr std::string_view kPager = "pager";
 inline constexpr std::string_view kUnreachable = "pager-unreachable";
 inline constexpr std::string_view kPort = "pager-port";
 inline constexpr std::string_view kReportLocation = "report-location";
+inline constexpr std::string_view kShowLurkers = "show-lurkers";
+/// Where the hub's web site shows a game: the page for a hub path is this and the hub path.
+inline constexpr std::string_view kGamesPage = "games-page";
 }  // namespace pager_setting
 
 namespace hub_link_setting {
@@ -50,5 +53,7 @@ std::optional<HubAddress> DropHubAddress();
 /// "http://" and the web host and "/HubPorts".
 std::string HubPortsUrl();
 std::string DownloadPageUrl();
+/// The page of the hub's web site that shows a game.
+std::string HubGamesPage(std::string_view hubPath);
 
 }  // namespace orvak

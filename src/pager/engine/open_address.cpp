@@ -154,8 +154,6 @@ namespace orvak::pager {
 namespace {
 
 constexpr std::string_view kBrokenUrlText = "Broken URL";
-/// Where the hub's web site lists a game: the page for a hub path is this and the hub path.
-constexpr std::string_view kGamesPageSettingName = "games-page";
 constexpr std::string_view kVersionActionPrefix = "version=";
 /// The longest path of an installed file that an address is made of.
 constexpr size_t kMaxOpenedPathLength = 200;
@@ -302,12 +300,6 @@ std::optional<std::string_view> ShownName(const LookupAnswer& answer) {
     return std::nullopt;
 }
 
-std::string GamesPage(std::string_view hubPath) {
-    const std::string fallback =
-        "http://" + GetConfig(hub_link_setting::kWebHost, kDefaultWebHost, ConfigSetEnum::kOrvak) + "/games/";
-    return GetConfig(kGamesPageSettingName, fallback, ConfigSetEnum::kPager) + std::string(hubPath);
-}
-
 }  // namespace
 
 const char* FindFragmentTag(std::string_view text, std::string_view tag) {
@@ -339,7 +331,7 @@ void ZalkPagerEngine::HubLookupDone(int8_t status, std::string_view reply, std::
     const LookupStep step = SettleCode(answer, CodeForAction(answer));
     const std::optional<std::string_view> name = ShownName(answer);
     const auto hubPage = [&](bool live) {
-        std::string page = !answer.hubPath.empty() ? GamesPage(answer.hubPath) : MakeHubPageUrl(answer.id, -1);
+        std::string page = !answer.hubPath.empty() ? HubGamesPage(answer.hubPath) : MakeHubPageUrl(answer.id, -1);
         if (live) page += "?tab=live";
         facade->Connect(page, false, answer.hubPath.empty() ? std::nullopt : name);
     };

@@ -24,10 +24,6 @@ constexpr const char* kUninstallQuestion = "Are you sure you want to remove %.80
 constexpr const char* kNotInstalled = "%.80s is not installed.";
 constexpr int32_t kSystemVersion = 515;
 
-bool IsHubPathCharacter(char c) {
-    return IsAsciiAlnum(c) || c == '_' || c == '-';
-}
-
 /// The live records of the set, in settings order.
 std::vector<ConfigRecordPtr> LiveRecords(ConfigSetEnum set, ConfigLevel level) {
     std::vector<ConfigRecordPtr> records = Config::Instance().Records(set, level);
@@ -43,16 +39,6 @@ std::optional<QueryParams> FindRecord(std::string_view key, ConfigSetEnum set) {
     QueryParams params;
     if (params.ParseParamStr(*text) == 0) return std::nullopt;
     return params;
-}
-
-bool IsPlainHubPath(std::string_view hubPath) {
-    if (hubPath.empty() || hubPath.front() == '.' || hubPath.back() == '.') return false;
-    char previous = 0;
-    for (const char c : hubPath) {
-        if (c == '.' ? previous == '.' : !IsHubPathCharacter(c)) return false;
-        previous = c;
-    }
-    return true;
 }
 
 void DeleteStaleInstallRecords() {

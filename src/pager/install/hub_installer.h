@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "utils/addresses/query_params.h"
+#include "utils/files/locations.h"
 #include "utils/scheduling/classy_callback.h"
 #include "utils/scheduling/global_timer.h"
 #include "utils/settings/config_set.h"
@@ -54,9 +55,7 @@ inline constexpr std::string_view kNoButton = "No";
 /// field.
 std::optional<QueryParams> FindRecord(std::string_view key, ConfigSetEnum set);
 
-/// Whether a hub path may name a folder: words of letters, digits, "_" and "-", joined by single dots. The hub's
-/// word decides which folder an install writes and an uninstall deletes, so nothing else is taken.
-bool IsPlainHubPath(std::string_view hubPath);
+using orvak::IsPlainHubPath;
 
 /// The installs of one hub link: a queue of jobs that run one at a time, each fetching a package's archive from the
 /// hub or a web address, checking it against the hub's checksum, unpacking it into the package's folder, recording it

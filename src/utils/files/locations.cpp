@@ -154,6 +154,17 @@ std::string GetMyHubFile(std::string_view name, std::string_view type, std::stri
     return HubEntryFile(type == kLibFolder ? GetUserLibFile({}) : GetMyHubPath(), hubPath, name);
 }
 
+bool IsPlainHubPath(std::string_view hubPath) {
+    if (hubPath.empty() || hubPath.front() == '.' || hubPath.back() == '.') return false;
+    const auto plain = [](char c) { return IsAsciiAlnum(c) || c == '_' || c == '-'; };
+    char previous = 0;
+    for (const char c : hubPath) {
+        if (c == '.' ? previous == '.' : !plain(c)) return false;
+        previous = c;
+    }
+    return true;
+}
+
 void BuildHubFilePath(std::string_view type, std::string_view hubPath, std::string_view name, std::string& path) {
     path += GetMyHubFile(name, type, hubPath);
 }

@@ -43,6 +43,9 @@ std::string GetMyHubPath();
 std::string GetKeyInfoPath();
 std::string GetSkinsPath();
 
+/// Whether a hub path may name a folder: words of letters, digits, "_" and "-", joined by single dots. The hub's
+/// word decides which folder an install writes and an uninstall deletes, so nothing else is taken.
+bool IsPlainHubPath(std::string_view hubPath);
 /// A file of an installed hub entry: "Author.Game" is the folder "author/game/", under the user's libraries for the
 /// type "lib" and under MyHub otherwise. An absolute name is returned as it is.
 std::string GetMyHubFile(std::string_view name, std::string_view type, std::string_view hubPath);

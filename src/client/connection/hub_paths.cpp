@@ -1,0 +1,246 @@
+// A world named by its hub path: what the hub says it is, what the address asks of it, and the chain of addresses
+// that follows.
+
+#include <array>
+#include <utility>
+
+#include "client/front_end.h"
+#include "client/zalk_client_core.h"
+#include "net/hub/hub_settings.h"
+#include "utils/addresses/query_params.h"
+#include "utils/files/files.h"
+#include "utils/files/locations.h"
+#include "utils/settings/hub_address.h"
+#include "utils/settings/settings.h"
+#include "utils/strings/ascii.h"
+#include "utils/strings/number_text.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::client {
+namespace {
+
+constexpr std::string_view kHubDown = "ORVAK Central is not accessible.";
+constexpr std::string_view kBrokenUrl = "Broken URL.";
+constexpr std::string_view kTooManyHops = "Maximum hop count exceeded.";
+constexpr std::string_view kNotInstalledHere = "Installing games from the hub is not done by this client yet.";
+/// Hub paths of this prefix are worlds that the hub lists but never logs into.
+constexpr std::string_view kWorldPathPrefix = "ORVAK.world.";
+constexpr uint32_t kMostHops = 128;
+
+}  // namespace
+
+/// What the answer and the address's query settle on.
+enum class GameConnection::HubPathAction : uint8_t {
+    kRunLocal = 1,
+    kInstall = 2,
+    kInclude = 3,
+    kLogin = 4,
+    kInfo = 5,
+    kGamePage = 6,
+    kGamePageOnline = 7,
+    kDownload = 8,
+    kUninstall = 9,
+    kJoin = 10,
+};
+
+/// The hub's answer, with what is installed here of it.
+struct GameConnection::HubPathAnswer {
+    QueryParams params;
+    std::string hubPath;
+    std::optional<std::string> localFile;
+    int64_t installedVersion = -1;
+
+    std::string Param(std::string_view name) const { return std::string(params.FindParam(name).value_or("")); }
+    bool HasArchive() const { return ParseU32(Param("ziplen")).value != 0; }
+};
+
+namespace {
+
+using HubPathAction = GameConnection::HubPathAction;
+using HubPathAnswer = GameConnection::HubPathAnswer;
+
+/// The start file of an installed copy, only when it lies inside the game's own folder: an absolute name or one that
+/// climbs out with ".." is refused, since a hub's answer and the settings decide it.
+std::optional<std::string> InstalledStartFile(std::string_view hubPath, const QueryParams& installed) {
+    const std::string_view file = installed.FindParam("file").value_or("");
+    if (file.empty() || !IsPlainHubPath(hubPath)) return std::nullopt;
+    if (file.starts_with('/') || file.starts_with('\\') || file.find("..") != std::string_view::npos ||
+        file.find(':') != std::string_view::npos) {
+        ClientPrintf("The start file '%s' of %s lies outside its folder and is not run.\n", std::string(file).c_str(),
+                     std::string(hubPath).c_str());
+        return std::nullopt;
+    }
+    std::string path;
+    BuildHubFilePath(installed.FindParam("type").value_or(""), hubPath, file, path);
+    if (!IsFile(path)) return std::nullopt;
+    return path;
+}
+
+HubPathAnswer ReadAnswer(std::string_view text) {
+    HubPathAnswer answer;
+    answer.params.ParseParamStr(text);
+    answer.hubPath = answer.Param("hubpath");
+    if (answer.hubPath.empty()) return answer;
+    const std::optional<std::string> record = FindConfig(answer.hubPath, ConfigSetEnum::kMyHub);
+    QueryParams installed;
+    if (!record || installed.ParseParamStr(*record) == 0) return answer;
+    if (ParseU32(installed.FindParam("installing").value_or("0")).value != 0) return answer;
+    answer.localFile = InstalledStartFile(answer.hubPath, installed);
+    const std::optional<std::string_view> version = installed.FindParam("version");
+    if (answer.localFile && version) answer.installedVersion = ParseU32(*version).value;
+    return answer;
+}
+
+HubPathAction FirstDecision(const HubPathAnswer& answer) {
+    if (EqualsNoCase(answer.Param("type"), "person")) return HubPathAction::kJoin;
+    const bool listedOnly =
+        answer.Param("login").empty() || answer.hubPath.empty() || StartsWithNoCase(answer.hubPath, kWorldPathPrefix);
+    if (!listedOnly) return HubPathAction::kLogin;
+    return answer.localFile ? HubPathAction::kRunLocal : HubPathAction::kGamePage;
+}
+
+struct QueryRule {
+    std::string_view query;
+    HubPathAction action;
+};
+
+constexpr QueryRule kQueryRules[] = {
+    {"upgrade", HubPathAction::kInstall},     {"install", HubPathAction::kInstall},
+    {"include", HubPathAction::kInclude},     {"info", HubPathAction::kInfo},
+    {"download", HubPathAction::kDownload},   {"remote", HubPathAction::kLogin},
+    {"live", HubPathAction::kLogin},          {"hub", HubPathAction::kGamePage},
+    {"uninstall", HubPathAction::kUninstall}, {"join", HubPathAction::kJoin},
+};
+
+/// The address's query overrides the first decision.
+HubPathAction QueryDecision(const HubPathAnswer& answer, std::string_view query, HubPathAction first) {
+    const bool local = answer.localFile.has_value();
+    if (ConsumePrefix(query, "version=")) {
+        return local && ParseU32(query).value <= answer.installedVersion ? HubPathAction::kRunLocal
+                                                                         : HubPathAction::kInstall;
+    }
+    if (query == "local") {
+        if (local) return HubPathAction::kRunLocal;
+        return answer.HasArchive() ? HubPathAction::kInstall : HubPathAction::kGamePage;
+    }
+    if (query == "local_update") {
+        if (answer.HasArchive()) return HubPathAction::kInstall;
+        return local ? HubPathAction::kRunLocal : HubPathAction::kGamePage;
+    }
+    for (const QueryRule& rule : kQueryRules) {
+        if (query == rule.query) return rule.action;
+    }
+    return first;
+}
+
+}  // namespace
+
+void GameConnection::ConnectHubPath(const UrlParts& address) {
+    lookupActive = false;
+    cachedAnswer = false;
+    if (address.kind != UrlKind::kWorldLink || (address.port && !address.port->empty())) {
+        ClientPrintf("Invalid URL: %s\n", address.ToString().c_str());
+        return FinishAttempt({});
+    }
+    lookupActive = true;
+    const std::string query = address.query.value_or("");
+    remoteLookup = !EqualsNoCase(query, "local") && !EqualsNoCase(query, "host");
+    client.hub->GetHubInfo(address.host.value_or(""), query, remoteLookup,
+                           [this](int8_t status, std::string_view text) { HandleHubPathInfo(status, text); });
+}
+
+void GameConnection::HandleHubPathInfo(int8_t status, std::string_view text) {
+    if (status < 0) return FinishAttempt(kHubDown);
+    if (status == 0) return FinishAttempt(text);
+    if (!std::exchange(lookupActive, false)) return;
+    cachedAnswer = status == 2;
+    const HubPathAnswer answer = ReadAnswer(text);
+    const std::string query = currentAddress ? currentAddress->query.value_or("") : std::string();
+    HubPathAction action = QueryDecision(answer, query, FirstDecision(answer));
+    if (action == HubPathAction::kRunLocal && retryDownload) action = HubPathAction::kInstall;
+    ActOnHubPath(action, answer);
+}
+
+void GameConnection::ActOnHubPath(HubPathAction action, const HubPathAnswer& answer) {
+    const std::string login = answer.Param("login");
+    const std::string info = answer.Param("info");
+    const std::string download = answer.Param("download");
+    const std::string title = answer.Param("title");
+    const bool hasArchive = answer.HasArchive();
+    const auto gamePage = [&](bool online) {
+        const auto hubId = static_cast<int32_t>(ParseU32(answer.Param("id")).value);
+        std::string page = !answer.hubPath.empty() ? HubGamesPage(answer.hubPath) : MakeHubPageUrl(hubId, -1);
+        if (online) page += "#online";
+        FollowText(page);
+    };
+    switch (action) {
+        case HubPathAction::kRunLocal: return FollowText(StrCat("file://", answer.localFile.value_or("")));
+        case HubPathAction::kInstall:
+            if (!hasArchive) return FinishAttempt(kBrokenUrl);
+            return FinishAttempt(kNotInstalledHere);
+        case HubPathAction::kInclude:
+            if (hasArchive) return FinishAttempt(kNotInstalledHere);
+            if (download.empty()) {
+                ClientPrintf("No installation package exists for required package '%s'\n", title.c_str());
+                return FinishAttempt(kBrokenUrl);
+            }
+            return FollowText(download);
+        case HubPathAction::kInfo:
+            if (!info.empty()) return FollowText(info);
+            [[fallthrough]];
+        case HubPathAction::kLogin:
+            if (login.empty()) return gamePage(true);
+            return FollowText(login);
+        case HubPathAction::kGamePage: return gamePage(false);
+        case HubPathAction::kGamePageOnline: return gamePage(true);
+        case HubPathAction::kDownload:
+            if (!download.empty()) return FollowText(download);
+            if (hasArchive) return FinishAttempt(kNotInstalledHere);
+            ClientPrintf("No installation package exists for '%s'\n", title.c_str());
+            return FinishAttempt(kBrokenUrl);
+        case HubPathAction::kUninstall:
+            AbortFollow({});
+            FrontEndPuts("Uninstalling games is not done by this client yet.\n");
+            return;
+        case HubPathAction::kJoin:
+            FrontEndPuts("Joining a key's world through the hub is not done by this client yet.\n");
+            return FinishAttempt({});
+    }
+}
+
+void GameConnection::FollowText(std::string_view text) {
+    UrlParts address;
+    if (text.empty() || !address.Parse(text)) return FinishAttempt(kBrokenUrl);
+    FollowAddress(address);
+}
+
+void GameConnection::FollowAddress(const UrlParts& address) {
+    if (!firstAddress) firstAddress = address.Clone();
+    currentAddress = address.Clone();
+    aborted = false;
+    following = true;
+    lookupActive = false;
+    if (++hopCount > kMostHops) {
+        aborted = true;
+        return FinishAttempt(kTooManyHops);
+    }
+    client.OpenClientLink(address);
+}
+
+void GameConnection::AbortFollow(std::string_view text) {
+    if (!following) return;
+    aborted = true;
+    FinishAttempt(text);
+}
+
+void GameConnection::FinishAttempt(std::string_view reason) {
+    connectPending = false;
+    following = false;
+    hopCount = 0;
+    lookupActive = false;
+    currentAddress.reset();
+    if (!keepAddresses) firstAddress.reset();
+    ConnectionEnded(reason);
+}
+
+}  // namespace orvak::client
