@@ -33,6 +33,11 @@ ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner
     world.sweepResources = &resources;
     resources.loadIcon = [this](uint32_t id, ClientResource& record) { return LoadResourceIcon(*this, id, record); };
     resources.unloadIcon = [this](uint32_t id) { this->owner.ReleaseIcon_CIO(id, true); };
+    resources.iconHeld = [this](uint32_t id) {
+        // The front end's table holds one reference; another means the icon is still shown somewhere.
+        const QXIcon* icon = this->owner.FindIconObject_CIO(id);
+        return icon && icon->RefCount() >= 2;
+    };
     display.findIcon = [this](uint32_t id) -> const QXIcon* { return this->owner.FindIconObject_CIO(id); };
     resources.lookupSound = [this](uint32_t id) { this->owner.LookupSound(id); };
     resources.events.arrived = [this](uint32_t id, const ClientResource& record) {

@@ -157,6 +157,8 @@ uint32_t ResourceTable::FindByName(std::string_view name) const {
 }
 
 void ResourceTable::Clear() {
+    // The front end lets go of the icons of records that are no more.
+    ResetIcons();
     records.clear();
     wanted.clear();
     // The reads that wait are abandoned with their handlers.
@@ -483,9 +485,21 @@ void ResourceTable::UnloadUnused(uint32_t keepTicks, bool force) {
         }
         const uint32_t age = world.tick - record->lastUsedTick;
         if (age < keepTicks || (!force && age < record->keepTime)) continue;
-        record->flags.Clear({ResourceFlag::kUsedAsIcon, ResourceFlag::kIconLoaded});
-        record->stillFrame = 0xFFFF;
-        if (unloadIcon) unloadIcon(static_cast<uint32_t>(id));
+        if (!force && iconHeld && iconHeld(static_cast<uint32_t>(id))) continue;
+        UnloadIcon(static_cast<uint32_t>(id), *record);
+    }
+}
+
+void ResourceTable::UnloadIcon(uint32_t id, ClientResource& record) {
+    record.flags.Clear({ResourceFlag::kUsedAsIcon, ResourceFlag::kIconLoaded});
+    record.stillFrame = 0xFFFF;
+    if (unloadIcon) unloadIcon(id);
+}
+
+void ResourceTable::ResetIcons() {
+    for (size_t id = 0; id < records.size(); ++id) {
+        ClientResource* record = records[id].get();
+        if (record && record->flags.Has(ResourceFlag::kIconLoaded)) UnloadIcon(static_cast<uint32_t>(id), *record);
     }
 }
 

@@ -187,11 +187,15 @@ public:
     void ClearUseMarks() override;
     void MarkIconUsed(uint32_t resource) override;
     void UnloadUnused(uint32_t keepTicks, bool force) override;
+    /// Unloads every loaded icon, as when the table is freed.
+    void ResetIcons();
 
     ResourceEvents events;
     /// Set while the front end loads icons; see `RegisterIcon`.
     std::function<bool(uint32_t id, ClientResource& record)> loadIcon;
     std::function<void(uint32_t id)> unloadIcon;
+    /// Whether something besides the front end's own table holds the icon object, which keeps it loaded.
+    std::function<bool(uint32_t id)> iconHeld;
     /// Hands a sound's file to the front end.
     std::function<void(uint32_t id)> lookupSound;
 
@@ -205,6 +209,7 @@ private:
     ClientResource* Register(uint32_t id, ResourceFlag use);
     bool FindInCache(ClientResource& record);
     void Arrived(uint32_t id, ClientResource& record);
+    void UnloadIcon(uint32_t id, ClientResource& record);
     void Want(uint32_t id);
     void MergeStrayCaches(const std::string& mainPath);
     /// Adds the icon to the cache as a native one, enciphered or not, and maps the stream's CRC to it.

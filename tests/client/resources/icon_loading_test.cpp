@@ -183,6 +183,26 @@ TEST_F(IconReads, AStreamWhosePictureNeverArrivesIsPlayedWithoutItAndABadFileIsR
     EXPECT_FALSE(resources.Get(3)->flags.Has(ResourceFlag::kIconLoaded));
 }
 
+TEST_F(IconReads, AnUnusedIconIsUnloadedUnlessSomethingStillHoldsItAndAllGoWithTheTable) {
+    Announce(0, Picture("RG/BW"), RscType::kPng, true);
+    Announce(1, Picture(".K/.."), RscType::kPng, true);
+    resources.RegisterIcon(0);
+    resources.RegisterIcon(1);
+    RefPtr<QXIcon> shown = front.icons[0];
+    resources.UnloadUnused(0, false);
+    EXPECT_TRUE(resources.Get(0)->flags.Has(ResourceFlag::kIconLoaded));
+    EXPECT_FALSE(resources.Get(1)->flags.Has(ResourceFlag::kIconLoaded));
+    EXPECT_EQ(front.released, (std::vector<std::pair<uint32_t, bool>>{{1, true}}));
+    shown = nullptr;
+    resources.UnloadUnused(0, false);
+    EXPECT_FALSE(resources.Get(0)->flags.Has(ResourceFlag::kIconLoaded));
+
+    resources.RegisterIcon(1);
+    front.released.clear();
+    resources.Clear();
+    EXPECT_EQ(front.released, (std::vector<std::pair<uint32_t, bool>>{{1, true}}));
+}
+
 TEST_F(IconReads, AStreamIsHandedToTheFrontEndAsTheIconItPlays) {
     Announce(1, Picture("RG/BW"), RscType::kPng, true);
     Announce(2, Picture(".K/.."), RscType::kPng, true);
