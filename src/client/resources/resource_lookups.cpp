@@ -5,6 +5,7 @@
 
 #include "api/url_resource_info.h"
 #include "client/resources/icon_loading.h"
+#include "client/world/cid_queries.h"
 #include "client/zalk_client_core.h"
 #include "utils/bytes/checksums.h"
 #include "utils/diagnostics/debug_io.h"
@@ -15,17 +16,8 @@
 namespace orvak::client {
 namespace {
 
-/// The kinds of value that a reference address names, in its top byte.
-enum class RefKind : uint8_t {
-    kTurf = 1,
-    kObj = 2,
-    kMob = 3,
-    kArea = 4,
-    kResource = 12,
-    kAppearance = 58,
-};
 constexpr uint32_t kRefIndexMask = 0xFFFFFF;
-constexpr int kRefKindShift = 24;
+constexpr int kRefTagShift = 24;
 
 void AnswerWith(ClassyCallback* callback, const UrlResourceInfo* info) {
     callback->SetVoidCallbackData(const_cast<UrlResourceInfo*>(info));
@@ -54,17 +46,17 @@ void ResourceLookups::Lookup(std::string_view address, ClassyCallback* callback,
     if (StartsWithNoCase(address, "http:")) return client.web.Request(address, callback, reload);
     if (address.starts_with("[")) {
         const std::optional<uint32_t> number = RefNumber(address);
-        const auto kind = static_cast<RefKind>(number.value_or(0) >> kRefKindShift);
-        const uint32_t index = number.value_or(0) & kRefIndexMask;
-        switch (number ? kind : RefKind{}) {
-            case RefKind::kResource:
-                if (index == kNoClientId) return AnswerWith(callback, nullptr);
-                return RequestById(index, callback, {});
-            case RefKind::kTurf:
-            case RefKind::kObj:
-            case RefKind::kMob:
-            case RefKind::kArea:
-            case RefKind::kAppearance:
+        const Cid object =
+            number ? RefTagToCid(static_cast<ValueTag>(*number >> kRefTagShift), *number & kRefIndexMask) : Cid::Null();
+        switch (object.kind) {
+            case CidKind::kResource:
+                if (object.index == kNoClientId) return AnswerWith(callback, nullptr);
+                return RequestById(object.index, callback, {});
+            case CidKind::kTurfIndex:
+            case CidKind::kObj:
+            case CidKind::kMob:
+            case CidKind::kArea:
+            case CidKind::kAppearance:
                 InternalDebugPrinter("Drawing %.*s into a picture is not supported by this client\n",
                                      static_cast<int>(address.size()), address.data());
                 return AnswerWith(callback, nullptr);
