@@ -26,13 +26,14 @@ sanitize:
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 
-# Builds every fuzz target and runs each over its corpus, then for FUZZ_SECONDS more, four at a time.
+# Builds every fuzz target and runs each over its corpus, then for FUZZ_SECONDS more, FUZZ_JOBS at a time.
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 4
 fuzz:
 	@scripts/install_packages.sh build fuzz
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
-	scripts/fuzz.sh build/fuzz/bin $(FUZZ_SECONDS)
+	FUZZ_JOBS=$(FUZZ_JOBS) scripts/fuzz.sh build/fuzz/bin $(FUZZ_SECONDS)
 
 bench: build
 	@scripts/install_packages.sh bench

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs each fuzz target over its corpus, then goes on fuzzing it for SECONDS more, at most four at once:
+# Runs each fuzz target over its corpus, then goes on fuzzing it for SECONDS more, FUZZ_JOBS (4) at once:
 #   scripts/fuzz.sh FUZZ_BIN_FOLDER SECONDS [TARGET...]
 # The corpus of a target is what tests/fuzz/corpus/<name>/ holds (hand-made seeds, and every input that once failed),
 # with the seeds gathered from the test files and the example game. What fuzzing adds stays in build/fuzz/corpus/.
@@ -82,7 +82,7 @@ export -f run_target timeout_of gather gather_built
 export bin seconds work release
 
 failed=0
-printf '%s\n' "${targets[@]}" | xargs -P 4 -I{} bash -c 'run_target {}' || failed=1
+printf '%s\n' "${targets[@]}" | xargs -P "${FUZZ_JOBS:-4}" -I{} bash -c 'run_target {}' || failed=1
 total=${#targets[@]}
 if ((failed)); then
     bad=$(ls "$work/findings" | wc -l)
