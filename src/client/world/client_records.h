@@ -83,6 +83,11 @@ struct ClientMovable {
     bool onGlideList = false;
     uint32_t lastGlideTick = 0xFFFFFFFF;  ///< A movable glides once a tick, however often it is listed.
     float linger = 0;                     ///< Server ticks that it stays on the gliding list once its glide has ended.
+    /// For SYNC_STEPS: the atom that it glides with, and that atom's tile less its own when it was taken.
+    Cid leader;
+    int8_t leaderDx = 0, leaderDy = 0;
+    bool leaderValid = false;
+    uint32_t leaderCheckTick = 0;
     uint32_t imageHead = kNoClientId;
     uint8_t dir = kSouth, derivedDir = kSouth, previousDir = kSouth;
     std::vector<ServerRef> visContents;

@@ -217,6 +217,23 @@ public:
     void StepGlides(float serverTicks);
     void AddGlidingAtom(Cid atom);
     std::span<const Cid> GlidingAtoms() const { return gliding; }
+    /// Asks the next glide step to find again the leaders of the SYNC_STEPS atoms. See sync_leaders.cpp.
+    bool relinkRequest = false;
+    /// Gives each gliding SYNC_STEPS atom the atom that it glides with, keeping a leader that is still in place.
+    void ResolveSyncLeaders();
+    static constexpr int kLeaderDepth = 100;
+    ClientMovable* MovableOf(Cid atom);
+    static Cid MovableCid(const ClientMovable& movable) {
+        return movable.kind == MovableKind::kMob ? MakeMobCid(movable.index) : MakeObjCid(movable.index);
+    }
+    bool SyncsSteps(const ClientMovable& movable) const;
+    /// How well `candidate` would lead `atom`: 0 not at all, 3 best.
+    int LeaderScore(Cid atom, const ClientMovable& movable, Cid candidate);
+    Cid FindLeader(Cid atom, const ClientMovable& movable);
+    void SetLeader(ClientMovable& movable, Cid leader);
+    bool LeaderStillAdjacent(ClientMovable& movable);
+    /// The glide offsets that keep `movable` where it was beside its leader.
+    bool OffsetsFromLeader(const ClientMovable& movable, float& dx, float& dy, float& glideSize);
 
     // The map.
 
@@ -321,8 +338,9 @@ private:
     void SyncImage(ClientImage& image);
     float GlideSizeOf(const ClientMovable& movable) const;
     float GlideStepLimit(const ClientMovable& movable) const;
-    /// False when the movable is gone or its glide is over.
-    bool GlideMovable(ClientMovable& movable, float serverTicks);
+    /// False when the movable is gone or its glide is over. A SYNC_STEPS atom glides with its leader, which glides
+    /// first, down a chain of at most `depth` leaders.
+    bool GlideMovable(ClientMovable& movable, float serverTicks, int depth = kLeaderDepth);
 
     IdTable<ClientMovable> mobs;
     IdTable<ClientMovable> objs;

@@ -101,6 +101,8 @@ bool ClientWorld::StepGlide(ClientMovable& movable, uint16_t x, uint16_t y, uint
     MoveMovable(movable, x, y, z);
     if (!wasOnMap || dx != 0 || dy != 0) movable.moveTick = tick;
     if (glides) {
+        // A SYNC_STEPS atom that starts to glide looks for the atom that it glides with before the next step.
+        if (look && look->AnimateMovement() == static_cast<uint8_t>(AnimateMovement::kSyncSteps)) relinkRequest = true;
         movable.linger = static_cast<float>(std::max<uint32_t>(clientTicksPer100ms, 1));
         AddGlidingAtom(movable.kind == MovableKind::kMob ? MakeMobCid(movable.index) : MakeObjCid(movable.index));
     }
@@ -127,7 +129,7 @@ float ClientWorld::GlideStepLimit(const ClientMovable& movable) const {
     return std::max(geometry.iconWidth, geometry.tileHeight);
 }
 
-bool ClientWorld::GlideMovable(ClientMovable& movable, float serverTicks) {
+bool ClientWorld::GlideMovable(ClientMovable& movable, float serverTicks, int depth) {
     const bool pixelWorld = glideRules & kPixelRules;
     float size = GlideSizeOf(movable);
     float limitX = geometry.iconWidth, limitY = geometry.tileHeight;
@@ -139,6 +141,22 @@ bool ClientWorld::GlideMovable(ClientMovable& movable, float serverTicks) {
     const ClientAppearance* look = appearances.Get(ShownAppearance(movable));
     float dx = movable.motion[0], dy = movable.motion[1];
     if (look && look->AnimateMovement() == static_cast<uint8_t>(AnimateMovement::kSyncSteps)) {
+        ClientMovable* leader = MovableOf(movable.leader);
+        if (!leader || (!movable.leaderValid && !LeaderStillAdjacent(movable))) {
+            SetLeader(movable, FindLeader(MovableCid(movable), movable));
+            leader = MovableOf(movable.leader);
+        }
+        if (leader && depth > 0) {
+            // It keeps its place beside its leader, which glides first.
+            if (std::exchange(leader->lastGlideTick, tick) != tick) GlideMovable(*leader, serverTicks, depth - 1);
+            float size = 0;
+            if (OffsetsFromLeader(movable, dx, dy, size)) {
+                movable.ownGlideSize = size;
+                movable.motion[0] = dx;
+                movable.motion[1] = dy;
+                return true;
+            }
+        }
         // Without a leader to glide with, it stays within a tile.
         if (std::abs(dx) > limitX) dx = dx > 0 ? limitX : -limitX;
         if (std::abs(dy) > limitY) dy = dy > 0 ? limitY : -limitY;
@@ -168,6 +186,7 @@ bool ClientWorld::GlideMovable(ClientMovable& movable, float serverTicks) {
 }
 
 void ClientWorld::StepGlides(float serverTicks) {
+    if (std::exchange(relinkRequest, false)) ResolveSyncLeaders();
     if (gliding.empty()) return;
     redraw = true;
     for (size_t at = gliding.size(); at-- > 0;) {

@@ -74,5 +74,65 @@ TEST_F(Glides, PixelStepsGlideAndAGoneMovableLeavesTheList) {
     EXPECT_TRUE(world.GlidingAtoms().empty());
 }
 
+/// Objs that glide with SYNC_STEPS beside the mob of the fixture, which glides on its own.
+struct SyncSteps : Glides {
+    static constexpr uint32_t kSyncLook = 3;
+    /// animate_movement SYNC_STEPS, as the flag word holds it.
+    static constexpr uint64_t kSyncStepsBits = uint64_t{2} << kAnimateMovementShift;
+
+    SyncSteps() {
+        // Leaders are looked for on the map's cells: the window holds the whole of this small map.
+        world.window.width = world.window.height = 40;
+        world.ResizeWindowStorage(40, 40, false);
+        world.RebuildCellLists(MovableKind::kMob);
+        ClientAppearance& look = *world.Appearances().Create(kSyncLook, 0);
+        look.states = {};
+        look.flags = kSyncStepsBits;
+    }
+    ClientMovable* Follower(uint32_t index, uint16_t x, uint16_t y) {
+        ClientMovable* obj = world.SetMovableAppearance(MovableKind::kObj, index, 0, kSyncLook);
+        world.StepGlide(*obj, x, y, 0);
+        return obj;
+    }
+};
+
+TEST_F(SyncSteps, AFollowerKeepsItsPlaceBesideItsLeaderForTheWholeGlide) {
+    ClientMovable* obj = Follower(1, 4, 5);
+    // Both step east in one tick: the mob leads, the obj keeps to its west.
+    world.StepGlide(*mob, 6, 5, 0);
+    world.StepGlide(*obj, 5, 5, 0);
+    EXPECT_TRUE(world.relinkRequest);
+    int ticks = 0;
+    while (mob->motion[0] != 0 && ticks++ < 100) {
+        ++world.tick;
+        world.StepGlides(1.0f);
+        EXPECT_EQ(obj->leader, MakeMobCid(1));
+        EXPECT_EQ(obj->motion[0], mob->motion[0]) << ticks;
+    }
+    EXPECT_GT(ticks, 2);
+    EXPECT_FALSE(world.relinkRequest);
+}
+
+TEST_F(SyncSteps, ALeaderlessAtomBesideALedOneEndsTheSearchAndAChainThatLoopsBackLeadsNothing) {
+    ClientMovable* led = Follower(1, 4, 5);
+    world.StepGlide(*mob, 6, 5, 0);
+    world.StepGlide(*led, 5, 5, 0);
+    // Far away, an atom that glides alone finds no leader, pass after pass.
+    ClientMovable* alone = Follower(2, 20, 20);
+    world.StepGlide(*alone, 21, 20, 0);
+    world.ResolveSyncLeaders();
+    EXPECT_EQ(led->leader, MakeMobCid(1));
+    EXPECT_TRUE(alone->leader.IsNull());
+
+    // Two followers that glide together, the second led by the first: the first cannot be led by the second.
+    ClientMovable* first = Follower(3, 30, 30);
+    ClientMovable* second = Follower(4, 29, 30);
+    world.StepGlide(*first, 31, 30, 0);
+    world.StepGlide(*second, 30, 30, 0);
+    world.SetLeader(*second, MakeObjCid(3));
+    EXPECT_EQ(world.LeaderScore(MakeObjCid(3), *first, MakeObjCid(4)), 0);
+    EXPECT_TRUE(world.FindLeader(MakeObjCid(3), *first).IsNull());
+}
+
 }  // namespace
 }  // namespace orvak::client
