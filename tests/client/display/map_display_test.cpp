@@ -220,6 +220,41 @@ TEST_F(HandFilledMap, SeeBlacknessDarkensTheUnseenTilesInsideThePanesBorder) {
     EXPECT_EQ(dark, (std::set<std::pair<int, int>>{{5, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5}}));
 }
 
+TEST_F(HandFilledMap, ImagesDrawOverTheirObjectAndAnOverridingImageTakesItsPlace) {
+    constexpr uint32_t kImageLook = 16, kStateLook = 17;
+    world.server.version = 515;  // images change at once
+    Define(kImageLook, 6, -1);
+    Define(kStateLook, client::kNoIcon, -1).iconState = "hurt";
+    world.ShowImage(1, kImageLook, MakeMobCid(1), true);
+    world.ShowImage(2, kStateLook, MakeMobCid(1), true);
+    const auto iconsOfMob = [&] {
+        std::vector<std::pair<uint32_t, float>> found;
+        for (const MapIcon& entry : Build(kAnyChange).Entries()) {
+            if (entry.cid == MakeMobCid(1)) found.emplace_back(entry.icon, std::floor(entry.layer + 0.5f));
+        }
+        return found;
+    };
+    // The mob's own icon (2 of the resource table, unloaded), then the image's at FLY_LAYER, then an image that has
+    // only a state, which shows the mob's icon.
+    using Icons = std::vector<std::pair<uint32_t, float>>;
+    const uint32_t pending = client::kNoIcon;
+    EXPECT_EQ(iconsOfMob(), (Icons{{pending, 4}, {pending, 5}, {pending, 5}}));
+    EXPECT_EQ(world.ImagesOn(world.GetMob(1)->imageHead), (std::vector<uint32_t>{1, 2}));
+    // Each names the resource that it draws, found through the front end's icons.
+    std::vector<uint32_t> asked;
+    display.findIcon = [&](uint32_t resource) -> const QXIcon* {
+        if (resource != 1) asked.push_back(resource);  // the turfs' icon
+        return nullptr;
+    };
+    iconsOfMob();
+    EXPECT_EQ(asked, (std::vector<uint32_t>{2, 6, 2}));
+
+    world.Appearances().Get(kImageLook)->flags |= uint64_t{1} << 18;  // override
+    asked.clear();
+    EXPECT_EQ(iconsOfMob().size(), 2u) << "the mob's own icon gives way to the overriding image";
+    EXPECT_EQ(asked, (std::vector<uint32_t>{2, 6, 2}));
+}
+
 TEST_F(HandFilledMap, NaNLayersGoLastAndOutOfViewEntriesArePurged) {
     Define(kCycleLook, 4, std::numeric_limits<float>::quiet_NaN());
     PlaceMob(2, kCycleLook, 4, 4);

@@ -37,6 +37,9 @@ struct IconRenderState {
 enum class OffsetMode { kAdd, kRecordHolds };
 
 constexpr uint32_t kMouseOpacityBits = 12;
+/// Bits of an appearance's flag word: it carries a dir of its own; as an image, it takes the place of its object.
+constexpr uint64_t kOwnDirBit = uint64_t{1} << 9, kOverrideBit = uint64_t{1} << 18;
+constexpr float kFlyLayer = 5;
 
 uint32_t MultiplyColors(uint32_t a, uint32_t b) {
     if (a == kNoColor) return b;
@@ -51,7 +54,12 @@ int16_t ResolvePlane(int16_t parent, int16_t own) {
 }
 
 void ApplyAppearance(const ClientAppearance& appearance, IconRenderState& state, OffsetMode mode) {
-    state.icon = appearance.icon;
+    // A look with an icon state but no icon of its own shows its parent's icon in that state.
+    if (appearance.icon != kNoIcon) {
+        state.icon = appearance.icon;
+    } else if (appearance.iconState.empty()) {
+        state.icon = kNoIcon;
+    }
     state.iconState = appearance.iconState;
     // A negative layer floats on its parent's; a NaN that the world sent stays what it is.
     if (!(appearance.layer < 0)) state.layer = appearance.layer;
@@ -89,6 +97,30 @@ public:
         for (uint32_t underlay : appearance.underlays) EmitOverlay(underlay, state, depth);
         if (state.icon != kNoIcon || !appearance.maptext.empty()) Push(appearance, state, depth == 0);
         for (uint32_t overlay : appearance.overlays) EmitOverlay(overlay, state, depth);
+    }
+
+    /// The images that the world attached to the object, in their chain's order, each over a copy of the object's
+    /// state: an image draws the object's icon at FLY_LAYER unless its own look says otherwise, and a look that
+    /// overrides the object takes the place of all that the object drew. `first` is where the object's icons begin.
+    void EmitImages(uint32_t head, const IconRenderState& objectState, uint32_t objectIcon, size_t first) {
+        // A chain that the world has broken into a loop is walked no further than the table is long.
+        size_t left = scope.world.Images().Count() + 1;
+        for (uint32_t id = head; id != kNoClientId && left-- > 0;) {
+            const ClientImage* image = scope.world.GetImage(id);
+            if (!image) return;
+            id = image->next;
+            IconRenderState state = objectState;
+            state.icon = objectIcon;
+            state.layer = kFlyLayer;
+            const ClientAppearance* look = scope.world.Appearances().Get(image->appearance);
+            if (!look || look->IsPlaceholder()) continue;
+            if (look->flags & kOverrideBit) out.resize(first);
+            const uint8_t dir = (look->flags & kOwnDirBit) ? look->dir : state.dir;
+            ApplyAppearance(*look, state, OffsetMode::kAdd);
+            state.dir = dir;
+            if (!(look->flags & kOverrideBit)) state.entryFlags &= ~uint32_t{kParticles};
+            Emit(*look, state, 0);
+        }
     }
 
 private:
@@ -196,12 +228,17 @@ uint32_t ExpandMovable(ExpansionScope& scope, MovableKind kind, uint32_t index, 
     ApplyAppearance(*appearance, state, OffsetMode::kRecordHolds);
     const PixelBounds box(record->boundX, record->boundY, record->boundX + record->boundWidth,
                           record->boundY + record->boundHeight);
-    AtomEmitter(scope, out, box).Emit(*appearance, state, 0);
+    AtomEmitter emitter(scope, out, box);
+    const size_t first = out.size();
+    const IconRenderState objectState = state;
+    emitter.Emit(*appearance, state, 0);
+    emitter.EmitImages(record->imageHead, objectState, appearance->icon, first);
     return appearance->icon;
 }
 
 uint32_t ExpandCellAppearance(ExpansionScope& scope, Cid cid, uint32_t id, uint32_t fallback, float layer, uint16_t x,
-                              uint16_t y, std::vector<AtomIcon>& out, uint32_t callFlags, uint32_t sightFlags) {
+                              uint16_t y, uint32_t images, std::vector<AtomIcon>& out, uint32_t callFlags,
+                              uint32_t sightFlags) {
     ClientWorld& world = scope.world;
     const uint16_t instance = scope.nextInstance++;
     if (sightFlags & kSeeTurfs) callFlags |= kExpandHidden;
@@ -215,7 +252,11 @@ uint32_t ExpandCellAppearance(ExpansionScope& scope, Cid cid, uint32_t id, uint3
     state.layerBias = LayerBias(scope, x, y, 0, 0, false);
     ApplyAppearance(*appearance, state, OffsetMode::kAdd);
     const PixelBounds box(0, 0, world.geometry.iconWidth, world.geometry.tileHeight);
-    AtomEmitter(scope, out, box).Emit(*appearance, state, 0);
+    AtomEmitter emitter(scope, out, box);
+    const size_t first = out.size();
+    const IconRenderState objectState = state;
+    emitter.Emit(*appearance, state, 0);
+    emitter.EmitImages(images, objectState, appearance->icon, first);
     return appearance->icon;
 }
 
@@ -276,14 +317,14 @@ uint32_t ExpandAtomIcons(ExpansionScope& scope, Cid cid, std::vector<AtomIcon>& 
             const auto x = static_cast<uint16_t>(cid.index), y = static_cast<uint16_t>(cid.index >> 16);
             const MapCell* cell = world.GetMapCell(x, y, world.window.z);
             if (!cell) return kNoIcon;
-            return ExpandCellAppearance(scope, cid, cell->turf, cell->turfFallback, kTurfLayer, x, y, out, callFlags,
-                                        sightFlags);
+            return ExpandCellAppearance(scope, cid, cell->turf, cell->turfFallback, kTurfLayer, x, y, cell->imageHead,
+                                        out, callFlags, sightFlags);
         }
         case CidKind::kArea: {
             const ClientArea* area = world.GetArea(cid.index);
             if (!area) return kNoIcon;
-            return ExpandCellAppearance(scope, cid, area->appearance, area->fallbackAppearance, kAreaLayer, 0, 0, out,
-                                        callFlags | kExpandHidden, sightFlags);
+            return ExpandCellAppearance(scope, cid, area->appearance, area->fallbackAppearance, kAreaLayer, 0, 0,
+                                        area->imageHead, out, callFlags | kExpandHidden, sightFlags);
         }
         default: return kNoIcon;
     }
