@@ -76,6 +76,8 @@ constexpr char kWorld[] = R"(
 		var/list/L = F["entry[i]"]
 		var/obj/item/item = length(L) == 1 ? L[1] : null
 		if(istype(item) && findtext(item.worth, "whole") == 1 && length(item.worth) % 5 == 0) whole++
+	var/text = F["text"]
+	if(findtext(text, "whole") == 1 && length(text) % 5 == 0) whole++
 	return "[whole]"
 
 /world/proc/WaitAndLock(name)
@@ -426,7 +428,7 @@ int KillRounds() {
 }
 
 TEST_F(SavefileTest, AKilledWriterLeavesEveryEntryOldOrNew) {
-    constexpr int kEntries = 20;
+    constexpr int kEntries = 21;  // Twenty that hold an object, and one text that grows and shrinks.
     const test::TempFolder writerFolder;
     const std::string writer = test::CompileWorld(writerFolder, StrCat(R"(
 /world/loop_checks = 0
@@ -441,6 +443,7 @@ TEST_F(SavefileTest, AKilledWriterLeavesEveryEntryOldOrNew) {
 		item.worth = "whole"
 		for(var/i = round * 7 % 13, i, i--) item.worth += item.worth
 		F["entry[round % 20]"] << list(item)
+		F["text"] << item.worth
 		if(round == 20) new /savefile("started")
 )"));
     const std::string sound = SoundFile();
