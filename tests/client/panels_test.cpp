@@ -60,7 +60,7 @@ TEST_F(Panels, AnAnswerForAPanelThatThePlayerLeftIsDropped) {
     Deliver({.fields = StatPanels::kPanels, .panels = {"Stats", "Items"}, .changed = {{"Health", Number(10), 0}}});
     front.SetCurStatPanel(1);
     ASSERT_TRUE(world.AwaitMessage(MessageType::kStatPanel));
-    const auto chosen = DecodeMessage<to_server::StatPanel>(world.Received(MessageType::kStatPanel)[0].Body());
+    const auto chosen = FirstReceived<to_server::StatPanel>(MessageType::kStatPanel);
     ASSERT_TRUE(chosen);
     EXPECT_EQ(std::tuple(chosen->index, chosen->serial, chosen->name), std::tuple(1, 2, "Items"));
     EXPECT_TRUE(Stats().lines.empty());

@@ -141,7 +141,7 @@ TEST_F(VerbCommands, TheLastWordIsCompletedFromWhatTheClientKnows) {
 TEST_F(VerbCommands, AWordOfAListThatTheWorldKeepsIsCompletedThroughTheWorld) {
     front.ExpandCommand("pick f");
     ASSERT_TRUE(world.AwaitMessage(MessageType::kCompletion));
-    const auto asked = DecodeMessage<to_server::ArgumentCompletion>(world.Received(MessageType::kCompletion)[0].Body());
+    const auto asked = FirstReceived<to_server::ArgumentCompletion>(MessageType::kCompletion);
     ASSERT_TRUE(asked);
     EXPECT_EQ(std::tuple(asked->verb, asked->text), std::tuple(kPick, "f"));
 
@@ -171,13 +171,13 @@ TEST_F(VerbCommands, AChoiceOfAPromptIsTypedInPartAndLookedUpByTheWorld) {
     ASSERT_EQ(front.State(), client::PromptState::kQuestion);
     front.ParseUserCommand("sw");
     ASSERT_TRUE(world.AwaitMessage(MessageType::kPromptLookup));
-    const auto lookup = DecodeMessage<to_server::PromptLookup>(world.Received(MessageType::kPromptLookup)[0].Body());
+    const auto lookup = FirstReceived<to_server::PromptLookup>(MessageType::kPromptLookup);
     ASSERT_TRUE(lookup);
     EXPECT_EQ(std::tuple(lookup->text, lookup->request), std::tuple("sw", kRequest));
 
     world.Send(to_client::LookupResult{.match = {ObjectCodeKind::kObj, kSword}});
     ASSERT_TRUE(world.AwaitMessage(MessageType::kPrompt));
-    const auto answer = DecodeMessage<to_server::PromptAnswer>(world.Received(MessageType::kPrompt)[0].Body());
+    const auto answer = FirstReceived<to_server::PromptAnswer>(MessageType::kPrompt);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->request, kRequest);
     EXPECT_EQ(answer->answer.object, (ObjectCode{ObjectCodeKind::kObj, kSword}));
@@ -230,8 +230,7 @@ TEST_F(VerbCommands, TheAnswerToAQuestionOfTheWorldsListIsCompletedThroughTheWor
     Advance(200ms);
     front.ExpandCommand("bl");
     ASSERT_TRUE(world.AwaitMessage(MessageType::kPromptCompletion));
-    const auto asked =
-        DecodeMessage<to_server::PromptCompletion>(world.Received(MessageType::kPromptCompletion)[0].Body());
+    const auto asked = FirstReceived<to_server::PromptCompletion>(MessageType::kPromptCompletion);
     ASSERT_TRUE(asked);
     EXPECT_EQ(std::tuple(asked->text, asked->request), std::tuple("bl", 9u));
     Core().dispatcher.Dispatch(NetMsg(EncodeMessage(to_client::Completions{{"blue"}})));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,16 @@ protected:
         return commands;
     }
 
+    /// The first message of that type that the world has received, decoded. Its texts point into a copy kept here.
+    template <typename Fields>
+    std::optional<Fields> FirstReceived(MessageType type) {
+        kept.push_back(world.Received(type));
+        if (kept.back().empty()) return std::nullopt;
+        return DecodeMessage<Fields>(kept.back().front().Body());
+    }
+
     std::vector<NetMsg> received;
+    std::vector<std::vector<NetMsg>> kept;
 };
 
 }  // namespace orvak::test
