@@ -8,7 +8,7 @@
 #include "server/model/objects/creation.h"
 #include "server/model/objects/variables.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "support/test_world.h"
 
 namespace orvak::server {

@@ -16,6 +16,7 @@ INNER = {
                 "maps", "output", "driver", "editor"],
     "icons": ["color", "model", "effects", "operations", "formats"],
     "net": ["keys", "protocol", "links", "http", "pager_proxy", "hub"],
+    "world_format": ["values", "code", "records"],
 }
 
 INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+/[^"]+)"')

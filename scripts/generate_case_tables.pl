@@ -1,5 +1,5 @@
 #!/usr/bin/perl
-# Writes src/utils/strings/case_runs.inc to standard output, from the Unicode data that comes with Perl.
+# Writes src/utils/strings/unicode/case_runs.inc to standard output, from the Unicode data that comes with Perl.
 # Scripts can see these mappings, so they stay at one version of Unicode whichever Perl runs this.
 use strict;
 use warnings;

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "utils/game_text/text_codes.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace pravik {
 namespace {

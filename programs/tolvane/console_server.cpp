@@ -9,8 +9,8 @@
 #include "platform/event_loop.h"
 #include "platform/process.h"
 #include "utils/bytes/byte_reader.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace tolvane {
 

@@ -9,7 +9,7 @@
 
 #include "api/orvak_lib.h"
 #include "console_server.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "utils/containers/flags.h"
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 // What the map editor holds of the compiler's: a node of the object tree that it looks at, and the vars of a map pop
 // that its user edits.

@@ -10,7 +10,7 @@
 #include "utils/files/locations.h"
 #include "utils/files/paths.h"
 #include "utils/settings/settings.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

@@ -16,8 +16,8 @@
 #include "utils/geometry/points.h"
 #include "utils/markup/col_rgba.h"
 #include "utils/markup/text_movie.h"
-#include "world_format/map_records.h"
-#include "world_format/value.h"
+#include "world_format/records/map_records.h"
+#include "world_format/values/value.h"
 
 namespace orvak {
 

@@ -19,7 +19,7 @@
 #include "utils/diagnostics/debug_io.h"
 #include "utils/scheduling/time_lib.h"
 #include "utils/strings/qx_string.h"
-#include "world_format/sound.h"
+#include "world_format/values/sound.h"
 
 namespace orvak {
 

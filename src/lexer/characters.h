@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 

@@ -1,6 +1,6 @@
 #include "lexer/macro_arguments.h"
 
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 

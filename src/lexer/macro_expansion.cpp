@@ -6,7 +6,7 @@
 #include "lexer/characters.h"
 #include "lexer/macro_arguments.h"
 #include "lexer/preprocessor.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak {

@@ -6,8 +6,8 @@
 #include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"
 #include "utils/library_version.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/format.h"
-#include "utils/strings/string_editor.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak {

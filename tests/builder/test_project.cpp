@@ -5,7 +5,7 @@
 #include "builder/maps/value_text.h"
 #include "utils/files/path_lookup.h"
 #include "utils/strings/text_functions.h"
-#include "world_format/stack_analysis.h"
+#include "world_format/code/stack_analysis.h"
 
 namespace orvak::test {
 namespace {

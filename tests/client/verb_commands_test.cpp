@@ -3,8 +3,8 @@
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
 #include "verb_world.h"
-#include "world_format/input_type.h"
-#include "world_format/proc_record.h"
+#include "world_format/code/proc_record.h"
+#include "world_format/values/input_type.h"
 
 // Typed lines that name the world's verbs: which verb they name, where it comes from, and the values of its
 // arguments, as the world's command message carries them.

@@ -7,8 +7,8 @@
 
 #include "client_fixture.h"
 #include "net/protocol/to_server.h"
-#include "world_format/input_type.h"
-#include "world_format/proc_record.h"
+#include "world_format/code/proc_record.h"
+#include "world_format/values/input_type.h"
 
 // A world of a few verbs that tests of the command road share.
 

@@ -1,11 +1,11 @@
 // A savefile from outside: loaded and repaired, then every entry read and written out as text.
 
 #include "harness/fuzz_input.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/storage/savefiles/savefile_file.h"
 #include "server/storage/savefiles/text_form.h"
 #include "support/test_world.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace orvak;

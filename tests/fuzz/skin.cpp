@@ -2,7 +2,7 @@
 
 #include "harness/fuzz_input.h"
 #include "skin/documents/iface.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace orvak;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "world_format/opcodes.h"
+#include "world_format/code/opcodes.h"
 
 namespace orvak {
 

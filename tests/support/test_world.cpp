@@ -7,8 +7,8 @@
 #include "server/model/objects/creation.h"
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
+#include "server/model/tables/values/strings.h"
 
 namespace orvak::test {
 

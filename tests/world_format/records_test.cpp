@@ -2,11 +2,11 @@
 
 #include <sstream>
 
-#include "world_format/proc_record.h"
-#include "world_format/type_record.h"
-#include "world_format/world_header.h"
-#include "world_format/world_settings.h"
-#include "world_format/world_stream.h"
+#include "world_format/code/proc_record.h"
+#include "world_format/records/type_record.h"
+#include "world_format/records/world_header.h"
+#include "world_format/records/world_settings.h"
+#include "world_format/values/world_stream.h"
 
 namespace orvak {
 namespace {

@@ -1,4 +1,4 @@
-#include "world_format/screen_loc.h"
+#include "world_format/values/screen_loc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "world_format/stack_analysis.h"
+#include "world_format/code/stack_analysis.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "support/code_words.h"
-#include "world_format/instruction_decoder.h"
-#include "world_format/var_reference.h"
+#include "world_format/code/instruction_decoder.h"
+#include "world_format/code/var_reference.h"
 
 namespace orvak {
 namespace {

@@ -1,11 +1,11 @@
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 #include <gmock/gmock.h>
 
 #include <cmath>
 
-#include "world_format/direction.h"
-#include "world_format/value_words.h"
+#include "world_format/values/direction.h"
+#include "world_format/values/value_words.h"
 
 namespace orvak {
 namespace {

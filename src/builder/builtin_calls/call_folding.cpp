@@ -6,10 +6,10 @@
 #include "builder/database/definition_ops.h"
 #include "builder/database/world_database.h"
 #include "utils/bytes/digests.h"
-#include "utils/strings/ascii.h"
-#include "utils/strings/encodings.h"
 #include "utils/strings/format.h"
-#include "world_format/arithmetic.h"
+#include "utils/strings/unicode/ascii.h"
+#include "utils/strings/unicode/encodings.h"
+#include "world_format/values/arithmetic.h"
 
 namespace orvak::builder {
 namespace {

@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "world_format/opcodes.h"
-#include "world_format/value.h"
+#include "world_format/code/opcodes.h"
+#include "world_format/values/value.h"
 
 namespace orvak::builder {
 

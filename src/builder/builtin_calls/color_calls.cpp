@@ -13,8 +13,8 @@
 #include "icons/color/color_spaces.h"
 #include "utils/markup/color_text.h"
 #include "utils/numbers/conversions.h"
-#include "utils/strings/ascii.h"
-#include "world_format/fixed_names.h"
+#include "utils/strings/unicode/ascii.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::builder {
 namespace {

@@ -11,7 +11,7 @@
 #include "builder/codegen/statements/output_statements.h"
 #include "builder/database/definition_ops.h"
 #include "builder/database/world_database.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::builder {
 namespace {

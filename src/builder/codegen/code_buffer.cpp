@@ -5,9 +5,9 @@
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"
 #include "utils/numbers/conversions.h"
-#include "world_format/instruction_decoder.h"
-#include "world_format/value_words.h"
-#include "world_format/var_reference.h"
+#include "world_format/code/instruction_decoder.h"
+#include "world_format/code/var_reference.h"
+#include "world_format/values/value_words.h"
 
 namespace orvak::builder {
 namespace {

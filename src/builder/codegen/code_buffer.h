@@ -7,8 +7,8 @@
 
 #include "builder/names/access_paths.h"
 #include "builder/syntax/syntax_node.h"
-#include "world_format/opcodes.h"
-#include "world_format/value.h"
+#include "world_format/code/opcodes.h"
+#include "world_format/values/value.h"
 
 namespace orvak::builder {
 

@@ -3,7 +3,7 @@
 #include "builder/codegen/expressions/constant_expressions.h"
 #include "builder/codegen/node_compiler.h"
 #include "builder/codegen/statements/local_declarations.h"
-#include "world_format/var_reference.h"
+#include "world_format/code/var_reference.h"
 
 namespace orvak::builder {
 

@@ -6,7 +6,7 @@
 #include "builder/codegen/proc_variables.h"
 #include "builder/codegen/statements/control_flow.h"
 #include "builder/syntax/syntax_node.h"
-#include "world_format/proc_record.h"
+#include "world_format/code/proc_record.h"
 
 namespace orvak::builder {
 

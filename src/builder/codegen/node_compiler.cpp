@@ -9,7 +9,7 @@
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/names/constants.h"
-#include "world_format/var_reference.h"
+#include "world_format/code/var_reference.h"
 
 namespace orvak::builder {
 namespace {

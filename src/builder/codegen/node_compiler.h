@@ -5,7 +5,7 @@
 
 #include "builder/codegen/code_gen.h"
 #include "builder/syntax/syntax_node.h"
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 // The walk over statements and operands. Each operator, keyword and built-in proc has a handler, which writes its code
 // and says what that code leaves behind. The walk then pushes, discards or warns, as the place of the node demands.

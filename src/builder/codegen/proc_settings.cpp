@@ -8,7 +8,7 @@
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"
 #include "utils/numbers/conversions.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::builder {
 namespace {

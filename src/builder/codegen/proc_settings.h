@@ -1,7 +1,7 @@
 #pragma once
 
 #include "builder/codegen/code_gen.h"
-#include "world_format/proc_record.h"
+#include "world_format/code/proc_record.h"
 
 namespace orvak::builder {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "builder/syntax/syntax_node.h"
-#include "world_format/proc_record.h"
+#include "world_format/code/proc_record.h"
 
 namespace orvak::builder {
 

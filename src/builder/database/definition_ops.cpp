@@ -7,8 +7,8 @@
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/syntax/syntax_node.h"
 #include "utils/game_text/text_macros.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::builder {
 namespace {

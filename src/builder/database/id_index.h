@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "world_format/ids.h"
+#include "world_format/values/ids.h"
 
 namespace orvak::builder {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "builder/database/intern_table.h"
-#include "world_format/value_words.h"
+#include "world_format/values/value_words.h"
 
 namespace orvak::builder {
 

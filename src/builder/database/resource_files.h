@@ -12,7 +12,7 @@
 #include "lexer/token.h"
 #include "utils/files/folder_listing.h"
 #include "utils/resources/rsc_table.h"
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 namespace orvak::builder {
 

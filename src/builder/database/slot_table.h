@@ -4,7 +4,7 @@
 #include <deque>
 #include <utility>
 
-#include "world_format/ids.h"
+#include "world_format/values/ids.h"
 
 namespace orvak::builder {
 

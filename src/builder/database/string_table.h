@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "builder/database/id_index.h"
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 namespace orvak::builder {
 

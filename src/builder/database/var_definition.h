@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "builder/database/id_index.h"
-#include "world_format/input_type.h"
-#include "world_format/value.h"
+#include "world_format/values/input_type.h"
+#include "world_format/values/value.h"
 
 namespace orvak::builder {
 

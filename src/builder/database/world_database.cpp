@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "utils/diagnostics/debug_io.h"
-#include "world_format/var_reference.h"
+#include "world_format/code/var_reference.h"
 
 namespace orvak::builder {
 

@@ -11,12 +11,12 @@
 #include "builder/database/slot_table.h"
 #include "builder/database/string_table.h"
 #include "builder/database/var_definition.h"
-#include "world_format/map_records.h"
-#include "world_format/proc_record.h"
-#include "world_format/type_record.h"
-#include "world_format/world_flags.h"
-#include "world_format/world_settings.h"
-#include "world_format/world_stream.h"
+#include "world_format/code/proc_record.h"
+#include "world_format/records/map_records.h"
+#include "world_format/records/type_record.h"
+#include "world_format/records/world_flags.h"
+#include "world_format/records/world_settings.h"
+#include "world_format/values/world_stream.h"
 
 namespace orvak::builder {
 

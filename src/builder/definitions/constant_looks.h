@@ -5,7 +5,7 @@
 #include <span>
 
 #include "icons/color/color_matrix.h"
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 // The transforms and colour matrices that constants spell, for types and for the edits of a map.
 

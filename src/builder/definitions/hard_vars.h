@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "icons/color/color_matrix.h"
-#include "world_format/type_record.h"
-#include "world_format/value_words.h"
+#include "world_format/records/type_record.h"
+#include "world_format/values/value_words.h"
 
 namespace orvak::builder {
 

@@ -10,10 +10,10 @@
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/syntax/syntax_tree.h"
 #include "utils/files/files.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::builder {
 namespace {

@@ -5,8 +5,8 @@
 #include "builder/database/resource_files.h"
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::builder {
 namespace {

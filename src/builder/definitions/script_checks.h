@@ -8,7 +8,7 @@
 #include "lexer/token.h"
 #include "script/script_files/script_parser.h"
 #include "utils/markup/text_printer.h"
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 // Scripts that a world hands its players are checked when it is compiled, and the files that their html names are
 // packed with it.

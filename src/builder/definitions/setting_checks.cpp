@@ -14,7 +14,7 @@
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/syntax/syntax_tree.h"
 #include "utils/numbers/conversions.h"
-#include "world_format/size_text.h"
+#include "world_format/values/size_text.h"
 
 namespace orvak::builder {
 namespace {

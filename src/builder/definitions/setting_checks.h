@@ -1,7 +1,7 @@
 #pragma once
 
 #include "builder/syntax/syntax_node.h"
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 namespace orvak::builder {
 

@@ -6,7 +6,7 @@
 
 #include "builder/codegen/code_gen.h"
 #include "builder/syntax/syntax_node.h"
-#include "world_format/value_words.h"
+#include "world_format/values/value_words.h"
 
 namespace orvak::builder {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "builder/syntax/syntax_node.h"
-#include "world_format/ids.h"
+#include "world_format/values/ids.h"
 
 namespace orvak::builder {
 

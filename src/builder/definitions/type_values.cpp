@@ -18,7 +18,7 @@
 #include "builder/names/constants.h"
 #include "builder/syntax/syntax_tree.h"
 #include "utils/numbers/conversions.h"
-#include "utils/strings/utf8.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak::builder {
 namespace {

@@ -7,8 +7,8 @@
 #include "builder/database/definition_ops.h"
 #include "builder/database/world_database.h"
 #include "utils/numbers/conversions.h"
-#include "world_format/hub_password.h"
-#include "world_format/size_text.h"
+#include "world_format/records/hub_password.h"
+#include "world_format/values/size_text.h"
 
 namespace orvak::builder {
 namespace {

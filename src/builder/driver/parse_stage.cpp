@@ -7,8 +7,8 @@
 #include "builder/parser/parser.h"
 #include "utils/files/files.h"
 #include "utils/files/paths.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::builder {
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "world_format/ids.h"
+#include "world_format/values/ids.h"
 
 // The resource, script and interface files that a project includes. Each generation takes them in at fixed points.
 

@@ -10,9 +10,9 @@
 #include "builder/maps/map_pops.h"
 #include "builder/maps/value_text.h"
 #include "utils/strings/text_functions.h"
-#include "world_format/fixed_names.h"
-#include "world_format/screen_loc.h"
-#include "world_format/value_words.h"
+#include "world_format/code/fixed_names.h"
+#include "world_format/values/screen_loc.h"
+#include "world_format/values/value_words.h"
 
 // How an edit buffer is filled: the built-in vars of the pop's kind of type, the vars that its types declare, what
 // they set, and last the pop's own edits.

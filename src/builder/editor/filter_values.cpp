@@ -7,7 +7,7 @@
 #include "icons/color/color_math.h"
 #include "utils/numbers/conversions.h"
 #include "utils/strings/text_functions.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::builder {
 namespace {

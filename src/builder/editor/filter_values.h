@@ -6,7 +6,7 @@
 
 #include "icons/effects/filter_chain.h"
 #include "utils/geometry/matrix2d.h"
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 // The filters that a constant spells, as the map editor shows them. The server reads the same values in its own way.
 

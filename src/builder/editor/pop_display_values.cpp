@@ -9,8 +9,8 @@
 #include "builder/editor/pop_looks.h"
 #include "builder/maps/map_pops.h"
 #include "utils/numbers/conversions.h"
-#include "world_format/fixed_names.h"
-#include "world_format/screen_loc.h"
+#include "world_format/code/fixed_names.h"
+#include "world_format/values/screen_loc.h"
 
 // The facade's answers to how a map pop looks.
 

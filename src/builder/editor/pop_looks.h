@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "builder/database/map_pop_table.h"
-#include "world_format/type_record.h"
+#include "world_format/records/type_record.h"
 
 // A map pop's value of a var, as the editor draws it: the pop's own edit, else what its type says.
 

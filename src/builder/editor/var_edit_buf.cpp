@@ -4,7 +4,7 @@
 #include "builder/editor/edit_buffers.h"
 #include "builder/maps/value_text.h"
 #include "utils/strings/text_functions.h"
-#include "world_format/direction.h"
+#include "world_format/values/direction.h"
 
 // The records of an edit buffer, and the text that a var's data shows as.
 

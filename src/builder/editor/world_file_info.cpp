@@ -6,7 +6,7 @@
 
 #include "utils/bytes/byte_reader.h"
 #include "utils/files/files.h"
-#include "world_format/world_flags.h"
+#include "world_format/records/world_flags.h"
 
 namespace orvak::builder {
 namespace {

@@ -13,7 +13,7 @@
 #include "builder/syntax/syntax_tree.h"
 #include "utils/game_text/text_macros.h"
 #include "utils/numbers/conversions.h"
-#include "world_format/arithmetic.h"
+#include "world_format/values/arithmetic.h"
 
 namespace orvak::builder {
 

@@ -8,7 +8,7 @@
 #include "builder/database/map_pop_table.h"
 #include "builder/parser/expr_node.h"
 #include "builder/parser/token_stream.h"
-#include "world_format/opcodes.h"
+#include "world_format/code/opcodes.h"
 
 // Values and map pops written outside any proc: in map files and in the map editor. They need a generated world. A
 // failure has been reported by the time it is returned.

@@ -6,7 +6,7 @@
 
 #include "builder/database/map_pop_table.h"
 #include "builder/definitions/constant_looks.h"
-#include "world_format/type_record.h"
+#include "world_format/records/type_record.h"
 
 // Questions about map pops, and pops made from others. An unknown pop id is no error: it has no type and no edits.
 

@@ -8,9 +8,9 @@
 #include "builder/database/world_database.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/game_text/text_codes.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::builder {
 namespace {

@@ -8,7 +8,7 @@
 #include "builder/syntax/declarations.h"
 #include "builder/syntax/syntax_node.h"
 #include "utils/containers/intern_index.h"
-#include "world_format/ids.h"
+#include "world_format/values/ids.h"
 
 namespace orvak::builder {
 

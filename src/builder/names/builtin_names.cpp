@@ -7,8 +7,8 @@
 #include "builder/database/world_database.h"
 #include "builder/names/builtin_tables.h"
 #include "builder/syntax/syntax_tree.h"
-#include "world_format/direction.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
+#include "world_format/values/direction.h"
 
 namespace orvak::builder {
 namespace {

@@ -1,7 +1,7 @@
 #include "builder/names/builtin_tables.h"
 
-#include "world_format/fixed_names.h"
-#include "world_format/var_reference.h"
+#include "world_format/code/fixed_names.h"
+#include "world_format/code/var_reference.h"
 
 namespace orvak::builder {
 namespace {

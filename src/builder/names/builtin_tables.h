@@ -6,7 +6,7 @@
 
 #include "builder/names/builtin_names.h"
 #include "builder/syntax/declarations.h"
-#include "world_format/world_flags.h"
+#include "world_format/records/world_flags.h"
 
 namespace orvak::builder {
 

@@ -9,7 +9,7 @@
 #include "builder/names/builtin_names.h"
 #include "builder/syntax/declarations.h"
 #include "builder/syntax/syntax_node.h"
-#include "world_format/ids.h"
+#include "world_format/values/ids.h"
 
 namespace orvak::builder {
 

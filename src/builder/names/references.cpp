@@ -9,8 +9,8 @@
 #include "builder/names/access_paths.h"
 #include "builder/names/name_lookup.h"
 #include "builder/syntax/syntax_tree.h"
-#include "world_format/fixed_names.h"
-#include "world_format/var_reference.h"
+#include "world_format/code/fixed_names.h"
+#include "world_format/code/var_reference.h"
 
 namespace orvak::builder {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "world_format/map_records.h"
+#include "world_format/records/map_records.h"
 
 namespace orvak::builder {
 

@@ -16,7 +16,7 @@
 #include "builder/output/world_tables.h"
 #include "platform/file_faults.h"
 #include "utils/files/files.h"
-#include "world_format/world_header.h"
+#include "world_format/records/world_header.h"
 
 namespace orvak::builder {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <span>
 
-#include "world_format/map_records.h"
-#include "world_format/world_stream.h"
+#include "world_format/records/map_records.h"
+#include "world_format/values/world_stream.h"
 
 namespace orvak::builder {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "builder/diagnostics/diagnostics.h"
-#include "world_format/input_type.h"
+#include "world_format/values/input_type.h"
 
 namespace orvak::builder {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "builder/syntax/syntax_tree.h"
-#include "world_format/input_type.h"
+#include "world_format/values/input_type.h"
 
 namespace orvak::builder {
 namespace {

@@ -12,9 +12,9 @@
 #include "utils/files/files.h"
 #include "utils/files/locations.h"
 #include "utils/game_text/command_words.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::client {
 

@@ -16,11 +16,11 @@
 #include "utils/files/folder_listing.h"
 #include "utils/game_text/command_words.h"
 #include "utils/resources/rsc_type.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
 #include "utils/strings/text_functions.h"
-#include "world_format/input_type.h"
-#include "world_format/proc_record.h"
+#include "utils/strings/unicode/ascii.h"
+#include "world_format/code/proc_record.h"
+#include "world_format/values/input_type.h"
 
 namespace orvak::client {
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "client/zalk_client_core.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/format.h"
-#include "utils/strings/string_editor.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak {

@@ -7,7 +7,7 @@
 #include "client/console/command_record.h"
 #include "client/console/command_tables.h"
 #include "client/messages/command_queue.h"
-#include "world_format/world_flags.h"
+#include "world_format/records/world_flags.h"
 
 namespace orvak::client {
 

@@ -5,8 +5,8 @@
 #include "client/display/expansion/atom_expansion.h"
 #include "client/world/cid_queries.h"
 #include "utils/game_text/command_words.h"
-#include "world_format/input_type.h"
-#include "world_format/proc_record.h"
+#include "world_format/code/proc_record.h"
+#include "world_format/values/input_type.h"
 
 namespace orvak::client {
 

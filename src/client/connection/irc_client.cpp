@@ -11,8 +11,8 @@
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"
 #include "net/protocol/message_type.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/key_forms.h"
-#include "utils/strings/string_editor.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::client {

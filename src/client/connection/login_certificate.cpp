@@ -6,10 +6,10 @@
 #include "utils/addresses/query_params.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/settings/settings.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/format.h"
 #include "utils/strings/key_forms.h"
 #include "utils/strings/number_text.h"
-#include "utils/strings/string_editor.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::client {

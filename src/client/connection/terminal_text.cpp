@@ -8,8 +8,8 @@
 
 #include "client/front_end.h"
 #include "utils/diagnostics/debug_io.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::client {
 namespace {

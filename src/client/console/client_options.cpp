@@ -4,8 +4,8 @@
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"
 #include "utils/settings/settings.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/number_text.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::client {
 namespace {

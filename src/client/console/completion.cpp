@@ -11,8 +11,8 @@
 #include "client/console/command_tables.h"
 #include "client/zalk_client_core.h"
 #include "utils/game_text/command_words.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::client {
 namespace {

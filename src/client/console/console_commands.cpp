@@ -16,8 +16,8 @@
 #include "utils/files/locations.h"
 #include "utils/game_text/command_words.h"
 #include "utils/game_text/text_macros.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::client {
 namespace {

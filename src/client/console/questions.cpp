@@ -11,10 +11,10 @@
 #include "utils/addresses/url_parts.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/game_text/command_words.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::client {
 namespace {

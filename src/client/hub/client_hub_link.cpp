@@ -13,8 +13,8 @@
 #include "utils/game_text/text_macros.h"
 #include "utils/settings/computer_id.h"
 #include "utils/settings/settings.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/key_forms.h"
-#include "utils/strings/string_editor.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::client {

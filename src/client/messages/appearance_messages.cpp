@@ -5,7 +5,7 @@
 #include "client/messages/message_handler.h"
 #include "client/messages/message_reading.h"
 #include "net/protocol/appearance_message.h"
-#include "world_format/direction.h"
+#include "world_format/values/direction.h"
 
 namespace orvak::client {
 

@@ -6,7 +6,7 @@
 #include "client/zalk_client_core.h"
 #include "net/protocol/to_client.h"
 #include "utils/containers/cid.h"
-#include "world_format/value_tag.h"
+#include "world_format/values/value_tag.h"
 
 namespace orvak::client {
 

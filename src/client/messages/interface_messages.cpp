@@ -13,7 +13,7 @@
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
 #include "skin/values/param.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::client {

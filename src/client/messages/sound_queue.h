@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "world_format/sound.h"
+#include "world_format/values/sound.h"
 
 namespace orvak::client {
 

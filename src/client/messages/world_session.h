@@ -8,7 +8,7 @@
 
 #include "client/resources/resource_table.h"
 #include "net/protocol/wire_values.h"
-#include "world_format/sound.h"
+#include "world_format/values/sound.h"
 
 namespace orvak::client {
 

@@ -11,7 +11,7 @@
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/files.h"
 #include "utils/files/paths.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::client {
 namespace {

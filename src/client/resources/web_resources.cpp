@@ -16,7 +16,7 @@
 #include "utils/files/paths.h"
 #include "utils/resources/rsc_type.h"
 #include "utils/settings/settings.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::client {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "client/world/client_world.h"
 #include "utils/containers/cid.h"
-#include "world_format/value_tag.h"
+#include "world_format/values/value_tag.h"
 
 // What the command parser, the mouse code and the display ask of a `Cid`: where it stands, how it looks, what it is
 // called, and its text form in the reference syntax "[0x...]". All read the world's tables and change nothing.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "utils/containers/flags.h"
-#include "world_format/ids.h"
+#include "world_format/values/ids.h"
 
 namespace orvak {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "icons/color/color_matrix.h"
-#include "world_format/ids.h"
+#include "world_format/values/ids.h"
 
 namespace orvak {
 

@@ -14,7 +14,7 @@
 #include "icons/model/icon_directions.h"
 #include "icons/model/pixel_scaling.h"
 #include "utils/files/streams.h"
-#include "utils/strings/encodings.h"
+#include "utils/strings/unicode/encodings.h"
 
 namespace orvak {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "icons/model/pixel_geometry.h"
-#include "world_format/direction.h"
+#include "world_format/values/direction.h"
 
 namespace orvak {
 namespace {

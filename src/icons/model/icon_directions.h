@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "world_format/direction.h"
+#include "world_format/values/direction.h"
 
 namespace orvak {
 

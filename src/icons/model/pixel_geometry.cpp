@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "utils/numbers/conversions.h"
-#include "world_format/direction.h"
+#include "world_format/values/direction.h"
 
 namespace orvak {
 namespace {

@@ -6,9 +6,9 @@
 #include "net/http/http_client.h"
 #include "utils/files/paths.h"
 #include "utils/library_version.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

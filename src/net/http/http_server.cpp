@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "utils/containers/scoped_flag.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

@@ -6,11 +6,11 @@
 #include "net/http/mime_types.h"
 #include "utils/containers/flags.h"
 #include "utils/files/streams.h"
-#include "utils/strings/ascii.h"
-#include "utils/strings/encodings.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/format.h"
-#include "utils/strings/string_editor.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
+#include "utils/strings/unicode/encodings.h"
 
 namespace orvak {
 namespace {

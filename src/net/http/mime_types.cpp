@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

@@ -13,8 +13,8 @@
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/settings/config.h"
 #include "utils/settings/settings.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/key_forms.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

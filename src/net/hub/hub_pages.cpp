@@ -7,7 +7,7 @@
 #include "net/hub/from_hub.h"
 #include "net/hub/hub_link.h"
 #include "utils/addresses/query_params.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 
 namespace orvak {
 namespace {

@@ -10,7 +10,7 @@
 #include "net/hub/to_hub.h"
 #include "utils/files/locations.h"
 #include "utils/settings/computer_id.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

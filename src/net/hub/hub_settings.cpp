@@ -6,8 +6,8 @@
 #include "utils/bytes/protocol_constants.h"
 #include "utils/settings/config.h"
 #include "utils/settings/settings.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/number_text.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

@@ -1,6 +1,6 @@
 #include "net/hub/session_slots.h"
 
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

@@ -5,9 +5,9 @@
 #include "net/keys/key_coding.h"
 #include "net/keys/shared_secrets.h"
 #include "utils/bytes/checksums.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

@@ -6,9 +6,9 @@
 #include "utils/bytes/des_crypt.h"
 #include "utils/bytes/digests.h"
 #include "utils/diagnostics/debug_io.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 

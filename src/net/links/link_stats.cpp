@@ -4,7 +4,7 @@
 
 #include "net/links/socket_lib.h"
 #include "utils/scheduling/time_lib.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

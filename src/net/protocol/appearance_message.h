@@ -12,7 +12,7 @@
 #include "icons/effects/filter_record.h"
 #include "net/protocol/message_codec.h"
 #include "net/protocol/wire_values.h"
-#include "world_format/value_tag.h"
+#include "world_format/values/value_tag.h"
 
 // The definition of an appearance, which a client must have before anything names the appearance's id. Which of its
 // fields travel depends on the version and build of the receiving side, which the sender sets in `peer` and the

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "net/protocol/message_codec.h"
-#include "world_format/ids.h"
+#include "world_format/values/ids.h"
 
 // The map's cells go to a client as streams of ids, one for each cell in a fixed walk, in which a repeated id is
 // shortened to a mark and a count. Both the walk and the coding are here, once, for the world that writes them and

@@ -6,7 +6,7 @@
 #include "net/keys/passwords.h"
 #include "net/keys/shared_secrets.h"
 #include "utils/bytes/checksums.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

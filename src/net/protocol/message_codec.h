@@ -12,7 +12,7 @@
 #include "utils/bytes/byte_reader.h"
 #include "utils/bytes/byte_writer.h"
 #include "utils/containers/flags.h"
-#include "world_format/ids.h"
+#include "world_format/values/ids.h"
 
 // A message is a struct that names its type and lists its fields once, for the writer and the reader alike:
 //

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "net/protocol/message_codec.h"
-#include "world_format/sound.h"
+#include "world_format/values/sound.h"
 
 namespace orvak {
 

@@ -10,10 +10,10 @@
 #include "net/protocol/message_codec.h"
 #include "net/protocol/wire_values.h"
 #include "utils/resources/rsc_type.h"
-#include "world_format/input_type.h"
-#include "world_format/proc_record.h"
-#include "world_format/value_tag.h"
-#include "world_format/world_flags.h"
+#include "world_format/code/proc_record.h"
+#include "world_format/records/world_flags.h"
+#include "world_format/values/input_type.h"
+#include "world_format/values/value_tag.h"
 
 /// What a world says to a client. The answer to the hello is in handshake.h, and sounds in sound_message.h.
 namespace orvak::to_client {

@@ -6,8 +6,8 @@
 
 #include "net/protocol/message_codec.h"
 #include "net/protocol/wire_values.h"
-#include "world_format/input_type.h"
-#include "world_format/value_tag.h"
+#include "world_format/values/input_type.h"
+#include "world_format/values/value_tag.h"
 
 /// What a client says to a world. The hello and the key are in handshake.h.
 namespace orvak::to_server {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "utils/containers/flags.h"
-#include "world_format/ids.h"
+#include "world_format/values/ids.h"
 
 // The pieces that several messages are made of.
 

@@ -10,9 +10,9 @@
 #include "pager/hub_cache/local_db.h"
 #include "utils/addresses/query_params.h"
 #include "utils/settings/settings.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/number_text.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 

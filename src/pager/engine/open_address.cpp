@@ -17,9 +17,9 @@
 #include "utils/files/locations.h"
 #include "utils/settings/hub_address.h"
 #include "utils/settings/settings.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
 #include "utils/strings/number_text.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

@@ -1,8 +1,8 @@
 #include "pager/hub_cache/canonical_forms.h"
 
-#include "utils/strings/ascii.h"
 #include "utils/strings/key_forms.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::pager {
 

@@ -10,9 +10,9 @@
 #include "pager/hub_cache/record_lines.h"
 #include "pager/hub_cache/sql_editor.h"
 #include "pager/hub_cache/sql_statement.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/number_text.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::pager {
 namespace {

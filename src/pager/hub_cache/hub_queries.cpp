@@ -15,7 +15,7 @@
 #include "utils/addresses/query_params.h"
 #include "utils/files/locations.h"
 #include "utils/settings/settings.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::pager {
 namespace {

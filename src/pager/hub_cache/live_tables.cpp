@@ -11,7 +11,7 @@
 #include "pager/hub_cache/sql_editor.h"
 #include "pager/hub_cache/sql_statement.h"
 #include "pager/hub_cache/text_pieces.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::pager {
 namespace {

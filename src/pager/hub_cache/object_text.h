@@ -10,7 +10,7 @@
 
 #include "pager/hub_cache/cache_columns.h"
 #include "pager/hub_cache/sql_statement.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 
 namespace orvak::pager {
 

@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "utils/game_text/html_entities.h"
-#include "utils/strings/ascii.h"
-#include "utils/strings/encodings.h"
 #include "utils/strings/text_functions.h"
-#include "utils/strings/utf8.h"
+#include "utils/strings/unicode/ascii.h"
+#include "utils/strings/unicode/encodings.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak::pager {
 namespace {

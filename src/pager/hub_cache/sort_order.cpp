@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pager/hub_cache/cache_columns.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::pager {
 namespace {

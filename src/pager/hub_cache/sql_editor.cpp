@@ -1,7 +1,7 @@
 #include "pager/hub_cache/sql_editor.h"
 
 #include "pager/hub_cache/search_text.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 
 namespace orvak::pager {
 namespace {

@@ -11,9 +11,9 @@
 #include "utils/files/locations.h"
 #include "utils/settings/config.h"
 #include "utils/settings/settings.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
 #include "utils/strings/number_text.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::pager {
 namespace {

@@ -6,8 +6,8 @@
 #include "utils/game_text/grammar.h"
 #include "utils/game_text/text_codes.h"
 #include "utils/numbers/conversions.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/number_text.h"
-#include "utils/strings/string_editor.h"
 
 namespace orvak {
 namespace {

@@ -7,7 +7,7 @@
 #include "script/script_files/script_parser.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/game_text/text_codes.h"
-#include "utils/strings/encode_runs.h"
+#include "utils/strings/encoders/encode_runs.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "world_format/input_type.h"
+#include "world_format/values/input_type.h"
 
 namespace orvak {
 

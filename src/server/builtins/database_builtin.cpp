@@ -6,7 +6,7 @@
 #include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/small_records.h"
-#include "server/model/tables/value_text.h"
+#include "server/model/tables/values/value_text.h"
 #include "server/storage/databases/sql_values.h"
 #include "server/storage/databases/sqlite_database.h"
 #include "utils/numbers/conversions.h"

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <span>
 
-#include "server/model/tables/owned_value.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/memory/owned_value.h"
+#include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "utils/containers/flags.h"
-#include "world_format/fixed_names.h"
-#include "world_format/value.h"
+#include "world_format/code/fixed_names.h"
+#include "world_format/values/value.h"
 
 namespace orvak::server {
 

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
+#include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "utils/strings/text_functions.h"
-#include "world_format/instruction_decoder.h"
-#include "world_format/value_words.h"
-#include "world_format/var_reference.h"
+#include "world_format/code/instruction_decoder.h"
+#include "world_format/code/var_reference.h"
+#include "world_format/values/value_words.h"
 
 namespace orvak::server {
 namespace {

@@ -15,7 +15,7 @@
 #include "server/model/hosting/hub_calls.h"
 #include "server/model/hosting/run_requests.h"
 #include "server/model/hosting/server_log.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "server/players/client_table.h"
 #include "server/players/players.h"

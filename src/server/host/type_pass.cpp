@@ -7,7 +7,7 @@
 #include "server/model/tables/id_arrays.h"
 #include "server/model/world.h"
 #include "utils/numbers/conversions.h"
-#include "world_format/value_words.h"
+#include "world_format/values/value_words.h"
 
 namespace orvak::server {
 namespace {

@@ -8,9 +8,9 @@
 #include "utils/diagnostics/debug_io.h"
 #include "utils/library_version.h"
 #include "utils/settings/settings.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

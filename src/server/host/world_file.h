@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "utils/resources/cache_file.h"
-#include "world_format/map_records.h"
-#include "world_format/proc_record.h"
-#include "world_format/type_record.h"
-#include "world_format/world_header.h"
-#include "world_format/world_settings.h"
+#include "world_format/code/proc_record.h"
+#include "world_format/records/map_records.h"
+#include "world_format/records/type_record.h"
+#include "world_format/records/world_header.h"
+#include "world_format/records/world_settings.h"
 
 namespace orvak::server {
 

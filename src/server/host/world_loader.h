@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "world_format/world_flags.h"
+#include "world_format/records/world_flags.h"
 
 namespace orvak::server {
 

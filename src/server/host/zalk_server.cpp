@@ -16,7 +16,7 @@
 #include "server/model/hosting/hub_calls.h"
 #include "server/model/hosting/run_requests.h"
 #include "server/model/hosting/server_log.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/model/viewers.h"
 #include "server/model/world.h"
 #include "server/players/access_check.h"
@@ -28,9 +28,9 @@
 #include "utils/addresses/url_parts.h"
 #include "utils/settings/hub_address.h"
 #include "utils/settings/settings.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 // The facade's life and its hold on the running world. Its other operations stand with what they reach.
 

@@ -28,8 +28,8 @@
 #include "server/model/tables/types.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/proc_calls.h"
-#include "world_format/arithmetic.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
+#include "world_format/values/arithmetic.h"
 
 #define ORVAK_INLINE [[gnu::always_inline]] inline
 
@@ -359,8 +359,8 @@ struct Machine {
     }
 
     /// The bit operators, for numbers that an `int32_t` holds: those the processor converts in one instruction, and
-    /// for them that gives what world_format/arithmetic.h does. `right` is the count of a shift, of which a negative
-    /// one is 0.
+    /// for them that gives what world_format/values/arithmetic.h does. `right` is the count of a shift, of which a
+    /// negative one is 0.
     template <typename Compute>
     ORVAK_INLINE void Bitwise(Compute compute) {
         const bool fit =

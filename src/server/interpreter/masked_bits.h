@@ -6,7 +6,7 @@
 
 namespace orvak::server {
 
-/// A bit operator of world_format/arithmetic.h, at the width that integers have in the running world.
+/// A bit operator of world_format/values/arithmetic.h, at the width that integers have in the running world.
 template <float (*kCompute)(float, float, uint32_t)>
 float Masked(float left, float right) {
     return kCompute(left, right, scriptIntegerMask);

@@ -3,7 +3,7 @@
 #include "server/model/objects/variables.h"
 #include "server/model/tables/types.h"
 #include "server/procs/execution.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::server {
 namespace {

@@ -7,14 +7,14 @@
 #include "server/model/objects/atom_lists.h"
 #include "server/model/objects/creation.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
+#include "server/model/tables/values/strings.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/proc_calls.h"
 #include "server/storage/savefiles/savefile_lifetime.h"
 #include "utils/numbers/conversions.h"
 #include "utils/strings/text_functions.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::server {
 namespace {

@@ -3,7 +3,7 @@
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/run_requests.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/scheduling/time_lib.h"
 

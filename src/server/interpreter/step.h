@@ -8,7 +8,7 @@
 
 #include "server/interpreter/switch_table.h"
 #include "server/procs/proc_frame.h"
-#include "world_format/opcodes.h"
+#include "world_format/code/opcodes.h"
 
 // What a proc is translated into before its first run. The depth of the value stack is known at every instruction, so
 // a step names its operands by their slots in the frame: a local, an argument, a constant or a place of the stack.

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "world_format/opcodes.h"
-#include "world_format/value.h"
+#include "world_format/code/opcodes.h"
+#include "world_format/values/value.h"
 
 namespace orvak::server {
 

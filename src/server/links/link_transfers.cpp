@@ -4,14 +4,14 @@
 
 #include "net/protocol/to_client.h"
 #include "server/links/server_side_link.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "server/players/client_messages.h"
 #include "server/players/client_sending.h"
 #include "server/procs/proc_calls.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/resources/rsc_table.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::server {
 namespace {

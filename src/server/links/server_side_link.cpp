@@ -16,7 +16,7 @@
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/run_requests.h"
 #include "server/model/hosting/server_log.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "server/players/access_rules.h"
 #include "server/players/client_messages.h"
@@ -27,8 +27,8 @@
 #include "utils/diagnostics/debug_io.h"
 #include "utils/numbers/random.h"
 #include "utils/settings/settings.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

@@ -22,8 +22,8 @@
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"
 #include "server/players/login.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/number_text.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

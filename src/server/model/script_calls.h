@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "server/model/tables/owned_value.h"
-#include "server/model/tables/value_array.h"
+#include "server/model/tables/memory/owned_value.h"
+#include "server/model/tables/values/value_array.h"
 #include "utils/containers/flags.h"
 
 // The model's calls upward into script code. The folders that run procs and built-ins define them. Any call that runs a

@@ -14,14 +14,14 @@
 #include "server/model/objects/held_records.h"
 #include "server/model/objects/object_records.h"
 #include "server/model/tables/data_records.h"
-#include "server/model/tables/id_index.h"
+#include "server/model/tables/memory/id_index.h"
 #include "server/model/tables/program_records.h"
 #include "server/model/viewers.h"
 #include "server/model/world_extension.h"
-#include "world_format/map_records.h"
-#include "world_format/world_flags.h"
-#include "world_format/world_header.h"
-#include "world_format/world_settings.h"
+#include "world_format/records/map_records.h"
+#include "world_format/records/world_flags.h"
+#include "world_format/records/world_header.h"
+#include "world_format/records/world_settings.h"
 
 namespace orvak {
 class RscTable;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 namespace orvak::server {
 

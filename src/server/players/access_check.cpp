@@ -10,7 +10,7 @@
 #include "server/model/hosting/hub_login_calls.h"
 #include "server/model/hosting/server_log.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/players/access_rules.h"
 #include "server/players/builtin_services.h"
 #include "server/players/client_sending.h"

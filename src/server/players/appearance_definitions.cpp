@@ -7,7 +7,7 @@
 #include "net/protocol/appearance_message.h"
 #include "server/model/appearances/appearance_pool.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"
 #include "server/players/commands/verb_commands.h"

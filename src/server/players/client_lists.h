@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 // A client's `images` and `screen`, each given as its special list. One of a client that is gone is empty.
 

@@ -11,7 +11,7 @@
 #include "server/model/hosting/run_requests.h"
 #include "server/model/map/locations.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/players/appearance_definitions.h"
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"

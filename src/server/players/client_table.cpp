@@ -11,7 +11,7 @@
 #include "server/model/hosting/hub_calls.h"
 #include "server/model/hosting/run_requests.h"
 #include "server/model/objects/variables.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/players/client_messages.h"
 #include "server/players/client_sending.h"
 #include "server/players/disconnect_history.h"

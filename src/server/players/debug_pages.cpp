@@ -6,9 +6,9 @@
 #include "net/protocol/to_client.h"
 #include "server/model/hosting/run_requests.h"
 #include "server/model/objects/variables.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/value_text.h"
+#include "server/model/tables/values/strings.h"
+#include "server/model/tables/values/value_text.h"
 #include "server/players/builtin_services.h"
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"
@@ -17,11 +17,11 @@
 #include "server/procs/reply_waits.h"
 #include "server/procs/scheduler.h"
 #include "utils/addresses/query_params.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/format.h"
 #include "utils/strings/number_text.h"
-#include "utils/strings/string_editor.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

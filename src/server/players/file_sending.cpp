@@ -7,7 +7,7 @@
 #include "server/model/hosting/safety.h"
 #include "server/model/script_calls.h"
 #include "server/model/tables/file_resources.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/players/client_sending.h"
 #include "server/storage/savefiles/savefile_lifetime.h"
 #include "utils/addresses/query_params.h"

@@ -5,7 +5,7 @@
 #include "net/protocol/to_client.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/hub_login_calls.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/players/access/ban_store.h"
 #include "server/players/access_check.h"
 #include "server/players/access_rules.h"
@@ -14,10 +14,10 @@
 #include "server/players/login.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/settings/settings.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
 #include "utils/strings/key_forms.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

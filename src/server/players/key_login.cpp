@@ -8,7 +8,7 @@
 #include "net/protocol/handshake.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/run_requests.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/players/access_check.h"
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"
@@ -18,11 +18,11 @@
 #include "server/players/steam_login_checks.h"
 #include "utils/bytes/byte_reader.h"
 #include "utils/bytes/checksums.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
 #include "utils/strings/key_forms.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

@@ -9,7 +9,7 @@
 #include "server/model/hosting/hub_calls.h"
 #include "server/model/objects/creation.h"
 #include "server/model/objects/mob_links.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/players/browser/browser_macros.h"
 #include "server/players/client_sending.h"
 #include "server/players/client_settings.h"

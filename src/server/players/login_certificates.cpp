@@ -9,7 +9,7 @@
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/hub_calls.h"
 #include "server/model/hosting/server_log.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "server/players/access/ban_store.h"
 #include "server/players/access_check.h"
@@ -24,12 +24,12 @@
 #include "utils/bytes/digests.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/settings/settings.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/format.h"
 #include "utils/strings/key_forms.h"
 #include "utils/strings/number_text.h"
-#include "utils/strings/string_editor.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

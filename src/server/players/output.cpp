@@ -4,8 +4,8 @@
 
 #include "net/protocol/to_client.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/strings.h"
-#include "server/model/tables/value_text.h"
+#include "server/model/tables/values/strings.h"
+#include "server/model/tables/values/value_text.h"
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"
 #include "server/players/file_sending.h"

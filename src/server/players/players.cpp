@@ -2,7 +2,7 @@
 
 #include "net/protocol/to_client.h"
 #include "server/model/hosting/hub_calls.h"
-#include "server/model/tables/value_walk.h"
+#include "server/model/tables/memory/value_walk.h"
 #include "server/players/access_check.h"
 #include "server/players/browser/web_client_state.h"
 #include "server/players/client_sending.h"

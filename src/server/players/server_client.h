@@ -11,12 +11,12 @@
 
 #include "net/protocol/wire_values.h"
 #include "server/model/map/id_set.h"
-#include "server/model/tables/owned_value.h"
-#include "server/model/tables/value_bag.h"
+#include "server/model/tables/memory/owned_value.h"
+#include "server/model/tables/values/value_bag.h"
 #include "server/players/browser/web_client_state.h"
 #include "server/players/client_link.h"
 #include "server/players/map/map_state.h"
-#include "world_format/input_type.h"
+#include "world_format/values/input_type.h"
 
 namespace orvak::server {
 

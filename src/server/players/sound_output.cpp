@@ -5,7 +5,7 @@
 #include "net/protocol/sound_message.h"
 #include "server/model/objects/variables.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/players/builtin_services.h"
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "server/model/map/turf_map.h"
-#include "world_format/input_type.h"
-#include "world_format/value.h"
+#include "world_format/values/input_type.h"
+#include "world_format/values/value.h"
 
 // What is in sight of, in range of, or inside something. Each query appends to `found` and adds no references. An empty
 // mask lets every kind of atom through. World thread only: the queries of sight share the one view of the map, so none

@@ -1,10 +1,10 @@
 #include <algorithm>
 
 #include "server/model/script_calls.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/players/view_queries.h"
 #include "utils/numbers/conversions.h"
-#include "world_format/size_text.h"
+#include "world_format/values/size_text.h"
 
 namespace orvak::server {
 

@@ -3,7 +3,7 @@
 #include "api/orvak_lib.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/hub_calls.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "utils/bytes/digests.h"
 #include "utils/library_version.h"

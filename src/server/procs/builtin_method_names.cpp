@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/procs/builtin_calls.h"
 #include "server/procs/proc_lookup.h"
 

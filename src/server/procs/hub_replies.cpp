@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/procs/builtin_calls.h"
 #include "server/procs/reply_waits.h"
 #include "utils/numbers/conversions.h"

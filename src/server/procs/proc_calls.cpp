@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/value_array.h"
+#include "server/model/tables/values/strings.h"
+#include "server/model/tables/values/value_array.h"
 #include "server/procs/builtin_calls.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/execution.h"
@@ -13,7 +13,7 @@
 #include "server/procs/runtime_errors.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/strings/text_functions.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::server {
 namespace {

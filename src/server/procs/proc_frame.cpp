@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "server/model/tables/value_walk.h"
+#include "server/model/tables/memory/value_walk.h"
 
 namespace orvak::server {
 namespace {

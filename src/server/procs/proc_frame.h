@@ -12,9 +12,9 @@
 
 #include "server/model/objects/held_records.h"
 #include "server/model/script_calls.h"
-#include "server/model/tables/ref_counts.h"
-#include "world_format/input_type.h"
-#include "world_format/opcodes.h"
+#include "server/model/tables/memory/ref_counts.h"
+#include "world_format/code/opcodes.h"
+#include "world_format/values/input_type.h"
 
 // A call of a proc is one `ProcFrame`, followed in memory by its slots:
 //

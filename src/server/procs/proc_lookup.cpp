@@ -5,11 +5,11 @@
 
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
+#include "server/model/tables/values/strings.h"
 #include "server/procs/builtin_calls.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

@@ -7,14 +7,14 @@
 
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/run_requests.h"
-#include "server/model/tables/strings.h"
-#include "server/model/tables/value_walk.h"
+#include "server/model/tables/memory/value_walk.h"
+#include "server/model/tables/values/strings.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/execution.h"
 #include "server/procs/scheduler.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/scheduling/thread_manager.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

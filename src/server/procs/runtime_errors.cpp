@@ -8,14 +8,14 @@
 #include "server/model/hosting/server_log.h"
 #include "server/model/objects/creation.h"
 #include "server/model/objects/variables.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
+#include "server/model/tables/values/strings.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/execution.h"
 #include "server/procs/proc_lookup.h"
 #include "utils/strings/format.h"
 #include "utils/strings/text_functions.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::server {
 namespace {

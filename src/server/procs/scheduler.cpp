@@ -4,8 +4,8 @@
 
 #include "server/model/effects/animate.h"
 #include "server/model/hosting/run_requests.h"
-#include "server/model/tables/value_array.h"
-#include "server/model/tables/value_walk.h"
+#include "server/model/tables/memory/value_walk.h"
+#include "server/model/tables/values/value_array.h"
 #include "server/model/world.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/execution.h"

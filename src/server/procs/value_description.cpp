@@ -2,9 +2,9 @@
 
 #include "server/model/map/turfs.h"
 #include "server/model/script_calls.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/value_text.h"
+#include "server/model/tables/values/strings.h"
+#include "server/model/tables/values/value_text.h"
 #include "utils/game_text/text_codes.h"
 #include "utils/strings/format.h"
 #include "utils/strings/text_functions.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 namespace orvak::server {
 

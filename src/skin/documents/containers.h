@@ -8,7 +8,7 @@
 #include "skin/elements/controls/controls.h"
 #include "skin/elements/macro_elem.h"
 #include "skin/elements/window_elem.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 
 namespace orvak {
 

@@ -11,7 +11,7 @@
 #include "skin/elements/param_rows.h"
 #include "skin/values/param.h"
 #include "utils/containers/qx_array.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 
 namespace orvak {
 

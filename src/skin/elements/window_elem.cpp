@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "skin/elements/controls/controls.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

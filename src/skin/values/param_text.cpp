@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "skin/values/param.h"
-#include "utils/strings/ascii.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

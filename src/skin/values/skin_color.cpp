@@ -2,7 +2,7 @@
 
 #include "skin/values/skin_string.h"
 #include "utils/markup/color_text.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 

@@ -5,8 +5,8 @@
 
 #include "skin/values/param_type.h"
 #include "utils/markup/col_rgba.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/qx_string.h"
-#include "utils/strings/string_editor.h"
 
 namespace orvak {
 

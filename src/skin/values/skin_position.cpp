@@ -4,8 +4,8 @@
 #include <string>
 
 #include "skin/values/skin_string.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/number_text.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "skin/values/param_type.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/qx_string.h"
-#include "utils/strings/string_editor.h"
 
 namespace orvak {
 

@@ -6,9 +6,9 @@
 #include "utils/bytes/protocol_constants.h"
 #include "utils/files/files.h"
 #include "utils/files/paths.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

@@ -9,7 +9,7 @@
 #include "utils/files/folder_listing.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "utils/bytes/byte_order.h"
 #include "utils/bytes/file_pieces.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 
 namespace orvak {
 namespace {

@@ -6,8 +6,8 @@
 #include "utils/files/files.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

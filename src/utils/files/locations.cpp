@@ -8,10 +8,10 @@
 #include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"
 #include "utils/files/search_path.h"
-#include "utils/strings/ascii.h"
-#include "utils/strings/encodings.h"
 #include "utils/strings/format.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
+#include "utils/strings/unicode/encodings.h"
 
 namespace orvak {
 namespace {

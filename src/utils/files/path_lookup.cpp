@@ -7,9 +7,9 @@
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "utils/files/paths.h"
-#include "utils/strings/ascii.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/file_system.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 
 namespace orvak {
 

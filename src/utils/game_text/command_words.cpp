@@ -3,9 +3,9 @@
 #include <tuple>
 
 #include "utils/game_text/text_codes.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "utils/game_text/text_codes.h"
 #include "utils/strings/text_functions.h"
-#include "utils/strings/utf8.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "utils/strings/qx_string.h"
-#include "utils/strings/utf8.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak {
 

@@ -7,10 +7,10 @@
 
 #include "utils/containers/flags.h"
 #include "utils/game_text/text_codes.h"
-#include "utils/strings/ascii.h"
-#include "utils/strings/encodings.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
+#include "utils/strings/unicode/encodings.h"
 
 namespace orvak {
 namespace {

@@ -5,8 +5,8 @@
 #include <initializer_list>
 
 #include "utils/numbers/conversions.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

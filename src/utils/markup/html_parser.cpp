@@ -5,8 +5,8 @@
 
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/game_text/html_entities.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

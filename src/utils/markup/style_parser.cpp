@@ -6,7 +6,7 @@
 
 #include "utils/diagnostics/debug_io.h"
 #include "utils/markup/style_syntax.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

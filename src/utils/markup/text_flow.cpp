@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "utils/game_text/html_entities.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
-#include "utils/strings/utf8.h"
+#include "utils/strings/unicode/ascii.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak {
 namespace {

@@ -1,7 +1,7 @@
 #include "utils/markup/text_movie.h"
 
 #include "utils/markup/text_printer.h"
-#include "utils/strings/utf8.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak {
 namespace {

@@ -6,9 +6,9 @@
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/markup/codes_to_html.h"
 #include "utils/markup/html_parser.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

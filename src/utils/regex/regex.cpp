@@ -1,6 +1,6 @@
 #include "utils/regex/regex.h"
 
-#include "utils/strings/utf8.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "utils/strings/ascii.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
-#include "utils/strings/utf8.h"
+#include "utils/strings/unicode/ascii.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak {
 namespace {

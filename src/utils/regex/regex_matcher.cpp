@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "utils/regex/regex_program.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
-#include "utils/strings/utf8.h"
+#include "utils/strings/unicode/ascii.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak {
 namespace {

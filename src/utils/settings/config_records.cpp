@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <ranges>
 
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "utils/diagnostics/crash_trace.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 

@@ -8,9 +8,9 @@
 #include "utils/numbers/random.h"
 #include "utils/settings/config.h"
 #include "utils/settings/settings.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
 #include "utils/strings/number_text.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "platform/stored_values.h"
 #include "utils/settings/config.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

@@ -1,6 +1,6 @@
 #include "utils/strings/key_forms.h"
 
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

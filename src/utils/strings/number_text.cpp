@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "utils/containers/small_array.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 

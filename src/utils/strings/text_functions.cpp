@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "utils/strings/ascii.h"
 #include "utils/strings/key_forms.h"
 #include "utils/strings/number_text.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {

@@ -8,10 +8,10 @@
 #include "builder/test_project.h"
 #include "support/project_paths.h"
 #include "utils/strings/text_functions.h"
-#include "world_format/fixed_names.h"
-#include "world_format/instruction_decoder.h"
-#include "world_format/value_words.h"
-#include "world_format/var_reference.h"
+#include "world_format/code/fixed_names.h"
+#include "world_format/code/instruction_decoder.h"
+#include "world_format/code/var_reference.h"
+#include "world_format/values/value_words.h"
 
 namespace orvak::builder {
 namespace {

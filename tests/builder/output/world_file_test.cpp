@@ -4,7 +4,7 @@
 #include "platform/file_system.h"
 #include "support/fault_runs.h"
 #include "utils/resources/cache_file.h"
-#include "world_format/world_header.h"
+#include "world_format/records/world_header.h"
 
 namespace orvak::builder {
 namespace {

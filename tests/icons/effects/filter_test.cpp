@@ -3,7 +3,7 @@
 #include <array>
 
 #include "icons/effects/filter_chain.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak {
 namespace {

@@ -13,7 +13,7 @@
 #include "utils/settings/hub_address.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/text_functions.h"
-#include "world_format/hub_password.h"
+#include "world_format/records/hub_password.h"
 
 namespace orvak::test {
 namespace {

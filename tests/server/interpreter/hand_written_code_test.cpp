@@ -8,13 +8,13 @@
 
 #include "server/interpreter/handler_table.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
+#include "server/model/tables/values/strings.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/scheduler.h"
 #include "support/code_words.h"
 #include "support/test_server.h"
-#include "world_format/var_reference.h"
+#include "world_format/code/var_reference.h"
 
 namespace orvak::server {
 namespace {

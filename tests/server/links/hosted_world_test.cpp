@@ -9,7 +9,7 @@
 #include "net/links/net_file.h"
 #include "server/host/access_lists.h"
 #include "server/links/world_port.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "server/players/client_table.h"
 #include "support/scripted_client.h"

@@ -17,8 +17,8 @@
 #include "server/model/objects/variables.h"
 #include "server/model/objects/vis_contents.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/strings.h"
-#include "server/model/tables/value_walk.h"
+#include "server/model/tables/memory/value_walk.h"
+#include "server/model/tables/values/strings.h"
 #include "support/test_world.h"
 
 // Changes a world at random, and compares all that it keeps up to date step by step with a count made from scratch.

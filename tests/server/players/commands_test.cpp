@@ -1,7 +1,7 @@
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/objects/tags.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
+#include "server/model/tables/values/strings.h"
 #include "server/players/commands/client_values.h"
 #include "server/players/commands/topics.h"
 #include "server/players/hosted_world.h"

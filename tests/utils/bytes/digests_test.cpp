@@ -9,7 +9,7 @@
 #include "utils/bytes/des_crypt.h"
 #include "utils/bytes/stream_cipher.h"
 #include "utils/files/files.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 
 namespace orvak {
 namespace {

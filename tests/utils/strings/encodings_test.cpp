@@ -1,9 +1,9 @@
-#include "utils/strings/encodings.h"
+#include "utils/strings/unicode/encodings.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
 
-#include "utils/strings/utf8.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak {
 namespace {

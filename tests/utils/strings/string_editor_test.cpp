@@ -1,4 +1,4 @@
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "builder/codegen/node_compiler.h"
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/names/constants.h"
-#include "world_format/var_reference.h"
+#include "world_format/code/var_reference.h"
 
 namespace orvak::builder {
 

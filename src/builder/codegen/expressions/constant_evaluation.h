@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "builder/syntax/syntax_node.h"
-#include "world_format/ids.h"
-#include "world_format/value.h"
+#include "world_format/values/ids.h"
+#include "world_format/values/value.h"
 
 // Evaluation for the definitions pass and the map reader. The node is an operand, or the `=` clause of a declaration,
 // and is resolved with all below it. The result may be a `kConstantExpression`. Its texts are not marked as used.

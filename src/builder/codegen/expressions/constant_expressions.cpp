@@ -8,9 +8,9 @@
 #include "builder/names/constants.h"
 #include "builder/syntax/syntax_tree.h"
 #include "utils/diagnostics/debug_io.h"
-#include "world_format/fixed_names.h"
-#include "world_format/value_words.h"
-#include "world_format/var_reference.h"
+#include "world_format/code/fixed_names.h"
+#include "world_format/code/var_reference.h"
+#include "world_format/values/value_words.h"
 
 namespace orvak::builder {
 namespace {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <span>
 
-#include "world_format/opcodes.h"
-#include "world_format/value.h"
+#include "world_format/code/opcodes.h"
+#include "world_format/values/value.h"
 
 // An expression is constant when the code compiled for it is. Besides plain values, that covers a few constructions
 // (`list(1, 2)`, `new /obj`, `matrix() * 2`), which become constant lists in the database and can be turned back into

@@ -4,7 +4,7 @@
 
 #include "builder/names/access_paths.h"
 #include "builder/syntax/syntax_node.h"
-#include "world_format/var_reference.h"
+#include "world_format/code/var_reference.h"
 
 // Questions about an operand that need no code to answer. Each looks through aliases.
 

@@ -7,7 +7,7 @@
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"
 #include "utils/strings/text_functions.h"
-#include "world_format/arithmetic.h"
+#include "world_format/values/arithmetic.h"
 
 namespace orvak::builder {
 namespace {

@@ -6,7 +6,7 @@
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/names/constants.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::builder {
 namespace {

@@ -5,7 +5,7 @@
 #include "builder/names/constants.h"
 #include "builder/names/name_lookup.h"
 #include "builder/syntax/syntax_tree.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::builder {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "builder/codegen/code_gen.h"
 #include "builder/syntax/declarations.h"
-#include "world_format/input_type.h"
-#include "world_format/value.h"
+#include "world_format/values/input_type.h"
+#include "world_format/values/value.h"
 
 // What is known about types while compiling: for `new` without a type, `istype` of one argument, `::` and `nameof`.
 

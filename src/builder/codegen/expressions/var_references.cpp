@@ -8,7 +8,7 @@
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/names/name_lookup.h"
-#include "world_format/instruction_decoder.h"
+#include "world_format/code/instruction_decoder.h"
 
 namespace orvak::builder {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "builder/codegen/code_gen.h"
 #include "builder/names/access_paths.h"
-#include "world_format/var_reference.h"
+#include "world_format/code/var_reference.h"
 
 namespace orvak::builder {
 

@@ -11,7 +11,7 @@
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/names/constants.h"
 #include "utils/numbers/conversions.h"
-#include "world_format/var_reference.h"
+#include "world_format/code/var_reference.h"
 
 namespace orvak::builder {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "client/world/id_table.h"
 #include "utils/markup/color_text.h"
-#include "utils/strings/string_editor.h"
-#include "world_format/value_tag.h"
+#include "utils/strings/encoders/string_editor.h"
+#include "world_format/values/value_tag.h"
 
 namespace orvak::client {
 

@@ -16,8 +16,8 @@
 #include "utils/files/locations.h"
 #include "utils/files/paths.h"
 #include "utils/files/system_services.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

@@ -19,8 +19,8 @@
 #include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"
 #include "utils/resources/rsc_table.h"
-#include "utils/strings/ascii.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

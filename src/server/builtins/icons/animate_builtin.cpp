@@ -9,13 +9,13 @@
 #include "server/model/effects/animate.h"
 #include "server/model/effects/filter_values.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/procs/runtime_errors.h"
 #include "server/procs/scheduler.h"
 #include "utils/numbers/conversions.h"
 #include "utils/strings/format.h"
 #include "utils/strings/text_functions.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::server {
 namespace {

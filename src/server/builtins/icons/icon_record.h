@@ -5,7 +5,7 @@
 
 #include "icons/model/icon.h"
 #include "icons/operations/op_stream.h"
-#include "world_format/ids.h"
+#include "world_format/values/ids.h"
 
 namespace orvak::server {
 

@@ -10,8 +10,8 @@
 #include "server/model/script_calls.h"
 #include "server/model/tables/file_resources.h"
 #include "server/model/tables/small_records.h"
-#include "server/model/tables/strings.h"
-#include "world_format/fixed_names.h"
+#include "server/model/tables/values/strings.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::server {
 namespace {

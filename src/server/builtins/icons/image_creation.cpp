@@ -7,11 +7,11 @@
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/objects/creation.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
+#include "server/model/tables/values/strings.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/named_arguments.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::server {
 namespace {

@@ -6,12 +6,12 @@
 #include "server/builtins/json/json.h"
 #include "server/builtins/receivers.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/string_lookahead.h"
+#include "server/model/tables/values/string_lookahead.h"
 #include "server/procs/runtime_errors.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/number_text.h"
-#include "utils/strings/string_editor.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

@@ -10,9 +10,9 @@
 #include "server/model/effects/filter_values.h"
 #include "server/model/effects/matrix_values.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/value_text.h"
+#include "server/model/tables/values/value_text.h"
 #include "server/procs/builtin_calls.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 
 namespace orvak::server {
 namespace {

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 // Which items of a list equal some values, for taking those values out of the list. Items and values are equal when
 // tag and datum are: 0 and -0 differ, and NaN equals itself. The work grows with the items and values together, also

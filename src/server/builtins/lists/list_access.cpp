@@ -7,7 +7,7 @@
 #include "server/builtins/variables/pointers.h"
 #include "server/model/effects/filter_values.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/procs/builtin_calls.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/proc_calls.h"
@@ -15,7 +15,7 @@
 #include "utils/files/files.h"
 #include "utils/numbers/conversions.h"
 #include "utils/resources/rsc_table.h"
-#include "utils/strings/utf8.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak::server {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "server/builtins/lists/special_lists.h"
-#include "server/model/tables/owned_value.h"
+#include "server/model/tables/memory/owned_value.h"
 
 // Index expressions, on lists of every kind and on whatever else allows them. Operands are only lent.
 

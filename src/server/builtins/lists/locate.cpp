@@ -4,10 +4,10 @@
 #include "server/builtins/variables/type_queries.h"
 #include "server/model/map/areas.h"
 #include "server/model/objects/tags.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
+#include "server/model/tables/values/strings.h"
 #include "server/procs/call_stack.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::server {
 namespace {

@@ -3,8 +3,8 @@
 #include "server/builtins/lists/list_operations.h"
 #include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/strings.h"
-#include "server/model/tables/value_text.h"
+#include "server/model/tables/values/strings.h"
+#include "server/model/tables/values/value_text.h"
 #include "server/procs/proc_lookup.h"
 #include "utils/addresses/query_params.h"
 

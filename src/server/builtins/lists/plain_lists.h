@@ -4,7 +4,7 @@
 #include <span>
 
 #include "server/model/tables/data_records.h"
-#include "server/model/tables/value_array.h"
+#include "server/model/tables/values/value_array.h"
 
 // Changes to the record of a plain list. An item that goes takes its association along. Each change lets go of what it
 // has removed only when the list is whole again, so a `Del` proc sees a sound list, and may delete it. Since no script

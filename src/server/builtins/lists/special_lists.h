@@ -3,8 +3,8 @@
 #include <functional>
 #include <optional>
 
-#include "server/model/tables/owned_value.h"
-#include "world_format/input_type.h"
+#include "server/model/tables/memory/owned_value.h"
+#include "world_format/values/input_type.h"
 
 // Lists whose items live in their owner: an atom's `contents`, `verbs` or `overlays`, a proc's `args`, and so on. An
 // atom, the world and a savefile stand for their contents. `SpecialListItems` is declared in

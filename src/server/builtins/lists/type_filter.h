@@ -1,7 +1,7 @@
 #pragma once
 
-#include "world_format/input_type.h"
-#include "world_format/value.h"
+#include "world_format/values/input_type.h"
+#include "world_format/values/value.h"
 
 namespace orvak::server {
 

@@ -8,15 +8,15 @@
 #include "net/keys/key_data.h"
 #include "server/builtins/methods/method_table.h"
 #include "server/model/hosting/hub_calls.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "server/players/client_table.h"
 #include "server/procs/reply_waits.h"
 #include "utils/bytes/digests.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/key_forms.h"
-#include "utils/strings/string_editor.h"
-#include "world_format/hub_password.h"
+#include "utils/strings/unicode/ascii.h"
+#include "world_format/records/hub_password.h"
 
 namespace orvak::server {
 namespace {

@@ -7,10 +7,10 @@
 #include "server/model/tables/types.h"
 #include "server/procs/call_stack.h"
 #include "utils/scheduling/time_lib.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/number_text.h"
-#include "utils/strings/string_editor.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

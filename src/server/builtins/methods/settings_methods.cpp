@@ -10,7 +10,7 @@
 #include "server/model/hosting/safety.h"
 #include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/value_text.h"
+#include "server/model/tables/values/value_text.h"
 #include "server/players/access/ban_store.h"
 #include "server/players/access/world_bans.h"
 #include "utils/files/system_services.h"

@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 namespace orvak::server {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "server/builtins/movement/placed_box.h"
-#include "world_format/direction.h"
+#include "world_format/values/direction.h"
 
 namespace orvak::server {
 

@@ -7,7 +7,7 @@
 #include "server/model/map/locations.h"
 #include "server/model/map/passability.h"
 #include "server/model/script_calls.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::server {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "server/builtins/movement/move_procs.h"
 #include "server/model/map/locations.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::server {
 namespace {

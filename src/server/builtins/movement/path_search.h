@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 // Choosing where to step, by density alone: `Enter` and `Cross` are not asked before the move itself. A speed of 0 is
 // the mover's `step_size`, and a direction of 0 means that there is nowhere to go.

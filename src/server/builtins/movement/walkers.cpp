@@ -6,7 +6,7 @@
 
 #include "server/builtins/movement/steps.h"
 #include "server/model/hosting/run_requests.h"
-#include "server/model/tables/value_walk.h"
+#include "server/model/tables/memory/value_walk.h"
 #include "server/procs/scheduler.h"
 #include "utils/scheduling/time_lib.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 // `walk()` and its kin: a step every few ticks, until the mover is told otherwise or deleted.
 

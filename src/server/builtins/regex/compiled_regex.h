@@ -5,7 +5,7 @@
 #include "server/model/objects/variables.h"
 #include "server/model/tables/small_records.h"
 #include "utils/regex/regex_program.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::server {
 

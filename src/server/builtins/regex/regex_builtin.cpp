@@ -6,7 +6,7 @@
 #include "server/procs/call_stack.h"
 #include "server/procs/runtime_errors.h"
 #include "utils/numbers/conversions.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::server {

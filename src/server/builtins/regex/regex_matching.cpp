@@ -6,9 +6,9 @@
 #include "server/builtins/texts/text_search.h"
 #include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/value_text.h"
+#include "server/model/tables/values/value_text.h"
 #include "utils/numbers/conversions.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

@@ -8,8 +8,8 @@
 #include "script/kernel/script_proc.h"
 #include "server/model/hosting/safety.h"
 #include "server/model/tables/small_records.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
+#include "server/model/tables/values/strings.h"
 #include "server/model/world_extension.h"
 #include "server/procs/runtime_errors.h"
 

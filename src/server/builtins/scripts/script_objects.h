@@ -2,7 +2,7 @@
 
 #include "script/kernel/script_value.h"
 #include "server/model/objects/held_records.h"
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 // The embedded script language as a world sees it: kernels and procs held by internal objects, and what becomes of
 // their results. World thread only. Each routine gives a value without a reference, null where its arguments are not

@@ -8,8 +8,8 @@
 #include "server/builtins/texts/script_text.h"
 #include "server/model/script_calls.h"
 #include "utils/numbers/conversions.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/number_text.h"
-#include "utils/strings/string_editor.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::server {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 // Numbers and times as texts, and back. A radix outside 2 to 36 is a runtime error.
 

@@ -4,7 +4,7 @@
 
 #include "server/model/script_calls.h"
 #include "utils/game_text/text_codes.h"
-#include "utils/strings/utf8.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak::server {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 
 namespace orvak::server {
 

@@ -6,7 +6,7 @@
 #include "server/builtins/texts/script_text.h"
 #include "utils/game_text/text_codes.h"
 #include "utils/strings/number_text.h"
-#include "utils/strings/utf8.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak::server {
 namespace {

@@ -6,8 +6,8 @@
 #include "server/builtins/texts/text_search.h"
 #include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/value_text.h"
-#include "utils/strings/utf8.h"
+#include "server/model/tables/values/value_text.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak::server {
 namespace {

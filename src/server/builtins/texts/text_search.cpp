@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "server/builtins/receivers.h"
-#include "server/model/tables/value_text.h"
+#include "server/model/tables/values/value_text.h"
 #include "server/procs/call_stack.h"
-#include "utils/strings/ascii.h"
-#include "utils/strings/utf8.h"
+#include "utils/strings/unicode/ascii.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak::server {
 namespace {

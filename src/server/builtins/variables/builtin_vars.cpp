@@ -10,7 +10,7 @@
 #include "server/model/objects/variables.h"
 #include "server/model/script_calls.h"
 #include "server/model/tables/small_records.h"
-#include "server/model/tables/value_text.h"
+#include "server/model/tables/values/value_text.h"
 #include "server/procs/builtin_calls.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/runtime_errors.h"

@@ -6,7 +6,7 @@
 
 #include "server/model/script_calls.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::server {

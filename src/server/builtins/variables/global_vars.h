@@ -1,6 +1,6 @@
 #pragma once
 
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 // Global vars by name, as `global.vars` reaches them. Whatever fails is a runtime error.
 

@@ -2,8 +2,8 @@
 
 #include "server/model/appearances/appearance_pool.h"
 #include "server/model/map/turfs.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
+#include "server/model/tables/values/strings.h"
 #include "server/procs/call_stack.h"
 #include "utils/resources/rsc_table.h"
 #include "utils/strings/format.h"

@@ -13,12 +13,12 @@
 #include "server/model/hosting/world_clock.h"
 #include "server/model/map/turfs.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/value_walk.h"
+#include "server/model/tables/memory/value_walk.h"
 #include "utils/bytes/digests.h"
 #include "utils/library_version.h"
 #include "utils/numbers/conversions.h"
 #include "utils/strings/format.h"
-#include "world_format/hub_password.h"
+#include "world_format/records/hub_password.h"
 
 namespace orvak::server {
 namespace {

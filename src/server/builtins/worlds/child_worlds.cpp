@@ -9,8 +9,8 @@
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/safety.h"
 #include "server/model/hosting/world_links.h"
-#include "server/model/tables/strings.h"
-#include "server/model/tables/value_text.h"
+#include "server/model/tables/values/strings.h"
+#include "server/model/tables/values/value_text.h"
 #include "server/model/world.h"
 #include "server/procs/reply_waits.h"
 #include "server/storage/savefiles/savefile_lifetime.h"
@@ -19,8 +19,8 @@
 #include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"
 #include "utils/scheduling/global_timer.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 // `startup` and `shutdown`: worlds that this world starts as processes of their own, and ends. A child never runs
 // with more trust than its parent, nor on ports that its parent may not open. World thread only.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 // The world's side of the references that native libraries hold. Each reference that the world hands a library is
 // temporary: it is kept until the end of the tick after the one in which it was last handed out. A library that wants

@@ -27,12 +27,12 @@
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/strings.h"
-#include "server/model/tables/value_text.h"
+#include "server/model/tables/values/strings.h"
+#include "server/model/tables/values/value_text.h"
 #include "server/players/view_queries.h"
 #include "utils/library_version.h"
 #include "utils/strings/number_text.h"
-#include "utils/strings/utf8.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak::server {
 namespace {

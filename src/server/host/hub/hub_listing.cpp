@@ -9,7 +9,7 @@
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/hub_calls.h"
 #include "server/model/hosting/server_log.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "server/players/access/friends_store.h"
 #include "server/players/client_table.h"

@@ -8,7 +8,7 @@
 #include "server/host/hub/server_hub_link.h"
 #include "server/players/access_rules.h"
 #include "server/players/client_table.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

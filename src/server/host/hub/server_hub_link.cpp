@@ -12,8 +12,8 @@
 #include "server/procs/reply_waits.h"
 #include "utils/bytes/checksums.h"
 #include "utils/settings/computer_id.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

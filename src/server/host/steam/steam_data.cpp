@@ -6,7 +6,7 @@
 #include "server/builtins/icons/icon_store.h"
 #include "server/builtins/methods/steam_reads.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/players/commands/steam_requests.h"
 #include "server/players/login_certificates.h"
 #include "server/players/server_client.h"

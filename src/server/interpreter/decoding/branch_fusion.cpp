@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "world_format/var_reference.h"
+#include "world_format/code/var_reference.h"
 
 namespace orvak::server {
 namespace {

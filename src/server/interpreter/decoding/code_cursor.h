@@ -2,8 +2,8 @@
 
 #include <span>
 
-#include "world_format/opcodes.h"
-#include "world_format/value_words.h"
+#include "world_format/code/opcodes.h"
+#include "world_format/values/value_words.h"
 
 namespace orvak::server {
 

@@ -2,7 +2,7 @@
 
 #include "server/interpreter/decoding/verifier.h"
 #include "server/interpreter/step.h"
-#include "world_format/proc_record.h"
+#include "world_format/code/proc_record.h"
 
 namespace orvak::server {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "server/interpreter/masked_bits.h"
-#include "world_format/arithmetic.h"
+#include "world_format/values/arithmetic.h"
 
 namespace orvak::server {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "server/interpreter/instructions/data/references.h"
 #include "server/procs/proc_lookup.h"
-#include "world_format/fixed_names.h"
-#include "world_format/var_reference.h"
+#include "world_format/code/fixed_names.h"
+#include "world_format/code/var_reference.h"
 
 namespace orvak::server {
 namespace {

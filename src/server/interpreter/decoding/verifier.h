@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "server/procs/proc_frame.h"
-#include "world_format/instruction_decoder.h"
-#include "world_format/stack_analysis.h"
+#include "world_format/code/instruction_decoder.h"
+#include "world_format/code/stack_analysis.h"
 
 namespace orvak::server {
 

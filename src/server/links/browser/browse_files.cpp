@@ -6,8 +6,8 @@
 #include "server/model/world.h"
 #include "utils/files/streams.h"
 #include "utils/resources/rsc_table.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

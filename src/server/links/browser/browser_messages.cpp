@@ -13,7 +13,7 @@
 #include "server/players/client_table.h"
 #include "skin/documents/iface.h"
 #include "utils/diagnostics/debug_io.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 
 namespace orvak::server {
 namespace {

@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "server/links/browser/flash_link.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "server/players/client_sending.h"
 #include "server/procs/proc_calls.h"
 #include "utils/bytes/checksums.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/resources/rsc_table.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

@@ -14,7 +14,7 @@
 #include "utils/bytes/checksums.h"
 #include "utils/numbers/random.h"
 #include "utils/resources/rsc_table.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "server/links/browser/flash_link.h"
 #include "server/players/browser/browser_macros.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

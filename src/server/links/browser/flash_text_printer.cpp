@@ -7,10 +7,10 @@
 #include "server/model/world.h"
 #include "utils/game_text/text_codes.h"
 #include "utils/resources/rsc_table.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/format.h"
-#include "utils/strings/string_editor.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

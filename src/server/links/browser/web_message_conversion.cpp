@@ -18,8 +18,8 @@
 #include "utils/files/paths.h"
 #include "utils/game_text/text_codes.h"
 #include "utils/resources/rsc_table.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "net/protocol/handshake.h"
 #include "server/model/hosting/server_log.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/players/client_table.h"
 #include "server/players/login.h"
 

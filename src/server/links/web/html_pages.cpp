@@ -4,9 +4,9 @@
 #include "server/model/world.h"
 #include "utils/bytes/checksums.h"
 #include "utils/game_text/text_codes.h"
-#include "utils/strings/ascii.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "utils/strings/ascii.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

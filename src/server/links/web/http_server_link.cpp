@@ -14,10 +14,10 @@
 #include "utils/files/folder_listing.h"
 #include "utils/files/locations.h"
 #include "utils/files/paths.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/format.h"
-#include "utils/strings/string_editor.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

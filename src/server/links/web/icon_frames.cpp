@@ -7,7 +7,7 @@
 #include "icons/model/icon_directions.h"
 #include "server/links/web/http_server_link.h"
 #include "server/model/appearances/web_images.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "utils/resources/rsc_table.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "world_format/ids.h"
+#include "world_format/values/ids.h"
 
 namespace orvak::server {
 

@@ -13,7 +13,7 @@
 #include "server/model/hosting/server_log.h"
 #include "server/model/hosting/world_links.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "server/procs/reply_waits.h"
 #include "server/storage/savefiles/savefile_lifetime.h"
@@ -22,8 +22,8 @@
 #include "utils/files/paths.h"
 #include "utils/files/streams.h"
 #include "utils/resources/rsc_table.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

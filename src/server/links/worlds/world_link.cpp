@@ -12,12 +12,12 @@
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/server_log.h"
 #include "server/model/hosting/world_links.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/procs/reply_waits.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/numbers/random.h"
 #include "utils/scheduling/global_timer.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

@@ -8,7 +8,7 @@
 #include "utils/geometry/bounds.h"
 #include "utils/geometry/matrix2d.h"
 #include "utils/geometry/qx_rect.h"
-#include "world_format/appearance_flags.h"
+#include "world_format/records/appearance_flags.h"
 
 namespace orvak::server {
 

@@ -12,11 +12,11 @@
 #include "server/model/script_calls.h"
 #include "server/model/tables/file_resources.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
+#include "server/model/tables/values/strings.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/numbers/conversions.h"
-#include "world_format/value_words.h"
+#include "world_format/values/value_words.h"
 
 namespace orvak::server {
 namespace {

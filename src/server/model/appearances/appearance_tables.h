@@ -8,7 +8,7 @@
 #include "icons/effects/filter.h"
 #include "server/model/appearances/appearance.h"
 #include "server/model/appearances/icon_cache.h"
-#include "server/model/tables/id_index.h"
+#include "server/model/tables/memory/id_index.h"
 
 namespace orvak::server {
 

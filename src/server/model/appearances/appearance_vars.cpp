@@ -6,7 +6,7 @@
 #include "server/model/appearances/appearance_setters.h"
 #include "server/model/effects/matrix_values.h"
 #include "server/model/script_calls.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "utils/markup/color_text.h"
 #include "utils/numbers/conversions.h"
 

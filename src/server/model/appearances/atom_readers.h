@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "server/model/appearances/appearance.h"
-#include "server/model/tables/owned_value.h"
+#include "server/model/tables/memory/owned_value.h"
 
 // Reading an atom's built-in vars. What is missing reads as the default.
 

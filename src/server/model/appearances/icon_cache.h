@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "utils/geometry/points.h"
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 namespace orvak::server {
 

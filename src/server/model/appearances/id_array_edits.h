@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <span>
 
-#include "world_format/ids.h"
+#include "world_format/values/ids.h"
 
 // Each edit gives another interned array, without a reference, and leaves the given one alone. An id that names no
 // array is an empty one, and an empty result is `kNoId`. An edit that would make an array too long gives it back

@@ -5,9 +5,9 @@
 #include "server/model/map/turfs.h"
 #include "server/model/objects/creation.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
-#include "world_format/value_words.h"
+#include "server/model/tables/values/strings.h"
+#include "world_format/values/value_words.h"
 
 namespace orvak::server {
 namespace {

@@ -7,11 +7,11 @@
 #include "server/model/map/atom_geometry.h"
 #include "server/model/map/change_marks.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "utils/numbers/conversions.h"
 #include "utils/strings/format.h"
-#include "world_format/screen_loc.h"
-#include "world_format/value_words.h"
+#include "world_format/values/screen_loc.h"
+#include "world_format/values/value_words.h"
 
 namespace orvak::server {
 namespace {

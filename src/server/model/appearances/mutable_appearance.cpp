@@ -9,8 +9,8 @@
 #include "server/model/effects/filter_values.h"
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/lists.h"
+#include "server/model/tables/memory/value_walk.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/value_walk.h"
 
 namespace orvak::server {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "server/model/appearances/appearance.h"
 #include "server/model/tables/data_records.h"
-#include "server/model/tables/owned_value.h"
+#include "server/model/tables/memory/owned_value.h"
 
 namespace orvak::server {
 

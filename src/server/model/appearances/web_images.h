@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "server/model/objects/held_records.h"
-#include "world_format/ids.h"
+#include "world_format/values/ids.h"
 
 namespace orvak {
 class QXGraphic;

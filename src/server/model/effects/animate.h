@@ -3,7 +3,7 @@
 #include <span>
 
 #include "server/model/effects/animation_step.h"
-#include "world_format/value_words.h"
+#include "world_format/values/value_words.h"
 
 namespace orvak::server {
 

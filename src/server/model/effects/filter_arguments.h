@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "icons/effects/filter.h"
-#include "server/model/tables/owned_value.h"
+#include "server/model/tables/memory/owned_value.h"
 
 // A filter's arguments by name, as script values. A filter of no kind reads as null and takes any write silently.
 

@@ -5,7 +5,7 @@
 #include "icons/effects/filter.h"
 #include "server/model/appearances/appearance_tables.h"
 #include "server/model/objects/held_records.h"
-#include "server/model/tables/owned_value.h"
+#include "server/model/tables/memory/owned_value.h"
 
 // Scripts hold filters through reference records. One names a free filter object, a filter of the pool, one filter of
 // an atom, or an atom's whole list.

@@ -1,11 +1,11 @@
 #include <algorithm>
 
 #include "server/model/effects/generator_values.h"
-#include "server/model/tables/value_text.h"
+#include "server/model/tables/values/value_text.h"
 #include "utils/containers/flags.h"
 #include "utils/markup/color_text.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/number_text.h"
-#include "utils/strings/string_editor.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::server {

@@ -8,7 +8,7 @@
 #include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/small_records.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "utils/numbers/conversions.h"
 #include "utils/strings/text_functions.h"
 

@@ -6,7 +6,7 @@
 
 #include "icons/effects/generator.h"
 #include "server/model/objects/held_records.h"
-#include "server/model/tables/owned_value.h"
+#include "server/model/tables/memory/owned_value.h"
 
 namespace orvak::server {
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "icons/effects/color_gradient.h"
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 namespace orvak::server {
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "server/model/tables/owned_value.h"
+#include "server/model/tables/memory/owned_value.h"
 #include "utils/geometry/matrix2d.h"
 
 // Scripts give a transform as a `/matrix` datum, as a list of six numbers, or as null for the identity.

@@ -10,14 +10,14 @@
 #include "server/model/effects/matrix_values.h"
 #include "server/model/objects/variables.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "utils/markup/color_text.h"
 #include "utils/numbers/conversions.h"
 
 #include "server/model/map/change_marks.h"
 #include "server/model/objects/var_watchers.h"
 #include "server/model/script_calls.h"
-#include "server/model/tables/ref_counts.h"
+#include "server/model/tables/memory/ref_counts.h"
 
 namespace orvak::server {
 namespace {

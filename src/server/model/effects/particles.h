@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "server/model/objects/object_records.h"
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 namespace orvak::server {
 

@@ -2,7 +2,7 @@
 
 #include "net/keys/key_data.h"
 #include "server/model/hosting/server_log.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 
 namespace orvak::server {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "utils/bytes/byte_reader.h"
-#include "world_format/world_settings.h"
+#include "world_format/records/world_settings.h"
 
 // The key under which an old world file's host is known, which the file carries with its password. Files of this
 // compiler carry none. World thread only.

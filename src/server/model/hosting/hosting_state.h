@@ -5,7 +5,7 @@
 
 #include "api/server_types.h"
 #include "utils/numbers/range_set.h"
-#include "world_format/world_flags.h"
+#include "world_format/records/world_flags.h"
 
 namespace orvak {
 class ZalkServer;

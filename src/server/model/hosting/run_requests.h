@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 // What a running world asks of the code that runs it. Defined in server/host.
 

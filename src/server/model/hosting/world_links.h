@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 // What a running world asks of its links to other worlds, other processes and web servers. Defined in
 // server/links/worlds. World thread only.

@@ -7,7 +7,7 @@
 #include "server/model/appearances/movable_geometry.h"
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
-#include "server/model/tables/value_array.h"
+#include "server/model/tables/values/value_array.h"
 
 namespace orvak::server {
 namespace {

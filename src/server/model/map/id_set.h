@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "world_format/value_tag.h"
+#include "world_format/values/value_tag.h"
 
 namespace orvak::server {
 

@@ -7,7 +7,7 @@
 #include "server/model/map/change_marks.h"
 #include "server/model/map/turfs.h"
 #include "server/model/objects/deletion.h"
-#include "server/model/tables/owned_value.h"
+#include "server/model/tables/memory/owned_value.h"
 
 namespace orvak::server {
 namespace {

@@ -15,7 +15,7 @@
 #include "server/model/objects/deletion.h"
 #include "server/model/objects/vis_contents.h"
 #include "server/model/script_calls.h"
-#include "server/model/tables/value_walk.h"
+#include "server/model/tables/memory/value_walk.h"
 
 namespace orvak::server {
 namespace {

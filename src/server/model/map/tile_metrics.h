@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "utils/geometry/bounds.h"
-#include "world_format/world_settings.h"
+#include "world_format/records/world_settings.h"
 
 namespace orvak::server {
 

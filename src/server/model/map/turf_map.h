@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "server/model/objects/object_records.h"
-#include "server/model/tables/id_index.h"
+#include "server/model/tables/memory/id_index.h"
 
 // A turf is a position, not a record. What it is lies in a cell that it shares with every turf like it; contents and
 // vars lie in records that only the turfs with some have.

@@ -14,9 +14,9 @@
 #include "server/model/objects/mob_links.h"
 #include "server/model/script_calls.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/loaded_values.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
+#include "server/model/tables/values/loaded_values.h"
+#include "server/model/tables/values/strings.h"
 
 namespace orvak::server {
 namespace {

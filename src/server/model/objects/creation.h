@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "server/model/tables/owned_value.h"
+#include "server/model/tables/memory/owned_value.h"
 
 // Making objects. Each result is null when the table is full, or when an init proc or `New` has deleted the object.
 

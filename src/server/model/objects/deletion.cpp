@@ -15,8 +15,8 @@
 #include "server/model/objects/variables.h"
 #include "server/model/objects/vis_contents.h"
 #include "server/model/script_calls.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
+#include "server/model/tables/values/strings.h"
 
 namespace orvak::server {
 namespace {

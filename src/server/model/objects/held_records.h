@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "server/model/objects/object_records.h"
-#include "world_format/appearance_flags.h"
+#include "world_format/records/appearance_flags.h"
 
 // What the model knows of the records that higher folders define. They derive from these.
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "server/model/tables/owned_value.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/memory/owned_value.h"
+#include "server/model/tables/values/strings.h"
 
 namespace orvak::server {
 

@@ -4,14 +4,14 @@
 #include <memory>
 #include <vector>
 
-#include "server/model/tables/block_pool.h"
-#include "server/model/tables/id_table.h"
+#include "server/model/tables/memory/block_pool.h"
+#include "server/model/tables/memory/id_table.h"
 #include "utils/containers/flags.h"
 #include "utils/geometry/bounds.h"
 #include "utils/geometry/qx_rect.h"
-#include "world_format/direction.h"
-#include "world_format/type_record.h"
-#include "world_format/value.h"
+#include "world_format/records/type_record.h"
+#include "world_format/values/direction.h"
+#include "world_format/values/value.h"
 
 // The records of the things that have a type and vars. Destroying one frees its memory; deletion.h releases what it
 // refers to.

@@ -3,9 +3,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/model/tables/owned_value.h"
-#include "server/model/tables/strings.h"
-#include "server/model/tables/value_walk.h"
+#include "server/model/tables/memory/owned_value.h"
+#include "server/model/tables/memory/value_walk.h"
+#include "server/model/tables/values/strings.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
 

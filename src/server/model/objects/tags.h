@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 // The `tag` var. A tag holds a reference to its object, which therefore lives until it is deleted or untagged.
 

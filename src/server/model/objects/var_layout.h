@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "world_format/type_record.h"
-#include "world_format/value.h"
+#include "world_format/records/type_record.h"
+#include "world_format/values/value.h"
 
 namespace orvak::server {
 

@@ -4,7 +4,7 @@
 #include "server/model/objects/variables.h"
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/types.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::server {
 namespace {

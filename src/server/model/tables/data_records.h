@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "server/model/tables/block_pool.h"
-#include "server/model/tables/id_table.h"
-#include "server/model/tables/value_map.h"
-#include "utils/strings/encodings.h"
-#include "world_format/value.h"
+#include "server/model/tables/memory/block_pool.h"
+#include "server/model/tables/memory/id_table.h"
+#include "server/model/tables/values/value_map.h"
+#include "utils/strings/unicode/encodings.h"
+#include "world_format/values/value.h"
 
 // The records of texts, lists, id arrays and the small things that point into others. Destroying one frees its memory
 // and releases no references: deleting it, in the header of its kind, does that first.

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "world_format/ids.h"
+#include "world_format/values/ids.h"
 
 namespace orvak::server {
 

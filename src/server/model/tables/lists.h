@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "server/model/tables/owned_value.h"
-#include "server/model/tables/value_array.h"
+#include "server/model/tables/memory/owned_value.h"
+#include "server/model/tables/values/value_array.h"
 
 namespace orvak::server {
 

@@ -2,9 +2,9 @@
 #include <string_view>
 
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
-#include "world_format/fixed_names.h"
+#include "server/model/tables/values/strings.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::server {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "server/model/objects/held_records.h"
 #include "server/model/objects/var_layout.h"
-#include "world_format/proc_record.h"
-#include "world_format/type_record.h"
-#include "world_format/value_words.h"
+#include "world_format/code/proc_record.h"
+#include "world_format/records/type_record.h"
+#include "world_format/values/value_words.h"
 
 // The compiled program as the running world holds it: the world file's records, with what is worked out from them.
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "server/model/effects/filter_lists.h"
-#include "server/model/tables/owned_value.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/memory/owned_value.h"
+#include "server/model/tables/values/strings.h"
 
 namespace orvak::server {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "server/model/map/turfs.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 
 namespace orvak::server {
 namespace {

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "server/model/hosting/host_calls.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/format.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

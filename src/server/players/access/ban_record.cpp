@@ -7,10 +7,10 @@
 #include "server/players/access_rules.h"
 #include "utils/bytes/checksums.h"
 #include "utils/scheduling/time_lib.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/key_forms.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/key_forms.h"
-#include "utils/strings/string_editor.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::server {

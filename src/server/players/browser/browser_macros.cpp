@@ -8,7 +8,7 @@
 #include "server/players/client_sending.h"
 #include "server/players/client_settings.h"
 #include "skin/documents/iface.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "server/model/world.h"
 #include "server/model/world_extension.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

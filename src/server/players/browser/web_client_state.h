@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "server/model/tables/owned_value.h"
+#include "server/model/tables/memory/owned_value.h"
 #include "utils/containers/flags.h"
 #include "utils/geometry/bounds.h"
 #include "utils/geometry/points.h"
-#include "world_format/ids.h"
+#include "world_format/values/ids.h"
 
 // What the server remembers of what a browser shows, so that each pass of the map sends it only what changed: a
 // snapshot of each area, movable and screen object that it drew, with flags for the parts that differ from the last

@@ -9,7 +9,7 @@
 #include "server/model/appearances/appearance_pool.h"
 #include "server/model/appearances/web_images.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "server/players/browser/web_values.h"
 #include "server/players/client_sending.h"

@@ -10,7 +10,7 @@
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/players/browser/web_definitions.h"
 #include "server/players/browser/web_values.h"
 #include "server/players/client_sending.h"

@@ -2,8 +2,8 @@
 
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/owned_value.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/memory/owned_value.h"
+#include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "server/players/browser/web_definitions.h"
 #include "server/players/client_table.h"

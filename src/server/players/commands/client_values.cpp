@@ -5,7 +5,7 @@
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
-#include "server/model/tables/value_array.h"
+#include "server/model/tables/values/value_array.h"
 #include "server/players/builtin_services.h"
 #include "server/players/client_table.h"
 #include "server/players/view_queries.h"

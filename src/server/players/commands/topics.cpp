@@ -7,7 +7,7 @@
 #include "server/model/objects/tags.h"
 #include "server/model/objects/variables.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/players/builtin_services.h"
 #include "server/players/client_messages.h"
 #include "server/players/client_sending.h"

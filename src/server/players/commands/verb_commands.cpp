@@ -5,7 +5,7 @@
 #include "net/protocol/to_client.h"
 #include "server/model/script_calls.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"
 #include "server/players/commands/client_values.h"

@@ -6,7 +6,7 @@
 #include "net/protocol/map_messages.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/map/turfs.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/players/browser/web_client_state.h"
 #include "server/players/browser/web_definitions.h"
 #include "server/players/browser/web_map_sender.h"

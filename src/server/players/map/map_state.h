@@ -10,7 +10,7 @@
 #include "net/protocol/message_codec.h"
 #include "server/model/map/turf_map.h"
 #include "server/model/objects/object_records.h"
-#include "server/model/tables/owned_value.h"
+#include "server/model/tables/memory/owned_value.h"
 #include "utils/containers/flags.h"
 #include "utils/geometry/points.h"
 

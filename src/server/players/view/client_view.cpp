@@ -5,13 +5,13 @@
 #include <algorithm>
 
 #include "net/protocol/to_client.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/players/browser/web_definitions.h"
 #include "server/players/client_sending.h"
 #include "utils/numbers/conversions.h"
 #include "utils/strings/format.h"
-#include "world_format/screen_loc.h"
-#include "world_format/size_text.h"
+#include "world_format/values/screen_loc.h"
+#include "world_format/values/size_text.h"
 
 namespace orvak::server {
 namespace {

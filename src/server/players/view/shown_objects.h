@@ -1,7 +1,7 @@
 #pragma once
 
 #include "net/protocol/to_client.h"
-#include "server/model/tables/value_array.h"
+#include "server/model/tables/values/value_array.h"
 #include "server/players/server_client.h"
 
 // Single objects as a client is told of them.

@@ -6,9 +6,9 @@
 #include "server/model/map/drawn_rects.h"
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/players/view/client_view.h"
-#include "world_format/screen_loc.h"
+#include "world_format/values/screen_loc.h"
 
 namespace orvak::server {
 namespace {

@@ -6,10 +6,10 @@
 #include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/small_records.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "utils/numbers/conversions.h"
 #include "utils/resources/rsc_table.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::server {
 namespace {

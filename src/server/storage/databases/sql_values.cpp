@@ -4,15 +4,15 @@
 #include <cmath>
 
 #include "server/model/objects/variables.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "utils/bytes/byte_writer.h"
 #include "utils/bytes/checksums.h"
 #include "utils/numbers/conversions.h"
 #include "utils/resources/rsc_table.h"
-#include "utils/strings/ascii.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/text_functions.h"
-#include "world_format/fixed_names.h"
+#include "utils/strings/unicode/ascii.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::server {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "utils/bytes/byte_reader.h"
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 // Script values in SQL. A resource or an icon is a blob: a CRC of all that follows, the resource's CRC, its type and
 // flags, and its data.

@@ -6,11 +6,11 @@
 
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/storage/databases/sql_values.h"
 #include "utils/files/files.h"
-#include "utils/strings/ascii.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

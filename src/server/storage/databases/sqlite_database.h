@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "server/model/objects/held_records.h"
-#include "server/model/tables/owned_value.h"
+#include "server/model/tables/memory/owned_value.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

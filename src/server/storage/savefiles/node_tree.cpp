@@ -5,11 +5,11 @@
 #include <ranges>
 #include <unordered_set>
 
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/storage/savefiles/file_errors.h"
 #include "utils/numbers/random.h"
 #include "utils/strings/text_functions.h"
-#include "utils/strings/utf8.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak::server {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "world_format/value.h"
+#include "world_format/values/value.h"
 
 namespace orvak::server {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/file_faults.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/storage/savefiles/file_errors.h"
 #include "utils/bytes/byte_writer.h"
 #include "utils/diagnostics/debug_io.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "server/model/script_calls.h"
-#include "server/model/tables/owned_value.h"
+#include "server/model/tables/memory/owned_value.h"
 
 // Making, opening, locking and ending savefiles, by the id in their value. Reaching one flushes the one that was
 // reached before it, so at most one has data that is not on file.

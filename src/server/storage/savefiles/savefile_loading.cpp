@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/clocks.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/storage/savefiles/file_errors.h"
 #include "server/storage/savefiles/node_linking.h"
 #include "server/storage/savefiles/savefile_file.h"
@@ -14,8 +14,8 @@
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/paths.h"
 #include "utils/files/streams.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/format.h"
-#include "utils/strings/string_editor.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::server {

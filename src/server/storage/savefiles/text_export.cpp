@@ -4,14 +4,14 @@
 #include <utility>
 #include <vector>
 
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/storage/savefiles/savefile_operation.h"
 #include "server/storage/savefiles/text_form.h"
 #include "server/storage/savefiles/value_records.h"
 #include "utils/resources/rsc_table.h"
-#include "utils/strings/ascii.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/number_text.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

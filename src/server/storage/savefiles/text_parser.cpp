@@ -6,16 +6,16 @@
 #include <limits>
 
 #include "server/model/hosting/server_log.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/storage/savefiles/savefile_operation.h"
 #include "utils/addresses/query_params.h"
 #include "utils/bytes/checksums.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/numbers/conversions.h"
 #include "utils/resources/rsc_table.h"
-#include "utils/strings/ascii.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {

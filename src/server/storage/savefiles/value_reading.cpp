@@ -13,8 +13,8 @@
 #include "server/model/objects/creation.h"
 #include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
+#include "server/model/tables/values/strings.h"
 #include "server/storage/savefiles/file_errors.h"
 #include "server/storage/savefiles/saved_values.h"
 #include "server/storage/savefiles/value_records.h"
@@ -22,7 +22,7 @@
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/streams.h"
 #include "utils/numbers/conversions.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::server {
 namespace {

@@ -15,15 +15,15 @@
 #include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/small_records.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
+#include "server/model/tables/values/strings.h"
 #include "server/procs/runtime_errors.h"
 #include "server/storage/savefiles/saved_values.h"
 #include "server/storage/savefiles/value_records.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/resources/rsc_table.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::server {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/process.h"
 #include "support/debug_recorder.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
 
 namespace orvak::server {
 namespace {

@@ -13,11 +13,11 @@
 #include "server/model/objects/creation.h"
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "support/temp_folder.h"
 #include "support/test_world.h"
-#include "world_format/value_words.h"
+#include "world_format/values/value_words.h"
 
 namespace orvak::server {
 

@@ -5,7 +5,7 @@
 #include "icons/formats/icon_files.h"
 #include "server/builtins/icons/icon_store.h"
 #include "server/links/web/icon_frames.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "server/players/hosted_world.h"
 #include "support/pictures.h"

@@ -10,8 +10,8 @@
 #include "server/model/objects/variables.h"
 #include "server/model/objects/vis_contents.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
+#include "server/model/tables/values/strings.h"
 #include "support/test_world.h"
 
 namespace orvak::server {

@@ -6,7 +6,7 @@
 
 #include "server/model/map/turfs.h"
 #include "server/model/objects/var_watchers.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "support/test_world.h"
 
 namespace orvak::server {

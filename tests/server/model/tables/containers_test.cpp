@@ -7,8 +7,8 @@
 
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/strings.h"
-#include "server/model/tables/value_bag.h"
+#include "server/model/tables/values/strings.h"
+#include "server/model/tables/values/value_bag.h"
 #include "support/test_world.h"
 
 namespace orvak::server {

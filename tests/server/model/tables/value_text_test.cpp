@@ -1,4 +1,4 @@
-#include "server/model/tables/value_text.h"
+#include "server/model/tables/values/value_text.h"
 
 #include <gmock/gmock.h>
 
@@ -10,8 +10,8 @@
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/small_records.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
+#include "server/model/tables/values/strings.h"
 #include "support/test_world.h"
 #include "utils/game_text/text_macros.h"
 

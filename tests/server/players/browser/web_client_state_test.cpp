@@ -3,8 +3,8 @@
 #include "server/model/appearances/web_images.h"
 #include "server/model/map/change_marks.h"
 #include "server/model/objects/creation.h"
-#include "server/model/tables/strings.h"
 #include "server/model/tables/types.h"
+#include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "server/players/hosted_world.h"
 

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "server/model/script_calls.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "support/shell.h"
 #include "support/test_server.h"
 

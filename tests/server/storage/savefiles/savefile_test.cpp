@@ -13,7 +13,7 @@
 #include "platform/child_process.h"
 #include "platform/lock_file.h"
 #include "server/model/script_calls.h"
-#include "server/model/tables/strings.h"
+#include "server/model/tables/values/strings.h"
 #include "server/storage/savefiles/block_records.h"
 #include "server/storage/savefiles/savefile_entries.h"
 #include "server/storage/savefiles/savefile_lifetime.h"

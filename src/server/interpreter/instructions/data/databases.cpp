@@ -4,7 +4,7 @@
 #include "server/interpreter/operation.h"
 #include "server/model/tables/lists.h"
 #include "server/storage/databases/legacy_database.h"
-#include "world_format/value_tag.h"
+#include "world_format/values/value_tag.h"
 
 namespace orvak::server {
 namespace {

@@ -6,7 +6,7 @@
 #include "server/builtins/texts/text_search.h"
 #include "server/interpreter/operation.h"
 #include "utils/strings/text_functions.h"
-#include "utils/strings/utf8.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak::server {
 namespace {

@@ -5,11 +5,11 @@
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/run_requests.h"
-#include "server/model/tables/value_text.h"
+#include "server/model/tables/values/value_text.h"
 #include "server/procs/builtin_calls.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/proc_lookup.h"
-#include "world_format/var_reference.h"
+#include "world_format/code/var_reference.h"
 
 namespace orvak::server {
 namespace {

@@ -7,7 +7,7 @@
 #include "server/model/tables/lists.h"
 #include "server/model/tables/types.h"
 #include "server/procs/proc_lookup.h"
-#include "world_format/fixed_names.h"
+#include "world_format/code/fixed_names.h"
 
 namespace orvak::server {
 namespace {

@@ -6,11 +6,11 @@
 #include "server/builtins/texts/text_forms.h"
 #include "server/interpreter/operation.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/value_text.h"
+#include "server/model/tables/values/value_text.h"
 #include "utils/game_text/html_entities.h"
 #include "utils/game_text/text_codes.h"
-#include "utils/strings/encodings.h"
-#include "utils/strings/string_editor.h"
+#include "utils/strings/encoders/string_editor.h"
+#include "utils/strings/unicode/encodings.h"
 
 namespace orvak::server {
 namespace {

@@ -5,7 +5,7 @@
 #include "server/builtins/movement/directions.h"
 #include "server/interpreter/instructions/values/binary_operator.h"
 #include "server/procs/call_stack.h"
-#include "world_format/arithmetic.h"
+#include "world_format/values/arithmetic.h"
 
 namespace orvak::server {
 namespace {

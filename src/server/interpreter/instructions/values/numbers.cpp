@@ -4,7 +4,7 @@
 
 #include "server/interpreter/operation.h"
 #include "server/model/tables/lists.h"
-#include "world_format/arithmetic.h"
+#include "world_format/values/arithmetic.h"
 
 namespace orvak::server {
 namespace {

@@ -2,7 +2,7 @@
 // are the variable's value and the right-hand side.
 
 #include "server/interpreter/masked_bits.h"
-#include "world_format/arithmetic.h"
+#include "world_format/values/arithmetic.h"
 
 #include <functional>
 

@@ -5,7 +5,7 @@
 #include "server/builtins/lists/parameter_lists.h"
 #include "server/interpreter/operation.h"
 #include "server/model/appearances/appearance_lookup.h"
-#include "server/model/tables/value_text.h"
+#include "server/model/tables/values/value_text.h"
 #include "server/players/client_lists.h"
 #include "server/players/client_table.h"
 #include "server/players/commands/client_requests.h"

@@ -1,0 +1,146 @@
+#include "utils/strings/unicode/encodings.h"
+
+#include <algorithm>
+
+#include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/utf8_sequence.h"
+
+namespace orvak {
+namespace {
+
+/// Windows-1252 differs from Latin-1 only in the 32 bytes from here.
+constexpr uint8_t kFirstSpecialByte = 0x80;
+constexpr std::u16string_view kSpecialBytes =
+    u"\u20AC\x81\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\x8D\u017D\x8F"
+    u"\x90\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A\u0153\x9D\u017E\u0178";
+
+/// The highest code byte that has a meaning, apart from the mark itself.
+constexpr uint8_t kLastTextCode = 45;
+
+bool IsAscii(char byte) {
+    return static_cast<uint8_t>(byte) < 0x80;
+}
+
+/// In ANSI text the mark is also a letter, so it counts as a mark only before a byte that could be its code.
+bool StartsWithMark(std::string_view text) {
+    const char next = CharAt(text, 1);
+    return text.starts_with(kTextCodeMark) && (next == kTextCodeMark || static_cast<uint8_t>(next) <= kLastTextCode);
+}
+
+}  // namespace
+
+TextEncoding DetectEncoding(std::string_view text, TextCodes codes) {
+    TextEncoding encoding = TextEncoding::kAscii;
+    for (ConsumeWhile(text, IsAscii); !text.empty(); ConsumeWhile(text, IsAscii)) {
+        if (codes == TextCodes::kAllowed && text.size() > 1 && StartsWithMark(text)) {
+            text.remove_prefix(2);
+        } else if (IsValidUtf8Char(text)) {
+            Utf8ReadChar(text);
+            encoding = TextEncoding::kUtf8;
+        } else {
+            return TextEncoding::kAnsi;
+        }
+    }
+    return encoding;
+}
+
+std::string SanitizeUtf8(std::string_view text) {
+    return DetectEncoding(text) == TextEncoding::kAnsi ? Ansi2Utf8(text) : std::string(text);
+}
+
+std::string Ansi2Utf8(std::string_view text, TextCodes codes) {
+    std::string converted;
+    converted.reserve(text.size());
+    // Any other code byte is ASCII, and so comes through unchanged by itself.
+    for (; !text.empty(); text.remove_prefix(1)) {
+        if (codes == TextCodes::kNone || !StartsWithMark(text)) {
+            AppendUtf8Char(converted, AnsiToCodePoint(text.front()));
+            continue;
+        }
+        converted += kTextCodeMark;
+        if (CharAt(text, 1) == kTextCodeMark) {
+            converted += kTextCodeMark;
+            text.remove_prefix(1);
+        }
+    }
+    return converted;
+}
+
+std::string PartialAnsi2Utf8(std::string_view text) {
+    std::string converted;
+    for (size_t stray; (stray = FindInvalidUtf8(text, TextCodes::kAllowed)) != std::string_view::npos;) {
+        converted += text.substr(0, stray);
+        AppendUtf8Char(converted, AnsiToCodePoint(text[stray]));
+        text.remove_prefix(stray + 1);
+    }
+    return converted.append(text);
+}
+
+std::optional<std::string> Utf82Ansi(std::string_view text) {
+    std::string converted;
+    for (const char16_t unit : Utf82Wide(text)) {
+        const std::optional<char> byte = CodePointToAnsi(unit);
+        if (!byte) return std::nullopt;
+        converted += *byte;
+    }
+    return converted;
+}
+
+char32_t AnsiToCodePoint(char byte) {
+    const auto value = static_cast<uint8_t>(byte);
+    const size_t special = static_cast<size_t>(value) - kFirstSpecialByte;
+    return special < kSpecialBytes.size() ? kSpecialBytes[special] : value;
+}
+
+std::optional<char> CodePointToAnsi(char32_t codePoint) {
+    const auto lowByte = static_cast<char>(codePoint);
+    if (AnsiToCodePoint(lowByte) == codePoint) return lowByte;
+    const auto place = std::ranges::find(kSpecialBytes, codePoint);
+    if (place == kSpecialBytes.end()) return std::nullopt;
+    return static_cast<char>(kFirstSpecialByte + (place - kSpecialBytes.begin()));
+}
+
+std::u16string Utf82Wide(std::string_view text) {
+    std::u16string wide;
+    wide.reserve(text.size());
+    while (!text.empty()) {
+        const auto first = static_cast<uint8_t>(text.front());
+        if (text.front() == kTextCodeMark) {
+            if (CharAt(text, 1) == kTextCodeMark) wide += first;
+            text.remove_prefix(std::min<size_t>(2, text.size()));
+            continue;
+        }
+        Utf8Sequence sequence = ReadUtf8Sequence(text);
+        if (sequence.length == 0) sequence = {first, 1};
+        if (sequence.value < kFirstPairedCodePoint) {
+            wide += static_cast<char16_t>(sequence.value);
+        } else {
+            wide += {HighSurrogateOf(sequence.value), LowSurrogateOf(sequence.value)};
+        }
+        text.remove_prefix(sequence.length);
+    }
+    return wide;
+}
+
+std::u16string Ansi2Wide(std::string_view text) {
+    std::u16string wide;
+    wide.reserve(text.size());
+    for (const char byte : text) wide += static_cast<char16_t>(AnsiToCodePoint(byte));
+    return wide;
+}
+
+std::string Wide2Utf8(std::u16string_view text) {
+    std::string converted;
+    AppendWideAsUtf8(converted, text);
+    return converted;
+}
+
+void AppendWideAsUtf8(std::string& out, std::u16string_view text) {
+    while (!text.empty()) {
+        const bool paired = text.size() > 1 && IsHighSurrogate(text[0]) && IsLowSurrogate(text[1]);
+        AppendUtf8Char(out, paired ? JoinSurrogates(text[0], text[1]) : text[0]);
+        text.remove_prefix(paired ? 2 : 1);
+    }
+}
+
+}  // namespace orvak

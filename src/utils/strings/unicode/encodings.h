@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "utils/strings/unicode/utf8.h"
+
+/// Conversions at the library's borders, between UTF-8, UTF-16 and "ANSI" text, which is always Windows-1252.
+namespace orvak {
+
+enum class TextEncoding : uint8_t {
+    kAscii = 0,
+    kAnsi = 1,  ///< Anything that is not valid UTF-8.
+    kUtf8 = 2,  ///< Valid, with at least one character beyond ASCII.
+};
+
+TextEncoding DetectEncoding(std::string_view text, TextCodes codes = TextCodes::kNone);
+
+/// The text itself when it is valid UTF-8, else its conversion from ANSI.
+std::string SanitizeUtf8(std::string_view text);
+
+/// With codes allowed, the internal codes are kept as they are instead of being read as letters.
+std::string Ansi2Utf8(std::string_view text, TextCodes codes = TextCodes::kNone);
+/// For a mixture: keeps what is valid UTF-8, and internal codes, and converts each other byte.
+std::string PartialAnsi2Utf8(std::string_view text);
+/// None when a character has no ANSI form. Internal codes are dropped.
+std::optional<std::string> Utf82Ansi(std::string_view text);
+
+/// The five bytes that the code page leaves undefined stand for the code points of the same value.
+char32_t AnsiToCodePoint(char byte);
+std::optional<char> CodePointToAnsi(char32_t codePoint);
+
+/// Internal codes are dropped, and a malformed byte becomes the unit of the same value.
+std::u16string Utf82Wide(std::string_view text);
+std::u16string Ansi2Wide(std::string_view text);
+std::string Wide2Utf8(std::u16string_view text);
+void AppendWideAsUtf8(std::string& out, std::u16string_view text);
+
+constexpr bool IsHighSurrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+constexpr bool IsLowSurrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+inline constexpr char32_t kFirstPairedCodePoint = 0x10000;
+
+constexpr char16_t HighSurrogateOf(char32_t codePoint) {
+    return static_cast<char16_t>(0xD800 + ((codePoint - kFirstPairedCodePoint) >> 10));
+}
+constexpr char16_t LowSurrogateOf(char32_t codePoint) {
+    return static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
+}
+constexpr char32_t JoinSurrogates(char32_t high, char32_t low) {
+    return kFirstPairedCodePoint + ((high & 0x3FF) << 10) + (low & 0x3FF);
+}
+
+}  // namespace orvak
