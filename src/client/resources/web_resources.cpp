@@ -297,7 +297,16 @@ void WebResources::Preload(std::string_view address) {
         FetchUrl(url, kArchiveType, [this, url](std::optional<Fetched> fetched) { PreloadDone(url, fetched); });
         return;
     }
-    if (client.worldSession.preloadAddress == url) client.worldSession.preloadAddress.clear();
+    EndPreloadWait(url);
+}
+
+void WebResources::EndPreloadWait(const std::string& url) {
+    if (client.worldSession.preloadAddress != url) return;
+    // The login that waited for the archive goes on, with what it brought: the files it still lacks are asked for,
+    // and the skin that was held back is loaded.
+    client.worldSession.preloadAddress.clear();
+    client.world.pendingRequest = true;
+    client.dispatcher.ReplayHeldMsg();
 }
 
 void WebResources::PreloadDone(const std::string& url, std::optional<Fetched> fetched) {
@@ -329,11 +338,7 @@ void WebResources::PreloadDone(const std::string& url, std::optional<Fetched> fe
                     &client),
                 false);
     }
-    // The login that waited for the archive goes on, with what it brought.
-    if (client.worldSession.preloadAddress == url) {
-        client.worldSession.preloadAddress.clear();
-        client.world.pendingRequest = true;
-    }
+    EndPreloadWait(url);
     preloadsAsked.erase(url);
 }
 

@@ -74,6 +74,7 @@ private:
     void FinishFetch(Fetch& fetch);
     bool StoreInWebCache(std::FILE* file, const std::string& url, std::string_view extension);
     void PreloadDone(const std::string& url, std::optional<Fetched> fetched);
+    void EndPreloadWait(const std::string& url);
     void AddPreloadedCache(std::string url, std::unique_ptr<Cache> cache);
 
     ZalkClientCore& client;

@@ -116,11 +116,13 @@ TEST_F(WebSite, AZipThatComesForAnArchiveIsKeptAsOneAndItsFilesAreFoundByTheWorl
     ASSERT_TRUE(core.resources.Get(0)->flags.Has(ResourceFlag::kMissing));
 
     const std::string archive = site + "/pack.zip";
+    core.worldSession.preloadAddress = archive;  // The login waits for it.
     web.Preload(archive);
     web.Preload(archive);  // Asked for already: not fetched twice.
     ASSERT_TRUE(test::PumpUntil([&] { return web.IsPreloaded(archive); }));
     EXPECT_EQ(front.downloads, std::vector<bool>{true});
     EXPECT_EQ(web.WebCache()->FindByName(archive)->type, RscType::kCache);
+    EXPECT_EQ(core.worldSession.preloadAddress, "");
     EXPECT_FALSE(core.resources.Get(0)->flags.Has(ResourceFlag::kMissing));
     std::vector<uint8_t> contents;
     EXPECT_TRUE(core.resources.OpenEntry(notes, contents, nullptr));
