@@ -17,6 +17,8 @@
 #include "support/pictures.h"
 #include "support/sockets.h"
 #include "support/test_server.h"
+#include "utils/files/files.h"
+#include "utils/files/locations.h"
 #include "utils/strings/text_functions.h"
 
 // The display list of the main map: built from a client's copy of the world filled by hand, and from a real login.
@@ -192,6 +194,26 @@ TEST_F(HandFilledMap, AWallHidesWhatLiesBeyondItUntilItOpens) {
     world.view.seeInDark = 2;  // light enough for the tiles next to the eye
     EXPECT_TRUE(shows(MakeTurfCid(4, 4)));
     EXPECT_FALSE(shows(MakeTurfCid(3, 3)));
+}
+
+TEST_F(HandFilledMap, AGlidingLightLightsTheTileThatItIsStillDrawnOn) {
+    constexpr uint32_t kLampLook = 18;
+    world.Appearances().Get(kAreaLook)->luminosity = 0;
+    world.view.seeInDark = 0;
+    Define(kLampLook, 7, 3).luminosity = 1;
+    client::ClientMovable* lamp = world.SetMovableAppearance(client::MovableKind::kObj, 1, 0, kLampLook);
+    world.MoveMovable(*lamp, 7, 5, 1);
+    world.RebuildCellLists(client::MovableKind::kObj);
+    const auto shows = [&](Cid cid) { return Find(Build(kAnyChange), cid) != nullptr; };
+    EXPECT_TRUE(shows(MakeTurfCid(7, 5)));
+    EXPECT_FALSE(shows(MakeTurfCid(6, 5)));
+    // It steps west and glides there from where it was: both tiles are lit while it is on its way.
+    ASSERT_TRUE(world.StepGlide(*lamp, 6, 5, 1));
+    world.RebuildCellLists(client::MovableKind::kObj);
+    EXPECT_TRUE(shows(MakeTurfCid(6, 5)));
+    EXPECT_TRUE(shows(MakeTurfCid(7, 5)));
+    lamp->motion[0] = 0;  // the glide is over
+    EXPECT_FALSE(shows(MakeTurfCid(7, 5)));
 }
 
 TEST_F(HandFilledMap, SeeBlacknessDarkensTheUnseenTilesInsideThePanesBorder) {
@@ -573,6 +595,12 @@ TEST_F(DoorWorld, AMobBeyondAClosedDoorIsHiddenAndShownOnceTheDoorOpensAsTheWorl
     EXPECT_TRUE(open.contains("other"));
     EXPECT_TRUE(open.contains("6,4"));
     EXPECT_EQ(ClientView(), open);
+
+    // This world is not built for debugging, so its players get no dump of the list.
+    ASSERT_TRUE(front.ParseUserCommand(".debug"));
+    ASSERT_TRUE(front.ParseUserCommand("profile mapicons"));
+    PumpUntilIdle();
+    EXPECT_FALSE(IsFile(GetUserConfigFile("mapicons.json")));
     front.CloseClient();
 }
 

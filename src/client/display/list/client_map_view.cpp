@@ -1,6 +1,7 @@
 #include "client/display/list/client_map_view.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvak::client {
 
@@ -67,6 +68,7 @@ void ClientMapView::Compute(const SightSetup& setup) {
     view.seesThrough = (setup.sightFlags & kSeeThrough) != 0;
     // As the world's own view does, walls that join walls in sight are shown.
     view.fillsCorners = true;
+    ownLight = setup.ownLight;
     cornerX = centreX - view.width / 2 - 1;
     cornerY = centreY - view.height / 2 - 1;
     blind = false;
@@ -88,7 +90,28 @@ Visibilities ClientMapView::At(uint16_t x, uint16_t y) const {
 TileSight ClientMapView::ReadCell(int column, int row) const {
     const int x = cornerX + column, y = cornerY + row;
     if (x < 1 || y < 1 || x > UINT16_MAX || y > UINT16_MAX) return TileSight{.isAreaLit = true, .isTransparent = true};
-    return GatherTileSight(world, static_cast<uint16_t>(x), static_cast<uint16_t>(y), world.window.z);
+    TileSight sight = GatherTileSight(world, static_cast<uint16_t>(x), static_cast<uint16_t>(y), world.window.z);
+    FoldGlidingLight(static_cast<uint16_t>(x), static_cast<uint16_t>(y), sight);
+    return sight;
+}
+
+void ClientMapView::FoldGlidingLight(uint16_t x, uint16_t y, TileSight& sight) const {
+    // Only glides from tile to tile carry their light along.
+    if ((world.glideRules & ClientWorld::kPixelRules) || !(world.glideRules & ClientWorld::kTileGliding)) return;
+    constexpr uint8_t kOwnMobLight = 2;
+    const int width = world.geometry.iconWidth, height = world.geometry.tileHeight;
+    for (const Cid atom : world.GlidingAtoms()) {
+        const ClientMovable* movable = world.MovableOf(atom);
+        if (!movable || !movable->OnMap() || movable->z != world.window.z) continue;
+        const float apartX = static_cast<float>((movable->x - x) * width) + movable->motion[0];
+        const float apartY = static_cast<float>((movable->y - y) * height) + movable->motion[1];
+        if (std::abs(apartX) >= static_cast<float>(width) || std::abs(apartY) >= static_cast<float>(height)) continue;
+        if (const ClientAppearance* look = ShownAppearance(world, movable->appearance, movable->fallbackAppearance)) {
+            sight.light = std::max(sight.light, look->luminosity);
+            sight.infrared = std::max(sight.infrared, look->infraLuminosity);
+        }
+        if (ownLight && atom == MakeMobCid(world.playerMob)) sight.light = std::max(sight.light, kOwnMobLight);
+    }
 }
 
 }  // namespace orvak::client

@@ -19,6 +19,7 @@ struct SightSetup {
     uint16_t margins[4] = {};  ///< Left, bottom, right and top.
     uint32_t sightFlags = 0;
     uint8_t viewerLight = 0;  ///< How far the player sees in the dark.
+    bool ownLight = true;     ///< The player's gliding mob lights the tiles that it passes.
 };
 
 class ClientMapView final : public MapView {
@@ -35,6 +36,10 @@ public:
     /// area's light, and whether any of them is opaque (a turf that names no defined look is).
     static TileSight GatherTileSight(ClientWorld& world, uint16_t x, uint16_t y, uint16_t z);
 
+    /// Adds the light of the atoms that glide within a tile of the cell, which the cell's own lists no longer hold
+    /// or do not hold yet.
+    void FoldGlidingLight(uint16_t x, uint16_t y, TileSight& sight) const;
+
 protected:
     TileSight ReadCell(int column, int row) const override;
     void OnVisibleCell(int, int, Visibilities) override {}
@@ -43,6 +48,7 @@ private:
     ClientWorld& world;
     int cornerX = 0, cornerY = 0;  ///< The map tile just below and left of the first cell.
     bool blind = true;
+    bool ownLight = true;
 };
 
 }  // namespace orvak::client

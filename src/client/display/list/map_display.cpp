@@ -274,7 +274,8 @@ void MapDisplay::ComputeSight() {
                      .viewWidth = view.viewWidth,
                      .viewHeight = view.viewHeight,
                      .sightFlags = view.sightFlags,
-                     .viewerLight = view.seeInDark};
+                     .viewerLight = view.seeInDark,
+                     .ownLight = !sightFromViewCentre};
     std::ranges::copy(view.margins, setup.margins);
     if (setup.centreX == kUnknown || setup.sightX == kUnknown) return sightView.MakeBlind();
     sightView.Compute(setup);

@@ -45,7 +45,8 @@ public:
     /// The working list as the last build left it, as JSON text.
     std::string WorkingListJson();
 
-    /// The session setup's word that the player sees from the view's centre, not from the sight position.
+    /// The session setup's word that the player sees from the view's centre, not from the sight position, and that
+    /// the player's mob carries no light of its own.
     bool sightFromViewCentre = false;
 
     /// The front end's loaded icon of a resource; see `ExpansionScope`.
