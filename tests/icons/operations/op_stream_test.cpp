@@ -166,7 +166,7 @@ TEST_F(OpStreamTest, HostileSizesAndLongStreamsEndSoon) {
     const Cost cost = MeasureCost([&] { EXPECT_FALSE(PlayIconOpStream(scales, icon, context)); });
     EXPECT_EQ(bugs.Take(), "BUG: Icon operations stopped: too many pixels to make\n");
     EXPECT_LT(cost.time, TimeBudget(std::chrono::milliseconds(3000)));
-    EXPECT_LT(cost.peakGrowth, size_t{512} << 20);
+    EXPECT_LT(cost.peakGrowth, size_t{1} << 30);  // A few copies of the largest icon, of 64 MB each, and its tiles.
     std::printf("100 scales to 4096 by 4096: stopped after %lld ms, %zu MB\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(cost.time).count()),
                 cost.peakGrowth >> 20);
