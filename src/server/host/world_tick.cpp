@@ -17,6 +17,7 @@
 #include "server/model/script_calls.h"
 #include "server/model/world.h"
 #include "server/players/client_table.h"
+#include "server/players/commands/command_queue.h"
 #include "server/players/players.h"
 #include "server/procs/scheduler.h"
 #include "utils/diagnostics/crash_trace.h"
@@ -89,6 +90,7 @@ void ServerTick() {
     AdvanceWorldClock();
     SchedulerTick(1);
     DrainTaskQueues();
+    RunQueuedCommandsOfClients();
     ExpireAnimations();
     CollectMapCells();
     CallWorldTickProc();

@@ -82,6 +82,14 @@ public:
     /// A browser's link gives the HTML of a marked-up text, for the text on the map; others have no use for it.
     virtual std::string MapTextToHtml(std::string_view) { return {}; }
 
+    /// A browser's link holds the files that its browser has sent: the resource that the one of this name became, or
+    /// `kNoBrowserFile`.
+    static constexpr uint32_t kNoBrowserFile = 0xFFFF;
+    virtual uint32_t BrowserFileId(std::string_view /*name*/) const { return kNoBrowserFile; }
+
+    /// Asks the browser for the file, and handles `onArrival` as the browser's own message once the file has come.
+    virtual void AskBrowserForFile(std::string_view /*name*/, NetMsg /*onArrival*/) {}
+
     /// Handles a message as if the peer had sent it.
     virtual void InjectMessage(NetMsg&) {}
 

@@ -48,12 +48,6 @@ void RefillMessageBudget(ServerClient& client) {
     client.messageBudget = static_cast<uint32_t>(std::clamp<uint64_t>(earned, kMessagesPerTick, kLargestBudget));
 }
 
-/// False when that was the last of it.
-bool ConsumeMessageBudget(ServerClient& client) {
-    RefillMessageBudget(client);
-    return --client.messageBudget != 0;
-}
-
 void Ignore(ServerClient&, const Pong&) {}
 
 void EchoPing(ServerClient& client, const Ping& ping) {
@@ -315,6 +309,11 @@ void RouteStrangersMessage(ServerClient& client, MessageView message) {
 }
 
 }  // namespace
+
+bool ConsumeMessageBudget(ServerClient& client) {
+    RefillMessageBudget(client);
+    return --client.messageBudget != 0;
+}
 
 void RouteClientMessage(MessageView message, ClientId index) {
     ServerClient* client = GetServerClient(index);

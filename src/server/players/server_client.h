@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "server/players/browser/web_client_state.h"
 #include "server/players/client_link.h"
 #include "server/players/map/map_state.h"
+#include "server/players/queued_command.h"
 #include "world_format/values/input_type.h"
 
 namespace orvak::server {
@@ -250,6 +252,9 @@ struct ClientSession {
 
     std::unordered_map<uint32_t, OpenQuestion> questions;  ///< By request id.
 
+    std::deque<QueuedCommand> commandQueue;
+    std::optional<uint32_t> commandTick;  ///< When the last command that counts ran.
+
     std::optional<TopicFile> topicFile;
     bool topicIsPing = false;
 };
@@ -265,6 +270,10 @@ void VisitSessionValues(ClientSession& session, Visit visit) {
     for (size_t index = 0; index < session.hoverArgs.size(); ++index) visit(session.hoverArgs[index]);
     for (size_t index = 0; index < session.heldValues.size(); ++index) visit(session.heldValues[index].value);
     for (size_t index = 0; index < session.stats.lines.size(); ++index) visit(session.stats.lines[index].value);
+    for (QueuedCommand& command : session.commandQueue) {
+        visit(command.target);
+        for (QueuedArgument& argument : command.arguments) visit(argument.value);
+    }
 }
 
 /// A connection that the world has accepted. Whatever runs script code or sends a goodbye may destroy it: hold its

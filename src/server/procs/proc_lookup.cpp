@@ -89,12 +89,6 @@ ProcId FindProcOnType(TypeId type, CallFlags flags, StringId name, uint32_t leve
     return found != kNoId ? found : ProcSearch(name, level, match).InTypes(type, &TypeRecord::procs);
 }
 
-IdArrayId OwnVerbs(Value object) {
-    const ClientRecord* client = world.clients.Find(IdIfType(object, ValueTag::kClient));
-    const PooledAppearance* appearance = client ? GetAppearance(client->appearance) : GetValueAppearance(object);
-    return appearance ? appearance->verbs : kNoId;
-}
-
 /// A type's table knows a proc by the end of its path too, so nothing need be searched.
 ProcId FindOperator(Value object, Opcode opcode) {
     const StringId name = OperatorProcName(opcode);
@@ -123,6 +117,12 @@ ProcId FindProcByName(CallFlags flags, StringId name, uint32_t level, Value obje
         if (verb != kNoId || !flags.Has(CallFlag::kProcs)) return verb;
     }
     return FindProcOnType(GetValueTypeId(object), flags, name, level, match);
+}
+
+IdArrayId OwnVerbs(Value object) {
+    const ClientRecord* client = world.clients.Find(IdIfType(object, ValueTag::kClient));
+    const PooledAppearance* appearance = client ? GetAppearance(client->appearance) : GetValueAppearance(object);
+    return appearance ? appearance->verbs : kNoId;
 }
 
 StringId NameOfProc(ProcId proc) {

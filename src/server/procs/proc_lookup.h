@@ -27,6 +27,9 @@ constexpr bool CanHaveProcs(Value value) {
 ProcId FindProcByName(CallFlags flags, StringId name, uint32_t level, Value object,
                       NameMatch match = NameMatch::kExact);
 
+/// The verbs that an atom or a client offers, as its appearance lists them.
+IdArrayId OwnVerbs(Value object);
+
 /// `kNoId` for a proc that does not exist.
 StringId NameOfProc(ProcId proc);
 

@@ -217,14 +217,13 @@ TEST_F(BrowserPlayers, ABrowserIsSentTheMapAndWhatChangesOnIt) {
 }
 
 TEST_F(BrowserPlayers, ATypedLineRunsTheVerbThatItNamesWithTheArgumentsThatFollow) {
-    const std::string seen = Browser(R"x(command ADACERT 'say hello there' 'give 3 "red apples"' 'give 4 pears' )x"
+    // A player runs one command a tick, and at most four wait their turn.
+    const std::string seen = Browser(R"x(command ADACERT 'say hello there' 'give 3 "red apples"' )x"
                                      R"x('nosuchverb at all' 'say' "$(printf 'say one\r\nsay two')" finish)x");
     EXPECT_THAT(seen, HasSubstr("text Ada says: hello there<br/>\n"));
     EXPECT_THAT(seen, HasSubstr("text 3 of red apples<br/>\n"));
-    EXPECT_THAT(seen, HasSubstr("text 4 of pears<br/>\n"));
-    // Asking for what the line leaves out is not there yet, and the player hears so rather than nothing.
-    EXPECT_THAT(seen,
-                HasSubstr("text The command needs more than was typed; browsers are not yet asked for the rest."));
+    // The browser is asked for what a line leaves out; no player's program hears of it.
+    EXPECT_THAT(seen, Not(HasSubstr("needs more")));
     EXPECT_THAT(seen, ContainsRegex("says: one<br/>\n(.|\n)*says: two<br/>\n(.|\n)*text done"));
     EXPECT_THAT(seen, Not(HasSubstr("goodbye")));
 }

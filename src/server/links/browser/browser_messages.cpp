@@ -20,6 +20,13 @@ namespace {
 
 constexpr size_t kPanelNumberSize = 2;
 
+/// A message that makes the server work counts against the client's budget; the client that spends it all is dropped.
+bool IsWithinBudget(ServerClient& client) {
+    if (ConsumeMessageBudget(client)) return true;
+    KillClient(client.index);
+    return false;
+}
+
 }  // namespace
 
 void FlashLink::HandleMsg(NetMsg& message) {
@@ -34,8 +41,8 @@ void FlashLink::HandleMsg(NetMsg& message) {
             InternalBugPrinter("Unexpected message %hu,%u\n", message.type.number, message.Length());
             return server::SendGoodbye(client->index, GoodbyeReason::kKilled);
         }
-        if (type == MessageType::kWebUpload) uploads.HandlePacket(message);
-        return;
+        if (type == MessageType::kWebUpload) return uploads.HandlePacket(message);
+        return HandlePromptAnswer(message);
     }
     if (PreHandle(*client, message)) ServerSideLink::HandleMsg(message);
 }
@@ -62,7 +69,15 @@ bool FlashLink::PreHandle(ServerClient& client, NetMsg& message) {
         case MessageType::kWebInputReset: return false;
         case MessageType::kWebCommandText: {
             NetMsgReader reader(message);
-            if (client.IsLoggedIn()) RunWebCommandText(client, reader.AtEnd() ? "" : reader.GetString());
+            if (client.IsLoggedIn() && IsWithinBudget(client))
+                RunWebCommandText(client, reader.AtEnd() ? "" : reader.GetString());
+            return false;
+        }
+        case MessageType::kWebCompletion: {
+            NetMsgReader reader(message);
+            const std::string text(reader.AtEnd() ? "" : reader.GetString());
+            const std::string tag(reader.AtEnd() ? "" : reader.GetString());
+            if (client.IsLoggedIn() && IsWithinBudget(client)) CompleteWebCommandText(client, text, tag);
             return false;
         }
         case MessageType::kWebVerbMenu: SayNotYetShown("verb menus"); return false;
@@ -77,6 +92,16 @@ bool FlashLink::PreHandle(ServerClient& client, NetMsg& message) {
         case MessageType::kWebPage: HandleBrowseRequest(client, message); return false;
         default: return true;
     }
+}
+
+/// The browser's answer to a question that it was shown: the world's, or the server's own for a typed line.
+void FlashLink::HandlePromptAnswer(const NetMsg& message) {
+    NetMsg terminated(message);
+    terminated.Terminate();
+    NetMsgReader reader(terminated);
+    const auto id = static_cast<int32_t>(reader.GetLong());
+    const std::string answer(reader.GetString());
+    if (reader.Ok()) prompts.Answer(id, answer, PromptAnswerer::kBrowser);
 }
 
 /// A browser says, before it logs in, what address its pages are to name and what their heads are to hold. Both are

@@ -176,9 +176,9 @@ void FlashLink::Translate(MessageView message) {
         case MessageType::kControlObject: return SendControlObject(message);
         case MessageType::kClearControl: return SendClearControl(message);
         case MessageType::kSessionText: return SendRefusal(message);
-        case MessageType::kPrompt: return SayNotYetShown("prompts");
-        case MessageType::kAlert: return SayNotYetShown("alerts");
-        case MessageType::kLocalPrompt: return SayNotYetShown("prompts");
+        case MessageType::kPrompt: return prompts.ShowPrompt(message);
+        case MessageType::kAlert: return prompts.ShowAlert(message);
+        case MessageType::kLocalPrompt: return prompts.ShowLocalPrompt(message);
         default: break;
     }
     if (PassesToBrowserUnchanged(message.type)) return WriteFrame(message.type, message.body);

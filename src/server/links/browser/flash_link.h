@@ -8,6 +8,7 @@
 #include "server/links/browser/browser_uploads.h"
 #include "server/links/browser/flash_script_parser.h"
 #include "server/links/browser/flash_text_printer.h"
+#include "server/links/browser/web_prompts.h"
 #include "server/links/server_side_link.h"
 
 namespace orvak::server {
@@ -33,10 +34,18 @@ public:
     void ExpectTopicFile(uint32_t) override {}
     void CancelFiles() override { uploads.Clear(); }
     std::string MapTextToHtml(std::string_view text) override;
+    uint32_t BrowserFileId(std::string_view name) const override { return uploads.FileId(name); }
+    void AskBrowserForFile(std::string_view name, NetMsg onArrival) override {
+        uploads.Offer(name, std::move(onArrival));
+    }
+
+    /// Writes a message of the browser's own forms as it stands.
+    void SendToBrowser(MessageView message) { WriteFrame(message.type, message.body); }
 
     FlashTextPrinter& Printer() { return printer; }
     FlashScriptParser& ScriptParser() { return scriptParser; }
     BrowserUploads& Uploads() { return uploads; }
+    WebPrompts& Prompts() { return prompts; }
 
 private:
     void PrepareFor(const FirstBytes& first) override;
@@ -73,6 +82,8 @@ private:
     void HandleParameterAnswer(ServerClient& client, const NetMsg& message);
     void HandleBrowseRequest(ServerClient& client, const NetMsg& message);
     void HandleUploadPacket(ServerClient& client, const NetMsg& message);
+    void HandlePromptAnswer(const NetMsg& message);
+    void HandleVerbMenuRequest(ServerClient& client, const NetMsg& message);
 
     bool isWebSocket = false;
     bool answersPolicy = false;
@@ -83,6 +94,7 @@ private:
     FlashTextPrinter printer;
     FlashScriptParser scriptParser{*this};
     BrowserUploads uploads{*this};
+    WebPrompts prompts{*this};
     bool isPrinting = false;
     int sendDepth = 0;
 };

@@ -1,111 +1,356 @@
 #include "server/players/browser/web_commands.h"
 
-#include <charconv>
-#include <optional>
-#include <vector>
+#include <algorithm>
+#include <array>
 
-#include "net/protocol/to_client.h"
+#include "server/model/appearances/appearance_lookup.h"
+#include "server/model/map/locations.h"
+#include "server/model/map/turfs.h"
+#include "server/model/tables/id_arrays.h"
 #include "server/model/tables/values/strings.h"
-#include "server/players/client_sending.h"
-#include "server/players/client_table.h"
+#include "server/model/tables/values/value_text.h"
+#include "server/players/browser/web_command.h"
 #include "server/players/commands/client_values.h"
-#include "server/players/commands/verb_commands.h"
 #include "server/procs/proc_lookup.h"
 #include "utils/game_text/command_words.h"
 
 namespace orvak::server {
 namespace {
 
-constexpr InputTypes kOpenTextTypes{InputType::kText, InputType::kMessage, InputType::kPassword, InputType::kColor};
-constexpr InputTypes kObjectTypes{InputType::kMob, InputType::kObj, InputType::kTurf, InputType::kArea,
-                                  InputType::kAnything};
 constexpr std::string_view kLineEnds = "\r\n";
+constexpr int kDeepestParse = 50;
+constexpr int kFarthest = 127;
 
-struct FoundVerb {
-    ProcId verb = kNoId;
-    Value source = kNullValue;
+/// The step words, by the index that a step candidate carries. Those from 10 on are offered as words, but step nowhere.
+constexpr std::array<std::string_view, 19> kStepWords = {
+    ".center", ".north", ".south", ".east", ".west",     ".northeast", ".northwest", ".southeast", ".southwest", "",
+    "north",   "south",  "east",   "west",  "northeast", "northwest",  "southeast",  "southwest",  "center",
 };
 
-/// The verb of that name that the player's own client, or else its mob, offers and lets it use.
-std::optional<FoundVerb> FindTypedVerb(const ServerClient& client, std::string_view word) {
-    const StringId name = FindStringId(word);
-    if (name == kNoId) return std::nullopt;
-    for (const Value source : {client.AsValue(), client.mob.Get()}) {
-        if (!CanHaveProcs(source)) continue;
-        const ProcId verb = FindProcByName(CallFlag::kVerbs, name, 0, source);
-        const Proc* record = GetProcRecord(verb);
-        if (record && CanUseVerbSource(client, source, *record)) return FoundVerb{verb, source};
-    }
-    return std::nullopt;
+std::string_view ProcName(ProcId verb) {
+    const Proc* record = GetProcRecord(verb);
+    return record ? StringText(record->name) : std::string_view();
 }
 
-/// Texts that the arguments point into, which must outlive them.
-using ArgumentTexts = std::vector<std::string>;
+void AddVerbsOf(Value source, std::vector<ProcId>& verbs) {
+    if (!CanHaveProcs(source)) return;
+    for (const uint32_t verb : IdArrayItems(OwnVerbs(source))) {
+        if (std::ranges::find(verbs, verb) == verbs.end()) verbs.push_back(verb);
+    }
+}
 
-/// The argument that the next words give for the rule, and what of the line is left after it; none when the rule
-/// wants an argument that the line does not hold.
-std::optional<CommandArgument> ReadArgument(const ArgumentRule& rule, std::string_view& rest, ArgumentTexts& texts) {
-    const InputTypes types = rule.types.Without({InputType::kNull});
-    if (rest.empty()) {
-        if (rule.types.Has(InputType::kNull)) return CommandArgument{};
-        return std::nullopt;
+Value MobLocation(const ServerClient& client) {
+    const Mob* mob = client.GetMobRecord();
+    return mob ? mob->loc : kNullValue;
+}
+
+Value MobArea(const ServerClient& client) {
+    const Value turf = GetValueTurf(client.mob.Get());
+    return turf.Is(ValueTag::kTurf) ? GetValueLoc(turf) : kNullValue;
+}
+
+/// Every verb that something the player has, or is shown, offers: the verbs that a line may name.
+std::vector<ProcId> ReachableVerbs(ServerClient& client) {
+    std::vector<ProcId> verbs;
+    AddVerbsOf(client.AsValue(), verbs);
+    AddVerbsOf(client.mob.Get(), verbs);
+    if (!MobLocation(client).Is(ValueTag::kTurf)) AddVerbsOf(MobLocation(client), verbs);
+    AddVerbsOf(MobArea(client), verbs);
+    for (const Value object : ShownObjects(client)) AddVerbsOf(object, verbs);
+    return verbs;
+}
+
+/// The client's own verbs, then its mob's, then those of where the mob is.
+Value OwnVerbSource(const ServerClient& client, ProcId verb) {
+    const Value location = MobLocation(client);
+    for (const Value source :
+         {client.AsValue(), client.mob.Get(), location.Is(ValueTag::kTurf) ? kNullValue : location, MobArea(client)}) {
+        if (CanHaveProcs(source) && OffersVerb(source, verb)) return source;
     }
-    const CommandWord word = FirstCommandWord(rest);
-    const auto takeWord = [&] {
-        texts.push_back(UnquoteCommandWord(word.text));
-        rest = SkipCommandWordAndSpace(rest);
-        return std::string_view(texts.back());
-    };
-    if (types == InputTypes{InputType::kCommandText}) {
-        const CommandArgument whole{.kind = ArgumentKind::kRawText, .text = rest};
-        rest = {};
-        return whole;
+    return kNullValue;
+}
+
+bool AllowsSourceInView(ProcId verb) {
+    const Proc* record = GetProcRecord(verb);
+    return record && record->flags.Has(ProcFlag::kSrcAssigned);
+}
+
+bool HasVerbSource(ServerClient& client, ProcId verb) {
+    return !GetVerbSource(client, verb).IsNull();
+}
+
+bool CandidateHasSource(ServerClient& client, const WebCandidate& candidate) {
+    if (candidate.kind != CandidateKind::kVerb) return true;
+    if (HasVerbSource(client, candidate.verb)) return true;
+    std::vector<WebArg> found;
+    FindVerbSources(client, NameMatcher::kPartial, "", 0, candidate.verb, found, 1);
+    return !found.empty();
+}
+
+void FindVerbCandidates(ServerClient& client, NameMatcher matcher, std::string_view typed,
+                        std::vector<WebCandidate>& out) {
+    const bool typesDot = typed.starts_with('.');
+    for (const ProcId verb : ReachableVerbs(client)) {
+        const Proc* record = GetProcRecord(verb);
+        const std::string_view name = ProcName(verb);
+        if (!record || name.empty() || (name.starts_with('.') && !typesDot)) continue;
+        // A hidden verb must be typed whole.
+        const NameMatcher used = record->flags.Has(ProcFlag::kHidden) ? NameMatcher::kWhole : matcher;
+        if (MatchesName(used, typed, name)) out.push_back({.kind = CandidateKind::kVerb, .verb = verb});
     }
-    if (types.Has(kOpenTextTypes)) {
-        // A quoted text is one word; an unquoted one is the rest of the line.
-        if (rest.starts_with('"')) return CommandArgument{.kind = ArgumentKind::kText, .text = takeWord()};
-        const CommandArgument whole{.kind = ArgumentKind::kText, .text = rest};
-        rest = {};
-        return whole;
-    }
-    if (types.Has(InputType::kNum)) {
-        float number = 0;
-        const auto [end, error] = std::from_chars(word.text.data(), word.text.data() + word.text.size(), number);
-        if (error == std::errc() && end == word.text.data() + word.text.size()) {
-            rest = SkipCommandWordAndSpace(rest);
-            return CommandArgument{.kind = ArgumentKind::kNumber, .number = number};
+    for (uint32_t index = 0; index < kStepWords.size(); ++index) {
+        const std::string_view word = kStepWords[index];
+        if (!word.empty() && (!word.starts_with('.') || typesDot) && MatchesName(matcher, typed, word)) {
+            out.push_back({.kind = CandidateKind::kStep, .step = index});
         }
     }
-    if (types.Has(kObjectTypes)) {
-        const uint16_t nameTypes = static_cast<uint16_t>(rule.types.Bits());
-        return CommandArgument{.kind = ArgumentKind::kName, .text = takeWord(), .nameTypes = nameTypes};
-    }
-    return CommandArgument{.kind = ArgumentKind::kText, .text = takeWord()};
+    if (out.empty() && world.header.flags.Has(WorldFlag::kUsesCommand))
+        out.push_back({.kind = CandidateKind::kFreeText});
 }
 
-/// Asking the player for an argument that the line leaves out is not there yet, and the player is told so.
-void SayArgumentMissing(ServerClient& client) {
-    SendToClient(client, to_client::Text{"The command needs more than was typed; browsers are not yet asked for the "
-                                         "rest.\n"});
+// Choosing among the candidates that fit.
+
+/// How far the source is from the player's mob, in tiles: -1 for what the mob carries.
+int SourceDistance(const ServerClient& client, Value source) {
+    const Value mob = client.mob.Get();
+    if (source == mob || IsInside(mob, source) || source.Is(ValueTag::kClient)) return -1;
+    const Value turf = GetValueTurf(source);
+    const Value mobTurf = GetValueTurf(mob);
+    if (turf.Is(ValueTag::kTurf) && mobTurf.Is(ValueTag::kTurf)) {
+        const TurfPoint a = world.map.extent.PointOf(turf.datum);
+        const TurfPoint b = world.map.extent.PointOf(mobTurf.datum);
+        if (a.z != b.z) return kFarthest;
+        return std::min(kFarthest, std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)));
+    }
+    return source == MobLocation(client) || source == MobArea(client) ? 0 : kFarthest;
 }
 
-void RunWebCommandLine(ServerClient& client, std::string_view line) {
-    const CommandWord first = FirstCommandWord(line);
-    const std::optional<FoundVerb> found = FindTypedVerb(client, UnquoteCommandWord(first.text));
-    if (!found) return;
-    std::string_view rest = SkipCommandWordAndSpace(line);
-    ArgumentTexts texts;
-    texts.reserve(VerbArgumentRules(found->verb).size());
-    std::vector<CommandArgument> arguments;
-    for (const ArgumentRule& rule : VerbArgumentRules(found->verb)) {
-        std::optional<CommandArgument> argument = ReadArgument(rule, rest, texts);
-        if (!argument) return SayArgumentMissing(client);
-        arguments.push_back(*argument);
+/// The place of the value in a list of values, or none.
+std::optional<size_t> PlaceIn(const std::vector<Value>& values, Value value) {
+    const auto found = std::ranges::find(values, value);
+    return found == values.end() ? std::nullopt : std::optional(static_cast<size_t>(found - values.begin()));
+}
+
+std::vector<Value> ContentsList(Value container) {
+    std::vector<Value> items;
+    ForEachInContents(GetContentsHeads(container), [&](const Movable& movable) { items.push_back(movable.self); });
+    return items;
+}
+
+/// 1 when the first is earlier, -1 when the second is, 0 when neither is listed or both at once.
+int CompareOrder(const std::vector<Value>& order, Value a, Value b) {
+    const std::optional<size_t> placeA = PlaceIn(order, a);
+    const std::optional<size_t> placeB = PlaceIn(order, b);
+    if (!placeA || !placeB || *placeA == *placeB) return 0;
+    return *placeA < *placeB ? 1 : -1;
+}
+
+int CompareVerbSources(ServerClient& client, Value a, Value b) {
+    const int distanceA = SourceDistance(client, a);
+    const int distanceB = SourceDistance(client, b);
+    if (distanceA != distanceB) return distanceA < distanceB ? 1 : -1;
+    const Value mob = client.mob.Get();
+    if (distanceA >= 0) {
+        if (const int order = CompareOrder(ShownObjects(client), a, b)) return order;
+        const Value turf = MobLocation(client);
+        return turf.Is(ValueTag::kTurf) ? CompareOrder(ContentsList(turf), a, b) : 0;
     }
-    RunVerbOnSource(client, found->verb, found->source, arguments);
+    // Both are the player's own: the client yields to all, and the mob to what it carries.
+    for (const Value last : {client.AsValue(), mob}) {
+        if (a == last && b != last) return -1;
+        if (b == last && a != last) return 1;
+    }
+    return CompareOrder(ContentsList(mob), a, b);
+}
+
+/// 1 takes the newer candidate `a`, -1 keeps the best so far, `b`.
+int CompareWebCandidates(ServerClient& client, const WebCandidate& a, const WebCandidate& b) {
+    if (CandidateName(a) != CandidateName(b)) return -1;
+    const bool isVerbA = a.kind == CandidateKind::kVerb;
+    const bool isVerbB = b.kind == CandidateKind::kVerb;
+    if (isVerbA != isVerbB) return isVerbA ? 1 : -1;
+    for (const CandidateFlag flag : {CandidateFlag::kSourceFound, CandidateFlag::kSourceFixed}) {
+        const bool hasA = a.flags.Has(flag);
+        const bool hasB = b.flags.Has(flag);
+        if (hasA != hasB) return flag == CandidateFlag::kSourceFound ? (hasA ? -1 : 1) : (hasA ? 1 : -1);
+    }
+    return CompareVerbSources(client, a.source.Get(), b.source.Get());
+}
+
+bool ArgumentsAreComplete(const WebCandidate& candidate) {
+    const std::vector<ArgEntry> entries = CandidateArgEntries(candidate);
+    for (size_t index = candidate.fitted.size(); index < entries.size(); ++index) {
+        if (!entries[index].IsOptional()) return false;
+    }
+    return true;
+}
+
+bool CandidateFits(const WebCandidate& candidate) {
+    if (candidate.kind == CandidateKind::kFreeText) return true;
+    const bool hasSource = candidate.flags.Has({CandidateFlag::kSourceFixed, CandidateFlag::kSourceFound});
+    if (candidate.kind == CandidateKind::kVerb && !hasSource) return false;
+    return ArgumentsAreComplete(candidate);
+}
+
+/// The best of the candidates that fit, when one is better than all others.
+const WebCandidate* ChooseCandidate(ServerClient& client, WebCommand& command) {
+    std::optional<std::string> referenceName;
+    for (WebCandidate& candidate : command.candidates) {
+        if (candidate.flags.Has(CandidateFlag::kRejected)) continue;
+        if (candidate.kind == CandidateKind::kVerb && !candidate.flags.Has(CandidateFlag::kSourceFixed)) {
+            candidate.source = OwnedValue(GetVerbSource(client, candidate.verb));
+            if (!candidate.source->IsNull()) candidate.flags.Set(CandidateFlag::kSourceFound);
+        }
+        if (!CandidateFits(candidate)) {
+            candidate.flags.Set(CandidateFlag::kUnfit);
+            referenceName = CandidateName(candidate);
+        } else if (referenceName && CandidateName(candidate) != *referenceName) {
+            candidate.flags.Set(CandidateFlag::kRejected);
+        }
+    }
+    const WebCandidate* best = nullptr;
+    bool isTied = false;
+    for (const WebCandidate& candidate : command.candidates) {
+        if (candidate.flags.Has({CandidateFlag::kUnfit, CandidateFlag::kRejected})) continue;
+        if (!best) {
+            best = &candidate;
+            continue;
+        }
+        const int order = CompareWebCandidates(client, candidate, *best);
+        if (order > 0) best = &candidate;
+        isTied = order == 0 || (isTied && order < 0);
+    }
+    return isTied ? nullptr : best;
 }
 
 }  // namespace
+
+void ResolveWebCommand(WebCommand& command) {
+    ServerClient* client = command.ticket.Find();
+    if (!client) return;
+    if (const WebCandidate* best = ChooseCandidate(*client, command)) {
+        const WebCandidate chosen = *best;
+        return RunWebCandidate(*client, command.text, chosen);
+    }
+    command.isResolved = true;
+    WebPromptStage(command);
+}
+
+namespace {
+
+/// A line that has been read as far as it goes: resolved when someone waits for its outcome.
+void FinishWebCommand(WebCommand& command) {
+    if (!command.isCompletion) ResolveWebCommand(command);
+}
+
+/// The candidates that the first word may be, with the sources that need no naming.
+void StartWebCommand(ServerClient& client, WebCommand& command) {
+    const NameMatcher matcher = command.AtLastWord() ? NameMatcher::kPartial : NameMatcher::kWhole;
+    FindVerbCandidates(client, matcher, command.Rest(), command.candidates);
+    if (command.AtLastWord()) {
+        std::erase_if(command.candidates, [&](const WebCandidate& c) { return !CandidateHasSource(client, c); });
+    }
+    for (WebCandidate& candidate : command.candidates) {
+        if (command.isCompletion) {
+            const ArgKind kind = candidate.kind == CandidateKind::kStep ? ArgKind::kStep : ArgKind::kVerb;
+            command.args.push_back({.kind = kind, .text = CandidateName(candidate), .number = candidate.step});
+        }
+        if (candidate.kind != CandidateKind::kVerb) continue;
+        const Value source = OwnVerbSource(client, candidate.verb);
+        if (!source.IsNull()) {
+            candidate.source = OwnedValue(source);
+            candidate.flags.Set({CandidateFlag::kSourceFixed, CandidateFlag::kSourceFound});
+        }
+    }
+}
+
+}  // namespace
+
+bool MatchesName(NameMatcher matcher, std::string_view typed, std::string_view name) {
+    return matcher == NameMatcher::kPartial ? TextContainsName(typed, name) : TextHasNameAt(typed, name);
+}
+
+std::vector<Value> ShownObjects(ServerClient& client) {
+    std::vector<Value> objects;
+    if (WebClientState* state = WebStateOf(client)) {
+        for (const WebMapObjs* records : {&state->objects, &state->areas}) {
+            for (const WebMapObj& record : *records) objects.push_back(record.key);
+        }
+        for (const WebScreenObj& record : state->screens) objects.push_back(record.key);
+    }
+    for (const Value carried : ContentsList(client.mob.Get())) {
+        if (std::ranges::find(objects, carried) == objects.end()) objects.push_back(carried);
+    }
+    std::erase_if(objects, [](Value object) { return !ValueRefExists(object); });
+    return objects;
+}
+
+std::string ObjectName(Value object) {
+    const PooledAppearance* appearance = GetValueAppearance(object);
+    if (appearance && appearance->name != kNoId) return std::string(StringText(appearance->name));
+    return ValueNameText(object);
+}
+
+bool OffersVerb(Value object, ProcId verb) {
+    if (!CanHaveProcs(object)) return false;
+    return std::ranges::count(IdArrayItems(OwnVerbs(object)), verb) > 0;
+}
+
+std::string CandidateName(const WebCandidate& candidate) {
+    switch (candidate.kind) {
+        case CandidateKind::kStep: return std::string(kStepWords[candidate.step]);
+        case CandidateKind::kVerb: return std::string(ProcName(candidate.verb));
+        default: return {};
+    }
+}
+
+Value GetVerbSource(ServerClient& client, ProcId verb) {
+    const Value own = OwnVerbSource(client, verb);
+    if (!own.IsNull() || !AllowsSourceInView(verb)) return own;
+    std::vector<WebArg> found;
+    FindVerbSources(client, NameMatcher::kPartial, "", 0, verb, found, 1);
+    return found.empty() ? kNullValue : found.front().value.Get();
+}
+
+void FindVerbSources(ServerClient& client, NameMatcher matcher, std::string_view typed, uint32_t suffix, ProcId verb,
+                     std::vector<WebArg>& out, size_t limit) {
+    const Proc* record = GetProcRecord(verb);
+    if (!record) return;
+    const size_t most = limit == 0 ? 65535 : limit;
+    for (const Value object : ShownObjects(client)) {
+        if (out.size() >= most) return;
+        if (suffix != 0 && PackValue(object) != suffix) continue;
+        if (!OffersVerb(object, verb) || !MatchesName(matcher, typed, ObjectName(object))) continue;
+        if (!CanUseVerbSource(client, object, *record)) continue;
+        out.push_back({.kind = ArgKind::kValue, .value = OwnedValue(object)});
+    }
+}
+
+void AdvanceWebCommandWord(WebCommand& command) {
+    if (++command.depth > kDeepestParse) command.cursor = command.text.size();
+    if (command.isCompletion && command.AtLastWord() && SendWebCompletion(command)) return;
+    command.previousCursor = command.cursor;
+    command.cursor = command.text.size() - SkipCommandWordAndSpace(command.Rest()).size();
+    ++command.wordIndex;
+    command.indexSuffix = ParseNameIndexSuffix(FirstCommandWord(command.Rest()).text, 0);
+    command.args.clear();
+    if (command.cursor == command.previousCursor) return FinishWebCommand(command);
+    const bool isLastWordOfCompletion = command.isCompletion && command.AtLastWord();
+    if (command.Rest().empty() && !isLastWordOfCompletion) return FinishWebCommand(command);
+    ParseWebCandidates(command);
+}
+
+void RunWebCommand(WebCommand& command) {
+    ServerClient* client = command.ticket.Find();
+    if (!client) return;
+    if (command.candidates.empty()) StartWebCommand(*client, command);
+    if (command.candidates.empty()) {
+        // A line of no verb may still be the world's to read.
+        if (!command.isCompletion) WebPromptStage(command);
+        return;
+    }
+    AdvanceWebCommandWord(command);
+}
 
 void RunWebCommandText(ServerClient& client, std::string_view text) {
     const ClientTicket ticket(client);
@@ -117,7 +362,8 @@ void RunWebCommandText(ServerClient& client, std::string_view text) {
         if (line.empty()) continue;
         ServerClient* alive = ticket.Find();
         if (!alive) return;
-        RunWebCommandLine(*alive, line);
+        WebCommand command(*alive, line);
+        RunWebCommand(command);
     }
 }
 

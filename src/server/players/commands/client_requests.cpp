@@ -210,3 +210,21 @@ void AnswerPromptName(ServerClient& client, uint32_t request, std::string_view t
 }
 
 }  // namespace orvak::server
+
+namespace orvak::server {
+
+std::vector<std::string> PromptChoiceNames(ServerClient& client, uint32_t request, std::string_view text) {
+    const OpenQuestion* question = FindQuestion(client, WaitKind::kPrompt, request);
+    if (!question) return {};
+    const RootedValue candidates(CandidatesOfPrompt(client, request));
+    return CollectCompletionNames({text, question->rule.types, client.mob.Get()}, candidates.Get());
+}
+
+OwnedValue PromptChoiceNamed(ServerClient& client, uint32_t request, std::string_view text) {
+    const OpenQuestion* question = FindQuestion(client, WaitKind::kPrompt, request);
+    if (!question) return {};
+    const RootedValue candidates(CandidatesOfPrompt(client, request));
+    return MatchObjectByText({text, question->rule.types, client.mob.Get()}, candidates.Get()).value;
+}
+
+}  // namespace orvak::server

@@ -56,4 +56,9 @@ void TakePlatformAnswer(ServerClient& client, const to_server::PlatformAnswer& a
 /// Looks for the text among the choices of the client's prompt.
 void AnswerPromptName(ServerClient& client, uint32_t request, std::string_view text, NamePurpose purpose);
 
+/// For a player who cannot look a prompt's choices up itself: the names among them that the text could be completed
+/// to, and the one that it names (null for none). Asking a datum its name runs script code.
+std::vector<std::string> PromptChoiceNames(ServerClient& client, uint32_t request, std::string_view text);
+OwnedValue PromptChoiceNamed(ServerClient& client, uint32_t request, std::string_view text);
+
 }  // namespace orvak::server

@@ -67,15 +67,26 @@ public:
                                          ? NextCandidates(argument.text, NamePurpose::kMatching)
                                          : OwnedValue());
         if (!IsAllowed()) return;
-        arguments[given] = ReadCommandArgument(*ticket.Find(), argument, candidates.Get()).Release();
-        if (!IsAllowed() || !CanUseArgument(*ticket.Find(), arguments[given], NextRule(), candidates.Get()))
-            verb = kNoId;
-        ++given;
+        Take(ReadCommandArgument(*ticket.Find(), argument, candidates.Get()), candidates.Get());
+    }
+
+    /// The same for an argument that the server has read already.
+    void Give(Value argument) {
+        const RootedValue held(argument);
+        const RootedValue candidates(NextRule().source == SourceKind::kList ? NextCandidates("", NamePurpose::kMatching)
+                                                                            : OwnedValue());
+        if (IsAllowed()) Take(OwnedValue(held.Get()), candidates.Get());
     }
 
     void Run() const { CallProcWithArgs(ticket.Find()->mob.Get(), kVerbCall, verb, 0, source.Get(), arguments); }
 
 private:
+    void Take(OwnedValue argument, Value candidates) {
+        arguments[given] = argument.Release();
+        if (!IsAllowed() || !CanUseArgument(*ticket.Find(), arguments[given], NextRule(), candidates)) verb = kNoId;
+        ++given;
+    }
+
     ClientTicket ticket;
     RootedValue source;
     ProcId verb = kNoId;
@@ -164,6 +175,23 @@ void RunNamedMouseProc(ServerClient& client, StringId name, std::span<const Valu
     if (name == FixedName::kMouseDrop && ticket.Find()) EnterDropTarget(client, arguments);
 }
 
+/// The arguments begin with the object, but for a named proc, whose arguments are all given.
+void RunMouseArguments(ServerClient& client, CommandKind kind, StringId procName, ValueArray& arguments) {
+    const RootedSpan rooted(arguments);
+    const auto callWithObject = [&](StringId name) {
+        if (ValueIsTrue(arguments[0])) CallClientProc(client, name, arguments);
+    };
+    switch (kind) {
+        case CommandKind::kClick: return callWithObject(FixedName::kClick);
+        case CommandKind::kDblClick: return callWithObject(FixedName::kDblClick);
+        case CommandKind::kMouseDown: return callWithObject(FixedName::kMouseDown);
+        case CommandKind::kMouseUp: return CallClientProc(client, FixedName::kMouseUp, arguments);
+        case CommandKind::kMouseOver: return RunMouseOver(client, arguments);
+        case CommandKind::kMouseProc: return RunNamedMouseProc(client, procName, arguments);
+        default: return;
+    }
+}
+
 void RunMouseCommand(ServerClient& client, const to_server::Command& command) {
     const bool isNamed = command.kind == CommandKind::kMouseProc;
     ValueArray arguments;
@@ -173,19 +201,7 @@ void RunMouseCommand(ServerClient& client, const to_server::Command& command) {
             arguments.Push(ReadCommandArgument(client, argument, kNullValue).Get());
         }
     }
-    const RootedSpan rooted(arguments);
-    const auto callWithObject = [&](StringId name) {
-        if (ValueIsTrue(arguments[0])) CallClientProc(client, name, arguments);
-    };
-    switch (command.kind) {
-        case CommandKind::kClick: return callWithObject(FixedName::kClick);
-        case CommandKind::kDblClick: return callWithObject(FixedName::kDblClick);
-        case CommandKind::kMouseDown: return callWithObject(FixedName::kMouseDown);
-        case CommandKind::kMouseUp: return CallClientProc(client, FixedName::kMouseUp, arguments);
-        case CommandKind::kMouseOver: return RunMouseOver(client, arguments);
-        case CommandKind::kMouseProc: return RunNamedMouseProc(client, command.verb, arguments);
-        default: return;
-    }
+    RunMouseArguments(client, command.kind, command.verb, arguments);
 }
 
 }  // namespace
@@ -210,6 +226,24 @@ void RunVerbOnSource(const ServerClient& client, ProcId verb, Value source,
     if (!client.GetMobRecord()) return;
     VerbCall call(client, verb, source);
     RunVerbCall(call, arguments);
+}
+
+void RunVerbWithValues(const ServerClient& client, ProcId verb, Value source, std::span<const Value> arguments) {
+    if (!client.GetMobRecord()) return;
+    VerbCall call(client, verb, source);
+    for (size_t index = 0; call.IsAllowed() && !call.IsComplete(); ++index) {
+        call.Give(index < arguments.size() ? arguments[index] : kNullValue);
+    }
+    if (call.IsAllowed()) call.Run();
+}
+
+void RunMouseAction(ServerClient& client, CommandKind kind, StringId procName, Value object,
+                    std::span<const Value> arguments) {
+    if (!client.GetMobRecord()) return;
+    ValueArray values;
+    if (kind != CommandKind::kMouseProc) values.Push(object);
+    for (const Value argument : arguments) values.Push(argument);
+    RunMouseArguments(client, kind, procName, values);
 }
 
 void RunTextLine(ServerClient& client, const to_server::TextLine& line) {

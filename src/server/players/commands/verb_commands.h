@@ -19,6 +19,14 @@ std::vector<ArgumentRule> VerbArgumentRules(ProcId verb);
 /// are given as nothing.
 void RunVerbOnSource(const ServerClient& client, ProcId verb, Value source, std::span<const CommandArgument> arguments);
 
+/// The same for arguments that the server has read already, such as those of a browser's typed line.
+void RunVerbWithValues(const ServerClient& client, ProcId verb, Value source, std::span<const Value> arguments);
+
+/// A mouse action of the server's own reading: `object` goes first, but for `kMouseProc`, whose arguments are all given
+/// and whose proc `procName` names.
+void RunMouseAction(ServerClient& client, to_server::CommandKind kind, StringId procName, Value object,
+                    std::span<const Value> arguments);
+
 /// The value that the client means, unchecked. A name is looked for among `candidates`.
 OwnedValue ReadCommandArgument(const ServerClient& client, const CommandArgument& argument, Value candidates);
 

@@ -1,0 +1,136 @@
+// What a browser's player types, completes, clicks and answers, as a scripted browser meets the world's port: the
+// server reads the lines, asks for what they leave out, and runs the verbs.
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+
+#include "server/host/hub/server_hub_link.h"
+#include "server/links/browser/flash_link.h"
+#include "server/model/world.h"
+#include "server/players/client_table.h"
+#include "support/project_paths.h"
+#include "support/sockets.h"
+#include "support/stand_in_hub.h"
+#include "support/test_server.h"
+#include "utils/scheduling/global_timer.h"
+#include "utils/strings/format.h"
+
+namespace orvak::server {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::AllOf;
+using testing::ContainsRegex;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr char kWorld[] = R"qx(
+/world/maxx = 5
+/world/maxy = 5
+
+/mob/verb/say(message as text)
+	world << "[usr] says: [message]"
+
+/mob/verb/count(n as num)
+	usr << "counted [n]"
+
+/mob/verb/finish()
+	usr << "done"
+
+/mob/verb/send(f as file)
+	usr << "sent [f] of [length(file2text(f))] bytes"
+
+/obj/item/verb/get()
+	set src in oview(1)
+	usr << "got [src]"
+
+/obj/item/sword
+/obj/item/shield
+
+/obj/lever/Click(location, control, params)
+	usr << "pulled [src] on [location] in [control] with [params]"
+
+/mob/Login()
+	..()
+	loc = locate(2, 2, 1)
+	var/obj/S = new /obj/item/sword(locate(3, 2, 1))
+	new /obj/item/shield(locate(2, 3, 1))
+	var/obj/L = new /obj/lever(locate(1, 2, 1))
+	// The browser is to be shown them first.
+	sleep(2)
+	src << "ready sword=\ref[S] lever=\ref[L]"
+)qx";
+
+class BrowserCommands : public testing::Test {
+protected:
+    BrowserCommands() {
+        hub.PointSettingsHere();
+        hub.AddCertificate("ADACERT", "Ada");
+        server.Start(kWorld, {"-ip 127.0.0.1", "-webclient"}, "0");
+        port = server.GetServerPort();
+        // The browser is shown every obj, as its map would show them.
+        shower.Start(10ms, TimerMode::kPeriodic, [] {
+            ForEachClient([](ServerClient& client) {
+                WebClientState* state = WebStateOf(client);
+                if (!state || !client.IsLoggedIn()) return;
+                for (uint32_t id = 0; id < 16; ++id) {
+                    if (const Obj* obj = GetObj(id)) UpdateWebMapObj(state->objects, obj->self);
+                }
+            });
+        });
+    }
+    ~BrowserCommands() override {
+        shower.Abort();
+        server.CloseServer();
+        EndServerHubLink();
+    }
+
+    std::string Play(std::string_view steps) const {
+        return test::RunShellWhilePumping(StrFormat("python3 %s %u ADACERT %.*s",
+                                                    test::SourcePath("tests/support/scripts/browser_player.py").c_str(),
+                                                    port, static_cast<int>(steps.size()), steps.data()))
+            .output;
+    }
+
+    test::StandInHub hub;
+    test::TestServer server;
+    GlobalTimer shower;
+    uint32_t port = 0;
+};
+
+TEST_F(BrowserCommands, ALineWithoutItsArgumentAsksForItAndTheAnswerRunsTheLine) {
+    const std::string seen = Play("'type:say hello there' type:say 'answer:hi \"there\"' type:count answer:12abc");
+    EXPECT_THAT(seen, HasSubstr("text Ada says: hello there<br/>\n"));
+    EXPECT_THAT(seen, HasSubstr("prompt say|Please enter some text.|0x4|-1|\n"));
+    EXPECT_THAT(seen, HasSubstr("text Ada says: hi &quot;there&quot;<br/>\n"));
+    EXPECT_THAT(seen, HasSubstr("prompt count|Please enter a number.|0x8|-1|\n"));
+    EXPECT_THAT(seen, Not(HasSubstr("counted")));
+    EXPECT_THAT(seen, Not(HasSubstr("goodbye")));
+}
+
+TEST_F(BrowserCommands, AVerbOfObjectsInViewAsksWhichOneAndRunsOnTheChoice) {
+    const std::string seen = Play("type:get answer:shield 'type:get sword'");
+    EXPECT_THAT(seen, HasSubstr("prompt get|Please make a selection.|0x2|-1|sword,shield\n"));
+    EXPECT_THAT(seen, ContainsRegex("text got the shield<br/>\n(.|\n)*text got the sword<br/>\n"));
+}
+
+TEST_F(BrowserCommands, APlayerRunsOneCommandATickAndAFewWaitTheirTurn) {
+    // Sent at once: the first runs, the second waits, and repeats of the last one waiting are dropped; different
+    // lines wait up to four, and each runs in a tick of its own.
+    const std::string seen = Play(
+        "'type:count 1' 'type:count 1' 'type:count 1' 'type:count 1' 'type:count 1' "
+        "'wait:counted 1' 'wait:counted 1' 'type:count 2' 'type:count 3' 'type:count 4' 'type:count 5' "
+        "'type:count 6' 'type:count 7' 'wait:counted 5'");
+    const auto times = [&](std::string_view text) {
+        size_t count = 0;
+        for (size_t at = seen.find(text); at != std::string::npos; at = seen.find(text, at + 1)) ++count;
+        return count;
+    };
+    EXPECT_EQ(times("counted 1<"), 2u) << seen;
+    EXPECT_THAT(seen, ContainsRegex("counted 2(.|\n)*counted 3(.|\n)*counted 4(.|\n)*counted 5"));
+    EXPECT_EQ(times("counted 7<"), 0u) << seen;
+}
+
+}  // namespace
+}  // namespace orvak::server
