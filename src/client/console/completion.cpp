@@ -48,19 +48,6 @@ std::vector<std::string> Matching(std::string_view word, const std::vector<std::
     return found;
 }
 
-std::string CommonStart(const std::vector<std::string>& names) {
-    std::string common = names.front();
-    for (const std::string& name : names) {
-        size_t length = 0;
-        while (length < common.size() && length < name.size() &&
-               AsciiToLower(common[length]) == AsciiToLower(name[length])) {
-            ++length;
-        }
-        common.resize(length);
-    }
-    return common;
-}
-
 std::vector<std::string> NamesOf(std::span<const ConsoleCommand> table, bool withHidden, bool lineIsHidden) {
     std::vector<std::string> names;
     for (const ConsoleCommand& command : table) {
@@ -158,7 +145,7 @@ private:
         const std::string_view before = text.substr(0, text.size() - last.size());
         if (found.empty()) return Finished(text, split);
         if (found.size() == 1) return StrCat(before, found.front(), " ");
-        return StrCat(before, CommonStart(found));
+        return StrCat(before, CommonStartNoCase(found));
     }
 
     /// A complete last word gets the space that starts the next one.

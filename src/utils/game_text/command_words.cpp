@@ -217,4 +217,17 @@ bool TextMatchesNumber(std::string_view text, std::string_view number) {
     return TrimLeadingSpace(text).empty();
 }
 
+std::string CommonStartNoCase(std::span<const std::string> names) {
+    std::string common = names.front();
+    for (const std::string& name : names) {
+        size_t length = 0;
+        while (length < common.size() && length < name.size() &&
+               AsciiToLower(common[length]) == AsciiToLower(name[length])) {
+            ++length;
+        }
+        common.resize(length);
+    }
+    return common;
+}
+
 }  // namespace orvak

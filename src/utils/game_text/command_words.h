@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,9 @@ int CompareNamedTexts(std::string_view pattern, std::string_view a, std::string_
 
 /// The N of "name.N". A dot that is followed by no such number gives 0.
 uint32_t ParseNameIndexSuffix(std::string_view word, uint32_t fallback);
+
+/// What all the names begin with, letter case ignored, in the case of the first. There must be at least one.
+std::string CommonStartNoCase(std::span<const std::string> names);
 
 /// Whether the typed text spells out this number and nothing more.
 bool TextMatchesNumber(std::string_view text, std::string_view number);

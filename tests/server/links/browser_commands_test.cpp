@@ -41,6 +41,24 @@ constexpr char kWorld[] = R"qx(
 /mob/verb/send(f as file)
 	usr << "sent [f] of [length(file2text(f))] bytes"
 
+/mob/verb/north()
+	usr << "the north verb"
+
+/mob/verb/where()
+	usr << "at [x],[y]"
+
+/mob/verb/face()
+	client.dir = SOUTH
+	usr << "facing south"
+
+/mob/verb/ask()
+	var/n = input("Your name?", "Naming") as text
+	usr << "named [n]"
+	var/c = input("Which?", "Choosing") in list("red", "blue")
+	usr << "chose [c]"
+	var/a = alert("Sure?", "Check", "Yes")
+	usr << "alerted [a]"
+
 /obj/item/verb/get()
 	set src in oview(1)
 	usr << "got [src]"
@@ -130,6 +148,51 @@ TEST_F(BrowserCommands, APlayerRunsOneCommandATickAndAFewWaitTheirTurn) {
     EXPECT_EQ(times("counted 1<"), 2u) << seen;
     EXPECT_THAT(seen, ContainsRegex("counted 2(.|\n)*counted 3(.|\n)*counted 4(.|\n)*counted 5"));
     EXPECT_EQ(times("counted 7<"), 0u) << seen;
+}
+
+TEST_F(BrowserCommands, AStepWordStepsTheWayThatTheViewIsTurned) {
+    const std::string seen =
+        Play("type:.north type:where 'wait:at ' type:face 'wait:facing' type:.north type:where 'wait:at ' type:north");
+    EXPECT_THAT(seen, ContainsRegex("text at 2,3<br/>\n(.|\n)*text at 2,2<br/>\n"));
+    // A verb of the same name as a step word wins over it.
+    EXPECT_THAT(seen, HasSubstr("text the north verb<br/>\n"));
+}
+
+TEST_F(BrowserCommands, TheWorldsPromptsAndAlertsAreShownAndAnswered) {
+    const std::string seen = Play("type:ask answer:Bob answer:bl answer:y");
+    EXPECT_THAT(seen, ContainsRegex("input [0-9]+\\|Your name\\?\\|Naming\n"));
+    EXPECT_THAT(seen, HasSubstr("text named Bob<br/>\n"));
+    // The server lists what a prompt of a list may be answered with, and an answer may abbreviate a choice.
+    EXPECT_THAT(seen, ContainsRegex("input [0-9]+\\|Which\\?\\|Choosing\n"));
+    EXPECT_THAT(seen, HasSubstr("text chose blue<br/>\n"));
+    EXPECT_THAT(seen, ContainsRegex("alert [0-9]+\\|Sure\\?\\|Check\n"));
+    EXPECT_THAT(seen, HasSubstr("text alerted Yes<br/>\n"));
+}
+
+TEST_F(BrowserCommands, AWordIsCompletedToTheNamesThatItBegins) {
+    const std::string seen = Play("complete:sa complete:s 'complete:get sw'");
+    // The text that the verb wants next is opened for the player.
+    EXPECT_THAT(seen, HasSubstr("completion 0|tag|say \"|\n"));
+    EXPECT_THAT(seen, ContainsRegex("completion 2\\|tag\\|\\|[a-z,]*say[a-z,]*\n"));
+    EXPECT_THAT(seen, ContainsRegex("completion 2\\|tag\\|\\|[a-z,]*southeast[a-z,]*\n"));
+    EXPECT_THAT(seen, HasSubstr("completion 0||s|\n"));
+    EXPECT_THAT(seen, HasSubstr("completion 0|tag|get sword |\n"));
+}
+
+TEST_F(BrowserCommands, AClickCallsTheObjectsClickAndAMenuListsItsVerbs) {
+    const std::string seen = Play("click:lever:40:10 menu:sword menu:lever");
+    EXPECT_THAT(seen, HasSubstr("text pulled the lever on the turf in mapwindow with "
+                                "screen-loc=2:8,1:10;left=1;icon-x=3;icon-y=4<br/>\n"));
+    EXPECT_THAT(seen, HasSubstr("menu get|sword.33554432|\n"));
+    // The lever offers no verb, so its menu is not answered.
+    EXPECT_EQ(seen.find("menu "), seen.rfind("menu "));
+}
+
+TEST_F(BrowserCommands, AVerbWithAFileRunsOnceTheFileHasCome) {
+    const std::string seen = Play("type:send \"type:send 'notes.txt'\" upload:hello 'wait:sent'");
+    EXPECT_THAT(seen, HasSubstr("prompt send|Please choose a file.|0x10|-1|\n"));
+    EXPECT_THAT(seen, HasSubstr("text sent notes.txt of 5 bytes<br/>\n"));
+    EXPECT_EQ(seen.find("text sent"), seen.rfind("text sent"));
 }
 
 }  // namespace

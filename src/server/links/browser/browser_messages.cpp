@@ -19,6 +19,7 @@ namespace orvak::server {
 namespace {
 
 constexpr size_t kPanelNumberSize = 2;
+constexpr uint8_t kVerbMenuOfObject = 1;
 
 /// A message that makes the server work counts against the client's budget; the client that spends it all is dropped.
 bool IsWithinBudget(ServerClient& client) {
@@ -80,7 +81,17 @@ bool FlashLink::PreHandle(ServerClient& client, NetMsg& message) {
             if (client.IsLoggedIn() && IsWithinBudget(client)) CompleteWebCommandText(client, text, tag);
             return false;
         }
-        case MessageType::kWebVerbMenu: SayNotYetShown("verb menus"); return false;
+        case MessageType::kWebMouse:
+            if (client.IsLoggedIn() && IsWithinBudget(client)) RunWebMouseEvent(client, message);
+            return false;
+        case MessageType::kWebVerbMenu: {
+            NetMsgReader reader(message);
+            const uint8_t kind = reader.GetByte();
+            const uint32_t packed = reader.GetLong();
+            const std::string text(reader.AtEnd() ? "" : reader.GetLongString());
+            if (kind == kVerbMenuOfObject && reader.Ok() && client.IsLoggedIn()) SendWebVerbMenu(client, packed, text);
+            return false;
+        }
         case MessageType::kWebParameterQuery: HandleParameterAnswer(client, message); return false;
         case MessageType::kWebPing:
             if (message.Length() == 0 || message.Body()[0] == 0) {

@@ -158,11 +158,4 @@ void FlashLink::SendRefusal(MessageView message) {
     Send(EncodeMessage(to_client::Text{text}));
 }
 
-void FlashLink::SayNotYetShown(std::string_view what) {
-    const std::string notice =
-        StrCat("The world asked this browser a question, but ", what, " are not yet shown to browser players.");
-    ServerLogPrintf("%s\n", notice.c_str());
-    Send(EncodeMessage(to_client::Text{notice + "\n"}));
-}
-
 }  // namespace orvak::server

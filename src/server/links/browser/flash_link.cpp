@@ -137,6 +137,12 @@ void FlashLink::TakePolicyRequest(std::string_view text) {
     FlushHeldOutput();
 }
 
+void FlashLink::OnTick() {
+    const RefPtr<FlashLink> self(this);
+    ServerSideLink::OnTick();
+    prompts.AnswerListedPrompts();
+}
+
 bool FlashLink::QueueFile(OutgoingFile file) {
     SendBrowseFile(*this, std::move(file));
     return true;

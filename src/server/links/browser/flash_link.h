@@ -29,6 +29,7 @@ public:
     void Send(MessageView message) override;
     void HandleMsg(NetMsg& message) override;
     void InjectMessage(NetMsg& message) override { HandleMsg(message); }
+    void OnTick() override;
     bool IsIdentified() const override { return true; }
     bool QueueFile(OutgoingFile file) override;
     void ExpectTopicFile(uint32_t) override {}
@@ -72,7 +73,6 @@ private:
     void SendControlObject(MessageView message);
     void SendClearControl(MessageView message);
     void SendRefusal(MessageView message);
-    void SayNotYetShown(std::string_view what);
 
     // browser_messages.cpp: what the browser sends.
     bool PreHandle(ServerClient& client, NetMsg& message);

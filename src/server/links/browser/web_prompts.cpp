@@ -72,8 +72,12 @@ void WebPrompts::ShowPrompt(MessageView message) {
     Add(std::move(prompt));
     const auto added = std::ranges::find(open, id, &WebPrompt::id);
     if (added == open.end()) return;
-    if (IsListPrompt(added->source)) return Answer(id, "", PromptAnswerer::kServerList);
+    if (IsListPrompt(added->source)) return listed.push_back(id);
     Send(*added);
+}
+
+void WebPrompts::AnswerListedPrompts() {
+    for (const int32_t id : std::exchange(listed, {})) Answer(id, "", PromptAnswerer::kServerList);
 }
 
 void WebPrompts::ShowAlert(MessageView message) {

@@ -49,6 +49,10 @@ public:
     void ShowAlert(MessageView message);
     void ShowLocalPrompt(MessageView message);
 
+    /// Once per world tick: the questions of a list that the server answers for the browser. The world has its record
+    /// of a question only once the question is on its way, so they wait for this.
+    void AnswerListedPrompts();
+
     /// An answer that no open question has is ignored.
     void Answer(int32_t id, std::string_view answer, PromptAnswerer answerer);
 
@@ -66,6 +70,7 @@ private:
 
     FlashLink& link;
     std::vector<WebPrompt> open;
+    std::vector<int32_t> listed;
 };
 
 }  // namespace orvak::server

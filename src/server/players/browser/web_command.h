@@ -109,6 +109,9 @@ bool MatchesName(NameMatcher matcher, std::string_view typed, std::string_view n
 
 /// The objects that the browser shows the player, and those that the player carries.
 std::vector<Value> ShownObjects(ServerClient& client);
+/// The value that a browser names by its packed reference, when the browser has been shown it or the player carries
+/// it; else null.
+Value ShownValueOf(ServerClient& client, uint32_t packed);
 /// The display name of an object, as its appearance names it.
 std::string ObjectName(Value object);
 bool OffersVerb(Value object, ProcId verb);

@@ -285,6 +285,15 @@ std::vector<Value> ShownObjects(ServerClient& client) {
     return objects;
 }
 
+Value ShownValueOf(ServerClient& client, uint32_t packed) {
+    constexpr uint32_t kIdMask = (1u << ObjectCode::kTagShift) - 1;
+    const Value value{TagFromByte(static_cast<uint8_t>(packed >> ObjectCode::kTagShift)), packed & kIdMask};
+    if (!ValueRefExists(value) || value.Is(ValueTag::kDeleted)) return kNullValue;
+    if (WebClientKnowsObject(client.index, value)) return value;
+    const std::vector<Value> shown = ShownObjects(client);
+    return std::ranges::count(shown, value) > 0 ? value : kNullValue;
+}
+
 std::string ObjectName(Value object) {
     const PooledAppearance* appearance = GetValueAppearance(object);
     if (appearance && appearance->name != kNoId) return std::string(StringText(appearance->name));

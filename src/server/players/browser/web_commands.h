@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "net/links/net_msg.h"
 #include "server/players/server_client.h"
 
 // A browser sends the lines that its player types, the words that it wants completed and its mouse's doings as they
@@ -16,5 +17,11 @@ void RunWebCommandText(ServerClient& client, std::string_view text);
 
 /// Answers with the completion of the last word of the text's first line, under the browser's tag.
 void CompleteWebCommandText(ServerClient& client, std::string_view text, std::string_view tag);
+
+/// A mouse event of the browser (message 215), as the procs and commands that it means.
+void RunWebMouseEvent(ServerClient& client, const NetMsg& message);
+
+/// Answers the browser's question of the verbs that can be used on the object that `packed` names (message 210).
+void SendWebVerbMenu(ServerClient& client, uint32_t packed, std::string_view text);
 
 }  // namespace orvak::server

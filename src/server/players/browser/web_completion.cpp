@@ -35,19 +35,6 @@ void SendCompletionReply(WebCommand& command, CompletionReply kind, std::string_
     SendToClient(*client, reply.View());
 }
 
-std::string CommonPrefixNoCase(const std::vector<std::string>& names) {
-    std::string common = names.front();
-    for (const std::string& name : names) {
-        size_t length = 0;
-        while (length < common.size() && length < name.size() &&
-               AsciiToLower(common[length]) == AsciiToLower(name[length])) {
-            ++length;
-        }
-        common.resize(length);
-    }
-    return common;
-}
-
 /// The word as one of the names completes it; several send the browser the choices, and give what they share.
 std::optional<std::string> CompleteWordFromNames(WebCommand& command, std::string_view word,
                                                  std::vector<std::string> names) {
@@ -68,7 +55,7 @@ std::optional<std::string> CompleteWordFromNames(WebCommand& command, std::strin
     }
     SendCompletionReply(command, CompletionReply::kChoices, std::string_view(command.text).substr(0, command.cursor),
                         distinct);
-    return CommonPrefixNoCase(distinct);
+    return CommonStartNoCase(distinct);
 }
 
 std::optional<std::string> GetWebCompletionText(WebCommand& command, std::string_view word) {
