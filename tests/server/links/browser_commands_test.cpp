@@ -51,6 +51,10 @@ constexpr char kWorld[] = R"qx(
 	client.dir = SOUTH
 	usr << "facing south"
 
+/mob/verb/take()
+	var/f = input("Which file?", "Taking") as file
+	usr << "took [f]"
+
 /mob/verb/ask()
 	var/n = input("Your name?", "Naming") as text
 	usr << "named [n]"
@@ -68,6 +72,9 @@ constexpr char kWorld[] = R"qx(
 
 /obj/lever/Click(location, control, params)
 	usr << "pulled [src] on [location] in [control] with [params]"
+
+/obj/lever/MouseDrop(over, from, onto, from_control, onto_control, params)
+	usr << "dropped [src] on [over] at [onto] with [params]"
 
 /mob/Login()
 	..()
@@ -180,19 +187,27 @@ TEST_F(BrowserCommands, AWordIsCompletedToTheNamesThatItBegins) {
 }
 
 TEST_F(BrowserCommands, AClickCallsTheObjectsClickAndAMenuListsItsVerbs) {
-    const std::string seen = Play("click:lever:40:10 menu:sword menu:lever");
+    const std::string seen = Play("click:lever:40:10 drop:lever:sword query:sword menu:sword menu:lever");
     EXPECT_THAT(seen, HasSubstr("text pulled the lever on the turf in mapwindow with "
                                 "screen-loc=2:8,1:10;left=1;icon-x=3;icon-y=4<br/>\n"));
+    EXPECT_THAT(seen,
+                HasSubstr("text dropped the lever on the sword at the turf with screen-loc=3:6,2:8;right=1<br/>\n"));
+    // Of the sword and what shares its turf, only the sword has a verb.
+    EXPECT_THAT(seen, HasSubstr("query 2000000\n"));
     EXPECT_THAT(seen, HasSubstr("menu get|sword.33554432|\n"));
     // The lever offers no verb, so its menu is not answered.
     EXPECT_EQ(seen.find("menu "), seen.rfind("menu "));
 }
 
 TEST_F(BrowserCommands, AVerbWithAFileRunsOnceTheFileHasCome) {
-    const std::string seen = Play("type:send \"type:send 'notes.txt'\" upload:hello 'wait:sent'");
+    const std::string seen = Play(
+        "type:take answer:other.txt upload:again 'wait:took' type:send "
+        "\"type:send 'notes.txt'\" upload:hello 'wait:sent'");
     EXPECT_THAT(seen, HasSubstr("prompt send|Please choose a file.|0x10|-1|\n"));
     EXPECT_THAT(seen, HasSubstr("text sent notes.txt of 5 bytes<br/>\n"));
     EXPECT_EQ(seen.find("text sent"), seen.rfind("text sent"));
+    // The world's own question for a file is answered once the browser has sent it.
+    EXPECT_THAT(seen, ContainsRegex("file other.txt \n(.|\n)*text took other.txt<br/>\n"));
 }
 
 }  // namespace

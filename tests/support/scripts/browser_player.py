@@ -8,6 +8,8 @@ It logs in and waits for a text that holds "ready", then takes the steps in orde
     complete:LINE    asks for the completion of the line's last word (245)
     answer:TEXT      answers the question that the browser was asked last (214), once it has been asked
     click:NAME:X:Y   a click on the object that the world named in its "ready" text (215), at that screen pixel
+    drop:NAME:OVER   drags that object onto another and lets go over it (215)
+    query:NAME       asks which of the object and what shares its turf have verbs (215)
     menu:NAME        asks for the verbs of that object (210)
     wait:TEXT        reads until a text that holds TEXT
     upload:CONTENT   sends the file that the world asks for next, with this content
@@ -28,6 +30,7 @@ class Player:
         self.asked = []
         self.files = []
         self.last_text = ""
+        self.query_length = 0
 
     def send(self, message_type, body):
         self.browser.send(message_type, body)
@@ -56,12 +59,16 @@ class Player:
             (count,) = struct.unpack("<H", rest[:2])
             choices, _ = long_texts(rest[2:], count)
             print("completion %d|%s|%s|%s" % (kind, tag, line, ",".join(choices)))
-        elif message_type == 210:
+        elif message_type == 210 and body[:1] == b"\1":
             (ref,) = struct.unpack("<I", body[1:5])
             (text,), rest = long_texts(body[5:], 1)
             (count,) = struct.unpack("<H", rest[:2])
             entries, _ = long_texts(rest[2:], 3 * count)
             print("menu " + ";".join("|".join(entries[i:i + 3]) for i in range(0, len(entries), 3)))
+        elif message_type == 215:
+            refs = body[self.query_length:]
+            (count,) = struct.unpack("<H", refs[:2])
+            print("query " + ",".join("%x" % struct.unpack("<I", refs[2 + 4 * i:6 + 4 * i]) for i in range(count)))
         elif message_type == 246:
             (name,), rest = long_texts(body, 1)
             print("file %s %s" % (name, rest.hex()))
@@ -85,6 +92,16 @@ class Player:
         body = struct.pack("<BBBIhhhhB", 0, 1, 1, self.objects[name], int(x), int(y), 3, 4, 0)
         self.send(215, body + b"\0mapwindow\0")
 
+    def drop(self, name, over):
+        body = struct.pack("<BBBIhhhhB", 0, 7, 2, self.objects[name], 8, 8, 0, 0, 0) + b"\0\0"
+        body += struct.pack("<IhhB", self.objects[over], 70, 40, 0) + b"\0\0"
+        self.send(215, body)
+
+    def query(self, name):
+        body = struct.pack("<BBBIhhhhB", 0, 8, 0, self.objects[name], 8, 8, 0, 0, 0) + b"\0\0"
+        self.query_length = len(body)
+        self.send(215, body)
+
     def upload(self, content):
         while not self.files or self.files[-1][1]:
             self.read()
@@ -106,6 +123,10 @@ class Player:
             self.answer(payload)
         elif kind == "click":
             self.click(*payload.split(":"))
+        elif kind == "drop":
+            self.drop(*payload.split(":"))
+        elif kind == "query":
+            self.query(payload)
         elif kind == "menu":
             self.send(210, struct.pack("<BI", 1, self.objects[payload]) + struct.pack("<H", 0))
         elif kind == "wait":
