@@ -125,11 +125,13 @@ protected:
 };
 
 TEST_F(BrowserCommands, ALineWithoutItsArgumentAsksForItAndTheAnswerRunsTheLine) {
-    const std::string seen = Play("'type:say hello there' type:say 'answer:hi \"there\"' type:count answer:12abc");
+    // Two questions open at once have the ids -1 and -2.
+    const std::string seen =
+        Play("'type:say hello there' type:say type:count 'answer#-2:12abc' 'answer#-1:hi \"there\"' 'wait:hi'");
     EXPECT_THAT(seen, HasSubstr("text Ada says: hello there<br/>\n"));
     EXPECT_THAT(seen, HasSubstr("prompt say|Please enter some text.|0x4|-1|\n"));
+    EXPECT_THAT(seen, HasSubstr("prompt count|Please enter a number.|0x8|-2|\n"));
     EXPECT_THAT(seen, HasSubstr("text Ada says: hi &quot;there&quot;<br/>\n"));
-    EXPECT_THAT(seen, HasSubstr("prompt count|Please enter a number.|0x8|-1|\n"));
     EXPECT_THAT(seen, Not(HasSubstr("counted")));
     EXPECT_THAT(seen, Not(HasSubstr("goodbye")));
 }

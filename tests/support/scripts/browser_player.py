@@ -7,6 +7,7 @@ It logs in and waits for a text that holds "ready", then takes the steps in orde
     type:LINE        a typed line (message 209)
     complete:LINE    asks for the completion of the line's last word (245)
     answer:TEXT      answers the question that the browser was asked last (214), once it has been asked
+    answer#ID:TEXT   answers the question of that id, once it has been asked
     click:NAME:X:Y   a click on the object that the world named in its "ready" text (215), at that screen pixel
     drop:NAME:OVER   drags that object onto another and lets go over it (215)
     query:NAME       asks which of the object and what shares its turf have verbs (215)
@@ -83,10 +84,12 @@ class Player:
             if self.read() == 39 and wanted in self.last_text:
                 return
 
-    def answer(self, text):
-        while not self.asked:
+    def answer(self, text, ident=None):
+        while not self.asked or (ident is not None and ident not in self.asked):
             self.read()
-        self.send(214, struct.pack("<i", self.asked.pop()) + text.encode() + b"\0")
+        chosen = self.asked[-1] if ident is None else ident
+        self.asked.remove(chosen)
+        self.send(214, struct.pack("<i", chosen) + text.encode() + b"\0")
 
     def click(self, name, x, y):
         body = struct.pack("<BBBIhhhhB", 0, 1, 1, self.objects[name], int(x), int(y), 3, 4, 0)
@@ -121,6 +124,8 @@ class Player:
             self.send(245, payload.encode() + b"\0tag\0")
         elif kind == "answer":
             self.answer(payload)
+        elif kind.startswith("answer#"):
+            self.answer(payload, int(kind[len("answer#"):]))
         elif kind == "click":
             self.click(*payload.split(":"))
         elif kind == "drop":

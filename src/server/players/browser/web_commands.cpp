@@ -90,10 +90,14 @@ bool CandidateHasSource(ServerClient& client, const WebCandidate& candidate) {
 void FindVerbCandidates(ServerClient& client, NameMatcher matcher, std::string_view typed,
                         std::vector<WebCandidate>& out) {
     const bool typesDot = typed.starts_with('.');
+    const Mob* mob = client.GetMobRecord();
+    const int seesInvisible = mob ? mob->seeInvisible : 0;
     for (const ProcId verb : ReachableVerbs(client)) {
         const Proc* record = GetProcRecord(verb);
         const std::string_view name = ProcName(verb);
         if (!record || name.empty() || (name.starts_with('.') && !typesDot)) continue;
+        // A verb that is set invisible is the player's only when the mob sees that far.
+        if (record->invisibility > seesInvisible) continue;
         // A hidden verb must be typed whole.
         const NameMatcher used = record->flags.Has(ProcFlag::kHidden) ? NameMatcher::kWhole : matcher;
         if (MatchesName(used, typed, name)) out.push_back({.kind = CandidateKind::kVerb, .verb = verb});
