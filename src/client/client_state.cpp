@@ -10,6 +10,7 @@ void ZalkClientCore::ClearClientState() {
     tick.ClearShutdown();
     if (GameLink* link = connection.Link()) link->CancelAllFiles();
     ClearWorldDisplay();
+    particles.Clear();
     world.ClearWorldState();
     world.ResetClientWorld();
     stats.InitSession();

@@ -16,6 +16,7 @@
 #include "client/console/console.h"
 #include "client/console/display_effects.h"
 #include "client/display/list/map_display.h"
+#include "client/display/particles/particle_sets.h"
 #include "client/hosting/client_hosting.h"
 #include "client/hub/client_hub_link.h"
 #include "client/messages/command_queue.h"
@@ -68,6 +69,8 @@ public:
     DisplayEffects effects;
     /// The main map's display lists.
     MapDisplay display{world};
+    /// The particle sets of the movables, stepped as the map is drawn.
+    ParticleSets particles;
     Console console{*this};
     /// The stat and verb panels.
     KWStat stats{*this};

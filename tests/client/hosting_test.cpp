@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/zalk_client_server.h"
@@ -209,6 +211,33 @@ TEST_F(Hosting, AWorldStartedAsAProgramOfItsOwnCallsBackWithItsPortAndKey) {
     ASSERT_TRUE(called);
     EXPECT_NE(reported[0], 0u);
     EXPECT_EQ(reported[1], 1u);
+}
+
+TEST_F(Hosting, AParticleSetOfTheWorldStepsOnWorkersThatTheNextFrameUsesAgain) {
+    const std::string folder = user.Path("sparks");
+    const ShellResult compiled =
+        RunShell("mkdir -p '" + folder + "' && cd '" + folder + "' && printf '%s' '" +
+                 "/world/maxx = 5\n/world/maxy = 5\n/turf\n/mob/Login()\n\t..()\n\tloc = locate(2, 2, 1)\n"
+                 "\tparticles = new /particles{width = 64; count = 20; spawning = 2; lifespan = 10}\n"
+                 "\tsrc << \"Sparks fly.\"\n" +
+                 "' > sparks.qx && printf '#include \"sparks.qx\"\n' > sparks.qxe && '" + BuiltProgramPath("karnap") +
+                 "' sparks.qxe 2>&1");
+    ASSERT_EQ(compiled.exitCode, 0) << compiled.output;
+    front.HandleLink(folder + "/sparks.qxb");
+    ASSERT_TRUE(front.AwaitOutput("Sparks fly.")) << front.ConsoleText() << front.serverLog;
+    ASSERT_TRUE(PumpUntil([&] { return front.Core()->particles.Count() == 1; })) << front.serverLog;
+
+    client::MapIconList* list = nullptr;
+    front.GetMapIcons(nullptr, &list, 0, 1);
+    const std::vector<std::thread::id> first = front.Core()->particles.Load().LastThreads();
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    front.Core()->world.time += 1;
+    front.GetMapIcons(nullptr, &list, 0, 1);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(front.Core()->particles.Load().LastThreads(), first);
+    const client::ParticleSet* set = front.Core()->particles.Find(MakeMobCid(*front.Core()->connection.playerMob));
+    ASSERT_TRUE(set);
+    EXPECT_GT(set->LiveCount(), 0);
 }
 
 /// The example game installed from the hub under a hub path, with the record that the settings keep of it.

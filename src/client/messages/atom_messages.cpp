@@ -109,7 +109,11 @@ BatchOutcome ApplyBatch(ZalkClientCore& client, MovableKind kind, MovableChanges
         movable->visContentsTick = world.tick;
     }
     for (const BatchParticles& entry : batch.particles) {
-        if (ClientMovable* movable = touch(entry.key)) movable->particleSet = entry.set;
+        ClientMovable* movable = touch(entry.key);
+        if (!movable) continue;
+        movable->particleSet = entry.set;
+        const Cid owner = kind == MovableKind::kMob ? MakeMobCid(entry.key.id) : MakeObjCid(entry.key.id);
+        client.particles.Apply(owner, entry.set, entry.record, world.server.build, world.time);
     }
     return outcome;
 }

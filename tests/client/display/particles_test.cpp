@@ -1,0 +1,130 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "client/display/particles/particle_load.h"
+#include "client/display/particles/particle_set.h"
+#include "icons/effects/effect_records.h"
+#include "utils/bytes/byte_writer.h"
+
+// Particle sets as the world describes them, written by the world's own writer and read back, then stepped.
+
+namespace orvak::test {
+namespace {
+
+using client::ParticleSet;
+using client::ParticleVar;
+
+constexpr float kTick = 1;
+
+SharedGenerator Constant(float value) {
+    return std::make_shared<const Generator>(Generator::Constant(value));
+}
+
+SharedGenerator ConstantVector(GeneratorVector value) {
+    return std::make_shared<const Generator>(Generator::Constant(value));
+}
+
+/// What the world sends, as a client of the newest build reads it.
+ParticleSetRecord AsSent(const ParticleSetRecord& record) {
+    ByteWriter out;
+    WriteParticleSetRecord(out, record, ParticleSetRecord::kFadeInBuild);
+    ByteReader in(out.Bytes());
+    std::optional<ParticleSetRecord> read = ReadParticleSetRecord(in, ParticleSetRecord::kFadeInBuild);
+    EXPECT_TRUE(read);
+    return read.value_or(ParticleSetRecord{});
+}
+
+ParticleSetRecord Fountain() {
+    ParticleSetRecord record;
+    record.width = 64;
+    record.height = 64;
+    record.count = 50;
+    record.spawning = 2;
+    record.gravity = {0, -1, 0};
+    record.vars = {{static_cast<uint16_t>(ParticleVar::kLifespan), Constant(10)},
+                   {static_cast<uint16_t>(ParticleVar::kVelocity), ConstantVector({0, 4, 0})},
+                   {static_cast<uint16_t>(ParticleVar::kFade), Constant(5)}};
+    return AsSent(record);
+}
+
+TEST(ParticlesTest, AFountainSpawnsAtItsRateRisesFallsAndDiesOfAge) {
+    ParticleSet set(1, 7, 0);
+    set.Apply(Fountain());
+    set.Step(1, kTick);
+    EXPECT_EQ(set.LiveCount(), 2);
+    for (float now = 2; now <= 5; ++now) set.Step(now, kTick);
+    EXPECT_EQ(set.LiveCount(), 10);
+    const client::Particle& first = set.Particles().front();
+    EXPECT_GT(first.position[1], 0);
+    EXPECT_LT(first.velocity[1], 4) << "gravity slows it";
+    for (float now = 6; now <= 30; ++now) set.Step(now, kTick);
+    EXPECT_EQ(set.LiveCount(), 21) << "those born in the last ten units, both ends included, at two a unit";
+    EXPECT_LT(set.Particles().front().displayColor.a, 255) << "the oldest fades";
+    set.Reset();
+    EXPECT_EQ(set.LiveCount(), 0);
+}
+
+TEST(ParticlesTest, TheSameSeedGivesTheSameParticles) {
+    ParticleSetRecord record = Fountain();
+    record.vars.push_back(
+        {static_cast<uint16_t>(ParticleVar::kPosition),
+         std::make_shared<const Generator>(Generator::Range(GeneratorKind::kVector, Distribution::kUniform,
+                                                            GeneratorVector{-8, -8, 0}, GeneratorVector{8, 8, 0}))});
+    std::vector<float> seen[2];
+    for (std::vector<float>& positions : seen) {
+        ParticleSet set(1, 42, 0);
+        set.Apply(record);
+        for (float now = 1; now <= 4; ++now) set.Step(now, kTick);
+        for (const client::Particle& particle : set.Particles()) positions.push_back(particle.position[0]);
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_FALSE(seen[0].empty());
+}
+
+TEST(ParticlesTest, AHugeRateOfParticlesThatDieAtBirthEndsItsStep) {
+    ParticleSetRecord record = Fountain();
+    record.spawning = 1e30f;
+    record.count = 100;
+    record.vars = {{static_cast<uint16_t>(ParticleVar::kLifespan), Constant(-1)}};
+    ParticleSet set(1, 7, 0);
+    set.Apply(record);
+    set.Step(1, kTick);
+    EXPECT_EQ(set.LiveCount(), 0);
+}
+
+TEST(ParticlesTest, ParticlesThatLeaveTheirBoundsDie) {
+    ParticleSetRecord record = Fountain();
+    record.bound2 = {1000, 5, 1000};
+    ParticleSet set(1, 7, 0);
+    set.Apply(AsSent(record));
+    for (float now = 1; now <= 8; ++now) set.Step(now, kTick);
+    for (const client::Particle& particle : set.Particles()) EXPECT_LE(particle.position[1], 5);
+    EXPECT_LT(set.LiveCount(), 16);
+}
+
+TEST(ParticlesTest, SetsOfAFrameStepOnWorkersThatTheNextFrameUsesAgain) {
+    std::vector<std::unique_ptr<ParticleSet>> sets;
+    std::vector<ParticleSet*> frame;
+    for (uint32_t id = 0; id < 16; ++id) {
+        sets.push_back(std::make_unique<ParticleSet>(id, id, 0));
+        sets.back()->Apply(Fountain());
+        frame.push_back(sets.back().get());
+    }
+    client::ParticleLoad load;
+    load.Step(frame, 1, kTick);
+    const std::vector<std::thread::id> first = load.LastThreads();
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    load.Step(frame, 1.16f, kTick);
+    const std::vector<std::thread::id> second = load.LastThreads();
+    EXPECT_FALSE(first.empty());
+    EXPECT_TRUE(std::ranges::none_of(first, [](std::thread::id id) { return id == std::this_thread::get_id(); }));
+    EXPECT_EQ(first, second);
+    for (const ParticleSet* set : frame) EXPECT_EQ(set->LiveCount(), 2);
+}
+
+}  // namespace
+}  // namespace orvak::test
