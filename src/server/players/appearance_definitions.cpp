@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "net/protocol/appearance_message.h"
 #include "server/model/appearances/appearance_pool.h"
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/values/strings.h"
+#include "server/model/world_extension.h"
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"
 #include "server/players/commands/verb_commands.h"
@@ -96,10 +98,10 @@ uint16_t OrDefault(uint16_t size, int worldDefault) {
     return size != 0 ? size : static_cast<uint16_t>(worldDefault);
 }
 
-AppearanceDefinition DefinitionOf(const ServerClient& client, AppearanceId id, const Appearance& appearance,
+AppearanceDefinition DefinitionOf(FilterRecordFormat peer, AppearanceId id, const Appearance& appearance,
                                   References references) {
     AppearanceDefinition definition{
-        .peer = {client.clientVersion, client.clientBuild},
+        .peer = peer,
         .id = id,
         .name = StringText(appearance.name),
         .suffix = StringText(appearance.suffix),
@@ -144,20 +146,69 @@ AppearanceDefinition DefinitionOf(const ServerClient& client, AppearanceId id, c
     return definition;
 }
 
+/// A definition as it was encoded for clients of one version and build, with what it names.
+struct CachedDefinition {
+    uint64_t birth = 0;
+    int iconWidth = 0;  ///< The world's sizes, which stand in for a maptext box of no size.
+    int tileHeight = 0;
+    References references;
+    Message message;
+
+    bool IsFor(const PooledAppearance& appearance) const {
+        return birth == appearance.birth && iconWidth == world.tile.iconWidth && tileHeight == world.tile.tileHeight;
+    }
+};
+
+/// The definitions that have gone out, so that a crowd that meets an appearance has it encoded once.
+class DefinitionCache final : public WorldExtension {
+public:
+    /// Null when the references cannot be gathered.
+    const CachedDefinition* Get(AppearanceId id, const PooledAppearance& appearance, FilterRecordFormat peer) {
+        const uint64_t key = uint64_t{id} << 32 | (peer.version & 0xFFFF) << 16 | (peer.build & 0xFFFF);
+        CachedDefinition& entry = entries[key];
+        if (entry.IsFor(appearance)) return &entry;
+        std::optional<References> references = CollectReferences(appearance);
+        if (!references) {
+            entries.erase(key);
+            return nullptr;
+        }
+        entry = {appearance.birth, world.tile.iconWidth, world.tile.tileHeight, *references,
+                 EncodeMessage(DefinitionOf(peer, id, appearance, std::move(*references)), WorldWireFormat())};
+        if (entries.size() > 2 * size_t{world.appearances.LiveCount()} + kSpareEntries) DropStale();
+        return &entries[key];
+    }
+
+private:
+    /// Entries beyond those of live appearances that may be kept before the stale ones are looked for.
+    static constexpr size_t kSpareEntries = 1024;
+
+    void DropStale() {
+        std::erase_if(entries, [](const auto& item) {
+            const PooledAppearance* appearance = GetAppearance(static_cast<AppearanceId>(item.first >> 32));
+            return !appearance || !item.second.IsFor(*appearance);
+        });
+    }
+
+    std::unordered_map<uint64_t, CachedDefinition> entries;
+};
+
 }  // namespace
 
 void SendAppearance(ClientId index, AppearanceId id, bool force) {
     ServerClient* client = GetServerClient(index);
     if (!client) return;
-    if (!GetAppearance(id)) return SendToClient(*client, to_client::AppearanceGone{id});
+    const PooledAppearance* appearance = GetAppearance(id);
+    if (!appearance) return SendToClient(*client, to_client::AppearanceGone{id});
     // The client's set holds a reference, which keeps the record while its parts go out.
     if (!client->knownAppearances.Add(MakeAppearanceValue(id)) && !force) return;
 
     const ClientTicket ticket(*client);
-    const std::optional<References> references = CollectReferences(*GetAppearance(id));
-    if (!references || !SendReferencedDefinitions(index, *GetAppearance(id), *references)) return;
-    client = ticket.Find();
-    SendToClient(*client, DefinitionOf(*client, id, *GetAppearance(id), *references));
+    // An entry stays in place while the definitions that it names are added, and the client's reference keeps it
+    // fresh.
+    const CachedDefinition* definition =
+        world.extensions.Get<DefinitionCache>().Get(id, *appearance, {client->clientVersion, client->clientBuild});
+    if (!definition || !SendReferencedDefinitions(index, *appearance, definition->references)) return;
+    SendToClient(*ticket.Find(), definition->message);
 }
 
 void ForgetAppearance(ServerClient& client, AppearanceId id) {

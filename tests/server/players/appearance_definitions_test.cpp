@@ -150,6 +150,28 @@ TEST_F(AppearanceDefinitionsTest, AnOlderClientGetsNoFieldsThatItCannotRead) {
     EXPECT_THAT(own.overlays, SizeIs(2));
 }
 
+TEST_F(AppearanceDefinitionsTest, AnIdThatIsGivenToAnotherAppearanceIsDefinedAfresh) {
+    const auto make = [](std::string_view name) {
+        Appearance appearance;
+        appearance.name = InternString(name);
+        const AppearanceId id = AddUniqueAppearance(std::move(appearance));
+        AppearanceIncRef(id);
+        return id;
+    };
+    const AppearanceId first = make("first");
+    SendAppearance(ann->Client().index, first);
+    ForgetAppearance(ann->Client(), first);
+    AppearanceDecRef(first);
+    ASSERT_EQ(GetAppearance(first), nullptr);
+    const AppearanceId second = make("second");
+    ASSERT_EQ(second, first) << "the pool is to give the freed id again";
+    SendAppearance(ann->Client().index, second);
+    const std::vector<AppearanceDefinition> definitions = Definitions();
+    ASSERT_THAT(definitions, SizeIs(2));
+    EXPECT_EQ(std::tuple(definitions[0].name, definitions[1].name), std::tuple("first", "second"));
+    AppearanceDecRef(second);
+}
+
 TEST(SortIdsByLayer, AnIdWithoutAnAppearanceHoldsItsPlace) {
     TestServer host;
     host.Start("/obj/high/layer = 5\n/obj/low/layer = 2\n/world/New()\n\tnew /obj/high\n\tnew /obj/low\n");

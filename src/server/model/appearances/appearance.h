@@ -99,6 +99,7 @@ struct PooledAppearance : Counted, Appearance {
     QXRectLite rawBounds;     ///< The same before the transform.
     bool drawsFar = false;    ///< The visual bounds reach beyond the neighbouring tiles.
     uint32_t hash = 0;
+    uint64_t birth = 0;  ///< Tells this record from those that had its id before.
 };
 
 }  // namespace orvak::server

@@ -102,6 +102,7 @@ AppearanceId AddUniqueAppearance(Appearance appearance) {
         static_cast<Appearance&>(*entry.record) = std::move(appearance);
         entry.record->refCount = 0;
         entry.record->hash = hash;
+        entry.record->birth = ++world.appearanceBirths;
         world.appearanceIndex.Insert(hash, id);
     }
     // The ids in a record without references may have come to mean something else since it was made.

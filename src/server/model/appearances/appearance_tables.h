@@ -48,6 +48,8 @@ struct AppearanceTables {
 
     AnimationTimeline animationTimeline;
     uint16_t lastAnimationSerial = 0;
+    /// Counts the appearance records made, so that each has a birth of its own.
+    uint64_t appearanceBirths = 0;
 
     uint32_t appearanceReleaseDepth = 0;
     std::vector<AppearanceId> deferredAppearanceReleases;  ///< Those let go too deep inside other releases.
