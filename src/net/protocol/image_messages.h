@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "net/protocol/cell_messages.h"
 #include "net/protocol/map_records.h"
 
 // What is drawn with the atoms in view: visual contents, the images that the client holds, and animations.

@@ -26,12 +26,15 @@ enum MapVersion : uint32_t {
     kSerialsSince = 447,           ///< An obj's or mob's id comes with its serial.
     kWordOffsetsSince = 455,       ///< Glide sizes and view offsets as u16; before, as bytes.
     kWordPositionsSince = 463,     ///< Positions on the map as u16; before, as bytes from the window's corner.
+    kAnimationsSince = 500,        ///< Message 240.
     kChangedCellsSince = 505,      ///< Message 241.
     kCountedListsSince = 507,      ///< A shown list carries its items.
     kFloatGlidesSince = 509,       ///< Glide sizes as floats, animation flags.
     kViewOffsetsInEyeUntil = 511,  ///< Until then, message 7 carries the view's pixel offset; from then, pixel w.
+    kParallelStepsSince = 511,     ///< Animation steps that run beside the chain.
     kLevelsSince = 512,            ///< Positions carry z; visual contents are sent.
     kParticlesSince = 514,         ///< Particle sets; the eye's high flag word.
+    kAnimationSlicesSince = 515,   ///< An animation may start with a slice of the steps behind it.
 };
 
 /// The builds from which the map messages carry a field.

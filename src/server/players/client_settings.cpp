@@ -3,6 +3,7 @@
 #include "net/protocol/handshake.h"
 #include "net/protocol/to_client.h"
 #include "server/model/tables/values/strings.h"
+#include "server/players/appearance_definitions.h"
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"
 #include "server/players/view/client_view.h"
@@ -97,6 +98,16 @@ void SendTickLag(ServerClient& client) {
 void SendIconSize(ServerClient& client) {
     const WorldSettings& settings = world.settings;
     SendToClient(client, to_client::IconSize{settings.iconWidth, settings.iconHeight, settings.mapFormat.bits});
+}
+
+void SendClientPointer(ServerClient& client) {
+    if (!client.IsNative()) return;
+    const ClientTicket ticket(client);
+    if (client.appearance != kNoId) SendAppearance(client.index, client.appearance);
+    ServerClient* found = ticket.Find();
+    if (!found) return;
+    const PixelOffsets& offsets = found->pixelOffsets;
+    SendToClient(*found, to_client::ClientAppearance{found->appearance, offsets.x, offsets.y, offsets.w, offsets.z});
 }
 
 uint16_t GetControlFreak(ServerClient& client) {

@@ -13,6 +13,9 @@ namespace orvak::server {
 void SendClientSettings(ServerClient& client);
 void SendTickLag(ServerClient& client);
 void SendIconSize(ServerClient& client);
+/// Message 56: the client's own appearance, which holds its mouse pointer and its verbs, after its definition, and its
+/// pixel offsets. A browser is told of its pointer by its own map pass.
+void SendClientPointer(ServerClient& client);
 
 /// Unless a script has set it, the client takes the world's on first use and keeps it.
 uint16_t GetControlFreak(ServerClient& client);

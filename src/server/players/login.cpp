@@ -143,6 +143,8 @@ void StartClientSession(ClientId index) {
 
     SendTickLag(*client);
     SendIconSize(*client);
+    SendClientPointer(*client);
+    if (!(client = GetServerClient(index))) return;
     SendMapGeometry(*client);
     if (client->kindBits.Has(ConnectionKind::kWeb)) {
         // A browser read the scripts and the skin when it connected, and has its keys bound on the server.

@@ -10,9 +10,11 @@
 #include "server/players/client_table.h"
 #include "server/players/commands/client_values.h"
 #include "server/players/login.h"
+#include "server/players/map/animation_sending.h"
 #include "server/players/map/map_sending.h"
 #include "server/players/mob_binding.h"
 #include "server/players/view/client_view.h"
+#include "server/players/view/shown_objects.h"
 #include "server/players/view/stat_panels.h"
 #include "server/procs/builtin_calls.h"
 #include "utils/strings/text_functions.h"
@@ -57,8 +59,11 @@ class PlayerViewers final : public Viewers {
     }
 
     void MarkClientsHoldingImage(ImageId image) override {
+        const Value value{ValueTag::kImage, image};
         ForEachPlayer([&](ServerClient& client) {
-            if (client.images.Contains({ValueTag::kImage, image})) Mark(client.index, ClientUpdate::kImages);
+            if (!client.images.Contains(value)) return;
+            Mark(client.index, ClientUpdate::kImages);
+            SendImageChange(client, value);
         });
     }
 
@@ -81,7 +86,15 @@ class PlayerViewers final : public Viewers {
         });
     }
 
-    void ClientAppearanceChanged(ClientId index) override { Mark(index, ClientUpdate::kAppearance); }
+    void AnimationChanged(Value target, AnimationStep* extendedGroup, bool appended) override {
+        NoteAnimationChanged(target, extendedGroup, appended);
+    }
+
+    void ClientAppearanceChanged(ClientId index) override {
+        Mark(index, ClientUpdate::kAppearance);
+        ServerClient* client = GetServerClient(index);
+        if (client && client->IsLoggedIn()) SendClientPointer(*client);
+    }
 
     void ClientOffsetsChanged(ClientId index) override {
         Mark(index, {ClientUpdate::kAppearance, ClientUpdate::kOffsets, ClientUpdate::kViewBox});

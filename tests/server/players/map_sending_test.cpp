@@ -42,6 +42,11 @@ constexpr std::string_view kWorld = R"(
 		if("render") { var/obj/far = new /obj/thing(locate(19, 14, 1)); src.RenderIcon(far) }
 		if("fewer") mob:lines = 2
 		if("change") mob:health = 7
+		if("spin") animate(locate(/obj/thing), alpha = 0, time = 10, loop = -1)
+		if("stop") animate(locate(/obj/thing))
+		if("glow") { var/image/i = image(null, mob); src << i; animate(i, alpha = 100, time = 5) }
+		if("dim") for(var/image/i in images) i.alpha = 50
+		if("red") color = "#ff0000"
 /mob/var/health = 5
 /mob/var/lines = 3
 /mob/Stat()
@@ -254,6 +259,84 @@ TEST_F(MapSendingTest, AParticleSetIsDescribedFromItsVarsWhateverThreadSendsTheM
         players.clear();
         host.CloseServer();
     }
+}
+
+TEST_F(MapSendingTest, AnAnimationGoesToThoseWhoSeeItsAtomAfterTheAtom) {
+    LogIn();
+    Tick(2);
+    ann->messages.clear();
+    ann->Type("spin");
+    EXPECT_EQ(CountOf(MessageType::kAnimationSteps), 0u);
+    Tick();
+    const uint32_t thing = server::GetObj(ann->Client().map.objs.records.at(0).id)->Id();
+    const std::vector<AnimationSteps> spun = Decoded(AnimationSteps{.peer = peer});
+    ASSERT_EQ(spun.size(), 1u);
+    EXPECT_EQ(std::tuple(spun[0].target, spun[0].id, spun[0].replaces), std::tuple(AnimationSteps::kObj, thing, true));
+    ASSERT_EQ(spun[0].steps.size(), 1u);
+    EXPECT_EQ(std::tuple(spun[0].steps[0].duration, spun[0].steps[0].loops), std::tuple(10.0f, UINT32_MAX));
+    // The new look is defined before the step names it.
+    const auto defines = [&](const Message& message) {
+        return message.type == MessageType::kAppearanceDefinition &&
+               DecodeMessage(message.body, {}, AppearanceDefinition{.peer = peer}).value().id == spun[0].steps[0].to;
+    };
+    EXPECT_LT(std::ranges::find_if(ann->messages, defines),
+              std::ranges::find(ann->messages, MessageType::kAnimationSteps, &Message::type));
+
+    // Somebody who comes later meets the obj with its animation, after the batch that describes it.
+    StandInPlayer bob;
+    bob.LogIn("Bob");
+    Tick(2);
+    const auto first = [&](MessageType type) { return std::ranges::find(bob.messages, type, &Message::type); };
+    ASSERT_NE(first(MessageType::kAnimationSteps), bob.messages.end());
+    EXPECT_LT(first(MessageType::kObjBatch), first(MessageType::kAnimationSteps));
+
+    // Stopping it sends no steps.
+    ann->messages.clear();
+    ann->Type("stop");
+    Tick();
+    const std::vector<AnimationSteps> stopped = Decoded(AnimationSteps{.peer = peer});
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_TRUE(stopped[0].steps.empty());
+
+    // An image's animation goes at once.
+    ann->messages.clear();
+    ann->Type("glow");
+    const std::vector<AnimationSteps> glow = Decoded(AnimationSteps{.peer = peer});
+    ASSERT_EQ(glow.size(), 1u);
+    EXPECT_EQ(glow[0].target, AnimationSteps::kImage);
+}
+
+TEST_F(MapSendingTest, AChangedImageAndTheClientsOwnAppearanceGoAtOnceAfterTheirDefinitions) {
+    LogIn();
+    Tick(2);
+    const std::vector<ClientAppearance> owner = Decoded<ClientAppearance>();
+    ASSERT_EQ(owner.size(), 1u);
+    EXPECT_EQ(owner[0].appearance, ann->Client().appearance);
+
+    ann->Type("glow");
+    ann->messages.clear();
+    ann->Type("dim");
+    const std::vector<ImageChanged> changed = Decoded<ImageChanged>();
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].loc.id, ann->Client().mob.Get().datum);
+    EXPECT_TRUE(ann->Client().knownAppearances.Contains(Value{ValueTag::kAppearance, changed[0].appearance}));
+
+    ann->messages.clear();
+    ann->Type("red");
+    const std::vector<ClientAppearance> red = Decoded<ClientAppearance>();
+    ASSERT_EQ(red.size(), 1u);
+    EXPECT_NE(red[0].appearance, owner[0].appearance);
+    ASSERT_EQ(ann->messages.at(0).type, MessageType::kAppearanceDefinition);
+    EXPECT_EQ(DecodeMessage(ann->messages[0].body, {}, AppearanceDefinition{.peer = peer}).value().id,
+              red[0].appearance);
+}
+
+TEST_F(MapSendingTest, AClientBeforeAnimationsGetsNone) {
+    LogIn(499);
+    Tick(2);
+    ann->Type("spin");
+    Tick();
+    EXPECT_EQ(CountOf(MessageType::kAnimationSteps), 0u);
 }
 
 TEST_F(MapSendingTest, ARenderRequestFollowsTheDescriptionOfItsObject) {

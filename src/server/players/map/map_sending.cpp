@@ -331,7 +331,7 @@ bool SendRenderRequest(ServerClient& client, Value object, uint32_t request) {
         return false;
     }
     if (defer) {
-        if (object.tag != ValueTag::kImage) client.map.pending.push_back({object.tag, object.datum});
+        if (object.tag != ValueTag::kImage) AddPendingReference(client.map, {object.tag, object.datum});
         std::vector<OwnedValue> held;
         held.emplace_back(object);
         SendAfterMapUpdate(client, EncodeMessage(message, WorldWireFormat()), std::move(held));

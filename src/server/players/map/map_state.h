@@ -208,6 +208,7 @@ struct ClientMapState {
         mobs.Clear();
         areas.Clear();
         notableTurfs.Clear();
+        pendingAnimations.clear();
         eye = {};
     }
 };

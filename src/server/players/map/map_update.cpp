@@ -7,6 +7,7 @@
 #include "server/model/map/turfs.h"
 #include "server/model/objects/vis_contents.h"
 #include "server/players/client_table.h"
+#include "server/players/map/animation_sending.h"
 #include "server/players/map/map_output.h"
 #include "server/players/view/client_view.h"
 
@@ -22,13 +23,16 @@ const MapCell* CellAt(TurfId turf) {
     return GetTurfCell(turf);
 }
 
-bool HasVisualContents(TurfId turf) {
-    const TurfExtra* extra = GetTurfExtra(turf);
+bool HasVisualContents(const TurfExtra* extra) {
     return extra && extra->visual && !extra->visual->visContents.empty();
 }
 
-void AddPending(ClientMapState& state, PendingReference reference) {
-    if (std::ranges::find(state.pending, reference) == state.pending.end()) state.pending.push_back(reference);
+/// A turf that the client is to draw from now on: what it shows inside itself and its animation go with the update.
+void NoteNewTurf(ClientMapState& state, TurfId turf) {
+    const TurfExtra* extra = GetTurfExtra(turf);
+    if (!extra) return;
+    if (HasVisualContents(extra)) AddPendingReference(state, {ValueTag::kTurf, turf});
+    if (extra->animation) AddPendingAnimation(state, MakeTurfValue(turf));
 }
 
 /// Notes what the client is about to be told of an area.
@@ -39,6 +43,7 @@ void RefreshArea(ClientMapState& state, AreaId id) {
     bool isNew = false;
     AreaRecord& record = state.areas.FindOrAdd(id, isNew);
     if (isNew || record.appearance != appearance) record.isChanged = true;
+    if (isNew && area && area->animation) AddPendingAnimation(state, MakeRefValue(id, ValueTag::kArea));
     record.appearance = appearance;
 }
 
@@ -75,7 +80,7 @@ struct CellStreams {
         if (areas.empty() || areas.back() != area) RefreshArea(client.map, area);
         turfs.push_back(appearance);
         areas.push_back(area);
-        if (HasVisualContents(turf)) AddPending(client.map, {ValueTag::kTurf, turf});
+        NoteNewTurf(client.map, turf);
     }
 };
 
@@ -176,7 +181,7 @@ void SendFarTurfs(ServerClient& client) {
         areas.ids.push_back(area);
         RefreshArea(state, area);
         areaChanged = true;
-        if (HasVisualContents(turf)) AddPending(state, {ValueTag::kTurf, turf});
+        NoteNewTurf(state, turf);
     }
     state.farTurfs = std::move(wanted);
     if (!dropped.groups[0].spans.empty()) SendMapMessage(client, std::move(dropped));
@@ -262,6 +267,10 @@ CellBox KeptWindow(const ServerClient& client, TurfPoint centre) {
     return {x, y, width, height};
 }
 
+void AddPendingReference(ClientMapState& state, PendingReference reference) {
+    if (std::ranges::find(state.pending, reference) == state.pending.end()) state.pending.push_back(reference);
+}
+
 void BuildMapUpdate(ClientId index) {
     ServerClient* client = GetServerClient(index);
     if (!client) return;
@@ -321,7 +330,7 @@ void BuildMapUpdate(ClientId index) {
     SendNotableTurfContents(*client);
     timer.Lap(MapRow::kSendNotableTurfVisualContents);
 
-    client->map.pendingAnimations.clear();
+    SendPendingAnimations(*client);
     timer.Lap(MapRow::kSendPendingAnimations);
 
     client->view.seen.Compact();

@@ -22,6 +22,8 @@ CellBox KeptWindow(const ServerClient& client, TurfPoint centre);
 CellBox ObjectWindow(const ServerClient& client, TurfPoint centre);
 /// How far a centre may drift from where the kept window was placed before the window moves.
 inline constexpr int kBufferedTiles = 5;
+/// Something that the next update is to describe, once.
+void AddPendingReference(ClientMapState& state, PendingReference reference);
 
 /// The whole update. The client may be gone afterwards.
 void BuildMapUpdate(ClientId index);

@@ -11,6 +11,7 @@
 #include "server/model/objects/vis_contents.h"
 #include "server/players/client_sending.h"
 #include "server/players/client_table.h"
+#include "server/players/map/animation_sending.h"
 #include "server/players/map/map_output.h"
 #include "server/players/map/map_update.h"
 #include "server/players/view/client_view.h"
@@ -49,13 +50,13 @@ int16_t WholeStep(float step) {
     return static_cast<int16_t>(std::clamp(std::lround(step), long{INT16_MIN}, long{INT16_MAX}));
 }
 
-/// Compares what the client was told of a movable with the movable now.
-void RefreshRecord(ObjectRecord& record, const Movable& movable, bool isNew) {
+/// Compares what the client was told of a movable with the movable now. True when the client is to meet it anew.
+bool RefreshRecord(ObjectRecord& record, const Movable& movable, bool isNew) {
     using enum RecordChange;
     if (!isNew && record.serial != movable.serial) isNew = true;
     if (isNew) record = ObjectRecord{.id = movable.Id(), .changes = kEveryRecordChange};
     record.changes.Set(kSeen);
-    if (!isNew && record.stamp == movable.changeCounter && record.next == movable.next) return;
+    if (!isNew && record.stamp == movable.changeCounter && record.next == movable.next) return false;
 
     const auto update = [&](auto& field, auto now, RecordChange change) {
         if (field == now) return;
@@ -95,6 +96,7 @@ void RefreshRecord(ObjectRecord& record, const Movable& movable, bool isNew) {
     update(record.particles, movable.particles, kParticles);
     // A var of the particle set changes the movable's counter, and nothing else.
     if (movable.particles != kNoId) record.changes.Set(kParticles);
+    return isNew;
 }
 
 class MovableWalk {
@@ -107,7 +109,7 @@ public:
         ObjectTree& tree = movable.IsMob() ? state.mobs : state.objs;
         bool isNew = false;
         ObjectRecord& record = tree.FindOrAdd(movable.Id(), isNew);
-        RefreshRecord(record, movable, isNew);
+        if (RefreshRecord(record, movable, isNew) && movable.animation) AddPendingAnimation(state, movable.self);
         ++count;
         if (movable.visual) WalkVisualContents(movable.visual->visContents);
         EndVisit(movable.self);

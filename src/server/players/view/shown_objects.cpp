@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "net/protocol/image_messages.h"
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
@@ -14,6 +15,7 @@
 #include "server/players/client_table.h"
 #include "server/players/commands/client_values.h"
 #include "server/players/file_sending.h"
+#include "server/players/map/animation_sending.h"
 #include "server/players/output.h"
 
 namespace orvak::server {
@@ -109,14 +111,50 @@ void SendAtomAppearance(ServerClient& client, Value atom) {
     if (atom.Is(ValueTag::kArea)) SendAppearanceOrLoss<AreaAppearance, AreaGone>(client, atom);
 }
 
+namespace {
+
+/// Messages 51 and 53: the image with its appearance, where it is shown and what it shows inside itself.
+template <typename Message>
+Message DescribeImage(Value image, const Image& record) {
+    Message message;
+    message.image = image.datum;
+    message.appearance = GetValueAppearanceId(image);
+    message.loc = EncodeObjectCode(record.loc);
+    if (record.visual) {
+        for (const Value shown : record.visual->visContents) message.visContents.push_back({shown.tag, shown.datum});
+    }
+    return message;
+}
+
+/// The image's appearance is defined first. False when the client went away meanwhile.
+template <typename Message>
+bool SendImage(ServerClient& client, Value image, const Image& record) {
+    const ClientTicket ticket(client);
+    Message message = DescribeImage<Message>(image, record);
+    if (message.appearance != kNoId) SendAppearance(client.index, message.appearance);
+    ServerClient* found = ticket.Find();
+    if (found) SendToClient(*found, std::move(message));
+    return ticket.Find() != nullptr;
+}
+
+}  // namespace
+
 void ShowImageToClient(ServerClient& client, Value image) {
     const Image* record = GetImage(image.datum);
-    if (!record || !client.images.Add(image)) return;
-    to_client::ShowImage message{image.datum, GetValueAppearanceId(image), EncodeObjectCode(record->loc)};
-    if (record->visual) {
-        for (const Value shown : record->visual->visContents) message.visContents.push_back({shown.tag, shown.datum});
+    if (!record || !client.images.Add(image) || !client.IsLoggedIn()) return;
+    // The client makes the image as it takes the animation, and gives it its look and place with the message after.
+    if (AnimationStep* animation = GetAtomAnimation(image); animation && client.IsNative()) {
+        const ClientTicket ticket(client);
+        SendAnimation(client, image, animation, false);
+        if (!ticket.Find()) return;
     }
-    if (client.IsLoggedIn()) SendToClient(client, std::move(message));
+    SendImage<to_client::ShowImage>(client, image, *record);
+}
+
+void SendImageChange(ServerClient& client, Value image) {
+    const Image* record = GetImage(image.datum);
+    if (record && client.images.Contains(image) && client.IsLoggedIn())
+        SendImage<to_client::ImageChanged>(client, image, *record);
 }
 
 to_client::ShownValue<> DescribeValue(Value value, ValueArray& texts) {

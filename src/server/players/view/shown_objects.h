@@ -14,8 +14,11 @@ bool ClientKnowsObject(const ServerClient& client, Value object);
 /// The appearance of an obj, mob or area, or word that it is gone.
 void SendAtomAppearance(ServerClient& client, Value atom);
 
-/// Adds the image to the client's, and sends it if it is new to them.
+/// Adds the image to the client's, and sends it if it is new to them, after its animation.
 void ShowImageToClient(ServerClient& client, Value image);
+
+/// Message 53, when the client holds the image: its look, place or visual contents have changed.
+void SendImageChange(ServerClient& client, Value image);
 
 /// A datum is shown as its picture or its text, which may run script code. `texts` keeps what the result points to.
 to_client::ShownValue<> DescribeValue(Value value, ValueArray& texts);

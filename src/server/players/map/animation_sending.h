@@ -1,0 +1,28 @@
+#pragma once
+
+#include "server/model/effects/animation_step.h"
+#include "server/players/server_client.h"
+
+// Message 240: the animation of an atom, an image or the client's own view, as the client's version can show it. An
+// image's new steps go to those who hold it at once; anything else waits for the next map update, which describes the
+// atom first.
+
+namespace orvak::server {
+
+/// The steps from `first` on: with `appended` they join the chain that the client has, else they replace it, and no
+/// steps at all stop it. `current` is the step being built, the one step that is sent still marked as sent for an
+/// image. On a map worker or the world thread.
+void SendAnimation(ServerClient& client, Value target, AnimationStep* first, bool appended,
+                   const AnimationStep* current = nullptr);
+
+/// The animation is to go with the client's next map update, after what that update says of the atom.
+void AddPendingAnimation(ClientMapState& state, Value target);
+
+/// The animations that changed since the last update, the latest first, of the atoms that are still there.
+void SendPendingAnimations(ServerClient& client);
+
+/// Whoever sees the target hears of its new animation. For a step appended to a group, `extendedGroup` is the group's
+/// head. World thread only.
+void NoteAnimationChanged(Value target, AnimationStep* extendedGroup, bool appended);
+
+}  // namespace orvak::server
