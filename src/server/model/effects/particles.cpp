@@ -25,6 +25,7 @@ namespace {
 void OnParticlesChanged(Value atom, StringId /*var*/) {
     Movable* movable = GetMovable(atom);
     if (!movable) return;
+    ++movable->particlesStamp;
     BumpMovableChangeCounter(*movable);
     MarkAtomChanged(atom);
 }

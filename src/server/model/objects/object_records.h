@@ -106,6 +106,7 @@ struct Movable : VisibleObject {
     AppearanceId shownFor = kNoId;  ///< The appearance that `shownAppearance` was derived from. Holds a reference.
     AppearanceId shownAppearance = kNoId;  ///< With the pixel offsets applied. Holds a reference.
     DatumId particles = kNoId;             ///< Holds a reference.
+    uint16_t particlesStamp = 0;           ///< Moves on whenever a var of `particles` changes.
     uint32_t mapInstance = kNoId;          ///< The place on the map that it was made for.
 
     uint16_t serial = 0;         ///< Tells clients this movable from an earlier one with its id. Never 0 or 0xFFFF.

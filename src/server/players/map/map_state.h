@@ -58,6 +58,7 @@ struct ObjectRecord {
     uint8_t dir = 0;
     uint16_t visStamp = 0;
     uint32_t particles = kNoId;
+    uint16_t particlesStamp = 0;
     RecordChanges changes;
 };
 
@@ -95,6 +96,7 @@ struct AreaRecord {
     uint32_t id = kNoId;
     uint32_t appearance = kNoId;
     bool isChanged = false;  ///< Its appearance must be sent.
+    bool isSeen = true;      ///< The client has met it since it last left the map.
 };
 
 /// A turf whose visual contents the client has been sent.
@@ -206,7 +208,8 @@ struct ClientMapState {
         changedTurfs.clear();
         objs.Clear();
         mobs.Clear();
-        areas.Clear();
+        // The client keeps the areas that it knows; those that it does not meet again are let go later.
+        for (AreaRecord& record : areas.records) record.isSeen = false;
         notableTurfs.Clear();
         pendingAnimations.clear();
         eye = {};

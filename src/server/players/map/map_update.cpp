@@ -43,6 +43,7 @@ void RefreshArea(ClientMapState& state, AreaId id) {
     bool isNew = false;
     AreaRecord& record = state.areas.FindOrAdd(id, isNew);
     if (isNew || record.appearance != appearance) record.isChanged = true;
+    record.isSeen = true;
     if (isNew && area && area->animation) AddPendingAnimation(state, MakeRefValue(id, ValueTag::kArea));
     record.appearance = appearance;
 }
@@ -51,7 +52,10 @@ void RefreshArea(ClientMapState& state, AreaId id) {
 std::vector<IdAndAppearance> TakeAreaChanges(ServerClient& client) {
     ClientMapState& state = client.map;
     state.mustResendAreas = false;
-    state.areas.RemoveIf([](const AreaRecord& record) { return GetArea(record.id) == nullptr; });
+    size_t unseen = 0;
+    state.areas.RemoveIf([&](const AreaRecord& record) {
+        return GetArea(record.id) == nullptr || (!record.isSeen && unseen++ < kMostAreasPerMessage);
+    });
     std::vector<IdAndAppearance> changes;
     for (AreaRecord& record : state.areas.records) {
         if (!record.isChanged) continue;

@@ -94,8 +94,7 @@ bool RefreshRecord(ObjectRecord& record, const Movable& movable, bool isNew) {
     }
     update(record.visStamp, VisStampOf(movable.visual.get()), kVisContents);
     update(record.particles, movable.particles, kParticles);
-    // A var of the particle set changes the movable's counter, and nothing else.
-    if (movable.particles != kNoId) record.changes.Set(kParticles);
+    update(record.particlesStamp, movable.particlesStamp, kParticles);
     return isNew;
 }
 
