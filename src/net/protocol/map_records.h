@@ -22,6 +22,7 @@ using PeerVersion = FilterRecordFormat;
 
 /// The versions from which the map messages carry a field.
 enum MapVersion : uint32_t {
+    kStatSerialSince = 293,        ///< Message 106 names the panel that it answers.
     kEyeBlockSince = 341,          ///< Message 7 names the eye; before, the eye was the player's mob.
     kSerialsSince = 447,           ///< An obj's or mob's id comes with its serial.
     kWordOffsetsSince = 455,       ///< Glide sizes and view offsets as u16; before, as bytes.

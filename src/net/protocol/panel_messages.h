@@ -83,9 +83,12 @@ struct StatPanels {
     static constexpr MessageType kType = MessageType::kStats;
     enum Field : uint8_t { kObject = 0x1, kPanels = 0x2, kShownPanel = 0x4, kLocation = 0x8 };
 
+    /// Not sent. A reader or writer that leaves it has the newest layout.
+    PeerVersion peer{.version = UINT32_MAX};
+
     uint8_t fields = 0;
     /// The serial of the panel that the client chose last (message 107), 0 before it chose one: the client drops
-    /// lines that answer a panel it has left since.
+    /// lines that answer a panel it has left since. Sent from `kStatSerialSince`.
     uint8_t serial = 0;
     ShownValue<> object;
     std::vector<std::string_view> panels;
@@ -95,7 +98,8 @@ struct StatPanels {
     std::vector<uint16_t> removed;  ///< Positions, from the last line to the first.
 
     void Layout(auto& wire) {
-        wire(fields, serial);
+        wire(fields);
+        if (peer.version >= kStatSerialSince) wire(serial);
         if (fields & kObject) wire(object);
         if (fields & kPanels) wire.template Counted<uint16_t>(panels);
         if (fields & kShownPanel) wire(shownPanel);

@@ -277,6 +277,7 @@ struct ShownValue {
     uint32_t appearance = kNoId;
     std::string_view text;
     std::vector<std::conditional_t<kDepthLeft == 0, uint8_t, ShownValue<kDepthLeft - 1>>> items;
+    bool withItems = true;  ///< Not sent: programs before version 507 read a list's tag alone.
 
     void Layout(auto& wire) {
         wire.template As<uint8_t>(tag);
@@ -293,7 +294,9 @@ struct ShownValue {
             case ValueTag::kResource:
             case ValueTag::kNumber: return wire(datum);
             case ValueTag::kString: return wire(text);
-            case ValueTag::kList: return wire.template Counted<uint16_t>(items);
+            case ValueTag::kList:
+                if (withItems) wire.template Counted<uint16_t>(items);
+                return;
             default: return;
         }
     }

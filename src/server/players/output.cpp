@@ -61,7 +61,17 @@ void OutputObject(Value target, Value object, std::string_view control) {
     const RootedValue heldTarget(target);
     ValueArray texts;
     to_client::ControlObject message{DescribeValue(object, texts), control};
-    SendToTarget(heldTarget.Get(), std::move(message));
+    const Message full = EncodeMessage(message);
+    std::optional<Message> older;
+    for (const ClientId index : RecipientsOf(heldTarget.Get())) {
+        ServerClient* client = GetServerClient(index);
+        if (!client) continue;
+        if (!ReadsShownLists(*client) && !older) {
+            FitShownValueForOlderClients(message.object);
+            older = EncodeMessage(message);
+        }
+        SendToClient(*client, ReadsShownLists(*client) ? full : *older);
+    }
 }
 
 void OutputFile(Value target, Value file, Value control) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "net/protocol/image_messages.h"
+#include "net/protocol/map_records.h"
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
@@ -159,6 +160,16 @@ void SendImageChange(ServerClient& client, Value image) {
 
 to_client::ShownValue<> DescribeValue(Value value, ValueArray& texts) {
     return Describe<2>(value, texts);
+}
+
+bool ReadsShownLists(const ServerClient& client) {
+    return client.kindBits.Has(ConnectionKind::kWeb) || client.clientVersion >= to_client::kCountedListsSince;
+}
+
+void FitShownValueForOlderClients(to_client::ShownValue<>& shown) {
+    if (shown.tag == ValueTag::kResource) shown = {};
+    shown.items.clear();
+    shown.withItems = false;
 }
 
 std::vector<Value> ClientListItems(Value list) {

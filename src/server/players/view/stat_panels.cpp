@@ -58,6 +58,7 @@ void MakeShownKnown(ServerClient& client, const to_client::ShownValue<kDepthLeft
 
 to_client::ShownValue<> ShowStatValue(ServerClient& client, Value value, ValueArray& texts) {
     to_client::ShownValue<> shown = DescribeValue(value, texts);
+    if (!ReadsShownLists(client)) FitShownValueForOlderClients(shown);
     MakeShownKnown(client, shown);
     return shown;
 }
@@ -108,7 +109,7 @@ void AddWebStat(WebClientState& state, StringId panel, StringId name, Value valu
 void SendStatList(ServerClient& client) {
     ClientStats& stats = client.stats;
     ClientStats::Sent& sent = stats.sent;
-    to_client::StatPanels message{.serial = stats.panelSerial};
+    to_client::StatPanels message{.peer = {client.clientVersion, client.clientBuild}, .serial = stats.panelSerial};
     ValueArray texts;
 
     const bool objectChanged = !sent.any || sent.object.Get() != stats.object.Get();
