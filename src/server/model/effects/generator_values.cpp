@@ -1,6 +1,7 @@
 #include "server/model/effects/generator_values.h"
 
 #include <algorithm>
+#include <array>
 
 #include "server/model/appearances/appearance_color.h"
 #include "server/model/effects/matrix_values.h"
@@ -9,6 +10,7 @@
 #include "server/model/tables/lists.h"
 #include "server/model/tables/small_records.h"
 #include "server/model/tables/values/strings.h"
+#include "utils/markup/color_text.h"
 #include "utils/numbers/conversions.h"
 #include "utils/strings/text_functions.h"
 
@@ -154,6 +156,33 @@ OwnedValue MakeGenerator(std::span<const Value> args) {
     if (!type.IsString()) return {};
     const Distribution rand{FloatToU8Clamped(ValueToFloat(argument(1)))};
     return NewGeneratorObject(GeneratorOfType(type.datum, rand, argument(2), argument(3)));
+}
+
+namespace {
+
+/// A choice among texts or resources draws no number, whatever an operation does to it.
+bool DrawsChoices(const Generator& generator) {
+    const Generator* first = &generator;
+    while (first->kind == GeneratorKind::kOperation) first = first->A<SharedGenerator>().get();
+    return first->kind == GeneratorKind::kWeightedTexts || first->kind == GeneratorKind::kWeightedResources;
+}
+
+}  // namespace
+
+OwnedValue SampleGenerator(const Generator& generator, MTRand& random) {
+    if (DrawsChoices(generator)) return {};
+    switch (GeneratorResultKind(generator)) {
+        case GeneratorResult::kNumber: return OwnedValue(MakeNumberValue(GenerateNumber(generator, random)));
+        case GeneratorResult::kVector: {
+            const GeneratorVector vector = GenerateVector(generator, random);
+            return NewList(
+                std::array{MakeNumberValue(vector[0]), MakeNumberValue(vector[1]), MakeNumberValue(vector[2])});
+        }
+        case GeneratorResult::kColor:
+            return OwnedValue(InternStringValue(RGBToString(GenerateColor(generator, random))));
+        case GeneratorResult::kColorMatrix: return ColorMatrixToList(GenerateMatrix(generator, random));
+    }
+    return {};
 }
 
 OwnedValue GeneratorOperator(GeneratorOp op, Value left, Value right) {

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "icons/effects/generate.h"
 #include "icons/effects/generator.h"
 #include "server/model/objects/held_records.h"
 #include "server/model/tables/memory/owned_value.h"
@@ -30,6 +31,10 @@ OwnedValue MakeGenerator(std::span<const Value> args);
 
 /// A generator object for `left op right`. Null when `left` is no generator; a bad `right` is a runtime error.
 OwnedValue GeneratorOperator(GeneratorOp op, Value left, Value right);
+
+/// One draw, as a script sees it: a number, a list of three numbers, a colour's text, or a list of the 20 numbers of
+/// a colour matrix. Null for a generator of anything else, or when no list can be made.
+OwnedValue SampleGenerator(const Generator& generator, MTRand& random);
 
 /// The expression that would make the generator.
 std::string GeneratorToText(const Generator& generator);

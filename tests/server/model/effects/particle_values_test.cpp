@@ -51,6 +51,19 @@ TEST_F(ParticleValues, BadGeneratorsAreRuntimeErrors) {
     EXPECT_THAT(LogOf([&] { Apply(g, kAdd, Number(1)); }), HasSubstr("bad generator parameters"));
 }
 
+TEST_F(ParticleValues, ASampleIsWhatAScriptCanHold) {
+    MTRand random;
+    const auto sample = [&](Generator generator) { return Hold(SampleGenerator(generator, random)); };
+    EXPECT_EQ(StringText(sample(Generator::Constant(ColRGBA{255, 0, 0, 255})).datum), "#ff0000");
+    EXPECT_EQ(StringText(sample(Generator::Constant(ColRGBA{255, 0, 0, 128})).datum), "#ff000080");
+    EXPECT_EQ(sample(Generator::Constant(2.5f)), Number(2.5f));
+    EXPECT_EQ(GetList(sample(Generator::Constant(GeneratorVector{1, 2, 3})))->length, 3u);
+    // A choice among texts draws no number, even under an operation.
+    const SharedGenerator texts = Share(Generator::Choice(WeightedTexts{{"spark", 1}}));
+    EXPECT_TRUE(sample(*texts).IsNull());
+    EXPECT_TRUE(sample(Generator::Operation(kAdd, texts, Share(Generator::Constant(1.0f)))).IsNull());
+}
+
 TEST_F(ParticleValues, GradientsFillTheirGaps) {
     using Stop = ColorGradientStop;
     const Value black = Text("black");
