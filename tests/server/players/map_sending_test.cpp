@@ -47,9 +47,16 @@ constexpr std::string_view kWorld = R"(
 		if("glow") { var/image/i = image(null, mob); src << i; animate(i, alpha = 100, time = 5) }
 		if("dim") for(var/image/i in images) i.alpha = 50
 		if("red") color = "#ff0000"
+		if("turn") for(var/obj/o in locate(7, 5, 1)) o.dir = WEST
+		if("wider") for(var/obj/o in locate(7, 5, 1)) o.particles:width = 200
+		if("hide") mob.loc = null
+		if("out") mob.loc = locate(5, 5, 1)
+		if("bag") mob:bag = 1
 /mob/var/health = 5
 /mob/var/lines = 3
+/mob/var/bag = 0
 /mob/Stat()
+	if(bag) stat("Bag", list(1, 2))
 	stat("Health", health)
 	stat("Name", name)
 	if(lines > 2) stat("Third", "three")
@@ -337,6 +344,76 @@ TEST_F(MapSendingTest, AClientBeforeAnimationsGetsNone) {
     ann->Type("spin");
     Tick();
     EXPECT_EQ(CountOf(MessageType::kAnimationSteps), 0u);
+}
+
+TEST_F(MapSendingTest, AParticleSetGoesAgainOnlyWhenItChanges) {
+    LogIn();
+    Tick(2);
+    ann->Type("sparks");
+    Tick();
+    const auto particleSets = [&] {
+        size_t count = 0;
+        for (const ObjBatch& batch : Decoded(ObjBatch{.peer = peer})) {
+            count += std::ranges::count_if(batch.objs.particles, [](const auto& entry) { return entry.set != kNoId; });
+        }
+        return count;
+    };
+    ASSERT_EQ(particleSets(), 1u);
+    for (const auto& [command, sets] : {std::pair("turn", 0u), std::pair("wider", 1u)}) {
+        SCOPED_TRACE(command);
+        ann->messages.clear();
+        ann->Type(command);
+        Tick();
+        EXPECT_EQ(particleSets(), sets);
+    }
+}
+
+TEST_F(MapSendingTest, AnAreaThatTheClientKnowsIsNotSentAgainWhenItComesBackToTheMap) {
+    LogIn();
+    Tick(2);
+    // The whole map of 20 by 15 is in the window.
+    const CellAreas whole{.cellCount = 20 * 15};
+    ASSERT_EQ(Decoded(whole).at(0).areas.value().size(), 1u);
+    ann->messages.clear();
+    ann->Type("hide");
+    Tick();
+    ASSERT_EQ(CountOf(MessageType::kAreaMobs), 1u);
+    ann->messages.clear();
+    ann->Type("out");
+    Tick();
+    const std::vector<CellAreas> back = Decoded(whole);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_THAT(back[0].areas.value(), IsEmpty());
+    EXPECT_EQ(ann->Client().map.areas.records.size(), 1u);
+}
+
+TEST_F(MapSendingTest, AnOlderClientGetsAStatListWithoutItsItemsAndAStatPanelWithoutItsKind) {
+    const auto statBody = [&](uint32_t version, bool withBag = true) {
+        LogIn(version);
+        if (withBag) ann->Type("bag");
+        ann->Client().updateFlags.Set(server::ClientUpdate::kStats);
+        Tick(2);
+        const auto found = std::ranges::find(ann->messages, MessageType::kStats, &Message::type);
+        std::vector<uint8_t> body = found == ann->messages.end() ? std::vector<uint8_t>() : found->body;
+        ann.reset();
+        host.CloseServer();
+        return body;
+    };
+    // Before 507 the list is its tag alone; from 507 on, a count and two numbers follow it.
+    for (const uint32_t version : {506u, 507u}) {
+        SCOPED_TRACE(version);
+        const std::vector<uint8_t> body = statBody(version);
+        const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+        const size_t bag = text.find(std::string_view("Bag\0\x0f", 5));
+        ASSERT_NE(bag, text.npos);
+        EXPECT_EQ(text.substr(bag + 5, 2),
+                  version < kCountedListsSince ? std::string_view("\0\0", 2) : std::string_view("\2\0", 2));
+    }
+    const std::vector<uint8_t> old = statBody(292, false);
+    const std::optional<StatPanels> read = DecodeMessage(old, {}, StatPanels{.peer = {292, 0}});
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->changed.size(), 3u);
+    EXPECT_EQ(read->changed[0].name, "Health");
 }
 
 TEST_F(MapSendingTest, ARenderRequestFollowsTheDescriptionOfItsObject) {
