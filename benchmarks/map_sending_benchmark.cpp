@@ -1,10 +1,12 @@
-// What sending the map costs each tick: a thousand players in the crowd of crowd_benchmark.py, whose two thousand
-// mobs step every tick while a few of the players jump across the map. Prints the rows of the map-sending profile and
-// the memory that each player takes.
+// What sending the map costs each tick: a thousand players, each a game client on its own loopback connection, in the
+// crowd of crowd_benchmark.py, whose two thousand mobs step every tick while a few of the players jump across the map.
+// Prints the rows of the map-sending profile, how many players heard of the map in each tick, and the memory that
+// each player takes.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,15 +15,16 @@
 #include "server/host/world_tick.h"
 #include "server/model/world.h"
 #include "server/players/map/map_profile.h"
-#include "support/stand_in_player.h"
+#include "support/scripted_client.h"
 #include "support/test_server.h"
-#include "utils/strings/text_functions.h"
 
 namespace orvak::test {
 namespace {
 
 constexpr int kPlayers = 1000;
 constexpr int kTicks = 20;
+/// Logins between two readings of what every player has been sent, so that no connection fills up meanwhile.
+constexpr int kLoginsBetweenReadings = 50;
 
 constexpr std::string_view kCrowd = R"(
 /world
@@ -67,36 +70,57 @@ void PrintRows(const server::SendMapsProfile& profile, std::string_view threads)
     }
 }
 
-void CrowdOfPlayers(benchmark::State& state) {
+using Players = std::vector<std::unique_ptr<ScriptedClient>>;
+
+/// Reads what every player has been sent, and counts those that heard of their map: the eye or the objs in view.
+int ReadAll(const Players& players) {
+    int updated = 0;
+    for (const auto& player : players) {
+        const std::vector<MessageType> types = player->TakeArrived();
+        const auto isMap = [](MessageType type) {
+            return type == MessageType::kEyeAndMobs || type == MessageType::kObjBatch;
+        };
+        if (std::ranges::any_of(types, isMap)) ++updated;
+    }
+    return updated;
+}
+
+void CrowdOverLoopback(benchmark::State& state) {
     const std::string threads = std::to_string(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         TestServer host;
-        host.Start(kCrowd, {"-map-threads", threads});
+        host.StartFile(CompileWorld(host.folder, kCrowd), {"-ip 127.0.0.1", "-map-threads", threads}, "0");
         server::ServerTick();
         const double before = HeapMegabytes();
-        std::vector<std::unique_ptr<StandInPlayer>> players;
+        Players players;
         for (int index = 0; index < kPlayers; ++index) {
-            players.push_back(std::make_unique<StandInPlayer>());
-            players.back()->LogIn(StrCat("player", std::to_string(index)));
+            players.push_back(std::make_unique<ScriptedClient>(host.GetServerPort()));
+            if (!players.back()->LogIn(static_cast<uint16_t>(index + 1))) {
+                state.SkipWithError("a player could not log in");
+                return;
+            }
+            if (index % kLoginsBetweenReadings == 0) ReadAll(players);
         }
         // The first updates send whole windows; the figures are of the ticks after them.
-        for (int tick = 0; tick < 3; ++tick) server::ServerTick();
-        for (const auto& player : players) player->messages.clear();
+        for (int tick = 0; tick < 3; ++tick) {
+            server::ServerTick();
+            ReadAll(players);
+        }
         const double perPlayer = (HeapMegabytes() - before) * 1024 / kPlayers;
 
         server::SendMapsProfile& profile = server::world.extensions.Get<server::SendMapsProfile>();
         profile.ClearFigures();
         profile.isEnabled = true;
-        uint64_t messages = 0;
+        int fewestUpdated = kPlayers;
+        int mostUpdated = 0;
         state.ResumeTiming();
         for (int tick = 0; tick < kTicks; ++tick) {
             server::ServerTick();
             state.PauseTiming();
-            for (const auto& player : players) {
-                messages += player->messages.size();
-                player->messages.clear();
-            }
+            const int updated = ReadAll(players);
+            fewestUpdated = std::min(fewestUpdated, updated);
+            mostUpdated = std::max(mostUpdated, updated);
             state.ResumeTiming();
         }
         state.PauseTiming();
@@ -104,17 +128,20 @@ void CrowdOfPlayers(benchmark::State& state) {
             const server::SendMapsProfile::Row& entry = profile.rows[static_cast<size_t>(row)];
             return static_cast<double>(entry.value) / TimeLib::kTicksPerSecond * 1000 / std::max(kTicks, 1);
         };
+        const size_t filled = std::ranges::count_if(profile.rows, [](const auto& row) { return row.calls > 0; });
         state.counters["SendMaps_ms_per_tick"] = rowMs(server::MapRow::kSendMaps);
         state.counters["MapData_ms_per_tick"] = rowMs(server::MapRow::kMapData);
         state.counters["KB_per_player"] = perPlayer;
-        state.counters["messages_per_tick"] = static_cast<double>(messages) / kTicks;
+        state.counters["fewest_updated_in_a_tick"] = fewestUpdated;
+        state.counters["most_updated_in_a_tick"] = mostUpdated;
+        state.counters["rows_filled"] = static_cast<double>(filled);
         PrintRows(profile, threads);
         players.clear();
         host.CloseServer();
         state.ResumeTiming();
     }
 }
-BENCHMARK(CrowdOfPlayers)->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(CrowdOverLoopback)->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace orvak::test

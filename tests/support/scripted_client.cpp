@@ -38,6 +38,16 @@ bool ScriptedClient::ReadMessage() {
     return true;
 }
 
+std::vector<MessageType> ScriptedClient::TakeArrived() {
+    Receive();
+    std::vector<MessageType> types;
+    while (received.size() >= kFrameHeaderSize && received.size() >= kFrameHeaderSize + BigEndianAt(received, 2)) {
+        if (!ReadMessage()) break;
+        types.push_back(last.type);
+    }
+    return types;
+}
+
 bool ScriptedClient::SkipTo(MessageType type) {
     while (ReadMessage()) {
         if (last.type == type) return true;
@@ -62,14 +72,14 @@ bool ScriptedClient::ShakeHands() {
     return true;
 }
 
-void ScriptedClient::SendGuestKey(uint8_t computerNumber) {
+void ScriptedClient::SendGuestKey(uint16_t computerNumber) {
     const uint8_t identity[] = {ToUnderlying(KeyForm::kGuest)};
-    const ComputerIdDigest computer{computerNumber};
+    const ComputerIdDigest computer{static_cast<uint8_t>(computerNumber), static_cast<uint8_t>(computerNumber >> 8)};
     SendMessage(
         EncodeKeyLogin({.identity = identity, .computerId = computer, .guestCheck = GuestCheckValue(computer)}));
 }
 
-bool ScriptedClient::LogIn(uint8_t computerNumber) {
+bool ScriptedClient::LogIn(uint16_t computerNumber) {
     if (!ShakeHands()) return false;
     SendGuestKey(computerNumber);
     if (!SkipTo(MessageType::kResourceList)) return false;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/protocol/handshake.h"
 #include "net/protocol/to_client.h"
@@ -32,14 +33,16 @@ public:
 
     /// Whatever comes next; nothing when the connection ends first.
     std::optional<Message> NextMessage() { return ReadMessage() ? std::optional(last) : std::nullopt; }
+    /// The types of the whole messages that have come, read without waiting; a message cut short is left for later.
+    std::vector<MessageType> TakeArrived();
     const WireFormat& Format() const { return format; }
 
     void SendHello(Hello hello = {});
     [[nodiscard]] bool ShakeHands();
     /// Guests with different numbers have different keys.
-    void SendGuestKey(uint8_t computerNumber);
+    void SendGuestKey(uint16_t computerNumber);
     /// All the way to having a mob.
-    [[nodiscard]] bool LogIn(uint8_t computerNumber = 1);
+    [[nodiscard]] bool LogIn(uint16_t computerNumber = 1);
 
     /// The texts that have come since the last call, once the server has dealt with all that was sent.
     std::string TakeTexts();

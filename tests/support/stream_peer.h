@@ -34,9 +34,10 @@ protected:
 
     platform::Descriptor stream;
 
-private:
+    /// Takes what has come, without waiting.
     void Receive();
 
+private:
     bool hasEnded = false;
 };
 

@@ -1,9 +1,19 @@
 #include <gmock/gmock.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "net/protocol/appearance_message.h"
 #include "net/protocol/map_messages.h"
+#include "platform/child_process.h"
+#include "platform/descriptor.h"
+#include "support/fresh_user.h"
+#include "support/project_paths.h"
 #include "support/scripted_client.h"
 #include "support/test_server.h"
 
@@ -68,10 +78,10 @@ struct SeenMap {
     bool Has(MessageType type) const { return std::ranges::count(types, type) > 0; }
 };
 
-TEST(MapOverLink, AGuestSeesTheWindowItsEyeAndTheObjsAndAStepMovesOnlyTheEye) {
-    TestServer server;
-    server.StartFile(CompileWorld(server.folder, kWorld), {"-ip 127.0.0.1", "-safe"}, "0");
-    ScriptedClient guest(server.GetServerPort());
+/// A guest that logs in over the port is shown the window, its eye and the objs in view, each appearance after its
+/// definition; a step east moves only the eye.
+void ExpectTheMapOverLink(uint32_t port) {
+    ScriptedClient guest(port);
     ASSERT_TRUE(guest.LogIn());
 
     SeenMap seen;
@@ -97,7 +107,50 @@ TEST(MapOverLink, AGuestSeesTheWindowItsEyeAndTheObjsAndAStepMovesOnlyTheEye) {
     for (const MessageType window : {MessageType::kMapWindow, MessageType::kMapWindowMoved, MessageType::kMapLevel}) {
         EXPECT_FALSE(step.Has(window));
     }
+}
+
+/// A port of loopback that nothing listens on now.
+uint32_t FreeLoopbackPort() {
+    const platform::Descriptor probe(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    socklen_t length = sizeof address;
+    if (bind(probe.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0) return 0;
+    getsockname(probe.Get(), reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+bool IsListening(uint32_t port) {
+    const platform::Descriptor probe(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const sockaddr_in address{
+        .sin_family = AF_INET, .sin_port = htons(static_cast<uint16_t>(port)), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    return connect(probe.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+TEST(MapOverLink, AGuestSeesTheWindowItsEyeAndTheObjsAndAStepMovesOnlyTheEye) {
+    TestServer server;
+    server.StartFile(CompileWorld(server.folder, kWorld), {"-ip 127.0.0.1", "-safe"}, "0");
+    ExpectTheMapOverLink(server.GetServerPort());
     server.CloseServer();
+}
+
+TEST(MapOverLink, TheConsoleServerShowsAGuestTheSame) {
+    FreshUser user;
+    TempFolder folder;
+    const std::string world = CompileWorld(folder, kWorld);
+    const uint32_t port = FreeLoopbackPort();
+    ASSERT_NE(port, 0u);
+    const std::vector<std::string> command{
+        BuiltProgramPath("tolvane"), world, std::to_string(port), "-ip", "127.0.0.1", "-safe", "-quiet"};
+    const std::optional<uint32_t> child = platform::StartChild(command);
+    ASSERT_TRUE(child);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool listening = false;
+    while (!(listening = IsListening(port)) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (listening) ExpectTheMapOverLink(port);
+    platform::StopChild(*child);
+    EXPECT_TRUE(listening) << "tolvane opened no port";
 }
 
 }  // namespace
