@@ -1,7 +1,8 @@
 // What sending the map costs each tick: a thousand players, each a game client on its own loopback connection, in the
 // crowd of crowd_benchmark.py, whose two thousand mobs step every tick while a few of the players jump across the map.
-// Prints the rows of the map-sending profile, how many players heard of the map in each tick, and the memory that
-// each player takes.
+// Prints the rows of the map-sending profile, the time of a pass and of its map data, how many players heard of their
+// map in a tick that sent maps (a player who sees nothing change hears nothing), and the memory that each player takes
+// in this process, its end of the connection included.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -112,21 +113,26 @@ void CrowdOverLoopback(benchmark::State& state) {
         server::SendMapsProfile& profile = server::world.extensions.Get<server::SendMapsProfile>();
         profile.ClearFigures();
         profile.isEnabled = true;
+        // A tick that falls behind may leave the map for the next; those ticks count for nothing here.
+        const auto passes = [&] { return profile.rows[static_cast<size_t>(server::MapRow::kSendMaps)].calls; };
         int fewestUpdated = kPlayers;
         int mostUpdated = 0;
         state.ResumeTiming();
         for (int tick = 0; tick < kTicks; ++tick) {
+            const uint32_t passesBefore = passes();
             server::ServerTick();
             state.PauseTiming();
             const int updated = ReadAll(players);
-            fewestUpdated = std::min(fewestUpdated, updated);
-            mostUpdated = std::max(mostUpdated, updated);
+            if (passes() != passesBefore) {
+                fewestUpdated = std::min(fewestUpdated, updated);
+                mostUpdated = std::max(mostUpdated, updated);
+            }
             state.ResumeTiming();
         }
         state.PauseTiming();
         const auto rowMs = [&](server::MapRow row) {
             const server::SendMapsProfile::Row& entry = profile.rows[static_cast<size_t>(row)];
-            return static_cast<double>(entry.value) / TimeLib::kTicksPerSecond * 1000 / std::max(kTicks, 1);
+            return static_cast<double>(entry.value) / TimeLib::kTicksPerSecond * 1000 / std::max(passes(), 1u);
         };
         const size_t filled = std::ranges::count_if(profile.rows, [](const auto& row) { return row.calls > 0; });
         state.counters["SendMaps_ms_per_tick"] = rowMs(server::MapRow::kSendMaps);
@@ -135,6 +141,7 @@ void CrowdOverLoopback(benchmark::State& state) {
         state.counters["fewest_updated_in_a_tick"] = fewestUpdated;
         state.counters["most_updated_in_a_tick"] = mostUpdated;
         state.counters["rows_filled"] = static_cast<double>(filled);
+        state.counters["ticks_that_sent_maps"] = passes();
         PrintRows(profile, threads);
         players.clear();
         host.CloseServer();
