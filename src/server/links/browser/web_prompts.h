@@ -8,8 +8,8 @@
 
 #include "net/links/net_msg.h"
 #include "net/protocol/message_codec.h"
-#include "world_format/values/input_type.h"
 #include "world_format/code/proc_record.h"
+#include "world_format/values/input_type.h"
 
 namespace orvak::server {
 
