@@ -101,7 +101,9 @@ void WebPrompts::ShowAlert(MessageView message) {
 }
 
 void WebPrompts::ShowLocalPrompt(MessageView message) {
-    NetMsgReader in(message);
+    // The reader keeps a reference to the message that it reads, which must outlive it.
+    const NetMsg held(message);
+    NetMsgReader in(held);
     WebPrompt prompt{.id = NewLocalId()};
     prompt.commandPrefix = std::string(in.GetLongString());
     prompt.text = std::string(in.GetLongString());
