@@ -16,7 +16,7 @@
 #include "server/model/map/turfs.h"
 #include "server/model/script_calls.h"
 #include "server/model/world.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 #include "server/players/commands/command_queue.h"
 #include "server/players/players.h"
 #include "server/procs/scheduler.h"

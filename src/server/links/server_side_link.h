@@ -5,8 +5,8 @@
 
 #include "net/links/client_socket.h"
 #include "server/links/link_protocols.h"
-#include "server/players/client_link.h"
-#include "server/players/server_client.h"
+#include "server/players/clients/client_link.h"
+#include "server/players/clients/server_client.h"
 #include "utils/scheduling/global_timer.h"
 
 namespace orvak::server {

@@ -19,9 +19,9 @@
 #include "server/model/hosting/run_requests.h"
 #include "server/model/hosting/server_log.h"
 #include "server/model/hosting/world_links.h"
-#include "server/players/client_sending.h"
-#include "server/players/client_table.h"
-#include "server/players/login.h"
+#include "server/players/clients/client_table.h"
+#include "server/players/logins/login.h"
+#include "server/players/output/client_sending.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/unicode/ascii.h"
 

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 #include "support/stream_peer.h"
 #include "support/test_server.h"
 

@@ -8,7 +8,7 @@
 #include "server/host/hub/server_hub_link.h"
 #include "server/links/browser/flash_link.h"
 #include "server/model/world.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 #include "support/project_paths.h"
 #include "support/sockets.h"
 #include "support/stand_in_hub.h"

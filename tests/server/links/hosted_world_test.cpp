@@ -11,7 +11,7 @@
 #include "server/links/world_port.h"
 #include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 #include "support/scripted_client.h"
 #include "support/test_server.h"
 #include "utils/scheduling/thread_manager.h"

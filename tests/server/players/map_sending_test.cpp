@@ -11,7 +11,7 @@
 #include "net/protocol/handshake.h"
 #include "net/protocol/map_messages.h"
 #include "server/players/hosted_world.h"
-#include "server/players/resource_batches.h"
+#include "server/players/output/resource_batches.h"
 #include "utils/bytes/checksums.h"
 #include "utils/resources/rsc_table.h"
 #include "utils/strings/text_functions.h"

@@ -10,7 +10,7 @@
 #include "server/model/objects/vis_contents.h"
 #include "server/model/script_calls.h"
 #include "server/model/tables/types.h"
-#include "server/players/client_lists.h"
+#include "server/players/clients/client_lists.h"
 #include "server/storage/savefiles/savefile_entries.h"
 
 namespace orvak::server {

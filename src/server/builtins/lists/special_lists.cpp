@@ -18,7 +18,7 @@
 #include "server/model/tables/lists.h"
 #include "server/model/tables/small_records.h"
 #include "server/model/tables/values/strings.h"
-#include "server/players/client_lists.h"
+#include "server/players/clients/client_lists.h"
 #include "server/procs/call_stack.h"
 #include "server/storage/savefiles/savefile_entries.h"
 

@@ -2,7 +2,7 @@
 
 #include "server/builtins/methods/method_table.h"
 #include "server/model/hosting/cgi_calls.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 
 namespace orvak::server {
 namespace {

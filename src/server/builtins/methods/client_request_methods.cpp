@@ -5,10 +5,10 @@
 #include "server/builtins/methods/steam_reads.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/values/value_text.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 #include "server/players/commands/client_requests.h"
-#include "server/players/file_sending.h"
 #include "server/players/map/map_sending.h"
+#include "server/players/output/file_sending.h"
 #include "server/players/view/shown_objects.h"
 #include "utils/strings/text_functions.h"
 

@@ -10,7 +10,7 @@
 #include "server/model/hosting/hub_calls.h"
 #include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 #include "server/procs/reply_waits.h"
 #include "utils/bytes/digests.h"
 #include "utils/strings/encoders/string_editor.h"

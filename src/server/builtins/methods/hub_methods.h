@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/players/server_client.h"
+#include "server/players/clients/server_client.h"
 
 namespace orvak::server {
 

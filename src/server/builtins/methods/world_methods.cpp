@@ -10,7 +10,7 @@
 #include "server/model/hosting/world_links.h"
 #include "server/model/objects/creation.h"
 #include "server/model/objects/variables.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/reply_waits.h"
 

@@ -5,7 +5,7 @@
 #include "server/builtins/movement/directions.h"
 #include "server/builtins/movement/move_procs.h"
 #include "server/model/map/locations.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 
 namespace orvak::server {
 namespace {

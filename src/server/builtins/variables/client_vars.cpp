@@ -13,13 +13,13 @@
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/objects/tags.h"
 #include "server/model/tables/lists.h"
-#include "server/players/client_sending.h"
-#include "server/players/client_settings.h"
-#include "server/players/client_table.h"
-#include "server/players/mob_binding.h"
+#include "server/players/clients/client_settings.h"
+#include "server/players/clients/client_table.h"
+#include "server/players/logins/mob_binding.h"
+#include "server/players/output/client_sending.h"
 #include "server/players/view/client_view.h"
 #include "server/players/view/stat_panels.h"
-#include "server/players/view_queries.h"
+#include "server/players/view/view_queries.h"
 #include "utils/numbers/conversions.h"
 
 namespace orvak::server {

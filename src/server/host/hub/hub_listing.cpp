@@ -12,7 +12,7 @@
 #include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "server/players/access/friends_store.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 #include "utils/bytes/digests.h"
 #include "utils/library_version.h"
 #include "utils/settings/computer_id.h"

@@ -6,8 +6,8 @@
 
 #include "net/keys/key_data.h"
 #include "server/host/hub/server_hub_link.h"
-#include "server/players/access_rules.h"
-#include "server/players/client_table.h"
+#include "server/players/access/access_rules.h"
+#include "server/players/clients/client_table.h"
 #include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {

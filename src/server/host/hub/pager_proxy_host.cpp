@@ -2,7 +2,7 @@
 
 #include "net/pager_proxy/proxy_host.h"
 #include "server/model/hosting/host_calls.h"
-#include "server/players/hub_login.h"
+#include "server/players/logins/hub_login.h"
 #include "server/procs/reply_waits.h"
 
 namespace orvak::server {

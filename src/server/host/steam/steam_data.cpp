@@ -7,9 +7,9 @@
 #include "server/builtins/methods/steam_reads.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/values/strings.h"
+#include "server/players/clients/server_client.h"
 #include "server/players/commands/steam_requests.h"
-#include "server/players/login_certificates.h"
-#include "server/players/server_client.h"
+#include "server/players/logins/login_certificates.h"
 #include "server/procs/reply_waits.h"
 
 namespace orvak {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "server/players/client_link.h"
+#include "server/players/clients/client_link.h"
 #include "utils/addresses/query_params.h"
 
 namespace orvak::server {

@@ -8,7 +8,7 @@
 #include "server/links/web/html_pages.h"
 #include "server/model/hosting/server_log.h"
 #include "server/players/browser/web_values.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 #include "utils/addresses/query_params.h"
 #include "utils/bytes/checksums.h"
 #include "utils/strings/format.h"

@@ -5,7 +5,7 @@
 #include "server/links/browser/flash_link.h"
 #include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
-#include "server/players/client_sending.h"
+#include "server/players/output/client_sending.h"
 #include "server/procs/proc_calls.h"
 #include "utils/bytes/checksums.h"
 #include "utils/diagnostics/debug_io.h"

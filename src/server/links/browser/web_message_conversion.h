@@ -1,7 +1,7 @@
 #pragma once
 
 #include "net/links/net_msg.h"
-#include "server/players/server_client.h"
+#include "server/players/clients/server_client.h"
 
 namespace orvak::server {
 

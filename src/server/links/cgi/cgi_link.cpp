@@ -2,7 +2,7 @@
 
 #include "server/model/hosting/host_calls.h"
 #include "server/model/tables/values/strings.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 #include "server/procs/proc_calls.h"
 #include "utils/bytes/byte_reader.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "server/model/objects/object_records.h"
-#include "server/players/client_link.h"
+#include "server/players/clients/client_link.h"
 
 // The link of the one visitor of a world run as a CGI program. It has no socket: what the world shows the visitor is
 // written to the host's CGI output, after the header that the world's "/CGI" object prints. World thread only.

@@ -5,8 +5,8 @@
 #include "net/protocol/handshake.h"
 #include "server/model/hosting/server_log.h"
 #include "server/model/tables/values/strings.h"
-#include "server/players/client_table.h"
-#include "server/players/login.h"
+#include "server/players/clients/client_table.h"
+#include "server/players/logins/login.h"
 
 namespace orvak::server {
 namespace {

@@ -7,7 +7,7 @@
 #include "server/links/web/resource_routes.h"
 #include "server/links/web/web_client_params.h"
 #include "server/model/hosting/hosting_state.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 #include "utils/bytes/digests.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/files.h"

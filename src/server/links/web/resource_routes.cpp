@@ -10,7 +10,7 @@
 #include "server/links/web/web_client_params.h"
 #include "server/model/appearances/web_images.h"
 #include "server/model/world.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 #include "utils/files/paths.h"
 #include "utils/resources/rsc_table.h"
 #include "utils/strings/encoders/string_editor.h"

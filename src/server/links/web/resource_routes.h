@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "net/links/net_msg.h"
-#include "server/players/server_client.h"
+#include "server/players/clients/server_client.h"
 #include "utils/resources/cache_entry.h"
 
 namespace orvak::server {

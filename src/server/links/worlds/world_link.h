@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "net/links/client_socket.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 #include "utils/addresses/url_parts.h"
 
 // The links that this world opens to other worlds, to send them topics. One link serves one address: the requests

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "server/players/access_rules.h"
+#include "server/players/access/access_rules.h"
 #include "utils/strings/format.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"

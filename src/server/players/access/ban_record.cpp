@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "server/model/hosting/host_calls.h"
+#include "server/players/access/access_rules.h"
 #include "server/players/access/param_text.h"
-#include "server/players/access_rules.h"
 #include "utils/bytes/checksums.h"
 #include "utils/scheduling/time_lib.h"
 #include "utils/strings/key_forms.h"

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/players/access/access_rules.h"
 #include "server/players/access/ban_record.h"
-#include "server/players/access_rules.h"
 #include "utils/containers/sorted_string_map.h"
 
 namespace orvak::server {

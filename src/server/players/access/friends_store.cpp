@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "server/players/access/access_rules.h"
 #include "server/players/access/param_text.h"
-#include "server/players/access_rules.h"
 #include "utils/settings/config.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/key_forms.h"

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "server/players/server_client.h"
+#include "server/players/clients/server_client.h"
 
 // A browser's keys are bound on the server: by the world's client script, by the macro sets of its skin, and by the
 // keys of movement that every player has. World thread only.

@@ -8,7 +8,7 @@
 #include "server/model/appearances/web_images.h"
 #include "server/model/world.h"
 #include "server/players/browser/html_page_table.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 
 namespace orvak::server {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "server/model/tables/memory/owned_value.h"
-#include "server/players/client_table.h"
-#include "server/players/server_client.h"
+#include "server/players/clients/client_table.h"
+#include "server/players/clients/server_client.h"
 #include "utils/containers/flags.h"
 
 // A browser's typed line on its way through the server's parser: the verbs, steps and free text that its first word may

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "net/links/net_msg.h"
-#include "server/players/server_client.h"
+#include "server/players/clients/server_client.h"
 
 // A browser sends the lines that its player types, the words that it wants completed and its mouse's doings as they
 // stand; the server reads them, where a player's program would have done all that itself, and runs the verbs that they

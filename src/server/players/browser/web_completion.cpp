@@ -5,7 +5,7 @@
 #include "net/links/net_msg.h"
 #include "server/players/browser/web_command.h"
 #include "server/players/browser/web_commands.h"
-#include "server/players/client_sending.h"
+#include "server/players/output/client_sending.h"
 #include "utils/game_text/command_words.h"
 #include "utils/game_text/text_codes.h"
 #include "utils/strings/text_functions.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "server/players/browser/web_client_state.h"
-#include "server/players/server_client.h"
+#include "server/players/clients/server_client.h"
 
 // The definitions that a browser must have before a message names them, each sent once to each browser: appearances
 // (message 247) and the layouts of icons (207); with the browser's forms of the client's icon (231), the map's geometry

@@ -13,9 +13,9 @@
 #include "server/model/tables/values/strings.h"
 #include "server/players/browser/web_definitions.h"
 #include "server/players/browser/web_values.h"
-#include "server/players/client_sending.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 #include "server/players/map/map_update.h"
+#include "server/players/output/client_sending.h"
 #include "server/players/view/client_view.h"
 
 namespace orvak::server {

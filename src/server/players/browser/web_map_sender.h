@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "net/links/net_msg.h"
-#include "server/players/server_client.h"
+#include "server/players/clients/server_client.h"
 
 // The map as a browser draws it, from messages of its own. Each pass of the map brings a logged-in browser up to date
 // with what changed since the last: the cells around its view, the view itself with the objs and mobs in it, its

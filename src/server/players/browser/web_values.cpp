@@ -6,8 +6,8 @@
 #include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "server/players/browser/web_definitions.h"
-#include "server/players/client_table.h"
-#include "server/players/file_sending.h"
+#include "server/players/clients/client_table.h"
+#include "server/players/output/file_sending.h"
 #include "utils/files/paths.h"
 #include "utils/resources/rsc_table.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "net/links/net_msg.h"
-#include "server/players/server_client.h"
+#include "server/players/clients/server_client.h"
 
 // Values as a browser reads them, and the addresses under which it fetches resources. World thread only.
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "net/protocol/to_server.h"
-#include "server/players/client_sending.h"
 #include "server/players/commands/typed_names.h"
+#include "server/players/output/client_sending.h"
 #include "server/procs/reply_waits.h"
 
 // Questions that a proc puts to a player or to the player's program, and their answers. Only the client that was asked

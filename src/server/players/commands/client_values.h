@@ -1,7 +1,7 @@
 #pragma once
 
 #include "net/protocol/wire_values.h"
-#include "server/players/server_client.h"
+#include "server/players/clients/server_client.h"
 
 // Values as clients name them, and whether a client may.
 

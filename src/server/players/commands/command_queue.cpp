@@ -5,7 +5,7 @@
 #include "server/model/tables/values/strings.h"
 #include "server/model/tables/values/value_array.h"
 #include "server/model/world.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 #include "server/players/commands/verb_commands.h"
 
 namespace orvak::server {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/players/server_client.h"
+#include "server/players/clients/server_client.h"
 
 // The commands that the server reads for a player whose program sends raw lines and mouse actions. A player runs one
 // command of its own per world tick; the rest wait their turn, a few at most, and an exact repeat of the last one

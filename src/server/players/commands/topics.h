@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "net/protocol/to_server.h"
-#include "server/players/server_client.h"
+#include "server/players/clients/server_client.h"
 #include "server/procs/proc_frame.h"
 
 // Topics: a player's for `client/Topic`, and an outsider's for `world/Topic`.

@@ -6,9 +6,9 @@
 #include "server/model/script_calls.h"
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/values/strings.h"
-#include "server/players/client_sending.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 #include "server/players/commands/client_values.h"
+#include "server/players/output/client_sending.h"
 #include "server/procs/proc_lookup.h"
 
 namespace orvak::server {

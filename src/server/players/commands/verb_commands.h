@@ -1,8 +1,8 @@
 #pragma once
 
 #include "net/protocol/to_server.h"
+#include "server/players/clients/server_client.h"
 #include "server/players/commands/typed_names.h"
-#include "server/players/server_client.h"
 
 // What a player does: verbs, steps, clicks and typed lines. Whatever the player may not do is dropped in silence. Each
 // may run script code and drop the client.

@@ -4,7 +4,7 @@
 
 #include "net/protocol/image_messages.h"
 #include "server/model/map/turfs.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 #include "server/players/map/map_output.h"
 #include "server/players/map/map_update.h"
 

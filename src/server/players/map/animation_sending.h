@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/model/effects/animation_step.h"
-#include "server/players/server_client.h"
+#include "server/players/clients/server_client.h"
 
 // Message 240: the animation of an atom, an image or the client's own view, as the client's version can show it. An
 // image's new steps go to those who hold it at once; anything else waits for the next map update, which describes the

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "server/model/appearances/appearance_pool.h"
-#include "server/players/appearance_definitions.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
+#include "server/players/output/appearance_definitions.h"
 
 namespace orvak::server {
 namespace {

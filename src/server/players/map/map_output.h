@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "net/protocol/message_codec.h"
-#include "server/players/client_sending.h"
-#include "server/players/server_client.h"
+#include "server/players/clients/server_client.h"
+#include "server/players/output/client_sending.h"
 
 // What the map pass hands to the network and to shared records. On the world thread it is done at once. A map worker
 // may change only its own client's record and read the world, so it keeps all else in order, and the world thread does

@@ -10,7 +10,7 @@
 #include "server/players/browser/web_client_state.h"
 #include "server/players/browser/web_definitions.h"
 #include "server/players/browser/web_map_sender.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 #include "server/players/commands/client_values.h"
 #include "server/players/map/map_output.h"
 #include "server/players/map/map_update.h"

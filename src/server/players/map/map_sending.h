@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/players/server_client.h"
+#include "server/players/clients/server_client.h"
 
 // Once a tick, after the world's procs, every logged-in client is brought up to date: its command texts, the images
 // that it lost, its screen objects, its stat panel, what its mob holds and its map. The map updates of several clients

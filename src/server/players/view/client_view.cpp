@@ -7,7 +7,7 @@
 #include "net/protocol/to_client.h"
 #include "server/model/tables/values/strings.h"
 #include "server/players/browser/web_definitions.h"
-#include "server/players/client_sending.h"
+#include "server/players/output/client_sending.h"
 #include "utils/numbers/conversions.h"
 #include "utils/strings/format.h"
 #include "world_format/values/screen_loc.h"

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "server/model/map/turf_map.h"
-#include "server/players/server_client.h"
+#include "server/players/clients/server_client.h"
 
 // The part of the map that a client shows. Replacing an eye releases the old one, which may run its `Del`.
 

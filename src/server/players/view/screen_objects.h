@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/players/server_client.h"
+#include "server/players/clients/server_client.h"
 
 // The objects on a client's screen: its list, as the client holds it, is brought in step with `client.screen`.
 

@@ -10,14 +10,14 @@
 #include "server/model/tables/lists.h"
 #include "server/model/tables/values/strings.h"
 #include "server/model/tables/values/value_text.h"
-#include "server/players/appearance_definitions.h"
-#include "server/players/client_lists.h"
-#include "server/players/client_sending.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_lists.h"
+#include "server/players/clients/client_table.h"
 #include "server/players/commands/client_values.h"
-#include "server/players/file_sending.h"
 #include "server/players/map/animation_sending.h"
-#include "server/players/output.h"
+#include "server/players/output/appearance_definitions.h"
+#include "server/players/output/client_sending.h"
+#include "server/players/output/file_sending.h"
+#include "server/players/output/output.h"
 
 namespace orvak::server {
 namespace {

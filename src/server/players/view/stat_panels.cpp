@@ -12,10 +12,10 @@
 #include "server/players/browser/web_client_state.h"
 #include "server/players/browser/web_definitions.h"
 #include "server/players/browser/web_values.h"
-#include "server/players/client_sending.h"
-#include "server/players/client_table.h"
+#include "server/players/clients/client_table.h"
 #include "server/players/map/map_output.h"
-#include "server/players/output.h"
+#include "server/players/output/client_sending.h"
+#include "server/players/output/output.h"
 #include "server/players/view/shown_objects.h"
 #include "server/procs/proc_calls.h"
 

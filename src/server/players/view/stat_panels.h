@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/players/server_client.h"
+#include "server/players/clients/server_client.h"
 
 // What a client's `Stat` proc fills in.
 

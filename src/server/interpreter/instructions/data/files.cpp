@@ -4,7 +4,7 @@
 #include "server/builtins/files/file_builtins.h"
 #include "server/builtins/files/shell.h"
 #include "server/interpreter/operation.h"
-#include "server/players/text_files.h"
+#include "server/players/output/text_files.h"
 
 namespace orvak::server {
 namespace {

@@ -1,0 +1,253 @@
+#include "server/players/access/access_check.h"
+
+#include <algorithm>
+#include <set>
+
+#include "net/keys/key_data.h"
+#include "net/protocol/to_client.h"
+#include "server/model/hosting/host_calls.h"
+#include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/hub_login_calls.h"
+#include "server/model/hosting/server_log.h"
+#include "server/model/tables/lists.h"
+#include "server/model/tables/values/strings.h"
+#include "server/players/access/access_rules.h"
+#include "server/players/builtin_services.h"
+#include "server/players/clients/client_table.h"
+#include "server/players/logins/hub_login.h"
+#include "server/players/logins/login.h"
+#include "server/players/output/client_sending.h"
+#include "server/procs/proc_calls.h"
+#include "utils/addresses/query_params.h"
+#include "utils/scheduling/global_timer.h"
+#include "utils/settings/settings.h"
+#include "utils/strings/format.h"
+#include "utils/strings/key_forms.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::server {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kIsBannedProcSince = 310;
+constexpr auto kHostWait = 30s;
+/// What the host gets to itself once it is back.
+constexpr auto kHostHeadStart = 1s;
+
+struct AccessState {
+    std::set<std::string> loggedDenials;
+    std::string hostCkey;     ///< Of whoever led the players through the last reboot.
+    std::string awaitedCkey;  ///< The others wait until it has come back.
+    GlobalTimer hostWaitTimer;
+} state;
+
+/// The line, or nothing for an empty text.
+std::string AsLine(std::string_view text) {
+    return text.empty() ? "" : StrCat(text, "\n");
+}
+
+void EndHostWait() {
+    state.hostWaitTimer.Abort();
+    state.awaitedCkey.clear();
+    ForEachClient([](ServerClient& client) {
+        if (std::exchange(client.waitsForHost, false)) CheckClientAccess(client.index);
+    });
+}
+
+bool MustWaitForHost(ServerClient& client) {
+    if (state.awaitedCkey.empty()) return false;
+    if (state.awaitedCkey == StringText(client.Ckey())) {
+        state.awaitedCkey.clear();
+        state.hostWaitTimer.Start(kHostHeadStart, TimerMode::kOneShot, EndHostWait);
+        return false;
+    }
+    if (!state.hostWaitTimer.IsRunning()) state.hostWaitTimer.Start(kHostWait, TimerMode::kOneShot, EndHostWait);
+    return client.waitsForHost = true;
+}
+
+/// The password of the certificate that this key showed on an earlier visit. Also recalls its medals.
+std::optional<std::string> RecallCertificate(ServerClient& client) {
+    QueryParams stored;
+    stored.ParseParamStr(GetConfig(StoredCertificateName(client), "", ConfigSetEnum::kServerAuth));
+    const std::optional<std::string_view> password = stored.FindParam("pwd");
+    if (!password) return std::nullopt;
+    client.medalsText = stored.GetParam("medals");
+    return std::string(*password);
+}
+
+/// Whose key nobody has vouched for yet, coming from another machine to a world that asks.
+bool IsUnprovenStranger(const ServerClient& client) {
+    return !client.certified && !IsLocalClient(client) && !world.header.flags.Has(WorldFlag::kNoAuthenticate);
+}
+
+/// A certificate from an earlier visit vouches for the key, unless the hub has the world's listing and so can be
+/// asked afresh. Else the client is asked for one; it may show one of its own only when the hub cannot check it. A
+/// Steam login is always asked, for the ticket that proves its Steam id.
+void RequestCertificate(ServerClient& client) {
+    client.loginState = LoginState::kAwaitingCertificate;
+    const bool mayRecall = !IsHubListingAcknowledged() && !client.steamLogin;
+    const std::optional<std::string> certificate = mayRecall ? RecallCertificate(client) : std::nullopt;
+    if (certificate) return AcceptCertificate(client.index, *certificate);
+    client.mayPresentPassword = !IsHubInUse() && !client.steamLogin;
+    SendToClient(client, to_client::CertificateRequest{client.mayPresentPassword});
+}
+
+void Allow(ServerClient& client) {
+    if (client.loginState == LoginState::kAwaitingCertificate) return;
+    if (client.loginState != LoginState::kAwaitingKey) return AdmitClient(client.index);
+    if (MustWaitForHost(client)) return;
+    if (client.steamLogin) {
+        if (client.steamCheck != SteamCheck::kValid) return RequestCertificate(client);
+        return AdmitClient(client.index);
+    }
+
+    if (!IsUnprovenStranger(client)) {
+        RecallCertificate(client);
+        return AdmitClient(client.index);
+    }
+    if (!IsGuestKeyName(client.keyText)) return RequestCertificate(client);
+    if (IsHubInUse()) return AskHubAboutGuest(client);
+    RecallCertificate(client);
+    AdmitClient(client.index);
+}
+
+Value VerdictEntry(Value verdict, std::string_view name) {
+    const ListRecord* list = GetList(verdict);
+    const StringId key = FindStringId(name);
+    return list && key != kNoId ? GetListAssociation(*list, MakeStringValue(key)) : kNullValue;
+}
+
+/// `verdict` is what the world's `IsBanned` gave.
+void FinishAccessCheck(ServerClient& client, Value verdict) {
+    if (ValueIsFalse(verdict) || ValueIsTrue(VerdictEntry(verdict, "Login"))) return Allow(client);
+
+    client.hubBanned = false;
+    if (state.loggedDenials.insert(client.keyText).second) {
+        ServerLogPrintf("Denied access to '%s' connecting from %s\n", client.keyText.c_str(), client.address.c_str());
+    }
+    const Value message = VerdictEntry(verdict, ValueIsTrue(VerdictEntry(verdict, "message")) ? "message" : "desc");
+    const std::string_view text = StringText(IdIfType(message, ValueTag::kString));
+    RefuseClient(client, UserEvent::kBanned, text.empty() ? "" : StrCat("Banned by host: ", text, "\n"));
+}
+
+void AskWorld(ServerClient& client, BanQuery query) {
+    if (WorldVersion() < kIsBannedProcSince) {
+        const std::optional<std::string> entry = FindConfig(StringText(client.Ckey()), ConfigSetEnum::kBan);
+        return FinishAccessCheck(client, entry ? ParamsToList(*entry).Get() : kNullValue);
+    }
+    query.world = StringText(world.settings.hub);
+    if (!query.world.empty() && !client.IsInWorld() && CheckBan(query)) client.hubBanned = true;
+
+    ValueArray arguments;
+    arguments.Push(MakeStringValue(client.key));
+    arguments.Push(InternStringValue(client.address));
+    arguments.Push(client.computerId ? InternStringValue(std::to_string(*client.computerId)) : kNullValue);
+    arguments.Push(InternStringValue(ConnectionKindText(client)));
+    const auto finish = [ticket = ClientTicket(client)](Value verdict) {
+        if (ServerClient* remaining = ticket.Find()) FinishAccessCheck(*remaining, verdict);
+    };
+    CallProcByName({.callback = finish}, FixedName::kIsBanned, kWorldValue, arguments);
+}
+
+void AllowWithEvent(ServerClient& client, UserEvent event) {
+    HostUserEvent(client.keyText, event);
+    Allow(client);
+}
+
+/// Of two logins with one key, the later key holds, and else the one that was last active.
+bool Outranks(const ServerClient& newcomer, const ServerClient& present) {
+    const bool stampsDecide = newcomer.keyStamp != 0 && present.keyStamp != 0 && newcomer.keyStamp != present.keyStamp;
+    return stampsDecide ? newcomer.keyStamp > present.keyStamp : newcomer.lastActiveTick >= present.lastActiveTick;
+}
+
+/// Only the hub could vouch for a friend who is not on the host's own lists.
+bool IsShutOutAsStranger(const ServerClient& client) {
+    return hosting.flags.Has(HostingFlag::kRestricted) && !IsLocalClient(client) && !IsGuestKeyName(client.keyText) &&
+           !IsInvitedKey(client.keyText);
+}
+
+}  // namespace
+
+void CheckClientAccess(ClientId index) {
+    ServerClient* client = GetServerClient(index);
+    if (!client) return;
+    if (IsLocalClient(*client)) return AllowWithEvent(*client, UserEvent::kLocalUser);
+    if (IsInvitedKey(client->keyText)) return AllowWithEvent(*client, UserEvent::kFriend);
+
+    if (IsInvitedOnly() || (hosting.flags.Has(HostingFlag::kRestricted) && IsGuestKeyName(client->keyText))) {
+        return RefuseClient(*client, UserEvent::kNotInvited,
+                            "This server is restricted to invited guests.\n" + AsLine(InvitedOnlyMessage()));
+    }
+    const BanQuery query{client->keyText, IpTextToNumber(client->address), client->computerId.value_or(0)};
+    if (const std::optional<BanMatch> ban = CheckBan(query)) {
+        return RefuseClient(*client, UserEvent::kBanned, "Banned by host:\n" + AsLine(ban->message));
+    }
+    HostUserEvent(client->keyText, UserEvent::kNotInvited);
+    AskWorld(*client, query);
+}
+
+void RecheckClientAccess() {
+    ForEachClient([](ServerClient& client) {
+        const ClientTicket ticket(client);
+        if (client.link) client.link->RecheckBan();
+        if (ticket.Find() && client.IsLoggedIn()) CheckClientAccess(client.index);
+    });
+}
+
+std::string StoredCertificateName(const ServerClient& client) {
+    return ToCkey(client.keyText) +
+           (client.kindBits.Has(ConnectionKind::kWeb) ? "@web" : StrFormat(".%x", client.certNumber));
+}
+
+void AcceptCertificate(ClientId index, std::string_view certificate) {
+    ServerClient* client = GetServerClient(index);
+    if (!client || !client->link) return;
+    client->certified = true;
+    client->loginState = LoginState::kCertified;
+    if (!client->kindBits.Has(ConnectionKind::kWeb)) {
+        SendToClient(*client, to_client::Certified{});
+        if (!certificate.empty()) client->link->MixCertificate(certificate);
+    }
+    AdmitClient(index);
+}
+
+void AdmitClient(ClientId index) {
+    ServerClient* client = GetServerClient(index);
+    if (!client) return;
+    const ClientTicket ticket(*client);
+    if (!client->IsInWorld()) {
+        if (const ServerClient* present = GetServerClient(FindClientByCkey(client->Ckey()))) {
+            SendGoodbye(Outranks(*client, *present) ? present->index : index, GoodbyeReason::kDuplicateKey);
+        }
+        if (!ticket.Find()) return;
+    }
+    if (IsShutOutAsStranger(*client)) return AskWhetherFriend(*client);
+    CompleteLogin(index);
+}
+
+void RefuseClient(ServerClient& client, UserEvent event, std::string_view text) {
+    HostUserEvent(client.keyText, event);
+    if (!text.empty()) SendToClient(client, to_client::SessionText{text});
+    SendGoodbye(client.index, GoodbyeReason::kAccessDenied);
+}
+
+void AwaitHostAfterReboot() {
+    std::vector<std::string_view> ckeys;
+    ForEachClient([&](const ServerClient& client) {
+        if (client.IsLoggedIn() && client.IsNative()) ckeys.push_back(StringText(client.Ckey()));
+    });
+    if (state.hostCkey.empty() && !ckeys.empty()) state.hostCkey = ckeys.front();
+    if (std::ranges::count(ckeys, state.hostCkey) == 0) state.hostCkey.clear();
+    if (state.awaitedCkey.empty()) state.awaitedCkey = state.hostCkey;
+}
+
+void ResetAccessChecks() {
+    state.loggedDenials.clear();
+    state.hostCkey.clear();
+    state.awaitedCkey.clear();
+    state.hostWaitTimer.Abort();
+    ResetHubLogins();
+}
+
+}  // namespace orvak::server

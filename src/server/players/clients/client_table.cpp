@@ -1,0 +1,255 @@
+#include "server/players/clients/client_table.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/clocks.h"
+#include "server/model/appearances/appearance_pool.h"
+#include "server/model/effects/animation_step.h"
+#include "server/model/hosting/host_calls.h"
+#include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/hub_calls.h"
+#include "server/model/hosting/run_requests.h"
+#include "server/model/objects/variables.h"
+#include "server/model/tables/values/strings.h"
+#include "server/players/clients/disconnect_history.h"
+#include "server/players/logins/login.h"
+#include "server/players/logins/mob_binding.h"
+#include "server/players/logins/steam_login_checks.h"
+#include "server/players/output/client_messages.h"
+#include "server/players/output/client_sending.h"
+#include "server/procs/reply_waits.h"
+#include "utils/resources/rsc_table.h"
+#include "utils/settings/settings.h"
+
+namespace orvak::server {
+namespace {
+
+constexpr std::string_view kLoopbackAddress = "127.0.0.1";
+
+struct ClientTable {
+    /// Shared only with a logout under way, whose procs may drop the client.
+    std::vector<std::shared_ptr<ServerClient>> slots;
+    uint32_t count = 0;
+    uint64_t lastSessionSerial = 0;
+    DisconnectHistory disconnections;
+} table;
+
+uint32_t WallSeconds() {
+    return static_cast<uint32_t>(std::chrono::floor<std::chrono::seconds>(platform::WallNow()).count());
+}
+
+void BeginSession(ServerClient& client) {
+    ClientSession session{.sessionSerial = ++table.lastSessionSerial, .lastActiveTick = world.ticks};
+    std::swap<ClientSession>(client, session);
+}
+
+/// Lets go of all that the client holds of the world but its declared vars. That may run `Del` procs.
+void ReleaseSession(ServerClient& client) {
+    // The Steam library is told that the user has gone.
+    if (client.steamCheck != SteamCheck::kNotAsked) EndSteamTicketCheck(client.steamId);
+    ClearStringId(client.key);
+    client.gender = Gender::kNeuter;
+    client.pixelOffsets = {};
+    ReleaseAnimationChain(client.animation);
+    ClearAppearanceSlot(client.appearance);
+    ClearAppearanceSlot(client.compositeAppearance);
+    client.screen.Clear();
+    client.images.Clear();
+    client.knownAppearances.Clear();
+
+    // One at a time and in place, where the deletion of one object still finds the references to another.
+    VisitSessionValues(client, [](OwnedValue& slot) { slot = {}; });
+    BeginSession(client);
+}
+
+void LeaveWorld(ServerClient& client) {
+    const Value self = client.AsValue();
+    CancelReplyWaits([self](const ReplyWait& wait) { return wait.client == self; });
+    ReleaseSession(client);  // of what `Logout` has stored there
+    ClearVarStore(client);
+    if (world.clients.Find(client.index) != &client) return;
+    world.clients.Detach(client.index);
+    client.type = kNoId;
+    EraseObject(self, std::exchange(client.refCount, 1) - 1);
+}
+
+void ResetClientForLogout(ServerClient& client) {
+    const LoginState state = std::exchange(client.loginState, LoginState::kConnected);
+    if (!client.IsInWorld()) return ReleaseSession(client);
+
+    const bool runsProcs = world.isLoaded;
+    if (runsProcs && (state == LoginState::kLoggedIn || state == LoginState::kCgiRequest)) {
+        CallProcByName(client.mob.Get(), kServerCall, FixedName::kDel, client.AsValue());
+    }
+    const RootedValue mob(UnlinkClientMob(client));
+    ReleaseSession(client);
+    if (runsProcs) CallMobLogout(mob.Get());
+    LeaveWorld(client);
+}
+
+NetworkProfileInfo DescribeConnection(const ServerClient& client) {
+    NetworkProfileInfo info = client.link->Traffic();
+    info.address = client.address;
+    info.key = client.displayKey;
+    info.connectTime = static_cast<uint32_t>(client.connectTime);
+    return info;
+}
+
+void RecordDisconnection(const ServerClient& client) {
+    NetworkProfileInfo visit = DescribeConnection(client);
+    visit.disconnectTime = WallSeconds();
+    table.disconnections.Record(visit);
+}
+
+void AnnounceDeparture(const ServerClient& client) {
+    if (!client.keyText.empty()) HostUserEvent(client.keyText, UserEvent::kLoggedOut);
+    if (client.kindBits.Has(ConnectionKind::kWorldLink)) {
+        HostUserEvent(client.address.empty() ? "localhost" : client.address, UserEvent::kWorldLinkClosed);
+    }
+    if (!client.displayKey.empty()) RecordDisconnection(client);
+}
+
+void TidyAfterLastClient() {
+    if (!IsWorldRunning() || world.isEnding) return;
+    if (hosting.cgi || (hosting.once && CompletedLoginCount() > 0)) return RequestWorldShutdown();
+    UpdateTickTimer();
+    if (Cache& cache = world.resources->DynamicCache(); cache.IsOpen()) cache.Purge(false);
+}
+
+}  // namespace
+
+ClientId AddServerClient(ClientLink& link) {
+    const auto index = static_cast<ClientId>(std::ranges::find(table.slots, nullptr) - table.slots.begin());
+    if (index == kNoId) return kNoId;
+    if (index == table.slots.size()) table.slots.emplace_back();
+
+    ServerClient& client = *(table.slots[index] = std::make_shared<ServerClient>());
+    client.index = index;
+    client.link = &link;
+    client.connectTime = WallSeconds();
+    BeginSession(client);
+    ++table.count;
+    HostUserCount(CountPlayers());
+    UpdateTickTimerIfStopped();
+    return index;
+}
+
+ServerClient* GetServerClient(ClientId index) {
+    return index < table.slots.size() ? table.slots[index].get() : nullptr;
+}
+
+ServerClient* GetClientOfValue(Value value) {
+    if (ValueBaseKind(value.tag) != ValueTag::kClient) return nullptr;
+    return static_cast<ServerClient*>(world.clients.Find(value.datum));
+}
+
+ClientId ClientIndexLimit() {
+    return static_cast<ClientId>(table.slots.size());
+}
+
+uint32_t ClientCount() {
+    return table.count;
+}
+
+void DropServerClient(ClientId index) {
+    if (!GetServerClient(index) || GetServerClient(index)->closing) return;
+    const std::shared_ptr<ServerClient> client = table.slots[index];
+    client->closing = true;
+    const std::string leavingKey = client->IsLoggedIn() ? client->keyText : "";
+    AnnounceDeparture(*client);
+    DeliverTopicFile(index, kNoId);
+    std::exchange(client->link, nullptr)->Detach();
+    ResetClientForLogout(*client);
+
+    table.slots[index].reset();
+    --table.count;
+    HostUserCount(CountPlayers());
+    ReportUserDisconnect(leavingKey);
+    if (table.count == 0) TidyAfterLastClient();
+}
+
+void KillClient(ClientId index) {
+    if (ServerClient* client = GetServerClient(index); client && client->link) client->link->Kill();
+    DropServerClient(index);
+}
+
+void DropAllClients() {
+    ForEachClient([](const ServerClient& client) {
+        client.IsLoggedIn() ? SendGoodbye(client.index, GoodbyeReason::kClosed) : DropServerClient(client.index);
+    });
+}
+
+void ResetClientForReconnect(ClientId index) {
+    if (!GetServerClient(index) || GetServerClient(index)->closing) return;
+    const std::shared_ptr<ServerClient> client = table.slots[index];
+    client->idleBase += world.ticks - client->lastActiveTick;
+    client->link->CancelFiles();
+    ResetClientForLogout(*client);
+
+    // The next login may name any key, so it must prove itself anew.
+    client->certified = false;
+    client->budgetClock = 0;
+}
+
+uint32_t CountPlayers() {
+    return static_cast<uint32_t>(std::ranges::count_if(table.slots, [](const auto& client) {
+        if (!client || client->kindBits.Has({ConnectionKind::kHttp, ConnectionKind::kWorldLink})) return false;
+        return !client->IsNative() || !client->displayKey.empty();
+    }));
+}
+
+std::string_view ConnectionKindText(const ServerClient& client) {
+    using enum ConnectionKind;
+    constexpr std::pair<ConnectionKind, std::string_view> kNames[] = {
+        {kTelnet, "telnet"}, {kCgi, "cgi"}, {kHttp, "http"}, {kWeb, "web"}, {kWorldLink, "world"}};
+    for (const auto& [kind, name] : kNames) {
+        if (client.kindBits.Has(kind)) return name;
+    }
+    return client.displayKey.empty() ? "" : "pravik";
+}
+
+ClientId FindClientByCkey(StringId ckey) {
+    if (ckey == kNoId || ckey == FixedName::kEmpty) return kNoId;
+    return world.clients.FindIf(
+        [ckey](const ClientRecord& client) { return static_cast<const ServerClient&>(client).Ckey() == ckey; });
+}
+
+StringId KeyIdOfValue(Value value) {
+    if (const Mob* mob = GetMob(IdIfType(value, ValueTag::kMob))) return mob->key;
+    if (const ServerClient* client = GetClientOfValue(value)) return client->key;
+    return IdIfType(value, ValueTag::kString);
+}
+
+ServerClient* FindClientOfPlayer(Value player) {
+    if (ServerClient* client = GetClientOfValue(player)) return client;
+    const Mob* mob = GetMob(IdIfType(player, ValueTag::kMob));
+    if (mob && mob->client != kNoId) return GetServerClient(mob->client);
+    const OwnedValue ckey(MakeStringValue(InternCkeyOf(KeyIdOfValue(player))));
+    return GetServerClient(FindClientByCkey(IdIfType(ckey.Get(), ValueTag::kString)));
+}
+
+bool IsLocalClient(const ServerClient& client) {
+    return client.address == kLoopbackAddress || (client.link && client.link->IsLoopback());
+}
+
+bool ClientIsAdmin(const ServerClient& client) {
+    if (client.link && client.link->IsLoopback()) return true;
+    if (world.header.flags.Has(WorldFlag::kNoAuthenticate) || client.Ckey() == kNoId) return false;
+    return FindConfig(StringText(client.Ckey()), ConfigSetEnum::kAdmin).has_value();
+}
+
+std::vector<NetworkProfileInfo> DescribeConnections() {
+    std::vector<NetworkProfileInfo> connections;
+    table.disconnections.AppendTo(connections);
+    ForEachClient([&](const ServerClient& client) {
+        if (client.link) connections.push_back(DescribeConnection(client));
+    });
+    return connections;
+}
+
+void FreeDisconnectHistory() {
+    table.disconnections.Clear();
+}
+
+}  // namespace orvak::server

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "server/players/clients/server_client.h"
+
+// The clients, by the index that a client value carries. Every function ignores an index that names none. World thread
+// only.
+
+namespace orvak::server {
+
+/// Takes the lowest free index, and starts the tick if it has stopped. `kNoId` when the table is full.
+ClientId AddServerClient(ClientLink& link);
+
+ServerClient* GetServerClient(ClientId index);
+
+/// The client of a client value or of one of its lists; null for any other value.
+ServerClient* GetClientOfValue(Value value);
+
+/// Names one session of a client across a wait, in which its index may pass to somebody else.
+class ClientTicket {
+public:
+    explicit ClientTicket(const ServerClient& client) : index(client.index), serial(client.sessionSerial) {}
+
+    /// Null once that session is over.
+    ServerClient* Find() const {
+        ServerClient* client = GetServerClient(index);
+        return client && client->sessionSerial == serial ? client : nullptr;
+    }
+
+private:
+    ClientId index;
+    uint64_t serial;
+};
+
+/// Every client's index is below this.
+ClientId ClientIndexLimit();
+uint32_t ClientCount();
+
+/// Calls `visit(client)` by rising index. It may add and drop clients.
+template <typename Visit>
+void ForEachClient(Visit visit) {
+    for (ClientId index = 0; index < ClientIndexLimit(); ++index) {
+        if (ServerClient* client = GetServerClient(index)) visit(*client);
+    }
+}
+
+/// Detaches its link, runs its `Del` and its mob's `Logout`, and nulls every reference to it.
+void DropServerClient(ClientId index);
+void DropAllClients();
+
+/// The same, without a word and without its unsent output.
+void KillClient(ClientId index);
+
+/// Logs the client out and leaves it connected, ready for another hello.
+void ResetClientForReconnect(ClientId index);
+
+/// The clients that are people.
+uint32_t CountPlayers();
+
+/// `client.connection`; empty for none.
+std::string_view ConnectionKindText(const ServerClient& client);
+
+/// Among the clients that scripts can name.
+ClientId FindClientByCkey(StringId ckey);
+
+/// The key of a mob or a client, or a text itself. `kNoId` for anything else.
+StringId KeyIdOfValue(Value value);
+
+/// The client with that key.
+ServerClient* FindClientOfPlayer(Value player);
+
+/// Whether it is connected from this machine.
+bool IsLocalClient(const ServerClient& client);
+bool ClientIsAdmin(const ServerClient& client);
+
+/// The connections that had a key and have closed, oldest first, and then those that are open.
+std::vector<NetworkProfileInfo> DescribeConnections();
+void FreeDisconnectHistory();
+
+}  // namespace orvak::server

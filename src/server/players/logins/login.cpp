@@ -1,0 +1,187 @@
+// A client that has been let in enters the world.
+
+#include "server/players/logins/login.h"
+
+#include "net/protocol/to_client.h"
+#include "server/model/appearances/atom_appearance.h"
+#include "server/model/hosting/host_calls.h"
+#include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/hub_calls.h"
+#include "server/model/objects/creation.h"
+#include "server/model/objects/mob_links.h"
+#include "server/model/tables/values/strings.h"
+#include "server/players/browser/browser_macros.h"
+#include "server/players/clients/client_settings.h"
+#include "server/players/clients/client_table.h"
+#include "server/players/commands/topics.h"
+#include "server/players/logins/mob_binding.h"
+#include "server/players/logins/world_info.h"
+#include "server/players/output/client_sending.h"
+#include "server/players/view/client_view.h"
+#include "server/players/view/shown_objects.h"
+#include "server/players/view/stat_panels.h"
+#include "server/procs/proc_calls.h"
+#include "utils/strings/key_forms.h"
+
+namespace orvak::server {
+namespace {
+
+uint32_t completedLogins = 0;
+
+void ApplyWorldClientDefaults(ServerClient& client) {
+    using enum WorldFlag;
+    const WorldFlags flags = world.header.flags;
+    client.dir = world.settings.clientDir;
+    client.showBanner = !flags.Has(kNoBanner);
+    client.showMap = !flags.Has(kNoMap);
+    client.showVerbPanel = !flags.Has(kNoVerbPanel);
+    client.showPopupMenus = !flags.Has(kNoPopupMenus);
+    client.macroMode = flags.Has(kMacroMode);
+    client.preloadRsc = OwnedValue(MakeNumberValue(flags.Has(kPreloadAllRsc) ? 2 : !flags.Has(kNoPreloadRsc)));
+    client.commandText = OwnedValue(MakeStringValue(world.settings.commandText));
+    client.commandPrompt = OwnedValue(MakeStringValue(world.settings.commandPrompt));
+    client.defaultVerbCategory = OwnedValue(MakeStringValue(FixedName::kCommands));
+    ApplyWorldViewDefaults(client);
+}
+
+void SetupClientVars(ServerClient& client) {
+    const ClientTicket ticket(client);
+    client.type = world.settings.clientType;
+    world.clients.Attach(client.index, client);
+    ApplyWorldClientDefaults(client);
+    SetAppearanceSlot(client.appearance, GetTypeAppearance(client.type));
+
+    client.inLogin = true;
+    ApplyBuiltinVarInits(client.AsValue(), client.type);
+    if (ticket.Find()) RunTypeInitProc(kNullValue, client.AsValue(), client.type);
+    if (ticket.Find()) client.inLogin = false;
+}
+
+MobId FindOwnMob(const ServerClient& client) {
+    return client.GetMobRecord() ? client.mob->datum : FindMobByCkey(client.Ckey());
+}
+
+MobTypeId MobTypeForKey(std::string_view ckey) {
+    for (MobTypeId id = 0; id < world.mobTypes.size(); ++id) {
+        const StringId key = world.mobTypes[id].key;
+        if (key != kNoId && ToCkey(StringText(key)) == ckey) return id;
+    }
+    return world.settings.mob;
+}
+
+void GiveNewMob(const ServerClient& client) {
+    const ClientTicket ticket(client);
+    const Value type = MakeRefValue(MobTypeForKey(StringText(client.Ckey())), ValueTag::kMobType);
+    const RootedValue mob(type.IsNull() ? OwnedValue() : CreateInstance(kNullValue, type));
+    if (!ticket.Find() || !mob->Is(ValueTag::kMob)) return;
+    SetAtomName(mob.Get(), client.key);
+    ChangeAtomAppearance(mob.Get(), [&](AppearanceId id) {
+        return EditAppearance(id, [&](Appearance& look) { SetGender(look.flags, client.gender); });
+    });
+    GiveClientMob(client, mob->datum);
+}
+
+void ClientNewDone(ClientTicket ticket) {
+    ServerClient* client = ticket.Find();
+    if (!client) return;
+    if (client->loginState == LoginState::kCgiRequest) return DropServerClient(client->index);
+    const MobId mob = FindOwnMob(*client);
+    if (mob == kNoId) return SendGoodbye(client->index, GoodbyeReason::kClosed);
+
+    if (GetMob(mob)->client == kNoId) {
+        GiveClientMob(*client, mob);
+        if (!ticket.Find()) return;
+        SendAtomAppearance(*client, client->mob.Get());
+    }
+    if (client->stats.object->IsNull()) SetClientStatObject(*client, client->mob.Get());
+    RecentreLazyEye(*client);
+    if (client->dir != kNorth) SendToClient(*client, to_client::ClientDir{client->dir});
+}
+
+void CallClientNew(ServerClient& client) {
+    SendToClient(client, BuildWorldInfo());
+    ValueArray arguments;
+    if (const std::string topic = std::exchange(client.connectTopic, {}); !topic.empty()) {
+        arguments.Push(InternStringValue(topic));
+    }
+    CallProcByName({.usr = MakeRefValue(FindOwnMob(client), ValueTag::kMob),
+                    .flags = kServerCall,
+                    .callback = [ticket = ClientTicket(client)](Value) { ClientNewDone(ticket); }},
+                   FixedName::kNew, client.AsValue(), arguments);
+}
+
+}  // namespace
+
+void CompleteLogin(ClientId index) {
+    ServerClient* client = GetServerClient(index);
+    if (!client || client->IsInWorld()) return;
+    const ClientTicket ticket(*client);
+    HostUserCount(CountPlayers());
+    if (client->kindBits.Has(ConnectionKind::kWeb)) SendToClient(*client, to_client::KeyConfirmed{client->displayKey});
+    ++completedLogins;
+    SetupClientVars(*client);
+    if (!ticket.Find()) return;
+
+    SendClientSettings(*client);
+    SendSkinInfo(*client);
+    client->loginState = client->kindBits.Has(ConnectionKind::kCgi) ? LoginState::kCgiRequest : LoginState::kLoggedIn;
+    SendResourceList(*client);
+    // A web request is counted by the hub's listing, though it lasts only as long as its answer.
+    if (client->kindBits.Has(ConnectionKind::kCgi)) ScheduleHubListing();
+    // The others say when they have what they need of that list.
+    if (client->kindBits.Has({ConnectionKind::kCgi, ConnectionKind::kTelnet})) StartClientSession(index);
+}
+
+void StartClientSession(ClientId index) {
+    ServerClient* client = GetServerClient(index);
+    if (!client || !client->IsInWorld() || std::exchange(client->sessionStarted, true)) return;
+    // Somebody has come in from elsewhere, so the world can be reached, whatever the hub has found.
+    if (!IsLocalClient(*client) && !(hosting.reachable && hosting.reachabilityKnown)) {
+        hosting.reachable = hosting.reachabilityKnown = true;
+        ScheduleHubListing();
+    }
+
+    SendTickLag(*client);
+    SendIconSize(*client);
+    SendClientPointer(*client);
+    if (!(client = GetServerClient(index))) return;
+    SendMapGeometry(*client);
+    if (client->kindBits.Has(ConnectionKind::kWeb)) {
+        // A browser read the scripts and the skin when it connected, and has its keys bound on the server.
+        SendWebMacros(*client);
+    } else {
+        SendClientScripts(*client);
+        if (client->IsNative()) SendSkinFile(*client);
+    }
+    CallClientNew(*client);
+}
+
+OwnedValue ClientNewDefault(ClientId index, StringId topic, ProcCallback& callback) {
+    ServerClient* client = GetServerClient(index);
+    if (!client) return {};
+    const ClientTicket ticket(*client);
+    client->updateFlags.Set(ClientUpdate::kAppearance);
+    if (const MobId keyed = FindOwnMob(*client); keyed == kNoId) {
+        GiveNewMob(*client);
+    } else if (GetMob(keyed)->client == kNoId) {
+        GiveClientMob(*client, keyed);
+    }
+    if (!ticket.Find()) return {};
+
+    client->newDone = true;
+    SendAtomAppearance(*client, client->mob.Get());
+    if (topic != kNoId || ValueIsTrue(client->cgiObject.Get())) {
+        CallClientTopic(*client, StringText(topic), std::exchange(callback, nullptr));
+    }
+    return ticket.Find() ? client->mob : OwnedValue();
+}
+
+uint32_t CompletedLoginCount() {
+    return completedLogins;
+}
+
+void ResetLoginCount() {
+    completedLogins = 0;
+}
+
+}  // namespace orvak::server

@@ -1,0 +1,198 @@
+#include "server/players/output/resource_batches.h"
+
+#include <algorithm>
+#include <list>
+
+#include "server/model/world_extension.h"
+#include "server/players/output/client_sending.h"
+#include "server/players/output/file_sending.h"
+#include "utils/bytes/byte_writer.h"
+#include "utils/bytes/checksums.h"
+#include "utils/diagnostics/debug_io.h"
+#include "utils/files/files.h"
+#include "utils/files/locations.h"
+#include "utils/files/streams.h"
+#include "utils/resources/cache.h"
+#include "utils/resources/rsc_table.h"
+
+namespace orvak::server {
+namespace {
+
+/// The fastest: batches are written while the client waits.
+constexpr int kCompressionLevel = 1;
+/// The pool takes a batch that scores this much or more.
+constexpr int kGoodEnoughScore = 90;
+/// Beyond this many batches, an old one is written anew rather than another made.
+constexpr size_t kBatchesBeforeReuse = 10;
+constexpr uint64_t kIdleMilliseconds = 1000;
+/// A single resource smaller than this goes as a file offer of its own.
+constexpr uint32_t kLargestLoneResource = 2000;
+constexpr uint8_t kRecordMark = 1;
+
+struct ResourceBatchPool : WorldExtension {
+    std::list<std::shared_ptr<ResourceBatch>> batches;  ///< The newest first.
+};
+
+bool IsIdle(const ResourceBatch& batch) {
+    return uint64_t{world.ticks - batch.lastUse} * world.settings.tickMilliseconds > kIdleMilliseconds;
+}
+
+}  // namespace
+
+void ResourceBatch::Reset() {
+    resources.clear();
+    Close();
+    written = false;
+    contentCrc = kCrc32Start;
+    contentSize = fileSize = useCount = lastUse = 0;
+}
+
+void ResourceBatch::Close() {
+    file.reset();
+    if (removeOnClose && !path.empty()) RemoveFile(path);
+    removeOnClose = false;
+    path.clear();
+}
+
+bool ResourceBatch::ContainsAll(const ResourceBatch& request) const {
+    return std::ranges::includes(resources, request.resources);
+}
+
+uint64_t ResourceBatch::MissingSize(const ResourceBatch& request) const {
+    uint64_t missing = 0;
+    for (const ResourceId id : resources) {
+        if (request.resources.contains(id)) continue;
+        if (const CacheEntry* entry = world.resources->GetEntry(id)) missing += entry->size;
+    }
+    return missing;
+}
+
+int ResourceBatch::CoverScore(const ResourceBatch& request, const ResourceBatch& batch) {
+    if (!batch.ContainsAll(request)) return 0;
+    if (batch.resources.size() == request.resources.size()) return 100;
+    const uint64_t missing = batch.MissingSize(request);
+    if (missing == 0) return 100;
+    if (batch.contentSize == 0) return 0;
+    return static_cast<int>(100 - std::min<uint64_t>(missing * 100 / batch.contentSize, 100));
+}
+
+bool ResourceBatch::WriteRecord(zStream& compressor, ResourceId id) {
+    const InCache<CacheEntry> entry = world.resources->GetEntryAndCache(id);
+    if (!entry) return true;
+    const std::optional<std::vector<uint8_t>> data = entry.cache->ReadContents(*entry.item);
+    if (!data) return false;
+
+    // The data goes plain, and the header says so of what was stored enciphered.
+    const bool wasEnciphered = entry.cache->IsEnciphered(*entry.item);
+    ByteWriter header;
+    header.WriteU8(static_cast<uint8_t>(entry->type) | (wasEnciphered ? kRscEncipheredBit : 0));
+    if (wasEnciphered) {
+        for (const uint8_t byte : EncodeExportCrc(entry->crc)) header.WriteU8(byte);
+    } else {
+        header.WriteU32(entry->crc);
+    }
+    header.WriteU32(entry->time);
+    header.WriteU32(entry->sourceTime);
+    header.WriteU32(entry->size);
+    header.WriteCString(entry->name);
+
+    ByteWriter prefix;
+    prefix.WriteU32(static_cast<uint32_t>(header.Size() + data->size()));
+    prefix.WriteU8(kRecordMark);
+    compressor.Write(prefix.Bytes());
+    for (const ByteView part : {header.Bytes(), ByteView(*data)}) {
+        contentCrc = Crc32Update(contentCrc, part);
+        compressor.Write(part);
+    }
+    contentSize += static_cast<uint32_t>(prefix.Size() + header.Size() + data->size());
+    return !compressor.Failed();
+}
+
+bool ResourceBatch::Write() {
+    if (!file) {
+        path = GetTempRscFile();
+        if (path.empty()) {
+            InternalBugPrinter("Unable to allocate file for resource batching\n");
+            return false;
+        }
+        file = OpenFile(path, "w+b");
+        if (!file) {
+            InternalBugPrinter("Unable to open file for resource batching\n");
+            path.clear();
+            return false;
+        }
+        removeOnClose = true;
+    }
+    zStream compressor;
+    compressor.BeginCompress(kCompressionLevel, file.get());
+    bool ok = true;
+    for (const ResourceId id : resources) {
+        if (!(ok = WriteRecord(compressor, id))) break;
+    }
+    compressor.EndCompress();
+    ok = ok && !compressor.Failed() && std::fflush(file.get()) == 0;
+    written = true;
+    fileSize = static_cast<uint32_t>(orvak::FileSize(file.get()));
+    return ok;
+}
+
+std::shared_ptr<ResourceBatch> GetResourceBatch(ResourceBatch& request) {
+    std::list<std::shared_ptr<ResourceBatch>>& batches = world.extensions.Get<ResourceBatchPool>().batches;
+    for (const std::shared_ptr<ResourceBatch>& batch : batches) {
+        const int score = ResourceBatch::CoverScore(request, *batch);
+        if (batch->IsWritten() && score >= kGoodEnoughScore) return batch;
+    }
+    std::shared_ptr<ResourceBatch> chosen;
+    if (batches.size() > kBatchesBeforeReuse) {
+        const auto reusable = std::ranges::find_if(batches.rbegin(), batches.rend(), [](const auto& batch) {
+            return batch.use_count() == 1 && (batch->Resources().size() < 2 || IsIdle(*batch));
+        });
+        if (reusable != batches.rend()) {
+            chosen = *reusable;
+            batches.erase(std::next(reusable).base());
+            chosen->Reset();
+        }
+    }
+    if (!chosen) chosen = std::make_shared<ResourceBatch>();
+    chosen->TakeResources(request);
+    if (!chosen->Write()) {
+        InternalBugPrinter("Failed to create rsc batch\n");
+        return nullptr;
+    }
+    batches.push_front(chosen);
+    return chosen;
+}
+
+void SendRequestedResources(ServerClient& client, std::span<const ResourceId> ids) {
+    if (!std::ranges::all_of(ids, [](ResourceId id) { return world.resources->GetFile(id) != nullptr; })) {
+        return SendGoodbye(client.index, GoodbyeReason::kKilled);
+    }
+    ResourceBatch request;
+    for (const ResourceId id : ids) request.AddResource(id);
+    if (request.Resources().empty()) return;
+    if (request.Resources().size() == 1) {
+        const ResourceId id = *request.Resources().begin();
+        const CacheEntry* entry = world.resources->GetEntry(id);
+        if (entry && entry->size < kLargestLoneResource) {
+            if (!OfferFileToClient(client, {.file = {ValueTag::kResource, id}, .action = FileAction::kLoadResource})) {
+                SendGoodbye(client.index, GoodbyeReason::kKilled);
+            }
+            return;
+        }
+    }
+    const std::shared_ptr<ResourceBatch> batch = GetResourceBatch(request);
+    UniqueFile stream = batch ? OpenFile(batch->Path(), "rb") : nullptr;
+    if (!stream || !client.link) return SendGoodbye(client.index, GoodbyeReason::kKilled);
+    ++batch->useCount;
+    batch->lastUse = world.ticks;
+    OutgoingFile file{.name = "resources",
+                      .action = "##action=load_rsc",
+                      .type = RscType::kCache,
+                      .crc = batch->ContentCrc(),
+                      .size = batch->ContentSize(),
+                      .compressedSize = batch->FileSize(),
+                      .file = std::move(stream)};
+    if (!client.link->QueueFile(std::move(file))) SendGoodbye(client.index, GoodbyeReason::kKilled);
+}
+
+}  // namespace orvak::server

@@ -1,0 +1,195 @@
+#include "server/players/logins/login_certificates.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "server/host/hub/server_hub_link.h"
+#include "server/players/hosted_world.h"
+#include "support/sockets.h"
+#include "support/stand_in_hub.h"
+#include "utils/bytes/checksums.h"
+#include "utils/settings/settings.h"
+
+namespace orvak::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::SizeIs;
+using testing::StartsWith;
+
+class LoginCertificates : public HostedWorld {
+protected:
+    void SetUp() override { server::ResetLoginCertificates(); }
+    void TearDown() override {
+        HostedWorld::TearDown();
+        server::EndServerHubLink();
+    }
+
+    /// A player's program from elsewhere, which is asked for its certificate.
+    void Arrive(StandInPlayer& player, std::string key = "Ann") {
+        player.PresentKey(std::move(key));
+        ASSERT_THAT(player.Received<to_client::CertificateRequest>(), SizeIs(1));
+    }
+
+    static void ShowNumber(StandInPlayer& player, uint32_t number) {
+        NetMsg body(MessageType::kCertificate);
+        body.PutByte(0);
+        body.PutLong(number);
+        server::RouteClientMessage(body.View(), player.index);
+    }
+
+    static void ShowCertificate(StandInPlayer& player, std::string_view certificate) {
+        NetMsg body(MessageType::kCertificate);
+        body.PutByte(1);
+        body.PutString(certificate);
+        server::RouteClientMessage(body.View(), player.index);
+    }
+
+    static bool Leaves(const StandInPlayer& player) {
+        return PumpUntil([&] { return !player.IsConnected(); });
+    }
+
+    GoodbyeReason ReasonOf(const StandInPlayer& player) { return player.Last<to_client::Goodbye>().reason; }
+
+    StandInHub hub;
+};
+
+TEST_F(LoginCertificates, TheHubVouchesForARightCertificateAndTheWorldKeepsItsWord) {
+    hub.PointSettingsHere();
+    hub.AddCertificate("77", "ann-password;medals=tester.game%3dFirst");
+    host.Start("");
+    StandInPlayer ann("10.0.0.1");
+    Arrive(ann);
+    ShowNumber(ann, 77);
+    ASSERT_TRUE(PumpUntil([&] { return ann.Client().IsInWorld(); }));
+    EXPECT_THAT(ann.Received<to_client::Certified>(), SizeIs(1));
+    EXPECT_EQ(ann.Client().medalsText, "tester.game=First");
+    EXPECT_THAT(GetConfig("ann.0", "", ConfigSetEnum::kServerAuth), StartsWith("pwd=ann-password;ctime="));
+
+    // The stored certificate holds passwords, so only its owner may read it.
+    bool found = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(host.folder.Path())) {
+        if (entry.path().filename() != "sauth.txt" && entry.path().stem() != "sauth") continue;
+        struct stat info {};
+        ASSERT_EQ(stat(entry.path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600) << entry.path();
+        found = true;
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(LoginCertificates, AWrongCertificateOrNoHubEndsInGoodbyeNine) {
+    hub.PointSettingsHere();
+    hub.AddCertificate("77", "ann-password");
+    host.Start("");
+    StandInPlayer ann("10.0.0.1");
+    Arrive(ann);
+    ShowNumber(ann, 78);
+    ASSERT_TRUE(Leaves(ann));
+    EXPECT_EQ(ReasonOf(ann), GoodbyeReason::kNoCertificate);
+    EXPECT_THAT(host.log, HasSubstr("ORVAK Error: failed to certify Ann from ip 10.0.0.1"));
+    EXPECT_EQ(hub.CountRequests(HubMsg::kUserCheck), 1u);
+    EXPECT_EQ(FindConfig("ann.0", ConfigSetEnum::kServerAuth), std::nullopt);
+}
+
+TEST_F(LoginCertificates, OnlyTheFirstOfTenFailuresIsLogged) {
+    host.Start("");
+    for (int attempt = 0; attempt < 11; ++attempt) {
+        StandInPlayer ann("10.0.0.1");
+        Arrive(ann);
+        ShowNumber(ann, 1);  // with the hub off
+        ASSERT_TRUE(Leaves(ann));
+        EXPECT_EQ(ReasonOf(ann), GoodbyeReason::kNoCertificate);
+    }
+    size_t lines = 0;
+    for (size_t at = host.log.find("failed to certify"); at != std::string::npos;
+         at = host.log.find("failed to certify", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 2u);
+}
+
+TEST_F(LoginCertificates, AReadyCertificateCountsOnlyWhereTheWorldAskedForOne) {
+    host.Start("");
+    StandInPlayer ann("10.0.0.1"), bob("10.0.0.2");
+    Arrive(ann);
+    ShowCertificate(ann, "ready");
+    EXPECT_TRUE(ann.Client().IsInWorld());
+
+    Arrive(bob, "Bob");
+    bob.Client().mayPresentPassword = false;
+    ShowCertificate(bob, "ready");
+    EXPECT_FALSE(bob.IsConnected());
+    EXPECT_EQ(ReasonOf(bob), GoodbyeReason::kNoCertificate);
+}
+
+TEST_F(LoginCertificates, ACertificateOutOfTurnIsReportedAndIgnored) {
+    host.Start("");
+    StandInPlayer ann;
+    ann.LogIn("Ann");
+    ShowNumber(ann, 1);
+    EXPECT_THAT(TakeLog(), HasSubstr("Unexpected certificate (2)"));
+    EXPECT_TRUE(ann.Client().IsInWorld());
+}
+
+TEST_F(LoginCertificates, TheHubsBanIsShownBeforeGoodbyeTen) {
+    hub.PointSettingsHere();
+    hub.SetReply(HubMsg::kUserCheck, hub_status::kRefused, "Banned by hub;cheating");
+    host.Start("");
+    StandInPlayer ann("10.0.0.1");
+    Arrive(ann);
+    ShowNumber(ann, 77);
+    ASSERT_TRUE(Leaves(ann));
+    EXPECT_EQ(ReasonOf(ann), GoodbyeReason::kAccessDenied);
+    EXPECT_EQ(ann.Last<to_client::SessionText>().value, "The ORVAK hub reports: cheating\n");
+}
+
+TEST_F(LoginCertificates, AHostBanThatTheHostDoesNotConfirmIsCheckedOnceMore) {
+    hub.PointSettingsHere();
+    hub.SetReply(HubMsg::kUserCheck, hub_status::kRefused, "Banned by host;someone");
+    host.Start("");
+    StandInPlayer ann("10.0.0.1");
+    Arrive(ann);
+    ShowNumber(ann, 77);
+    // Back through the access check, which asks for the certificate again.
+    ASSERT_TRUE(PumpUntil([&] { return ann.Received<to_client::CertificateRequest>().size() == 2; }));
+    EXPECT_TRUE(ann.Client().recheckedHostBan);
+    ShowNumber(ann, 77);
+    ASSERT_TRUE(Leaves(ann));
+    EXPECT_EQ(ReasonOf(ann), GoodbyeReason::kAccessDenied);
+}
+
+TEST_F(LoginCertificates, ABrowserIsNamedByTheHubOrAsTheGuestOfItsAddress) {
+    hub.PointSettingsHere();
+    hub.AddCertificate("ADACERT", "Ada;gender=female;medals=tester.game%3dFirst");
+    hub.AddCertificate("GUESTCERT", "Guest;gender=female");
+    host.Start("");
+    const auto showInBrowser = [](StandInPlayer& player, std::string_view certificate) {
+        player.Client().kindBits.Set(server::ConnectionKind::kWeb);
+        server::RouteClientMessage(MessageView{MessageType::kCertificate, AsBytes(certificate)}, player.index);
+    };
+    StandInPlayer ada("10.0.0.9"), guest("10.0.0.9"), stranger("10.0.0.8");
+    Arrive(ada, "Somebody");
+    showInBrowser(ada, "ADACERT");
+    ASSERT_TRUE(PumpUntil([&] { return ada.Client().IsInWorld(); }));
+    EXPECT_EQ(ada.Client().keyText, "Ada");
+    EXPECT_EQ(ada.Client().gender, Gender::kFemale);
+    EXPECT_EQ(ada.Client().medalsText, "tester.game=First");
+    EXPECT_THAT(GetConfig("ada@web", "", ConfigSetEnum::kServerAuth), StartsWith("pwd=Ada;ctime="));
+
+    Arrive(guest, "Other");
+    showInBrowser(guest, "GUESTCERT");
+    ASSERT_TRUE(PumpUntil([&] { return guest.Client().IsInWorld(); }));
+    const uint32_t id = Crc32Update(Crc32Update(kCrc32Start, "Guest-W"), std::string_view("10.0.0.9", 9));
+    EXPECT_EQ(guest.Client().keyText, "Guest-W" + std::to_string(id));
+    EXPECT_EQ(guest.Client().gender, Gender::kNeuter);
+
+    Arrive(stranger, "Bob");
+    showInBrowser(stranger, "FORGED");
+    ASSERT_TRUE(Leaves(stranger));
+    EXPECT_EQ(ReasonOf(stranger), GoodbyeReason::kNoCertificate);
+}
+
+}  // namespace
+}  // namespace orvak::test
