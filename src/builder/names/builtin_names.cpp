@@ -1,43 +1,112 @@
 #include "builder/names/builtin_names.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <utility>
 
 #include "builder/database/world_database.h"
 #include "builder/names/builtin_tables.h"
+#include "builder/names/fixed_name_symbols.h"
 #include "builder/syntax/syntax_tree.h"
 #include "world_format/code/fixed_names.h"
-#include "world_format/values/direction.h"
 
 namespace orvak::builder {
 namespace {
 
-constexpr float kOpaque = 255;
-constexpr float kFloatPlane = -32767;
+/// The compiler's flag for each trait of a built-in var.
+constexpr std::pair<VarTrait, VarFlags> kTraitFlags[] = {
+    {VarTrait::kReadOnly, VarFlag::kConst},          {VarTrait::kUnsaved, VarFlag::kTmp},
+    {VarTrait::kHoldsList, VarFlag::kList},          {VarTrait::kHoldsMob, VarFlag::kMob},
+    {VarTrait::kHoldsClient, VarFlag::kClient},      {VarTrait::kHoldsAtom, kAtomFlags},
+    {VarTrait::kDisplayList, VarFlag::kDisplayList},
+};
 
-void NoteUse(BuiltinOwner owner, const Builtin& builtin) {
-    WorldDatabase& database = Database();
-    database.RequireVersions(builtin.serverVersion, builtin.clientVersion);
-    database.flags = database.flags.Without(builtin.clearedFlags) | builtin.setFlags;
-    database.secondFlags |= builtin.setSecondFlags;
-    if (owner == BuiltinOwner::kClient && builtin.name == Symbol::kImportProc) database.settings.usesImport = true;
+constexpr std::pair<HeldType, Symbol> kHeldTypeNames[] = {
+    {HeldType::kAtom, Symbol::kAtom},     {HeldType::kMob, Symbol::kMob},
+    {HeldType::kClient, Symbol::kClient}, {HeldType::kImage, Symbol::kImage},
+    {HeldType::kMatrix, Symbol::kMatrix}, {HeldType::kParticles, Symbol::kParticles},
+    {HeldType::kCgi, Symbol::kCgi},
+};
+
+VarFlags FlagsOf(VarTraits traits) {
+    VarFlags flags;
+    for (const auto& [trait, flag] : kTraitFlags) {
+        if (traits.Has(trait)) flags |= flag;
+    }
+    return flags;
 }
 
-AccessStep StepOf(const Builtin& builtin, NameKind kind) {
+Symbol TypeNameOf(HeldType type) {
+    const auto* row = std::ranges::find(kHeldTypeNames, type, &std::pair<HeldType, Symbol>::first);
+    return row == std::end(kHeldTypeNames) ? Symbol::kNone : row->second;
+}
+
+void NoteUse(uint16_t serverNeeds, uint16_t clientNeeds, WorldFlags set, WorldFlags cleared,
+             SecondWorldFlags secondSet = {}) {
+    WorldDatabase& database = Database();
+    database.RequireVersions(serverNeeds, clientNeeds);
+    database.flags = database.flags.Without(cleared) | set;
+    database.secondFlags |= secondSet;
+}
+
+/// A step to a built-in, whose value has the root's child `typeName` as its type when the project has it.
+AccessStep StepOf(uint32_t id, VarFlags flags, Symbol typeName, NameKind kind) {
     SyntaxNode& root = Tree().root;
-    SyntaxNode* type = builtin.type == Symbol::kNone ? nullptr : root.FindChild(builtin.type);
-    AccessStep step{builtin.id, builtin.flags | VarFlag::kBuiltin, type ? type : &root};
+    SyntaxNode* type = typeName == Symbol::kNone ? nullptr : root.FindChild(typeName);
+    AccessStep step{id, flags | VarFlag::kBuiltin, type ? type : &root};
     step.flags.Set(VarFlag::kProc, kind == NameKind::kProc);
-    step.flags.Set(VarFlag::kDatum, type && builtin.type == Symbol::kCgi);
+    step.flags.Set(VarFlag::kDatum, type && typeName == Symbol::kCgi);
     return step;
 }
 
+std::optional<AccessStep> UseProc(BuiltinOwner owner, const BuiltinTable& table, FixedName name) {
+    const auto proc = std::ranges::find(table.procs, name, &BuiltinProc::name);
+    if (proc == table.procs.end()) return std::nullopt;
+    NoteUse(proc->serverNeeds, proc->clientNeeds, proc->setFlags, {}, proc->setSecondFlags);
+    if (owner == BuiltinOwner::kClient && name == FixedName::kImport) Database().settings.usesImport = true;
+    return StepOf(name, {}, Symbol::kNone, NameKind::kProc);
+}
+
+std::optional<AccessStep> UseVar(const BuiltinTable& table, FixedName name) {
+    if (std::ranges::count(table.plainVars, name) > 0) return StepOf(name, {}, Symbol::kNone, NameKind::kVar);
+    const BuiltinVar* var = table.varOwner ? FindBuiltinVar(*table.varOwner, name, table.isImage) : nullptr;
+    if (!var) return std::nullopt;
+    NoteUse(var->serverNeeds, var->clientNeeds, var->setFlags, var->clearedFlags);
+    return StepOf(var->name, FlagsOf(var->traits), TypeNameOf(var->holds), NameKind::kVar);
+}
+
+std::optional<AccessStep> UseSpecialName(const BuiltinTable& table, Symbol name) {
+    const auto special = std::ranges::find(table.specialNames, name, &SpecialName::name);
+    if (special == table.specialNames.end()) return std::nullopt;
+    return StepOf(ToUnderlying(special->code), special->flags, special->type, NameKind::kVar);
+}
+
+std::optional<AccessStep> UseOwnBuiltin(BuiltinOwner owner, Symbol name, NameKind kind) {
+    const BuiltinTable table = GetBuiltinTable(owner);
+    const std::optional<FixedName> fixed = FixedNameOf(name);
+    if (kind == NameKind::kProc) return fixed ? UseProc(owner, table, *fixed) : std::nullopt;
+    if (std::optional<AccessStep> special = UseSpecialName(table, name)) return special;
+    return fixed ? UseVar(table, *fixed) : std::nullopt;
+}
+
+SyntaxNode* RootTypeNode(RootType type) {
+    const RootTypes& types = Tree().types;
+    switch (type) {
+        case RootType::kAtom: return types.atom;
+        case RootType::kArea: return types.area;
+        case RootType::kMovable: return types.movable;
+        case RootType::kMob: return types.mob;
+        case RootType::kImage: return types.image;
+        case RootType::kClient: return types.client;
+        case RootType::kWorld: return types.world;
+    }
+    return nullptr;
+}
+
 /// The number beside the first of the types that `type` is or derives from.
-std::optional<Value> ByType(const SyntaxNode& type, std::initializer_list<std::pair<const SyntaxNode*, float>> rows) {
+std::optional<Value> ByType(const SyntaxNode& type, std::span<const TypeDefault> rows) {
     for (const SyntaxNode* ancestor = &type; ancestor; ancestor = ancestor->GetParentType()) {
-        for (const auto& [rowType, number] : rows) {
-            if (rowType == ancestor) return MakeNumberValue(number);
+        for (const TypeDefault& row : rows) {
+            if (RootTypeNode(row.type) == ancestor) return MakeNumberValue(row.number);
         }
     }
     return std::nullopt;
@@ -47,12 +116,9 @@ std::optional<Value> ByType(const SyntaxNode& type, std::initializer_list<std::p
 
 std::optional<AccessStep> UseBuiltin(BuiltinOwner owner, Symbol name, NameKind kind) {
     if (name > kLastPredefinedSymbol) return std::nullopt;
-    const BuiltinTable table = GetBuiltinTable(owner);
-    const std::span<const Builtin> builtins = kind == NameKind::kProc ? table.procs : table.vars;
-    const auto builtin = std::ranges::find(builtins, name, &Builtin::name);
-    if (builtin == builtins.end()) return table.fallback ? UseBuiltin(*table.fallback, name, kind) : std::nullopt;
-    NoteUse(owner, *builtin);
-    return StepOf(*builtin, kind);
+    if (std::optional<AccessStep> step = UseOwnBuiltin(owner, name, kind)) return step;
+    const std::optional<BuiltinOwner> fallback = GetBuiltinTable(owner).fallback;
+    return fallback ? UseBuiltin(*fallback, name, kind) : std::nullopt;
 }
 
 std::optional<BuiltinOwner> BuiltinOwnerOf(const SyntaxNode& type) {
@@ -70,73 +136,18 @@ std::optional<BuiltinOwner> BuiltinOwnerOf(const SyntaxNode& type) {
 }
 
 std::optional<Value> BuiltinVarDefault(const SyntaxNode& type, Symbol name) {
-    using enum Symbol;
-    constexpr Symbol kEmptyTexts[] = {kDesc, kIconState, kSuffix, kMaptext, kRenderSource, kRenderTarget, kScreenLoc};
-    constexpr Symbol kNulls[] = {kColor,
-                                 kOverlays,
-                                 kUnderlays,
-                                 kMouseOverPointer,
-                                 kMouseDragPointer,
-                                 kMouseDropPointer,
-                                 kMousePointerIcon,
-                                 kEdgeLimit,
-                                 kTransform,
-                                 kParticles,
-                                 kScript,
-                                 kIcon};
-    constexpr Symbol kZeros[] = {kOpacity,
-                                 kInvisibility,
-                                 kSeeInvisible,
-                                 kSeeInfrared,
-                                 kMouseDropZone,
-                                 kPerspective,
-                                 kSeeInDark,
-                                 kInfraLuminosity,
-                                 kSight,
-                                 kX,
-                                 kY,
-                                 kZ,
-                                 kPixelX,
-                                 kPixelY,
-                                 kPixelW,
-                                 kPixelZ,
-                                 kPixelStepSize,
-                                 kGlideSize,
-                                 kOverride,
-                                 kStepX,
-                                 kStepY,
-                                 kBoundX,
-                                 kBoundY,
-                                 kMaptextWidth,
-                                 kMaptextHeight,
-                                 kMaptextX,
-                                 kMaptextY,
-                                 kBlendMode,
-                                 kAppearanceFlags,
-                                 kVisFlags,
-                                 kControlFreak};
-    if (std::ranges::count(kEmptyTexts, name) > 0) return kEmptyTextValue;
-    if (std::ranges::count(kNulls, name) > 0) return kNullValue;
-    if (std::ranges::count(kZeros, name) > 0) return MakeNumberValue(0);
-
-    const RootTypes& types = Tree().types;
-    switch (name) {
-        case kMouseOpacity:
-        case kAnimateMovement:
-        case kAuthenticate: return MakeNumberValue(1);
-        case kAlpha: return MakeNumberValue(kOpaque);
-        case kPlane: return MakeNumberValue(kFloatPlane);
-        case kDir: return MakeNumberValue(orvak::kSouth);
-        case kGender: return Value{ValueTag::kString, FixedName::kNeuter};
-        case kLuminosity: return ByType(type, {{types.area, 1}, {types.atom, 0}});
-        case kDensity: return ByType(type, {{types.mob, 1}, {types.atom, 0}});
-        case kTickLag: return ByType(type, {{types.world, 1}, {types.client, 0}});
-        case kFps: return ByType(type, {{types.world, 10}, {types.client, 0}});
-        case kLayer:
-            return ByType(type,
-                          {{types.area, 1}, {types.atom, 2}, {types.movable, 3}, {types.mob, 4}, {types.image, 5}});
-        default: return std::nullopt;
+    const std::optional<FixedName> fixed = FixedNameOf(name);
+    if (!fixed) return std::nullopt;
+    const VarDefault initial = BuiltinVarDefaultOf(*fixed);
+    switch (initial.kind) {
+        case VarDefault::Kind::kUnknown: return std::nullopt;
+        case VarDefault::Kind::kNumber: return MakeNumberValue(initial.number);
+        case VarDefault::Kind::kEmptyText: return kEmptyTextValue;
+        case VarDefault::Kind::kNull: return kNullValue;
+        case VarDefault::Kind::kNeuterGender: return Value{ValueTag::kString, FixedName::kNeuter};
+        case VarDefault::Kind::kByType: return ByType(type, initial.byType);
     }
+    return std::nullopt;
 }
 
 }  // namespace orvak::builder

@@ -6,44 +6,54 @@
 
 #include "builder/names/builtin_names.h"
 #include "builder/syntax/declarations.h"
+#include "world_format/code/var_reference.h"
+#include "world_format/records/builtin_vars.h"
 #include "world_format/records/world_flags.h"
 
 namespace orvak::builder {
 
-/// A built-in var or proc, and what using it asks of the world.
-struct Builtin {
-    Symbol name;
-    uint32_t id;
-    VarFlags flags = {};
-    Symbol type = Symbol::kNone;  ///< The top-level type of its value.
-    uint16_t serverVersion = 0;
-    uint16_t clientVersion = 0;
+/// A built-in proc, and what using it asks of the world.
+struct BuiltinProc {
+    FixedName name;
+    uint16_t serverNeeds = 0;
+    uint16_t clientNeeds = 0;
     WorldFlags setFlags = {};
-    WorldFlags clearedFlags = {};
     SecondWorldFlags setSecondFlags = {};
 
-    // For writing the tables. The helper stands first, since clang will not call a template defined further down
-    // while it evaluates a constant.
-    template <typename Field>
-    constexpr Builtin Changed(Field Builtin::*field, Field value) const {
-        Builtin changed = *this;
-        changed.*field = value;
+    constexpr BuiltinProc Sets(WorldFlags value) const {
+        BuiltinProc changed = *this;
+        changed.setFlags |= value;
         return changed;
     }
-
-    constexpr Builtin With(VarFlags value) const { return Changed(&Builtin::flags, value); }
-    constexpr Builtin Of(Symbol value) const { return Changed(&Builtin::type, value); }
-    constexpr Builtin Sets(WorldFlags value) const { return Changed(&Builtin::setFlags, value); }
-    constexpr Builtin Sets(SecondWorldFlags value) const { return Changed(&Builtin::setSecondFlags, value); }
-    constexpr Builtin Clears(WorldFlags value) const { return Changed(&Builtin::clearedFlags, value); }
-    constexpr Builtin Needs(uint16_t server, uint16_t client = 0) const {
-        return Changed(&Builtin::serverVersion, server).Changed(&Builtin::clientVersion, client);
+    constexpr BuiltinProc Sets(SecondWorldFlags value) const {
+        BuiltinProc changed = *this;
+        changed.setSecondFlags |= value;
+        return changed;
+    }
+    constexpr BuiltinProc Needs(uint16_t server, uint16_t client = 0) const {
+        BuiltinProc changed = *this;
+        changed.serverNeeds = server;
+        changed.clientNeeds = client;
+        return changed;
     }
 };
 
+/// A name that compiled code reaches by a special variable code: the globals, and the names of a proc body and of a
+/// `set` block.
+struct SpecialName {
+    Symbol name;
+    VarCode code;
+    VarFlags flags = {};
+    Symbol type = Symbol::kNone;  ///< The top-level type of its value.
+};
+
+/// Where one place looks for its built-ins before it falls back to another.
 struct BuiltinTable {
-    std::span<const Builtin> vars = {};
-    std::span<const Builtin> procs = {};
+    std::optional<VarOwner> varOwner = {};  ///< Whose rows of the shared table of built-in vars it has.
+    bool isImage = false;
+    std::span<const BuiltinProc> procs = {};
+    std::span<const SpecialName> specialNames = {};
+    std::span<const FixedName> plainVars = {};  ///< Vars with nothing but a name.
     std::optional<BuiltinOwner> fallback = {};
 };
 

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "builder/database/world_database.h"
+#include "builder/names/builtin_names.h"
+#include "builder/names/fixed_name_symbols.h"
+#include "builder/syntax/syntax_tree.h"
 #include "builder/test_project.h"
+#include "world_format/records/builtin_vars.h"
 
 namespace orvak::builder {
 namespace {
@@ -27,6 +33,69 @@ TEST(BuiltinNames, RaiseTheVersionsThatTheWorldNeeds) {
     project.MustCompile("/proc/f(obj/O)\n\treturn O.render_source");
     EXPECT_LT(Database().format.minServerVersion, 515u);
     EXPECT_EQ(Database().format.minClientVersion, 513u);
+}
+
+TEST(BuiltinNames, FindEveryVarOfTheSharedTableUnderItsOwner) {
+    test::TestProject project;
+    project.MustCompile("/obj/thing");
+    constexpr std::pair<VarOwner, BuiltinOwner> kOwners[] = {
+        {VarOwner::kDatum, BuiltinOwner::kDatum}, {VarOwner::kAtom, BuiltinOwner::kAtom},
+        {VarOwner::kTurf, BuiltinOwner::kTurf},   {VarOwner::kMovable, BuiltinOwner::kMovable},
+        {VarOwner::kMob, BuiltinOwner::kMob},     {VarOwner::kClient, BuiltinOwner::kClient},
+        {VarOwner::kWorld, BuiltinOwner::kWorld}, {VarOwner::kSavefile, BuiltinOwner::kSavefile},
+        {VarOwner::kList, BuiltinOwner::kList},
+    };
+    for (const BuiltinVar& var : BuiltinVars()) {
+        if (var.traits.Has(VarTrait::kListedOnly)) continue;
+        const char* text = kFixedNameTexts[var.name].data();
+        const Symbol symbol = SymbolOf(var.name);
+        ASSERT_NE(symbol, Symbol::kNone) << text;
+        EXPECT_EQ(FixedNameOf(symbol), var.name) << text;
+        const BuiltinOwner owner =
+            std::ranges::find(kOwners, var.owner, &std::pair<VarOwner, BuiltinOwner>::first)->second;
+        const std::optional<AccessStep> step = UseBuiltin(owner, symbol, NameKind::kVar);
+        ASSERT_TRUE(step) << text;
+        EXPECT_EQ(step->id, var.name) << text;
+        EXPECT_EQ(step->flags.Has(VarFlag::kConst), var.traits.Has(VarTrait::kReadOnly)) << text;
+        EXPECT_EQ(step->flags.Has(VarFlag::kList), var.traits.Has(VarTrait::kHoldsList)) << text;
+        EXPECT_GE(Database().format.minServerVersion, var.serverNeeds) << text;
+    }
+    // An image has the vars of a movable, but not those of movables alone.
+    EXPECT_TRUE(UseBuiltin(BuiltinOwner::kImage, Symbol::kVisContents, NameKind::kVar));
+    EXPECT_FALSE(UseBuiltin(BuiltinOwner::kImage, Symbol::kVisLocs, NameKind::kVar));
+}
+
+TEST(BuiltinNames, DefaultByNameAndByTheTypesOnTheWayUp) {
+    test::TestProject project;
+    project.MustCompile("");
+    const SyntaxNode& root = Tree().root;
+    const struct {
+        const SyntaxNode* type;
+        Symbol name;
+        std::optional<Value> value;
+    } cases[] = {
+        {Tree().types.obj, Symbol::kLayer, MakeNumberValue(3)},
+        {Tree().types.image, Symbol::kLayer, MakeNumberValue(5)},
+        {Tree().types.turf, Symbol::kLayer, MakeNumberValue(2)},
+        {Tree().types.area, Symbol::kLuminosity, MakeNumberValue(1)},
+        {Tree().types.mob, Symbol::kDensity, MakeNumberValue(1)},
+        {Tree().types.world, Symbol::kFps, MakeNumberValue(10)},
+        {Tree().types.client, Symbol::kFps, MakeNumberValue(0)},
+        {Tree().types.atom, Symbol::kPlane, MakeNumberValue(-32767)},
+        {Tree().types.atom, Symbol::kGender, Value{ValueTag::kString, FixedName::kNeuter}},
+        {Tree().types.atom, Symbol::kIconState, kEmptyTextValue},
+        {Tree().types.datum, Symbol::kLayer, std::nullopt},
+        {&root, Symbol::kTickLag, std::nullopt},
+        {Tree().types.atom, Symbol::kName, std::nullopt},
+    };
+    for (const auto& [type, name, value] : cases) {
+        ASSERT_NE(type, nullptr);
+        const std::optional<Value> found = BuiltinVarDefault(*type, name);
+        ASSERT_EQ(found.has_value(), value.has_value()) << ToUnderlying(name);
+        if (value) {
+            EXPECT_TRUE(found->tag == value->tag && found->datum == value->datum) << ToUnderlying(name);
+        }
+    }
 }
 
 }  // namespace
