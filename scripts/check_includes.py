@@ -19,6 +19,12 @@ INNER = {
     "world_format": ["values", "code", "records"],
 }
 
+# Folders whose rooms hold an order of their own. The root of such a folder may use every room; a room may use the rooms
+# before it and the parts at the root, but never the root's top header, which stands on all of them.
+NESTED = {
+    ("net", "hub"): (["messages", "live", "pagers"], "hub_link.h"),
+}
+
 INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+/[^"]+)"')
 
 
@@ -26,8 +32,26 @@ def comes_no_later(order, used, user):
     return used in order and user in order and order.index(used) <= order.index(user)
 
 
+def room_of(path, folder):
+    """The room of `folder` that `path` lies in, or None when it lies at the folder's root."""
+    return path[len(folder)] if len(path) > len(folder) + 1 else None
+
+
+def may_include_nested(user, used, folder):
+    rooms, top = NESTED[folder]
+    user_room, used_room = room_of(user, folder), room_of(used, folder)
+    if user_room is None:
+        return used_room is None or used_room in rooms
+    if used_room is None:
+        return used[-1] != top
+    return comes_no_later(rooms, used_room, user_room)
+
+
 def may_include(user, used):
     """Both are paths below src/, split into their parts."""
+    for folder in NESTED:
+        if user[: len(folder)] == folder and used[: len(folder)] == folder:
+            return may_include_nested(user, used, folder)
     if user[0] == used[0] and user[0] in INNER:
         return comes_no_later(INNER[user[0]], used[1], user[1])
     if user[0] in ROLES:

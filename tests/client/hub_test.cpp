@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "client_fixture.h"
-#include "net/hub/hub_wire.h"
+#include "net/hub/messages/hub_wire.h"
 #include "net/keys/key_file.h"
 #include "support/stand_in_hub.h"
 #include "utils/settings/settings.h"
@@ -18,18 +18,6 @@ using testing::HasSubstr;
 
 constexpr int32_t kAdaId = 7;
 constexpr int32_t kBoId = 8;
-
-/// A key as the hub issues it to an account, locked with the account's password.
-std::string KeyBlockFor(const HubAccount& account) {
-    KeyData key;
-    key.passwordLevel = PwordCryptLevel::kDigest;
-    key.keyId = static_cast<uint32_t>(account.userId);
-    key.passwordHash = StandInHub::SessionKeyFor(account.password, account.passwordLevel);
-    key.SetSection(1, "section one");
-    key.SetBody(AsBytes("identity"));
-    key.SetPassword(account.password, PwordCryptLevel::kPlain);
-    return "BEGIN KEY " + account.name + "\n" + key.Encode() + "\nEND KEY\n";
-}
 
 class ClientHubTest : public ClientTest {
 protected:

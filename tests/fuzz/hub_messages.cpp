@@ -3,7 +3,7 @@
 #include <tuple>
 
 #include "harness/fuzz_input.h"
-#include "net/hub/from_hub.h"
+#include "net/hub/messages/from_hub.h"
 
 namespace orvak {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "harness/fuzz_input.h"
-#include "net/hub/live_lists.h"
+#include "net/hub/live/live_lists.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace orvak;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "net/hub/hub_link.h"
+#include "net/hub/non_interactive_hub_client.h"
 #include "net/keys/key_file.h"
 #include "net/links/frame_format.h"
 #include "net/pager_proxy/proxy_host.h"

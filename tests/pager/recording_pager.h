@@ -128,18 +128,6 @@ public:
     int connectionChanges = 0;
 };
 
-/// A key as the hub issues it to an account: locked with the account's password, in the digest form.
-inline std::string KeyBlockFor(const HubAccount& account) {
-    KeyData key;
-    key.passwordLevel = PwordCryptLevel::kDigest;
-    key.keyId = static_cast<uint32_t>(account.userId);
-    key.passwordHash = StandInHub::SessionKeyFor(account.password, account.passwordLevel);
-    key.SetSection(1, "section one");
-    key.SetBody(AsBytes("identity"));
-    key.SetPassword(account.password, PwordCryptLevel::kPlain);
-    return "BEGIN KEY " + account.name + "\n" + key.Encode() + "\nEND KEY\n";
-}
-
 inline HubAccount MakeAccount(std::string name, std::string password, int32_t userId) {
     HubAccount account;
     account.name = std::move(name);

@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "net/hub/hub_link.h"
+#include "net/hub/non_interactive_hub_client.h"
 #include "pager/hub_cache/local_db.h"
 #include "pager/hub_cache_fixture.h"
 #include "support/shell.h"

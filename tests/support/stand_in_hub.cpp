@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <ctime>
 
-#include "net/hub/from_hub.h"
 #include "net/hub/hub_settings.h"
-#include "net/hub/to_hub.h"
+#include "net/hub/messages/from_hub.h"
+#include "net/hub/messages/to_hub.h"
+#include "net/keys/key_data.h"
 #include "net/keys/passwords.h"
 #include "net/links/server_socket.h"
 #include "utils/addresses/query_params.h"
@@ -35,6 +36,17 @@ NetMsg Reply(int8_t status, std::string_view text) {
 }
 
 }  // namespace
+
+std::string KeyBlockFor(const HubAccount& account) {
+    KeyData key;
+    key.passwordLevel = PwordCryptLevel::kDigest;
+    key.keyId = static_cast<uint32_t>(account.userId);
+    key.passwordHash = StandInHub::SessionKeyFor(account.password, account.passwordLevel);
+    key.SetSection(1, "section one");
+    key.SetBody(AsBytes("identity"));
+    key.SetPassword(account.password, PwordCryptLevel::kPlain);
+    return "BEGIN KEY " + account.name + "\n" + key.Encode() + "\nEND KEY\n";
+}
 
 /// The hub's end of one connection.
 class StandInHub::Link : public ClientSocket {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "net/hub/hub_messages.h"
+#include "net/hub/messages/hub_messages.h"
 #include "net/links/net_msg.h"
 
 namespace orvak::test {
@@ -24,6 +24,10 @@ struct HubAccount {
     std::string keyBlock;        ///< Handed out by a login and by a key request: "BEGIN KEY name\n...END KEY\n".
     std::vector<std::string> friends;
 };
+
+/// A key as the hub issues it to an account: locked with the account's password, in the digest form. The result is the
+/// account's `keyBlock`.
+std::string KeyBlockFor(const HubAccount& account);
 
 /// A request as the hub read it, unscrambled.
 struct SeenRequest {

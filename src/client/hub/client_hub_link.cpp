@@ -7,6 +7,7 @@
 #include "api/zalk_client.h"
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"
+#include "net/hub/hub_settings.h"
 #include "net/keys/key_data.h"
 #include "net/protocol/to_server.h"
 #include "utils/bytes/checksums.h"

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "net/hub/hub_messages.h"
 #include "net/hub/hub_process_state.h"
 #include "net/hub/hub_settings.h"
+#include "net/hub/messages/hub_messages.h"
 #include "net/hub/port_request.h"
 #include "net/links/socket_lib.h"
 #include "utils/addresses/query_params.h"

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "net/hub/from_hub.h"
 #include "net/hub/hub_link.h"
-#include "net/hub/to_hub.h"
+#include "net/hub/messages/from_hub.h"
+#include "net/hub/messages/to_hub.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/settings/computer_id.h"
@@ -119,12 +119,7 @@ void WendaxClient::OnReply(NetMsg& message) {
 }
 
 void WendaxClient::OnPagerUnreachable(NetMsg&) {
-    if (ReachabilitySetting() != Reachability::kHigh) {
-        SetUserConfig(pager_setting::kUnreachable, ReachabilityName(static_cast<uint32_t>(Reachability::kHigh)),
-                      ConfigSetEnum::kPager);
-        WriteConfig();
-    }
-    if (pagerStatus != 0) RegisterPager();
+    presence.HubCannotReach();
 }
 
 void WendaxClient::OnHubNotice(NetMsg& message) {
@@ -207,12 +202,7 @@ void WendaxClient::OnStatusInterval(NetMsg& message) {
     if (!message.Unscramble(session.linkKey)) return Close();
     const std::optional interval = DecodeHubMessage<from_hub::StatusInterval>(message);
     if (!interval) return;
-    statusInterval = TimeValue(interval->seconds, 0);
-    if (statusTimer.IsRunning()) {
-        statusTimer.Adjust(statusInterval);
-    } else {
-        statusTimer.Start(statusInterval, TimerMode::kOneShot, [this] { StatusTick(); });
-    }
+    presence.SetStatusInterval(interval->seconds);
 }
 
 void WendaxClient::OnNewsTimes(NetMsg& message) {

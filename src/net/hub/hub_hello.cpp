@@ -4,9 +4,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "net/hub/from_hub.h"
 #include "net/hub/hub_link.h"
 #include "net/hub/hub_process_state.h"
+#include "net/hub/hub_settings.h"
+#include "net/hub/messages/from_hub.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/library_version.h"
 #include "utils/settings/computer_id.h"
@@ -87,7 +88,7 @@ void WendaxClient::OnHelloAnswer(NetMsg& message) {
     PasswordAccepted();
     connection.SaveHubAddress(Now());
     RefreshHubInfoCache();
-    if (restartPoll) PollTick();
+    presence.SessionReady();
     SendHead();
 }
 

@@ -3,7 +3,8 @@
 #include <string>
 
 #include "net/hub/hub_link.h"
-#include "net/hub/to_hub.h"
+#include "net/hub/hub_settings.h"
+#include "net/hub/messages/to_hub.h"
 #include "utils/addresses/query_params.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/settings/config.h"

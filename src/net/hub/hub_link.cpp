@@ -2,13 +2,16 @@
 // own.
 
 #include "net/hub/hub_link.h"
+#include "net/hub/hub_link_views.h"
+#include "net/hub/hub_settings.h"
+#include "net/hub/non_interactive_hub_client.h"
 
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "net/hub/hub_process_state.h"
-#include "net/hub/hub_proxy_pager.h"
+#include "net/hub/pagers/hub_proxy_pager.h"
 #include "net/hub/port_request.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/settings/config.h"
@@ -44,17 +47,15 @@ HubProcessState& HubProcess() {
     return state;
 }
 
-WendaxClient::WendaxClient() {
+WendaxClient::WendaxClient() : views(std::make_unique<PartViews>(*this)), connection(*views), presence(*views) {
     SetConnectTimeout(HubConnection::kConnectTimeout);
     connection.now = [this] { return Now(); };
 }
 
 WendaxClient::~WendaxClient() {
-    if (hasCallbacks) ClassyCallback::DeletingObject(static_cast<const ClassyCallbackCleanup*>(this));
     requests.DropHeld();
     ClearLiveLists(false);
-    listener.reset();
-    listenerLink.reset();
+    presence.CloseListener();
     if (proxy) proxy->owner = nullptr;
     proxy.reset();
 }
@@ -64,7 +65,7 @@ int64_t WendaxClient::Now() const {
 }
 
 bool WendaxClient::IsBusy() const {
-    return !requests.IsEmpty() || lingerTimer.IsRunning();
+    return !requests.IsEmpty() || presence.Lingers();
 }
 
 bool WendaxClient::HubDown() {
@@ -92,8 +93,8 @@ void WendaxClient::SetLogin(int32_t newUserId, uint32_t newSessionKey, uint8_t n
     session.loggedIn = true;
     if (proxy) {
         proxy->SetSessionLogin(session.keyName, password, passwordLevel);
-    } else if (!statusTimer.IsRunning() || userChanged) {
-        RegisterPager();
+    } else if (!presence.RenewalArmed() || userChanged) {
+        presence.Register();
     }
     ReportStatus();
 }
@@ -102,12 +103,8 @@ void WendaxClient::Logout() {
     session.LogOut();
     world = WorldStatus();
     statusChanged = false;
-    statusTimerDue = false;
-    pagerReporting = false;
     reportedPrograms.clear();
-    restartPoll = false;
-    statusTimer.Abort();
-    lingerTimer.Abort();
+    presence.Forget();
     ClearLiveLists(false);
     LoginStateChanged(1);
 }
@@ -147,16 +144,13 @@ void WendaxClient::Withdraw() {
 
 void WendaxClient::BeginShutdown() {
     idleNotify = true;
-    restartPoll = false;
-    lingerTimer.Abort();
+    presence.StopPolling();
     for (const HubMsg type : kDroppedAtShutdown) {
         while (CancelRequests(type)) {
         }
     }
-    retryTimer.Abort();
-    statusTimer.Abort();
+    presence.Stop();
     proxyTimer.Abort();
-    pagerStatus = 0;
     if (!proxy && hosting) Withdraw();
     SetPagerListener(0, static_cast<uint8_t>(ReachabilitySetting()));
     if (proxy) {
@@ -177,6 +171,18 @@ void WendaxClient::ParseLiveUpdate(std::string_view text) {
     if (!online.empty()) PagerAlert(LiveAlert(online), static_cast<int32_t>(online.size()));
     LoginStateChanged(outcome.setsChanged ? 1 : 0);
     if (lists.TakeBanListChange()) WriteConfig();
+}
+
+void WendaxClient::PresenceAccepted(std::optional<std::string_view> statusLine,
+                                    std::optional<std::string_view> liveUpdate) {
+    if (statusLine) PagerStatus(presence.IsOpen(), *statusLine);
+    if (liveUpdate) ParseLiveUpdate(std::string(*liveUpdate));
+    lists.MarkValid();
+}
+
+void WendaxClient::LingerEnded() {
+    Close();
+    StartIdleTimer();
 }
 
 void NonInteractiveHubClient::Query(std::string_view, std::string_view, std::span<const std::string>,

@@ -9,39 +9,32 @@
 #include <string_view>
 #include <vector>
 
-#include "net/hub/from_hub.h"
 #include "net/hub/hub_connection.h"
-#include "net/hub/hub_messages.h"
-#include "net/hub/hub_proxy_pager.h"
 #include "net/hub/hub_request.h"
 #include "net/hub/hub_session.h"
-#include "net/hub/hub_settings.h"
-#include "net/hub/live_lists.h"
-#include "net/hub/pager_listener.h"
+#include "net/hub/live/live_lists.h"
+#include "net/hub/live/world_status.h"
+#include "net/hub/messages/from_hub.h"
+#include "net/hub/messages/hub_messages.h"
+#include "net/hub/pagers/hub_proxy_pager.h"
+#include "net/hub/pagers/pager_presence.h"
 #include "net/hub/request_queue.h"
 #include "net/hub/session_slots.h"
-#include "net/hub/world_status.h"
 #include "net/links/client_socket.h"
-#include "net/links/server_socket.h"
-#include "utils/containers/sorted_string_map.h"
 #include "utils/scheduling/classy_callback.h"
 #include "utils/scheduling/global_timer.h"
-#include "utils/settings/hub_address.h"
 
 namespace orvak {
 
 /// The one connection of a program to the hub. It connects when a request is queued, sends the head of its queue once
 /// the hub has accepted its hello, dispatches the hub's messages, keeps the live lists of friends, worlds and games,
-/// registers the pager, reports a hosted world, and moves on to other addresses when the hub cannot be reached.
+/// carries the user's pager presence, reports a hosted world, and moves on to other addresses when the hub cannot be
+/// reached.
 ///
 /// Abstract: it reaches its user only through its session slots (`HubSessionSlots`), which the client, the server, the
 /// pager and `NonInteractiveHubClient` fill. With no hub address set the hub is off: no socket is opened and every
 /// request fails from a zero-delay timer. Event loop's thread only; the link takes no locks.
-class WendaxClient : public ClientSocket,
-                     public HubSessionSlots,
-                     private HubConnectionOwner,
-                     private ProxyPagerOwner,
-                     private PagerListenerOwner {
+class WendaxClient : public ClientSocket, public HubSessionSlots {
 public:
     using HubSessionSlots::DownloadProgress;
 
@@ -60,8 +53,11 @@ public:
     static bool HubDown();
     /// The byte that the version answer carries, set by the client front end.
     static void SetHubType(uint8_t type);
-
     const HubSession& Session() const { return session; }
+    /// Slot 22: the base body forgets the login, the world status and the lists.
+    virtual void Logout();
+    /// Seconds since 1970; the wall clock unless a test sets another.
+    std::function<int64_t()> wallClock;
 
     // The queue.
 
@@ -81,7 +77,6 @@ public:
     void QueueMessage(const NetMsg& message, HubReplyCallback callback, const void* context, bool force,
                       bool sendComputerId);
     void DumpQueue() const { requests.Dump(); }
-    void PollPages();
     const HubRequestQueue& Requests() const { return requests; }
 
     // The requests.
@@ -152,20 +147,21 @@ public:
 
     // The pager, the world and the hub's records.
 
-    void SetPagerReporting(bool on);
-    void RegisterPager();
-    void SetPagerListener(uint32_t status, uint8_t level);
-    void SetPagerStatusText(std::string_view text);
-    void ApplyReachabilityInterval();
+    void SetPagerReporting(bool on) { presence.SetReporting(on); }
+    void RegisterPager() { presence.Register(); }
+    void SetPagerListener(uint32_t status, uint8_t level) { presence.SetListener(status, level); }
+    void SetPagerStatusText(std::string_view text) { presence.SetStatusText(text); }
+    void ApplyReachabilityInterval() { presence.ApplyReachabilityInterval(); }
+    void PollPages() { presence.PollPages(); }
+    uint32_t GetPagerStatusValue() const { return presence.StatusValue(); }
+    uint32_t IsPagerOpen() const { return presence.IsOpen(); }
+    uint16_t GetPagerPort() const { return presence.Port(); }
+    TimeValue StatusInterval() const { return presence.StatusInterval(); }
     void SetWorldStatus(const WorldStatus& status, bool force);
     void ReportStatus();
     void RefreshHubInfoCache();
-    uint32_t GetPagerStatusValue() const;
-    uint32_t IsPagerOpen() const;
-    uint16_t GetPagerPort() const;
     void SetHosting(bool on) { hosting = on; }
     const WorldStatus& ReportedStatus() const { return world; }
-    TimeValue StatusInterval() const { return statusInterval; }
 
     // The local pager.
 
@@ -178,12 +174,6 @@ public:
     HubProxyPager* Proxy() const { return proxy.get(); }
     /// The flag that the proxy link is created with.
     uint8_t pagerFlag = 0;
-
-    /// Seconds since 1970; the wall clock unless a test sets another.
-    std::function<int64_t()> wallClock;
-
-    /// Slot 22: the base body forgets the login, the world status and the lists.
-    virtual void Logout();
 
 protected:
     using ClientSocket::DownloadProgress;
@@ -206,12 +196,11 @@ private:
     void ReportHeadFailure(const HubRequest& head);
     void RunIdleTick();
     void Withdraw();
-
-    // Linger and page polling.
-    void LingerEnd();
-    void PollTick();
-    void PagePollReply(int8_t status, std::string_view text);
-    void QueuePagePoll();
+    bool MayReport() const;
+    void HubInfoRefreshed(int8_t status, std::string_view text);
+    void CacheHubInfo(std::string_view text);
+    void CheckNewsTime(const from_hub::NewsTimes& times);
+    void WarnOfClockSkew(uint32_t hubTime);
 
     // Message handlers.
     void Dispatch(NetMsg& message);
@@ -240,106 +229,38 @@ private:
     void ResendHead();
     void CheckKeyLevel(uint8_t newLevel);
 
-    // Registration and status.
-    void RegistrationReply(int8_t status, std::string_view text);
-    void Registered(int8_t status);
-    void StatusTick();
-    void RetryTick();
-    void WatchPagerSettings();
-    bool MayReport() const;
-    void CheckNewsTime(const from_hub::NewsTimes& times);
-    void WarnOfClockSkew(uint32_t hubTime);
-    /// The pager listener's port while it is open, else 0.
-    uint32_t OpenPagerPort() const;
-    void HubInfoRefreshed(int8_t status, std::string_view text);
-    void CacheHubInfo(std::string_view text);
-    void CloseListener();
-
-    // The parts' narrow views of the link.
-    ClientSocket& Socket() override { return *this; }
-    void PortsUnavailable() override;
-    void HubReachable(bool reachable) override;
-    uint8_t ProxyFlag() const override { return pagerFlag; }
-    void ProxyConnected() override { StartProxyWatch(); }
-    bool ProxyGuestFallback() override { return UseGuestIdentity() != 0; }
-    void ProxyKey(std::string_view key, std::string_view password, uint8_t level) override {
-        UseProxyKey(key, password, level);
-    }
-    void ProxyLiveUpdate(std::string_view text) override { ParseLiveUpdate(std::string(text)); }
-    void ProxyHubText(std::string_view text, uint8_t flag) override { HubText(-1, text, flag); }
-    HubConnection& ProxyConnection() override { return connection; }
-    bool TakePagerMessage(NetMsg& message, std::string_view peerAddress) override;
+    // What the parts' views of the link (`PartViews`) pass on.
+    void PortsUnavailable();
+    void HubReachable(bool reachable);
+    bool TakePagerMessage(NetMsg& message, std::string_view peerAddress);
+    void PresenceAccepted(std::optional<std::string_view> statusLine, std::optional<std::string_view> liveUpdate);
+    void ReportWorld(bool changed);
+    void LingerEnded();
     /// The link to the local pager, made on first use.
     HubProxyPager& ProxyLink();
 
+    struct PartViews;
+    std::unique_ptr<PartViews> views;
     HubSession session;
-    uint32_t pagerMessageCount = 0;
-    bool pagerReporting = false;
-
+    HubRequestQueue requests;
+    HubConnection connection;
     LiveLists lists;
-    bool statusChanged = false;
+    PagerPresence presence;
+    LinkPtr<HubProxyPager> proxy;
 
+    uint32_t pagerMessageCount = 0;
+    bool reconnectWanted = false;
     WorldStatus world;
+    bool statusChanged = false;
     bool hosting = false;
     uint32_t pendingTestPort = 0;
-
-    struct ReportedProgram {
-        uint32_t id;
-        int64_t time;
-    };
-    std::vector<ReportedProgram> reportedPrograms;
-    uint32_t registrationRetries = 0;
-
-    bool restartPoll = false;
-    int64_t nextPollTime = 0;
-    GlobalTimer lingerTimer;
-
-    HubConnection connection{*this};
-    bool reconnectWanted = false;
-
-    uint32_t pagerStatus = 0;
-    uint32_t listenerOpen = 0;
-    bool hasCallbacks = false;
-    bool statusTimerDue = false;
-    bool reachabilityLearned = false;
-
-    TimeValue statusInterval{600, 0};
-    int64_t registeredAt = 0;
-    GlobalTimer retryTimer;
-    GlobalTimer statusTimer;
-    GlobalTimer proxyTimer;
-
-    std::string pagerStatusText;
-
-    HubRequestQueue requests;
-
-    LinkPtr<WendaxPager> listenerLink;
-    std::unique_ptr<ServerSocket> listener;
-
+    /// The ids of the worlds that this link opened while hosting, which the pager registration names.
+    std::vector<uint32_t> reportedPrograms;
     bool idleNotify = false;
     uint32_t idleTicks = 0;
     GlobalTimer idleTimer;
-
+    GlobalTimer proxyTimer;
     GlobalTimer failTimer;  ///< Fails the queue when the hub is off.
-
-    LinkPtr<HubProxyPager> proxy;
-};
-
-/// A hub link that answers every question with its default and shows nothing: the server's own, for listings and
-/// login checks.
-class NonInteractiveHubClient : public WendaxClient {
-public:
-    void Query(std::string_view text, std::string_view title, std::span<const std::string> buttons,
-               uint16_t defaultButton, uint8_t flags, ClassyCallback* callback) override;
-    void Prompt(std::string_view text, std::string_view title, std::span<const std::string> buttons,
-                uint16_t defaultButton, ClassyCallback* callback) override;
-    void Puts(std::string_view) override {}
-    void KeyCreated(int8_t, std::string_view, std::string_view) override {}
-    void HubMessage(std::string_view, std::string_view, std::string_view, int64_t) override {}
-    void AskPassword(std::string_view, uint32_t) override {}
-    void LoginReply(int8_t, std::string_view, std::string_view) override {}
-    void WebIdReply(int8_t, std::string_view, std::optional<std::string_view>, uint8_t) override {}
-    bool SystemUpgradeReady(std::string_view, std::string_view) override { return false; }
 };
 
 }  // namespace orvak

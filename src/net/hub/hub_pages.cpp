@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "net/hub/from_hub.h"
 #include "net/hub/hub_link.h"
+#include "net/hub/messages/from_hub.h"
 #include "utils/addresses/query_params.h"
 #include "utils/strings/encoders/string_editor.h"
 

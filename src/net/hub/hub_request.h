@@ -5,8 +5,8 @@
 #include <memory>
 #include <string_view>
 
-#include "net/hub/hub_messages.h"
-#include "net/hub/hub_wire.h"
+#include "net/hub/messages/hub_messages.h"
+#include "net/hub/messages/hub_wire.h"
 #include "net/links/net_file.h"
 #include "net/links/net_msg.h"
 #include "utils/containers/ref_counted.h"

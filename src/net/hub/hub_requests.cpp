@@ -6,8 +6,8 @@
 #include <string>
 
 #include "net/hub/hub_link.h"
-#include "net/hub/hub_proxy_pager.h"
-#include "net/hub/to_hub.h"
+#include "net/hub/messages/to_hub.h"
+#include "net/hub/pagers/hub_proxy_pager.h"
 #include "utils/files/locations.h"
 #include "utils/settings/computer_id.h"
 #include "utils/strings/unicode/ascii.h"

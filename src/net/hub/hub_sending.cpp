@@ -12,8 +12,6 @@
 namespace orvak {
 namespace {
 
-constexpr TimeValue kPollRestart{15, 0};
-
 constexpr char kConnectionFailed[] =
     "ORVAK Hub: connection failed.\nYour network connection is not working or the hub server is down.\n";
 constexpr char kNoNewKey[] = "You will not be able to create a new key at this time.";
@@ -31,7 +29,7 @@ void WendaxClient::Connected() {
     SetConnectTimeout(HubConnection::kConnectTimeout);
     requests.ReleaseAllHeld();
     connection.Connected();
-    lingerTimer.Abort();
+    presence.StopLinger();
 }
 
 void WendaxClient::HubReachable(bool reachable) {
@@ -44,9 +42,7 @@ void WendaxClient::Closed() {
     TraceCheckpoint();
     const RefPtr keepAlive(this);
     session.ConnectionEnded();
-    if (lingerTimer.IsRunning()) restartPoll = true;
-    lingerTimer.Abort();
-    if (restartPoll) lingerTimer.Start(kPollRestart, TimerMode::kOneShot, [this] { PollTick(); });
+    presence.ConnectionClosed();
     if (connection.PortsPending()) return;
     if (connection.IsConnecting()) {
         requests.MarkAllUnsent(0);
@@ -55,7 +51,7 @@ void WendaxClient::Closed() {
     if (requests.IsEmpty()) return;
     if (std::exchange(reconnectWanted, false) && !Config::Instance().IsHubDisabled()) return connection.Reconnect();
     HubRequest& head = *requests.Head();
-    if (head.message.type == HubMsg::kPagerRegistration && listener) CloseListener();
+    if (head.message.type == HubMsg::kPagerRegistration) presence.CloseListener();
     if (head.callback) return CompleteRequest(hub_status::kUnreachable, "");
     ReportHeadFailure(head);
 }
@@ -113,10 +109,7 @@ void WendaxClient::ReleaseHeld() {
 
 void WendaxClient::SendNext() {
     if (requests.IsEmpty()) {
-        if (!lingerTimer.IsRunning()) {
-            Close();
-            StartIdleTimer();
-        }
+        if (!presence.Lingers()) LingerEnded();
         return;
     }
     if (!session.ready) return Closed();
@@ -177,10 +170,7 @@ void WendaxClient::CompleteRequest(int8_t status, std::string_view text) {
 
 void WendaxClient::AfterHeadDone() {
     if (requests.IsEmpty()) {
-        if (!lingerTimer.IsRunning()) {
-            Close();
-            StartIdleTimer();
-        }
+        if (!presence.Lingers()) LingerEnded();
     } else if (!session.ready) {
         Closed();
     } else if (State() == LinkState::kClosing) {

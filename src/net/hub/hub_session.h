@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/hub/to_hub.h"
+#include "net/hub/messages/to_hub.h"
 #include "utils/containers/sorted_string_map.h"
 
 namespace orvak {

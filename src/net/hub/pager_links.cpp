@@ -4,6 +4,7 @@
 #include <string>
 
 #include "net/hub/hub_link.h"
+#include "net/hub/hub_link_views.h"
 #include "net/keys/key_data.h"
 #include "net/pager_proxy/proxy_host.h"
 
@@ -15,7 +16,7 @@ constexpr TimeValue kProxyWatchInterval{15, 0};
 }  // namespace
 
 HubProxyPager& WendaxClient::ProxyLink() {
-    if (!proxy) proxy = MakeLink<HubProxyPager>(static_cast<ProxyPagerOwner*>(this));
+    if (!proxy) proxy = MakeLink<HubProxyPager>(static_cast<ProxyPagerOwner*>(views.get()));
     return *proxy;
 }
 

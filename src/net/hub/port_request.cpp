@@ -3,8 +3,8 @@
 #include <string>
 
 #include "net/hub/hub_connection.h"
-#include "net/hub/hub_messages.h"
 #include "net/hub/hub_settings.h"
+#include "net/hub/messages/hub_messages.h"
 
 namespace orvak {
 

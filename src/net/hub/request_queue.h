@@ -4,8 +4,8 @@
 #include <list>
 #include <memory>
 
-#include "net/hub/hub_messages.h"
 #include "net/hub/hub_request.h"
+#include "net/hub/messages/hub_messages.h"
 
 namespace orvak {
 

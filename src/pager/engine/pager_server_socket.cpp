@@ -3,7 +3,7 @@
 #include <string>
 
 #include "api/zalk_pager.h"
-#include "net/hub/hub_proxy_pager.h"
+#include "net/hub/pagers/hub_proxy_pager.h"
 #include "pager/engine/pager_engine.h"
 
 namespace orvak::pager {

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "net/hub/hub_settings.h"
 #include "net/keys/key_data.h"
 #include "net/keys/key_file.h"
 #include "net/pager_proxy/proxy_pager_cclient.h"

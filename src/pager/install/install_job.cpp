@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "net/hub/hub_link.h"
-#include "net/hub/hub_messages.h"
+#include "net/hub/messages/hub_messages.h"
 #include "utils/addresses/url_parts.h"
 #include "utils/bytes/checksums.h"
 #include "utils/diagnostics/debug_io.h"

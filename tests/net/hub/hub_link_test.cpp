@@ -1,4 +1,4 @@
-#include "net/hub/hub_link.h"
+#include "net/hub/non_interactive_hub_client.h"
 
 #include <gmock/gmock.h>
 

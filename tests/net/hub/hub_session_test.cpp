@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "net/hub/hub_link.h"
+#include "net/hub/hub_settings.h"
+#include "net/hub/non_interactive_hub_client.h"
 #include "net/links/frame_format.h"
 #include "net/links/socket_lib.h"
 #include "net/pager_proxy/proxy_messages.h"

@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "api/orvak_lib.h"
-#include "net/hub/to_hub.h"
+#include "net/hub/messages/to_hub.h"
 #include "server/host/hub/server_hub_link.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <memory>
 
-#include "net/hub/hub_proxy_pager.h"
+#include "net/hub/pagers/hub_proxy_pager.h"
 #include "net/keys/key_data.h"
 #include "server/host/hub/hub_listing.h"
 #include "server/model/hosting/host_calls.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "net/hub/hub_messages.h"
+#include "net/hub/messages/hub_messages.h"
 #include "net/links/socket_lib.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"

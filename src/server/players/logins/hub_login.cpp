@@ -1,7 +1,7 @@
 #include "server/players/logins/hub_login.h"
 
 #include "net/hub/hub_link.h"
-#include "net/hub/hub_messages.h"
+#include "net/hub/messages/hub_messages.h"
 #include "net/protocol/to_client.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/hub_login_calls.h"

@@ -1,4 +1,4 @@
-#include "net/hub/live_list.h"
+#include "net/hub/live/live_list.h"
 
 #include <algorithm>
 #include <iterator>

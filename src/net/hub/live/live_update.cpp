@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "net/hub/live_lists.h"
+#include "net/hub/live/live_lists.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/strings/key_forms.h"
 #include "utils/strings/number_text.h"

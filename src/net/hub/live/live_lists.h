@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "net/hub/live_list.h"
+#include "net/hub/live/live_list.h"
 #include "utils/containers/sorted_string_map.h"
 
 namespace orvak {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "net/hub/hub_link.h"
+#include "net/hub/non_interactive_hub_client.h"
 #include "support/fresh_user.h"
 #include "utils/settings/settings.h"
 

@@ -1,4 +1,4 @@
-#include "net/hub/live_lists.h"
+#include "net/hub/live/live_lists.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "net/hub/pager_listener.h"
+#include "net/hub/pagers/pager_listener.h"
 
 #include "utils/diagnostics/crash_trace.h"
 

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "net/hub/hub_link.h"
-#include "net/hub/hub_proxy_pager.h"
+#include "net/hub/pagers/hub_proxy_pager.h"
 #include "net/pager_proxy/proxy_messages.h"
 
 namespace orvak {

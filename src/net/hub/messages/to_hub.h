@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "net/hub/hub_wire.h"
+#include "net/hub/messages/hub_wire.h"
 
 /// What a hub link says to the hub: the opening of a session, and the body of each request in the order the hub reads
 /// it. A request's answer is a reply (from_hub.h) unless its own message is named there.

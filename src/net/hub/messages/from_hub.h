@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "net/hub/hub_wire.h"
+#include "net/hub/messages/hub_wire.h"
 
 /// What the hub says to a hub link. The fields that a message may end without are read only while there are more.
 namespace orvak::from_hub {

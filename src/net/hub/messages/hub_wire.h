@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "net/hub/hub_messages.h"
+#include "net/hub/messages/hub_messages.h"
 #include "net/links/net_msg.h"
 #include "net/protocol/message_codec.h"
 

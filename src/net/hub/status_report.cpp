@@ -4,8 +4,9 @@
 #include <string>
 
 #include "net/hub/hub_link.h"
-#include "net/hub/hub_proxy_pager.h"
-#include "net/hub/to_hub.h"
+#include "net/hub/hub_settings.h"
+#include "net/hub/messages/to_hub.h"
+#include "net/hub/pagers/hub_proxy_pager.h"
 
 namespace orvak {
 namespace {
@@ -24,12 +25,8 @@ bool SameReport(const WorldStatus& a, const WorldStatus& b) {
 
 }  // namespace
 
-uint32_t WendaxClient::OpenPagerPort() const {
-    return IsPagerOpen() != 0 ? GetPagerPort() : 0;
-}
-
 bool WendaxClient::MayReport() const {
-    return listener || (session.userId < 0 && PagerStatusSetting() != PagerStatusValue::kOff);
+    return presence.HasListener() || (session.userId < 0 && PagerStatusSetting() != PagerStatusValue::kOff);
 }
 
 void WendaxClient::SetWorldStatus(const WorldStatus& status, bool force) {
@@ -50,11 +47,16 @@ void WendaxClient::SetWorldStatus(const WorldStatus& status, bool force) {
         world = next;
         if (worldChanged && hosting && !proxy) {
             reportedPrograms.clear();
-            if (next.worldId != 0 && !next.worldUrl.empty()) reportedPrograms.push_back({next.worldId, Now()});
+            if (next.worldId != 0 && !next.worldUrl.empty()) reportedPrograms.push_back(next.worldId);
         }
         if (next.statusText2 != kSettingUp || next.statusText5 != kSettingUp || worldChanged) statusChanged = true;
     }
     if (statusChanged) ReportStatus();
+}
+
+void WendaxClient::ReportWorld(bool changed) {
+    if (changed) statusChanged = true;
+    ReportStatus();
 }
 
 void WendaxClient::ReportStatus() {
@@ -70,13 +72,13 @@ void WendaxClient::ReportStatus() {
         return;
     }
     const bool mayReport = (session.userId < 0 && PagerStatusSetting() != PagerStatusValue::kOff) ||
-                           (listener && listenerOpen != 0) || (hosting && idleNotify);
+                           presence.ListenerOpen() || (hosting && idleNotify);
     const bool worthReporting = !world.worldUrl.empty() &&
                                 (location != 0 || (world.statusText2 == kSettingUp && world.statusText5 == kSettingUp));
     if (!mayReport || !worthReporting || !MayReport()) return;
 
     const to_hub::WorldStatusReport report{
-        OpenPagerPort(),
+        presence.OpenPort(),
         world.worldUrl,
         world.statusText2,
         world.worldName,
@@ -104,7 +106,7 @@ void WendaxClient::CloseWorld(uint32_t id) {
     if (id != 0 && proxy) {
         proxy->SendWorldClosed(id);
     } else if (id != 0 && MayReport()) {
-        auto request = MakeHubRequest(to_hub::CloseWorld{OpenPagerPort(), id}, IgnoreReply());
+        auto request = MakeHubRequest(to_hub::CloseWorld{presence.OpenPort(), id}, IgnoreReply());
         request->sendComputerId = session.userId < 0;
         Enqueue(std::move(request));
     }
@@ -116,56 +118,8 @@ void WendaxClient::ReportUserLeft(std::optional<std::string_view> leaving) {
         proxy->SendUserLeft(leaving.value_or(""));
         return;
     }
-    const to_hub::UserLeft left{OpenPagerPort(), world.worldId, leaving.has_value(), leaving.value_or("")};
+    const to_hub::UserLeft left{presence.OpenPort(), world.worldId, leaving.has_value(), leaving.value_or("")};
     Enqueue(MakeHubRequest(left, IgnoreReply()));
-}
-
-namespace {
-
-/// Calls `pair(field of the status, field of the report)` for each field that the two share, in the report's order.
-/// The report's location byte and its last byte are the link's own, not the world's.
-template <typename Status, typename Report, typename Pair>
-void ForEachSharedField(Status& status, Report& report, Pair pair) {
-    pair(status.worldUrl, report.t1);
-    pair(status.statusText2, report.t2);
-    pair(status.worldName, report.t3);
-    pair(status.statusText4, report.t4);
-    pair(status.statusText5, report.t5);
-    pair(status.statusText6, report.t6);
-    pair(status.statusValue11, report.b2);
-    pair(status.statusValue7, report.n1);
-    pair(status.statusValue8, report.n2);
-    pair(status.worldId, report.n3);
-    pair(status.openedUrl, report.t7);
-    pair(status.statusValue13, report.n4);
-    pair(status.statusValue14, report.n5);
-    pair(status.statusValue15, report.n6);
-    pair(status.statusText16, report.t8);
-    pair(status.statusValue17, report.n7);
-    pair(status.statusValue18, report.n8);
-}
-
-/// Numbers take the other field's width and sign, as the wire form has always had them.
-template <typename To, typename From>
-void Convert(To& to, const From& from) {
-    to = static_cast<To>(from);
-}
-
-}  // namespace
-
-LocationReport ToLocationReport(const WorldStatus& world, uint8_t location) {
-    LocationReport report;
-    ForEachSharedField(world, report, [](const auto& from, auto& to) { Convert(to, from); });
-    report.b1 = location;
-    report.b3 = 1;
-    return report;
-}
-
-WorldStatus FromLocationReport(const LocationReport& report) {
-    WorldStatus status;
-    ForEachSharedField(status, report, [](auto& to, const auto& from) { Convert(to, from); });
-    status.statusValue10 = report.b1;
-    return status;
 }
 
 }  // namespace orvak

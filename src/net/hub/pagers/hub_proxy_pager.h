@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "net/hub/world_status.h"
+#include "net/hub/live/world_status.h"
 #include "net/pager_proxy/proxy_pager_cclient.h"
 
 namespace orvak {
