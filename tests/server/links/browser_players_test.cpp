@@ -42,6 +42,7 @@ using testing::StartsWith;
 constexpr char kWorld[] = R"qx(
 /world/maxx = 12
 /world/maxy = 12
+/world/maxz = 2
 /mob/icon = 'hero.qxi'
 /turf/stone/icon_state = "stone"
 
@@ -68,6 +69,27 @@ constexpr char kWorld[] = R"qx(
 
 /mob/verb/pave()
 	new /turf/stone(locate(usr.x, usr.y + 1, usr.z))
+
+var/mob/far
+
+/mob/verb/spin()
+	animate(usr, alpha = 128, time = 10, loop = -1)
+	usr << "spin: ok"
+
+/mob/verb/spinfar()
+	far = new /mob(locate(1, 1, 2))
+	animate(far, alpha = 128, time = 10, loop = -1)
+	usr << "spinfar: ok"
+
+/mob/verb/visit()
+	far.loc = usr.loc
+	usr << "visit: ok"
+
+/mob/verb/glow()
+	var/image/glow = image('hero.qxi', usr)
+	usr.client.images += glow
+	animate(glow, alpha = 64, time = 2)
+	usr << "glow: ok"
 
 /mob/Login()
 	..()
@@ -213,6 +235,22 @@ TEST_F(BrowserPlayers, ABrowserIsSentTheMapAndWhatChangesOnIt) {
                                     "mob entry 6\nstride: views 1, boxes 0, definitions 0\n"));
     EXPECT_THAT(seen, ContainsRegex("cells 1\npave: views [0-9]+, boxes 0, definitions [1-9]"));
     EXPECT_THAT(seen, Not(HasSubstr("defined again")));
+    EXPECT_THAT(seen, Not(HasSubstr("goodbye")));
+}
+
+TEST_F(BrowserPlayers, ABrowserIsSentTheAnimationsOfWhatItSeesOnceAndAfterTheViewThatShowsThem) {
+    const std::string seen = Browser("animations ADACERT spin spinfar visit glow");
+    // Its own mob's new look comes in the view, and the animation right after it, once.
+    EXPECT_THAT(seen, ContainsRegex("typed spin\n(verbs\n)?view mob:changed\nanimation mob replaces 1 steps 1\n"
+                                    "((view|verbs)[^\n]*\n)*typed spinfar\n"));
+    // A mob on another level animates unseen; when it comes into view, it comes with its animation.
+    EXPECT_THAT(seen, ContainsRegex("typed spinfar\n((view|verbs)[^\n]*\n)*typed visit\n"));
+    EXPECT_THAT(seen, ContainsRegex("typed visit\nview[^\n]*other:new[^\n]*\nanimation other replaces 1 steps 1\n"
+                                    "((view|verbs)[^\n]*\n)*typed glow\n"));
+    // An image that the browser holds is sent its animation at once, and is told when it ends.
+    EXPECT_THAT(seen, ContainsRegex("typed glow\n((view|verbs)[^\n]*\n)*animation image replaces 1 steps 1\n"
+                                    "((view|verbs)[^\n]*\n)*animation image replaces 1 steps 0\n"));
+    EXPECT_THAT(seen, Not(HasSubstr("no answer")));
     EXPECT_THAT(seen, Not(HasSubstr("goodbye")));
 }
 

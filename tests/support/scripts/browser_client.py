@@ -394,6 +394,55 @@ def scenario_map(port, certificate, *lines):
         browser.send(209, phase.encode() + b"\0")
 
 
+def scenario_animations(port, certificate, *lines):
+    """Types each line once the world has answered the one before, and traces the views, the animations and the verb
+    lists that follow: each reference named "mob" for the player's own, "image" for an image, else "other", and each
+    object entry of a view as left, new or changed."""
+    browser = login(port, certificate)
+    mob = None
+
+    def name(reference):
+        if reference == mob:
+            return "mob"
+        return "image" if reference >> 24 == 13 else "other"
+
+    pending = list(lines)
+    while mob is None:
+        message_type, body = browser.read_message()
+        if message_type == 251:
+            mob, _ = read_view(body)
+    for line in pending:
+        print("typed " + line)
+        browser.send(209, line.encode() + b"\0")
+        answered = False
+        browser.sock.settimeout(None)
+        while True:
+            try:
+                message_type, body = browser.read_message()
+            except socket.timeout:
+                break
+            if message_type == 39 and line in texts(body)[0]:
+                answered = True
+                # Some passes of the map after the answer.
+                browser.sock.settimeout(1.5)
+            elif message_type == 251:
+                _, entries = read_view(body)
+                if entries:
+                    print("view " + " ".join("%s:%s" % (name(reference), ("left", "new", "changed")[kind & 3])
+                                             for kind, reference in entries))
+            elif message_type == 240:
+                (reference,) = struct.unpack("<I", body[:4])
+                (steps,) = struct.unpack("<H", body[11:13])
+                print("animation %s replaces %d steps %d" % (name(reference), body[8], steps))
+            elif message_type == 210:
+                print("verbs")
+            elif message_type == 0:
+                print("goodbye %d" % body[0])
+                return
+        if not answered:
+            print("no answer")
+
+
 def scenario_crowd(port, count, prefix):
     """Logs in COUNT browsers, with the certificates PREFIX0 and on, says "ready", and then reads what each is sent
     until the world closes them."""

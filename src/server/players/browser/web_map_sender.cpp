@@ -14,6 +14,7 @@
 #include "server/players/browser/web_definitions.h"
 #include "server/players/browser/web_values.h"
 #include "server/players/clients/client_table.h"
+#include "server/players/map/animation_sending.h"
 #include "server/players/map/map_update.h"
 #include "server/players/output/client_sending.h"
 #include "server/players/view/client_view.h"
@@ -109,7 +110,12 @@ class ObjectScan {
 public:
     explicit ObjectScan(ServerClient& client) : client(client), records(StateOf(client).objects) {}
 
-    void Refresh(const Movable& movable, uint8_t place) { changes |= UpdateWebMapObjFrom(records, movable, place); }
+    /// A movable met while it animates gets its animation after the view that shows it.
+    void Refresh(const Movable& movable, uint8_t place) {
+        const WebObjChanges found = UpdateWebMapObjFrom(records, movable, place);
+        if (found.Has(kIdentity) && movable.animation) AddPendingAnimation(client.map, movable.self);
+        changes |= found;
+    }
     void RefreshValue(Value value) {
         if (const Movable* movable = GetMovable(value)) Refresh(*movable, PlaceInContents(*movable));
     }
@@ -455,10 +461,20 @@ struct CellLists {
         const AreaId area = cell ? cell->area : kNoId;
         ServerClient* client = DefineAppearance(index, appearance);
         if (!client) return false;
-        if (area != kNoId && UpdateWebAreaObj(StateOf(*client).areas, area).Has(kAppearance)) areaChanged = true;
+        if (area != kNoId) NoteArea(*client, area);
         lookRuns.Add(looks, appearance == kNoId ? kNoCompactId : appearance);
         areaRuns.Add(areas, area == kNoId ? kNoCompactId : area);
         return true;
+    }
+
+    /// An area met while it animates gets its animation after the view.
+    void NoteArea(ServerClient& client, AreaId id) {
+        WebMapObjs& areas = StateOf(client).areas;
+        const Value key = MakeRefValue(id, ValueTag::kArea);
+        const bool isNew = !areas.Contains(key);
+        if (UpdateWebAreaObj(areas, id).Has(kAppearance)) areaChanged = true;
+        const Area* area = GetArea(id);
+        if (isNew && area && area->animation) AddPendingAnimation(client.map, key);
     }
 
     void AppendTo(NetMsg& message) {
@@ -586,7 +602,14 @@ BoxResult SendWebViewRect(ServerClient& client, TurfPoint centre) {
     CellLists lists;
     bool failed = false;
     ForEachNewCell(box, before, [&](int x, int y) {
-        if (!failed) failed = !lists.Add(index, extent.IdOf({x, y, centre.z}));
+        if (failed) return;
+        const TurfId turf = extent.IdOf({x, y, centre.z});
+        failed = !lists.Add(index, turf);
+        // A turf that animates when its cell is first sent gets its animation after the view.
+        const TurfExtra* extra = GetTurfExtra(turf);
+        if (!failed && extra && extra->animation) {
+            AddPendingAnimation(GetServerClient(index)->map, MakeTurfValue(turf));
+        }
     });
     if (failed) return BoxResult::kGone;
     lists.AppendTo(message);
@@ -732,11 +755,8 @@ void SendWebMapUpdate(ServerClient& client) {
     if (!SendWebView(*found, moved)) return;
 
     found = GetServerClient(index);
-    const std::vector<Value> animated = std::exchange(found->map.pendingAnimations, {});
-    for (size_t place = animated.size(); place-- > 0;) {
-        SendWebAnimation(*found, animated[place], true);
-        if (!(found = GetServerClient(index))) return;
-    }
+    if (!SendPendingAnimations(*found)) return;
+    found = GetServerClient(index);
     found->view.seen.Compact();
     RefreshWebVerbs(*found);
 }
@@ -746,7 +766,11 @@ void SendWebScreenObjects(ServerClient& client) {
     if (!state) return;
     client.updateFlags.Clear(ClientUpdate::kScreen);
     SetWebScreenObjChanges(state->screens, {}, WebObjChanges::FromBits(0xFFFF).Without(kAppearance));
-    for (const ValueBag::Item& item : client.screen.Items()) UpdateWebScreenObj(state->screens, item.key);
+    for (const ValueBag::Item& item : client.screen.Items()) {
+        const WebObjChanges changes = UpdateWebScreenObj(state->screens, item.key);
+        const Movable* movable = GetMovable(item.key);
+        if (changes.Has(kIdentity) && movable && movable->animation) AddPendingAnimation(client.map, item.key);
+    }
 
     const ClientId index = client.index;
     NetMsg message(MessageType::kScreenObjects);
@@ -787,8 +811,7 @@ void SendWebScreenObjects(ServerClient& client) {
     SendToClient(*GetServerClient(index), message.View());
 }
 
-void SendWebAnimation(ServerClient& client, Value atom, bool fromUpdate) {
-    const AnimationStep* first = GetAtomAnimation(atom);
+void SendWebAnimation(ServerClient& client, Value atom, const AnimationStep* first, bool replaces) {
     const ClientId index = client.index;
     for (const AnimationStep* step = first; step; step = step->next.get()) {
         for (const AppearanceId appearance : {step->startAppearance, step->endAppearance}) {
@@ -799,7 +822,7 @@ void SendWebAnimation(ServerClient& client, Value atom, bool fromUpdate) {
     NetMsg message(MessageType::kAnimationSteps);
     message.PutLong(PackedWebRef(atom));
     message.PutLong(first ? static_cast<uint32_t>(static_cast<int32_t>(first->startTime - now)) : 0);
-    message.PutByte(fromUpdate ? 1 : 0);
+    message.PutByte(replaces ? 1 : 0);
     message.PutShort(first ? static_cast<uint16_t>(first->loop) : 0);
     const size_t countAt = message.Length();
     message.PutShort(0);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "net/links/net_msg.h"
+#include "server/model/effects/animation_step.h"
 #include "server/players/clients/server_client.h"
 
 // The map as a browser draws it, from messages of its own. Each pass of the map brings a logged-in browser up to date
@@ -35,7 +36,11 @@
 //   0x10 four i16 pixel offsets, 0x20 i16, i16 steps and u32 step size bits, 0x40 four u16 of the bounds, 0x80 u8 the
 //   place among its location's contents, 0x100 u16 count and the references of its visual contents.
 // - 118, screen objects: u16 n entries of u8 kind, the reference and, with kind bit 8, the compact appearance.
-// - 240, an atom's animation; 210 with u8 0, the verbs that the objects in view offer.
+// - 240, an atom's animation, after the view that shows the atom: its reference, u32 the first step's start less the
+//   world's time (as an integer), u8 1 when the steps replace those that the browser has, u16 the first step's loops,
+//   u16 n and n steps: the compact appearances before and after, u32 the duration's float bits, u32 loops, u8 easing,
+//   u8 flags and, with flag 4, u32 the step's start less the world's time.
+// - 210 with u8 0, the verbs that the objects in view offer.
 
 namespace orvak::server {
 
@@ -45,8 +50,9 @@ void SendWebMapUpdate(ServerClient& client);
 /// Message 118, when a screen object changed.
 void SendWebScreenObjects(ServerClient& client);
 
-/// Message 240: the animation that the atom has. `fromUpdate` when the map pass sends it.
-void SendWebAnimation(ServerClient& client, Value atom, bool fromUpdate);
+/// Message 240: the steps of the atom's animation from `first` on, which replace those that the browser has or, unless
+/// `replaces`, join them. No steps stop the animation.
+void SendWebAnimation(ServerClient& client, Value atom, const AnimationStep* first, bool replaces);
 
 /// Ids of consecutive cells, with runs written once.
 class RunLengthList {

@@ -4,6 +4,8 @@
 
 #include "net/protocol/image_messages.h"
 #include "server/model/map/turfs.h"
+#include "server/players/browser/web_client_state.h"
+#include "server/players/browser/web_map_sender.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/map/map_output.h"
 #include "server/players/map/map_update.h"
@@ -61,8 +63,8 @@ uint32_t WireFlags(AnimationStep& step, const ServerClient& client, const Animat
     return flags.Bits();
 }
 
-/// Whether the client holds the atom, so that an animation that names it means something to it.
-bool SeesAtom(const ServerClient& client, Value atom) {
+/// Whether a native client holds the atom, so that an animation that names it means something to it.
+bool NativeSeesAtom(const ServerClient& client, Value atom) {
     const ClientMapState& state = client.map;
     const auto holds = [](const auto& tree, uint32_t id) {
         return std::ranges::binary_search(tree.records, id, {}, [](const auto& record) { return record.id; });
@@ -81,6 +83,38 @@ bool SeesAtom(const ServerClient& client, Value atom) {
         }
         default: return false;
     }
+}
+
+/// The same for a browser, by its own records of what it was shown. A turf counts from the moment its cell was sent.
+bool BrowserSeesAtom(ServerClient& client, Value atom) {
+    WebClientState* state = WebStateOf(client);
+    if (!state) return false;
+    switch (atom.tag) {
+        case ValueTag::kObj:
+        case ValueTag::kMob: return state->objects.Contains(atom) || state->screens.Contains(atom);
+        case ValueTag::kArea: return state->areas.Contains(atom);
+        case ValueTag::kClient: return atom.datum == client.index;
+        case ValueTag::kTurf: {
+            const ClientMapState& map = client.map;
+            const std::optional<TurfPoint> point = TurfValueToXYZ(atom);
+            return point && map.sentCentre && map.sentCentre->z == point->z &&
+                   map.sentWindow.Contains(point->x, point->y);
+        }
+        default: return false;
+    }
+}
+
+bool IsBrowser(const ServerClient& client) {
+    return client.kindBits.Has(ConnectionKind::kWeb);
+}
+
+/// Native programs and browsers draw the map; telnet terminals and the like do not.
+bool DrawsMap(const ServerClient& client) {
+    return client.IsLoggedIn() && (client.IsNative() || IsBrowser(client));
+}
+
+bool SeesAtom(ServerClient& client, Value atom) {
+    return IsBrowser(client) ? BrowserSeesAtom(client, atom) : NativeSeesAtom(client, atom);
 }
 
 }  // namespace
@@ -132,13 +166,25 @@ void AddPendingAnimation(ClientMapState& state, Value target) {
         state.pendingAnimations.push_back(target);
 }
 
-void SendPendingAnimations(ServerClient& client) {
+bool SendPendingAnimations(ServerClient& client) {
     std::vector<Value> pending = std::exchange(client.map.pendingAnimations, {});
-    if (client.clientVersion < to_client::kAnimationsSince) return;
+    if (client.clientVersion < to_client::kAnimationsSince) return true;
+    if (!IsBrowser(client)) {
+        for (size_t index = pending.size(); index-- > 0;) {
+            const Value target = pending[index];
+            if (Exists(target)) SendAnimation(client, target, GetAtomAnimation(target), false);
+        }
+        return true;
+    }
+    // A browser is sent each message at once, and sending can drop it.
+    const ClientTicket ticket(client);
     for (size_t index = pending.size(); index-- > 0;) {
         const Value target = pending[index];
-        if (Exists(target)) SendAnimation(client, target, GetAtomAnimation(target), false);
+        ServerClient* found = ticket.Find();
+        if (!found) return false;
+        if (Exists(target)) SendWebAnimation(*found, target, GetAtomAnimation(target), true);
     }
+    return ticket.Find() != nullptr;
 }
 
 void NoteAnimationChanged(Value target, AnimationStep* extendedGroup, bool appended) {
@@ -148,17 +194,22 @@ void NoteAnimationChanged(Value target, AnimationStep* extendedGroup, bool appen
         // An appended step goes alone, to join the chain that the client has.
         AnimationStep* sent = appended && first ? LastOf(first) : first;
         ForEachClient([&](ServerClient& client) {
-            if (!client.IsLoggedIn() || !client.IsNative() || !client.images.Contains(target)) return;
-            SendAnimation(client, target, sent, appended && sent, extendedGroup);
+            if (!DrawsMap(client) || !client.images.Contains(target)) return;
+            if (IsBrowser(client)) {
+                SendWebAnimation(client, target, sent, !(appended && sent));
+            } else {
+                SendAnimation(client, target, sent, appended && sent, extendedGroup);
+            }
         });
         return;
     }
     ForEachClient([&](ServerClient& client) {
-        if (!client.IsLoggedIn() || !client.IsNative() || !SeesAtom(client, target)) return;
+        if (!DrawsMap(client) || !SeesAtom(client, target)) return;
         if (target.Is(ValueTag::kClient)) {
             // The view has stopped animating, and is to be drawn afresh.
             if (!GetAtomAnimation(target)) client.updateFlags.Set(ClientUpdate::kViewBox);
-        } else {
+        } else if (!IsBrowser(client)) {
+            // A browser asks for an atom's vars itself.
             AddPendingReference(client.map, {target.tag, target.datum});
         }
         AddPendingAnimation(client.map, target);

@@ -18,11 +18,12 @@ void SendAnimation(ServerClient& client, Value target, AnimationStep* first, boo
 /// The animation is to go with the client's next map update, after what that update says of the atom.
 void AddPendingAnimation(ClientMapState& state, Value target);
 
-/// The animations that changed since the last update, the latest first, of the atoms that are still there.
-void SendPendingAnimations(ServerClient& client);
+/// The animations that changed since the last update, the latest first, of the atoms that are still there; a browser
+/// is sent them in its own form. False when the client went away meanwhile.
+[[nodiscard]] bool SendPendingAnimations(ServerClient& client);
 
-/// Whoever sees the target hears of its new animation. For a step appended to a group, `extendedGroup` is the group's
-/// head. World thread only.
+/// Whoever sees the target hears of its new animation, a browser by what it was shown. For a step appended to a group,
+/// `extendedGroup` is the group's head. World thread only.
 void NoteAnimationChanged(Value target, AnimationStep* extendedGroup, bool appended);
 
 }  // namespace orvak::server

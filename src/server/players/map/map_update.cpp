@@ -334,8 +334,9 @@ void BuildMapUpdate(ClientId index) {
     SendNotableTurfContents(*client);
     timer.Lap(MapRow::kSendNotableTurfVisualContents);
 
-    SendPendingAnimations(*client);
+    const bool isPresent = SendPendingAnimations(*client);
     timer.Lap(MapRow::kSendPendingAnimations);
+    if (!isPresent) return;
 
     client->view.seen.Compact();
     std::vector<ClientMapState::AfterUpdate> after = std::exchange(client->map.afterUpdate, {});
