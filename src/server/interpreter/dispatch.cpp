@@ -629,12 +629,15 @@ struct Machine {
             return;
         }
         ProcFrame& ended = *frame;
+        SlotIndex firstFilled = pc->a;
         if (ended.flags.Has(CallFlag::kNoResult)) [[unlikely]] {
             Store(ended.Dot(), TakeB());
+            firstFilled = kDotSlot;
         } else {
             frame->caller->result = TakeB();
         }
-        ClearAll({ended.Slots(), pc->c});
+        ClearAll({ended.Slots() + firstFilled, pc->c - firstFilled});
+        ClearAll({ended.Slots(), kDotSlot});
         ClearAll(ended.Arguments());
         callStack.running = frame = ended.caller;
         --callStack.depth;

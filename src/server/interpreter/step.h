@@ -70,7 +70,8 @@ using NumberFunction = float (*)(float, float);
     X(CallMethod)        /* the same for the proc named `id` of b, which becomes the chain object        */ \
     X(CallParent)        /* the same for the proc that this one overrides                                */ \
     X(New)               /* a = a new datum of the type in c, whose `New` is called with what follows c  */ \
-    X(Return)            /* ends the proc with b; the slots from c on hold nothing                       */ \
+    X(Return)            /* ends the proc with b; of the slots after `usr`, only those from a to c hold  */ \
+                         /* anything                                                                     */ \
     X(Stop)              /* leaves the loop, because the running frame has an interrupt                  */
 // clang-format on
 

@@ -4,7 +4,33 @@
 #include <numeric>
 #include <utility>
 
+#include "server/interpreter/instructions/data/references.h"
+
 namespace orvak::server {
+namespace {
+
+/// Whether the step may leave something in `.`, the index or the chain object.
+bool MayFillRegisters(const Step& step, const StepInfo& info) {
+    using enum StepKind;
+    const bool writesRegister = step.a >= kDotSlot && step.a < kFirstLocalSlot;
+    const bool setsChain =
+        step.kind == kLoadField || step.kind == kLoadLength || step.kind == kStoreField || step.kind == kCallMethod;
+    const bool pointsAtDot = info.handler == PointToSlot && step.id == kDotSlot;
+    return writesRegister || setsChain || pointsAtDot;
+}
+
+/// A proc that never fills those registers finds them empty at its returns, which need not look at them.
+void ChooseRegistersToClear(DecodedProc& proc) {
+    bool mayFill = false;
+    for (size_t index = 0; index < proc.steps.size() && !mayFill; ++index) {
+        mayFill = MayFillRegisters(proc.steps[index], proc.infos[index]);
+    }
+    for (Step& step : proc.steps) {
+        if (step.kind == StepKind::kReturn) step.a = mayFill ? kDotSlot : kFirstLocalSlot;
+    }
+}
+
+}  // namespace
 
 StepBuilder::StepBuilder(DecodedProc& proc, size_t itemCount) : proc(proc), stepOfItem(itemCount) {}
 
@@ -28,6 +54,7 @@ void StepBuilder::Finish() {
             proc.steps[jump.step].jump = distance;
         }
     }
+    ChooseRegistersToClear(proc);
     proc.entry = proc.steps.data();
 }
 
