@@ -12,14 +12,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint32_t kCheckedLoopBudget = 0xFFFFF;
 constexpr uint32_t kBackgroundLoopBudget = 10;
 constexpr std::chrono::milliseconds kBackgroundSlice(50);
-
-bool IsInBackground(const ProcFrame& frame) {
-    const FrameExtras* extras = frame.FindExtras();
-    return frame.layout->isBackground || (extras && extras->sliceDeadline);
-}
 
 void SwitchToBackground(ProcFrame& frame) {
     ServerLogPrintf(
@@ -31,13 +25,7 @@ void SwitchToBackground(ProcFrame& frame) {
 
 }  // namespace
 
-uint32_t InitialLoopBudget() {
-    return world.header.flags.Has(WorldFlag::kNoLoopChecks) ? UINT32_MAX : kCheckedLoopBudget;
-}
-
-void ResetLoopBudget(ProcFrame& frame) {
-    frame.loopBudget = InitialLoopBudget();
-    if (!IsInBackground(frame)) return;
+void StartSlice(ProcFrame& frame) {
     frame.loopBudget = kBackgroundLoopBudget;
     frame.Extras().sliceDeadline = Clock::now() + kBackgroundSlice;
 }

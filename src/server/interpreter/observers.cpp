@@ -53,10 +53,6 @@ void ProfileExit(ProcFrame& frame) {
 
 }  // namespace
 
-bool AreProcsObserved() {
-    return IsProfiling() || orvak_crash_trace || hosting.recordsProcs;
-}
-
 void ObserveEntry(ProcFrame& frame, ProcEntry entry) {
     const std::string_view name = StringText(frame.layout->name);
     if (orvak_crash_trace) InternalCrashTraceMsg("calling %s()\n", name.data());

@@ -77,6 +77,7 @@ void TimeLib::RemoveTimer(TimerId id) {
     if (!timer) return;
     timers.erase(id);
     queue.erase(*std::exchange(timer->place, std::nullopt));
+    firstKeptDue.reset();
     ArmForFirstTimer();
 }
 
@@ -104,15 +105,21 @@ void TimeLib::UnpauseTimer() {
         timer->place = queue.emplace_hint(queue.end(), now + (std::max(due, *pausedAt) - *pausedAt), timer);
     }
     pausedAt.reset();
+    firstKeptDue.reset();
     ArmForFirstTimer();
 }
 
 bool TimeLib::Backlogged() const {
+    if (!firstKeptDue) firstKeptDue = FirstKeptDue();
+    return *firstKeptDue && QueueTime() - **firstKeptDue > kBacklogMargin;
+}
+
+std::optional<MonotonicTime> TimeLib::FirstKeptDue() const {
     for (const auto& [due, timer] : queue) {
         const bool keepsTime = timer->mode != TimerMode::kAfterEachRun && timer->interval > 0us;
-        if (keepsTime && !timer->running) return QueueTime() - due > kBacklogMargin;
+        if (keepsTime && !timer->running) return due;
     }
-    return false;
+    return std::nullopt;
 }
 
 void TimeLib::Event_io() {
@@ -177,11 +184,13 @@ TimeLib::Timer TimeLib::FirstWaitingTimer() const {
 void TimeLib::QueueTimer(const Timer& timer, MonotonicTime due) {
     if (timer->place) queue.erase(*timer->place);
     timer->place = queue.emplace(due, timer);
+    firstKeptDue.reset();
     ArmForFirstTimer();
 }
 
 void TimeLib::Run(const Timer& timer) {
     timer->running = true;
+    firstKeptDue.reset();
     if (timer->mode == TimerMode::kPeriodic) AdvancePeriod(timer);
     try {
         timer->callback();
@@ -202,6 +211,7 @@ void TimeLib::AdvancePeriod(const Timer& timer) {
 
 void TimeLib::FinishRun(const Timer& timer) {
     timer->running = false;
+    firstKeptDue.reset();
     if (!timer->place) return;
     const MonotonicTime now = QueueTime();
     switch (timer->mode) {

@@ -152,6 +152,8 @@ private:
     TimerId NewTimerId();
     Timer FindTimer(TimerId id) const;
     Timer FirstWaitingTimer() const;
+    /// When the first timer that keeps to the clock and is not running is due.
+    std::optional<platform::MonotonicTime> FirstKeptDue() const;
     void QueueTimer(const Timer& timer, platform::MonotonicTime due);
     void Run(const Timer& timer);
     void AdvancePeriod(const Timer& timer);
@@ -166,6 +168,8 @@ private:
     std::optional<platform::MonotonicTime> pausedAt;
 
     Queue queue;
+    /// What `FirstKeptDue` gave, until the queue or a timer's running changes. Long work asks for it often.
+    mutable std::optional<std::optional<platform::MonotonicTime>> firstKeptDue;
     std::unordered_map<TimerId, Timer> timers;
     TimerId lastId = kNoTimer;
 
