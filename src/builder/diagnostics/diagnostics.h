@@ -28,6 +28,9 @@ struct DiagnosticState {
     ErrorLevel errorLevel = ErrorLevel::kNone;
     uint32_t generationErrors = 0;  ///< Errors reported by `BuilderError` and its kin. The driver clears it.
     WarningStates warnings;
+
+    bool IsHalted() const { return errorLevel == ErrorLevel::kHalted; }
+    bool IsClean() const { return errorLevel == ErrorLevel::kNone; }
 };
 
 /// The compiler's lexer. It reports through `Diagnostics()`.
@@ -54,7 +57,7 @@ ZalkBuilderLexer& Lexer();
 void BuilderSetErrorLevel(ErrorLevel level);
 
 inline bool BuilderIsHalted() {
-    return Diagnostics().errorLevel == ErrorLevel::kHalted;
+    return Diagnostics().IsHalted();
 }
 
 // Plain text to the two outputs; nothing is counted.

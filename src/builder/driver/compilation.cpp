@@ -50,7 +50,6 @@ void Compilation::AddProjectFile(std::string_view path) {
 }
 
 // clang-format off
-Compilation& ActiveCompilation() { return *active; }
 ZalkBuilder& Host() { return *active->host; }
 CompileOptions& Options() { return active->options; }
 DiagnosticState& Diagnostics() { return active->diagnostics; }
@@ -61,7 +60,6 @@ NameTables& Names() { return active->names; }
 WorldDatabase& Database() { return active->database; }
 ResourceFiles& Resources() { return *active->resources; }
 PublicSymbols& Publics() { return active->publics; }
-EditorState& Editor() { return active->editor; }
 // clang-format on
 
 }  // namespace orvak::builder

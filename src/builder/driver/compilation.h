@@ -68,6 +68,4 @@ private:
     void AddProjectFile(std::string_view path);
 };
 
-Compilation& ActiveCompilation();
-
 }  // namespace orvak::builder

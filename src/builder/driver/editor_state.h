@@ -26,7 +26,4 @@ struct EditorState {
     std::string compileMessage;
 };
 
-/// That of the running compile.
-EditorState& Editor();
-
 }  // namespace orvak::builder

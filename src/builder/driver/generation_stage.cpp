@@ -20,34 +20,34 @@ namespace {
 
 constexpr uint32_t kMaxWalks = 10001;
 
-void Announce(const char* stage) {
-    if (Diagnostics().verbose) BuilderPrintText("%s\n", stage);
+void Announce(const Compilation& compilation, const char* stage) {
+    if (compilation.diagnostics.verbose) BuilderPrintText("%s\n", stage);
 }
 
-void OpenResourceFile(const std::string& path) {
-    CompileOptions& options = Options();
+void OpenResourceFile(Compilation& compilation, const std::string& path) {
+    CompileOptions& options = compilation.options;
     options.cleanCompile = options.cleanCompile && IsFile(path) && !RemoveFile(path);
     if (options.cleanCompile) BuilderError(nullptr, "Failed to remove '%s'", path.c_str());
-    Resources().table.OpenMain(path, CacheFlag::kWipeWhenCorrupt);
-    Resources().folders = ListResourceFolders();
+    compilation.resources->table.OpenMain(path, CacheFlag::kWipeWhenCorrupt);
+    compilation.resources->folders = ListResourceFolders();
 }
 
-void PrepareTree(const std::string& symbolPath) {
-    SyntaxNode& root = Tree().root;
-    if (Tree().types.world) ResetNodeStates(root);
+void PrepareTree(Compilation& compilation, const std::string& symbolPath) {
+    SyntaxNode& root = compilation.tree.root;
+    if (compilation.tree.types.world) ResetNodeStates(root);
     BuildRootTypes();
-    WorldSettings& settings = Database().settings;
-    settings.scriptFiles = LoadProjectScripts();
-    settings.interfaceFile = LoadProjectInterface();
-    Announce("Assigning parent types");
+    WorldSettings& settings = compilation.database.settings;
+    settings.scriptFiles = LoadProjectScripts(compilation);
+    settings.interfaceFile = LoadProjectInterface(compilation);
+    Announce(compilation, "Assigning parent types");
     AssignParentTypes();
     BuildDeclarationTables();
-    if (!Options().updateMode) Publics().Read(symbolPath);
+    if (!compilation.options.updateMode) compilation.publics.Read(symbolPath);
 }
 
-void RunWalks(DefinitionsPass& pass) {
-    for (uint32_t walk = 1; !BuilderIsHalted(); ++walk) {
-        if (Diagnostics().verbose) BuilderPrintText("Generation pass #%u\n", walk);
+void RunWalks(const Compilation& compilation, DefinitionsPass& pass) {
+    for (uint32_t walk = 1; !compilation.diagnostics.IsHalted(); ++walk) {
+        if (compilation.diagnostics.verbose) BuilderPrintText("Generation pass #%u\n", walk);
         if (walk > kMaxWalks) {
             BuilderError(nullptr, "compiler passed out (please report this bug)");
             return;
@@ -57,17 +57,16 @@ void RunWalks(DefinitionsPass& pass) {
 }
 
 /// The project's own choices replace these.
-void SetWorldDefaults(const std::string& name) {
-    const RootTypes& types = Tree().types;
-    WorldSettings& settings = Database().settings;
+void SetWorldDefaults(Compilation& compilation, const std::string& name) {
+    const RootTypes& types = compilation.tree.types;
+    WorldSettings& settings = compilation.database.settings;
     settings.name = EnterText(name);
     settings.mob = types.mob->IsResolved() ? types.mob->cell.word : kNoId;
     settings.turf = TypeIdOfNode(*types.turf);
     settings.area = TypeIdOfNode(*types.area);
 }
 
-void StoreGlobals(CodeGen& globalInit) {
-    WorldDatabase& database = Database();
+void StoreGlobals(WorldDatabase& database, CodeGen& globalInit) {
     if (globalInit.code.Size() > 0) {
         globalInit.Finish();
         database.settings.initProc = database.AddProc(globalInit.record);
@@ -75,10 +74,10 @@ void StoreGlobals(CodeGen& globalInit) {
     database.globalVarList = MakeIdArray(database.BuildGlobalVarList());
 }
 
-void TellHostAboutWorld() {
-    const WorldDatabase& database = Database();
+void TellHostAboutWorld(const Compilation& compilation) {
+    const WorldDatabase& database = compilation.database;
     const WorldSettings& settings = database.settings;
-    ZalkBuilder& host = Host();
+    ZalkBuilder& host = *compilation.host;
     host.SetMapIconSize(settings.iconWidth, settings.iconHeight);
     host.SetMapFormat(settings.mapFormat.bits);
     host.SetMovementMode(ToUnderlying(GetMovementMode(database.secondFlags)));
@@ -86,13 +85,14 @@ void TellHostAboutWorld() {
 }
 
 /// `maxx`, `maxy` and `maxz` make a blank map where there is none.
-void MakeDefaultMap() {
-    const MapSize wanted = Database().mapSize;
-    if (wanted == MapSize{} || Host().GetMapSize() != MapSize{}) return;
+void MakeDefaultMap(const Compilation& compilation) {
+    const MapSize wanted = compilation.database.mapSize;
+    ZalkBuilder& host = *compilation.host;
+    if (wanted == MapSize{} || host.GetMapSize() != MapSize{}) return;
     const auto side = [](uint16_t length) { return std::max<uint16_t>(length, 1); };
     const MapSize size{side(wanted.x), side(wanted.y), side(wanted.z)};
     if (IsLoadableMapSize(size.x, size.y, size.z)) {
-        Host().SetMapSize(size);
+        host.SetMapSize(size);
     } else {
         BuilderError(nullptr, "map is too large");
     }
@@ -100,32 +100,34 @@ void MakeDefaultMap() {
 
 }  // namespace
 
-void GenerateWorld(const std::string& baseName) {
-    Options().debug = !std::exchange(Options().release, false) && Lexer().IsMacroDefined(Symbol::kDebug);
-    ActiveCompilation().ClearWorld();
-    OpenResourceFile(baseName + kResourceExtension);
+void GenerateWorld(Compilation& compilation, const std::string& baseName) {
+    CompileOptions& options = compilation.options;
+    options.debug = !std::exchange(options.release, false) && compilation.lexer.IsMacroDefined(Symbol::kDebug);
+    compilation.ClearWorld();
+    OpenResourceFile(compilation, baseName + kResourceExtension);
     const ResourceBatch batch;
-    LoadProjectResources();
-    Diagnostics().generationErrors = 0;
-    PrepareTree(baseName + kSymbolExtension);
+    LoadProjectResources(compilation);
+    compilation.diagnostics.generationErrors = 0;
+    PrepareTree(compilation, baseName + kSymbolExtension);
 
     DefinitionsPass pass;
-    RunWalks(pass);
-    if (BuilderIsHalted()) return;
-    ReportUnfinishedNodes(Tree().root);
+    RunWalks(compilation, pass);
+    if (compilation.diagnostics.IsHalted()) return;
+    ReportUnfinishedNodes(compilation.tree.root);
 
-    Announce("Processing objects");
-    SetWorldDefaults(baseName);
+    Announce(compilation, "Processing objects");
+    SetWorldDefaults(compilation, baseName);
     GenerateTypeInitValues(pass.bodies);
-    StoreGlobals(pass.globalInit);
-    TellHostAboutWorld();
-    MakeDefaultMap();
+    StoreGlobals(compilation.database, pass.globalInit);
+    TellHostAboutWorld(compilation);
+    MakeDefaultMap(compilation);
 }
 
-void LoadProjectMaps() {
+void LoadProjectMaps(Compilation& compilation) {
     MapLoading loading = MapLoading::kReplace;
-    ForEachProjectFile(kMapExtensions, [&loading](const ProjectFile& file) {
-        if (LoadMapFile(file.fullPath, std::exchange(loading, MapLoading::kGrow), Host().GetMapSize().z)) return true;
+    ZalkBuilder& host = *compilation.host;
+    ForEachProjectFile(compilation, kMapExtensions, [&loading, &host](const ProjectFile& file) {
+        if (LoadMapFile(file.fullPath, std::exchange(loading, MapLoading::kGrow), host.GetMapSize().z)) return true;
         BuilderPrintError("Failed to load map file %s.\n", file.fullPath.c_str());
         BuilderSetErrorLevel(ErrorLevel::kErrors);
         return false;

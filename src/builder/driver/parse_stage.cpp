@@ -13,14 +13,14 @@
 namespace orvak::builder {
 namespace {
 
-void Parse() {
-    ParseSource(Options().updateMode ? ParseMode::kDeclarationsOnly : ParseMode::kEverything);
+void Parse(const Compilation& compilation) {
+    ParseSource(compilation.options.updateMode ? ParseMode::kDeclarationsOnly : ParseMode::kEverything);
 }
 
-void ParseText(std::string_view text) {
-    if (text.empty() || BuilderIsHalted()) return;
-    Lexer().PushText(text);
-    Parse();
+void ParseText(Compilation& compilation, std::string_view text) {
+    if (text.empty() || compilation.diagnostics.IsHalted()) return;
+    compilation.lexer.PushText(text);
+    Parse(compilation);
 }
 
 std::string_view ConsumeWord(std::string_view& text) {
@@ -46,36 +46,37 @@ bool IsMacroHead(std::string_view head) {
     return TrimSpace(head).empty();
 }
 
-void DefineMacro(const std::string& head, const std::optional<std::string>& body) {
-    if (IsMacroHead(head)) return ParseText(StrCat("#define ", head, body ? " " : "", body.value_or(""), "\n"));
+void DefineMacro(Compilation& compilation, const std::string& head, const std::optional<std::string>& body) {
+    if (IsMacroHead(head)) {
+        return ParseText(compilation, StrCat("#define ", head, body ? " " : "", body.value_or(""), "\n"));
+    }
     BuilderPrintError("Bad #define in command line: %s\n", head.c_str());
-    Lexer().CountError();
+    compilation.lexer.CountError();
     BuilderSetErrorLevel(ErrorLevel::kErrors);
 }
 
-void ParsePrelude(const Compilation& compilation) {
-    ParseText(compilation.warningPragmas);
-    for (const auto& [head, body] : compilation.macros) DefineMacro(head, body);
-    ParseText(StandardDefinitions());
+void ParsePrelude(Compilation& compilation) {
+    ParseText(compilation, compilation.warningPragmas);
+    for (const auto& [head, body] : compilation.macros) DefineMacro(compilation, head, body);
+    ParseText(compilation, StandardDefinitions());
     // At line 0 nothing is ever reported.
-    SetLocationTree(Tree().root, {});
+    SetLocationTree(compilation.tree.root, {});
 }
 
 }  // namespace
 
-void ParseProject(const std::string& projectPath) {
-    Compilation& compilation = ActiveCompilation();
+void ParseProject(Compilation& compilation, const std::string& projectPath) {
     compilation.ClearProject();
     ParsePrelude(compilation);
-    if (Diagnostics().errorLevel != ErrorLevel::kNone) return;
+    if (!compilation.diagnostics.IsClean()) return;
 
     BuilderPrintText("loading %s\n", std::string(GetFileName(projectPath)).c_str());
-    if (!Lexer().IncludeFile(projectPath)) {
+    if (!compilation.lexer.IncludeFile(projectPath)) {
         if (IsFile(projectPath)) BuilderError(nullptr, "cannot open file %s", projectPath.c_str());
         return;
     }
-    Parse();
-    if (Diagnostics().verbose) BuilderPrintText("Parsing stage complete.\n");
+    Parse(compilation);
+    if (compilation.diagnostics.verbose) BuilderPrintText("Parsing stage complete.\n");
 }
 
 }  // namespace orvak::builder

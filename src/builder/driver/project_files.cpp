@@ -24,34 +24,36 @@ ResourceId PackProjectFile(const ProjectFile& file) {
 
 }  // namespace
 
-void ForEachProjectFile(const char* extensions, const std::function<bool(const ProjectFile&)>& take) {
-    for (const ProjectFile& file : ActiveCompilation().projectFiles) {
-        if (BuilderIsHalted()) return;
+void ForEachProjectFile(const Compilation& compilation, const char* extensions,
+                        const std::function<bool(const ProjectFile&)>& take) {
+    for (const ProjectFile& file : compilation.projectFiles) {
+        if (compilation.diagnostics.IsHalted()) return;
         if (!ExtCmp(file.fullPath, extensions)) continue;
         BuilderPrintText("loading %s\n", file.name.c_str());
         if (!take(file)) return;
     }
 }
 
-void LoadProjectResources() {
-    ForEachProjectFile(kResourceExtension, [](const ProjectFile& file) {
+void LoadProjectResources(Compilation& compilation) {
+    ResourceFiles& resources = *compilation.resources;
+    ForEachProjectFile(compilation, kResourceExtension, [&resources](const ProjectFile& file) {
         Cache project;
         project.Open(file.fullPath);
         // A failure has been reported as a fault of the cache.
         if (project.IsOpen()) {
-            (void)Resources().table.MainCache().CopyFrom(project, false, Cache::CopyMode::kSkipKnownNameAndCrc);
+            (void)resources.table.MainCache().CopyFrom(project, false, Cache::CopyMode::kSkipKnownNameAndCrc);
         }
         return true;
     });
 }
 
-std::vector<ResourceId> LoadProjectScripts() {
+std::vector<ResourceId> LoadProjectScripts(Compilation& compilation) {
     std::vector<ResourceId> scripts;
     CompileScriptParser parser;
-    ForEachProjectFile(kScriptExtension, [&](const ProjectFile& file) {
+    ForEachProjectFile(compilation, kScriptExtension, [&](const ProjectFile& file) {
         const ResourceId script = PackProjectFile(file);
         if (script == kNoId) return true;
-        parser.printer.scriptFile = Lexer().GetSourceFiles().Find(GetRealPath(file.fullPath));
+        parser.printer.scriptFile = compilation.lexer.GetSourceFiles().Find(GetRealPath(file.fullPath));
         parser.SetSourceName(file.name, 0);
         parser.Load(file.fullPath.c_str());
         scripts.push_back(script);
@@ -60,12 +62,12 @@ std::vector<ResourceId> LoadProjectScripts() {
     return scripts;
 }
 
-ResourceId LoadProjectInterface() {
+ResourceId LoadProjectInterface(const Compilation& compilation) {
     ResourceId interface = kNoId;
     const SkinFileResolver resolveFile = [](std::string_view name) {
         return ResolveResourceFile(name, kNoReferringFile).message;
     };
-    ForEachProjectFile(kInterfaceExtension, [&](const ProjectFile& file) {
+    ForEachProjectFile(compilation, kInterfaceExtension, [&](const ProjectFile& file) {
         const char* message = nullptr;
         (void)IFace::Compile(file.fullPath, message, resolveFile);
         if (message) BuilderPrintError("%s: %s\n", file.name.c_str(), message);

@@ -18,10 +18,6 @@ using namespace builder;
 
 namespace {
 
-bool IsClean() {
-    return Diagnostics().errorLevel == ErrorLevel::kNone;
-}
-
 std::string FileNameOf(std::string_view path) {
     return std::string(GetFileName(path));
 }
@@ -30,7 +26,7 @@ std::string BaseNameOf(std::string_view path) {
     return FileNameOf(ExtReplace(path, kInputExtensions, ""));
 }
 
-bool LoadProject(std::string_view path, bool isUpdate) {
+bool LoadProject(Compilation& compilation, std::string_view path, bool isUpdate) {
     const bool isMap = ExtCmp(path, kMapExtensions);
     const std::string project = isMap ? ExtReplace(path, kMapExtensions, kProjectExtension) : std::string(path);
     const std::string map = isMap ? std::string(path) : ExtReplace(path, kSourceExtensions, kMapExtension);
@@ -39,13 +35,14 @@ bool LoadProject(std::string_view path, bool isUpdate) {
         return false;
     }
     // The pops on the old map are about to mean nothing.
-    if (!isUpdate) ActiveCompilation().host->SetMapSize({});
+    if (!isUpdate) compilation.host->SetMapSize({});
 
-    Options().updateMode = isUpdate;
-    ParseProject(project);
-    if (IsClean()) GenerateWorld(BaseNameOf(path));
-    if (IsClean() && !isUpdate) LoadProjectMaps();
-    return IsClean();
+    compilation.options.updateMode = isUpdate;
+    ParseProject(compilation, project);
+    const DiagnosticState& diagnostics = compilation.diagnostics;
+    if (diagnostics.IsClean()) GenerateWorld(compilation, BaseNameOf(path));
+    if (diagnostics.IsClean() && !isUpdate) LoadProjectMaps(compilation);
+    return diagnostics.IsClean();
 }
 
 }  // namespace
@@ -65,26 +62,26 @@ void ZalkBuilder::BeginStep() {
 
 bool ZalkBuilder::LoadDB(const char* path) {
     BeginStep();
-    return LoadProject(ViewOf(path), false);
+    return LoadProject(*compilation, ViewOf(path), false);
 }
 
 bool ZalkBuilder::UpdateDB(const char* path) {
     BeginStep();
-    return LoadProject(ViewOf(path), true);
+    return LoadProject(*compilation, ViewOf(path), true);
 }
 
 bool ZalkBuilder::GenDB(const char* path) {
     BeginStep();
-    GenerateWorld(BaseNameOf(ViewOf(path)));
-    return IsClean();
+    GenerateWorld(*compilation, BaseNameOf(ViewOf(path)));
+    return compilation->diagnostics.IsClean();
 }
 
 bool ZalkBuilder::SaveDB(const char* path) {
     BeginStep();
     const std::string world = ExtReplace(ViewOf(path), kInputExtensions, kWorldExtension);
-    BuilderPrintText("saving %s%s\n", FileNameOf(world).c_str(), Options().debug ? " (DEBUG mode)" : "");
+    BuilderPrintText("saving %s%s\n", FileNameOf(world).c_str(), compilation->options.debug ? " (DEBUG mode)" : "");
     WriteWorldFile(world, ExtReplace(ViewOf(path), kInputExtensions, kSymbolExtension));
-    return IsClean();
+    return compilation->diagnostics.IsClean();
 }
 
 void ZalkBuilder::ClearDB() {

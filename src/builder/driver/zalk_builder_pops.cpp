@@ -13,7 +13,7 @@ using namespace builder;
 
 std::string ZalkBuilder::GetTypePathStr(Value type) {
     Activate();
-    return Database().TypeOfValue(type) ? ConstValueToText(type) : "";
+    return compilation->database.TypeOfValue(type) ? ConstValueToText(type) : "";
 }
 
 Value ZalkBuilder::GetMapPopType(uint32_t pop) {
@@ -27,9 +27,9 @@ uint8_t ZalkBuilder::GetMapPopRefType(uint32_t pop) {
 
 uint32_t ZalkBuilder::GetMapPopBaseType(uint32_t id) {
     Activate();
-    const MapPop* pop = Database().mapPops.Get(id);
+    const MapPop* pop = compilation->database.mapPops.Get(id);
     if (!pop) return kNoId;
-    return pop->overrides.empty() ? id : Database().mapPops.Find({pop->type});
+    return pop->overrides.empty() ? id : compilation->database.mapPops.Find({pop->type});
 }
 
 std::vector<uint32_t> ZalkBuilder::GetMapPopSiblings(uint32_t pop) {
@@ -44,7 +44,7 @@ std::string ZalkBuilder::GetMapPopTypeStr(uint32_t pop, bool withEdits) {
 
 uint32_t ZalkBuilder::PathToMapPop(uint32_t pathId) {
     Activate();
-    return PlainPopOfType(ResolveTypePathId(Tree().root, pathId));
+    return PlainPopOfType(ResolveTypePathId(compilation->tree.root, pathId));
 }
 
 uint32_t ZalkBuilder::StrToMapPop(const char* text) {
@@ -55,12 +55,12 @@ uint32_t ZalkBuilder::StrToMapPop(const char* text) {
 uint32_t ZalkBuilder::IconMapPopFromFile(const char* text) {
     Activate();
     const std::optional<Value> file = ParseConstExpr(ViewOf(text));
-    return file ? Database().mapPops.Add({*file}) : kNoId;
+    return file ? compilation->database.mapPops.Add({*file}) : kNoId;
 }
 
 uint32_t ZalkBuilder::IconMapPopFromMapPop(uint32_t pop) {
     Activate();
-    return Database().mapPops.Add({MakeRefValue(MapPopIcon(pop), ValueTag::kResource)});
+    return compilation->database.mapPops.Add({MakeRefValue(MapPopIcon(pop), ValueTag::kResource)});
 }
 
 uint32_t ZalkBuilder::MapPopSetPixels(uint32_t pop, const PixelOffsets& pixels, const CartesianPoint& step) {
@@ -81,7 +81,7 @@ uint32_t ZalkBuilder::GetTempPop() {
 
 uint32_t ZalkBuilder::GetTempPop(uint32_t pop) {
     Activate();
-    MapPopTable& pops = Database().mapPops;
+    MapPopTable& pops = compilation->database.mapPops;
     return pops.SetTemporary(MapPopOrEmpty(pops.Get(pop) ? pop : pops.TemporaryId()));
 }
 

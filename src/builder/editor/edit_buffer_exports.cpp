@@ -27,14 +27,14 @@ std::unique_ptr<MapPopEditBuf> ZalkBuilder::GetMapPopEditBuf(uint32_t pop) {
 const char* ZalkBuilder::EditMapPopVar(MapPopEditBuf* buffer, const char* name, const char* value) {
     Activate();
     VarEditBuf* var = buffer ? buffer->Find(ViewOf(name)) : nullptr;
-    if (!var) return Answer(Editor().editMessage, StrCat("Variable ", ViewOf(name), " not found.\n"));
+    if (!var) return Answer(compilation->editor.editMessage, StrCat("Variable ", ViewOf(name), " not found.\n"));
     return EditMapPopVar(var, value);
 }
 
 const char* ZalkBuilder::EditMapPopVar(VarEditBuf* var, const char* value) {
     Activate();
-    if (!var) return Answer(Editor().editMessage, "Variable not found.\n");
-    return Answer(Editor().editMessage, EditVar(*var, ViewOf(value)));
+    if (!var) return Answer(compilation->editor.editMessage, "Variable not found.\n");
+    return Answer(compilation->editor.editMessage, EditVar(*var, ViewOf(value)));
 }
 
 const char* ZalkBuilder::EditMapPopPopListVar(MapPopEditBuf* buffer, const char* name, const uint32_t* pops,
@@ -45,19 +45,19 @@ const char* ZalkBuilder::EditMapPopPopListVar(MapPopEditBuf* buffer, const char*
 
 const char* ZalkBuilder::EditMapPopPopListVar(VarEditBuf* var, const uint32_t* pops, uint16_t count) {
     Activate();
-    if (!var) return Answer(Editor().popListMessage, "Variable not found.\n");
+    if (!var) return Answer(compilation->editor.popListMessage, "Variable not found.\n");
     EditPopListVar(*var, std::span(pops, pops ? count : 0));
-    return Answer(Editor().popListMessage, std::nullopt);
+    return Answer(compilation->editor.popListMessage, std::nullopt);
 }
 
 const char* ZalkBuilder::CompileMapPopEditBuf(MapPopEditBuf* buffer, uint32_t* pop, bool inPlace, int* status) {
     Activate();
-    if (!buffer) return Answer(Editor().compileMessage, "No map pop to compile.\n");
+    if (!buffer) return Answer(compilation->editor.compileMessage, "No map pop to compile.\n");
     MapPopId result = kNoId;
     std::optional<std::string> refusal = CompileEditBuffer(*buffer, inPlace, result);
     if (refusal && status) *status = 0;
     if (!refusal && pop) *pop = result;
-    return Answer(Editor().compileMessage, std::move(refusal));
+    return Answer(compilation->editor.compileMessage, std::move(refusal));
 }
 
 void ZalkBuilder::FreeMapPopEditBuf(std::unique_ptr<MapPopEditBuf> buffer) {

@@ -14,10 +14,6 @@ using namespace builder;
 
 namespace {
 
-const SyntaxNode*& Cursor() {
-    return Editor().probe;
-}
-
 bool DerivesFromRoot(const SyntaxNode& node, const SyntaxNode* rootType) {
     return rootType && node.DerivesFrom(*rootType);
 }
@@ -28,8 +24,7 @@ NodeKindFlags PlaceableKind(const SyntaxNode& node, const SyntaxNode* rootType, 
     return {NodeKindFlag::kType, NodeKindFlag::kPlaceable, kind};
 }
 
-NodeKindFlags KindFlags(const SyntaxNode& node) {
-    const RootTypes& types = Tree().types;
+NodeKindFlags KindFlags(const RootTypes& types, const SyntaxNode& node) {
     switch (node.cell.kind) {
         case ValueKind::kObjType: return PlaceableKind(node, types.obj, NodeKindFlag::kObj);
         case ValueKind::kTurfType: return PlaceableKind(node, types.turf, NodeKindFlag::kTurf);
@@ -67,57 +62,63 @@ std::string LiteralText(const Literal& literal) {
 
 bool ZalkBuilder::ProbeCdRoot() {
     Activate();
-    Cursor() = &Tree().root;
+    compilation->editor.probe = &compilation->tree.root;
     return true;
 }
 
 bool ZalkBuilder::ProbeCd(uint32_t pathId) {
     Activate();
-    Cursor() = ResolveTypePathId(Tree().root, pathId);
-    return Cursor() != nullptr;
+    const SyntaxNode*& probe = compilation->editor.probe;
+    probe = ResolveTypePathId(compilation->tree.root, pathId);
+    return probe != nullptr;
 }
 
 bool ZalkBuilder::ProbeCdChild(uint16_t index) {
     Activate();
-    if (!Cursor() || index >= Cursor()->children.size()) return false;
-    Cursor() = Cursor()->children[index];
+    const SyntaxNode*& probe = compilation->editor.probe;
+    if (!probe || index >= probe->children.size()) return false;
+    probe = probe->children[index];
     return true;
 }
 
 bool ZalkBuilder::ProbeCdParent() {
     Activate();
-    if (!Cursor()) return false;
-    Cursor() = Cursor()->parent;
+    const SyntaxNode*& probe = compilation->editor.probe;
+    if (!probe) return false;
+    probe = probe->parent;
     return true;
 }
 
 uint16_t ZalkBuilder::ProbeGetChildCount() {
     Activate();
-    return Cursor() ? static_cast<uint16_t>(Cursor()->children.size()) : 0;
+    const SyntaxNode* probe = compilation->editor.probe;
+    return probe ? static_cast<uint16_t>(probe->children.size()) : 0;
 }
 
 const NodeInfo* ZalkBuilder::ProbeGetInfo() {
     Activate();
-    EditorState& editor = Editor();
+    EditorState& editor = compilation->editor;
     editor.nodeInfo = {};
-    const SyntaxNode* node = Cursor();
+    const SyntaxNode* node = editor.probe;
     if (!node) return nullptr;
     editor.nodeInfo.line = node->position.line;
-    editor.nodeFile = Lexer().GetSourceFiles().PathOf(node->position.file);
+    editor.nodeFile = compilation->lexer.GetSourceFiles().PathOf(node->position.file);
     editor.nodeInfo.file = editor.nodeFile.empty() ? nullptr : editor.nodeFile.c_str();
-    editor.nodeInfo.flags = KindFlags(*node);
+    editor.nodeInfo.flags = KindFlags(compilation->tree.types, *node);
     if (!node->children.empty()) editor.nodeInfo.flags.Set(NodeKindFlag::kHasChildren);
     return &editor.nodeInfo;
 }
 
 const char* ZalkBuilder::ProbeGetName() {
     Activate();
-    return Cursor() ? Lexer().GetSymbolName(Cursor()->symbol) : nullptr;
+    const SyntaxNode* probe = compilation->editor.probe;
+    return probe ? compilation->lexer.GetSymbolName(probe->symbol) : nullptr;
 }
 
 uint32_t ZalkBuilder::ProbeGetPathId() {
     Activate();
-    return Cursor() ? Cursor()->GetPathIds().id : 0;
+    const SyntaxNode* probe = compilation->editor.probe;
+    return probe ? probe->GetPathIds().id : 0;
 }
 
 std::string ZalkBuilder::ProbeGetPath() {
@@ -126,14 +127,16 @@ std::string ZalkBuilder::ProbeGetPath() {
 
 uint32_t ZalkBuilder::ProbeGetLink() {
     Activate();
-    const TypePath* path = Cursor() ? Cursor()->GetPathLiteral() : nullptr;
+    const SyntaxNode* probe = compilation->editor.probe;
+    const TypePath* path = probe ? probe->GetPathLiteral() : nullptr;
     return path ? path->id : 0;
 }
 
 const char* ZalkBuilder::ProbeGetRhs() {
     Activate();
-    std::string& text = Editor().nodeRhs;
-    text = Cursor() ? LiteralText(Cursor()->literal) : "";
+    EditorState& editor = compilation->editor;
+    std::string& text = editor.nodeRhs;
+    text = editor.probe ? LiteralText(editor.probe->literal) : "";
     return text.empty() ? nullptr : text.c_str();
 }
 

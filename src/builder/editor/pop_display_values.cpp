@@ -222,8 +222,8 @@ const float* ZalkBuilder::GetMapPopColorMatrix(uint32_t pop) {
     Activate();
     const std::optional<ColorMatrix> matrix = MapPopColorMatrix(pop);
     if (!matrix) return nullptr;
-    Editor().colorMatrix = *matrix;
-    return Editor().colorMatrix.elements.data();
+    compilation->editor.colorMatrix = *matrix;
+    return compilation->editor.colorMatrix.elements.data();
 }
 
 bool ZalkBuilder::GetMapPopTransform(uint32_t pop, float transform[6]) {
@@ -292,7 +292,7 @@ void ZalkBuilder::GetMapPopText(uint32_t pop, TmovieFrame* frame) {
     const StringId textId = edit && edit->IsString() ? edit->datum : look.type ? look.type->text : kNoId;
     const std::string text = TextOf(textId);
     if (text.empty()) return;
-    const std::shared_ptr<const TextMovie> movie = Editor().textMovies.Get(text);
+    const std::shared_ptr<const TextMovie> movie = compilation->editor.textMovies.Get(text);
     if (movie->Frames().empty()) return;
     *frame = movie->Frames().front();
     frame->layer = frame->backgroundLayer = GetMapPopLayer(pop);

@@ -83,7 +83,7 @@ uint32_t ZalkBuilder::ImportResources(const char* destination, const char* sourc
 
 std::FILE* ZalkBuilder::LookupCache(uint32_t id, uint32_t* size) {
     Activate();
-    const InCache<CacheEntry> found = Resources().table.GetEntryAndCache(id);
+    const InCache<CacheEntry> found = compilation->resources->table.GetEntryAndCache(id);
     std::FILE* stream = StreamAtData(found);
     if (stream && size) *size = found->size;
     return stream;
@@ -91,7 +91,7 @@ std::FILE* ZalkBuilder::LookupCache(uint32_t id, uint32_t* size) {
 
 std::FILE* ZalkBuilder::LookupCacheByCRC(uint32_t crc) {
     Activate();
-    return StreamAtData(Resources().table.FindEntryByCrc(crc));
+    return StreamAtData(compilation->resources->table.FindEntryByCrc(crc));
 }
 
 std::vector<std::string> ZalkBuilder::GetSourceFileList() {
@@ -100,8 +100,8 @@ std::vector<std::string> ZalkBuilder::GetSourceFileList() {
     const ZalkBuilderLexer& lexer = Lexer();
     for (FileIndex file = 0; !lexer.GetSourceFiles().PathOf(file).empty(); ++file)
         files.push_back(lexer.GetSourceFiles().PathOf(file));
-    for (const ProjectFile& file : ActiveCompilation().projectFiles) files.push_back(file.fullPath);
-    const std::vector<std::string>& referenced = Resources().referencedFiles;
+    for (const ProjectFile& file : compilation->projectFiles) files.push_back(file.fullPath);
+    const std::vector<std::string>& referenced = compilation->resources->referencedFiles;
     for (auto file = referenced.rbegin(); file != referenced.rend(); ++file)
         files.push_back(lexer.GetSourceFiles().StripProjectDir(*file));
     return files;
