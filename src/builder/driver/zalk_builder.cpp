@@ -80,7 +80,14 @@ bool ZalkBuilder::SaveDB(const char* path) {
     BeginStep();
     const std::string world = ExtReplace(ViewOf(path), kInputExtensions, kWorldExtension);
     BuilderPrintText("saving %s%s\n", FileNameOf(world).c_str(), compilation->options.debug ? " (DEBUG mode)" : "");
-    WriteWorldFile(world, ExtReplace(ViewOf(path), kInputExtensions, kSymbolExtension));
+    Compilation& state = *compilation;
+    const WorldOutput output{.database = state.database,
+                             .resources = *state.resources,
+                             .publics = state.publics,
+                             .options = state.options,
+                             .diagnostics = state.diagnostics,
+                             .host = *state.host};
+    WriteWorldFile(output, world, ExtReplace(ViewOf(path), kInputExtensions, kSymbolExtension));
     return compilation->diagnostics.IsClean();
 }
 

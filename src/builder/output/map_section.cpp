@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "builder/database/definition_ops.h"
-#include "builder/database/host.h"
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/maps/map_pops.h"
@@ -15,6 +14,8 @@ namespace {
 
 class MapSectionBuilder {
 public:
+    MapSectionBuilder(WorldDatabase& database, ZalkBuilder& host) : database(database), host(host) {}
+
     MapSection Build();
 
 private:
@@ -25,7 +26,8 @@ private:
     void AddPlacement(MapPopId pop);
     void AddToRuns(MapRun cell);
 
-    WorldDatabase& database = Database();
+    WorldDatabase& database;
+    ZalkBuilder& host;
     const MapPopId defaultTurf = database.DefaultTurfPop();
     const MapPopId defaultArea = database.DefaultAreaPop();
 
@@ -36,7 +38,6 @@ private:
 };
 
 MapSection MapSectionBuilder::Build() {
-    ZalkBuilder& host = Host();
     const MapSize size = section.size = host.GetMapSize();
     for (uint16_t z = 0; z < size.z && !BuilderIsHalted(); ++z) {
         for (uint16_t y = 0; y < size.y; ++y) {
@@ -101,8 +102,8 @@ void MapSectionBuilder::AddToRuns(MapRun cell) {
 
 }  // namespace
 
-MapSection BuildMapSection() {
-    return MapSectionBuilder().Build();
+MapSection BuildMapSection(WorldDatabase& database, ZalkBuilder& host) {
+    return MapSectionBuilder(database, host).Build();
 }
 
 }  // namespace orvak::builder

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "api/zalk_builder.h"
+#include "builder/database/world_database.h"
 #include "world_format/records/map_records.h"
 
 namespace orvak::builder {
@@ -15,6 +17,6 @@ struct MapSection {
 
 /// Reads every cell once. Underlays add id arrays, types and pops to the database, so this comes before the width of
 /// the file's ids is chosen.
-MapSection BuildMapSection();
+MapSection BuildMapSection(WorldDatabase& database, ZalkBuilder& host);
 
 }  // namespace orvak::builder

@@ -23,15 +23,15 @@ namespace {
 
 constexpr uint32_t kLargeWorldVersion = 500;
 
-void AdviseMapFormat() {
-    if (!std::exchange(Options().adviseMapFormat, false)) return;
+void AdviseMapFormat(CompileOptions& options) {
+    if (!std::exchange(options.adviseMapFormat, false)) return;
     BuilderDiagnostic(nullptr, Warning::kMapFormat,
                       "world/map_format = TILED_ICON_MAP is recommended for projects created before ORVAK version 455. "
                       "(See map_format in the QX reference.)");
 }
 
-ProcId CompileEdits(const MapPop& pop) {
-    const TypeRecord* type = Database().TypeOfValue(pop.type);
+ProcId CompileEdits(WorldDatabase& database, const MapPop& pop) {
+    const TypeRecord* type = database.TypeOfValue(pop.type);
     const bool editsAreBuiltIn = type && type->flags.Has(AppearanceFlag::kOldMapUnderlay);
     if (pop.overrides.empty() || editsAreBuiltIn) return kNoId;
 
@@ -41,31 +41,31 @@ ProcId CompileEdits(const MapPop& pop) {
         code.EmitStoreToSrcVar(edit.key);
     }
     code.Finish();
-    return Database().AddProc(code.record);
+    return database.AddProc(code.record);
 }
 
 /// The pops as the file holds them, each with the proc that applies its edits. The editor's scratch pop stays blank.
-std::vector<ResourceRef> CompileMapPops() {
-    const MapPopTable& pops = Database().mapPops;
+std::vector<ResourceRef> CompileMapPops(WorldDatabase& database) {
+    const MapPopTable& pops = database.mapPops;
     std::vector<ResourceRef> references(pops.Size());
     for (MapPopId id = pops.Size(); id-- > 0;) {
         const MapPop* pop = pops.Get(id);
-        if (pop && id != pops.TemporaryId()) references[id] = {pop->type, CompileEdits(*pop)};
+        if (pop && id != pops.TemporaryId()) references[id] = {pop->type, CompileEdits(database, *pop)};
     }
     return references;
 }
 
-WorldHeader ChooseHeader() {
-    WorldDatabase& database = Database();
-    database.format.largeIds = database.NeedsLargeWorld() || Resources().table.GetCount() >= kNoId;
+WorldHeader ChooseHeader(const WorldOutput& output) {
+    WorldDatabase& database = output.database;
+    database.format.largeIds = database.NeedsLargeWorld() || output.resources.table.GetCount() >= kNoId;
     if (database.format.largeIds) database.RequireServer(kLargeWorldVersion);
-    database.flags.Set(WorldFlag::kDebug, Options().debug);
+    database.flags.Set(WorldFlag::kDebug, output.options.debug);
     return {database.format, database.flags, database.secondFlags};
 }
 
 /// The system hands all that follows the program's name to it as one argument, so no further blank may stay.
-std::string ExecutorLine() {
-    std::string line(Database().strings.Text(Database().executor));
+std::string ExecutorLine(const WorldDatabase& database) {
+    std::string line(database.strings.Text(database.executor));
     line = line.substr(0, line.find('\n'));
     if (line.empty()) return line;
     const size_t optionsStart = std::min(line.find(' '), line.size() - 1) + 1;
@@ -74,35 +74,35 @@ std::string ExecutorLine() {
     return "#!" + line.substr(0, optionsStart) + options + "\n";
 }
 
-WorldWriter EncodeWorld() {
-    const MapSection map = BuildMapSection();
-    const std::vector<ResourceRef> pops = CompileMapPops();
+WorldWriter EncodeWorld(const WorldOutput& output) {
+    const MapSection map = BuildMapSection(output.database, output.host);
+    const std::vector<ResourceRef> pops = CompileMapPops(output.database);
 
     WorldWriter writer;
-    WriteWorldHeader(ChooseHeader(), writer);
+    WriteWorldHeader(ChooseHeader(output), writer);
     WriteMapSize(map.size, writer);
     for (const MapRun& run : map.runs) WriteMapRun(run, writer);
-    WriteWorldTables(pops, writer);
+    WriteWorldTables(output.database, pops, writer);
     writer.WriteU32(static_cast<uint32_t>(map.placements.size()));
     for (const MapPlacement placement : map.placements) WriteMapPlacement(placement, writer);
-    WriteWorldSettings(Database().settings, writer);
-    Resources().table.Write(writer, writer.format.largeIds);
+    WriteWorldSettings(output.database.settings, writer);
+    output.resources.table.Write(writer, writer.format.largeIds);
     return writer;
 }
 
 }  // namespace
 
-void WriteWorldFile(const std::string& worldPath, const std::string& symbolPath) {
+void WriteWorldFile(const WorldOutput& output, const std::string& worldPath, const std::string& symbolPath) {
     platform::ReplacementFile file = BeginReplacingFile(worldPath);
     if (!file.Stream()) {
         BuilderError(nullptr, "cannot open file %s", worldPath.c_str());
         return;
     }
-    Publics().Write(symbolPath);
-    AdviseMapFormat();
-    const std::string executor = ExecutorLine();
-    const WorldWriter world = EncodeWorld();
-    if (Diagnostics().errorLevel != ErrorLevel::kNone) return;
+    output.publics.Write(symbolPath);
+    AdviseMapFormat(output.options);
+    const std::string executor = ExecutorLine(output.database);
+    const WorldWriter world = EncodeWorld(output);
+    if (!output.diagnostics.IsClean()) return;
 
     bool isWritten = true;
     for (const std::string_view bytes : {std::string_view(executor), AsText(world.Bytes())}) {

@@ -31,9 +31,9 @@ void WriteSlots(const SlotTable<Record>& table, WorldWriter& writer, Write write
     for (uint32_t id = 0; id < table.Size(); ++id) write(table[id], writer);
 }
 
-void WriteType(TypeRecord type, WorldWriter& writer) {
-    if (type.maptextWidth == 0) type.maptextWidth = Database().settings.iconWidth;
-    if (type.maptextHeight == 0) type.maptextHeight = Database().settings.iconHeight;
+void WriteType(const WorldSettings& settings, TypeRecord type, WorldWriter& writer) {
+    if (type.maptextWidth == 0) type.maptextWidth = settings.iconWidth;
+    if (type.maptextHeight == 0) type.maptextHeight = settings.iconHeight;
     WriteTypeRecord(type, writer);
 }
 
@@ -49,12 +49,12 @@ void WriteStrings(const StringTable& strings, WorldWriter& writer) {
 
 }  // namespace
 
-void WriteWorldTables(std::span<const ResourceRef> pops, WorldWriter& writer) {
-    WorldDatabase& database = Database();
+void WriteWorldTables(WorldDatabase& database, std::span<const ResourceRef> pops, WorldWriter& writer) {
     MarkNamedStrings(database);
     writer.WriteU32(database.strings.StorageSize());
 
-    WriteSlots(database.types, writer, WriteType);
+    WriteSlots(database.types, writer,
+               [&database](const TypeRecord& type, WorldWriter& out) { WriteType(database.settings, type, out); });
     WriteSlots(database.mobTypes, writer, WriteMobTypeRecord);
     WriteStrings(database.strings, writer);
 
