@@ -8,6 +8,7 @@ namespace orvak::client {
 
 void ZalkClientCore::ClearClientState() {
     tick.ClearShutdown();
+    world.ResetGlideClock();
     if (GameLink* link = connection.Link()) link->CancelAllFiles();
     ClearWorldDisplay();
     particles.Clear();

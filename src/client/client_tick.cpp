@@ -62,9 +62,11 @@ void ClientTick::StepWorld() {
     ClientWorld& world = client.world;
     ++world.tick;
     world.time += static_cast<float>(clientTickLagMilliseconds) / 100.0f;
-    // Glide speeds are in pixels per tick of the world.
-    world.StepGlides(static_cast<float>(clientTickLagMilliseconds) * 1000.0f /
-                     static_cast<float>(std::max<uint32_t>(serverTickLagMicroseconds, 1)));
+    // Glide speeds are in pixels per tick of the world: each glide step moves by the world's ticks since the last.
+    const float serverTickMilliseconds = static_cast<float>(std::max<uint32_t>(serverTickLagMicroseconds, 1)) / 1000;
+    const std::chrono::duration<double, std::milli> now = client.timers.CurrentTime().time_since_epoch();
+    world.GlideStep(now.count(), serverTickMilliseconds,
+                    static_cast<float>(clientTickLagMilliseconds) / serverTickMilliseconds);
     // An older world's image changes wait for their sync, which comes at the latest with the next tick.
     if (world.server.QueuesImages()) world.RunImageSync();
     world.StepMissiles();

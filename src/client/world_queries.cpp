@@ -42,6 +42,7 @@ Cid ZalkClientCore::ObjectLocation(Cid object) {
 }
 
 void ZalkClientCore::ClearWorldDisplay() {
+    world.ResetMovableMotion();
     world.ClearView();
     world.ResetClientWorld();
     effects.ResetWorld();

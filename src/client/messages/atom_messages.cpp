@@ -127,6 +127,7 @@ void FinishBatch(ZalkClientCore& client, MovableKind kind, const BatchOutcome& o
     world.displayChanged = true;
     session.moreFollows = more;
     if (more) return;
+    world.ReconcileGlides();
     if (++session.mapUpdates >= kMapUpdatesPerAck) {
         session.mapUpdates = 0;
         if (!session.mapAckOutstanding) {
@@ -141,6 +142,8 @@ void HandleEyeAndMobs(ZalkClientCore& client, const NetMsg& message) {
     if (!eye) return;
     ClientWorld& world = client.world;
     ViewState& view = world.view;
+    const ClientWorld::ViewBefore before = world.SnapshotView();
+    bool glideSent = false;
     if (eye->fields.Has(EyeField::kFresh)) world.lists.areaMobs.clear();
     if (eye->fields.Has(EyeField::kX)) {
         view.sightX = eye->sightX;
@@ -155,7 +158,10 @@ void HandleEyeAndMobs(ZalkClientCore& client, const NetMsg& message) {
         view.eye = eye->eyeIsPlayer ? MakeMobCid(world.playerMob) : RefTagToCid(eye->eyeTag, eye->eyeId);
         view.eyeMode = eye->eyeMode;
         view.viewerFlags = eye->viewerFlags;
-        if (eye->glide != 0) view.fallbackGlide = eye->glide;
+        if (world.server.build >= kEyeTargetBuild) {
+            glideSent = eye->glide != 0 || eye->step != 0;
+            if (glideSent) view.fallbackGlide = eye->glide != 0 ? eye->glide : eye->step;
+        }
         view.firstGlide = eye->glide;
         view.secondGlide = eye->step;
         view.viewerX = eye->viewerX;
@@ -169,9 +175,16 @@ void HandleEyeAndMobs(ZalkClientCore& client, const NetMsg& message) {
     std::ranges::copy(eye->viewerOffsets, view.viewerOffsets);
     std::ranges::copy(eye->clientPixels, view.clientPixels);
     std::ranges::copy(eye->viewShift, view.viewShift);
-    std::ranges::copy(eye->edgeLimit, view.edgeLimit);
+    if (eye->extras.Has(EyeExtra::kEdgeLimit)) {
+        std::ranges::copy(eye->edgeLimit, view.edgeLimit);
+        // The view follows the eye in pixels along each axis on which its range spans tiles.
+        view.eyeMode = static_cast<uint8_t>((view.edgeLimit[2] > view.edgeLimit[0] ? kEyeFollowsX : 0) |
+                                            (view.edgeLimit[3] > view.edgeLimit[1] ? kEyeFollowsY : 0));
+    }
 
     const BatchOutcome outcome = ApplyBatch(client, MovableKind::kMob, eye->mobs);
+    const uint8_t followsBoth = kEyeFollowsX | kEyeFollowsY;
+    world.ViewMoved(before, (view.eyeMode & followsBoth) == followsBoth, glideSent);
     if (eye->fields.Has(EyeField::kArea)) view.area = ReadShownValue(client, eye->area);
     FinishBatch(client, MovableKind::kMob, outcome, eye->mobs.more);
 }

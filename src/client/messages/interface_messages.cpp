@@ -158,7 +158,7 @@ void HandlePage(ZalkClientCore& client, const NetMsg& message) {
 void HandleClientDir(ZalkClientCore& client, const NetMsg& message) {
     std::optional<ClientDir> dir = ReadMessage<ClientDir>(client, message);
     if (!dir) return;
-    client.world.view.direction = dir->value;
+    client.world.SetViewDirection(dir->value);
     client.world.viewChanged = client.world.displayChanged = true;
 }
 

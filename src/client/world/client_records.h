@@ -68,6 +68,10 @@ struct ClientMovable {
     uint16_t serial = 0;               ///< The world's generation of the id; 0 while unknown.
     float motion[4] = {};              ///< The glide offsets that the display consumes.
     int16_t previousStepX = 0, previousStepY = 0;
+    /// Its tile before the last message that moved it, as the end of that message judges its glide by.
+    uint16_t reconciledX = kNotOnMap, reconciledY = 0;
+    /// Pixel moves of a message, not yet taken into `motion`.
+    float pendingGlide[2] = {};
     MotionFlags motionFlags;
     uint32_t animationStartTick = 0;
     float animationStartTime = 0;

@@ -226,12 +226,19 @@ void ClientWorld::SetStep(ClientMovable& movable, int16_t x, int16_t y, float gl
     if (changed) {
         movable.glideValue = static_cast<float>(clientTicksPer100ms);
         movable.glideActive = true;
-        // Where pixels are the world's steps, the movable glides from its old step to the new one.
+        // Where pixels are the world's steps, the movable glides from its old step to the new one, once the end of
+        // the message shows that the move was a step and not a jump (`ReconcileGlides`).
         if (glideRules & kPixelRules) {
-            movable.motion[0] += static_cast<float>(movable.previousStepX - x);
-            movable.motion[1] += static_cast<float>(movable.previousStepY - y);
+            // A step within its tile leaves the tile as it was before the message.
+            if (!movable.onGlideList) {
+                movable.reconciledX = movable.x;
+                movable.reconciledY = movable.y;
+            }
+            movable.pendingGlide[0] += static_cast<float>(movable.previousStepX - x);
+            movable.pendingGlide[1] += static_cast<float>(movable.previousStepY - y);
         }
-        if (movable.motion[0] != 0 || movable.motion[1] != 0) {
+        const bool pending = movable.pendingGlide[0] != 0 || movable.pendingGlide[1] != 0;
+        if (pending || movable.motion[0] != 0 || movable.motion[1] != 0) {
             movable.linger = static_cast<float>(std::max<uint32_t>(clientTicksPer100ms, 1));
             AddGlidingAtom(kind == MovableKind::kMob ? MakeMobCid(movable.index) : MakeObjCid(movable.index));
         }

@@ -9,6 +9,7 @@
 
 #include "client/world/appearance_table.h"
 #include "client/world/client_records.h"
+#include "client/world/glides_view.h"
 #include "client/world/id_table.h"
 #include "client/world/map_cells.h"
 #include "utils/containers/cid.h"
@@ -65,6 +66,7 @@ struct ViewState {
     int16_t edgeLimit[4] = {};  ///< In tiles.
     Cid area;                   ///< The area that holds the player.
     uint8_t direction = 1;      ///< North up.
+    uint8_t facing = 1;         ///< The cardinal direction that the map is turned to, from `direction`.
 };
 
 /// Ids of atoms that some list of the session holds.
@@ -222,6 +224,40 @@ public:
     /// Gives each gliding SYNC_STEPS atom the atom that it glides with, keeping a leader that is still in place.
     void ResolveSyncLeaders();
     static constexpr int kLeaderDepth = 100;
+    /// Takes what the pixel moves of the message just read mean for each glide: a step glides on, a jump or an
+    /// arrival from nowhere is drawn in place at once. Runs at the end of every message that moves mobs or objs.
+    void ReconcileGlides();
+    /// Every glide ends at once, the view's too: for a new world, and when the view goes to another level.
+    void ResetMovableMotion();
+
+    // The view's glides. See glides_view.cpp.
+
+    ViewGlide viewGlide;
+    /// The glide step of a tick at `nowMilliseconds`: its length in ticks of the world is the time since the last
+    /// step, or `firstFactor` for the first step after the clock was reset.
+    void GlideStep(double nowMilliseconds, float serverTickMilliseconds, float firstFactor);
+    void ResetGlideClock();
+    /// Where the eye wants the view, within the range in which the world lets it move.
+    EyeTarget ComputeEyeTarget();
+    /// The shift, in the list's pixels, by which the map is drawn while the view glides: (0, 0) without a view.
+    std::pair<int16_t, int16_t> ViewDrawingOffset() const;
+    /// The view as it was before a view message changed it.
+    struct ViewBefore {
+        uint16_t centreX, centreY, viewerX, viewerY;
+        uint16_t shiftX, shiftY;
+    };
+    ViewBefore SnapshotView() const {
+        return {view.centreX, view.centreY, view.viewerX, view.viewerY, view.viewShift[0], view.viewShift[1]};
+    }
+    /// A view message moved the view: its centre and the perspective centre glide from where they were, and in a
+    /// pixel world the change of its pixel offset waits for `ReconcileGlides`. `eyeFollowsBoth`: the view follows
+    /// the eye on both axes; without `glideSent` the view glides at the eye atom's own glide size.
+    void ViewMoved(const ViewBefore& before, bool eyeFollowsBoth, bool glideSent);
+    void SetViewDirection(uint8_t direction);
+    /// False with (0, 0) while the position is unknown.
+    bool GetViewCentre(uint16_t& x, uint16_t& y) const;
+    bool GetPerspectiveCentre(uint16_t& x, uint16_t& y) const;
+    bool GetSightPosition(uint16_t& x, uint16_t& y) const;
     ClientMovable* MovableOf(Cid atom);
     static Cid MovableCid(const ClientMovable& movable) {
         return movable.kind == MovableKind::kMob ? MakeMobCid(movable.index) : MakeObjCid(movable.index);
@@ -341,6 +377,18 @@ private:
     /// False when the movable is gone or its glide is over. A SYNC_STEPS atom glides with its leader, which glides
     /// first, down a chain of at most `depth` leaders.
     bool GlideMovable(ClientMovable& movable, float serverTicks, int depth = kLeaderDepth);
+    bool TakePendingGlide(ClientMovable& movable);
+    bool KeepsTileGlide(ClientMovable& movable);
+    void TakePendingViewShift();
+    void ClampEyeAxis(int16_t& tile, float& glide, int16_t pixelCentre, int axis, uint16_t tileSize, bool valid) const;
+    float ViewGlideSize() const;
+    void GlideView();
+    /// Whether the perspective centre glided this step; a catch-up raises `step` for the view's centre too.
+    bool GlidePerspective(float& step, float limitX, float limitY, bool longGlide);
+    void GlideViewCentre(float step, float limitX, float limitY, bool longGlide, bool eyeGlided, bool pixelWorld);
+    void SnapViewToEye(const EyeTarget& target);
+    void MoveViewGlide(float& glideX, float& glideY, int oldX, int oldY, int newX, int newY);
+    static bool KnownPosition(uint16_t atX, uint16_t atY, uint16_t& x, uint16_t& y);
 
     IdTable<ClientMovable> mobs;
     IdTable<ClientMovable> objs;

@@ -4,40 +4,19 @@
 #include <utility>
 
 #include "client/world/client_world.h"
+#include "client/world/glides_math.h"
 
 // Glides: a movable that steps to another tile is drawn at its new tile plus an offset, in pixels, that shrinks to
 // nothing over the following ticks. `StepGlide` makes the offset of a step; `StepGlides` runs each tick and shrinks
 // the offsets of every movable on the gliding list.
 
 namespace orvak::client {
+
+using namespace glide_math;
+
 namespace {
 
-/// The direction bits of a move from `dx`, `dy` (old minus new).
-enum DirectionBit : uint8_t { kNorthBit = 1, kSouthBit = 2, kEastBit = 4, kWestBit = 8 };
-
-uint8_t DirectionBits(float dx, float dy) {
-    return static_cast<uint8_t>((dx > 0 ? kWestBit : 0) | (dx < 0 ? kEastBit : 0) | (dy > 0 ? kSouthBit : 0) |
-                                (dy < 0 ? kNorthBit : 0));
-}
-
-uint8_t ReverseBits(uint8_t bits) {
-    return static_cast<uint8_t>((bits & kNorthBit) << 1 | (bits & kSouthBit) >> 1 | (bits & kEastBit) << 1 |
-                                (bits & kWestBit) >> 1);
-}
-
 constexpr float kLeastGlide = 4.0f;
-/// A glide shrinks by no less than this much within a tick when it has fallen behind.
-constexpr float kCatchUpMargin = 0.0625f;
-/// Closer than this to nothing, an offset is nothing.
-constexpr float kSnap = 0.5f;
-
-/// Moves an offset `delta` of a total distance `distance` by `step` towards 0.
-float StepTowardZero(float offset, float step, float distance) {
-    if (offset == 0 || distance == 0) return offset;
-    const float moved = offset - step * offset / distance;
-    if (offset > 0) return moved < kSnap ? 0 : moved;
-    return moved > -kSnap ? 0 : moved;
-}
 
 }  // namespace
 
@@ -47,6 +26,11 @@ bool ClientWorld::StepGlide(ClientMovable& movable, uint16_t x, uint16_t y, uint
     const float dx = wasOnMap ? static_cast<float>(movable.x) - x : 0;
     const float dy = wasOnMap ? static_cast<float>(movable.y) - y : 0;
     const uint32_t lastMove = movable.moveTick;
+    // Where it stood before this message, for the end of the message to judge the move by.
+    movable.reconciledX = movable.x;
+    movable.reconciledY = movable.y;
+    movable.previousStepX = movable.stepX;
+    movable.previousStepY = movable.stepY;
     bool glides = false;
     float* offsets = movable.motion;
     if (look && (look->flags & static_cast<uint64_t>(AppearanceBit::kNoAnimateMovement))) {
@@ -163,22 +147,17 @@ bool ClientWorld::GlideMovable(ClientMovable& movable, float serverTicks, int de
     } else if (std::abs(dx) >= 2 * limitX || std::abs(dy) >= 2 * limitY) {
         // No glide over two tiles or more: a jump, which a pixel world shortens to two tiles.
         if (pixelWorld) {
-            const float scale = 0.5f * std::max(std::abs(dx) / limitX, std::abs(dy) / limitY);
-            dx /= scale;
-            dy /= scale;
+            ScaleToTwoLimits(dx, dy, limitX, limitY);
         } else {
             dx = dy = 0;
         }
     }
-    float step = serverTicks * size;
-    if (std::abs(dx) >= step + limitX || std::abs(dy) >= step + limitY) {
-        step *= std::max(std::abs(dx) / limitX, std::abs(dy) / limitY) + kCatchUpMargin;
-    }
+    const float step = CatchUp(dx, dy, serverTicks * size, limitX, limitY);
     const bool longGlide = look && (look->flags & static_cast<uint64_t>(AppearanceBit::kLongGlide));
-    float distance = longGlide ? std::max(std::abs(dx), std::abs(dy)) : std::hypot(dx, dy);
+    float distance = GlideDistance(dx, dy, longGlide);
     if (longGlide && distance == 0) distance = 1;
-    movable.motion[0] = StepTowardZero(dx, step, distance);
-    movable.motion[1] = StepTowardZero(dy, step, distance);
+    movable.motion[0] = StepToward(dx, step, distance);
+    movable.motion[1] = StepToward(dy, step, distance);
     if (movable.motion[0] != 0 || movable.motion[1] != 0) return true;
     if (!movable.glideActive) return false;
     movable.linger -= serverTicks;
@@ -187,8 +166,8 @@ bool ClientWorld::GlideMovable(ClientMovable& movable, float serverTicks, int de
 
 void ClientWorld::StepGlides(float serverTicks) {
     if (std::exchange(relinkRequest, false)) ResolveSyncLeaders();
-    if (gliding.empty()) return;
-    redraw = true;
+    viewGlide.factor = serverTicks;
+    if (!gliding.empty()) redraw = true;
     for (size_t at = gliding.size(); at-- > 0;) {
         const Cid atom = gliding[at];
         ClientMovable* movable =
@@ -198,6 +177,75 @@ void ClientWorld::StepGlides(float serverTicks) {
         if (movable) movable->glideActive = movable->onGlideList = false;
         gliding.erase(gliding.begin() + static_cast<ptrdiff_t>(at));
     }
+    GlideView();
+}
+
+void ClientWorld::ReconcileGlides() {
+    const bool pixelWorld = glideRules & kPixelRules;
+    for (size_t at = gliding.size(); at-- > 0;) {
+        ClientMovable* movable = MovableOf(gliding[at]);
+        if (!movable) continue;
+        const bool keeps = pixelWorld ? TakePendingGlide(*movable) : KeepsTileGlide(*movable);
+        movable->reconciledX = movable->x;
+        movable->reconciledY = movable->y;
+        movable->previousStepX = movable->stepX;
+        movable->previousStepY = movable->stepY;
+        if (keeps) continue;
+        movable->glideActive = movable->onGlideList = false;
+        gliding.erase(gliding.begin() + static_cast<ptrdiff_t>(at));
+    }
+    if (pixelWorld) TakePendingViewShift();
+}
+
+bool ClientWorld::TakePendingGlide(ClientMovable& movable) {
+    const ClientAppearance* look = appearances.Get(ShownAppearance(movable));
+    const auto stepSize = static_cast<int>(std::abs(movable.glideSize));
+    const bool byTiles =
+        stepSize == 0 || (glideRules & kTileMovement) || (look && (look->AppearanceFlags() & kTileMoverFlag));
+    const int limitX = byTiles ? 2 * geometry.iconWidth : 2 * stepSize + 1;
+    const int limitY = byTiles ? 2 * geometry.tileHeight : 2 * stepSize + 1;
+    float(&pending)[2] = movable.pendingGlide;
+    const bool stayed = movable.OnMap() && movable.reconciledX != kNotOnMap;
+    if (stayed && std::abs(static_cast<int>(pending[0])) < limitX && std::abs(static_cast<int>(pending[1])) < limitY) {
+        if (pending[0] != 0 || pending[1] != 0) {
+            movable.linger = static_cast<float>(std::max<uint32_t>(clientTicksPer100ms, 1));
+            movable.glideActive = true;
+        }
+        movable.motion[0] += pending[0];
+        movable.motion[1] += pending[1];
+        pending[0] = pending[1] = 0;
+        return true;
+    }
+    // It came from nowhere or moved further than it could step: it is drawn where it is at once.
+    movable.motion[0] = movable.motion[1] = pending[0] = pending[1] = 0;
+    return false;
+}
+
+bool ClientWorld::KeepsTileGlide(ClientMovable& movable) {
+    const bool offGrid = movable.motionFlags.Has(MotionFlag::kBoundsOffGrid) ||
+                         movable.motionFlags.Has(MotionFlag::kStepOffGrid) ||
+                         movable.motionFlags.Has(MotionFlag::kStepWasOffGrid);
+    if ((glideRules & (kTileGliding | kPixelRules)) != 0 && !offGrid) return true;
+    // Off the grid, steps are the world's pixel moves, which a tile world draws without a glide.
+    movable.motion[0] = movable.motion[1] = 0;
+    if (!movable.OnMap() || movable.reconciledX == kNotOnMap) return false;
+    const int most = 2 * static_cast<int>(movable.glideSize);
+    const int movedX = (movable.x - movable.reconciledX) * geometry.iconWidth - movable.previousStepX + movable.stepX;
+    const int movedY = (movable.y - movable.reconciledY) * geometry.tileHeight - movable.previousStepY + movable.stepY;
+    return std::abs(movedX) <= most && std::abs(movedY) <= most;
+}
+
+void ClientWorld::TakePendingViewShift() {
+    ViewGlide& glide = viewGlide;
+    float most = view.secondGlide != 0 ? view.secondGlide : view.firstGlide;
+    if (most == 0) most = view.fallbackGlide;
+    if (std::abs(glide.pendingX) <= 2 * most && std::abs(glide.pendingY) <= 2 * most) {
+        glide.offsetX += glide.pendingX;
+        glide.offsetY += glide.pendingY;
+    } else {
+        glide.offsetX = glide.offsetY = 0;
+    }
+    glide.pendingX = glide.pendingY = glide.stepX = glide.stepY = 0;
 }
 
 }  // namespace orvak::client

@@ -185,6 +185,7 @@ void ClientWorld::MoveViewWindow(uint16_t x, uint16_t y, uint16_t z) {
         if (z != old.z) {
             grid.ForEach([](MapCell& cell, uint16_t, uint16_t) { cell.iconStartTime = 0; });
             missiles.clear();
+            ResetMovableMotion();
         }
     } else if (shiftX != 0 || shiftY != 0) {
         // A shift by less than the window: every cell that stays in view moves to its new place, the rest go aside.

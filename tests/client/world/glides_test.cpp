@@ -62,6 +62,7 @@ TEST_F(Glides, AJumpAnotherLevelAndALookThatDoesNotAnimateMovementDoNotGlide) {
 TEST_F(Glides, PixelStepsGlideAndAGoneMovableLeavesTheList) {
     world.glideRules = ClientWorld::kPixelRules;
     world.SetStep(*mob, 8, 0, 8.0f);
+    world.ReconcileGlides();
     EXPECT_EQ(mob->motion[0], -8.0f);
     ASSERT_EQ(world.GlidingAtoms().size(), 1u);
     EXPECT_LT(GlideOut(), 100);
@@ -132,6 +133,24 @@ TEST_F(SyncSteps, ALeaderlessAtomBesideALedOneEndsTheSearchAndAChainThatLoopsBac
     world.SetLeader(*second, MakeObjCid(3));
     EXPECT_EQ(world.LeaderScore(MakeObjCid(3), *first, MakeObjCid(4)), 0);
     EXPECT_TRUE(world.FindLeader(MakeObjCid(3), *first).IsNull());
+}
+
+TEST_F(SyncSteps, OrderWordsOfGroupedNamesCompareAsBytes) {
+    // Two looks of one group, whose order words differ in a byte above 127: "\xC3\xA9" sorts after "z".
+    for (const auto& [id, name] : {std::pair{4u, "ship, z"}, {5u, "ship, \xC3\xA9"}}) {
+        ClientAppearance& look = *world.Appearances().Create(id, 0);
+        look.states = {};
+        look.flags = kSyncStepsBits;
+        look.name = name;
+    }
+    ClientMovable* plain = world.SetMovableAppearance(MovableKind::kObj, 1, 0, 4);
+    ClientMovable* accented = world.SetMovableAppearance(MovableKind::kObj, 2, 0, 5);
+    world.StepGlide(*plain, 10, 10, 0);
+    world.StepGlide(*accented, 11, 10, 0);
+    world.StepGlide(*plain, 11, 10, 0);
+    world.StepGlide(*accented, 12, 10, 0);
+    EXPECT_EQ(world.LeaderScore(MakeObjCid(2), *accented, MakeObjCid(1)), 2);
+    EXPECT_EQ(world.LeaderScore(MakeObjCid(1), *plain, MakeObjCid(2)), 0);
 }
 
 }  // namespace

@@ -220,7 +220,7 @@ void MapDisplay::SetViewGeometry(MapIconContext& context, ViewMapping& viewMappi
     const TileGeometry& geometry = world.geometry;
     const ViewState& view = world.view;
     context.format = static_cast<MapFormat>(geometry.format & ~TileGeometry::kNotNativeSize);
-    context.dir = view.direction;
+    context.dir = view.facing;
     context.tile_width = geometry.iconWidth;
     context.tile_height = geometry.iconHeight;
     context.icon_width = geometry.iconWidth;
@@ -240,6 +240,12 @@ void MapDisplay::SetViewGeometry(MapIconContext& context, ViewMapping& viewMappi
     context.tiles_y = static_cast<uint16_t>(context.clip_height + context.clip_y + context.margin_y);
     context.pixel_width = static_cast<uint16_t>(context.tiles_x * context.tile_width);
     context.pixel_height = static_cast<uint16_t>(context.tiles_y * context.tile_height);
+    // The map is drawn shifted while the view glides, and by the client's own pixel offset.
+    const auto [glideX, glideY] = world.ViewDrawingOffset();
+    context.offsets = PixelOffsets(static_cast<int16_t>(glideX - static_cast<int16_t>(view.viewShift[0])),
+                                   static_cast<int16_t>(glideY - static_cast<int16_t>(view.viewShift[1])),
+                                   static_cast<int16_t>(-static_cast<int16_t>(view.viewShift[2])),
+                                   static_cast<int16_t>(view.viewShift[3]));
     viewMapping.centreX = view.centreX;
     viewMapping.centreY = view.centreY;
     viewMapping.centreViewX = static_cast<int16_t>(context.view_origin_x + view.viewWidth / 2);
@@ -331,46 +337,21 @@ void MapDisplay::AddDarkness() {
 }
 
 void MapDisplay::Populate(MapIconList& list) {
-    const MapIconContext& context = list.context;
     for (const PaneTile& tile : tiles) {
-        for (uint32_t i = tile.first; i < tile.end; ++i) {
-            if (list.count == list.capacity && !list.IncMapIcons()) return;
-            const AtomIcon& icon = arena[i];
-            MapIcon& entry = list.icons[list.count];
-            static_cast<MapIconBase&>(entry) = icon;
-            static_cast<MapIconPlace&>(entry) = MapIconPlace();
-            entry.width = icon.IsPlaneMaster() ? context.pixel_width : icon.icon_width;
-            entry.height = icon.IsPlaneMaster() ? context.pixel_height : icon.icon_height;
-            ApplyLayerRanges(entry, context.format, list.world_version);
-            if (entry.Has(kUnlit)) {
-                // A dark tile covers its whole tile above everything of its plane.
-                entry.plane = 0;
-                entry.subplane = 0;
-                entry.layer = std::numeric_limits<float>::infinity();
-                entry.icon_width = entry.width = context.tile_width;
-                entry.icon_height = entry.height = context.tile_height;
-                list.has_unlit = true;
-            }
-            if (entry.Has(kHasTransform)) entry.transform = icon.transform;
-            entry.flags &= ~uint32_t{kParticles};
-            if (entry.Has(kHasColorMatrix)) {
-                entry.color_matrix = list.AddColorMatrix(&icon.color_matrix);
-                entry.color = kNoColor;
-            }
-            if (entry.filters && !list.AddFilter(entry.filters)) entry.filters = nullptr;
-            if (!entry.render_source.IsEmpty() || !entry.render_target.IsEmpty()) list.has_targets = true;
-            PlaceEntry(entry, icon, tile, context, mapping);
-            if (!entry.maptext.IsEmpty()) {
-                entry.maptext_y = static_cast<int16_t>(entry.icon_height - entry.maptext_height - entry.maptext_y);
-            }
-            entry.serial = ++list.count;
+        const std::span<const AtomIcon> icons(arena.data() + tile.first, tile.end - tile.first);
+        if (!AddAtomIconsToList(list, icons, PixelPoint(tile.x, tile.y), PixelPoint(tile.pixelX, tile.pixelY),
+                                mapping)) {
+            return;
         }
     }
 }
 
-void MapDisplay::PlaceEntry(MapIcon& entry, const AtomIcon& icon, const PaneTile& tile, const MapIconContext& context,
-                            const ViewMapping& viewMapping) const {
+namespace {
+
+void PlaceEntry(MapIcon& entry, const AtomIcon& icon, PixelPoint tile, PixelPoint pixel, const MapIconContext& context,
+                const ViewMapping& viewMapping) {
     const PixelPoint turned = context.RotateOffset(icon.offsets.XY());
+    const PixelPoint shifted = context.RotateOffset(context.offsets.XY());
     entry.cell = viewMapping.ViewToMapPacked(tile.x, tile.y);
     int x = tile.x - context.view_origin_x, y = tile.y - context.view_origin_y;
     const int w = context.view_width, h = context.view_height;
@@ -381,15 +362,16 @@ void MapDisplay::PlaceEntry(MapIcon& entry, const AtomIcon& icon, const PaneTile
         default: break;
     }
     y = h - y - 1;  // Rows count from the top.
-    entry.bounds =
-        PixelBounds(icon.bound_x + tile.pixelX, icon.bound_y + tile.pixelY,
-                    icon.bound_x + icon.bound_width + tile.pixelX, icon.bound_y + icon.bound_height + tile.pixelY);
+    entry.bounds = PixelBounds(icon.bound_x + pixel.x, icon.bound_y + pixel.y,
+                               icon.bound_x + icon.bound_width + pixel.x, icon.bound_y + icon.bound_height + pixel.y);
     x += context.clip_x;
     y += context.margin_y;
     entry.tile_x = static_cast<int16_t>(x);
     entry.tile_y = static_cast<int16_t>(y);
-    entry.x = static_cast<int16_t>(x * context.tile_width + icon.offsets.w + turned.x + context.origin_x);
-    entry.y = static_cast<int16_t>(y * context.tile_height - turned.y - icon.offsets.z + context.origin_y);
+    entry.x = static_cast<int16_t>(x * context.tile_width + icon.offsets.w + turned.x + context.origin_x + shifted.x +
+                                   context.offsets.w);
+    entry.y = static_cast<int16_t>(y * context.tile_height - turned.y - icon.offsets.z + context.origin_y - shifted.y -
+                                   context.offsets.z);
     // An icon larger or smaller than a tile stands on its tile's anchor corner.
     if (context.dir == 1 || context.dir == 4) {
         entry.y = static_cast<int16_t>(entry.y + context.tile_height - entry.icon_height);
@@ -397,6 +379,45 @@ void MapDisplay::PlaceEntry(MapIcon& entry, const AtomIcon& icon, const PaneTile
     if (context.dir == 2 || context.dir == 4) {
         entry.x = static_cast<int16_t>(entry.x + context.tile_width - entry.icon_width);
     }
+}
+
+}  // namespace
+
+bool AddAtomIconsToList(MapIconList& list, std::span<const AtomIcon> icons, PixelPoint tile, PixelPoint pixel,
+                        const ViewMapping& mapping) {
+    const MapIconContext& context = list.context;
+    for (const AtomIcon& icon : icons) {
+        if (list.count == list.capacity && !list.IncMapIcons()) return false;
+        MapIcon& entry = list.icons[list.count];
+        static_cast<MapIconBase&>(entry) = icon;
+        static_cast<MapIconPlace&>(entry) = MapIconPlace();
+        entry.width = icon.IsPlaneMaster() ? context.pixel_width : icon.icon_width;
+        entry.height = icon.IsPlaneMaster() ? context.pixel_height : icon.icon_height;
+        ApplyLayerRanges(entry, context.format, list.world_version);
+        if (entry.Has(kUnlit)) {
+            // A dark tile covers its whole tile above everything of its plane.
+            entry.plane = 0;
+            entry.subplane = 0;
+            entry.layer = std::numeric_limits<float>::infinity();
+            entry.icon_width = entry.width = context.tile_width;
+            entry.icon_height = entry.height = context.tile_height;
+            list.has_unlit = true;
+        }
+        if (entry.Has(kHasTransform)) entry.transform = icon.transform;
+        if (entry.Has(kParticles) && !list.UseParticles(entry)) entry.flags &= ~uint32_t{kParticles};
+        if (entry.Has(kHasColorMatrix)) {
+            entry.color_matrix = list.AddColorMatrix(&icon.color_matrix);
+            entry.color = kNoColor;
+        }
+        if (entry.filters && !list.AddFilter(entry.filters)) entry.filters = nullptr;
+        if (!entry.render_source.IsEmpty() || !entry.render_target.IsEmpty()) list.has_targets = true;
+        PlaceEntry(entry, icon, tile, pixel, context, mapping);
+        if (!entry.maptext.IsEmpty()) {
+            entry.maptext_y = static_cast<int16_t>(entry.icon_height - entry.maptext_height - entry.maptext_y);
+        }
+        entry.serial = ++list.count;
+    }
+    return true;
 }
 
 bool MapDisplay::Differs(const MapIconList& list, const MapIconList& before) const {

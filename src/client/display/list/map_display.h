@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,11 @@ void SortMapIcons(MapIconList& list, std::vector<MapIcon>& scratch);
 /// Removes the entries whose visual bounds lie wholly outside the list's image, keeping an overlay while the icon
 /// that it belongs to stays.
 void PurgeOutOfView(MapIconList& list);
+
+/// Appends an entry for each icon, placed as the frame's build places the icons of the pane tile `tile` whose pixels
+/// begin at `pixel`, in the list's context; false, with the entries added so far, when the list cannot grow.
+bool AddAtomIconsToList(MapIconList& list, std::span<const AtomIcon> icons, PixelPoint tile, PixelPoint pixel,
+                        const ViewMapping& mapping);
 
 /// Sets each entry's bounds from its size, transform, map text and position.
 void SetIconBounds(MapIconList& list);
@@ -71,8 +77,6 @@ private:
     /// The objects of a tile that the player is shown: all of a seen tile, else those the sight flags name.
     void ListCidsAt(const MapCell& cell, PixelPoint map, bool visible, std::vector<Cid>& cids) const;
     void Populate(MapIconList& list);
-    void PlaceEntry(MapIcon& entry, const AtomIcon& icon, const PaneTile& tile, const MapIconContext& context,
-                    const ViewMapping& mapping) const;
     bool Differs(const MapIconList& list, const MapIconList& before) const;
 
     ClientWorld& world;
