@@ -102,8 +102,8 @@ const SyntaxNode* MeaningOfContextMacro(const SyntaxNode& node) {
 }  // namespace
 
 std::optional<ValueCell> ResolveLiteral(SyntaxNode& node) {
-    switch (node.literal.kind) {
-        case LiteralKind::kNumber: return NumberCell(node.literal.number);
+    switch (node.literal.Kind()) {
+        case LiteralKind::kNumber: return NumberCell(node.literal.Number());
         case LiteralKind::kText: return ValueCell{EnterTextLiteral(&node, node.literal.Text()), ValueKind::kText};
         case LiteralKind::kRawText: return ValueCell{EnterText(node.literal.Text()), ValueKind::kText};
         case LiteralKind::kFile: return FileCell(node);

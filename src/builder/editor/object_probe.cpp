@@ -48,11 +48,11 @@ std::string NumberText(float number) {
 }
 
 std::string LiteralText(const Literal& literal) {
-    switch (literal.kind) {
-        case LiteralKind::kNumber: return NumberText(literal.number);
+    switch (literal.Kind()) {
+        case LiteralKind::kNumber: return NumberText(literal.Number());
         case LiteralKind::kText: return "\"" + std::string(literal.Text()) + "\"";
         case LiteralKind::kFile: return "'" + std::string(literal.Text()) + "'";
-        case LiteralKind::kPath: return PathIdToText(literal.path->id);
+        case LiteralKind::kPath: return PathIdToText(literal.Path()->id);
         case LiteralKind::kRawText: return QuoteText(literal.Text(), '"');
         default: return "";
     }

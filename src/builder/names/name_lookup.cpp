@@ -30,12 +30,7 @@ void CollectDeclarations(const SyntaxNode& node, const SyntaxNode& block, std::v
 
 /// Those of the node's own blocks. The result lasts until the node gains a child.
 std::span<const Declaration> DeclarationsOf(const SyntaxNode& scope) {
-    std::vector<NameTables::Scope>& scopes = Names().scopes;
-    if (scope.scopeTable >= scopes.size() || scopes[scope.scopeTable].owner != &scope) {
-        scope.scopeTable = static_cast<uint32_t>(scopes.size());
-        scopes.emplace_back().owner = &scope;
-    }
-    NameTables::Scope& table = scopes[scope.scopeTable];
+    NameTables::Scope& table = Names().scopes[&scope];
     if (table.childCount == scope.children.size()) return table.declarations;
 
     for (const SyntaxNode* child : scope.children.subspan(table.childCount)) {

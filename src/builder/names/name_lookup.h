@@ -24,12 +24,12 @@ struct NameTables {
 
     /// The declarations in the blocks of one node, by name and then in source order.
     struct Scope {
-        const SyntaxNode* owner = nullptr;
         size_t childCount = 0;  ///< The table is out of date when the owner has more.
         std::vector<Declaration> declarations;
     };
 
-    std::vector<Scope> scopes;
+    /// By the node that owns the blocks.
+    std::unordered_map<const SyntaxNode*, Scope> scopes;
 
     /// For `:`: by name and then by type, some member of that type or of one that derives from it. Built on first use.
     using Members = std::unordered_map<Symbol, std::unordered_map<const SyntaxNode*, SyntaxNode*>>;

@@ -63,7 +63,8 @@ void DeclareGlobalVars() {
 /// Binds the names of one path, from left to right.
 class PathBinder {
 public:
-    explicit PathBinder(const SyntaxNode& node) : node(node), rest(node.literal.path->ids), isCalled(IsCalled(node)) {}
+    explicit PathBinder(const SyntaxNode& node)
+        : node(node), rest(node.literal.Path()->ids), isCalled(IsCalled(node)) {}
 
     Outcome Bind() {
         Outcome outcome = BindStart();
@@ -257,7 +258,7 @@ bool IsTypePath(const TypePath& path) {
 }  // namespace
 
 ResolvedReference ResolveReference(const SyntaxNode& node) {
-    const TypePath& path = *node.literal.path;
+    const TypePath& path = *node.literal.Path();
     if (path.ids[0] == Symbol::kPathSlash) return {ReferenceStatus::kTypePath};
 
     PathBinder binder(node);

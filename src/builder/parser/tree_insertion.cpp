@@ -52,7 +52,7 @@ void CopyLiteral(const ExprNode& node, SyntaxNode& target) {
         case LiteralKind::kText:
         case LiteralKind::kFile:
         case LiteralKind::kRawText: return target.SetTextLiteral(node.literal, node.text);
-        case LiteralKind::kNull: target.literal.kind = LiteralKind::kNull;
+        case LiteralKind::kNull: target.literal.SetNull();
     }
 }
 
@@ -74,6 +74,9 @@ SyntaxNode* Insert(const ExprNode& node, SyntaxNode& parent, NewNames newNames, 
         node.declares ? DeclarePath(node, parent, newNames) : AppendNode(parent, node.symbol, node.position);
     if (!target) return nullptr;
     const bool isCallWithArguments = node.Is(Symbol::kInvoke) && !node.children.empty();
+    // A first child gets an array of one anyway; more would outgrow it.
+    const size_t newChildren = node.children.size() + (isCallWithArguments ? 1 : 0);
+    if (newChildren > 1) Tree().Reserve(*target, target->children.size() + newChildren);
     CopyLiteral(node, isCallWithArguments ? target->AddChild(Symbol::kNone) : *target);
     return InsertChildren(node, *target, depth) ? target : nullptr;
 }

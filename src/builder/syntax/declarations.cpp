@@ -47,15 +47,15 @@ void ResolveType(DeclaredType& declared) {
 void ApplyReturnType(const SyntaxNode& proc, DeclaredType& declared) {
     if (proc.children.size() < 2 || !proc.children[1]->Is(Symbol::kReturnType)) return;
     const Literal& returned = proc.children[1]->literal;
-    if (returned.kind == LiteralKind::kPath) {
-        declared.path = returned.path->ids;
+    if (returned.Kind() == LiteralKind::kPath) {
+        declared.path = returned.Path()->ids;
         if (declared.path.size() > 1 && declared.path[1] == Symbol::kList) {
             declared.flags.Set(VarFlag::kList);
             declared.path.erase(declared.path.begin() + 1);
         }
         return;
     }
-    const auto types = InputTypes::FromBits(static_cast<uint32_t>(returned.number)).Without(InputType::kNull);
+    const auto types = InputTypes::FromBits(static_cast<uint32_t>(returned.Number())).Without(InputType::kNull);
     if (!types.IsEmpty() && kAtomInputTypes.HasAll(types)) declared.path = {Symbol::kPathSlash, Symbol::kAtom};
 }
 

@@ -45,21 +45,17 @@ SyntaxNode& SyntaxNode::AddChild(Symbol childSymbol, SourcePosition childPositio
 }
 
 void SyntaxNode::SetPathLiteral(const TypePath& path) {
-    literal.kind = LiteralKind::kPath;
-    literal.path = &path;
+    literal.SetPath(path);
     ClearDefined();
 }
 
 void SyntaxNode::SetNumberLiteral(float number) {
-    literal.kind = LiteralKind::kNumber;
-    literal.number = number;
+    literal.SetNumber(number);
     ClearDefined();
 }
 
 void SyntaxNode::SetTextLiteral(LiteralKind kind, std::string_view text) {
-    literal.kind = kind;
-    literal.length = static_cast<uint32_t>(text.size());
-    literal.text = Tree().KeepText(text);
+    literal.SetText(kind, Tree().KeepText(text));
     ClearDefined();
 }
 
@@ -159,11 +155,11 @@ void SetLocationTree(SyntaxNode& node, SourcePosition position) {
 }
 
 std::string LiteralText(const SyntaxNode& node) {
-    switch (node.literal.kind) {
-        case LiteralKind::kNumber: return GeneralNumberText(node.literal.number);
+    switch (node.literal.Kind()) {
+        case LiteralKind::kNumber: return GeneralNumberText(node.literal.Number());
         case LiteralKind::kText: return StrCat("\"", node.literal.Text(), "\"");
         case LiteralKind::kFile: return StrCat("'", node.literal.Text(), "'");
-        case LiteralKind::kPath: return PathToText(node.literal.path->ids, &node);
+        case LiteralKind::kPath: return PathToText(node.literal.Path()->ids, &node);
         default: return "";
     }
 }

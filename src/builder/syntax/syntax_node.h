@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -68,6 +70,15 @@
 
 namespace orvak::builder {
 
+/// A text that the tree keeps: its length, then its characters and a NUL. Aligned to 8, so that a `Literal` can hold
+/// its address beside the kind.
+struct alignas(8) KeptText {
+    uint32_t length = 0;
+
+    const char* Characters() const { return reinterpret_cast<const char*>(this + 1); }
+    std::string_view View() const { return {Characters(), length}; }
+};
+
 enum class LiteralKind : uint8_t {
     kNone,
     kNumber,
@@ -78,18 +89,53 @@ enum class LiteralKind : uint8_t {
     kNull,  ///< Fills a gap among the arguments of a text; stands for `null`.
 };
 
-/// What the source wrote at a node. Texts and paths belong to the tree.
-struct Literal {
-    LiteralKind kind = LiteralKind::kNone;
-    uint32_t length = 0;  ///< Of `text`.
-    union {
-        float number;
-        const char* text = nullptr;  ///< Ends in a NUL.
-        const TypePath* path;
-    };
+/// What the source wrote at a node, in one word: the kind in its low three bits, and above them the bits of a number
+/// or the address of a text or path. Texts and paths belong to the tree.
+class Literal {
+public:
+    LiteralKind Kind() const { return static_cast<LiteralKind>(bits & kKindMask); }
 
-    std::string_view Text() const { return {text, length}; }
+    /// 0 unless the kind is `kNumber`.
+    float Number() const {
+        return Kind() == LiteralKind::kNumber ? std::bit_cast<float>(static_cast<uint32_t>(bits >> 32)) : 0;
+    }
+
+    /// Null unless the kind is `kPath`.
+    const TypePath* Path() const { return Kind() == LiteralKind::kPath ? Address<TypePath>() : nullptr; }
+
+    /// Empty unless the literal is a text or a file.
+    std::string_view Text() const { return HasText() ? Address<KeptText>()->View() : std::string_view(); }
+
+    void SetNumber(float number) {
+        bits = static_cast<uint64_t>(std::bit_cast<uint32_t>(number)) << 32 | ToBits(LiteralKind::kNumber);
+    }
+    void SetPath(const TypePath& path) { SetAddress(&path, LiteralKind::kPath); }
+    /// `kept` comes from `SyntaxTree::KeepText`.
+    void SetText(LiteralKind kind, const KeptText& kept) { SetAddress(&kept, kind); }
+    void SetNull() { bits = ToBits(LiteralKind::kNull); }
+
+private:
+    static constexpr uint64_t kKindMask = 0x7;
+
+    static constexpr uint64_t ToBits(LiteralKind kind) { return static_cast<uint64_t>(kind); }
+
+    bool HasText() const {
+        const LiteralKind kind = Kind();
+        return kind == LiteralKind::kText || kind == LiteralKind::kFile || kind == LiteralKind::kRawText;
+    }
+
+    template <typename Pointee>
+    const Pointee* Address() const {
+        return reinterpret_cast<const Pointee*>(static_cast<uintptr_t>(bits & ~kKindMask));
+    }
+    void SetAddress(const void* address, LiteralKind kind) {
+        bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(address)) | ToBits(kind);
+    }
+
+    uint64_t bits = 0;
 };
+
+static_assert(sizeof(Literal) == 8 && sizeof(uintptr_t) <= sizeof(uint64_t));
 
 /// What the definitions pass has made of a node.
 struct ValueCell {
@@ -109,6 +155,38 @@ enum class NodeFlag : uint16_t {
     kHasParentLink = 0x100,
 };
 
+/// The children of a node, in an array that the tree owns and that has room for `Capacity()`. Reads like a span.
+class ChildList {
+public:
+    using value_type = SyntaxNode*;
+    using iterator = SyntaxNode**;
+    using const_iterator = iterator;
+
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    size_t Capacity() const { return capacity; }
+    SyntaxNode*& operator[](size_t at) const { return items[at]; }
+    SyntaxNode* front() const { return items[0]; }
+    SyntaxNode* back() const { return items[count - 1]; }
+    SyntaxNode** data() const { return items; }
+    iterator begin() const { return items; }
+    iterator end() const { return items + count; }
+    std::reverse_iterator<iterator> rbegin() const { return std::reverse_iterator(end()); }
+    std::reverse_iterator<iterator> rend() const { return std::reverse_iterator(begin()); }
+
+    std::span<SyntaxNode*> Span() const { return {items, count}; }
+    std::span<SyntaxNode*> first(size_t length) const { return Span().first(length); }
+    std::span<SyntaxNode*> subspan(size_t offset) const { return Span().subspan(offset); }
+    std::span<SyntaxNode*> subspan(size_t offset, size_t length) const { return Span().subspan(offset, length); }
+
+private:
+    friend class SyntaxTree;
+
+    SyntaxNode** items = nullptr;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+};
+
 /// A node of the object tree. It lives as long as the `SyntaxTree` that made it, and is never moved or removed. A node
 /// on the stack serves as a temporary operand, as long as it is given no children.
 struct SyntaxNode {
@@ -118,16 +196,14 @@ struct SyntaxNode {
     Literal literal;
     ValueCell cell;
     SyntaxNode* parent = nullptr;
-    std::span<SyntaxNode*> children;
+    ChildList children;
     uint32_t index = 0;  ///< Among its parent's children.
     SourcePosition position;
-    mutable uint32_t nameIndex = 0;   ///< The tree's handle on its children by name.
-    mutable uint32_t scopeTable = 0;  ///< The name lookup's handle on the declarations of its blocks.
 
     bool Is(Symbol wanted) const { return symbol == wanted; }
     bool IsAnonymous() const { return symbol == Symbol::kNone; }
     bool IsRoot() const { return parent == nullptr; }
-    bool HasLiteral() const { return literal.kind != LiteralKind::kNone; }
+    bool HasLiteral() const { return literal.Kind() != LiteralKind::kNone; }
     bool IsEmpty() const { return IsAnonymous() && !HasLiteral() && children.empty(); }
     bool IsAlias() const { return IsAnonymous() && !HasLiteral() && children.size() == 1; }
     bool IsProcBlock() const { return symbol == Symbol::kProc || symbol == Symbol::kVerb; }
@@ -138,7 +214,7 @@ struct SyntaxNode {
     bool IsSilenced() const { return position.line == 0 || flags.Has(NodeFlag::kReportedError); }
 
     /// Null unless the literal is a path.
-    const TypePath* GetPathLiteral() const { return literal.kind == LiteralKind::kPath ? literal.path : nullptr; }
+    const TypePath* GetPathLiteral() const { return literal.Path(); }
 
     /// What an alias stands for; any other node itself.
     SyntaxNode& FollowAlias() const {
@@ -196,6 +272,9 @@ struct SyntaxNode {
 private:
     SyntaxNode* FollowParentLink() const;
 };
+
+// A large project has millions of nodes, so each byte here counts.
+static_assert(sizeof(SyntaxNode) <= 64);
 
 /// For a node whose path starts with `$loc`: the member operator to whose right it stands.
 const SyntaxNode* FindMemberOperator(const SyntaxNode& member);

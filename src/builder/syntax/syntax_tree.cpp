@@ -1,7 +1,6 @@
 #include "builder/syntax/syntax_tree.h"
 
 #include <algorithm>
-#include <bit>
 #include <new>
 
 namespace orvak::builder {
@@ -46,30 +45,39 @@ SyntaxNode& SyntaxTree::NewNode() {
     return *new (arena.allocate(sizeof(SyntaxNode), alignof(SyntaxNode))) SyntaxNode;
 }
 
+void SyntaxTree::MoveChildren(ChildList& children, size_t capacity) {
+    // The old array stays as it is, so that a walk over it survives.
+    SyntaxNode** items = std::pmr::polymorphic_allocator<SyntaxNode*>(&arena).allocate(capacity);
+    std::ranges::copy(children, items);
+    children.items = items;
+    children.capacity = static_cast<uint32_t>(capacity);
+}
+
+void SyntaxTree::Reserve(SyntaxNode& parent, size_t count) {
+    if (count > parent.children.capacity) MoveChildren(parent.children, count);
+}
+
 void SyntaxTree::Append(SyntaxNode& parent, SyntaxNode& child) {
-    // The room for children is their count rounded up to a power of two. An outgrown array stays readable, so a walk
-    // survives an append.
-    const size_t count = parent.children.size();
-    SyntaxNode** children = parent.children.data();
-    if (count == 0 || (count > 1 && std::has_single_bit(count))) {
-        children = std::pmr::polymorphic_allocator<SyntaxNode*>(&arena).allocate(std::max<size_t>(2, 2 * count));
-        std::ranges::copy(parent.children, children);
-    }
-    children[count] = &child;
-    parent.children = {children, count + 1};
+    ChildList& children = parent.children;
+    const uint32_t count = children.count;
+    if (count == children.capacity) MoveChildren(children, std::max<size_t>(1, 2 * size_t{count}));
+    children.items[count] = &child;
+    children.count = count + 1;
 
     child.parent = &parent;
-    child.index = static_cast<uint32_t>(count);
+    child.index = count;
     child.depth = static_cast<uint16_t>(parent.depth + 1);
     if (child.Is(Symbol::kVar)) parent.flags.Set(NodeFlag::kHasVarBlock);
     if (child.IsProcBlock()) parent.flags.Set(NodeFlag::kHasProcBlock);
     if (child.Is(Symbol::kParentLink)) parent.flags.Set(NodeFlag::kHasParentLink);
 }
 
-const char* SyntaxTree::KeepText(std::string_view text) {
-    char* copy = static_cast<char*>(arena.allocate(text.size() + 1, 1));
-    *std::ranges::copy(text, copy).out = '\0';
-    return copy;
+const KeptText& SyntaxTree::KeepText(std::string_view text) {
+    void* room = arena.allocate(sizeof(KeptText) + text.size() + 1, alignof(KeptText));
+    KeptText* kept = new (room) KeptText{static_cast<uint32_t>(text.size())};
+    char* characters = reinterpret_cast<char*>(kept + 1);
+    *std::ranges::copy(text, characters).out = '\0';
+    return *kept;
 }
 
 SyntaxTree::Namesakes SyntaxTree::FindChildren(const SyntaxNode& parent, Symbol name) {
@@ -81,11 +89,7 @@ SyntaxTree::Namesakes SyntaxTree::FindChildren(const SyntaxNode& parent, Symbol 
         return namesakes;
     }
 
-    if (parent.nameIndex == 0) {
-        nameIndexes.emplace_back();
-        parent.nameIndex = static_cast<uint32_t>(nameIndexes.size());
-    }
-    NameIndex& index = nameIndexes[parent.nameIndex - 1];
+    NameIndex& index = nameIndexes[&parent];
     for (SyntaxNode* child : parent.children.subspan(index.indexedChildren)) Note(index.byName[child->symbol], child);
     index.indexedChildren = parent.children.size();
     const auto found = index.byName.find(name);

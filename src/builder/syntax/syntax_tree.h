@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory_resource>
 #include <string_view>
 #include <unordered_map>
@@ -52,7 +51,9 @@ public:
     SyntaxNode& NewNode();
 
     void Append(SyntaxNode& parent, SyntaxNode& child);
-    const char* KeepText(std::string_view text);
+    /// Makes room for `count` children in all, so that they come without outgrown arrays.
+    void Reserve(SyntaxNode& parent, size_t count);
+    const KeptText& KeepText(std::string_view text);
     Namesakes FindChildren(const SyntaxNode& parent, Symbol name);
 
     SyntaxNode root;
@@ -66,8 +67,10 @@ private:
         std::unordered_map<Symbol, Namesakes> byName;
     };
 
+    void MoveChildren(ChildList& children, size_t capacity);
+
     std::pmr::monotonic_buffer_resource arena;
-    std::deque<NameIndex> nameIndexes;
+    std::unordered_map<const SyntaxNode*, NameIndex> nameIndexes;  ///< Of the nodes with many children.
 };
 
 /// That of the running compile.

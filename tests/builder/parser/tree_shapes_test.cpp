@@ -25,9 +25,9 @@ std::string ShowChildren(const SyntaxNode& node, size_t first = 0) {
 /// `symbol<literal>(children)`. A leaf is its literal alone, and a block or alias has braces.
 std::string Show(const SyntaxNode& node) {
     const TypePath* path = node.GetPathLiteral();
-    std::string literal = node.literal.kind == LiteralKind::kNull ? "null"
-                          : path                                  ? PathToText(path->ids)
-                                                                  : LiteralText(node);
+    std::string literal = node.literal.Kind() == LiteralKind::kNull ? "null"
+                          : path                                    ? PathToText(path->ids)
+                                                                    : LiteralText(node);
     if (literal.starts_with("<expression>")) literal.replace(0, literal.find('>') + 1, "$");
     if (node.IsAnonymous())
         return node.children.empty() && node.HasLiteral() ? literal : literal + "{" + ShowChildren(node) + "}";

@@ -103,7 +103,7 @@ Result CompileInput(CodeGen& gen, SyntaxNode& node) {
 }
 
 bool IsRawText(const SyntaxNode& text) {
-    return text.children.size() == 1 && text.children[0]->literal.kind == LiteralKind::kRawText;
+    return text.children.size() == 1 && text.children[0]->literal.Kind() == LiteralKind::kRawText;
 }
 
 void EmitFormatString(CodeGen& gen, const SyntaxNode& text, Opcode opcode) {
