@@ -32,6 +32,9 @@ constexpr char kWorld[] = R"qx(
 /mob/verb/say(message as text)
 	world << "[usr] says: [message]"
 
+/mob/verb/pair(first as text, second as text)
+	usr << "paired [first] and [second]"
+
 /mob/verb/count(n as num)
 	usr << "counted [n]"
 
@@ -134,6 +137,14 @@ TEST_F(BrowserCommands, ALineWithoutItsArgumentAsksForItAndTheAnswerRunsTheLine)
     EXPECT_THAT(seen, HasSubstr("text Ada says: hi &quot;there&quot;<br/>\n"));
     EXPECT_THAT(seen, Not(HasSubstr("counted")));
     EXPECT_THAT(seen, Not(HasSubstr("goodbye")));
+}
+
+TEST_F(BrowserCommands, AQuoteLeftOpenBeforeAMissingArgumentIsClosedInTheLineThatTheAnswerJoins) {
+    const std::string seen = Play("'type:pair \"one' answer:two 'type:pair \"three\"' answer:four 'wait:four'");
+    EXPECT_THAT(seen, HasSubstr("prompt pair \"one\" |Please enter some text.|0x4|-1|\n"));
+    EXPECT_THAT(seen, HasSubstr("text paired one and two<br/>\n"));
+    EXPECT_THAT(seen, HasSubstr("prompt pair \"three\"|Please enter some text.|0x4|-1|\n"));
+    EXPECT_THAT(seen, HasSubstr("text paired three and four<br/>\n"));
 }
 
 TEST_F(BrowserCommands, AVerbOfObjectsInViewAsksWhichOneAndRunsOnTheChoice) {

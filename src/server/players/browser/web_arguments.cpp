@@ -391,22 +391,36 @@ void SendLocalPrompt(ServerClient& client, std::string_view prefix, std::string_
     SendToClient(client, prompt.View());
 }
 
+/// The line to which the browser adds the answer. A quote that the last word opened and left open is closed, so that
+/// the answer becomes a word of its own.
+std::string PromptPrefix(const WebCommand& command) {
+    std::string prefix = command.text;
+    if (!command.Rest().empty() || command.previousCursor >= command.text.size()) return prefix;
+    const CommandWord last = FirstCommandWord(std::string_view(command.text).substr(command.previousCursor));
+    const bool opensQuote = last.text.starts_with('"') || last.text.starts_with('\'');
+    if (last.isClosed || !opensQuote) return prefix;
+    prefix += last.text.front();
+    prefix += ' ';
+    return prefix;
+}
+
 /// Asks the browser for the argument that the report says is missing; false when none can be asked for.
 bool AskForArgument(ServerClient& client, const WebCommand& command, InputTypes report) {
     if (report.Has(InputType::kCommandText)) return false;
+    const std::string prefix = PromptPrefix(command);
     const InputTypes bare = report.Without({InputType::kNull});
     for (const PromptRow& row : kPromptRows) {
         if (bare == row.exactly) {
-            SendLocalPrompt(client, command.text, row.text, report & row.shown, {});
+            SendLocalPrompt(client, prefix, row.text, report & row.shown, {});
             return true;
         }
     }
     if (bare.Has(kFileTypes)) {
-        SendLocalPrompt(client, command.text, "Please choose a file.", report & kFilePromptTypes, {});
+        SendLocalPrompt(client, prefix, "Please choose a file.", report & kFilePromptTypes, {});
         return true;
     }
     if (command.args.empty()) return false;
-    SendLocalPrompt(client, command.text, "Please make a selection.", report, WebSelectionNames(command.args));
+    SendLocalPrompt(client, prefix, "Please make a selection.", report, WebSelectionNames(command.args));
     return true;
 }
 
