@@ -52,13 +52,17 @@ struct CommandEventState {
     enum Bit : uint8_t {
         kExemptInOrder = 0x40,  ///< Its commands pass the pacing and keep the event's order.
         kNeverDrop = 0x20,
-        kRelease = 0x80,  ///< A key or button going up.
+        kRelease = 0x80,     ///< A key or button going up.
+        kSourceBits = 0x0F,  ///< What raised the event; none for a line that was typed or that a script ran.
     };
     static constexpr uint8_t kHalfFloodLimit = 8;
 
     uint8_t kind = 0;  ///< 0: no event.
     uint16_t value = 0;
     uint8_t serial = 0;
+
+    /// Whether a key, button or the like raised the commands, so that nothing is to be put back into the input line.
+    bool HasSource() const { return (kind & kSourceBits) != 0; }
 };
 
 /// One command on its way to the world.

@@ -33,6 +33,9 @@ constexpr MessageType kUnchanged[] = {
     MessageType{250}, MessageType{251},
 };
 
+/// What the settings tell a browser of its player's rights.
+enum class PlayerRight : uint8_t { kAdmin = 0x1, kDebug = 0x2 };
+
 /// Files that a browser fetches from the world's web server, and need not be listed.
 constexpr std::string_view kFetchedExtensions = ".htm|.html|.css|.txt|.js|.json|.qxf|.qxs";
 /// Sounds of worlds before this were played louder as music.
@@ -101,8 +104,8 @@ bool ConvertClientSettings(ServerClient& client, ByteView body, NetMsg& out) {
     in.Skip(2);
     const uint8_t alternateInput = in.ReadU8();
     in.Skip(7);
-    uint32_t flags = in.ReadU32();
-    const bool hasMore = (flags & 0x80000000) != 0;
+    WorldFlags flags = WorldFlags::FromBits(in.ReadU32());
+    const bool hasMore = flags.Has(WorldFlag::kHasSecondFlags);
     const uint32_t more = hasMore ? in.ReadU32() : 0;
     in.Skip(4);
     const uint8_t admin = in.ReadU8();
@@ -112,13 +115,17 @@ bool ConvertClientSettings(ServerClient& client, ByteView body, NetMsg& out) {
     if (alternateInput != 0) {
         SendToClient(client, WebControlParameter(":input", "command", "!.alt ").View());
     }
-    if (click != 0) flags |= 4;
-    if (doubleClick != 0) flags |= 8;
+    // The browser reads whether the world has a click or a double click among the flags.
+    if (click != 0) flags.Set(WorldFlag::kUsesClick);
+    if (doubleClick != 0) flags.Set(WorldFlag::kUsesDblClick);
+    Flags<PlayerRight> rights;
+    rights.Set(PlayerRight::kAdmin, admin != 0);
+    rights.Set(PlayerRight::kDebug, debug != 0);
     out = NetMsg(MessageType::kClientSettings);
-    out.PutLong(flags);
+    out.PutLong(static_cast<uint32_t>(flags.Bits()));
     if (hasMore) out.PutLong(more);
     out.PutByte(static_cast<uint8_t>(world.header.flags.Bits()));
-    out.PutByte(static_cast<uint8_t>((debug != 0) * 2 | (admin != 0)));
+    out.PutByte(rights.Bits());
     out.PutLongString(category);
     return true;
 }

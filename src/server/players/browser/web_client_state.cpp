@@ -13,8 +13,13 @@
 namespace orvak::server {
 namespace {
 
-/// The flag bits of an appearance that a browser draws differently.
-constexpr uint64_t kDisplayFlagBits = 0b111001;
+/// What a browser draws differently, in one byte: bit 0 opaque, bits 1 to 3 the luminosity, bits 4 to 7 the blend
+/// mode.
+constexpr AppearanceFlags kDisplayFlags{AppearanceFlag::kOpaque, AppearanceFlag::kLuminosityField};
+constexpr uint8_t kDisplayOpaque = 0x1;
+constexpr int kDisplayLuminosityShift = 1;
+constexpr int kDisplayBlendShift = 4;
+constexpr uint8_t kDisplayBlendBits = 0xF;
 
 int16_t RoundToShort(float number) {
     return static_cast<int16_t>(std::clamp(std::lround(number), long{INT16_MIN}, long{INT16_MAX}));
@@ -23,9 +28,12 @@ int16_t RoundToShort(float number) {
 uint8_t DisplayModeOf(AppearanceId id) {
     const PooledAppearance* appearance = GetAppearance(id);
     if (!appearance) return 0;
-    const uint64_t flags = appearance->flags.Bits();
-    if ((flags & kDisplayFlagBits) == 0 && appearance->blendMode == 0) return 0;
-    return static_cast<uint8_t>((flags & 1) | ((flags >> 3 & 7) << 1) | (appearance->blendMode & 0xF) << 4);
+    const AppearanceFlags flags = appearance->flags;
+    if ((flags & kDisplayFlags).IsEmpty() && appearance->blendMode == 0) return 0;
+    const uint32_t luminosity = GetField(flags, AppearanceFlag::kLuminosityField);
+    const uint32_t blend = appearance->blendMode & kDisplayBlendBits;
+    return static_cast<uint8_t>((flags.Has(AppearanceFlag::kOpaque) ? kDisplayOpaque : 0) |
+                                luminosity << kDisplayLuminosityShift | blend << kDisplayBlendShift);
 }
 
 IdArrayId VerbsOf(AppearanceId id) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "icons/effects/filter_record.h"
 #include "server/model/appearances/appearance_lookup.h"
@@ -39,13 +40,30 @@ enum class WebExtra : uint32_t {
 using WebExtras = Flags<WebExtra>;
 constexpr uint32_t kWideExtrasMark = 0x80;
 
-uint8_t ModeBits(uint64_t flags) {
-    uint8_t bits = static_cast<uint8_t>(((flags >> 12) + 1) & 3);
-    if (flags & 0x100) bits |= 4;
-    if (flags & 0x800) bits |= 8;
-    if (flags & 0x80000) bits |= 0x10;
-    if (flags & 0x100000) bits |= 0x20;
-    return bits;
+/// The byte of a definition that tells the browser how the mouse meets what wears it. Its low two bits hold the
+/// mouse opacity plus one, wrapped.
+enum class MouseMode : uint8_t {
+    kOpacityBits = 0x3,
+    kDropZone = 0x4,
+    kHandlers = 0x8,
+    kMove = 0x10,
+    kWheel = 0x20,
+};
+
+constexpr std::pair<AppearanceFlag, MouseMode> kMouseModeFlags[] = {
+    {AppearanceFlag::kMouseDropZone, MouseMode::kDropZone},
+    {AppearanceFlag::kHasMouseHandlers, MouseMode::kHandlers},
+    {AppearanceFlag::kHasMouseMove, MouseMode::kMove},
+    {AppearanceFlag::kHasMouseWheel, MouseMode::kWheel},
+};
+
+uint8_t MouseModeOf(AppearanceFlags flags) {
+    const uint32_t opacity = GetField(flags, AppearanceFlag::kMouseOpacityField) + 1;
+    auto mode = static_cast<uint8_t>(opacity & ToUnderlying(MouseMode::kOpacityBits));
+    for (const auto& [flag, bit] : kMouseModeFlags) {
+        if (flags.Has(flag)) mode |= ToUnderlying(bit);
+    }
+    return mode;
 }
 
 /// The list copied, and sorted by layer where neighbours are strictly out of order.
@@ -171,7 +189,7 @@ NetMsg DefinitionOf(ServerClient& client, AppearanceId id, const Appearance& app
     StripTextCodes(name);
     message.PutLongString(name);
     const uint64_t flags = appearance.flags.Bits();
-    message.PutByte(ModeBits(flags));
+    message.PutByte(MouseModeOf(appearance.flags));
     uint8_t slots = 0;
     for (size_t slot = 0; slot < kMousePointerCount; ++slot) {
         if (appearance.pointerAppearances[slot] != kNoId || ValueIsTrue(appearance.pointers[slot])) slots |= 1 << slot;
