@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "api/zalk_client.h"
+#include "client/commands/argument_types.h"
 #include "client/commands/client_script.h"
 #include "client/console/command_tables.h"
 #include "client/front_end.h"
@@ -13,7 +14,6 @@
 #include "client/world/cid_queries.h"
 #include "client/zalk_client_core.h"
 #include "net/protocol/to_server.h"
-#include "utils/files/folder_listing.h"
 #include "utils/game_text/command_words.h"
 #include "utils/resources/rsc_type.h"
 #include "utils/strings/format.h"
@@ -24,29 +24,9 @@
 
 namespace orvak::client {
 
-namespace {
+using namespace arg_types;
 
-// Type bits of an argument.
-constexpr uint32_t kMob = ToUnderlying(InputType::kMob);
-constexpr uint32_t kObj = ToUnderlying(InputType::kObj);
-constexpr uint32_t kText = ToUnderlying(InputType::kText);
-constexpr uint32_t kNum = ToUnderlying(InputType::kNum);
-constexpr uint32_t kFile = ToUnderlying(InputType::kFile);
-constexpr uint32_t kTurf = ToUnderlying(InputType::kTurf);
-constexpr uint32_t kKey = ToUnderlying(InputType::kKey);
-constexpr uint32_t kOptional = ToUnderlying(InputType::kNull);
-constexpr uint32_t kArea = ToUnderlying(InputType::kArea);
-constexpr uint32_t kIcon = ToUnderlying(InputType::kIcon);
-constexpr uint32_t kSound = ToUnderlying(InputType::kSound);
-constexpr uint32_t kMessage = ToUnderlying(InputType::kMessage);
-constexpr uint32_t kAnything = ToUnderlying(InputType::kAnything);
-constexpr uint32_t kHiddenSeen = ToUnderlying(InputType::kFromClient);
-constexpr uint32_t kPassword = ToUnderlying(InputType::kPassword);
-constexpr uint32_t kCommand = ToUnderlying(InputType::kCommandText);
-constexpr uint32_t kColor = ToUnderlying(InputType::kColor);
-constexpr uint32_t kAtoms = kMob | kObj | kTurf | kArea;
-constexpr uint32_t kFiles = kIcon | kSound | kFile;
-constexpr uint32_t kFreeText = kText | kMessage | kPassword | kColor;
+namespace {
 
 constexpr auto kSourceAnyAtom = static_cast<uint8_t>(SourceKind::kUsrClient);
 constexpr auto kSourceWorld = static_cast<uint8_t>(SourceKind::kWorld);
@@ -112,10 +92,6 @@ bool IsAtom(Cid cid) {
     }
 }
 
-bool IsPending(Cid cid) {
-    return cid.kind == CidKind::kWorldList || cid.kind == CidKind::kServerList;
-}
-
 /// The kinds that the parser makes for itself, which name nothing of the world.
 bool IsParserKind(Cid cid) {
     switch (cid.kind) {
@@ -135,10 +111,6 @@ bool IsParserKind(Cid cid) {
         case CidKind::kNullReference: return true;
         default: return false;
     }
-}
-
-std::string_view WordAt(std::string_view text) {
-    return FirstCommandWord(text).text;
 }
 
 /// A decimal number that the word spells and that ends at a space or at the end of the text.
@@ -165,23 +137,6 @@ bool IsFreeTextOnly(uint32_t mask) {
 bool IsFileOnly(uint32_t mask) {
     const uint32_t plain = mask & ~kOptional;
     return plain != 0 && (plain & ~kFiles) == 0;
-}
-
-/// Whether a file of that name may be the value of an argument of those file bits.
-bool ArgTypeAcceptsFile(uint32_t mask, std::string_view name) {
-    if (mask & kFile) return true;
-    const RscType type = GetRscTypeByExt(name);
-    if ((mask & kIcon) && IsPictureRscType(type)) return true;
-    return (mask & kSound) && (type == RscType::kSound || type == RscType::kMusic);
-}
-
-bool IsCompleteWord(std::string_view text) {
-    while (!text.empty()) {
-        const CommandWord word = FirstCommandWord(text);
-        if (!word.isClosed) return false;
-        text = SkipCommandWordAndSpace(text);
-    }
-    return true;
 }
 
 uint32_t ArgumentMask(const std::vector<ArgumentEntry>& entries, size_t index) {
@@ -1198,151 +1153,9 @@ void CmdParser::Validate() {
     const bool onlyPrompt = records.size() == 1 && records.front().candidate.kind == CidKind::kInputPrompt;
     if (onlyPrompt && client.console.State() != PromptState::kQuestion) {
         client.console.RefreshPrompt(true);
-    } else if ((client.commands.Event().kind & 0xF) == 0) {
+    } else if (!client.commands.Event().HasSource()) {
         if (ZalkClient* front = FrontEnd()) front->SetInputText_CIO(defaultAnswer);
     }
-}
-
-// Completion.
-
-bool CmdParser::Complete() {
-    std::optional<std::string> result;
-    {
-        const bool nested = options.Has(ParserOption::kNestedCompletion);
-        if (nested) ++client.parsers.completionDepth;
-        result = CompleteCandidateNames(WordAt(Rest()));
-        if (nested) --client.parsers.completionDepth;
-    }
-    if (result && result->ends_with(' ') && IsCompleteWord(*result)) {
-        // After a whole word the quote that the next argument begins with is offered too.
-        const uint32_t missing = MissingArgumentType().type;
-        if (missing == kText || missing == kMessage || missing == kPassword || missing == kColor) {
-            *result += '"';
-        } else if (missing != 0 && (missing & ~kFiles) == 0) {
-            *result += '\'';
-        }
-    }
-    const std::string_view before = std::string_view(text).substr(0, cursor);
-    const std::string_view previous = std::string_view(text).substr(previousCursor, cursor - previousCursor);
-    if ((!result || !result->starts_with(' ')) && WordAt(Rest()).empty() && !previous.empty() &&
-        FirstCommandWord(previous).isClosed && !before.empty() && !IsAsciiSpace(before.back())) {
-        result = StrCat(" ", result.value_or(""));
-    }
-    if (result) {
-        completion = result;
-        if (ZalkClient* front = FrontEnd()) front->SetCompletion_CIO(static_cast<uint32_t>(endMark), *result);
-    }
-    if (options.Has(ParserOption::kFullExpand) && result && !result->empty() && IsCompleteWord(*result) &&
-        (IsAsciiSpace(result->back()) || FirstCommandWord(*result).isClosed)) {
-        text = StrCat(std::string_view(text).substr(0, endMark), *result);
-        endMark = text.size();
-        return false;
-    }
-    return true;
-}
-
-std::optional<std::string> CmdParser::CompleteCandidateNames(std::string_view word) {
-    std::vector<std::string> names;
-    for (const Cid candidate : values) {
-        switch (candidate.kind) {
-            case CidKind::kWholeNumber:
-            case CidKind::kLiteralText:
-            case CidKind::kNumber:
-            case CidKind::kBareWord: {
-                const std::string_view typed = Rest();
-                if (typed.empty()) return std::nullopt;
-                return StrCat(typed, " ");
-            }
-            case CidKind::kCommandText: return StrCat(Rest(), " ");
-            case CidKind::kFileName: return CompleteFileName(word, candidate.index);
-            case CidKind::kWorldList:
-            case CidKind::kServerList: break;
-            case CidKind::kNone: break;
-            default: names.push_back(NameOf(candidate)); break;
-        }
-    }
-    return CompleteName(word, std::move(names));
-}
-
-std::optional<std::string> CmdParser::CompleteFileName(std::string_view word, uint32_t typeMask) const {
-    const std::string path(word.starts_with('\'') ? word.substr(1) : word);
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::vector<std::string> names;
-    for (const std::string& entry : ListDir(path.empty() ? "./" : path)) {
-        if (entry.ends_with('/') || !ArgTypeAcceptsFile(typeMask, entry)) continue;
-        const size_t nameStart = entry.find_last_of('/');
-        names.push_back(StrCat("'", nameStart == std::string::npos ? entry : entry.substr(nameStart + 1), "'"));
-    }
-    const std::string typedName = StrCat("'", slash == std::string::npos ? path : path.substr(slash + 1));
-    std::optional<std::string> done = CompleteName(typedName, std::move(names));
-    if (!done) return word.empty() ? std::optional<std::string>("'") : std::nullopt;
-    std::string_view name = *done;
-    if (name.starts_with("\\'")) name.remove_prefix(2);
-    if (name.starts_with('\'')) name.remove_prefix(1);
-    if (name.ends_with(' ')) name.remove_suffix(1);
-    return StrCat("'", folder, name);
-}
-
-std::optional<std::string> CmdParser::CompleteName(std::string_view word, std::vector<std::string> names) const {
-    ZalkClient* front = FrontEnd();
-    const bool nested = client.parsers.completionDepth > 0;
-    auto show = [&](const std::vector<std::string>& list, bool inNested) {
-        if (!front) return;
-        const std::vector<std::string_view> views(list.begin(), list.end());
-        inNested ? front->NestedCompletions_CIO(views) : front->ShowCompletions_CIO(views);
-    };
-    if (ParseNameIndexSuffix(word, UINT32_MAX) != UINT32_MAX) {
-        if (nested) {
-            show({std::string(word)}, true);
-            return std::nullopt;
-        }
-        if (nameIndex < names.size()) return StrCat(word, " ");
-        return std::nullopt;
-    }
-    std::vector<std::string> unique;
-    for (std::string& name : names) {
-        const bool seen =
-            std::ranges::any_of(unique, [&](const std::string& kept) { return EqualsNoCase(kept, name); });
-        if (!seen) unique.push_back(std::move(name));
-    }
-    std::ranges::sort(unique);
-    if (nested) {
-        show(unique, true);
-        return std::nullopt;
-    }
-    if (unique.empty()) return std::nullopt;
-    const auto whole =
-        std::ranges::find_if(unique, [&](const std::string& name) { return NameMatchesWhole(word, name); });
-    if (whole != unique.end()) std::rotate(unique.begin(), whole, whole + 1);
-    if (unique.size() == 1 || whole != unique.end()) {
-        const std::string& name = unique.front();
-        const bool loneQuote = name.size() == 1 && (name[0] == '"' || name[0] == '\'');
-        if (loneQuote) return word.empty() ? name : StrCat(name, " ");
-        const bool quoted = name.starts_with('"') || name.starts_with('\'');
-        return StrCat(quoted ? EscapeCommandWord(name, WordForm::kPlain) : EscapeCommandWord(name), " ");
-    }
-    show(unique, false);
-    // The longest part that every name has from where the word matched it.
-    std::optional<std::string> common;
-    for (const std::string& name : unique) {
-        const std::optional<NameMatchSpan> match = FindNameMatch(word, name);
-        if (!match) continue;
-        const std::string_view from = std::string_view(name).substr(match->start);
-        if (!common) {
-            common = std::string(from);
-            continue;
-        }
-        size_t length = 0;
-        while (length < common->size() && length < from.size() &&
-               AsciiToLower((*common)[length]) == AsciiToLower(from[length])) {
-            ++length;
-        }
-        common->resize(length);
-    }
-    if (!common || common->empty()) return std::nullopt;
-    if (common->size() <= word.size()) return std::string(word);
-    return StrCat(word, std::string_view(*common).substr(word.size()));
 }
 
 // The parsers of the client.
@@ -1406,122 +1219,6 @@ void CommandParsers::RunQueued() {
 void CommandParsers::Reset() {
     waiting.reset();
     queued.clear();
-}
-
-// Lines of their own that a held parser answers.
-
-std::vector<Cid> CmdParser::CollectCommands() {
-    values.clear();
-    CollectVerbCandidates();
-    return values;
-}
-
-int64_t CmdParser::IndexOfLastWordValue(Cid object, bool strict) {
-    Run();
-    if (const auto pending = std::find_if(values.begin(), values.end(), IsPending); pending != values.end()) {
-        if (!CidMatchesTypeMask(object, pending->index & 0xFFFFFF, strict)) return -1;
-        return static_cast<int64_t>(CidToServerRefType(object.kind)) << 24 | (CidToServerRefId(object) & 0xFFFFFF);
-    }
-    SortCidsByName(world, ClientGetCidName(world, object), values);
-    const auto found =
-        std::find_if(values.begin(), values.end(), [&](Cid value) { return CidsEqual(world, value, object); });
-    return found == values.end() ? -1 : found - values.begin();
-}
-
-namespace {
-
-int64_t ArgumentIndexOf(ZalkClientCore& client, std::string_view text, Cid candidate, Cid object, bool strict,
-                        Cid context) {
-    if (text.empty()) return 0;
-    const std::string name = ClientGetCidName(client.world, object);
-    if (name.empty()) return -1;
-    const std::string line = StrCat(text, " ", EscapeCommandWord(name));
-    CmdParser parser(client, line, candidate, {ParserOption::kStopAfterOneWord, ParserOption::kHeld});
-    parser.SetContext(context);
-    return parser.IndexOfLastWordValue(object, strict);
-}
-
-/// Every verb, alias and built-in verb that an empty text names, in the parser's order.
-std::vector<Cid> AllCommands(ZalkClientCore& client, bool withBuiltins) {
-    ParserOptions options = ParserOption::kHeld;
-    if (!withBuiltins) options.Set(ParserOption::kSkipBuiltins);
-    CmdParser parser(client, "", Cid::Null(), options, CmdParser::Mode::kComplete);
-    return parser.CollectCommands();
-}
-
-}  // namespace
-
-std::string GetCommandHelp(ZalkClientCore& client, std::string_view text) {
-    CmdParser parser(client, text, Cid::Null(), {ParserOption::kValidateSilently, ParserOption::kHeld});
-    parser.Run();
-    return parser.Messages();
-}
-
-int64_t GetArgumentIndexForCid(ZalkClientCore& client, std::string_view text, Cid object, bool strict) {
-    return ArgumentIndexOf(client, text, Cid::Null(), object, strict, Cid::Null());
-}
-
-int64_t TryArgument(ZalkClientCore& client, std::string_view text, Cid candidate, Cid object, bool strict) {
-    return ArgumentIndexOf(client, text, candidate, object, strict, object);
-}
-
-std::string NameOfCommandCid(ZalkClientCore& client, Cid cid) {
-    CmdParser parser(client, "", Cid::Null(), ParserOption::kHeld);
-    return parser.NameOf(cid);
-}
-
-std::vector<Cid> ListVerbsForCid(ZalkClientCore& client, Cid object) {
-    std::vector<Cid> listed;
-    for (const Cid candidate : AllCommands(client, false)) {
-        if (candidate.kind == CidKind::kVerb) {
-            const ClientVerb* verb = client.world.GetVerb(candidate.index);
-            if (!verb || (verb->verbFlags & ToUnderlying(ProcFlag::kNoPopupMenu))) continue;
-        } else if (candidate.kind == CidKind::kAlias) {
-            const ClientScriptDefinition* alias = FindScriptDefinition(candidate);
-            if (!alias || alias->body->popupMenu == 0) continue;
-        } else {
-            continue;
-        }
-        const std::string name = EscapeCommandWord(NameOfCommandCid(client, candidate));
-        if (TryArgument(client, name, candidate, object, true) != -1) listed.push_back(candidate);
-    }
-    return listed;
-}
-
-std::vector<Cid> ListPrivateVerbs(ZalkClientCore& client) {
-    std::vector<Cid> listed;
-    for (const Cid candidate : AllCommands(client, true)) {
-        if (candidate.kind == CidKind::kVerb) {
-            if (!IsVerbAccessible(client.world, candidate.index)) continue;
-            if (FindVerbSource(client.world, candidate.index).IsNull()) continue;
-        }
-        listed.push_back(candidate);
-    }
-    return listed;
-}
-
-std::vector<Cid> ListPlayerVerbs(ZalkClientCore& client) {
-    std::vector<Cid> listed;
-    for (const Cid candidate : AllCommands(client, true)) {
-        const bool categorized = candidate.kind == CidKind::kVerb || candidate.kind == CidKind::kAlias;
-        if (categorized && !GetCidCategory(client, candidate)) continue;
-        if (HasVerbSource(client.world, candidate)) listed.push_back(candidate);
-    }
-    return listed;
-}
-
-std::optional<std::string> GetCidCategory(ZalkClientCore& client, Cid cid) {
-    switch (cid.kind) {
-        case CidKind::kVerb: {
-            const ClientVerb* verb = client.world.GetVerb(cid.index);
-            if (!verb) return std::string();
-            if (!verb->category) return std::nullopt;
-            if (verb->category->empty()) return client.DefaultVerbCategory();
-            return *verb->category;
-        }
-        case CidKind::kAlias: return GetAliasCategory(client, cid.index);
-        default: return std::string();
-    }
 }
 
 }  // namespace orvak::client

@@ -16,8 +16,9 @@
 
 // The command parser: which verb, alias or built-in verb a line names, and which value each of its arguments takes.
 // Objects that only the world knows are asked for, and the parser waits for the answer; parsers started meanwhile
-// wait behind it in the order they came. The same parser completes the last word of the input line, asks the front
-// end for a missing argument, and answers the facade's questions about a line.
+// wait behind it in the order they came. The same parser completes the last word of the input line
+// (command_completion.cpp), asks the front end for a missing argument, and answers the facade's questions about a line
+// (command_questions.h).
 
 namespace orvak::client {
 
@@ -202,25 +203,5 @@ private:
     std::unique_ptr<CmdParser> waiting;
     std::deque<std::unique_ptr<CmdParser>> queued;
 };
-
-// The questions that a held parser answers about a line.
-
-/// The usage lines or errors of the line, as a silent check collects them.
-std::string GetCommandHelp(ZalkClientCore& client, std::string_view text);
-/// Where the object stands among the possible values of the word that would follow the text: its position among
-/// them by name, its reference number for a list that the world keeps, -1 when it is none of them, 0 for no text.
-int64_t GetArgumentIndexForCid(ZalkClientCore& client, std::string_view text, Cid object, bool strict);
-/// The verbs and aliases for which the object can be the source or the first argument.
-std::vector<Cid> ListVerbsForCid(ZalkClientCore& client, Cid object);
-/// The verbs, aliases and built-in verbs that the player can run from its own atoms.
-std::vector<Cid> ListPrivateVerbs(ZalkClientCore& client);
-/// The verbs and aliases of the verb panel: those with a category that have a source.
-std::vector<Cid> ListPlayerVerbs(ZalkClientCore& client);
-/// `GetArgumentIndexForCid` with the verb or alias that the text names given.
-int64_t TryArgument(ZalkClientCore& client, std::string_view text, Cid candidate, Cid object, bool strict);
-/// The name that a verb, alias, macro or built-in verb is shown by.
-std::string NameOfCommandCid(ZalkClientCore& client, Cid cid);
-/// The category text of a verb or alias in the verb lists; none leaves it out of them.
-std::optional<std::string> GetCidCategory(ZalkClientCore& client, Cid cid);
 
 }  // namespace orvak::client
