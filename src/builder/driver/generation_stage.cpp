@@ -127,7 +127,8 @@ void LoadProjectMaps(Compilation& compilation) {
     MapLoading loading = MapLoading::kReplace;
     ZalkBuilder& host = *compilation.host;
     ForEachProjectFile(compilation, kMapExtensions, [&loading, &host](const ProjectFile& file) {
-        if (LoadMapFile(file.fullPath, std::exchange(loading, MapLoading::kGrow), host.GetMapSize().z)) return true;
+        if (LoadMapFile(host, file.fullPath, std::exchange(loading, MapLoading::kGrow), host.GetMapSize().z))
+            return true;
         BuilderPrintError("Failed to load map file %s.\n", file.fullPath.c_str());
         BuilderSetErrorLevel(ErrorLevel::kErrors);
         return false;

@@ -3,7 +3,6 @@
 
 #include "api/zalk_builder.h"
 #include "builder/database/definition_ops.h"
-#include "builder/database/host.h"
 #include "builder/database/world_database.h"
 #include "builder/definitions/constant_looks.h"
 #include "builder/editor/edit_buffers.h"
@@ -38,8 +37,9 @@ struct Range {
 
 class BufferFiller {
 public:
-    BufferFiller(MapPopEditBuf& buffer, const MapPop& pop, const TypeRecord& type)
-        : buffer(buffer), pop(pop), type(type) {}
+    BufferFiller(const WorldDatabase& database, ZalkBuilder& host, MapPopEditBuf& buffer, const MapPop& pop,
+                 const TypeRecord& type)
+        : database(database), host(host), buffer(buffer), pop(pop), type(type) {}
 
     void Fill();
 
@@ -60,20 +60,19 @@ private:
     void ApplySetting(StringId name, Value value, bool isEdit);
     void ExpandBounds(Value value, bool isEdit);
 
-    const TypeRecord& Ancestor(size_t index) const { return *Database().types.Get(ancestorIds[index]); }
+    const TypeRecord& Ancestor(size_t index) const { return *database.types.Get(ancestorIds[index]); }
+    std::string TextOf(StringId id) const { return std::string(database.strings.Text(id)); }
 
+    const WorldDatabase& database;
+    ZalkBuilder& host;
     MapPopEditBuf& buffer;
     const MapPop& pop;
     const TypeRecord& type;
     std::vector<TypeId> ancestorIds;  ///< Root first.
 };
 
-std::string TextOf(StringId id) {
-    return std::string(Database().strings.Text(id));
-}
-
-std::string QuotedText(StringId id) {
-    return id == kNoId ? "null" : QuoteText(Database().strings.Text(id), '"');
+std::string QuotedText(const WorldDatabase& database, StringId id) {
+    return id == kNoId ? "null" : QuoteText(database.strings.Text(id), '"');
 }
 
 std::string NumberText(float number) {
@@ -91,10 +90,10 @@ EditTypes EditTypeOfDeclaration(const VarInfo& info) {
     return EditType::kNone;
 }
 
-std::vector<TypeId> AncestorsRootFirst(TypeId own) {
+std::vector<TypeId> AncestorsRootFirst(const WorldDatabase& database, TypeId own) {
     std::vector<TypeId> ancestors;
-    for (TypeId id = own; ancestors.size() < kMaxAncestors; id = Database().types.Get(id)->parent) {
-        if (!Database().types.Get(id)) break;
+    for (TypeId id = own; ancestors.size() < kMaxAncestors; id = database.types.Get(id)->parent) {
+        if (!database.types.Get(id)) break;
         ancestors.push_back(id);
     }
     std::ranges::reverse(ancestors);
@@ -131,7 +130,7 @@ VarEditBuf& BufferFiller::Add(std::string_view name, uint8_t level, EditTypes ed
 }
 
 void BufferFiller::AddText(std::string_view name, uint8_t level, StringId text) {
-    Add(name, level, EditType::kText, QuotedText(text));
+    Add(name, level, EditType::kText, QuotedText(database, text));
 }
 
 void BufferFiller::AddInteger(std::string_view name, uint8_t level, Range range, int32_t value) {
@@ -208,7 +207,7 @@ void BufferFiller::AddCommonVars() {
 }
 
 void BufferFiller::AddMobVars() {
-    const MobTypeRecord* mob = Database().mobTypes.Get(pop.type.datum);
+    const MobTypeRecord* mob = database.mobTypes.Get(pop.type.datum);
     const MobTypeRecord record = mob ? *mob : MobTypeRecord{};
     AddText("key", kMobs, record.key);
     AddInteger("sight", kMobs, {0, 127}, static_cast<int32_t>((record.sight & SightFlag::kSightVar).Bits()));
@@ -220,7 +219,7 @@ void BufferFiller::AddMobVars() {
 void BufferFiller::AddMovableVars() {
     uint16_t iconWidth = 0;
     uint16_t iconHeight = 0;
-    Host().GetMapIconSize(&iconWidth, &iconHeight);
+    host.GetMapIconSize(&iconWidth, &iconHeight);
     Add("screen_loc", kMovables, EditType::kText, "\"\"");
     Add("contents", kMovables, EditType::kTypeList, "null");
     AddInteger("animate_movement", kMovables, {0, 3}, static_cast<int32_t>(GetAnimateMovement(type.flags)));
@@ -249,7 +248,6 @@ void BufferFiller::AddAtomVars() {
 }
 
 void BufferFiller::AddVarsOf(const TypeRecord& declaring, uint8_t level) {
-    const WorldDatabase& database = Database();
     const std::span<const uint32_t> declarations = database.GetIdArray(declaring.declarations);
     for (size_t i = 0; i + 1 < declarations.size(); i += 2) {
         const VarDefinition* definition = database.varDefs.Get(declarations[i]);
@@ -288,7 +286,7 @@ void BufferFiller::AddDeclaredVars() {
 void BufferFiller::ApplySetting(StringId name, Value value, bool isEdit) {
     const bool isMovable = pop.type.Is(ValueTag::kObjType) || pop.type.Is(ValueTag::kMobType);
     if (name == FixedName::kBounds && isMovable) return ExpandBounds(value, isEdit);
-    VarEditBuf* var = buffer.Find(Database().strings.Text(name));
+    VarEditBuf* var = buffer.Find(database.strings.Text(name));
     if (!var) return;
     SetVarFromValue(*var, value);
     if (isEdit) var->flags.Set(VarEditFlag::kModified);
@@ -297,13 +295,13 @@ void BufferFiller::ApplySetting(StringId name, Value value, bool isEdit) {
 void BufferFiller::ExpandBounds(Value value, bool isEdit) {
     uint16_t iconWidth = 0;
     uint16_t iconHeight = 0;
-    Host().GetMapIconSize(&iconWidth, &iconHeight);
+    host.GetMapIconSize(&iconWidth, &iconHeight);
     SimpleBounds bounds(0, 0, iconWidth, iconHeight);
     if (value.IsNumber() && value.AsNumber() != 0) {
         const auto side = static_cast<int>(value.AsNumber());
         bounds = SimpleBounds(0, 0, side, side);
     } else if (value.IsString()) {
-        bounds = ParseBoundsText(Database().strings.Text(value.datum)).value_or(bounds);
+        bounds = ParseBoundsText(database.strings.Text(value.datum)).value_or(bounds);
     }
     RemoveVarEdit(buffer.vars, "bounds");
     const std::pair<const char*, int> kParts[] = {{"bound_x", bounds.pos.x},
@@ -318,9 +316,9 @@ void BufferFiller::ExpandBounds(Value value, bool isEdit) {
 }
 
 void BufferFiller::Fill() {
-    for (TypeId id : AncestorsRootFirst(Database().TypeIdOfValue(pop.type))) {
+    for (TypeId id : AncestorsRootFirst(database, database.TypeIdOfValue(pop.type))) {
         ancestorIds.push_back(id);
-        buffer.ancestors.push_back(TextOf(Database().types.Get(id)->path));
+        buffer.ancestors.push_back(TextOf(database.types.Get(id)->path));
     }
     AddCommonVars();
     switch (pop.type.tag) {
@@ -334,8 +332,8 @@ void BufferFiller::Fill() {
     for (const KeyedValue& edit : pop.overrides) ApplySetting(edit.key, edit.value, true);
 }
 
-std::unique_ptr<MapPopEditBuf> BuildEditBuffer(MapPopId id) {
-    const MapPop* pop = Database().mapPops.Get(id);
+std::unique_ptr<MapPopEditBuf> BuildEditBuffer(const WorldDatabase& database, ZalkBuilder& host, MapPopId id) {
+    const MapPop* pop = database.mapPops.Get(id);
     if (!pop) return nullptr;
     auto buffer = std::make_unique<MapPopEditBuf>();
     buffer->pop = id;
@@ -346,9 +344,9 @@ std::unique_ptr<MapPopEditBuf> BuildEditBuffer(MapPopId id) {
         icon.val = ConstValueToText(pop->type);
         return buffer;
     }
-    const TypeRecord* type = Database().TypeOfValue(pop->type);
+    const TypeRecord* type = database.TypeOfValue(pop->type);
     if (!type) return nullptr;
-    BufferFiller(*buffer, *pop, *type).Fill();
+    BufferFiller(database, host, *buffer, *pop, *type).Fill();
     return buffer;
 }
 

@@ -21,7 +21,7 @@ const char* Answer(std::string& slot, std::optional<std::string> message) {
 
 std::unique_ptr<MapPopEditBuf> ZalkBuilder::GetMapPopEditBuf(uint32_t pop) {
     Activate();
-    return BuildEditBuffer(pop);
+    return BuildEditBuffer(compilation->database, *compilation->host, pop);
 }
 
 const char* ZalkBuilder::EditMapPopVar(MapPopEditBuf* buffer, const char* name, const char* value) {

@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "api/map_editing.h"
+#include "api/zalk_builder.h"
 #include "builder/database/map_pop_table.h"
+#include "builder/database/world_database.h"
 
 // The map editor's buffers of a pop's vars: how they are filled, edited and made into a pop again.
 
@@ -19,7 +21,7 @@ extern const std::span<const NamedNumber> kAppearanceFlagNames;
 extern const std::span<const NamedNumber> kVisFlagNames;
 
 /// Null for an unknown pop, and for one whose type has no record.
-std::unique_ptr<MapPopEditBuf> BuildEditBuffer(MapPopId pop);
+std::unique_ptr<MapPopEditBuf> BuildEditBuffer(const WorldDatabase& database, ZalkBuilder& host, MapPopId pop);
 
 /// Gives the data and the text of the var from a value of its type, a setting or an edit.
 void SetVarFromValue(VarEditBuf& var, Value value);

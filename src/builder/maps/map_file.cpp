@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "builder/database/host.h"
 #include "builder/database/resource_files.h"
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/maps/map_reader.h"
@@ -12,22 +11,21 @@
 namespace orvak::builder {
 namespace {
 
-bool GrowMap(MapSize file, uint16_t firstLevel, MapLoading loading) {
-    const MapSize old = loading == MapLoading::kGrow ? Host().GetMapSize() : MapSize{};
+bool GrowMap(ZalkBuilder& host, MapSize file, uint16_t firstLevel, MapLoading loading) {
+    const MapSize old = loading == MapLoading::kGrow ? host.GetMapSize() : MapSize{};
     const int depth = std::max<int>(old.z, firstLevel + file.z);
     const MapSize size{std::max(old.x, file.x), std::max(old.y, file.y), static_cast<uint16_t>(depth)};
     if (!IsLoadableMapSize(size.x, size.y, depth)) {
         BuilderError(nullptr, "map is too large");
         return false;
     }
-    loading == MapLoading::kGrow ? Host().ResizeMap(size) : Host().SetMapSize(size);
+    loading == MapLoading::kGrow ? host.ResizeMap(size) : host.SetMapSize(size);
     return true;
 }
 
 /// A block that starts at the first row hangs from the top of the map. Any other was written from a map whose bottom
 /// rows were empty, and its last line is the row that its header names.
-void PlaceBlock(const MapText& map, const MapText::Block& block, uint16_t firstLevel) {
-    ZalkBuilder& host = Host();
+void PlaceBlock(ZalkBuilder& host, const MapText& map, const MapText::Block& block, uint16_t firstLevel) {
     size_t y = block.y == 0 ? map.size.y : block.y + block.rows.size();
     for (const std::vector<uint32_t>& row : block.rows) {
         --y;
@@ -39,19 +37,19 @@ void PlaceBlock(const MapText& map, const MapText::Block& block, uint16_t firstL
 
 }  // namespace
 
-bool LoadMapFile(std::string_view path, MapLoading loading, uint16_t firstLevel) {
+bool LoadMapFile(ZalkBuilder& host, std::string_view path, MapLoading loading, uint16_t firstLevel) {
     const ResourceBatch batch;
     const std::optional<MapText> map = ReadMapText(path);
-    if (!map || !GrowMap(map->size, firstLevel, loading)) {
-        if (loading == MapLoading::kReplace) Host().SetMapSize({});
+    if (!map || !GrowMap(host, map->size, firstLevel, loading)) {
+        if (loading == MapLoading::kReplace) host.SetMapSize({});
         return false;
     }
-    for (const MapText::Block& block : map->blocks) PlaceBlock(*map, block, firstLevel);
+    for (const MapText::Block& block : map->blocks) PlaceBlock(host, *map, block, firstLevel);
     return true;
 }
 
-bool SaveMapFile(std::string_view path) {
-    const std::optional<std::string> text = WriteMapText(ReadMapSymbols(path));
+bool SaveMapFile(ZalkBuilder& host, std::string_view path) {
+    const std::optional<std::string> text = WriteMapText(host, ReadMapSymbols(path));
     return text && WriteWholeFile(path, *text);
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "api/zalk_builder.h"
+
 namespace orvak::builder {
 
 enum class MapLoading {
@@ -11,9 +13,9 @@ enum class MapLoading {
 };
 
 /// Puts a map file on the host's map, with its lowest level at `firstLevel`.
-[[nodiscard]] bool LoadMapFile(std::string_view path, MapLoading loading, uint16_t firstLevel = 0);
+[[nodiscard]] bool LoadMapFile(ZalkBuilder& host, std::string_view path, MapLoading loading, uint16_t firstLevel = 0);
 
 /// Writes the host's map. Cells that an existing file had keep their keys. A failure leaves that file as it was.
-[[nodiscard]] bool SaveMapFile(std::string_view path);
+[[nodiscard]] bool SaveMapFile(ZalkBuilder& host, std::string_view path);
 
 }  // namespace orvak::builder

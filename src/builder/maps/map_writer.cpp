@@ -4,7 +4,6 @@
 #include <numeric>
 #include <vector>
 
-#include "builder/database/host.h"
 #include "builder/maps/value_text.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/strings/format.h"
@@ -33,6 +32,8 @@ struct Bounds {
 
 class MapWriter {
 public:
+    explicit MapWriter(ZalkBuilder& host) : host(host) {}
+
     /// False when the keys run out.
     bool ReadHostMap();
     std::string Write(std::span<const MapSymbol> earlier);
@@ -45,7 +46,8 @@ private:
 
     size_t IndexOf(int x, int y, int z) const { return (static_cast<size_t>(z) * size.y + y) * size.x + x; }
 
-    const MapSize size = Host().GetMapSize();
+    ZalkBuilder& host;
+    const MapSize size = host.GetMapSize();
     DistinctCells distinct;
     std::vector<uint16_t> cells;    ///< Ids in `distinct`.
     std::vector<std::string> keys;  ///< By the same ids.
@@ -58,7 +60,7 @@ bool MapWriter::ReadHostMap() {
     for (int z = 0; z < size.z; ++z) {
         for (int y = size.y - 1; y >= 0; --y) {
             for (int x = 0; x < size.x; ++x) {
-                const MapCellPops pops = Host().GetMapCell(x, y, z);
+                const MapCellPops pops = host.GetMapCell(x, y, z);
                 CellContents contents{pops.turf, pops.area, {pops.objects.begin(), pops.objects.end()}};
                 if (!contents.IsEmpty()) bounds.Include(x, y, z);
                 const uint32_t id = distinct.Add(std::move(contents));
@@ -120,8 +122,8 @@ void MapWriter::WriteLevel(int z) {
 
 }  // namespace
 
-std::optional<std::string> WriteMapText(std::span<const MapSymbol> earlier) {
-    MapWriter writer;
+std::optional<std::string> WriteMapText(ZalkBuilder& host, std::span<const MapSymbol> earlier) {
+    MapWriter writer(host);
     if (writer.ReadHostMap()) return writer.Write(earlier);
     InternalBugPrinter("Maximum number of map symbols exceeded.\n");
     return std::nullopt;
