@@ -20,6 +20,7 @@ void ZalkClientCore::ClearClientState() {
     DestroyClientScript(*this);
     web.FreePreloadedCaches();
     lookups.Clear();
+    pictures.Clear();
     worldSession = {};
     ClearSession();
     console.playingPromptText.clear();

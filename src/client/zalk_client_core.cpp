@@ -47,6 +47,7 @@ ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner
             PlayQueuedSounds(*this, id);
         } else if (IsPictureRscType(type)) {
             dispatcher.SetRefreshBits(static_cast<uint8_t>(RefreshBit::kResources));
+            pictures.IconsArrived();
         }
         RunReceivedFiles(*this, id);
         lookups.DeliverWaiting(id);

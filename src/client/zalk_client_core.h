@@ -17,6 +17,7 @@
 #include "client/console/display_effects.h"
 #include "client/display/list/map_display.h"
 #include "client/display/particles/particle_sets.h"
+#include "client/display/render/object_pictures.h"
 #include "client/hosting/client_hosting.h"
 #include "client/hub/client_hub_link.h"
 #include "client/messages/command_queue.h"
@@ -71,6 +72,8 @@ public:
     MapDisplay display{world};
     /// The particle sets of the movables, stepped as the map is drawn.
     ParticleSets particles;
+    /// The pictures of single objects that the world and the front end ask for.
+    ObjectPictures pictures{*this};
     Console console{*this};
     /// The stat and verb panels.
     KWStat stats{*this};

@@ -56,10 +56,7 @@ void ResourceLookups::Lookup(std::string_view address, ClassyCallback* callback,
             case CidKind::kObj:
             case CidKind::kMob:
             case CidKind::kArea:
-            case CidKind::kAppearance:
-                InternalDebugPrinter("Drawing %.*s into a picture is not supported by this client\n",
-                                     static_cast<int>(address.size()), address.data());
-                return AnswerWith(callback, nullptr);
+            case CidKind::kAppearance: return client.pictures.RenderObjectToPng(object, callback);
             default: return AnswerWith(callback, nullptr);
         }
     }

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "api/url_resource_info.h"
+#include "client/display/render/object_pictures.h"
+#include "client/recording_client.h"
+#include "client/zalk_client_core.h"
+#include "icons/formats/icon_files.h"
+#include "support/fresh_user.h"
+#include "support/manual_timers.h"
+#include "support/pictures.h"
+#include "utils/bytes/checksums.h"
+#include "utils/files/files.h"
+
+// Pictures of single objects: the object's own display list, drawn by the library into a bitmap and a PNG file.
+
+namespace orvak::test {
+namespace {
+
+constexpr uint32_t kBodyIcon = 1, kHatIcon = 2;
+constexpr uint32_t kBodyLook = 10, kHatLook = 11;
+
+/// A front end whose icons are drawn in the test, and which counts the pictures that it is asked to draw.
+class PictureFrontEnd : public RecordingClient {
+public:
+    using RecordingClient::RecordingClient;
+    QXIcon* FindIconObject_CIO(uint32_t resource) override {
+        const auto found = icons.find(resource);
+        return found == icons.end() ? nullptr : &found->second;
+    }
+    bool Render_CIO(client::MapIconList* list, PixBits& image) override {
+        ++renders;
+        return ZalkClient::Render_CIO(list, image);
+    }
+    std::map<uint32_t, QXIcon> icons;
+    int renders = 0;
+};
+
+/// A mob of 4 by 4 pixels, red, with a hat overlay whose blue half reaches 2 pixels to the left of it.
+class ObjectPictures : public testing::Test {
+protected:
+    ObjectPictures() {
+        front.InitClient();
+        client::ClientWorld& world = Core().world;
+        world.geometry.iconWidth = world.geometry.iconHeight = world.geometry.tileHeight = 4;
+        world.geometry.format = 0;
+        Define(kBodyLook, kBodyIcon).overlays = {kHatLook};
+        Define(kHatLook, kHatIcon).pixelX = -2;
+        world.SetMovableAppearance(client::MovableKind::kMob, 1, 0, kBodyLook);
+    }
+    ~ObjectPictures() override { front.CloseClient(); }
+
+    client::ZalkClientCore& Core() { return *front.Core(); }
+
+    client::ClientAppearance& Define(uint32_t id, uint32_t icon) {
+        client::ClientAppearance& look = *Core().world.Appearances().Create(id, 0);
+        look.states = {};
+        look.icon = icon;
+        return look;
+    }
+
+    /// Both icons loaded, each frame with a handle of its own.
+    void LoadIcons() {
+        front.icons[kBodyIcon] = DrawIcon("RRRR/RRRR/RRRR/RRRR");
+        front.icons[kHatIcon] = DrawIcon("..BB/..BB/..BB/..BB");
+        int handle = 100;
+        for (auto& [id, icon] : front.icons) icon.ForEachFrame([&](QXFrame& frame) { frame.block = handle++; });
+    }
+
+    FreshUser user;
+    ManualTimers manual;
+    PictureFrontEnd front{manual.timers};
+};
+
+TEST_F(ObjectPictures, AnObjectIsDrawnWithItsOverlayAndCropGrowsThePictureToHoldIt) {
+    LoadIcons();
+    PixBits picture;
+    ASSERT_EQ(Core().pictures.RenderIconsToImage(MakeMobCid(1), picture, false), client::ObjectPictures::kDrawnPicture);
+    EXPECT_EQ(Show(picture), "BBRR/BBRR/BBRR/BBRR");
+
+    // With crop the picture is 2 pixels wider, and everything in it 2 pixels further right.
+    ASSERT_EQ(Core().pictures.RenderIconsToImage(MakeMobCid(1), picture, true), client::ObjectPictures::kDrawnPicture);
+    EXPECT_EQ(Show(picture), "..BBRR/..BBRR/..BBRR/..BBRR");
+    const client::MapIconList& list = Core().pictures.List();
+    ASSERT_EQ(list.count, 2u);
+    EXPECT_EQ(list.context.pixel_width, 6);
+    EXPECT_EQ(list.icons[0].x, 2);  // The mob's own icon.
+    EXPECT_EQ(list.icons[1].x, 0);
+    EXPECT_EQ(front.renders, 2);
+}
+
+TEST_F(ObjectPictures, AnObjectWhoseIconsAreNotLoadedIsNotDrawnUntilTheyAre) {
+    PixBits picture;
+    EXPECT_EQ(Core().pictures.RenderIconsToImage(MakeMobCid(1), picture, true), client::ObjectPictures::kIconsPending);
+    EXPECT_EQ(front.renders, 0);
+
+    // A picture file asked for meanwhile waits, and is written once the icons are there.
+    const UrlResourceInfo* answered = nullptr;
+    std::string name, contents;
+    uint32_t crc = 0, drawn = 0, size = 0;
+    int answers = 0;
+    auto* callback = new ClassyCallback([&](ClassyCallback& done) {
+        ++answers;
+        answered = static_cast<const UrlResourceInfo*>(done.GetVoidCallbackData());
+        if (!answered) return;
+        name = answered->name;
+        crc = answered->crc;
+        drawn = answered->drawn;
+        size = answered->size;
+        contents.resize(size);
+        EXPECT_EQ(std::fread(contents.data(), 1, size, answered->file), size);
+    });
+    Core().pictures.RenderObjectToPng(MakeMobCid(1), callback);
+    EXPECT_EQ(answers, 0);
+    LoadIcons();
+    Core().pictures.IconsArrived();
+    ASSERT_EQ(answers, 1);
+    ASSERT_NE(answered, nullptr);
+    EXPECT_EQ(name, "ref3000001.png");
+    EXPECT_EQ(drawn, 1u);
+    EXPECT_EQ(crc, Crc32Update(kCrc32Start, AsBytes(contents)));
+    const std::optional<PixBits> read = readPixels(IconFileBytes(contents.begin(), contents.end()));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(Show(*read), "..BBRR/..BBRR/..BBRR/..BBRR");
+}
+
+TEST_F(ObjectPictures, AWaitingPictureIsCancelledWhenTheClientIsCleared) {
+    int answers = 0;
+    Core().pictures.RenderObjectToPng(MakeMobCid(1), new ClassyCallback([&](ClassyCallback&) { ++answers; }));
+    Core().ClearClientState();
+    Core().pictures.IconsArrived();
+    EXPECT_EQ(answers, 0);
+}
+
+TEST(ObjectIconOffsets, AKeepTogetherGroupMovesOnlyByItsOpenerAndOtherGroupsMoveWhole) {
+    std::vector<client::AtomIcon> icons(4);
+    for (client::AtomIcon& icon : icons) icon.offsets = PixelOffsets(10, 10, 0, 0);
+    icons[0].group_open = 1;
+    icons[0].appearance_flags = client::kKeepTogether;
+    icons[1].group_close = 1;
+    icons[2].group_open = 1;
+    icons[3].group_close = 1;
+    client::ShiftAtomIconOffsets(icons, PixelPoint(4, 2), PixelPoint(0, 0));
+    EXPECT_EQ(icons[0].offsets.x, 6);
+    EXPECT_EQ(icons[1].offsets.x, 10);  // Inside the kept group.
+    EXPECT_EQ(icons[2].offsets.x, 6);
+    EXPECT_EQ(icons[3].offsets.y, 8);
+    EXPECT_EQ(icons[2].group_open, 1);  // Restored after the walk.
+}
+
+}  // namespace
+}  // namespace orvak::test
