@@ -221,10 +221,12 @@ uint32_t ExpandMovable(ExpansionScope& scope, MovableKind kind, uint32_t index, 
     state.instance = instance;
     state.layer = isMob ? kMobLayer : kObjLayer;
     state.dir = record->dir;
-    state.offsets =
-        PixelOffsets(record->pixelX + record->stepX + RoundMotion(record->motion[0]),
-                     record->pixelY + record->stepY + RoundMotion(record->motion[1]), record->pixelW, record->pixelZ);
-    state.layerBias = LayerBias(scope, record->x, record->y, state.offsets.x, state.offsets.y, record->glideActive);
+    if (!(callFlags & kExpandScreen)) {
+        state.offsets = PixelOffsets(record->pixelX + record->stepX + RoundMotion(record->motion[0]),
+                                     record->pixelY + record->stepY + RoundMotion(record->motion[1]), record->pixelW,
+                                     record->pixelZ);
+        state.layerBias = LayerBias(scope, record->x, record->y, state.offsets.x, state.offsets.y, record->glideActive);
+    }
     ApplyAppearance(*appearance, state, OffsetMode::kRecordHolds);
     const PixelBounds box(record->boundX, record->boundY, record->boundX + record->boundWidth,
                           record->boundY + record->boundHeight);

@@ -31,8 +31,9 @@ enum SightFlag : uint32_t {
 
 /// Bits of the call flags of an expansion.
 enum ExpandFlag : uint32_t {
-    kExpandHidden = 0x1,  ///< Images and visual contents even of an unseen object, and no range test.
-    kExpandUnlit = 0x4,   ///< The object lies outside the lit part of the view.
+    kExpandHidden = 0x1,    ///< Images and visual contents even of an unseen object, and no range test.
+    kExpandUnlit = 0x4,     ///< The object lies outside the lit part of the view.
+    kExpandScreen = 0x100,  ///< A screen object: drawn where its screen_loc says, without the offsets of its record.
 };
 
 /// The default layers of the kinds of atom.
