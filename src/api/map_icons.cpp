@@ -25,6 +25,8 @@ void MapIconMiscData::Clear() {
     while (!filters.empty()) filters.pop_back();
     matrixSet.clear();
     matrices.clear();
+    targets.clear();
+    targetUsers.clear();
 }
 
 void MapIconList::Init() {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "utils/geometry/bounds.h"
 #include "utils/geometry/matrix2d.h"
 #include "utils/geometry/points.h"
+#include "utils/markup/text_movie.h"
 #include "utils/scheduling/zalk_mutex.h"
 #include "utils/strings/qx_string.h"
 
@@ -113,6 +116,7 @@ struct MapIconPlace {
     uint32_t first_child = 0, first_over_child = 0, child_end = 0;
     int32_t parent = -1;  ///< The enclosing group or plane entry; -1 at top level.
     PixelBounds content_bounds;
+    TmovieFrame text_frame;  ///< The text-mode cell of its tile.
 };
 
 /// One entry of the display list, placed in the list's image with y counted down from the top.
@@ -148,6 +152,10 @@ struct MapIconMiscData {
     std::vector<SharedColorMatrix> matrices;
     std::unordered_set<const ColorMatrix*> matrixSet;
     std::vector<std::shared_ptr<const std::vector<FilterBase>>> filters;
+    /// The entry that provides each render target, by its index.
+    std::unordered_map<std::string, uint32_t> targets;
+    /// The entries that show each render target.
+    std::unordered_map<std::string, std::vector<uint32_t>> targetUsers;
 
     void Clear();
 };

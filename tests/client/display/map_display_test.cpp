@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <memory>
@@ -37,7 +38,7 @@ class HandFilledMap : public testing::Test {
 protected:
     HandFilledMap() {
         world.geometry.format = 0;
-        world.view.viewWidth = world.view.viewHeight = 5;
+        world.view.viewWidth = world.view.viewHeight = 7;  // The image: tiles (2, 2) to (8, 8).
         for (uint16_t& margin : world.view.margins) margin = 1;
         world.view.centreX = world.view.centreY = 5;
         world.view.sightX = world.view.sightY = 5;
@@ -109,7 +110,7 @@ TEST_F(HandFilledMap, ThePlayersMobStandsAtTheViewsCentreAndEachTurfOnItsTile) {
     const MapIconList& list = Build();
     EXPECT_EQ(list.context.tiles_x, 7);
     EXPECT_EQ(list.context.pixel_width, 7 * 32);
-    // The 7 by 7 tiles of the view with its margins, one turf each, and the mob.
+    // The 7 by 7 tiles of the view, one turf each, and the mob; the turfs of the margins lie outside the image.
     EXPECT_EQ(list.count, 50u);
     const MapIcon* mob = Find(list, MakeMobCid(1));
     ASSERT_NE(mob, nullptr);
@@ -228,9 +229,14 @@ TEST_F(HandFilledMap, SeeBlacknessDarkensTheUnseenTilesInsideThePanesBorder) {
         EXPECT_EQ(entry.width, 32);
         EXPECT_EQ(entry.icon, client::kNoIcon);
     }
-    // The pane is 7 by 7 tiles, (2, 2) to (8, 8) of the map; column 8 lies beyond the wall, on the pane's border.
-    const std::set<std::pair<int, int>> expected;
-    EXPECT_EQ(dark, expected) << "nothing inside the border is unseen";
+    // The pane is the view with its margins, 9 by 9 tiles from (1, 1) of the map; the image shows the 7 by 7 tiles
+    // of the view, (2, 2) to (8, 8). Column 8, beyond the wall, is the image's last and lies inside the pane's border.
+    const auto column = [](int x) {
+        std::set<std::pair<int, int>> tiles;
+        for (int y = 0; y < 7; ++y) tiles.emplace(x, y);
+        return tiles;
+    };
+    EXPECT_EQ(dark, column(6));
     for (uint16_t y = 1; y <= 9; ++y) world.GetMapCell(6, y, 1)->turf = kWallLook;
     dark.clear();
     const MapIconList& walled = Build();
@@ -238,8 +244,10 @@ TEST_F(HandFilledMap, SeeBlacknessDarkensTheUnseenTilesInsideThePanesBorder) {
         if (entry.Has(client::kUnlit)) dark.emplace(entry.tile_x, entry.tile_y);
     }
     EXPECT_TRUE(walled.has_unlit);
-    // Column 7 of the map, behind the new wall at 6, is the pane's sixth column: rows 1 to 5 are inside the border.
-    EXPECT_EQ(dark, (std::set<std::pair<int, int>>{{5, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5}}));
+    // Behind the new wall at 6 lies column 7 too; column 9 of the map is the pane's border and is never dark.
+    std::set<std::pair<int, int>> expected = column(5);
+    expected.merge(column(6));
+    EXPECT_EQ(dark, expected);
 }
 
 TEST_F(HandFilledMap, ImagesDrawOverTheirObjectAndAnOverridingImageTakesItsPlace) {
@@ -381,7 +389,7 @@ TEST(MapDisplayLogin, TheGuestsMobIsAtTheViewsCentreAndStaysThereAsItWalks) {
         }
         ASSERT_NE(mob, nullptr);
         const auto& context = list->context;
-        EXPECT_EQ(mob->x, (context.view_origin_x + context.view_width / 2) * context.tile_width);
+        EXPECT_EQ(mob->x, (context.clip_x + context.view_width / 2) * context.tile_width);
         EXPECT_EQ(mob->y, (context.margin_y + context.view_height / 2) * context.tile_height);
         EXPECT_GT(turfs, 0);
         list->Unlock();
@@ -577,6 +585,31 @@ protected:
         return seen;
     }
 
+    /// Of the world's names, those on tiles that the client's image shows: the view itself, not its margins.
+    std::set<std::string> InImage(const std::set<std::string>& names) {
+        client::MapIconList* list = nullptr;
+        front.GetMapIcons(nullptr, &list, 0, 0);
+        // A turf's entry names its map tile and its tile in the image, whose rows count from the top.
+        int firstX = 0, topY = 0;
+        list->Lock();
+        for (const MapIcon& entry : list->Entries()) {
+            if (entry.cid.kind != CidKind::kTurf) continue;
+            firstX = static_cast<int>(entry.cid.index & 0xFFFF) - entry.tile_x + 1;
+            topY = static_cast<int>(entry.cid.index >> 16) + entry.tile_y + 1;
+            break;
+        }
+        const int columns = list->context.tiles_x, rows = list->context.tiles_y;
+        list->Unlock();
+        std::set<std::string> shown;
+        for (const std::string& name : names) {
+            int x = 0, y = 0;
+            const bool tile = std::sscanf(name.c_str(), "%d,%d", &x, &y) == 2;
+            if (tile && (x < firstX || x >= firstX + columns || y > topY || y <= topY - rows)) continue;
+            shown.insert(name);
+        }
+        return shown;
+    }
+
     FreshUser user;
     TestServer server;
     RecordingClient front;
@@ -586,7 +619,8 @@ TEST_F(DoorWorld, AMobBeyondAClosedDoorIsHiddenAndShownOnceTheDoorOpensAsTheWorl
     const std::set<std::string> closed = WorldView();
     EXPECT_FALSE(closed.contains("other"));
     EXPECT_TRUE(closed.contains("5,4")) << "the door's own tile is seen";
-    EXPECT_EQ(ClientView(), closed);
+    const std::set<std::string> drawn = ClientView();
+    EXPECT_EQ(drawn, InImage(closed));
 
     front.output.clear();
     ASSERT_TRUE(front.ParseUserCommand("open"));
@@ -594,7 +628,8 @@ TEST_F(DoorWorld, AMobBeyondAClosedDoorIsHiddenAndShownOnceTheDoorOpensAsTheWorl
     const std::set<std::string> open = WorldView();
     EXPECT_TRUE(open.contains("other"));
     EXPECT_TRUE(open.contains("6,4"));
-    EXPECT_EQ(ClientView(), open);
+    const std::set<std::string> drawnOpen = ClientView();
+    EXPECT_EQ(drawnOpen, InImage(open));
 
     // This world is not built for debugging, so its players get no dump of the list.
     ASSERT_TRUE(front.ParseUserCommand(".debug"));

@@ -1,11 +1,9 @@
 #include "client/display/list/map_display.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <numeric>
 #include <span>
 #include <tuple>
 #include <utility>
@@ -13,6 +11,7 @@
 #include "client/display/list/map_icons_json.h"
 #include "client/world/cid_queries.h"
 #include "utils/numbers/conversions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::client {
 
@@ -21,18 +20,10 @@ namespace {
 /// The ranges of layers that move an icon to a subplane of its own, with the world versions that know them.
 constexpr float kEffectsLayer = 5000, kTopDownLayer = 10000, kBackgroundLayer = 20000;
 constexpr uint32_t kBackgroundSince = 465, kTopDownSince = 455, kEffectsSince = 460;
-
-template <typename T>
-int Order(T a, T b) {
-    return (a > b) - (a < b);
-}
-
-/// Layers in ascending order, NaN after every number.
-int CompareLayers(float a, float b) {
-    const bool aNaN = std::isnan(a), bNaN = std::isnan(b);
-    if (aNaN || bNaN) return Order(aNaN, bNaN);
-    return Order(a, b);
-}
+/// From this version on, screen objects draw in a subplane above the map's; and large ones no longer hide it.
+constexpr uint32_t kScreenSubplaneSince = 510;
+/// The view directions.
+constexpr uint8_t kFacingNorth = 1, kFacingSouth = 2, kFacingEast = 4, kFacingWest = 8;
 
 void ApplyLayerRanges(MapIcon& entry, MapFormat format, uint32_t version) {
     if (entry.layer >= kBackgroundLayer && version >= kBackgroundSince) {
@@ -50,224 +41,286 @@ void ApplyLayerRanges(MapIcon& entry, MapFormat format, uint32_t version) {
     }
 }
 
-PixelBounds Union(PixelBounds a, PixelBounds b) {
-    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+int CeilDivide(int a, int b) {
+    if (b <= 0) return a;
+    return a >= 0 ? (a + b - 1) / b : a / b;
 }
 
-/// The box of the corners of `box` under the transform, about the box's centre, rounded outward.
-PixelBounds TransformBox(PixelBounds box, const Matrix2D& m) {
-    const float cx = (box.x0 + box.x1) * 0.5f, cy = (box.y0 + box.y1) * 0.5f;
-    float minX = std::numeric_limits<float>::max(), minY = minX, maxX = -minX, maxY = -minX;
-    for (const auto& [px, py] : {std::pair{box.x0, box.y0}, {box.x1, box.y0}, {box.x0, box.y1}, {box.x1, box.y1}}) {
-        const float x = px - cx, y = py - cy;
-        const float tx = m.a * x + m.b * y + m.c + cx, ty = m.d * x + m.e * y + m.f + cy;
-        minX = std::min(minX, tx);
-        maxX = std::max(maxX, tx);
-        minY = std::min(minY, ty);
-        maxY = std::max(maxY, ty);
+int FloorDivide(int a, int b) {
+    if (b <= 0) return a;
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+/// Moves an icon larger or smaller than a tile to its tile's anchor corner.
+void AnchorIcon(MapIcon& entry, const MapIconContext& context) {
+    const int tw = context.tile_width, th = context.tile_height;
+    const int iw = entry.icon_width, ih = entry.icon_height;
+    const uint8_t dir = context.dir;
+    int x = entry.x, y = entry.y;
+    switch (context.format) {
+        case MapFormat::kTopDown:
+            if (dir == kFacingNorth || dir == kFacingEast) y += th - ih;
+            if (dir == kFacingSouth || dir == kFacingEast) x += tw - iw;
+            break;
+        case MapFormat::kSide:
+            y += th - ih;
+            if (dir == kFacingSouth || dir == kFacingEast) x += tw - iw;
+            break;
+        case MapFormat::kIsometric: {
+            const bool wider = entry.width > tw;
+            const int n = wider && context.icon_width > 0
+                              ? static_cast<int>((entry.width + tw - 1u) / context.icon_width) - 1
+                              : 0;
+            const int lift = ((iw - tw) >> 2) - ih + th;
+            switch (dir) {
+                case kFacingSouth:
+                    x += tw - iw;
+                    y += lift;
+                    if (wider) {
+                        entry.tile_x = static_cast<int16_t>(entry.tile_x - n);
+                        entry.tile_y = static_cast<int16_t>(entry.tile_y + n);
+                    }
+                    break;
+                case kFacingEast:
+                    x += (tw - iw) >> 1;
+                    y += th - ih;
+                    if (wider) entry.tile_x = static_cast<int16_t>(entry.tile_x - n);
+                    break;
+                case kFacingWest:
+                    x += (tw - iw) >> 1;
+                    y += ((iw - tw) >> 1) - ih + th;
+                    if (wider) entry.tile_y = static_cast<int16_t>(entry.tile_y + n);
+                    break;
+                default: y += lift; break;
+            }
+            break;
+        }
     }
-    return {FloatToInt16Clamped(std::floor(minX - 0.0001f)), FloatToInt16Clamped(std::floor(minY - 0.0001f)),
-            FloatToInt16Clamped(std::ceil(maxX + 0.0001f)), FloatToInt16Clamped(std::ceil(maxY + 0.0001f))};
+    entry.x = static_cast<int16_t>(x);
+    entry.y = static_cast<int16_t>(y);
+}
+
+/// The view direction turns a pane position of the view into one of the image, with rows counted from the top.
+std::pair<int, int> TurnTile(int x, int y, const MapIconContext& context) {
+    const int w = context.view_width, h = context.view_height;
+    switch (context.dir) {
+        case kFacingSouth: return {w - x - 1, h - y - 1};
+        case kFacingEast: return {w - y - 1, x};
+        case kFacingWest: return {y, h - x - 1};
+        default: return {x, y};
+    }
 }
 
 }  // namespace
 
-int CompareDrawOrder(const MapIcon& a, const MapIcon& b) {
-    if (int c = Order(a.plane, b.plane)) return c;
-    if (a.IsPlaneMaster() != b.IsPlaneMaster()) return a.IsPlaneMaster() ? -1 : 1;
-    if (int c = Order(a.subplane, b.subplane)) return c;
-    if (int c = CompareLayers(a.layer, b.layer)) return c;
-    return Order(static_cast<int32_t>(a.serial - b.serial), 0);
-}
-
-namespace {
-
-/// An entry's place in the drawing order as one number, for all but its serial: plane, then plane masters first, then
-/// subplane, then layer, with NaN after every number and -0 equal to 0. Keys compare as `CompareDrawOrder` does.
-uint64_t OrderKey(const MapIcon& entry) {
-    const auto plane = static_cast<uint64_t>(static_cast<uint16_t>(entry.plane ^ INT16_MIN));
-    const uint64_t ordinary = entry.IsPlaneMaster() ? 0 : 1;
-    const auto subplane = static_cast<uint64_t>(static_cast<uint8_t>(entry.subplane ^ INT8_MIN));
-    uint32_t layer = 0xFFFFFFFF;
-    if (!std::isnan(entry.layer)) {
-        const uint32_t bits = std::bit_cast<uint32_t>(entry.layer == 0 ? 0.0f : entry.layer);
-        layer = (bits & 0x80000000) ? ~bits : bits | 0x80000000;
-    }
-    return plane << 41 | ordinary << 40 | subplane << 32 | layer;
-}
-
-struct SortKey {
-    uint64_t order;
-    uint32_t serial;
-    uint32_t index;
-};
-
-}  // namespace
-
-void SortMapIcons(MapIconList& list, std::vector<MapIcon>& scratch) {
-    // The keys are sorted, small and in one run of memory, and the entries then move once each into their places.
-    std::vector<SortKey> keys(list.count);
-    for (uint32_t i = 0; i < list.count; ++i) keys[i] = {OrderKey(list.icons[i]), list.icons[i].serial, i};
-    std::ranges::sort(keys, [](const SortKey& a, const SortKey& b) {
-        return a.order != b.order ? a.order < b.order : static_cast<int32_t>(a.serial - b.serial) < 0;
-    });
-    // The entries are moved in their new order into the scratch list, which then takes the old one's place.
-    scratch.resize(list.icons.size());
-    for (uint32_t i = 0; i < list.count; ++i) scratch[i] = std::move(list.icons[keys[i].index]);
-    for (uint32_t i = list.count; i < list.icons.size(); ++i) scratch[i] = std::move(list.icons[i]);
-    list.icons.swap(scratch);
-}
-
-void SetIconBounds(MapIconList& list) {
-    for (MapIcon& entry : std::span(list.icons.data(), list.count)) {
-        if (entry.Has(kBoundsSet)) continue;
-        entry.flags |= kBoundsSet;
-        PixelBounds box(0, 0, entry.width, entry.height);
-        if (!entry.maptext.IsEmpty()) {
-            box = Union(box, PixelBounds(entry.maptext_x, entry.maptext_y, entry.maptext_x + entry.maptext_width,
-                                         entry.maptext_y + entry.maptext_height));
-        }
-        if (entry.Has(kHasTransform)) box = TransformBox(box, entry.transform);
-        box = PixelBounds(box.x0 + entry.x, box.y0 + entry.y, box.x1 + entry.x, box.y1 + entry.y);
-        entry.visual_bounds = box;
-    }
-}
-
-void PurgeOutOfView(MapIconList& list) {
-    const PixelBounds view(0, 0, list.context.pixel_width, list.context.pixel_height);
-    const auto outside = [&](const MapIcon& entry) {
-        const PixelBounds& box = entry.visual_bounds;
-        return view.x0 >= box.x1 || box.x0 >= view.x1 || view.y0 >= box.y1 || box.y0 >= view.y1;
-    };
-    std::span<MapIcon> entries(list.icons.data(), list.count);
-    // An overlay stays while its owner, the first entry of its object, stays; an overlay inside the view keeps its
-    // owner too.
-    MapIcon* owner = nullptr;
-    for (MapIcon& entry : entries) {
-        if (!owner || entry.instance != owner->instance) owner = &entry;
-        const bool purge = outside(entry) && !entry.Has(kScreenObject) && entry.render_source.IsEmpty();
-        if (purge && !(entry.Has(kOverlay) && &entry != owner && !owner->Has(kPurged))) {
-            entry.flags |= kPurged;
-            continue;
-        }
-        entry.flags &= ~uint32_t{kPurged};
-        if (entry.Has(kOverlay)) {
-            if (!owner->Has(kOverlay)) owner->flags &= ~uint32_t{kPurged};
-        } else {
-            owner = &entry;
-        }
-    }
-    const auto kept = std::ranges::remove_if(entries, [](const MapIcon& entry) { return entry.Has(kPurged); });
-    list.count = static_cast<uint32_t>(kept.begin() - entries.begin());
-}
+// The lists.
 
 int8_t MapDisplay::BuildMapIcons(std::string_view mapId, MapIconList** out, bool textMode, bool rebuild) {
     if (!out) {
-        built = false;
-        for (MapIconList* list : {static_cast<MapIconList*>(&working), static_cast<MapIconList*>(&previous)}) {
+        main.built = false;
+        for (MapIconList* list :
+             {static_cast<MapIconList*>(&main.working), static_cast<MapIconList*>(&main.previous)}) {
             ZalkLocker lock(list->mutex);
             list->Free();
             list->Init();
         }
         return 1;
     }
-    // Secondary map controls and text mode are not built yet: no list answers for them.
-    if (!mapId.empty() || textMode) {
+    RefreshScreensIfStale();
+    MapControl* control = nullptr;
+    if (!mapId.empty()) {
+        control = controls.Find(mapId);
+        if (!control) {
+            *out = nullptr;
+            return 0;
+        }
+        if (!control->lists) control->lists = std::make_unique<MapListPair>();
+    }
+    MapListPair& pair = control ? *control->lists : main;
+    // Text mode needs the text-mode glyphs of looks, which this client does not keep: no list answers for it.
+    if (textMode) {
         *out = nullptr;
         return 0;
     }
-    *out = &working;
+    *out = &pair.working;
     if (!rebuild) return 1;
     // Nothing that the list is made of has changed since it was built: a new build would give the same list.
-    if (IsUnchanged()) return 0;
-    builtAt = world.displayChanges;
-    built = true;
+    if (IsUnchanged(pair)) return 0;
+    pair.builtAt = world.displayChanges;
+    pair.built = true;
 
     // The front end may be drawing the working list on its own thread: both locks are held while the lists change.
-    ZalkLocker lockWorking(working.mutex);
-    ZalkLocker lockPrevious(previous.mutex);
-    working.Swap(previous);
-    working.count = 0;
-    working.world_version = world.server.worldVersion;
-    working.InitFlags();
-    working.ClearMiscData();
+    ZalkLocker lockWorking(pair.working.mutex);
+    ZalkLocker lockPrevious(pair.previous.mutex);
+    BuildList(pair, control, textMode);
+    return Differs(pair.working, pair.previous, textMode) ? 1 : 0;
+}
+
+void MapDisplay::BuildList(MapListPair& pair, const MapControl* control, bool textMode) {
+    MapIconList& list = pair.working;
+    list.Swap(pair.previous);
+    list.count = list.total_count = 0;
+    list.world_version = world.server.worldVersion;
+    list.InitFlags();
+    list.ClearMiscData();
 
     MapIconContext context;
-    SetViewGeometry(context, mapping);
-    working.context = context;
+    if (control) {
+        SetControlGeometry(context, *control);
+    } else {
+        SetViewGeometry(context, mapping);
+    }
+    context.text_mode = textMode ? 1 : 0;
+    list.context = context;
     ExpansionScope scope{
         .world = world, .mapping = mapping, .topDown = context.format == MapFormat::kTopDown, .findIcon = findIcon};
-    FillPanes(context, scope);
-    Populate(working);
-    working.total_count = working.count;
-    SetIconBounds(working);
-    PurgeOutOfView(working);
-    SortMapIcons(working, sortScratch);
-    for (MapIcon& entry : std::span(working.icons.data(), working.count)) entry.parent = -1;
-    return Differs(working, previous) ? 1 : 0;
+    MapPane* pane = &mainPane;
+    if (control) {
+        const auto found =
+            std::ranges::find_if(panes, [control](const auto& p) { return EqualsNoCase(p->name, control->id); });
+        if (found == panes.end()) {
+            panes.push_back(std::make_unique<MapPane>());
+            panes.back()->name = control->id;
+            pane = panes.back().get();
+        } else {
+            pane = found->get();
+        }
+    }
+    FillPanes(*pane, control, context, scope, textMode);
+    Populate(pair, *pane, control == nullptr);
+    RotateEntryBounds(list);
+    SetBounds(list, scratch);
+    PurgeOutOfView(list);
+    SortMapIcons(list, scratch);
+    GroupPlanes(list, scratch);
+    SetParents(list);
+    if (list.has_targets) FillTargets(list);
 }
 
-std::string MapDisplay::WorkingListJson() {
-    ZalkLocker lock(working.mutex);
-    return MapIconListToJson(working, [this](Cid cid) { return ClientGetCidName(world, cid); });
+std::string MapDisplay::WorkingListJson(std::string_view mapId) {
+    MapIconList* list = &main.working;
+    if (!mapId.empty()) {
+        const MapControl* control = controls.Find(mapId);
+        if (!control || !control->lists) return {};
+        list = &control->lists->working;
+    }
+    ZalkLocker lock(list->mutex);
+    return MapIconListToJson(*list, [this](Cid cid) { return ClientGetCidName(world, cid); });
 }
 
-bool MapDisplay::IsUnchanged() const {
-    return built && builtAt == world.displayChanges && !world.redraw && !world.displayChanged;
+bool MapDisplay::IsUnchanged(const MapListPair& pair) const {
+    return pair.built && pair.builtAt == world.displayChanges && !world.redraw && !world.displayChanged;
 }
+
+void MapDisplay::RefreshScreensIfStale() {
+    if (screensPlaced && screensAt == world.displayChanges && !world.redraw && !world.displayChanged) return;
+    RefreshScreens();
+}
+
+void MapDisplay::RefreshScreens() {
+    screensPlaced = true;
+    screensAt = world.displayChanges;
+    const auto expand = [this](Cid cid, std::vector<AtomIcon>& icons) {
+        ExpansionScope scope{.world = world, .mapping = mapping, .topDown = true, .findIcon = findIcon};
+        ExpandAtomIcons(scope, cid, icons, kExpandScreen | kExpandHidden, kSeeMobs | kSeeObjs | kSeeTurfs);
+    };
+    screens.Refresh(world, controls, world.view.viewWidth, world.view.viewHeight, fixedView, expand);
+}
+
+void MapDisplay::ClearControls() {
+    screens.Clear();
+    controls.Clear();
+    panes.clear();
+    screensPlaced = false;
+}
+
+// The view.
 
 void MapDisplay::SetViewGeometry(MapIconContext& context, ViewMapping& viewMapping) const {
     const TileGeometry& geometry = world.geometry;
     const ViewState& view = world.view;
+    const ScreenGrid& grid = screens.MainGrid();
     context.format = static_cast<MapFormat>(geometry.format & ~TileGeometry::kNotNativeSize);
     context.dir = view.facing;
     context.tile_width = geometry.iconWidth;
     context.tile_height = geometry.iconHeight;
     context.icon_width = geometry.iconWidth;
     context.tile_depth = geometry.tileHeight;
-    const bool turned = context.dir == 4 || context.dir == 8;
+    const bool turned = context.dir == kFacingEast || context.dir == kFacingWest;
     context.view_width = static_cast<int16_t>(turned ? view.viewHeight : view.viewWidth);
     context.view_height = static_cast<int16_t>(turned ? view.viewWidth : view.viewHeight);
     context.clip_width = static_cast<uint16_t>(context.view_width);
     context.clip_height = static_cast<uint16_t>(context.view_height);
-    context.clip_x = static_cast<int16_t>(view.margins[0]);
-    context.clip_y = static_cast<int16_t>(view.margins[1]);
-    context.margin_x = static_cast<int16_t>(view.margins[2]);
-    context.margin_y = static_cast<int16_t>(view.margins[3]);
-    context.view_origin_x = context.clip_x;
-    context.view_origin_y = context.clip_y;
+    // The image holds the view and the columns and rows that screen objects add around it.
+    context.clip_x = static_cast<int16_t>(grid.originX);
+    context.clip_y = static_cast<int16_t>(grid.originY);
+    context.margin_x = static_cast<int16_t>(grid.rightMargin);
+    context.margin_y = static_cast<int16_t>(grid.topMargin);
+    context.screen_origin_x = static_cast<int16_t>(view.margins[0]);
+    context.screen_origin_y = static_cast<int16_t>(view.margins[1]);
+    context.view_origin_x = static_cast<int16_t>(context.clip_x + context.screen_origin_x);
+    context.view_origin_y = static_cast<int16_t>(context.clip_y + context.screen_origin_y);
+
+    // The map is drawn shifted while the view glides, and by the client's own pixel offsets.
+    const auto [glideX, glideY] = world.ViewDrawingOffset();
+    const PixelPoint shift =
+        context.RotateOffset(PixelPoint(static_cast<int16_t>(glideX - static_cast<int16_t>(view.viewShift[0])),
+                                        static_cast<int16_t>(glideY - static_cast<int16_t>(view.viewShift[1]))));
+    const int x = shift.x, y = shift.y;
+    int w = -static_cast<int16_t>(view.viewShift[2]), z = static_cast<int16_t>(view.viewShift[3]);
+    switch (context.format) {
+        case MapFormat::kIsometric: {
+            const int tw = context.tile_width, th = context.tile_height;
+            const int hw = tw / 2;
+            const int extra = std::max(th - hw, 0);
+            const auto span = static_cast<int16_t>((view.viewWidth + view.viewHeight) / 2 * geometry.iconWidth);
+            const int half = (span >> 1) + extra;
+            context.clip_width = static_cast<uint16_t>(CeilDivide(span, tw));
+            context.clip_height = static_cast<uint16_t>(CeilDivide(half, th));
+            context.origin_x = static_cast<int16_t>(tw * context.clip_x + (context.clip_width * tw - span) / 2);
+            context.origin_y = static_cast<int16_t>(((context.view_height - 1) * hw) / 2 + th * context.margin_y +
+                                                    (context.clip_height * th - half) / 2);
+            w += (x + y) >> 1;
+            z += (x - y) >> 2;
+            break;
+        }
+        case MapFormat::kSide:
+            w += x;
+            z -= geometry.iconWidth > 0 ? (y * geometry.iconHeight) / geometry.iconWidth : 0;
+            break;
+        default:
+            w += x;
+            z -= y;
+            break;
+    }
+    context.offsets = PixelOffsets(x, y, w, z);  // As turned and added to, for the dump.
     context.tiles_x = static_cast<uint16_t>(context.clip_width + context.clip_x + context.margin_x);
     context.tiles_y = static_cast<uint16_t>(context.clip_height + context.clip_y + context.margin_y);
+    context.origin_x = static_cast<int16_t>(context.origin_x + w);
+    context.origin_y = static_cast<int16_t>(context.origin_y + z);
     context.pixel_width = static_cast<uint16_t>(context.tiles_x * context.tile_width);
     context.pixel_height = static_cast<uint16_t>(context.tiles_y * context.tile_height);
-    // The map is drawn shifted while the view glides, and by the client's own pixel offset.
-    const auto [glideX, glideY] = world.ViewDrawingOffset();
-    context.offsets = PixelOffsets(static_cast<int16_t>(glideX - static_cast<int16_t>(view.viewShift[0])),
-                                   static_cast<int16_t>(glideY - static_cast<int16_t>(view.viewShift[1])),
-                                   static_cast<int16_t>(-static_cast<int16_t>(view.viewShift[2])),
-                                   static_cast<int16_t>(view.viewShift[3]));
     viewMapping.centreX = view.centreX;
     viewMapping.centreY = view.centreY;
     viewMapping.centreViewX = static_cast<int16_t>(context.view_origin_x + view.viewWidth / 2);
     viewMapping.centreViewY = static_cast<int16_t>(context.view_origin_y + view.viewHeight / 2);
 }
 
-void MapDisplay::ListCidsAt(const MapCell& cell, PixelPoint map, bool visible, std::vector<Cid>& list) const {
-    const uint32_t sight = world.view.sightFlags;
-    if (visible || (sight & kSeeMobs)) {
-        for (uint32_t mob : cell.mobs) list.push_back(MakeMobCid(mob));
-    } else if (sight & kSeeSelf) {
-        if (std::ranges::find(cell.mobs, world.playerMob) != cell.mobs.end())
-            list.push_back(MakeMobCid(world.playerMob));
-    }
-    if (visible || (sight & kSeeObjs)) {
-        for (uint32_t obj : cell.objs) list.push_back(MakeObjCid(obj));
-    }
-    if (!visible && !(sight & kSeeTurfs)) return;
-    if (cell.turf != kNoClientId) {
-        list.push_back(MakeTurfCid(static_cast<uint16_t>(map.x), static_cast<uint16_t>(map.y)));
-    }
-    if (cell.area != kNoClientId) list.push_back({CidKind::kArea, cell.area});
+void MapDisplay::SetControlGeometry(MapIconContext& context, const MapControl& control) const {
+    const TileGeometry& geometry = world.geometry;
+    context.name = QXString(control.id);
+    context.format = static_cast<MapFormat>(geometry.format & ~TileGeometry::kNotNativeSize);
+    context.dir = kFacingNorth;
+    context.tile_width = geometry.iconWidth;
+    context.tile_height = geometry.iconHeight;
+    context.icon_width = geometry.iconWidth;
+    context.tile_depth = geometry.tileHeight;
+    context.view_width = static_cast<int16_t>(control.right);
+    context.view_height = static_cast<int16_t>(control.top);
+    context.clip_width = context.tiles_x = control.right;
+    context.clip_height = context.tiles_y = control.top;
+    context.pixel_width = static_cast<uint16_t>(context.tiles_x * context.tile_width);
+    context.pixel_height = static_cast<uint16_t>(context.tiles_y * context.tile_height);
 }
 
 void MapDisplay::ComputeSight() {
@@ -287,45 +340,167 @@ void MapDisplay::ComputeSight() {
     sightView.Compute(setup);
 }
 
-bool MapDisplay::IsDarkTile(int16_t x, int16_t y, const MapIconContext& context) const {
+// The panes.
+
+void MapDisplay::MapPane::Reset(int newWidth, int newHeight, const TileGeometry& geometry) {
+    width = std::max(newWidth, 0);
+    height = std::max(newHeight, 0);
+    tiles.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            PaneTile& tile = tiles[static_cast<size_t>(y * width + x)];
+            tile = PaneTile();
+            tile.x = static_cast<int16_t>(x);
+            tile.y = static_cast<int16_t>(y);
+            tile.pixelX = static_cast<uint16_t>(x * geometry.iconWidth);
+            tile.pixelY = static_cast<uint16_t>(y * geometry.tileHeight);
+        }
+    }
+    extra.clear();
+}
+
+void MapDisplay::FillPanes(MapPane& pane, const MapControl* control, const MapIconContext& context,
+                           ExpansionScope& scope, bool /*textMode*/) {
+    arena.clear();
+    if (control) {
+        pane.Reset(control->right, control->top, world.geometry);
+        for (PaneTile& tile : pane.tiles) FillScreenTile(tile, control->id, tile.x, tile.y, scope, false, pane);
+        return;
+    }
+    const ViewState& view = world.view;
+    const ScreenGrid& grid = screens.MainGrid();
+    frame = {.ml = view.margins[0], .mb = view.margins[1], .mr = view.margins[2], .mt = view.margins[3]};
+    frame.ox = grid.originX;
+    frame.oy = grid.originY;
+    frame.uw = std::max(grid.usedWidth, static_cast<int>(view.viewWidth)) + frame.ml + frame.mr;
+    frame.uh = std::max(grid.usedHeight, static_cast<int>(view.viewHeight)) + frame.mb + frame.mt;
+    pane.Reset(frame.uw, frame.uh, world.geometry);
+    ComputeSight();
+    // Large screen objects hid the map under them in worlds before they drew over it in a subplane of their own.
+    const bool screenCovers = context.format == MapFormat::kTopDown && world.server.worldVersion < kScreenSubplaneSince;
+    for (PaneTile& tile : pane.tiles) {
+        FillScreenTile(tile, {}, tile.x - frame.ml, tile.y - frame.mb, scope, screenCovers, pane);
+    }
+    for (PaneTile& tile : pane.tiles) FillMapTile(tile, context, scope);
+    FillExtraTiles(pane, scope);
+}
+
+void MapDisplay::FillScreenTile(PaneTile& tile, std::string_view control, int gridX, int gridY, ExpansionScope& scope,
+                                bool markCovered, MapPane& pane) {
+    cids.clear();
+    cellXs.clear();
+    cellYs.clear();
+    screens.GetScreenObjectsAt(control, gridX, gridY, cids, &cellXs, &cellYs);
+    tile.screenFirst = static_cast<uint32_t>(arena.size());
+    for (size_t i = 0; i < cids.size(); ++i) {
+        const auto first = static_cast<uint32_t>(arena.size());
+        const uint32_t base = ExpandAtomIcons(scope, cids[i], arena, kExpandScreen, world.view.sightFlags);
+        const ScreenPos* pos = screens.PositionOf(world, cids[i]);
+        // The size of the object's own icon is the size that edge anchoring measures.
+        uint16_t screenWidth = world.geometry.iconWidth, screenHeight = world.geometry.iconHeight;
+        if (const QXIcon* icon = base != kNoIcon && findIcon ? findIcon(base) : nullptr) {
+            screenWidth = static_cast<uint16_t>(icon->tileWidth());
+            screenHeight = static_cast<uint16_t>(icon->tileHeight());
+        }
+        for (uint32_t k = first; k < arena.size(); ++k) {
+            AtomIcon& icon = arena[k];
+            icon.flags &= ~uint32_t{kEdgeHorizontal | kEdgeVertical};
+            icon.flags |= kScreenObject;
+            icon.screen_width = screenWidth;
+            icon.screen_height = screenHeight;
+            icon.offsets.x = static_cast<int16_t>(icon.offsets.x + static_cast<int16_t>(cellXs[i]));
+            icon.offsets.y = static_cast<int16_t>(icon.offsets.y + static_cast<int16_t>(cellYs[i]));
+            if (pos && (pos->flags & kFractionBits)) {
+                icon.percent_x = pos->fx1;
+                icon.percent_y = pos->fy1;
+                if (pos->flags & kHorizontalFractions) icon.flags |= kEdgeHorizontal;
+                if (pos->flags & kVerticalFractions) icon.flags |= kEdgeVertical;
+            }
+        }
+        if (markCovered) MarkCoveredTiles(first, pane, tile);
+    }
+    tile.screenEnd = static_cast<uint32_t>(arena.size());
+}
+
+void MapDisplay::MarkCoveredTiles(uint32_t first, MapPane& pane, const PaneTile& tile) {
+    const int tw = world.geometry.iconWidth, th = world.geometry.iconHeight;
+    const int vw = world.view.viewWidth, vh = world.view.viewHeight;
+    const int cx = frame.ox + frame.ml, cy = frame.oy + frame.mb;
+    for (uint32_t k = first; k < arena.size(); ++k) {
+        const AtomIcon& icon = arena[k];
+        if (icon.icon_width <= tw && icon.icon_height <= th) continue;
+        // The box in pixels from the view's lower left corner, turned as the view is.
+        PixelPoint near((tile.x - cx) * tw + icon.offsets.x, (tile.y - cy) * th + icon.offsets.y);
+        PixelPoint far(near.x + icon.icon_width, near.y + icon.icon_height);
+        const int u0 = FloorDivide(near.x, tw), v0 = FloorDivide(near.y, th);
+        const int u1 = FloorDivide(far.x - 1, tw), v1 = FloorDivide(far.y - 1, th);
+        for (int u = u0; u <= u1; ++u) {
+            for (int v = v0; v <= v1; ++v) {
+                int tu = u, tv = v;
+                switch (world.view.facing) {
+                    case kFacingSouth: std::tie(tu, tv) = std::pair(vw - 1 - u, vh - 1 - v); break;
+                    case kFacingEast: std::tie(tu, tv) = std::pair(v, vh - 1 - u); break;
+                    case kFacingWest: std::tie(tu, tv) = std::pair(vw - 1 - v, u); break;
+                    default: break;
+                }
+                if (PaneTile* covered = pane.At(tu + cx, tv + cy)) covered->covered = true;
+            }
+        }
+    }
+}
+
+bool MapDisplay::IsDarkTile(const PaneTile& tile) const {
     const uint32_t sight = world.view.sightFlags;
     const bool onlyPixels = (sight & kSeePixels) && !(sight & (kSeeMobs | kSeeObjs | kSeeTurfs));
     if (!(sight & kSeeBlackness) && !onlyPixels) return false;
+    if (tile.covered) return false;
     // The pane's outer ring is never darkened: it only holds what reaches into the view.
-    return x >= 1 && x < context.tiles_x - 1 && y >= 1 && y < context.tiles_y - 1;
+    return tile.x >= 1 && tile.x < frame.uw - 1 && tile.y >= 1 && tile.y < frame.uh - 1;
 }
 
-void MapDisplay::FillPanes(const MapIconContext& context, ExpansionScope& scope) {
-    arena.clear();
-    tiles.clear();
-    ComputeSight();
-    const uint32_t sight = world.view.sightFlags;
-    for (int16_t y = 0; y < static_cast<int16_t>(context.tiles_y); ++y) {
-        for (int16_t x = 0; x < static_cast<int16_t>(context.tiles_x); ++x) {
-            PaneTile& tile = tiles.emplace_back();
-            tile.x = x;
-            tile.y = y;
-            tile.pixelX = static_cast<uint16_t>(x * world.geometry.iconWidth);
-            tile.pixelY = static_cast<uint16_t>(y * world.geometry.tileHeight);
-            tile.first = static_cast<uint32_t>(arena.size());
-            const PixelPoint map = mapping.ViewToMap(x, y);
-            const auto mapX = static_cast<uint16_t>(map.x), mapY = static_cast<uint16_t>(map.y);
-            const Visibilities seen = sightView.At(mapX, mapY);
-            bool visible = seen.Has(Visibility::kSeen) || seen.Has(Visibility::kInfrared);
-            const bool dark = !visible && IsDarkTile(x, y, context);
-            if (dark && (sight & kSeePixels)) visible = true;
-            const MapCell* cell = world.GetMapCell(mapX, mapY, world.window.z);
-            if (cell && !(dark && context.format != MapFormat::kTopDown)) {
-                cids.clear();
-                ListCidsAt(*cell, map, visible, cids);
-                for (auto cid = cids.rbegin(); cid != cids.rend(); ++cid) {
-                    ExpandAtomIcons(scope, *cid, arena, 0, sight);
-                }
-            }
-            if (dark) AddDarkness();
-            tile.end = static_cast<uint32_t>(arena.size());
-        }
+void MapDisplay::FillMapTile(PaneTile& tile, const MapIconContext& context, ExpansionScope& scope) {
+    tile.mapFirst = tile.mapEnd = static_cast<uint32_t>(arena.size());
+    const ViewState& view = world.view;
+    const uint32_t sight = view.sightFlags;
+    const PixelPoint map = mapping.ViewToMap(tile.x, tile.y);
+    const auto mapX = static_cast<uint16_t>(map.x), mapY = static_cast<uint16_t>(map.y);
+    // Only the view and its margins show the map.
+    const int spanX = view.viewWidth + frame.ml + frame.mr, spanY = view.viewHeight + frame.mb + frame.mt;
+    const bool inView =
+        tile.x >= frame.ox && tile.x < frame.ox + spanX && tile.y >= frame.oy && tile.y < frame.oy + spanY;
+    const Visibilities seen = inView ? sightView.At(mapX, mapY) : Visibilities();
+    tile.visible = seen.Has(Visibility::kSeen) || seen.Has(Visibility::kInfrared);
+    const bool dark = !tile.visible && IsDarkTile(tile);
+    bool visible = tile.visible;
+    if (dark && (sight & kSeePixels)) visible = true;
+    const MapCell* cell = inView ? world.GetMapCell(mapX, mapY, world.window.z) : nullptr;
+    if (cell && !(dark && context.format != MapFormat::kTopDown)) {
+        cids.clear();
+        ListCidsAt(*cell, map, visible, cids);
+        for (auto cid = cids.rbegin(); cid != cids.rend(); ++cid) ExpandAtomIcons(scope, *cid, arena, 0, sight);
     }
+    if (dark) AddDarkness();
+    tile.mapEnd = static_cast<uint32_t>(arena.size());
+}
+
+void MapDisplay::FillExtraTiles(MapPane& /*pane*/, ExpansionScope& /*scope*/) {}
+
+void MapDisplay::ListCidsAt(const MapCell& cell, PixelPoint map, bool visible, std::vector<Cid>& list) const {
+    const uint32_t sight = world.view.sightFlags;
+    if (visible || (sight & kSeeMobs)) {
+        for (uint32_t mob : cell.mobs) list.push_back(MakeMobCid(mob));
+    } else if (sight & kSeeSelf) {
+        if (std::ranges::find(cell.mobs, world.playerMob) != cell.mobs.end())
+            list.push_back(MakeMobCid(world.playerMob));
+    }
+    if (visible || (sight & kSeeObjs)) {
+        for (uint32_t obj : cell.objs) list.push_back(MakeObjCid(obj));
+    }
+    if (!visible && !(sight & kSeeTurfs)) return;
+    if (cell.turf != kNoClientId) {
+        list.push_back(MakeTurfCid(static_cast<uint16_t>(map.x), static_cast<uint16_t>(map.y)));
+    }
+    if (cell.area != kNoClientId) list.push_back({CidKind::kArea, cell.area});
 }
 
 void MapDisplay::AddDarkness() {
@@ -336,55 +511,105 @@ void MapDisplay::AddDarkness() {
     darkness.color = kNoColor;
 }
 
-void MapDisplay::Populate(MapIconList& list) {
-    for (const PaneTile& tile : tiles) {
-        const std::span<const AtomIcon> icons(arena.data() + tile.first, tile.end - tile.first);
-        if (!AddAtomIconsToList(list, icons, PixelPoint(tile.x, tile.y), PixelPoint(tile.pixelX, tile.pixelY),
-                                mapping)) {
-            return;
+// Populating the list.
+
+void MapDisplay::Populate(MapListPair& pair, const MapPane& pane, bool mainMap) {
+    MapIconList& list = pair.working;
+    const auto add = [&](const PaneTile& tile, uint32_t first, uint32_t end) {
+        const std::span<const AtomIcon> icons(arena.data() + first, end - first);
+        return AddAtomIconsToList(list, icons, PixelPoint(tile.x, tile.y), PixelPoint(tile.pixelX, tile.pixelY),
+                                  mapping, &tile.mapText, &tile.screenText);
+    };
+    for (const PaneTile& tile : pane.tiles) {
+        if (!add(tile, tile.screenFirst, tile.screenEnd) || !add(tile, tile.mapFirst, tile.mapEnd)) break;
+    }
+    if (mainMap) {
+        for (const PaneTile& tile : pane.extra) {
+            if (!add(tile, tile.mapFirst, tile.mapEnd)) break;
         }
     }
+    list.total_count = list.count;
 }
 
 namespace {
 
 void PlaceEntry(MapIcon& entry, const AtomIcon& icon, PixelPoint tile, PixelPoint pixel, const MapIconContext& context,
-                const ViewMapping& viewMapping) {
+                const ViewMapping& mapping) {
     const PixelPoint turned = context.RotateOffset(icon.offsets.XY());
-    const PixelPoint shifted = context.RotateOffset(context.offsets.XY());
-    entry.cell = viewMapping.ViewToMapPacked(tile.x, tile.y);
-    int x = tile.x - context.view_origin_x, y = tile.y - context.view_origin_y;
+    entry.cell = mapping.ViewToMapPacked(tile.x, tile.y);
+    auto [x, y] = TurnTile(tile.x - context.view_origin_x, tile.y - context.view_origin_y, context);
     const int w = context.view_width, h = context.view_height;
-    switch (context.dir) {
-        case 2: std::tie(x, y) = std::pair(w - x - 1, h - y - 1); break;
-        case 4: std::tie(x, y) = std::pair(w - y - 1, x); break;
-        case 8: std::tie(x, y) = std::pair(y, h - x - 1); break;
-        default: break;
+    const PixelBounds box(icon.bound_x, icon.bound_y, icon.bound_x + icon.bound_width,
+                          icon.bound_y + icon.bound_height);
+    const int tw = context.tile_width, th = context.tile_height;
+    const bool topDownEntry = entry.Has(kTopDown) && context.format != MapFormat::kTopDown;
+    if (context.format == MapFormat::kIsometric && !topDownEntry) {
+        entry.bounds = box + PixelPoint(pixel.x + icon.offsets.x, pixel.y + icon.offsets.y);
+        const int px = x * tw + turned.x;
+        const int py = y * tw + turned.y;
+        entry.tile_x = static_cast<int16_t>(x);
+        entry.tile_y = static_cast<int16_t>(h - y - 1);
+        entry.x = static_cast<int16_t>(((px + py) >> 1) + icon.offsets.w + context.origin_x);
+        entry.y = static_cast<int16_t>(((px - py) >> 2) - icon.offsets.z + context.origin_y);
+        return;
+    }
+    if (topDownEntry) {
+        // Drawn flat over an isometric or side map: centred in the clip.
+        x -= (context.clip_width - w) / 2;
+        y -= (context.clip_height - h) / 2;
     }
     y = h - y - 1;  // Rows count from the top.
-    entry.bounds = PixelBounds(icon.bound_x + pixel.x, icon.bound_y + pixel.y,
-                               icon.bound_x + icon.bound_width + pixel.x, icon.bound_y + icon.bound_height + pixel.y);
     x += context.clip_x;
     y += context.margin_y;
     entry.tile_x = static_cast<int16_t>(x);
     entry.tile_y = static_cast<int16_t>(y);
-    entry.x = static_cast<int16_t>(x * context.tile_width + icon.offsets.w + turned.x + context.origin_x + shifted.x +
-                                   context.offsets.w);
-    entry.y = static_cast<int16_t>(y * context.tile_height - turned.y - icon.offsets.z + context.origin_y - shifted.y -
-                                   context.offsets.z);
-    // An icon larger or smaller than a tile stands on its tile's anchor corner.
-    if (context.dir == 1 || context.dir == 4) {
-        entry.y = static_cast<int16_t>(entry.y + context.tile_height - entry.icon_height);
+    entry.x = static_cast<int16_t>(x * tw + icon.offsets.w + turned.x + context.origin_x);
+    if (context.format == MapFormat::kSide && !topDownEntry) {
+        PixelBounds stretched = box;
+        // A side map's objects reach down to the floor of their tile.
+        switch (context.dir) {
+            case kFacingSouth:
+                stretched.y1 = std::max<int16_t>(stretched.y1, static_cast<int16_t>(icon.icon_width));
+                break;
+            case kFacingEast: stretched.x0 = std::min<int16_t>(stretched.x0, 0); break;
+            case kFacingWest:
+                stretched.x1 = std::max<int16_t>(stretched.x1, static_cast<int16_t>(icon.icon_width));
+                break;
+            default: stretched.y0 = std::min<int16_t>(stretched.y0, 0); break;
+        }
+        entry.bounds = stretched + PixelPoint(pixel.x + icon.offsets.x, pixel.y + icon.offsets.y);
+        const int d = tw == th ? turned.y : (context.icon_width > 0 ? turned.y * th / context.icon_width : turned.y);
+        entry.y = static_cast<int16_t>(y * th - d - icon.offsets.z + context.origin_y);
+        return;
     }
-    if (context.dir == 2 || context.dir == 4) {
-        entry.x = static_cast<int16_t>(entry.x + context.tile_width - entry.icon_width);
-    }
+    entry.bounds = box + pixel;
+    entry.y = static_cast<int16_t>(y * th - turned.y - icon.offsets.z + context.origin_y);
+}
+
+void PlaceScreenEntry(MapIcon& entry, const AtomIcon& icon, PixelPoint tile, const MapIconContext& context,
+                      uint32_t worldVersion) {
+    entry.flags |= kTopDown;
+    if (worldVersion >= kScreenSubplaneSince) entry.subplane = static_cast<int8_t>(entry.subplane + 1);
+    const bool edgeX = entry.Has(kEdgeHorizontal), edgeY = entry.Has(kEdgeVertical);
+    const int tileX = tile.x - (edgeX ? context.view_origin_x : context.screen_origin_x);
+    const int tileY =
+        edgeY ? context.view_origin_y - tile.y : context.screen_origin_y - tile.y + static_cast<int>(context.tiles_y);
+    entry.tile_x = static_cast<int16_t>(tileX);
+    entry.tile_y = static_cast<int16_t>(tileY);
+    entry.percent_x = icon.percent_x;
+    entry.percent_y = icon.percent_y;
+    entry.screen_width = icon.screen_width;
+    entry.screen_height = icon.screen_height;
+    entry.x = static_cast<int16_t>(tileX * context.tile_width + icon.offsets.w + icon.offsets.x);
+    int y = tileY * context.tile_height - entry.icon_height - icon.offsets.z - icon.offsets.y;
+    if (edgeY) y += icon.screen_height;
+    entry.y = static_cast<int16_t>(y);
 }
 
 }  // namespace
 
 bool AddAtomIconsToList(MapIconList& list, std::span<const AtomIcon> icons, PixelPoint tile, PixelPoint pixel,
-                        const ViewMapping& mapping) {
+                        const ViewMapping& mapping, const TmovieFrame* mapText, const TmovieFrame* screenText) {
     const MapIconContext& context = list.context;
     for (const AtomIcon& icon : icons) {
         if (list.count == list.capacity && !list.IncMapIcons()) return false;
@@ -411,7 +636,14 @@ bool AddAtomIconsToList(MapIconList& list, std::span<const AtomIcon> icons, Pixe
         }
         if (entry.filters && !list.AddFilter(entry.filters)) entry.filters = nullptr;
         if (!entry.render_source.IsEmpty() || !entry.render_target.IsEmpty()) list.has_targets = true;
-        PlaceEntry(entry, icon, tile, pixel, context, mapping);
+        if (entry.Has(kScreenObject)) {
+            PlaceScreenEntry(entry, icon, tile, context, list.world_version);
+            if (screenText) entry.text_frame = *screenText;
+        } else {
+            PlaceEntry(entry, icon, tile, pixel, context, mapping);
+            AnchorIcon(entry, context);
+            if (mapText) entry.text_frame = *mapText;
+        }
         if (!entry.maptext.IsEmpty()) {
             entry.maptext_y = static_cast<int16_t>(entry.icon_height - entry.maptext_height - entry.maptext_y);
         }
@@ -420,18 +652,22 @@ bool AddAtomIconsToList(MapIconList& list, std::span<const AtomIcon> icons, Pixe
     return true;
 }
 
-bool MapDisplay::Differs(const MapIconList& list, const MapIconList& before) const {
-    if (list.count != before.count) return true;
-    for (uint32_t i = 0; i < list.count; ++i) {
+bool MapDisplay::Differs(const MapIconList& list, const MapIconList& before, bool textMode) const {
+    if (list.count != before.count || list.total_count != before.total_count) return true;
+    for (uint32_t i = 0; i < list.total_count; ++i) {
         const MapIcon& a = list.icons[i];
         const MapIcon& b = before.icons[i];
-        const bool same = a.x == b.x && a.y == b.y &&
-                          (a.layer == b.layer || (std::isnan(a.layer) && std::isnan(b.layer))) && a.icon == b.icon &&
-                          a.cid == b.cid && a.color == b.color && a.blend_mode == b.blend_mode && a.flags == b.flags &&
-                          a.maptext == b.maptext && a.transform == b.transform && a.color_matrix == b.color_matrix &&
-                          a.filters == b.filters && a.render_source == b.render_source &&
-                          a.render_target == b.render_target && a.appearance_flags == b.appearance_flags;
+        const bool same =
+            a.x == b.x && a.y == b.y && (a.layer == b.layer || (std::isnan(a.layer) && std::isnan(b.layer))) &&
+            a.icon == b.icon && a.cid == b.cid && a.color == b.color && a.blend_mode == b.blend_mode &&
+            a.flags == b.flags && a.maptext == b.maptext && a.maptext_x == b.maptext_x && a.maptext_y == b.maptext_y &&
+            a.maptext_width == b.maptext_width && a.maptext_height == b.maptext_height && a.transform == b.transform &&
+            a.color_matrix == b.color_matrix && a.percent_x == b.percent_x && a.percent_y == b.percent_y &&
+            a.first_child == b.first_child && a.first_over_child == b.first_over_child && a.child_end == b.child_end &&
+            a.filters == b.filters && a.render_source == b.render_source && a.render_target == b.render_target &&
+            a.appearance_flags == b.appearance_flags;
         if (!same) return true;
+        if (textMode && !TmovieFramesEqual(&a.text_frame, &b.text_frame)) return true;
     }
     return false;
 }

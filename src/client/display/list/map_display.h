@@ -10,88 +10,127 @@
 #include "api/map_icons.h"
 #include "client/display/expansion/atom_expansion.h"
 #include "client/display/list/client_map_view.h"
+#include "client/display/list/draw_order.h"
+#include "client/display/list/list_passes.h"
+#include "client/display/list/map_controls.h"
+#include "client/display/list/screen_objects.h"
 #include "client/world/client_world.h"
 
-// The display list of the main map, built each frame from the client's copy of the world: the view's tiles are
-// filled with the icons of their objects, each icon is placed in the list's image, what lies outside the view goes,
-// and the rest is put in the order in which the front end draws it.
+// The display lists of the map controls, built each frame from the client's copy of the world: the pane of each
+// control is filled tile by tile with the icons of its screen objects and (for the main map) of what the player sees
+// there, each icon is placed in the list's image, groups are folded, what lies outside the view goes, and the rest is
+// put in the order in which the front end draws it.
 
 namespace orvak::client {
 
-/// -1 when `a` is drawn before `b`, 1 after; never 0 for two entries of one list. A NaN layer is drawn last.
-int CompareDrawOrder(const MapIcon& a, const MapIcon& b);
-
-/// Puts the first `count` entries of the list in their drawing order; `scratch` is room to move them through, which
-/// is best kept from one call to the next.
-void SortMapIcons(MapIconList& list, std::vector<MapIcon>& scratch);
-
-/// Removes the entries whose visual bounds lie wholly outside the list's image, keeping an overlay while the icon
-/// that it belongs to stays.
-void PurgeOutOfView(MapIconList& list);
-
 /// Appends an entry for each icon, placed as the frame's build places the icons of the pane tile `tile` whose pixels
-/// begin at `pixel`, in the list's context; false, with the entries added so far, when the list cannot grow.
+/// begin at `pixel`, in the list's context, with the tile's text-mode cells when given; false, with the entries added
+/// so far, when the list cannot grow.
 bool AddAtomIconsToList(MapIconList& list, std::span<const AtomIcon> icons, PixelPoint tile, PixelPoint pixel,
-                        const ViewMapping& mapping);
+                        const ViewMapping& mapping, const TmovieFrame* mapText = nullptr,
+                        const TmovieFrame* screenText = nullptr);
 
-/// Sets each entry's bounds from its size, transform, map text and position.
-void SetIconBounds(MapIconList& list);
-
-/// The pair of lists of the main map: the one handed to the front end, and the one before it, against which a new
-/// build is compared. Client thread only, but for the front end's reading under each list's lock.
+/// The lists of the main map and of the secondary map controls, with the screen objects that fill them. Client
+/// thread only, but for the front end's reading under each list's lock.
 class MapDisplay {
 public:
     explicit MapDisplay(ClientWorld& world) : world(world) {}
 
     /// The display list of the map control `mapId` (empty for the main map) in `*out`. With `rebuild` the list is
-    /// built anew; the answer is then 1 when it differs from the one before. A null `out` frees both lists.
+    /// built anew; the answer is then 1 when it differs from the one before. An unknown control gives null and 0.
+    /// A null `out` frees both lists of the main map.
     int8_t BuildMapIcons(std::string_view mapId, MapIconList** out, bool textMode, bool rebuild);
 
-    AuxMapIconInfo& Working() { return working; }
-    /// The working list as the last build left it, as JSON text.
-    std::string WorkingListJson();
+    AuxMapIconInfo& Working() { return main.working; }
+    /// The working list of the map control as the last build left it, as JSON text; empty for an unknown control.
+    std::string WorkingListJson(std::string_view mapId = {});
+
+    /// Places the screen objects anew in their grids, and makes and sizes the secondary map controls they name.
+    void RefreshScreens();
+    const ScreenObjectMap& Screens() const { return screens; }
+    ScreenObjectMap& Screens() { return screens; }
+    const MapControls& Controls() const { return controls; }
+    /// Forgets the screen objects' grids and the secondary map controls with their lists, as for a new world.
+    void ClearControls();
 
     /// The session setup's word that the player sees from the view's centre, not from the sight position, and that
     /// the player's mob carries no light of its own.
     bool sightFromViewCentre = false;
+    /// The interface gave the map a fixed size.
+    bool fixedView = false;
 
     /// The front end's loaded icon of a resource; see `ExpansionScope`.
     std::function<const QXIcon*(uint32_t resource)> findIcon;
 
 private:
-    /// One tile of the view and the run of the frame's icons that its objects gave.
+    /// One tile of a pane and the runs of the frame's icons that its screen objects and its map contents gave.
     struct PaneTile {
         int16_t x = 0, y = 0;
         uint16_t pixelX = 0, pixelY = 0;
-        uint32_t first = 0, end = 0;
+        uint32_t screenFirst = 0, screenEnd = 0;
+        uint32_t mapFirst = 0, mapEnd = 0;
+        TmovieFrame mapText, screenText;
+        bool visible = false;
+        bool covered = false;  ///< A large screen object of an older world lies over it.
+    };
+    /// The tiles of one map control this frame, row by row, and the extra tiles after them.
+    struct MapPane {
+        std::string name;
+        int width = 0, height = 0;
+        std::vector<PaneTile> tiles;
+        std::vector<PaneTile> extra;
+
+        void Reset(int newWidth, int newHeight, const TileGeometry& geometry);
+        PaneTile* At(int x, int y) {
+            return x < 0 || y < 0 || x >= width || y >= height ? nullptr : &tiles[static_cast<size_t>(y * width + x)];
+        }
+    };
+    /// The main map's pane geometry of this frame: the view's margins, the screen grid's origin and the used size.
+    struct PaneFrame {
+        int ml = 0, mb = 0, mr = 0, mt = 0;
+        int ox = 0, oy = 0;
+        int uw = 0, uh = 0;
     };
 
-    bool IsUnchanged() const;
+    bool IsUnchanged(const MapListPair& pair) const;
+    void RefreshScreensIfStale();
+    void BuildList(MapListPair& pair, const MapControl* control, bool textMode);
     void SetViewGeometry(MapIconContext& context, ViewMapping& mapping) const;
-    void FillPanes(const MapIconContext& context, ExpansionScope& scope);
+    void SetControlGeometry(MapIconContext& context, const MapControl& control) const;
+    void FillPanes(MapPane& pane, const MapControl* control, const MapIconContext& context, ExpansionScope& scope,
+                   bool textMode);
+    void FillScreenTile(PaneTile& tile, std::string_view control, int gridX, int gridY, ExpansionScope& scope,
+                        bool markCovered, MapPane& pane);
+    void FillMapTile(PaneTile& tile, const MapIconContext& context, ExpansionScope& scope);
+    void MarkCoveredTiles(uint32_t first, MapPane& pane, const PaneTile& tile);
     /// What the player sees this frame, from the view message's sight position and flags.
     void ComputeSight();
     /// Whether an unseen tile is drawn dark, by the sight flags and its place in the pane.
-    bool IsDarkTile(int16_t x, int16_t y, const MapIconContext& context) const;
+    bool IsDarkTile(const PaneTile& tile) const;
     void AddDarkness();
     /// The objects of a tile that the player is shown: all of a seen tile, else those the sight flags name.
     void ListCidsAt(const MapCell& cell, PixelPoint map, bool visible, std::vector<Cid>& cids) const;
-    void Populate(MapIconList& list);
-    bool Differs(const MapIconList& list, const MapIconList& before) const;
+    void FillExtraTiles(MapPane& pane, ExpansionScope& scope);
+    void Populate(MapListPair& pair, const MapPane& pane, bool mainMap);
+    bool Differs(const MapIconList& list, const MapIconList& before, bool textMode) const;
 
     ClientWorld& world;
-    AuxMapIconInfo working;
-    MapIconListEx previous;
+    MapListPair main;
+    MapControls controls;
+    ScreenObjectMap screens;
     /// The frame's icons, of every tile: one arena, kept between frames.
     std::vector<AtomIcon> arena;
-    std::vector<PaneTile> tiles;
+    MapPane mainPane;
+    std::vector<std::unique_ptr<MapPane>> panes;
+    PaneFrame frame;
     std::vector<Cid> cids;
-    std::vector<MapIcon> sortScratch;
+    std::vector<uint16_t> cellXs, cellYs;
+    std::vector<MapIcon> scratch;
     ViewMapping mapping;
     ClientMapView sightView{world};
-    /// The world's change count when the working list was last built.
-    uint32_t builtAt = 0;
-    bool built = false;
+    /// The world's change count when the screens were last placed.
+    uint32_t screensAt = 0;
+    bool screensPlaced = false;
 };
 
 }  // namespace orvak::client

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/map_icons.h"
+
+// The map controls of the interface besides the main map, which screen objects name in their screen_loc: each has a
+// box of cells that its screen objects fill and a display list of its own.
+
+namespace orvak::client {
+
+/// The two lists of one map control: the one handed to the front end, and the one before it, against which a new
+/// build is compared.
+struct MapListPair {
+    AuxMapIconInfo working;
+    MapIconListEx previous;
+    /// The world's change count when the working list was last built.
+    uint32_t builtAt = 0;
+    bool built = false;
+};
+
+/// A secondary map control: its id and its box, in cells with y growing upward.
+struct MapControl {
+    std::string id;
+    uint16_t left = 0, top = 0, right = 0, bottom = 0;
+    /// Made when the control is first built.
+    std::unique_ptr<MapListPair> lists;
+};
+
+/// The secondary map controls, the newest first. Ids are compared without regard to case. Client thread only.
+class MapControls {
+public:
+    /// Null for an empty id or one that no control has.
+    MapControl* Find(std::string_view id) const;
+    /// A new control at the front, with the box of an empty one.
+    MapControl& Add(std::string_view id);
+    void Remove(std::string_view id);
+    void Clear() { controls.clear(); }
+    const std::vector<std::unique_ptr<MapControl>>& All() const { return controls; }
+
+private:
+    std::vector<std::unique_ptr<MapControl>> controls;
+};
+
+}  // namespace orvak::client

@@ -1,0 +1,357 @@
+// The dependency ordering of a cluster of overlapping entries: a quadtree over their boxes finds the pairs that
+// touch, each pair that the comparator orders becomes an edge (drawn first → drawn later), and the entries are then
+// placed from both ends as their edges allow; where only cycles are left, a bridge between two parts splits them.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "client/display/list/draw_order.h"
+
+namespace orvak::client {
+
+namespace {
+
+constexpr int kNone = -1;
+/// A quadtree node holding this many entries or fewer is not split; nor is one narrower and lower than the size.
+constexpr size_t kLeafEntries = 5;
+constexpr int kLeafSize = 5;
+
+class OverlapSorter {
+public:
+    OverlapSorter(std::span<MapIcon> cluster, int (*compare)(const MapIcon&, const MapIcon&))
+        : icons(cluster), compare(compare), nodes(cluster.size()), slots(cluster.size()) {
+        std::iota(slots.begin(), slots.end(), 0);
+    }
+
+    /// The entries' new order: the index of the entry for each place.
+    std::vector<uint32_t> Run() {
+        BuildTree();
+        if (!tree.empty()) AddEdges(0);
+        OrderRange(0, static_cast<int>(icons.size()) - 1);
+        return {slots.begin(), slots.end()};
+    }
+
+private:
+    struct Edge {
+        int from, to;
+        int nextOut, nextIn;
+        bool live = true;
+    };
+    struct Node {
+        int firstOut = kNone, firstIn = kNone;
+        int liveOut = 0, liveIn = 0;
+        int discovery = 0, low = 0;
+        int parentEdge = kNone;
+        bool visited = false;
+        bool placed = false;
+    };
+    struct TreeNode {
+        PixelBounds box;
+        int centreX = 0, centreY = 0;
+        size_t first = 0, end = 0;  ///< Into `order`: the entries that the node itself holds.
+        std::array<int, 4> child{kNone, kNone, kNone, kNone};
+    };
+
+    const PixelBounds& Box(int entry) const { return icons[static_cast<size_t>(entry)].visual_bounds; }
+
+    // The quadtree.
+
+    void BuildTree() {
+        order.resize(icons.size());
+        std::iota(order.begin(), order.end(), 0);
+        PixelBounds root = Box(0);
+        for (size_t i = 1; i < icons.size(); ++i) root |= Box(static_cast<int>(i));
+        tree.push_back({.box = root, .first = 0, .end = order.size()});
+        for (size_t n = 0; n < tree.size(); ++n) SplitNode(n);
+    }
+
+    static int Quadrant(const PixelBounds& box, int cx, int cy) {
+        return (box.y1 > cy ? 2 : 0) + (box.x1 > cx ? 1 : 0);
+    }
+
+    void SplitNode(size_t n) {
+        const TreeNode node = tree[n];
+        if (node.box.Width() < kLeafSize && node.box.Height() < kLeafSize) return;
+        if (node.end - node.first <= kLeafEntries) return;
+        const int cx = (node.box.x0 + node.box.x1) >> 1, cy = (node.box.y0 + node.box.y1) >> 1;
+        tree[n].centreX = cx;
+        tree[n].centreY = cy;
+        // Those that straddle a centre line stay; the rest go to their quadrant, in quadrant order.
+        const auto group = [&](int entry) {
+            const PixelBounds& box = Box(entry);
+            const bool straddles = (box.y1 > cy && box.y0 < cy) || (box.x1 > cx && box.x0 < cx);
+            return straddles ? -1 : Quadrant(box, cx, cy);
+        };
+        std::stable_sort(order.begin() + static_cast<ptrdiff_t>(node.first),
+                         order.begin() + static_cast<ptrdiff_t>(node.end),
+                         [&](int a, int b) { return group(a) < group(b); });
+        size_t at = node.first;
+        while (at < node.end && group(order[at]) < 0) ++at;
+        tree[n].end = at;
+        for (int q = 0; q < 4; ++q) {
+            const size_t start = at;
+            while (at < node.end && group(order[at]) == q) ++at;
+            if (at == start) continue;
+            PixelBounds box = node.box;
+            if (q & 1) {
+                box.x0 = static_cast<int16_t>(cx);
+            } else {
+                box.x1 = static_cast<int16_t>(cx);
+            }
+            if (q & 2) {
+                box.y0 = static_cast<int16_t>(cy);
+            } else {
+                box.y1 = static_cast<int16_t>(cy);
+            }
+            tree[n].child[static_cast<size_t>(q)] = static_cast<int>(tree.size());
+            tree.push_back({.box = box, .first = start, .end = at});
+        }
+    }
+
+    // The edges.
+
+    void AddEdges(int n) {
+        for (int child : tree[static_cast<size_t>(n)].child) {
+            if (child != kNone) AddEdges(child);
+        }
+        const TreeNode& node = tree[static_cast<size_t>(n)];
+        for (size_t i = node.first; i < node.end; ++i) {
+            const int a = order[i];
+            for (size_t j = i + 1; j < node.end; ++j) Compare(a, order[j]);
+            CompareBelow(a, n);
+        }
+    }
+
+    /// Compares the entry with every entry of the children of the node that its box reaches, and theirs.
+    void CompareBelow(int a, int n) {
+        const TreeNode& node = tree[static_cast<size_t>(n)];
+        const PixelBounds& box = Box(a);
+        const std::array<bool, 4> reaches{
+            box.y0 < node.centreY &&
+            box.x0<node.centreX, box.y0<node.centreY && box.x1> node.centreX, box.y1> node.centreY &&
+            box.x0<node.centreX, box.y1> node.centreY && box.x1 > node.centreX};
+        for (size_t q = 0; q < 4; ++q) {
+            const int child = node.child[q];
+            if (child == kNone || !reaches[q]) continue;
+            const TreeNode& below = tree[static_cast<size_t>(child)];
+            for (size_t i = below.first; i < below.end; ++i) Compare(a, order[i]);
+            CompareBelow(a, child);
+        }
+    }
+
+    void Compare(int a, int b) {
+        const int c = compare(icons[static_cast<size_t>(a)], icons[static_cast<size_t>(b)]);
+        if (c < 0) AddEdge(a, b);
+        if (c > 0) AddEdge(b, a);
+    }
+
+    void AddEdge(int from, int to) {
+        const int index = static_cast<int>(edges.size());
+        edges.push_back({from, to, nodes[static_cast<size_t>(from)].firstOut, nodes[static_cast<size_t>(to)].firstIn});
+        nodes[static_cast<size_t>(from)].firstOut = index;
+        nodes[static_cast<size_t>(to)].firstIn = index;
+        ++nodes[static_cast<size_t>(from)].liveOut;
+        ++nodes[static_cast<size_t>(to)].liveIn;
+    }
+
+    // The ordering.
+
+    Node& At(int place) { return nodes[static_cast<size_t>(slots[static_cast<size_t>(place)])]; }
+    bool NoneIn(int place) { return At(place).liveIn == 0; }
+    bool NoneOut(int place) { return At(place).liveOut == 0; }
+    void Exchange(int a, int b) { std::swap(slots[static_cast<size_t>(a)], slots[static_cast<size_t>(b)]); }
+
+    /// The entry at the place is settled: its edges no longer hold any other entry back.
+    void Place(int place) {
+        const int entry = slots[static_cast<size_t>(place)];
+        Node& node = nodes[static_cast<size_t>(entry)];
+        node.placed = true;
+        for (int e = node.firstOut; e != kNone; e = edges[static_cast<size_t>(e)].nextOut) {
+            if (!edges[static_cast<size_t>(e)].live) continue;
+            edges[static_cast<size_t>(e)].live = false;
+            --nodes[static_cast<size_t>(edges[static_cast<size_t>(e)].to)].liveIn;
+            --node.liveOut;
+        }
+        for (int e = node.firstIn; e != kNone; e = edges[static_cast<size_t>(e)].nextIn) {
+            if (!edges[static_cast<size_t>(e)].live) continue;
+            edges[static_cast<size_t>(e)].live = false;
+            --nodes[static_cast<size_t>(edges[static_cast<size_t>(e)].from)].liveOut;
+            --node.liveIn;
+        }
+    }
+
+    void OrderRange(int lo, int hi) {
+        while (lo < hi) {
+            bool placed = false;
+            while (lo < hi && NoneIn(lo)) {
+                Place(lo++);
+                placed = true;
+            }
+            if (lo < hi && NoneOut(hi)) {
+                while (lo < hi) {
+                    Place(hi--);
+                    if (!NoneOut(hi)) break;
+                }
+                continue;
+            }
+            if (placed) continue;
+            if (ScanForFreeEntries(lo, hi)) continue;
+            int from = kNone, to = kNone;
+            if (!FindBridge(lo, hi, from, to)) {
+                Place(lo++);
+                continue;
+            }
+            const int split = PartitionBehindBridge(lo, hi, from, to);
+            OrderRange(lo, split - 1);
+            lo = split;
+        }
+    }
+
+    /// Places every entry that nothing holds back from either end, moving it there.
+    bool ScanForFreeEntries(int& lo, int& hi) {
+        bool placed = false;
+        for (int k = lo; k <= hi && lo < hi;) {
+            if (NoneIn(k)) {
+                if (k > lo) Exchange(k, lo);
+                Place(lo++);
+                while (lo < hi && NoneIn(lo)) Place(lo++);
+                placed = true;
+                k = std::max(k, lo - 1) + 1;
+            } else if (NoneOut(k)) {
+                if (k < hi) Exchange(k, hi);
+                Place(hi--);
+                while (lo < hi && NoneOut(hi)) Place(hi--);
+                placed = true;
+            } else {
+                ++k;
+            }
+        }
+        return placed;
+    }
+
+    /// A tree edge of a depth-first walk over the range, both ways along edges, whose removal would cut the range
+    /// in two.
+    bool FindBridge(int lo, int hi, int& from, int& to) {
+        std::vector<bool> member(icons.size(), false);
+        for (int p = lo; p <= hi; ++p) {
+            Node& node = At(p);
+            node.visited = false;
+            node.discovery = node.low = 0;
+            node.parentEdge = kNone;
+            member[static_cast<size_t>(slots[static_cast<size_t>(p)])] = true;
+        }
+        counter = 0;
+        for (int p = lo; p < hi; ++p) {
+            if (!At(p).visited && Walk(slots[static_cast<size_t>(p)], member, from, to)) return true;
+        }
+        return false;
+    }
+
+    bool Walk(int root, const std::vector<bool>& member, int& from, int& to) {
+        struct Frame {
+            int entry;
+            int edge;  ///< The next edge to follow.
+            bool incoming;
+        };
+        std::vector<Frame> stack;
+        const auto enter = [&](int entry, int viaEdge) {
+            Node& node = nodes[static_cast<size_t>(entry)];
+            node.visited = true;
+            node.discovery = node.low = ++counter;
+            node.parentEdge = viaEdge;
+            stack.push_back({entry, node.firstOut, false});
+        };
+        enter(root, kNone);
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            Node& node = nodes[static_cast<size_t>(frame.entry)];
+            if (frame.edge == kNone && !frame.incoming) {
+                frame.incoming = true;
+                frame.edge = node.firstIn;
+            }
+            if (frame.edge == kNone) {
+                const int child = frame.entry;
+                stack.pop_back();
+                if (stack.empty()) break;
+                Node& parent = nodes[static_cast<size_t>(stack.back().entry)];
+                parent.low = std::min(parent.low, node.low);
+                if (node.low > parent.discovery) {
+                    from = stack.back().entry;
+                    to = child;
+                    return true;
+                }
+                continue;
+            }
+            const Edge& edge = edges[static_cast<size_t>(frame.edge)];
+            const int index = frame.edge;
+            frame.edge = frame.incoming ? edge.nextIn : edge.nextOut;
+            if (!edge.live || index == node.parentEdge) continue;
+            const int other = frame.incoming ? edge.from : edge.to;
+            if (!member[static_cast<size_t>(other)]) continue;
+            const Node& next = nodes[static_cast<size_t>(other)];
+            if (next.visited) {
+                node.low = std::min(node.low, next.discovery);
+            } else {
+                enter(other, index);
+            }
+        }
+        return false;
+    }
+
+    /// Moves what the bridge's far end leads to behind the rest of the range; the first place of that part.
+    int PartitionBehindBridge(int lo, int hi, int from, int to) {
+        std::vector<bool> member(icons.size(), false), moved(icons.size(), false);
+        for (int p = lo; p <= hi; ++p) member[static_cast<size_t>(slots[static_cast<size_t>(p)])] = true;
+        std::vector<bool> seen(icons.size(), false);
+        seen[static_cast<size_t>(from)] = true;
+        std::vector<int> stack{to};
+        seen[static_cast<size_t>(to)] = true;
+        while (!stack.empty()) {
+            const int entry = stack.back();
+            stack.pop_back();
+            moved[static_cast<size_t>(entry)] = true;
+            for (int e = nodes[static_cast<size_t>(entry)].firstOut; e != kNone;
+                 e = edges[static_cast<size_t>(e)].nextOut) {
+                const Edge& edge = edges[static_cast<size_t>(e)];
+                if (!edge.live || !member[static_cast<size_t>(edge.to)] || seen[static_cast<size_t>(edge.to)]) continue;
+                seen[static_cast<size_t>(edge.to)] = true;
+                stack.push_back(edge.to);
+            }
+        }
+        int a = lo, b = hi;
+        while (true) {
+            while (a <= hi && !moved[static_cast<size_t>(slots[static_cast<size_t>(a)])]) ++a;
+            while (b >= lo && moved[static_cast<size_t>(slots[static_cast<size_t>(b)])]) --b;
+            if (a >= b) break;
+            Exchange(a, b);
+        }
+        return a;
+    }
+
+    std::span<MapIcon> icons;
+    int (*compare)(const MapIcon&, const MapIcon&);
+    std::vector<Edge> edges;
+    std::vector<Node> nodes;
+    std::vector<int> slots;  ///< The entry at each place.
+    std::vector<int> order;  ///< The entries in quadtree order.
+    std::vector<TreeNode> tree;
+    int counter = 0;
+};
+
+}  // namespace
+
+void OrderOverlapping(std::span<MapIcon> cluster, int (*compare)(const MapIcon&, const MapIcon&),
+                      std::vector<MapIcon>& scratch) {
+    if (cluster.size() < 2) return;
+    OverlapSorter sorter(cluster, compare);
+    const std::vector<uint32_t> order = sorter.Run();
+    std::vector<MapIcon>& room = scratch;
+    if (room.size() < cluster.size()) room.resize(cluster.size());
+    for (size_t i = 0; i < cluster.size(); ++i) room[i] = std::move(cluster[order[i]]);
+    for (size_t i = 0; i < cluster.size(); ++i) cluster[i] = std::move(room[i]);
+}
+
+}  // namespace orvak::client
