@@ -285,6 +285,124 @@ TEST_F(HandFilledMap, ImagesDrawOverTheirObjectAndAnOverridingImageTakesItsPlace
     EXPECT_EQ(asked, (std::vector<uint32_t>{2, 6, 2}));
 }
 
+/// Screen objects: objs on the client's screen list, whose looks carry a screen_loc.
+class ScreenObjects : public HandFilledMap {
+protected:
+    static constexpr uint32_t kFirstScreenLook = 40;
+
+    /// An obj on the screen at that screen_loc.
+    Cid AddScreenObject(uint32_t index, std::string screenLoc) {
+        client::ClientAppearance& look = Define(kFirstScreenLook + index, 8, 20);
+        look.screenLoc = std::move(screenLoc);
+        world.SetMovableAppearance(client::MovableKind::kObj, index, 0, kFirstScreenLook + index);
+        world.lists.screen.push_back(MakeObjCid(index));
+        return MakeObjCid(index);
+    }
+
+    /// The cells of the main grid (or of a map control's) that hold the object.
+    std::set<std::pair<int, int>> CellsOf(Cid cid, std::string_view map = {}) {
+        display.RefreshScreens();
+        const client::ScreenGrid& grid = display.Screens().MainGrid();
+        std::set<std::pair<int, int>> cells;
+        for (int x = -2; x < grid.usedWidth + 2; ++x) {
+            for (int y = -2; y < grid.usedHeight + 2; ++y) {
+                std::vector<Cid> found;
+                display.Screens().GetScreenObjectsAt(map, x, y, found, nullptr, nullptr);
+                if (std::ranges::find(found, cid) != found.end()) cells.emplace(x, y);
+            }
+        }
+        return cells;
+    }
+};
+
+TEST_F(ScreenObjects, ScreenLocationsFindTheirCells) {
+    world.view.viewWidth = world.view.viewHeight = 15;
+    EXPECT_EQ(CellsOf(AddScreenObject(1, "EAST-1,NORTH")), (std::set<std::pair<int, int>>{{13, 14}}));
+    EXPECT_EQ(CellsOf(AddScreenObject(2, "3,2 to 1,1")),
+              (std::set<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}))
+        << "corners given the wrong way round are swapped";
+    const client::ScreenPos* pos = display.Screens().PositionOf(world, MakeObjCid(2));
+    ASSERT_NE(pos, nullptr);
+    EXPECT_EQ(std::pair(pos->x1, pos->x2), std::pair(1, 3));
+    EXPECT_EQ(CellsOf(AddScreenObject(3, "1,1 to 3,3")).size(), 9u);
+    EXPECT_EQ(display.Screens().PositionOf(world, AddScreenObject(4, "not a place")), nullptr);
+}
+
+TEST_F(ScreenObjects, ACentredObjectOfAnEvenViewLiesHalfATileOn) {
+    struct Case {
+        uint16_t viewWidth;
+        int column;
+        uint16_t pixelX;
+    };
+    for (const Case& c : {Case{15, 7, 0}, Case{14, 6, 16}}) {
+        world.view.viewWidth = world.view.viewHeight = c.viewWidth;
+        world.lists.screen.clear();
+        const Cid cid = AddScreenObject(1, "CENTER,1");
+        EXPECT_EQ(CellsOf(cid), (std::set<std::pair<int, int>>{{c.column, 0}})) << c.viewWidth;
+        std::vector<Cid> found;
+        std::vector<uint16_t> xs;
+        display.Screens().GetScreenObjectsAt({}, c.column, 0, found, &xs, nullptr);
+        ASSERT_EQ(xs.size(), 1u);
+        EXPECT_EQ(xs[0], c.pixelX) << c.viewWidth;
+    }
+}
+
+TEST_F(ScreenObjects, AnObjectLeftOfTheViewGrowsTheGridAndShiftsTheOthers) {
+    const Cid first = AddScreenObject(1, "1,1");
+    EXPECT_EQ(CellsOf(first), (std::set<std::pair<int, int>>{{0, 0}}));
+    const Cid left = AddScreenObject(2, "-1,1");
+    EXPECT_EQ(CellsOf(left), (std::set<std::pair<int, int>>{{0, 0}}));
+    EXPECT_EQ(CellsOf(first), (std::set<std::pair<int, int>>{{2, 0}}));
+    EXPECT_EQ(display.Screens().MainGrid().originX, 2);
+
+    // The image grows by the two columns on the left; the map stays where the view is.
+    const MapIconList& list = Build();
+    EXPECT_EQ(list.context.tiles_x, 9);
+    EXPECT_EQ(list.context.clip_x, 2);
+    const MapIcon* mob = Find(list, MakeMobCid(1));
+    ASSERT_NE(mob, nullptr);
+    EXPECT_EQ(mob->x, (2 + 3) * 32);
+    const MapIcon* screen = Find(list, first);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->x, 2 * 32);
+    EXPECT_EQ(Find(list, left)->x, 0);
+}
+
+TEST_F(ScreenObjects, AScreenObjectIsDrawnOverTheMapAtItsPlace) {
+    const Cid cid = AddScreenObject(1, "2:4,1:-3");
+    world.server.worldVersion = 515;
+    const MapIconList& list = Build();
+    const MapIcon* screen = Find(list, cid);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->Has(client::kScreenObject));
+    EXPECT_EQ(screen->x, 32 + 4);
+    EXPECT_EQ(screen->y, 7 * 32 - 32 + 3) << "the bottom row, three pixels down";
+    EXPECT_EQ(&list.Entries().back(), screen) << "above the map";
+    EXPECT_EQ(screen->subplane, 1);
+}
+
+TEST_F(ScreenObjects, AMapControlThatAScreenObjectNamesGetsItsOwnList) {
+    const Cid cid = AddScreenObject(1, "inventory:2,1 to 3,2");
+    MapIconList* list = nullptr;
+    EXPECT_EQ(display.BuildMapIcons("nowhere", &list, false, true), 0);
+    EXPECT_EQ(list, nullptr);
+    ASSERT_EQ(display.BuildMapIcons("Inventory", &list, false, true), 1) << "ids are found in any case";
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->context.tiles_x, 3);
+    EXPECT_EQ(list->context.tiles_y, 2);
+    EXPECT_EQ(std::string(list->context.name.View()), "inventory");
+    EXPECT_EQ(list->count, 4u) << "the object in each of its four cells";
+    for (const MapIcon& entry : list->Entries()) EXPECT_EQ(entry.cid, cid);
+    EXPECT_EQ(Find(Build(), cid), nullptr) << "not on the main map";
+    EXPECT_NE(display.WorkingListJson("inventory").find("\"tiles\""), std::string::npos);
+
+    // Once nothing names it, its grid goes; the control stays with an empty box.
+    world.lists.screen.clear();
+    world.displayChanged = true;
+    ASSERT_EQ(display.BuildMapIcons("inventory", &list, false, true), 1);
+    EXPECT_EQ(list->count, 0u);
+}
+
 TEST_F(HandFilledMap, NaNLayersGoLastAndOutOfViewEntriesArePurged) {
     Define(kCycleLook, 4, std::numeric_limits<float>::quiet_NaN());
     PlaceMob(2, kCycleLook, 4, 4);

@@ -1,6 +1,7 @@
 // The dependency ordering of a cluster of overlapping entries: a quadtree over their boxes finds the pairs that
 // touch, each pair that the comparator orders becomes an edge (drawn first → drawn later), and the entries are then
-// placed from both ends as their edges allow; where only cycles are left, a bridge between two parts splits them.
+// placed from both ends as their edges allow; where only cycles are left, a bridge between two parts splits them,
+// the part that the bridge's edge runs into drawn after the other.
 
 #include <algorithm>
 #include <array>
@@ -199,12 +200,12 @@ private:
             }
             if (placed) continue;
             if (ScanForFreeEntries(lo, hi)) continue;
-            int from = kNone, to = kNone;
-            if (!FindBridge(lo, hi, from, to)) {
+            int bridge = kNone, far = kNone;
+            if (!FindBridge(lo, hi, bridge, far)) {
                 Place(lo++);
                 continue;
             }
-            const int split = PartitionBehindBridge(lo, hi, from, to);
+            const int split = PartitionAtBridge(lo, hi, bridge, far);
             OrderRange(lo, split - 1);
             lo = split;
         }
@@ -234,7 +235,7 @@ private:
 
     /// A tree edge of a depth-first walk over the range, both ways along edges, whose removal would cut the range
     /// in two.
-    bool FindBridge(int lo, int hi, int& from, int& to) {
+    bool FindBridge(int lo, int hi, int& bridge, int& far) {
         std::vector<bool> member(icons.size(), false);
         for (int p = lo; p <= hi; ++p) {
             Node& node = At(p);
@@ -245,12 +246,13 @@ private:
         }
         counter = 0;
         for (int p = lo; p < hi; ++p) {
-            if (!At(p).visited && Walk(slots[static_cast<size_t>(p)], member, from, to)) return true;
+            if (!At(p).visited && Walk(slots[static_cast<size_t>(p)], member, bridge, far)) return true;
         }
         return false;
     }
 
-    bool Walk(int root, const std::vector<bool>& member, int& from, int& to) {
+    /// The bridge's edge and the entry at its far end from the walk's root.
+    bool Walk(int root, const std::vector<bool>& member, int& bridge, int& far) {
         struct Frame {
             int entry;
             int edge;  ///< The next edge to follow.
@@ -279,8 +281,8 @@ private:
                 Node& parent = nodes[static_cast<size_t>(stack.back().entry)];
                 parent.low = std::min(parent.low, node.low);
                 if (node.low > parent.discovery) {
-                    from = stack.back().entry;
-                    to = child;
+                    bridge = node.parentEdge;
+                    far = child;
                     return true;
                 }
                 continue;
@@ -301,30 +303,40 @@ private:
         return false;
     }
 
-    /// Moves what the bridge's far end leads to behind the rest of the range; the first place of that part.
-    int PartitionBehindBridge(int lo, int hi, int from, int to) {
-        std::vector<bool> member(icons.size(), false), moved(icons.size(), false);
+    /// Splits the range at the bridge: the part that the bridge leads into goes behind the part that it leaves, as
+    /// the bridge's edge says. The first place of the part behind.
+    int PartitionAtBridge(int lo, int hi, int bridge, int far) {
+        std::vector<bool> member(icons.size(), false), farSide(icons.size(), false);
         for (int p = lo; p <= hi; ++p) member[static_cast<size_t>(slots[static_cast<size_t>(p)])] = true;
-        std::vector<bool> seen(icons.size(), false);
-        seen[static_cast<size_t>(from)] = true;
-        std::vector<int> stack{to};
-        seen[static_cast<size_t>(to)] = true;
+        // The far side: all that the far end reaches either way along the edges, but over the bridge.
+        std::vector<int> stack{far};
+        farSide[static_cast<size_t>(far)] = true;
+        const auto reach = [&](int e, int other) {
+            if (e == bridge || !edges[static_cast<size_t>(e)].live) return;
+            if (!member[static_cast<size_t>(other)] || farSide[static_cast<size_t>(other)]) return;
+            farSide[static_cast<size_t>(other)] = true;
+            stack.push_back(other);
+        };
         while (!stack.empty()) {
             const int entry = stack.back();
             stack.pop_back();
-            moved[static_cast<size_t>(entry)] = true;
-            for (int e = nodes[static_cast<size_t>(entry)].firstOut; e != kNone;
-                 e = edges[static_cast<size_t>(e)].nextOut) {
-                const Edge& edge = edges[static_cast<size_t>(e)];
-                if (!edge.live || !member[static_cast<size_t>(edge.to)] || seen[static_cast<size_t>(edge.to)]) continue;
-                seen[static_cast<size_t>(edge.to)] = true;
-                stack.push_back(edge.to);
+            const Node& node = nodes[static_cast<size_t>(entry)];
+            for (int e = node.firstOut; e != kNone; e = edges[static_cast<size_t>(e)].nextOut) {
+                reach(e, edges[static_cast<size_t>(e)].to);
+            }
+            for (int e = node.firstIn; e != kNone; e = edges[static_cast<size_t>(e)].nextIn) {
+                reach(e, edges[static_cast<size_t>(e)].from);
             }
         }
+        // The bridge's edge runs into the far side: it is drawn last. Else the near side is.
+        const bool farBehind = farSide[static_cast<size_t>(edges[static_cast<size_t>(bridge)].to)];
+        const auto behind = [&](int place) {
+            return farSide[static_cast<size_t>(slots[static_cast<size_t>(place)])] == farBehind;
+        };
         int a = lo, b = hi;
         while (true) {
-            while (a <= hi && !moved[static_cast<size_t>(slots[static_cast<size_t>(a)])]) ++a;
-            while (b >= lo && moved[static_cast<size_t>(slots[static_cast<size_t>(b)])]) --b;
+            while (a <= hi && !behind(a)) ++a;
+            while (b >= lo && behind(b)) --b;
             if (a >= b) break;
             Exchange(a, b);
         }
