@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include "utils/strings/unicode/ascii.h"
 #include "utils/strings/unicode/utf8.h"
 
 namespace orvak {
@@ -66,6 +67,9 @@ TEST(Encodings, DetectsWhatIsNotUtf8) {
         {"abc", kAscii, kAscii},        {"\xE9", kAnsi, kAnsi},         {"\xC0\x80", kAnsi, kAnsi},
         {"\xE0\x80\x80", kAnsi, kAnsi}, {"\xED\xA0\x80", kUtf8, kUtf8}, {"a\xFF\3b", kAnsi, kAscii},
         {"é\xFF\xFF", kAnsi, kUtf8},    {"a\xFF", kAnsi, kAnsi},        {"\xFFz", kAnsi, kAnsi},
+        // Past the first words of eight bytes.
+        {"abcdefgh\xE9", kAnsi, kAnsi}, {"abcdefghijklmnop\xC3\xA9xyz", kUtf8, kUtf8},
+        {"abcdefghijklmnopq", kAscii, kAscii},
     };
     for (const auto& [text, plain, withCodes] : cases) {
         EXPECT_EQ(DetectEncoding(text), plain) << text;
@@ -148,11 +152,26 @@ TEST(Utf8, MapsCaseOneToOne) {
         {"AB\xC3\xA9", "AB\xC3\x89", true},
         {"AB\xC3\x89x", "AB\xC3\x89X", true},
         {"AB\xC3\x89", "AB\xC3\x89", false},
+        {"goblin 12 hits knight \xC3\xA9 at", "GOBLIN 12 HITS KNIGHT \xC3\x89 AT", true},
     };
     for (const auto& example : kUpperCases) {
         std::string upper = example.text;
         EXPECT_EQ(Utf8MakeUpper(upper), example.changes) << example.text;
         EXPECT_EQ(upper, example.upper);
+    }
+
+    // Every ASCII byte, in every place of a word of eight.
+    for (size_t shift = 0; shift < 8; ++shift) {
+        std::string ascii(shift, ' ');
+        for (int byte = 1; byte < 0x80; ++byte) ascii += static_cast<char>(byte);
+        std::string upper = ascii;
+        std::string lower = ascii;
+        Utf8MakeUpper(upper);
+        Utf8MakeLower(lower);
+        for (size_t at = 0; at < ascii.size(); ++at) {
+            EXPECT_EQ(upper[at], AsciiToUpper(ascii[at])) << at;
+            EXPECT_EQ(lower[at], AsciiToLower(ascii[at])) << at;
+        }
     }
 
     EXPECT_EQ(Utf8CompareNoCaseN("ÉCOLE", "école"), 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "utils/diagnostics/debug_io.h"
@@ -33,7 +34,8 @@ StringId AddRecord(std::string_view text, uint32_t hash, TextEncoding encoding) 
         BlockPool::Free(copy, text.size() + 1);
         return kNoId;
     }
-    *std::ranges::copy(text, copy).out = '\0';
+    if (!text.empty()) std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
     record->refCount = 0;
     record->length = static_cast<uint32_t>(text.size());
     record->text = copy;
