@@ -64,11 +64,18 @@ TEST(Encodings, DetectsWhatIsNotUtf8) {
         TextEncoding plain;
         TextEncoding withCodes;
     } cases[] = {
-        {"abc", kAscii, kAscii},        {"\xE9", kAnsi, kAnsi},         {"\xC0\x80", kAnsi, kAnsi},
-        {"\xE0\x80\x80", kAnsi, kAnsi}, {"\xED\xA0\x80", kUtf8, kUtf8}, {"a\xFF\3b", kAnsi, kAscii},
-        {"é\xFF\xFF", kAnsi, kUtf8},    {"a\xFF", kAnsi, kAnsi},        {"\xFFz", kAnsi, kAnsi},
+        {"abc", kAscii, kAscii},
+        {"\xE9", kAnsi, kAnsi},
+        {"\xC0\x80", kAnsi, kAnsi},
+        {"\xE0\x80\x80", kAnsi, kAnsi},
+        {"\xED\xA0\x80", kUtf8, kUtf8},
+        {"a\xFF\3b", kAnsi, kAscii},
+        {"é\xFF\xFF", kAnsi, kUtf8},
+        {"a\xFF", kAnsi, kAnsi},
+        {"\xFFz", kAnsi, kAnsi},
         // Past the first words of eight bytes.
-        {"abcdefgh\xE9", kAnsi, kAnsi}, {"abcdefghijklmnop\xC3\xA9xyz", kUtf8, kUtf8},
+        {"abcdefgh\xE9", kAnsi, kAnsi},
+        {"abcdefghijklmnop\xC3\xA9xyz", kUtf8, kUtf8},
         {"abcdefghijklmnopq", kAscii, kAscii},
     };
     for (const auto& [text, plain, withCodes] : cases) {

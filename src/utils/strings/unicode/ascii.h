@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -53,6 +55,18 @@ constexpr bool IsHexDigit(int c) {
 /// The lower-case digit for the low four bits of `value`.
 constexpr char HexDigit(unsigned value) {
     return "0123456789abcdef"[value & 0xF];
+}
+
+/// How many bytes at the start of the text are ASCII. It looks at eight at a time.
+inline size_t AsciiPrefixLength(std::string_view text) {
+    constexpr uint64_t kHighBits = 0x8080808080808080;
+    size_t length = 0;
+    for (uint64_t word = 0; length + sizeof word <= text.size(); length += sizeof word) {
+        std::memcpy(&word, text.data() + length, sizeof word);
+        if (word & kHighBits) break;
+    }
+    while (length < text.size() && static_cast<uint8_t>(text[length]) < 0x80) ++length;
+    return length;
 }
 
 std::string AsciiLowered(std::string_view text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 #include "utils/strings/unicode/utf8_sequence.h"
 
 namespace orvak {
@@ -17,10 +18,6 @@ constexpr std::u16string_view kSpecialBytes =
 /// The highest code byte that has a meaning, apart from the mark itself.
 constexpr uint8_t kLastTextCode = 45;
 
-bool IsAscii(char byte) {
-    return static_cast<uint8_t>(byte) < 0x80;
-}
-
 /// In ANSI text the mark is also a letter, so it counts as a mark only before a byte that could be its code.
 bool StartsWithMark(std::string_view text) {
     const char next = CharAt(text, 1);
@@ -31,7 +28,7 @@ bool StartsWithMark(std::string_view text) {
 
 TextEncoding DetectEncoding(std::string_view text, TextCodes codes) {
     TextEncoding encoding = TextEncoding::kAscii;
-    for (ConsumeWhile(text, IsAscii); !text.empty(); ConsumeWhile(text, IsAscii)) {
+    for (text.remove_prefix(AsciiPrefixLength(text)); !text.empty(); text.remove_prefix(AsciiPrefixLength(text))) {
         if (codes == TextCodes::kAllowed && text.size() > 1 && StartsWithMark(text)) {
             text.remove_prefix(2);
         } else if (IsValidUtf8Char(text)) {
