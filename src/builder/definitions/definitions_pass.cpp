@@ -163,7 +163,7 @@ void DefinitionsPass::VisitProc(SyntaxNode& proc) {
         Resolve(proc, {id, ValueKind::kProc});
     }
     if (!VisitChildren(proc, &DefinitionsPass::VisitCode) || proc.IsFinished() || HasUnresolvedDescendant(proc)) return;
-    if (!isWanted || DefineProc(proc)) Finish(proc, proc.cell);
+    if (!isWanted || DefineProc(proc, publics)) Finish(proc, proc.cell);
 }
 
 void DefinitionsPass::VisitCode(SyntaxNode& node) {

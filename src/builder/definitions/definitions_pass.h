@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "builder/codegen/code_gen.h"
+#include "builder/definitions/public_symbols.h"
 #include "builder/definitions/type_bodies.h"
 #include "builder/syntax/syntax_node.h"
 
@@ -17,6 +18,9 @@ namespace orvak::builder {
 /// ids, on the first visit, and *finished* only when all within them is resolved; that is what breaks cycles.
 class DefinitionsPass {
 public:
+    /// Enters the public procs that it defines in `publics`.
+    explicit DefinitionsPass(PublicSymbols& publics) : publics(publics) {}
+
     /// One walk over the tree. Whether it got anything further.
     bool Walk();
 
@@ -44,6 +48,7 @@ private:
     void FinishSubtree(SyntaxNode& node);
     void FinishBody(SyntaxNode& node, std::optional<TypeInitRecord> body);
 
+    PublicSymbols& publics;
     bool changed = false;
 };
 

@@ -71,7 +71,7 @@ void CheckPlacement(const SyntaxNode& proc) {
 
 }  // namespace
 
-bool DefineProc(const SyntaxNode& proc) {
+bool DefineProc(const SyntaxNode& proc, PublicSymbols& publics) {
     CodeGen code;
     if (!CheckProcOverride(proc, code)) return false;
     CheckPlacement(proc);
@@ -83,7 +83,7 @@ bool DefineProc(const SyntaxNode& proc) {
         code.record.name = EnterProcName(Lexer().GetSymbolName(proc.symbol), Keep::kAlways);
     }
     if (proc.cell.word != kNoId) Database().AddProcAt(proc.cell.word, code.record);
-    if (code.isPublic) Publics().Add(proc);
+    if (code.isPublic) publics.Add(proc);
     return true;
 }
 

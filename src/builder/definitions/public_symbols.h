@@ -43,7 +43,4 @@ private:
     uint32_t newCount = 0;
 };
 
-/// Those of the compile in progress.
-PublicSymbols& Publics();
-
 }  // namespace orvak::builder

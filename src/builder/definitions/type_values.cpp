@@ -7,7 +7,6 @@
 
 #include "builder/database/compile_options.h"
 #include "builder/database/definition_ops.h"
-#include "builder/database/host.h"
 #include "builder/database/world_database.h"
 #include "builder/definitions/constant_looks.h"
 #include "builder/definitions/hard_vars.h"
@@ -59,7 +58,8 @@ std::string_view FirstCharacter(std::string_view name) {
 /// Completes one type's record.
 class TypeCompleter {
 public:
-    TypeCompleter(TypeInitRecord& body, TypeRecord& type) : body(body), node(*body.node), type(type) {}
+    TypeCompleter(TypeInitRecord& body, TypeRecord& type, PublicSymbols& publics, ZalkBuilder& host)
+        : body(body), node(*body.node), type(type), publics(publics), host(host) {}
 
     /// Give it the ancestors' bodies from the root down, and last the type's own.
     void Apply(const TypeInitRecord& source);
@@ -80,6 +80,8 @@ private:
     TypeInitRecord& body;
     const SyntaxNode& node;
     TypeRecord& type;
+    PublicSymbols& publics;
+    ZalkBuilder& host;
     MobTypeRecord* const mob =
         node.cell.kind == ValueKind::kMobType ? Database().mobTypes.Get(node.cell.word) : nullptr;
 
@@ -223,7 +225,7 @@ void TypeCompleter::Finish() {
     body.initCode.reset();
     if (IsPlaceable(node.cell.kind)) AddPlainPop();
     if (isPublic && node.cell.kind != ValueKind::kImageType && node.cell.kind != ValueKind::kClientType) {
-        Publics().Add(node);
+        publics.Add(node);
     }
 }
 
@@ -251,13 +253,13 @@ void TypeCompleter::GiveDefaultLooks() {
 void TypeCompleter::AddPlainPop() const {
     const MapPopId pop = Database().mapPops.Add({ConstantToValue(node)});
     if (!Options().updateMode) return;
-    if (type.icon != kNoId) Host().NoteMapPopIcon(type.icon);
-    Host().NoteMapPop(pop);
+    if (type.icon != kNoId) host.NoteMapPopIcon(type.icon);
+    host.NoteMapPop(pop);
 }
 
 }  // namespace
 
-void GenerateTypeInitValues(std::span<TypeInitRecord> bodies) {
+void GenerateTypeInitValues(std::span<TypeInitRecord> bodies, PublicSymbols& publics, ZalkBuilder& host) {
     std::unordered_map<const SyntaxNode*, const TypeInitRecord*> bodiesByNode;
     for (const TypeInitRecord& body : bodies) {
         if (!body.builtinValues.empty()) bodiesByNode[body.node] = &body;
@@ -277,7 +279,7 @@ void GenerateTypeInitValues(std::span<TypeInitRecord> bodies) {
             if (const auto found = bodiesByNode.find(node); found != bodiesByNode.end())
                 lineage.push_back(found->second);
         }
-        TypeCompleter completer(body, *type);
+        TypeCompleter completer(body, *type, publics, host);
         for (const TypeInitRecord* source : std::views::reverse(lineage)) completer.Apply(*source);
         completer.Finish();
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "builder/database/host.h"
 #include "builder/parser/parser.h"
 #include "builder/syntax/symbol_names.h"
 
@@ -50,7 +49,6 @@ void Compilation::AddProjectFile(std::string_view path) {
 }
 
 // clang-format off
-ZalkBuilder& Host() { return *active->host; }
 CompileOptions& Options() { return active->options; }
 DiagnosticState& Diagnostics() { return active->diagnostics; }
 ZalkBuilderLexer& Lexer() { return active->lexer; }
@@ -59,7 +57,6 @@ SyntaxTree& Tree() { return active->tree; }
 NameTables& Names() { return active->names; }
 WorldDatabase& Database() { return active->database; }
 ResourceFiles& Resources() { return *active->resources; }
-PublicSymbols& Publics() { return active->publics; }
 // clang-format on
 
 }  // namespace orvak::builder

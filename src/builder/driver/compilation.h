@@ -25,8 +25,9 @@ struct ProjectFile {
     std::string fullPath;
 };
 
-/// The whole state of the compiler, from the longest-lived to the shortest. The stages reach their parts of the active
-/// one through `Lexer()`, `Tree()`, `Database()` and the like.
+/// The whole state of the compiler, from the longest-lived to the shortest. The facade hands it to the driver's stages,
+/// which hand on the parts that a stage needs; the stages below them still reach the active one through `Lexer()`,
+/// `Tree()`, `Database()` and the like.
 class Compilation {
 public:
     /// Becomes the active one.

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "builder/database/definition_ops.h"
-#include "builder/database/host.h"
 #include "builder/definitions/definitions_pass.h"
 #include "builder/definitions/type_families.h"
 #include "builder/definitions/type_values.h"
@@ -110,14 +109,14 @@ void GenerateWorld(Compilation& compilation, const std::string& baseName) {
     compilation.diagnostics.generationErrors = 0;
     PrepareTree(compilation, baseName + kSymbolExtension);
 
-    DefinitionsPass pass;
+    DefinitionsPass pass(compilation.publics);
     RunWalks(compilation, pass);
     if (compilation.diagnostics.IsHalted()) return;
     ReportUnfinishedNodes(compilation.tree.root);
 
     Announce(compilation, "Processing objects");
     SetWorldDefaults(compilation, baseName);
-    GenerateTypeInitValues(pass.bodies);
+    GenerateTypeInitValues(pass.bodies, compilation.publics, *compilation.host);
     StoreGlobals(compilation.database, pass.globalInit);
     TellHostAboutWorld(compilation);
     MakeDefaultMap(compilation);
