@@ -192,6 +192,8 @@ private:
     /// The answer to a request whose reply is a live update: read into the lists, or printed when refused.
     HubReplyCallback LiveListAnswer(ListsNotice notice);
     void FailFromTimer();
+    /// The link is being destroyed: its requests go unanswered.
+    void Abandon();
     void AfterHeadDone();
     void ReportHeadFailure(const HubRequest& head);
     void RunIdleTick();

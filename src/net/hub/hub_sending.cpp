@@ -41,6 +41,7 @@ void WendaxClient::HubReachable(bool reachable) {
 void WendaxClient::Closed() {
     TraceCheckpoint();
     const RefPtr keepAlive(this);
+    if (IsDestroyed()) return Abandon();
     session.ConnectionEnded();
     presence.ConnectionClosed();
     if (connection.PortsPending()) return;
@@ -54,6 +55,14 @@ void WendaxClient::Closed() {
     if (head.message.type == HubMsg::kPagerRegistration) presence.CloseListener();
     if (head.callback) return CompleteRequest(hub_status::kUnreachable, "");
     ReportHeadFailure(head);
+}
+
+void WendaxClient::Abandon() {
+    // Whoever asked may be going too: the requests end without an answer, and nothing is sent or retried.
+    requests.Clear();
+    presence.StopPolling();
+    failTimer.Abort();
+    idleTimer.Abort();
 }
 
 void WendaxClient::ReportHeadFailure(const HubRequest& head) {
@@ -84,6 +93,7 @@ void WendaxClient::PortsUnavailable() {
 }
 
 void WendaxClient::Enqueue(std::unique_ptr<HubRequest> request) {
+    if (IsDestroyed()) return;
     const int64_t now = Now();
     request->queuedTime = now;
     if (requests.IsEmpty()) {

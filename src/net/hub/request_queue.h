@@ -31,6 +31,11 @@ public:
     /// Moves every held request behind the queued ones.
     void ReleaseAllHeld() { queue.splice(queue.end(), held); }
     void DropHeld() { held.clear(); }
+    /// Drops every request, queued or held, without answering it.
+    void Clear() {
+        queue.clear();
+        held.clear();
+    }
     void PopHead();
 
     /// Every request is to be sent again, as if queued at `queuedAt` (0: not yet stamped).

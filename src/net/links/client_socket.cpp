@@ -31,8 +31,10 @@ void ClientSocket::DecRef() {
 
 void ClientSocket::Destroy() {
     const RefPtr keepAlive(this);
+    // Marked before the close, so that a link's own handling of it knows that nothing may start again.
+    const bool again = deleteWhenFree.exchange(true);
     CloseNow();
-    if (!deleteWhenFree.exchange(true) && references > 1) DestroyDeferred();
+    if (!again && references > 1) DestroyDeferred();
 }
 
 LookupId ClientSocket::Connect(std::string_view host, std::string_view port, std::optional<std::string_view> linkName) {

@@ -77,6 +77,7 @@ public:
     void IncRef() { references.fetch_add(1, std::memory_order_relaxed); }
     void DecRef();
     int32_t RefCount() const { return references; }
+    /// From the start of `Destroy`: the close that it makes already reports true.
     bool IsDestroyed() const { return deleteWhenFree; }
 
     LinkState State() const { return state; }

@@ -302,6 +302,52 @@ TEST_F(HubLinkTest, AShutdownDropsOnlyUnsentRequestsOfItsKinds) {
     EXPECT_FALSE(idle.IsBusy());
 }
 
+/// A link whose session slots note what they are told in a record that outlives it.
+class OutlivedHubLink : public NonInteractiveHubClient {
+public:
+    explicit OutlivedHubLink(std::vector<std::string>& told) : told(told) {}
+    void Puts(std::string_view text) override { told.emplace_back(text); }
+    void LoginReply(int8_t status, std::string_view text, std::string_view) override {
+        told.push_back("login " + std::to_string(status) + " " + std::string(text));
+    }
+    void KeyCreated(int8_t status, std::string_view text, std::string_view) override {
+        told.push_back("key " + std::to_string(status) + " " + std::string(text));
+    }
+
+private:
+    std::vector<std::string>& told;
+};
+
+TEST_F(HubLinkTest, ALinkDestroyedWithRequestsInFlightAnswersNoneAndConnectsNoMore) {
+    std::vector<std::string> told;
+    Replies replies;
+    hub.Withhold(HubMsg::kPing);
+    {
+        LinkPtr<OutlivedHubLink> link = MakeLink<OutlivedHubLink>(told);
+        link->Ping(replies.Collect());
+        ASSERT_TRUE(test::PumpUntil([&] { return hub.CountRequests(HubMsg::kPing) == 1; }));
+        link->Login("Ada", "", "digest", static_cast<uint32_t>(PwordCryptLevel::kDigest));
+        link->RequestKey();
+    }
+    const size_t pingsSeen = hub.CountRequests(HubMsg::kPing);
+    test::PumpUntilIdle();
+    EXPECT_THAT(replies.got, IsEmpty()) << "the sent ping is not failed into a caller that may be going too";
+    EXPECT_THAT(told, IsEmpty()) << "nor are the login and the key request reported";
+    EXPECT_EQ(hub.CountRequests(HubMsg::kPing), pingsSeen);
+}
+
+TEST(HubOff, ALinkDestroyedBeforeItsRequestsFailReportsNothing) {
+    test::FreshUser user;
+    std::vector<std::string> told;
+    {
+        LinkPtr<OutlivedHubLink> link = MakeLink<OutlivedHubLink>(told);
+        link->Login("Ada", "", "digest", static_cast<uint32_t>(PwordCryptLevel::kDigest));
+        link->RequestKey();
+    }
+    test::PumpUntilIdle();
+    EXPECT_THAT(told, IsEmpty());
+}
+
 TEST_F(HubLinkTest, QueuedRequestsCarryTheirBodies) {
     RecordingHubLink link;
     const NetMsg listing(HubMsg::kWorldListing);
