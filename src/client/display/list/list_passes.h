@@ -21,6 +21,10 @@ void SetBounds(MapIconList& list, std::vector<MapIcon>& scratch);
 
 /// Sets the boxes of the entries `first` .. `first + count - 1` that have none yet, children first.
 void SetIconBounds(MapIconList& list, uint32_t first, uint32_t count);
+/// The same for all the top-level entries.
+inline void SetIconBounds(MapIconList& list) {
+    SetIconBounds(list, 0, list.count);
+}
 
 /// Removes the entries whose boxes lie wholly outside the list's image, keeping an overlay while the icon that it
 /// belongs to stays, and a render target while any entry shows it.
