@@ -38,8 +38,7 @@ std::string BadExpression(const VarEditBuf& var) {
     return StrCat("Bad expression: ", var.val.value_or(""), ".\n");
 }
 
-void StorePop(MapPopEditBuf& buffer, bool inPlace, MapPop pop, MapPopId& result) {
-    MapPopTable& pops = Database().mapPops;
+void StorePop(MapPopTable& pops, MapPopEditBuf& buffer, bool inPlace, MapPop pop, MapPopId& result) {
     if (buffer.temporary) {
         buffer.pop = pops.SetTemporary(std::move(pop));
         result = buffer.pop;
@@ -53,7 +52,7 @@ void StorePop(MapPopEditBuf& buffer, bool inPlace, MapPop pop, MapPopId& result)
 
 }  // namespace
 
-std::optional<std::string> CompileEditBuffer(MapPopEditBuf& buffer, bool inPlace, MapPopId& result) {
+std::optional<std::string> CompileEditBuffer(MapPopTable& pops, MapPopEditBuf& buffer, bool inPlace, MapPopId& result) {
     const MapPop& original = MapPopOrEmpty(buffer.pop);
     if (original.type.Is(ValueTag::kResource) && buffer.vars.size() == 1 && buffer.vars[0].name == "icon") {
         const VarEditBuf& icon = buffer.vars[0];
@@ -63,7 +62,7 @@ std::optional<std::string> CompileEditBuffer(MapPopEditBuf& buffer, bool inPlace
         }
         const std::optional<Value> file = ParseConstExpr(icon.val.value_or("null"));
         if (!file) return BadExpression(icon);
-        StorePop(buffer, inPlace, MapPop{*file}, result);
+        StorePop(pops, buffer, inPlace, MapPop{*file}, result);
         return std::nullopt;
     }
 
@@ -74,7 +73,7 @@ std::optional<std::string> CompileEditBuffer(MapPopEditBuf& buffer, bool inPlace
         if (!value) return BadExpression(var);
         pop.overrides.push_back({EnterText(var.name, Keep::kAlways), *value});
     }
-    StorePop(buffer, inPlace, std::move(pop), result);
+    StorePop(pops, buffer, inPlace, std::move(pop), result);
     return std::nullopt;
 }
 

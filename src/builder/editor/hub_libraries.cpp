@@ -56,9 +56,8 @@ std::optional<HubLibrary> FindHubLibraryOf(std::string_view path) {
     return std::nullopt;
 }
 
-bool WriteIncludeFile() {
+bool WriteIncludeFile(const ZalkBuilderLexer& lexer) {
     std::list<HubLibrary> libraries;
-    const ZalkBuilderLexer& lexer = Lexer();
     for (FileIndex file = 0; !lexer.GetSourceFiles().PathOf(file).empty(); ++file) {
         if (auto library = FindHubLibraryOf(lexer.GetSourceFiles().RealPathOf(file)))
             NoteLibrary(libraries, std::move(*library));

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "builder/diagnostics/diagnostics.h"
+
 // The libraries that the user has installed from the hub, which the settings of MyHub list.
 
 namespace orvak::builder {
@@ -17,8 +19,8 @@ struct HubLibrary {
 /// The installed library whose folder holds the file.
 std::optional<HubLibrary> FindHubLibraryOf(std::string_view path);
 
-/// Writes "include.txt" in the working folder with the libraries that the compile's files come from, or deletes it
-/// when there are none. False when it could not be written.
-[[nodiscard]] bool WriteIncludeFile();
+/// Writes "include.txt" in the working folder with the libraries that the files of the lexer's compile come from, or
+/// deletes it when there are none. False when it could not be written.
+[[nodiscard]] bool WriteIncludeFile(const ZalkBuilderLexer& lexer);
 
 }  // namespace orvak::builder

@@ -47,7 +47,7 @@ bool ZalkBuilder::GetInfoDB(const char* path, uint32_t* version, bool* debug) {
 
 int ZalkBuilder::MakeIncludeFile() {
     Activate();
-    return WriteIncludeFile() ? 1 : 0;
+    return WriteIncludeFile(compilation->lexer) ? 1 : 0;
 }
 
 std::optional<std::string> ZalkBuilder::LocateSourceFileHubPackage(const char* path) {
@@ -97,7 +97,7 @@ std::FILE* ZalkBuilder::LookupCacheByCRC(uint32_t crc) {
 std::vector<std::string> ZalkBuilder::GetSourceFileList() {
     Activate();
     std::vector<std::string> files;
-    const ZalkBuilderLexer& lexer = Lexer();
+    const ZalkBuilderLexer& lexer = compilation->lexer;
     for (FileIndex file = 0; !lexer.GetSourceFiles().PathOf(file).empty(); ++file)
         files.push_back(lexer.GetSourceFiles().PathOf(file));
     for (const ProjectFile& file : compilation->projectFiles) files.push_back(file.fullPath);
@@ -115,7 +115,7 @@ uint32_t ZalkBuilder::GotoRoot() {
 
 void ZalkBuilder::TouchRoot() {
     Activate();
-    ResetNodeStates(Tree().root);
+    ResetNodeStates(compilation->tree.root);
 }
 
 }  // namespace orvak
