@@ -30,7 +30,7 @@ void CollectDeclarations(const SyntaxNode& node, const SyntaxNode& block, std::v
 
 /// Those of the node's own blocks. The result lasts until the node gains a child.
 std::span<const Declaration> DeclarationsOf(const SyntaxNode& scope) {
-    NameTables::Scope& table = Names().scopes[&scope];
+    NameTables::Scope& table = Names().scopes.FindOrAdd(scope);
     if (table.childCount == scope.children.size()) return table.declarations;
 
     for (const SyntaxNode* child : scope.children.subspan(table.childCount)) {

@@ -7,6 +7,7 @@
 
 #include "builder/names/access_paths.h"
 #include "builder/names/builtin_names.h"
+#include "builder/names/node_table.h"
 #include "builder/syntax/declarations.h"
 #include "builder/syntax/syntax_node.h"
 #include "world_format/values/ids.h"
@@ -28,8 +29,8 @@ struct NameTables {
         std::vector<Declaration> declarations;
     };
 
-    /// By the node that owns the blocks.
-    std::unordered_map<const SyntaxNode*, Scope> scopes;
+    /// By the node whose blocks they are.
+    NodeTable<Scope> scopes;
 
     /// For `:`: by name and then by type, some member of that type or of one that derives from it. Built on first use.
     using Members = std::unordered_map<Symbol, std::unordered_map<const SyntaxNode*, SyntaxNode*>>;
