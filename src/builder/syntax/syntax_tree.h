@@ -7,6 +7,7 @@
 
 #include "builder/syntax/syntax_node.h"
 #include "builder/syntax/type_path.h"
+#include "platform/large_blocks.h"
 
 namespace orvak::builder {
 
@@ -69,7 +70,7 @@ private:
 
     void MoveChildren(ChildList& children, size_t capacity);
 
-    std::pmr::monotonic_buffer_resource arena;
+    std::pmr::monotonic_buffer_resource arena{&platform::LargeBlocks()};
     std::unordered_map<const SyntaxNode*, NameIndex> nameIndexes;  ///< Of the nodes with many children.
 };
 
