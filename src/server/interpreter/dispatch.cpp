@@ -241,8 +241,10 @@ struct Machine {
 
     ORVAK_INLINE void StoreField() {
         Object* object = ObjectOf(ChainToB());
-        const TypeVar* var = object ? varCache.Find(object->type, pc->id) : nullptr;
+        TypeVar* var = object ? varCache.Find(object->type, pc->id) : nullptr;
         Value* slot = var ? FindPlainSlot(*object, *var) : nullptr;
+        if (!slot && var) [[unlikely]]
+            slot = MakePlainSlot(*object, *var);
         if (!slot) return General();
         Store(*slot, TakeC());
         ++pc;

@@ -18,7 +18,7 @@ bool MayBeBuiltinVar(TypeId type, StringId name) {
 }  // namespace
 
 MemberCache<DecodedProc, FindInlineMethod> methodCache;
-MemberCache<const TypeVar, FindInlineVar> varCache;
+MemberCache<TypeVar, FindInlineVar> varCache;
 
 DecodedProc* FindInlineProc(ProcId proc) {
     FrameLayout* layout = PrepareProc(proc);
@@ -29,7 +29,7 @@ DecodedProc* FindInlineMethod(TypeId type, StringId name, uint8_t level) {
     return FindInlineProc(FindTypeProc(type, name, level, ProcAliases::kRefused));
 }
 
-const TypeVar* FindInlineVar(TypeId type, StringId name, uint8_t) {
+TypeVar* FindInlineVar(TypeId type, StringId name, uint8_t) {
     return MayBeBuiltinVar(type, name) ? nullptr : FindTypeVar(type, name);
 }
 

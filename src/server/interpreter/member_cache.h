@@ -16,7 +16,7 @@ DecodedProc* FindInlineProc(ProcId proc);
 DecodedProc* FindInlineMethod(TypeId type, StringId name, uint8_t level);
 
 /// A declared var that the type's objects do not answer in some way of their own.
-const TypeVar* FindInlineVar(TypeId type, StringId name, uint8_t);
+TypeVar* FindInlineVar(TypeId type, StringId name, uint8_t);
 
 /// Remembers what names mean for types. One cache serves all the steps of a world, so a step that meets many types
 /// costs no more than one that always meets the same.
@@ -46,6 +46,6 @@ private:
 };
 
 [[gnu::visibility("hidden")]] extern MemberCache<DecodedProc, FindInlineMethod> methodCache;
-[[gnu::visibility("hidden")]] extern MemberCache<const TypeVar, FindInlineVar> varCache;
+[[gnu::visibility("hidden")]] extern MemberCache<TypeVar, FindInlineVar> varCache;
 
 }  // namespace orvak::server

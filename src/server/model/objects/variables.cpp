@@ -80,6 +80,12 @@ void ExtendSlots(Object& object, const VarLayout& layout) {
     object.slotCount = static_cast<uint32_t>(slotted.size());
 }
 
+/// Makes sure that the var has a slot, and the object a place for it.
+void GiveRoom(Object& object, VarLayout& layout, TypeVar& var) {
+    if (var.slot == TypeVar::kNoSlot) layout.GiveSlot(var);
+    if (var.slot >= object.slotCount) ExtendSlots(object, layout);
+}
+
 void ReleaseSlots(Object& object) {
     Object remains;
     remains.slots = std::exchange(object.slots, nullptr);
@@ -115,13 +121,18 @@ VarLayout& BuildVarLayout(Type& type) {
     return *type.varLayout;
 }
 
+Value* MakePlainSlot(Object& object, TypeVar& var) {
+    if (!var.isDeclared || var.IsShared() || object.isWatched) return nullptr;
+    GiveRoom(object, *GetTypeRecord(object.type)->varLayout, var);
+    return &object.slots[var.slot];
+}
+
 bool WriteVarSlowly(Object& object, TypeVar& var, Value value) {
     Type& type = *GetTypeRecord(object.type);
     if (!var.isDeclared) return RefuseUndefinedVar(type.path, var.name);
     if (var.IsShared()) return WriteSharedVar(type, var, value);
 
-    if (var.slot == TypeVar::kNoSlot) type.varLayout->GiveSlot(var);
-    if (var.slot >= object.slotCount) ExtendSlots(object, *type.varLayout);
+    GiveRoom(object, *type.varLayout, var);
 
     // The old value goes last, since its `Del` may delete the object.
     ValueIncRef(value);

@@ -36,6 +36,11 @@ inline Value* FindPlainSlot(Object& object, const TypeVar& var) {
     return var.slot < object.slotCount && !object.isWatched ? &object.slots[var.slot] : nullptr;
 }
 
+/// As `FindPlainSlot`, but a declared var that the object has yet to write is first given its place, with the initial
+/// value in it. Null for a shared var, one that is not declared, and a watched object. It runs no proc and never
+/// throws.
+Value* MakePlainSlot(Object& object, TypeVar& var);
+
 /// Any write that `FindPlainSlot` refuses.
 bool WriteVarSlowly(Object& object, TypeVar& var, Value value);
 
