@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""A player walks three tiles east in pravik's map window, by the arrow key, on a virtual X display. The world's
-administrator dumps the display list with the debug prompt's "profile mapicons", which jq checks, and pravik saves the
-last frame that it drew as it leaves, whose pixels show at each tile the icon that the dump names there:
+"""A player walks three tiles east in pravik's map window, by the arrow key, on a virtual X display, with a screen
+object in the view's lower left corner. The world's administrator dumps the display list with the debug prompt's
+"profile mapicons", which jq checks, and pravik saves the last frame that it drew as it leaves, whose pixels show at
+each tile the icon that the dump names there:
 pravik_window_test.py PROGRAM_FOLDER"""
 
 import ctypes
@@ -22,6 +23,7 @@ from pravik_test import Pravik, host  # noqa: E402
 FLOOR = (40, 160, 60, 255)
 MARK = (30, 60, 220, 255)
 PLAYER = (220, 30, 30, 255)
+HUD = (240, 200, 20, 255)
 TILE = 32
 
 WORLD = """#include "map.qxm"
@@ -31,10 +33,14 @@ WORLD = """#include "map.qxm"
 \ticon = 'mark.png'
 /mob
 \ticon = 'player.png'
+/obj/hud
+\ticon = 'hud.png'
+\tscreen_loc = "1,1"
 /world
 \tview = 3
 /mob/Login()
 \tloc = locate(4, 6, 1)
+\tclient.screen += new /obj/hud
 \tsrc << "in at [x] as [ckey]."
 /mob/Move()
 \t. = ..()
@@ -99,6 +105,7 @@ def world_files(folder):
     write_png(Path(folder, "floor.png"), FLOOR)
     write_png(Path(folder, "player.png"), PLAYER)
     write_png(Path(folder, "mark.png"), MARK)
+    write_png(Path(folder, "hud.png"), HUD)
 
 
 class Keyboard:
@@ -177,7 +184,7 @@ def check_dump(path):
 
 def check_frame(frame, dump):
     """Each tile's middle pixel has the colour of the last entry drawn over it, as the dump names them."""
-    colours = {"turf": FLOOR, "mark": MARK}
+    colours = {"turf": FLOOR, "mark": MARK, "hud": HUD}
     width, height, rows = read_png(frame)
     assert (width, height) == (dump["pixels"]["width"], dump["pixels"]["height"]), (width, height, dump["pixels"])
     wanted = {}
@@ -192,6 +199,10 @@ def check_frame(frame, dump):
     # The player, at the centre, has walked up to the mark, which lay four tiles east where it came in.
     centre = tiles // 2
     assert wanted[centre, centre] == PLAYER and wanted[centre + 1, centre] == MARK, wanted
+    # The screen object at 1,1 is drawn over the map's lower left tile, and stays there as the player walks.
+    assert wanted[0, tiles - 1] == HUD, wanted
+    huds = [entry for entry in dump["icons"] if entry.get("name") == "hud"]
+    assert len(huds) == 1 and (huds[0]["x"], huds[0]["y"]) == (0, (tiles - 1) * TILE), huds
     return tiles
 
 
@@ -244,7 +255,7 @@ def main(programs):
         dump = check_dump(dumps[0])
         tiles = check_frame(frame, dump)
         print(f"The arrow key moved the player three tiles east to the mark; the dump of {len(dump['icons'])} entries "
-              f"and the frame of {tiles} by {tiles} tiles agree")
+              f"and the frame of {tiles} by {tiles} tiles agree, the screen object in the lower left corner")
     return 0
 
 
