@@ -45,6 +45,7 @@ void ZalkClientCore::ClearWorldDisplay() {
     world.ResetMovableMotion();
     world.ClearView();
     world.ResetClientWorld();
+    display.ClearControls();
     effects.ResetWorld();
     world.glideRules = static_cast<uint8_t>(effects.glideMode);
     session.lastHovered = Cid::Null();
