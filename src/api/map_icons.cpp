@@ -27,6 +27,7 @@ void MapIconMiscData::Clear() {
     matrices.clear();
     targets.clear();
     targetUsers.clear();
+    links.clear();
 }
 
 void MapIconList::Init() {
@@ -61,6 +62,12 @@ bool MapIconList::AddFilter(std::shared_ptr<const std::vector<FilterBase>> chain
     if (!chain) return false;
     misc.filters.push_back(std::move(chain));
     return true;
+}
+
+void MapIconList::AddMapTextLinks(MapTextLink* link) {
+    if (!link) return;
+    link->IncRef();
+    misc.links.emplace_back(link);
 }
 
 void MapIconList::Swap(MapIconList& other) {

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "api/map_text_link.h"
 #include "icons/color/shared_color_matrix.h"
 #include "icons/effects/filter_record.h"
 #include "utils/containers/cid.h"
@@ -117,6 +118,8 @@ struct MapIconPlace {
     int32_t parent = -1;  ///< The enclosing group or plane entry; -1 at top level.
     PixelBounds content_bounds;
     TmovieFrame text_frame;  ///< The text-mode cell of its tile.
+    /// The links of its map text, which the list holds; carried over from the list before while the text is the same.
+    MapTextLink* maptext_link = nullptr;
 };
 
 /// One entry of the display list, placed in the list's image with y counted down from the top.
@@ -147,6 +150,12 @@ struct MapIconContext {
     void RotateOffset(PixelOffsets& offsets) const;
 };
 
+/// Releases a map-text link's reference.
+struct MapTextLinkRelease {
+    void operator()(MapTextLink* link) const { link->DecRef(); }
+};
+using MapTextLinkRef = std::unique_ptr<MapTextLink, MapTextLinkRelease>;
+
 /// What the entries of a list point to, held for as long as the list keeps them.
 struct MapIconMiscData {
     std::vector<SharedColorMatrix> matrices;
@@ -156,6 +165,8 @@ struct MapIconMiscData {
     std::unordered_map<std::string, uint32_t> targets;
     /// The entries that show each render target.
     std::unordered_map<std::string, std::vector<uint32_t>> targetUsers;
+    /// One reference for each registration.
+    std::vector<MapTextLinkRef> links;
 
     void Clear();
 };
@@ -196,6 +207,8 @@ struct MapIconList {
     /// The list's one copy of an equal matrix, which lives as long as the list keeps it.
     const ColorMatrix* AddColorMatrix(const ColorMatrix* matrix);
     bool AddFilter(std::shared_ptr<const std::vector<FilterBase>> chain);
+    /// Keeps a reference on the chain of map-text links for as long as the list keeps its entries.
+    void AddMapTextLinks(MapTextLink* link);
     /// Exchanges the contents of the two lists, field by field; each keeps its own lock.
     void Swap(MapIconList& other);
     void Lock() { mutex.Lock(); }

@@ -403,6 +403,27 @@ TEST_F(ScreenObjects, AMapControlThatAScreenObjectNamesGetsItsOwnList) {
     EXPECT_EQ(list->count, 0u);
 }
 
+TEST_F(HandFilledMap, TheLinksOfUnchangedMapTextCarryOverToTheNextList) {
+    world.Appearances().Get(kMobLook)->maptext = "<a href=?look>look</a>";
+    MapIconList& first = Build();
+    MapIcon* mob = const_cast<MapIcon*>(Find(first, MakeMobCid(1)));
+    ASSERT_NE(mob, nullptr);
+    // The front end lays the text out and registers its link with the list.
+    client::MapTextLink* link = new client::MapTextLink;
+    link->Add({0, 0, 20, 8});
+    mob->maptext_link = link;
+    first.AddMapTextLinks(link);
+    link->DecRef();
+    world.GetMob(1)->pixelX = 2;
+    const MapIcon* moved = Find(Build(), MakeMobCid(1));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->maptext_link, link);
+    EXPECT_EQ(link->RefCount(), 2u) << "both lists hold it";
+    world.Appearances().Get(kMobLook)->maptext = "other";
+    EXPECT_EQ(Find(Build(), MakeMobCid(1))->maptext_link, nullptr);
+    EXPECT_EQ(link->RefCount(), 1u);
+}
+
 TEST_F(HandFilledMap, NaNLayersGoLastAndOutOfViewEntriesArePurged) {
     Define(kCycleLook, 4, std::numeric_limits<float>::quiet_NaN());
     PlaceMob(2, kCycleLook, 4, 4);

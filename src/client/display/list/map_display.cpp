@@ -153,7 +153,9 @@ int8_t MapDisplay::BuildMapIcons(std::string_view mapId, MapIconList** out, bool
     ZalkLocker lockWorking(pair.working.mutex);
     ZalkLocker lockPrevious(pair.previous.mutex);
     BuildList(pair, control, textMode);
-    return Differs(pair.working, pair.previous, textMode) ? 1 : 0;
+    const bool changed = Differs(pair.working, pair.previous, textMode);
+    CarryMapTextLinks(pair.working, pair.previous);
+    return changed ? 1 : 0;
 }
 
 void MapDisplay::BuildList(MapListPair& pair, const MapControl* control, bool textMode) {
@@ -650,6 +652,17 @@ bool AddAtomIconsToList(MapIconList& list, std::span<const AtomIcon> icons, Pixe
         entry.serial = ++list.count;
     }
     return true;
+}
+
+void MapDisplay::CarryMapTextLinks(MapIconList& list, const MapIconList& before) {
+    // The front end laid out the text of the last frame's entry; while the text is the same, so are its links.
+    for (uint32_t i = 0; i < std::min(list.total_count, before.total_count); ++i) {
+        MapIcon& entry = list.icons[i];
+        const MapIcon& old = before.icons[i];
+        if (!old.maptext_link || entry.maptext.IsEmpty() || entry.maptext != old.maptext) continue;
+        entry.maptext_link = old.maptext_link;
+        list.AddMapTextLinks(entry.maptext_link);
+    }
 }
 
 bool MapDisplay::Differs(const MapIconList& list, const MapIconList& before, bool textMode) const {

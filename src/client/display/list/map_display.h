@@ -113,6 +113,7 @@ private:
     void FillExtraTiles(MapPane& pane, ExpansionScope& scope);
     void Populate(MapListPair& pair, const MapPane& pane, bool mainMap);
     bool Differs(const MapIconList& list, const MapIconList& before, bool textMode) const;
+    static void CarryMapTextLinks(MapIconList& list, const MapIconList& before);
 
     ClientWorld& world;
     MapListPair main;
