@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <ranges>
+#include <utility>
+#include <vector>
 
 #include "world_format/values/direction.h"
 
@@ -336,11 +338,19 @@ std::span<const BuiltinVar> BuiltinVars() {
 }
 
 const BuiltinVar* FindBuiltinVar(VarOwner owner, StringId name, bool isImage) {
-    for (const BuiltinVar& var : kBuiltinVars) {
-        if (var.owner != owner || var.name != name || var.traits.Has(kListedOnly)) continue;
-        return isImage && var.traits.Has(kMovablesOnly) ? nullptr : &var;
-    }
-    return nullptr;
+    // The rows that compiled code finds, by owner and name: the compiler asks for every name that it looks up.
+    static const std::vector<const BuiltinVar*> kFound = [] {
+        std::vector<const BuiltinVar*> rows;
+        for (const BuiltinVar& var : kBuiltinVars) {
+            if (!var.traits.Has(kListedOnly)) rows.push_back(&var);
+        }
+        std::ranges::stable_sort(rows, {}, [](const BuiltinVar* var) { return std::pair(var->owner, var->name); });
+        return rows;
+    }();
+    const auto found = std::ranges::lower_bound(kFound, std::pair(owner, static_cast<FixedName>(name)), {},
+                                                [](const BuiltinVar* var) { return std::pair(var->owner, var->name); });
+    if (found == kFound.end() || (*found)->owner != owner || (*found)->name != name) return nullptr;
+    return isImage && (*found)->traits.Has(kMovablesOnly) ? nullptr : *found;
 }
 
 VarDefault BuiltinVarDefaultOf(StringId name) {
