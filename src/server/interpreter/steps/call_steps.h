@@ -1,0 +1,161 @@
+#pragma once
+
+#include "server/interpreter/dispatch.h"
+#include "server/interpreter/steps/flow_steps.h"
+#include "server/procs/call_stack.h"
+#include "server/procs/proc_calls.h"
+#include "world_format/code/fixed_names.h"
+
+// The steps that enter and leave script procs without leaving the loop.
+
+namespace orvak::server {
+
+/// Calls of global procs, proc values, methods and parents, `new` of a datum, and returns.
+struct CallSteps : FlowSteps {
+    using FlowSteps::FlowSteps;
+
+    ORVAK_INLINE static bool CanEnter(const DecodedProc* callee) {
+        return callee && callStack.depth < dispatchLimits.callDepth && !world.header.flags.Has(WorldFlag::kProfiling);
+    }
+
+    /// A frame for the callee, into which the step's arguments have been moved, from the `first` on.
+    ORVAK_INLINE ProcFrame& PassArguments(DecodedProc& callee, uint32_t first = 0) const {
+        const uint32_t count = pc->count - first;
+        ProcFrame& next = NewFrame(callee, count);
+        Value* from = &C() + first;
+        Value* to = next.Slots() + callee.firstArgumentSlot;
+        for (uint32_t index = 0; index < count; ++index) to[index] = Take(from[index], true);
+        return next;
+    }
+
+    ORVAK_INLINE ProcFrame& CopyOwnArguments(DecodedProc& callee) const {
+        ProcFrame& next = NewFrame(callee, frame->argCount);
+        Value* to = next.Slots() + callee.firstArgumentSlot;
+        for (Value& argument : frame->Arguments()) *to++ = Take(argument, false);
+        return next;
+    }
+
+    ORVAK_INLINE void Enter(ProcFrame& next, CallFlags flags, uint8_t parentLevel) {
+        next.flags = flags;
+        next.parentLevel = parentLevel;
+        next.loopBudget = dispatchLimits.loopBudget;
+        ValueIncRef(next.Usr() = frame->Usr());
+        frame->pc = pc;
+        next.caller = frame;
+        callStack.running = frame = &next;
+        ++callStack.depth;
+        pc = next.pc;
+    }
+
+    ORVAK_INLINE void CallGlobal() {
+        if (!pc->callee) [[unlikely]]
+            pc->callee = FindInlineProc(pc->id);
+        CanEnter(pc->callee) ? Enter(PassArguments(*pc->callee), CallFlag::kProcs, 0) : General();
+    }
+
+    /// A proc value that a step calls is most often the one that it called before.
+    ORVAK_INLINE DecodedProc* CalleeOfReference(Value proc) const {
+        if (!proc.Is(ValueTag::kProc)) return nullptr;
+        if (pc->callee && pc->id == proc.datum) [[likely]]
+            return pc->callee;
+        DecodedProc* callee = FindInlineProc(proc.datum);
+        if (callee) {
+            pc->id = proc.datum;
+            pc->callee = callee;
+        }
+        return callee;
+    }
+
+    ORVAK_INLINE void CallReference() {
+        DecodedProc* callee = CalleeOfReference(C());
+        CanEnter(callee) ? Enter(PassArguments(*callee, 1), CallFlag::kProcs, 0) : General();
+    }
+
+    ORVAK_INLINE void CallMethod() {
+        const Value object = ChainToB();
+        if (object.Is(ValueTag::kList)) return CallOnList(object);
+        DecodedProc* callee = methodCache.Find(TypeOf(object), pc->id, 0);
+        if (!CanEnter(callee)) return General();
+        ProcFrame& next = PassArguments(*callee);
+        ValueIncRef(next.Src() = object);
+        Enter(next, CallFlag::kProcs, 0);
+    }
+
+    ORVAK_INLINE void CallOnList(Value list) {
+        const bool isQuick = (pc->id == FixedName::kAdd && pc->count == 1 && Append(list, C())) ||
+                             (pc->id == FixedName::kSwap && pc->count == 2 && SwapItems(list, &C()));
+        if (!isQuick) return General();
+        Release(C());
+        Yield(kNullValue);
+    }
+
+    /// Swaps two items of a plain list, given their positions; false for anything else.
+    ORVAK_INLINE static bool SwapItems(Value target, const Value* positions) {
+        ListRecord* list = GetList(target);
+        if (!list || !positions[0].IsNumber() || !positions[1].IsNumber()) return false;
+        Value* first = ItemAt(*list, positions[0].AsNumber());
+        Value* second = ItemAt(*list, positions[1].AsNumber());
+        if (!first || !second) return false;
+        std::swap(*first, *second);
+        return true;
+    }
+
+    ORVAK_INLINE void CallParent() {
+        const CallFlags flags = InheritedFlags(*frame);
+        const auto level = static_cast<uint8_t>(frame->parentLevel + 1);
+        if (flags != CallFlag::kProcs || level == 0) return General();
+        DecodedProc* callee = methodCache.Find(TypeOf(frame->Src()), pc->id, level);
+        if (!CanEnter(callee)) return General();
+        ProcFrame& next = Has(StepFlag::kOwnArguments) ? CopyOwnArguments(*callee) : PassArguments(*callee);
+        ValueIncRef(next.Src() = frame->Src());
+        Enter(next, flags, level);
+    }
+
+    /// `new` of a datum whose type has no init proc, when the loop can enter its `New`. The object waits in the frame's
+    /// result, as it would in C++, until `New` has returned; the frame sleeps along with a `New` that sleeps.
+    ORVAK_INLINE void New() {
+        Type* type = C().Is(ValueTag::kDatumType) ? GetTypeRecord(C().datum) : nullptr;
+        if (!type || type->initProc != kNoId || !GetTypeProcGroups(*type).hasNew) return General();
+        DecodedProc* callee = methodCache.Find(C().datum, FixedName::kNew, 0);
+        if (!CanEnter(callee)) return General();
+        const Value object = NewDatum(frame->Usr(), C().datum).Release();
+        if (object.IsNull()) return General();
+        ProcFrame& next = PassArguments(*callee, 1);
+        ValueIncRef(next.Src() = object);
+        frame->result = object;
+        Enter(next, {CallFlag::kProcs, CallFlag::kNoResult}, 0);
+    }
+
+    ORVAK_INLINE void Return() {
+        if (!frame->duties.IsEmpty()) {
+            Store(frame->Dot(), TakeB());
+            frame->interrupts.Set(Interrupt::kReturned);
+            pc = &kStopStep;
+            return;
+        }
+        ProcFrame& ended = *frame;
+        SlotIndex firstFilled = pc->a;
+        if (ended.flags.Has(CallFlag::kNoResult)) [[unlikely]] {
+            Store(ended.Dot(), TakeB());
+            firstFilled = kDotSlot;
+        } else {
+            frame->caller->result = TakeB();
+        }
+        ClearAll({ended.Slots() + firstFilled, pc->c - firstFilled});
+        ClearAll({ended.Slots(), kDotSlot});
+        ClearAll(ended.Arguments());
+        callStack.running = frame = ended.caller;
+        --callStack.depth;
+        RecycleFrame(ended);
+
+        if (frame->interrupts.IsEmpty()) [[likely]] {
+            pc = frame->pc;
+            Yield(std::exchange(frame->result, kNullValue));
+        } else {
+            frame->interrupts.Set(Interrupt::kStepPending);
+            pc = &kStopStep;
+        }
+    }
+};
+
+}  // namespace orvak::server

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "server/interpreter/steps/variable_steps.h"
+
+// The steps that read and write the elements of plain lists.
+
+namespace orvak::server {
+
+/// Elements by position or key, and the row that `grid[x][y]` hands on without a reference.
+struct ElementSteps : VariableSteps {
+    using VariableSteps::VariableSteps;
+
+    /// The element of a list that the loop reads by itself: an item at a number, or the value of another key, which is
+    /// null when the key has none. Null for a number that is no position.
+    ORVAK_INLINE static const Value* FindElement(const ListRecord& list, Value key) {
+        if (key.IsNumber()) return ItemAt(list, key.AsNumber());
+        const Value* value = list.associations.Find(key);
+        return value ? value : &kNullValue;
+    }
+
+    /// The place of an element that the loop writes by itself. An item that is replaced may be a key, which loses its
+    /// association, so items are written only in a list without associations.
+    ORVAK_INLINE static Value* FindWritableElement(ListRecord& list, Value key) {
+        if (key.IsNumber()) return list.associations.IsEmpty() ? ItemAt(list, key.AsNumber()) : nullptr;
+        return list.associations.Find(key);
+    }
+
+    ORVAK_INLINE Value& SlotAt(SlotIndex slot) const { return frame->Slots()[slot]; }
+
+    /// Releases the operands of this step and of `next` that they use up: the last step of the two first.
+    ORVAK_INLINE void DoneWithBoth(const Step& next) const {
+        if (next.flags.Has(StepFlag::kConsumesC)) Release(SlotAt(next.c));
+        DoneWithOperands();
+    }
+
+    /// Puts an element in slot a of the step, or with `next` in that of the next step, which is then over too. A
+    /// counted element waits in the frame meanwhile, where it outlives its list and deletion finds it.
+    ORVAK_INLINE void YieldElement(Value value, const Step* next = nullptr) {
+        if (!NeedsCounting(value)) {
+            next ? DoneWithBoth(*next) : DoneWithOperands();
+            pc += next ? 1 : 0;
+            return Yield(value);
+        }
+        ValueIncRef(frame->result = value);
+        next ? DoneWithBoth(*next) : DoneWithOperands();
+        pc += next ? 1 : 0;
+        Yield(std::exchange(frame->result, kNullValue));
+    }
+
+    ORVAK_INLINE void LoadElement() {
+        const ListRecord* list = GetList(B());
+        const Value* element = list ? FindElement(*list, C()) : nullptr;
+        if (!element) return General();
+        if (Has(StepFlag::kFeedsElement) && UseRow(*element)) return;
+        YieldElement(*element);
+    }
+
+    /// Carries out the next step, which takes the element of this one as its list, without counting a reference to
+    /// that list. False when the next step has no quick way with it.
+    ORVAK_INLINE bool UseRow(Value row) {
+        const Step& next = pc[1];
+        ListRecord* list = GetList(row);
+        if (!list) return false;
+        const Value key = SlotAt(next.c);
+        if (next.kind == StepKind::kLoadElement) {
+            const Value* element = FindElement(*list, key);
+            if (!element) return false;
+            YieldElement(*element, &next);
+            return true;
+        }
+        Value* element = next.kind == StepKind::kStoreElement ? FindWritableElement(*list, key) : nullptr;
+        if (!element) return false;
+        Store(*element, Take(SlotAt(next.a), next.flags.Has(StepFlag::kConsumesA)));
+        DoneWithBoth(next);
+        pc += 2;
+        return true;
+    }
+
+    ORVAK_INLINE void StoreElement() {
+        ListRecord* list = GetList(B());
+        Value* element = list ? FindWritableElement(*list, C()) : nullptr;
+        if (!element) return General();
+        Store(*element, TakeA());
+        DoneWithOperands();
+        ++pc;
+    }
+};
+
+}  // namespace orvak::server

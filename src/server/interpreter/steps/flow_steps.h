@@ -1,0 +1,81 @@
+#pragma once
+
+#include "server/builtins/lists/type_filter.h"
+#include "server/interpreter/iteration.h"
+#include "server/interpreter/steps/operator_steps.h"
+#include "server/interpreter/switch_table.h"
+
+// The steps that jump: tests, switches and the loops.
+
+namespace orvak::server {
+
+/// Jumps, the loop budget, counting loops and loops over copied items.
+struct FlowSteps : OperatorSteps {
+    using OperatorSteps::OperatorSteps;
+
+    ORVAK_INLINE void Test() {
+        frame->testFlag = TestTruth();
+        ++pc;
+    }
+
+    ORVAK_INLINE void Jump() { pc += pc->jump; }
+    ORVAK_INLINE void JumpIfFlag() { JumpIf(frame->testFlag); }
+    ORVAK_INLINE void JumpIfTrue() { JumpIf(TestTruth()); }
+    ORVAK_INLINE void JumpIfEqual() { JumpIf(TestEquality()); }
+    ORVAK_INLINE void JumpIfLess() { AreNumbers() ? JumpIf(B().AsNumber() < C().AsNumber()) : General(); }
+    ORVAK_INLINE void JumpIfLessOrEqual() { AreNumbers() ? JumpIf(B().AsNumber() <= C().AsNumber()) : General(); }
+
+    ORVAK_INLINE void Switch() {
+        const StepInfo& info = ProcOf(*frame).InfoOf(pc);
+        const uint32_t chosen = info.cases->Find(B());
+        DoneWithB();
+        pc += info.branches[chosen];
+    }
+
+    ORVAK_INLINE bool IsBudgetSpent() const { return --frame->loopBudget == 0; }
+
+    ORVAK_INLINE void Loop() {
+        if (IsBudgetSpent()) [[unlikely]] {
+            pc = SpendLoopBudget(*frame, pc, pc + pc->jump);
+        } else {
+            Jump();
+        }
+    }
+
+    /// Gives the loop's variable its next value. False when the counter has passed the end.
+    ORVAK_INLINE bool Advance(float stride) const {
+        Value* state = &B();
+        const float counter = state[0].AsNumber();
+        if (!(stride > 0 ? counter <= state[1].AsNumber() : counter >= state[1].AsNumber())) return false;
+        state[0] = MakeNumberValue(counter + stride);
+        Store(A(), MakeNumberValue(counter));
+        return true;
+    }
+
+    ORVAK_INLINE void Count() { JumpIf(Advance(1)); }
+    ORVAK_INLINE void CountBy() { JumpIf(Advance((&B())[2].AsNumber())); }
+
+    ORVAK_INLINE void CountAgain() {
+        if (IsBudgetSpent()) [[unlikely]] {
+            pc = SpendLoopBudget(*frame, pc, pc + pc->jump - 1);
+        } else if (Advance(1)) {
+            Jump();
+        } else {
+            ++pc;
+        }
+    }
+
+    ORVAK_INLINE void NextItem() {
+        // Only a loop over copied items has any, and it is over once they are.
+        IterationState* loop = frame->loop;
+        while (loop && loop->position < loop->items.size()) {
+            const Value item = loop->items[loop->position++];
+            if (loop->isPlain || MatchesTypeFilter(item, loop->filter)) return YieldCopy(item);
+        }
+        const std::optional<Value> item = NextLoopItem(*frame);
+        StoreCopy(A(), item.value_or(kNullValue));
+        JumpIf(item.has_value());
+    }
+};
+
+}  // namespace orvak::server

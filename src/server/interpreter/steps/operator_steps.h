@@ -1,0 +1,133 @@
+#pragma once
+
+#include <functional>
+
+#include "server/interpreter/steps/element_steps.h"
+#include "world_format/values/arithmetic.h"
+
+// The steps of the operators on numbers, equality, truth and types.
+
+namespace orvak::server {
+
+/// Arithmetic and bits on numbers, appending to a list, comparisons, `!` and `istype`.
+struct OperatorSteps : ElementSteps {
+    using ElementSteps::ElementSteps;
+
+    template <typename Compute>
+    ORVAK_INLINE void Arithmetic(bool isQuick, Compute compute) {
+        if (!isQuick) [[unlikely]]
+            return General();
+        Yield(MakeNumberValue(compute(B().AsNumber(), C().AsNumber())));
+    }
+
+    /// Appends one item to a plain list; false for anything else.
+    ORVAK_INLINE static bool Append(Value target, Value item) {
+        ListRecord* list = GetList(target);
+        return list && !IsListTag(item.tag) && AppendListItem(*list, item);
+    }
+
+    ORVAK_INLINE void Add() {
+        if (AreNumbers()) [[likely]]
+            return Arithmetic(true, std::plus());
+        if (!Has(StepFlag::kAssigns) || !Append(B(), C())) return General();
+        DoneWithOperands();
+        ++pc;
+    }
+
+    ORVAK_INLINE void Subtract() { Arithmetic(AreNumbers(), std::minus()); }
+    ORVAK_INLINE void Multiply() { Arithmetic(AreNumbers(), std::multiplies()); }
+    ORVAK_INLINE void Divide() { Arithmetic(AreNumbers() && C().AsNumber() != 0, std::divides()); }
+
+    ORVAK_INLINE void Remainder() {
+        const float divisor = std::fabs(C().AsNumber());
+        const bool fit = std::fabs(B().AsNumber()) < kTwoToThe31 && divisor >= 1 && divisor < kTwoToThe31;
+        Arithmetic(AreNumbers() && fit, [](float left, float right) {
+            return static_cast<float>(static_cast<int32_t>(left) % static_cast<int32_t>(right));
+        });
+    }
+
+    /// The bit operators, for numbers that an `int32_t` holds: those the processor converts in one instruction, and
+    /// for them that gives what world_format/values/arithmetic.h does. `right` is the count of a shift, of which a
+    /// negative one is 0.
+    template <typename Compute>
+    ORVAK_INLINE void Bitwise(Compute compute) {
+        const bool fit =
+            AreNumbers() && std::fabs(B().AsNumber()) < kTwoToThe31 && std::fabs(C().AsNumber()) < kTwoToThe31;
+        if (!fit) [[unlikely]]
+            return General();
+        const auto left = static_cast<uint32_t>(static_cast<int32_t>(B().AsNumber()));
+        const auto right = static_cast<int32_t>(C().AsNumber());
+        const uint32_t mask = scriptIntegerMask;
+        Yield(MakeNumberValue(arithmetic::MaskedNumber(compute(left, right, mask), mask)));
+    }
+
+    ORVAK_INLINE static uint32_t ShiftCount(int32_t count) { return static_cast<uint32_t>(std::max(count, 0)) % 32; }
+
+    ORVAK_INLINE void BitAnd() {
+        Bitwise([](uint32_t left, int32_t right, uint32_t) { return left & static_cast<uint32_t>(right); });
+    }
+
+    ORVAK_INLINE void BitOr() {
+        Bitwise([](uint32_t left, int32_t right, uint32_t) { return left | static_cast<uint32_t>(right); });
+    }
+
+    ORVAK_INLINE void BitXor() {
+        Bitwise([](uint32_t left, int32_t right, uint32_t) { return left ^ static_cast<uint32_t>(right); });
+    }
+
+    ORVAK_INLINE void BitNot() {
+        Bitwise([](uint32_t left, int32_t, uint32_t) { return ~left; });
+    }
+
+    ORVAK_INLINE void ShiftLeft() {
+        Bitwise([](uint32_t left, int32_t right, uint32_t) { return left << ShiftCount(right); });
+    }
+
+    /// Masks before it shifts.
+    ORVAK_INLINE void ShiftRight() {
+        Bitwise([](uint32_t left, int32_t right, uint32_t mask) { return (left & mask) >> ShiftCount(right); });
+    }
+
+    /// Whatever is an error for numbers gives NaN, which leaves it to the handler.
+    ORVAK_INLINE void Compute() {
+        if (!AreNumbers()) return General();
+        const float result = pc->compute(B().AsNumber(), C().AsNumber());
+        std::isnan(result) ? General() : Yield(MakeNumberValue(result));
+    }
+
+    ORVAK_INLINE void Length() {
+        const ListRecord* list = GetList(B());
+        if (!list && !B().IsString()) return General();
+        const uint32_t length = list ? list->length : GetStringEntry(B().datum).length;
+        DoneWithB();
+        Yield(MakeNumberValue(static_cast<float>(length)));
+    }
+
+    ORVAK_INLINE bool TestEquality() const {
+        const bool areEqual = AreEqual(B(), C());
+        DoneWithOperands();
+        return areEqual;
+    }
+
+    ORVAK_INLINE bool TestTruth() const {
+        const bool truth = ValueIsTrue(B());
+        DoneWithB();
+        return truth;
+    }
+
+    ORVAK_INLINE void Equal() { Yield(MakeTruthValue(TestEquality() == pc->Sense())); }
+    ORVAK_INLINE void Less() { Arithmetic(AreNumbers(), std::less()); }
+    ORVAK_INLINE void LessOrEqual() { Arithmetic(AreNumbers(), std::less_equal()); }
+    ORVAK_INLINE void Not() { Yield(MakeTruthValue(!TestTruth())); }
+
+    ORVAK_INLINE void IsType() {
+        const Type* type = GetTypeRecord(TypeOf(B()));
+        const Type* ancestor = TypeOfPath(C());
+        if (!type || !ancestor) return General();
+        const bool isOfType = IsSubtype(*type, *ancestor);
+        DoneWithB();
+        Yield(MakeTruthValue(isOfType));
+    }
+};
+
+}  // namespace orvak::server
