@@ -223,5 +223,12 @@ TEST_F(BrowserCommands, AVerbWithAFileRunsOnceTheFileHasCome) {
     EXPECT_THAT(seen, ContainsRegex("file other.txt \n(.|\n)*text took other.txt<br/>\n"));
 }
 
+TEST_F(BrowserCommands, AFileThatCannotComeLetsTheWorldAskAgain) {
+    const std::string seen = Play("type:take answer:huge.txt refuse answer:other.txt upload:again 'wait:took'");
+    // The question that waited for the file is given up, and the world, which needs a file, asks again.
+    EXPECT_THAT(seen, ContainsRegex("input [0-9]+\\|Which file\\?\\|Taking\n(.|\n)*file huge.txt \n(.|\n)*"
+                                    "input [0-9]+\\|Which file\\?\\|Taking\n(.|\n)*text took other.txt<br/>\n"));
+}
+
 }  // namespace
 }  // namespace orvak::server

@@ -14,6 +14,7 @@ It logs in and waits for a text that holds "ready", then takes the steps in orde
     menu:NAME        asks for the verbs of that object (210)
     wait:TEXT        reads until a text that holds TEXT
     upload:CONTENT   sends the file that the world asks for next, with this content
+    refuse           announces the file that the world asks for next as too large to send
 
 and ends with the line "finish", whose answer holds "done". Every message that it reads is printed as a line."""
 
@@ -116,6 +117,15 @@ class Player:
                 break
         self.send(246, name + b"\0" + struct.pack("<II", 0, len(data)) + data)
 
+    def refuse(self):
+        """Announces the file that the world asks for as larger than any upload may be."""
+        while not self.files or self.files[-1][1]:
+            self.read()
+        name = self.files[-1][0]
+        self.send(246, name.encode() + b"\0" + struct.pack("<I", 0x100001))
+        # A later upload waits for the next request.
+        self.files[-1] = (name, b"refused")
+
     def step(self, step):
         kind, _, payload = step.partition(":")
         if kind == "type":
@@ -138,6 +148,8 @@ class Player:
             self.wait_for_text(payload)
         elif kind == "upload":
             self.upload(payload)
+        elif kind == "refuse":
+            self.refuse()
 
 
 def main(port, certificate, *steps):

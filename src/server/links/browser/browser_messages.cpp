@@ -36,13 +36,16 @@ void FlashLink::HandleMsg(NetMsg& message) {
     if (!client) return;
     NoteHeardFrom();
     const MessageType type = message.type.As<MessageType>();
-    if (type == MessageType::kWebPromptAnswer || type == MessageType::kWebUpload) {
+    const bool concernsQuestions =
+        type == MessageType::kWebPromptAnswer || type == MessageType::kWebUpload || type == MessageType::kCancelRequest;
+    if (concernsQuestions) {
         // Only a player who is in the world has been asked anything.
         if (!client->IsLoggedIn()) {
             InternalBugPrinter("Unexpected message %hu,%u\n", message.type.number, message.Length());
             return server::SendGoodbye(client->index, GoodbyeReason::kKilled);
         }
         if (type == MessageType::kWebUpload) return uploads.HandlePacket(message);
+        if (type == MessageType::kCancelRequest) return HandleGiveUp(message);
         return HandlePromptAnswer(message);
     }
     if (PreHandle(*client, message)) ServerSideLink::HandleMsg(message);
@@ -113,6 +116,12 @@ void FlashLink::HandlePromptAnswer(const NetMsg& message) {
     const auto id = static_cast<int32_t>(reader.GetLong());
     const std::string answer(reader.GetString());
     if (reader.Ok()) prompts.Answer(id, answer, PromptAnswerer::kBrowser);
+}
+
+void FlashLink::HandleGiveUp(const NetMsg& message) {
+    NetMsgReader reader(message);
+    const auto id = static_cast<int32_t>(reader.GetLong());
+    if (reader.Ok()) prompts.GiveUp(id);
 }
 
 /// A browser says, before it logs in, what address its pages are to name and what their heads are to hold. Both are

@@ -36,8 +36,8 @@ public:
     void CancelFiles() override { uploads.Clear(); }
     std::string MapTextToHtml(std::string_view text) override;
     uint32_t BrowserFileId(std::string_view name) const override { return uploads.FileId(name); }
-    void AskBrowserForFile(std::string_view name, NetMsg onArrival) override {
-        uploads.Offer(name, std::move(onArrival));
+    void AskBrowserForFile(std::string_view name, NetMsg onArrival, std::optional<NetMsg> onFailure) override {
+        uploads.Offer(name, std::move(onArrival), std::move(onFailure));
     }
 
     /// Writes a message of the browser's own forms as it stands.
@@ -83,6 +83,8 @@ private:
     void HandleBrowseRequest(ServerClient& client, const NetMsg& message);
     void HandleUploadPacket(ServerClient& client, const NetMsg& message);
     void HandlePromptAnswer(const NetMsg& message);
+    /// Message 157, which a failed upload hands back for the world's question that waited for the file.
+    void HandleGiveUp(const NetMsg& message);
     void HandleVerbMenuRequest(ServerClient& client, const NetMsg& message);
 
     bool isWebSocket = false;

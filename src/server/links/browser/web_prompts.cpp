@@ -152,6 +152,13 @@ void WebPrompts::Answer(int32_t id, std::string_view answer, PromptAnswerer answ
     AnswerInput(prompt, match ? std::string_view(*match) : answer, isEmpty, answerer);
 }
 
+void WebPrompts::GiveUp(int32_t id) {
+    const auto found = std::ranges::find(open, id, &WebPrompt::id);
+    if (found == open.end() || found->commandPrefix) return;
+    open.erase(found);
+    Deliver(PromptAnswerMessage({.object = {}}, static_cast<uint32_t>(id)));
+}
+
 int32_t WebPrompts::NewLocalId() const {
     for (auto prompt = open.rbegin(); prompt != open.rend(); ++prompt) {
         if (prompt->id < 0) return prompt->id - 1;
@@ -260,8 +267,11 @@ bool WebPrompts::AnswerInput(WebPrompt& prompt, std::string_view value, bool isE
             NetMsg again(MessageType::kWebPromptAnswer);
             again.PutLong(request);
             again.PutString(value);
+            // Without the file the question is given up, so that the world hears of it rather than waits on.
+            NetMsg giveUp(MessageType::kCancelRequest);
+            giveUp.PutLong(request);
             Add(std::move(prompt));
-            link.AskBrowserForFile(value, std::move(again));
+            link.AskBrowserForFile(value, std::move(again), std::move(giveUp));
             return false;
         }
         Deliver(PromptAnswerMessage({.object = {ObjectCodeKind::kResource, file}}, request));

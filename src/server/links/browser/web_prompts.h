@@ -55,6 +55,9 @@ public:
 
     /// An answer that no open question has is ignored.
     void Answer(int32_t id, std::string_view answer, PromptAnswerer answerer);
+    /// The world's question has no answer to give, as when the file that answers it did not come: the world is told
+    /// that nothing was chosen, and asks again when it needs something.
+    void GiveUp(int32_t id);
 
     const std::vector<WebPrompt>& Open() const { return open; }
 

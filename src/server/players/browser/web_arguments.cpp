@@ -469,7 +469,7 @@ std::optional<QueuedCommand> BuildVerbCommand(ServerClient& client, std::string_
                     if (!client.link) return std::nullopt;
                     NetMsg again(MessageType::kWebCommandText);
                     again.PutString(text);
-                    client.link->AskBrowserForFile(arg.text, std::move(again));
+                    client.link->AskBrowserForFile(arg.text, std::move(again), std::nullopt);
                     return std::nullopt;
                 }
                 argument.value = OwnedValue(MakeRefValue(file, ValueTag::kResource));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -87,8 +88,10 @@ public:
     static constexpr uint32_t kNoBrowserFile = 0xFFFF;
     virtual uint32_t BrowserFileId(std::string_view /*name*/) const { return kNoBrowserFile; }
 
-    /// Asks the browser for the file, and handles `onArrival` as the browser's own message once the file has come.
-    virtual void AskBrowserForFile(std::string_view /*name*/, NetMsg /*onArrival*/) {}
+    /// Asks the browser for the file, and handles `onArrival` as the browser's own message once the file has come, or
+    /// `onFailure` when it cannot.
+    virtual void AskBrowserForFile(std::string_view /*name*/, NetMsg /*onArrival*/,
+                                   std::optional<NetMsg> /*onFailure*/) {}
 
     /// Handles a message as if the peer had sent it.
     virtual void InjectMessage(NetMsg&) {}
