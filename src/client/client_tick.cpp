@@ -33,6 +33,7 @@ void ClientTick::SetTickLags(uint32_t serverMilliseconds, uint32_t clientMillise
     if (clientMilliseconds == 0) clientMilliseconds = serverMilliseconds;
     serverTickLagMicroseconds = serverMilliseconds * 1000;
     clientTickLagMilliseconds = clientMilliseconds;
+    client.world.flicks.clientTickLag = clientMilliseconds;
     intervalMicroseconds =
         std::min({clientMilliseconds * 1000, serverMilliseconds * 1000, kDefaultIntervalMicroseconds});
     client.timers.SetPrecision(clientTickLagMilliseconds * 1000);
@@ -62,6 +63,7 @@ void ClientTick::StepWorld() {
     ClientWorld& world = client.world;
     ++world.tick;
     world.time += static_cast<float>(clientTickLagMilliseconds) / 100.0f;
+    world.StepIconAnimations(client.animating);
     // Glide speeds are in pixels per tick of the world: each glide step moves by the world's ticks since the last.
     const float serverTickMilliseconds = static_cast<float>(std::max<uint32_t>(serverTickLagMicroseconds, 1)) / 1000;
     const std::chrono::duration<double, std::milli> now = client.timers.CurrentTime().time_since_epoch();

@@ -302,15 +302,31 @@ void HandleIdArray(ZalkClientCore& client, const NetMsg& message) {
 
 constexpr uint8_t kMapBit = static_cast<uint8_t>(RefreshBit::kMap);
 
-/// An atom plays an icon state once. The icon is fetched now, so that it is there when flicks are played; the
-/// playing itself is not built, and says so.
+/// The owner of a flick as the message names it; none for a kind that has no flicks.
+std::optional<FlickOwner> FlickOwnerOf(FlickTarget target) {
+    switch (target) {
+        case FlickTarget::kMob: return FlickOwner::kMob;
+        case FlickTarget::kObj: return FlickOwner::kObj;
+        case FlickTarget::kTurf: return FlickOwner::kTurf;
+        case FlickTarget::kArea: return FlickOwner::kArea;
+        case FlickTarget::kImage: return FlickOwner::kImage;
+    }
+    return std::nullopt;
+}
+
+/// An atom plays an icon state once, with the given icon or its own.
 void HandleFlick(ZalkClientCore& client, const NetMsg& message) {
     std::optional<Flick> flick = ReadMessage<Flick>(client, message);
     if (!flick) return;
+    const std::optional<FlickOwner> owner = FlickOwnerOf(flick->targetKind);
+    if (!owner) return;
     if (flick->icon != kNoId) client.resources.RegisterIcon(flick->icon);
-    InternalDebugPrinter("Flick of \"%.*s\" on atom %u of kind %u is not played: this client has no flicks yet\n",
-                         static_cast<int>(flick->state.size()), flick->state.data(), flick->target,
-                         static_cast<unsigned>(flick->targetKind));
+    const bool hasState = flick->source != FlickSource::kIcon;
+    client.world.flicks.StartFlick(
+        client.world, *owner, flick->target,
+        {.icon = flick->icon,
+         .iconState = hasState ? std::optional<std::string_view>(flick->state) : std::nullopt,
+         .serial = flick->serial});
 }
 
 constexpr MessageHandler kRows[] = {

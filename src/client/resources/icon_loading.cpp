@@ -41,6 +41,8 @@ void FinishIconRead(ZalkClientCore& client, uint32_t id, const QXIcon& icon, boo
     record->loadTick = record->lastUsedTick = world.tick;
     record->flags.Clear(ResourceFlag::kIconReading);
     client.owner.IconLoaded_CIO(id);
+    // The front end has now numbered the frames, whose numbers the tables keep.
+    resources.BuildIconTables(id, icon);
     const bool hasPixels = icon.width > 0 && icon.height > 0;
     record->tileWidth = static_cast<uint16_t>(hasPixels ? icon.tileWidth() : world.geometry.iconWidth);
     record->tileHeight = static_cast<uint16_t>(hasPixels ? icon.tileHeight() : world.geometry.iconHeight);

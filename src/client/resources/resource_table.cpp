@@ -184,6 +184,37 @@ void ResourceTable::RegisterIcon(uint32_t id) {
     if (loadIcon && loadIcon(id, *record)) record->flags.Set(ResourceFlag::kIconLoaded);
 }
 
+std::optional<IconResourceInfo> ResourceTable::FindIcon(uint32_t id) const {
+    const ClientResource* record = Get(id);
+    if (!record) return std::nullopt;
+    return IconResourceInfo{
+        .loaded = record->flags.Has(ResourceFlag::kIconLoaded) && !record->flags.Has(ResourceFlag::kIconReading),
+        .tables = {.stateTable = record->stateTable,
+                   .movie = record->movie,
+                   .stillFrame = record->stillFrame,
+                   .dirCount = record->directions},
+        .width = record->tileWidth,
+        .height = record->tileHeight};
+}
+
+void ResourceTable::BuildIconTables(uint32_t id, const QXIcon& icon) {
+    ClientResource* record = Get(id);
+    if (!record) return;
+    FreeIconTables(*record);
+    const IconTables tables = world.iconAnimations.BuildIconStateTable(icon);
+    record->stateTable = tables.stateTable;
+    record->movie = tables.movie;
+    record->stillFrame = tables.stillFrame;
+    record->directions = tables.dirCount;
+}
+
+void ResourceTable::FreeIconTables(ClientResource& record) {
+    world.iconAnimations.FreeTables({.stateTable = record.stateTable, .movie = record.movie});
+    record.stateTable = record.movie = kNoTable;
+    record.stillFrame = kNoFrame;
+    record.directions = 0xFF;
+}
+
 void ResourceTable::RegisterSound(uint32_t id) {
     if (!Register(id, ResourceFlag::kUsedAsSound)) InternalDebugPrinter("Failed to register sound %u\n", id);
 }
@@ -492,7 +523,7 @@ void ResourceTable::UnloadUnused(uint32_t keepTicks, bool force) {
 
 void ResourceTable::UnloadIcon(uint32_t id, ClientResource& record) {
     record.flags.Clear({ResourceFlag::kUsedAsIcon, ResourceFlag::kIconLoaded});
-    record.stillFrame = 0xFFFF;
+    FreeIconTables(record);
     if (unloadIcon) unloadIcon(id);
 }
 

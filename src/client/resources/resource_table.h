@@ -78,7 +78,7 @@ struct ResourceEvents {
 ///
 /// The table belongs to the client core and the thread that drives it. Records live until `Clear` or `CloseCache`;
 /// the state sweep marks and unloads icons through `SweepResources`.
-class ResourceTable final : public SweepResources {
+class ResourceTable final : public SweepResources, public IconResources {
 public:
     static constexpr std::string_view kCacheName = "orvak.rsc";
 
@@ -116,7 +116,10 @@ public:
     void Clear();
 
     /// Something shows or plays the resource: it is loaded, or asked for when it is missing.
-    void RegisterIcon(uint32_t id);
+    void RegisterIcon(uint32_t id) override;
+    std::optional<IconResourceInfo> FindIcon(uint32_t id) const override;
+    /// The animation tables of an icon that has just been read, in place of any it had.
+    void BuildIconTables(uint32_t id, const QXIcon& icon);
     void RegisterSound(uint32_t id);
     bool SetKeepTime(uint32_t id, uint32_t ticks);
 
@@ -210,6 +213,7 @@ private:
     bool FindInCache(ClientResource& record);
     void Arrived(uint32_t id, ClientResource& record);
     void UnloadIcon(uint32_t id, ClientResource& record);
+    void FreeIconTables(ClientResource& record);
     void Want(uint32_t id);
     void MergeStrayCaches(const std::string& mainPath);
     /// Adds the icon to the cache as a native one, enciphered or not, and maps the stream's CRC to it.

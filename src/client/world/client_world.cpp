@@ -273,6 +273,13 @@ void ClientWorld::ClearWorldState() {
     gliding.clear();
     appearances.Clear();
     released.clear();
+    flicks.Clear();
+}
+
+void ClientWorld::StepIconAnimations(bool animateIcons) {
+    if (animateIcons && iconAnimations.StepMovies(time)) redraw = true;
+    flicks.ProcessPendingFlicks(*this);
+    flicks.StepFlicks(*this);
 }
 
 void ClientWorld::ResetClientWorld() {

@@ -9,7 +9,9 @@
 
 #include "client/world/appearance_table.h"
 #include "client/world/client_records.h"
+#include "client/world/flicks.h"
 #include "client/world/glides_view.h"
+#include "client/world/icon_animations.h"
 #include "client/world/id_table.h"
 #include "client/world/map_cells.h"
 #include "utils/containers/cid.h"
@@ -327,6 +329,15 @@ public:
     static constexpr uint8_t kSweptMemoryKind = 1;
     /// Memory that the front end reports: only `kSweptMemoryKind` counts.
     void ClientUsingMemory(uint8_t kind, bool freeing, uint32_t bytes);
+
+    // Icon animations and flicks. See icon_animations.cpp and flicks.cpp.
+
+    /// The icon resources that animations and flicks read; none by default.
+    IconResources* iconResources = nullptr;
+    IconAnimations iconAnimations;
+    FlickTable flicks;
+    /// One tick of icon animation: movies to the client time, then the flicks.
+    void StepIconAnimations(bool animateIcons);
 
     // Lifetime.
 

@@ -181,6 +181,7 @@ void ClientWorld::MoveViewWindow(uint16_t x, uint16_t y, uint16_t z) {
     const ViewWindow old = window;
     const int shiftX = static_cast<int16_t>(x - old.originX), shiftY = static_cast<int16_t>(y - old.originY);
     if (z != old.z || std::abs(shiftX) >= grid.Width() || std::abs(shiftY) >= grid.Height()) {
+        if (z != old.z) flicks.ClearWindowFlicks(*this);
         SaveWindowToSide(old.originX, old.originY, old.z);
         if (z != old.z) {
             grid.ForEach([](MapCell& cell, uint16_t, uint16_t) { cell.iconStartTime = 0; });
