@@ -38,12 +38,35 @@ AnimationChain* ChainOf(ClientWorld& world, const AnimationSteps& steps) {
     }
 }
 
+bool StartsRun(const to_client::AnimationStep& wire) {
+    return wire.Has(StepFlag::kDelayed) || wire.Has(StepFlag::kSinceStart);
+}
+
+/// Gives the first step of each run the run's pass and end, which every step of the run shares.
+void TimeRuns(AnimationChain& head) {
+    for (AnimationStep* first = head.get(); first;) {
+        AnimationStep* after = first->next.get();
+        float pass = first->span;
+        // A slice stands alone in front of the steps that it shows.
+        while (after && !first->Has(kStepSlice) && !after->Has(kStepParallelRun) && !after->Has(kStepParallel)) {
+            pass += after->span;
+            after = after->next.get();
+        }
+        first->loopPeriod = pass;
+        const bool endless = first->Has(kStepEndless);
+        first->end = endless ? -1.0f : first->start + pass * static_cast<float>(std::max(first->loops, 1));
+        for (AnimationStep* step = first->next.get(); step != after; step = step->next.get()) step->end = first->end;
+        first = after;
+    }
+}
+
 /// The steps of the message as a chain, each run timed from the client time and the message's delay.
 AnimationChain BuildSteps(ClientWorld& world, const AnimationSteps& steps) {
     AnimationChain head;
     AnimationChain* link = &head;
     float runStart = world.time + steps.start;
     float runTime = 0;
+    bool afterSlice = false;
     for (const to_client::AnimationStep& wire : steps.steps) {
         world.ReferenceAppearance(wire.from);
         world.ReferenceAppearance(wire.to);
@@ -51,23 +74,25 @@ AnimationChain BuildSteps(ClientWorld& world, const AnimationSteps& steps) {
         step->from = wire.from;
         step->to = wire.to;
         step->span = wire.duration;
-        const uint32_t loops = std::max<uint32_t>(wire.loops, 1);
-        step->loopPeriod = wire.duration * static_cast<float>(loops);
+        const bool endless = wire.loops == UINT32_MAX;
+        step->loops = endless ? -1 : static_cast<int32_t>(std::clamp<uint32_t>(wire.loops, 1, INT32_MAX));
+        step->loopPeriod = wire.duration;
         step->easing = wire.easing;
         step->flags = wire.flags;
         step->group = wire.group;
-        if (wire.Has(StepFlag::kDelayed) || wire.Has(StepFlag::kSinceStart)) {
+        step->delay = wire.parallelStart;
+        if (StartsRun(wire) || afterSlice) {
             runStart = world.time + wire.delay;
             runTime = 0;
         }
+        afterSlice = head == nullptr && wire.Has(StepFlag::kParallel);
         step->start = runStart + runTime;
-        const bool endless = wire.loops == UINT32_MAX;
         if (endless) step->flags |= kStepEndless;
-        step->end = endless ? -1.0f : step->start + step->loopPeriod;
-        runTime += step->loopPeriod;
+        runTime += step->span;
         *link = std::move(step);
         link = &(*link)->next;
     }
+    TimeRuns(head);
     return head;
 }
 

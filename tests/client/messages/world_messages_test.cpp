@@ -241,11 +241,13 @@ TEST_F(WorldMessages, AnimationStepsReplaceTheChainOfTheirAtomAndRunOneAfterAnot
     Receive(steps);
     const AnimationStep* first = world().GetMob(2)->animation.get();
     ASSERT_NE(first, nullptr);
+    // The loops are those of the whole run: three passes of its two steps.
     EXPECT_FLOAT_EQ(first->start, 11);
-    EXPECT_FLOAT_EQ(first->end, 17);
+    EXPECT_FLOAT_EQ(first->loopPeriod, 3);
+    EXPECT_FLOAT_EQ(first->end, 20);
     ASSERT_NE(first->next, nullptr);
-    EXPECT_FLOAT_EQ(first->next->start, 17);
-    EXPECT_FLOAT_EQ(first->next->end, 18);
+    EXPECT_FLOAT_EQ(first->next->start, 13);
+    EXPECT_FLOAT_EQ(first->next->end, 20);
     EXPECT_TRUE(world().Appearances().Get(7)->IsPlaceholder());
 
     steps.steps = {{.from = 8, .to = 9, .duration = 1}};
@@ -289,9 +291,8 @@ TEST_F(WorldMessages, PlatformAndRenderRequestsAreAnsweredAsNotHandledAndWithout
     EXPECT_THAT(front.debug, HasSubstr("no platform glue"));
 }
 
-TEST_F(WorldMessages, AFlickFetchesItsIconAndSaysThatItIsNotPlayed) {
+TEST_F(WorldMessages, AFlickFetchesItsIconAndWaitsForAnAtomThatIsNotThereYet) {
     ASSERT_NE(core().resources.Add(5, 0x1234, RscType::kIcon), nullptr);
-    front.debug.clear();
     Receive(Flick{.source = FlickSource::kStateAndIcon,
                   .state = "open",
                   .icon = 5,
@@ -300,12 +301,16 @@ TEST_F(WorldMessages, AFlickFetchesItsIconAndSaysThatItIsNotPlayed) {
                   .serial = 2});
     ASSERT_NE(core().resources.Get(5), nullptr);
     EXPECT_TRUE(core().resources.Get(5)->flags.Has(ResourceFlag::kUsedAsIcon));
-    EXPECT_THAT(front.debug, HasSubstr("Flick of \"open\" on atom 3 of kind 2 is not played"));
+    EXPECT_EQ(world().flicks.PendingCount(), 1u);
 
-    // The target's own icon is no resource to fetch.
+    // The target's own icon is no resource to fetch; a mob that is there plays at once.
+    world().CreateMovable(MovableKind::kMob, 4, 0);
+    front.debug.clear();
     Receive(Flick{.source = FlickSource::kState, .state = "shut", .targetKind = FlickTarget::kMob, .target = 4});
-    EXPECT_THAT(front.debug, HasSubstr("Flick of \"shut\" on atom 4 of kind 0"));
     EXPECT_THAT(front.debug, testing::Not(HasSubstr("Failed to register")));
+    const ClientFlick* flick = world().flicks.Get(world().GetMob(4)->flick);
+    ASSERT_NE(flick, nullptr);
+    EXPECT_EQ(flick->iconState, "shut");
 }
 
 }  // namespace
