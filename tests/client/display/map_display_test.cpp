@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "client/display/icon_stand_in.h"
 #include "client/display/list/map_display.h"
 #include "client/recording_client.h"
 #include "client/zalk_client_core.h"
@@ -270,19 +271,22 @@ TEST_F(HandFilledMap, ImagesDrawOverTheirObjectAndAnOverridingImageTakesItsPlace
     const uint32_t pending = client::kNoIcon;
     EXPECT_EQ(iconsOfMob(), (Icons{{pending, 4}, {pending, 5}, {pending, 5}}));
     EXPECT_EQ(world.ImagesOn(world.GetMob(1)->imageHead), (std::vector<uint32_t>{1, 2}));
-    // Each names the resource that it draws, found through the front end's icons.
-    std::vector<uint32_t> asked;
-    display.findIcon = [&](uint32_t resource) -> const QXIcon* {
-        if (resource != 1) asked.push_back(resource);  // the turfs' icon
-        return nullptr;
+    // Each names the resource that it draws, found among the icon resources.
+    IconStandIn icons(world);
+    const auto askedBeyondTurfs = [&] {
+        std::vector<uint32_t> asked;
+        for (uint32_t resource : icons.asked) {
+            if (resource != 1) asked.push_back(resource);  // the turfs' icon
+        }
+        icons.asked.clear();
+        return asked;
     };
     iconsOfMob();
-    EXPECT_EQ(asked, (std::vector<uint32_t>{2, 6, 2}));
+    EXPECT_EQ(askedBeyondTurfs(), (std::vector<uint32_t>{2, 6, 2}));
 
     world.Appearances().Get(kImageLook)->flags |= uint64_t{1} << 18;  // override
-    asked.clear();
     EXPECT_EQ(iconsOfMob().size(), 2u) << "the mob's own icon gives way to the overriding image";
-    EXPECT_EQ(asked, (std::vector<uint32_t>{2, 6, 2}));
+    EXPECT_EQ(askedBeyondTurfs(), (std::vector<uint32_t>{2, 6, 2}));
 }
 
 /// Screen objects: objs on the client's screen list, whose looks carry a screen_loc.
@@ -448,7 +452,8 @@ TEST_F(HandFilledMap, AnEntryNamesTheHandleOfTheFrameForItsStateAndDirection) {
         for (int dir = 0; dir < 4; ++dir) state.At(0, dir).block = 100 * (name[0] != 0) + dir + 1;
         (void)icon.insert(std::move(state));
     }
-    display.findIcon = [&](uint32_t resource) { return resource == 2 ? &icon : nullptr; };
+    IconStandIn icons(world);
+    icons.Load(2, icon, 24, 40);
     world.Appearances().Get(kMobLook)->iconState = "walk";
     world.GetMob(1)->dir = 4;  // East, the third direction of a state.
     const MapIcon* mob = Find(Build(), MakeMobCid(1));
@@ -457,7 +462,10 @@ TEST_F(HandFilledMap, AnEntryNamesTheHandleOfTheFrameForItsStateAndDirection) {
     EXPECT_FALSE(mob->Has(client::kIconPending));
     EXPECT_EQ(mob->width, 24);
     EXPECT_EQ(mob->y, 3 * 32 + 32 - 40) << "a tall icon stands on its tile's lower edge";
+    // A state that the icon lacks shows the unnamed one; a resource still on its way draws nothing for now.
     world.Appearances().Get(kMobLook)->iconState = "run";
+    EXPECT_EQ(Find(Build(), MakeMobCid(1))->icon, 3u);
+    world.Appearances().Get(kMobLook)->icon = 7;
     EXPECT_TRUE(Find(Build(), MakeMobCid(1))->Has(client::kIconPending));
 }
 

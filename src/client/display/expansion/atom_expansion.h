@@ -1,13 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "api/map_icons.h"
 #include "client/world/client_world.h"
-#include "icons/model/icon.h"
 #include "utils/containers/cid.h"
 
 // Turning the objects that the client draws into icons: each mob, obj, turf or area of a tile becomes a run of
@@ -63,20 +62,30 @@ struct ExpansionScope {
     ViewMapping mapping;
     bool topDown = true;        ///< Equal layers order by position only on top-down maps.
     uint16_t nextInstance = 0;  ///< Given to each expanded object, then counted on.
-    /// The front end's loaded icon of a resource, whose frames carry the handles that entries name; null while it
-    /// is not loaded.
-    std::function<const QXIcon*(uint32_t resource)> findIcon;
-};
+    uint8_t viewDir = 1;        ///< The view's direction, which turns the atoms' directions.
+    bool building = true;       ///< A display list is being built, not one object asked about.
 
-/// The frame of the icon that shows that state in that direction: the named state (the first state for an empty
-/// name), in the direction when the state has it and else facing south, at its first frame. Null when the icon has
-/// no such state.
-const QXFrame* SelectIconFrame(const QXIcon& icon, std::string_view state, uint8_t dir);
+    /// An area is expanded once a build, and its icons copied to every tile that shows it.
+    struct AreaIcons {
+        std::vector<AtomIcon> icons;
+        uint32_t base = 0xFFFF;
+    };
+    std::unordered_map<uint32_t, AreaIcons> areas;
+    /// The visual-contents lists being expanded, which an object that holds itself does not enter again.
+    std::vector<const void*> busyContents;
+    int visDepth = 0;
+};
 
 /// Appends the icons of the object to `out` and returns the id of its own icon, or none. Kinds other than mobs,
 /// objs, turfs and areas yield nothing.
 uint32_t ExpandAtomIcons(ExpansionScope& scope, Cid cid, std::vector<AtomIcon>& out, uint32_t callFlags,
                          uint32_t sightFlags);
+
+/// The base icon of one appearance drawn alone, in the icon of `iconSource` when it has none of its own.
+uint32_t GetAppearanceIcon(ExpansionScope& scope, uint32_t appearance, uint32_t iconSource);
+
+/// How deep visual contents may nest; deeper contents are not drawn.
+inline constexpr int kMaxVisContentsDepth = 16;
 
 /// Whether the player sees an object of that appearance (or its fallback while it is a placeholder) on that tile.
 bool IsAppearanceVisible(const ClientWorld& world, uint32_t appearance, uint32_t fallback, uint32_t callFlags,

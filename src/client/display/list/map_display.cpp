@@ -174,8 +174,10 @@ void MapDisplay::BuildList(MapListPair& pair, const MapControl* control, bool te
     }
     context.text_mode = textMode ? 1 : 0;
     list.context = context;
-    ExpansionScope scope{
-        .world = world, .mapping = mapping, .topDown = context.format == MapFormat::kTopDown, .findIcon = findIcon};
+    ExpansionScope scope{.world = world,
+                         .mapping = mapping,
+                         .topDown = context.format == MapFormat::kTopDown,
+                         .viewDir = context.dir};
     MapPane* pane = &mainPane;
     if (control) {
         const auto found =
