@@ -39,6 +39,7 @@ ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner
         const QXIcon* icon = this->owner.FindIconObject_CIO(id);
         return icon && icon->RefCount() >= 2;
     };
+    display.findIcon = [this](uint32_t id) -> const QXIcon* { return this->owner.FindIconObject_CIO(id); };
     resources.lookupSound = [this](uint32_t id) { this->owner.LookupSound(id); };
     resources.events.arrived = [this](uint32_t id, const ClientResource& record) {
         const RscType type = record.PlainType();

@@ -67,7 +67,16 @@ protected:
         front.icons[kBodyIcon] = DrawIcon("RRRR/RRRR/RRRR/RRRR");
         front.icons[kHatIcon] = DrawIcon("..BB/..BB/..BB/..BB");
         int handle = 100;
-        for (auto& [id, icon] : front.icons) icon.ForEachFrame([&](QXFrame& frame) { frame.block = handle++; });
+        for (auto& [id, icon] : front.icons) {
+            icon.ForEachFrame([&](QXFrame& frame) { frame.block = handle++; });
+            // The resource table knows them as loaded, with the animation tables that a load builds.
+            client::ClientResource* record = Core().resources.Add(id, 0x100 + id, RscType::kIcon);
+            ASSERT_NE(record, nullptr);
+            record->flags.Clear(client::ResourceFlag::kMissing);
+            record->flags.Set(client::ResourceFlag::kIconLoaded);
+            record->tileWidth = record->tileHeight = 4;
+            Core().resources.BuildIconTables(id, icon);
+        }
     }
 
     FreshUser user;

@@ -248,7 +248,8 @@ public:
                  .iconWidth = world.geometry.iconWidth,
                  .iconHeight = world.geometry.iconHeight,
                  .viewDir = scope.viewDir,
-                 .time = world.time},
+                 .time = world.time,
+                 .iconUsed = &scope.iconUsed},
           clock{.appearances = world.Appearances(), .time = world.time, .building = scope.building} {}
 
     uint32_t EmitAppearanceIcons(uint32_t id, uint32_t fallback, uint8_t dir, uint8_t dir4, IconRenderState state,

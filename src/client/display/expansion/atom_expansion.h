@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -64,6 +65,8 @@ struct ExpansionScope {
     uint16_t nextInstance = 0;  ///< Given to each expanded object, then counted on.
     uint8_t viewDir = 1;        ///< The view's direction, which turns the atoms' directions.
     bool building = true;       ///< A display list is being built, not one object asked about.
+    /// Told of each loaded icon resource whose frames the expansion names; may be empty.
+    std::function<void(uint32_t resource)> iconUsed;
 
     /// An area is expanded once a build, and its icons copied to every tile that shows it.
     struct AreaIcons {

@@ -46,6 +46,7 @@ FrameResult BuildAtomIcon(const FrameSource& source, uint32_t icon, uint8_t dir,
     if (icon != kNoFrame) info = source.Find(icon).value_or(IconResourceInfo{});
     const IconStateLookup lookup = FindIconState(source.animations, info, state, moving, hasOwnIcon);
     if (!lookup.found) return NoFrame(source, lookup.pending);
+    if (source.iconUsed && *source.iconUsed && info && info->loaded) (*source.iconUsed)(icon);
     FrameResult result{.icon = lookup.frame, .pending = lookup.pending};
     result.width = info->width ? info->width : source.iconWidth;
     result.height = info->height ? info->height : source.iconHeight;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "client/world/icon_animations.h"
@@ -25,6 +26,8 @@ struct FrameSource {
     uint16_t iconWidth = 32, iconHeight = 32;
     uint8_t viewDir = 1;
     float time = 0;
+    /// Told of each loaded icon whose frames are chosen; may be null.
+    const std::function<void(uint32_t resource)>* iconUsed = nullptr;
 
     std::optional<IconResourceInfo> Find(uint32_t icon) const {
         return resources ? resources->FindIcon(icon) : std::nullopt;

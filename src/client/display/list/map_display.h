@@ -59,6 +59,9 @@ public:
     /// The interface gave the map a fixed size.
     bool fixedView = false;
 
+    /// The front end's loaded icon of a resource, for the pictures of single objects.
+    std::function<const QXIcon*(uint32_t resource)> findIcon;
+
 private:
     /// One tile of a pane and the runs of the frame's icons that its screen objects and its map contents gave.
     struct PaneTile {

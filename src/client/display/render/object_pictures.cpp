@@ -156,17 +156,17 @@ void BuildObjectIconList(ClientWorld& world, const std::function<const QXIcon*(u
     list.frames.clear();
     std::set<uint32_t> seen;
     // The frames of every icon that the expansion looks at are kept with the list, for drawing it.
-    const auto recordFrames = [&](uint32_t resource) -> const QXIcon* {
+    const auto recordFrames = [&](uint32_t resource) {
         const QXIcon* icon = findIcon ? findIcon(resource) : nullptr;
-        if (!icon || !seen.insert(resource).second) return icon;
+        if (!icon || !seen.insert(resource).second) return;
         for (const QXGraphic& state : icon->States()) {
             for (const QXFrame& frame : state.Frames()) list.frames.emplace(frame.block, frame.SharedBits());
         }
-        return icon;
     };
     ExpansionScope scope{.world = world,
                          .topDown = (world.geometry.format & ~TileGeometry::kNotNativeSize) == TileGeometry::kTopDown,
-                         .findIcon = recordFrames};
+                         .building = false,
+                         .iconUsed = recordFrames};
     std::vector<AtomIcon> icons;
     ExpandAtomIcons(scope, object, icons, kExpandHidden, kPictureSight);
 
