@@ -174,10 +174,8 @@ void MapDisplay::BuildList(MapListPair& pair, const MapControl* control, bool te
     }
     context.text_mode = textMode ? 1 : 0;
     list.context = context;
-    ExpansionScope scope{.world = world,
-                         .mapping = mapping,
-                         .topDown = context.format == MapFormat::kTopDown,
-                         .viewDir = context.dir};
+    ExpansionScope scope{
+        .world = world, .mapping = mapping, .topDown = context.format == MapFormat::kTopDown, .viewDir = context.dir};
     MapPane* pane = &mainPane;
     if (control) {
         const auto found =
@@ -225,7 +223,7 @@ void MapDisplay::RefreshScreens() {
     screensPlaced = true;
     screensAt = world.displayChanges;
     const auto expand = [this](Cid cid, std::vector<AtomIcon>& icons) {
-        ExpansionScope scope{.world = world, .mapping = mapping, .topDown = true, .findIcon = findIcon};
+        ExpansionScope scope{.world = world, .mapping = mapping, .topDown = true};
         ExpandAtomIcons(scope, cid, icons, kExpandScreen | kExpandHidden, kSeeMobs | kSeeObjs | kSeeTurfs);
     };
     screens.Refresh(world, controls, world.view.viewWidth, world.view.viewHeight, fixedView, expand);
@@ -402,9 +400,11 @@ void MapDisplay::FillScreenTile(PaneTile& tile, std::string_view control, int gr
         const ScreenPos* pos = screens.PositionOf(world, cids[i]);
         // The size of the object's own icon is the size that edge anchoring measures.
         uint16_t screenWidth = world.geometry.iconWidth, screenHeight = world.geometry.iconHeight;
-        if (const QXIcon* icon = base != kNoIcon && findIcon ? findIcon(base) : nullptr) {
-            screenWidth = static_cast<uint16_t>(icon->tileWidth());
-            screenHeight = static_cast<uint16_t>(icon->tileHeight());
+        const auto own = std::find_if(arena.begin() + first, arena.end(),
+                                      [base](const AtomIcon& icon) { return icon.icon == base; });
+        if (base != kNoIcon && own != arena.end()) {
+            screenWidth = own->icon_width;
+            screenHeight = own->icon_height;
         }
         for (uint32_t k = first; k < arena.size(); ++k) {
             AtomIcon& icon = arena[k];
