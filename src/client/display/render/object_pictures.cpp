@@ -110,7 +110,7 @@ void CropToContents(MapIconList& list) {
             list.icons[static_cast<size_t>(at)].flags &= ~uint32_t{kBoundsSet};
         }
     }
-    SetIconBounds(list);
+    SetIconBounds(list, 0, list.count);
 }
 
 /// The name of an object's picture file: its reference without brackets, "ref" for "[0x".
@@ -182,7 +182,7 @@ void BuildObjectIconList(ClientWorld& world, const std::function<const QXIcon*(u
     if (own) ShiftAtomIconOffsets(icons, own->offsets.XY(), PixelPoint(own->offsets.w, own->offsets.z));
     AddAtomIconsToList(list, icons, PixelPoint(0, 0), PixelPoint(0, 0), ViewMapping());
     list.total_count = list.count;
-    SetIconBounds(list);
+    SetIconBounds(list, 0, list.count);
     std::vector<MapIcon> scratch;
     SortMapIcons(list, scratch);
     for (MapIcon& entry : std::span(list.icons.data(), list.count)) entry.parent = -1;
