@@ -428,6 +428,55 @@ TEST_F(HandFilledMap, TheLinksOfUnchangedMapTextCarryOverToTheNextList) {
     EXPECT_EQ(link->RefCount(), 1u);
 }
 
+TEST_F(HandFilledMap, ALargeObjectBeyondThePaneReachesIntoTheView) {
+    constexpr uint32_t kStatueLook = 19;
+    IconStandIn icons(world);
+    const auto loadStatue = [&](uint16_t width) {
+        QXIcon icon;
+        QXGraphic state(1, 1, {}, 0, PixBitsShared(PixBits(width, 32)));
+        state.At(0, 0).block = width;
+        (void)icon.insert(std::move(state));
+        icons.Load(9, icon, width, 32);
+    };
+    loadStatue(96);
+    Define(kStatueLook, 9, 3);
+    // West of the window, so kept beside it; its tile lies a column beyond the pane's margin.
+    client::ClientMovable* statue = world.SetMovableAppearance(client::MovableKind::kObj, 1, 0, kStatueLook);
+    world.MoveMovable(*statue, 0, 5, 1);
+    world.RebuildCellLists(client::MovableKind::kObj);
+    ASSERT_NE(world.Side().Find(0, 5, 1), nullptr);
+    const MapIcon* entry = Find(Build(), MakeObjCid(1));
+    ASSERT_NE(entry, nullptr) << "three tiles wide, it reaches two tiles east into the pane";
+    EXPECT_EQ(entry->x, -2 * 32);
+    EXPECT_EQ(entry->width, 96);
+    loadStatue(32);
+    EXPECT_EQ(Find(Build(), MakeObjCid(1)), nullptr) << "one tile wide, it stays out of sight";
+}
+
+TEST_F(HandFilledMap, SideAndIsometricMapsDrawTilesBehindFirstWhateverTheirLayers) {
+    PlaceMob(2, kMobLook, 5, 6);  // north of the player
+    PlaceMob(3, kMobLook, 4, 5);  // west of the player
+    const auto index = [](const MapIconList& list, Cid cid) {
+        const auto entries = list.Entries();
+        return std::ranges::find_if(entries, [cid](const MapIcon& entry) { return entry.cid == cid; }) -
+               entries.begin();
+    };
+    struct Case {
+        uint16_t format;
+        Cid first, second;  ///< In the order that the format draws them.
+    };
+    for (const Case& c : {Case{1, MakeMobCid(3), MakeTurfCid(5, 5)}, Case{2, MakeMobCid(2), MakeTurfCid(5, 5)},
+                          Case{0, MakeTurfCid(5, 5), MakeMobCid(2)}}) {
+        world.geometry.format = c.format;
+        world.geometry.tileHeight = world.geometry.iconWidth;
+        const MapIconList& list = Build(kAnyChange);
+        EXPECT_EQ(list.context.format, static_cast<client::MapFormat>(c.format));
+        const auto first = index(list, c.first), second = index(list, c.second);
+        ASSERT_LT(second, static_cast<ptrdiff_t>(list.count)) << c.format;
+        EXPECT_LT(first, second) << "format " << c.format;
+    }
+}
+
 TEST_F(HandFilledMap, NaNLayersGoLastAndOutOfViewEntriesArePurged) {
     Define(kCycleLook, 4, std::numeric_limits<float>::quiet_NaN());
     PlaceMob(2, kCycleLook, 4, 4);

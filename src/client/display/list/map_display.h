@@ -110,7 +110,13 @@ private:
     void AddDarkness();
     /// The objects of a tile that the player is shown: all of a seen tile, else those the sight flags name.
     void ListCidsAt(const MapCell& cell, PixelPoint map, bool visible, std::vector<Cid>& cids) const;
+    /// The tiles outside the pane, or unseen in it, whose large objects reach into what the player sees.
     void FillExtraTiles(MapPane& pane, ExpansionScope& scope);
+    void ListOffWindowCellCids(const OffWindowCell& cell, std::vector<Cid>& cids) const;
+    /// The pixel box of an icon about its tile.
+    static PixelBounds AtomIconBounds(const AtomIcon& icon);
+    /// Drops the runs of the tile's new icons that neither the sight flags show nor reach a seen tile of the pane.
+    void KeepRunsThatReachTheView(const MapPane& pane, const PaneTile& tile);
     void Populate(MapListPair& pair, const MapPane& pane, bool mainMap);
     bool Differs(const MapIconList& list, const MapIconList& before, bool textMode) const;
     static void CarryMapTextLinks(MapIconList& list, const MapIconList& before);
