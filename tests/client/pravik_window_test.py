@@ -138,14 +138,42 @@ class Keyboard:
 XK_RIGHT = 0xFF53
 
 
+def display_in_use(number):
+    """Whether a live X server holds the display; a lock that a killed server left behind does not count, as the
+    next server on that display clears it."""
+    try:
+        pid = int(Path(f"/tmp/.X{number}-lock").read_text().strip())
+    except (OSError, ValueError):
+        return Path(f"/tmp/.X{number}-lock").exists()
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+    return True
+
+
+def stop_display(server):
+    """Stops the X server so that it removes its lock."""
+    server.terminate()
+    try:
+        server.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        server.kill()
+
+
 def start_display(folder):
     for number in range(90 + os.getpid() % 50, 200):
-        if Path(f"/tmp/.X{number}-lock").exists():
+        if display_in_use(number):
             continue
         server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "640x480x24", "-nolisten", "tcp"],
                                   stdout=subprocess.DEVNULL, stderr=open(Path(folder, "xvfb.log"), "w"))
         for _ in range(50):
-            if Path(f"/tmp/.X11-unix/X{number}").exists():
+            # Ready once its own lock and socket are there, not those that a killed server left.
+            lock = Path(f"/tmp/.X{number}-lock")
+            socket = Path(f"/tmp/.X11-unix/X{number}")
+            if socket.exists() and lock.exists() and lock.read_text().strip() == str(server.pid):
                 return server, f":{number}"
             if server.poll() is not None:
                 break
@@ -250,7 +278,7 @@ def main(programs):
             time.sleep(0.5)
             player.quit()
         finally:
-            display.kill()
+            stop_display(display)
             server.kill()
         dump = check_dump(dumps[0])
         tiles = check_frame(frame, dump)
