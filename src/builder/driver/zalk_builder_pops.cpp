@@ -18,7 +18,7 @@ std::string ZalkBuilder::GetTypePathStr(Value type) {
 
 Value ZalkBuilder::GetMapPopType(uint32_t pop) {
     Activate();
-    return MapPopOrEmpty(pop).type;
+    return MapPopOrEmpty(compilation->database, pop).type;
 }
 
 uint8_t ZalkBuilder::GetMapPopRefType(uint32_t pop) {
@@ -34,7 +34,7 @@ uint32_t ZalkBuilder::GetMapPopBaseType(uint32_t id) {
 
 std::vector<uint32_t> ZalkBuilder::GetMapPopSiblings(uint32_t pop) {
     Activate();
-    return MapPopSiblings(pop);
+    return MapPopSiblings(compilation->database, pop);
 }
 
 std::string ZalkBuilder::GetMapPopTypeStr(uint32_t pop, bool withEdits) {
@@ -44,12 +44,13 @@ std::string ZalkBuilder::GetMapPopTypeStr(uint32_t pop, bool withEdits) {
 
 uint32_t ZalkBuilder::PathToMapPop(uint32_t pathId) {
     Activate();
-    return PlainPopOfType(ResolveTypePathId(compilation->tree.root, pathId));
+    return PlainPopOfType(compilation->database, ResolveTypePathId(compilation->tree.root, pathId));
 }
 
 uint32_t ZalkBuilder::StrToMapPop(const char* text) {
     Activate();
-    return ValueToMapPop(ParseConstExpr(ViewOf(text)).value_or(kNullValue));
+    const Value value = ParseConstExpr(ViewOf(text)).value_or(kNullValue);
+    return ValueToMapPop(compilation->database, compilation->tree.root, value);
 }
 
 uint32_t ZalkBuilder::IconMapPopFromFile(const char* text) {
@@ -60,19 +61,20 @@ uint32_t ZalkBuilder::IconMapPopFromFile(const char* text) {
 
 uint32_t ZalkBuilder::IconMapPopFromMapPop(uint32_t pop) {
     Activate();
-    return compilation->database.mapPops.Add({MakeRefValue(MapPopIcon(pop), ValueTag::kResource)});
+    return compilation->database.mapPops.Add(
+        {MakeRefValue(MapPopIcon(compilation->database, pop), ValueTag::kResource)});
 }
 
 uint32_t ZalkBuilder::MapPopSetPixels(uint32_t pop, const PixelOffsets& pixels, const CartesianPoint& step) {
     Activate();
     const auto number = [](int16_t offset) { return static_cast<float>(offset); };
-    return MapPopWithOffsets(pop,
+    return MapPopWithOffsets(compilation->database, pop,
                              {number(pixels.x), number(pixels.y), number(pixels.w), number(pixels.z), step.x, step.y});
 }
 
 uint32_t ZalkBuilder::MapPopResetPixels(uint32_t pop) {
     Activate();
-    return MapPopWithoutOffsets(pop);
+    return MapPopWithoutOffsets(compilation->database, pop);
 }
 
 uint32_t ZalkBuilder::GetTempPop() {
@@ -82,7 +84,7 @@ uint32_t ZalkBuilder::GetTempPop() {
 uint32_t ZalkBuilder::GetTempPop(uint32_t pop) {
     Activate();
     MapPopTable& pops = compilation->database.mapPops;
-    return pops.SetTemporary(MapPopOrEmpty(pops.Get(pop) ? pop : pops.TemporaryId()));
+    return pops.SetTemporary(MapPopOrEmpty(compilation->database, pops.Get(pop) ? pop : pops.TemporaryId()));
 }
 
 uint32_t ZalkBuilder::TempPopToPerm() {

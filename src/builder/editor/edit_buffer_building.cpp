@@ -233,7 +233,7 @@ void BufferFiller::AddMovableVars() {
 }
 
 void BufferFiller::AddAtomVars() {
-    const auto initial = [&](StringId name) { return FindTypeInitValue(type, name); };
+    const auto initial = [&](StringId name) { return FindTypeInitValue(database, type, name); };
     AddFromValue("overlays", kEveryObject, EditType::kTypeList, initial(FixedName::kOverlays));
     AddFromValue("underlays", kEveryObject, EditType::kTypeList, initial(FixedName::kUnderlays));
     AddInteger("opacity", kEveryObject, {0, 1}, type.flags.Has(AppearanceFlag::kOpaque));

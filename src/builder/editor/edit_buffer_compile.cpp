@@ -52,8 +52,10 @@ void StorePop(MapPopTable& pops, MapPopEditBuf& buffer, bool inPlace, MapPop pop
 
 }  // namespace
 
-std::optional<std::string> CompileEditBuffer(MapPopTable& pops, MapPopEditBuf& buffer, bool inPlace, MapPopId& result) {
-    const MapPop& original = MapPopOrEmpty(buffer.pop);
+std::optional<std::string> CompileEditBuffer(WorldDatabase& database, MapPopEditBuf& buffer, bool inPlace,
+                                             MapPopId& result) {
+    MapPopTable& pops = database.mapPops;
+    const MapPop& original = MapPopOrEmpty(database, buffer.pop);
     if (original.type.Is(ValueTag::kResource) && buffer.vars.size() == 1 && buffer.vars[0].name == "icon") {
         const VarEditBuf& icon = buffer.vars[0];
         if (!icon.IsModified()) {

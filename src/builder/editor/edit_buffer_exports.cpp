@@ -54,7 +54,7 @@ const char* ZalkBuilder::CompileMapPopEditBuf(MapPopEditBuf* buffer, uint32_t* p
     Activate();
     if (!buffer) return Answer(compilation->editor.compileMessage, "No map pop to compile.\n");
     MapPopId result = kNoId;
-    std::optional<std::string> refusal = CompileEditBuffer(compilation->database.mapPops, *buffer, inPlace, result);
+    std::optional<std::string> refusal = CompileEditBuffer(compilation->database, *buffer, inPlace, result);
     if (refusal && status) *status = 0;
     if (!refusal && pop) *pop = result;
     return Answer(compilation->editor.compileMessage, std::move(refusal));

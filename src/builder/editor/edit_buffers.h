@@ -30,8 +30,8 @@ void SetVarFromValue(VarEditBuf& var, Value value);
 [[nodiscard]] std::optional<std::string> EditVar(VarEditBuf& var, std::string_view text);
 void EditPopListVar(VarEditBuf& var, std::span<const uint32_t> pops);
 
-/// Makes the buffer's edits into a pop of `pops`: nothing on success, with the pop in `result`, else why not.
-[[nodiscard]] std::optional<std::string> CompileEditBuffer(MapPopTable& pops, MapPopEditBuf& buffer, bool inPlace,
+/// Makes the buffer's edits into a pop of the database: nothing on success, with the pop in `result`, else why not.
+[[nodiscard]] std::optional<std::string> CompileEditBuffer(WorldDatabase& database, MapPopEditBuf& buffer, bool inPlace,
                                                            MapPopId& result);
 
 /// Drops the first var of that name. Nothing happens when there is none.

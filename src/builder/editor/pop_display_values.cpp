@@ -20,19 +20,20 @@ using namespace builder;
 
 namespace builder {
 
-std::optional<std::vector<MapPopId>> PopsOfList(Value value) {
-    const std::optional<Construction> list = Database().ConstructionOf(value);
+std::optional<std::vector<MapPopId>> PopsOfList(const WorldDatabase& database, const SyntaxNode& root, Value value) {
+    const std::optional<Construction> list = database.ConstructionOf(value);
     if (!list || (list->operation != Opcode::kNewList && list->operation != Opcode::kList)) return std::nullopt;
     std::vector<MapPopId> pops;
-    for (const Value element : list->operands) pops.push_back(ValueToMapPop(element));
+    for (const Value element : list->operands) pops.push_back(ValueToMapPop(database, root, element));
     return pops;
 }
 
-PopLook::PopLook(MapPopId id) : pop(MapPopOrEmpty(id)), type(Database().TypeOfValue(pop.type)) {}
+PopLook::PopLook(const WorldDatabase& database, MapPopId id)
+    : database(database), pop(MapPopOrEmpty(database, id)), type(database.TypeOfValue(pop.type)) {}
 
 std::optional<Value> PopLook::EditOrInitial(StringId name) const {
     if (const auto edit = Edit(name)) return edit;
-    return type ? FindTypeInitValue(*type, name) : std::nullopt;
+    return type ? FindTypeInitValue(database, *type, name) : std::nullopt;
 }
 
 }  // namespace builder
@@ -42,15 +43,15 @@ namespace {
 constexpr uint8_t kBlendModes = 6;
 constexpr float kMaxOffset = 32767;
 
-std::string TextOf(StringId id) {
-    return std::string(Database().strings.Text(id));
+std::string TextOf(const WorldDatabase& database, StringId id) {
+    return std::string(database.strings.Text(id));
 }
 
 /// A text edit gives its text, any other edit nothing; without an edit, the type's text.
-std::string EditedText(uint32_t pop, StringId name, StringId TypeRecord::*field) {
-    const PopLook look(pop);
-    if (const auto edit = look.Edit(name)) return TextOf(IdIfType(*edit, ValueTag::kString));
-    return look.type && field ? TextOf(look.type->*field) : "";
+std::string EditedText(const WorldDatabase& database, uint32_t pop, StringId name, StringId TypeRecord::*field) {
+    const PopLook look(database, pop);
+    if (const auto edit = look.Edit(name)) return TextOf(database, IdIfType(*edit, ValueTag::kString));
+    return look.type && field ? TextOf(database, look.type->*field) : "";
 }
 
 std::optional<float> NumberOf(std::optional<Value> value) {
@@ -69,18 +70,18 @@ int16_t ClampedOffset(float number) {
 }
 
 /// The truth of the pop's edit, else the type's flag.
-bool EditedFlag(uint32_t pop, StringId name, AppearanceFlag flag) {
-    const PopLook look(pop);
+bool EditedFlag(const WorldDatabase& database, uint32_t pop, StringId name, AppearanceFlag flag) {
+    const PopLook look(database, pop);
     if (const auto edit = look.Edit(name)) return ValueIsTrue(*edit);
     return look.type && look.type->flags.Has(flag);
 }
 
-void AppendPops(Value value, std::vector<uint32_t>& pops) {
-    if (const std::optional<std::vector<MapPopId>> listed = PopsOfList(value)) {
+void AppendPops(const WorldDatabase& database, const SyntaxNode& root, Value value, std::vector<uint32_t>& pops) {
+    if (const std::optional<std::vector<MapPopId>> listed = PopsOfList(database, root, value)) {
         pops.insert(pops.end(), listed->begin(), listed->end());
         return;
     }
-    if (const MapPopId pop = ValueToMapPop(value); pop != kNoId) pops.push_back(pop);
+    if (const MapPopId pop = ValueToMapPop(database, root, value); pop != kNoId) pops.push_back(pop);
 }
 
 /// The box of a `bounds` text: two corners, or from the first tile to one corner.
@@ -94,23 +95,23 @@ std::optional<SimpleBounds> BoundsFromText(std::string_view text, PixelSize icon
     return SimpleBounds(left - 1, bottom - 1, right - left + 1, top - bottom + 1);
 }
 
-void ApplyBounds(Value value, PixelSize iconSize, SimpleBounds& bounds) {
+void ApplyBounds(const WorldDatabase& database, Value value, PixelSize iconSize, SimpleBounds& bounds) {
     bounds = SimpleBounds(0, 0, iconSize.w, iconSize.h);
     if (value.IsNumber()) {
         const uint16_t side = FloatToU16Clamped(value.AsNumber());
         bounds.size = PixelSize(side, side);
     } else if (value.IsString()) {
-        if (const auto box = BoundsFromText(Database().strings.Text(value.datum), iconSize)) bounds = *box;
+        if (const auto box = BoundsFromText(database.strings.Text(value.datum), iconSize)) bounds = *box;
     }
 }
 
 /// Sets one of the vars of a movable's steps and bounds. `bounds` stands for all four of its parts.
-void ApplyStepVar(StringId name, Value value, PixelSize iconSize, bool fromEdit, CartesianPoint& step,
-                  SimpleBounds& bounds, float& stepSize) {
+void ApplyStepVar(const WorldDatabase& database, StringId name, Value value, PixelSize iconSize, bool fromEdit,
+                  CartesianPoint& step, SimpleBounds& bounds, float& stepSize) {
     const float number = ValueToFloat(value);
     const auto stepOf = [&](float given) { return fromEdit ? static_cast<float>(RoundFloatToShort(given)) : given; };
     switch (name) {
-        case FixedName::kBounds: ApplyBounds(value, iconSize, bounds); break;
+        case FixedName::kBounds: ApplyBounds(database, value, iconSize, bounds); break;
         case FixedName::kStepX: step.x = stepOf(number); break;
         case FixedName::kStepY: step.y = stepOf(number); break;
         case FixedName::kStepSize: stepSize = number; break;
@@ -126,51 +127,52 @@ void ApplyStepVar(StringId name, Value value, PixelSize iconSize, bool fromEdit,
 
 std::string ZalkBuilder::GetMapPopName(uint32_t pop) {
     Activate();
-    return EditedText(pop, FixedName::kName, &TypeRecord::name);
+    return EditedText(compilation->database, pop, FixedName::kName, &TypeRecord::name);
 }
 
 std::string ZalkBuilder::GetMapPopTag(uint32_t pop) {
     Activate();
-    return EditedText(pop, FixedName::kTag, nullptr);
+    return EditedText(compilation->database, pop, FixedName::kTag, nullptr);
 }
 
 std::string ZalkBuilder::GetMapPopIconState(uint32_t pop) {
     Activate();
-    return EditedText(pop, FixedName::kIconState, &TypeRecord::iconState);
+    return EditedText(compilation->database, pop, FixedName::kIconState, &TypeRecord::iconState);
 }
 
 uint32_t ZalkBuilder::GetMapPopIcon(uint32_t pop) {
     Activate();
-    return MapPopIcon(pop);
+    return MapPopIcon(compilation->database, pop);
 }
 
 uint8_t ZalkBuilder::GetMapPopAlpha(uint32_t pop) {
     Activate();
-    const auto alpha = NumberOf(PopLook(pop).EditOrInitial(FixedName::kAlpha));
+    const auto alpha = NumberOf(PopLook(compilation->database, pop).EditOrInitial(FixedName::kAlpha));
     return alpha ? FloatToU8Clamped(*alpha) : ColRGBA::kOpaque;
 }
 
 uint8_t ZalkBuilder::GetMapPopBlendMode(uint32_t pop) {
     Activate();
-    const auto mode = NumberOf(PopLook(pop).EditOrInitial(FixedName::kBlendMode));
+    const auto mode = NumberOf(PopLook(compilation->database, pop).EditOrInitial(FixedName::kBlendMode));
     return mode && *mode >= 0 && *mode < kBlendModes ? static_cast<uint8_t>(*mode) : 0;
 }
 
 int16_t ZalkBuilder::GetMapPopPlane(uint32_t pop) {
     Activate();
-    return FloatToInt16Clamped(NumberOf(PopLook(pop).EditOrInitial(FixedName::kPlane)).value_or(0));
+    return FloatToInt16Clamped(
+        NumberOf(PopLook(compilation->database, pop).EditOrInitial(FixedName::kPlane)).value_or(0));
 }
 
 float ZalkBuilder::GetMapPopLayer(uint32_t pop) {
     Activate();
-    const PopLook look(pop);
+    const PopLook look(compilation->database, pop);
     if (const auto layer = NumberOrZero(look.Edit(FixedName::kLayer))) return *layer;
     return look.type ? look.type->layer : 0;
 }
 
 uint8_t ZalkBuilder::GetMapPopDir(uint32_t pop) {
     Activate();
-    const PopLook look(pop);
+    const PopLook look(compilation->database, pop);
     if (const auto dir = NumberOrZero(look.Edit(FixedName::kDir))) return FloatToU8Clamped(*dir);
     return look.type ? look.type->dir : kSouth;
 }
@@ -187,24 +189,24 @@ uint8_t ZalkBuilder::GetMapPopIDir(uint32_t pop) {
 
 bool ZalkBuilder::GetMapPopOpacity(uint32_t pop) {
     Activate();
-    return EditedFlag(pop, FixedName::kOpacity, AppearanceFlag::kOpaque);
+    return EditedFlag(compilation->database, pop, FixedName::kOpacity, AppearanceFlag::kOpaque);
 }
 
 bool ZalkBuilder::GetMapPopDensity(uint32_t pop) {
     Activate();
-    return EditedFlag(pop, FixedName::kDensity, AppearanceFlag::kDense);
+    return EditedFlag(compilation->database, pop, FixedName::kDensity, AppearanceFlag::kDense);
 }
 
 uint8_t ZalkBuilder::GetMapPopLighting(uint32_t pop) {
     Activate();
-    const PopLook look(pop);
+    const PopLook look(compilation->database, pop);
     if (const auto luminosity = NumberOrZero(look.Edit(FixedName::kLuminosity))) return FloatToU8Clamped(*luminosity);
     return look.type ? static_cast<uint8_t>(GetField(look.type->flags, AppearanceFlag::kLuminosityField)) : 0;
 }
 
 uint16_t ZalkBuilder::GetMapPopAppearanceFlags(uint32_t pop) {
     Activate();
-    const PopLook look(pop);
+    const PopLook look(compilation->database, pop);
     if (const auto flags = NumberOrZero(look.Edit(FixedName::kAppearanceFlags))) {
         return static_cast<uint16_t>(TruncateToInt32(*flags));
     }
@@ -213,14 +215,14 @@ uint16_t ZalkBuilder::GetMapPopAppearanceFlags(uint32_t pop) {
 
 ColRGBA ZalkBuilder::GetMapPopColor(uint32_t pop) {
     Activate();
-    const std::optional<Value> color = PopLook(pop).EditOrInitial(FixedName::kColor);
+    const std::optional<Value> color = PopLook(compilation->database, pop).EditOrInitial(FixedName::kColor);
     const std::optional<ColRGBA> parsed = color ? ColorFromValue(*color) : std::nullopt;
     return parsed ? parsed->WithAlpha(ColRGBA::kOpaque) : kOpaqueWhite;
 }
 
 const float* ZalkBuilder::GetMapPopColorMatrix(uint32_t pop) {
     Activate();
-    const std::optional<ColorMatrix> matrix = MapPopColorMatrix(pop);
+    const std::optional<ColorMatrix> matrix = MapPopColorMatrix(compilation->database, pop);
     if (!matrix) return nullptr;
     compilation->editor.colorMatrix = *matrix;
     return compilation->editor.colorMatrix.elements.data();
@@ -228,14 +230,14 @@ const float* ZalkBuilder::GetMapPopColorMatrix(uint32_t pop) {
 
 bool ZalkBuilder::GetMapPopTransform(uint32_t pop, float transform[6]) {
     Activate();
-    const std::optional<TransformElements> elements = MapPopTransform(pop);
+    const std::optional<TransformElements> elements = MapPopTransform(compilation->database, pop);
     if (elements) std::ranges::copy(*elements, transform);
     return elements.has_value();
 }
 
 std::unique_ptr<FilterChain> ZalkBuilder::GetMapPopFilters(uint32_t pop) {
     Activate();
-    const std::optional<Value> filters = PopLook(pop).EditOrInitial(FixedName::kFilters);
+    const std::optional<Value> filters = PopLook(compilation->database, pop).EditOrInitial(FixedName::kFilters);
     std::string error;
     std::unique_ptr<FilterChain> chain = filters ? FiltersFromValue(*filters, error) : nullptr;
     return error.empty() ? std::move(chain) : nullptr;
@@ -243,16 +245,18 @@ std::unique_ptr<FilterChain> ZalkBuilder::GetMapPopFilters(uint32_t pop) {
 
 void ZalkBuilder::GetMapPopOverlays(uint32_t pop, std::vector<uint32_t>& pops, int& underlayCount) {
     Activate();
-    const PopLook look(pop);
+    const PopLook look(compilation->database, pop);
     pops.clear();
-    if (const auto underlays = look.EditOrInitial(FixedName::kUnderlays)) AppendPops(*underlays, pops);
+    if (const auto underlays = look.EditOrInitial(FixedName::kUnderlays))
+        AppendPops(compilation->database, compilation->tree.root, *underlays, pops);
     underlayCount = static_cast<int>(pops.size());
-    if (const auto overlays = look.EditOrInitial(FixedName::kOverlays)) AppendPops(*overlays, pops);
+    if (const auto overlays = look.EditOrInitial(FixedName::kOverlays))
+        AppendPops(compilation->database, compilation->tree.root, *overlays, pops);
 }
 
 uint8_t ZalkBuilder::GetMapPopPixelOffsets(uint32_t pop, PixelOffsets* offsets) {
     Activate();
-    const PopLook look(pop);
+    const PopLook look(compilation->database, pop);
     const auto offset = [&](StringId name) { return ClampedOffset(NumberOf(look.EditOrInitial(name)).value_or(0)); };
     *offsets = PixelOffsets(offset(FixedName::kPixelX), offset(FixedName::kPixelY), offset(FixedName::kPixelW),
                             offset(FixedName::kPixelZ));
@@ -269,17 +273,18 @@ uint8_t ZalkBuilder::GetMapPopStepOffsets(uint32_t pop, CartesianPoint* step, Si
     *bounds = SimpleBounds(0, 0, iconWidth, iconHeight);
     *stepSize = 0;
 
-    const PopLook look(pop);
+    const PopLook look(compilation->database, pop);
     if (look.type) {
-        for (const KeyedValue initial : DecodeKeyedValues(Database().GetIdArray(look.type->hardVars))) {
-            ApplyStepVar(initial.key, initial.value, iconSize, false, *step, *bounds, *stepSize);
+        for (const KeyedValue initial : DecodeKeyedValues(compilation->database.GetIdArray(look.type->hardVars))) {
+            ApplyStepVar(compilation->database, initial.key, initial.value, iconSize, false, *step, *bounds, *stepSize);
         }
     }
     constexpr StringId kEditedVars[] = {FixedName::kStepX,  FixedName::kStepY,      FixedName::kBoundX,
                                         FixedName::kBoundY, FixedName::kBoundWidth, FixedName::kBoundHeight,
                                         FixedName::kBounds};
     for (const StringId name : kEditedVars) {
-        if (const auto edit = look.Edit(name)) ApplyStepVar(name, *edit, iconSize, true, *step, *bounds, *stepSize);
+        if (const auto edit = look.Edit(name))
+            ApplyStepVar(compilation->database, name, *edit, iconSize, true, *step, *bounds, *stepSize);
     }
     return 1;
 }
@@ -287,10 +292,10 @@ uint8_t ZalkBuilder::GetMapPopStepOffsets(uint32_t pop, CartesianPoint* step, Si
 void ZalkBuilder::GetMapPopText(uint32_t pop, TmovieFrame* frame) {
     Activate();
     *frame = {};
-    const PopLook look(pop);
+    const PopLook look(compilation->database, pop);
     const std::optional<Value> edit = look.Edit(FixedName::kText);
     const StringId textId = edit && edit->IsString() ? edit->datum : look.type ? look.type->text : kNoId;
-    const std::string text = TextOf(textId);
+    const std::string text = TextOf(compilation->database, textId);
     if (text.empty()) return;
     const std::shared_ptr<const TextMovie> movie = compilation->editor.textMovies.Get(text);
     if (movie->Frames().empty()) return;

@@ -7,6 +7,7 @@
 #include "builder/maps/constant_parser.h"
 #include "builder/maps/map_pops.h"
 #include "builder/maps/value_text.h"
+#include "builder/syntax/syntax_tree.h"
 #include "utils/strings/text_functions.h"
 
 // The values that a var of an edit buffer takes, from the project and from the user.
@@ -199,7 +200,7 @@ void SetVarFromValue(VarEditBuf& var, Value value) {
         if (value.IsNull()) {
             var.FreeData();
             var.val = "null";
-        } else if (auto pops = PopsOfList(value)) {
+        } else if (auto pops = PopsOfList(Database(), Tree().root, value)) {
             HoldPops(var, *pops);
             var.SanitizeVal();
         }

@@ -17,12 +17,12 @@ constexpr StringId kOffsetVars[] = {FixedName::kPixelX, FixedName::kPixelY, Fixe
                                     FixedName::kPixelZ, FixedName::kStepX,  FixedName::kStepY};
 
 /// The given id when nothing changed, which for the temporary pop is not what interning would give.
-MapPopId InternChanged(MapPopId original, MapPop changed) {
-    return changed == MapPopOrEmpty(original) ? original : Database().mapPops.Add(std::move(changed));
+MapPopId InternChanged(WorldDatabase& database, MapPopId original, MapPop changed) {
+    return changed == MapPopOrEmpty(database, original) ? original : database.mapPops.Add(std::move(changed));
 }
 
 /// False for an edit that the record has no field for.
-bool BuildIntoRecord(MapPopId pop, KeyedValue edit, TypeRecord& type) {
+bool BuildIntoRecord(const WorldDatabase& database, MapPopId pop, KeyedValue edit, TypeRecord& type) {
     const StringId text = IdIfType(edit.value, ValueTag::kString);
     const int32_t number = FloatToInt32Clamped(ValueToFloat(edit.value));
     switch (edit.key) {
@@ -37,9 +37,11 @@ bool BuildIntoRecord(MapPopId pop, KeyedValue edit, TypeRecord& type) {
         case FixedName::kMaptextHeight: type.maptextHeight = static_cast<uint16_t>(number); return true;
         case FixedName::kMaptextX: SetMaptextOffset(type.maptextX, number); return true;
         case FixedName::kMaptextY: SetMaptextOffset(type.maptextY, number); return true;
-        case FixedName::kTransform: type.transform = MapPopTransform(pop); return true;
+        case FixedName::kTransform: type.transform = MapPopTransform(database, pop); return true;
             // clang-format on
-        case FixedName::kColor: SetColorMatrix(type, MapPopColorMatrix(pop)); return type.colorMatrix.has_value();
+        case FixedName::kColor:
+            SetColorMatrix(type, MapPopColorMatrix(database, pop));
+            return type.colorMatrix.has_value();
         default: return false;
     }
 }
@@ -53,31 +55,31 @@ bool ShowsAsHardVar(StringId name) {
 
 }  // namespace
 
-const MapPop& MapPopOrEmpty(MapPopId id) {
+const MapPop& MapPopOrEmpty(const WorldDatabase& database, MapPopId id) {
     static const MapPop kEmpty;
-    const MapPop* pop = Database().mapPops.Get(id);
+    const MapPop* pop = database.mapPops.Get(id);
     return pop ? *pop : kEmpty;
 }
 
-std::optional<Value> FindTypeInitValue(const TypeRecord& type, StringId name) {
-    return FindEncodedValue(Database().GetIdArray(type.hardVars), name);
+std::optional<Value> FindTypeInitValue(const WorldDatabase& database, const TypeRecord& type, StringId name) {
+    return FindEncodedValue(database.GetIdArray(type.hardVars), name);
 }
 
-MapPopId PlainPopOfType(const SyntaxNode* type) {
+MapPopId PlainPopOfType(const WorldDatabase& database, const SyntaxNode* type) {
     const std::optional<Value> value = type ? CellConstant(*type) : std::nullopt;
-    return value ? Database().mapPops.Find({*value}) : kNoId;
+    return value ? database.mapPops.Find({*value}) : kNoId;
 }
 
-MapPopId ValueToMapPop(Value value) {
-    const WorldDatabase& database = Database();
-    if (value.IsString())
-        return PlainPopOfType(ResolveTypePath(Tree().root, ParsePathText(database.strings.Text(value.datum))));
+MapPopId ValueToMapPop(const WorldDatabase& database, const SyntaxNode& root, Value value) {
+    if (value.IsString()) {
+        return PlainPopOfType(database, ResolveTypePath(root, ParsePathText(database.strings.Text(value.datum))));
+    }
     if (database.TypeOfValue(value)) return database.mapPops.Find({value});
     return IdIfType(value, ValueTag::kResourceRef);
 }
 
-std::vector<MapPopId> MapPopSiblings(MapPopId id) {
-    const MapPopTable& pops = Database().mapPops;
+std::vector<MapPopId> MapPopSiblings(const WorldDatabase& database, MapPopId id) {
+    const MapPopTable& pops = database.mapPops;
     std::vector<MapPopId> siblings;
     const MapPop* pop = pops.Get(id);
     for (MapPopId other = 0; pop && other < pops.Size(); ++other) {
@@ -86,48 +88,49 @@ std::vector<MapPopId> MapPopSiblings(MapPopId id) {
     return siblings;
 }
 
-MapPopId MapPopWithOffsets(MapPopId id, const PopOffsets& offsets) {
-    if (!Database().mapPops.Get(id)) return id;
-    MapPop pop = MapPopOrEmpty(id);
-    const TypeRecord* type = Database().TypeOfValue(pop.type);
+MapPopId MapPopWithOffsets(WorldDatabase& database, MapPopId id, const PopOffsets& offsets) {
+    if (!database.mapPops.Get(id)) return id;
+    MapPop pop = MapPopOrEmpty(database, id);
+    const TypeRecord* type = database.TypeOfValue(pop.type);
     for (size_t i = 0; i < offsets.size(); ++i) {
         const KeyedValue edit{kOffsetVars[i], MakeNumberValue(offsets[i])};
         if (FindPopVar(pop, edit.key) == edit.value) continue;
         std::erase_if(pop.overrides, [&](KeyedValue old) { return old.key == edit.key; });
-        const float initial = type ? ValueToFloat(FindTypeInitValue(*type, edit.key).value_or(kNullValue)) : 0;
+        const float initial =
+            type ? ValueToFloat(FindTypeInitValue(database, *type, edit.key).value_or(kNullValue)) : 0;
         if (offsets[i] != initial) pop.overrides.push_back(edit);
     }
-    return InternChanged(id, std::move(pop));
+    return InternChanged(database, id, std::move(pop));
 }
 
-MapPopId MapPopWithoutOffsets(MapPopId id) {
-    MapPop pop = MapPopOrEmpty(id);
+MapPopId MapPopWithoutOffsets(WorldDatabase& database, MapPopId id) {
+    MapPop pop = MapPopOrEmpty(database, id);
     std::erase_if(pop.overrides, [](KeyedValue edit) { return std::ranges::count(kOffsetVars, edit.key) > 0; });
-    return InternChanged(id, std::move(pop));
+    return InternChanged(database, id, std::move(pop));
 }
 
-ResourceId MapPopIcon(MapPopId id) {
-    const MapPop& pop = MapPopOrEmpty(id);
+ResourceId MapPopIcon(const WorldDatabase& database, MapPopId id) {
+    const MapPop& pop = MapPopOrEmpty(database, id);
     if (pop.type.Is(ValueTag::kResource)) return pop.type.datum;
     if (const auto edit = FindPopVar(pop, FixedName::kIcon)) return IdIfType(*edit, ValueTag::kResource);
-    const TypeRecord* type = Database().TypeOfValue(pop.type);
+    const TypeRecord* type = database.TypeOfValue(pop.type);
     return type ? type->icon : 0;
 }
 
-std::optional<TransformElements> MapPopTransform(MapPopId id) {
-    const MapPop& pop = MapPopOrEmpty(id);
+std::optional<TransformElements> MapPopTransform(const WorldDatabase& database, MapPopId id) {
+    const MapPop& pop = MapPopOrEmpty(database, id);
     if (const auto edit = FindPopVar(pop, FixedName::kTransform)) return TransformFromValue(*edit);
-    const TypeRecord* type = Database().TypeOfValue(pop.type);
+    const TypeRecord* type = database.TypeOfValue(pop.type);
     return type ? type->transform : std::nullopt;
 }
 
-std::optional<ColorMatrix> MapPopColorMatrix(MapPopId id) {
-    const MapPop& pop = MapPopOrEmpty(id);
+std::optional<ColorMatrix> MapPopColorMatrix(const WorldDatabase& database, MapPopId id) {
+    const MapPop& pop = MapPopOrEmpty(database, id);
     const std::optional<Value> color = FindPopVar(pop, FixedName::kColor);
     if (color && color->Is(ValueTag::kConstantExpression)) return ColorMatrixFromValue(*color, true);
 
     const bool editsAlpha = FindPopVar(pop, FixedName::kAlpha).has_value();
-    const TypeRecord* type = Database().TypeOfValue(pop.type);
+    const TypeRecord* type = database.TypeOfValue(pop.type);
     if (!type || !type->colorMatrix || (color && editsAlpha)) return std::nullopt;
     ColorMatrix matrix{*type->colorMatrix};
     if (!color && !editsAlpha) return matrix;
@@ -137,9 +140,8 @@ std::optional<ColorMatrix> MapPopColorMatrix(MapPopId id) {
     return matrix;
 }
 
-MapPopId MapPopToWorldPop(MapPopId id) {
-    WorldDatabase& database = Database();
-    const MapPop& pop = MapPopOrEmpty(id);
+MapPopId MapPopToWorldPop(WorldDatabase& database, MapPopId id) {
+    const MapPop& pop = MapPopOrEmpty(database, id);
     if (pop.overrides.empty()) return id;
 
     const TypeRecord* original = database.TypeOfValue(pop.type);
@@ -147,7 +149,7 @@ MapPopId MapPopToWorldPop(MapPopId id) {
     type.flags.Set(AppearanceFlag::kOldMapUnderlay);
     HardVars hardVars(database.GetIdArray(type.hardVars));
     for (const KeyedValue edit : pop.overrides) {
-        if (!BuildIntoRecord(id, edit, type) && ShowsAsHardVar(edit.key)) hardVars.Set(edit.key, edit.value);
+        if (!BuildIntoRecord(database, id, edit, type) && ShowsAsHardVar(edit.key)) hardVars.Set(edit.key, edit.value);
     }
     type.hardVars = MakeIdArrayFromList(hardVars.Encode());
     return database.mapPops.Add({MakeTypedValue(database.FindOrAddType(type), ValueTag::kTurfType), pop.overrides});

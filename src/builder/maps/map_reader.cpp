@@ -109,7 +109,7 @@ bool MapReader::ReadEntry(CellContents& contents) {
     if (!constants.AtMapPop()) return true;
     const std::optional<MapPopId> pop = constants.ParseMapPop();
     if (!pop) return false;
-    switch (MapPopOrEmpty(*pop).type.tag) {
+    switch (MapPopOrEmpty(Database(), *pop).type.tag) {
         case ValueTag::kObjType:
         case ValueTag::kMobType:
         case ValueTag::kResource: contents.objects.push_back(*pop); break;

@@ -64,7 +64,7 @@ MapPopId MapSectionBuilder::Checked(MapPopId pop, MapPopId fallback, const char*
 }
 
 void MapSectionBuilder::AddObject(MapPopId pop) {
-    switch (MapPopOrEmpty(pop).type.tag) {
+    switch (MapPopOrEmpty(database, pop).type.tag) {
         case ValueTag::kTurfType: underlays.push_back(UnderlayPop(pop)); break;
         case ValueTag::kResource:
             underlays.push_back(pop);
@@ -78,7 +78,7 @@ void MapSectionBuilder::AddObject(MapPopId pop) {
 
 MapPopId MapSectionBuilder::UnderlayPop(MapPopId turf) {
     const auto [entry, isNew] = underlayPops.try_emplace(turf);
-    if (isNew) entry->second = MapPopToWorldPop(turf);
+    if (isNew) entry->second = MapPopToWorldPop(database, turf);
     return entry->second;
 }
 

@@ -71,12 +71,12 @@ TEST(TypeRecords, ValuesAreInheritedAndThenReplaced) {
     EXPECT_EQ(captain.name, guard.name);
     EXPECT_EQ(GetGender(captain.flags), Gender::kFemale);
     EXPECT_EQ(GetField(captain.flags, kLuminosityField), 7u);
-    EXPECT_EQ(FindTypeInitValue(captain, FixedName::kLuminosity), MakeNumberValue(9));
+    EXPECT_EQ(FindTypeInitValue(Database(), captain, FixedName::kLuminosity), MakeNumberValue(9));
     EXPECT_EQ(captain.maptextX, -4);
     EXPECT_THAT(captain.transform.value(), ElementsAre(2, 0, 0, 0, 2, 0));
     EXPECT_THAT(captain.colorMatrix.value(),
                 ElementsAre(1, 0, 0, 0, 0, 1, 0, 136 / 255.0f, 0, 0, 0.2f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0));
-    EXPECT_FALSE(FindTypeInitValue(captain, FixedName::kAlpha));
+    EXPECT_FALSE(FindTypeInitValue(Database(), captain, FixedName::kAlpha));
     EXPECT_EQ(Database().mobTypes[0].sight, SightFlags({SightFlag::kSeeMobs, SightFlag::kSeeInfraredVar}));
 }
 

@@ -40,11 +40,13 @@ TEST_F(MapPops, TheScratchPopKeepsItsId) {
 }
 
 TEST_F(MapPops, AnUnderlayGetsATypeWithItsEditsBuiltIn) {
-    const auto typeOf = [&](const char* text) { return GetMapPopType(MapPopToWorldPop(StrToMapPop(text))); };
+    const auto typeOf = [&](const char* text) {
+        return GetMapPopType(MapPopToWorldPop(Database(), StrToMapPop(text)));
+    };
     const Value wet = typeOf("/turf/floor{icon_state = \"wet\"; pixel_y = 5; name = \"a\"}");
     const TypeRecord& record = *Database().TypeOfValue(wet);
     EXPECT_EQ(Text(record.iconState), "wet");
-    EXPECT_EQ(FindTypeInitValue(record, FixedName::kPixelY), MakeNumberValue(5));
+    EXPECT_EQ(FindTypeInitValue(Database(), record, FixedName::kPixelY), MakeNumberValue(5));
     EXPECT_EQ(typeOf("/turf/floor{icon_state = \"wet\"; pixel_y = 5; name = \"b\"}"), wet);
     EXPECT_EQ(typeOf("/turf/floor"), GetMapPopType(StrToMapPop("/turf/floor")));
     EXPECT_NE(typeOf("/turf/floor{color = list(0,1,0, 1,0,0, 0,0,1)}"),
