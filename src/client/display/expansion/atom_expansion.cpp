@@ -97,7 +97,11 @@ void DropColors(IconRenderState& state) {
 void ResetColorChannels(IconRenderState& state, uint16_t ownFlags) {
     if (ownFlags & kResetTransform) state.hasTransform = false;
     if (ownFlags & kResetColor) {
-        if (state.color != kNoColor) state.color |= 0x00FFFFFF & ColorTou4c(ColRGBA{255, 255, 255, 0});
+        if (state.color != kNoColor) {
+            ColRGBA color = u4cToColor(state.color);
+            color.r = color.g = color.b = 255;
+            state.color = ColorTou4c(color);
+        }
         if (state.hasColorMatrix) {
             ColorMatrix reset = kIdentityColorMatrix;
             for (size_t entry : kAlphaEntries) reset[entry] = state.colorMatrix[entry];
