@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "client/display/expansion/atom_expansion.h"
+#include "client/display/icon_stand_in.h"
+#include "support/pictures.h"
+#include "utils/markup/col_rgba.h"
+
+// An atom's appearance tree as its expansion walks it: underlays, its own icon and overlays, what each folds into
+// the state handed down, groups, images, visual contents and flicks.
+
+namespace orvak::test {
+namespace {
+
+using client::AtomIcon;
+using client::ClientAppearance;
+using client::MovableKind;
+
+constexpr uint64_t kOwnFlags = 21;  // where the appearance flags start in an appearance's flag word
+constexpr uint64_t Flag(uint16_t appearanceFlag) {
+    return uint64_t{appearanceFlag} << kOwnFlags;
+}
+constexpr int16_t kFloatPlane = -32767;
+
+/// A world of mobs off the map, whose icons are loaded, icon n drawing the frame n.
+class AppearanceTrees : public testing::Test {
+protected:
+    AppearanceTrees() : icons(world) {
+        for (uint32_t icon = 1; icon <= 9; ++icon) {
+            QXIcon drawn = DrawIcon("R");
+            drawn.State(0).At(0, 0).block = static_cast<int>(icon);
+            icons.Load(icon, drawn);
+        }
+    }
+    ClientAppearance& Define(uint32_t id, uint32_t icon, float layer = -1) {
+        ClientAppearance& look = *world.Appearances().Create(id, 0);
+        look.states = {};
+        look.icon = icon;
+        look.layer = layer;
+        return look;
+    }
+    void Mob(uint32_t index, uint32_t appearance) {
+        world.SetMovableAppearance(MovableKind::kMob, index, 0, appearance);
+    }
+    std::vector<AtomIcon> Expand(Cid cid) {
+        client::ExpansionScope scope{.world = world};
+        std::vector<AtomIcon> out;
+        ExpandAtomIcons(scope, cid, out, client::kExpandHidden, client::kSeeMobs);
+        return out;
+    }
+    static std::vector<uint32_t> Frames(const std::vector<AtomIcon>& icons) {
+        std::vector<uint32_t> frames;
+        for (const AtomIcon& icon : icons) frames.push_back(icon.icon);
+        return frames;
+    }
+
+    client::ClientWorld world;
+    IconStandIn icons;
+};
+
+TEST_F(AppearanceTrees, UnderlaysComeFirstAndFloatingOverlaysTakeTheLayerOfTheirIcon) {
+    Define(10, 1, 4).underlays = {11, 12};
+    world.Appearances().Get(10)->overlays = {13};
+    Define(11, 2, 3);
+    Define(12, 3, 3.5f);
+    Define(13, 4);  // FLOAT_LAYER
+    Mob(1, 10);
+    const std::vector<AtomIcon> out = Expand(MakeMobCid(1));
+    EXPECT_EQ(Frames(out), (std::vector<uint32_t>{2, 3, 1, 4}));
+    EXPECT_FLOAT_EQ(out[3].layer, 4);
+    EXPECT_TRUE(out[3].Has(client::kOverlay));
+    EXPECT_FALSE(out[2].Has(client::kOverlay));
+}
+
+TEST_F(AppearanceTrees, AGroupKeepsItsChildrenInItsColoursUnlessTheyLeaveForAnotherPlane) {
+    ClientAppearance& parent = Define(10, 1);
+    parent.flags = Flag(client::kKeepTogether);
+    parent.color = ColorTou4c(ColRGBA{255, 0, 0, 255});
+    parent.plane = 2;
+    parent.overlays = {11, 12};
+    ClientAppearance& together = Define(11, 2);  // on its parent's plane: only its own colour
+    together.plane = kFloatPlane;
+    together.color = ColorTou4c(ColRGBA{0, 0, 255, 255});
+    ClientAppearance& apart = Define(12, 3);
+    apart.plane = kFloatPlane + 3;  // plane 5: kept apart, and coloured by both
+    apart.color = ColorTou4c(ColRGBA{255, 255, 0, 255});
+    Mob(1, 10);
+    const std::vector<AtomIcon> out = Expand(MakeMobCid(1));
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[1].color, ColorTou4c(ColRGBA{0, 0, 255, 255}));
+    EXPECT_EQ(out[1].plane, 2);
+    EXPECT_EQ(out[2].plane, 5);
+    EXPECT_TRUE(out[2].appearance_flags & client::kKeepApart);
+    EXPECT_EQ(out[2].color, ColorTou4c(ColRGBA{255, 0, 0, 255}));
+    // The parent's group spans all three; the child kept apart is a group of its own.
+    EXPECT_EQ(out[0].group_open, 1);
+    EXPECT_EQ(out[2].group_open, 1);
+    EXPECT_EQ(out[2].group_close, 2);
+}
+
+TEST_F(AppearanceTrees, ResetFlagsRestoreAlphaOrColourAndKeepTheOther) {
+    ClientAppearance& parent = Define(10, 1);
+    parent.color = ColorTou4c(ColRGBA{0, 0, 255, 128});
+    parent.overlays = {11, 12};
+    Define(11, 2).flags = Flag(client::kResetAlpha);
+    Define(12, 3).flags = Flag(client::kResetColor);
+    Mob(1, 10);
+    const std::vector<AtomIcon> out = Expand(MakeMobCid(1));
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[1].color, ColorTou4c(ColRGBA{0, 0, 255, 255}));
+    EXPECT_EQ(out[2].color, ColorTou4c(ColRGBA{255, 255, 255, 128}));
+}
+
+TEST_F(AppearanceTrees, VisualContentsThatDrawBeneathComeFirstAndACycleEnds) {
+    Define(10, 1);
+    ClientAppearance& under = Define(11, 2);
+    under.visFlags = 64;  // VIS_UNDERLAY
+    Mob(1, 10);
+    Mob(2, 11);
+    world.GetMob(1)->visContents = {{client::ServerRef::kMob, 2}};
+    world.GetMob(2)->visContents = {{client::ServerRef::kMob, 1}};
+    const std::vector<AtomIcon> out = Expand(MakeMobCid(1));
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[0].icon, 2u);
+    EXPECT_EQ(out[1].icon, 1u);
+    EXPECT_FALSE(out[0].Has(client::kVisUnderlay));
+    EXPECT_LT(out.size(), 8u) << "the mob inside itself is cut at its second visit";
+}
+
+TEST_F(AppearanceTrees, AGroupSpansTheIconsOfItsImages) {
+    world.server.version = 515;  // images change at once
+    Define(10, 1).flags = Flag(client::kKeepTogether);
+    Define(11, 2);
+    Define(12, 3);
+    Mob(1, 10);
+    world.ShowImage(1, 11, MakeMobCid(1), true);
+    world.ShowImage(2, 12, MakeMobCid(1), true);
+    const std::vector<AtomIcon> out = Expand(MakeMobCid(1));
+    ASSERT_EQ(Frames(out), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(out[0].group_open, 1);
+    EXPECT_EQ(out[0].group_close + out[1].group_open + out[1].group_close, 0);
+    EXPECT_EQ(out[2].group_close, 1);
+}
+
+TEST_F(AppearanceTrees, ADeepChainOfOverlaysEnds) {
+    for (uint32_t id = 10; id < 60; ++id) Define(id, 1).overlays = {id + 1};
+    Define(60, 1).overlays = {10};
+    Mob(1, 10);
+    EXPECT_EQ(Expand(MakeMobCid(1)).size(), size_t{client::kMaxAppearanceDepth});
+}
+
+TEST_F(AppearanceTrees, AFlickIsDrawnInPlaceOfTheOwnIconUntilItEnds) {
+    QXIcon waving = IconOf({DrawState("wave", "R G")});
+    waving.State(0).At(0, 0).block = 51;
+    waving.State(0).At(1, 0).block = 52;
+    icons.Load(5, waving);
+    Define(10, 1).overlays = {11};
+    Define(11, 2);
+    Mob(1, 10);
+    world.flicks.StartFlick(world, client::FlickOwner::kMob, 1, {.icon = 5, .iconState = "wave"});
+    EXPECT_EQ(Frames(Expand(MakeMobCid(1))), (std::vector<uint32_t>{51, 2}));
+    for (int tick = 0; tick < 2; ++tick) {
+        world.time += 1;
+        world.StepIconAnimations(true);
+    }
+    EXPECT_EQ(Frames(Expand(MakeMobCid(1))), (std::vector<uint32_t>{52, 2}));
+    world.time += 1;
+    world.StepIconAnimations(true);
+    EXPECT_EQ(Frames(Expand(MakeMobCid(1))), (std::vector<uint32_t>{1, 2}));
+}
+
+TEST_F(AppearanceTrees, AnAnimatedStateShowsTheFrameOfTheTime) {
+    QXIcon walking = IconOf({DrawState("", "R G B")});
+    for (int frame = 0; frame < 3; ++frame) walking.State(0).At(frame, 0).block = 71 + frame;
+    icons.Load(7, walking);
+    Define(10, 7);
+    Mob(1, 10);
+    std::vector<uint32_t> shown;
+    for (int tick = 0; tick < 4; ++tick) {
+        world.StepIconAnimations(true);
+        shown.push_back(Expand(MakeMobCid(1))[0].icon);
+        world.time += 1;
+    }
+    EXPECT_EQ(shown, (std::vector<uint32_t>{71, 72, 73, 71}));
+}
+
+}  // namespace
+}  // namespace orvak::test
