@@ -15,7 +15,7 @@ INNER = {
     "builder": ["syntax", "diagnostics", "database", "names", "parser", "codegen", "builtin_calls", "definitions",
                 "maps", "output", "driver", "editor"],
     "icons": ["color", "model", "effects", "operations", "formats"],
-    "net": ["keys", "protocol", "links", "http", "pager_proxy", "hub"],
+    "net": ["keys", "protocol", "links", "http", "pager_proxy", "hub", "install"],
     "world_format": ["values", "code", "records"],
 }
 

@@ -5,7 +5,7 @@
 
 #include "net/http/http_server.h"
 #include "net/http/http_server_request.h"
-#include "pager/install/hub_installer.h"
+#include "net/install/hub_installer.h"
 #include "pager/recording_pager.h"
 #include "support/fresh_user.h"
 #include "support/sockets.h"
@@ -248,9 +248,9 @@ TEST_F(InstallTest, TheSystemUpgradeComesFromTheWebOnlyWithTheHubsChecksum) {
 }
 
 TEST(HubPaths, ArePlainWordsJoinedBySingleDots) {
-    for (const char* good : {"Ada.Game", "ada", "Ada_1.My-Game.v2"}) EXPECT_TRUE(pager::IsPlainHubPath(good)) << good;
+    for (const char* good : {"Ada.Game", "ada", "Ada_1.My-Game.v2"}) EXPECT_TRUE(IsPlainHubPath(good)) << good;
     for (const char* bad : {"", ".", "..", ".Ada", "Ada.", "Ada..Game", "Ada/Game", "Ada\\Game", "Ada Game", "~"}) {
-        EXPECT_FALSE(pager::IsPlainHubPath(bad)) << bad;
+        EXPECT_FALSE(IsPlainHubPath(bad)) << bad;
     }
 }
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "net/install/hub_installer.h"
 #include "pager/engine/open_address.h"
-#include "pager/install/hub_installer.h"
 #include "pager/recording_pager.h"
 #include "support/fresh_user.h"
 #include "support/sockets.h"

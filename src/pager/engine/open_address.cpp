@@ -6,9 +6,9 @@
 
 #include "api/zalk_pager.h"
 #include "net/hub/hub_settings.h"
+#include "net/install/hub_installer.h"
 #include "pager/engine/open_address.h"
 #include "pager/engine/pager_engine.h"
-#include "pager/install/hub_installer.h"
 #include "script/script_files/script_parser.h"
 #include "utils/addresses/query_params.h"
 #include "utils/addresses/url_parts.h"

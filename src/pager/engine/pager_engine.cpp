@@ -4,7 +4,7 @@
 #include <string>
 
 #include "api/zalk_pager.h"
-#include "pager/install/hub_installer.h"
+#include "net/install/hub_installer.h"
 #include "utils/settings/config.h"
 #include "utils/settings/settings.h"
 

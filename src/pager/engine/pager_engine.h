@@ -18,11 +18,10 @@ namespace orvak {
 class ZalkPager;
 struct ConnectionContents;
 struct HubSearchInfo;
+class HubInstaller;
 }  // namespace orvak
 
 namespace orvak::pager {
-
-class HubInstaller;
 
 /// The settings of the set `pager` that the engine reads.
 namespace engine_setting {

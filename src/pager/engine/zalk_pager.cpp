@@ -5,12 +5,13 @@
 #include <string>
 
 #include "net/hub/hub_settings.h"
+#include "net/install/hub_installer.h"
 #include "net/keys/key_data.h"
 #include "net/keys/key_file.h"
 #include "net/pager_proxy/proxy_pager_cclient.h"
 #include "pager/engine/pager_engine.h"
 #include "pager/hub_cache/local_db.h"
-#include "pager/install/hub_installer.h"
+#include "pager/install/installation_contents.h"
 #include "utils/settings/config.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/key_forms.h"
@@ -307,7 +308,7 @@ void ZalkPager::CancelFileTransfer() {
 
 void ZalkPager::InstallFinishedCallback(ClassyCallback& callback) {
     auto* facade = static_cast<ZalkPager*>(callback.data);
-    if (facade && callback.Result() == pager::install_result::kFailed) facade->Puts_PIO(callback.text.View());
+    if (facade && callback.Result() == install_result::kFailed) facade->Puts_PIO(callback.text.View());
 }
 
 }  // namespace orvak

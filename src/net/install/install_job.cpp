@@ -1,4 +1,4 @@
-#include "pager/install/install_job.h"
+#include "net/install/install_job.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +19,7 @@
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
 
-namespace orvak::pager {
+namespace orvak {
 namespace {
 
 /// The states that the install progress reports.
@@ -429,4 +429,4 @@ void HubInstallJob::Finish(bool ok, std::string_view error) {
     Succeed("file://" + path);
 }
 
-}  // namespace orvak::pager
+}  // namespace orvak

@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "net/http/http_request.h"
+#include "net/install/hub_installer.h"
 #include "net/links/net_file.h"
-#include "pager/install/hub_installer.h"
 #include "utils/addresses/query_params.h"
 #include "utils/archives/zip_file.h"
 
-namespace orvak::pager {
+namespace orvak {
 
 class HubInstallJob;
 
@@ -109,4 +109,4 @@ private:
     RefPtr<HttpDownloader> downloader;
 };
 
-}  // namespace orvak::pager
+}  // namespace orvak

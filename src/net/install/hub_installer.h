@@ -6,19 +6,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "utils/addresses/query_params.h"
 #include "utils/files/locations.h"
 #include "utils/scheduling/classy_callback.h"
 #include "utils/scheduling/global_timer.h"
+#include "utils/settings/config.h"
 #include "utils/settings/config_set.h"
 
 namespace orvak {
-class WendaxClient;
-struct HubInstallationContents;
-}  // namespace orvak
 
-namespace orvak::pager {
+class WendaxClient;
 
 class HubInstallJob;
 
@@ -55,7 +54,8 @@ inline constexpr std::string_view kNoButton = "No";
 /// field.
 std::optional<QueryParams> FindRecord(std::string_view key, ConfigSetEnum set);
 
-using orvak::IsPlainHubPath;
+/// The live records of the installed packages, in settings order.
+std::vector<ConfigRecordPtr> MyHubRecords(ConfigLevel level);
 
 /// The installs of one hub link: a queue of jobs that run one at a time, each fetching a package's archive from the
 /// hub or a web address, checking it against the hub's checksum, unpacking it into the package's folder, recording it
@@ -94,7 +94,7 @@ private:
     GlobalTimer jobTimer;
 };
 
-/// The installed packages, headed by the system's own upgrade.
-void FillInstallationContents(HubInstallationContents& record);
+/// The system's own upgrade, which heads the list of installed packages.
+inline constexpr int32_t kSystemVersion = 515;
 
-}  // namespace orvak::pager
+}  // namespace orvak

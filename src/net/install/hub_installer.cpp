@@ -1,11 +1,10 @@
-#include "pager/install/hub_installer.h"
+#include "net/install/hub_installer.h"
 
 #include <algorithm>
 #include <string>
 
-#include "api/zalk_pager.h"
 #include "net/hub/hub_link.h"
-#include "pager/install/install_job.h"
+#include "net/install/install_job.h"
 #include "utils/addresses/query_params.h"
 #include "utils/files/files.h"
 #include "utils/files/locations.h"
@@ -15,23 +14,21 @@
 #include "utils/strings/number_text.h"
 #include "utils/strings/unicode/ascii.h"
 
-namespace orvak::pager {
+namespace orvak {
 namespace {
 
 constexpr TimeValue kNow{0, 0};
 constexpr const char* kUninstallTitle = "Uninstalling %.80s";
 constexpr const char* kUninstallQuestion = "Are you sure you want to remove %.80s from your computer?";
 constexpr const char* kNotInstalled = "%.80s is not installed.";
-constexpr int32_t kSystemVersion = 515;
 
-/// The live records of the set, in settings order.
-std::vector<ConfigRecordPtr> LiveRecords(ConfigSetEnum set, ConfigLevel level) {
-    std::vector<ConfigRecordPtr> records = Config::Instance().Records(set, level);
+}  // namespace
+
+std::vector<ConfigRecordPtr> MyHubRecords(ConfigLevel level) {
+    std::vector<ConfigRecordPtr> records = Config::Instance().Records(ConfigSetEnum::kMyHub, level);
     std::erase_if(records, [](const ConfigRecordPtr& record) { return !record || record->deleted; });
     return records;
 }
-
-}  // namespace
 
 std::optional<QueryParams> FindRecord(std::string_view key, ConfigSetEnum set) {
     const std::optional<std::string> text = FindConfig(key, set);
@@ -43,7 +40,7 @@ std::optional<QueryParams> FindRecord(std::string_view key, ConfigSetEnum set) {
 
 void DeleteStaleInstallRecords() {
     bool changed = false;
-    for (const ConfigRecordPtr& record : LiveRecords(ConfigSetEnum::kMyHub, ConfigLevel::kAny)) {
+    for (const ConfigRecordPtr& record : MyHubRecords(ConfigLevel::kAny)) {
         QueryParams fields;
         fields.ParseParamStr(record->value);
         if (fields.GetIntParam(myhub_field::kInstalling) == 0) continue;
@@ -54,7 +51,7 @@ void DeleteStaleInstallRecords() {
 
 void ClearInstallingFlags() {
     bool changed = false;
-    for (const ConfigRecordPtr& record : LiveRecords(ConfigSetEnum::kMyHub, ConfigLevel::kAny)) {
+    for (const ConfigRecordPtr& record : MyHubRecords(ConfigLevel::kAny)) {
         QueryParams fields;
         fields.ParseParamStr(record->value);
         if (!fields.FindParam(myhub_field::kInstalling)) continue;
@@ -143,39 +140,4 @@ void HubInstaller::ConfirmUninstall(std::string_view hubPath, std::string_view b
     WriteConfig();
 }
 
-void FillInstallationContents(HubInstallationContents& record) {
-    record.Clear();
-    std::vector<std::pair<std::string, std::string>> entries;
-    entries.emplace_back(kSystemHubPath, StrFormat("version=%d;title=ORVAK+System+Upgrade", kSystemVersion));
-    for (const ConfigRecordPtr& installed : LiveRecords(ConfigSetEnum::kMyHub, ConfigLevel::kUser)) {
-        entries.emplace_back(installed->key, installed->value);
-    }
-    for (const auto& [hubPath, text] : entries) {
-        QueryParams fields;
-        if (fields.ParseParamStr(text) == 0) continue;
-        const std::optional<QueryParams> info = FindRecord(hubPath, ConfigSetEnum::kHub);
-        HubInstallationContentsItem item;
-        item.hubPath = hubPath;
-        item.id = fields.GetULongParam(myhub_field::kId);
-        const std::optional<std::string_view> title = fields.FindParam("title");
-        if (title && !title->empty()) {
-            item.title = *title;
-        } else if (info && info->FindParam("title")) {
-            item.title = info->GetParam("title");
-        } else {
-            const size_t dot = hubPath.rfind('.');
-            item.title = dot == std::string::npos ? hubPath : hubPath.substr(dot + 1);
-        }
-        if (info) item.info = info->GetParam("info");
-        item.type = fields.GetParam(myhub_field::kType);
-        if (item.type.empty()) item.type = fields.GetParam(myhub_field::kFile).ends_with(".qxb") ? "game" : "demo";
-        item.version = static_cast<float>(ParseDouble(fields.GetParam(myhub_field::kVersion)).value);
-        if (info && info->GetIntParam("ziplen") > 0) {
-            item.availableVersion = static_cast<float>(ParseDouble(info->GetParam("version")).value);
-            item.desc = std::string(info->GetParam("desc"));
-        }
-        record.items.push_back(std::move(item));
-    }
-}
-
-}  // namespace orvak::pager
+}  // namespace orvak
