@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +17,11 @@
 #include "support/shell.h"
 #include "support/sockets.h"
 #include "support/stand_in_hub.h"
+#include "support/zip_archives.h"
+#include "utils/addresses/query_params.h"
+#include "utils/bytes/checksums.h"
 #include "utils/diagnostics/debug_io.h"
+#include "utils/files/files.h"
 #include "utils/files/locations.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/text_functions.h"
@@ -254,8 +259,45 @@ protected:
         hub.SetHubRecord(hubPath, StrCat("hubpath=", hubPath, "&title=Cellars&type=game"));
     }
 
+    /// Puts the game's archive of these files at the hub, under the hub path.
+    void Publish(std::string_view hubPath, const std::map<std::string, std::string>& files) {
+        const std::string bytes = MakeZipArchive(user.Path("archives"), files);
+        ASSERT_FALSE(bytes.empty());
+        const uint32_t crc = Crc32Update(0, bytes);
+        hub.SetHubRecord(hubPath, StrCat("hubpath=", hubPath, "&title=Cellars&type=game&id=9&version=3&zipcrc=",
+                                         std::to_string(crc), "&ziplen=", std::to_string(bytes.size())));
+        hub.AddArchive(crc, {"", StrCat("id=9;hubpath=", hubPath, ";type=game;version=3;rtime=100;mtime=200"), bytes});
+    }
+
     StandInHub hub;
 };
+
+TEST_F(HubPaths, AGameNotYetInstalledIsDownloadedInstalledInTheFolderOfItsWordsAndRun) {
+    Publish("Ada.Cellars", {{"cellars/cellars.qxb", ReadWholeFile(CompileExampleGame()).value_or("")}});
+    front.HandleLink("orvak://Ada.Cellars?local");
+    ASSERT_TRUE(front.AwaitPrompt("What is your name?")) << front.ConsoleText() << front.serverLog;
+    const std::string installed = GetMyHubFile("cellars.qxb", "game", "Ada.Cellars");
+    EXPECT_EQ(front.GetWorldPath(), installed);
+    QueryParams record;
+    record.ParseParamStr(GetConfig("Ada.Cellars", "", ConfigSetEnum::kMyHub));
+    EXPECT_EQ(record.GetParam("file"), "cellars.qxb");
+    EXPECT_EQ(record.GetParam("version"), "3");
+    EXPECT_FALSE(record.FindParam("installing")) << "the install is complete";
+}
+
+TEST_F(HubPaths, AnArchiveWithAnEntryOutsideItsFolderInstallsNothingAndSaysWhy) {
+    Publish("Ada.Cellars", {{"cellars/cellars.qxb", "world"}, {"cellars/../../escaped.qxb", "outside"}});
+    front.HandleLink("orvak://Ada.Cellars?install");
+    ASSERT_TRUE(PumpUntil([&] { return front.State() == client::PromptState::kAddress; })) << front.ConsoleText();
+    ASSERT_TRUE(PumpUntil([&] { return front.ConsoleText().find("illegal path") != std::string::npos; }))
+        << front.ConsoleText();
+    EXPECT_FALSE(FindConfig("Ada.Cellars", ConfigSetEnum::kMyHub));
+    EXPECT_TRUE(front.GetWorldPath().empty());
+    const std::string folder = GetMyHubFile("", "game", "Ada.Cellars");
+    for (const char* out : {"../escaped.qxb", "../../escaped.qxb", "../../../escaped.qxb"}) {
+        EXPECT_FALSE(IsFile(folder + out)) << out;
+    }
+}
 
 TEST_F(HubPaths, AHubPathRunsTheCopyInstalledInTheFolderOfItsWords) {
     Install("Ada.Cellars", "installing=0&file=cellars.qxb&type=game&version=3");

@@ -27,7 +27,9 @@ protected:
         ada.keyBlock = KeyBlockFor(ada);
         ada.friends = {"Cy"};
         hub.AddAccount(ada);
-        hub.AddAccount({.name = "Bo", .password = "bo", .userId = kBoId});
+        HubAccount bo{.name = "Bo", .password = "bo", .userId = kBoId};
+        bo.keyBlock = KeyBlockFor(bo);
+        hub.AddAccount(bo);
         std::optional<KeyFile> file = OpenKeyFile(KeyFileMode::kCreate);
         EXPECT_TRUE(file && file->AddBlock(ada.keyBlock));
     }
@@ -92,6 +94,27 @@ TEST_F(ClientHubTest, APingIsAnsweredAndAHubThatIsOffSaysSo) {
     ASSERT_TRUE(SetUserConfig("pager", "off", ConfigSetEnum::kPager));
     EXPECT_TRUE(front.ParseUserCommand("$write Bo"));
     EXPECT_THAT(front.ConsoleText(), HasSubstr("You must turn your pager on first.\n"));
+}
+
+TEST_F(ClientHubTest, AKeyNotStoredHereComesFromTheHubAndOpensWithItsPassword) {
+    const struct {
+        std::string_view password;
+        client::PromptState after;
+        std::string_view said;
+    } cases[] = {
+        {"bo", client::PromptState::kAddress, ""},
+        {"wrong", client::PromptState::kKey, "Login failed: wrong password."},
+    };
+    for (const auto& [password, after, said] : cases) {
+        front.Core()->console.SetPromptState(client::PromptState::kKey);
+        EXPECT_TRUE(front.ParseUserCommand("Bo"));
+        ASSERT_EQ(front.State(), client::PromptState::kPassword);
+        EXPECT_TRUE(front.ParseUserCommand(password));
+        ASSERT_TRUE(PumpUntil([&] { return front.State() == after && hub.CountRequests(HubMsg::kLogin) > 0; }))
+            << password << front.ConsoleText();
+        EXPECT_THAT(front.ConsoleText(), HasSubstr(std::string(said))) << password;
+    }
+    EXPECT_EQ(front.Core()->keys.FindKeyIndex("Bo"), 1) << "the key that came is in the key file, after Ada's";
 }
 
 }  // namespace

@@ -79,7 +79,11 @@ TEST_F(ClientTest, AnUnknownKeyNameAtTheKeyPromptAsksForTheHubsPassword) {
     EXPECT_EQ(front.State(), PromptState::kPassword);
     front.ParseUserCommand("secret");
     EXPECT_EQ(front.State(), PromptState::kKey);
-    EXPECT_THAT(front.ConsoleText(), HasSubstr("cannot reach"));
+    // With no hub to ask, the request fails on a later turn.
+    ASSERT_TRUE(PumpUntil([&] {
+        return front.ConsoleText().find("You will not be able to login over the network") != std::string::npos;
+    })) << front.ConsoleText();
+    EXPECT_EQ(front.State(), PromptState::kKey);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "support/fresh_user.h"
 #include "support/sockets.h"
 #include "support/stand_in_hub.h"
+#include "support/zip_archives.h"
 #include "utils/addresses/query_params.h"
-#include "utils/archives/zip_file.h"
 #include "utils/bytes/checksums.h"
 #include "utils/files/files.h"
 #include "utils/files/locations.h"
@@ -26,12 +26,6 @@ using testing::HasSubstr;
 using testing::IsEmpty;
 
 using Files = std::map<std::string, std::string>;
-
-class ArchiveWriter : public ZipFile {
-protected:
-    void OnFinished(bool, const std::string&) override {}
-    void OnFileExists(const std::string&) override {}
-};
 
 /// The hub's side of one package: its information record, and the archive that it serves.
 struct Package {
@@ -55,20 +49,7 @@ protected:
     void SetUp() override { hub.PointSettingsHere(); }
 
     /// A real zip archive of the files, built in the test's folder.
-    std::string Archive(const Files& files) {
-        const std::string source = user.Path("source" + std::to_string(++archives)) + "/";
-        ArchiveWriter zip;
-        const std::string path = user.Path("archive" + std::to_string(archives) + ".zip");
-        static_cast<void>(zip.Open(path));
-        EXPECT_TRUE(zip.Create());
-        for (const auto& [name, contents] : files) {
-            EXPECT_TRUE(CreatePathTo(source + name));
-            EXPECT_TRUE(WriteWholeFile(source + name, contents));
-            EXPECT_TRUE(zip.AddPath(source + name, name));
-        }
-        EXPECT_TRUE(zip.CloseHandles());
-        return ReadWholeFile(path).value_or("");
-    }
+    std::string Archive(const Files& files) { return test::MakeZipArchive(user.Path("archives"), files); }
 
     /// Publishes the package at the hub, its record checked with `crc` unless that is none.
     void Publish(const Package& package, std::optional<uint32_t> givenCrc = {}) {
@@ -112,7 +93,6 @@ protected:
     test::FreshUser user;
     test::StandInHub hub;
     test::RecordingPager pager;
-    int archives = 0;
 };
 
 TEST_F(InstallTest, AGameWithALibraryInstallsUpgradesAndUninstalls) {

@@ -97,6 +97,8 @@ public:
     /// A run of the installed copy failed once: install again instead.
     bool retryDownload = false;
     uint32_t hopCount = 0;
+    /// The hub path of the game being installed for this connection; empty when none is.
+    std::string downloadingPath;
     enum class HubPathAction : uint8_t;
     struct HubPathAnswer;
 
@@ -173,6 +175,10 @@ private:
     void HandleHubPathInfo(int8_t status, std::string_view text);
     void ActOnHubPath(HubPathAction action, const HubPathAnswer& answer);
     void FollowText(std::string_view text);
+    /// Installs the game of the answer's hub path, then follows the address that runs it.
+    void InstallHubGame(const HubPathAnswer& answer);
+    void HubDownloadDone(int32_t result, std::string_view text);
+    void CancelHubDownload();
     /// Ends an attempt that found no world, with a reason or none.
     void FinishAttempt(std::string_view reason);
     void WorldConnected();

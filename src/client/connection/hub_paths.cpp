@@ -22,7 +22,6 @@ namespace {
 constexpr std::string_view kHubDown = "ORVAK Central is not accessible.";
 constexpr std::string_view kBrokenUrl = "Broken URL.";
 constexpr std::string_view kTooManyHops = "Maximum hop count exceeded.";
-constexpr std::string_view kNotInstalledHere = "Installing games from the hub is not done by this client yet.";
 /// Hub paths of this prefix are worlds that the hub lists but never logs into.
 constexpr std::string_view kWorldPathPrefix = "ORVAK.world.";
 constexpr uint32_t kMostHops = 128;
@@ -143,7 +142,10 @@ void GameConnection::ConnectHubPath(const UrlParts& address) {
         return FinishAttempt({});
     }
     lookupActive = true;
-    const std::string query = address.query.value_or("");
+    UrlParts split = address.Clone();
+    split.SplitQuery();
+    if (currentAddress) currentAddress->SplitQuery();
+    const std::string query = split.query.value_or("");
     remoteLookup = !EqualsNoCase(query, "local") && !EqualsNoCase(query, "host");
     client.hub->GetHubInfo(address.host.value_or(""), query, remoteLookup,
                            [this](int8_t status, std::string_view text) { HandleHubPathInfo(status, text); });
@@ -177,9 +179,9 @@ void GameConnection::ActOnHubPath(HubPathAction action, const HubPathAnswer& ans
         case HubPathAction::kRunLocal: return FollowText(StrCat("file://", answer.localFile.value_or("")));
         case HubPathAction::kInstall:
             if (!hasArchive) return FinishAttempt(kBrokenUrl);
-            return FinishAttempt(kNotInstalledHere);
+            return InstallHubGame(answer);
         case HubPathAction::kInclude:
-            if (hasArchive) return FinishAttempt(kNotInstalledHere);
+            if (hasArchive) return InstallHubGame(answer);
             if (download.empty()) {
                 ClientPrintf("No installation package exists for required package '%s'\n", title.c_str());
                 return FinishAttempt(kBrokenUrl);
@@ -195,17 +197,39 @@ void GameConnection::ActOnHubPath(HubPathAction action, const HubPathAnswer& ans
         case HubPathAction::kGamePageOnline: return gamePage(true);
         case HubPathAction::kDownload:
             if (!download.empty()) return FollowText(download);
-            if (hasArchive) return FinishAttempt(kNotInstalledHere);
+            if (hasArchive) return InstallHubGame(answer);
             ClientPrintf("No installation package exists for '%s'\n", title.c_str());
             return FinishAttempt(kBrokenUrl);
-        case HubPathAction::kUninstall:
-            AbortFollow({});
-            FrontEndPuts("Uninstalling games is not done by this client yet.\n");
-            return;
+        case HubPathAction::kUninstall: AbortFollow({}); return client.hub->Uninstall(answer.hubPath);
         case HubPathAction::kJoin:
             FrontEndPuts("Joining a key's world through the hub is not done by this client yet.\n");
             return FinishAttempt({});
     }
+}
+
+void GameConnection::InstallHubGame(const HubPathAnswer& answer) {
+    downloadingPath = answer.hubPath;
+    client.hub->StartDownload(answer.hubPath,
+                              [this](int32_t result, std::string_view text) { HubDownloadDone(result, text); });
+}
+
+void GameConnection::HubDownloadDone(int32_t result, std::string_view text) {
+    downloadingPath.clear();
+    // A typed hub path is no chain that is being followed, and its attempt must end all the same.
+    const auto stop = [this](std::string_view reason) {
+        aborted = true;
+        FinishAttempt(reason);
+    };
+    if (result == install_result::kFailed || result == install_result::kDropped) return stop(text);
+    if (result != install_result::kInstalled) return;
+    UrlParts address;
+    if (!text.empty() && address.Parse(text)) return FollowAddress(address);
+    stop({});
+}
+
+void GameConnection::CancelHubDownload() {
+    if (downloadingPath.empty()) return;
+    client.hub->AbortDownload(std::exchange(downloadingPath, std::string()));
 }
 
 void GameConnection::FollowText(std::string_view text) {
@@ -222,6 +246,7 @@ void GameConnection::FollowAddress(const UrlParts& address) {
     lookupActive = false;
     if (++hopCount > kMostHops) {
         aborted = true;
+        CancelHubDownload();
         return FinishAttempt(kTooManyHops);
     }
     client.OpenClientLink(address);
@@ -230,6 +255,7 @@ void GameConnection::FollowAddress(const UrlParts& address) {
 void GameConnection::AbortFollow(std::string_view text) {
     if (!following) return;
     aborted = true;
+    CancelHubDownload();
     FinishAttempt(text);
 }
 

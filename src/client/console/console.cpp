@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "api/zalk_client.h"
 #include "client/commands/key_logins.h"
@@ -89,10 +90,10 @@ bool Console::RunStateLine(std::string_view text, bool echo, bool promptOptional
 
 void Console::RunPasswordLine(std::string_view text) {
     if (pendingKeyLogin) {
-        // A key that is not stored here comes from the hub, which this client does not reach.
-        FrontEndPuts("Keys that are not stored here come from the ORVAK hub, which this client cannot reach.\n");
-        pendingKeyLogin.reset();
+        // A key that is not stored here comes from the hub, whose answer moves the prompt on.
+        const PendingKeyLogin login = *std::exchange(pendingKeyLogin, std::nullopt);
         SetPromptState(PromptState::kKey);
+        client.hub->LoginRovingKey(login.name, text, client.keys.heldLevel);
         return;
     }
     // The guest key's password is no secret, so an empty line opens it rather than changing it.

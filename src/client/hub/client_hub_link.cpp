@@ -67,7 +67,10 @@ InputPrompt::Callback Deliver(ClassyCallback* callback) {
 
 CWendaxClient::CWendaxClient(ZalkClientCore& client) : client(client) {}
 
-CWendaxClient::~CWendaxClient() = default;
+CWendaxClient::~CWendaxClient() {
+    // An install that ends with the installer must not report to a client that is being taken down.
+    ClassyCallback::DeletingObject(static_cast<const ClassyCallbackCleanup*>(this));
+}
 
 // Keys.
 
@@ -77,6 +80,15 @@ void CWendaxClient::UseKey(std::string_view name, std::string_view password, Pwo
     SetLogin(static_cast<int32_t>(key.keyId), key.passwordHash, key.trailerByte, name, password,
              static_cast<uint32_t>(level), key.GetSection(1));
     pendingPassword.reset();
+}
+
+void CWendaxClient::LoginRovingKey(std::string_view name, std::string_view password, PwordCryptLevel level) {
+    rovingLogin = RovingLogin{.password = std::string(password), .level = level};
+    // The hub takes the password in its digest form, which a plain one is turned into; any other form goes as it is.
+    if (const std::optional<std::string> digest = PwordCrypt(password, level, PwordCryptLevel::kDigest)) {
+        return Login(name, "", *digest, static_cast<uint32_t>(PwordCryptLevel::kDigest));
+    }
+    Login(name, "", password, static_cast<uint32_t>(level));
 }
 
 void CWendaxClient::KeyCreated(int8_t, std::string_view, std::string_view keyBlock) {
@@ -89,8 +101,16 @@ void CWendaxClient::LoginReply(int8_t status, std::string_view text, std::string
         client.console.SetPromptState(PromptState::kKey);
         return;
     }
+    const std::optional<RovingLogin> login = std::exchange(rovingLogin, std::nullopt);
     const std::optional<uint16_t> stored = client.keys.AddKeyText(keyBlock);
-    if (stored && client.keys.OpenEntry(*stored) && client.keys.UnlockCurrent(std::nullopt)) {
+    bool opened = stored && client.keys.OpenEntry(*stored);
+    if (opened && login) {
+        client.keys.heldLevel = login->level;
+        opened = client.keys.UnlockCurrent(login->password);
+    } else if (opened) {
+        opened = client.keys.UnlockCurrent(std::nullopt);
+    }
+    if (opened) {
         client.console.SetPromptState(PromptState::kAddress);
         client.owner.KeyFileNotice_CIO(1, std::string_view());
     } else {
@@ -125,6 +145,31 @@ std::string CWendaxClient::GuestName() {
 uint8_t CWendaxClient::UseGuestIdentity() {
     client.owner.LoginResult_CIO(false, Proxy() && Proxy()->IsConnected());
     return 1;
+}
+
+// Games installed from the hub.
+
+void CWendaxClient::StartDownload(std::string_view hubPath, InstallDone done) {
+    auto* callback = new ClassyCallback(
+        [done = std::move(done)](ClassyCallback& result) { done(result.Result(), result.text.View()); },
+        static_cast<const ClassyCallbackCleanup*>(this));
+    installer.InstallHubGame(hubPath, callback);
+}
+
+void CWendaxClient::AbortDownload(std::string_view hubPath) {
+    installer.Cancel(hubPath);
+}
+
+void CWendaxClient::Uninstall(std::string_view hubPath) {
+    installer.UninstallHubGame(hubPath);
+}
+
+void CWendaxClient::DownloadProgress(uint32_t id, uint32_t, uint32_t total, uint32_t done) {
+    client.owner.DownloadProgress_CIO(done, total, id);
+}
+
+void CWendaxClient::DownloadFinished(uint32_t id, bool ok) {
+    client.owner.DownloadDone_CIO(id, ok);
 }
 
 // Questions and notices.

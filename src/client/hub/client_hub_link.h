@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "net/hub/hub_link.h"
+#include "net/install/hub_installer.h"
 #include "net/keys/passwords.h"
 
 namespace orvak::client {
@@ -36,6 +38,10 @@ public:
 
     /// Logs the link in with the opened key, when it has a hub account.
     void UseKey(std::string_view name, std::string_view password, PwordCryptLevel level);
+    /// Asks the hub for a key that is not stored here, by its name and password (in the form of `level`). The key
+    /// that comes is added to the key file and opened with that password; the console then asks for an address, or
+    /// again for a key when it failed.
+    void LoginRovingKey(std::string_view name, std::string_view password, PwordCryptLevel level);
     void FriendListChange(std::string_view name, FriendListOp operation);
     void GameListChange(std::string_view hubPath, ListOp operation);
     /// The friends who are online, with where they are, and those who are not.
@@ -47,6 +53,18 @@ public:
     void PingHub();
     /// The pager setting lets pages through.
     static bool PagerOn();
+
+    // Games installed from the hub.
+
+    /// The result (`install_result`) and the address that runs the game, or why there is none.
+    using InstallDone = std::function<void(int32_t result, std::string_view text)>;
+    /// Installs the game of a hub path from the hub. A hub path that is being installed already is left to that
+    /// install, and `done` is not called.
+    void StartDownload(std::string_view hubPath, InstallDone done);
+    /// Stops the install of that hub path; its `done` is not called.
+    void AbortDownload(std::string_view hubPath);
+    /// Asks, then removes the game's folder and its record.
+    void Uninstall(std::string_view hubPath);
 
     // The session slots.
 
@@ -62,6 +80,8 @@ public:
     void WebIdReply(int8_t, std::string_view, std::optional<std::string_view>, uint8_t) override {}
     bool SystemUpgradeReady(std::string_view, std::string_view) override { return false; }
     void PasswordAccepted() override;
+    void DownloadProgress(uint32_t id, uint32_t a, uint32_t total, uint32_t done) override;
+    void DownloadFinished(uint32_t id, bool ok) override;
     uint8_t UseGuestIdentity() override;
 
     /// The name that the guest identity of this machine goes by.
@@ -81,6 +101,13 @@ private:
         PwordCryptLevel level = PwordCryptLevel::kPlain;
     };
     std::optional<PendingPassword> pendingPassword;
+    /// The password of the key asked for by name, until the key arrives.
+    struct RovingLogin {
+        std::string password;
+        PwordCryptLevel level = PwordCryptLevel::kPlain;
+    };
+    std::optional<RovingLogin> rovingLogin;
+    HubInstaller installer{*this};
 };
 
 }  // namespace orvak::client

@@ -95,6 +95,14 @@ void HubInstaller::InstallFromUrl(std::string_view hubPath, std::string_view url
     if (const std::shared_ptr<HubInstallJob> job = Enqueue(hubPath, callback)) job->StartFromUrl(url, info);
 }
 
+void HubInstaller::Cancel(std::string_view hubPath) {
+    const auto found = std::ranges::find_if(queue, [&](const auto& job) { return job->HubPath() == hubPath; });
+    if (found == queue.end()) return;
+    const std::shared_ptr<HubInstallJob> job = *found;
+    job->DropCallback();
+    Remove(*job);
+}
+
 void HubInstaller::Remove(HubInstallJob& job) {
     job.Detach();
     const std::shared_ptr<HubInstallJob> keep = job.shared_from_this();

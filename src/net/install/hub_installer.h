@@ -74,6 +74,9 @@ public:
     /// The archive comes from `url`; `info` stands for the hub's information on it.
     void InstallFromUrl(std::string_view hubPath, std::string_view url, std::string_view info,
                         ClassyCallback* callback);
+    /// Takes the hub path's job off the queue: what it has under way ends without effect, and its callback is dropped
+    /// unrun, since whoever cancels knows.
+    void Cancel(std::string_view hubPath);
     /// Asks, then deletes the package's folder and its record.
     void UninstallHubGame(std::string_view hubPath);
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "net/http/http_request.h"
 #include "net/install/hub_installer.h"
@@ -68,6 +69,8 @@ public:
     bool IsQueued() const { return installer != nullptr; }
     /// Taken off the queue; what is still under way ends without effect.
     void Detach() { installer = nullptr; }
+    /// The job ends without telling whoever asked for it.
+    void DropCallback() { delete std::exchange(callback, nullptr); }
 
     /// Begins the fetch of `path`: the job's own package or one of its dependencies.
     void Start(std::string_view path);
