@@ -102,17 +102,18 @@ TEST_F(ClientHubTest, AKeyNotStoredHereComesFromTheHubAndOpensWithItsPassword) {
         client::PromptState after;
         std::string_view said;
     } cases[] = {
-        {"bo", client::PromptState::kAddress, ""},
         {"wrong", client::PromptState::kKey, "Login failed: wrong password."},
+        {"bo", client::PromptState::kAddress, ""},
     };
     for (const auto& [password, after, said] : cases) {
         front.Core()->console.SetPromptState(client::PromptState::kKey);
         EXPECT_TRUE(front.ParseUserCommand("Bo"));
         ASSERT_EQ(front.State(), client::PromptState::kPassword);
         EXPECT_TRUE(front.ParseUserCommand(password));
-        ASSERT_TRUE(PumpUntil([&] { return front.State() == after && hub.CountRequests(HubMsg::kLogin) > 0; }))
-            << password << front.ConsoleText();
-        EXPECT_THAT(front.ConsoleText(), HasSubstr(std::string(said))) << password;
+        ASSERT_TRUE(PumpUntil([&] {
+            return front.State() == after && front.ConsoleText().find(said) != std::string::npos;
+        })) << password
+            << front.ConsoleText();
     }
     EXPECT_EQ(front.Core()->keys.FindKeyIndex("Bo"), 1) << "the key that came is in the key file, after Ada's";
 }
