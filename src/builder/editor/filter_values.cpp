@@ -17,24 +17,25 @@ struct NamedValue {
     Value value;
 };
 
-std::string_view TextOf(Value value) {
-    return value.IsString() ? Database().strings.Text(value.datum) : std::string_view();
+std::string_view TextOf(const WorldDatabase& database, Value value) {
+    return value.IsString() ? database.strings.Text(value.datum) : std::string_view();
 }
 
 /// The (name, value) pairs of a `filter(...)`: those of the associative list that is its argument.
-std::vector<NamedValue> FilterPairs(const Construction& filter) {
+std::vector<NamedValue> FilterPairs(const WorldDatabase& database, const Construction& filter) {
     std::vector<NamedValue> pairs;
-    const auto list = Database().ConstructionOf(filter.operands.empty() ? kNullValue : filter.operands.back());
+    const auto list = database.ConstructionOf(filter.operands.empty() ? kNullValue : filter.operands.back());
     if (!list || list->operation != Opcode::kAssocList) return pairs;
     for (size_t i = 0; i + 1 < list->operands.size(); i += 2)
         pairs.push_back({list->operands[i], list->operands[i + 1]});
     return pairs;
 }
 
-FilterKind KindOfPairs(std::span<const NamedValue> pairs) {
-    const auto type = std::ranges::find_if(pairs, [](NamedValue pair) { return TextOf(pair.name) == "type"; });
+FilterKind KindOfPairs(const WorldDatabase& database, std::span<const NamedValue> pairs) {
+    const auto type =
+        std::ranges::find_if(pairs, [&database](NamedValue pair) { return TextOf(database, pair.name) == "type"; });
     if (type == pairs.end() || !type->value.IsString()) return FilterKind::kNone;
-    return FilterKindByName(Database().strings.Find(TextOf(type->value)));
+    return FilterKindByName(database.strings.Find(TextOf(database, type->value)));
 }
 
 void SetColorMatrixArg(FilterBase& filter, StringId name, Value value) {
@@ -49,7 +50,7 @@ void SetColorMatrixArg(FilterBase& filter, StringId name, Value value) {
     filter.colorMatrix = matrix ? SharedColorMatrix(*matrix) : SharedColorMatrix();
 }
 
-void SetFilterArg(FilterBase& filter, FilterArg arg, StringId name, Value value) {
+void SetFilterArg(const WorldDatabase& database, FilterBase& filter, FilterArg arg, StringId name, Value value) {
     const float number = ValueToFloat(value);
     if (float FilterBase::*field = FilterBase::NumberField(arg)) {
         filter.*field = number;
@@ -66,7 +67,7 @@ void SetFilterArg(FilterBase& filter, FilterArg arg, StringId name, Value value)
             }
             return;
         case FilterArg::kIcon: filter.icon = IdIfType(value, ValueTag::kResource); return;
-        case FilterArg::kRenderSource: filter.renderSource = std::string(TextOf(value)); return;
+        case FilterArg::kRenderSource: filter.renderSource = std::string(TextOf(database, value)); return;
         case FilterArg::kColorMatrix: SetColorMatrixArg(filter, name, value); return;
         case FilterArg::kTransform: {
             const std::optional<Matrix2D> transform = FilterTransformFromValue(value);
@@ -77,24 +78,25 @@ void SetFilterArg(FilterBase& filter, FilterArg arg, StringId name, Value value)
     }
 }
 
-std::unique_ptr<FilterChain> OneFilter(const Construction& construction, std::string& error) {
-    const std::vector<NamedValue> pairs = FilterPairs(construction);
-    const FilterKind kind = KindOfPairs(pairs);
+std::unique_ptr<FilterChain> OneFilter(const WorldDatabase& database, const Construction& construction,
+                                       std::string& error) {
+    const std::vector<NamedValue> pairs = FilterPairs(database, construction);
+    const FilterKind kind = KindOfPairs(database, pairs);
     if (!IsFilterKind(kind)) {
         error = "Bad or missing filter type";
         return nullptr;
     }
-    FilterBase filter = DefaultFilter(kind, Database().settings.iconWidth);
+    FilterBase filter = DefaultFilter(kind, database.settings.iconWidth);
     for (const NamedValue pair : pairs) {
-        const std::string_view nameText = TextOf(pair.name);
+        const std::string_view nameText = TextOf(database, pair.name);
         if (nameText == "type") continue;
-        const StringId name = Database().strings.Find(nameText);
+        const StringId name = database.strings.Find(nameText);
         const FilterArg arg = name == kNoId ? FilterArg::kNone : FilterArgByName(kind, name);
         if (arg == FilterArg::kNone) {
             error = StrCat("Bad filter var ", pair.name.IsString() ? nameText : "(null)");
             return nullptr;
         }
-        SetFilterArg(filter, arg, name, pair.value);
+        SetFilterArg(database, filter, arg, name, pair.value);
     }
     auto chain = std::make_unique<FilterChain>();
     chain->filters.push_back(std::move(filter));
@@ -103,15 +105,15 @@ std::unique_ptr<FilterChain> OneFilter(const Construction& construction, std::st
 
 }  // namespace
 
-std::unique_ptr<FilterChain> FiltersFromValue(Value value, std::string& error) {
-    const std::optional<Construction> construction = Database().ConstructionOf(value);
+std::unique_ptr<FilterChain> FiltersFromValue(const WorldDatabase& database, Value value, std::string& error) {
+    const std::optional<Construction> construction = database.ConstructionOf(value);
     if (!construction) return nullptr;
-    if (construction->operation == Opcode::kFilter) return OneFilter(*construction, error);
+    if (construction->operation == Opcode::kFilter) return OneFilter(database, *construction, error);
     if (construction->operation != Opcode::kList) return nullptr;
 
     std::unique_ptr<FilterChain> chain;
     for (const Value element : construction->operands) {
-        std::unique_ptr<FilterChain> part = FiltersFromValue(element, error);
+        std::unique_ptr<FilterChain> part = FiltersFromValue(database, element, error);
         if (!error.empty()) return nullptr;
         if (!part) continue;
         if (!chain) chain = std::make_unique<FilterChain>();

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "builder/database/world_database.h"
 #include "icons/effects/filter_chain.h"
 #include "utils/geometry/matrix2d.h"
 #include "world_format/values/value.h"
@@ -12,9 +13,9 @@
 
 namespace orvak::builder {
 
-/// `filter(type = "blur", ...)`, or `list()` of such. Null for what is no construction, and for a faulty one, whose
-/// fault lands in `error`.
-std::unique_ptr<FilterChain> FiltersFromValue(Value value, std::string& error);
+/// `filter(type = "blur", ...)`, or `list()` of such, among the database's constants. Null for what is no construction,
+/// and for a faulty one, whose fault lands in `error`.
+std::unique_ptr<FilterChain> FiltersFromValue(const WorldDatabase& database, Value value, std::string& error);
 
 /// The first six numbers of `matrix(...)` or `list(...)`; the identity's where there are fewer. Nothing for any other
 /// value.

@@ -239,7 +239,7 @@ std::unique_ptr<FilterChain> ZalkBuilder::GetMapPopFilters(uint32_t pop) {
     Activate();
     const std::optional<Value> filters = PopLook(compilation->database, pop).EditOrInitial(FixedName::kFilters);
     std::string error;
-    std::unique_ptr<FilterChain> chain = filters ? FiltersFromValue(*filters, error) : nullptr;
+    std::unique_ptr<FilterChain> chain = filters ? FiltersFromValue(compilation->database, *filters, error) : nullptr;
     return error.empty() ? std::move(chain) : nullptr;
 }
 

@@ -103,7 +103,7 @@ TEST_F(DisplayValues, FiltersAreReadFromTheirConstructions) {
     };
     for (const auto& [text, message] : kErrors) {
         std::string error;
-        EXPECT_EQ(FiltersFromValue(*ParseConstExpr(text), error), nullptr) << text;
+        EXPECT_EQ(FiltersFromValue(Database(), *ParseConstExpr(text), error), nullptr) << text;
         EXPECT_EQ(error, message);
     }
     const auto transform = FilterTransformFromValue(*ParseConstExpr("list(2, 0, 1)"));
