@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <span>
 
 #include "client/display/expansion/appearance_animation.h"
@@ -344,10 +345,17 @@ uint32_t Expander::EmitAppearanceIcons(uint32_t id, uint32_t fallback, uint8_t d
         dir = state.dir;
         dir4 = state.dir4;
     }
-    IconRenderState child = state;
-    child.entryFlags = (baseFlags | kOverlay) & ~uint32_t{kParticles};
+    // The state that the children start from, made only for an appearance that has any.
+    std::optional<IconRenderState> child;
+    const auto childState = [&]() -> const IconRenderState& {
+        if (!child) {
+            child = state;
+            child->entryFlags = (baseFlags | kOverlay) & ~uint32_t{kParticles};
+        }
+        return *child;
+    };
     for (uint32_t underlay : look->underlays) {
-        EmitAppearanceIcons(underlay, kNoClientId, dir, dir4, child, false, sharedClock, elapsed, depth + 1);
+        EmitAppearanceIcons(underlay, kNoClientId, dir, dir4, childState(), false, sharedClock, elapsed, depth + 1);
     }
     look->lastUsedTick = world.tick;
 
@@ -382,7 +390,7 @@ uint32_t Expander::EmitAppearanceIcons(uint32_t id, uint32_t fallback, uint8_t d
         AppendEntry(state, frame, flags);
     }
     for (uint32_t overlay : look->overlays) {
-        EmitAppearanceIcons(overlay, kNoClientId, dir, dir4, child, false, sharedClock, elapsed, depth + 1);
+        EmitAppearanceIcons(overlay, kNoClientId, dir, dir4, childState(), false, sharedClock, elapsed, depth + 1);
     }
     if (state.Grouped()) SetGroupMarks(out, first);
     return frame.icon;
