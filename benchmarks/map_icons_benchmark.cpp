@@ -20,6 +20,16 @@ constexpr uint32_t kEntries = kViewSide * kViewSide * (1 + kObjsPerTile) * (1 + 
 constexpr uint32_t kAreaLook = 1, kTurfLook = 2, kObjLook = 3, kPlayerLook = 4, kFirstOverlay = 10;
 constexpr uint32_t kIcon = 7;
 
+/// The one icon of the world, loaded, with the tables that a load builds.
+struct OneIcon final : IconResources {
+    std::optional<IconResourceInfo> FindIcon(uint32_t id) const override {
+        if (id != kIcon) return std::nullopt;
+        return IconResourceInfo{.loaded = true, .tables = tables, .width = 32, .height = 32};
+    }
+    void RegisterIcon(uint32_t) override {}
+    IconTables tables;
+};
+
 /// A world whose view is full: every tile in a lit area, a turf and three objs on it, each with its overlays.
 struct FullView {
     FullView() {
@@ -64,7 +74,8 @@ struct FullView {
         QXGraphic state(1, 1, {}, 0, PixBitsShared(PixBits(32, 32)));
         state.At(0, 0).block = 1;
         (void)icon.insert(std::move(state));
-        display.findIcon = [this](uint32_t resource) { return resource == kIcon ? &icon : nullptr; };
+        resources.tables = world.iconAnimations.BuildIconStateTable(icon);
+        world.iconResources = &resources;
     }
 
     ClientAppearance& Define(uint32_t id, uint32_t iconId, float layer) {
@@ -84,6 +95,7 @@ struct FullView {
     ClientWorld world;
     MapDisplay display{world};
     QXIcon icon;
+    OneIcon resources;
 };
 
 void WholeBuild(benchmark::State& state) {
@@ -94,6 +106,7 @@ void WholeBuild(benchmark::State& state) {
         entries = view.Build()->count;
     }
     if (entries != kEntries) state.SkipWithError("the list does not hold an entry for every icon");
+    if (view.Build()->Entries().front().icon != 1) state.SkipWithError("the entries do not name the icon's frame");
     state.counters["entries"] = entries;
     state.SetItemsProcessed(state.iterations() * int64_t{entries});
 }
