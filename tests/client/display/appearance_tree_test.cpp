@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "client/display/expansion/atom_expansion.h"
+#include "client/display/expansion/object_icons.h"
 #include "client/display/icon_stand_in.h"
 #include "support/pictures.h"
 #include "utils/markup/col_rgba.h"
@@ -183,6 +184,33 @@ TEST_F(AppearanceTrees, AnAnimatedStateShowsTheFrameOfTheTime) {
         world.time += 1;
     }
     EXPECT_EQ(shown, (std::vector<uint32_t>{71, 72, 73, 71}));
+}
+
+TEST_F(AppearanceTrees, AnObjectsOwnIconAndItsPointerAreFoundByItsLook) {
+    QXIcon walking = IconOf({DrawState("", "R G"), DrawState("run", "B", 1, StateFlag::kMovement)});
+    walking.State(0).At(0, 0).block = 81;
+    walking.State(0).At(1, 0).block = 82;
+    walking.State(1).At(0, 0).block = 83;
+    icons.Load(8, walking, 8, 16);
+    Define(10, 8).iconState = "run";
+    Define(11, 8);
+    world.Appearances().Get(10)->pointerKinds[1] = 1;
+    world.Appearances().Get(10)->pointerAppearances[1] = 11;
+    Mob(1, 10);
+    client::ExpansionScope scope{.world = world, .building = false};
+    // A movement state of a mob that stands shows its first frame.
+    const client::FrameResult own = GetCidIconSize(scope, MakeMobCid(1));
+    EXPECT_EQ(own.icon, 83u);
+    EXPECT_EQ(own.width, 8);
+    EXPECT_EQ(own.height, 16);
+    EXPECT_EQ(GetCidIconState(scope, MakeMobCid(1)), "run");
+    EXPECT_TRUE(GetCidIconSize(scope, MakeMobCid(2)).pending) << "no such mob";
+
+    uint32_t kind = 0, icon = 0;
+    ASSERT_TRUE(ResolveCidPointer(scope, 10, client::kNoClientId, client::PointerMode::kDrag, kind, icon));
+    EXPECT_EQ(kind, 1u);
+    EXPECT_EQ(icon, 81u) << "the pointer's look drawn alone, in its unnamed state";
+    EXPECT_FALSE(ResolveCidPointer(scope, 12, client::kNoClientId, client::PointerMode::kOver, kind, icon));
 }
 
 }  // namespace
