@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "api/mouse_params.h"
+#include "client/commands/command_queue.h"
 #include "client/console/command_record.h"
 #include "client/console/command_tables.h"
-#include "client/messages/command_queue.h"
 #include "world_format/records/world_flags.h"
 
 namespace orvak::client {

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "client/commands/command_queue.h"
 #include "client/console/command_tables.h"
-#include "client/messages/command_queue.h"
 
 namespace orvak::client {
 

@@ -1,13 +1,13 @@
 // The executor: a chosen command becomes a message for the world, or the console does it itself.
 
 #include "client/commands/client_script.h"
+#include "client/commands/command_queue.h"
 #include "client/commands/mouse_commands.h"
 #include "client/commands/movement.h"
 #include "client/console/command_record.h"
 #include "client/console/command_tables.h"
 #include "client/console/console.h"
 #include "client/front_end.h"
-#include "client/messages/command_queue.h"
 #include "client/zalk_client_core.h"
 #include "net/protocol/to_server.h"
 #include "utils/diagnostics/debug_io.h"

@@ -1,4 +1,4 @@
-#include "client/messages/command_queue.h"
+#include "client/commands/command_queue.h"
 
 #include <algorithm>
 #include <bit>
