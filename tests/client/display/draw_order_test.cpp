@@ -202,6 +202,33 @@ TEST_F(HandMadeList, APlaneMasterGathersTheEntriesOfItsPlane) {
     EXPECT_EQ(list.icons[plane.first_child].parent, 0);
 }
 
+TEST_F(HandMadeList, TheClientsColourTintsWhatAllowsIt) {
+    const uint32_t red = ColorTou4c(ColRGBA{255, 0, 0, 255});
+    Add(1);                                                  // no colour of its own
+    Add(2).color = ColorTou4c(ColRGBA{255, 255, 255, 128});  // half transparent
+    Add(3).appearance_flags = client::kNoClientColor;        // keeps its own
+    client::ApplyClientColor(list, client::kNoColor, nullptr);
+    EXPECT_EQ(list.icons[0].color, client::kNoColor) << "no tint, no change";
+    client::ApplyClientColor(list, red, nullptr);
+    EXPECT_EQ(list.icons[0].color, red);
+    EXPECT_EQ(list.icons[1].color, ColorTou4c(ColRGBA{255, 0, 0, 128}));
+    EXPECT_EQ(list.icons[2].color, client::kNoColor);
+
+    // Under a matrix every tinted entry draws with one, and equal colours share their product.
+    list.count = 0;
+    const uint32_t grey = ColorTou4c(ColRGBA{128, 128, 128, 255});
+    Add(1);
+    Add(2).color = grey;
+    Add(3).color = grey;
+    const ColorMatrix matrix = ColorToMatrix(ColRGBA{0, 255, 0, 255});
+    client::ApplyClientColor(list, client::kNoColor, &matrix);
+    ASSERT_NE(list.icons[0].color_matrix, nullptr);
+    EXPECT_EQ(*list.icons[0].color_matrix, matrix);
+    EXPECT_EQ(list.icons[1].color, client::kNoColor);
+    EXPECT_EQ(list.icons[1].color_matrix, list.icons[2].color_matrix);
+    EXPECT_NE(list.icons[1].color_matrix, list.icons[0].color_matrix);
+}
+
 TEST_F(HandMadeList, AnEntryThatShowsARenderTargetTakesItsSizeAndTheTargetStaysWhileShown) {
     MapIcon& target = Add(1, {0, 0, 64, 64});
     target.render_target = QXString("*glow");

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "client/display/list/draw_order.h"
+#include "icons/color/color_math.h"
 #include "icons/effects/filter_chain.h"
 #include "utils/geometry/matrix2d.h"
 
@@ -220,6 +222,16 @@ void SetEntryBounds(MapIconList& list, MapIcon& entry) {
     entry.visual_bounds = box;
 }
 
+/// The list's copy of a product, made once for each input.
+template <typename Key, typename Make>
+const ColorMatrix* Interned(MapIconList& list, std::unordered_map<Key, const ColorMatrix*>& cache, Key key, Make make) {
+    if (const auto found = cache.find(key); found != cache.end()) return found->second;
+    const ColorMatrix made = make();
+    const ColorMatrix* interned = list.AddColorMatrix(&made);
+    cache.emplace(key, interned);
+    return interned;
+}
+
 void SetParentsRange(std::span<MapIcon> icons, uint32_t first, uint32_t end, int32_t parent) {
     for (uint32_t i = first; i < end && i < icons.size(); ++i) {
         icons[i].parent = parent;
@@ -325,6 +337,41 @@ void PurgeOutOfView(MapIconList& list) {
         list.total_count -= list.count - kept;
     }
     list.count = kept;
+}
+
+void ApplyClientColor(MapIconList& list, uint32_t color, const ColorMatrix* matrix) {
+    if (color == kNoColor && !matrix) return;
+    // Equal inputs share one product, found again by the input's interned matrix or by its colour.
+    std::unordered_map<const ColorMatrix*, const ColorMatrix*> byMatrix;
+    std::unordered_map<uint32_t, const ColorMatrix*> byColor;
+    const ColorMatrix* client = matrix ? list.AddColorMatrix(matrix) : nullptr;
+    const ColRGBA tint = u4cToColor(color);
+    for (MapIcon& entry : std::span(list.icons.data(), list.total_count)) {
+        if (entry.appearance_flags & kNoClientColor) continue;
+        if (!client) {
+            if (entry.color_matrix) {
+                const ColorMatrix& own = *entry.color_matrix;
+                entry.color_matrix =
+                    Interned(list, byMatrix, entry.color_matrix, [&] { return ColorMatrixMultiply(own, tint); });
+            } else {
+                entry.color =
+                    entry.color == kNoColor ? color : ColorTou4c(ColorMultiply(u4cToColor(entry.color), tint));
+            }
+            continue;
+        }
+        if (entry.color_matrix) {
+            const ColorMatrix& own = *entry.color_matrix;
+            entry.color_matrix =
+                Interned(list, byMatrix, entry.color_matrix, [&] { return ColorMatrixMultiply(own, *client); });
+        } else if (entry.color == kNoColor) {
+            entry.color_matrix = client;
+        } else {
+            const ColRGBA own = u4cToColor(entry.color);
+            entry.color_matrix =
+                Interned(list, byColor, entry.color, [&] { return ColorMatrixPremultiply(own, *client); });
+        }
+        entry.color = kNoColor;
+    }
 }
 
 void GroupPlanes(MapIconList& list, std::vector<MapIcon>& /*scratch*/) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api/map_icons.h"
+#include "icons/color/color_matrix.h"
 
 // The passes that a freshly populated display list goes through before and after its sort: the groups that are drawn
 // as one, the boxes of the entries, what lies outside the view, and the planes that gather their entries under their
@@ -29,6 +30,10 @@ inline void SetIconBounds(MapIconList& list) {
 /// Removes the entries whose boxes lie wholly outside the list's image, keeping an overlay while the icon that it
 /// belongs to stays, and a render target while any entry shows it.
 void PurgeOutOfView(MapIconList& list);
+
+/// Tints every entry that allows it by the client's own colour (kNoColor for none) or colour matrix (null for none):
+/// colours multiply, and an entry with a matrix or under a client matrix gets the list's copy of the product.
+void ApplyClientColor(MapIconList& list, uint32_t color, const ColorMatrix* matrix);
 
 /// Gathers the entries that follow each plane master in its plane as its children.
 void GroupPlanes(MapIconList& list, std::vector<MapIcon>& scratch);

@@ -194,9 +194,16 @@ void MapDisplay::BuildList(MapListPair& pair, const MapControl* control, bool te
     SetBounds(list, scratch);
     PurgeOutOfView(list);
     SortMapIcons(list, scratch);
+    if (!control) TintByClientLook(list);
     GroupPlanes(list, scratch);
     SetParents(list);
     if (list.has_targets) FillTargets(list);
+}
+
+void MapDisplay::TintByClientLook(MapIconList& list) const {
+    const ClientAppearance* look = world.Appearances().GetOrFallback(world.verbOwner, world.verbOwner);
+    if (!look || look->IsPlaceholder()) return;
+    ApplyClientColor(list, look->color, look->colorMatrix.Get());
 }
 
 std::string MapDisplay::WorkingListJson(std::string_view mapId) {

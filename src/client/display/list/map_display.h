@@ -95,6 +95,8 @@ private:
     bool IsUnchanged(const MapListPair& pair) const;
     void RefreshScreensIfStale();
     void BuildList(MapListPair& pair, const MapControl* control, bool textMode);
+    /// The client's own look (message 56) tints the main map by its colour or colour matrix.
+    void TintByClientLook(MapIconList& list) const;
     void SetViewGeometry(MapIconContext& context, ViewMapping& mapping) const;
     void SetControlGeometry(MapIconContext& context, const MapControl& control) const;
     void FillPanes(MapPane& pane, const MapControl* control, const MapIconContext& context, ExpansionScope& scope,
