@@ -4,6 +4,7 @@
 
 #include "client_fixture.h"
 #include "net/hub/messages/hub_wire.h"
+#include "net/keys/key_coding.h"
 #include "net/keys/key_file.h"
 #include "support/stand_in_hub.h"
 #include "utils/settings/settings.h"
@@ -116,6 +117,34 @@ TEST_F(ClientHubTest, AKeyNotStoredHereComesFromTheHubAndOpensWithItsPassword) {
             << front.ConsoleText();
     }
     EXPECT_EQ(front.Core()->keys.FindKeyIndex("Bo"), 1) << "the key that came is in the key file, after Ada's";
+}
+
+TEST_F(ClientHubTest, AKeyThatRunsOutSoonIsRenewedBeforeAWorldIsJoinedWithIt) {
+    const struct {
+        uint16_t daysLeft;
+        size_t renewals;
+    } cases[] = {{2, 1}, {0, 0}};
+    for (const auto& [daysLeft, renewals] : cases) {
+        HubAccount ada = *hub.FindAccount("Ada");
+        const uint16_t stamp = daysLeft == 0 ? 0 : static_cast<uint16_t>(CurrentDayNumber() + daysLeft);
+        std::optional<KeyFile> file = OpenKeyFile(KeyFileMode::kChange);
+        ASSERT_TRUE(file && file->AddBlock(KeyBlockFor(ada, stamp)));
+        file.reset();
+        front.Core()->console.SetPromptState(client::PromptState::kKey);
+        OpenAdasKey();
+        const size_t before = hub.CountRequests(HubMsg::kRequestKey);
+        hub.SetHubRecord("Ada.Far", "hubpath=Ada.Far&login=orvak%3a%2f%2f127.0.0.1%3a1");
+        front.events.clear();
+        front.HandleLink("orvak://Ada.Far");
+        // The chain waits for the fresh key, if one is wanted, and goes on to the world's address when it comes.
+        const client::GameConnection& connection = front.Core()->connection;
+        ASSERT_TRUE(PumpUntil([&] {
+            return hub.CountRequests(HubMsg::kRequestKey) - before == renewals && !connection.keyCreationPending &&
+                   connection.hopCount == 0;
+        })) << daysLeft
+            << front.ConsoleText();
+        ASSERT_TRUE(PumpUntil([&] { return front.State() == client::PromptState::kAddress; }));
+    }
 }
 
 }  // namespace

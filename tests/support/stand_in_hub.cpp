@@ -37,8 +37,9 @@ NetMsg Reply(int8_t status, std::string_view text) {
 
 }  // namespace
 
-std::string KeyBlockFor(const HubAccount& account) {
+std::string KeyBlockFor(const HubAccount& account, uint16_t dayStamp) {
     KeyData key;
+    key.dayStamp = dayStamp;
     key.passwordLevel = PwordCryptLevel::kDigest;
     key.keyId = static_cast<uint32_t>(account.userId);
     key.passwordHash = StandInHub::SessionKeyFor(account.password, account.passwordLevel);

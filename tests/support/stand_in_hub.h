@@ -26,8 +26,8 @@ struct HubAccount {
 };
 
 /// A key as the hub issues it to an account: locked with the account's password, in the digest form. The result is the
-/// account's `keyBlock`.
-std::string KeyBlockFor(const HubAccount& account);
+/// account's `keyBlock`. A `dayStamp` is the day that the key runs out, 0 for never.
+std::string KeyBlockFor(const HubAccount& account, uint16_t dayStamp = 0);
 
 /// A request as the hub read it, unscrambled.
 struct SeenRequest {

@@ -88,6 +88,10 @@ public:
     void FollowAddress(const UrlParts& address);
     /// Stops following a chain, with a reason for the player.
     void AbortFollow(std::string_view text);
+    /// The hub has answered the request for a fresh key: the chain goes on to its current address.
+    void ResumeAfterKeyCreation();
+    /// A fresh key is being fetched before a world is joined; nothing is followed meanwhile.
+    bool keyCreationPending = false;
     bool following = false;
     bool aborted = false;
     bool lookupActive = false;
@@ -179,6 +183,8 @@ private:
     void InstallHubGame(const HubPathAnswer& answer);
     void HubDownloadDone(int32_t result, std::string_view text);
     void CancelHubDownload();
+    /// Asks the hub for a fresh key when the current one runs out soon. Whether the chain now waits for it.
+    bool RenewKeyFirst(const UrlParts& address);
     /// Ends an attempt that found no world, with a reason or none.
     void FinishAttempt(std::string_view reason);
     void WorldConnected();

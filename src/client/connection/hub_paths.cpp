@@ -25,6 +25,8 @@ constexpr std::string_view kTooManyHops = "Maximum hop count exceeded.";
 /// Hub paths of this prefix are worlds that the hub lists but never logs into.
 constexpr std::string_view kWorldPathPrefix = "ORVAK.world.";
 constexpr uint32_t kMostHops = 128;
+/// A key that runs out within this many days is renewed before a world is joined with it.
+constexpr int32_t kRenewalDays = 5;
 
 }  // namespace
 
@@ -244,12 +246,28 @@ void GameConnection::FollowAddress(const UrlParts& address) {
     aborted = false;
     following = true;
     lookupActive = false;
+    if (RenewKeyFirst(address)) return;
     if (++hopCount > kMostHops) {
         aborted = true;
         CancelHubDownload();
         return FinishAttempt(kTooManyHops);
     }
     client.OpenClientLink(address);
+}
+
+bool GameConnection::RenewKeyFirst(const UrlParts& address) {
+    if (keyCreationPending) return true;
+    if (address.kind != UrlKind::kWorldLink || !address.port || address.port->empty()) return false;
+    const KeyData& key = client.keys.CurrentKey();
+    if (!client.keys.HasCurrent() || key.dayStamp == 0 || key.DaysLeft() > kRenewalDays) return false;
+    keyCreationPending = true;
+    client.hub->RequestKey();
+    return true;
+}
+
+void GameConnection::ResumeAfterKeyCreation() {
+    if (!std::exchange(keyCreationPending, false)) return;
+    if (following && currentAddress) client.OpenClientLink(*currentAddress);
 }
 
 void GameConnection::AbortFollow(std::string_view text) {

@@ -93,6 +93,7 @@ void CWendaxClient::LoginRovingKey(std::string_view name, std::string_view passw
 
 void CWendaxClient::KeyCreated(int8_t, std::string_view, std::string_view keyBlock) {
     if (!keyBlock.empty()) static_cast<void>(client.keys.AddKeyText(keyBlock));
+    client.connection.ResumeAfterKeyCreation();
 }
 
 void CWendaxClient::LoginReply(int8_t status, std::string_view text, std::string_view keyBlock) {
