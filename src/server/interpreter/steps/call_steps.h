@@ -126,13 +126,6 @@ struct CallSteps : FlowSteps {
         Enter(next, {CallFlag::kProcs, CallFlag::kNoResult}, 0);
     }
 
-    /// Clears `src`, `usr` and the slots from `first` to `end`. One loop serves those that follow one another.
-    ORVAK_INLINE static void ClearFrom(ProcFrame& ended, SlotIndex first, SlotIndex end) {
-        if (first == kDotSlot) return ClearAll({ended.Slots(), end});
-        ClearAll({ended.Slots() + first, end - first});
-        ClearAll({ended.Slots(), kDotSlot});
-    }
-
     ORVAK_INLINE void Return() {
         if (!frame->duties.IsEmpty()) {
             Store(frame->Dot(), TakeB());
@@ -148,7 +141,8 @@ struct CallSteps : FlowSteps {
         } else {
             frame->caller->result = TakeB();
         }
-        ClearFrom(ended, firstFilled, pc->c);
+        ClearAll({ended.Slots() + firstFilled, pc->c - firstFilled});
+        ClearAll({ended.Slots(), kDotSlot});
         ClearAll(ended.Arguments());
         callStack.running = frame = ended.caller;
         --callStack.depth;
