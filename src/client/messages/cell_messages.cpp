@@ -101,12 +101,18 @@ void HandleCellLookLists(ZalkClientCore& client, const NetMsg& message) {
 
 /// Far more than any view needs, which a world compiles to at most 255 tiles a side: a larger window would only
 /// exhaust the client's memory, and one taller than this could not be laid out.
-constexpr uint16_t kMaxWindowSide = 4096;
+constexpr size_t kMaxWindowSide = 4096;
 constexpr size_t kMaxWindowCells = size_t{1} << 20;
 
+bool IsBlockTooBig(size_t width, size_t height) {
+    return std::max(width, height) > kMaxWindowSide || width * height > kMaxWindowCells;
+}
+
+/// The window that the client keeps, or the pane that each frame fills: the view with its margins.
 bool IsWindowTooBig(const to_client::MapGeometry& geometry) {
-    const auto [width, height] = geometry.buffer;
-    return std::max(width, height) > kMaxWindowSide || size_t{width} * height > kMaxWindowCells;
+    const auto [left, bottom, right, top] = geometry.border;
+    return IsBlockTooBig(geometry.buffer.width, geometry.buffer.height) ||
+           IsBlockTooBig(size_t{geometry.view.width} + left + right, size_t{geometry.view.height} + bottom + top);
 }
 
 void HandleMapGeometry(ZalkClientCore& client, const NetMsg& message) {

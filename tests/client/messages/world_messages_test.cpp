@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <array>
 #include <vector>
 
 #include "client/messages/request_pass.h"
@@ -83,6 +84,15 @@ TEST_F(WorldMessages, AWindowThatNoViewNeedsIsIgnoredRatherThanAllocated) {
         Receive(to_client::MapGeometry{.map = {9, 9}, .buffer = buffer, .padded = {5, 4}, .view = {5, 4}});
         EXPECT_EQ(world().Grid().Width(), 5);
         EXPECT_EQ(world().Grid().Height(), 4);
+        EXPECT_EQ(world().mapWidth, 8);
+    }
+    // The margins widen the pane that every frame fills.
+    for (const std::array<uint16_t, 4> border :
+         {std::array<uint16_t, 4>{1, 65285, 65279, 65279}, std::array<uint16_t, 4>{4000, 0, 1000, 0}}) {
+        Receive(to_client::MapGeometry{
+            .map = {9, 9}, .buffer = {5, 4}, .padded = {5, 4}, .view = {5, 4}, .border = border});
+        EXPECT_EQ(world().view.margins[1], 0);
+        EXPECT_EQ(world().view.margins[2], 0);
         EXPECT_EQ(world().mapWidth, 8);
     }
     EXPECT_EQ(world().GetMapCell(0, 0, 0)->turf, 3u);
