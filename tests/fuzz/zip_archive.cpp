@@ -1,8 +1,12 @@
 // A zip archive as a downloaded package is: its entries listed and extracted into a folder, and any file written
-// outside that folder is a finding.
+// outside that folder is a finding. As the installer of hub packages does, the folder that the first entry names is
+// taken off every entry's name when all of them share it.
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "harness/fuzz_input.h"
 #include "utils/archives/zip_file.h"
@@ -34,7 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::create_directory(fuzz::ScratchFolder() + "/out", ignored);
     Extraction zip;
     if (!zip.Open(archive)) return 0;
-    (void)zip.EntryNames();
+    if (const std::optional<std::vector<std::string>> names = zip.EntryNames(); names && !names->empty()) {
+        const std::string& first = names->front();
+        const size_t slash = first.find('/');
+        if (slash != std::string::npos) (void)zip.SetCommonPrefix(first.substr(0, slash + 1));
+    }
     (void)zip.FindEntry("", ".qxb");
     zip.Unzip(fuzz::ScratchFolder() + "/out/");
     return 0;
