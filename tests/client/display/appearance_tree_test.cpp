@@ -213,5 +213,22 @@ TEST_F(AppearanceTrees, AnObjectsOwnIconAndItsPointerAreFoundByItsLook) {
     EXPECT_FALSE(ResolveCidPointer(scope, 12, client::kNoClientId, client::PointerMode::kOver, kind, icon));
 }
 
+TEST_F(AppearanceTrees, AnAnimatedMoveCountsTheRecordsOffsetsOnce) {
+    Define(10, 1);
+    Define(11, 1).pixelX = 16;
+    Mob(1, 11);
+    world.GetMob(1)->pixelX = 16;  // the record holds the offsets of the look that the animation ends at
+    client::AnimationChain step = client::NewAnimationStep(0);
+    step->from = 10;
+    step->to = 11;
+    step->span = step->loopPeriod = 10;
+    step->end = 10;
+    world.GetMob(1)->animation = std::move(step);
+    world.time = 5;
+    EXPECT_EQ(Expand(MakeMobCid(1))[0].offsets.x, 8);
+    world.time = 20;
+    EXPECT_EQ(Expand(MakeMobCid(1))[0].offsets.x, 16);
+}
+
 }  // namespace
 }  // namespace orvak::test

@@ -640,10 +640,14 @@ uint32_t Expander::ExpandMovable(MovableKind kind, uint32_t index, uint32_t call
         // The record keeps the way the movable faces; a look that carries a dir of its own overrides it.
         if (!parent && !HasOwnDir(*look)) state.dir = state.dir4 = record->dir;
         if ((animated & kAnimPixelOffsets) && !screen) {
-            state.offsets.x = static_cast<int16_t>(state.offsets.x + look->pixelX);
-            state.offsets.y = static_cast<int16_t>(state.offsets.y + look->pixelY);
-            state.offsets.w = static_cast<int16_t>(state.offsets.w + look->pixelW);
-            state.offsets.z = static_cast<int16_t>(state.offsets.z + look->pixelZ);
+            // The record holds the offsets of the look that the animation ends at: it moves by how far the look of
+            // the moment lies from that one, so the offsets are not counted twice.
+            const ClientAppearance& real =
+                GetAppearanceOrDefault(world.Appearances(), record->appearance, record->fallbackAppearance);
+            state.offsets.x = static_cast<int16_t>(state.offsets.x + look->pixelX - real.pixelX);
+            state.offsets.y = static_cast<int16_t>(state.offsets.y + look->pixelY - real.pixelY);
+            state.offsets.w = static_cast<int16_t>(state.offsets.w + look->pixelW - real.pixelW);
+            state.offsets.z = static_cast<int16_t>(state.offsets.z + look->pixelZ - real.pixelZ);
         }
     }
     const ClientFlick* flick = world.flicks.Get(record->flick);
