@@ -23,6 +23,7 @@ void MapIconContext::RotateOffset(PixelOffsets& offsets) const {
 
 void MapIconMiscData::Clear() {
     while (!filters.empty()) filters.pop_back();
+    particleSets.clear();
     matrixSet.clear();
     matrices.clear();
     targets.clear();
@@ -68,6 +69,29 @@ void MapIconList::AddMapTextLinks(MapTextLink* link) {
     if (!link) return;
     link->IncRef();
     misc.links.emplace_back(link);
+}
+
+void MapIconList::AddParticles(std::shared_ptr<const ParticleSource> set) {
+    if (!set || std::ranges::find(misc.particleSets, set) != misc.particleSets.end()) return;
+    misc.particleSets.push_back(std::move(set));
+}
+
+bool MapIconList::GetParticles(const ParticleSource* set, ParticleSetData& out) const {
+    if (!set) return false;
+    set->ReadParticles(out);
+    return true;
+}
+
+bool MapIconListEx::UseParticles(MapIcon& entry) {
+    std::shared_ptr<const ParticleSource> set = findParticles ? findParticles(entry.cid) : nullptr;
+    if (!set) return false;
+    has_particles = true;
+    entry.particles = set.get();
+    const int width = set->AreaWidth(), height = set->AreaHeight();
+    const int left = (entry.width - width) / 2, top = (entry.height - height) / 2;
+    entry.particle_bounds = PixelBounds(left, top, left + width, top + height);
+    AddParticles(std::move(set));
+    return true;
 }
 
 void MapIconList::Swap(MapIconList& other) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "api/map_text_link.h"
+#include "api/particles.h"
 #include "icons/color/shared_color_matrix.h"
 #include "icons/effects/filter_record.h"
 #include "utils/containers/cid.h"
@@ -120,6 +122,9 @@ struct MapIconPlace {
     TmovieFrame text_frame;  ///< The text-mode cell of its tile.
     /// The links of its map text, which the list holds; carried over from the list before while the text is the same.
     MapTextLink* maptext_link = nullptr;
+    /// With `kParticles`: the object's particle set, which the list keeps, and its area centred on the entry.
+    const ParticleSource* particles = nullptr;
+    PixelBounds particle_bounds;
 };
 
 /// One entry of the display list, placed in the list's image with y counted down from the top.
@@ -167,6 +172,8 @@ struct MapIconMiscData {
     std::unordered_map<std::string, std::vector<uint32_t>> targetUsers;
     /// One reference for each registration.
     std::vector<MapTextLinkRef> links;
+    /// The particle sets that entries show, each once.
+    std::vector<std::shared_ptr<const ParticleSource>> particleSets;
 
     void Clear();
 };
@@ -209,6 +216,11 @@ struct MapIconList {
     bool AddFilter(std::shared_ptr<const std::vector<FilterBase>> chain);
     /// Keeps a reference on the chain of map-text links for as long as the list keeps its entries.
     void AddMapTextLinks(MapTextLink* link);
+    /// Keeps the set for as long as the list keeps its entries; a set is kept once however many entries show it.
+    void AddParticles(std::shared_ptr<const ParticleSource> set);
+    /// The particles of a set that an entry of this list shows, as they are after the list's build. Takes no lock:
+    /// the front end reads them under the list's lock, as it reads the list.
+    bool GetParticles(const ParticleSource* set, ParticleSetData& out) const;
     /// Exchanges the contents of the two lists, field by field; each keeps its own lock.
     void Swap(MapIconList& other);
     void Lock() { mutex.Lock(); }
@@ -216,7 +228,13 @@ struct MapIconList {
 };
 
 /// The lists that the client answers for: the particles of entries are looked up by their objects.
-struct MapIconListEx : MapIconList {};
+struct MapIconListEx : MapIconList {
+    /// The particle set of an object; null for one without.
+    std::function<std::shared_ptr<const ParticleSource>(Cid object)> findParticles;
+
+    /// An entry keeps the particle set of its object, when it has one.
+    bool UseParticles(MapIcon& entry) override;
+};
 struct AuxMapIconInfo : MapIconListEx {};
 
 }  // namespace orvak::client

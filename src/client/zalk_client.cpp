@@ -331,7 +331,7 @@ std::string ZalkClient::GenAddArgText(std::string_view text, std::string_view ar
 
 char ZalkClient::GetMapIcons(const char* mapId, client::MapIconList** out, uint8_t textMode, uint8_t rebuild) {
     TraceCheckpoint();
-    core->particles.StepAll(core->world.time, static_cast<float>(core->tick.clientTickLagMilliseconds) / 100.0f);
+    core->StepParticles();
     return core->display.BuildMapIcons(mapId ? mapId : "", out, textMode != 0, rebuild != 0);
 }
 

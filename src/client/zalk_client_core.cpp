@@ -7,6 +7,7 @@
 #include "icons/formats/icon_files.h"
 #include "icons/model/icon.h"
 #include "net/protocol/to_server.h"
+#include "world_format/values/direction.h"
 
 namespace orvak::client {
 
@@ -40,6 +41,7 @@ ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner
         return icon && icon->RefCount() >= 2;
     };
     display.findIcon = [this](uint32_t id) -> const QXIcon* { return this->owner.FindIconObject_CIO(id); };
+    display.Working().findParticles = [this](Cid object) { return particles.Share(object); };
     resources.lookupSound = [this](uint32_t id) { this->owner.LookupSound(id); };
     resources.events.arrived = [this](uint32_t id, const ClientResource& record) {
         const RscType type = record.PlainType();
@@ -68,6 +70,24 @@ ZalkClientCore::~ZalkClientCore() {
     if (theClient != this) return;
     theClient = nullptr;
     orvaklib.SetUrlResourceLookup(nullptr);
+}
+
+void ZalkClientCore::StepParticles() {
+    const auto findFrame = [this](uint32_t resource, std::string_view state) -> std::optional<ParticleSet::IconFrame> {
+        const QXIcon* icon = owner.FindIconObject_CIO(resource);
+        const QXFrame* frame = icon ? SelectIconFrame(*icon, state, kSouth) : nullptr;
+        if (!frame || !frame->SharedBits().operator->()) return std::nullopt;
+        return ParticleSet::IconFrame{.handle = static_cast<uint32_t>(frame->block),
+                                      .width = static_cast<uint16_t>(frame->Bits().Width()),
+                                      .height = static_cast<uint16_t>(frame->Bits().Height())};
+    };
+    particles.profiler = nullptr;
+    if (profiling) particles.profiler = [this](unsigned category, uint64_t time) { AddToProfile(category, time); };
+    MapIconList& shown = display.Working();
+    ZalkLocker lock(shown.mutex);
+    particles.StepAll(world.time, static_cast<float>(tick.clientTickLagMilliseconds) / 100.0f, findFrame);
+    // What the particles may be drawn with stays loaded while they live.
+    for (const uint32_t resource : particles.AllIconResources()) resources.MarkIconUsed(resource);
 }
 
 void ZalkClientCore::AddToProfile(unsigned category, uint64_t time) {

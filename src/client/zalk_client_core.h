@@ -86,6 +86,9 @@ public:
     ClientHosting hosting{*this};
     ClientTick tick{*this};
 
+    /// Brings the particles to the client's time before a display build, while the front end cannot read them.
+    void StepParticles();
+
     /// Back to the state of a client that has seen no world: what `InitClient`, `ClearClient` and a new connection
     /// do first.
     void ClearClientState();

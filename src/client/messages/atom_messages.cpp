@@ -114,6 +114,7 @@ BatchOutcome ApplyBatch(ZalkClientCore& client, MovableKind kind, MovableChanges
         movable->particleSet = entry.set;
         const Cid owner = kind == MovableKind::kMob ? MakeMobCid(entry.key.id) : MakeObjCid(entry.key.id);
         client.particles.Apply(owner, entry.set, entry.record, world.server.build, world.time);
+        for (const uint32_t icon : client.particles.IconResources(owner)) client.resources.RegisterIcon(icon);
     }
     return outcome;
 }

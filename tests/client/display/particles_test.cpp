@@ -126,5 +126,68 @@ TEST(ParticlesTest, SetsOfAFrameStepOnWorkersThatTheNextFrameUsesAgain) {
     for (const ParticleSet* set : frame) EXPECT_EQ(set->LiveCount(), 2);
 }
 
+/// One particle a time unit, each born at the start of its step and living long, drawn with icon 5 in state "spark"
+/// and turning by `spin` degrees a unit.
+ParticleSetRecord Sparks(float spin) {
+    ParticleSetRecord record = Fountain();
+    record.spawning = 1;
+    record.vars = {{static_cast<uint16_t>(ParticleVar::kLifespan), Constant(100)},
+                   {static_cast<uint16_t>(ParticleVar::kSpin), Constant(spin)},
+                   {static_cast<uint16_t>(ParticleVar::kIcon),
+                    std::make_shared<const Generator>(Generator::Choice(WeightedResources{{5, 1}}))},
+                   {static_cast<uint16_t>(ParticleVar::kIconState),
+                    std::make_shared<const Generator>(Generator::Choice(WeightedTexts{{"spark", 1}}))}};
+    return AsSent(record);
+}
+
+ParticleSet::IconFrameFinder SparkFrame() {
+    return [](uint32_t resource, std::string_view state) -> std::optional<ParticleSet::IconFrame> {
+        if (resource != 5 || state != "spark") return std::nullopt;
+        return ParticleSet::IconFrame{.handle = 77, .width = 8, .height = 6};
+    };
+}
+
+TEST(ParticlesTest, ParticlesTakeTheFrameOfTheirIconAndTurnByTheirSpin) {
+    ParticleSet set(1, 7, 0);
+    set.Apply(Sparks(190));
+    EXPECT_EQ(set.IconResources(), std::vector<uint32_t>{5});
+    set.Step(1, kTick);  // The icon is not loaded yet: a point.
+    ASSERT_EQ(set.LiveCount(), 1);
+    EXPECT_EQ(set.Particles()[0].icon, client::kNoParticleIcon);
+
+    set.ResolveIcons(SparkFrame());
+    set.Step(2, kTick);
+    ASSERT_EQ(set.LiveCount(), 2);
+    const client::Particle& spark = set.Particles()[1];
+    EXPECT_EQ(spark.icon, 77u);
+    EXPECT_EQ(spark.iconWidth, 8);
+    EXPECT_EQ(spark.iconHeight, 6);
+    set.Step(3, kTick);
+    EXPECT_FLOAT_EQ(set.Particles()[1].rotation, -170) << "190 degrees is kept as -170";
+
+    // A quarter turn is exact.
+    ParticleSet quarter(2, 7, 0);
+    quarter.Apply(Sparks(90));
+    quarter.ResolveIcons(SparkFrame());
+    quarter.Step(1, kTick);
+    quarter.Step(2, kTick);
+    const std::array<float, 6> turned{0, 1, 0, -1, 0, 0};
+    EXPECT_EQ(quarter.Particles()[0].transform, turned);
+
+    client::ParticleSetData data;
+    set.ReadParticles(data);
+    EXPECT_EQ(data.particles, set.Particles().data());
+    EXPECT_EQ(data.liveCount, 3);
+    EXPECT_EQ(data.flags & client::ParticleSetData::kHasTransform, 0u);
+}
+
+TEST(ParticlesTest, AnIconFromAnythingButAChoiceOfIconsIsLeftOut) {
+    ParticleSetRecord record = Sparks(0);
+    record.vars[2].generator = Constant(5);
+    ParticleSet set(1, 7, 0);
+    set.Apply(record);
+    EXPECT_TRUE(set.IconResources().empty());
+}
+
 }  // namespace
 }  // namespace orvak::test

@@ -153,8 +153,10 @@ int8_t MapDisplay::BuildMapIcons(std::string_view mapId, MapIconList** out, bool
     ZalkLocker lockWorking(pair.working.mutex);
     ZalkLocker lockPrevious(pair.previous.mutex);
     BuildList(pair, control, textMode);
-    const bool changed = Differs(pair.working, pair.previous, textMode);
+    const bool changed = pair.working.has_particles || Differs(pair.working, pair.previous, textMode);
     CarryMapTextLinks(pair.working, pair.previous);
+    // Particles move every frame, whatever else stays.
+    if (pair.working.has_particles) world.redraw = true;
     return changed ? 1 : 0;
 }
 

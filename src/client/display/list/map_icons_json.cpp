@@ -204,6 +204,14 @@ private:
         } else if (entry.cid.kind != CidKind::kNone) {
             json.Pair("mouse_opacity", (entry.flags & kMouseOpacityMask) >> kMouseOpacityShift);
         }
+        if (entry.Has(kParticles) && entry.particles) {
+            json.Name("particles").Open('{');
+            json.Pair("count", entry.particles->ParticleCount());
+            json.Pair("active_count", entry.particles->ActiveCount());
+            json.Pair("spawn", entry.particles->SpawnRate());
+            json.Bounds("bounds", entry.particle_bounds);
+            json.Close('}');
+        }
         json.Bounds("visual_bounds", entry.visual_bounds);
         json.Bounds(entry.IsPlaneMaster() ? "content_visual_bounds" : "physical_bounds", entry.bounds);
         json.Pair("instance", entry.instance);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "utils/scheduling/time_lib.h"
+
 namespace orvak::client {
 
 void ParticleLoad::Step(std::span<ParticleSet* const> sets, float now, float tick) {
@@ -18,6 +20,11 @@ void ParticleLoad::Step(std::span<ParticleSet* const> sets, float now, float tic
 void ParticleLoad::Prepare(uintptr_t, uintptr_t) {
     next = 0;
     threadOf = {};
+    if (profiler) passStarted = TimeLib::Ticks();
+}
+
+void ParticleLoad::OnFinish() {
+    if (profiler) profiler(kPassProfileCategory, TimeLib::Ticks() - passStarted);
 }
 
 std::vector<std::thread::id> ParticleLoad::LastThreads() const {

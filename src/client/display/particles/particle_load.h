@@ -22,9 +22,13 @@ public:
     void Step(std::span<ParticleSet* const> sets, float now, float tick);
     /// The threads that took part in the last step, by worker.
     std::vector<std::thread::id> LastThreads() const;
+    /// While set, each pass adds its time to the profile.
+    ParticleSet::Profiler profiler;
+    static constexpr unsigned kPassProfileCategory = 11;
 
 private:
     void Prepare(uintptr_t, uintptr_t) override;
+    void OnFinish() override;
     Batch TakeWork() override { return TakeFromRange(next, static_cast<int>(pending.size())); }
     void RunItem(int item) override { pending[static_cast<size_t>(item)]->Step(stepTime, tickLength); }
     void ThreadStart(int worker) override { threadOf[static_cast<size_t>(worker)] = std::this_thread::get_id(); }
@@ -33,6 +37,7 @@ private:
     int next = 0;
     float stepTime = 0;
     float tickLength = 0;
+    uint64_t passStarted = 0;
     /// Each worker writes its own entry, before the owner reads them all.
     std::array<std::thread::id, kMostWorkers> threadOf{};
 };

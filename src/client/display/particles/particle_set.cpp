@@ -7,6 +7,7 @@
 
 #include "icons/color/color_math.h"
 #include "icons/effects/generate.h"
+#include "utils/scheduling/time_lib.h"
 
 namespace orvak::client {
 namespace {
@@ -29,6 +30,35 @@ std::array<float, 16> TransformOf(const std::vector<float>& values) {
         if (row < 4) matrix[row * 4 + index % perRow] = values[index];
     }
     return matrix;
+}
+
+/// The sine and cosine of an angle in degrees, exact at every multiple of 45 degrees: the angle is folded into the
+/// first eighth of the circle first.
+std::pair<float, float> SineCosine(float degrees) {
+    constexpr float kRadiansPerDegree = 3.14159265358979f / 180;
+    float angle = std::abs(degrees);
+    bool negateCosine = false, swap = false;
+    if (angle > 90) {
+        angle = 180 - angle;
+        negateCosine = true;
+    }
+    if (angle > 45) {
+        angle = 90 - angle;
+        swap = true;
+    }
+    float sine = angle == 45 ? std::sqrt(0.5f) : std::sin(angle * kRadiansPerDegree);
+    float cosine = angle == 45 ? sine : std::cos(angle * kRadiansPerDegree);
+    if (swap) std::swap(sine, cosine);
+    if (negateCosine) cosine = -cosine;
+    if (degrees < 0) sine = -sine;
+    return {sine, cosine};
+}
+
+/// Keeps a rotation within (-180, 180].
+float FoldRotation(float degrees) {
+    if (degrees > -180 && degrees <= 180) return degrees;
+    const float folded = std::fmod(degrees + 180, 360.0f);
+    return folded < 0 ? folded + 180 : folded - 180;
 }
 
 bool Within(const GeneratorVector& position, const std::array<float, 3>& low, const std::array<float, 3>& high) {
@@ -81,7 +111,12 @@ void ParticleSet::Apply(const ParticleSetRecord& record) {
     }
     for (const ParticleSetRecord::Var& var : record.vars) {
         const std::optional<Slot> slot = SlotOf(var.name);
-        if (slot) generators[*slot] = var.generator;
+        if (!slot) continue;
+        // Icons come only from a choice among icons, their states only from a choice among texts.
+        const GeneratorKind kind = var.generator ? var.generator->kind : GeneratorKind::kWeightedResources;
+        if (*slot == kIconSlot && kind != GeneratorKind::kWeightedResources) continue;
+        if (*slot == kIconStateSlot && kind != GeneratorKind::kWeightedTexts) continue;
+        generators[*slot] = var.generator;
     }
 }
 
@@ -100,6 +135,7 @@ GeneratorVector ParticleSet::Vector(Slot slot, GeneratorVector fallback) {
 }
 
 void ParticleSet::Step(float now, float tick) {
+    const uint64_t started = profiler ? TimeLib::Ticks() : 0;
     if (lastStep == 0 || std::isnan(lastStep) || lastStep > now) lastStep = now - tick;
     const float elapsed = now - lastStep;
     accumulated += rate * elapsed;
@@ -123,6 +159,40 @@ void ParticleSet::Step(float now, float tick) {
     particles.resize(slot);
     accumulated -= std::floor(accumulated);
     lastStep = now;
+    if (profiler) profiler(kStepProfileCategory, TimeLib::Ticks() - started);
+}
+
+void ParticleSet::ResolveIcons(const IconFrameFinder& find) {
+    iconFrames.clear();
+    if (!generators[kIconSlot] || !find) return;
+    std::vector<std::string_view> states{""};
+    if (const Generator* state = generators[kIconStateSlot].get()) {
+        states.clear();
+        for (const Weighted<std::string>& choice : state->A<WeightedTexts>()) states.push_back(choice.item);
+    }
+    for (const uint32_t resource : IconResources()) {
+        for (const std::string_view state : states) {
+            if (const std::optional<IconFrame> frame = find(resource, state)) {
+                iconFrames.emplace(std::pair{resource, std::string(state)}, *frame);
+            }
+        }
+    }
+}
+
+std::vector<uint32_t> ParticleSet::IconResources() const {
+    std::vector<uint32_t> resources;
+    if (const Generator* icon = generators[kIconSlot].get()) {
+        for (const Weighted<ResourceId>& choice : icon->A<WeightedResources>()) resources.push_back(choice.item);
+    }
+    return resources;
+}
+
+void ParticleSet::ReadParticles(ParticleSetData& out) const {
+    out.particles = particles.data();
+    out.liveCount = live;
+    if (!transform) return;
+    out.flags |= ParticleSetData::kHasTransform;
+    out.transform = *transform;
 }
 
 void ParticleSet::Compact() {
@@ -157,6 +227,21 @@ void ParticleSet::Spawn(Particle& particle, float now, float elapsed) {
     particle.grow = {grow[0], grow[1]};
     particle.rotation = Number(kRotationSlot, 0);
     particle.spin = Number(kSpinSlot, 0);
+    SpawnIcon(particle);
+}
+
+void ParticleSet::SpawnIcon(Particle& particle) {
+    const Generator* icon = generators[kIconSlot].get();
+    if (!icon) return;
+    const std::string_view state =
+        generators[kIconStateSlot] ? GenerateText(*generators[kIconStateSlot], random) : std::string_view();
+    const ResourceId resource = GenerateResource(*icon, random);
+    // An icon that is not loaded yet leaves the particle to be drawn as a point.
+    const auto found = iconFrames.find(std::pair{static_cast<uint32_t>(resource), std::string(state)});
+    if (found == iconFrames.end()) return;
+    particle.icon = found->second.handle;
+    particle.iconWidth = found->second.width;
+    particle.iconHeight = found->second.height;
 }
 
 void ParticleSet::Update(Particle& particle, float now) {
@@ -182,12 +267,22 @@ void ParticleSet::Update(Particle& particle, float now) {
         particle.displayColor = ColorMultiply(particle.displayColor, kOpaqueWhite.WithAlpha(faded));
     }
     Move(particle, dt);
+    if (particle.icon != kNoParticleIcon) Turn(particle, dt);
     if (!Within(particle.position, bound1, bound2)) {
         particle.Cleanup();
         --live;
         return;
     }
     particle.lastUpdate = now;
+}
+
+void ParticleSet::Turn(Particle& particle, float dt) {
+    particle.rotation = FoldRotation(particle.rotation + particle.spin * dt);
+    particle.scale[0] += particle.grow[0] * dt;
+    particle.scale[1] += particle.grow[1] * dt;
+    const auto [sine, cosine] = SineCosine(particle.rotation);
+    particle.transform = {cosine * particle.scale[0], sine * particle.scale[0],   0,
+                          -sine * particle.scale[1],  cosine * particle.scale[1], 0};
 }
 
 void ParticleSet::Move(Particle& particle, float dt) {

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "api/particles.h"
 #include "icons/effects/color_gradient.h"
 #include "icons/effects/effect_records.h"
 #include "icons/effects/generator.h"
@@ -35,42 +40,21 @@ enum class ParticleVar : uint16_t {
     kFadeIn = 346,
 };
 
-/// One particle, which the client alone brings to life, moves, fades and kills.
-struct Particle {
-    float lifespan = 0;
-    float fade = 0;
-    float fadeIn = 0;
-    GeneratorVector position{};
-    GeneratorVector velocity{};
-    GeneratorVector drift{};
-    /// A packed colour, or with a gradient the position on it.
-    ColRGBA color;
-    float gradientPosition = 0;
-    ColRGBA displayColor;
-    std::shared_ptr<const ColorGradient> gradient;
-    float colorChange = 0;
-    float extra = 0;
-    float friction = 0;
-    std::array<float, 2> scale{1, 1};
-    std::array<float, 2> grow{};
-    float rotation = 0;
-    float spin = 0;
-    /// a, b, c, d, e, f of the 2 by 3 matrix that draws it.
-    std::array<float, 6> transform{1, 0, 0, 0, 1, 0};
-    float birth = 0;
-    float lastUpdate = 0;
-    bool alive = false;
-
-    void Cleanup() {
-        alive = false;
-        gradient.reset();
-    }
-};
-
 /// The simulation of one movable's particle set, stepped once a frame on the particle workers. Only one worker steps
 /// an instance at a time; between steps the client thread may read it.
-class ParticleSet {
+class ParticleSet final : public ParticleSource {
 public:
+    /// A frame that particles may be drawn with: its handle, as display entries name frames, and its size.
+    struct IconFrame {
+        uint32_t handle = kNoParticleIcon;
+        uint16_t width = 0, height = 0;
+    };
+    /// The frame of an icon's state as the front end has loaded it; nothing while the icon is not loaded.
+    using IconFrameFinder = std::function<std::optional<IconFrame>(uint32_t resource, std::string_view state)>;
+    /// Adds the time that a step took, in `TimeLib::Ticks`, to a category of the client's profile; any thread.
+    using Profiler = std::function<void(unsigned category, uint64_t time)>;
+    static constexpr unsigned kStepProfileCategory = 12;
+
     /// A step spawns no more than this many particles, whatever the rate: particles that die at birth would otherwise
     /// keep a step spawning for ever.
     static constexpr uint32_t kMostSpawnsPerStep = 4096;
@@ -85,6 +69,20 @@ public:
     /// Brings the particles to `now`: ages, moves and kills them, then spawns what the rate asks. `tick` is the length
     /// of the world's tick, which stands for the time before the first step.
     void Step(float now, float tick);
+    /// Finds the frames of the icons and states that its particles may take, which the steps on the workers then
+    /// read: client thread, between steps.
+    void ResolveIcons(const IconFrameFinder& find);
+    /// The icon resources that its particles may take.
+    std::vector<uint32_t> IconResources() const;
+    /// While set, each step adds its time to the profile.
+    Profiler profiler;
+
+    void ReadParticles(ParticleSetData& out) const override;
+    uint16_t AreaWidth() const override { return width; }
+    uint16_t AreaHeight() const override { return height; }
+    int32_t ParticleCount() const override { return static_cast<int32_t>(particles.size()); }
+    int32_t ActiveCount() const override { return live; }
+    float SpawnRate() const override { return rate; }
 
     uint32_t Id() const { return id; }
     const std::vector<Particle>& Particles() const { return particles; }
@@ -121,6 +119,9 @@ private:
     void Update(Particle& particle, float now);
     void Move(Particle& particle, float dt);
     void Compact();
+    void SpawnIcon(Particle& particle);
+    /// The rotation and scale of a particle drawn with an icon, and the transform that draws it so.
+    static void Turn(Particle& particle, float dt);
 
     uint32_t id;
     uint16_t width = 0;
@@ -134,6 +135,7 @@ private:
     std::shared_ptr<const ColorGradient> gradient;
     std::array<SharedGenerator, kSlotCount> generators;
     MTRand random;
+    std::map<std::pair<uint32_t, std::string>, IconFrame, std::less<>> iconFrames;
 
     std::vector<Particle> particles;
     int live = 0;

@@ -2,7 +2,9 @@
 
 #include "client/display/particles/particle_sets.h"
 
+#include <algorithm>
 #include <ctime>
+#include <iterator>
 
 #include "icons/effects/effect_records.h"
 #include "utils/bytes/byte_reader.h"
@@ -22,13 +24,13 @@ void ParticleSets::Apply(Cid owner, uint32_t setId, ByteView record, uint32_t bu
         InternalBugPrinter("Unreadable particle set %u\n", setId);
         return;
     }
-    std::unique_ptr<ParticleSet>& set = sets[key];
+    std::shared_ptr<ParticleSet>& set = sets[key];
     if (set && set->Id() != setId) set->Reset();
     if (!set || set->Id() != setId) {
         // A set's chances are its own: the time and where it lives, unless the client chooses the seeds.
         const auto seed =
             seeds ? seeds() : static_cast<uint32_t>(std::time(nullptr) ^ reinterpret_cast<uintptr_t>(&set));
-        set = std::make_unique<ParticleSet>(setId, seed, now);
+        set = std::make_shared<ParticleSet>(setId, seed, now);
     }
     set->Apply(*read);
 }
@@ -38,9 +40,30 @@ const ParticleSet* ParticleSets::Find(Cid owner) const {
     return found == sets.end() ? nullptr : found->second.get();
 }
 
-void ParticleSets::StepAll(float now, float tick) {
+std::shared_ptr<const ParticleSource> ParticleSets::Share(Cid owner) const {
+    const auto found = sets.find(KeyOf(owner));
+    return found == sets.end() ? nullptr : found->second;
+}
+
+std::vector<uint32_t> ParticleSets::IconResources(Cid owner) const {
+    const ParticleSet* set = Find(owner);
+    return set ? set->IconResources() : std::vector<uint32_t>();
+}
+
+std::vector<uint32_t> ParticleSets::AllIconResources() const {
+    std::vector<uint32_t> all;
+    for (const auto& [owner, set] : sets) std::ranges::copy(set->IconResources(), std::back_inserter(all));
+    return all;
+}
+
+void ParticleSets::StepAll(float now, float tick, const ParticleSet::IconFrameFinder& findFrame) {
     frame.clear();
-    for (const auto& [owner, set] : sets) frame.push_back(set.get());
+    for (const auto& [owner, set] : sets) {
+        set->ResolveIcons(findFrame);
+        set->profiler = profiler;
+        frame.push_back(set.get());
+    }
+    load.profiler = profiler;
     load.Step(frame, now, tick);
 }
 

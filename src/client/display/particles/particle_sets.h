@@ -26,8 +26,15 @@ public:
     void Apply(Cid owner, uint32_t setId, ByteView record, uint32_t build, float now);
     /// Null when the movable has none.
     const ParticleSet* Find(Cid owner) const;
-    /// Steps every set to `now`, on the workers.
-    void StepAll(float now, float tick);
+    /// The movable's set, kept alive for as long as a display list shows it; null when it has none.
+    std::shared_ptr<const ParticleSource> Share(Cid owner) const;
+    /// Steps every set to `now`, on the workers, once the frames of their icons are found with `findFrame`.
+    void StepAll(float now, float tick, const ParticleSet::IconFrameFinder& findFrame = {});
+    /// The icon resources that the movable's particles may take, and those of every set.
+    std::vector<uint32_t> IconResources(Cid owner) const;
+    std::vector<uint32_t> AllIconResources() const;
+    /// While set, the steps and the passes of the workers add their times to the profile.
+    ParticleSet::Profiler profiler;
     void Clear() { sets.clear(); }
     size_t Count() const { return sets.size(); }
 
@@ -39,7 +46,7 @@ private:
     using Key = std::pair<CidKind, uint32_t>;
     static Key KeyOf(Cid owner) { return {owner.kind, owner.index}; }
 
-    std::map<Key, std::unique_ptr<ParticleSet>> sets;
+    std::map<Key, std::shared_ptr<ParticleSet>> sets;
     std::vector<ParticleSet*> frame;
     ParticleLoad load;
 };

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "client/recording_client.h"
+#include "client/zalk_client_core.h"
+#include "icons/effects/effect_records.h"
+#include "support/fresh_user.h"
+#include "support/manual_timers.h"
+#include "support/pictures.h"
+#include "utils/bytes/byte_writer.h"
+
+// A movable's particles as the front end finds them: through the entry of the movable's icon in the map's display
+// list, with the frames of their icon.
+
+namespace orvak::test {
+namespace {
+
+constexpr uint32_t kMobLook = 10, kMobIcon = 1, kSparkIcon = 5, kSparkSet = 3;
+
+class IconFrontEnd : public RecordingClient {
+public:
+    using RecordingClient::RecordingClient;
+    QXIcon* FindIconObject_CIO(uint32_t resource) override {
+        const auto found = icons.find(resource);
+        return found == icons.end() ? nullptr : &found->second;
+    }
+    std::map<uint32_t, QXIcon> icons;
+};
+
+class ParticleIcons : public testing::Test {
+protected:
+    ParticleIcons() {
+        front.InitClient();
+        client::ClientWorld& world = Core().world;
+        world.geometry.format = 0;
+        world.view.viewWidth = world.view.viewHeight = 3;
+        world.view.centreX = world.view.centreY = 2;
+        world.view.sightFlags = client::kSeeMobs | client::kSeeTurfs;
+        world.window.originX = world.window.originY = 1;
+        world.window.width = world.window.height = 3;
+        world.ResizeWindowStorage(3, 3, false);
+        client::ClientAppearance& look = *world.Appearances().Create(kMobLook, 0);
+        look.states = {};
+        look.icon = kMobIcon;
+        client::ClientMovable* mob = world.SetMovableAppearance(client::MovableKind::kMob, 1, 0, kMobLook);
+        world.MoveMovable(*mob, 2, 2, 1);
+        world.RebuildCellLists(client::MovableKind::kMob);
+        front.icons[kMobIcon] = DrawIcon("RR/RR");
+        front.icons[kSparkIcon] = IconOf({DrawState("spark", "BBB/BBB")});
+        int handle = 40;
+        for (auto& [id, icon] : front.icons) icon.ForEachFrame([&](QXFrame& frame) { frame.block = handle++; });
+    }
+    ~ParticleIcons() override { front.CloseClient(); }
+
+    client::ZalkClientCore& Core() { return *front.Core(); }
+
+    /// The world gives the mob a set of sparks, one born each time unit.
+    void GiveSparks() {
+        ParticleSetRecord record;
+        record.width = record.height = 16;
+        record.count = 10;
+        record.spawning = 1;
+        record.vars = {{static_cast<uint16_t>(client::ParticleVar::kIcon),
+                        std::make_shared<const Generator>(Generator::Choice(WeightedResources{{kSparkIcon, 1}}))},
+                       {static_cast<uint16_t>(client::ParticleVar::kIconState),
+                        std::make_shared<const Generator>(Generator::Choice(WeightedTexts{{"spark", 1}}))}};
+        ByteWriter out;
+        WriteParticleSetRecord(out, record, ParticleSetRecord::kFadeInBuild);
+        Core().world.server.build = ParticleSetRecord::kFadeInBuild;
+        Core().particles.Apply(MakeMobCid(1), kSparkSet, out.Bytes(), ParticleSetRecord::kFadeInBuild, 0);
+        Core().world.GetMob(1)->particleSet = kSparkSet;
+    }
+
+    const client::MapIcon* MobEntry(client::MapIconList& list) {
+        for (const client::MapIcon& entry : list.Entries()) {
+            if (entry.cid == MakeMobCid(1)) return &entry;
+        }
+        return nullptr;
+    }
+
+    FreshUser user;
+    ManualTimers manual;
+    IconFrontEnd front{manual.timers};
+};
+
+TEST_F(ParticleIcons, TheMobsEntryHandsOutItsParticlesDrawnWithTheFramesOfTheirIcon) {
+    GiveSparks();
+    client::MapIconList* list = nullptr;
+    for (int frame = 1; frame <= 3; ++frame) {
+        Core().world.time = static_cast<float>(frame);
+        ASSERT_EQ(front.GetMapIcons(nullptr, &list, 0, 1), 1) << "particles change every frame";
+    }
+    ASSERT_NE(list, nullptr);
+    list->Lock();
+    const client::MapIcon* mob = MobEntry(*list);
+    ASSERT_NE(mob, nullptr);
+    EXPECT_TRUE(mob->Has(client::kParticles));
+    EXPECT_TRUE(list->has_particles);
+    // The particle area is centred on the icon.
+    EXPECT_EQ(mob->particle_bounds, PixelBounds(-7, -7, 9, 9));
+    client::ParticleSetData data;
+    ASSERT_TRUE(list->GetParticles(mob->particles, data));
+    ASSERT_GE(data.liveCount, 2);
+    const QXFrame& spark = front.icons[kSparkIcon].State(0).Frames()[0];
+    for (int i = 0; i < data.liveCount; ++i) {
+        EXPECT_EQ(data.particles[i].icon, static_cast<uint32_t>(spark.block)) << i;
+        EXPECT_EQ(data.particles[i].iconWidth, 3);
+        EXPECT_EQ(data.particles[i].iconHeight, 2);
+    }
+    list->Unlock();
+    // The dump of the list tells of them.
+    EXPECT_NE(Core().display.WorkingListJson().find("\"particles\":{\"count\":"), std::string::npos);
+
+    // A mob without a set shows none.
+    Core().particles.Apply(MakeMobCid(1), client::ParticleSets::kNone, {}, 0, 0);
+    Core().world.GetMob(1)->particleSet = client::kNoClientId;
+    Core().world.redraw = true;
+    front.GetMapIcons(nullptr, &list, 0, 1);
+    EXPECT_FALSE(MobEntry(*list)->Has(client::kParticles));
+    EXPECT_FALSE(list->has_particles);
+}
+
+TEST_F(ParticleIcons, TheirStepsAreTimedWhileTheClientProfiles) {
+    GiveSparks();
+    front.EnableClientProfile(true);
+    client::MapIconList* list = nullptr;
+    Core().world.time = 1;
+    front.GetMapIcons(nullptr, &list, 0, 1);
+    const client::ZalkClientCore::Profile profile = Core().ReadProfile();
+    EXPECT_EQ(profile.counts[client::ParticleLoad::kPassProfileCategory], 1u);
+    EXPECT_EQ(profile.counts[client::ParticleSet::kStepProfileCategory], 1u);
+}
+
+}  // namespace
+}  // namespace orvak::test
