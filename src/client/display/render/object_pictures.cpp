@@ -8,6 +8,7 @@
 
 #include "api/url_resource_info.h"
 #include "api/zalk_client.h"
+#include "client/display/list/list_passes.h"
 #include "client/display/list/map_display.h"
 #include "client/display/render/list_drawing.h"
 #include "client/world/cid_queries.h"
@@ -182,10 +183,11 @@ void BuildObjectIconList(ClientWorld& world, const std::function<const QXIcon*(u
     if (own) ShiftAtomIconOffsets(icons, own->offsets.XY(), PixelPoint(own->offsets.w, own->offsets.z));
     AddAtomIconsToList(list, icons, PixelPoint(0, 0), PixelPoint(0, 0), ViewMapping());
     list.total_count = list.count;
-    SetIconBounds(list, 0, list.count);
     std::vector<MapIcon> scratch;
+    SetBounds(list, scratch);
     SortMapIcons(list, scratch);
-    for (MapIcon& entry : std::span(list.icons.data(), list.count)) entry.parent = -1;
+    GroupPlanes(list, scratch);
+    SetParents(list);
     if (crop) CropToContents(list);
 }
 
