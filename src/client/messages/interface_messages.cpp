@@ -9,10 +9,14 @@
 #include "client/messages/atom_reading.h"
 #include "client/messages/message_handler.h"
 #include "client/messages/message_reading.h"
+#include "client/world/cid_queries.h"
+#include "client/zalk_client_core.h"
+#include "icons/formats/icon_files.h"
 #include "net/protocol/appearance_message.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
 #include "skin/values/param.h"
+#include "utils/bytes/checksums.h"
 #include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/text_functions.h"
 
@@ -125,7 +129,10 @@ void HandleCancelRequest(ZalkClientCore& client, const NetMsg& message) {
             SendToWorld(client,
                         to_server::PlatformAnswer{.kind = to_server::PlatformCallKind::kUnhandled, .request = request});
             return;
-        case CancelCode::kRender: SendToWorld(client, to_server::Rendered{.request = request}); return;
+        case CancelCode::kRender:
+            client.pictures.EndRender(request);
+            SendToWorld(client, to_server::Rendered{.request = request});
+            return;
     }
 }
 
@@ -183,16 +190,38 @@ void HandlePlatformCall(ZalkClientCore& client, const NetMsg& message) {
                 to_server::PlatformAnswer{.kind = to_server::PlatformCallKind::kUnhandled, .request = call->request});
 }
 
-/// A world asks for a picture of an object. Objects are not yet drawn to pictures here, so the answer is the one for
-/// no picture, at once, rather than a request that stays open.
+/// Answers a request for an object's picture that is still open: with the picture once its icons have loaded, as a
+/// resource that the world has when it has the same file, and with no picture when it cannot be drawn.
+void RunRenderRequest(ZalkClientCore& client, uint32_t request, Cid object) {
+    ObjectPictures& pictures = client.pictures;
+    if (!pictures.IsRenderPending(request)) return;
+    PixBits picture;
+    const int drawn = pictures.RenderIconsToImage(object, picture, true);
+    if (drawn == ObjectPictures::kIconsPending &&
+        pictures.WhenIconsLoad([&client, request, object] { RunRenderRequest(client, request, object); })) {
+        return;
+    }
+    pictures.EndRender(request);
+    to_server::Rendered answer{.request = request};
+    std::optional<IconFileBytes> png;
+    if (drawn == ObjectPictures::kDrawnPicture) png = writePixels(IconType::kPng, picture);
+    if (png) {
+        answer.crc = Crc32Update(kCrc32Start, ByteView(*png));
+        const uint32_t known = client.resources.FindIndex(answer.crc);
+        if (known != kNoClientId) {
+            answer.resource = known;
+        } else {
+            answer.picture = ByteView(*png);
+        }
+    }
+    SendToWorld(client, answer);
+}
+
 void HandleRenderRequest(ZalkClientCore& client, const NetMsg& message) {
     std::optional<Render> render = ReadMessage<Render>(client, message);
     if (!render) return;
-    InternalDebugPrinter(
-        "Render request %u is answered without a picture: this client does not draw objects to "
-        "pictures yet\n",
-        render->request);
-    SendToWorld(client, to_server::Rendered{.request = render->request});
+    client.pictures.BeginRender(render->request);
+    RunRenderRequest(client, render->request, RefTagToCid(render->object.tag, render->object.datum));
 }
 
 constexpr MessageHandler kRows[] = {

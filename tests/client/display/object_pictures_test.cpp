@@ -9,6 +9,9 @@
 #include "client/recording_client.h"
 #include "client/zalk_client_core.h"
 #include "icons/formats/icon_files.h"
+#include "net/protocol/message_codec.h"
+#include "net/protocol/to_client.h"
+#include "net/protocol/to_server.h"
 #include "support/fresh_user.h"
 #include "support/manual_timers.h"
 #include "support/pictures.h"
@@ -142,6 +145,36 @@ TEST_F(ObjectPictures, AWaitingPictureIsCancelledWhenTheClientIsCleared) {
     Core().ClearClientState();
     Core().pictures.IconsArrived();
     EXPECT_EQ(answers, 0);
+}
+
+TEST_F(ObjectPictures, TheWorldIsSentThePictureItAskedForOnceItsIconsLoadAndNothingForOneItGaveUp) {
+    std::vector<NetMsg> sent;
+    Core().sendToWorld = [&](const NetMsg& message) {
+        sent.push_back(message);
+        return true;
+    };
+    const to_client::TaggedValue mob{.tag = ValueTag::kMob, .datum = 1};
+    Core().dispatcher.Dispatch(NetMsg(EncodeMessage(to_client::Render{.request = 7, .object = mob})));
+    Core().dispatcher.Dispatch(NetMsg(EncodeMessage(to_client::Render{.request = 8, .object = mob})));
+    EXPECT_TRUE(sent.empty()) << "the icons are still loading";
+    Core().dispatcher.Dispatch(
+        NetMsg(EncodeMessage(to_client::CancelRequest{.request = 8, .code = CancelCode::kRender})));
+    ASSERT_EQ(sent.size(), 1u);
+
+    LoadIcons();
+    Core().pictures.IconsArrived();
+    ASSERT_EQ(sent.size(), 2u) << "the request given up is not answered again";
+    const auto cancelled = DecodeMessage<to_server::Rendered>(sent[0].Body());
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->request, 8u);
+    EXPECT_TRUE(cancelled->picture.empty());
+    const auto answer = DecodeMessage<to_server::Rendered>(sent[1].Body());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->request, 7u);
+    EXPECT_EQ(answer->crc, Crc32Update(kCrc32Start, answer->picture));
+    const std::optional<PixBits> read = readPixels(answer->picture);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(Show(*read), "..BBRR/..BBRR/..BBRR/..BBRR");
 }
 
 TEST(ObjectIconOffsets, AKeepTogetherGroupMovesOnlyByItsOpenerAndOtherGroupsMoveWhole) {

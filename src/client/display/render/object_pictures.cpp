@@ -205,6 +205,8 @@ int ObjectPictures::RenderIconsToImage(Cid object, PixBits& out, bool crop) {
     BuildObjectIconList(client.world, client.display.findIcon, object, list, crop);
     const std::span<const MapIcon> all(list.icons.data(), list.total_count);
     if (std::ranges::any_of(all, [](const MapIcon& entry) { return entry.Has(kIconPending); })) return kIconsPending;
+    // An object that shows nothing, or that the client does not know, has no picture.
+    if (list.count == 0) return kNotDrawn;
     return client.owner.Render_CIO(&list, out) ? kDrawnPicture : kNotDrawn;
 }
 
@@ -262,6 +264,7 @@ void ObjectPictures::Clear() {
     retries.clear();
     // Dropped unanswered: their owners are told by the cancellation.
     for (ClassyCallback* callback : std::exchange(waiting, {})) delete callback;
+    renderRequests.clear();
     clearing = false;
 }
 

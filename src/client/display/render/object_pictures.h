@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -59,7 +60,11 @@ public:
     bool WhenIconsLoad(std::function<void()> retry);
     /// A picture's icon may have loaded: every waiting picture is tried again.
     void IconsArrived();
-    /// The waiting pictures are dropped, their callbacks cancelled.
+    /// The world's requests for pictures that are not answered yet, by their ids.
+    void BeginRender(uint32_t request) { renderRequests.insert(request); }
+    bool IsRenderPending(uint32_t request) const { return renderRequests.contains(request); }
+    void EndRender(uint32_t request) { renderRequests.erase(request); }
+    /// The waiting pictures are dropped, their callbacks cancelled, and the world's requests forgotten.
     void Clear();
 
     ObjectPictureList& List() { return list; }
@@ -69,6 +74,7 @@ private:
     ObjectPictureList list;
     std::vector<std::function<void()>> retries;
     std::vector<ClassyCallback*> waiting;
+    std::set<uint32_t> renderRequests;
     bool clearing = false;
 };
 
