@@ -2,6 +2,7 @@
 
 #include "api/orvak_lib.h"
 #include "api/zalk_client.h"
+#include "client/display/expansion/icon_frames.h"
 #include "client/messages/sound_queue.h"
 #include "client/resources/icon_loading.h"
 #include "icons/formats/icon_files.h"
@@ -73,13 +74,17 @@ ZalkClientCore::~ZalkClientCore() {
 }
 
 void ZalkClientCore::StepParticles() {
-    const auto findFrame = [this](uint32_t resource, std::string_view state) -> std::optional<ParticleSet::IconFrame> {
-        const QXIcon* icon = owner.FindIconObject_CIO(resource);
-        const QXFrame* frame = icon ? SelectIconFrame(*icon, state, kSouth) : nullptr;
-        if (!frame || !frame->SharedBits().operator->()) return std::nullopt;
-        return ParticleSet::IconFrame{.handle = static_cast<uint32_t>(frame->block),
-                                      .width = static_cast<uint16_t>(frame->Bits().Width()),
-                                      .height = static_cast<uint16_t>(frame->Bits().Height())};
+    // Particles show the first frame of their state, facing south, as a fresh atom of the icon would.
+    const FrameSource frames{.animations = world.iconAnimations,
+                             .resources = world.iconResources,
+                             .iconWidth = world.geometry.iconWidth,
+                             .iconHeight = world.geometry.iconHeight,
+                             .time = world.time};
+    const auto findFrame = [&frames](uint32_t resource,
+                                     std::string_view state) -> std::optional<ParticleSet::IconFrame> {
+        const FrameResult frame = BuildAtomIcon(frames, resource, kSouth, kSouth, state, false, true, true, 0);
+        if (frame.pending || frame.icon == kNoIcon) return std::nullopt;
+        return ParticleSet::IconFrame{.handle = frame.icon, .width = frame.width, .height = frame.height};
     };
     particles.profiler = nullptr;
     if (profiling) particles.profiler = [this](unsigned category, uint64_t time) { AddToProfile(category, time); };

@@ -49,7 +49,16 @@ protected:
         front.icons[kMobIcon] = DrawIcon("RR/RR");
         front.icons[kSparkIcon] = IconOf({DrawState("spark", "BBB/BBB")});
         int handle = 40;
-        for (auto& [id, icon] : front.icons) icon.ForEachFrame([&](QXFrame& frame) { frame.block = handle++; });
+        for (auto& [id, icon] : front.icons) {
+            icon.ForEachFrame([&](QXFrame& frame) { frame.block = handle++; });
+            // The resource table knows them as loaded, with the animation tables that a load builds.
+            client::ClientResource* record = Core().resources.Add(id, 0x100 + id, RscType::kIcon);
+            record->flags.Clear(client::ResourceFlag::kMissing);
+            record->flags.Set(client::ResourceFlag::kIconLoaded);
+            record->tileWidth = static_cast<uint16_t>(icon.State(0).Frames()[0].Bits().Width());
+            record->tileHeight = static_cast<uint16_t>(icon.State(0).Frames()[0].Bits().Height());
+            Core().resources.BuildIconTables(id, icon);
+        }
     }
     ~ParticleIcons() override { front.CloseClient(); }
 
