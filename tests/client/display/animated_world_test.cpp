@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/icon_keeping_client.h"
 #include "client/recording_client.h"
 #include "client/zalk_client_core.h"
 #include "icons/formats/icon_files.h"
@@ -23,33 +24,13 @@ namespace {
 
 using client::MapIcon;
 
-/// A front end that keeps the icons that the client loads and numbers their frames, as a window does.
-class FrameNumberingClient : public RecordingClient {
+/// A window's front end that tells the colour of a frame.
+class FrameNumberingClient : public IconKeepingClient {
 public:
-    QXIcon* GetIconObject_CIO(uint32_t resource) override {
-        std::unique_ptr<QXIcon>& icon = icons[resource];
-        if (!icon) icon = std::make_unique<QXIcon>();
-        return icon.get();
-    }
-    QXIcon* FindIconObject_CIO(uint32_t resource) override {
-        const auto found = icons.find(resource);
-        return found == icons.end() ? nullptr : found->second.get();
-    }
-    void IconLoaded_CIO(uint32_t resource) override {
-        FindIconObject_CIO(resource)->ForEachFrame([&](QXFrame& frame) {
-            frame.block = static_cast<int>(frames.size() + 1);
-            frames.push_back(frame.SharedBits());
-        });
-    }
-    void ReleaseIcon_CIO(uint32_t resource, bool) override { icons.erase(resource); }
-
     /// The letter of the colour that the frame with that handle is painted in; '-' for none.
     char Colour(uint32_t handle) const {
         return handle == 0 || handle > frames.size() ? '-' : Show(*frames[handle - 1])[0];
     }
-
-    std::map<uint32_t, std::unique_ptr<QXIcon>> icons;
-    std::vector<PixBitsShared> frames;
 };
 
 /// 4 by 4 pixels of one letter's colour.

@@ -11,6 +11,7 @@
 
 #include "client/display/icon_stand_in.h"
 #include "client/display/list/map_display.h"
+#include "client/icon_keeping_client.h"
 #include "client/recording_client.h"
 #include "client/zalk_client_core.h"
 #include "icons/formats/png_file.h"
@@ -596,33 +597,13 @@ TEST(MapDisplayLogin, TheGuestsMobIsAtTheViewsCentreAndStaysThereAsItWalks) {
     front.CloseClient();
 }
 
-/// A front end that keeps the icons that the client loads and numbers their frames, as a window does.
-class IconKeepingClient : public RecordingClient {
+/// A window's front end whose frames can be shown as letters.
+class FrameShowingClient : public IconKeepingClient {
 public:
-    QXIcon* GetIconObject_CIO(uint32_t resource) override {
-        std::unique_ptr<QXIcon>& icon = icons[resource];
-        if (!icon) icon = std::make_unique<QXIcon>();
-        return icon.get();
-    }
-    QXIcon* FindIconObject_CIO(uint32_t resource) override {
-        const auto found = icons.find(resource);
-        return found == icons.end() ? nullptr : found->second.get();
-    }
-    void IconLoaded_CIO(uint32_t resource) override {
-        FindIconObject_CIO(resource)->ForEachFrame([&](QXFrame& frame) {
-            frame.block = static_cast<int>(frames.size() + 1);
-            frames.push_back(frame.SharedBits());
-        });
-    }
-    void ReleaseIcon_CIO(uint32_t resource, bool) override { icons.erase(resource); }
-
     /// The pixels of the frame with that handle, shown as letters.
     std::string FrameShown(uint32_t handle) const {
         return handle == 0 || handle > frames.size() ? "none" : Show(*frames[handle - 1]);
     }
-
-    std::map<uint32_t, std::unique_ptr<QXIcon>> icons;
-    std::vector<PixBitsShared> frames;
 };
 
 constexpr const char* kPaintedWorld = R"(#include "map.qxm"
@@ -658,7 +639,7 @@ TEST(MapDisplayLogin, AFrontEndThatShowsIconsGetsTheWorldsFilesAndTheirFramesAre
     server.Start(kPaintedWorld, {}, "0");
     ASSERT_NE(server.GetServerPort(), 0u) << server.log;
 
-    IconKeepingClient front;
+    FrameShowingClient front;
     client::ZalkClientCore& core = *front.Core();
     front.InitClient();
     // Left at the library's own effects, as a front end without a map is, the client would fetch no icon at all.
