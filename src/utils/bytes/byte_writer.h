@@ -32,9 +32,7 @@ public:
     void WriteBigU16(uint16_t number) { Write(__builtin_bswap16(number)); }
     void WriteBigU32(uint32_t number) { Write(__builtin_bswap32(number)); }
 
-    void WriteBytes(ByteView more) {
-        if (!more.empty()) std::memcpy(Extend(more.size()), more.data(), more.size());
-    }
+    void WriteBytes(ByteView more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
     void WriteText(std::string_view text) { WriteBytes(AsBytes(text)); }
     void WriteCString(std::string_view text) {
         WriteText(text);
@@ -47,14 +45,11 @@ public:
     void PatchU32(size_t offset, uint32_t number) { std::memcpy(&bytes[offset], &number, sizeof number); }
 
 private:
-    uint8_t* Extend(size_t count) {
-        bytes.resize(bytes.size() + count);
-        return bytes.data() + bytes.size() - count;
-    }
-
+    /// Appends the number's own bytes: the vector grows by doubling and nothing is cleared first.
     template <typename Number>
     void Write(Number number) {
-        std::memcpy(Extend(sizeof number), &number, sizeof number);
+        const auto* first = reinterpret_cast<const uint8_t*>(&number);
+        bytes.insert(bytes.end(), first, first + sizeof number);
     }
 
     std::vector<uint8_t> bytes;
