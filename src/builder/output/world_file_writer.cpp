@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -74,20 +73,27 @@ std::string ExecutorLine(const WorldDatabase& database) {
     return "#!" + line.substr(0, optionsStart) + options + "\n";
 }
 
-WorldWriter EncodeWorld(const WorldOutput& output) {
+/// Writes the world to the stream in pieces; what reaches the stream counts only once the diagnostics are clean.
+void EncodeWorld(const WorldOutput& output, WorldPieces& pieces) {
     const MapSection map = BuildMapSection(output.database, output.host);
     const std::vector<ResourceRef> pops = CompileMapPops(output.database);
 
     WorldWriter writer;
     WriteWorldHeader(ChooseHeader(output), writer);
     WriteMapSize(map.size, writer);
-    for (const MapRun& run : map.runs) WriteMapRun(run, writer);
-    WriteWorldTables(output.database, pops, writer);
+    for (const MapRun& run : map.runs) {
+        WriteMapRun(run, writer);
+        pieces.Offer(writer);
+    }
+    WriteWorldTables(output.database, pops, writer, pieces);
     writer.WriteU32(static_cast<uint32_t>(map.placements.size()));
-    for (const MapPlacement placement : map.placements) WriteMapPlacement(placement, writer);
+    for (const MapPlacement placement : map.placements) {
+        WriteMapPlacement(placement, writer);
+        pieces.Offer(writer);
+    }
     WriteWorldSettings(output.database.settings, writer);
     output.resources.table.Write(writer, writer.format.largeIds);
-    return writer;
+    pieces.Send(writer);
 }
 
 }  // namespace
@@ -101,14 +107,15 @@ void WriteWorldFile(const WorldOutput& output, const std::string& worldPath, con
     output.publics.Write(symbolPath);
     AdviseMapFormat(output.options);
     const std::string executor = ExecutorLine(output.database);
-    const WorldWriter world = EncodeWorld(output);
+    const bool isExecutorWritten =
+        platform::WriteToStream(file.Stream(), executor.data(), executor.size()) == executor.size();
+    WorldPieces pieces(file.Stream());
+    EncodeWorld(output, pieces);
     if (!output.diagnostics.IsClean()) return;
 
-    bool isWritten = true;
-    for (const std::string_view bytes : {std::string_view(executor), AsText(world.Bytes())}) {
-        isWritten = isWritten && platform::WriteToStream(file.Stream(), bytes.data(), bytes.size()) == bytes.size();
+    if (!isExecutorWritten || !pieces.IsWritten() || !file.Commit()) {
+        BuilderError(nullptr, "cannot write to %s", worldPath.c_str());
     }
-    if (!isWritten || !file.Commit()) BuilderError(nullptr, "cannot write to %s", worldPath.c_str());
 }
 
 }  // namespace orvak::builder

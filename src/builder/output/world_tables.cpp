@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "builder/database/world_database.h"
+#include "platform/file_faults.h"
 
 namespace orvak::builder {
 namespace {
@@ -26,9 +27,12 @@ void MarkNamedStrings(WorldDatabase& database) {
 }
 
 template <typename Record, typename Write>
-void WriteSlots(const SlotTable<Record>& table, WorldWriter& writer, Write write) {
+void WriteSlots(const SlotTable<Record>& table, WorldWriter& writer, WorldPieces& pieces, Write write) {
     writer.WriteId(table.Size());
-    for (uint32_t id = 0; id < table.Size(); ++id) write(table[id], writer);
+    for (uint32_t id = 0; id < table.Size(); ++id) {
+        write(table[id], writer);
+        pieces.Offer(writer);
+    }
 }
 
 void WriteType(const WorldSettings& settings, TypeRecord type, WorldWriter& writer) {
@@ -37,34 +41,48 @@ void WriteType(const WorldSettings& settings, TypeRecord type, WorldWriter& writ
     WriteTypeRecord(type, writer);
 }
 
-void WriteStrings(const StringTable& strings, WorldWriter& writer) {
+void WriteStrings(const StringTable& strings, WorldWriter& writer, WorldPieces& pieces) {
     StringTableChecksum checksum;
     writer.WriteId(strings.Size());
     for (StringId id = 0; id < strings.Size(); ++id) {
         WriteWorldString(strings.WrittenText(id), writer);
         checksum.Add(strings.WrittenText(id));
+        pieces.Offer(writer);
     }
     writer.WriteU32(checksum.Sum());
 }
 
 }  // namespace
 
-void WriteWorldTables(WorldDatabase& database, std::span<const ResourceRef> pops, WorldWriter& writer) {
+void WorldPieces::Send(WorldWriter& writer) {
+    const ByteView bytes = writer.Bytes();
+    isWritten = isWritten && platform::WriteToStream(stream, bytes.data(), bytes.size()) == bytes.size();
+    writer.Release();
+}
+
+void WriteWorldTables(WorldDatabase& database, std::span<const ResourceRef> pops, WorldWriter& writer,
+                      WorldPieces& pieces) {
     MarkNamedStrings(database);
     writer.WriteU32(database.strings.StorageSize());
 
-    WriteSlots(database.types, writer,
+    WriteSlots(database.types, writer, pieces,
                [&database](const TypeRecord& type, WorldWriter& out) { WriteType(database.settings, type, out); });
-    WriteSlots(database.mobTypes, writer, WriteMobTypeRecord);
-    WriteStrings(database.strings, writer);
+    WriteSlots(database.mobTypes, writer, pieces, WriteMobTypeRecord);
+    WriteStrings(database.strings, writer, pieces);
 
     writer.WriteId(database.idArrays.Size());
-    for (const IdArray& ids : database.idArrays) WriteIdArray(ids, writer);
+    for (const IdArray& ids : database.idArrays) {
+        WriteIdArray(ids, writer);
+        pieces.Offer(writer);
+    }
 
-    WriteSlots(database.procs, writer, WriteProcRecord);
+    WriteSlots(database.procs, writer, pieces, WriteProcRecord);
 
     writer.WriteId(database.varDefs.Size());
-    for (const VarDefinition& var : database.varDefs) WriteVarDefRecord({var.value, var.name}, writer);
+    for (const VarDefinition& var : database.varDefs) {
+        WriteVarDefRecord({var.value, var.name}, writer);
+        pieces.Offer(writer);
+    }
     if (HasGlobalVarList(writer.format)) writer.WriteU32(database.globalVarList);
 
     writer.WriteId(database.argProcs.Size());

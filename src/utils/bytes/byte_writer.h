@@ -14,11 +14,25 @@ namespace orvak {
 /// Builds the bytes that a `ByteReader` takes apart. Numbers are little-endian unless the name says otherwise.
 class ByteWriter {
 public:
-    size_t Size() const { return bytes.size(); }
+    /// All the bytes written, including those already let go by `Release`.
+    size_t Size() const { return released + bytes.size(); }
+    /// The bytes written since the last `Release`.
     ByteView Bytes() const { return bytes; }
     /// Hands the bytes over and leaves the writer empty.
-    std::vector<uint8_t> Take() { return std::exchange(bytes, {}); }
-    void Clear() { bytes.clear(); }
+    std::vector<uint8_t> Take() {
+        released = 0;
+        return std::exchange(bytes, {});
+    }
+    void Clear() {
+        released = 0;
+        bytes.clear();
+    }
+    /// Lets go of the bytes held, once they have gone out, but goes on counting them: `Size` and the offsets of
+    /// the patches still count from the first byte ever written. Only bytes since the last release can be patched.
+    void Release() {
+        released += bytes.size();
+        bytes.clear();
+    }
 
     void WriteU8(uint8_t number) { bytes.push_back(number); }
     void WriteU16(uint16_t number) { Write(number); }
@@ -40,9 +54,9 @@ public:
     }
 
     /// Fill in a field written earlier, such as a count that was not known then.
-    void PatchU8(size_t offset, uint8_t number) { bytes[offset] = number; }
-    void PatchU16(size_t offset, uint16_t number) { std::memcpy(&bytes[offset], &number, sizeof number); }
-    void PatchU32(size_t offset, uint32_t number) { std::memcpy(&bytes[offset], &number, sizeof number); }
+    void PatchU8(size_t offset, uint8_t number) { bytes[offset - released] = number; }
+    void PatchU16(size_t offset, uint16_t number) { Patch(offset, number); }
+    void PatchU32(size_t offset, uint32_t number) { Patch(offset, number); }
 
 private:
     /// Appends the number's own bytes: the vector grows by doubling and nothing is cleared first.
@@ -52,7 +66,13 @@ private:
         bytes.insert(bytes.end(), first, first + sizeof number);
     }
 
+    template <typename Number>
+    void Patch(size_t offset, Number number) {
+        std::memcpy(&bytes[offset - released], &number, sizeof number);
+    }
+
     std::vector<uint8_t> bytes;
+    size_t released = 0;
 };
 
 }  // namespace orvak

@@ -126,6 +126,20 @@ TEST(WorldFile, GoesLargeWhenTheMapAloneOutgrowsATable) {
     EXPECT_TRUE(SavedWorld(project).header.format.largeIds);
 }
 
+TEST(WorldFile, ReadsBackWholeWhenLargerThanThePiecesItIsSentIn) {
+    std::string source;
+    for (int n = 0; n < 3000; ++n) {
+        const std::string number = std::to_string(n);
+        source +=
+            "/obj/o" + number + "/desc = \"" + std::string(600, static_cast<char>('a' + n % 26)) + number + "\"\n";
+    }
+    TestProject project;
+    project.MustCompile(source);
+    const SavedWorld world(project);
+    EXPECT_GT(world.bytes.size(), size_t{3} << 19);
+    EXPECT_THAT(world.strings, Contains(std::string(600, 'a' + 2999 % 26) + "2999"));
+}
+
 TEST(WorldFile, AFailedSaveLeavesTheOldFile) {
     TestProject project;
     project.MustCompile("/world/maxx = 1\n");

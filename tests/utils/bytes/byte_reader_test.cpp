@@ -39,5 +39,23 @@ TEST(ByteReader, FailsForGoodRatherThanOverrun) {
     EXPECT_FALSE(ByteReader("abcd"sv).Expect(SIZE_MAX / 2 + 2, 2));
 }
 
+TEST(ByteWriter, CountsAndPatchesFromTheFirstByteAfterARelease) {
+    ByteWriter writer;
+    writer.WriteText("head");
+    writer.Release();
+    EXPECT_EQ(writer.Size(), 4u);
+    EXPECT_TRUE(writer.Bytes().empty());
+
+    writer.WriteU16(0);
+    writer.WriteU8(9);
+    writer.PatchU16(4, 0x0201);
+    writer.PatchU8(6, 3);
+    EXPECT_EQ(writer.Size(), 7u);
+    EXPECT_EQ(AsText(writer.Bytes()), "\1\2\3"sv);
+
+    writer.Clear();
+    EXPECT_EQ(writer.Size(), 0u);
+}
+
 }  // namespace
 }  // namespace orvak
