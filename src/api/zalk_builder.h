@@ -253,6 +253,10 @@ public:
     /// Has the next `GenDB` work out every definition again.
     void TouchRoot();
 
+protected:
+    /// The state of the compile, for a host that looks inside it.
+    builder::Compilation& GetCompilation() { return *compilation; }
+
 private:
     static constexpr uint16_t kDefaultIconSize = 32;
 

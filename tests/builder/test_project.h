@@ -37,6 +37,8 @@ public:
     /// The pops of a cell as a map file lists them, without parentheses. Coordinates count from 1.
     std::string CellText(uint16_t x, uint16_t y, uint16_t z);
 
+    using ZalkBuilder::GetCompilation;
+
     /// Fails the test for each proc whose code does not decode with a balanced stack.
     void ExpectSoundCode() const;
 

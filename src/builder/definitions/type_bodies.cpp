@@ -54,7 +54,7 @@ void ReadAssignment(const SyntaxNode& statement, TypeInitRecord& record) {
 
     if (var->flags.Has(VarFlag::kBuiltin)) {
         CheckSetting({*record.node, target, source.FollowAlias(), var->id, *value});
-        if (Diagnostics().generationErrors == 0) record.builtinValues.push_back({var->id, *value});
+        if (ActiveReporter().GenerationErrors() == 0) record.builtinValues.push_back({var->id, *value});
     } else if (IsWorld(record)) {
         BuilderError(&statement, "statement not allowed here");
     } else {

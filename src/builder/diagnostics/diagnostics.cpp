@@ -10,74 +10,30 @@
 namespace orvak::builder {
 namespace {
 
-void Send(const DiagnosticState::Sink& sink, const std::string& text) {
-    if (sink && !text.empty()) sink(text.c_str());
-}
-
-void SendError(const std::string& text) {
-    Send(Diagnostics().outputError, text);
-}
-
-std::string PlaceText(SourcePosition position) {
-    return StrFormat("%s:%u:", Lexer().GetDiagnosticFileName(position.file).c_str(), position.line);
-}
-
 const char* SeverityText(WarningLevel level) {
     return level == WarningLevel::kWarn ? "warning" : "error";
 }
 
-std::string NumberedPrefix(SourcePosition position, Warning warning, WarningLevel level) {
-    return StrCat(PlaceText(position), SeverityText(level), " (", WarningNameByCode(warning), "): ");
+void SendTo(const DiagnosticState::Sink& sink, const std::string& text) {
+    if (sink && !text.empty()) sink(text.c_str());
 }
 
-void Count(WarningLevel level) {
-    if (level == WarningLevel::kWarn) return Lexer().CountWarning();
-    Lexer().CountError();
-    BuilderSetErrorLevel(ErrorLevel::kErrors);
-}
-
-/// Names that start with a dot are the compiler's own, and would mean nothing to an author.
-void SendSubject(const SyntaxNode& node, const char* separator) {
-    const std::string_view name = ViewOf(Lexer().GetSymbolName(node.symbol));
-    if (!name.starts_with('.')) SendError(std::string(name));
-    SendError(separator);
-    Send(Diagnostics().outputText, LiteralText(node));
-}
-
-void SendMessage(const std::string& message) {
-    SendError(message);
-    SendError("\n");
-}
-
-/// The report of the later stages, after its subject.
-void FinishReport(const SyntaxNode* node, WarningLevel level, const std::string& message) {
-    if (node) node->flags.Set(level == WarningLevel::kWarn ? NodeFlag::kReportedWarning : NodeFlag::kReportedError);
-    if (level != WarningLevel::kWarn) ++Diagnostics().generationErrors;
-    Count(level);
-    SendError(": ");
-    SendMessage(message);
-}
-
-bool ReportError(const SyntaxNode* node, const char* prefix, const char* separator, const std::string& message) {
-    if (node && node->IsSilenced()) return false;
-    SendError(node ? PlaceText(node->position) + prefix : "error");
-    if (node) SendSubject(*node, separator);
-    FinishReport(node, WarningLevel::kError, message);
-    return node != nullptr;
+void RaiseLevel(DiagnosticState& state, ErrorLevel level) {
+    if (level == ErrorLevel::kNone || level > state.errorLevel) state.errorLevel = level;
 }
 
 }  // namespace
 
 void ZalkBuilderLexer::PrintDebug(const char* text) {
-    Send(Diagnostics().outputText, text);
+    SendTo(state.outputText, text);
 }
 
 void ZalkBuilderLexer::PrintError(const char* text) {
-    SendError(text);
+    SendTo(state.outputError, text);
 }
 
 void ZalkBuilderLexer::RaiseErrorLevel(int level) {
-    BuilderSetErrorLevel(static_cast<ErrorLevel>(level));
+    RaiseLevel(state, static_cast<ErrorLevel>(level));
 }
 
 void ZalkBuilderLexer::IncludeOtherFile(const char* path) {
@@ -85,41 +41,89 @@ void ZalkBuilderLexer::IncludeOtherFile(const char* path) {
 }
 
 bool ZalkBuilderLexer::IsVerbose() const {
-    return Diagnostics().verbose;
+    return state.verbose;
 }
 
 bool ZalkBuilderLexer::ShowsFullPaths() const {
-    return Diagnostics().fullPaths;
+    return state.fullPaths;
 }
 
 WarningPragmas* ZalkBuilderLexer::GetWarningPragmas() {
-    return &Diagnostics().warnings;
+    return &state.warnings;
 }
 
-void BuilderSetErrorLevel(ErrorLevel level) {
-    ErrorLevel& current = Diagnostics().errorLevel;
-    if (level == ErrorLevel::kNone || level > current) current = level;
+void Reporter::Send(const DiagnosticState::Sink& sink, const std::string& text) const {
+    SendTo(sink, text);
 }
 
-void BuilderPrintText(const char* format, ...) {
+std::string Reporter::PlaceText(SourcePosition position) const {
+    return StrFormat("%s:%u:", lexer.GetDiagnosticFileName(position.file).c_str(), position.line);
+}
+
+std::string Reporter::NumberedPrefix(SourcePosition position, Warning warning, WarningLevel level) const {
+    return StrCat(PlaceText(position), SeverityText(level), " (", WarningNameByCode(warning), "): ");
+}
+
+void Reporter::Count(WarningLevel level) {
+    if (level == WarningLevel::kWarn) return lexer.CountWarning();
+    lexer.CountError();
+    SetErrorLevel(ErrorLevel::kErrors);
+}
+
+/// Names that start with a dot are the compiler's own, and would mean nothing to an author.
+void Reporter::SendSubject(const SyntaxNode& node, const char* separator) const {
+    const std::string_view name = ViewOf(lexer.GetSymbolName(node.symbol));
+    if (!name.starts_with('.')) SendError(std::string(name));
+    SendError(separator);
+    Send(state.outputText, LiteralText(node));
+}
+
+void Reporter::SendMessage(const std::string& message) const {
+    SendError(message);
+    SendError("\n");
+}
+
+/// The report of the later stages, after its subject.
+void Reporter::FinishReport(const SyntaxNode* node, WarningLevel level, const std::string& message) {
+    if (node) node->flags.Set(level == WarningLevel::kWarn ? NodeFlag::kReportedWarning : NodeFlag::kReportedError);
+    if (level != WarningLevel::kWarn) ++state.generationErrors;
+    Count(level);
+    SendError(": ");
+    SendMessage(message);
+}
+
+bool Reporter::ReportError(const SyntaxNode* node, const char* prefix, const char* separator,
+                           const std::string& message) {
+    if (node && node->IsSilenced()) return false;
+    SendError(node ? PlaceText(node->position) + prefix : "error");
+    if (node) SendSubject(*node, separator);
+    FinishReport(node, WarningLevel::kError, message);
+    return node != nullptr;
+}
+
+void Reporter::SetErrorLevel(ErrorLevel level) {
+    RaiseLevel(state, level);
+}
+
+void Reporter::PrintText(const char* format, ...) const {
     va_list arguments;
     va_start(arguments, format);
-    Send(Diagnostics().outputText, StrFormatV(format, arguments));
+    Send(state.outputText, StrFormatV(format, arguments));
     va_end(arguments);
 }
 
-void BuilderPrintError(const char* format, ...) {
+void Reporter::PrintError(const char* format, ...) const {
     va_list arguments;
     va_start(arguments, format);
     SendError(StrFormatV(format, arguments));
     va_end(arguments);
 }
 
-void NoteUndefinedType(const char* pathText) {
-    Send(Diagnostics().noteUndefinedType, pathText);
+void Reporter::NoteUndefinedType(const char* pathText) const {
+    Send(state.noteUndefinedType, pathText);
 }
 
-bool BuilderError(const SyntaxNode* node, const char* format, ...) {
+bool Reporter::Error(const SyntaxNode* node, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
     const std::string message = StrFormatV(format, arguments);
@@ -127,16 +131,16 @@ bool BuilderError(const SyntaxNode* node, const char* format, ...) {
     return ReportError(node, "error: ", "", message);
 }
 
-bool BuilderBadValueError(const SyntaxNode* node, ValueKind expected) {
+bool Reporter::BadValueError(const SyntaxNode* node, ValueKind expected) {
     return ReportError(node, "error:", " ", StrCat("bad ", ValueKindName(expected)));
 }
 
-WarningLevel WarningLevelAt(const SyntaxNode* node, Warning warning) {
-    const WarningStates& states = Diagnostics().warnings;
+WarningLevel Reporter::WarningLevelAt(const SyntaxNode* node, Warning warning) const {
+    const WarningStates& states = state.warnings;
     return states.GetLevel(node ? node->position.warnings : states.CurrentWarningState(), warning);
 }
 
-bool BuilderDiagnostic(const SyntaxNode* node, Warning warning, const char* format, ...) {
+bool Reporter::Diagnostic(const SyntaxNode* node, Warning warning, const char* format, ...) {
     const WarningLevel level = WarningLevelAt(node, warning);
     if (level == WarningLevel::kIgnore || (node && node->IsSilenced())) return false;
     if (level == WarningLevel::kWarn && node && node->flags.Has(NodeFlag::kReportedWarning)) return false;
@@ -154,7 +158,7 @@ bool BuilderDiagnostic(const SyntaxNode* node, Warning warning, const char* form
     return node != nullptr;
 }
 
-bool ParseErrorAt(SourcePosition position, const char* format, ...) {
+bool Reporter::ErrorAt(SourcePosition position, const char* format, ...) {
     SendError(PlaceText(position) + "error: ");
     va_list arguments;
     va_start(arguments, format);
@@ -164,8 +168,8 @@ bool ParseErrorAt(SourcePosition position, const char* format, ...) {
     return false;
 }
 
-bool ParseWarningAt(SourcePosition position, Warning warning, const char* format, ...) {
-    const WarningLevel level = Diagnostics().warnings.GetLevel(position.warnings, warning);
+bool Reporter::WarningAt(SourcePosition position, Warning warning, const char* format, ...) {
+    const WarningLevel level = state.warnings.GetLevel(position.warnings, warning);
     if (level == WarningLevel::kIgnore) return false;
     SendError(NumberedPrefix(position, warning, level));
     va_list arguments;
@@ -174,6 +178,72 @@ bool ParseWarningAt(SourcePosition position, Warning warning, const char* format
     va_end(arguments);
     Count(level);
     return true;
+}
+
+void BuilderSetErrorLevel(ErrorLevel level) {
+    ActiveReporter().SetErrorLevel(level);
+}
+
+void BuilderPrintText(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const std::string text = StrFormatV(format, arguments);
+    va_end(arguments);
+    ActiveReporter().PrintText("%s", text.c_str());
+}
+
+void BuilderPrintError(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const std::string text = StrFormatV(format, arguments);
+    va_end(arguments);
+    ActiveReporter().PrintError("%s", text.c_str());
+}
+
+void NoteUndefinedType(const char* pathText) {
+    ActiveReporter().NoteUndefinedType(pathText);
+}
+
+bool BuilderError(const SyntaxNode* node, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const std::string message = StrFormatV(format, arguments);
+    va_end(arguments);
+    return ActiveReporter().Error(node, "%s", message.c_str());
+}
+
+bool BuilderDiagnostic(const SyntaxNode* node, Warning warning, const char* format, ...) {
+    Reporter& report = ActiveReporter();
+    if (report.WarningLevelAt(node, warning) == WarningLevel::kIgnore) return false;
+    va_list arguments;
+    va_start(arguments, format);
+    const std::string message = StrFormatV(format, arguments);
+    va_end(arguments);
+    return report.Diagnostic(node, warning, "%s", message.c_str());
+}
+
+bool BuilderBadValueError(const SyntaxNode* node, ValueKind expected) {
+    return ActiveReporter().BadValueError(node, expected);
+}
+
+WarningLevel WarningLevelAt(const SyntaxNode* node, Warning warning) {
+    return ActiveReporter().WarningLevelAt(node, warning);
+}
+
+bool ParseErrorAt(SourcePosition position, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const std::string message = StrFormatV(format, arguments);
+    va_end(arguments);
+    return ActiveReporter().ErrorAt(position, "%s", message.c_str());
+}
+
+bool ParseWarningAt(SourcePosition position, Warning warning, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const std::string message = StrFormatV(format, arguments);
+    va_end(arguments);
+    return ActiveReporter().WarningAt(position, warning, "%s", message.c_str());
 }
 
 }  // namespace orvak::builder

@@ -33,7 +33,8 @@ void Compilation::ClearProject() {
     ClearWorld();
     projectFiles.clear();
     editor.probe = nullptr;
-    BeginParse();
+    diagnostics.warnings = {};
+    BeginParse(ParsingState());
 }
 
 void Compilation::ClearWorld() {
@@ -43,6 +44,10 @@ void Compilation::ClearWorld() {
     ReleaseLookups();
 }
 
+ParseState Compilation::ParsingState() {
+    return {lexer, tree, report};
+}
+
 void Compilation::AddProjectFile(std::string_view path) {
     if (std::ranges::count(projectFiles, path, &ProjectFile::fullPath) > 0) return;
     projectFiles.push_back({lexer.GetSourceFiles().StripProjectDir(path), std::string(path)});
@@ -50,7 +55,7 @@ void Compilation::AddProjectFile(std::string_view path) {
 
 // clang-format off
 CompileOptions& Options() { return active->options; }
-DiagnosticState& Diagnostics() { return active->diagnostics; }
+Reporter& ActiveReporter() { return active->report; }
 ZalkBuilderLexer& Lexer() { return active->lexer; }
 const char* SymbolName(Symbol symbol) { return active->lexer.GetSymbolName(symbol); }
 SyntaxTree& Tree() { return active->tree; }

@@ -15,6 +15,7 @@
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/driver/editor_state.h"
 #include "builder/names/name_lookup.h"
+#include "builder/parser/parser.h"
 #include "builder/syntax/syntax_tree.h"
 
 namespace orvak::builder {
@@ -40,6 +41,9 @@ public:
     void ClearProject();
     void ClearWorld();
 
+    /// What the parser works on.
+    ParseState ParsingState();
+
     /// Makes this the active one, reporting to `builder`. Each call from a host starts here.
     void Activate(ZalkBuilder& builder);
 
@@ -52,7 +56,8 @@ public:
     uint32_t staleResourceWarnings = 0;
 
     // One parse.
-    ZalkBuilderLexer lexer;
+    ZalkBuilderLexer lexer{diagnostics};
+    Reporter report{diagnostics, lexer};
     SyntaxTree tree;
     std::vector<ProjectFile> projectFiles;  ///< In order of first inclusion.
 

@@ -13,8 +13,9 @@
 namespace orvak::builder {
 namespace {
 
-void Parse(const Compilation& compilation) {
-    ParseSource(compilation.options.updateMode ? ParseMode::kDeclarationsOnly : ParseMode::kEverything);
+void Parse(Compilation& compilation) {
+    ParseSource(compilation.ParsingState(),
+                compilation.options.updateMode ? ParseMode::kDeclarationsOnly : ParseMode::kEverything);
 }
 
 void ParseText(Compilation& compilation, std::string_view text) {

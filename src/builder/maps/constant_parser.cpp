@@ -27,14 +27,17 @@ namespace {
 /// Reads a text through the compiler's lexer for as long as it lives, as `TokenFile` does a file.
 class TokenText : public TokenStream {
 public:
-    explicit TokenText(std::string_view text) : input(Lexer().PushText(text)) { NextPlain(); }
+    TokenText(const ParseState& state, std::string_view text)
+        : TokenStream(state), outerFullNumbers(state.lexer.SetFullNumbers()), input(state.lexer.PushText(text)) {
+        NextPlain();
+    }
     ~TokenText() {
-        Lexer().PopInputsTo(input);
-        Lexer().SetFullNumbers(outerFullNumbers);
+        State().lexer.PopInputsTo(input);
+        State().lexer.SetFullNumbers(outerFullNumbers);
     }
 
 private:
-    bool outerFullNumbers = Lexer().SetFullNumbers();
+    bool outerFullNumbers;
     InputId input;
 };
 
@@ -320,7 +323,7 @@ std::optional<Value> ConstantParser::FoldNumber(const ExprNode& node) {
 }
 
 std::optional<Value> ParseConstExpr(std::string_view text) {
-    TokenText tokens(text);
+    TokenText tokens({Lexer(), Tree(), ActiveReporter()}, text);
     ConstantParser parser(tokens);
     std::vector<Value> values;
     do {
@@ -334,7 +337,7 @@ std::optional<Value> ParseConstExpr(std::string_view text) {
 }
 
 std::optional<std::vector<MapPopId>> ParsePopList(std::string_view text) {
-    TokenText tokens(text);
+    TokenText tokens({Lexer(), Tree(), ActiveReporter()}, text);
     std::vector<MapPopId> pops;
     if (tokens.At(Symbol::kNull)) {
         tokens.NextPlain();

@@ -72,7 +72,8 @@ MapPopId PlainPopOfType(const WorldDatabase& database, const SyntaxNode* type) {
 
 MapPopId ValueToMapPop(const WorldDatabase& database, const SyntaxNode& root, Value value) {
     if (value.IsString()) {
-        return PlainPopOfType(database, ResolveTypePath(root, ParsePathText(database.strings.Text(value.datum))));
+        return PlainPopOfType(database, ResolveTypePath(root, ParsePathText({Lexer(), Tree(), ActiveReporter()},
+                                                                            database.strings.Text(value.datum))));
     }
     if (database.TypeOfValue(value)) return database.mapPops.Find({value});
     return IdIfType(value, ValueTag::kResourceRef);

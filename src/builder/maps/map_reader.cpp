@@ -18,7 +18,7 @@ enum class Reading { kEverything, kSymbolsOnly };
 
 class MapReader {
 public:
-    explicit MapReader(std::string_view path) : tokens(path) {}
+    explicit MapReader(std::string_view path) : tokens({Lexer(), Tree(), ActiveReporter()}, path) {}
 
     [[nodiscard]] bool Read(Reading reading);
 

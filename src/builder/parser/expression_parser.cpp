@@ -157,7 +157,7 @@ ExprNode* ExpressionParser::ParseFilter(ExpressionContext context) {
     context.role = Role::kTypeName;
     ExprNode* filter = Require(ParseAssignment(context));
     const FilterUse use = tokens.At(Symbol::kIn) ? FilterUse::kWithList : FilterUse::kAlone;
-    return filter && InputTypeMask(*filter, use) ? filter : nullptr;
+    return filter && InputTypeMask(tokens.Report(), *filter, use) ? filter : nullptr;
 }
 
 ExprNode* ExpressionParser::ParseAssignment(ExpressionContext context) {
@@ -171,7 +171,8 @@ ExprNode* ExpressionParser::ParseAssignment(ExpressionContext context) {
     if (isPlain && !initialises && IsTypeLevelTarget(*target, context))
         return ParseTypeLevelAssignment(*target, context);
     if (isPlain && context.inCondition) {
-        ParseWarningAt(tokens.Position(), Warning::kAccidentalAssign, "assignment in a condition; did you mean ==?");
+        tokens.Report().WarningAt(tokens.Position(), Warning::kAccidentalAssign,
+                                  "assignment in a condition; did you mean ==?");
     }
 
     ExprNode& op = TakeOperator();

@@ -52,29 +52,29 @@ std::vector<const ExprNode*> Alternatives(const ExprNode& filter) {
     return alternatives;
 }
 
-bool ReportBadInputType(const ExprNode& node) {
-    if (!node.IsPlainPath()) return ParseErrorAt(node.position, "Bad input type");
+bool ReportBadInputType(Reporter& report, const ExprNode& node) {
+    if (!node.IsPlainPath()) return report.ErrorAt(node.position, "Bad input type");
     const std::string text = PathToText(node.path);
-    if (node.path.size() == 1) return ParseErrorAt(node.position, "Bad input type: %s", text.c_str());
-    return ParseErrorAt(node.position, "input type (%s) must be atomic (area, turf, obj, or mob).", text.c_str());
+    if (node.path.size() == 1) return report.ErrorAt(node.position, "Bad input type: %s", text.c_str());
+    return report.ErrorAt(node.position, "input type (%s) must be atomic (area, turf, obj, or mob).", text.c_str());
 }
 
 /// The list after `in` applies to the type next to it.
-void CheckOrderBeforeList(const ExprNode& filter, InputTypes earlier, InputTypes next) {
+void CheckOrderBeforeList(Reporter& report, const ExprNode& filter, InputTypes earlier, InputTypes next) {
     if (earlier.Has(InputType::kAnything)) {
-        ParseWarningAt(filter.position, Warning::kFilterRightmost, "'anything' should be right-most");
+        report.WarningAt(filter.position, Warning::kFilterRightmost, "'anything' should be right-most");
     } else if (earlier.Has(kAtomInputTypes) && !next.Has(kAtomInputTypes | InputType::kAnything)) {
-        ParseWarningAt(filter.position, Warning::kFilterRightmost, "object type filter should be right-most");
+        report.WarningAt(filter.position, Warning::kFilterRightmost, "object type filter should be right-most");
     }
 }
 
-void CheckListUse(const ExprNode& filter, InputTypes types, FilterUse use) {
+void CheckListUse(Reporter& report, const ExprNode& filter, InputTypes types, FilterUse use) {
     if (use == FilterUse::kWithList && !types.Has(kAtomInputTypes | InputType::kAnything)) {
-        ParseWarningAt(filter.position, Warning::kListWithoutFilter,
-                       "it is recommended that you use an object filter or 'anything' when combining constant input "
-                       "types with lists");
+        report.WarningAt(filter.position, Warning::kListWithoutFilter,
+                         "it is recommended that you use an object filter or 'anything' when combining constant input "
+                         "types with lists");
     } else if (use == FilterUse::kAlone && types.Has(InputType::kAnything)) {
-        ParseWarningAt(filter.position, Warning::kAnythingNoList, "'anything' has no meaning without a list");
+        report.WarningAt(filter.position, Warning::kAnythingNoList, "'anything' has no meaning without a list");
     }
 }
 
@@ -92,14 +92,14 @@ InputTypes FoldReturnTypes(InputTypes types) {
     return types;
 }
 
-bool ConvertNamedReturnTypes(ExprNode& filter) {
+bool ConvertNamedReturnTypes(Reporter& report, ExprNode& filter) {
     InputTypes types;
     for (const ExprNode* alternative : Alternatives(filter)) {
         const InputTypes named = TypesNamedBy(*alternative);
         if (named.IsEmpty()) {
-            return ParseErrorAt(filter.position,
-                                "return type (%s) must be a type path or atomic (num, text, atom, etc.)",
-                                PathToText(alternative->path).c_str());
+            return report.ErrorAt(filter.position,
+                                  "return type (%s) must be a type path or atomic (num, text, atom, etc.)",
+                                  PathToText(alternative->path).c_str());
         }
         types |= named;
     }
@@ -115,22 +115,22 @@ bool ConvertNamedReturnTypes(ExprNode& filter) {
 
 }  // namespace
 
-bool InputTypeMask(ExprNode& filter, FilterUse use) {
+bool InputTypeMask(Reporter& report, ExprNode& filter, FilterUse use) {
     InputTypes types;
     for (const ExprNode* alternative : Alternatives(filter)) {
         const InputTypes named = TypesNamedBy(*alternative);
-        if (named.IsEmpty()) return ReportBadInputType(*alternative);
-        if (use == FilterUse::kWithList) CheckOrderBeforeList(filter, types, named);
+        if (named.IsEmpty()) return ReportBadInputType(report, *alternative);
+        if (use == FilterUse::kWithList) CheckOrderBeforeList(report, filter, types, named);
         types |= named;
     }
-    CheckListUse(filter, types, use);
+    CheckListUse(report, filter, types, use);
     BecomeNumber(filter, types);
     return true;
 }
 
-bool ReturnTypeFromAs(ExprNode& filter) {
+bool ReturnTypeFromAs(Reporter& report, ExprNode& filter) {
     const bool isTypePath = filter.IsPlainPath() && filter.path.size() > 1;
-    if (!isTypePath && !ConvertNamedReturnTypes(filter)) return false;
+    if (!isTypePath && !ConvertNamedReturnTypes(report, filter)) return false;
     if (isTypePath && !IsPathOperator(filter.path[0])) filter.path.insert(filter.path.begin(), Symbol::kPathSlash);
     filter.symbol = Symbol::kReturnType;
     filter.isClause = true;

@@ -25,7 +25,7 @@ StatementParser::KeywordParser StatementParser::FindKeywordParser(const Scope& s
         case Symbol::kProb:
         case Symbol::kRand: {
             // These two are also valid names of vars.
-            const int next = Lexer().PeekPastBlanks();
+            const int next = tokens.State().lexer.PeekPastBlanks();
             if (!scope.inProc || (next != '(' && next != '{' && next != '\n')) return nullptr;
             return tokens.At(Symbol::kProb) ? &StatementParser::ParseTested : &StatementParser::ParseSpawned;
         }
@@ -34,7 +34,7 @@ StatementParser::KeywordParser StatementParser::FindKeywordParser(const Scope& s
 }
 
 SyntaxNode* StatementParser::AppendKeyword(const Scope& scope) {
-    return AppendNode(*scope.node, tokens.Token().symbol, tokens.Position());
+    return AppendNode(tokens.State(), *scope.node, tokens.Token().symbol, tokens.Position());
 }
 
 /// The keyword with its parenthesised list. Without an error text, the list is optional.
@@ -49,13 +49,13 @@ SyntaxNode* StatementParser::ParseHead(const Scope& scope, ListKind kind, const 
     } else if (missingListError) {
         tokens.ParseError("%s", missingListError);
     }
-    return InsertNode(head, *scope.node);
+    return InsertNode(tokens.State(), head, *scope.node);
 }
 
 bool StatementParser::ParseControlledBody(const Scope& scope, Body body) {
     const SourcePosition position = tokens.Position();
     const bool hadEnd = tokens.SkipStatementEnd();
-    SyntaxNode* block = AppendNode(*scope.node, Symbol::kNone, position);
+    SyntaxNode* block = AppendNode(tokens.State(), *scope.node, Symbol::kNone, position);
     if (!block) return false;
     if (tokens.At(TokenKind::kLeftBrace)) return ParseBraces(scope.Enter(*block));
     return hadEnd && body == Body::kSameLineOrBlock ? true : ParseStatement(scope.Enter(*block));
@@ -85,7 +85,7 @@ bool StatementParser::ParseElse(const Scope& scope) {
     tokens.Next();
     const bool hadEnd = tokens.SkipStatementEnd();
     if (tokens.At(TokenKind::kLeftBrace) || (!hadEnd && AtStatement())) return ParseKeywordBlock(scope.Enter(*block));
-    ParseWarningAt(block->position, Warning::kEmptyElse, "empty 'else' clause");
+    tokens.Report().WarningAt(block->position, Warning::kEmptyElse, "empty 'else' clause");
     return true;
 }
 
@@ -110,7 +110,7 @@ bool StatementParser::ParseSpawned(const Scope& scope) {
 }
 
 bool StatementParser::ParseFor(const Scope& scope) {
-    SyntaxNode* block = AppendNode(*scope.node, Symbol::kScopeBlock, tokens.Position());
+    SyntaxNode* block = AppendNode(tokens.State(), *scope.node, Symbol::kScopeBlock, tokens.Position());
     if (!block) return false;
     const Scope loop = scope.Enter(*block);
     return ParseHead(loop, ListKind::kForClauses, "missing condition", true) && ParseControlledBody(loop);
@@ -125,7 +125,7 @@ bool StatementParser::ParseTry(const Scope& scope) {
     }
     const SyntaxNode* handler = ParseHead(scope, ListKind::kOperands, nullptr, true);
     if (!handler) return false;
-    if (handler->children.size() > 1) ParseErrorAt(handler->position, "bad catch");
+    if (handler->children.size() > 1) tokens.Report().ErrorAt(handler->position, "bad catch");
     return ParseControlledBody(scope);
 }
 
@@ -139,7 +139,7 @@ bool StatementParser::ParseThrow(const Scope& scope) {
     ExprNode* value = expressions.ParseExpression(scope.Context());
     if (!value) return false;
     if (!value->IsEmpty()) statement.children = {value};
-    InsertNode(statement, *scope.node);
+    InsertNode(tokens.State(), statement, *scope.node);
     ExpectStatementEnd();
     return true;
 }

@@ -78,7 +78,7 @@ ExprNode* ExpressionParser::ParseElement(OpenList& list, ExpressionContext conte
         list.hasNamedElements = true;
         ExprNode& key = *element->children[0];
         if (key.SingleName() != Symbol::kNone) {
-            key.text = Lexer().GetSymbolName(key.SingleName());
+            key.text = tokens.State().lexer.GetSymbolName(key.SingleName());
             key.literal = LiteralKind::kText;
         }
     }
@@ -114,7 +114,7 @@ bool ExpressionParser::ParseSeparator(const OpenList& list) {
     tokens.ParseError("%s: missing comma ',' or right-paren ')'", tokens.Text().c_str());
     const SourcePosition here = tokens.Position();
     if (here.file != list.start.file || here.line > list.start.line + kNearbyLines)
-        ParseErrorAt(list.start, "list started here");
+        tokens.Report().ErrorAt(list.start, "list started here");
     return false;
 }
 

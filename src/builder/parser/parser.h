@@ -1,5 +1,9 @@
 #pragma once
 
+#include "builder/diagnostics/diagnostics.h"
+#include "builder/syntax/syntax_tree.h"
+#include "lexer/lexer.h"
+
 namespace orvak::builder {
 
 enum class ParseMode {
@@ -7,11 +11,19 @@ enum class ParseMode {
     kDeclarationsOnly,  ///< The statements of proc bodies are read but left out of the tree.
 };
 
-/// Makes `Lexer()`, `Tree()`, `Names()` and the warning states ready for another project.
-void BeginParse();
+/// What a parser works on: the compile's lexer, which it reads from, the tree that it reads into, and the reporter of
+/// its errors. They belong to the compile.
+struct ParseState {
+    QXLexer& lexer;
+    SyntaxTree& tree;
+    Reporter& report;
+};
 
-/// Reads what has been pushed on `Lexer()` into `Tree()`, up to its end or the first statement that cannot be read, and
+/// Makes the lexer and the tree ready for another project.
+void BeginParse(const ParseState& state);
+
+/// Reads what has been pushed on the lexer into the tree, up to its end or the first statement that cannot be read, and
 /// closes all inputs. False when it stopped early; lesser errors show only in the error level.
-bool ParseSource(ParseMode mode = ParseMode::kEverything);
+bool ParseSource(const ParseState& state, ParseMode mode = ParseMode::kEverything);
 
 }  // namespace orvak::builder

@@ -142,8 +142,8 @@ ExprNode* ExpressionParser::ParseEmbeddedExpressions(ExprNode& format, Expressio
 /// Takes the expression and its closing bracket off the front of `rest`.
 ExprNode* ExpressionParser::ParseEmbeddedExpression(std::string_view& rest, SourcePosition position,
                                                     ExpressionContext context) {
-    const NestedText input(Lexer(), rest, position.line, position.file);
-    TokenStream embeddedTokens;
+    const NestedText input(tokens.State().lexer, rest, position.line, position.file);
+    TokenStream embeddedTokens(tokens.State());
     embeddedTokens.NextPlain();
     ExpressionParser parser(embeddedTokens, pool);
     parser.depth = depth;
@@ -153,7 +153,7 @@ ExprNode* ExpressionParser::ParseEmbeddedExpression(std::string_view& rest, Sour
     parser.SkipLineEnds();
     const std::string_view attempt = rest.substr(0, input.Consumed().value_or(0));
     if (!embeddedTokens.At(TokenKind::kRightBracket) || !attempt.ends_with(']')) {
-        ParseErrorAt(position, "bad embedded expression [%s]", std::string(attempt).c_str());
+        tokens.Report().ErrorAt(position, "bad embedded expression [%s]", std::string(attempt).c_str());
         return nullptr;
     }
     rest.remove_prefix(attempt.size());
@@ -213,7 +213,7 @@ ExprNode* ExpressionParser::ParseInputTypeConstant(ExpressionContext context) {
     tokens.NextPlain();
     context.role = Role::kTypeName;
     ExprNode* filter = Require(ParseAssignment(context));
-    if (!filter || !InputTypeMask(*filter, FilterUse::kAsConstant)) return nullptr;
+    if (!filter || !InputTypeMask(tokens.Report(), *filter, FilterUse::kAsConstant)) return nullptr;
     if (!tokens.At(TokenKind::kRightParen)) return Fail("missing right-paren");
     tokens.Next();
     return filter;
@@ -233,7 +233,7 @@ ExprNode* ExpressionParser::ParsePathValue(ExpressionContext context) {
     ExprNode& node = NewNode();
     if (!ReadPathLiteral(node, context)) return nullptr;
     if (context.declarationScope && node.path.size() > 1 && node.path[0] == Symbol::kVar) {
-        return DeclareInPlace(node, *context.declarationScope) ? &node : nullptr;
+        return DeclareInPlace(tokens.State(), node, *context.declarationScope) ? &node : nullptr;
     }
     if (tokens.At(TokenKind::kLeftParen)) return ParseCall(node, context);
     const bool isModifiedType = context.role == Role::kOperand && IsPathOperator(node.path[0]) && AtWrittenBrace();
@@ -263,7 +263,7 @@ ExprNode* ExpressionParser::ParseProcHead(ExprNode& head, ExpressionContext cont
     }
     tokens.Next();
     ExprNode* type = Require(ParseAssignment({.role = Role::kTypeName}));
-    if (!type || !ReturnTypeFromAs(*type)) return nullptr;
+    if (!type || !ReturnTypeFromAs(tokens.Report(), *type)) return nullptr;
     head.children.push_back(type);
     return &head;
 }

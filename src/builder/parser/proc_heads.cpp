@@ -53,8 +53,8 @@ ExprNode* ShapeParameter(ExprNode* parameter, ExprPool& pool) {
     return parameter;
 }
 
-bool IsInPlaceOperator(Symbol name) {
-    std::string_view text = ViewOf(Lexer().GetSymbolName(name));
+bool IsInPlaceOperator(const QXLexer& lexer, Symbol name) {
+    std::string_view text = ViewOf(lexer.GetSymbolName(name));
     return ConsumePrefix(text, "operator") && std::ranges::find(kInPlaceOperators, text) != std::end(kInPlaceOperators);
 }
 
@@ -70,7 +70,7 @@ void ReturnSrcByDefault(SyntaxNode& proc) {
 
 }  // namespace
 
-SyntaxNode* InsertProcHead(ExprNode& head, SyntaxNode& parent, ExprPool& pool) {
+SyntaxNode* InsertProcHead(const ParseState& state, ExprNode& head, SyntaxNode& parent, ExprPool& pool) {
     ExprNode& arguments = pool.New(head.position);
     arguments.declares = true;
     arguments.path = {Symbol::kVar, Symbol::kArg};
@@ -81,11 +81,11 @@ SyntaxNode* InsertProcHead(ExprNode& head, SyntaxNode& parent, ExprPool& pool) {
         } else if (ExprNode* parameter = ShapeParameter(child, pool)) {
             arguments.children.push_back(parameter);
         } else {
-            ParseErrorAt(child->position, "bad argument definition");
+            state.report.ErrorAt(child->position, "bad argument definition");
         }
     }
     if (IsPathOperator(head.path.back()) || std::ranges::count(head.path, Symbol::kPathIndex) > 0) {
-        ParseErrorAt(head.position, "invalid proc definition");
+        state.report.ErrorAt(head.position, "invalid proc definition");
         return nullptr;
     }
 
@@ -94,8 +94,8 @@ SyntaxNode* InsertProcHead(ExprNode& head, SyntaxNode& parent, ExprPool& pool) {
     head.declares = true;
     head.children = {&arguments};
     if (returnType) head.children.push_back(returnType);
-    SyntaxNode* proc = InsertNode(head, parent, NewNames::kLast);
-    if (proc && !returnType && IsInPlaceOperator(proc->symbol)) ReturnSrcByDefault(*proc);
+    SyntaxNode* proc = InsertNode(state, head, parent, NewNames::kLast);
+    if (proc && !returnType && IsInPlaceOperator(state.lexer, proc->symbol)) ReturnSrcByDefault(*proc);
     return proc;
 }
 

@@ -23,17 +23,16 @@ void MakeDeclaration(ExprNode& path) {
 
 }  // namespace
 
-void BeginParse() {
-    Lexer().Reset();
-    Lexer().SetFullNumbers();
+void BeginParse(const ParseState& state) {
+    state.lexer.Reset();
+    state.lexer.SetFullNumbers();
     ReleaseLookups();
-    Tree().Reset();
-    Diagnostics().warnings = {};
+    state.tree.Reset();
 }
 
-bool ParseSource(ParseMode mode) {
-    const bool succeeded = StatementParser(mode).ParseSource();
-    Lexer().CloseAllInputs();
+bool ParseSource(const ParseState& state, ParseMode mode) {
+    const bool succeeded = StatementParser(state, mode).ParseSource();
+    state.lexer.CloseAllInputs();
     return succeeded;
 }
 
@@ -58,7 +57,7 @@ ExpressionContext StatementParser::Scope::Context(Role role) const {
 
 bool StatementParser::ParseSource() {
     tokens.NextPlain();
-    if (!ParseStatements({&Tree().root})) return false;
+    if (!ParseStatements({&tokens.State().tree.root})) return false;
     if (tokens.At(TokenKind::kEnd)) return true;
     const bool isCloser = tokens.At(TokenKind::kRightParen) || tokens.At(TokenKind::kRightBrace);
     return tokens.ParseError(isCloser ? "unbalanced %s" : "unexpected symbol: %s", tokens.Text().c_str());
@@ -70,7 +69,7 @@ bool StatementParser::AtStatement() const {
 }
 
 bool StatementParser::ParseStatements(const Scope& scope) {
-    while (AtStatement() && !BuilderIsHalted()) {
+    while (AtStatement() && !tokens.Report().IsHalted()) {
         if (!ParseStatement(scope)) return false;
     }
     return true;
@@ -96,14 +95,15 @@ bool StatementParser::ParseExpressionStatement(const Scope& scope) {
         if (!scope.inProc || scope.inVarBlock) return ParseDeclarationHead(*statement, scope);
         if (IsLabel(*statement)) return ParseLabel(*statement, scope);
     } else if (statement->Is(Symbol::kNone) && statement->children.empty() && !statement->IsPlainPath()) {
-        return ParseErrorAt(statement->position, "expected expression");
+        return tokens.Report().ErrorAt(statement->position, "expected expression");
     }
 
     const bool hadEnd = tokens.SkipStatementEnd();
     const bool isHead = statement->Is(Symbol::kInvoke) && !isParenthesised;
     if (isHead && (!scope.inProc || tokens.At(TokenKind::kLeftBrace)))
         return ParseProcDefinition(*statement, scope, hadEnd);
-    InsertNode(*statement, *scope.node, scope.inProc || scope.inVarBlock ? NewNames::kAll : NewNames::kOnlyMissing);
+    InsertNode(tokens.State(), *statement, *scope.node,
+               scope.inProc || scope.inVarBlock ? NewNames::kAll : NewNames::kOnlyMissing);
     if (!hadEnd) ExpectStatementEnd();
     return true;
 }
@@ -111,11 +111,12 @@ bool StatementParser::ParseExpressionStatement(const Scope& scope) {
 /// A bare path opens a type, a block of procs or vars, or declares a var.
 bool StatementParser::ParseDeclarationHead(ExprNode& head, const Scope& scope) {
     MakeDeclaration(head);
-    SyntaxNode* node = InsertNode(head, *scope.node, scope.inVarBlock ? NewNames::kAll : NewNames::kOnlyMissing);
+    SyntaxNode* node =
+        InsertNode(tokens.State(), head, *scope.node, scope.inVarBlock ? NewNames::kAll : NewNames::kOnlyMissing);
     if (!node) return false;
     if (expressions.AtExpression()) {
         const ExprNode* value = expressions.ParseExpression(scope.Context());
-        if (!value || !InsertValue(*value, *node)) return false;
+        if (!value || !InsertValue(tokens.State(), *value, *node)) return false;
     }
     ExpectStatementEnd();
     if (tokens.At(TokenKind::kLeftBrace)) return ParseBraces(scope.Enter(*node));
@@ -124,7 +125,7 @@ bool StatementParser::ParseDeclarationHead(ExprNode& head, const Scope& scope) {
 
 bool StatementParser::ParseLabel(ExprNode& label, const Scope& scope) {
     if (label.path.size() == 1 && expressions.AtExpression()) return ParseDeclarationHead(label, scope);
-    SyntaxNode* node = AppendNode(*scope.node, label.path[0], label.position);
+    SyntaxNode* node = AppendNode(tokens.State(), *scope.node, label.path[0], label.position);
     if (!node) return false;
     const bool hadEnd = tokens.SkipStatementEnd();
     if (tokens.At(TokenKind::kLeftBrace)) return ParseBraces(scope.Enter(*node));
@@ -132,18 +133,19 @@ bool StatementParser::ParseLabel(ExprNode& label, const Scope& scope) {
 }
 
 bool StatementParser::ParseProcDefinition(ExprNode& head, const Scope& scope, bool hadEnd) {
-    if (scope.inProc) return ParseErrorAt(head.position, "proc definition not allowed inside another proc");
-    SyntaxNode* proc = InsertProcHead(head, *scope.node, pool);
+    if (scope.inProc) return tokens.Report().ErrorAt(head.position, "proc definition not allowed inside another proc");
+    SyntaxNode* proc = InsertProcHead(tokens.State(), head, *scope.node, pool);
     if (!proc) return false;
     if (!tokens.At(TokenKind::kLeftBrace) && (hadEnd || !AtStatement())) return true;
-    SyntaxNode& body = mode == ParseMode::kDeclarationsOnly ? Tree().NewNode() : *proc;
+    SyntaxNode& body = mode == ParseMode::kDeclarationsOnly ? tokens.State().tree.NewNode() : *proc;
     return ParseKeywordBlock({.node = &body, .inProc = true, .nesting = scope.nesting + 1});
 }
 
 /// Written braces in a proc are a scope for locals. Any other block that belongs to nothing is reported later.
 bool StatementParser::ParseNestedBlock(const Scope& scope) {
     const bool isScope = scope.inProc && !scope.inVarBlock && !tokens.Token().fromLayout;
-    SyntaxNode* block = AppendNode(*scope.node, isScope ? Symbol::kScopeBlock : Symbol::kNone, tokens.Position());
+    SyntaxNode* block =
+        AppendNode(tokens.State(), *scope.node, isScope ? Symbol::kScopeBlock : Symbol::kNone, tokens.Position());
     return block && ParseBraces(scope.Enter(*block));
 }
 
@@ -154,7 +156,7 @@ bool StatementParser::ParseBraces(Scope scope) {
     if (!ParseStatements(scope)) return false;
     if (!tokens.At(TokenKind::kRightBrace)) {
         tokens.ParseError("%s: expected }", tokens.Text().c_str());
-        return ParseErrorAt(opening, "location of top-most unmatched {");
+        return tokens.Report().ErrorAt(opening, "location of top-most unmatched {");
     }
     tokens.NextPlain();
     return true;
@@ -165,8 +167,9 @@ bool StatementParser::ParseParenthesisedBody(const Scope& scope) {
     if (!expressions.ParseArgList(list, ListKind::kParameters, scope.Context())) return false;
     for (ExprNode* element : list.children) {
         if (element->IsPlainPath()) MakeDeclaration(*element);
-        if (element->IsEmpty()) ParseWarningAt(element->position, Warning::kEmptyExpression, "empty expression");
-        InsertNode(*element, *scope.node, scope.inVarBlock ? NewNames::kAll : NewNames::kOnlyMissing);
+        if (element->IsEmpty())
+            tokens.Report().WarningAt(element->position, Warning::kEmptyExpression, "empty expression");
+        InsertNode(tokens.State(), *element, *scope.node, scope.inVarBlock ? NewNames::kAll : NewNames::kOnlyMissing);
     }
     return true;
 }

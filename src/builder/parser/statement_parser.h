@@ -12,7 +12,7 @@ namespace orvak::builder {
 /// means that an error has been reported after which the source cannot be read on.
 class StatementParser {
 public:
-    explicit StatementParser(ParseMode mode) : mode(mode) {}
+    StatementParser(const ParseState& state, ParseMode mode) : mode(mode), tokens(state) {}
 
     bool ParseSource();
 

@@ -11,7 +11,8 @@ namespace {
 /// Inside a path, "1.2" is two indexes and a minus sign is never part of a number.
 class PathNumberMode {
 public:
-    PathNumberMode() : hadFullNumbers(lexer.SetFullNumbers(false)), hadSignedNumbers(lexer.SetSignedNumbers(false)) {}
+    explicit PathNumberMode(QXLexer& lexer)
+        : lexer(lexer), hadFullNumbers(lexer.SetFullNumbers(false)), hadSignedNumbers(lexer.SetSignedNumbers(false)) {}
 
     ~PathNumberMode() {
         lexer.SetFullNumbers(hadFullNumbers);
@@ -19,7 +20,7 @@ public:
     }
 
 private:
-    QXLexer& lexer = Lexer();
+    QXLexer& lexer;
     bool hadFullNumbers;
     bool hadSignedNumbers;
 };
@@ -33,7 +34,7 @@ Symbol SeparatorAt(const TokenStream& tokens, PathLimits limits) {
 }
 
 bool ReadPathElements(TokenStream& tokens, SymbolPath& path, PathLimits limits) {
-    const PathNumberMode mode;
+    const PathNumberMode mode(tokens.State().lexer);
     const size_t start = path.size();
     for (bool afterName = false; !afterName || !limits.isSingleName; tokens.NextInExpression()) {
         const bool isFirst = path.size() == start;
@@ -58,21 +59,21 @@ bool ReadPathElements(TokenStream& tokens, SymbolPath& path, PathLimits limits) 
 }  // namespace
 
 void TokenStream::Next() {
-    lexer.TakeSpaceBefore();
-    lexer.NextToken(token);
-    blankBefore = lexer.TakeSpaceBefore();
+    state.lexer.TakeSpaceBefore();
+    state.lexer.NextToken(token);
+    blankBefore = state.lexer.TakeSpaceBefore();
 }
 
 void TokenStream::NextPlain() {
-    lexer.TakeSpaceBefore();
-    lexer.ScanToken(token);
-    blankBefore = lexer.TakeSpaceBefore();
+    state.lexer.TakeSpaceBefore();
+    state.lexer.ScanToken(token);
+    blankBefore = state.lexer.TakeSpaceBefore();
 }
 
 void TokenStream::NextInExpression() {
-    lexer.TakeSpaceBefore();
-    lexer.NextExprToken(token);
-    blankBefore = lexer.TakeSpaceBefore();
+    state.lexer.TakeSpaceBefore();
+    state.lexer.NextExprToken(token);
+    blankBefore = state.lexer.TakeSpaceBefore();
 }
 
 bool TokenStream::SkipStatementEnd() {
@@ -92,17 +93,17 @@ bool TokenStream::ParseError(const char* format, ...) const {
     va_start(arguments, format);
     const std::string message = StrFormatV(format, arguments);
     va_end(arguments);
-    return ParseErrorAt(Position(), "%s", message.c_str());
+    return state.report.ErrorAt(Position(), "%s", message.c_str());
 }
 
-TokenFile::TokenFile(std::string_view name)
-    : outerHashIsToken(Lexer().ExchangeFlag(true)), input(Lexer().OpenSourceFile(name)) {
+TokenFile::TokenFile(const ParseState& state, std::string_view name)
+    : TokenStream(state), outerHashIsToken(state.lexer.ExchangeFlag(true)), input(state.lexer.OpenSourceFile(name)) {
     if (IsOpen()) NextPlain();
 }
 
 TokenFile::~TokenFile() {
-    if (IsOpen()) Lexer().CloseAllInputs();
-    Lexer().ExchangeFlag(outerHashIsToken);
+    if (IsOpen()) State().lexer.CloseAllInputs();
+    State().lexer.ExchangeFlag(outerHashIsToken);
 }
 
 bool AtName(const TokenStream& tokens) {
@@ -121,9 +122,9 @@ bool ParsePath(TokenStream& tokens, SymbolPath& path, PathLimits limits) {
     return true;
 }
 
-const TypePath& ParsePathText(std::string_view text) {
-    const NestedText input(Lexer(), text);
-    TokenStream tokens;
+const TypePath& ParsePathText(const ParseState& state, std::string_view text) {
+    const NestedText input(state.lexer, text);
+    TokenStream tokens(state);
     tokens.NextPlain();
     SymbolPath path;
     if (!ParsePath(tokens, path)) path.clear();

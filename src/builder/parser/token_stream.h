@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "builder/diagnostics/diagnostics.h"
+#include "builder/parser/parser.h"
 #include "builder/syntax/type_path.h"
 #include "lexer/lexer.h"
 
@@ -13,13 +14,19 @@ namespace orvak::builder {
 /// the end of input until the first step.
 class TokenStream {
 public:
+    explicit TokenStream(const ParseState& state) : state(state) {}
+
+    /// What the stream reads from, and the tree and reporter that go with it.
+    const ParseState& State() const { return state; }
+    Reporter& Report() const { return state.report; }
+
     const LexToken& Token() const { return token; }
     bool At(TokenKind kind) const { return token.kind == kind; }
     bool At(Symbol symbol) const { return token.symbol == symbol; }
     bool BlankBefore() const { return blankBefore; }
 
     /// The current token as a message shows it.
-    std::string Text() const { return lexer.GetTokStr(token); }
+    std::string Text() const { return state.lexer.GetTokStr(token); }
     SourcePosition Position() const { return {token.line, token.file, warnings.CurrentWarningState()}; }
 
     /// Stops at a line end or `;`.
@@ -41,14 +48,14 @@ public:
     void DropSign() { token.text.erase(0, 1); }
 
     /// Given the word `operator`, makes it `operator+` or the like when that is what the source says.
-    void CompleteOperatorName() { lexer.CompleteOperatorName(token); }
+    void CompleteOperatorName() { state.lexer.CompleteOperatorName(token); }
 
     /// Reports at the current token. Always false, so that reporting and failing are one step.
     [[gnu::format(printf, 2, 3)]] bool ParseError(const char* format, ...) const;
 
 private:
-    QXLexer& lexer = Lexer();
-    const WarningStates& warnings = Diagnostics().warnings;
+    ParseState state;
+    const WarningStates& warnings = state.report.State().warnings;
     LexToken token;
     bool blankBefore = false;
 };
@@ -57,7 +64,7 @@ private:
 /// the first token is current. It must be the lexer's only input.
 class TokenFile : public TokenStream {
 public:
-    explicit TokenFile(std::string_view name);
+    TokenFile(const ParseState& state, std::string_view name);
     ~TokenFile();
 
     TokenFile(const TokenFile&) = delete;
@@ -87,6 +94,6 @@ bool AtPath(const TokenStream& tokens);
 [[nodiscard]] bool ParsePath(TokenStream& tokens, SymbolPath& path, PathLimits limits = {});
 
 /// The path that the text spells.
-const TypePath& ParsePathText(std::string_view text);
+const TypePath& ParsePathText(const ParseState& state, std::string_view text);
 
 }  // namespace orvak::builder

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "builder/diagnostics/diagnostics.h"
 #include "builder/syntax/syntax_tree.h"
 
 namespace orvak::builder {
@@ -12,34 +11,36 @@ namespace {
 constexpr size_t kMaxInsertionDepth = 50;
 
 /// Whether a node at this index and depth is within the limits of the tree.
-bool CheckRoom(size_t index, size_t depth, SourcePosition position) {
-    if (index >= SyntaxTree::kMaxChildren) return ParseErrorAt(position, "Maximum number of child nodes exceeded!");
-    return depth <= SyntaxTree::kMaxDepth || ParseErrorAt(position, "code is nested too deeply");
+bool CheckRoom(const ParseState& state, size_t index, size_t depth, SourcePosition position) {
+    if (index >= SyntaxTree::kMaxChildren)
+        return state.report.ErrorAt(position, "Maximum number of child nodes exceeded!");
+    return depth <= SyntaxTree::kMaxDepth || state.report.ErrorAt(position, "code is nested too deeply");
 }
 
-SyntaxNode* ReportNoSuchNode(const ExprNode& node) {
-    ParseErrorAt(node.position, "No such node: %s", PathToText(node.path).c_str());
+SyntaxNode* ReportNoSuchNode(const ParseState& state, const ExprNode& node) {
+    state.report.ErrorAt(node.position, "No such node: %s", PathToText(node.path).c_str());
     return nullptr;
 }
 
-SyntaxNode* MergePath(const ExprNode& node, SymbolSpan path, SyntaxNode& parent, bool isLastNew) {
+SyntaxNode* MergePath(const ParseState& state, const ExprNode& node, SymbolSpan path, SyntaxNode& parent,
+                      bool isLastNew) {
     Flags<PathFlag> flags = PathFlag::kCreate;
     flags.Set(PathFlag::kNewLast, isLastNew);
     SyntaxNode* target = ResolveTypePath(parent, path, flags, node.position);
-    if (!target) return ReportNoSuchNode(node);
-    return CheckRoom(target->index, target->depth, node.position) ? target : nullptr;
+    if (!target) return ReportNoSuchNode(state, node);
+    return CheckRoom(state, target->index, target->depth, node.position) ? target : nullptr;
 }
 
-SyntaxNode* DeclarePath(const ExprNode& node, SyntaxNode& parent, NewNames newNames) {
+SyntaxNode* DeclarePath(const ParseState& state, const ExprNode& node, SyntaxNode& parent, NewNames newNames) {
     const auto firstNew = newNames == NewNames::kAll ? node.path.begin() : std::ranges::find(node.path, Symbol::kVar);
     SyntaxNode* target = &parent;
     if (firstNew != node.path.begin()) {
         const bool isLastNew = newNames == NewNames::kLast && firstNew == node.path.end();
-        target = MergePath(node, {node.path.begin(), firstNew}, parent, isLastNew);
+        target = MergePath(state, node, {node.path.begin(), firstNew}, parent, isLastNew);
     }
     for (const Symbol name : SymbolSpan(firstNew, node.path.end())) {
         if (!target || name == Symbol::kPathSlash) continue;
-        target = IsPathOperator(name) ? ReportNoSuchNode(node) : AppendNode(*target, name, node.position);
+        target = IsPathOperator(name) ? ReportNoSuchNode(state, node) : AppendNode(state, *target, name, node.position);
     }
     return target;
 }
@@ -56,53 +57,54 @@ void CopyLiteral(const ExprNode& node, SyntaxNode& target) {
     }
 }
 
-SyntaxNode* Insert(const ExprNode& node, SyntaxNode& parent, NewNames newNames, size_t depth);
+SyntaxNode* Insert(const ParseState& state, const ExprNode& node, SyntaxNode& parent, NewNames newNames, size_t depth);
 
-bool InsertChildren(const ExprNode& node, SyntaxNode& target, size_t depth) {
+bool InsertChildren(const ParseState& state, const ExprNode& node, SyntaxNode& target, size_t depth) {
     if (node.children.empty()) return true;
-    if (depth > kMaxInsertionDepth) return ParseErrorAt(node.position, "infinite macro recursion suspected");
+    if (depth > kMaxInsertionDepth) return state.report.ErrorAt(node.position, "infinite macro recursion suspected");
     for (const ExprNode* child : node.children) {
         const bool needsAlias = !child->Is(Symbol::kNone) && !child->isClause;
-        SyntaxNode* holder = needsAlias ? AppendNode(target, Symbol::kNone, child->position) : &target;
-        if (!holder || !Insert(*child, *holder, NewNames::kAll, depth + 1)) return false;
+        SyntaxNode* holder = needsAlias ? AppendNode(state, target, Symbol::kNone, child->position) : &target;
+        if (!holder || !Insert(state, *child, *holder, NewNames::kAll, depth + 1)) return false;
     }
     return true;
 }
 
-SyntaxNode* Insert(const ExprNode& node, SyntaxNode& parent, NewNames newNames, size_t depth) {
-    SyntaxNode* target =
-        node.declares ? DeclarePath(node, parent, newNames) : AppendNode(parent, node.symbol, node.position);
+SyntaxNode* Insert(const ParseState& state, const ExprNode& node, SyntaxNode& parent, NewNames newNames, size_t depth) {
+    SyntaxNode* target = node.declares ? DeclarePath(state, node, parent, newNames)
+                                       : AppendNode(state, parent, node.symbol, node.position);
     if (!target) return nullptr;
     const bool isCallWithArguments = node.Is(Symbol::kInvoke) && !node.children.empty();
     // A first child gets an array of one anyway; more would outgrow it.
     const size_t newChildren = node.children.size() + (isCallWithArguments ? 1 : 0);
-    if (newChildren > 1) Tree().Reserve(*target, target->children.size() + newChildren);
+    if (newChildren > 1) state.tree.Reserve(*target, target->children.size() + newChildren);
     CopyLiteral(node, isCallWithArguments ? target->AddChild(Symbol::kNone) : *target);
-    return InsertChildren(node, *target, depth) ? target : nullptr;
+    return InsertChildren(state, node, *target, depth) ? target : nullptr;
 }
 
 }  // namespace
 
-SyntaxNode* AppendNode(SyntaxNode& parent, Symbol symbol, SourcePosition position) {
-    return CheckRoom(parent.children.size(), parent.depth + 1u, position) ? &parent.AddChild(symbol, position)
-                                                                          : nullptr;
+SyntaxNode* AppendNode(const ParseState& state, SyntaxNode& parent, Symbol symbol, SourcePosition position) {
+    return CheckRoom(state, parent.children.size(), parent.depth + 1u, position) ? &parent.AddChild(symbol, position)
+                                                                                 : nullptr;
 }
 
-SyntaxNode* InsertNode(const ExprNode& node, SyntaxNode& parent, NewNames newNames) {
-    return Insert(node, parent, newNames, 1);
+SyntaxNode* InsertNode(const ParseState& state, const ExprNode& node, SyntaxNode& parent, NewNames newNames) {
+    return Insert(state, node, parent, newNames, 1);
 }
 
-bool InsertValue(const ExprNode& value, SyntaxNode& target) {
-    if (!value.Is(Symbol::kNone)) return InsertNode(value, target);
+bool InsertValue(const ParseState& state, const ExprNode& value, SyntaxNode& target) {
+    if (!value.Is(Symbol::kNone)) return InsertNode(state, value, target);
     if (value.literal != LiteralKind::kNone && target.HasLiteral()) {
-        ParseWarningAt(value.position, Warning::kValueChanged, "%s: value changed\n", target.GetPathString().c_str());
+        state.report.WarningAt(value.position, Warning::kValueChanged, "%s: value changed\n",
+                               target.GetPathString().c_str());
     }
     CopyLiteral(value, target);
-    return InsertChildren(value, target, 1);
+    return InsertChildren(state, value, target, 1);
 }
 
-bool DeclareInPlace(ExprNode& var, SyntaxNode& scope) {
-    const SyntaxNode* declared = DeclarePath(var, scope, NewNames::kAll);
+bool DeclareInPlace(const ParseState& state, ExprNode& var, SyntaxNode& scope) {
+    const SyntaxNode* declared = DeclarePath(state, var, scope, NewNames::kAll);
     if (declared) var.path = {declared->symbol};
     return declared != nullptr;
 }

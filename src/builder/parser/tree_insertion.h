@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "builder/parser/expr_node.h"
+#include "builder/parser/parser.h"
 #include "builder/syntax/syntax_node.h"
 
 // Merging parse nodes into the object tree. Null and false mean that an error has been reported.
@@ -14,15 +15,16 @@ namespace orvak::builder {
 enum class NewNames : uint8_t { kOnlyMissing, kLast, kAll };
 
 /// The node that the parse node has become or has been merged into.
-SyntaxNode* InsertNode(const ExprNode& node, SyntaxNode& parent, NewNames newNames = NewNames::kAll);
+SyntaxNode* InsertNode(const ParseState& state, const ExprNode& node, SyntaxNode& parent,
+                       NewNames newNames = NewNames::kAll);
 
 /// Gives a declared node what follows its path on the same line: a literal as its own, an operator as a child.
-[[nodiscard]] bool InsertValue(const ExprNode& value, SyntaxNode& target);
+[[nodiscard]] bool InsertValue(const ParseState& state, const ExprNode& value, SyntaxNode& target);
 
 /// Appends one node, within the limits of the tree.
-SyntaxNode* AppendNode(SyntaxNode& parent, Symbol symbol, SourcePosition position);
+SyntaxNode* AppendNode(const ParseState& state, SyntaxNode& parent, Symbol symbol, SourcePosition position);
 
 /// Declares the var of a path literal such as `var/obj/x` under `scope`, and leaves `x` in the literal.
-[[nodiscard]] bool DeclareInPlace(ExprNode& var, SyntaxNode& scope);
+[[nodiscard]] bool DeclareInPlace(const ParseState& state, ExprNode& var, SyntaxNode& scope);
 
 }  // namespace orvak::builder

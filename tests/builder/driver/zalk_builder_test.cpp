@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "builder/diagnostics/diagnostics.h"
+#include "builder/driver/compilation.h"
 #include "builder/driver/standard_definitions.h"
 #include "builder/parser/parser.h"
 #include "builder/test_project.h"
@@ -15,9 +16,9 @@ using testing::HasSubstr;
 TEST(StandardDefinitions, CompileCleanlyWhenTheirMistakesWouldBeHeard) {
     TestProject project;
     project.folder.Write("standard.qx", StandardDefinitions());
-    BeginParse();
+    BeginParse(project.GetCompilation().ParsingState());
     ASSERT_TRUE(Lexer().IncludeFile("standard.qx"));
-    EXPECT_TRUE(ParseSource());
+    EXPECT_TRUE(ParseSource(project.GetCompilation().ParsingState()));
     EXPECT_TRUE(project.GenDB("standard.qx"));
     EXPECT_EQ(project.output, "");
     project.ExpectSoundCode();

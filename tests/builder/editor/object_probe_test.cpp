@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "builder/driver/compilation.h"
 #include "builder/parser/token_stream.h"
 #include "builder/syntax/type_path.h"
 #include "builder/test_project.h"
@@ -15,7 +16,7 @@ protected:
             "/obj/lamp/brass\n/turf/floor\n/mob/guard\n/area/hall\n/datum/plan\n\tvar/kind = /obj/lamp\n");
     }
 
-    bool CdPath(const char* path) { return ProbeCd(ParsePathText(path).id); }
+    bool CdPath(const char* path) { return ProbeCd(ParsePathText(GetCompilation().ParsingState(), path).id); }
 
     uint32_t Flags() {
         const NodeInfo* info = ProbeGetInfo();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "builder/diagnostics/diagnostics.h"
+#include "builder/driver/compilation.h"
 #include "builder/parser/parser.h"
 #include "builder/parser/token_stream.h"
 #include "builder/syntax/syntax_tree.h"
@@ -39,9 +40,9 @@ class TreeShapes : public testing::Test {
 protected:
     const SyntaxNode& Parse(const std::string& source, ParseMode mode = ParseMode::kEverything) {
         project.output.clear();
-        BeginParse();
+        BeginParse(project.GetCompilation().ParsingState());
         Lexer().PushTextAt(source, 1, kNoFile);
-        EXPECT_TRUE(ParseSource(mode));
+        EXPECT_TRUE(ParseSource(project.GetCompilation().ParsingState(), mode));
         EXPECT_EQ(project.output, "") << source;
         return Tree().root;
     }
@@ -119,11 +120,11 @@ TEST_F(TreeShapes, OfDeclarations) {
 
 TEST_F(TreeShapes, AreReachedByPaths) {
     const SyntaxNode& root = Parse("/a/b/c\n/a/d\n/a/f()\n/a/f()\n\tlabel");
-    const SyntaxNode& c = *ResolveTypePath(root, ParsePathText("/a/b/c"));
+    const SyntaxNode& c = *ResolveTypePath(root, ParsePathText(project.GetCompilation().ParsingState(), "/a/b/c"));
     const Case cases[] = {
         {".d", "/a/d"}, {"..", "/a/b"}, {"/:c", "/a/b/c"}, {"/a/1", "/a/d"}, {"/a/f/label", "/a/f/label"}, {"d", ""}};
     for (const auto& [path, target] : cases) {
-        const SyntaxNode* found = ResolveTypePath(c, ParsePathText(path));
+        const SyntaxNode* found = ResolveTypePath(c, ParsePathText(project.GetCompilation().ParsingState(), path));
         EXPECT_EQ(found ? found->GetPathString() : "", target) << path;
     }
     const SyntaxNode& second = *root.children[0]->children.back();
