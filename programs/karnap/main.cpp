@@ -59,7 +59,9 @@ ExitCode Run(std::span<char*> arguments) {
         std::fprintf(stderr, "karnap: %s\n%s", line.complaint.c_str(), Usage().c_str());
         return kBadUsage;
     }
-    return Compile(builder, line.project) ? kSuccess : kErrors;
+    const bool compiled = Compile(builder, line.project);
+    builder.ReleaseForExit();
+    return compiled ? kSuccess : kErrors;
 }
 
 }  // namespace

@@ -102,6 +102,10 @@ public:
     bool SaveDB(const char* path);
     /// Forgets the project, but not the macros and warning levels that the host gave.
     void ClearDB();
+    /// For a program that is about to exit: closes the compile's files and leaves its memory to go with the process,
+    /// since freeing the many small tables of a large project one by one takes a good part of a run. Only the
+    /// destructor may be called after it.
+    void ReleaseForExit();
 
     /// Replace the host's map by a map file, or write it to one.
     bool LoadQXP(const char* path);

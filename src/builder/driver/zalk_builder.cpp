@@ -1,6 +1,8 @@
 #include "api/zalk_builder.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "builder/driver/compilation.h"
 #include "builder/driver/file_kinds.h"
@@ -50,6 +52,13 @@ bool LoadProject(Compilation& compilation, std::string_view path, bool isUpdate)
 ZalkBuilder::ZalkBuilder() : compilation(std::make_shared<Compilation>(*this)) {}
 
 ZalkBuilder::~ZalkBuilder() = default;
+
+void ZalkBuilder::ReleaseForExit() {
+    compilation->resources.reset();
+    // Still reachable at the exit, so that a leak checker does not count it.
+    static auto* const kept = new std::vector<std::shared_ptr<Compilation>>;
+    kept->push_back(std::move(compilation));
+}
 
 void ZalkBuilder::Activate() {
     compilation->Activate(*this);
