@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "net/protocol/appearance_message.h"
+
 namespace orvak::client {
 
 void ClientAppearance::Reset(uint32_t tick, uint16_t iconWidth, uint16_t tileHeight) {
@@ -55,7 +57,8 @@ bool AppearanceTable::MarkUsed(uint32_t id, uint32_t tick) {
         pending.insert(pending.end(), record->overlays.begin(), record->overlays.end());
         pending.insert(pending.end(), record->underlays.begin(), record->underlays.end());
         for (size_t pointer = 0; pointer < ClientAppearance::kPointerCount; ++pointer) {
-            if (record->pointerKinds[pointer] == 2) pending.push_back(record->pointerAppearances[pointer]);
+            if (record->pointerKinds[pointer] == to_client::AppearancePointer::kAppearance)
+                pending.push_back(record->pointerAppearances[pointer]);
         }
     }
     return true;

@@ -60,7 +60,9 @@ inline constexpr uint32_t kNoColor = 0xFFFFFFFF;
 
 /// A mouse pointer: an appearance, or a number of one of the client's own pointers.
 struct AppearancePointer {
-    enum Kind : uint8_t { kAppearance = 2 };
+    /// The kinds that draw an icon: `kActive` shows the object's own icon, `kAppearance` that of an appearance drawn
+    /// in it. The other numbers name the client's own pointers.
+    enum Kind : uint8_t { kActive = 1, kAppearance = 2 };
 
     uint8_t kind = 0;
     uint32_t appearance = kNoId;  ///< With kind `kAppearance`.

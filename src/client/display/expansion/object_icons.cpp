@@ -1,6 +1,7 @@
 #include "client/display/expansion/object_icons.h"
 
 #include "client/display/expansion/appearance_animation.h"
+#include "net/protocol/appearance_message.h"
 
 namespace orvak::client {
 
@@ -101,7 +102,8 @@ bool ResolveCidPointer(ExpansionScope& scope, uint32_t appearance, uint32_t fall
     if (!look) return false;
     const auto index = static_cast<size_t>(which);
     kind = look->pointerKinds[index];
-    if (kind == 1 || kind == 2) icon = GetAppearanceIcon(scope, look->pointerAppearances[index], look->id);
+    if (kind == to_client::AppearancePointer::kActive || kind == to_client::AppearancePointer::kAppearance)
+        icon = GetAppearanceIcon(scope, look->pointerAppearances[index], look->id);
     return true;
 }
 
