@@ -75,7 +75,7 @@ private:
     std::string InterfaceExists_CIO(std::string_view) override { return {}; }
     void CloneInterfaceElement_CIO(std::string_view, std::string_view) override {}
     void ShowInterfaceElement_CIO(std::string_view, bool) override {}
-    void SetMapView_CIO(uint16_t, const orvak::MapViewRecord&) override {}
+    void SetMapView_CIO(std::string_view, const orvak::MapViewRecord&) override {}
     void SetIconSize_CIO(uint16_t, uint16_t, uint8_t) override {}
     void SetSessionExtra_CIO(uint8_t) override {}
     void SetNormalMap_CIO(uint8_t) override {}

@@ -8,6 +8,22 @@
 
 namespace orvak {
 
+/// Which of an object's mouse pointers: shown while over it, while dragging it, and while dropping on it.
+enum class PointerModeEnum : uint8_t { kOver = 0, kDrag = 1, kDrop = 2 };
+
+/// What a mouse pointer is, as the world sets it: one of the front end's own pointers, or an icon. With `kActive` the
+/// icon is the object's own, with `kIcon` that of an appearance drawn in it.
+enum class PointerEnum : uint32_t {
+    kInactive = 0,
+    kActive = 1,
+    kIcon = 2,
+    kDrag = 3,
+    kDrop = 4,
+    kArrow = 5,
+    kCrosshairs = 6,
+    kHand = 7,
+};
+
 /// One mouse event, as the front end reports it: where it happened and with which buttons and keys held.
 struct MouseParams {
     static constexpr int16_t kUnknown = -32768;

@@ -228,6 +228,27 @@ public:
     uint16_t GetPlayerVerbList(std::span<std::string> names, std::span<std::string> categories);
     uint16_t GetPrivateVerbList(std::span<std::string> names, std::span<std::string> categories);
 
+    // Single objects.
+
+    /// The name that the player sees for the object, and its suffix.
+    std::string GetCidName(Cid object);
+    std::string GetCidSuffix(Cid object);
+    /// Where the object is: its turf, the player for what the player carries, the area for what is in it, or the
+    /// place that the stat panel gives for the object it shows; null for anywhere else.
+    Cid GetCidLoc(Cid object);
+    /// The object's pointer of that mode: its kind, and for the kinds that draw an icon the icon's frame. False, with
+    /// `kInactive` and no frame, when the object has no look.
+    bool GetCidPointer(Cid object, PointerModeEnum mode, PointerEnum& kind, uint32_t& icon);
+    int8_t GetCidMouseOpacity(Cid object);
+    bool CidIsDropZone(Cid object);
+    /// Also true for two references to one turf, by place and by map index.
+    bool CidsEqual(Cid first, Cid second);
+    /// The object as the world's reference text, "[0x...]"; "null" for one that the world cannot be told of.
+    std::string CidToRef(Cid object);
+    /// The frames of the icons that the object shows, in the order they are drawn, as many as `icons` holds; the
+    /// number written.
+    uint16_t GetCidIconList(Cid object, std::span<uint32_t> icons);
+
     // The world's resources.
 
     /// Hands the front end the file of a sound resource through `LoadSound_CIO`; false when it is not there yet.
@@ -243,6 +264,11 @@ public:
     /// The display list of the map control `mapId` (empty for the main map), built anew with `rebuild`: 1 when it
     /// differs from the last. Read it only while holding its `Lock`.
     char GetMapIcons(const char* mapId, client::MapIconList** out, uint8_t textMode, uint8_t rebuild);
+    /// Places the screen objects anew, and tells `SetMapView_CIO` the box of every secondary map control that they
+    /// fill.
+    void RefreshScreens();
+    /// Hands `SetMousePointers_CIO` the pointers of the client's look as they show now.
+    void RefreshCursors();
 
     bool GenMoveCommand(uint8_t direction);
     bool GenWalkCommand(uint8_t direction);
@@ -337,8 +363,9 @@ public:
     virtual std::string InterfaceExists_CIO(std::string_view control) = 0;
     virtual void CloneInterfaceElement_CIO(std::string_view from, std::string_view to) = 0;
     virtual void ShowInterfaceElement_CIO(std::string_view control, bool show) = 0;
-    /// The map control `mapId` (0 for the main map) is to show this part of the world.
-    virtual void SetMapView_CIO(uint16_t mapId, const MapViewRecord& view) = 0;
+    /// The map control `mapId` (empty for the main map) is to show this part of the world; a secondary control shows
+    /// the box of cells that its screen objects fill.
+    virtual void SetMapView_CIO(std::string_view mapId, const MapViewRecord& view) = 0;
     virtual void SetIconSize_CIO(uint16_t width, uint16_t height, uint8_t mapFormat) = 0;
     virtual void SetSessionExtra_CIO(uint8_t value) = 0;
     virtual void SetNormalMap_CIO(uint8_t value) = 0;

@@ -97,7 +97,8 @@ void ClientTick::NotifyViewChanged() {
                          .iconHeight = geometry.tileHeight,
                          .direction = view.direction,
                          .mapFormat = static_cast<uint8_t>(geometry.format & ~TileGeometry::kNotNativeSize)};
-    client.owner.SetMapView_CIO(0, record);
+    client.owner.SetMapView_CIO({}, record);
+    client.RefreshScreens();
 }
 
 void ClientTick::SweepWorld() {

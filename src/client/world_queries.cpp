@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "api/zalk_client.h"
 #include "client/world/cid_queries.h"
+#include "client/world/mouse_pointers.h"
 #include "client/zalk_client_core.h"
 #include "platform/secure_random.h"
 #include "utils/bytes/checksums.h"
@@ -19,10 +21,8 @@ uint32_t ZalkClientCore::VerbFlags(uint32_t verbId) {
 }
 
 uint32_t ZalkClientCore::ObjectAppearanceFlags(Cid object) {
-    uint32_t fallback = kNoClientId;
-    const uint32_t shown = GetCidAppearance(world, object, &fallback);
-    const ClientAppearance* record = world.Appearances().GetOrFallback(shown, fallback);
-    return record && !record->IsPlaceholder() ? static_cast<uint32_t>(record->flags) : 0;
+    const ClientAppearance* record = DefinedLookOf(world, object);
+    return record ? static_cast<uint32_t>(record->flags) : 0;
 }
 
 Cid ZalkClientCore::ObjectLocation(Cid object) {
@@ -35,10 +35,44 @@ Cid ZalkClientCore::ObjectLocation(Cid object) {
         const bool isMob = object.kind == CidKind::kMob;
         if (holds(isMob ? lists.playerMobs : lists.playerObjs, object.index)) return MakeMobCid(world.playerMob);
         if (holds(isMob ? lists.areaMobs : lists.areaObjs, object.index)) return world.view.area;
-        return Cid::Null();
+    } else if (object.kind == CidKind::kTurf) {
+        return world.view.area;
     }
-    if (object.kind == CidKind::kTurf) return world.view.area;
+    // The stat panel knows where the object that it shows is, though the map may not.
+    if (!object.IsNull() && object == stats.GetCurStatCid()) return stats.GetCurStatLocCid();
     return Cid::Null();
+}
+
+void ZalkClientCore::RefreshScreens() {
+    display.RefreshScreens();
+    ReportControlBoxes();
+}
+
+void ZalkClientCore::ReportControlBoxes() {
+    for (const auto& control : display.Controls().All()) {
+        // A box counts cells with y growing upward, from its lower left corner.
+        const MapViewRecord box{.originX = control->left,
+                                .originY = control->bottom,
+                                .level = world.window.z,
+                                .width = control->right - control->left,
+                                .height = control->top - control->bottom,
+                                .marginLeft = 0,
+                                .marginBottom = 0,
+                                .marginRight = 0,
+                                .marginTop = 0,
+                                .iconWidth = world.geometry.iconWidth,
+                                .iconHeight = world.geometry.tileHeight};
+        owner.SetMapView_CIO(control->id, box);
+    }
+}
+
+void ZalkClientCore::UpdateMousePointers() {
+    const MousePointerFrames frames = ComputeMousePointers(world);
+    owner.SetMousePointers_CIO(frames.all, frames.normal, frames.over, frames.drag, frames.drop, frames.flags);
+    if (effects.glideMode != GlitzMode::kGlide) return;
+    // A look that gives no glide size leaves the view's own.
+    const ClientAppearance* look = world.Appearances().GetOrFallback(world.verbOwner, world.verbOwner);
+    if (look && !look->IsPlaceholder() && look->glideSize != 0) world.view.fallbackGlide = look->glideSize;
 }
 
 void ZalkClientCore::ClearWorldDisplay() {

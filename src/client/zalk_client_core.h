@@ -142,6 +142,13 @@ public:
     uint32_t VerbFlags(uint32_t verbId);
     uint32_t ObjectAppearanceFlags(Cid object);
     Cid ObjectLocation(Cid object);
+    /// Places the screen objects anew and tells the front end the box of every secondary map control they fill.
+    void RefreshScreens();
+    /// Tells the front end what each secondary map control shows: the box of cells that its screen objects fill.
+    void ReportControlBoxes();
+    /// Hands the front end the pointers of the client's look as they show now; with tile gliding the view glides at
+    /// the look's glide size.
+    void UpdateMousePointers();
     /// Empties what the map shows, when a connection ends or begins.
     void ClearWorldDisplay();
     /// A world older than native icons: icons are 32 by 32 again.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/zalk_client.h"
@@ -73,7 +75,13 @@ public:
     std::string InterfaceExists_CIO(std::string_view) override { return {}; }
     void CloneInterfaceElement_CIO(std::string_view, std::string_view) override {}
     void ShowInterfaceElement_CIO(std::string_view, bool) override {}
-    void SetMapView_CIO(uint16_t, const MapViewRecord& view) override { views.push_back(view); }
+    void SetMapView_CIO(std::string_view mapId, const MapViewRecord& view) override {
+        if (mapId.empty()) {
+            views.push_back(view);
+        } else {
+            controlViews.emplace_back(mapId, view);
+        }
+    }
     void SetIconSize_CIO(uint16_t, uint16_t, uint8_t) override {}
     void SetSessionExtra_CIO(uint8_t) override {}
     void SetNormalMap_CIO(uint8_t) override {}
@@ -98,7 +106,10 @@ public:
     void AddMacroKey_CIO(std::string_view key, std::string_view, std::string_view, bool) override {
         macroKeys.emplace_back(key);
     }
-    void SetMousePointers_CIO(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override {}
+    void SetMousePointers_CIO(uint32_t all, uint32_t normal, uint32_t over, uint32_t drag, uint32_t drop,
+                              uint32_t flags) override {
+        pointers.push_back({all, normal, over, drag, drop, flags});
+    }
 
     int AlertBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override {
         return 0;
@@ -172,8 +183,11 @@ public:
     std::vector<std::string> textBoxes;  ///< "default|help" of each text question.
     int panelRefreshes = 0;
     bool delayOutput = false;
-    std::vector<uint32_t> sounds;  ///< The file of each sound played.
-    std::vector<MapViewRecord> views;
+    std::vector<uint32_t> sounds;                                     ///< The file of each sound played.
+    std::vector<MapViewRecord> views;                                 ///< Of the main map.
+    std::vector<std::pair<std::string, MapViewRecord>> controlViews;  ///< Of the secondary map controls.
+    std::vector<std::array<uint32_t, 6>>
+        pointers;  ///< Each `SetMousePointers_CIO`: all, default, over, drag, drop, flags.
     int ticks = 0;
 };
 

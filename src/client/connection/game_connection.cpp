@@ -241,7 +241,7 @@ void GameConnection::TerminalConnected(PromptState state) {
     if (telnet) ApplyClientScriptSettings(client);
     client.stats.VerbsExist(HasVisibleAlias());
     client.session.mapMode = 0;
-    client.owner.SetMapView_CIO(0, {});
+    client.owner.SetMapView_CIO({}, {});
 }
 
 void GameConnection::LinkReadError() {

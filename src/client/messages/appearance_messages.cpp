@@ -90,7 +90,8 @@ void HandleAppearanceDefinition(ZalkClientCore& client, const NetMsg& message) {
         std::vector<uint32_t> ids = record->overlays;
         ids.insert(ids.end(), record->underlays.begin(), record->underlays.end());
         for (size_t pointer = 0; pointer < ClientAppearance::kPointerCount; ++pointer) {
-            if (record->pointerKinds[pointer] == 2) ids.push_back(record->pointerAppearances[pointer]);
+            if (record->pointerKinds[pointer] == to_client::AppearancePointer::kAppearance)
+                ids.push_back(record->pointerAppearances[pointer]);
         }
         return ids;
     }();
@@ -104,6 +105,7 @@ void HandleAppearanceDefinition(ZalkClientCore& client, const NetMsg& message) {
     if (icon != kNoClientId && client.worldSession.effects.Has(EffectFlag::kGraphics))
         client.resources.RegisterIcon(icon);
     if (created) world.CheckSweepTrigger();
+    if (definition->id == world.verbOwner) client.UpdateMousePointers();
     world.displayChanged = true;
 }
 

@@ -249,6 +249,7 @@ void MessageDispatcher::StepRefreshCountdown() {
         client.console.RefreshPrompt(false);
         client.stats.RefreshStatCids();
     }
+    client.UpdateMousePointers();
     refreshBits = 0;
 }
 

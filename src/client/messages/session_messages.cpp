@@ -49,6 +49,7 @@ void HandleClientAppearance(ZalkClientCore& client, const NetMsg& message) {
     if (!owner) return;
     client.world.verbOwner = owner->appearance;
     client.world.ReferenceAppearance(owner->appearance);
+    client.UpdateMousePointers();
     client.world.displayChanged = true;
     client.dispatcher.SetRefreshBits(static_cast<uint8_t>(RefreshBit::kMap));
 }

@@ -104,6 +104,23 @@ uint32_t GetCidAppearance(ClientWorld& world, Cid cid, uint32_t* fallback) {
     return shown;
 }
 
+const ClientAppearance* NamingAppearance(ClientWorld& world, Cid cid) {
+    if (cid.index == kNoClientId) return nullptr;
+    const AppearanceTable& table = world.Appearances();
+    // An image that overrides its atom lends it its name.
+    if (uint32_t* head = world.ImageListOfCid(cid)) {
+        for (const uint32_t id : world.ImagesOn(*head)) {
+            const ClientImage* image = world.GetImage(id);
+            const ClientAppearance* look = image ? table.Get(image->appearance) : nullptr;
+            if (look && (look->flags & ToUnderlying(AppearanceBit::kOverride)) && !look->name.empty()) return look;
+        }
+    }
+    uint32_t fallback = kNoClientId;
+    const ClientAppearance* record = table.Get(GetCidAppearance(world, cid, &fallback));
+    if (record && record->IsPlaceholder() && record->name.empty()) return table.Get(fallback);
+    return record;
+}
+
 std::string ClientGetCidName(ClientWorld& world, Cid cid) {
     if (cid.index == kNoClientId) return {};
     switch (cid.kind) {
@@ -115,15 +132,30 @@ std::string ClientGetCidName(ClientWorld& world, Cid cid) {
             return cid.index == '"' ? std::string("\"") : cid.index == '\'' ? std::string("'") : std::string();
         default: break;
     }
+    const ClientAppearance* record = NamingAppearance(world, cid);
+    return record ? record->name : std::string();
+}
+
+std::string GetCidSuffix(ClientWorld& world, Cid cid) {
+    const ClientAppearance* record = NamingAppearance(world, cid);
+    return record ? record->suffix : std::string();
+}
+
+const ClientAppearance* DefinedLookOf(ClientWorld& world, Cid cid) {
     uint32_t fallback = kNoClientId;
-    const uint32_t appearance = GetCidAppearance(world, cid, &fallback);
-    const ClientAppearance* record = world.Appearances().Get(appearance);
-    if (!record) return {};
-    if (record->name.empty() && record->IsPlaceholder()) {
-        const ClientAppearance* behind = world.Appearances().Get(fallback);
-        return behind ? behind->name : std::string();
-    }
-    return record->name;
+    const uint32_t shown = GetCidAppearance(world, cid, &fallback);
+    const ClientAppearance* record = world.Appearances().GetOrFallback(shown, fallback);
+    return record && !record->IsPlaceholder() ? record : nullptr;
+}
+
+bool CidIsDropZone(ClientWorld& world, Cid cid) {
+    const ClientAppearance* record = DefinedLookOf(world, cid);
+    return record && (record->flags & ToUnderlying(AppearanceBit::kDropZone)) != 0;
+}
+
+uint8_t GetCidMouseOpacity(ClientWorld& world, Cid cid) {
+    const ClientAppearance* record = DefinedLookOf(world, cid);
+    return record ? record->MouseOpacity() : 0;
 }
 
 std::string CidToRef(const ClientWorld& world, Cid cid) {

@@ -25,8 +25,19 @@ std::optional<CidCoords> GetCidCoords(const ClientWorld& world, Cid cid);
 bool CidsEqual(const ClientWorld& world, Cid a, Cid b);
 /// The appearance shown for it, and in `fallback` the one shown while that is a placeholder; none when unknown.
 uint32_t GetCidAppearance(ClientWorld& world, Cid cid, uint32_t* fallback = nullptr);
+/// The look whose name and suffix a player sees for an atom: that of the first image on it that overrides it with a
+/// name of its own, else its appearance, or the fallback of a placeholder that has no name yet. Null for none.
+const ClientAppearance* NamingAppearance(ClientWorld& world, Cid cid);
 /// The name that a player sees: a verb's name, an appearance's, or the text itself.
 std::string ClientGetCidName(ClientWorld& world, Cid cid);
+/// The suffix of the look that gives the name.
+std::string GetCidSuffix(ClientWorld& world, Cid cid);
+/// The defined look of an object: its appearance, or its fallback while that is a placeholder; null for neither.
+const ClientAppearance* DefinedLookOf(ClientWorld& world, Cid cid);
+/// Whether things may be dropped on the object.
+bool CidIsDropZone(ClientWorld& world, Cid cid);
+/// The object's mouse_opacity; 0 when it has no defined look.
+uint8_t GetCidMouseOpacity(ClientWorld& world, Cid cid);
 /// The reference text of a world value: "[0x" and hexadecimal digits of (tag << 24 | index), or the long form
 /// "[0x%x%08x]" for an index of 24 bits or more; "null" for anything without a tag.
 std::string CidToRef(const ClientWorld& world, Cid cid);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "api/mouse_params.h"
 #include "client/display/expansion/atom_expansion.h"
 #include "client/display/expansion/icon_frames.h"
 
@@ -18,7 +19,7 @@ FrameResult GetCidIconSize(ExpansionScope& scope, Cid cid);
 std::string GetCidIconState(ExpansionScope& scope, Cid cid);
 
 /// Which of an appearance's mouse pointers.
-enum class PointerMode : uint8_t { kOver = 0, kDrag = 1, kDrop = 2 };
+using PointerMode = PointerModeEnum;
 /// The pointer of an appearance: its kind, and for kinds 1 and 2 the icon that its pointer appearance draws in the
 /// appearance's own icon. False when neither the appearance nor its fallback is there.
 bool ResolveCidPointer(ExpansionScope& scope, uint32_t appearance, uint32_t fallback, PointerMode which, uint32_t& kind,
