@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "client_fixture.h"
+#include "net/hub/live/world_status.h"
 #include "net/hub/messages/hub_wire.h"
 #include "net/keys/key_coding.h"
 #include "net/keys/key_file.h"
 #include "support/stand_in_hub.h"
 #include "utils/settings/settings.h"
+#include "utils/strings/text_functions.h"
 
 // The client's side of the hub, typed at the hub prompt against the stand-in hub: friends, their state and pages.
 
@@ -39,6 +41,21 @@ protected:
         EXPECT_TRUE(front.ParseUserCommand("Ada"));
         EXPECT_TRUE(front.ParseUserCommand("lovelace"));
         ASSERT_EQ(front.State(), client::PromptState::kAddress);
+    }
+
+    /// Tells Ada's links that the key is online, and waits until the client knows.
+    void TellOnline(const std::string& text, std::string_view key) {
+        hub.SendToSession(kAdaId, EncodeHubMessage(from_hub::LiveUpdate{.text = text}), false);
+        ASSERT_TRUE(PumpUntil([&] { return Core().hub->Lists().People().Has(key); }));
+    }
+
+    /// Answers the console's open question, which must have that title and text.
+    void Answer(std::string_view title, std::string_view text, std::string_view answer) {
+        const client::InputPrompt* question = Core().console.HeadQuestion();
+        ASSERT_TRUE(question) << "no question: " << title;
+        EXPECT_EQ(question->title, title);
+        EXPECT_EQ(question->message, text);
+        EXPECT_TRUE(front.ParseUserCommand(answer));
     }
 
     /// The status lines that the hub prompt printed since the last call.
@@ -145,6 +162,75 @@ TEST_F(ClientHubTest, AKeyThatRunsOutSoonIsRenewedBeforeAWorldIsJoinedWithIt) {
             << front.ConsoleText();
         ASSERT_TRUE(PumpUntil([&] { return front.State() == client::PromptState::kAddress; }));
     }
+}
+
+TEST_F(ClientHubTest, JoiningAKeyGoesToItsWorldOrSaysWhyItCannot) {
+    OpenAdasKey();
+    EXPECT_TRUE(front.ParseUserCommand("$add-friend Cy"));
+    ASSERT_TRUE(PumpUntil([&] { return Core().hub->Lists().Friends().Lookup("Cy") != nullptr; }));
+    TellOnline(StrCat("online: Dee\nat: ", world.Address(), "\nworld: Cellars\nworld id: 5\n"), "Dee");
+
+    const struct {
+        std::string_view key;
+        uint32_t inWorld;
+        std::string_view title;
+        std::string_view text;
+    } cases[] = {
+        {"Cy", 0, "Cannot Join", "Cy is not accessible."},
+        {"dee", 5, "Joining", "You have already joined dee!"},
+        {"Zed", 0, "Joining Zed", "Add Zed to your pager friend list?"},
+    };
+    for (const auto& [key, inWorld, title, text] : cases) {
+        WorldStatus status;
+        status.statusValue7 = 0;
+        status.worldUrl = "orvak://127.0.0.1:9";
+        status.worldId = inWorld;
+        Core().hub->SetWorldStatus(status, false);
+        front.HandleLink(StrCat("orvak://", key));
+        Answer(title, text, title == "Joining Zed" ? "No" : "OK");
+    }
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("Canceled joining Zed.\n"));
+    EXPECT_EQ(hub.CountRequests(HubMsg::kFriendListChange), 1U) << "Zed was not made a friend";
+
+    // From no world, the key's world is joined at once, and the join is kept while the address is opened.
+    Core().hub->SetWorldStatus(WorldStatus{}, false);
+    front.HandleLink("orvak://Dee");
+    EXPECT_EQ(Core().hub->JoinKeyName(), "Dee");
+    EXPECT_TRUE(world.AwaitLogin());
+    // A line of the player's own forgets it.
+    Core().console.SetPendingLine("orvak://127.0.0.1:9", false);
+    EXPECT_EQ(Core().hub->JoinKeyName(), std::nullopt);
+}
+
+TEST_F(ClientHubTest, AKeyMadeAFriendToJoinItIsOfferedOnceItComesOnline) {
+    OpenAdasKey();
+    front.HandleLink("orvak://Bo");
+    Answer("Joining Bo", "Add Bo to your pager friend list?", "Yes");
+    ASSERT_TRUE(PumpUntil([&] { return Core().hub->Lists().Friends().Lookup("Bo") != nullptr; }));
+    // The join goes on with the friend who is not online yet, and waits for the key to come.
+    Answer("Cannot Join", "Bo is not accessible.", "OK");
+
+    TellOnline(StrCat("online: Bo\nat: ", world.Address(), "\nworld: Cellars\nworld id: 6\n"), "Bo");
+    Answer("Join Bo", "Join Bo in Cellars?", "Yes");
+    EXPECT_TRUE(world.AwaitLogin());
+}
+
+TEST_F(ClientHubTest, AJoinWaitsForThePagerToBeOnAndTheKeyToBeOnline) {
+    front.HandleLink("orvak://Bo");
+    Answer("Cannot Join", "You must be online to join Bo.", "OK");
+
+    OpenAdasKey();
+    ASSERT_TRUE(SetUserConfig("pager", "off", ConfigSetEnum::kPager));
+    front.HandleLink("orvak://Bo");
+    Answer("Activate Pager?", "You must be online to join Bo.  Would you like to turn your pager on now?", "Yes");
+    EXPECT_EQ(FindConfig("pager", ConfigSetEnum::kPager), "on");
+
+    // Once the hub tells where the key is, the join goes on there.
+    EXPECT_TRUE(front.ParseUserCommand("$ping"));
+    ASSERT_TRUE(PumpUntil([&] { return hub.CountRequests(HubMsg::kPing) == 1; }));
+    TellOnline(StrCat("online: Bo\nat: ", world.Address(), "\nworld: Cellars\n"), "Bo");
+    Answer("Join Bo", "Join Bo in Cellars?", "Yes");
+    EXPECT_TRUE(world.AwaitLogin());
 }
 
 }  // namespace

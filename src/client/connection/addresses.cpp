@@ -54,10 +54,7 @@ void ZalkClientCore::OpenClientUrl(std::string_view text, bool followed) {
         }
         const bool namesKey = address.kind == UrlKind::kWorldLink && !HasText(address.port) &&
                               address.host.value_or("").find('.') == std::string::npos;
-        if (namesKey) {
-            FrontEndPuts("Joining a key's world needs the ORVAK hub, which this client cannot reach.\n");
-            return;
-        }
+        if (namesKey) return hub->JoinKey(address.host.value_or(""));
         return console.SetPendingLine(text, followed);
     }
     switch (address.kind) {

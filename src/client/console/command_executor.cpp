@@ -78,6 +78,7 @@ void Console::ExecuteCommandRecord(std::string_view text, const CommandRecord* r
             const auto verb = static_cast<BuiltinVerb>(record->candidate.index);
             switch (verb) {
                 case BuiltinVerb::kLogout:
+                    client.hub->JoinKey(std::nullopt);
                     if (client.connection.IsConnected()) client.connection.CloseGameConnection();
                     return;
                 case BuiltinVerb::kHistory: PrintHistory(); return;

@@ -273,7 +273,7 @@ void Console::RefreshPrompt(bool forced) {
 }
 
 void Console::SetPendingLine(std::optional<std::string_view> text, bool keepJoin) {
-    static_cast<void>(keepJoin);  // The hub's pending join is not kept by this client.
+    if (!keepJoin && client.hub) client.hub->JoinKey(std::nullopt);
     if (text && !text->empty()) {
         pendingLine = std::string(*text);
     } else {

@@ -54,6 +54,15 @@ public:
     /// The pager setting lets pages through.
     static bool PagerOn();
 
+    // Joining the world where a key plays.
+
+    /// Joins the world where the key plays: at once when the hub says where that is. Otherwise it offers to turn the
+    /// pager on or to make the key a friend, and asks to join once the key is seen online in another world. No key
+    /// forgets the join.
+    void JoinKey(std::optional<std::string_view> key);
+    /// The key whose world is to be joined, as it was given; none while no join waits.
+    std::optional<std::string> JoinKeyName() const;
+
     // Games installed from the hub.
 
     /// The result (`install_result`) and the address that runs the game, or why there is none.
@@ -83,6 +92,8 @@ public:
     void DownloadProgress(uint32_t id, uint32_t a, uint32_t total, uint32_t done) override;
     void DownloadFinished(uint32_t id, bool ok) override;
     uint8_t UseGuestIdentity() override;
+    /// The online list may have changed: offers to join the key waited for, or goes on with its join.
+    void LoginStateChanged(uint8_t changed) override;
 
     /// The name that the guest identity of this machine goes by.
     static std::string GuestName();
@@ -93,7 +104,31 @@ private:
     void AskAtConsole(std::string_view title, std::string_view text, std::span<const std::string> buttons,
                       std::string_view fallback, uint8_t flags, ClassyCallback* callback);
 
+    /// Where the hub says that a key is.
+    enum class Whereabouts : uint8_t { kUnknown, kKnown, kHere, kElsewhere };
+    struct KeyPlace {
+        Whereabouts where = Whereabouts::kUnknown;
+        std::string address;
+    };
+    KeyPlace LocateKey(std::string_view canonical) const;
+    bool InWorldOtherThan(uint32_t worldId) const;
+    void OnlineListChanged();
+    void AskToJoin(const LiveEntry& person);
+    void AskToAddFriend(const std::string& key);
+    void AskToActivatePager(const std::string& key);
+
     ZalkClientCore& client;
+    /// What a join waits for before it goes on.
+    enum class JoinWait : uint8_t { kNothing = 0, kFriendAdded = 1, kPagerOn = 2 };
+    /// The key whose world the player wants to join, as given and in canonical form.
+    struct PendingJoin {
+        std::string key;
+        std::string canonical;
+    };
+    std::optional<PendingJoin> join;
+    JoinWait joinWait = JoinWait::kNothing;
+    /// The question whether to join is open; no second one is asked meanwhile.
+    bool joinQuestionOpen = false;
     /// The password typed at the hub's request, in the form that it asked for, until the hub accepts it.
     struct PendingPassword {
         std::string text;
