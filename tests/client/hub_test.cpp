@@ -4,6 +4,7 @@
 
 #include "client_fixture.h"
 #include "net/hub/live/world_status.h"
+#include "net/hub/messages/from_hub.h"
 #include "net/hub/messages/hub_wire.h"
 #include "net/keys/key_coding.h"
 #include "net/keys/key_file.h"

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "net/hub/hub_link.h"
+#include "net/hub/hub_dispatch.h"
+#include "net/hub/hub_link_views.h"
 #include "net/hub/messages/from_hub.h"
 #include "net/hub/messages/to_hub.h"
 #include "utils/diagnostics/crash_trace.h"
@@ -26,32 +27,32 @@ int32_t DecimalIn(std::string_view text) {
 
 }  // namespace
 
-void WendaxClient::Dispatch(NetMsg& message) {
+void WendaxClient::MessageHandlers::Dispatch(NetMsg& message) {
     struct Handler {
         HubMsg type;
-        void (WendaxClient::*handle)(NetMsg&);
+        void (MessageHandlers::*handle)(NetMsg&);
     };
     static constexpr Handler kHandlers[] = {
-        {HubMsg::kAccessDenied, &WendaxClient::OnAccessDenied},
-        {HubMsg::kKeyLevelChanged, &WendaxClient::OnKeyLevelChanged},
-        {HubMsg::kHello, &WendaxClient::OnHello},
-        {HubMsg::kReply, &WendaxClient::OnReply},
-        {HubMsg::kPagerUnreachable, &WendaxClient::OnPagerUnreachable},
-        {HubMsg::kHubNotice, &WendaxClient::OnHubNotice},
-        {HubMsg::kKeyCreated, &WendaxClient::OnKeyCreated},
-        {HubMsg::kComputerId, &WendaxClient::OnComputerIdQuery},
-        {HubMsg::kHubMessage, &WendaxClient::OnHubMessage},
-        {HubMsg::kHelloAnswer, &WendaxClient::OnHelloAnswer},
-        {HubMsg::kLogin, &WendaxClient::OnLoginReply},
-        {HubMsg::kInstallArchive, &WendaxClient::OnFilePacket},
-        {HubMsg::kLiveUpdate, &WendaxClient::OnLiveUpdate},
-        {HubMsg::kStatusInterval, &WendaxClient::OnStatusInterval},
-        {HubMsg::kNewsTimes, &WendaxClient::OnNewsTimes},
-        {HubMsg::kConnectionTest, &WendaxClient::OnConnectionTest},
-        {HubMsg::kWebIdLogin, &WendaxClient::OnWebIdReply},
-        {HubMsg::kVersionQuery, &WendaxClient::OnVersionQuery},
-        {HubMsg::kVersionQueryAlso, &WendaxClient::OnVersionQuery},
-        {HubMsg::kPagerAction, &WendaxClient::OnPages},
+        {HubMsg::kAccessDenied, &MessageHandlers::OnAccessDenied},
+        {HubMsg::kKeyLevelChanged, &MessageHandlers::OnKeyLevelChanged},
+        {HubMsg::kHello, &MessageHandlers::OnHello},
+        {HubMsg::kReply, &MessageHandlers::OnReply},
+        {HubMsg::kPagerUnreachable, &MessageHandlers::OnPagerUnreachable},
+        {HubMsg::kHubNotice, &MessageHandlers::OnHubNotice},
+        {HubMsg::kKeyCreated, &MessageHandlers::OnKeyCreated},
+        {HubMsg::kComputerId, &MessageHandlers::OnComputerIdQuery},
+        {HubMsg::kHubMessage, &MessageHandlers::OnHubMessage},
+        {HubMsg::kHelloAnswer, &MessageHandlers::OnHelloAnswer},
+        {HubMsg::kLogin, &MessageHandlers::OnLoginReply},
+        {HubMsg::kInstallArchive, &MessageHandlers::OnFilePacket},
+        {HubMsg::kLiveUpdate, &MessageHandlers::OnLiveUpdate},
+        {HubMsg::kStatusInterval, &MessageHandlers::OnStatusInterval},
+        {HubMsg::kNewsTimes, &MessageHandlers::OnNewsTimes},
+        {HubMsg::kConnectionTest, &MessageHandlers::OnConnectionTest},
+        {HubMsg::kWebIdLogin, &MessageHandlers::OnWebIdReply},
+        {HubMsg::kVersionQuery, &MessageHandlers::OnVersionQuery},
+        {HubMsg::kVersionQueryAlso, &MessageHandlers::OnVersionQuery},
+        {HubMsg::kPagerAction, &MessageHandlers::OnPages},
     };
     if (orvak_crash_trace) {
         InternalCrashTraceMsg("hub msg type=%hu, length=%lu\n", message.type.number,
@@ -67,45 +68,53 @@ void WendaxClient::Dispatch(NetMsg& message) {
     TraceCheckpoint();
 }
 
+void WendaxClient::MessageHandlers::AnswerHead(ThenSend then, const std::function<void()>& answer) {
+    const HubRequest* head = requests.Head();
+    answer();
+    if (head && requests.Head() == head) link.PopRequest();
+    if (then == ThenSend::kNext) return link.SendNext();
+    link.AfterHeadDone();
+}
+
 void WendaxClient::HandleMsg(NetMsg& message) {
     const RefPtr keepAlive(this);
-    Dispatch(message);
+    MessageHandlers(*this).Dispatch(message);
     // A message that ended before its fields did is not from a sound hub.
     if (message.HasError()) CloseNow();
 }
 
-void WendaxClient::OnUnknown(NetMsg& message) {
+void WendaxClient::MessageHandlers::OnUnknown(NetMsg& message) {
     const HubRequest* head = requests.Head();
     InternalBugPrinter("Unknown message received (%hu,queue=%hu)\n", message.type.number,
                        head ? head->message.type.number : kNoType);
-    CloseNow();
+    link.CloseNow();
 }
 
-void WendaxClient::OnAccessDenied(NetMsg& message) {
-    if (!requests.IsEmpty()) CompleteRequest(hub_status::kDenied, kAccessDenied);
+void WendaxClient::MessageHandlers::OnAccessDenied(NetMsg& message) {
+    if (!requests.IsEmpty()) link.CompleteRequest(hub_status::kDenied, kAccessDenied);
     if (message.Unscramble(session.linkKey)) {
         const std::optional denied = DecodeHubMessage<from_hub::AccessDenied>(message);
-        if (denied && (denied->flags & kAccessDeniedShutDown)) return BeginShutdown();
+        if (denied && (denied->flags & kAccessDeniedShutDown)) return link.BeginShutdown();
     }
-    CloseNow();
+    link.CloseNow();
 }
 
-void WendaxClient::CheckKeyLevel(uint8_t newLevel) {
+void WendaxClient::MessageHandlers::CheckKeyLevel(uint8_t newLevel) {
     if (newLevel == session.level || !session.loggedIn) return;
     session.level = newLevel;
-    RequestKey();
+    link.RequestKey();
 }
 
-void WendaxClient::OnKeyLevelChanged(NetMsg& message) {
+void WendaxClient::MessageHandlers::OnKeyLevelChanged(NetMsg& message) {
     const std::optional changed = DecodeHubMessage<from_hub::KeyLevelChanged>(message);
     if (!changed) return;
     CheckKeyLevel(static_cast<uint8_t>(DecimalIn(changed->level)));
 }
 
-void WendaxClient::OnReply(NetMsg& message) {
+void WendaxClient::MessageHandlers::OnReply(NetMsg& message) {
     if (!message.Unscramble(session.linkKey)) {
-        Close();
-        return CompleteRequest(hub_status::kRefused, kGarbled);
+        link.Close();
+        return link.CompleteRequest(hub_status::kRefused, kGarbled);
     }
     const std::optional reply = DecodeHubMessage<from_hub::Reply>(message);
     if (!reply) return;
@@ -115,48 +124,46 @@ void WendaxClient::OnReply(NetMsg& message) {
         InternalCrashTraceMsg("Hub Reply: %hu, %d, '%s'\n", head ? head->requestType : kNoType, reply->status,
                               text.c_str());
     }
-    CompleteRequest(reply->status, text);
+    link.CompleteRequest(reply->status, text);
 }
 
-void WendaxClient::OnPagerUnreachable(NetMsg&) {
-    presence.HubCannotReach();
+void WendaxClient::MessageHandlers::OnPagerUnreachable(NetMsg&) {
+    link.presence.HubCannotReach();
 }
 
-void WendaxClient::OnHubNotice(NetMsg& message) {
-    if (!message.Unscramble(session.linkKey)) return Close();
+void WendaxClient::MessageHandlers::OnHubNotice(NetMsg& message) {
+    if (!message.Unscramble(session.linkKey)) return link.Close();
     const std::optional notice = DecodeHubMessage<from_hub::HubNotice>(message);
     if (!notice) return;
     const HubRequest* head = requests.Head();
     const int32_t target = head && !head->unsent && head->forward ? head->forward->target : -1;
-    HubText(target, std::string(notice->text), notice->flag);
+    link.HubText(target, std::string(notice->text), notice->flag);
 }
 
-void WendaxClient::OnKeyCreated(NetMsg& message) {
-    if (!message.Unscramble(session.linkKey)) return Close();
-    const RefPtr keepAlive(this);
+void WendaxClient::MessageHandlers::OnKeyCreated(NetMsg& message) {
+    if (!message.Unscramble(session.linkKey)) return link.Close();
+    const RefPtr keepAlive(&link);
     const std::optional created = DecodeHubMessage<from_hub::KeyCreated>(message);
     if (!created) return;
-    HubRequest* head = requests.Head();
-    KeyCreated(created->status, std::string(created->text), std::string(created->keyBlock));
-    if (head && requests.Head() == head) PopRequest();
-    AfterHeadDone();
+    AnswerHead(ThenSend::kHeadOrLinger,
+               [&] { link.KeyCreated(created->status, std::string(created->text), std::string(created->keyBlock)); });
 }
 
-void WendaxClient::SendComputerId() {
+void WendaxClient::MessageHandlers::SendComputerId() {
     NetMsg message = EncodeHubMessage(to_hub::ComputerId{GetComputerId()});
     message.Scramble(session.linkKey);
-    SendMsg(message);
+    link.SendMsg(message);
 }
 
-void WendaxClient::ResendHead() {
+void WendaxClient::MessageHandlers::ResendHead() {
     HubRequest* head = requests.Head();
     if (!head || head->unsent) return;
     head->unsent = true;
-    head->queuedTime = Now();
-    SendNext();
+    head->queuedTime = link.Now();
+    link.SendNext();
 }
 
-void WendaxClient::OnComputerIdQuery(NetMsg& message) {
+void WendaxClient::MessageHandlers::OnComputerIdQuery(NetMsg& message) {
     const std::optional query = DecodeHubMessage<from_hub::ComputerIdQuery>(message);
     if (!query) return;
     if (!query->assignedId.empty()) StoreHubAssignedId(std::string(query->assignedId));
@@ -166,85 +173,92 @@ void WendaxClient::OnComputerIdQuery(NetMsg& message) {
     ResendHead();
 }
 
-void WendaxClient::OnHubMessage(NetMsg& message) {
+void WendaxClient::MessageHandlers::OnHubMessage(NetMsg& message) {
     const std::optional said = DecodeHubMessage<from_hub::HubMessage>(message);
     if (!said) return;
-    HubMessage(std::string(said->s1), std::string(said->s2), std::string(said->s3), static_cast<int32_t>(said->number));
+    link.HubMessage(std::string(said->s1), std::string(said->s2), std::string(said->s3),
+                    static_cast<int32_t>(said->number));
 }
 
-void WendaxClient::OnLoginReply(NetMsg& message) {
-    if (!requests.Head() || !message.Unscramble(session.linkKey)) return CloseNow();
-    const RefPtr keepAlive(this);
+void WendaxClient::MessageHandlers::OnLoginReply(NetMsg& message) {
+    if (!requests.Head() || !message.Unscramble(session.linkKey)) return link.CloseNow();
+    const RefPtr keepAlive(&link);
     const std::optional reply = DecodeHubMessage<from_hub::LoginReply>(message);
     if (!reply) return;
-    HubRequest* head = requests.Head();
-    LoginReply(reply->status, std::string(reply->text), std::string(reply->keyBlock));
-    if (head && requests.Head() == head) PopRequest();
-    SendNext();
+    AnswerHead(ThenSend::kNext,
+               [&] { link.LoginReply(reply->status, std::string(reply->text), std::string(reply->keyBlock)); });
 }
 
-void WendaxClient::OnFilePacket(NetMsg& message) {
+void WendaxClient::MessageHandlers::OnFilePacket(NetMsg& message) {
     static_cast<void>(message.Unscramble(session.linkKey));
     // A transfer under way is traffic: the head is not stale while its packets come.
     if (HubRequest* head = requests.Head(); head && head->message.type == HubMsg::kInstallArchive) {
-        head->sentTime = Now();
+        head->sentTime = link.Now();
     }
-    ReceiveFilePacket(message);
+    link.ReceiveFilePacket(message);
 }
 
-void WendaxClient::OnLiveUpdate(NetMsg& message) {
+void WendaxClient::MessageHandlers::OnLiveUpdate(NetMsg& message) {
     const std::optional update = DecodeHubMessage<from_hub::LiveUpdate>(message);
     if (!update) return;
-    ParseLiveUpdate(std::string(update->text));
+    link.ParseLiveUpdate(std::string(update->text));
 }
 
-void WendaxClient::OnStatusInterval(NetMsg& message) {
-    if (!message.Unscramble(session.linkKey)) return Close();
+void WendaxClient::MessageHandlers::OnStatusInterval(NetMsg& message) {
+    if (!message.Unscramble(session.linkKey)) return link.Close();
     const std::optional interval = DecodeHubMessage<from_hub::StatusInterval>(message);
     if (!interval) return;
-    presence.SetStatusInterval(interval->seconds);
+    link.presence.SetStatusInterval(interval->seconds);
 }
 
-void WendaxClient::OnNewsTimes(NetMsg& message) {
+void WendaxClient::MessageHandlers::OnNewsTimes(NetMsg& message) {
     if (!message.Unscramble(session.linkKey)) return;
     const std::optional times = DecodeHubMessage<from_hub::NewsTimes>(message);
     if (!times) return;
     CheckNewsTime(*times);
 }
 
-void WendaxClient::OnConnectionTest(NetMsg& message) {
-    const RefPtr keepAlive(this);
+void WendaxClient::MessageHandlers::OnConnectionTest(NetMsg& message) {
+    const RefPtr keepAlive(&link);
     from_hub::ConnectionTest result;
     if (message.Unscramble(session.linkKey)) {
         const std::optional decoded = DecodeHubMessage<from_hub::ConnectionTest>(message);
         if (!decoded) return;
         result = *decoded;
     }
-    HubRequest* head = requests.Head();
-    pendingTestPort = 0;
-    ConnectionTestResult(result.ok > 0, result.value, 1);
-    if (head && requests.Head() == head) PopRequest();
-    AfterHeadDone();
+    link.pendingTestPort = 0;
+    AnswerHead(ThenSend::kHeadOrLinger, [&] { link.ConnectionTestResult(result.ok > 0, result.value, 1); });
 }
 
-void WendaxClient::OnWebIdReply(NetMsg& message) {
-    if (!requests.Head() || !message.Unscramble(session.linkKey)) return CloseNow();
-    const RefPtr keepAlive(this);
+void WendaxClient::MessageHandlers::OnWebIdReply(NetMsg& message) {
+    if (!requests.Head() || !message.Unscramble(session.linkKey)) return link.CloseNow();
+    const RefPtr keepAlive(&link);
     const std::optional reply = DecodeHubMessage<from_hub::WebIdReply>(message);
     if (!reply) return;
     const std::optional<std::string> password =
         reply->hasPassword ? std::optional<std::string>(reply->password) : std::nullopt;
-    HubRequest* head = requests.Head();
-    WebIdReply(reply->status, std::string(reply->name), password, reply->level);
-    if (head && requests.Head() == head) PopRequest();
-    SendNext();
+    AnswerHead(ThenSend::kNext,
+               [&] { link.WebIdReply(reply->status, std::string(reply->name), password, reply->level); });
 }
 
-void WendaxClient::OnVersionQuery(NetMsg& message) {
+void WendaxClient::MessageHandlers::OnVersionQuery(NetMsg& message) {
     const std::optional query = DecodeHubMessage<from_hub::VersionQuery>(message);
     if (!query) return;
     if (query->wanted) SendVersionAnswer(message.type.As<HubMsg>());
     ResendHead();
+}
+
+bool WendaxClient::PartViews::TakePagerMessage(NetMsg& message, std::string_view peerAddress) {
+    ++link.pagerMessageCount;
+    const HubMsg type = message.type.As<HubMsg>();
+    // Anyone may page the user; only the hub may change the key's level or the lists.
+    const std::string_view hubAddress = link.connection.PeerAddress();
+    const bool fromHub = !hubAddress.empty() && peerAddress == hubAddress;
+    const bool allowed =
+        type == HubMsg::kHubMessage || ((type == HubMsg::kKeyLevelChanged || type == HubMsg::kLiveUpdate) && fromHub);
+    if (!allowed) return false;
+    MessageHandlers(link).Dispatch(message);
+    return true;
 }
 
 }  // namespace orvak

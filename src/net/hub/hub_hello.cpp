@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "net/hub/hub_link.h"
+#include "net/hub/hub_dispatch.h"
 #include "net/hub/hub_process_state.h"
 #include "net/hub/hub_settings.h"
 #include "net/hub/messages/from_hub.h"
@@ -26,21 +26,21 @@ constexpr char kRetryPasswordPrompt[] = "Incorrect password.  Try again.\n";
 
 }  // namespace
 
-void WendaxClient::ShowNoticeOnce(std::string_view text) {
+void WendaxClient::MessageHandlers::ShowNoticeOnce(std::string_view text) {
     if (text.empty() || !session.FirstShowing(text)) return;
-    Prompt(text, "ORVAK Hub", {}, 0, nullptr);
+    link.Prompt(text, "ORVAK Hub", {}, 0, nullptr);
 }
 
-void WendaxClient::WarnOfClockSkew(uint32_t hubTime) {
-    const int64_t days = std::llabs(int64_t{hubTime} - Now()) / kSecondsPerDay;
+void WendaxClient::MessageHandlers::WarnOfClockSkew(uint32_t hubTime) {
+    const int64_t days = std::llabs(int64_t{hubTime} - link.Now()) / kSecondsPerDay;
     if (days <= 1) return;
     ShowNoticeOnce(
         StrFormat("WARNING: your system clock is %ld day%s off!  This may interfere with user authentication.",
                   static_cast<long>(days), days == 1 ? "" : "s"));
 }
 
-void WendaxClient::OnHello(NetMsg& message) {
-    const RefPtr keepAlive(this);
+void WendaxClient::MessageHandlers::OnHello(NetMsg& message) {
+    const RefPtr keepAlive(&link);
     const std::optional hello = DecodeHubMessage<from_hub::Hello>(message);
     if (!hello) return;
     session.hubVersion = hello->hubVersion;
@@ -50,7 +50,7 @@ void WendaxClient::OnHello(NetMsg& message) {
         InternalBugPrinter(
             "Your version of ORVAK is too far out of date!  (Get the latest and greatest at <a href=\"%s\">%s</a>)\n",
             page.c_str(), page.c_str());
-        return CloseNow();
+        return link.CloseNow();
     }
     session.linkKey = hello->linkKey;
     if (hello->hasClock) WarnOfClockSkew(hello->hubTime);
@@ -58,46 +58,46 @@ void WendaxClient::OnHello(NetMsg& message) {
     if (hello->refused) return ShowNoticeOnce(hello->notice);
 
     session.ready = true;
-    if (!ComputerIdUnchanged()) CloseNow();
+    if (!ComputerIdUnchanged()) link.CloseNow();
     SendVersionAnswer(HubMsg::kVersionQueryAlso);
     if (session.hubVersion > kHubVersionWithAnonymous && session.announceAnonymous) {
-        SendMsg(EncodeHubMessage(to_hub::Anonymous{}));
+        link.SendMsg(EncodeHubMessage(to_hub::Anonymous{}));
     }
     session.announceAnonymous = false;
     if (session.userId != -1) return SendHello();
     SendVersion();
-    connection.SaveHubAddress(Now());
-    RefreshHubInfoCache();
-    SendHead();
+    link.connection.SaveHubAddress(link.Now());
+    link.RefreshHubInfoCache();
+    link.SendHead();
 }
 
-void WendaxClient::OnHelloAnswer(NetMsg& message) {
-    const RefPtr keepAlive(this);
+void WendaxClient::MessageHandlers::OnHelloAnswer(NetMsg& message) {
+    const RefPtr keepAlive(&link);
     const std::optional answer = DecodeHubMessage<from_hub::HelloAnswer>(message);
     if (!answer) return;
     if (answer->hasNotice) return ShowNoticeOnce(answer->notice);
     if (!answer->ok) {
         ++session.passwordTries;
         session.passwordFailed = true;
-        return AskPassword(session.passwordTries == 1 ? kFirstPasswordPrompt : kRetryPasswordPrompt,
-                           answer->passwordLevel);
+        return link.AskPassword(session.passwordTries == 1 ? kFirstPasswordPrompt : kRetryPasswordPrompt,
+                                answer->passwordLevel);
     }
     session.linkKey = session.nextLinkKey;
     if (answer->again) return SendHello();
     CheckKeyLevel(answer->hasLevel ? answer->level : session.level);
-    PasswordAccepted();
-    connection.SaveHubAddress(Now());
-    RefreshHubInfoCache();
-    presence.SessionReady();
-    SendHead();
+    link.PasswordAccepted();
+    link.connection.SaveHubAddress(link.Now());
+    link.RefreshHubInfoCache();
+    link.presence.SessionReady();
+    link.SendHead();
 }
 
 void WendaxClient::SetSessionKey(uint32_t key) {
     session.sessionKey = key;
-    SendHello();
+    MessageHandlers(*this).SendHello();
 }
 
-void WendaxClient::SendHello() {
+void WendaxClient::MessageHandlers::SendHello() {
     NetMsg message = EncodeHubMessage(session.DrawHelloWords());
     message.Scramble(session.sessionKey);
     const std::string& id = GetComputerId();
@@ -105,19 +105,19 @@ void WendaxClient::SendHello() {
                                  kOrvakVersion};
     message.PutBytes(EncodeHubMessage(tail).Body());
     message.Scramble(session.linkKey);
-    SendMsg(message);
+    link.SendMsg(message);
 }
 
-void WendaxClient::SendVersion() {
-    SendMsg(EncodeHubMessage(to_hub::VersionReport{kOrvakVersion, kHubPlatformCode}));
+void WendaxClient::MessageHandlers::SendVersion() {
+    link.SendMsg(EncodeHubMessage(to_hub::VersionReport{kOrvakVersion, kHubPlatformCode}));
 }
 
-void WendaxClient::SendVersionAnswer(HubMsg type) {
+void WendaxClient::MessageHandlers::SendVersionAnswer(HubMsg type) {
     to_hub::VersionAnswer answer;
     answer.version = static_cast<uint16_t>(kOrvakVersion);
     answer.build = static_cast<uint16_t>(kOrvakBuild);
     answer.hubType = HubProcess().hubType;
-    SendMsg(EncodeHubMessage(answer, type));
+    link.SendMsg(EncodeHubMessage(answer, type));
 }
 
 }  // namespace orvak

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "net/hub/hub_link.h"
+#include "net/hub/hub_dispatch.h"
 #include "net/hub/hub_settings.h"
 #include "net/hub/messages/to_hub.h"
 #include "utils/addresses/query_params.h"
@@ -43,9 +43,9 @@ uint32_t Decimal(std::string_view text) {
 
 }  // namespace
 
-void WendaxClient::GetHubInfo(std::string_view hubPath, std::optional<std::string_view> extra, bool force,
-                              HubReplyCallback callback) {
-    const int64_t now = Now();
+void HubRequestCalls::GetHubInfo(std::string_view hubPath, std::optional<std::string_view> extra, bool force,
+                                 HubReplyCallback callback) {
+    const int64_t now = CallsOwner().CallClock();
     if (!force) {
         if (const std::optional<std::string> cached = FindConfig(hubPath, kHubSet)) {
             std::optional<QueryParams> record = ParseRecord(*cached);
@@ -65,7 +65,7 @@ void WendaxClient::GetHubInfo(std::string_view hubPath, std::optional<std::strin
                                                      std::string(param::kHubPath) + "=" + GetUrlEncodedStr(hubPath));
         }
     }
-    Enqueue(MakeHubRequest(to_hub::HubInfo{hubPath, extra.value_or(""), extra.has_value()}, std::move(callback)));
+    Queue(MakeHubRequest(to_hub::HubInfo{hubPath, extra.value_or(""), extra.has_value()}, std::move(callback)));
 }
 
 void WendaxClient::CacheHubInfo(std::string_view text) {
@@ -147,17 +147,17 @@ void WendaxClient::HubInfoRefreshed(int8_t status, std::string_view text) {
     HubInfoCacheUpdated();
 }
 
-void WendaxClient::CheckNewsTime(const from_hub::NewsTimes& times) {
+void WendaxClient::MessageHandlers::CheckNewsTime(const from_hub::NewsTimes& times) {
     session.newsTime = times.newsTime;
     const uint32_t stored = Decimal(GetConfig(hub_link_setting::kNewsTime, "0", kOrvakSet));
     if (stored != session.newsTime) {
         session.newsShown = false;
-        RequestNews();
+        link.RequestNews();
         SetUserConfig(hub_link_setting::kNewsTime, std::to_string(session.newsTime), kOrvakSet);
         WriteConfig();
     } else if (!session.newsShown) {
         session.newsShown = true;
-        RequestNews();
+        link.RequestNews();
     }
 }
 

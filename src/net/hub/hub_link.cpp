@@ -60,6 +60,10 @@ WendaxClient::~WendaxClient() {
     proxy.reset();
 }
 
+HubCallsOwner& WendaxClient::CallsOwner() const {
+    return *views;
+}
+
 int64_t WendaxClient::Now() const {
     return wallClock ? wallClock() : static_cast<int64_t>(std::time(nullptr));
 }
@@ -101,9 +105,7 @@ void WendaxClient::SetLogin(int32_t newUserId, uint32_t newSessionKey, uint8_t n
 
 void WendaxClient::Logout() {
     session.LogOut();
-    world = WorldStatus();
-    statusChanged = false;
-    reportedPrograms.clear();
+    ForgetWorld();
     presence.Forget();
     ClearLiveLists(false);
     LoginStateChanged(1);
@@ -126,20 +128,6 @@ void WendaxClient::RunIdleTick() {
     idleTimer.Abort();
     Logout();
     SessionEnded();
-}
-
-void WendaxClient::Withdraw() {
-    WorldStatus withdrawn;
-    withdrawn.statusValue7 = 0;
-    withdrawn.statusValue10 = 0;
-    withdrawn.worldId = world.worldId;
-    withdrawn.statusValue13 = world.statusValue13;
-    withdrawn.statusValue14 = world.statusValue14;
-    withdrawn.statusValue15 = world.statusValue15;
-    withdrawn.statusValue17 = world.statusValue17;
-    withdrawn.statusValue18 = world.statusValue18;
-    SetWorldStatus(withdrawn, /*force=*/false);
-    CloseWorld(world.worldId);
 }
 
 void WendaxClient::BeginShutdown() {
@@ -173,11 +161,11 @@ void WendaxClient::ParseLiveUpdate(std::string_view text) {
     if (lists.TakeBanListChange()) WriteConfig();
 }
 
-void WendaxClient::PresenceAccepted(std::optional<std::string_view> statusLine,
-                                    std::optional<std::string_view> liveUpdate) {
-    if (statusLine) PagerStatus(presence.IsOpen(), *statusLine);
-    if (liveUpdate) ParseLiveUpdate(std::string(*liveUpdate));
-    lists.MarkValid();
+void WendaxClient::PartViews::PresenceAccepted(std::optional<std::string_view> statusLine,
+                                               std::optional<std::string_view> liveUpdate) {
+    if (statusLine) link.PagerStatus(link.presence.IsOpen(), *statusLine);
+    if (liveUpdate) link.ParseLiveUpdate(std::string(*liveUpdate));
+    link.lists.MarkValid();
 }
 
 void WendaxClient::LingerEnded() {

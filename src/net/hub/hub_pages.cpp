@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "net/hub/hub_link.h"
+#include "net/hub/hub_dispatch.h"
 #include "net/hub/messages/from_hub.h"
 #include "utils/addresses/query_params.h"
 #include "utils/strings/encoders/string_editor.h"
@@ -41,12 +41,12 @@ void FillPage(PageEntry& entry, std::string text) {
 
 }  // namespace
 
-void WendaxClient::OnPages(NetMsg& message) {
-    if (!message.Unscramble(session.linkKey)) return CloseNow();
+void WendaxClient::MessageHandlers::OnPages(NetMsg& message) {
+    if (!message.Unscramble(session.linkKey)) return link.CloseNow();
     const std::optional batch = DecodeHubMessage<from_hub::Pages>(message);
     if (!batch) return;
     if (batch->kind != kPagesKind) return;
-    const auto skew = static_cast<uint32_t>(Now()) - batch->hubTime;
+    const auto skew = static_cast<uint32_t>(link.Now()) - batch->hubTime;
     std::vector<PageEntry> entries;
     for (const from_hub::Page& page : batch->pages) {
         PageEntry& entry = entries.emplace_back();
@@ -57,7 +57,7 @@ void WendaxClient::OnPages(NetMsg& message) {
     std::ranges::stable_sort(entries, [](const PageEntry& a, const PageEntry& b) {
         return static_cast<int32_t>(a.localTime - b.localTime) < 0;
     });
-    PagerChatReceived(batch->kind, std::string(batch->name), batch->hubTime, batch->value, entries);
+    link.PagerChatReceived(batch->kind, std::string(batch->name), batch->hubTime, batch->value, entries);
 }
 
 void WendaxClient::FileTransferDone(NetFile& file) {

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "net/hub/hub_link.h"
+#include "net/hub/hub_dispatch.h"
+#include "net/hub/hub_link_views.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/settings/config.h"
@@ -32,10 +33,10 @@ void WendaxClient::Connected() {
     presence.StopLinger();
 }
 
-void WendaxClient::HubReachable(bool reachable) {
-    if (!reachable) return HubConnected(1);
-    HubConnected(0);
-    if (proxy) proxy->SendHubState(0);
+void WendaxClient::PartViews::HubReachable(bool reachable) {
+    if (!reachable) return link.HubConnected(1);
+    link.HubConnected(0);
+    if (link.proxy) link.proxy->SendHubState(0);
 }
 
 void WendaxClient::Closed() {
@@ -85,11 +86,11 @@ void WendaxClient::ReportHeadFailure(const HubRequest& head) {
     if (!requests.IsEmpty()) Closed();
 }
 
-void WendaxClient::PortsUnavailable() {
-    if (session.ready || connection.IsConnecting() || requests.IsEmpty()) return;
+void WendaxClient::PartViews::PortsUnavailable() {
+    if (link.session.ready || link.connection.IsConnecting() || link.requests.IsEmpty()) return;
     // A link that is already closed has nothing to close, so the head is failed directly.
-    if (State() == LinkState::kClosed) return Closed();
-    CloseNow();
+    if (link.State() == LinkState::kClosed) return link.Closed();
+    link.CloseNow();
 }
 
 void WendaxClient::Enqueue(std::unique_ptr<HubRequest> request) {
@@ -137,7 +138,7 @@ void WendaxClient::SendHead() {
     const uint16_t before = requests.Completions();
     const uint32_t key = session.linkKey + head->keyOffset;
     if (!session.computerIdSent && head->sendComputerId) {
-        SendComputerId();
+        MessageHandlers(*this).SendComputerId();
         session.computerIdSent = true;
     }
     if (head->upload) {

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "net/hub/hub_link.h"
+#include "net/hub/hub_link_views.h"
+#include "net/hub/hub_pager_calls.h"
+#include "net/hub/hub_session.h"
 #include "net/hub/hub_settings.h"
 #include "net/hub/messages/to_hub.h"
 #include "net/hub/pagers/hub_proxy_pager.h"
+#include "net/hub/pagers/pager_presence.h"
 
 namespace orvak {
 namespace {
@@ -25,11 +28,32 @@ bool SameReport(const WorldStatus& a, const WorldStatus& b) {
 
 }  // namespace
 
-bool WendaxClient::MayReport() const {
-    return presence.HasListener() || (session.userId < 0 && PagerStatusSetting() != PagerStatusValue::kOff);
+void HubPagerCalls::Withdraw() {
+    WorldStatus withdrawn;
+    withdrawn.statusValue7 = 0;
+    withdrawn.statusValue10 = 0;
+    withdrawn.worldId = world.worldId;
+    withdrawn.statusValue13 = world.statusValue13;
+    withdrawn.statusValue14 = world.statusValue14;
+    withdrawn.statusValue15 = world.statusValue15;
+    withdrawn.statusValue17 = world.statusValue17;
+    withdrawn.statusValue18 = world.statusValue18;
+    SetWorldStatus(withdrawn, /*force=*/false);
+    CloseWorld(world.worldId);
 }
 
-void WendaxClient::SetWorldStatus(const WorldStatus& status, bool force) {
+void HubPagerCalls::ForgetWorld() {
+    world = WorldStatus();
+    statusChanged = false;
+    reportedPrograms.clear();
+}
+
+bool HubPagerCalls::MayReport() const {
+    return CallsOwner().CallPresence().HasListener() ||
+           (CallsOwner().CallSession().userId < 0 && PagerStatusSetting() != PagerStatusValue::kOff);
+}
+
+void HubPagerCalls::SetWorldStatus(const WorldStatus& status, bool force) {
     WorldStatus next = status;
     if (next.statusValue7 == -1) {
         next.worldUrl.clear();
@@ -54,12 +78,12 @@ void WendaxClient::SetWorldStatus(const WorldStatus& status, bool force) {
     if (statusChanged) ReportStatus();
 }
 
-void WendaxClient::ReportWorld(bool changed) {
-    if (changed) statusChanged = true;
-    ReportStatus();
+void WendaxClient::PartViews::ReportWorld(bool changed) {
+    if (changed) link.statusChanged = true;
+    link.ReportStatus();
 }
 
-void WendaxClient::ReportStatus() {
+void HubPagerCalls::ReportStatus() {
     if (!statusChanged) return;
     statusChanged = false;
     const uint32_t location = ReportLocationOff()
@@ -71,14 +95,14 @@ void WendaxClient::ReportStatus() {
         proxy->SendLocationReport(report);
         return;
     }
-    const bool mayReport = (session.userId < 0 && PagerStatusSetting() != PagerStatusValue::kOff) ||
-                           presence.ListenerOpen() || (hosting && idleNotify);
+    const bool mayReport = (CallsOwner().CallSession().userId < 0 && PagerStatusSetting() != PagerStatusValue::kOff) ||
+                           CallsOwner().CallPresence().ListenerOpen() || (hosting && CallsOwner().LinkShuttingDown());
     const bool worthReporting = !world.worldUrl.empty() &&
                                 (location != 0 || (world.statusText2 == kSettingUp && world.statusText5 == kSettingUp));
     if (!mayReport || !worthReporting || !MayReport()) return;
 
     const to_hub::WorldStatusReport report{
-        presence.OpenPort(),
+        CallsOwner().CallPresence().OpenPort(),
         world.worldUrl,
         world.statusText2,
         world.worldName,
@@ -98,28 +122,29 @@ void WendaxClient::ReportStatus() {
     auto request = MakeHubRequest(report, [this](int8_t status, std::string_view) {
         if (status < 1) statusChanged = true;
     });
-    request->sendComputerId = session.userId < 0;
-    Enqueue(std::move(request));
+    request->sendComputerId = CallsOwner().CallSession().userId < 0;
+    CallsOwner().QueueCall(std::move(request));
 }
 
-void WendaxClient::CloseWorld(uint32_t id) {
+void HubPagerCalls::CloseWorld(uint32_t id) {
     if (id != 0 && proxy) {
         proxy->SendWorldClosed(id);
     } else if (id != 0 && MayReport()) {
-        auto request = MakeHubRequest(to_hub::CloseWorld{presence.OpenPort(), id}, IgnoreReply());
-        request->sendComputerId = session.userId < 0;
-        Enqueue(std::move(request));
+        auto request = MakeHubRequest(to_hub::CloseWorld{CallsOwner().CallPresence().OpenPort(), id}, IgnoreReply());
+        request->sendComputerId = CallsOwner().CallSession().userId < 0;
+        CallsOwner().QueueCall(std::move(request));
     }
     world.worldId = 0;
 }
 
-void WendaxClient::ReportUserLeft(std::optional<std::string_view> leaving) {
+void HubPagerCalls::ReportUserLeft(std::optional<std::string_view> leaving) {
     if (proxy) {
         proxy->SendUserLeft(leaving.value_or(""));
         return;
     }
-    const to_hub::UserLeft left{presence.OpenPort(), world.worldId, leaving.has_value(), leaving.value_or("")};
-    Enqueue(MakeHubRequest(left, IgnoreReply()));
+    const to_hub::UserLeft left{CallsOwner().CallPresence().OpenPort(), world.worldId, leaving.has_value(),
+                                leaving.value_or("")};
+    CallsOwner().QueueCall(MakeHubRequest(left, IgnoreReply()));
 }
 
 }  // namespace orvak
