@@ -159,7 +159,7 @@ constexpr OldName kOldNames[] = {
 };
 
 uint32_t SourceFileTime(const SyntaxNode& node) {
-    const SourceFile* file = Lexer().GetSourceFiles().Get(node.position.file);
+    const SourceFile* file = Lexer().GetSourceFiles().Get(node.position.File());
     return file ? FileModTime(file->realPath) : 0;
 }
 

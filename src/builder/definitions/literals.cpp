@@ -24,7 +24,7 @@ ValueCell NumberCell(float number) {
 }
 
 ValueCell FileCell(const SyntaxNode& node) {
-    const ResolvedResource file = ResolveResourceFile(node.literal.Text(), node.position.file);
+    const ResolvedResource file = ResolveResourceFile(node.literal.Text(), node.position.File());
     if (file.value.IsNull()) {
         if (file.message) BuilderError(&node, "%s", file.message);
         // The mistake has been told once; every further use of the name would only add "invalid expression".

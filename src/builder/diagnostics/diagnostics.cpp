@@ -137,7 +137,7 @@ bool Reporter::BadValueError(const SyntaxNode* node, ValueKind expected) {
 
 WarningLevel Reporter::WarningLevelAt(const SyntaxNode* node, Warning warning) const {
     const WarningStates& states = state.warnings;
-    return states.GetLevel(node ? node->position.warnings : states.CurrentWarningState(), warning);
+    return states.GetLevel(node ? node->position.Warnings() : states.CurrentWarningState(), warning);
 }
 
 bool Reporter::Diagnostic(const SyntaxNode* node, Warning warning, const char* format, ...) {

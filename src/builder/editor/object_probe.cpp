@@ -102,7 +102,7 @@ const NodeInfo* ZalkBuilder::ProbeGetInfo() {
     const SyntaxNode* node = editor.probe;
     if (!node) return nullptr;
     editor.nodeInfo.line = node->position.line;
-    editor.nodeFile = compilation->lexer.GetSourceFiles().PathOf(node->position.file);
+    editor.nodeFile = compilation->lexer.GetSourceFiles().PathOf(node->position.File());
     editor.nodeInfo.file = editor.nodeFile.empty() ? nullptr : editor.nodeFile.c_str();
     editor.nodeInfo.flags = KindFlags(compilation->tree.types, *node);
     if (!node->children.empty()) editor.nodeInfo.flags.Set(NodeKindFlag::kHasChildren);

@@ -11,6 +11,7 @@
 #include "builder/syntax/type_path.h"
 #include "builder/syntax/value_kind.h"
 #include "lexer/symbol.h"
+#include "platform/handle_space.h"
 #include "utils/containers/flags.h"
 
 // The shapes of the tree. Types, vars, procs and the statements of proc bodies are all nodes of one tree. Below,
@@ -155,26 +156,49 @@ enum class NodeFlag : uint16_t {
     kHasParentLink = 0x100,
 };
 
-/// The children of a node, in an array that the tree owns and that has room for `Capacity()`. Reads like a span.
+struct SyntaxNode;
+
+/// A pointer to a node of a tree, held in the 32 bits of a handle into the space that trees take their memory from.
+/// Reads like a `SyntaxNode*`.
+class NodeLink {
+public:
+    NodeLink() = default;
+    NodeLink(SyntaxNode* node) : handle(platform::HandleSpace::ToHandle(node)) {}
+
+    operator SyntaxNode*() const { return Get(); }
+    SyntaxNode* operator->() const { return Get(); }
+    SyntaxNode& operator*() const { return *Get(); }
+    SyntaxNode* Get() const { return static_cast<SyntaxNode*>(platform::HandleSpace::FromHandle(handle)); }
+
+private:
+    uint32_t handle = 0;
+};
+
+/// The children of a node, in an array that the tree owns and that has room for `Capacity()`, a power of two. Reads
+/// like a span.
 class ChildList {
 public:
     using value_type = SyntaxNode*;
     using iterator = SyntaxNode**;
     using const_iterator = iterator;
 
+    /// No node has more children than this.
+    static constexpr size_t kMostChildren = (size_t{1} << 27) - 1;
+
     size_t size() const { return count; }
     bool empty() const { return count == 0; }
-    size_t Capacity() const { return capacity; }
-    SyntaxNode*& operator[](size_t at) const { return items[at]; }
-    SyntaxNode* front() const { return items[0]; }
-    SyntaxNode* back() const { return items[count - 1]; }
-    SyntaxNode** data() const { return items; }
-    iterator begin() const { return items; }
-    iterator end() const { return items + count; }
+    size_t Capacity() const { return items ? size_t{1} << capacityShift : 0; }
+    SyntaxNode*& operator[](size_t at) const { return data()[at]; }
+    SyntaxNode* front() const { return data()[0]; }
+    SyntaxNode* back() const { return data()[count - 1]; }
+    /// Only to be read when the list is not empty.
+    SyntaxNode** data() const { return static_cast<SyntaxNode**>(platform::HandleSpace::FromNonNullHandle(items)); }
+    iterator begin() const { return data(); }
+    iterator end() const { return data() + count; }
     std::reverse_iterator<iterator> rbegin() const { return std::reverse_iterator(end()); }
     std::reverse_iterator<iterator> rend() const { return std::reverse_iterator(begin()); }
 
-    std::span<SyntaxNode*> Span() const { return {items, count}; }
+    std::span<SyntaxNode*> Span() const { return {data(), size()}; }
     std::span<SyntaxNode*> first(size_t length) const { return Span().first(length); }
     std::span<SyntaxNode*> subspan(size_t offset) const { return Span().subspan(offset); }
     std::span<SyntaxNode*> subspan(size_t offset, size_t length) const { return Span().subspan(offset, length); }
@@ -182,23 +206,24 @@ public:
 private:
     friend class SyntaxTree;
 
-    SyntaxNode** items = nullptr;
-    uint32_t count = 0;
-    uint32_t capacity = 0;
+    uint32_t items = 0;  ///< A handle.
+    uint32_t count : 27 = 0;
+    uint32_t capacityShift : 5 = 0;
 };
 
 /// A node of the object tree. It lives as long as the `SyntaxTree` that made it, and is never moved or removed. A node
-/// on the stack serves as a temporary operand, as long as it is given no children.
+/// on the stack serves as a temporary operand, as long as it is given no children: only a node that lies in the tree's
+/// memory can be a parent.
 struct SyntaxNode {
     Symbol symbol = Symbol::kNone;  ///< Its name, or the operator or keyword that it is.
     mutable Flags<NodeFlag> flags;
     uint16_t depth = 0;  ///< The number of its ancestors.
     Literal literal;
     ValueCell cell;
-    SyntaxNode* parent = nullptr;
+    NodeLink parent;
     ChildList children;
     uint32_t index = 0;  ///< Among its parent's children.
-    SourcePosition position;
+    NodePosition position;
 
     bool Is(Symbol wanted) const { return symbol == wanted; }
     bool IsAnonymous() const { return symbol == Symbol::kNone; }
@@ -261,7 +286,9 @@ struct SyntaxNode {
     SyntaxNode* GetValueType() const;
 
     /// The type that the node's `..` child names, else its parent.
-    SyntaxNode* GetParentType() const { return flags.Has(NodeFlag::kHasParentLink) ? FollowParentLink() : parent; }
+    SyntaxNode* GetParentType() const {
+        return flags.Has(NodeFlag::kHasParentLink) ? FollowParentLink() : parent.Get();
+    }
 
     /// Whether `ancestor` is this node or is reached from it along parent types.
     bool DerivesFrom(const SyntaxNode& ancestor) const;
@@ -274,7 +301,7 @@ private:
 };
 
 // A large project has millions of nodes, so each byte here counts.
-static_assert(sizeof(SyntaxNode) <= 64);
+static_assert(sizeof(SyntaxNode) <= 48);
 
 /// For a node whose path starts with `$loc`: the member operator to whose right it stands.
 const SyntaxNode* FindMemberOperator(const SyntaxNode& member);

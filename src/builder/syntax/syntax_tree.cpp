@@ -1,7 +1,9 @@
 #include "builder/syntax/syntax_tree.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
+#include <stdexcept>
 
 namespace orvak::builder {
 namespace {
@@ -32,6 +34,15 @@ SyntaxNode* AddRootType(Symbol name, const SyntaxNode* parentType = nullptr) {
 
 }  // namespace
 
+SyntaxTree::SyntaxTree()
+    : root(*new (platform::Handles().allocate(sizeof(SyntaxNode), alignof(SyntaxNode))) SyntaxNode) {
+    Reset();
+}
+
+SyntaxTree::~SyntaxTree() {
+    platform::Handles().deallocate(&root, sizeof(SyntaxNode), alignof(SyntaxNode));
+}
+
 void SyntaxTree::Reset() {
     root = {};
     root.position.line = 1;
@@ -45,23 +56,25 @@ SyntaxNode& SyntaxTree::NewNode() {
     return *new (arena.allocate(sizeof(SyntaxNode), alignof(SyntaxNode))) SyntaxNode;
 }
 
-void SyntaxTree::MoveChildren(ChildList& children, size_t capacity) {
+void SyntaxTree::MoveChildren(ChildList& children, size_t least) {
+    if (least > ChildList::kMostChildren) throw std::length_error("too many children of one node");
+    const auto shift = static_cast<uint32_t>(std::bit_width(least - 1));
     // The old array stays as it is, so that a walk over it survives.
-    SyntaxNode** items = std::pmr::polymorphic_allocator<SyntaxNode*>(&arena).allocate(capacity);
+    SyntaxNode** items = std::pmr::polymorphic_allocator<SyntaxNode*>(&arena).allocate(size_t{1} << shift);
     std::ranges::copy(children, items);
-    children.items = items;
-    children.capacity = static_cast<uint32_t>(capacity);
+    children.items = platform::HandleSpace::ToHandle(items);
+    children.capacityShift = shift;
 }
 
 void SyntaxTree::Reserve(SyntaxNode& parent, size_t count) {
-    if (count > parent.children.capacity) MoveChildren(parent.children, count);
+    if (count > parent.children.Capacity()) MoveChildren(parent.children, count);
 }
 
 void SyntaxTree::Append(SyntaxNode& parent, SyntaxNode& child) {
     ChildList& children = parent.children;
     const uint32_t count = children.count;
-    if (count == children.capacity) MoveChildren(children, std::max<size_t>(1, 2 * size_t{count}));
-    children.items[count] = &child;
+    if (count == children.Capacity()) MoveChildren(children, size_t{count} + 1);
+    children.data()[count] = &child;
     children.count = count + 1;
 
     child.parent = &parent;

@@ -7,7 +7,7 @@
 
 #include "builder/syntax/syntax_node.h"
 #include "builder/syntax/type_path.h"
-#include "platform/large_blocks.h"
+#include "platform/handle_space.h"
 
 namespace orvak::builder {
 
@@ -43,7 +43,10 @@ public:
         size_t count = 0;
     };
 
-    SyntaxTree() { Reset(); }
+    SyntaxTree();
+    ~SyntaxTree();
+    SyntaxTree(const SyntaxTree&) = delete;
+    SyntaxTree& operator=(const SyntaxTree&) = delete;
 
     /// Back to a bare root. Every node and path is gone.
     void Reset();
@@ -57,7 +60,8 @@ public:
     const KeptText& KeepText(std::string_view text);
     Namesakes FindChildren(const SyntaxNode& parent, Symbol name);
 
-    SyntaxNode root;
+    /// In the tree's memory, like every node that has children.
+    SyntaxNode& root;
     RootTypes types;
     PathTable paths;
 
@@ -68,9 +72,9 @@ private:
         std::unordered_map<Symbol, Namesakes> byName;
     };
 
-    void MoveChildren(ChildList& children, size_t capacity);
+    void MoveChildren(ChildList& children, size_t least);
 
-    std::pmr::monotonic_buffer_resource arena{&platform::LargeBlocks()};
+    std::pmr::monotonic_buffer_resource arena{&platform::Handles()};
     std::unordered_map<const SyntaxNode*, NameIndex> nameIndexes;  ///< Of the nodes with many children.
 };
 
