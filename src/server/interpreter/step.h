@@ -93,6 +93,7 @@ enum class StepFlag : uint8_t {
 };
 
 struct DecodedProc;
+struct TypeVar;
 
 struct Step {
     StepKind kind = StepKind::kGeneral;
@@ -101,12 +102,16 @@ struct Step {
     SlotIndex a = 0;
     SlotIndex b = 0;
     SlotIndex c = 0;
-    int32_t jump = 0;         ///< In steps, from this one.
+    union {
+        int32_t jump = 0;           ///< In steps, from this one.
+        mutable TypeId memberType;  ///< Of a step that finds a member by name: the type that `var` or `callee` is of.
+    };
     mutable uint32_t id = 0;  ///< Of `kCallReference`, the proc that `callee` is.
     union {
         Value constant{};
         NumberFunction compute;
         mutable DecodedProc* callee;  ///< Of a call, once it has been looked up.
+        mutable TypeVar* var;         ///< Of a step that reads or writes a declared var.
     };
 
     bool Sense() const { return flags.Has(StepFlag::kSense); }

@@ -30,6 +30,18 @@ void ChooseRegistersToClear(DecodedProc& proc) {
     }
 }
 
+/// The steps that find a member of their object's type by name, and remember the first type that they meet.
+bool FindsMember(StepKind kind) {
+    using enum StepKind;
+    return kind == kLoadField || kind == kStoreField || kind == kCallMethod || kind == kNew;
+}
+
+void ForgetMemberTypes(DecodedProc& proc) {
+    for (Step& step : proc.steps) {
+        if (FindsMember(step.kind)) step.memberType = kNoId;
+    }
+}
+
 }  // namespace
 
 StepBuilder::StepBuilder(DecodedProc& proc, size_t itemCount) : proc(proc), stepOfItem(itemCount) {}
@@ -55,6 +67,7 @@ void StepBuilder::Finish() {
         }
     }
     ChooseRegistersToClear(proc);
+    ForgetMemberTypes(proc);
     proc.entry = proc.steps.data();
 }
 

@@ -71,10 +71,22 @@ struct CallSteps : FlowSteps {
         CanEnter(callee) ? Enter(PassArguments(*callee, 1), CallFlag::kProcs, 0) : General();
     }
 
+    /// The type's proc of the step's name, or `New` for `kNew`. Kept in the step as `FindVar` keeps a var.
+    ORVAK_INLINE DecodedProc* FindMethod(TypeId type, StringId name) const {
+        if (pc->memberType == type) [[likely]]
+            return pc->callee;
+        DecodedProc* callee = methodCache.Find(type, name, 0);
+        if (pc->memberType == kNoId) {
+            pc->memberType = type;
+            pc->callee = callee;
+        }
+        return callee;
+    }
+
     ORVAK_INLINE void CallMethod() {
         const Value object = ChainToB();
         if (object.Is(ValueTag::kList)) return CallOnList(object);
-        DecodedProc* callee = methodCache.Find(TypeOf(object), pc->id, 0);
+        DecodedProc* callee = FindMethod(TypeOf(object), pc->id);
         if (!CanEnter(callee)) return General();
         ProcFrame& next = PassArguments(*callee);
         ValueIncRef(next.Src() = object);
@@ -116,7 +128,7 @@ struct CallSteps : FlowSteps {
     ORVAK_INLINE void New() {
         Type* type = C().Is(ValueTag::kDatumType) ? GetTypeRecord(C().datum) : nullptr;
         if (!type || type->initProc != kNoId || !GetTypeProcGroups(*type).hasNew) return General();
-        DecodedProc* callee = methodCache.Find(C().datum, FixedName::kNew, 0);
+        DecodedProc* callee = FindMethod(C().datum, FixedName::kNew);
         if (!CanEnter(callee)) return General();
         const Value object = NewDatum(frame->Usr(), C().datum).Release();
         if (object.IsNull()) return General();

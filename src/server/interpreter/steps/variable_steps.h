@@ -41,9 +41,22 @@ struct VariableSteps : StepMachine {
         return frame->ChainObject();
     }
 
+    /// The declared var of the step's name in objects of the type. A step keeps the first type that it meets, nearly
+    /// always the only one, and asks the cache that all steps share of any other.
+    ORVAK_INLINE TypeVar* FindVar(TypeId type) const {
+        if (pc->memberType == type) [[likely]]
+            return pc->var;
+        TypeVar* var = varCache.Find(type, pc->id);
+        if (pc->memberType == kNoId) {
+            pc->memberType = type;
+            pc->var = var;
+        }
+        return var;
+    }
+
     ORVAK_INLINE void LoadField() {
         const Object* object = ObjectOf(ChainToB());
-        const TypeVar* var = object ? varCache.Find(object->type, pc->id) : nullptr;
+        const TypeVar* var = object ? FindVar(object->type) : nullptr;
         var ? YieldCopy(ReadVar(*object, *var)) : General();
     }
 
@@ -54,7 +67,7 @@ struct VariableSteps : StepMachine {
 
     ORVAK_INLINE void StoreField() {
         Object* object = ObjectOf(ChainToB());
-        TypeVar* var = object ? varCache.Find(object->type, pc->id) : nullptr;
+        TypeVar* var = object ? FindVar(object->type) : nullptr;
         Value* slot = var ? FindPlainSlot(*object, *var) : nullptr;
         if (!slot && var) [[unlikely]]
             slot = MakePlainSlot(*object, *var);
