@@ -8,6 +8,8 @@
 #include "net/hub/messages/hub_wire.h"
 #include "net/keys/key_coding.h"
 #include "net/keys/key_file.h"
+#include "net/protocol/handshake.h"
+#include "net/protocol/to_client.h"
 #include "support/stand_in_hub.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/text_functions.h"
@@ -232,6 +234,47 @@ TEST_F(ClientHubTest, AJoinWaitsForThePagerToBeOnAndTheKeyToBeOnline) {
     TellOnline(StrCat("online: Bo\nat: ", world.Address(), "\nworld: Cellars\n"), "Bo");
     Answer("Join Bo", "Join Bo in Cellars?", "Yes");
     EXPECT_TRUE(world.AwaitLogin());
+}
+
+TEST_F(ClientHubTest, AWorldThatAsksTheHubToVouchForTheKeyGetsTheHubsNumberOrTheLinkCloses) {
+    const struct {
+        int8_t status;
+        std::string_view reply;
+        std::string_view said;
+    } cases[] = {
+        {hub_status::kOk, "1a2b", ""},
+        {hub_status::kRefused, "Not a key of ours.", "Not a key of ours.\n"},
+        {hub_status::kUnreachable, "", "The connection to the ORVAK hub failed."},
+    };
+    OpenAdasKey();
+    for (const auto& [status, reply, said] : cases) {
+        ScriptedWorld checking({.usesCertificates = true});
+        hub.SetReply(HubMsg::kWorldQuery, status, std::string(reply));
+        front.console.clear();
+        front.HandleLink(checking.Address());
+        ASSERT_TRUE(checking.AwaitLogin());
+        const std::optional<KeyLogin> login = DecodeKeyLogin(checking.First(MessageType::kKey).Body());
+        ASSERT_TRUE(login);
+        checking.Send(to_client::CertificateRequest{false});
+        if (status == hub_status::kOk) {
+            ASSERT_TRUE(checking.AwaitMessage(MessageType::kCertificate));
+            NetMsgReader answer(checking.First(MessageType::kCertificate));
+            EXPECT_EQ(answer.GetByte(), 0);
+            EXPECT_EQ(answer.GetLong(), 0x1a2bU);
+            const auto seen = std::ranges::find(hub.Requests(), HubMsg::kWorldQuery, &SeenRequest::type);
+            ASSERT_NE(seen, hub.Requests().end());
+            const auto asked = DecodeHubMessage<to_hub::WorldQuery>(seen->message);
+            ASSERT_TRUE(asked);
+            EXPECT_EQ(asked->value, login->certNumber) << "the hub is asked for the certificate that the world knows";
+            EXPECT_EQ(asked->text.size(), 26U);
+        } else {
+            ASSERT_TRUE(checking.AwaitMessage(MessageType::kGoodbye)) << reply;
+            EXPECT_THAT(front.ConsoleText(), HasSubstr(said));
+            EXPECT_EQ(checking.Count(MessageType::kCertificate), 0U);
+        }
+        Core().connection.DestroyLink();
+        Core().console.SetPromptState(client::PromptState::kAddress);
+    }
 }
 
 }  // namespace

@@ -214,9 +214,19 @@ void GameConnection::HandleCertificateRequest(const NetMsg& message) {
         Send(answer);
         return;
     }
-    // Without a hub session the world's question cannot be put to the hub.
-    FrontEndPuts("This world asks the ORVAK hub to vouch for the key, which this client cannot reach.\n");
-    CloseGameConnection();
+    client.hub->Authorize(held->key, held->password, [this, key = held->key](int8_t status, uint32_t value) {
+        HubCertificateArrived(status, value, key);
+    });
+}
+
+void GameConnection::HubCertificateArrived(int8_t status, uint32_t value, uint32_t certificateKey) {
+    if (status < 1) return CloseGameConnection();
+    const std::optional<LoginCertificate::Certificate> current = certificate.GetWithPassword(CurrentPlace(), false);
+    if (!current || current->key != certificateKey) return InternalBugPrinter("Unexpected hub certificate.\n");
+    NetMsg answer(MessageType::kCertificate);
+    answer.PutByte(0);
+    answer.PutLong(value);
+    Send(answer);
 }
 
 void GameConnection::HandleGoodbye(const NetMsg& message) {

@@ -3,6 +3,7 @@
 #include "client/hub/client_hub_link.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "api/zalk_client.h"
 #include "client/front_end.h"
@@ -27,6 +28,8 @@ constexpr uint8_t kLockedQuestionFlags = 113;
 constexpr uint8_t kPasswordQuestionFlags = 16;
 constexpr std::string_view kPasswordTitle = "ORVAK Password";
 constexpr std::string_view kPingFailed = "Ping message could not be sent.";
+constexpr std::string_view kLoginNotPossible =
+    "Logging in to this world is not possible right now. The help pages explain why this may be.";
 constexpr std::string_view kHubUnreachable =
     "The connection to the ORVAK hub failed.\nEither your network connection is not working or the hub server is "
     "down.\n";
@@ -44,6 +47,11 @@ void PrintOfflineLine(const std::vector<std::string>& names) {
         line += Html(name);
     }
     FrontEndStatus(line + "\n");
+}
+
+/// The hub's number in a reply: hexadecimal digits, 0 when there are none.
+uint32_t HexNumber(std::string_view text) {
+    return static_cast<uint32_t>(std::strtol(std::string(text).c_str(), nullptr, 16));
 }
 
 /// A user's text with its text macros applied; nothing, after printing why, when they are wrong.
@@ -275,18 +283,37 @@ void CWendaxClient::PagesSent(int8_t status, const PageRecord& record) {
     client.connection.Send(to_server::PageStatus{.status = status, .request = *record.replyId});
 }
 
+bool CWendaxClient::TellHubFailure(std::string_view context) {
+    if (client.owner.HubFailed_CIO(context)) return true;
+    FrontEndPuts(kHubUnreachable);
+    return false;
+}
+
 void CWendaxClient::PingHub() {
-    Ping([](int8_t status, std::string_view reply) {
+    Ping([this](int8_t status, std::string_view reply) {
         if (reply.empty()) {
-            ZalkClient* front = FrontEnd();
-            if (status == hub_status::kUnreachable && front && !front->HubFailed_CIO(kPingFailed)) {
-                FrontEndPuts(kHubUnreachable);
-            }
+            if (status == hub_status::kUnreachable) TellHubFailure(kPingFailed);
             ClientPrintf("%s\n", std::string(kPingFailed).c_str());
             return;
         }
         ClientPrintf("%s\n", std::string(reply).c_str());
     });
+}
+
+// Vouching for the key to a world.
+
+void CWendaxClient::Authorize(uint32_t certificateKey, std::string_view password, AuthorizeDone done) {
+    SendWorldQuery(certificateKey, password, [this, done = std::move(done)](int8_t status, std::string_view reply) {
+        Authorized(status, reply, done);
+    });
+}
+
+void CWendaxClient::Authorized(int8_t status, std::string_view reply, const AuthorizeDone& done) {
+    if (status > 0 && !reply.empty()) return done(status, HexNumber(reply));
+    const std::string_view text = status < 0 ? kLoginNotPossible : reply;
+    const bool taken = status == hub_status::kUnreachable && TellHubFailure(text);
+    if (!taken && !text.empty()) ClientPrintf("%s\n", std::string(text).c_str());
+    done(status, HexNumber(text));
 }
 
 }  // namespace orvak::client

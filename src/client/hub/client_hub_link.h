@@ -51,6 +51,12 @@ public:
     void Page(std::string_view recipient, std::string_view text);
     void SendPageRecord(PageRecord record);
     void PingHub();
+    /// The hub's answer to a world's question for the key: its status, and the number that the world is to be shown,
+    /// 0 without one.
+    using AuthorizeDone = std::function<void(int8_t status, uint32_t value)>;
+    /// Asks the hub to vouch for the key to a world, with the login certificate's key and password. A refusal is
+    /// printed, or a hub that cannot be reached told to the front end, before `done` hears it.
+    void Authorize(uint32_t certificateKey, std::string_view password, AuthorizeDone done);
     /// The pager setting lets pages through.
     static bool PagerOn();
 
@@ -100,6 +106,9 @@ public:
 
 private:
     void PagesSent(int8_t status, const PageRecord& record);
+    void Authorized(int8_t status, std::string_view reply, const AuthorizeDone& done);
+    /// The hub could not be reached: the front end is told first, else the notice is printed. Whether it took it.
+    bool TellHubFailure(std::string_view context);
     void PasswordEntered(std::string_view password, PwordCryptLevel level);
     void AskAtConsole(std::string_view title, std::string_view text, std::span<const std::string> buttons,
                       std::string_view fallback, uint8_t flags, ClassyCallback* callback);
