@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "builder/driver/compilation.h"
 #include "builder/maps/value_text.h"
 #include "utils/files/path_lookup.h"
 #include "utils/strings/text_functions.h"
@@ -47,6 +48,10 @@ bool TestProject::Compile(std::string_view source) {
 void TestProject::MustCompile(std::string_view source) {
     EXPECT_TRUE(Compile(source));
     EXPECT_EQ(output, "");
+}
+
+builder::ResourceFiles& TestProject::Resources() {
+    return *GetCompilation().resources;
 }
 
 const TypeRecord& TestProject::Type(std::string_view path) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/zalk_builder.h"
+#include "builder/database/resource_files.h"
 #include "builder/database/world_database.h"
 #include "builder/maps/map_symbols.h"
 #include "support/temp_folder.h"
@@ -38,6 +39,7 @@ public:
     std::string CellText(uint16_t x, uint16_t y, uint16_t z);
 
     using ZalkBuilder::GetCompilation;
+    builder::ResourceFiles& Resources();
 
     /// Fails the test for each proc whose code does not decode with a balanced stack.
     void ExpectSoundCode() const;

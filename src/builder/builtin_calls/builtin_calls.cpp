@@ -34,7 +34,7 @@ Forms FormsOf(Symbol name) {
 }
 
 /// Null when none fits, which is reported unless the proc only lacks its named arguments.
-const CallForm* ChooseForm(SyntaxNode& call, Forms forms) {
+const CallForm* ChooseForm(Reporter& report, SyntaxNode& call, Forms forms) {
     const size_t count = call.children.size();
     for (const CallForm& form : forms) {
         const bool countFits = count >= form.arguments.least && count <= form.arguments.most;
@@ -44,9 +44,9 @@ const CallForm* ChooseForm(SyntaxNode& call, Forms forms) {
     const size_t least = forms.front().arguments.least;
     const size_t most = forms.back().arguments.most;
     if (count > most && forms.back().traits.Has(CallTrait::kExtraArgs)) {
-        BuilderError(&call, "extra args");
+        report.Error(&call, "extra args");
     } else if (HasArguments(call, least, most == ArgumentCount::kAny ? kNoMaximum : most) && forms.size() > 1) {
-        BuilderError(&call, "wrong number of arguments (found %zu)", count);
+        report.Error(&call, "wrong number of arguments (found %zu)", count);
     }
     return nullptr;
 }
@@ -71,28 +71,29 @@ std::vector<std::optional<Value>> CompileFormArguments(CodeGen& gen, const Synta
     const size_t end = info.popsPerCount > 0 ? written : first + info.pops;
 
     std::vector<std::optional<Value>> constants;
-    for (size_t position = first; position < end && !BuilderIsHalted(); ++position) {
+    for (size_t position = first; position < end && !gen.compile.report.IsHalted(); ++position) {
         constants.push_back(CompileArgument(gen, call, position, DefaultOf(form, position)));
     }
     return constants;
 }
 
-void CheckClampBounds(const SyntaxNode& call, std::span<const std::optional<Value>> constants) {
+void CheckClampBounds(Reporter& report, const SyntaxNode& call, std::span<const std::optional<Value>> constants) {
     for (size_t position = 1; position < constants.size(); ++position) {
         if (!constants[position] || constants[position]->IsNumber()) continue;
-        BuilderError(&call.children[position]->FollowAlias(), "argument #%zu is not a number", position + 1);
+        report.Error(&call.children[position]->FollowAlias(), "argument #%zu is not a number", position + 1);
     }
 }
 
-std::optional<Value> TryToFold(const SyntaxNode& call, Opcode opcode, std::span<const std::optional<Value>> constants) {
-    if (opcode == Opcode::kClamp) CheckClampBounds(call, constants);
+std::optional<Value> TryToFold(const Generation& compile, const SyntaxNode& call, Opcode opcode,
+                               std::span<const std::optional<Value>> constants) {
+    if (opcode == Opcode::kClamp) CheckClampBounds(compile.report, call, constants);
     std::vector<Value> arguments;
     for (const std::optional<Value>& constant : constants) {
         if (!constant) return std::nullopt;
         arguments.push_back(*constant);
     }
-    const FoldedCall folded = FoldCall(opcode, arguments);
-    if (!folded.error.empty()) BuilderError(&call.children[0]->FollowAlias(), "%s", folded.error.c_str());
+    const FoldedCall folded = FoldCall(compile.database.strings, opcode, arguments);
+    if (!folded.error.empty()) compile.report.Error(&call.children[0]->FollowAlias(), "%s", folded.error.c_str());
     return folded.value;
 }
 
@@ -120,14 +121,14 @@ void EmitFormInstruction(CodeGen& gen, const SyntaxNode& call, Opcode opcode, si
 }
 
 Result CompileByTable(CodeGen& gen, SyntaxNode& call, Symbol name) {
-    const CallForm* form = ChooseForm(call, FormsOf(name));
+    const CallForm* form = ChooseForm(gen.compile.report, call, FormsOf(name));
     if (!form) return Result::kNothing;
-    WorldDatabase& database = Database();
+    WorldDatabase& database = gen.compile.database;
     if (form->traits.Has(CallTrait::kShowsIcons)) database.flags.Clear(WorldFlag::kNoIcons);
 
     const CodeBuffer::Mark start = gen.code.SaveMark();
     const std::vector<std::optional<Value>> constants = CompileFormArguments(gen, call, *form);
-    const std::optional<Value> folded = TryToFold(call, form->opcode, constants);
+    const std::optional<Value> folded = TryToFold(gen.compile, call, form->opcode, constants);
     const uint32_t version = folded && form->traits.Has(CallTrait::kOlderWhenFolded) ? 0 : form->serverVersion;
     database.RequireVersions(version, form->traits.Has(CallTrait::kNeedsClient) ? version : 0);
     if (folded) {
@@ -158,16 +159,17 @@ constexpr OldName kOldNames[] = {
     {Symbol::kLentext, Symbol::kLength, kOctober2019},       {Symbol::kLentextChar, Symbol::kLengthChar, kOctober2019},
 };
 
-uint32_t SourceFileTime(const SyntaxNode& node) {
-    const SourceFile* file = Lexer().GetSourceFiles().Get(node.position.File());
+uint32_t SourceFileTime(const QXLexer& lexer, const SyntaxNode& node) {
+    const SourceFile* file = lexer.GetSourceFiles().Get(node.position.File());
     return file ? FileModTime(file->realPath) : 0;
 }
 
 Result CompileOldName(CodeGen& gen, SyntaxNode& call, Use) {
     const OldName& old = *std::ranges::find(kOldNames, call.symbol, &OldName::name);
-    if (SourceFileTime(call) > old.since) {
-        BuilderDiagnostic(&call, Warning::kNewName, "%s is being phased out; replace with %s",
-                          Lexer().GetSymbolName(old.name), Lexer().GetSymbolName(old.replacement));
+    if (SourceFileTime(gen.compile.lexer, call) > old.since) {
+        gen.compile.report.Diagnostic(&call, Warning::kNewName, "%s is being phased out; replace with %s",
+                                      gen.compile.lexer.GetSymbolName(old.name),
+                                      gen.compile.lexer.GetSymbolName(old.replacement));
     }
     if (old.replacement == Symbol::kCmptextEx) return CompileEqualityChain(gen, call, Opcode::kEq);
     return CompileByTable(gen, call, old.replacement);

@@ -68,8 +68,8 @@ char32_t FirstCharacter(std::string_view text) {
     return text.empty() ? 0 : static_cast<uint8_t>(text.front());
 }
 
-FoldedCall FoldText(Opcode opcode, std::span<const Value> arguments) {
-    const std::string_view text = Database().strings.Text(arguments.front().datum);
+FoldedCall FoldText(const StringTable& strings, Opcode opcode, std::span<const Value> arguments) {
+    const std::string_view text = strings.Text(arguments.front().datum);
     switch (opcode) {
         case Opcode::kMd5: return Text(md5(SanitizeUtf8(text)));
         case Opcode::kSha1: return Text(Sha1Text(SanitizeUtf8(text)));
@@ -82,9 +82,9 @@ FoldedCall FoldText(Opcode opcode, std::span<const Value> arguments) {
 
 }  // namespace
 
-FoldedCall FoldCall(Opcode opcode, std::span<const Value> arguments) {
+FoldedCall FoldCall(const StringTable& strings, Opcode opcode, std::span<const Value> arguments) {
     if (arguments.empty()) return {};
-    if (arguments.front().IsString()) return FoldText(opcode, arguments);
+    if (arguments.front().IsString()) return FoldText(strings, opcode, arguments);
     return std::ranges::all_of(arguments, &Value::IsNumber) ? FoldNumbers(opcode, arguments) : FoldedCall{};
 }
 

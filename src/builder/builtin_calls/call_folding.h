@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "builder/database/string_table.h"
 #include "world_format/code/opcodes.h"
 #include "world_format/values/value.h"
 
@@ -16,6 +17,6 @@ struct FoldedCall {
 };
 
 /// What the instruction of a built-in proc gives for these constant arguments.
-FoldedCall FoldCall(Opcode opcode, std::span<const Value> arguments);
+FoldedCall FoldCall(const StringTable& strings, Opcode opcode, std::span<const Value> arguments);
 
 }  // namespace orvak::builder

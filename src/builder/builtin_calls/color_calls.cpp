@@ -43,9 +43,9 @@ constexpr ComponentName kComponentNames[] = {
     {'y', 2, kHcy}, {'a', kAlphaSlot, kAnySpace},
 };
 
-std::optional<ComponentName> FindComponent(StringId name) {
+std::optional<ComponentName> FindComponent(const StringTable& strings, StringId name) {
     if (name == FixedName::kSpace) return ComponentName{'s', kSpaceSlot, kAnySpace};
-    const std::string_view text = Database().strings.Text(name);
+    const std::string_view text = strings.Text(name);
     const auto* found =
         std::ranges::find(kComponentNames, text.empty() ? '\0' : AsciiToLower(text[0]), &ComponentName::letter);
     return found != std::end(kComponentNames) ? std::optional(*found) : std::nullopt;
@@ -89,20 +89,20 @@ private:
 
     bool Narrow(const SyntaxNode& argument, SpaceSet allowed) {
         spaces &= allowed;
-        if (spaces == 0) BuilderError(&argument.FollowAlias(), "inconsistent color space");
+        if (spaces == 0) gen.compile.report.Error(&argument.FollowAlias(), "inconsistent color space");
         return spaces != 0;
     }
 
     bool ReadNamed(const SyntaxNode& argument) {
         const Value name = CompileConstantOf(gen, argument.children[0]).value_or(kNullValue);
-        const std::string text(Database().strings.Text(IdIfType(name, ValueTag::kString)));
-        const std::optional<ComponentName> component = FindComponent(name.datum);
+        const std::string text(gen.compile.database.strings.Text(IdIfType(name, ValueTag::kString)));
+        const std::optional<ComponentName> component = FindComponent(gen.compile.database.strings, name.datum);
         if (!name.IsString()) {
-            BuilderError(&argument, "invalid argument");
+            gen.compile.report.Error(&argument, "invalid argument");
         } else if (!component) {
-            BuilderError(&argument, "%s is not a valid named argument in rgb()", text.c_str());
+            gen.compile.report.Error(&argument, "%s is not a valid named argument in rgb()", text.c_str());
         } else if (slots[component->slot]) {
-            BuilderError(&argument, "%s appears twice in rgb() arguments", text.c_str());
+            gen.compile.report.Error(&argument, "%s appears twice in rgb() arguments", text.c_str());
         } else {
             slots[component->slot] = argument.children[1];
             return Narrow(argument, component->spaces);
@@ -113,7 +113,7 @@ private:
     bool ReadPositional(SyntaxNode& argument) {
         while (nextSlot < kSlotCount && slots[nextSlot]) ++nextSlot;
         if (nextSlot == kSlotCount) {
-            BuilderError(&argument, "too many arguments in rgb()");
+            gen.compile.report.Error(&argument, "too many arguments in rgb()");
             return false;
         }
         slots[nextSlot] = &argument;
@@ -143,9 +143,9 @@ std::optional<std::string> FoldRgb(std::span<const std::optional<Value>> values)
                     : RGBFloatToString(red, green, blue);
 }
 
-std::optional<ParsedColor> ColorOfConstant(Value value) {
+std::optional<ParsedColor> ColorOfConstant(const StringTable& strings, Value value) {
     if (value.IsNull()) return ParsedColor{kOpaqueWhite};
-    return value.IsString() ? ParseHtmlColor(Database().strings.Text(value.datum)) : std::nullopt;
+    return value.IsString() ? ParseHtmlColor(strings.Text(value.datum)) : std::nullopt;
 }
 
 }  // namespace
@@ -173,7 +173,8 @@ Result CompileRgb2Num(CodeGen& gen, SyntaxNode& call, Use) {
     const CodeBuffer::Mark start = gen.code.SaveMark();
     const std::optional<Value> text = CompileArgument(gen, call, 0);
     const std::optional<Value> space = CompileArgument(gen, call, 1, MakeNumberValue(0));
-    const std::optional<ParsedColor> parsed = text && space ? ColorOfConstant(*text) : std::nullopt;
+    const std::optional<ParsedColor> parsed =
+        text && space ? ColorOfConstant(gen.compile.database.strings, *text) : std::nullopt;
     if (!parsed) {
         gen.code.Emit(Opcode::kRgb2Num);
         return Result::kOperation;

@@ -21,7 +21,7 @@ public:
     void Add(SyntaxNode& node, SyntaxNode* weight, float defaultWeight) {
         const std::optional<Value> constant = weight ? CompileConstantOf(gen, weight) : MakeNumberValue(defaultWeight);
         const float number = ValueToFloat(constant.value_or(kNullValue));
-        if (number < 0) BuilderError(&weight->FollowAlias(), "positive number expected");
+        if (number < 0) gen.compile.report.Error(&weight->FollowAlias(), "positive number expected");
         if (constant && !(number > 0)) return;
         branches.push_back({&node});
         weights.push_back({constant ? nullptr : weight, number});
@@ -99,14 +99,14 @@ Result CompilePick(CodeGen& gen, SyntaxNode& call, Use) {
         const bool hasWeight = HasWeight(*argument);
         choices.Add(hasWeight ? *pair[1] : *argument, hasWeight ? pair[0] : nullptr, kDefaultWeight);
     }
-    if (choices.IsEmpty()) return Fail(call, "positive number expected");
+    if (choices.IsEmpty()) return Fail(gen.compile, call, "positive number expected");
     choices.Compile([](CodeGen& into, SyntaxNode& value) { CompileOperand(into, &value); });
     return Result::kSelection;
 }
 
 SyntaxNode& CompileRandStatement(CodeGen& gen, SyntaxNode& keyword) {
-    BuilderDiagnostic(&keyword, Warning::kNewName,
-                      "The rand statement is being faded out.  Use pick() instead if possible.");
+    gen.compile.report.Diagnostic(&keyword, Warning::kNewName,
+                                  "The rand statement is being faded out.  Use pick() instead if possible.");
     SyntaxNode& body = IsBlock(NextSibling(keyword)) ? *NextSibling(keyword) : keyword;
     Choices choices(gen);
     for (size_t index = 0; index < body.children.size(); ++index) {
@@ -114,9 +114,9 @@ SyntaxNode& CompileRandStatement(CodeGen& gen, SyntaxNode& keyword) {
         if (!child.Is(Symbol::kProb)) {
             choices.Add(child, nullptr, 1);
         } else if (IsBlock(NextSibling(child))) {
-            choices.Add(*body.children[++index], OnlyArgument(child), 1);
+            choices.Add(*body.children[++index], OnlyArgument(gen.compile, child), 1);
         } else {
-            BuilderError(&child, "missing block");
+            gen.compile.report.Error(&child, "missing block");
         }
     }
     if (!choices.IsEmpty()) choices.Compile(CompileBlockOrStatement);

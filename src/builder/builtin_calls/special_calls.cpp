@@ -45,7 +45,7 @@ Result CompileFile(CodeGen& gen, SyntaxNode& call, Use) {
 }
 
 Result CompileGenerator(CodeGen& gen, SyntaxNode& call, Use) {
-    Database().RequireServer(514);
+    gen.compile.database.RequireServer(514);
     if (!HasArguments(call, 1, kNoMaximum)) return Result::kFailed;
     CompileNewOf(gen, call, {ValueTag::kString, FixedName::kGeneratorPath});
     return Result::kCall;
@@ -118,7 +118,7 @@ Result CompileLocate(CodeGen& gen, SyntaxNode& call, Use) {
         return Result::kOperation;
     }
     SyntaxNode* wanted = GetArgument(call, 0);
-    CompileOperand(gen, wanted, wanted ? kNullValue : ImpliedType(call).value_or(kNullValue));
+    CompileOperand(gen, wanted, wanted ? kNullValue : ImpliedType(gen.compile, call).value_or(kNullValue));
     CompileFixedCall(gen, call, call.children.size() == 2 ? Opcode::kLocateIn : Opcode::kLocate, 1);
     return Result::kCall;
 }
@@ -151,13 +151,13 @@ Result CompileTextComparison(CodeGen& gen, SyntaxNode& call, Use) {
 }
 
 Result CompileMissile(CodeGen& gen, SyntaxNode& call, Use) {
-    if (call.children.size() != 3) return Fail(call, "bad args");
+    if (call.children.size() != 3) return Fail(gen.compile, call, "bad args");
     CompileFixedCall(gen, call, Opcode::kMissile);
     return Result::kNothing;
 }
 
 Result CompileSleep(CodeGen& gen, SyntaxNode& call, Use) {
-    if (call.children.size() > 1) return Fail(call, "invalid expression");
+    if (call.children.size() > 1) return Fail(gen.compile, call, "invalid expression");
     CompileArgument(gen, call, 0, MakeNumberValue(0));
     gen.code.Emit(Opcode::kSleep);
     return Result::kNothing;
@@ -199,16 +199,16 @@ Result CompilePrompt(CodeGen& gen, SyntaxNode& call, Use) {
     return Result::kCall;
 }
 
-Result RefuseOutputMethod(CodeGen&, SyntaxNode& call, Use) {
-    return Fail(call, "output method has no effect here");
+Result RefuseOutputMethod(CodeGen& gen, SyntaxNode& call, Use) {
+    return Fail(gen.compile, call, "output method has no effect here");
 }
 
-Result RefuseArglist(CodeGen&, SyntaxNode& call, Use) {
-    return Fail(call, "arglist() or named arguments cannot be used here");
+Result RefuseArglist(CodeGen& gen, SyntaxNode& call, Use) {
+    return Fail(gen.compile, call, "arglist() or named arguments cannot be used here");
 }
 
-Result RefuseReservedName(CodeGen&, SyntaxNode& call, Use) {
-    return Fail(call, "undefined proc");
+Result RefuseReservedName(CodeGen& gen, SyntaxNode& call, Use) {
+    return Fail(gen.compile, call, "undefined proc");
 }
 
 constexpr NodeHandler kHandlers[] = {

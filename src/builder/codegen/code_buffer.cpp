@@ -1,6 +1,5 @@
 #include "builder/codegen/code_buffer.h"
 
-#include "builder/database/compile_options.h"
 #include "builder/database/definition_ops.h"
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"
@@ -15,8 +14,8 @@ namespace {
 constexpr CodeWord kUnpatchedTarget = 0xFFFF;
 
 /// Done on the finished code, so that a text which was folded away or only evaluated stays out of the world file.
-void MarkTextsUsed(std::span<const CodeWord> code) {
-    StringTable& strings = Database().strings;
+void MarkTextsUsed(const Generation& compile, std::span<const CodeWord> code) {
+    StringTable& strings = compile.database.strings;
     Instruction instruction;
     for (uint32_t position = 0; DecodeInstruction(code, position, instruction); position = instruction.end) {
         for (const OperandUse& use : instruction.uses) {
@@ -88,13 +87,14 @@ void CodeBuffer::RestoreMark(Mark mark) {
     ForgetCache();
 }
 
-void CodeBuffer::NoteSource(const SyntaxNode& node) {
+void CodeBuffer::NoteSource(const Generation& compile, const SyntaxNode& node) {
     if (Size() <= kMaxCodeWords) lastNodeThatFits = &node;
     const SourcePosition& position = node.position;
-    if (!Options().debug || position.file == kNoFile) return;
+    if (!compile.options.debug || position.file == kNoFile) return;
 
     const bool isOtherFile = position.file != lastFile;
-    if (isOtherFile) Emit(Opcode::kDbgFile, EnterText(Lexer().GetSourceFiles().PathOf(position.file), Keep::kAlways));
+    if (isOtherFile)
+        Emit(Opcode::kDbgFile, EnterText(compile.lexer.GetSourceFiles().PathOf(position.file), Keep::kAlways));
     if (isOtherFile || position.line != lastLine) Emit(Opcode::kDbgLine, position.line);
     lastFile = position.file;
     lastLine = position.line;
@@ -105,12 +105,12 @@ void CodeBuffer::EmitSourcePosition(StringId file, uint32_t line) {
     lastFile = kNoFile;
 }
 
-IdArrayId CodeBuffer::Store() const {
+IdArrayId CodeBuffer::Store(const Generation& compile) const {
     if (Size() > kMaxCodeWords) {
-        BuilderError(lastNodeThatFits, "Procedure is too large; break it into multiple sub-procedures");
+        compile.report.Error(lastNodeThatFits, "Procedure is too large; break it into multiple sub-procedures");
         return kNoId;
     }
-    MarkTextsUsed(words);
+    MarkTextsUsed(compile, words);
     return MakeIdArray(words);
 }
 

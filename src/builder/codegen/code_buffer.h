@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "builder/names/access_paths.h"
+#include "builder/names/generation.h"
 #include "builder/syntax/syntax_node.h"
 #include "world_format/code/opcodes.h"
 #include "world_format/values/value.h"
@@ -62,7 +63,7 @@ public:
     std::span<const CodeWord> Since(Mark mark) const { return std::span(words).subspan(mark.size); }
 
     /// Says whose code comes next. In a debug build this writes its file and line where they change.
-    void NoteSource(const SyntaxNode& node);
+    void NoteSource(const Generation& compile, const SyntaxNode& node);
     void EmitSourcePosition(StringId file, uint32_t line);
 
     /// The steps to the object that the frame's chain register is known to hold; empty when that is not known.
@@ -73,7 +74,7 @@ public:
     uint32_t Size() const { return static_cast<uint32_t>(words.size()); }
 
     /// Enters the code into the database and marks the texts that it uses. `kNoId`, with an error, if it is too long.
-    IdArrayId Store() const;
+    IdArrayId Store(const Generation& compile) const;
 
 private:
     std::vector<CodeWord> words;

@@ -12,12 +12,12 @@ void CodeGen::CompileProc(const SyntaxNode& definition) {
 }
 
 void CodeGen::CompileInitializer(const SyntaxNode& clause) {
-    code.NoteSource(clause);
+    code.NoteSource(compile, clause);
     CompileOnlyArgument(*this, clause.FollowAlias());
 }
 
 void CodeGen::EmitConstantTree(Value value) {
-    builder::EmitConstantTree(code, value);
+    builder::EmitConstantTree(compile.database, code, value);
 }
 
 bool CodeGen::CompileListSizes(const SyntaxNode& declaration) {
@@ -35,10 +35,10 @@ void CodeGen::EmitStoreToSrcVar(StringId name) {
 }
 
 void CodeGen::Finish() {
-    flow.labels.Resolve(code);
+    flow.labels.Resolve(compile.report, code);
     code.Emit(Opcode::kReturn);
-    record.code = code.Store();
-    variables.Store(record);
+    record.code = code.Store(compile);
+    variables.Store(compile.report, record);
 }
 
 }  // namespace orvak::builder

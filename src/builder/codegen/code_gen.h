@@ -5,6 +5,7 @@
 #include "builder/codegen/code_buffer.h"
 #include "builder/codegen/proc_variables.h"
 #include "builder/codegen/statements/control_flow.h"
+#include "builder/names/generation.h"
 #include "builder/syntax/syntax_node.h"
 #include "world_format/code/proc_record.h"
 
@@ -24,6 +25,8 @@ struct StatementState {
 /// nothing here fails; after an error the code is not fit to run.
 class CodeGen {
 public:
+    explicit CodeGen(const Generation& compile) : compile(compile) {}
+
     /// Compiles the arguments, the `set` statements and the body. The definition's own cell holds its proc id.
     void CompileProc(const SyntaxNode& definition);
 
@@ -52,6 +55,7 @@ public:
     bool isEvaluating = false;  ///< The code is only wanted for its constant value, and belongs to no proc.
 
     // The working state of the functions that compile each construct.
+    Generation compile;  ///< What it compiles against, and reports to.
     CodeBuffer code;
     ProcVariables variables;
     ControlFlow flow;

@@ -44,20 +44,20 @@ Result CompileLeaf(CodeGen& gen, SyntaxNode& leaf) {
     } else if (const std::optional<Value> constant = leaf.IsEmpty() ? kNullValue : CellConstant(leaf)) {
         gen.code.EmitConstant(*constant);
     } else {
-        return Fail(leaf, "invalid expression");
+        return Fail(gen.compile, leaf, "invalid expression");
     }
     return Result::kSelection;
 }
 
 Result RunHandler(CodeGen& gen, SyntaxNode& node, Use use) {
     if (node.IsAnonymous()) return CompileLeaf(gen, node);
-    gen.code.NoteSource(node);
+    gen.code.NoteSource(gen.compile, node);
     const auto handler = HandlersOf(node.symbol).node;
-    return handler ? handler(gen, node, use) : Fail(node, "invalid expression");
+    return handler ? handler(gen, node, use) : Fail(gen.compile, node, "invalid expression");
 }
 
-void WarnOfNoEffect(const SyntaxNode& node, const char* message) {
-    BuilderDiagnostic(&node, Warning::kNoEffect, "%s", message);
+void WarnOfNoEffect(const Generation& compile, const SyntaxNode& node, const char* message) {
+    compile.report.Diagnostic(&node, Warning::kNoEffect, "%s", message);
 }
 
 void DiscardResult(CodeGen& gen, const SyntaxNode& node, Result result) {
@@ -65,17 +65,19 @@ void DiscardResult(CodeGen& gen, const SyntaxNode& node, Result result) {
     const bool isPure = result == Result::kOperation || result == Result::kSelection;
     if (isPure || result == Result::kCall) gen.code.Emit(Opcode::kPop);
 
-    if (isPure && !hadEffect) WarnOfNoEffect(node, "statement has no effect");
-    if (result == Result::kOperation && hadEffect) WarnOfNoEffect(node, "operation has no effect here");
-    if (result == Result::kTest && !hadEffect) WarnOfNoEffect(node, "code has no effect");
+    if (isPure && !hadEffect) WarnOfNoEffect(gen.compile, node, "statement has no effect");
+    if (result == Result::kOperation && hadEffect) WarnOfNoEffect(gen.compile, node, "operation has no effect here");
+    if (result == Result::kTest && !hadEffect) WarnOfNoEffect(gen.compile, node, "code has no effect");
 }
 
 void DeliverResult(CodeGen& gen, const SyntaxNode& node, Result result) {
     switch (result) {
         case Result::kTest:
         case Result::kFlagCall: return gen.code.EmitPushFlag();
-        case Result::kModification: Database().RequireServer(512); return gen.code.Emit(Opcode::kPushAssigned);
-        case Result::kNothing: BuilderError(&node, "missing expression"); [[fallthrough]];
+        case Result::kModification:
+            gen.compile.database.RequireServer(512);
+            return gen.code.Emit(Opcode::kPushAssigned);
+        case Result::kNothing: gen.compile.report.Error(&node, "missing expression"); [[fallthrough]];
         // Something that is no constant, so that nothing is folded or warned about on account of an error.
         case Result::kFailed: return gen.code.Emit(Opcode::kPushVar, VarCode::kDot);
         default: return;
@@ -89,7 +91,7 @@ void NoteEffects(CodeGen& gen, Result result) {
 }
 
 void CompileLabel(CodeGen& gen, const SyntaxNode& label) {
-    if (label.HasLiteral()) BuilderError(&label, "bad instruction");
+    if (label.HasLiteral()) gen.compile.report.Error(&label, "bad instruction");
     gen.flow.labels.Define(label, gen.code.MarkJumpTarget());
     if (label.children.empty()) return;
     CompileBlock(gen, label);
@@ -99,7 +101,7 @@ void CompileLabel(CodeGen& gen, const SyntaxNode& label) {
 /// Answers with the last node of the statement.
 SyntaxNode& CompileStatement(CodeGen& gen, SyntaxNode& node) {
     gen.statement.hadEffect = false;
-    gen.code.NoteSource(node);
+    gen.code.NoteSource(gen.compile, node);
     const Handlers handlers = HandlersOf(node.symbol);
     if (handlers.statement) return handlers.statement(gen, node);
 
@@ -116,7 +118,7 @@ SyntaxNode& CompileStatement(CodeGen& gen, SyntaxNode& node) {
 }  // namespace
 
 void CompileBlock(CodeGen& gen, const SyntaxNode& block) {
-    for (size_t index = 0; index < block.children.size() && !BuilderIsHalted();) {
+    for (size_t index = 0; index < block.children.size() && !gen.compile.report.IsHalted();) {
         index = CompileStatement(gen, *block.children[index]).index + 1;
     }
 }
@@ -139,7 +141,7 @@ std::optional<Value> CompileOperand(CodeGen& gen, SyntaxNode* operand, Value fal
     } else {
         gen.code.EmitConstant(fallback);
     }
-    return EvaluatePlainConstant(gen.code.Since(start));
+    return EvaluatePlainConstant(gen.compile.database, gen.code.Since(start));
 }
 
 std::optional<Value> CompileArgument(CodeGen& gen, const SyntaxNode& call, size_t index, Value fallback) {
@@ -148,13 +150,13 @@ std::optional<Value> CompileArgument(CodeGen& gen, const SyntaxNode& call, size_
 
 size_t CompileArguments(CodeGen& gen, const SyntaxNode& call, size_t first) {
     size_t count = 0;
-    for (; first + count < call.children.size() && !BuilderIsHalted(); ++count)
+    for (; first + count < call.children.size() && !gen.compile.report.IsHalted(); ++count)
         CompileArgument(gen, call, first + count);
     return count;
 }
 
 std::optional<Value> CompileOnlyArgument(CodeGen& gen, const SyntaxNode& node) {
-    return CompileOperand(gen, OnlyArgument(node));
+    return CompileOperand(gen, OnlyArgument(gen.compile, node));
 }
 
 std::optional<Value> CompileConstantOf(CodeGen& gen, SyntaxNode* operand) {
@@ -180,9 +182,9 @@ std::optional<bool> CompileCondition(CodeGen& gen, SyntaxNode* operand) {
     return ValueIsTrue(*constant);
 }
 
-SyntaxNode* OnlyArgument(const SyntaxNode& node) {
+SyntaxNode* OnlyArgument(const Generation& compile, const SyntaxNode& node) {
     if (node.children.size() == 1) return node.children[0];
-    BuilderError(&node, node.children.empty() ? "missing expression" : "extra args");
+    compile.report.Error(&node, node.children.empty() ? "missing expression" : "extra args");
     return nullptr;
 }
 
@@ -197,15 +199,15 @@ SyntaxNode* NextSibling(const SyntaxNode& node) {
     return node.index + 1 < siblings.size() ? siblings[node.index + 1] : nullptr;
 }
 
-SyntaxNode* ExpectBlockAfter(const SyntaxNode& head, const char* statementName) {
+SyntaxNode* ExpectBlockAfter(const Generation& compile, const SyntaxNode& head, const char* statementName) {
     SyntaxNode* next = NextSibling(head);
     if (IsBlock(next)) return next;
-    BuilderError(next ? next : &head, "%s %s block", next ? "bad" : "missing", statementName);
+    compile.report.Error(next ? next : &head, "%s %s block", next ? "bad" : "missing", statementName);
     return nullptr;
 }
 
-Result Fail(const SyntaxNode& node, const char* message) {
-    BuilderError(&node, "%s", message);
+Result Fail(const Generation& compile, const SyntaxNode& node, const char* message) {
+    compile.report.Error(&node, "%s", message);
     return Result::kFailed;
 }
 

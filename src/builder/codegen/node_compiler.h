@@ -75,7 +75,7 @@ void ReplaceWithConstant(CodeGen& gen, CodeBuffer::Mark start, Value value);
 std::optional<bool> CompileCondition(CodeGen& gen, SyntaxNode* operand);
 
 /// The only child. Null, with an error, when there is none or more than one.
-SyntaxNode* OnlyArgument(const SyntaxNode& node);
+SyntaxNode* OnlyArgument(const Generation& compile, const SyntaxNode& node);
 
 /// The list in `arglist(list)`, if that is the argument at `index`.
 SyntaxNode* ArglistAt(const SyntaxNode& call, size_t index);
@@ -87,9 +87,9 @@ inline bool IsBlock(const SyntaxNode* node) {
 }
 
 /// The block that follows the head of a statement. Null, with "missing if block" or the like, when none does.
-SyntaxNode* ExpectBlockAfter(const SyntaxNode& head, const char* statementName);
+SyntaxNode* ExpectBlockAfter(const Generation& compile, const SyntaxNode& head, const char* statementName);
 
 /// Reports an error and fails the handler.
-Result Fail(const SyntaxNode& node, const char* message);
+Result Fail(const Generation& compile, const SyntaxNode& node, const char* message);
 
 }  // namespace orvak::builder

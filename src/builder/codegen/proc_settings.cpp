@@ -49,7 +49,7 @@ InputTypes DefaultTypesOf(SourceKind source) {
 /// The range byte of a call such as `view(3, usr)`. Nothing when the distance or the centre is only known at run time.
 std::optional<uint8_t> EvalRangeArgs(CodeGen& gen, const SyntaxNode& call) {
     if (call.children.size() > 2) {
-        BuilderError(&call, "Too many arguments");
+        gen.compile.report.Error(&call, "Too many arguments");
         return std::nullopt;
     }
     std::optional<uint8_t> distance;
@@ -75,7 +75,7 @@ std::optional<uint8_t> EvalRangeArgs(CodeGen& gen, const SyntaxNode& call) {
 void SetSrcToCall(CodeGen& gen, const SyntaxNode& call) {
     const std::optional<uint8_t> range = EvalRangeArgs(gen, call);
     const bool isView = call.Is(Symbol::kView) || call.Is(Symbol::kOview);
-    if (!range) BuilderError(&call, "%s arguments not allowed or invalid", isView ? "view" : "range");
+    if (!range) gen.compile.report.Error(&call, "%s arguments not allowed or invalid", isView ? "view" : "range");
     gen.record.range = range.value_or(gen.record.range);
 }
 
@@ -89,27 +89,29 @@ void CompileSrcSetting(CodeGen& gen, const SyntaxNode& source) {
     if (WorldFieldOf(source) == FixedName::kContents) proc.srcKind = SourceKind::kWorld;
     if (UsrClientFieldOf(source) == FixedName::kScreen) proc.srcKind = SourceKind::kUsrClientScreen;
     if (isAssigned && IsSingleVar(source, VarCode::kUsr)) proc.srcKind = SourceKind::kUsr;
-    if (proc.srcKind == SourceKind::kNone) BuilderError(&source, "unsupported src setting");
+    if (proc.srcKind == SourceKind::kNone) gen.compile.report.Error(&source, "unsupported src setting");
 
     const bool isOneObject = proc.srcKind == SourceKind::kUsr || (isAssigned && proc.srcKind == SourceKind::kUsrLoc);
     proc.range = isOneObject ? kRangeOfUsr : kRangeUnlimited;
 }
 
-void ApplyTextSetting(ProcRecord& proc, const SyntaxNode& line, VarCode setting, Value value) {
+void ApplyTextSetting(const Generation& compile, ProcRecord& proc, const SyntaxNode& line, VarCode setting,
+                      Value value) {
     if (setting == VarCode::kSetCategory && value.IsNull()) {
         proc.flags.Set(ProcFlag::kNullCategory);
         proc.category = kNoId;
         return;
     }
     if (!value.IsString()) {
-        BuilderBadValueError(&line.children[1]->FollowAlias(), ValueKind::kText);
+        compile.report.BadValueError(&line.children[1]->FollowAlias(), ValueKind::kText);
         return;
     }
-    Database().strings.MarkUsed(value.datum);
+    compile.database.strings.MarkUsed(value.datum);
     if (setting == VarCode::kSetDesc) proc.desc = value.datum;
     if (setting == VarCode::kSetCategory) proc.category = value.datum;
     if (setting != VarCode::kSetName) return;
-    if (proc.name != kNoId && proc.name != value.datum) BuilderError(&line, "conflicts with previous definition");
+    if (proc.name != kNoId && proc.name != value.datum)
+        compile.report.Error(&line, "conflicts with previous definition");
     proc.name = value.datum;
 }
 
@@ -122,13 +124,13 @@ void SetInvisibility(ProcRecord& proc, float level) {
 
 void ApplyNumberSetting(CodeGen& gen, const SyntaxNode& line, VarCode setting, Value value) {
     if (!value.IsNumber()) {
-        BuilderBadValueError(&line.children[1]->FollowAlias(), ValueKind::kInteger);
+        gen.compile.report.BadValueError(&line.children[1]->FollowAlias(), ValueKind::kInteger);
         return;
     }
     const bool isOn = ValueIsTrue(value);
     if (setting == VarCode::kSetWaitfor && isOn) {
-        BuilderDiagnostic(&line, Warning::kRedundantWaitfor,
-                          "waitfor = TRUE is now obsolete, since it is the default behavior");
+        gen.compile.report.Diagnostic(&line, Warning::kRedundantWaitfor,
+                                      "waitfor = TRUE is now obsolete, since it is the default behavior");
     }
     ProcFlags& flags = gen.record.flags;
     switch (setting) {
@@ -146,7 +148,7 @@ void ApplySetting(CodeGen& gen, const SyntaxNode& line, VarCode setting, Value v
     switch (setting) {
         case VarCode::kSetName:
         case VarCode::kSetDesc:
-        case VarCode::kSetCategory: return ApplyTextSetting(gen.record, line, setting, value);
+        case VarCode::kSetCategory: return ApplyTextSetting(gen.compile, gen.record, line, setting, value);
         case VarCode::kSetPublic:
         case VarCode::kSetHidden:
         case VarCode::kSetWaitfor:
@@ -162,24 +164,24 @@ void CompileSettingAssignment(CodeGen& gen, const SyntaxNode& line) {
     const SyntaxNode& left = line.children[0]->FollowAlias();
     const AccessPath* path = GetAccessPath(left);
     if (!path || path->size() != 1) {
-        BuilderError(&left, "can't assign to left-hand side");
+        gen.compile.report.Error(&left, "can't assign to left-hand side");
         return;
     }
     const AccessStep& setting = path->front();
-    if (setting.flags.Has(VarFlag::kGlobal)) BuilderError(&left, "re-initialization of static var");
-    if (setting.flags.Has(VarFlag::kConst)) BuilderError(&left, "assignment of constant var");
+    if (setting.flags.Has(VarFlag::kGlobal)) gen.compile.report.Error(&left, "re-initialization of static var");
+    if (setting.flags.Has(VarFlag::kConst)) gen.compile.report.Error(&left, "assignment of constant var");
 
     const Value value = CompileConstantOf(gen, line.children[1]).value_or(Value{ValueTag::kUnresolved, 0});
     if (setting.flags.Has(VarFlag::kBuiltin)) {
         ApplySetting(gen, line, static_cast<VarCode>(setting.id), value);
     } else {
-        BuilderError(&line, "statement not allowed here");
+        gen.compile.report.Error(&line, "statement not allowed here");
     }
 }
 
 void CompileSetLine(CodeGen& gen, SyntaxNode& line) {
     const bool assigns = line.Is(Symbol::kAssign);
-    if (!assigns && !line.Is(Symbol::kIn)) BuilderError(&line, "bad statement");
+    if (!assigns && !line.Is(Symbol::kIn)) gen.compile.report.Error(&line, "bad statement");
     if (!(assigns || line.Is(Symbol::kIn)) || !CheckArgumentCount(line, 2, 2)) return;
 
     if (IsSingleVar(*line.children[0], VarCode::kSrc)) {
@@ -188,7 +190,7 @@ void CompileSetLine(CodeGen& gen, SyntaxNode& line) {
     } else if (assigns) {
         CompileSettingAssignment(gen, line);
     } else {
-        BuilderError(&line, "expected src on left-hand side");
+        gen.compile.report.Error(&line, "expected src on left-hand side");
     }
 }
 
@@ -199,24 +201,25 @@ bool FollowsCode(const SyntaxNode& statement) {
 }
 
 ProcId CompileArgProc(const CodeGen& owner, SyntaxNode& source, StringId argumentName) {
-    CodeGen gen;
+    CodeGen gen(owner.compile);
     gen.variables.CopyArgumentNames(owner.variables);
     gen.variables.AddArgument({.name = argumentName, .types = {}});
-    gen.code.NoteSource(source);
+    gen.code.NoteSource(gen.compile, source);
     CompileOperand(gen, &source);
     gen.code.Emit(Opcode::kReturnValue);
     gen.variables.DropLastArgumentIfUnused();
     gen.Finish();
-    return Database().AddProc(gen.record);
+    return gen.compile.database.AddProc(gen.record);
 }
 
 }  // namespace
 
 void CompileSetStatement(CodeGen& gen, const SyntaxNode& statement) {
     if (FollowsCode(statement)) {
-        BuilderDiagnostic(statement.children.empty() ? &statement : statement.children[0], Warning::kSetAtTop,
-                          "assignment of procedural properties takes place at compile-time; "
-                          "move this to the top of the procedure to avoid this warning");
+        gen.compile.report.Diagnostic(statement.children.empty() ? &statement : statement.children[0],
+                                      Warning::kSetAtTop,
+                                      "assignment of procedural properties takes place at compile-time; "
+                                      "move this to the top of the procedure to avoid this warning");
     }
     for (SyntaxNode* line : statement.children) CompileSetLine(gen, line->FollowAlias());
 }
@@ -237,8 +240,8 @@ bool ClassifyInClause(CodeGen& gen, SyntaxNode& source, ProcArgument& choice) {
 
 void CompileArgumentSource(CodeGen& gen, SyntaxNode& source, ProcArgument& argument) {
     if (ClassifyInClause(gen, source, argument)) return;
-    const uint32_t index = Database().argProcs.Add(CompileArgProc(gen, source, argument.name));
-    if (index > UINT8_MAX) BuilderError(&source, "arg proc overflow");
+    const uint32_t index = gen.compile.database.argProcs.Add(CompileArgProc(gen, source, argument.name));
+    if (index > UINT8_MAX) gen.compile.report.Error(&source, "arg proc overflow");
     argument.source = SourceKind::kList;
     argument.range = static_cast<uint8_t>(index);
 }

@@ -48,7 +48,7 @@ void ProcVariables::DropLastArgumentIfUnused() {
     if (!arguments.back().used) arguments.pop_back();
 }
 
-void ProcVariables::Store(ProcRecord& record) const {
+void ProcVariables::Store(Reporter& report, ProcRecord& record) const {
     std::vector<uint32_t> words;
     for (const Argument& argument : arguments) {
         for (const uint32_t word : EncodeProcArgument(argument.entry)) words.push_back(word);
@@ -58,7 +58,7 @@ void ProcVariables::Store(ProcRecord& record) const {
     words.clear();
     for (const Local& local : locals) {
         words.push_back(local.name);
-        if (!local.used) BuilderDiagnostic(local.declaration, Warning::kUnusedVar, "variable defined but not used");
+        if (!local.used) report.Diagnostic(local.declaration, Warning::kUnusedVar, "variable defined but not used");
     }
     record.locals = MakeIdArray(words);
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "builder/diagnostics/diagnostics.h"
 #include "builder/syntax/syntax_node.h"
 #include "world_format/code/proc_record.h"
 
@@ -27,7 +28,7 @@ public:
     void DropLastArgumentIfUnused();
 
     /// Enters both lists into the database and the record, and warns of unused locals.
-    void Store(ProcRecord& record) const;
+    void Store(Reporter& report, ProcRecord& record) const;
 
 private:
     struct Argument {

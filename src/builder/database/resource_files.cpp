@@ -62,7 +62,7 @@ std::optional<std::string> ResourceFiles::FindSourceFile(std::string_view name, 
     const std::string relative = NativePath(name);
     std::vector<std::string> candidates{ExpandFileName(relative)};
     for (const std::string& folder : folders) candidates.push_back(AddPath(folder, relative));
-    const std::string referrer = Lexer().GetSourceFiles().RealPathOf(referringFile);
+    const std::string referrer = lexer.GetSourceFiles().RealPathOf(referringFile);
     if (!referrer.empty()) candidates.push_back(AddPath(GetFolderPart(referrer), relative));
 
     for (const std::string& candidate : candidates) {
@@ -75,19 +75,19 @@ std::optional<std::string> ResourceFiles::FindSourceFile(std::string_view name, 
     return std::nullopt;
 }
 
-std::string_view ResourceName(ResourceId id) {
-    const CacheEntry* entry = Resources().table.GetEntry(id);
+std::string_view ResourceFiles::NameOf(ResourceId id) {
+    const CacheEntry* entry = table.GetEntry(id);
     return entry ? std::string_view(entry->name) : "";
 }
 
-RscType ResourceType(ResourceId id) {
-    const CacheFile* file = Resources().table.GetFile(id);
+RscType ResourceFiles::TypeOf(ResourceId id) {
+    const CacheFile* file = table.GetFile(id);
     return file ? PlainRscType(file->type) : RscType::kNone;
 }
 
-std::vector<std::string> ListResourceFolders() {
+std::vector<std::string> ListResourceFolders(const QXLexer& lexer) {
     std::vector<std::string> folders;
-    while (const auto folder = Lexer().FindMacro(Symbol::kFileDir, folders.size())) {
+    while (const auto folder = lexer.FindMacro(Symbol::kFileDir, folders.size())) {
         folders.push_back(ConvertSlashes(TrimSpace(*folder)));
     }
     return folders;

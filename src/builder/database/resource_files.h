@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "lexer/lexer.h"
 #include "lexer/token.h"
 #include "utils/files/folder_listing.h"
 #include "utils/resources/rsc_table.h"
@@ -28,12 +29,17 @@ struct ResolvedResource {
 /// The files that one generation packs into the world's resource file, and the search for them.
 class ResourceFiles {
 public:
-    /// `staleWarnings` counts the warnings about files that only the resource file still has; it outlives this object.
-    explicit ResourceFiles(uint32_t& staleWarnings) : staleWarnings(staleWarnings) {}
+    /// The source files are those of `lexer`. `staleWarnings` counts the warnings about files that only the resource
+    /// file still has. Both outlive this object.
+    ResourceFiles(const QXLexer& lexer, uint32_t& staleWarnings) : lexer(lexer), staleWarnings(staleWarnings) {}
 
     /// Finds a file that the source names, packs it, and answers with its resource value. It is looked for in the
     /// working folder, in each of `folders` and beside the referring file: first as written, then in any letter case.
-    ResolvedResource Resolve(std::string_view name, FileIndex referringFile);
+    ResolvedResource Resolve(std::string_view name, FileIndex referringFile = kNoReferringFile);
+
+    /// The name under which a resource was packed. Empty for an unknown id.
+    std::string_view NameOf(ResourceId id);
+    RscType TypeOf(ResourceId id);
 
     RscTable table;
     std::vector<std::string> folders;
@@ -45,33 +51,23 @@ private:
 
     std::map<std::pair<std::string, FileIndex>, Value> resolved;
     ListingCache listings;
+    const QXLexer& lexer;
     uint32_t& staleWarnings;
 };
 
-/// Those of the compile in progress.
-ResourceFiles& Resources();
-
-inline ResolvedResource ResolveResourceFile(std::string_view name, FileIndex referringFile = kNoReferringFile) {
-    return Resources().Resolve(name, referringFile);
-}
-
-/// The name under which a resource was packed. Empty for an unknown id.
-std::string_view ResourceName(ResourceId id);
-RscType ResourceType(ResourceId id);
-
 /// The definitions of FILE_DIR, newest first.
-std::vector<std::string> ListResourceFolders();
+std::vector<std::string> ListResourceFolders(const QXLexer& lexer);
 
 /// Keeps the resource file open and locked for as long as it lives.
 class ResourceBatch {
 public:
-    ResourceBatch() { cache.SetBatchMode(); }
+    explicit ResourceBatch(ResourceFiles& resources) : cache(resources.table.MainCache()) { cache.SetBatchMode(); }
     ~ResourceBatch() { cache.EndBatch(); }
     ResourceBatch(const ResourceBatch&) = delete;
     ResourceBatch& operator=(const ResourceBatch&) = delete;
 
 private:
-    Cache& cache = Resources().table.MainCache();
+    Cache& cache;
 };
 
 }  // namespace orvak::builder

@@ -38,16 +38,16 @@ void SilenceSubtree(SyntaxNode& node) {
 }
 
 /// Between `proc` and a proc's name there may stand modifiers and the path of the type that it returns.
-bool CanLeadToProc(const SyntaxNode& node) {
+bool CanLeadToProc(const Generation& compile, const SyntaxNode& node) {
     if (node.IsProcBlock()) return true;
-    return !node.IsAnonymous() && ResolveTypePath(Tree().root, DeclFlags(node, true).path) != nullptr;
+    return !node.IsAnonymous() && ResolveTypePath(compile.tree.root, DeclFlags(node, true).path) != nullptr;
 }
 
 }  // namespace
 
 bool DefinitionsPass::Walk() {
     changed = false;
-    SyntaxNode& root = Tree().root;
+    SyntaxNode& root = compile.tree.root;
     if (VisitChildren(root, &DefinitionsPass::VisitTopLevel) && !root.IsFinished()) Finish(root);
     return changed && !std::ranges::all_of(root.children, IsSettled);
 }
@@ -59,7 +59,7 @@ bool DefinitionsPass::VisitChildren(SyntaxNode& node, Visit visit) {
     for (size_t i = 0; i < node.children.size(); ++i) {
         SyntaxNode& child = *node.children[i];
         if (IsSettled(&child)) continue;
-        if (!child.children.empty() && BuilderIsHalted()) return false;
+        if (!child.children.empty() && compile.report.IsHalted()) return false;
         std::invoke(visit, this, child);
         if (child.IsFinished() && std::ranges::all_of(child.children, IsSettled)) {
             child.flags.Set({NodeFlag::kSubtreeResolved, NodeFlag::kSubtreeFinished});
@@ -70,7 +70,7 @@ bool DefinitionsPass::VisitChildren(SyntaxNode& node, Visit visit) {
 }
 
 void DefinitionsPass::VisitTopLevel(SyntaxNode& node) {
-    const RootTypes& types = Tree().types;
+    const RootTypes& types = compile.tree.types;
     if (&node == types.world) {
         VisitWorld(node);
     } else if (&node == types.savefile) {
@@ -97,35 +97,36 @@ void DefinitionsPass::VisitMember(SyntaxNode& node) {
 }
 
 void DefinitionsPass::VisitType(SyntaxNode& type) {
-    if (!CheckTypeNodeForm(type)) return FinishSubtree(type);
+    if (!CheckTypeNodeForm(compile, type)) return FinishSubtree(type);
     const bool childrenResolved = VisitChildren(type, &DefinitionsPass::VisitMember);
     if (type.IsFinished()) return;
 
-    if (!type.IsResolved() && type.CountSameSymbolSiblings() > 1) BuilderError(&type, "duplicate definition");
-    ValueKind family = type.IsResolved() ? type.cell.kind : FamilyOfType(type);
+    if (!type.IsResolved() && type.CountSameSymbolSiblings() > 1) compile.report.Error(&type, "duplicate definition");
+    ValueKind family = type.IsResolved() ? type.cell.kind : FamilyOfType(compile, type);
     // What stands below `/list` or `/savefile` has been refused, but is still checked.
     if (family == ValueKind::kListType || family == ValueKind::kSavefileType) family = ValueKind::kDatumType;
-    Resolve(type, ReserveType(type, family));
-    if (childrenResolved) FinishBody(type, DefineType(type));
+    Resolve(type, ReserveType(compile, type, family));
+    if (childrenResolved) FinishBody(type, DefineType(compile, type));
 }
 
 void DefinitionsPass::VisitWorld(SyntaxNode& world) {
     const bool childrenResolved = VisitChildren(world, [](DefinitionsPass* pass, SyntaxNode& child) {
         if (child.Is(Symbol::kAssign) || DeclaresSomething(child)) return pass->VisitMember(child);
-        BuilderError(&child, "bad or misplaced statement");
+        pass->compile.report.Error(&child, "bad or misplaced statement");
         pass->FinishSubtree(child);
     });
     Resolve(world, {});
-    if (childrenResolved && !world.IsFinished()) FinishBody(world, DefineWorld(world));
+    if (childrenResolved && !world.IsFinished()) FinishBody(world, DefineWorld(compile, world));
 }
 
 void DefinitionsPass::VisitClosedType(SyntaxNode& type, ValueKind kind, const char* complaint) {
     if (!type.IsFinished()) Finish(type, {0, kind});
     VisitChildren(type, [&](DefinitionsPass* pass, SyntaxNode& child) {
         const bool maySet = kind == ValueKind::kSavefileType && child.Is(Symbol::kAssign);
-        if (!maySet) BuilderError(&child, "%s", complaint);
+        if (!maySet) compile.report.Error(&child, "%s", complaint);
         pass->VisitMember(child);
-        if (maySet && child.IsFinished() && !ApplySavefileSetting(child)) BuilderError(&child, "%s", complaint);
+        if (maySet && child.IsFinished() && !ApplySavefileSetting(compile, child))
+            compile.report.Error(&child, "%s", complaint);
     });
 }
 
@@ -136,7 +137,8 @@ void DefinitionsPass::VisitVar(SyntaxNode& node) {
     });
     if (node.IsFinished() || HasUnresolvedDescendant(node)) return;
     if (!HasNoNamedChildren(node)) return Finish(node);
-    if (const std::optional<VarDefId> id = DefineVar(node, globalInit)) Finish(node, {*id, ValueKind::kVarDef});
+    if (const std::optional<VarDefId> id = DefineVar(compile, node, globalInit))
+        Finish(node, {*id, ValueKind::kVarDef});
 }
 
 /// An argument does not wait for its default value, which may name the arguments before it.
@@ -146,31 +148,31 @@ void DefinitionsPass::VisitArguments(SyntaxNode& node) {
     });
     if (node.IsFinished()) return;
     const bool isArgument = !node.Is(Symbol::kArg) && HasNoNamedChildren(node);
-    Finish(node, isArgument ? ValueCell{DefineArgument(node), ValueKind::kVarDef} : ValueCell{});
+    Finish(node, isArgument ? ValueCell{DefineArgument(compile, node), ValueKind::kVarDef} : ValueCell{});
 }
 
 void DefinitionsPass::VisitProcBlock(SyntaxNode& node) {
     if (node.IsProcDefinition()) return VisitProc(node);
-    if (!CanLeadToProc(node) && BuilderError(&node, "invalid proc definition")) SilenceSubtree(node);
+    if (!CanLeadToProc(compile, node) && compile.report.Error(&node, "invalid proc definition")) SilenceSubtree(node);
     if (VisitChildren(node, &DefinitionsPass::VisitProcBlock) && !node.IsFinished()) Finish(node);
 }
 
 void DefinitionsPass::VisitProc(SyntaxNode& proc) {
-    const bool isWanted = !Options().updateMode;
+    const bool isWanted = !compile.options.updateMode;
     if (!proc.IsResolved()) {
-        const ProcId id = isWanted ? Database().procs.Reserve() : kNoId;
+        const ProcId id = isWanted ? compile.database.procs.Reserve() : kNoId;
         if (isWanted && id == kNoId) ReportTableFull("procs");
         Resolve(proc, {id, ValueKind::kProc});
     }
     if (!VisitChildren(proc, &DefinitionsPass::VisitCode) || proc.IsFinished() || HasUnresolvedDescendant(proc)) return;
-    if (!isWanted || DefineProc(proc, publics)) Finish(proc, proc.cell);
+    if (!isWanted || DefineProc(compile, proc, publics)) Finish(proc, proc.cell);
 }
 
 void DefinitionsPass::VisitCode(SyntaxNode& node) {
     if (node.Is(Symbol::kVar)) return VisitVar(node);
     if (node.IsProcDefinition()) return VisitProc(node);
     if (!VisitChildren(node, &DefinitionsPass::VisitCode) || node.IsFinished()) return;
-    if (const std::optional<ValueCell> cell = ResolveLiteral(node)) Finish(node, *cell);
+    if (const std::optional<ValueCell> cell = ResolveLiteral(compile, node)) Finish(node, *cell);
 }
 
 void DefinitionsPass::Resolve(SyntaxNode& node, ValueCell cell) {
@@ -196,12 +198,12 @@ void DefinitionsPass::FinishBody(SyntaxNode& node, std::optional<TypeInitRecord>
     Finish(node, node.cell);
 }
 
-bool ReportUnfinishedNodes(const SyntaxNode& node) {
+bool ReportUnfinishedNodes(const Generation& compile, const SyntaxNode& node) {
     if (IsSettled(&node)) return false;
     bool anyBelow = false;
-    for (const SyntaxNode* child : node.children) anyBelow |= ReportUnfinishedNodes(*child);
+    for (const SyntaxNode* child : node.children) anyBelow |= ReportUnfinishedNodes(compile, *child);
     if (anyBelow || node.IsFinished()) return anyBelow;
-    BuilderError(&node, " compile failed (possible infinite cross-reference loop)");
+    compile.report.Error(&node, " compile failed (possible infinite cross-reference loop)");
     return true;
 }
 

@@ -18,8 +18,9 @@ namespace orvak::builder {
 /// ids, on the first visit, and *finished* only when all within them is resolved; that is what breaks cycles.
 class DefinitionsPass {
 public:
-    /// Enters the public procs that it defines in `publics`.
-    explicit DefinitionsPass(PublicSymbols& publics) : publics(publics) {}
+    /// Works on the parts of the compile in `compile`, and enters the public procs that it defines in `publics`.
+    DefinitionsPass(const Generation& compile, PublicSymbols& publics)
+        : globalInit(compile), compile(compile), publics(publics) {}
 
     /// One walk over the tree. Whether it got anything further.
     bool Walk();
@@ -48,12 +49,13 @@ private:
     void FinishSubtree(SyntaxNode& node);
     void FinishBody(SyntaxNode& node, std::optional<TypeInitRecord> body);
 
+    Generation compile;
     PublicSymbols& publics;
     bool changed = false;
 };
 
 /// After the last walk: reports the innermost nodes that never finished. Whether there were any.
-bool ReportUnfinishedNodes(const SyntaxNode& node);
+bool ReportUnfinishedNodes(const Generation& compile, const SyntaxNode& node);
 
 /// Takes back all that a pass has made of the node and those below it, so that another can start afresh.
 void ResetNodeStates(SyntaxNode& node);

@@ -35,16 +35,16 @@ std::vector<uint32_t> HardVars::Encode() const {
     return words;
 }
 
-void SetMaptextOffset(int16_t& field, int32_t offset) {
+void SetMaptextOffset(WorldDatabase& database, int16_t& field, int32_t offset) {
     field = static_cast<int16_t>(offset);
-    Database().RequireServer(kMaptextOffsetVersion);
+    database.RequireServer(kMaptextOffsetVersion);
 }
 
-void SetColorMatrix(TypeRecord& type, const std::optional<ColorMatrix>& matrix) {
+void SetColorMatrix(WorldDatabase& database, TypeRecord& type, const std::optional<ColorMatrix>& matrix) {
     type.colorMatrix.reset();
     if (!matrix) return;
     type.colorMatrix = matrix->elements;
-    Database().RequireVersions(kColorMatrixVersion, kColorMatrixVersion);
+    database.RequireVersions(kColorMatrixVersion, kColorMatrixVersion);
 }
 
 }  // namespace orvak::builder

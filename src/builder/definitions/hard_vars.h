@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "builder/database/world_database.h"
 #include "icons/color/color_matrix.h"
 #include "world_format/records/type_record.h"
 #include "world_format/values/value_words.h"
@@ -30,7 +31,7 @@ private:
 };
 
 // Older world files have no room for these fields, so setting one raises the version that the world needs.
-void SetMaptextOffset(int16_t& field, int32_t offset);
-void SetColorMatrix(TypeRecord& type, const std::optional<ColorMatrix>& matrix);
+void SetMaptextOffset(WorldDatabase& database, int16_t& field, int32_t offset);
+void SetColorMatrix(WorldDatabase& database, TypeRecord& type, const std::optional<ColorMatrix>& matrix);
 
 }  // namespace orvak::builder

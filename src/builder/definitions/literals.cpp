@@ -23,51 +23,51 @@ ValueCell NumberCell(float number) {
     return {std::bit_cast<uint32_t>(number), ValueKind::kFloat};
 }
 
-ValueCell FileCell(const SyntaxNode& node) {
-    const ResolvedResource file = ResolveResourceFile(node.literal.Text(), node.position.File());
+ValueCell FileCell(const Generation& compile, const SyntaxNode& node) {
+    const ResolvedResource file = compile.resources.Resolve(node.literal.Text(), node.position.File());
     if (file.value.IsNull()) {
-        if (file.message) BuilderError(&node, "%s", file.message);
+        if (file.message) compile.report.Error(&node, "%s", file.message);
         // The mistake has been told once; every further use of the name would only add "invalid expression".
         return {kNoId, ValueKind::kFile};
     }
-    if (file.message) BuilderDiagnostic(&node, Warning::kBadCacheFile, "%s", file.message);
+    if (file.message) compile.report.Diagnostic(&node, Warning::kBadCacheFile, "%s", file.message);
     return {file.value.datum, ValueKind::kFile};
 }
 
-std::optional<KeyedValue> ReadVarOverride(const SyntaxNode& statement) {
+std::optional<KeyedValue> ReadVarOverride(const Generation& compile, const SyntaxNode& statement) {
     if (!statement.Is(Symbol::kAssign) || statement.children.size() != 2) {
-        BuilderError(&statement, "expected assignment");
+        compile.report.Error(&statement, "expected assignment");
         return std::nullopt;
     }
     const SyntaxNode& var = statement.children[0]->FollowAlias();
     const AccessPath* path = GetAccessPath(var);
     if (!path || path->size() != 1) {
-        BuilderBadValueError(&var, ValueKind::kVarRef);
+        compile.report.BadValueError(&var, ValueKind::kVarRef);
         return std::nullopt;
     }
-    const StringId name = VarNameOf(var);
-    if (name == kNoId) BuilderDiagnostic(&var, Warning::kUnknownVar, "unknown var name");
-    return KeyedValue{name, ExpectConstant(*statement.children[1]).value_or(kNullValue)};
+    const StringId name = VarNameOf(compile, var);
+    if (name == kNoId) compile.report.Diagnostic(&var, Warning::kUnknownVar, "unknown var name");
+    return KeyedValue{name, ExpectConstant(compile, *statement.children[1]).value_or(kNullValue)};
 }
 
 /// `/obj{name = "x"}`.
-ValueCell ModifiedTypeCell(const SyntaxNode& node, const SyntaxNode& type) {
+ValueCell ModifiedTypeCell(const Generation& compile, const SyntaxNode& node, const SyntaxNode& type) {
     MapPop pop{CellConstant(type).value_or(kNullValue)};
-    if (pop.type.IsNull()) BuilderError(&node, "not a prototype");
+    if (pop.type.IsNull()) compile.report.Error(&node, "not a prototype");
     for (const SyntaxNode* child : node.children) {
-        const std::optional<KeyedValue> edit = ReadVarOverride(child->FollowAlias());
+        const std::optional<KeyedValue> edit = ReadVarOverride(compile, child->FollowAlias());
         if (!edit) break;
         if (edit->key != kNoId) pop.overrides.push_back(*edit);
     }
-    return {Database().mapPops.Add(std::move(pop)), ValueKind::kModifiedType};
+    return {compile.database.mapPops.Add(std::move(pop)), ValueKind::kModifiedType};
 }
 
-std::optional<ValueCell> NamedNodeCell(const SyntaxNode& node, const SyntaxNode& named) {
+std::optional<ValueCell> NamedNodeCell(const Generation& compile, const SyntaxNode& node, const SyntaxNode& named) {
     // The block is not resolved until its procs are, and they may be waiting for this very path.
     if (named.IsProcBlock()) return ValueCell{EnterText(named.GetPathString(), Keep::kAlways), ValueKind::kText};
     if (!named.IsResolved() && !named.IsRoot()) return std::nullopt;
-    if (!node.children.empty()) return ModifiedTypeCell(node, named);
-    if (named.cell.kind == ValueKind::kNone) BuilderError(&node, "not a prototype");
+    if (!node.children.empty()) return ModifiedTypeCell(compile, node, named);
+    if (named.cell.kind == ValueKind::kNone) compile.report.Error(&node, "not a prototype");
     return named.cell;
 }
 
@@ -80,14 +80,14 @@ const char* ComplaintAbout(ReferenceStatus status) {
     }
 }
 
-std::optional<ValueCell> PathCell(const SyntaxNode& node) {
+std::optional<ValueCell> PathCell(const Generation& compile, const SyntaxNode& node) {
     if (IsSymbolBetween(node.symbol, Symbol::kBreak, Symbol::kGoto)) return kNothing;
 
     const ResolvedReference reference = ResolveReference(node);
     if (reference.status == ReferenceStatus::kResolved) return ValueCell{reference.id, ValueKind::kVarRef};
     if (reference.status == ReferenceStatus::kNotReady) return std::nullopt;
-    if (const SyntaxNode* named = node.GetValueType()) return NamedNodeCell(node, *named);
-    if (!Options().updateMode) BuilderError(&node, "%s", ComplaintAbout(reference.status));
+    if (const SyntaxNode* named = node.GetValueType()) return NamedNodeCell(compile, node, *named);
+    if (!compile.options.updateMode) compile.report.Error(&node, "%s", ComplaintAbout(reference.status));
     return kNothing;
 }
 
@@ -101,14 +101,16 @@ const SyntaxNode* MeaningOfContextMacro(const SyntaxNode& node) {
 
 }  // namespace
 
-std::optional<ValueCell> ResolveLiteral(SyntaxNode& node) {
+std::optional<ValueCell> ResolveLiteral(const Generation& compile, SyntaxNode& node) {
     switch (node.literal.Kind()) {
         case LiteralKind::kNumber: return NumberCell(node.literal.Number());
         case LiteralKind::kText: return ValueCell{EnterTextLiteral(&node, node.literal.Text()), ValueKind::kText};
         case LiteralKind::kRawText: return ValueCell{EnterText(node.literal.Text()), ValueKind::kText};
-        case LiteralKind::kFile: return FileCell(node);
-        case LiteralKind::kNull: node.SetPathLiteral(InternPath(SymbolPath{Symbol::kNull})); return PathCell(node);
-        case LiteralKind::kPath: return PathCell(node);
+        case LiteralKind::kFile: return FileCell(compile, node);
+        case LiteralKind::kNull:
+            node.SetPathLiteral(InternPath(SymbolPath{Symbol::kNull}));
+            return PathCell(compile, node);
+        case LiteralKind::kPath: return PathCell(compile, node);
         case LiteralKind::kNone: break;
     }
     const SyntaxNode* meaning = MeaningOfContextMacro(node);

@@ -18,71 +18,72 @@ const SyntaxNode* BlockOf(const SyntaxNode& proc) {
     return node;
 }
 
-void ReportConflict(const SyntaxNode& proc, const SyntaxNode* earlier, const char* here, const char* there,
-                    const char* builtin) {
-    if (BuilderError(&proc, "%s", earlier ? here : builtin) && earlier) BuilderError(earlier, "%s", there);
+void ReportConflict(const Generation& compile, const SyntaxNode& proc, const SyntaxNode* earlier, const char* here,
+                    const char* there, const char* builtin) {
+    if (compile.report.Error(&proc, "%s", earlier ? here : builtin) && earlier)
+        compile.report.Error(earlier, "%s", there);
 }
 
 /// False while the overridden proc is not compiled.
-bool InheritSettings(const SyntaxNode& proc, const SyntaxNode& overridden, CodeGen& code) {
-    const ProcRecord* record = Database().GetProc(overridden.cell.word);
+bool InheritSettings(const Generation& compile, const SyntaxNode& proc, const SyntaxNode& overridden, CodeGen& code) {
+    const ProcRecord* record = compile.database.GetProc(overridden.cell.word);
     if (!record) return false;
     code.record = *record;
 
     const SyntaxNode* block = BlockOf(overridden);
     code.isVerb = block && block->Is(Symbol::kVerb);
     if (block && block->parent == proc.parent && block->index > proc.index &&
-        BuilderDiagnostic(&proc, Warning::kOverrideBeforeDef, "procedure override precedes definition")) {
-        BuilderDiagnostic(&overridden, Warning::kOverrideBeforeDef, "definition is here");
+        compile.report.Diagnostic(&proc, Warning::kOverrideBeforeDef, "procedure override precedes definition")) {
+        compile.report.Diagnostic(&overridden, Warning::kOverrideBeforeDef, "definition is here");
     }
     return true;
 }
 
 /// False while it has to wait.
-bool CheckProcOverride(const SyntaxNode& proc, CodeGen& code) {
+bool CheckProcOverride(const Generation& compile, const SyntaxNode& proc, CodeGen& code) {
     const EarlierDefinition earlier = ResolveProcDeclaration(proc);
     if (earlier.notReady) return false;
 
     if (const SyntaxNode* block = BlockOf(proc)) {
         code.isVerb = block->Is(Symbol::kVerb);
         if (earlier.found) {
-            ReportConflict(proc, earlier.node, "duplicate definition", "previous definition",
+            ReportConflict(compile, proc, earlier.node, "duplicate definition", "previous definition",
                            "duplicate definition (conflicts with built-in proc)");
         }
     } else if (!earlier.found) {
-        BuilderError(&proc, "undefined proc");
+        compile.report.Error(&proc, "undefined proc");
     } else if (earlier.flags.Has(VarFlag::kFinal)) {
-        ReportConflict(proc, earlier.node, "override not allowed", "final definition",
+        ReportConflict(compile, proc, earlier.node, "override not allowed", "final definition",
                        "override of final definition (conflicts with built-in proc)");
     } else if (earlier.node) {
-        return InheritSettings(proc, *earlier.node, code);
+        return InheritSettings(compile, proc, *earlier.node, code);
     }
     return true;
 }
 
-void CheckPlacement(const SyntaxNode& proc) {
+void CheckPlacement(const Generation& compile, const SyntaxNode& proc) {
     int blocks = 0;
     for (const SyntaxNode* node = &proc; node; node = node->parent) {
         if (node->IsProcBlock() || node->Is(Symbol::kVar)) ++blocks;
     }
-    if (blocks > 1) BuilderError(&proc, "definition out of place (bad indentation?)");
-    if (!IsValidProcName(proc.symbol)) BuilderError(&proc, "invalid proc name: reserved word");
+    if (blocks > 1) compile.report.Error(&proc, "definition out of place (bad indentation?)");
+    if (!IsValidProcName(proc.symbol)) compile.report.Error(&proc, "invalid proc name: reserved word");
 }
 
 }  // namespace
 
-bool DefineProc(const SyntaxNode& proc, PublicSymbols& publics) {
-    CodeGen code;
-    if (!CheckProcOverride(proc, code)) return false;
-    CheckPlacement(proc);
+bool DefineProc(const Generation& compile, const SyntaxNode& proc, PublicSymbols& publics) {
+    CodeGen code(compile);
+    if (!CheckProcOverride(compile, proc, code)) return false;
+    CheckPlacement(compile, proc);
     code.CompileProc(proc);
     code.Finish();
 
     code.record.path = EnterText(proc.GetPathString(), Keep::kAlways);
     if (code.record.name == kNoId && !proc.IsAnonymous()) {
-        code.record.name = EnterProcName(Lexer().GetSymbolName(proc.symbol), Keep::kAlways);
+        code.record.name = EnterProcName(compile.lexer.GetSymbolName(proc.symbol), Keep::kAlways);
     }
-    if (proc.cell.word != kNoId) Database().AddProcAt(proc.cell.word, code.record);
+    if (proc.cell.word != kNoId) compile.database.AddProcAt(proc.cell.word, code.record);
     if (code.isPublic) publics.Add(proc);
     return true;
 }

@@ -32,11 +32,11 @@ constexpr Section kSections[] = {
 constexpr uint32_t kMaxPublicId = 0xFFFFF;
 
 /// Only the name of an operator proc can itself hold a slash, and it comes last.
-SyntaxNode* FindNode(std::string_view path) {
-    SyntaxNode* node = &Tree().root;
+SyntaxNode* FindNode(const Generation& compile, std::string_view path) {
+    SyntaxNode* node = &compile.tree.root;
     while (node && ConsumePrefix(path, "/")) {
         const std::string_view name = path.starts_with("operator/") ? std::exchange(path, "") : ConsumeUntil(path, "/");
-        node = node->FindChild(Lexer().Intern(name));
+        node = node->FindChild(compile.lexer.Intern(name));
     }
     return path.empty() ? node : nullptr;
 }
@@ -45,8 +45,8 @@ SyntaxNode* FindNode(std::string_view path) {
 
 class PublicSymbols::FileReader {
 public:
-    FileReader(PublicSymbols& symbols, const std::string& path, std::string_view text)
-        : symbols(symbols), path(path), rest(text) {
+    FileReader(const Generation& compile, PublicSymbols& symbols, const std::string& path, std::string_view text)
+        : compile(compile), symbols(symbols), path(path), rest(text) {
         Next();
     }
 
@@ -61,14 +61,14 @@ public:
 private:
     void ReadEntry(ValueKind kind) {
         const std::string name(word);
-        SyntaxNode* node = FindNode(name);
+        SyntaxNode* node = FindNode(compile, name);
         if (!node) Complain(name + " undefinied\n");
         Next();
         const auto id = ParseU32(word);
         if (!id || id.value > kMaxPublicId) {
             Complain("expected id\n");
         } else if (node) {
-            symbols.Reserve(*node, kind, id.value);
+            symbols.Reserve(compile, *node, kind, id.value);
         }
         if (id) Next();
     }
@@ -82,12 +82,13 @@ private:
     }
 
     bool Complain(const std::string& message) const {
-        BuilderPrintError("%s:%zu:error: %s\n", path.c_str(), line, message.c_str());
-        Lexer().CountError();
-        BuilderSetErrorLevel(ErrorLevel::kErrors);
+        compile.report.PrintError("%s:%zu:error: %s\n", path.c_str(), line, message.c_str());
+        compile.lexer.CountError();
+        compile.report.SetErrorLevel(ErrorLevel::kErrors);
         return false;
     }
 
+    const Generation& compile;
     PublicSymbols& symbols;
     const std::string& path;
     std::string_view rest;
@@ -95,21 +96,21 @@ private:
     size_t line = 1;
 };
 
-void PublicSymbols::Read(const std::string& path) {
+void PublicSymbols::Read(const Generation& compile, const std::string& path) {
     const std::optional<std::string> text = ReadWholeFile(path);
     if (!text) return;
-    BuilderPrintText("reading %s\n", path.c_str());
-    FileReader reader(*this, path, *text);
+    compile.report.PrintText("reading %s\n", path.c_str());
+    FileReader reader(compile, *this, path, *text);
     for (const Section& section : kSections) {
         if (!reader.ReadSection(section.kind)) return;
     }
 }
 
-void PublicSymbols::Reserve(SyntaxNode& node, ValueKind kind, uint32_t id) {
+void PublicSymbols::Reserve(const Generation& compile, SyntaxNode& node, ValueKind kind, uint32_t id) {
     // A symbol that has become another kind of thing since then starts afresh.
-    if (node.IsResolved() || kind != (node.IsProcDefinition() ? ValueKind::kProc : FamilyOfType(node))) return;
+    if (node.IsResolved() || kind != (node.IsProcDefinition() ? ValueKind::kProc : FamilyOfType(compile, node))) return;
 
-    WorldDatabase& database = Database();
+    WorldDatabase& database = compile.database;
     const bool isReserved = kind == ValueKind::kProc      ? database.procs.ReserveAt(id)
                             : kind == ValueKind::kMobType ? database.mobTypes.ReserveAt(id)
                                                           : database.types.ReserveAt(id);
@@ -129,10 +130,10 @@ void PublicSymbols::Add(const SyntaxNode& node) {
     entries[entry->second].isDefined = true;
 }
 
-void PublicSymbols::Write(const std::string& path) const {
+void PublicSymbols::Write(const Generation& compile, const std::string& path) const {
     for (const Entry& entry : std::views::reverse(entries)) {
         if (entry.isDefined) continue;
-        BuilderPrintText("warning: undefined public symbol %s\n", entry.node->GetPathString().c_str());
+        compile.report.PrintText("warning: undefined public symbol %s\n", entry.node->GetPathString().c_str());
     }
     if (newCount == 0) return;
 
@@ -147,9 +148,9 @@ void PublicSymbols::Write(const std::string& path) const {
         text += "}\n";
     }
     if (WriteWholeFile(path, text)) {
-        BuilderPrintText("saving %s (%u new symbols)\n", path.c_str(), newCount);
+        compile.report.PrintText("saving %s (%u new symbols)\n", path.c_str(), newCount);
     } else {
-        BuilderPrintText("cannot write to %s\n", path.c_str());
+        compile.report.PrintText("cannot write to %s\n", path.c_str());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "builder/names/generation.h"
 #include "builder/syntax/syntax_node.h"
 
 namespace orvak::builder {
@@ -20,13 +21,13 @@ class PublicSymbols {
 public:
     /// Reserves the ids of an earlier compile, and resolves their nodes with them. Due once the parent types are
     /// assigned, and before any other id is handed out. A missing file is an empty one.
-    void Read(const std::string& path);
+    void Read(const Generation& compile, const std::string& path);
 
     /// Enters a public type or proc that has just been defined.
     void Add(const SyntaxNode& node);
 
     /// Warns of listed symbols that are no longer public, and rewrites the file if there are new ones.
-    void Write(const std::string& path) const;
+    void Write(const Generation& compile, const std::string& path) const;
 
 private:
     class FileReader;
@@ -36,7 +37,7 @@ private:
         bool isDefined;
     };
 
-    void Reserve(SyntaxNode& node, ValueKind kind, uint32_t id);
+    void Reserve(const Generation& compile, SyntaxNode& node, ValueKind kind, uint32_t id);
 
     std::vector<Entry> entries;
     std::unordered_map<const SyntaxNode*, size_t> entryOfNode;

@@ -16,8 +16,9 @@ bool IsWebAddress(std::string_view path) {
 }
 
 /// A script written inside a file has its faults reported there, from the line on which it begins.
-void CheckScriptText(FileIndex file, std::string_view sourceName, uint32_t firstLine, std::string_view text) {
-    CompileScriptParser parser;
+void CheckScriptText(const Generation& compile, FileIndex file, std::string_view sourceName, uint32_t firstLine,
+                     std::string_view text) {
+    CompileScriptParser parser(compile.report, compile.lexer, compile.resources);
     parser.printer.scriptFile = file;
     parser.SetSourceName(sourceName, firstLine > 0 ? static_cast<int32_t>(firstLine - 1) : 0);
     parser.Load(nullptr, text);
@@ -27,14 +28,14 @@ void CheckScriptText(FileIndex file, std::string_view sourceName, uint32_t first
 
 std::string ScriptTextPrinter::ValidateResourceFile(std::string_view path) {
     if (IsWebAddress(path)) return {};
-    const ResolvedResource resource = ResolveResourceFile(path, scriptFile);
+    const ResolvedResource resource = resources.Resolve(path, scriptFile);
     return resource.message ? resource.message : "";
 }
 
 void CompileScriptParser::OutputError(std::string_view text) {
-    BuilderPrintError("%.*s", static_cast<int>(text.size()), text.data());
-    Lexer().CountError();
-    BuilderSetErrorLevel(ErrorLevel::kErrors);
+    report.PrintError("%.*s", static_cast<int>(text.size()), text.data());
+    lexer.CountError();
+    report.SetErrorLevel(ErrorLevel::kErrors);
 }
 
 void CompileScriptParser::OutputText(std::string_view text) {
@@ -47,19 +48,20 @@ void CompileScriptParser::OutputText(std::string_view text) {
     ErrorAtLine(error->message, -linesAfter);
 }
 
-void CheckScriptValue(Value value, SourcePosition position) {
+void CheckScriptValue(const Generation& compile, Value value, SourcePosition position) {
     if (value.IsString()) {
-        const std::string text(Database().strings.Text(value.datum));
-        CheckScriptText(position.file, Lexer().GetSourceFiles().PathOf(position.file), position.line, text);
+        const std::string text(compile.database.strings.Text(value.datum));
+        CheckScriptText(compile, position.file, compile.lexer.GetSourceFiles().PathOf(position.file), position.line,
+                        text);
         return;
     }
     if (!value.Is(ValueTag::kResource)) return;
-    const CacheEntry* entry = Resources().table.GetEntry(value.datum);
+    const CacheEntry* entry = compile.resources.table.GetEntry(value.datum);
     if (!entry) return;
-    const std::optional<std::vector<uint8_t>> contents = Resources().table.ReadContents(value.datum);
+    const std::optional<std::vector<uint8_t>> contents = compile.resources.table.ReadContents(value.datum);
     if (!contents) return;
     const std::string text(contents->begin(), contents->end());
-    CheckScriptText(kNoFile, entry->name, 1, text);
+    CheckScriptText(compile, kNoFile, entry->name, 1, text);
 }
 
 }  // namespace orvak::builder

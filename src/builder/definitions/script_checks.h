@@ -4,7 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "builder/database/resource_files.h"
+#include "builder/diagnostics/diagnostics.h"
 #include "builder/diagnostics/warning_states.h"
+#include "builder/names/generation.h"
 #include "lexer/token.h"
 #include "script/script_files/script_parser.h"
 #include "utils/markup/text_printer.h"
@@ -19,15 +22,22 @@ namespace orvak::builder {
 /// client to fetch.
 class ScriptTextPrinter : public QXTextPrinter {
 public:
+    explicit ScriptTextPrinter(ResourceFiles& resources) : resources(resources) {}
+
     FileIndex scriptFile = kNoFile;
 
 private:
     std::string ValidateResourceFile(std::string_view path) override;
+
+    ResourceFiles& resources;
 };
 
 /// Reports a script's faults as the compiler's, at the script's lines; its definitions are only checked and dropped.
 class CompileScriptParser : public ScriptParser {
 public:
+    CompileScriptParser(Reporter& report, QXLexer& lexer, ResourceFiles& resources)
+        : printer(resources), report(report), lexer(lexer) {}
+
     ScriptTextPrinter printer;
 
 private:
@@ -35,10 +45,13 @@ private:
     void OutputText(std::string_view text) override;
     void AddAlias(std::unique_ptr<Definition>) override {}
     void AddMacro(std::unique_ptr<Definition>) override {}
+
+    Reporter& report;
+    QXLexer& lexer;
 };
 
 /// The check of a `script` setting: a text, written in the file and at the line given, or a script file that has been
 /// packed. Other values are not scripts.
-void CheckScriptValue(Value value, SourcePosition position);
+void CheckScriptValue(const Generation& compile, Value value, SourcePosition position);
 
 }  // namespace orvak::builder

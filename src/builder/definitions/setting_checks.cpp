@@ -31,13 +31,13 @@ constexpr uint32_t kSavefileVersionSettingVersion = 515;
 
 // ---- What the checks are made of ----
 
-bool Require(const Setting& setting, bool holds, const char* complaint) {
-    if (!holds) BuilderError(&setting.source, "%s", complaint);
+bool Require(const Generation& compile, const Setting& setting, bool holds, const char* complaint) {
+    if (!holds) compile.report.Error(&setting.source, "%s", complaint);
     return holds;
 }
 
-void RequireKind(const Setting& setting, bool holds, ValueKind kind) {
-    if (!holds) BuilderBadValueError(&setting.source, kind);
+void RequireKind(const Generation& compile, const Setting& setting, bool holds, ValueKind kind) {
+    if (!holds) compile.report.BadValueError(&setting.source, kind);
 }
 
 bool IsBetween(Value value, float low, float high) {
@@ -48,197 +48,205 @@ bool IsWhole(Value value) {
     return value.IsNumber() && value.AsNumber() == std::trunc(value.AsNumber());
 }
 
-bool IsBuiltBy(Value value, std::initializer_list<Opcode> operations) {
-    const std::optional<Construction> construction = Database().ConstructionOf(value);
+bool IsBuiltBy(const Generation& compile, Value value, std::initializer_list<Opcode> operations) {
+    const std::optional<Construction> construction = compile.database.ConstructionOf(value);
     return construction && std::ranges::count(operations, construction->operation) > 0;
 }
 
-bool IsClient(const Setting& setting) {
-    return &setting.type == Tree().types.client;
+bool IsClient(const Generation& compile, const Setting& setting) {
+    return &setting.type == compile.tree.types.client;
 }
 
-std::optional<TextSize> SizeOf(Value value) {
-    return value.IsString() ? ParseViewSize(Database().strings.Text(value.datum)) : std::nullopt;
+std::optional<TextSize> SizeOf(const Generation& compile, Value value) {
+    return value.IsString() ? ParseViewSize(compile.database.strings.Text(value.datum)) : std::nullopt;
 }
 
 // ---- The checks ----
 
-void Never(const Setting& setting) {
-    BuilderError(&setting.target, "may not be set at compile-time");
+void Never(const Generation& compile, const Setting& setting) {
+    compile.report.Error(&setting.target, "may not be set at compile-time");
 }
 
-void Switch(const Setting& setting) {
-    Require(setting, IsBetween(setting.value, 0, 1) && IsWhole(setting.value), "expected 1 or 0");
+void Switch(const Generation& compile, const Setting& setting) {
+    Require(compile, setting, IsBetween(setting.value, 0, 1) && IsWhole(setting.value), "expected 1 or 0");
 }
 
-void LoopChecks(const Setting& setting) {
-    Switch(setting);
+void LoopChecks(const Generation& compile, const Setting& setting) {
+    Switch(compile, setting);
     if (!IsBetween(setting.value, 0, 0)) return;
-    BuilderDiagnostic(&setting.source, Warning::kLoopChecks,
-                      "Disabling loop_checks is dangerous and should only be used as a temporary debugging measure. "
-                      "Without these checks an infinite loop in your code can cause the world to hang. Proceed with "
-                      "caution.");
+    compile.report.Diagnostic(
+        &setting.source, Warning::kLoopChecks,
+        "Disabling loop_checks is dangerous and should only be used as a temporary debugging measure. "
+        "Without these checks an infinite loop in your code can cause the world to hang. Proceed with "
+        "caution.");
 }
 
-void TextOrNothing(const Setting& setting) {
-    RequireKind(setting, setting.value.IsString() || ValueIsFalse(setting.value), ValueKind::kText);
+void TextOrNothing(const Generation& compile, const Setting& setting) {
+    RequireKind(compile, setting, setting.value.IsString() || ValueIsFalse(setting.value), ValueKind::kText);
 }
 
-void Key(const Setting& setting) {
-    IsClient(setting) ? Never(setting) : TextOrNothing(setting);
+void Key(const Generation& compile, const Setting& setting) {
+    IsClient(compile, setting) ? Never(compile, setting) : TextOrNothing(compile, setting);
 }
 
-void Hub(const Setting& setting) {
-    Require(setting, setting.value.IsNumber() || setting.value.IsString(), "bad text");
+void Hub(const Generation& compile, const Setting& setting) {
+    Require(compile, setting, setting.value.IsNumber() || setting.value.IsString(), "bad text");
 }
 
-void Icon(const Setting& setting) {
+void Icon(const Generation& compile, const Setting& setting) {
     constexpr RscType kIconTypes[] = {RscType::kIcon, RscType::kBmp, RscType::kPng,
                                       RscType::kJpeg, RscType::kGif, RscType::kIconOperations};
     if (!setting.value.Is(ValueTag::kResource))
-        return RequireKind(setting, ValueIsFalse(setting.value), ValueKind::kFile);
-    Require(setting, std::ranges::count(kIconTypes, ResourceType(setting.value.datum)) > 0,
+        return RequireKind(compile, setting, ValueIsFalse(setting.value), ValueKind::kFile);
+    Require(compile, setting, std::ranges::count(kIconTypes, compile.resources.TypeOf(setting.value.datum)) > 0,
             "not a supported icon file type");
 }
 
-void BlendMode(const Setting& setting) {
+void BlendMode(const Generation& compile, const Setting& setting) {
     constexpr float kModeCount = 6;
-    Require(setting, IsBetween(setting.value, 0, kModeCount) && setting.value.AsNumber() < kModeCount, "out of bounds");
+    Require(compile, setting, IsBetween(setting.value, 0, kModeCount) && setting.value.AsNumber() < kModeCount,
+            "out of bounds");
 }
 
-void View(const Setting& setting) {
+void View(const Generation& compile, const Setting& setting) {
     if (setting.value.IsString()) {
-        const std::optional<TextSize> size = SizeOf(setting.value);
+        const std::optional<TextSize> size = SizeOf(compile, setting.value);
         Require(
-            setting,
+            compile, setting,
             size && std::max(size->width, size->height) <= kMaxViewSide && size->width * size->height <= kMaxViewCells,
             "invalid view dimensions");
     } else if (!IsBetween(setting.value, -1, kMaxViewRadius)) {
-        BuilderError(&setting.source, "expected range is -1 to %d\n", kMaxViewRadius);
+        compile.report.Error(&setting.source, "expected range is -1 to %d\n", kMaxViewRadius);
     }
 }
 
-void GenderText(const Setting& setting) {
+void GenderText(const Generation& compile, const Setting& setting) {
     const StringId text = IdIfType(setting.value, ValueTag::kString);
-    Require(setting, text >= kNeuter && text <= kPlural, "invalid gender");
-    if (IsClient(setting)) Never(setting);
+    Require(compile, setting, text >= kNeuter && text <= kPlural, "invalid gender");
+    if (IsClient(compile, setting)) Never(compile, setting);
 }
 
-void NewList(const Setting& setting) {
-    Require(setting, setting.value.Is(ValueTag::kConstantExpression), "expected newlist");
+void NewList(const Generation& compile, const Setting& setting) {
+    Require(compile, setting, setting.value.Is(ValueTag::kConstantExpression), "expected newlist");
 }
 
-void ListOrNull(const Setting& setting) {
-    Require(setting, setting.value.IsNull() || setting.value.Is(ValueTag::kConstantExpression), "expected list");
+void ListOrNull(const Generation& compile, const Setting& setting) {
+    Require(compile, setting, setting.value.IsNull() || setting.value.Is(ValueTag::kConstantExpression),
+            "expected list");
 }
 
 template <ValueTag kWanted, ValueKind kKind>
-void TypeOrNothing(const Setting& setting) {
-    if (IsClient(setting)) return Never(setting);
-    RequireKind(setting, setting.value.Is(kWanted) || ValueIsFalse(setting.value), kKind);
+void TypeOrNothing(const Generation& compile, const Setting& setting) {
+    if (IsClient(compile, setting)) return Never(compile, setting);
+    RequireKind(compile, setting, setting.value.Is(kWanted) || ValueIsFalse(setting.value), kKind);
 }
 
-void Script(const Setting& setting) {
-    Require(setting, setting.value.IsString() || setting.value.Is(ValueTag::kResource), "invalid script");
-    CheckScriptValue(setting.value, setting.source.position);
+void Script(const Generation& compile, const Setting& setting) {
+    Require(compile, setting, setting.value.IsString() || setting.value.Is(ValueTag::kResource), "invalid script");
+    CheckScriptValue(compile, setting.value, setting.source.position);
 }
 
-void PreloadRsc(const Setting& setting) {
-    Require(setting, setting.value.IsString() || IsBetween(setting.value, 0, 2), "expected 0, 1, or 2");
+void PreloadRsc(const Generation& compile, const Setting& setting) {
+    Require(compile, setting, setting.value.IsString() || IsBetween(setting.value, 0, 2), "expected 0, 1, or 2");
 }
 
-void Number(const Setting& setting) {
-    Require(setting, setting.value.IsNumber(), "bad number");
+void Number(const Generation& compile, const Setting& setting) {
+    Require(compile, setting, setting.value.IsNumber(), "bad number");
 }
 
-void ParentType(const Setting& setting) {
-    Require(setting, Database().TypeIdOfValue(setting.value) != kNoId || setting.value.Is(ValueTag::kMobType),
+void ParentType(const Generation& compile, const Setting& setting) {
+    Require(compile, setting,
+            compile.database.TypeIdOfValue(setting.value) != kNoId || setting.value.Is(ValueTag::kMobType),
             "invalid parent type");
 }
 
-void Cursor(const Setting& setting) {
+void Cursor(const Generation& compile, const Setting& setting) {
     const Value value = setting.value;
     const bool isAtomType = value.tag >= ValueTag::kMobType && value.tag <= ValueTag::kAreaType;
-    Require(setting,
+    Require(compile, setting,
             value.IsNull() || value.IsString() || isAtomType || value.Is(ValueTag::kResource) ||
                 IsBetween(value, 0, kUnbounded),
             "bad cursor");
 }
 
-void NullNumberOrText(const Setting& setting) {
-    Require(setting, setting.value.IsNull() || setting.value.IsNumber() || setting.value.IsString(),
+void NullNumberOrText(const Generation& compile, const Setting& setting) {
+    Require(compile, setting, setting.value.IsNull() || setting.value.IsNumber() || setting.value.IsString(),
             "Expected null, num, or text");
 }
 
 // Each of these reports at most once, since a node keeps quiet after its first error.
 
-void Size(const Setting& setting) {
-    Number(setting);
-    Require(setting, IsBetween(setting.value, 0, kUnbounded), "bad size");
+void Size(const Generation& compile, const Setting& setting) {
+    Number(compile, setting);
+    Require(compile, setting, IsBetween(setting.value, 0, kUnbounded), "bad size");
 }
 
-void PositiveSize(const Setting& setting) {
-    Number(setting);
-    Require(setting, ValueToFloat(setting.value) > 0, "bad size");
+void PositiveSize(const Generation& compile, const Setting& setting) {
+    Number(compile, setting);
+    Require(compile, setting, ValueToFloat(setting.value) > 0, "bad size");
 }
 
-void Integer(const Setting& setting) {
-    Number(setting);
-    Require(setting, IsWhole(setting.value), "not an integer");
+void Integer(const Generation& compile, const Setting& setting) {
+    Number(compile, setting);
+    Require(compile, setting, IsWhole(setting.value), "not an integer");
 }
 
-void Word(const Setting& setting) {
-    Integer(setting);
-    Require(setting, IsBetween(setting.value, 0, UINT16_MAX), "not an integer");
+void Word(const Generation& compile, const Setting& setting) {
+    Integer(compile, setting);
+    Require(compile, setting, IsBetween(setting.value, 0, UINT16_MAX), "not an integer");
 }
 
-void PositiveWord(const Setting& setting) {
-    PositiveSize(setting);
-    Word(setting);
+void PositiveWord(const Generation& compile, const Setting& setting) {
+    PositiveSize(compile, setting);
+    Word(compile, setting);
 }
 
-void IconSize(const Setting& setting) {
-    const std::optional<TextSize> size = SizeOf(setting.value);
+void IconSize(const Generation& compile, const Setting& setting) {
+    const std::optional<TextSize> size = SizeOf(compile, setting.value);
     if (size ? std::max(size->width, size->height) <= kMaxIconSide
              : IsBetween(setting.value, -kUnbounded, kMaxIconSide))
         return;
-    BuilderError(&setting.source, "icon width or height cannot exceed %u\n", kMaxIconSide);
+    compile.report.Error(&setting.source, "icon width or height cannot exceed %u\n", kMaxIconSide);
 }
 
-void MapFormatNumber(const Setting& setting) {
+void MapFormatNumber(const Generation& compile, const Setting& setting) {
     const MapProjection projection = MapFormat{FloatToU16Clamped(ValueToFloat(setting.value))}.Projection();
-    Require(setting, IsBetween(setting.value, 0, kUnbounded) && projection <= MapProjection::kSide,
+    Require(compile, setting, IsBetween(setting.value, 0, kUnbounded) && projection <= MapProjection::kSide,
             "expected TOPDOWN_MAP, ISOMETRIC_MAP, SIDE_MAP, or TILED_ICON_MAP");
-    if (projection == MapProjection::kSide) Database().RequireVersions(kSideMapVersion, kSideMapVersion);
+    if (projection == MapProjection::kSide) compile.database.RequireVersions(kSideMapVersion, kSideMapVersion);
 }
 
-void Transform(const Setting& setting) {
-    if (const auto arguments = MatrixArguments(setting.value)) {
-        Require(setting, arguments->empty() || TransformFromValue(setting.value), "bad matrix");
+void Transform(const Generation& compile, const Setting& setting) {
+    if (const auto arguments = MatrixArguments(compile.database, setting.value)) {
+        Require(compile, setting, arguments->empty() || TransformFromValue(compile.database, setting.value),
+                "bad matrix");
     } else {
-        Require(setting, setting.value.IsNull(), "expected matrix or null");
+        Require(compile, setting, setting.value.IsNull(), "expected matrix or null");
     }
 }
 
-void Color(const Setting& setting) {
+void Color(const Generation& compile, const Setting& setting) {
     if (setting.value.Is(ValueTag::kConstantExpression)) {
-        const auto elements = PlainListElements(setting.value);
-        Require(setting, elements && elements->size() != 2 && IsColorMatrixLength(elements->size()),
+        const auto elements = PlainListElements(compile.database, setting.value);
+        Require(compile, setting, elements && elements->size() != 2 && IsColorMatrixLength(elements->size()),
                 "bad color matrix");
     } else {
-        Require(setting, setting.value.IsNull() || ColorFromValue(setting.value), "expected color, list, or null");
+        Require(compile, setting, setting.value.IsNull() || ColorFromValue(compile.database, setting.value),
+                "expected color, list, or null");
     }
 }
 
-void Filters(const Setting& setting) {
+void Filters(const Generation& compile, const Setting& setting) {
     const Value value = setting.value;
-    Require(setting,
-            value.IsNull() || PlainListElements(value) || IsBuiltBy(value, {Opcode::kFilter, Opcode::kAssocList}),
+    Require(compile, setting,
+            value.IsNull() || PlainListElements(compile.database, value) ||
+                IsBuiltBy(compile, value, {Opcode::kFilter, Opcode::kAssocList}),
             "expected filter, list, or null");
 }
 
-void Particles(const Setting& setting) {
-    Require(setting, setting.value.IsNull() || IsBuiltBy(setting.value, {Opcode::kNew, Opcode::kNewArglist}),
+void Particles(const Generation& compile, const Setting& setting) {
+    Require(compile, setting,
+            setting.value.IsNull() || IsBuiltBy(compile, setting.value, {Opcode::kNew, Opcode::kNewArglist}),
             "expected object or null");
 }
 
@@ -267,7 +275,7 @@ constexpr RangeRule kRangeRules[] = {
 
 struct Rule {
     VarNames names;
-    void (*check)(const Setting& setting);
+    void (*check)(const Generation& compile, const Setting& setting);
 };
 
 // clang-format off
@@ -320,33 +328,33 @@ const Row* FindRule(std::span<const Row> rows, StringId name) {
 
 }  // namespace
 
-void CheckSetting(const Setting& setting) {
+void CheckSetting(const Generation& compile, const Setting& setting) {
     if (const Rule* rule = FindRule<Rule>(kRules, setting.name)) {
-        rule->check(setting);
+        rule->check(compile, setting);
     } else if (const RangeRule* range = FindRule<RangeRule>(kRangeRules, setting.name)) {
-        Require(setting, IsBetween(setting.value, range->low, range->high), range->complaint);
+        Require(compile, setting, IsBetween(setting.value, range->low, range->high), range->complaint);
     } else {
-        BuilderBadValueError(&setting.target, ValueKind::kVarRef);
+        compile.report.BadValueError(&setting.target, ValueKind::kVarRef);
     }
 }
 
-bool ApplySavefileSetting(const SyntaxNode& statement) {
+bool ApplySavefileSetting(const Generation& compile, const SyntaxNode& statement) {
     const TypePath* var = statement.children.size() == 2 ? statement.children[0]->GetPathLiteral() : nullptr;
     if (!var || (!var->Is(Symbol::kOrvakVersion) && !var->Is(Symbol::kOrvakBuild))) return false;
 
-    const std::optional<Value> value = EvaluateConstant(*statement.children[1]);
+    const std::optional<Value> value = EvaluateConstant(compile, *statement.children[1]);
     if (!value) {
-        BuilderError(&statement, "constant value required");
+        compile.report.Error(&statement, "constant value required");
         return true;
     }
-    WorldDatabase& database = Database();
+    WorldDatabase& database = compile.database;
     database.RequireServer(kSavefileVersionSettingVersion);
     const bool isVersion = var->Is(Symbol::kOrvakVersion);
     if (IsWhole(*value)) {
         (isVersion ? database.settings.savefileVersion : database.settings.savefileBuild) =
             static_cast<uint16_t>(FloatToInt32Clamped(value->AsNumber()));
     } else {
-        BuilderError(statement.children[1], isVersion ? "bad version" : "bad build");
+        compile.report.Error(statement.children[1], isVersion ? "bad version" : "bad build");
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "builder/names/generation.h"
 #include "builder/syntax/syntax_node.h"
 #include "world_format/values/value.h"
 
@@ -15,9 +16,9 @@ struct Setting {
 };
 
 /// Reports a value that the var cannot be given at compile time.
-void CheckSetting(const Setting& setting);
+void CheckSetting(const Generation& compile, const Setting& setting);
 
 /// Checks and applies `name = value` in the body of `/savefile`. False for a var that is no setting of savefiles.
-[[nodiscard]] bool ApplySavefileSetting(const SyntaxNode& statement);
+[[nodiscard]] bool ApplySavefileSetting(const Generation& compile, const SyntaxNode& statement);
 
 }  // namespace orvak::builder

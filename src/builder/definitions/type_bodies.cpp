@@ -15,80 +15,82 @@
 namespace orvak::builder {
 namespace {
 
-bool IsWorld(const TypeInitRecord& record) {
-    return record.node == Tree().types.world;
+bool IsWorld(const Generation& compile, const TypeInitRecord& record) {
+    return record.node == compile.tree.types.world;
 }
 
 /// A map makes turfs by the thousand, and each would run the proc.
-void WarnOfInitProc(const TypeInitRecord& record, const SyntaxNode& var) {
+void WarnOfInitProc(const Generation& compile, const TypeInitRecord& record, const SyntaxNode& var) {
     if (!MayBeTurfType(*record.node)) return;
-    BuilderDiagnostic(&var, Warning::kInitProc,
-                      "var will be initialized in a hidden init proc; prefer initializing only as needed");
+    compile.report.Diagnostic(&var, Warning::kInitProc,
+                              "var will be initialized in a hidden init proc; prefer initializing only as needed");
 }
 
 /// The var that an assignment may set; null after a report.
-const AccessStep* CheckTarget(const SyntaxNode& type, const SyntaxNode& target) {
+const AccessStep* CheckTarget(const Generation& compile, const SyntaxNode& type, const SyntaxNode& target) {
     const AccessPath* path = GetAccessPath(target);
     if (!path || !target.IsAnonymous() || !target.children.empty() || target.GetPathLiteral()->ids.size() != 1) {
-        BuilderError(&target, "left-hand side must be an object variable");
+        compile.report.Error(&target, "left-hand side must be an object variable");
         return nullptr;
     }
     const AccessStep& var = path->back();
-    if (var.flags.Has(VarFlag::kGlobal)) BuilderError(&target, "re-initialization of global var");
+    if (var.flags.Has(VarFlag::kGlobal)) compile.report.Error(&target, "re-initialization of global var");
     if (!var.flags.Has(VarFlag::kFinal)) return &var;
 
-    BuilderError(&target, "override not allowed");
+    compile.report.Error(&target, "override not allowed");
     if (const SyntaxNode* declaration = ResolveAs(type, target.GetPathLiteral()->ids[0])) {
-        BuilderError(declaration, "final definition");
+        compile.report.Error(declaration, "final definition");
     }
     return nullptr;
 }
 
-void ReadAssignment(const SyntaxNode& statement, TypeInitRecord& record) {
+void ReadAssignment(const Generation& compile, const SyntaxNode& statement, TypeInitRecord& record) {
     if (!CheckArgumentCount(statement, 2, 2)) return;
     const SyntaxNode& target = statement.children[0]->FollowAlias();
     const SyntaxNode& source = *statement.children[1];
-    const AccessStep* var = CheckTarget(*record.node, target);
-    const std::optional<Value> value = var ? ExpectConstant(source) : std::nullopt;
+    const AccessStep* var = CheckTarget(compile, *record.node, target);
+    const std::optional<Value> value = var ? ExpectConstant(compile, source) : std::nullopt;
     if (!value) return;
 
     if (var->flags.Has(VarFlag::kBuiltin)) {
-        CheckSetting({*record.node, target, source.FollowAlias(), var->id, *value});
+        CheckSetting(compile, {*record.node, target, source.FollowAlias(), var->id, *value});
         if (ActiveReporter().GenerationErrors() == 0) record.builtinValues.push_back({var->id, *value});
-    } else if (IsWorld(record)) {
-        BuilderError(&statement, "statement not allowed here");
+    } else if (IsWorld(compile, record)) {
+        compile.report.Error(&statement, "statement not allowed here");
     } else {
-        if (value->Is(ValueTag::kConstantExpression)) WarnOfInitProc(record, target);
+        if (value->Is(ValueTag::kConstantExpression)) WarnOfInitProc(compile, record, target);
         std::erase_if(record.overrides, [&](KeyedValue earlier) { return earlier.key == var->id; });
         record.overrides.push_back({var->id, *value});
     }
 }
 
-void EmitVarDeclInit(const SyntaxNode& var, TypeInitRecord& record) {
+void EmitVarDeclInit(const Generation& compile, const SyntaxNode& var, TypeInitRecord& record) {
     const VarDefId id = var.cell.word;
-    const StringId name = Database().GetVarDefName(id);
-    const Value value = Database().GetVarDefValue(id);
+    const StringId name = compile.database.GetVarDefName(id);
+    const Value value = compile.database.GetVarDefValue(id);
     const bool isBuilt = value.Is(ValueTag::kConstantExpression);
     const bool hasSizes = FindClause(var, Symbol::kIndex) != nullptr;
-    Database().strings.MarkValueUsed(value);
+    compile.database.strings.MarkValueUsed(value);
     if (!isBuilt && !hasSizes) return;
 
     // Init code runs after the constants are in place, and would undo the type's own override.
     if (std::ranges::count(record.overrides, id, &KeyedValue::key) > 0) return;
-    WarnOfInitProc(record, var);
-    if (isBuilt) record.EmitInit(name, value);
-    if (hasSizes && CompileDeclaredList(record.InitCode(), var)) record.InitCode().EmitStoreToSrcVar(name);
+    WarnOfInitProc(compile, record, var);
+    if (isBuilt) record.EmitInit(compile, name, value);
+    if (hasSizes && CompileDeclaredList(compile, record.InitCode(compile), var)) {
+        record.InitCode(compile).EmitStoreToSrcVar(name);
+    }
 }
 
-void CollectVarDecls(const SyntaxNode& node, TypeInitRecord& record) {
+void CollectVarDecls(const Generation& compile, const SyntaxNode& node, TypeInitRecord& record) {
     if (node.cell.kind != ValueKind::kVarDef) {
         for (const SyntaxNode* child : node.children) {
-            if (!child->IsAnonymous()) CollectVarDecls(*child, record);
+            if (!child->IsAnonymous()) CollectVarDecls(compile, *child, record);
         }
         return;
     }
-    if (IsWorld(record)) {
-        BuilderError(&node, "variable declaration not allowed here");
+    if (IsWorld(compile, record)) {
+        compile.report.Error(&node, "variable declaration not allowed here");
         return;
     }
     const VarFlags modifiers = VarModifiers(node);
@@ -97,28 +99,28 @@ void CollectVarDecls(const SyntaxNode& node, TypeInitRecord& record) {
     flags.Set(orvak::VarFlag::kConst, modifiers.Has(VarFlag::kConst));
     flags.Set(orvak::VarFlag::kTmp, modifiers.Has(VarFlag::kTmp));
     record.declarations.insert(record.declarations.end(), {node.cell.word, flags.Bits()});
-    if (!modifiers.Has(VarFlag::kGlobal)) EmitVarDeclInit(node, record);
+    if (!modifiers.Has(VarFlag::kGlobal)) EmitVarDeclInit(compile, node, record);
 }
 
 }  // namespace
 
-CodeGen& TypeInitRecord::InitCode() {
-    if (!initCode) initCode = std::make_unique<CodeGen>();
+CodeGen& TypeInitRecord::InitCode(const Generation& compile) {
+    if (!initCode) initCode = std::make_unique<CodeGen>(compile);
     return *initCode;
 }
 
-void TypeInitRecord::EmitInit(StringId name, Value value) {
-    InitCode().EmitConstantTree(value);
-    InitCode().EmitStoreToSrcVar(name);
+void TypeInitRecord::EmitInit(const Generation& compile, StringId name, Value value) {
+    InitCode(compile).EmitConstantTree(value);
+    InitCode(compile).EmitStoreToSrcVar(name);
 }
 
-TypeInitRecord ProcessTypeBodyVars(const SyntaxNode& type) {
+TypeInitRecord ProcessTypeBodyVars(const Generation& compile, const SyntaxNode& type) {
     TypeInitRecord record{&type};
     for (const SyntaxNode* child : type.children) {
-        if (child->Is(Symbol::kAssign)) ReadAssignment(*child, record);
+        if (child->Is(Symbol::kAssign)) ReadAssignment(compile, *child, record);
     }
     for (const SyntaxNode* child : type.children) {
-        if (child->Is(Symbol::kVar)) CollectVarDecls(*child, record);
+        if (child->Is(Symbol::kVar)) CollectVarDecls(compile, *child, record);
     }
     return record;
 }

@@ -18,12 +18,12 @@ struct TypeInitRecord {
     std::vector<uint32_t> declarations;     ///< As `TypeRecord::declarations` holds them.
     std::unique_ptr<CodeGen> initCode;      ///< The hidden init proc, if any value must be built for each object.
 
-    CodeGen& InitCode();
+    CodeGen& InitCode(const Generation& compile);
     /// Has the init proc give the var of each new object this value.
-    void EmitInit(StringId name, Value value);
+    void EmitInit(const Generation& compile, StringId name, Value value);
 };
 
 /// Reads the assignments and `var` blocks among the type's children, which must be resolved.
-TypeInitRecord ProcessTypeBodyVars(const SyntaxNode& type);
+TypeInitRecord ProcessTypeBodyVars(const Generation& compile, const SyntaxNode& type);
 
 }  // namespace orvak::builder

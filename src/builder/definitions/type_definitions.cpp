@@ -62,8 +62,8 @@ TypeRecord DefaultRecord(const SyntaxNode& type) {
     return record;
 }
 
-uint32_t Reported(uint32_t id, const char* table) {
-    if (id == kNoId) BuilderError(nullptr, "maximum number of %s exceeded (%u)", table, kNoId);
+uint32_t Reported(const Generation& compile, uint32_t id, const char* table) {
+    if (id == kNoId) compile.report.Error(nullptr, "maximum number of %s exceeded (%u)", table, kNoId);
     return id;
 }
 
@@ -75,17 +75,17 @@ IdArrayId StoreKeyedValues(std::span<const KeyedValue> values) {
 
 }  // namespace
 
-ValueCell ReserveType(const SyntaxNode& type, ValueKind family) {
-    WorldDatabase& database = Database();
+ValueCell ReserveType(const Generation& compile, const SyntaxNode& type, ValueKind family) {
+    WorldDatabase& database = compile.database;
     const bool isMob = family == ValueKind::kMobType;
     ValueCell cell = type.cell;
     if (!type.IsResolved()) {
-        cell = {Reported(isMob ? database.mobTypes.Reserve() : database.types.Reserve(), "objects"), family};
+        cell = {Reported(compile, isMob ? database.mobTypes.Reserve() : database.types.Reserve(), "objects"), family};
     }
     TypeId id = cell.word;
     if (isMob && id != kNoId) {
         if (!database.mobTypes.IsFilled(id))
-            database.AddMobTypeAt(id, {Reported(database.types.Reserve(), "protomobs")});
+            database.AddMobTypeAt(id, {Reported(compile, database.types.Reserve(), "protomobs")});
         id = database.mobTypes[id].type;
     }
     TypeRecord* record = database.types.Get(id);
@@ -93,14 +93,14 @@ ValueCell ReserveType(const SyntaxNode& type, ValueKind family) {
     return cell;
 }
 
-std::optional<TypeInitRecord> DefineType(const SyntaxNode& type) {
+std::optional<TypeInitRecord> DefineType(const Generation& compile, const SyntaxNode& type) {
     std::vector<ProcId> procs;
     std::vector<ProcId> verbs;
     if (CollectTypeProcs(type, &procs, &verbs)) return std::nullopt;
-    TypeInitRecord body = ProcessTypeBodyVars(type);
+    TypeInitRecord body = ProcessTypeBodyVars(compile, type);
 
-    WorldDatabase& database = Database();
-    const TypeId id = TypeIdOfNode(type);
+    WorldDatabase& database = compile.database;
+    const TypeId id = TypeIdOfNode(compile, type);
     if (id == kNoId) return body;
     TypeRecord record = DefaultRecord(type);
     record.path = database.types[id].path;
@@ -110,16 +110,16 @@ std::optional<TypeInitRecord> DefineType(const SyntaxNode& type) {
     record.verbs = MakeIdArrayFromList(verbs);
     database.AddTypeAt(id, record);
 
-    if (&type == Tree().types.image) database.settings.imageType = id;
+    if (&type == compile.tree.types.image) database.settings.imageType = id;
     if (type.cell.kind == ValueKind::kClientType) database.settings.clientType = id;
     return body;
 }
 
-std::optional<TypeInitRecord> DefineWorld(const SyntaxNode& world) {
+std::optional<TypeInitRecord> DefineWorld(const Generation& compile, const SyntaxNode& world) {
     std::vector<ProcId> procs;
     if (CollectTypeProcs(world, &procs, nullptr)) return std::nullopt;
-    Database().settings.procs = MakeIdArrayFromList(procs);
-    return ProcessTypeBodyVars(world);
+    compile.database.settings.procs = MakeIdArrayFromList(procs);
+    return ProcessTypeBodyVars(compile, world);
 }
 
 }  // namespace orvak::builder

@@ -20,8 +20,8 @@ bool CanBeType(const SyntaxNode& node) {
            !node.IsProcBlock() && !node.IsProcDefinition();
 }
 
-std::optional<ValueKind> FamilyOfRootType(const SyntaxNode& node) {
-    const RootTypes& types = Tree().types;
+std::optional<ValueKind> FamilyOfRootType(const Generation& compile, const SyntaxNode& node) {
+    const RootTypes& types = compile.tree.types;
     const std::pair<const SyntaxNode*, ValueKind> families[] = {
         {types.datum, ValueKind::kDatumType},       {types.atom, ValueKind::kTurfType},
         {types.turf, ValueKind::kTurfType},         {types.area, ValueKind::kAreaType},
@@ -52,36 +52,36 @@ bool IsParentTypeSetting(const SyntaxNode& statement) {
     return var && var->Is(Symbol::kParentType);
 }
 
-void ApplyParentTypeSetting(SyntaxNode& type, const SyntaxNode& value) {
+void ApplyParentTypeSetting(const Generation& compile, SyntaxNode& type, const SyntaxNode& value) {
     SyntaxNode* parent = value.GetValueType();
     // Everything derives from `/datum` in the end, though the links that say so come later.
-    if (!parent || parent->IsRoot() || &type == Tree().types.datum || type.IsInSubtree(*parent) ||
+    if (!parent || parent->IsRoot() || &type == compile.tree.types.datum || type.IsInSubtree(*parent) ||
         parent->DerivesFrom(type)) {
-        BuilderError(&value, "invalid parent type");
-    } else if (!CanBeNamedAsParent(FamilyOfType(*parent))) {
-        BuilderError(&type, "illegal parent type");
+        compile.report.Error(&value, "invalid parent type");
+    } else if (!CanBeNamedAsParent(FamilyOfType(compile, *parent))) {
+        compile.report.Error(&type, "illegal parent type");
     } else {
         AddParentLink(type, *parent);
     }
 }
 
 /// Of two settings in one type the first holds, so that a project's own outweighs the one built in.
-void ApplyParentTypeSettings(SyntaxNode& type) {
+void ApplyParentTypeSettings(const Generation& compile, SyntaxNode& type) {
     for (size_t i = type.children.size(); i-- > 0;) {
         SyntaxNode& child = *type.children[i];
         if (CanBeType(child)) {
-            ApplyParentTypeSettings(child);
+            ApplyParentTypeSettings(compile, child);
         } else if (IsParentTypeSetting(child) && !type.IsRoot()) {
-            ApplyParentTypeSetting(type, *child.children[1]);
+            ApplyParentTypeSetting(compile, type, *child.children[1]);
         }
     }
 }
 
-void AddDefaultParentTypes() {
-    SyntaxTree& tree = Tree();
+void AddDefaultParentTypes(const Generation& compile) {
+    SyntaxTree& tree = compile.tree;
     for (size_t i = tree.root.children.size(); i-- > 0;) {
         SyntaxNode& child = *tree.root.children[i];
-        if (CanBeType(child) && !FamilyOfRootType(child) && !child.flags.Has(NodeFlag::kHasParentLink)) {
+        if (CanBeType(child) && !FamilyOfRootType(compile, child) && !child.flags.Has(NodeFlag::kHasParentLink)) {
             AddParentLink(child, *tree.types.datum);
         }
     }
@@ -89,33 +89,33 @@ void AddDefaultParentTypes() {
 
 }  // namespace
 
-void AssignParentTypes() {
-    if (Tree().types.atom->flags.Has(NodeFlag::kHasParentLink)) return;
-    ApplyParentTypeSettings(Tree().root);
-    AddDefaultParentTypes();
+void AssignParentTypes(const Generation& compile) {
+    if (compile.tree.types.atom->flags.Has(NodeFlag::kHasParentLink)) return;
+    ApplyParentTypeSettings(compile, compile.tree.root);
+    AddDefaultParentTypes(compile);
 }
 
-ValueKind FamilyOfType(const SyntaxNode& type) {
+ValueKind FamilyOfType(const Generation& compile, const SyntaxNode& type) {
     const SyntaxNode* node = &type;
     for (; node && !node->IsRoot(); node = node->GetParentType()) {
         if (!CanBeType(*node)) return ValueKind::kNone;
-        if (const std::optional<ValueKind> family = FamilyOfRootType(*node)) return *family;
+        if (const std::optional<ValueKind> family = FamilyOfRootType(compile, *node)) return *family;
     }
     return node == &type ? ValueKind::kNone : ValueKind::kDatumType;
 }
 
-bool CheckTypeNodeForm(const SyntaxNode& type) {
+bool CheckTypeNodeForm(const Generation& compile, const SyntaxNode& type) {
     const char* complaint = IsInstruction(type)  ? "instruction not allowed here"
                             : type.HasLiteral()  ? "value not allowed here"
                             : type.IsAnonymous() ? "empty type name (indentation error?)"
                                                  : nullptr;
-    if (complaint) BuilderError(&type, "%s", complaint);
+    if (complaint) compile.report.Error(&type, "%s", complaint);
     return !complaint;
 }
 
-TypeId TypeIdOfNode(const SyntaxNode& type) {
+TypeId TypeIdOfNode(const Generation& compile, const SyntaxNode& type) {
     if (type.cell.kind == ValueKind::kClientType) return type.cell.word;
-    return Database().TypeIdOfValue(CellConstant(type).value_or(kNullValue));
+    return compile.database.TypeIdOfValue(CellConstant(type).value_or(kNullValue));
 }
 
 }  // namespace orvak::builder

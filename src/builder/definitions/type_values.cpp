@@ -58,8 +58,9 @@ std::string_view FirstCharacter(std::string_view name) {
 /// Completes one type's record.
 class TypeCompleter {
 public:
-    TypeCompleter(TypeInitRecord& body, TypeRecord& type, PublicSymbols& publics, ZalkBuilder& host)
-        : body(body), node(*body.node), type(type), publics(publics), host(host) {}
+    TypeCompleter(const Generation& compile, TypeInitRecord& body, TypeRecord& type, PublicSymbols& publics,
+                  ZalkBuilder& host)
+        : compile(compile), body(body), node(*body.node), type(type), publics(publics), host(host) {}
 
     /// Give it the ancestors' bodies from the root down, and last the type's own.
     void Apply(const TypeInitRecord& source);
@@ -77,13 +78,14 @@ private:
     void GiveDefaultLooks();
     void AddPlainPop() const;
 
+    const Generation& compile;
     TypeInitRecord& body;
     const SyntaxNode& node;
     TypeRecord& type;
     PublicSymbols& publics;
     ZalkBuilder& host;
     MobTypeRecord* const mob =
-        node.cell.kind == ValueKind::kMobType ? Database().mobTypes.Get(node.cell.word) : nullptr;
+        node.cell.kind == ValueKind::kMobType ? compile.database.mobTypes.Get(node.cell.word) : nullptr;
 
     HardVars hardVars;
     bool isInherited = false;
@@ -94,7 +96,8 @@ private:
 void TypeCompleter::Apply(const TypeInitRecord& source) {
     isInherited = &source != &body;
     for (const KeyedValue setting : source.builtinValues) {
-        source.node->cell.kind == ValueKind::kClientType ? ApplyClientValue(setting, hardVars) : ApplyValue(setting);
+        source.node->cell.kind == ValueKind::kClientType ? ApplyClientValue(compile, setting, hardVars)
+                                                         : ApplyValue(setting);
     }
 }
 
@@ -102,7 +105,7 @@ void TypeCompleter::ApplyValue(KeyedValue setting) {
     if (ApplyField(setting) || ApplyFlag(setting) || ApplyMobField(setting)) return;
     if (!IsBuiltPerObject(setting.key)) return SetHardVar(setting);
     if (isInherited) return;
-    body.EmitInit(setting.key, setting.value);
+    body.EmitInit(compile, setting.key, setting.value);
     if (setting.key != kContents) hardVars.Set(setting.key, setting.value);
 }
 
@@ -126,12 +129,12 @@ bool TypeCompleter::ApplyField(KeyedValue setting) {
         case kQxInterface: type.typeFlags = TypeFlags::FromBits(static_cast<uint16_t>(number)); break;
         case kMaptextWidth: type.maptextWidth = static_cast<uint16_t>(number); break;
         case kMaptextHeight: type.maptextHeight = static_cast<uint16_t>(number); break;
-        case kMaptextX: SetMaptextOffset(type.maptextX, number); break;
-        case kMaptextY: SetMaptextOffset(type.maptextY, number); break;
+        case kMaptextX: SetMaptextOffset(compile.database, type.maptextX, number); break;
+        case kMaptextY: SetMaptextOffset(compile.database, type.maptextY, number); break;
         case kColor: ApplyColor(value); break;
             // clang-format on
         case kTransform:
-            type.transform = TransformFromValue(value);
+            type.transform = TransformFromValue(compile.database, value);
             if (type.transform == kIdentityTransform) type.transform.reset();
             break;
         default: return false;
@@ -159,7 +162,7 @@ bool TypeCompleter::ApplyFlag(KeyedValue setting) {
             // clang-format on
         case kAppearanceFlags:
             SetField(flags, kScriptFlagsField, number);
-            if (number & kTileMoverFlag) Database().RequireVersions(kTileMoverVersion, kTileMoverVersion);
+            if (number & kTileMoverFlag) compile.database.RequireVersions(kTileMoverVersion, kTileMoverVersion);
             return true;
         default: return false;
     }
@@ -184,32 +187,32 @@ bool TypeCompleter::ApplyMobField(KeyedValue setting) {
 
 void TypeCompleter::ApplyColor(Value value) {
     constexpr float kOpaque = 255;
-    auto elements = PlainListElements(value);
+    auto elements = PlainListElements(compile.database, value);
     while (elements && elements->size() <= 1) {
         value = elements->empty() ? kNullValue : elements->front();
-        elements = PlainListElements(value);
+        elements = PlainListElements(compile.database, value);
     }
     if (!value.Is(ValueTag::kConstantExpression)) {
-        SetColorMatrix(type, std::nullopt);
+        SetColorMatrix(compile.database, type, std::nullopt);
         return hardVars.Set(kColor, value);
     }
-    std::optional<ColorMatrix> matrix = elements ? ColorMatrixFromElements(*elements) : std::nullopt;
+    std::optional<ColorMatrix> matrix = elements ? ColorMatrixFromElements(compile.database, *elements) : std::nullopt;
     if (!matrix) {
-        BuilderError(&node, "bad color matrix");
+        compile.report.Error(&node, "bad color matrix");
         return;
     }
     hardVars.Take(kColor);
     const Value alpha = hardVars.Take(kAlpha);
     if (alpha.IsNumber() && !ColorMatrixCoversAlpha(elements->size()))
         matrix->AlphaScale() = alpha.AsNumber() / kOpaque;
-    SetColorMatrix(type, matrix);
+    SetColorMatrix(compile.database, type, matrix);
 }
 
 void TypeCompleter::SetHardVar(KeyedValue setting) {
     // Only code can cancel the code that an ancestor has for the var.
     const bool wasBuilt = hardVars.Get(setting.key).Is(ValueTag::kConstantExpression);
     if (wasBuilt && !isInherited && !setting.value.Is(ValueTag::kConstantExpression)) {
-        body.EmitInit(setting.key, setting.value);
+        body.EmitInit(compile, setting.key, setting.value);
     }
     hardVars.Set(setting.key, setting.value);
 }
@@ -220,7 +223,7 @@ void TypeCompleter::Finish() {
     type.hardVars = MakeIdArrayFromList(hardVars.Encode());
     if (body.initCode && body.initCode->code.Size() > 0) {
         body.initCode->Finish();
-        type.initProc = Database().AddProc(body.initCode->record);
+        type.initProc = compile.database.AddProc(body.initCode->record);
     }
     body.initCode.reset();
     if (IsPlaceable(node.cell.kind)) AddPlainPop();
@@ -231,13 +234,13 @@ void TypeCompleter::Finish() {
 
 void TypeCompleter::EmitBuiltValues() {
     const auto keep = [&](StringId name, Value value) {
-        Database().strings.MarkValueUsed(value);
-        if (value.Is(ValueTag::kConstantExpression)) body.EmitInit(name, value);
+        compile.database.strings.MarkValueUsed(value);
+        if (value.Is(ValueTag::kConstantExpression)) body.EmitInit(compile, name, value);
     };
     for (const KeyedValue var : hardVars.Entries()) {
         if (!IsBuiltPerObject(var.key)) keep(var.key, var.value);
     }
-    for (const KeyedValue var : body.overrides) keep(Database().GetVarDefName(var.key), var.value);
+    for (const KeyedValue var : body.overrides) keep(compile.database.GetVarDefName(var.key), var.value);
 }
 
 void TypeCompleter::GiveDefaultLooks() {
@@ -246,20 +249,21 @@ void TypeCompleter::GiveDefaultLooks() {
         return;
     }
     if (type.name == kNoId && mob) type.name = mob->key;
-    if (type.name == kNoId) type.name = EnterProcName(Lexer().GetSymbolName(node.symbol), Keep::kAlways);
-    if (!hasText) type.text = EnterText(FirstCharacter(Database().strings.Text(type.name)), Keep::kAlways);
+    if (type.name == kNoId) type.name = EnterProcName(compile.lexer.GetSymbolName(node.symbol), Keep::kAlways);
+    if (!hasText) type.text = EnterText(FirstCharacter(compile.database.strings.Text(type.name)), Keep::kAlways);
 }
 
 void TypeCompleter::AddPlainPop() const {
-    const MapPopId pop = Database().mapPops.Add({ConstantToValue(node)});
-    if (!Options().updateMode) return;
+    const MapPopId pop = compile.database.mapPops.Add({ConstantToValue(node)});
+    if (!compile.options.updateMode) return;
     if (type.icon != kNoId) host.NoteMapPopIcon(type.icon);
     host.NoteMapPop(pop);
 }
 
 }  // namespace
 
-void GenerateTypeInitValues(std::span<TypeInitRecord> bodies, PublicSymbols& publics, ZalkBuilder& host) {
+void GenerateTypeInitValues(const Generation& compile, std::span<TypeInitRecord> bodies, PublicSymbols& publics,
+                            ZalkBuilder& host) {
     std::unordered_map<const SyntaxNode*, const TypeInitRecord*> bodiesByNode;
     for (const TypeInitRecord& body : bodies) {
         if (!body.builtinValues.empty()) bodiesByNode[body.node] = &body;
@@ -267,19 +271,21 @@ void GenerateTypeInitValues(std::span<TypeInitRecord> bodies, PublicSymbols& pub
 
     std::vector<const TypeInitRecord*> lineage;
     for (TypeInitRecord& body : bodies) {
-        if (body.node == Tree().types.world) std::ranges::for_each(body.builtinValues, ApplyWorldValue);
-        TypeRecord* type = Database().types.Get(TypeIdOfNode(*body.node));
+        if (body.node == compile.tree.types.world) {
+            for (const KeyedValue setting : body.builtinValues) ApplyWorldValue(compile, setting);
+        }
+        TypeRecord* type = compile.database.types.Get(TypeIdOfNode(compile, *body.node));
         if (!type) continue;
 
         const SyntaxNode* parent = body.node->GetParentType();
-        if (parent && parent->cell.kind != ValueKind::kClientType) type->parent = TypeIdOfNode(*parent);
+        if (parent && parent->cell.kind != ValueKind::kClientType) type->parent = TypeIdOfNode(compile, *parent);
 
         lineage.clear();
         for (const SyntaxNode* node = body.node; node; node = node->GetParentType()) {
             if (const auto found = bodiesByNode.find(node); found != bodiesByNode.end())
                 lineage.push_back(found->second);
         }
-        TypeCompleter completer(body, *type, publics, host);
+        TypeCompleter completer(compile, body, *type, publics, host);
         for (const TypeInitRecord* source : std::views::reverse(lineage)) completer.Apply(*source);
         completer.Finish();
     }

@@ -16,47 +16,47 @@
 namespace orvak::builder {
 namespace {
 
-VarDefId EnterVarDefinition(const SyntaxNode& var, VarDefinition definition) {
-    if (!IsValidVarName(var.symbol)) BuilderError(&var, "invalid variable name: reserved word");
-    definition.name = EnterText(var.IsAnonymous() ? "" : Lexer().GetSymbolName(var.symbol), Keep::kAlways);
-    return Database().AddVarDef(std::move(definition));
+VarDefId EnterVarDefinition(const Generation& compile, const SyntaxNode& var, VarDefinition definition) {
+    if (!IsValidVarName(var.symbol)) compile.report.Error(&var, "invalid variable name: reserved word");
+    definition.name = EnterText(var.IsAnonymous() ? "" : compile.lexer.GetSymbolName(var.symbol), Keep::kAlways);
+    return compile.database.AddVarDef(std::move(definition));
 }
 
 /// An initial value may be a bare `new`, which needs the id of the declared type.
-bool AwaitsDeclaredType(const SyntaxNode& var) {
-    const SyntaxNode* type = ResolveTypePath(Tree().root, VarTypeFlags(var).path);
+bool AwaitsDeclaredType(const Generation& compile, const SyntaxNode& var) {
+    const SyntaxNode* type = ResolveTypePath(compile.tree.root, VarTypeFlags(var).path);
     return type && !type->IsRoot() && !type->IsResolved();
 }
 
 /// False while a var of an ancestor type, which would not notice this one, is still to be defined.
-bool CheckDuplicate(const SyntaxNode& var) {
+bool CheckDuplicate(const Generation& compile, const SyntaxNode& var) {
     const EarlierDefinition earlier = ResolveVarDeclaration(var);
     if (earlier.notReady) return !earlier.node || &earlier.node->GetEnclosingType() == &var.GetEnclosingType();
     if (!earlier.found) return true;
     if (!earlier.node) {
-        BuilderError(&var, "duplicate definition (conflicts with built-in variable)");
-    } else if (BuilderError(&var, "duplicate definition")) {
-        BuilderError(earlier.node, "previous definition");
+        compile.report.Error(&var, "duplicate definition (conflicts with built-in variable)");
+    } else if (compile.report.Error(&var, "duplicate definition")) {
+        compile.report.Error(earlier.node, "previous definition");
     }
     return true;
 }
 
-void ReadInputTypes(const SyntaxNode& clause, VarInfo& info) {
+void ReadInputTypes(const Generation& compile, const SyntaxNode& clause, VarInfo& info) {
     const std::optional<Value> types = clause.children.empty() ? std::nullopt : CellConstant(*clause.children[0]);
     if (types && types->IsNumber()) {
         info.inputTypes = InputTypes::FromBits(FloatToU32Clamped(types->AsNumber()));
     } else {
-        BuilderError(&clause, "bad argument type");
+        compile.report.Error(&clause, "bad argument type");
     }
 }
 
-void ReadRange(const SyntaxNode& range, VarInfo& info) {
+void ReadRange(const Generation& compile, const SyntaxNode& range, VarInfo& info) {
     if (range.children.size() != 2) {
-        BuilderError(&range, "expected 2 arguments to 'to'");
+        compile.report.Error(&range, "expected 2 arguments to 'to'");
         return;
     }
-    const std::optional<Value> low = ExpectConstant(*range.children[0]);
-    const std::optional<Value> high = ExpectConstant(*range.children[1]);
+    const std::optional<Value> low = ExpectConstant(compile, *range.children[0]);
+    const std::optional<Value> high = ExpectConstant(compile, *range.children[1]);
     if (!low || !high) return;
     info.hasRange = true;
     info.inputTypes = InputType::kNum;
@@ -64,50 +64,50 @@ void ReadRange(const SyntaxNode& range, VarInfo& info) {
     info.high = ValueToFloat(*high);
 }
 
-void ReadAllowedValues(const SyntaxNode& clause, VarInfo& info) {
+void ReadAllowedValues(const Generation& compile, const SyntaxNode& clause, VarInfo& info) {
     if (clause.children.size() != 1) {
-        BuilderError(&clause, "expected 1 argument to 'in'");
+        compile.report.Error(&clause, "expected 1 argument to 'in'");
         return;
     }
     const SyntaxNode& source = clause.children[0]->FollowAlias();
     if (source.Is(Symbol::kTo)) {
-        ReadRange(source, info);
+        ReadRange(compile, source, info);
     } else if (source.Is(Symbol::kList)) {
         info.hasValueList = true;
         for (const SyntaxNode* item : source.children) {
-            if (const std::optional<Value> value = ExpectConstant(*item)) info.allowedValues.push_back(*value);
+            if (const std::optional<Value> value = ExpectConstant(compile, *item)) info.allowedValues.push_back(*value);
         }
     } else {
-        BuilderError(&source, "unexpected 'in' expression");
+        compile.report.Error(&source, "unexpected 'in' expression");
     }
 }
 
-VarInfo ReadClauses(const SyntaxNode& var, VarFlags modifiers) {
+VarInfo ReadClauses(const Generation& compile, const SyntaxNode& var, VarFlags modifiers) {
     VarInfo info{.isShared = modifiers.Has(VarFlag::kGlobal), .isTmp = modifiers.Has(VarFlag::kTmp)};
-    if (var.HasLiteral()) BuilderError(&var, "missing =");
+    if (var.HasLiteral()) compile.report.Error(&var, "missing =");
     for (const SyntaxNode* child : std::views::reverse(var.children)) {
         const SyntaxNode& clause = child->FollowAlias();
         if (clause.Is(Symbol::kAs)) {
-            ReadInputTypes(clause, info);
+            ReadInputTypes(compile, clause, info);
         } else if (clause.Is(Symbol::kIn)) {
-            ReadAllowedValues(clause, info);
+            ReadAllowedValues(compile, clause, info);
         } else if (!clause.Is(Symbol::kAssign) && !clause.Is(Symbol::kIndex)) {
-            BuilderError(&clause, "bad variable definition");
+            compile.report.Error(&clause, "bad variable definition");
         }
     }
     return info;
 }
 
-VarDefId DefineGlobal(const SyntaxNode& var, VarDefinition definition, CodeGen& globalInit) {
+VarDefId DefineGlobal(const Generation& compile, const SyntaxNode& var, VarDefinition definition, CodeGen& globalInit) {
     const SyntaxNode* initializer = FindClause(var, Symbol::kAssign);
-    const std::optional<Value> constant = initializer ? EvaluateConstant(*initializer) : kNullValue;
+    const std::optional<Value> constant = initializer ? EvaluateConstant(compile, *initializer) : kNullValue;
     const bool needsCode = !constant || constant->Is(ValueTag::kConstantExpression);
     const bool isConst = definition.isConst;
     if (!needsCode) definition.value = *constant;
-    if (needsCode && isConst) BuilderError(initializer, "constant initializer required");
+    if (needsCode && isConst) compile.report.Error(initializer, "constant initializer required");
 
-    const VarDefId id = EnterVarDefinition(var, std::move(definition));
-    if (CompileDeclaredList(globalInit, var)) globalInit.EmitStoreToGlobal(id);
+    const VarDefId id = EnterVarDefinition(compile, var, std::move(definition));
+    if (CompileDeclaredList(compile, globalInit, var)) globalInit.EmitStoreToGlobal(id);
     if (needsCode && !isConst) {
         globalInit.CompileInitializer(*initializer);
         globalInit.EmitStoreToGlobal(id);
@@ -117,24 +117,24 @@ VarDefId DefineGlobal(const SyntaxNode& var, VarDefinition definition, CodeGen& 
 
 }  // namespace
 
-std::optional<VarDefId> DefineVar(const SyntaxNode& var, CodeGen& globalInit) {
+std::optional<VarDefId> DefineVar(const Generation& compile, const SyntaxNode& var, CodeGen& globalInit) {
     const VarFlags modifiers = VarModifiers(var);
     const SyntaxNode* initializer = FindClause(var, Symbol::kAssign);
-    if (initializer && !modifiers.Has(VarFlag::kConst) && AwaitsDeclaredType(var)) return std::nullopt;
-    if (!CheckDuplicate(var)) return std::nullopt;
+    if (initializer && !modifiers.Has(VarFlag::kConst) && AwaitsDeclaredType(compile, var)) return std::nullopt;
+    if (!CheckDuplicate(compile, var)) return std::nullopt;
 
     VarDefinition definition{.isGlobal = modifiers.Has(VarFlag::kGlobal),
                              .isConst = modifiers.Has(VarFlag::kConst),
-                             .info = ReadClauses(var, modifiers)};
-    if (definition.isGlobal) return DefineGlobal(var, std::move(definition), globalInit);
+                             .info = ReadClauses(compile, var, modifiers)};
+    if (definition.isGlobal) return DefineGlobal(compile, var, std::move(definition), globalInit);
     if (initializer && VarScopeKind(var) != DeclarationScope::kProc) {
-        definition.value = ExpectConstant(*initializer).value_or(kNullValue);
+        definition.value = ExpectConstant(compile, *initializer).value_or(kNullValue);
     }
-    return EnterVarDefinition(var, std::move(definition));
+    return EnterVarDefinition(compile, var, std::move(definition));
 }
 
-VarDefId DefineArgument(const SyntaxNode& argument) {
-    return EnterVarDefinition(argument, {});
+VarDefId DefineArgument(const Generation& compile, const SyntaxNode& argument) {
+    return EnterVarDefinition(compile, argument, {});
 }
 
 const SyntaxNode* FindClause(const SyntaxNode& var, Symbol clause) {
@@ -144,10 +144,11 @@ const SyntaxNode* FindClause(const SyntaxNode& var, Symbol clause) {
     return nullptr;
 }
 
-bool CompileDeclaredList(CodeGen& code, const SyntaxNode& var) {
+bool CompileDeclaredList(const Generation& compile, CodeGen& code, const SyntaxNode& var) {
     if (!FindClause(var, Symbol::kIndex)) return false;
     if (!FindClause(var, Symbol::kAssign)) return code.CompileListSizes(var);
-    if (CodeGen().CompileListSizes(var)) BuilderDiagnostic(&var, Warning::kListDoubleInit, "list doubly initialized");
+    if (CodeGen(compile).CompileListSizes(var))
+        compile.report.Diagnostic(&var, Warning::kListDoubleInit, "list doubly initialized");
     return false;
 }
 

@@ -59,8 +59,9 @@ constexpr StringId kClientHardVars[] = {kTickLag, kView,   kMousePointerIcon, kS
                                         kPixelX,  kPixelY, kPixelZ,           kPixelW,   kPixelStepSize,
                                         kFps,     kColor,  kGlideSize,        kEdgeLimit};
 
-void ApplyTables(KeyedValue setting, std::span<const FlagSetting> flags, std::span<const TextSetting> texts) {
-    WorldDatabase& database = Database();
+void ApplyTables(const Generation& compile, KeyedValue setting, std::span<const FlagSetting> flags,
+                 std::span<const TextSetting> texts) {
+    WorldDatabase& database = compile.database;
     if (const auto row = std::ranges::find(flags, setting.key, &FlagSetting::name); row != flags.end()) {
         database.flags.Set(row->flag, ValueIsTrue(setting.value) == row->setWhen);
     }
@@ -70,50 +71,51 @@ void ApplyTables(KeyedValue setting, std::span<const FlagSetting> flags, std::sp
 }
 
 /// The two sides that a text gives, or a number for both.
-TextSize SidesOf(Value value) {
-    if (value.IsString()) return ParseViewSize(Database().strings.Text(value.datum)).value_or(TextSize{});
+TextSize SidesOf(const Generation& compile, Value value) {
+    if (value.IsString()) return ParseViewSize(compile.database.strings.Text(value.datum)).value_or(TextSize{});
     const uint32_t side = FloatToU16Clamped(ValueToFloat(value));
     return {side, side};
 }
 
-void SetTickLength(float number, float milliseconds) {
-    Database().settings.tickMilliseconds =
+void SetTickLength(const Generation& compile, float number, float milliseconds) {
+    compile.database.settings.tickMilliseconds =
         number == 0 ? WorldSettings{}.tickMilliseconds : FloatToInt32Clamped(milliseconds + 0.5f);
 }
 
-void SetView(Value value) {
-    const TextSize sides = SidesOf(value);
-    Database().flags.Clear(WorldFlag::kDefaultView);
-    Database().settings.view =
+void SetView(const Generation& compile, Value value) {
+    const TextSize sides = SidesOf(compile, value);
+    compile.database.flags.Clear(WorldFlag::kDefaultView);
+    compile.database.settings.view =
         value.IsString() ? ViewSize::FromSides(static_cast<int16_t>(sides.width), static_cast<int16_t>(sides.height))
                          : ViewSize::FromRadius(FloatToInt16Clamped(ValueToFloat(value)));
 }
 
-void SetIconSize(Value value) {
-    const TextSize sides = SidesOf(value);
-    Database().settings.iconWidth = sides.width > 0 ? sides.width : WorldSettings{}.iconWidth;
-    Database().settings.iconHeight = sides.height > 0 ? sides.height : WorldSettings{}.iconHeight;
+void SetIconSize(const Generation& compile, Value value) {
+    const TextSize sides = SidesOf(compile, value);
+    compile.database.settings.iconWidth = sides.width > 0 ? sides.width : WorldSettings{}.iconWidth;
+    compile.database.settings.iconHeight = sides.height > 0 ? sides.height : WorldSettings{}.iconHeight;
 }
 
 /// Nothing marks the password's own text as used, so only the digest reaches the world file.
-void SetHubPassword(Value value) {
+void SetHubPassword(const Generation& compile, Value value) {
     if (!value.IsString()) return;
-    Database().settings.hubPassword = EnterText(HashHubPassword(Database().strings.Text(value.datum)), Keep::kAlways);
+    compile.database.settings.hubPassword =
+        EnterText(HashHubPassword(compile.database.strings.Text(value.datum)), Keep::kAlways);
 }
 
-void SetPreloadRsc(Value value, HardVars& hardVars) {
+void SetPreloadRsc(const Generation& compile, Value value, HardVars& hardVars) {
     constexpr float kPreloadEverything = 2;
     if (value.IsString()) hardVars.Set(kPreloadRsc, value);
-    Database().flags.Set(WorldFlag::kNoPreloadRsc, ValueToFloat(value) == 0);
-    Database().flags.Set(WorldFlag::kPreloadAllRsc, ValueToFloat(value) >= kPreloadEverything);
+    compile.database.flags.Set(WorldFlag::kNoPreloadRsc, ValueToFloat(value) == 0);
+    compile.database.flags.Set(WorldFlag::kPreloadAllRsc, ValueToFloat(value) >= kPreloadEverything);
 }
 
 }  // namespace
 
-void ApplyWorldValue(KeyedValue setting) {
+void ApplyWorldValue(const Generation& compile, KeyedValue setting) {
     constexpr float kMillisecondsPerTenth = 100;
     constexpr float kMillisecondsPerSecond = 1000;
-    WorldDatabase& database = Database();
+    WorldDatabase& database = compile.database;
     WorldSettings& settings = database.settings;
     const Value value = setting.value;
     const float number = ValueToFloat(value);
@@ -122,30 +124,30 @@ void ApplyWorldValue(KeyedValue setting) {
         case kMaxx: database.mapSize.x = FloatToU16Clamped(number); break;
         case kMaxy: database.mapSize.y = FloatToU16Clamped(number); break;
         case kMaxz: database.mapSize.z = FloatToU16Clamped(number); break;
-        case kTickLag: SetTickLength(number, number * kMillisecondsPerTenth); break;
-        case kFps: SetTickLength(number, kMillisecondsPerSecond / number); break;
+        case kTickLag: SetTickLength(compile, number, number * kMillisecondsPerTenth); break;
+        case kFps: SetTickLength(compile, number, kMillisecondsPerSecond / number); break;
         case kMob: settings.mob = IdIfType(value, ValueTag::kMobType); break;
         case kTurf: settings.turf = IdIfType(value, ValueTag::kTurfType); break;
         case kArea: settings.area = IdIfType(value, ValueTag::kAreaType); break;
-        case kView: SetView(value); break;
+        case kView: SetView(compile, value); break;
         case kExecutor: database.executor = IdIfType(value, ValueTag::kString); break;
         case kHub: (value.IsString() ? settings.hub = value.datum : settings.hubNumber = FloatToInt32Clamped(number)); break;
         case kVersion: settings.version = FloatToInt32Clamped(number); break;
         case kCacheLifespan: settings.cacheLifespan = FloatToInt16Clamped(number); break;
-        case kHubPassword: SetHubPassword(value); break;
-        case kIconSize: SetIconSize(value); break;
+        case kHubPassword: SetHubPassword(compile, value); break;
+        case kIconSize: SetIconSize(compile, value); break;
         case kMovementMode: SetMovementMode(database.secondFlags, MovementMode{FloatToU8Clamped(number)}); break;
             // clang-format on
         case kMapFormat:
             settings.mapFormat = {FloatToU16Clamped(number)};
-            Options().adviseMapFormat = false;
+            compile.options.adviseMapFormat = false;
             break;
-        default: ApplyTables(setting, kWorldFlagSettings, kWorldTextSettings);
+        default: ApplyTables(compile, setting, kWorldFlagSettings, kWorldTextSettings);
     }
 }
 
-void ApplyClientValue(KeyedValue setting, HardVars& hardVars) {
-    WorldSettings& settings = Database().settings;
+void ApplyClientValue(const Generation& compile, KeyedValue setting, HardVars& hardVars) {
+    WorldSettings& settings = compile.database.settings;
     const Value value = setting.value;
     const int32_t number = FloatToInt32Clamped(ValueToFloat(value));
     switch (setting.key) {
@@ -158,15 +160,15 @@ void ApplyClientValue(KeyedValue setting, HardVars& hardVars) {
             settings.script = IdIfType(value, ValueTag::kString);
             if (value.Is(ValueTag::kResource)) settings.scriptFiles.push_back(value.datum);
             break;
-        case kPreloadRsc: SetPreloadRsc(value, hardVars); break;
+        case kPreloadRsc: SetPreloadRsc(compile, value, hardVars); break;
         case kPerspective:
-            Database().flags.Set(WorldFlag::kEyePerspective, number % 2 != 0);
+            compile.database.flags.Set(WorldFlag::kEyePerspective, number % 2 != 0);
             hardVars.Set(kPerspective, MakeNumberValue(static_cast<float>(number)));
             break;
         case kControlFreak: settings.controlFreak = static_cast<uint16_t>(number); break;
         default:
             if (std::ranges::count(kClientHardVars, setting.key) > 0) hardVars.Set(setting.key, value);
-            ApplyTables(setting, kClientFlagSettings, kClientTextSettings);
+            ApplyTables(compile, setting, kClientFlagSettings, kClientTextSettings);
     }
 }
 

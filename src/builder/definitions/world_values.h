@@ -1,6 +1,7 @@
 #pragma once
 
 #include "builder/definitions/hard_vars.h"
+#include "builder/names/generation.h"
 #include "world_format/values/value_words.h"
 
 // The compile-time values of `/world` and `/client`, most of which are settings or flags of the whole world. Each takes
@@ -8,7 +9,7 @@
 
 namespace orvak::builder {
 
-void ApplyWorldValue(KeyedValue setting);
-void ApplyClientValue(KeyedValue setting, HardVars& hardVars);
+void ApplyWorldValue(const Generation& compile, KeyedValue setting);
+void ApplyClientValue(const Generation& compile, KeyedValue setting, HardVars& hardVars);
 
 }  // namespace orvak::builder

@@ -39,13 +39,17 @@ void Compilation::ClearProject() {
 
 void Compilation::ClearWorld() {
     publics = {};
-    resources.emplace(staleResourceWarnings);
+    resources.emplace(lexer, staleResourceWarnings);
     database = {};
     ReleaseLookups();
 }
 
 ParseState Compilation::ParsingState() {
     return {lexer, tree, report};
+}
+
+Generation Compilation::GenerationState() {
+    return {options, lexer, report, tree, names, database, *resources};
 }
 
 void Compilation::AddProjectFile(std::string_view path) {
@@ -56,12 +60,12 @@ void Compilation::AddProjectFile(std::string_view path) {
 // clang-format off
 CompileOptions& Options() { return active->options; }
 Reporter& ActiveReporter() { return active->report; }
+Generation ActiveGeneration() { return active->GenerationState(); }
 ZalkBuilderLexer& Lexer() { return active->lexer; }
 const char* SymbolName(Symbol symbol) { return active->lexer.GetSymbolName(symbol); }
 SyntaxTree& Tree() { return active->tree; }
 NameTables& Names() { return active->names; }
 WorldDatabase& Database() { return active->database; }
-ResourceFiles& Resources() { return *active->resources; }
 // clang-format on
 
 }  // namespace orvak::builder

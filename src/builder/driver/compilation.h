@@ -14,6 +14,7 @@
 #include "builder/definitions/public_symbols.h"
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/driver/editor_state.h"
+#include "builder/names/generation.h"
 #include "builder/names/name_lookup.h"
 #include "builder/parser/parser.h"
 #include "builder/syntax/syntax_tree.h"
@@ -43,6 +44,8 @@ public:
 
     /// What the parser works on.
     ParseState ParsingState();
+    /// What the stages after the parse work on, until the world is cleared.
+    Generation GenerationState();
 
     /// Makes this the active one, reporting to `builder`. Each call from a host starts here.
     void Activate(ZalkBuilder& builder);
@@ -64,7 +67,7 @@ public:
     // One generation.
     NameTables names;
     WorldDatabase database;
-    std::optional<ResourceFiles> resources{std::in_place, staleResourceWarnings};
+    std::optional<ResourceFiles> resources{std::in_place, lexer, staleResourceWarnings};
     PublicSymbols publics;
 
     // What the map editor was last told.

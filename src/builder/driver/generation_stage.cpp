@@ -20,15 +20,15 @@ namespace {
 constexpr uint32_t kMaxWalks = 10001;
 
 void Announce(const Compilation& compilation, const char* stage) {
-    if (compilation.diagnostics.verbose) BuilderPrintText("%s\n", stage);
+    if (compilation.diagnostics.verbose) compilation.report.PrintText("%s\n", stage);
 }
 
 void OpenResourceFile(Compilation& compilation, const std::string& path) {
     CompileOptions& options = compilation.options;
     options.cleanCompile = options.cleanCompile && IsFile(path) && !RemoveFile(path);
-    if (options.cleanCompile) BuilderError(nullptr, "Failed to remove '%s'", path.c_str());
+    if (options.cleanCompile) compilation.report.Error(nullptr, "Failed to remove '%s'", path.c_str());
     compilation.resources->table.OpenMain(path, CacheFlag::kWipeWhenCorrupt);
-    compilation.resources->folders = ListResourceFolders();
+    compilation.resources->folders = ListResourceFolders(compilation.lexer);
 }
 
 void PrepareTree(Compilation& compilation, const std::string& symbolPath) {
@@ -39,16 +39,17 @@ void PrepareTree(Compilation& compilation, const std::string& symbolPath) {
     settings.scriptFiles = LoadProjectScripts(compilation);
     settings.interfaceFile = LoadProjectInterface(compilation);
     Announce(compilation, "Assigning parent types");
-    AssignParentTypes();
+    const Generation compile = compilation.GenerationState();
+    AssignParentTypes(compile);
     BuildDeclarationTables();
-    if (!compilation.options.updateMode) compilation.publics.Read(symbolPath);
+    if (!compilation.options.updateMode) compilation.publics.Read(compile, symbolPath);
 }
 
-void RunWalks(const Compilation& compilation, DefinitionsPass& pass) {
+void RunWalks(Compilation& compilation, DefinitionsPass& pass) {
     for (uint32_t walk = 1; !compilation.diagnostics.IsHalted(); ++walk) {
-        if (compilation.diagnostics.verbose) BuilderPrintText("Generation pass #%u\n", walk);
+        if (compilation.diagnostics.verbose) compilation.report.PrintText("Generation pass #%u\n", walk);
         if (walk > kMaxWalks) {
-            BuilderError(nullptr, "compiler passed out (please report this bug)");
+            compilation.report.Error(nullptr, "compiler passed out (please report this bug)");
             return;
         }
         if (!pass.Walk()) return;
@@ -61,8 +62,9 @@ void SetWorldDefaults(Compilation& compilation, const std::string& name) {
     WorldSettings& settings = compilation.database.settings;
     settings.name = EnterText(name);
     settings.mob = types.mob->IsResolved() ? types.mob->cell.word : kNoId;
-    settings.turf = TypeIdOfNode(*types.turf);
-    settings.area = TypeIdOfNode(*types.area);
+    const Generation compile = compilation.GenerationState();
+    settings.turf = TypeIdOfNode(compile, *types.turf);
+    settings.area = TypeIdOfNode(compile, *types.area);
 }
 
 void StoreGlobals(WorldDatabase& database, CodeGen& globalInit) {
@@ -84,7 +86,7 @@ void TellHostAboutWorld(const Compilation& compilation) {
 }
 
 /// `maxx`, `maxy` and `maxz` make a blank map where there is none.
-void MakeDefaultMap(const Compilation& compilation) {
+void MakeDefaultMap(Compilation& compilation) {
     const MapSize wanted = compilation.database.mapSize;
     ZalkBuilder& host = *compilation.host;
     if (wanted == MapSize{} || host.GetMapSize() != MapSize{}) return;
@@ -93,7 +95,7 @@ void MakeDefaultMap(const Compilation& compilation) {
     if (IsLoadableMapSize(size.x, size.y, size.z)) {
         host.SetMapSize(size);
     } else {
-        BuilderError(nullptr, "map is too large");
+        compilation.report.Error(nullptr, "map is too large");
     }
 }
 
@@ -104,19 +106,20 @@ void GenerateWorld(Compilation& compilation, const std::string& baseName) {
     options.debug = !std::exchange(options.release, false) && compilation.lexer.IsMacroDefined(Symbol::kDebug);
     compilation.ClearWorld();
     OpenResourceFile(compilation, baseName + kResourceExtension);
-    const ResourceBatch batch;
+    const ResourceBatch batch(*compilation.resources);
     LoadProjectResources(compilation);
     compilation.diagnostics.generationErrors = 0;
     PrepareTree(compilation, baseName + kSymbolExtension);
 
-    DefinitionsPass pass(compilation.publics);
+    const Generation compile = compilation.GenerationState();
+    DefinitionsPass pass(compile, compilation.publics);
     RunWalks(compilation, pass);
     if (compilation.diagnostics.IsHalted()) return;
-    ReportUnfinishedNodes(compilation.tree.root);
+    ReportUnfinishedNodes(compile, compilation.tree.root);
 
     Announce(compilation, "Processing objects");
     SetWorldDefaults(compilation, baseName);
-    GenerateTypeInitValues(pass.bodies, compilation.publics, *compilation.host);
+    GenerateTypeInitValues(compile, pass.bodies, compilation.publics, *compilation.host);
     StoreGlobals(compilation.database, pass.globalInit);
     TellHostAboutWorld(compilation);
     MakeDefaultMap(compilation);
@@ -125,11 +128,11 @@ void GenerateWorld(Compilation& compilation, const std::string& baseName) {
 void LoadProjectMaps(Compilation& compilation) {
     MapLoading loading = MapLoading::kReplace;
     ZalkBuilder& host = *compilation.host;
-    ForEachProjectFile(compilation, kMapExtensions, [&loading, &host](const ProjectFile& file) {
+    ForEachProjectFile(compilation, kMapExtensions, [&loading, &host, &compilation](const ProjectFile& file) {
         if (LoadMapFile(host, file.fullPath, std::exchange(loading, MapLoading::kGrow), host.GetMapSize().z))
             return true;
-        BuilderPrintError("Failed to load map file %s.\n", file.fullPath.c_str());
-        BuilderSetErrorLevel(ErrorLevel::kErrors);
+        compilation.report.PrintError("Failed to load map file %s.\n", file.fullPath.c_str());
+        compilation.report.SetErrorLevel(ErrorLevel::kErrors);
         return false;
     });
 }

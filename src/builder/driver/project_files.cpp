@@ -13,10 +13,10 @@ namespace orvak::builder {
 namespace {
 
 /// Packs a file that the project names. A message about it is printed, and then there is no id.
-ResourceId PackProjectFile(const ProjectFile& file) {
-    const ResolvedResource resource = ResolveResourceFile(file.name, kNoReferringFile);
+ResourceId PackProjectFile(Compilation& compilation, const ProjectFile& file) {
+    const ResolvedResource resource = compilation.resources->Resolve(file.name);
     if (resource.message) {
-        BuilderPrintError("%s: %s\n", file.name.c_str(), resource.message);
+        compilation.report.PrintError("%s: %s\n", file.name.c_str(), resource.message);
         return kNoId;
     }
     return IdIfType(resource.value, ValueTag::kResource);
@@ -49,9 +49,9 @@ void LoadProjectResources(Compilation& compilation) {
 
 std::vector<ResourceId> LoadProjectScripts(Compilation& compilation) {
     std::vector<ResourceId> scripts;
-    CompileScriptParser parser;
+    CompileScriptParser parser(compilation.report, compilation.lexer, *compilation.resources);
     ForEachProjectFile(compilation, kScriptExtension, [&](const ProjectFile& file) {
-        const ResourceId script = PackProjectFile(file);
+        const ResourceId script = PackProjectFile(compilation, file);
         if (script == kNoId) return true;
         parser.printer.scriptFile = compilation.lexer.GetSourceFiles().Find(GetRealPath(file.fullPath));
         parser.SetSourceName(file.name, 0);
@@ -62,16 +62,17 @@ std::vector<ResourceId> LoadProjectScripts(Compilation& compilation) {
     return scripts;
 }
 
-ResourceId LoadProjectInterface(const Compilation& compilation) {
+ResourceId LoadProjectInterface(Compilation& compilation) {
     ResourceId interface = kNoId;
-    const SkinFileResolver resolveFile = [](std::string_view name) {
-        return ResolveResourceFile(name, kNoReferringFile).message;
+    ResourceFiles& resources = *compilation.resources;
+    const SkinFileResolver resolveFile = [&resources](std::string_view name) {
+        return resources.Resolve(name).message;
     };
     ForEachProjectFile(compilation, kInterfaceExtension, [&](const ProjectFile& file) {
         const char* message = nullptr;
         (void)IFace::Compile(file.fullPath, message, resolveFile);
         if (message) BuilderPrintError("%s: %s\n", file.name.c_str(), message);
-        interface = PackProjectFile(file);
+        interface = PackProjectFile(compilation, file);
         return true;
     });
     return interface;

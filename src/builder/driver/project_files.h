@@ -23,6 +23,6 @@ std::vector<ResourceId> LoadProjectScripts(Compilation& compilation);
 
 /// Packs the project's interface files and every file that they name. Gives the resource id of the last one, which is
 /// the world's, or `kNoId`.
-ResourceId LoadProjectInterface(const Compilation& compilation);
+ResourceId LoadProjectInterface(Compilation& compilation);
 
 }  // namespace orvak::builder

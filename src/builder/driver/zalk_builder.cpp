@@ -90,12 +90,7 @@ bool ZalkBuilder::SaveDB(const char* path) {
     const std::string world = ExtReplace(ViewOf(path), kInputExtensions, kWorldExtension);
     BuilderPrintText("saving %s%s\n", FileNameOf(world).c_str(), compilation->options.debug ? " (DEBUG mode)" : "");
     Compilation& state = *compilation;
-    const WorldOutput output{.database = state.database,
-                             .resources = *state.resources,
-                             .publics = state.publics,
-                             .options = state.options,
-                             .diagnostics = state.diagnostics,
-                             .host = *state.host};
+    const WorldOutput output{.compile = state.GenerationState(), .publics = state.publics, .host = *state.host};
     WriteWorldFile(output, world, ExtReplace(ViewOf(path), kInputExtensions, kSymbolExtension));
     return compilation->diagnostics.IsClean();
 }
@@ -121,7 +116,7 @@ bool ZalkBuilder::SaveQXP(const char* path) {
 
 std::vector<std::string> ZalkBuilder::GetResourceDirs() {
     Activate();
-    return ListResourceFolders();
+    return ListResourceFolders(compilation->lexer);
 }
 
 int8_t ZalkBuilder::GetErrDB() const {

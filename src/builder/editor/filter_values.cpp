@@ -46,7 +46,7 @@ void SetColorMatrixArg(FilterBase& filter, StringId name, Value value) {
         filter.colorMatrix = matrix;
         return;
     }
-    const std::optional<ColorMatrix> matrix = ColorMatrixFromValue(value, true);
+    const std::optional<ColorMatrix> matrix = ColorMatrixFromValue(Database(), value, true);
     filter.colorMatrix = matrix ? SharedColorMatrix(*matrix) : SharedColorMatrix();
 }
 
@@ -62,7 +62,7 @@ void SetFilterArg(const WorldDatabase& database, FilterBase& filter, FilterArg a
         case FilterArg::kColor:
             if (name == FixedName::kAlpha) {
                 filter.color = filter.color.WithAlpha(FloatToU8Clamped(number));
-            } else if (const std::optional<ColRGBA> color = ColorFromValue(value)) {
+            } else if (const std::optional<ColRGBA> color = ColorFromValue(database, value)) {
                 filter.color = *color;
             }
             return;
@@ -124,7 +124,7 @@ std::unique_ptr<FilterChain> FiltersFromValue(const WorldDatabase& database, Val
 
 std::optional<Matrix2D> FilterTransformFromValue(Value value) {
     constexpr size_t kElements = 6;
-    const auto arguments = MatrixArguments(value);
+    const auto arguments = MatrixArguments(Database(), value);
     if (!arguments) return std::nullopt;
     std::array<float, kElements> elements = kIdentityMatrix.ToFloats();
     const size_t count = std::min(arguments->size(), kElements);

@@ -216,7 +216,7 @@ uint16_t ZalkBuilder::GetMapPopAppearanceFlags(uint32_t pop) {
 ColRGBA ZalkBuilder::GetMapPopColor(uint32_t pop) {
     Activate();
     const std::optional<Value> color = PopLook(compilation->database, pop).EditOrInitial(FixedName::kColor);
-    const std::optional<ColRGBA> parsed = color ? ColorFromValue(*color) : std::nullopt;
+    const std::optional<ColRGBA> parsed = color ? ColorFromValue(Database(), *color) : std::nullopt;
     return parsed ? parsed->WithAlpha(ColRGBA::kOpaque) : kOpaqueWhite;
 }
 

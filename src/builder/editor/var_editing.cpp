@@ -60,7 +60,7 @@ std::string ChoiceList(std::span<const std::string> choices) {
 }
 
 std::optional<std::vector<float>> TransformOfValue(Value value) {
-    const auto arguments = MatrixArguments(value);
+    const auto arguments = MatrixArguments(Database(), value);
     if (!arguments || arguments->size() != kTransformSize || !std::ranges::all_of(*arguments, &Value::IsNumber)) {
         return std::nullopt;
     }
@@ -92,7 +92,7 @@ void HoldColorMatrix(VarEditBuf& var, const ColorMatrix& matrix) {
 }
 
 void HoldValues(VarEditBuf& var, Value value) {
-    const auto elements = PlainListElements(value);
+    const auto elements = PlainListElements(Database(), value);
     var.FreeData();
     if (elements) {
         var.values.assign(elements->begin(), elements->end());
@@ -104,7 +104,7 @@ void HoldValues(VarEditBuf& var, Value value) {
 
 void HoldColorText(VarEditBuf& var, Value text) {
     var.FreeData();
-    var.word = ColorTou4c(ColorFromValue(text).value_or(kOpaqueWhite));
+    var.word = ColorTou4c(ColorFromValue(Database(), text).value_or(kOpaqueWhite));
     var.valueClass = ValueClass::kColor;
 }
 
@@ -136,8 +136,9 @@ std::optional<std::string> CheckColor(VarEditBuf& var, const Typed& typed) {
         var.FreeData();
     } else if (typed.kind == TypedKind::kText) {
         HoldColorText(var, typed.value);
-    } else if (const auto matrix =
-                   typed.kind == TypedKind::kConstruction ? ColorMatrixFromValue(typed.value, false) : std::nullopt) {
+    } else if (const auto matrix = typed.kind == TypedKind::kConstruction
+                                       ? ColorMatrixFromValue(Database(), typed.value, false)
+                                       : std::nullopt) {
         HoldColorMatrix(var, *matrix);
     } else {
         return VarMessage(" must be a text, list, or null.\n", var);
@@ -217,7 +218,8 @@ void SetVarFromValue(VarEditBuf& var, Value value) {
             var.FreeData();
         }
     } else if (type.Has(EditType::kColor)) {
-        const auto matrix = Database().ConstructionOf(value) ? ColorMatrixFromValue(value, true) : std::nullopt;
+        const auto matrix =
+            Database().ConstructionOf(value) ? ColorMatrixFromValue(Database(), value, true) : std::nullopt;
         if (matrix) {
             HoldColorMatrix(var, *matrix);
         } else if (value.IsString()) {

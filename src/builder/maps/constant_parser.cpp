@@ -8,6 +8,7 @@
 #include "builder/database/world_database.h"
 #include "builder/definitions/constant_looks.h"
 #include "builder/names/constants.h"
+#include "builder/names/generation.h"
 #include "builder/names/name_lookup.h"
 #include "builder/parser/expression_parser.h"
 #include "builder/syntax/syntax_tree.h"
@@ -216,7 +217,7 @@ std::optional<Value> ConstantParser::TextValue(const ExprNode& node) {
 }
 
 std::optional<Value> ConstantParser::FileValue(std::string_view name) {
-    const ResolvedResource file = ResolveResourceFile(name, tokens.Position().file);
+    const ResolvedResource file = ActiveGeneration().resources.Resolve(name, tokens.Position().file);
     if (file.value.IsNull()) return Fail(file.message ? file.message : "invalid file");
     if (file.message) ParseWarningAt(tokens.Position(), Warning::kBadCacheFile, "%s", file.message);
     return file.value;

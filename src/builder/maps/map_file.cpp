@@ -6,6 +6,7 @@
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/maps/map_reader.h"
 #include "builder/maps/map_writer.h"
+#include "builder/names/generation.h"
 #include "utils/files/files.h"
 
 namespace orvak::builder {
@@ -38,7 +39,7 @@ void PlaceBlock(ZalkBuilder& host, const MapText& map, const MapText::Block& blo
 }  // namespace
 
 bool LoadMapFile(ZalkBuilder& host, std::string_view path, MapLoading loading, uint16_t firstLevel) {
-    const ResourceBatch batch;
+    const ResourceBatch batch(ActiveGeneration().resources);
     const std::optional<MapText> map = ReadMapText(path);
     if (!map || !GrowMap(host, map->size, firstLevel, loading)) {
         if (loading == MapLoading::kReplace) host.SetMapSize({});

@@ -6,6 +6,7 @@
 #include "builder/database/world_database.h"
 #include "builder/definitions/hard_vars.h"
 #include "builder/names/constants.h"
+#include "builder/names/generation.h"
 #include "builder/parser/token_stream.h"
 #include "builder/syntax/syntax_tree.h"
 #include "utils/numbers/conversions.h"
@@ -22,7 +23,7 @@ MapPopId InternChanged(WorldDatabase& database, MapPopId original, MapPop change
 }
 
 /// False for an edit that the record has no field for.
-bool BuildIntoRecord(const WorldDatabase& database, MapPopId pop, KeyedValue edit, TypeRecord& type) {
+bool BuildIntoRecord(WorldDatabase& database, MapPopId pop, KeyedValue edit, TypeRecord& type) {
     const StringId text = IdIfType(edit.value, ValueTag::kString);
     const int32_t number = FloatToInt32Clamped(ValueToFloat(edit.value));
     switch (edit.key) {
@@ -35,12 +36,12 @@ bool BuildIntoRecord(const WorldDatabase& database, MapPopId pop, KeyedValue edi
         case FixedName::kLayer: type.layer = ValueToFloat(edit.value); return true;
         case FixedName::kMaptextWidth: type.maptextWidth = static_cast<uint16_t>(number); return true;
         case FixedName::kMaptextHeight: type.maptextHeight = static_cast<uint16_t>(number); return true;
-        case FixedName::kMaptextX: SetMaptextOffset(type.maptextX, number); return true;
-        case FixedName::kMaptextY: SetMaptextOffset(type.maptextY, number); return true;
+        case FixedName::kMaptextX: SetMaptextOffset(database, type.maptextX, number); return true;
+        case FixedName::kMaptextY: SetMaptextOffset(database, type.maptextY, number); return true;
         case FixedName::kTransform: type.transform = MapPopTransform(database, pop); return true;
             // clang-format on
         case FixedName::kColor:
-            SetColorMatrix(type, MapPopColorMatrix(database, pop));
+            SetColorMatrix(database, type, MapPopColorMatrix(database, pop));
             return type.colorMatrix.has_value();
         default: return false;
     }
@@ -120,7 +121,7 @@ ResourceId MapPopIcon(const WorldDatabase& database, MapPopId id) {
 
 std::optional<TransformElements> MapPopTransform(const WorldDatabase& database, MapPopId id) {
     const MapPop& pop = MapPopOrEmpty(database, id);
-    if (const auto edit = FindPopVar(pop, FixedName::kTransform)) return TransformFromValue(*edit);
+    if (const auto edit = FindPopVar(pop, FixedName::kTransform)) return TransformFromValue(database, *edit);
     const TypeRecord* type = database.TypeOfValue(pop.type);
     return type ? type->transform : std::nullopt;
 }
@@ -128,7 +129,7 @@ std::optional<TransformElements> MapPopTransform(const WorldDatabase& database, 
 std::optional<ColorMatrix> MapPopColorMatrix(const WorldDatabase& database, MapPopId id) {
     const MapPop& pop = MapPopOrEmpty(database, id);
     const std::optional<Value> color = FindPopVar(pop, FixedName::kColor);
-    if (color && color->Is(ValueTag::kConstantExpression)) return ColorMatrixFromValue(*color, true);
+    if (color && color->Is(ValueTag::kConstantExpression)) return ColorMatrixFromValue(database, *color, true);
 
     const bool editsAlpha = FindPopVar(pop, FixedName::kAlpha).has_value();
     const TypeRecord* type = database.TypeOfValue(pop.type);

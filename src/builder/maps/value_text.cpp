@@ -6,6 +6,7 @@
 
 #include "builder/database/resource_files.h"
 #include "builder/database/world_database.h"
+#include "builder/names/generation.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/game_text/text_codes.h"
 #include "utils/strings/number_text.h"
@@ -111,7 +112,7 @@ std::string ConstValueToText(Value value) {
         case ValueTag::kNumber: return NumberSource(value.AsNumber());
         case ValueTag::kString:
             return database.strings.Has(value.datum) ? QuoteText(database.strings.Text(value.datum), '"') : "";
-        case ValueTag::kResource: return StrCat("'", ResourceName(value.datum), "'");
+        case ValueTag::kResource: return StrCat("'", ActiveGeneration().resources.NameOf(value.datum), "'");
         case ValueTag::kResourceRef: return MapPopText(value.datum);
         case ValueTag::kConstantExpression: return ConstructorText(value);
         case ValueTag::kProc: return database.GetProc(value.datum) ? TextOf(database.GetProc(value.datum)->path) : "";

@@ -14,7 +14,8 @@ namespace {
 
 class MapSectionBuilder {
 public:
-    MapSectionBuilder(WorldDatabase& database, ZalkBuilder& host) : database(database), host(host) {}
+    MapSectionBuilder(const Generation& compile, ZalkBuilder& host)
+        : report(compile.report), database(compile.database), host(host) {}
 
     MapSection Build();
 
@@ -26,6 +27,7 @@ private:
     void AddPlacement(MapPopId pop);
     void AddToRuns(MapRun cell);
 
+    Reporter& report;
     WorldDatabase& database;
     ZalkBuilder& host;
     const MapPopId defaultTurf = database.DefaultTurfPop();
@@ -39,7 +41,7 @@ private:
 
 MapSection MapSectionBuilder::Build() {
     const MapSize size = section.size = host.GetMapSize();
-    for (uint16_t z = 0; z < size.z && !BuilderIsHalted(); ++z) {
+    for (uint16_t z = 0; z < size.z && !report.IsHalted(); ++z) {
         for (uint16_t y = 0; y < size.y; ++y) {
             for (uint16_t x = 0; x < size.x; ++x) AddCell(host.GetMapCell(x, y, z));
         }
@@ -59,7 +61,7 @@ void MapSectionBuilder::AddCell(const MapCellPops& cell) {
 
 MapPopId MapSectionBuilder::Checked(MapPopId pop, MapPopId fallback, const char* kind) const {
     if (pop == kNoId) return fallback;
-    if (!database.mapPops.Get(pop)) BuilderError(nullptr, "bad %s on map", kind);
+    if (!database.mapPops.Get(pop)) report.Error(nullptr, "bad %s on map", kind);
     return pop;
 }
 
@@ -102,8 +104,8 @@ void MapSectionBuilder::AddToRuns(MapRun cell) {
 
 }  // namespace
 
-MapSection BuildMapSection(WorldDatabase& database, ZalkBuilder& host) {
-    return MapSectionBuilder(database, host).Build();
+MapSection BuildMapSection(const Generation& compile, ZalkBuilder& host) {
+    return MapSectionBuilder(compile, host).Build();
 }
 
 }  // namespace orvak::builder

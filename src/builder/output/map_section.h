@@ -4,6 +4,7 @@
 
 #include "api/zalk_builder.h"
 #include "builder/database/world_database.h"
+#include "builder/names/generation.h"
 #include "world_format/records/map_records.h"
 
 namespace orvak::builder {
@@ -17,6 +18,6 @@ struct MapSection {
 
 /// Reads every cell once. Underlays add id arrays, types and pops to the database, so this comes before the width of
 /// the file's ids is chosen.
-MapSection BuildMapSection(WorldDatabase& database, ZalkBuilder& host);
+MapSection BuildMapSection(const Generation& compile, ZalkBuilder& host);
 
 }  // namespace orvak::builder

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "builder/codegen/code_gen.h"
-#include "builder/database/compile_options.h"
 #include "builder/database/resource_files.h"
 #include "builder/database/world_database.h"
 #include "builder/definitions/public_symbols.h"
@@ -22,19 +21,21 @@ namespace {
 
 constexpr uint32_t kLargeWorldVersion = 500;
 
-void AdviseMapFormat(CompileOptions& options) {
-    if (!std::exchange(options.adviseMapFormat, false)) return;
-    BuilderDiagnostic(nullptr, Warning::kMapFormat,
-                      "world/map_format = TILED_ICON_MAP is recommended for projects created before ORVAK version 455. "
-                      "(See map_format in the QX reference.)");
+void AdviseMapFormat(const Generation& compile) {
+    if (!std::exchange(compile.options.adviseMapFormat, false)) return;
+    compile.report.Diagnostic(
+        nullptr, Warning::kMapFormat,
+        "world/map_format = TILED_ICON_MAP is recommended for projects created before ORVAK version 455. "
+        "(See map_format in the QX reference.)");
 }
 
-ProcId CompileEdits(WorldDatabase& database, const MapPop& pop) {
+ProcId CompileEdits(const Generation& compile, const MapPop& pop) {
+    WorldDatabase& database = compile.database;
     const TypeRecord* type = database.TypeOfValue(pop.type);
     const bool editsAreBuiltIn = type && type->flags.Has(AppearanceFlag::kOldMapUnderlay);
     if (pop.overrides.empty() || editsAreBuiltIn) return kNoId;
 
-    CodeGen code;
+    CodeGen code(compile);
     for (const KeyedValue& edit : pop.overrides) {
         code.EmitConstantTree(edit.value);
         code.EmitStoreToSrcVar(edit.key);
@@ -44,21 +45,21 @@ ProcId CompileEdits(WorldDatabase& database, const MapPop& pop) {
 }
 
 /// The pops as the file holds them, each with the proc that applies its edits. The editor's scratch pop stays blank.
-std::vector<ResourceRef> CompileMapPops(WorldDatabase& database) {
-    const MapPopTable& pops = database.mapPops;
+std::vector<ResourceRef> CompileMapPops(const Generation& compile) {
+    const MapPopTable& pops = compile.database.mapPops;
     std::vector<ResourceRef> references(pops.Size());
     for (MapPopId id = pops.Size(); id-- > 0;) {
         const MapPop* pop = pops.Get(id);
-        if (pop && id != pops.TemporaryId()) references[id] = {pop->type, CompileEdits(database, *pop)};
+        if (pop && id != pops.TemporaryId()) references[id] = {pop->type, CompileEdits(compile, *pop)};
     }
     return references;
 }
 
 WorldHeader ChooseHeader(const WorldOutput& output) {
-    WorldDatabase& database = output.database;
-    database.format.largeIds = database.NeedsLargeWorld() || output.resources.table.GetCount() >= kNoId;
+    WorldDatabase& database = output.compile.database;
+    database.format.largeIds = database.NeedsLargeWorld() || output.compile.resources.table.GetCount() >= kNoId;
     if (database.format.largeIds) database.RequireServer(kLargeWorldVersion);
-    database.flags.Set(WorldFlag::kDebug, output.options.debug);
+    database.flags.Set(WorldFlag::kDebug, output.compile.options.debug);
     return {database.format, database.flags, database.secondFlags};
 }
 
@@ -75,8 +76,8 @@ std::string ExecutorLine(const WorldDatabase& database) {
 
 /// Writes the world to the stream in pieces; what reaches the stream counts only once the diagnostics are clean.
 void EncodeWorld(const WorldOutput& output, WorldPieces& pieces) {
-    const MapSection map = BuildMapSection(output.database, output.host);
-    const std::vector<ResourceRef> pops = CompileMapPops(output.database);
+    const MapSection map = BuildMapSection(output.compile, output.host);
+    const std::vector<ResourceRef> pops = CompileMapPops(output.compile);
 
     WorldWriter writer;
     WriteWorldHeader(ChooseHeader(output), writer);
@@ -85,14 +86,14 @@ void EncodeWorld(const WorldOutput& output, WorldPieces& pieces) {
         WriteMapRun(run, writer);
         pieces.Offer(writer);
     }
-    WriteWorldTables(output.database, pops, writer, pieces);
+    WriteWorldTables(output.compile.database, pops, writer, pieces);
     writer.WriteU32(static_cast<uint32_t>(map.placements.size()));
     for (const MapPlacement placement : map.placements) {
         WriteMapPlacement(placement, writer);
         pieces.Offer(writer);
     }
-    WriteWorldSettings(output.database.settings, writer);
-    output.resources.table.Write(writer, writer.format.largeIds);
+    WriteWorldSettings(output.compile.database.settings, writer);
+    output.compile.resources.table.Write(writer, writer.format.largeIds);
     pieces.Send(writer);
 }
 
@@ -101,20 +102,20 @@ void EncodeWorld(const WorldOutput& output, WorldPieces& pieces) {
 void WriteWorldFile(const WorldOutput& output, const std::string& worldPath, const std::string& symbolPath) {
     platform::ReplacementFile file = BeginReplacingFile(worldPath);
     if (!file.Stream()) {
-        BuilderError(nullptr, "cannot open file %s", worldPath.c_str());
+        output.compile.report.Error(nullptr, "cannot open file %s", worldPath.c_str());
         return;
     }
-    output.publics.Write(symbolPath);
-    AdviseMapFormat(output.options);
-    const std::string executor = ExecutorLine(output.database);
+    output.publics.Write(output.compile, symbolPath);
+    AdviseMapFormat(output.compile);
+    const std::string executor = ExecutorLine(output.compile.database);
     const bool isExecutorWritten =
         platform::WriteToStream(file.Stream(), executor.data(), executor.size()) == executor.size();
     WorldPieces pieces(file.Stream());
     EncodeWorld(output, pieces);
-    if (!output.diagnostics.IsClean()) return;
+    if (!output.compile.report.State().IsClean()) return;
 
     if (!isExecutorWritten || !pieces.IsWritten() || !file.Commit()) {
-        BuilderError(nullptr, "cannot write to %s", worldPath.c_str());
+        output.compile.report.Error(nullptr, "cannot write to %s", worldPath.c_str());
     }
 }
 

@@ -3,21 +3,15 @@
 #include <string>
 
 #include "api/zalk_builder.h"
-#include "builder/database/compile_options.h"
-#include "builder/database/resource_files.h"
-#include "builder/database/world_database.h"
 #include "builder/definitions/public_symbols.h"
-#include "builder/diagnostics/diagnostics.h"
+#include "builder/names/generation.h"
 
 namespace orvak::builder {
 
 /// What the world file is made from: the parts of the compile that writing it reads and completes.
 struct WorldOutput {
-    WorldDatabase& database;
-    ResourceFiles& resources;
+    Generation compile;
     const PublicSymbols& publics;
-    CompileOptions& options;
-    const DiagnosticState& diagnostics;
     ZalkBuilder& host;  ///< Holds the map.
 };
 

@@ -12,8 +12,8 @@ namespace {
 using test::TestProject;
 using testing::HasSubstr;
 
-std::string PackedIcon(const TestProject& project, std::string_view type) {
-    const auto contents = Resources().table.ReadContents(project.Type(type).icon);
+std::string PackedIcon(TestProject& project, std::string_view type) {
+    const auto contents = project.Resources().table.ReadContents(project.Type(type).icon);
     return contents ? std::string(AsText(*contents)) : "(none)";
 }
 
@@ -35,7 +35,7 @@ TEST(ResourceFiles, SearchesTheProjectThenNewestFolderThenBesideTheSource) {
     EXPECT_EQ(PackedIcon(project, "/obj/c"), "old/c.png");
     EXPECT_EQ(PackedIcon(project, "/obj/d"), "code/d.png");
     EXPECT_EQ(PackedIcon(project, "/obj/e"), "code/Art/Mixed.PNG");
-    EXPECT_EQ(ResourceName(project.Type("/obj/e").icon), "art/mixed.png");
+    EXPECT_EQ(project.Resources().NameOf(project.Type("/obj/e").icon), "art/mixed.png");
 }
 
 TEST(ResourceFiles, AMissFromOneFileDoesNotHideTheFileFromAnother) {
@@ -51,9 +51,9 @@ TEST(ResourceFiles, RefusesNamesThatLeaveTheProject) {
     project.folder.Write("two..dots.png", "fine");
     project.MustCompile("");
     for (const char* name : {"../x.png", "a/../../x.png", "a\\..\\x.png", "/etc/passwd", "c:x.png", "~/x.png", ""}) {
-        EXPECT_STREQ(ResolveResourceFile(name).message, "invalid file") << name;
+        EXPECT_STREQ(project.Resources().Resolve(name).message, "invalid file") << name;
     }
-    EXPECT_FALSE(ResolveResourceFile("two..dots.png").value.IsNull());
+    EXPECT_FALSE(project.Resources().Resolve("two..dots.png").value.IsNull());
 }
 
 TEST(ResourceFiles, WarnsFiveTimesOfFilesThatOnlyTheResourceFileHas) {

@@ -22,9 +22,10 @@ std::string QuoteLess(std::string_view text) {
     return kept;
 }
 
-std::vector<std::string> PackedNames() {
+std::vector<std::string> PackedNames(TestProject& project) {
     std::vector<std::string> names;
-    for (uint32_t id = 0; id < Resources().table.MainCount(); ++id) names.emplace_back(ResourceName(id));
+    for (uint32_t id = 0; id < project.Resources().table.MainCount(); ++id)
+        names.emplace_back(project.Resources().NameOf(id));
     return names;
 }
 
@@ -41,10 +42,10 @@ TEST(ProjectFiles, ScriptsAreCheckedAndPackedWithWhatTheirHtmlNames) {
     EXPECT_EQ(project.output, StrCat(elsewhere.Path("far.qxs"), ": invalid file\n"));
     const std::vector<ResourceId>& scripts = Database().settings.scriptFiles;
     ASSERT_EQ(scripts.size(), 2u);
-    EXPECT_EQ(ResourceName(scripts[0]), "b.qxs");
-    EXPECT_EQ(ResourceName(scripts[1]), "a.qxs");
-    EXPECT_THAT(PackedNames(), testing::Contains("logo.png"));
-    EXPECT_THAT(PackedNames(), testing::Not(testing::Contains(HasSubstr("x.org"))));
+    EXPECT_EQ(project.Resources().NameOf(scripts[0]), "b.qxs");
+    EXPECT_EQ(project.Resources().NameOf(scripts[1]), "a.qxs");
+    EXPECT_THAT(PackedNames(project), testing::Contains("logo.png"));
+    EXPECT_THAT(PackedNames(project), testing::Not(testing::Contains(HasSubstr("x.org"))));
 }
 
 TEST(ProjectFiles, FaultsOfScriptsAreTheCompilersAtTheirLines) {
@@ -67,8 +68,8 @@ TEST(ProjectFiles, TheLastInterfaceIsTheWorldsAndEveryFileThatSkinsNameIsPacked)
     project.folder.Write("face.png", "face");
     EXPECT_TRUE(project.Compile("#include \"one.qxf\"\n#include \"two.qxf\"\n"));
     EXPECT_EQ(project.output, "two.qxf: cannot find file\n");
-    EXPECT_EQ(ResourceName(Database().settings.interfaceFile), "two.qxf");
-    EXPECT_THAT(PackedNames(), testing::IsSupersetOf({"face.png", "one.qxf", "two.qxf"}));
+    EXPECT_EQ(project.Resources().NameOf(Database().settings.interfaceFile), "two.qxf");
+    EXPECT_THAT(PackedNames(project), testing::IsSupersetOf({"face.png", "one.qxf", "two.qxf"}));
 }
 
 TEST(ProjectFiles, ResourceFilesOfTheProjectAreCopiedIn) {
@@ -81,9 +82,9 @@ TEST(ProjectFiles, ResourceFilesOfTheProjectAreCopiedIn) {
     const char* kSource = "#include \"art.rsc\"\n/obj/thing/icon = 'old.png'\n";
     EXPECT_TRUE(project.Compile(kSource));
     EXPECT_EQ(project.output, "game.qxe:2:warning (bad_cache_file): 'old.png': file found only in .rsc\n");
-    const uint32_t entries = Resources().table.MainCache().GetEntryCount();
+    const uint32_t entries = project.Resources().table.MainCache().GetEntryCount();
     EXPECT_TRUE(project.Compile(kSource));
-    EXPECT_EQ(Resources().table.MainCache().GetEntryCount(), entries);
+    EXPECT_EQ(project.Resources().table.MainCache().GetEntryCount(), entries);
 }
 
 // Getting through is the test.

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "builder/definitions/constant_looks.h"
+#include "builder/driver/compilation.h"
 #include "builder/editor/filter_values.h"
 #include "builder/maps/constant_parser.h"
 #include "builder/test_project.h"
@@ -76,13 +77,14 @@ TEST_F(DisplayValues, ColorsBecomeMatricesOnlyWhereAColourCannotSayIt) {
     EXPECT_THAT(std::vector(rows, rows + 20), ElementsAre(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0));
 
     // Arguments 10 to 12 are the constant row.
-    const auto twelve = ColorMatrixFromValue(*ParseConstExpr("list(1,0,0, 0,1,0, 0,0,1, 0.5,0.25,0)"), false);
+    const auto twelve = ColorMatrixFromValue(GetCompilation().database,
+                                             *ParseConstExpr("list(1,0,0, 0,1,0, 0,0,1, 0.5,0.25,0)"), false);
     ASSERT_TRUE(twelve);
     EXPECT_EQ(twelve->At(ColorMatrix::kConstant, 0), 0.5f);
     EXPECT_EQ(twelve->At(ColorMatrix::kAlpha, ColorMatrix::kAlpha), 1);
-    EXPECT_FALSE(ColorMatrixFromValue(*ParseConstExpr("list(1, 2)"), true));
-    EXPECT_FALSE(ColorMatrixFromValue(*ParseConstExpr("\"#fff\""), false));
-    EXPECT_EQ(ColorMatrixFromValue(*ParseConstExpr("4"), true), ColorMatrix{});
+    EXPECT_FALSE(ColorMatrixFromValue(GetCompilation().database, *ParseConstExpr("list(1, 2)"), true));
+    EXPECT_FALSE(ColorMatrixFromValue(GetCompilation().database, *ParseConstExpr("\"#fff\""), false));
+    EXPECT_EQ(ColorMatrixFromValue(GetCompilation().database, *ParseConstExpr("4"), true), ColorMatrix{});
 }
 
 TEST_F(DisplayValues, FiltersAreReadFromTheirConstructions) {

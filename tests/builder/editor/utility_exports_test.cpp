@@ -73,12 +73,12 @@ TEST(UtilityExports, ListTheFilesOfTheCompileAndReadTheirResources) {
     EXPECT_THAT(project.GetSourceFileList(), Contains("bell.wav"));
 
     uint32_t size = 0;
-    std::FILE* stream = project.LookupCache(Resources().table.FindIdByName("bell.wav"), &size);
+    std::FILE* stream = project.LookupCache(project.Resources().table.FindIdByName("bell.wav"), &size);
     ASSERT_NE(stream, nullptr);
     std::string data(size, '\0');
     ASSERT_EQ(std::fread(data.data(), 1, size, stream), size);
     EXPECT_EQ(data, "ding");
-    const uint32_t crc = Resources().table.GetFile(Resources().table.FindIdByName("bell.wav"))->crc;
+    const uint32_t crc = project.Resources().table.GetFile(project.Resources().table.FindIdByName("bell.wav"))->crc;
     EXPECT_EQ(project.LookupCacheByCRC(crc), stream);
     EXPECT_EQ(project.LookupCache(12345, &size), nullptr);
     EXPECT_EQ(project.output, "error: failed to read from cache\n");

@@ -9,7 +9,7 @@
 
 namespace orvak::builder {
 
-std::optional<Value> EvaluateConstant(const SyntaxNode& node) {
+std::optional<Value> EvaluateConstant(const Generation& compile, const SyntaxNode& node) {
     SyntaxNode* operand = &node.FollowAlias();
     if (operand->Is(Symbol::kAssign) && operand->children.size() == 1) operand = operand->children[0];
     if (operand->IsEmpty()) return std::nullopt;
@@ -17,24 +17,24 @@ std::optional<Value> EvaluateConstant(const SyntaxNode& node) {
         if (const std::optional<Value> literal = CellConstant(*operand)) return literal;
     }
 
-    CodeGen gen;
+    CodeGen gen(compile);
     gen.isEvaluating = true;
     const CodeBuffer::Mark start = gen.code.SaveMark();
     CompileOperand(gen, operand);
-    return EvaluateCode(gen.code.Since(start));
+    return EvaluateCode(compile, gen.code.Since(start));
 }
 
-std::optional<Value> ExpectConstant(const SyntaxNode& node) {
-    const std::optional<Value> value = EvaluateConstant(node);
-    if (!value) BuilderError(&node.FollowAlias(), "expected a constant expression");
+std::optional<Value> ExpectConstant(const Generation& compile, const SyntaxNode& node) {
+    const std::optional<Value> value = EvaluateConstant(compile, node);
+    if (!value) compile.report.Error(&node.FollowAlias(), "expected a constant expression");
     return value;
 }
 
-StringId VarNameOf(const SyntaxNode& node) {
+StringId VarNameOf(const Generation& compile, const SyntaxNode& node) {
     const AccessPath* path = GetAccessPath(node);
     if (!path || path->back().flags.Has(kAnyProcFlags)) return kNoId;
     const AccessStep& step = path->back();
-    return step.flags.Has(VarFlag::kBuiltin) && IsVarCode(step.id) ? kNoId : NameOfVarStep(step);
+    return step.flags.Has(VarFlag::kBuiltin) && IsVarCode(step.id) ? kNoId : NameOfVarStep(compile, step);
 }
 
 }  // namespace orvak::builder

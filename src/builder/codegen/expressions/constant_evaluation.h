@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "builder/names/generation.h"
 #include "builder/syntax/syntax_node.h"
 #include "world_format/values/ids.h"
 #include "world_format/values/value.h"
@@ -12,12 +13,12 @@
 namespace orvak::builder {
 
 /// Nothing when the expression is not constant. Mistakes within it are still reported.
-std::optional<Value> EvaluateConstant(const SyntaxNode& node);
+std::optional<Value> EvaluateConstant(const Generation& compile, const SyntaxNode& node);
 
 /// The same, but reports "expected a constant expression".
-std::optional<Value> ExpectConstant(const SyntaxNode& node);
+std::optional<Value> ExpectConstant(const Generation& compile, const SyntaxNode& node);
 
 /// The name of the var, declared or built in, that a node of kind `kVarRef` ends in; else `kNoId`.
-StringId VarNameOf(const SyntaxNode& node);
+StringId VarNameOf(const Generation& compile, const SyntaxNode& node);
 
 }  // namespace orvak::builder

@@ -22,15 +22,15 @@ bool IsArithmetic(Opcode opcode) {
     return std::ranges::find(kArithmetic, opcode) != std::end(kArithmetic);
 }
 
-bool AcceptsOperand(Opcode leftKind, Value right) {
-    const std::optional<Opcode> kind = ConstExpressionKind(right);
+bool AcceptsOperand(const Generation& compile, Opcode leftKind, Value right) {
+    const std::optional<Opcode> kind = ConstExpressionKind(compile, right);
     if (right.IsNumber() || kind == Opcode::kMatrix) return true;
     return leftKind == Opcode::kMakeGenerator && (kind == Opcode::kMakeGenerator || kind == Opcode::kList);
 }
 
 /// The type of a `new` without arguments.
-std::optional<Value> BareNewType(Value value) {
-    const std::optional<Construction> made = Database().ConstructionOf(value);
+std::optional<Value> BareNewType(const WorldDatabase& database, Value value) {
+    const std::optional<Construction> made = database.ConstructionOf(value);
     if (!made || made->operation != Opcode::kNew || made->operands.size() != 1) return std::nullopt;
     return made->operands[0];
 }
@@ -38,7 +38,9 @@ std::optional<Value> BareNewType(Value value) {
 /// Reads the instructions that push a constant, and the source markers between them.
 class ConstantReader {
 public:
-    explicit ConstantReader(std::span<const CodeWord> code) : rest(code) { SkipSourceMarkers(); }
+    ConstantReader(const WorldDatabase& database, std::span<const CodeWord> code) : database(database), rest(code) {
+        SkipSourceMarkers();
+    }
 
     bool AtEnd() const { return rest.empty(); }
     Opcode NextOpcode() const { return static_cast<Opcode>(rest.front()); }
@@ -81,9 +83,10 @@ private:
         if (code == VarCode::kNull) return kNullValue;
         if (code != VarCode::kGlobal) return std::nullopt;
         const VarDefId id = TakeWord().value_or(kNoId);
-        return Database().IsVarDefConst(id) ? std::optional(Database().GetVarDefValue(id)) : std::nullopt;
+        return database.IsVarDefConst(id) ? std::optional(database.GetVarDefValue(id)) : std::nullopt;
     }
 
+    const WorldDatabase& database;
     std::span<const CodeWord> rest;
     StringId file = kNoId;
     uint32_t line = 0;
@@ -92,7 +95,8 @@ private:
 /// Runs code on a stack of constants, giving up at the first instruction that needs a world.
 class Evaluator {
 public:
-    explicit Evaluator(std::span<const CodeWord> code) : reader(code) {}
+    Evaluator(const Generation& compile, std::span<const CodeWord> code)
+        : compile(compile), reader(compile.database, code) {}
 
     std::optional<Value> Run() {
         for (; !reader.AtEnd(); reader.SkipSourceMarkers()) {
@@ -132,18 +136,19 @@ private:
     bool MakeList(size_t count) {
         if (stack.size() < count) return false;
         const std::span<Value> items = std::span(stack).last(count);
-        if (!std::ranges::all_of(items, [](Value item) { return BareNewType(item).has_value(); })) {
+        if (!std::ranges::all_of(items,
+                                 [this](Value item) { return BareNewType(compile.database, item).has_value(); })) {
             return Reduce(Opcode::kList, count);
         }
-        for (Value& item : items) item = *BareNewType(item);
+        for (Value& item : items) item = *BareNewType(compile.database, item);
         return Reduce(Opcode::kNewList, count);
     }
 
     bool Calculate(Opcode opcode, size_t count) {
         if (stack.size() < count) return false;
-        const std::optional<Opcode> kind = ConstExpressionKind(stack[stack.size() - count]);
+        const std::optional<Opcode> kind = ConstExpressionKind(compile, stack[stack.size() - count]);
         if (kind != Opcode::kMatrix && kind != Opcode::kMakeGenerator) return false;
-        return (count == 1 || AcceptsOperand(*kind, stack.back())) && Reduce(opcode, count);
+        return (count == 1 || AcceptsOperand(compile, *kind, stack.back())) && Reduce(opcode, count);
     }
 
     bool Reduce(Opcode operation, size_t count) {
@@ -152,30 +157,32 @@ private:
         stack.resize(stack.size() - count);
         list.push_back(MakeOperationMarker(operation));
         reader.AppendSourcePosition(list);
-        const uint32_t id = Database().constantLists.Add(std::move(list));
+        const uint32_t id = compile.database.constantLists.Add(std::move(list));
         return id != kNoId && Push(Value{ValueTag::kConstantExpression, id});
     }
 
+    const Generation& compile;
     ConstantReader reader;
     std::vector<Value> stack;
 };
 
 /// `new` is given either the type or the text of its path.
-bool NamesStandardType(Value type, Symbol name, StringId path) {
-    const SyntaxNode* definition = Tree().root.FindChild(name);
+bool NamesStandardType(const SyntaxTree& tree, Value type, Symbol name, StringId path) {
+    const SyntaxNode* definition = tree.root.FindChild(name);
     return type == Value{ValueTag::kString, path} || (definition && CellConstant(*definition) == type);
 }
 
-Opcode KindOfNew(Opcode operation, Value type) {
+Opcode KindOfNew(const SyntaxTree& tree, Opcode operation, Value type) {
     if (type.Is(ValueTag::kListType)) return Opcode::kList;
-    if (NamesStandardType(type, Symbol::kMatrix, FixedName::kMatrixPath)) return Opcode::kMatrix;
-    return NamesStandardType(type, Symbol::kGenerator, FixedName::kGeneratorPath) ? Opcode::kMakeGenerator : operation;
+    if (NamesStandardType(tree, type, Symbol::kMatrix, FixedName::kMatrixPath)) return Opcode::kMatrix;
+    return NamesStandardType(tree, type, Symbol::kGenerator, FixedName::kGeneratorPath) ? Opcode::kMakeGenerator
+                                                                                        : operation;
 }
 
-void EmitConstruction(CodeBuffer& code, const Construction& made) {
+void EmitConstruction(const WorldDatabase& database, CodeBuffer& code, const Construction& made) {
     const bool makesObjects = made.operation == Opcode::kNewList;
     for (const Value operand : made.operands) {
-        EmitConstantTree(code, operand);
+        EmitConstantTree(database, code, operand);
         if (makesObjects) code.Emit(Opcode::kNew, 0);
     }
     const Opcode opcode = makesObjects ? Opcode::kList : made.operation;
@@ -186,33 +193,33 @@ void EmitConstruction(CodeBuffer& code, const Construction& made) {
 
 }  // namespace
 
-std::optional<Value> EvaluatePlainConstant(std::span<const CodeWord> code) {
-    ConstantReader reader(code);
+std::optional<Value> EvaluatePlainConstant(const WorldDatabase& database, std::span<const CodeWord> code) {
+    ConstantReader reader(database, code);
     const std::optional<Value> value = reader.TakePush();
     reader.SkipSourceMarkers();
     return value && reader.AtEnd() && !value->Is(ValueTag::kConstantExpression) ? value : std::nullopt;
 }
 
-std::optional<Value> EvaluateCode(std::span<const CodeWord> code) {
-    return Evaluator(code).Run();
+std::optional<Value> EvaluateCode(const Generation& compile, std::span<const CodeWord> code) {
+    return Evaluator(compile, code).Run();
 }
 
-std::optional<Opcode> ConstExpressionKind(Value value) {
-    const std::optional<Construction> made = Database().ConstructionOf(value);
+std::optional<Opcode> ConstExpressionKind(const Generation& compile, Value value) {
+    const std::optional<Construction> made = compile.database.ConstructionOf(value);
     if (!made) return std::nullopt;
-    if (IsArithmetic(made->operation)) return ConstExpressionKind(made->operands.front());
+    if (IsArithmetic(made->operation)) return ConstExpressionKind(compile, made->operands.front());
     const bool isNew = made->operation == Opcode::kNew || made->operation == Opcode::kNewArglist;
-    return isNew ? KindOfNew(made->operation, made->operands.front()) : made->operation;
+    return isNew ? KindOfNew(compile.tree, made->operation, made->operands.front()) : made->operation;
 }
 
-void EmitConstantTree(CodeBuffer& code, Value value) {
+void EmitConstantTree(const WorldDatabase& database, CodeBuffer& code, Value value) {
     if (!value.Is(ValueTag::kConstantExpression)) return code.EmitConstant(value);
-    const std::optional<Construction> made = Database().ConstructionOf(value);
+    const std::optional<Construction> made = database.ConstructionOf(value);
     if (!made) return InternalBugPrinter("Invalid list in AssignExpression(%u)\n", value.datum);
 
-    const std::span<const Value> position = Database().GetConstantList(value.datum).subspan(made->operands.size() + 1);
+    const std::span<const Value> position = database.GetConstantList(value.datum).subspan(made->operands.size() + 1);
     if (!position.empty()) code.EmitSourcePosition(position[0].datum, position[2].datum);
-    EmitConstruction(code, *made);
+    EmitConstruction(database, code, *made);
 }
 
 }  // namespace orvak::builder

@@ -15,9 +15,9 @@
 namespace orvak::builder {
 namespace {
 
-bool CheckTwoSides(const SyntaxNode& node) {
+bool CheckTwoSides(const Generation& compile, const SyntaxNode& node) {
     if (node.children.size() == 2) return true;
-    BuilderError(&node, "bad %s operator", Lexer().GetSymbolName(node.symbol));
+    compile.report.Error(&node, "bad %s operator", compile.lexer.GetSymbolName(node.symbol));
     return false;
 }
 
@@ -37,7 +37,7 @@ Result CompileListIndex(CodeGen& gen, SyntaxNode& node, Use) {
 }
 
 Result CompileChain(CodeGen& gen, SyntaxNode& node, Use use) {
-    if (!CheckTwoSides(node)) return Result::kFailed;
+    if (!CheckTwoSides(gen.compile, node)) return Result::kFailed;
     CompileArgument(gen, node, 0);
     EmitStoreToChainObject(gen);
     const LeftValueScope scope(gen, *node.children[1]);
@@ -47,8 +47,8 @@ Result CompileChain(CodeGen& gen, SyntaxNode& node, Use use) {
 }
 
 Result CompileNullSafe(CodeGen& gen, SyntaxNode& node, Use use) {
-    Database().RequireServer(512);
-    if (!CheckTwoSides(node)) return Result::kFailed;
+    gen.compile.database.RequireServer(512);
+    if (!CheckTwoSides(gen.compile, node)) return Result::kFailed;
     const bool assigns = node.Is(Symbol::kNullSafeDotTarget) || node.Is(Symbol::kNullSafeColonTarget);
     const Use rightUse = assigns ? use : Use::kValue;
 
@@ -68,67 +68,69 @@ std::optional<Value> EvaluateSetting(CodeGen& gen, const SyntaxNode& setting) {
     if (inUse.size() >= kMaxNesting || std::ranges::count(inUse, &setting) > 0) return std::nullopt;
     if (HasUnresolvedDescendant(setting)) return std::nullopt;
 
-    CodeGen evaluator;
+    CodeGen evaluator(gen.compile);
     evaluator.isEvaluating = true;
     evaluator.statement.settingsInUse = inUse;
     evaluator.statement.settingsInUse.push_back(&setting);
     const CodeBuffer::Mark start = evaluator.code.SaveMark();
     CompileArgument(evaluator, setting, 1);
-    return EvaluateCode(evaluator.code.Since(start));
+    return EvaluateCode(gen.compile, evaluator.code.Since(start));
 }
 
-std::optional<Value> DeclaredValue(const SyntaxNode& declaration) {
+std::optional<Value> DeclaredValue(const Generation& compile, const SyntaxNode& declaration) {
     const auto isSize = [](const SyntaxNode* clause) { return clause->FollowAlias().Is(Symbol::kIndex); };
     if (declaration.cell.kind != ValueKind::kVarDef || std::ranges::any_of(declaration.children, isSize)) {
         return std::nullopt;
     }
-    return Database().GetVarDefValue(declaration.cell.word);
+    return compile.database.GetVarDefValue(declaration.cell.word);
 }
 
 /// Not known before the proc is compiled if a `set` statement, its own or an inherited one, may change it.
-std::optional<Value> ShownNameOf(const SyntaxNode& proc) {
-    if (const ProcRecord* record = Database().GetProc(proc.cell.word)) return Value{ValueTag::kString, record->name};
+std::optional<Value> ShownNameOf(const Generation& compile, const SyntaxNode& proc) {
+    if (const ProcRecord* record = compile.database.GetProc(proc.cell.word))
+        return Value{ValueTag::kString, record->name};
     const bool isOverride = !proc.FindAncestorWithSymbol(Symbol::kProc) && !proc.FindAncestorWithSymbol(Symbol::kVerb);
     if (isOverride || proc.FindChild(Symbol::kSet)) return std::nullopt;
-    return Value{ValueTag::kString, EnterProcName(Lexer().GetSymbolName(proc.symbol), Keep::kIfUsed)};
+    return Value{ValueTag::kString, EnterProcName(compile.lexer.GetSymbolName(proc.symbol), Keep::kIfUsed)};
 }
 
 /// What the var of a type or proc starts as, as far as the source tells.
 std::optional<Value> StaticValueOf(CodeGen& gen, const SyntaxNode& node, const SyntaxNode& type, Symbol name) {
-    if (type.IsProcDefinition()) return name == Symbol::kName ? ShownNameOf(type) : std::nullopt;
+    if (type.IsProcDefinition()) return name == Symbol::kName ? ShownNameOf(gen.compile, type) : std::nullopt;
     if (name == Symbol::kType) return CellConstant(type);
     if (name == Symbol::kParentType && !type.IsRoot()) return CellConstant(*type.GetParentType()).value_or(kNullValue);
 
     const SyntaxNode* declaration = FindDeclaration(type, name);
     if (declaration && declaration->Is(Symbol::kAssign)) return EvaluateSetting(gen, *declaration);
-    if (declaration && !declaration->IsProcDefinition()) return DeclaredValue(*declaration);
+    if (declaration && !declaration->IsProcDefinition()) return DeclaredValue(gen.compile, *declaration);
 
     const std::optional<AccessStep> builtin = declaration ? std::nullopt : LookupBuiltinVar(type, name);
     if (builtin && !builtin->flags.Has(kAnyProcFlags)) return BuiltinVarDefault(type, name);
-    BuilderError(&node, declaration || builtin ? "%s::%s() is a proc" : "%s::%s does not exist",
-                 type.GetPathString().c_str(), Lexer().GetSymbolName(name));
+    gen.compile.report.Error(&node, declaration || builtin ? "%s::%s() is a proc" : "%s::%s does not exist",
+                             type.GetPathString().c_str(), gen.compile.lexer.GetSymbolName(name));
     return kNullValue;
 }
 
 Result CompileProcOfType(CodeGen& gen, SyntaxNode& node, const SyntaxNode& call) {
     const SyntaxNode* type = StaticTypeOf(gen, *node.children[0]);
-    if (!type) return Fail(node, "type::procname() must have a constant type path");
+    if (!type) return Fail(gen.compile, node, "type::procname() must have a constant type path");
     const SyntaxNode* proc = FindProcDefinition(*type, LastNameOf(call));
-    if (!proc || proc->cell.kind != ValueKind::kProc) return Fail(node, "bad proc reference");
+    if (!proc || proc->cell.kind != ValueKind::kProc) return Fail(gen.compile, node, "bad proc reference");
     gen.code.EmitConstant(ConstantToValue(*proc));
     return Result::kCall;
 }
 
 Result CompileScope(CodeGen& gen, SyntaxNode& node, Use) {
-    if (!CheckTwoSides(node)) return Result::kFailed;
+    if (!CheckTwoSides(gen.compile, node)) return Result::kFailed;
     SyntaxNode& member = node.children[1]->FollowAlias();
     if (member.Is(Symbol::kInvoke) && member.HasLiteral()) return CompileProcOfType(gen, node, member);
-    if (!member.IsAnonymous() || !member.GetPathLiteral()) return Fail(node, "bad var or proc() after :: operator");
+    if (!member.IsAnonymous() || !member.GetPathLiteral())
+        return Fail(gen.compile, node, "bad var or proc() after :: operator");
 
     const bool isGlobal = IsGlobalVar(member);
     const SyntaxNode* type = isGlobal ? nullptr : StaticTypeOf(gen, *node.children[0]);
     if (const std::optional<Value> value = type ? StaticValueOf(gen, node, *type, LastNameOf(member)) : std::nullopt) {
-        EmitConstantTree(gen.code, *value);
+        EmitConstantTree(gen.compile.database, gen.code, *value);
         return Result::kCall;
     }
     Place place(gen, node);
@@ -140,7 +142,7 @@ Result CompileScope(CodeGen& gen, SyntaxNode& node, Use) {
 Result CompileNameOf(CodeGen& gen, SyntaxNode& node, Use) {
     if (!CheckArgumentCount(node, 1, 1)) return Result::kFailed;
     const std::string_view name = NameOfExpression(gen, *node.children[0]);
-    if (name.empty()) return Fail(node, "requires a var, proc reference, or type path");
+    if (name.empty()) return Fail(gen.compile, node, "requires a var, proc reference, or type path");
     gen.code.EmitConstant(MakeRefValue(EnterText(name), ValueTag::kString));
     return Result::kOperation;
 }
@@ -149,7 +151,7 @@ Result CompileContextMacro(CodeGen& gen, SyntaxNode& node, Use) {
     const SyntaxNode* definition = StaticTypeOf(gen, node);
     const std::optional<Value> value = definition ? CellConstant(*definition) : std::nullopt;
     if (!value && !node.Is(Symbol::kTypeMacro)) {
-        BuilderError(&node, "%s macro cannot be used here", Lexer().GetSymbolName(node.symbol));
+        gen.compile.report.Error(&node, "%s macro cannot be used here", gen.compile.lexer.GetSymbolName(node.symbol));
     }
     gen.code.EmitConstant(value.value_or(kNullValue));
     return Result::kOperation;

@@ -37,9 +37,10 @@ bool IsNumber(const std::optional<Value>& constant) {
 }
 
 /// What the operation gives for constant operands. Reports at `right` if they make it fail.
-std::optional<Value> Fold(Opcode opcode, std::optional<Value> a, std::optional<Value> b, const SyntaxNode& right) {
+std::optional<Value> Fold(const Generation& compile, Opcode opcode, std::optional<Value> a, std::optional<Value> b,
+                          const SyntaxNode& right) {
     if (opcode == Opcode::kAdd && a && b && a->IsString() && b->IsString()) {
-        const StringTable& strings = Database().strings;
+        const StringTable& strings = compile.database.strings;
         return MakeRefValue(EnterText(StrCat(strings.Text(a->datum), strings.Text(b->datum))), ValueTag::kString);
     }
     const bool isRemainder = opcode == Opcode::kMod || opcode == Opcode::kFMod;
@@ -50,9 +51,9 @@ std::optional<Value> Fold(Opcode opcode, std::optional<Value> a, std::optional<V
         return IsNumber(a) ? std::optional(MakeNumberValue(*result)) : std::nullopt;
     }
     if (opcode == Opcode::kPow) {
-        BuilderError(&right.FollowAlias(), "illegal: %g ** %g", double{left}, double{b->AsNumber()});
+        compile.report.Error(&right.FollowAlias(), "illegal: %g ** %g", double{left}, double{b->AsNumber()});
     } else {
-        BuilderError(&right.FollowAlias(), "attempted division by zero");
+        compile.report.Error(&right.FollowAlias(), "attempted division by zero");
     }
     return std::nullopt;
 }
@@ -66,14 +67,14 @@ std::optional<Opcode> PowerShortcut(const std::optional<Value>& exponent) {
 /// Works from the left, and folds for as long as every operand is a constant.
 template <Opcode kOpcode, uint32_t kServerVersion = 0>
 Result CompileArithmetic(CodeGen& gen, SyntaxNode& node, Use) {
-    Database().RequireServer(kServerVersion);
+    gen.compile.database.RequireServer(kServerVersion);
     if (!CheckArgumentCount(node, 2, kNoMaximum)) return Result::kFailed;
     const CodeBuffer::Mark start = gen.code.SaveMark();
     std::optional<Value> total = CompileArgument(gen, node, 0);
     for (SyntaxNode* right : node.children.subspan(1)) {
         const CodeBuffer::Mark afterLeft = gen.code.SaveMark();
         const std::optional<Value> operand = CompileOperand(gen, right);
-        total = Fold(kOpcode, total, operand, *right);
+        total = Fold(gen.compile, kOpcode, total, operand, *right);
         const std::optional<Opcode> shortcut = kOpcode == Opcode::kPow ? PowerShortcut(operand) : std::nullopt;
         if (total) {
             ReplaceWithConstant(gen, start, *total);
@@ -107,7 +108,7 @@ Result CompileUnaryOn(CodeGen& gen, SyntaxNode* operand, Opcode opcode) {
 
 template <Opcode kOpcode>
 Result CompileUnary(CodeGen& gen, SyntaxNode& node, Use) {
-    return CompileUnaryOn(gen, OnlyArgument(node), kOpcode);
+    return CompileUnaryOn(gen, OnlyArgument(gen.compile, node), kOpcode);
 }
 
 Result CompileMinus(CodeGen& gen, SyntaxNode& node, Use use) {
@@ -156,7 +157,7 @@ Result CompileEquality(CodeGen& gen, SyntaxNode& node, Use) {
 
 template <Opcode kOpcode, uint32_t kServerVersion = 0>
 Result CompileComparison(CodeGen& gen, SyntaxNode& node, Use) {
-    Database().RequireServer(kServerVersion);
+    gen.compile.database.RequireServer(kServerVersion);
     if (!CheckArgumentCount(node, 2, 2)) return Result::kFailed;
     CompileArguments(gen, node);
     gen.code.Emit(kOpcode);

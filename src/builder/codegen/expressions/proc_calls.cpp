@@ -35,7 +35,7 @@ void CompileMethodCall(CodeGen& gen, const SyntaxNode& call, const SyntaxNode& c
     SyntaxNode* list = ArglistAt(call, 1);
     if (list) CompileOperand(gen, list);
     const size_t count = list ? kArglistCount : CompileArguments(gen, call, 1);
-    if (path.size() < 2) BuilderError(&callee, "implicit source");
+    if (path.size() < 2) gen.compile.report.Error(&callee, "implicit source");
     EmitPathInstruction(gen, use == Use::kValue ? Opcode::kCallPath : Opcode::kCallPathStmt, callee, path);
     gen.code.Emit(count);
 }
@@ -43,14 +43,14 @@ void CompileMethodCall(CodeGen& gen, const SyntaxNode& call, const SyntaxNode& c
 Result CompileInvocation(CodeGen& gen, SyntaxNode& call, Use use) {
     const SyntaxNode& callee = call.children.empty() ? call : call.children[0]->FollowAlias();
     if (callee.cell.kind == ValueKind::kProc) {
-        BuilderDiagnostic(&call, Warning::kCallByRef, "use call() to call a proc by reference");
+        gen.compile.report.Diagnostic(&call, Warning::kCallByRef, "use call() to call a proc by reference");
         gen.code.EmitConstant(ConstantToValue(callee));
         CompileArgumentsAndCall(gen, call, 1, Opcode::kCallRef);
         return Result::kCall;
     }
 
     const AccessPath* path = GetAccessPath(callee);
-    if (!path || !path->back().flags.Has(kAnyProcFlags)) return Fail(callee, "bad proc");
+    if (!path || !path->back().flags.Has(kAnyProcFlags)) return Fail(gen.compile, callee, "bad proc");
     const AccessStep& proc = path->back();
     if (proc.flags.Has(VarFlag::kGlobalProc)) {
         CompileArgumentsAndCall(gen, call, 1, Opcode::kCallGlobal);
@@ -69,10 +69,10 @@ Opcode CompileCallTargets(CodeGen& gen, const SyntaxNode& call, const SyntaxNode
     CompileArgument(gen, targets, 1);
     if (call.Is(Symbol::kCall)) {
         if (!first || !(first->IsString() || first->Is(ValueTag::kResource))) return Opcode::kCallByName;
-        BuilderDiagnostic(&call, Warning::kCallExt,
-                          "call() for external libraries has been deprecated; Use call_ext() instead");
+        gen.compile.report.Diagnostic(&call, Warning::kCallExt,
+                                      "call() for external libraries has been deprecated; Use call_ext() instead");
     }
-    Database().flags.Set(WorldFlag::kUsesExternalLibraries);
+    gen.compile.database.flags.Set(WorldFlag::kUsesExternalLibraries);
     return Opcode::kCallExt;
 }
 
@@ -80,14 +80,14 @@ Opcode CompileCallTargets(CodeGen& gen, const SyntaxNode& call, const SyntaxNode
 Result CompileIndirectCall(CodeGen& gen, SyntaxNode& call, Use) {
     SyntaxNode* target = GetArgument(call, 0);
     if (!target) {
-        BuilderBadValueError(&call, ValueKind::kProc);
+        gen.compile.report.BadValueError(&call, ValueKind::kProc);
         return Result::kFailed;
     }
     if (IsBlock(target) && target->children.size() == 2) {
         CompileArgumentsAndCall(gen, call, 1, CompileCallTargets(gen, call, *target));
         return Result::kCall;
     }
-    if (call.Is(Symbol::kCallExt)) return Fail(call, "call_ext requires a library name");
+    if (call.Is(Symbol::kCallExt)) return Fail(gen.compile, call, "call_ext requires a library name");
     CompileOperand(gen, target);
     CompileArgumentsAndCall(gen, call, 1, Opcode::kCallRef);
     return Result::kCall;
@@ -104,12 +104,13 @@ Result CompileNew(CodeGen& gen, SyntaxNode& node, Use) {
     if (SyntaxNode* type = GetArgument(node, 0)) {
         CompileOperand(gen, type);
     } else {
-        gen.code.EmitConstant(ImpliedType(node).value_or(kNullValue));
+        gen.code.EmitConstant(ImpliedType(gen.compile, node).value_or(kNullValue));
     }
     if (LooksLikeOldNew(node)) {
-        BuilderDiagnostic(&node, Warning::kOldNewSyntax,
-                          "This appears like the old syntax for new().  The type is now passed like this: new "
-                          "Type(args).  You can leave out the type if assigning a variable of the same type.");
+        gen.compile.report.Diagnostic(
+            &node, Warning::kOldNewSyntax,
+            "This appears like the old syntax for new().  The type is now passed like this: new "
+            "Type(args).  You can leave out the type if assigning a variable of the same type.");
     }
     CompileArgumentsAndCall(gen, node, 1, Opcode::kNew);
     return Result::kCall;

@@ -10,29 +10,29 @@
 namespace orvak::builder {
 namespace {
 
-VarType TypeOfDeclaration(const SyntaxNode& clause) {
+VarType TypeOfDeclaration(const Generation& compile, const SyntaxNode& clause) {
     const SyntaxNode* declaration = clause.parent;
     while (declaration->IsAnonymous() && !declaration->IsRoot()) declaration = declaration->parent;
     const DeclaredType declared = VarTypeFlags(*declaration);
-    return {declared.flags, ResolveTypePath(Tree().root, declared.path)};
+    return {declared.flags, ResolveTypePath(compile.tree.root, declared.path)};
 }
 
-std::optional<VarType> FindImplicitType(const SyntaxNode& node) {
+std::optional<VarType> FindImplicitType(const Generation& compile, const SyntaxNode& node) {
     for (const SyntaxNode* from = &node; !from->IsRoot(); from = from->parent) {
         const SyntaxNode& parent = *from->parent;
         const bool assigns = IsAssignmentOperator(parent.symbol);
-        if (assigns && parent.children.size() != 2) return TypeOfDeclaration(parent);
+        if (assigns && parent.children.size() != 2) return TypeOfDeclaration(compile, parent);
         if (assigns || (parent.Is(Symbol::kIstype) && from->index == 1)) return DeclaredTypeOf(*parent.children[0]);
     }
-    BuilderError(&node,
-                 "implicit type may only be used in an assignment.  "
-                 "(The revised syntax for new(Type,...) is new Type(...).)");
+    compile.report.Error(&node,
+                         "implicit type may only be used in an assignment.  "
+                         "(The revised syntax for new(Type,...) is new Type(...).)");
     return std::nullopt;
 }
 
-std::optional<Value> ExpectType(const VarType& declared, const SyntaxNode& node) {
+std::optional<Value> ExpectType(const Generation& compile, const VarType& declared, const SyntaxNode& node) {
     const std::optional<Value> type = declared.AsValue();
-    if (!type) BuilderError(&node, "unknown variable type");
+    if (!type) compile.report.Error(&node, "unknown variable type");
     return type;
 }
 
@@ -70,16 +70,16 @@ bool NamesOwnType(const SyntaxNode& node) {
     return builtin == FixedName::kType || builtin == FixedName::kParentType;
 }
 
-const SyntaxNode* StaticTypeOfMacro(const SyntaxNode& macro) {
+const SyntaxNode* StaticTypeOfMacro(const Generation& compile, const SyntaxNode& macro) {
     if (macro.Is(Symbol::kTypeMacro)) return UnlessRoot(&macro.GetEnclosingType());
     if (macro.Is(Symbol::kProcMacro)) return EnclosingProc(macro);
-    const std::optional<VarType> implied = FindImplicitType(macro);
+    const std::optional<VarType> implied = FindImplicitType(compile, macro);
     if (!implied) return nullptr;
-    return implied->flags.Has(VarFlag::kList) ? Tree().types.list : UnlessRoot(implied->type);
+    return implied->flags.Has(VarFlag::kList) ? compile.tree.types.list : UnlessRoot(implied->type);
 }
 
-std::string_view NameOf(Symbol symbol) {
-    return symbol == Symbol::kNone || symbol == Symbol::kNull ? "" : Lexer().GetSymbolName(symbol);
+std::string_view NameOf(const Generation& compile, Symbol symbol) {
+    return symbol == Symbol::kNone || symbol == Symbol::kNull ? "" : compile.lexer.GetSymbolName(symbol);
 }
 
 }  // namespace
@@ -107,12 +107,12 @@ VarType DeclaredTypeOf(const SyntaxNode& operand) {
 }
 
 void CompileDeclaredType(CodeGen& gen, const SyntaxNode& operand) {
-    gen.code.EmitConstant(ExpectType(DeclaredTypeOf(operand), operand.FollowAlias()).value_or(kNullValue));
+    gen.code.EmitConstant(ExpectType(gen.compile, DeclaredTypeOf(operand), operand.FollowAlias()).value_or(kNullValue));
 }
 
-std::optional<Value> ImpliedType(const SyntaxNode& node) {
-    const std::optional<VarType> declared = FindImplicitType(node);
-    return declared ? ExpectType(*declared, node) : std::nullopt;
+std::optional<Value> ImpliedType(const Generation& compile, const SyntaxNode& node) {
+    const std::optional<VarType> declared = FindImplicitType(compile, node);
+    return declared ? ExpectType(compile, *declared, node) : std::nullopt;
 }
 
 SyntaxNode* EnclosingProc(const SyntaxNode& node) {
@@ -123,14 +123,14 @@ SyntaxNode* EnclosingProc(const SyntaxNode& node) {
 
 const SyntaxNode* StaticTypeOf(CodeGen& gen, SyntaxNode& operand) {
     SyntaxNode& node = operand.FollowAlias();
-    if (IsContextMacro(node.symbol)) return StaticTypeOfMacro(node);
+    if (IsContextMacro(node.symbol)) return StaticTypeOfMacro(gen.compile, node);
     if (node.Is(Symbol::kScope) && node.children.size() == 2) return StaticTypeOfMember(gen, node);
     if (NamesOwnType(node)) return RelatedType(UnlessRoot(&node.GetEnclosingType()), LastNameOf(node));
     if (node.IsAnonymous() && node.cell.kind != ValueKind::kVarRef) return node.GetValueType();
 
     const std::optional<Value> constant = CompileConstantOf(gen, &node);
     const bool namesDefinition = constant && (IsTypePathTag(constant->tag) || constant->Is(ValueTag::kProc));
-    return namesDefinition ? FindDefinitionOf(*constant, Tree().root) : nullptr;
+    return namesDefinition ? FindDefinitionOf(*constant, gen.compile.tree.root) : nullptr;
 }
 
 Symbol LastNameOf(const SyntaxNode& node) {
@@ -141,10 +141,10 @@ Symbol LastNameOf(const SyntaxNode& node) {
 std::string_view NameOfExpression(CodeGen& gen, SyntaxNode& operand) {
     SyntaxNode& node = operand.FollowAlias();
     if (node.IsAnonymous() && node.cell.kind == ValueKind::kVarRef && !NamesOwnType(node))
-        return NameOf(LastNameOf(node));
-    if (const SyntaxNode* definition = StaticTypeOf(gen, node)) return NameOf(definition->symbol);
+        return NameOf(gen.compile, LastNameOf(node));
+    if (const SyntaxNode* definition = StaticTypeOf(gen, node)) return NameOf(gen.compile, definition->symbol);
     if (!node.Is(Symbol::kScope) || node.children.size() != 2) return "";
-    return NameOf(LastNameOf(node.children[1]->FollowAlias()));
+    return NameOf(gen.compile, LastNameOf(node.children[1]->FollowAlias()));
 }
 
 }  // namespace orvak::builder

@@ -31,7 +31,7 @@ VarType DeclaredTypeOf(const SyntaxNode& operand);
 void CompileDeclaredType(CodeGen& gen, const SyntaxNode& operand);
 
 /// The declared type of the var that `node` is assigned to. Nothing, with an error, when there is none.
-std::optional<Value> ImpliedType(const SyntaxNode& node);
+std::optional<Value> ImpliedType(const Generation& compile, const SyntaxNode& node);
 
 /// The definition in whose body the node stands; null outside procs.
 SyntaxNode* EnclosingProc(const SyntaxNode& node);

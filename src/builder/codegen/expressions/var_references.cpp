@@ -52,11 +52,11 @@ private:
         if (step.flags.Has(kAnyProcFlags)) return WriteCallee(step);
         if (step.flags.Has({VarFlag::kLeftValue, VarFlag::kBuiltin})) return code.Emit(step.id);
         if (step.flags.Has(VarFlag::kArgument)) {
-            return WriteSlot(VarCode::kArgument, gen.variables.FindArgument(NameOfVarStep(step), usage));
+            return WriteSlot(VarCode::kArgument, gen.variables.FindArgument(NameOfVarStep(gen.compile, step), usage));
         }
         if (step.flags.Has(VarFlag::kGlobal)) return code.Emit(VarCode::kGlobal, step.id);
-        if (index > 0) return code.Emit(NameToWord(NameOfVarStep(step)));
-        WriteSlot(VarCode::kLocal, FindLocal(NameOfVarStep(step), usage));
+        if (index > 0) return code.Emit(NameToWord(NameOfVarStep(gen.compile, step)));
+        WriteSlot(VarCode::kLocal, FindLocal(NameOfVarStep(gen.compile, step), usage));
     }
 
     /// A local that is used before its declaration gets its slot at that use.
@@ -79,7 +79,7 @@ private:
     }
 
     void WriteSlot(VarCode kind, std::optional<uint32_t> index) {
-        if (!index && !gen.isEvaluating) BuilderError(&node, "invalid variable");
+        if (!index && !gen.isEvaluating) gen.compile.report.Error(&node, "invalid variable");
         code.Emit(kind, index.value_or(kNoId));
     }
 
@@ -107,7 +107,7 @@ bool StartsWithLeftValue(const SyntaxNode& operand) {
 
 /// The value is dropped when the left side is null.
 void CompileNullSafeStore(CodeGen& gen, const SyntaxNode& member, Access access) {
-    Database().RequireServer(512);
+    gen.compile.database.RequireServer(512);
     CompileArgument(gen, member, 0);
     const uint32_t ifNull = gen.code.EmitJump(Opcode::kNullSafeStmt);
     gen.code.ForgetCache();
@@ -121,8 +121,8 @@ void CompileNullSafeStore(CodeGen& gen, const SyntaxNode& member, Access access)
 
 }  // namespace
 
-StringId NameOfVarStep(const AccessStep& step) {
-    return step.flags.Has(VarFlag::kBuiltin) ? step.id : Database().GetVarDefName(step.id);
+StringId NameOfVarStep(const Generation& compile, const AccessStep& step) {
+    return step.flags.Has(VarFlag::kBuiltin) ? step.id : compile.database.GetVarDefName(step.id);
 }
 
 void EmitPathInstruction(CodeGen& gen, Opcode opcode, const SyntaxNode& node, Steps path) {
@@ -141,7 +141,7 @@ void EmitStoreToChainObject(CodeGen& gen) {
 LeftValueScope::LeftValueScope(CodeGen& gen, const SyntaxNode& right)
     : state(gen.statement), outerSaved(std::exchange(state.leftValueSaved, !StartsWithLeftValue(right))) {
     if (!state.leftValueSaved) return;
-    Database().RequireServer(512);
+    gen.compile.database.RequireServer(512);
     gen.code.Emit(Opcode::kCacheSave);
 }
 
@@ -157,11 +157,11 @@ void Place::Prepare(const SyntaxNode& operand) {
         Prepare(*target.children[0]);
     } else if (target.Is(Symbol::kDereference) && target.children.size() == 1 &&
                dereferences + 2 < kMaxReferenceDepth) {
-        Database().RequireServer(515);
+        gen.compile.database.RequireServer(515);
         ++dereferences;
         Prepare(*target.children[0]);
     } else if (target.Is(Symbol::kIndex)) {
-        if (target.children.size() != 2) BuilderError(&target, "bad list index");
+        if (target.children.size() != 2) gen.compile.report.Error(&target, "bad list index");
         CompileListAndIndex(gen, target);
         gen.code.Emit(Opcode::kStore, VarCode::kIndex);
         EmitStoreToChainObject(gen);
@@ -171,7 +171,7 @@ void Place::Prepare(const SyntaxNode& operand) {
     } else if (target.IsAnonymous() && GetAccessPath(target)) {
         PreparePath(target);
     } else {
-        BuilderError(&target, "bad variable");
+        gen.compile.report.Error(&target, "bad variable");
     }
 }
 
@@ -199,8 +199,9 @@ void Place::PreparePath(const SyntaxNode& leaf) {
 void Place::EmitReference(Access access, std::optional<VarCode> prefix) {
     if (path.empty() && !isElement) return gen.code.Emit(VarCode::kDot);
     if (access != Access::kRead && dereferences == 0) {
-        if (isThroughScope) BuilderError(node, ":: operator is read-only except for static vars");
-        if (!isElement && path.back().flags.Has(VarFlag::kConst)) BuilderError(node, "cannot change constant value");
+        if (isThroughScope) gen.compile.report.Error(node, ":: operator is read-only except for static vars");
+        if (!isElement && path.back().flags.Has(VarFlag::kConst))
+            gen.compile.report.Error(node, "cannot change constant value");
     }
 
     PathWriter writer(gen, *node, path);
@@ -226,7 +227,8 @@ void Place::EmitInstruction(Opcode opcode, Access access) {
 }
 
 void CompileListAndIndex(CodeGen& gen, const SyntaxNode& element) {
-    if (element.children.size() != 2) BuilderError(&element, element.children.empty() ? "bad list" : "expected 1 arg");
+    if (element.children.size() != 2)
+        gen.compile.report.Error(&element, element.children.empty() ? "bad list" : "expected 1 arg");
     CompileArgument(gen, element, 0);
     CompileArgument(gen, element, 1);
 }
@@ -242,16 +244,16 @@ void CompileStore(CodeGen& gen, const SyntaxNode& operand, Access access) {
     } else if (target.IsAnonymous() || IsPlaceOperator(target.symbol)) {
         Place(gen, target).EmitInstruction(Opcode::kStore, access);
     } else {
-        BuilderError(&target, target.Is(Symbol::kInvoke) ? "cannot assign a proc!" : "bad assignment");
+        gen.compile.report.Error(&target, target.Is(Symbol::kInvoke) ? "cannot assign a proc!" : "bad assignment");
     }
 }
 
 void CompileStoreKeep(CodeGen& gen, const SyntaxNode& operand) {
     constexpr int kNotAssignableCode = 1184;
     const SyntaxNode& target = operand.FollowAlias();
-    if (!IsAssignable(target)) BuilderError(&target, "invalid expression (%d)", kNotAssignableCode);
+    if (!IsAssignable(target)) gen.compile.report.Error(&target, "invalid expression (%d)", kNotAssignableCode);
     if (target.IsAnonymous()) return Place(gen, target).EmitInstruction(Opcode::kStoreKeep, Access::kReadWrite);
-    Database().RequireServer(512);
+    gen.compile.database.RequireServer(512);
     gen.code.Emit(Opcode::kDup);
     CompileStore(gen, target);
 }

@@ -13,7 +13,7 @@ namespace orvak::builder {
 enum class Access { kRead, kWrite, kReadWrite };
 
 /// The name of a var, declared or built in.
-StringId NameOfVarStep(const AccessStep& step);
+StringId NameOfVarStep(const Generation& compile, const AccessStep& step);
 
 /// Writes an instruction that reads or calls through the path of `node`.
 void EmitPathInstruction(CodeGen& gen, Opcode opcode, const SyntaxNode& node, std::span<const AccessStep> path);

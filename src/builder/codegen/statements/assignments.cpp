@@ -20,7 +20,7 @@ Result CompileAssignment(CodeGen& gen, SyntaxNode& node, Use use) {
 
 template <Opcode kOpcode, uint32_t kServerVersion = 0>
 Result CompileCompoundAssignment(CodeGen& gen, SyntaxNode& node, Use) {
-    Database().RequireServer(kServerVersion);
+    gen.compile.database.RequireServer(kServerVersion);
     if (!CheckArgumentCount(node, 2, 2)) return Result::kFailed;
     CompileArgument(gen, node, 1);
     Place(gen, *node.children[0]).EmitInstruction(kOpcode, Access::kReadWrite);
@@ -32,7 +32,7 @@ void CompileKeepingPlace(CodeGen& gen, SyntaxNode& value, const Place& place) {
     const bool savesChain = place.UsesChainObject() && UsesChainRegister(value);
     const bool savesIndex = place.UsesIndex() && UsesIndexRegister(value);
     if (savesChain) {
-        Database().RequireServer(savesIndex ? 514 : 512);
+        gen.compile.database.RequireServer(savesIndex ? 514 : 512);
         gen.code.Emit(Opcode::kCacheSave);
     }
     if (savesIndex) gen.code.Emit(Opcode::kIndexSave);
@@ -57,7 +57,7 @@ Result CompileConditionalAssignment(CodeGen& gen, SyntaxNode& node, Use use) {
 
 template <Opcode kForValue, Opcode kForEffect>
 Result CompileIncrement(CodeGen& gen, SyntaxNode& node, Use use) {
-    SyntaxNode* target = OnlyArgument(node);
+    SyntaxNode* target = OnlyArgument(gen.compile, node);
     if (!target) return Result::kFailed;
     Place place(gen, *target);
     if (use == Use::kValue) {
@@ -69,10 +69,10 @@ Result CompileIncrement(CodeGen& gen, SyntaxNode& node, Use use) {
 }
 
 Result CompileAddressOf(CodeGen& gen, SyntaxNode& node, Use) {
-    Database().RequireServer(515);
+    gen.compile.database.RequireServer(515);
     if (!CheckArgumentCount(node, 1, 1)) return Result::kFailed;
     if (!IsPointerTarget(*node.children[0]))
-        return Fail(node, "& pointer operator cannot be used on a non-modifiable value");
+        return Fail(gen.compile, node, "& pointer operator cannot be used on a non-modifiable value");
     Place place(gen, *node.children[0]);
     gen.code.Emit(Opcode::kPushVar);
     place.EmitReference(Access::kReadWrite, VarCode::kAddressOf);

@@ -26,15 +26,15 @@ void CompileBothBranches(CodeGen& gen, const SyntaxNode& block, const SyntaxNode
 }
 
 SyntaxNode& CompileIf(CodeGen& gen, SyntaxNode& node) {
-    const std::optional<bool> known = CompileCondition(gen, OnlyArgument(node));
-    SyntaxNode* block = ExpectBlockAfter(node, "if");
+    const std::optional<bool> known = CompileCondition(gen, OnlyArgument(gen.compile, node));
+    SyntaxNode* block = ExpectBlockAfter(gen.compile, node, "if");
     if (!block) return node;
     SyntaxNode* otherwise = NextSibling(*block);
     if (otherwise && !otherwise->Is(Symbol::kElse)) otherwise = nullptr;
 
-    if (otherwise && otherwise->HasLiteral()) BuilderError(otherwise, "bad else block");
+    if (otherwise && otherwise->HasLiteral()) gen.compile.report.Error(otherwise, "bad else block");
     if (!otherwise && block->children.empty())
-        BuilderDiagnostic(&node, Warning::kNoEffect, "if statement has no effect");
+        gen.compile.report.Diagnostic(&node, Warning::kNoEffect, "if statement has no effect");
     if (!known) {
         CompileBothBranches(gen, *block, otherwise);
     } else if (const SyntaxNode* taken = *known ? block : otherwise) {
@@ -45,7 +45,7 @@ SyntaxNode& CompileIf(CodeGen& gen, SyntaxNode& node) {
 
 /// The proc, the delay and then the arguments.
 void CompileSpawnedCall(CodeGen& gen, const SyntaxNode& node) {
-    if (node.children.empty()) BuilderBadValueError(&node, ValueKind::kProc);
+    if (node.children.empty()) gen.compile.report.BadValueError(&node, ValueKind::kProc);
     CompileArgument(gen, node, 0);
     CompileArgument(gen, node, 1);
     CompileArgumentsAndCall(gen, node, 2, Opcode::kSpawnCall);
@@ -57,7 +57,7 @@ SyntaxNode& CompileSpawn(CodeGen& gen, SyntaxNode& node) {
         CompileSpawnedCall(gen, node);
         return node;
     }
-    CompileOperand(gen, node.children.empty() ? nullptr : OnlyArgument(node), MakeNumberValue(0));
+    CompileOperand(gen, node.children.empty() ? nullptr : OnlyArgument(gen.compile, node), MakeNumberValue(0));
     const uint32_t afterBlock = gen.code.EmitJump(Opcode::kSpawn);
     gen.code.ForgetCache();
     CompileBlock(gen, *block);
@@ -70,15 +70,15 @@ SyntaxNode& CompileSpawn(CodeGen& gen, SyntaxNode& node) {
 void CompileCatchVariable(CodeGen& gen, const SyntaxNode& clause) {
     if (clause.children.empty()) return gen.code.Emit(Opcode::kPop);
     if (clause.children.size() == 1 && IsAssignable(*clause.children[0])) return CompileStore(gen, *clause.children[0]);
-    BuilderError(&clause, "bad catch");
+    gen.compile.report.Error(&clause, "bad catch");
 }
 
 SyntaxNode& CompileTry(CodeGen& gen, SyntaxNode& node) {
-    Database().RequireServer(508);
+    gen.compile.database.RequireServer(508);
     SyntaxNode* clause = NextSibling(node);
     while (clause && clause->Is(Symbol::kVar)) clause = NextSibling(*clause);
     if (!clause || !clause->Is(Symbol::kCatch)) {
-        BuilderError(&node, "missing catch\n");
+        gen.compile.report.Error(&node, "missing catch\n");
         return node;
     }
 
@@ -95,7 +95,7 @@ SyntaxNode& CompileTry(CodeGen& gen, SyntaxNode& node) {
     if (IsBlock(block)) {
         CompileBlock(gen, *block);
     } else {
-        BuilderError(clause, "bad catch block");
+        gen.compile.report.Error(clause, "bad catch block");
     }
     gen.code.PatchHere(done);
     return IsBlock(block) ? *block : *clause;

@@ -19,11 +19,11 @@ public:
             if (clause.Is(Symbol::kIf)) {
                 index += ReadCase(clause) ? 1 : 0;
             } else if (clause.Is(Symbol::kElse)) {
-                if (otherwise) BuilderError(&clause, "duplicate \"else\" clauses");
+                if (otherwise) gen.compile.report.Error(&clause, "duplicate \"else\" clauses");
                 otherwise = branches.size();
                 branches.push_back({&clause});
             } else {
-                BuilderError(&clause, "expected \"if\" or \"else\"");
+                gen.compile.report.Error(&clause, "expected \"if\" or \"else\"");
             }
         }
     }
@@ -52,7 +52,7 @@ private:
     bool ReadCase(const SyntaxNode& clause) {
         SyntaxNode* block = NextSibling(clause);
         if (!IsBlock(block)) {
-            BuilderError(block ? block : &clause, block ? "expected code block" : "missing block");
+            gen.compile.report.Error(block ? block : &clause, block ? "expected code block" : "missing block");
             return false;
         }
         for (SyntaxNode* label : clause.children | std::views::reverse) ReadLabel(label->FollowAlias());
@@ -63,7 +63,7 @@ private:
     void ReadLabel(SyntaxNode& label) {
         if (label.Is(Symbol::kTo) && label.children.size() >= 2) return ReadRange(label);
         const std::optional<Value> value = CompileConstantOf(gen, &label);
-        if (!value) BuilderError(&label, "expected a constant expression");
+        if (!value) gen.compile.report.Error(&label, "expected a constant expression");
         values.push_back({branches.size(), value.value_or(kNullValue), std::nullopt});
     }
 
@@ -71,15 +71,16 @@ private:
         const Value low = ReadBound(*range.children[0]);
         const Value high = ReadBound(*range.children[1]);
         if (low.IsNumber() && high.IsNumber() && low.AsNumber() > high.AsNumber()) {
-            BuilderError(&range, "range in switch must be from low to high number");
+            gen.compile.report.Error(&range, "range in switch must be from low to high number");
         }
-        if (range.children.size() > 2) BuilderError(&range.children[2]->FollowAlias(), "step not allowed here");
+        if (range.children.size() > 2)
+            gen.compile.report.Error(&range.children[2]->FollowAlias(), "step not allowed here");
         ranges.push_back({branches.size(), low, high});
     }
 
     Value ReadBound(SyntaxNode& bound) {
         const Value value = CompileConstantOf(gen, &bound).value_or(kNullValue);
-        if (!value.IsNumber()) BuilderError(&bound.FollowAlias(), "expected a constant number");
+        if (!value.IsNumber()) gen.compile.report.Error(&bound.FollowAlias(), "expected a constant number");
         return value;
     }
 
@@ -101,7 +102,7 @@ private:
 
 }  // namespace
 
-void CompileBranches(CodeGen& gen, std::span<const Branch> branches, void (*compile)(CodeGen&, SyntaxNode&)) {
+void CompileBranches(CodeGen& gen, std::span<const Branch> branches, void (*compile)(CodeGen& gen, SyntaxNode&)) {
     const std::span<const AccessStep> cachedAtTable = gen.code.CachedOwner();
     PatchList exits;
     for (const Branch& branch : branches) {
@@ -116,13 +117,13 @@ void CompileBranches(CodeGen& gen, std::span<const Branch> branches, void (*comp
 SyntaxNode& CompileSwitch(CodeGen& gen, SyntaxNode& node) {
     SyntaxNode* block = NextSibling(node);
     if (!IsBlock(block)) {
-        BuilderError(&node, "missing switch block");
+        gen.compile.report.Error(&node, "missing switch block");
         return node;
     }
     CompileOnlyArgument(gen, node);
     SwitchTable table(gen);
     table.ReadCases(*block);
-    if (!table.HasCases()) BuilderDiagnostic(&node, Warning::kEmptySwitch, "empty switch statement");
+    if (!table.HasCases()) gen.compile.report.Diagnostic(&node, Warning::kEmptySwitch, "empty switch statement");
     table.Compile();
     return *block;
 }

@@ -23,18 +23,18 @@ void Labels::AddJump(const SyntaxNode& statement, const SyntaxNode& label, Point
     jumps.push_back({&statement, &label, point, operand});
 }
 
-void Labels::Resolve(CodeBuffer& code) {
+void Labels::Resolve(Reporter& report, CodeBuffer& code) {
     for (const Jump& jump : jumps) {
         const Points& label = points[jump.label];
         const bool isBreak = jump.point == Point::kEnd;
         if (const std::optional<uint32_t> target = isBreak ? label.end : label.start) {
             code.Patch(jump.operand, *target);
         } else {
-            BuilderError(jump.statement, isBreak ? "break failed" : "jump failed");
+            report.Error(jump.statement, isBreak ? "break failed" : "jump failed");
         }
     }
     for (const SyntaxNode* label : defined) {
-        if (!points[label].used) BuilderDiagnostic(label, Warning::kUnusedLabel, "unused label");
+        if (!points[label].used) report.Diagnostic(label, Warning::kUnusedLabel, "unused label");
     }
 }
 

@@ -37,7 +37,7 @@ public:
     bool AnyDefined() const { return !defined.empty(); }
 
     /// Patches the jumps, and reports those that lead nowhere and the labels that nothing names.
-    void Resolve(CodeBuffer& code);
+    void Resolve(Reporter& report, CodeBuffer& code);
 
 private:
     struct Points {

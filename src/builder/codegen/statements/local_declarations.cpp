@@ -38,7 +38,7 @@ bool CompileInitialValue(CodeGen& gen, const SyntaxNode& declaration) {
     if (const SyntaxNode* initializer = InitializerOf(declaration)) {
         CompileOnlyArgument(gen, *initializer);
         if (!ListSizesOf(declaration).empty()) {
-            BuilderDiagnostic(&declaration, Warning::kListDoubleInit, "list doubly initialized");
+            gen.compile.report.Diagnostic(&declaration, Warning::kListDoubleInit, "list doubly initialized");
         }
         return true;
     }
@@ -48,21 +48,22 @@ bool CompileInitialValue(CodeGen& gen, const SyntaxNode& declaration) {
 }
 
 void DeclareLocal(CodeGen& gen, const SyntaxNode& declaration) {
-    const uint32_t index = gen.variables.AddLocal(declaration, Database().GetVarDefName(declaration.cell.word));
+    const uint32_t index =
+        gen.variables.AddLocal(declaration, gen.compile.database.GetVarDefName(declaration.cell.word));
     // The cached owner may be an earlier local of the same name.
     gen.code.ForgetCache();
-    gen.code.NoteSource(declaration);
+    gen.code.NoteSource(gen.compile, declaration);
     if (CompileInitialValue(gen, declaration)) gen.code.Emit(Opcode::kStore, VarCode::kLocal, index);
     gen.code.ForgetCache();
 }
 
-void ReadTypeClause(const SyntaxNode& clause, ProcArgument& argument) {
+void ReadTypeClause(const Generation& compile, const SyntaxNode& clause, ProcArgument& argument) {
     const Value types =
         clause.children.size() == 1 ? CellConstant(*clause.children[0]).value_or(kNullValue) : kNullValue;
     if (types.IsNumber()) {
         argument.types = InputTypes::FromBits(FloatToU32Clamped(types.AsNumber()));
     } else {
-        BuilderError(&clause, "bad argument type");
+        compile.report.Error(&clause, "bad argument type");
     }
 }
 
@@ -75,11 +76,11 @@ const SyntaxNode* ReadArgumentClauses(CodeGen& gen, const SyntaxNode& declaratio
         if (clause.Is(Symbol::kAssign)) {
             defaultValue = &clause;
         } else if (clause.Is(Symbol::kAs)) {
-            ReadTypeClause(clause, argument);
+            ReadTypeClause(gen.compile, clause, argument);
         } else if (clause.Is(Symbol::kIn) && clause.children.size() == 1) {
             CompileArgumentSource(gen, clause.children[0]->FollowAlias(), argument);
         } else {
-            BuilderError(&clause, clause.Is(Symbol::kIn) ? "bad in clause" : "bad argument definition");
+            gen.compile.report.Error(&clause, clause.Is(Symbol::kIn) ? "bad in clause" : "bad argument definition");
         }
     }
     return defaultValue;
@@ -95,12 +96,12 @@ void CompileArgumentDefault(CodeGen& gen, uint32_t index, const SyntaxNode& clau
 
 void DeclareArgument(CodeGen& gen, const SyntaxNode& declaration) {
     ProcArgument argument;
-    argument.name = Database().GetVarDefName(declaration.cell.word);
+    argument.name = gen.compile.database.GetVarDefName(declaration.cell.word);
     argument.types = AtomInputTypesOf(VarTypeFlags(declaration).flags);
     const SyntaxNode* defaultValue = ReadArgumentClauses(gen, declaration, argument);
     if (gen.isVerb) {
         const bool hasType = !argument.types.IsEmpty() || argument.source == SourceKind::kList;
-        if (!hasType) BuilderError(&declaration, "undefined argument type");
+        if (!hasType) gen.compile.report.Error(&declaration, "undefined argument type");
         if (defaultValue) argument.types.Set(InputType::kNull);
     }
     const uint32_t index = gen.variables.AddArgument(argument);
@@ -112,7 +113,7 @@ void DeclareArgument(CodeGen& gen, const SyntaxNode& declaration) {
 void DeclareLocals(CodeGen& gen, const SyntaxNode& node) {
     if (node.cell.kind != ValueKind::kVarDef) {
         for (const SyntaxNode* child : node.children) {
-            if (!child->IsAnonymous() && !BuilderIsHalted()) DeclareLocals(gen, *child);
+            if (!child->IsAnonymous() && !gen.compile.report.IsHalted()) DeclareLocals(gen, *child);
         }
     } else if (VarModifiers(node).Has(VarFlag::kArgument)) {
         DeclareArgument(gen, node);

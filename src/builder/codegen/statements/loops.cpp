@@ -32,11 +32,11 @@ void CloseLoop(CodeGen& gen, const Loop& loop, uint32_t start) {
 
 SyntaxNode& CompileWhile(CodeGen& gen, SyntaxNode& node) {
     const uint32_t start = gen.code.MarkJumpTarget();
-    const std::optional<bool> known = CompileCondition(gen, OnlyArgument(node));
-    SyntaxNode* body = ExpectBlockAfter(node, "while");
+    const std::optional<bool> known = CompileCondition(gen, OnlyArgument(gen.compile, node));
+    SyntaxNode* body = ExpectBlockAfter(gen.compile, node, "while");
     if (!body) return node;
     if (known == false) {
-        BuilderDiagnostic(&node, Warning::kNoEffect, "while statement has no effect");
+        gen.compile.report.Diagnostic(&node, Warning::kNoEffect, "while statement has no effect");
         return *body;
     }
 
@@ -53,13 +53,13 @@ SyntaxNode& CompileDo(CodeGen& gen, SyntaxNode& node) {
     const Loop loop = CompileBody(gen, {&node, &node});
     SyntaxNode* test = NextSibling(node);
     if (!test || !test->Is(Symbol::kWhile)) {
-        BuilderError(&node, "missing while condition\n");
+        gen.compile.report.Error(&node, "missing while condition\n");
         return node;
     }
 
     const uint32_t beforeTest = gen.code.MarkJumpTarget();
-    gen.code.NoteSource(*test);
-    const std::optional<bool> known = CompileCondition(gen, OnlyArgument(*test));
+    gen.code.NoteSource(gen.compile, *test);
+    const std::optional<bool> known = CompileCondition(gen, OnlyArgument(gen.compile, *test));
     if (known != false) gen.code.Emit(known ? Opcode::kLoopJump : Opcode::kLoopJumpIfTrue, start);
     gen.code.Patch(loop.continues, known == true ? start : beforeTest);
     gen.code.PatchHere(loop.breaks);
@@ -131,11 +131,11 @@ LoopKind CompileSearchableSource(CodeGen& gen, SyntaxNode& source) {
 LoopKind CompileLoopSource(CodeGen& gen, SyntaxNode& source) {
     const auto* view = std::ranges::find(kViewSources, source.symbol, &ViewSource::call);
     if (view != std::end(kViewSources)) {
-        Database().RequireServer(view->serverVersion);
+        gen.compile.database.RequireServer(view->serverVersion);
         return CompileSourceArguments(gen, source, 0, 2, view->kind);
     }
     if (source.Is(Symbol::kBlock) && source.children.size() > 2) {
-        Database().RequireServer(515);
+        gen.compile.database.RequireServer(515);
         return CompileSourceArguments(gen, source, 2, 6, LoopKind::kBlockXyz);
     }
     return CompileSearchableSource(gen, source);
@@ -149,8 +149,8 @@ struct LoopVariable {
     bool holdsAtoms = true;
 };
 
-bool IsNamedByFilter(const SyntaxNode* type) {
-    const RootTypes& roots = Tree().types;
+bool IsNamedByFilter(const Generation& compile, const SyntaxNode* type) {
+    const RootTypes& roots = compile.tree.types;
     return type == roots.mob || type == roots.obj || type == roots.turf || type == roots.area;
 }
 
@@ -166,13 +166,13 @@ LoopVariable ReadLoopVariable(CodeGen& gen, SyntaxNode& operand) {
     variable.holdsAtoms = !variable.type || !declared.flags.Has(otherKinds);
     if (hasFilter) {
         const Value filter = CompileConstantOf(gen, clause.children[1]).value_or(kNullValue);
-        if (!filter.IsNumber()) BuilderError(&clause, "bad type");
+        if (!filter.IsNumber()) gen.compile.report.Error(&clause, "bad type");
         variable.filter = InputTypes::FromBits(FloatToU32Clamped(ValueToFloat(filter)));
     } else if (variable.holdsAtoms) {
         variable.filter = AtomInputTypesOf(declared.flags);
     }
 
-    const bool filterSuffices = !hasFilter && variable.holdsAtoms && IsNamedByFilter(declared.type);
+    const bool filterSuffices = !hasFilter && variable.holdsAtoms && IsNamedByFilter(gen.compile, declared.type);
     if (filterSuffices || variable.filter.Has(InputType::kAnything)) variable.type.reset();
     return variable;
 }
@@ -243,9 +243,9 @@ bool NamesSource(const SyntaxNode& clause) {
 
 SyntaxNode& CompileFor(CodeGen& gen, SyntaxNode& node) {
     const bool hasOneClause = node.children.size() == 1;
-    if (node.children.size() > 3) BuilderError(&node, "too many args");
-    if (hasOneClause && !NextSibling(node)) BuilderError(&node, "malformed for statement");
-    SyntaxNode* body = ExpectBlockAfter(node, "for");
+    if (node.children.size() > 3) gen.compile.report.Error(&node, "too many args");
+    if (hasOneClause && !NextSibling(node)) gen.compile.report.Error(&node, "malformed for statement");
+    SyntaxNode* body = ExpectBlockAfter(gen.compile, node, "for");
     if (!body) return node;
 
     SyntaxNode* clause = hasOneClause ? &node.children[0]->FollowAlias() : nullptr;
@@ -271,7 +271,7 @@ Result CompileMembershipTest(CodeGen& gen, SyntaxNode& node, Use) {
     if (!CheckArgumentCount(node, 2, 2)) return Result::kFailed;
     SyntaxNode& source = node.children[1]->FollowAlias();
     const LoopKind kind = CompileSearchableSource(gen, source);
-    if (kind == LoopKind::kNumbersWithStep) return Fail(source, "step not allowed here");
+    if (kind == LoopKind::kNumbersWithStep) return Fail(gen.compile, source, "step not allowed here");
     CompileArgument(gen, node, 0);
     gen.code.Emit(Opcode::kInList, kind);
     return Result::kFlagCall;

@@ -32,7 +32,8 @@ constexpr OutputMethod kOutputMethods[] = {
 
 void CompileOutputMethod(CodeGen& gen, SyntaxNode& call, const OutputMethod& method) {
     if (call.Is(Symbol::kMessage)) {
-        BuilderDiagnostic(&call, Warning::kNewName, "The message() output method is being replaced by browse().");
+        gen.compile.report.Diagnostic(&call, Warning::kNewName,
+                                      "The message() output method is being replaced by browse().");
     }
     if (!CheckArgumentCount(call, 1, method.withTwo ? 2 : 1, EmptyArguments::kAllowed)) return;
     const Opcode opcode = call.children.size() == 2 ? *method.withTwo : method.withOne;
@@ -41,7 +42,7 @@ void CompileOutputMethod(CodeGen& gen, SyntaxNode& call, const OutputMethod& met
 }
 
 void CompileLoadResource(CodeGen& gen, SyntaxNode& call) {
-    Database().RequireVersions(514, 514);
+    gen.compile.database.RequireVersions(514, 514);
     if (!CheckArgumentCount(call, 2, kNoMaximum, EmptyArguments::kAllowed)) return;
     const size_t count = CompileArguments(gen, call);
     gen.code.Emit(Opcode::kOutputLoadResource, count + 1);
@@ -109,13 +110,13 @@ bool IsRawText(const SyntaxNode& text) {
 void EmitFormatString(CodeGen& gen, const SyntaxNode& text, Opcode opcode) {
     const SyntaxNode* format = GetArgument(text, 0);
     const bool isText = format && format->cell.kind == ValueKind::kText && format->cell.word != kNoId;
-    if (!isText) BuilderError(&text, "bad format string");
+    if (!isText) gen.compile.report.Error(&text, "bad format string");
     const StringId formatId = isText ? format->cell.word : kNoId;
 
-    const size_t count = CountEmbeddedExpressions(Database().strings.Text(formatId));
-    if (isText && text.children.size() <= count) BuilderError(&text, "too few arguments");
+    const size_t count = CountEmbeddedExpressions(gen.compile.database.strings.Text(formatId));
+    if (isText && text.children.size() <= count) gen.compile.report.Error(&text, "too few arguments");
     if (isText && text.children.size() > count + 1)
-        BuilderError(&text.children[count + 1]->FollowAlias(), "extra argument");
+        gen.compile.report.Error(&text.children[count + 1]->FollowAlias(), "extra argument");
     for (size_t index = 1; index <= count; ++index) CompileArgument(gen, text, index);
     gen.code.Emit(opcode, formatId, count);
 }

@@ -14,7 +14,7 @@ namespace orvak::builder {
 namespace {
 
 Result CompileReturn(CodeGen& gen, SyntaxNode& node, Use) {
-    if (node.children.size() > 1) return Fail(node, "invalid expression");
+    if (node.children.size() > 1) return Fail(gen.compile, node, "invalid expression");
     SyntaxNode* value = GetArgument(node, 0);
     if (!value || IsSingleVar(*value, VarCode::kDot)) {
         gen.code.Emit(Opcode::kReturn);
@@ -79,9 +79,9 @@ bool NamesLabel(const SyntaxNode& jump) {
     return jump.HasLiteral() || !jump.children.empty();
 }
 
-const SyntaxNode* FindLabel(const SyntaxNode& jump) {
+const SyntaxNode* FindLabel(const Generation& compile, const SyntaxNode& jump) {
     const SyntaxNode* label = ResolvePathValue(jump);
-    if (!label) BuilderBadValueError(&jump, ValueKind::kLink);
+    if (!label) compile.report.BadValueError(&jump, ValueKind::kLink);
     return label;
 }
 
@@ -92,9 +92,9 @@ bool EntersLoop(const SyntaxNode& jump, const SyntaxNode& label) {
 }
 
 Result CompileJumpToLabel(CodeGen& gen, const SyntaxNode& jump, Labels::Point point) {
-    const SyntaxNode* label = FindLabel(jump);
+    const SyntaxNode* label = FindLabel(gen.compile, jump);
     if (!label) return Result::kFailed;
-    if (EntersLoop(jump, *label)) BuilderError(&jump, "jump failed");
+    if (EntersLoop(jump, *label)) gen.compile.report.Error(&jump, "jump failed");
     EmitJumpOutCleanup(gen, *label);
     gen.flow.labels.AddJump(jump, *label, point,
                             point == Labels::Point::kEnd ? EmitBreakJump(gen) : EmitRepeatJump(gen));
@@ -107,7 +107,7 @@ Result CompileGoto(CodeGen& gen, SyntaxNode& node, Use) {
 
 Result CompileBreak(CodeGen& gen, SyntaxNode& node, Use) {
     if (NamesLabel(node)) return CompileJumpToLabel(gen, node, Labels::Point::kEnd);
-    if (gen.flow.loops.empty()) return Fail(node, "not in a loop");
+    if (gen.flow.loops.empty()) return Fail(gen.compile, node, "not in a loop");
     gen.flow.loops.back().breaks.push_back(EmitBreakJump(gen));
     return Result::kNothing;
 }
@@ -119,12 +119,12 @@ bool StandsUnder(const Loop& loop, const SyntaxNode& label) {
 }
 
 Result CompileContinueOfLabel(CodeGen& gen, const SyntaxNode& node) {
-    const SyntaxNode* label = FindLabel(node);
+    const SyntaxNode* label = FindLabel(gen.compile, node);
     if (!label) return Result::kFailed;
     gen.flow.labels.MarkUsed(*label);
-    if (label->children.empty()) return Fail(node, "label must be associated with a loop");
+    if (label->children.empty()) return Fail(gen.compile, node, "label must be associated with a loop");
     const auto loop = std::ranges::find_if(gen.flow.loops, [&](const Loop& open) { return StandsUnder(open, *label); });
-    if (loop == gen.flow.loops.end()) return Fail(node, "continue failed");
+    if (loop == gen.flow.loops.end()) return Fail(gen.compile, node, "continue failed");
     EmitJumpOutCleanup(gen, *loop->body);
     loop->continues.push_back(EmitRepeatJump(gen));
     return Result::kNothing;
@@ -132,13 +132,14 @@ Result CompileContinueOfLabel(CodeGen& gen, const SyntaxNode& node) {
 
 Result CompileContinue(CodeGen& gen, SyntaxNode& node, Use) {
     if (NamesLabel(node)) return CompileContinueOfLabel(gen, node);
-    if (gen.flow.loops.empty()) return Fail(node, "not in a loop");
+    if (gen.flow.loops.empty()) return Fail(gen.compile, node, "not in a loop");
     gen.flow.loops.back().continues.push_back(EmitRepeatJump(gen));
     return Result::kNothing;
 }
 
 Result CompileWaitfor(CodeGen& gen, SyntaxNode& node, Use) {
-    BuilderDiagnostic(&node, Warning::kRedundantWaitfor, "waitfor is now obsolete, since it is the default behavior");
+    gen.compile.report.Diagnostic(&node, Warning::kRedundantWaitfor,
+                                  "waitfor is now obsolete, since it is the default behavior");
     gen.code.Emit(Opcode::kWaitforBegin);
     CompileBlock(gen, node);
     gen.code.Emit(Opcode::kWaitforEnd);
@@ -155,8 +156,8 @@ Result CompileSet(CodeGen& gen, SyntaxNode& node, Use) {
     return Result::kNothing;
 }
 
-Result CompileStrayElse(CodeGen&, SyntaxNode& node, Use) {
-    return Fail(node, "'else' clause without preceding 'if' statement");
+Result CompileStrayElse(CodeGen& gen, SyntaxNode& node, Use) {
+    return Fail(gen.compile, node, "'else' clause without preceding 'if' statement");
 }
 
 Result CompileNothing(CodeGen&, SyntaxNode&, Use) {
