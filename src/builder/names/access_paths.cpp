@@ -21,6 +21,12 @@ uint32_t BuiltinAfter(const SyntaxNode& node, std::initializer_list<uint32_t> pr
     return matches ? path->back().id : kNoId;
 }
 
+AccessStep WorkOutStep(const SyntaxNode& declaration) {
+    const DeclaredType declared =
+        declaration.IsProcDefinition() ? ProcTypeFlags(declaration) : VarTypeFlags(declaration);
+    return {declaration.cell.word, declared.flags, declared.type};
+}
+
 }  // namespace
 
 AccessPathId AccessPathTable::Intern(std::span<const AccessStep> steps) {
@@ -56,9 +62,10 @@ const AccessPath* GetAccessPath(const SyntaxNode& node) {
 }
 
 AccessStep DeclarationStep(const SyntaxNode& declaration) {
-    const DeclaredType declared =
-        declaration.IsProcDefinition() ? ProcTypeFlags(declaration) : VarTypeFlags(declaration);
-    return {declaration.cell.word, declared.flags, declared.type};
+    if (!declaration.IsResolved()) return WorkOutStep(declaration);
+    NodeTable<AccessStep>& known = Names().declarationSteps;
+    if (const AccessStep* step = known.Find(declaration)) return *step;
+    return known.Add(declaration, WorkOutStep(declaration));
 }
 
 AccessStep SrcStep(const SyntaxNode& place) {

@@ -28,9 +28,20 @@ void CollectDeclarations(const SyntaxNode& node, const SyntaxNode& block, std::v
     }
 }
 
+NameTables::Scope& ScopeTableOf(const SyntaxNode& scope) {
+    NameTables& tables = Names();
+    const size_t slot = (reinterpret_cast<uintptr_t>(&scope) >> 4) % NameTables::kRecentScopes;
+    auto& [node, table] = tables.recentScopes[slot];
+    if (node != &scope) {
+        node = &scope;
+        table = &tables.scopes.FindOrAdd(scope);
+    }
+    return *table;
+}
+
 /// Those of the node's own blocks. The result lasts until the node gains a child.
 std::span<const Declaration> DeclarationsOf(const SyntaxNode& scope) {
-    NameTables::Scope& table = Names().scopes.FindOrAdd(scope);
+    NameTables::Scope& table = ScopeTableOf(scope);
     if (table.childCount == scope.children.size()) return table.declarations;
 
     for (const SyntaxNode* child : scope.children.subspan(table.childCount)) {
@@ -95,6 +106,8 @@ private:
 
     /// The nearest declaration in an earlier block, else the first in any other.
     SyntaxNode* FindDeclared(const SyntaxNode& scope) const {
+        if (!scope.flags.Has(options.kind == NameKind::kProc ? NodeFlag::kHasProcBlock : NodeFlag::kHasVarBlock))
+            return nullptr;
         const std::span<const Declaration> candidates = DeclarationsNamed(scope, name, options.kind);
         const auto later =
             std::ranges::lower_bound(candidates, branch ? branch->index : 0, {}, &Declaration::blockIndex);

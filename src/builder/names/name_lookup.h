@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "builder/names/access_paths.h"
@@ -39,6 +41,14 @@ struct NameTables {
     bool hasMembers = false;
 
     AccessPathTable accessPaths;
+
+    /// Of the resolved declarations that access paths have reached, once worked out.
+    NodeTable<AccessStep> declarationSteps;
+
+    /// The scope tables found last, by a few bits of their node's address: a walk outward meets the same few again
+    /// and again.
+    static constexpr size_t kRecentScopes = 64;
+    std::array<std::pair<const SyntaxNode*, Scope*>, kRecentScopes> recentScopes{};
 };
 
 /// Those of the running compile.
