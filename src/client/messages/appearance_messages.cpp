@@ -25,6 +25,7 @@ void FillAppearance(ClientWorld& world, ClientAppearance& record, const Appearan
     record.suffix = definition.suffix;
     record.icon = definition.icon;
     record.iconState = definition.iconState;
+    record.glyphText = definition.text;
     record.maptext = definition.maptext;
     record.maptextWidth = definition.maptextWidth != 0 ? definition.maptextWidth : world.geometry.iconWidth;
     record.maptextHeight = definition.maptextHeight != 0 ? definition.maptextHeight : world.geometry.tileHeight;

@@ -21,6 +21,12 @@ ClientAppearance* AppearanceTable::GetOrFallback(uint32_t id, uint32_t fallback)
     return Get(fallback);
 }
 
+const TextMovie* AppearanceTable::Glyphs(ClientAppearance& record) {
+    if (record.glyphText.empty()) return nullptr;
+    if (!record.glyphs) record.glyphs = glyphSets.Get(record.glyphText);
+    return record.glyphs.get();
+}
+
 ClientAppearance* AppearanceTable::Create(uint32_t id, uint32_t tick, bool* created) {
     bool made = false;
     ClientAppearance* record = table.GetOrCreate(id, &made);

@@ -11,6 +11,7 @@
 #include "icons/color/shared_color_matrix.h"
 #include "icons/effects/filter_record.h"
 #include "utils/containers/flags.h"
+#include "utils/markup/text_movie.h"
 
 namespace orvak::client {
 
@@ -51,6 +52,10 @@ struct ClientAppearance {
     std::string screenLoc;
     uint32_t icon = kNoClientId;
     std::string iconState;
+    /// What the look shows on a map drawn in text mode: a character, or a text of them played in turn.
+    std::string glyphText;
+    /// The glyphs of `glyphText`, made the first time a map is drawn in text mode (`AppearanceTable::Glyphs`).
+    std::shared_ptr<const TextMovie> glyphs;
     std::string maptext;
     int16_t maptextX = 0, maptextY = 0;
     uint16_t maptextWidth = 32, maptextHeight = 32;
@@ -121,6 +126,12 @@ public:
     /// draws with. False when it is missing or already marked.
     bool MarkUsed(uint32_t id, uint32_t tick);
 
+    /// The text-mode glyphs of the record, made from its glyph text on first use; null when it has none. Looks of
+    /// equal text share one set, which steps as one.
+    const TextMovie* Glyphs(ClientAppearance& record);
+    /// Shows the next glyph of every set in use; true when any changed.
+    bool StepGlyphs() { return glyphSets.Step(); }
+
     uint32_t Count() const { return table.Count(); }
     uint32_t Live() const { return table.Live(); }
     template <typename Visit>
@@ -139,6 +150,7 @@ public:
 
 private:
     IdTable<ClientAppearance> table;
+    TextMovieCache glyphSets;
 };
 
 }  // namespace orvak::client

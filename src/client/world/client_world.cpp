@@ -277,6 +277,7 @@ void ClientWorld::ClearWorldState() {
 }
 
 void ClientWorld::StepIconAnimations(bool animateIcons) {
+    if (animateIcons && appearances.StepGlyphs()) redraw = true;
     if (animateIcons && iconAnimations.StepMovies(time)) redraw = true;
     flicks.ProcessPendingFlicks(*this);
     flicks.StepFlicks(*this);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/world/appearance_table.h"
+#include "client/world/cell_effects.h"
 #include "client/world/client_records.h"
 #include "client/world/flicks.h"
 #include "client/world/glides_view.h"
@@ -336,6 +337,8 @@ public:
     IconResources* iconResources = nullptr;
     IconAnimations iconAnimations;
     FlickTable flicks;
+    /// The client's own effects, which map cells list among their contents.
+    EffectTable effects;
     /// One tick of icon animation: movies to the client time, then the flicks.
     void StepIconAnimations(bool animateIcons);
 

@@ -34,6 +34,7 @@ enum class CidKind : uint8_t {
     kServerWord = 28,     ///< A word that the world will resolve.
     kCommandText = 29,    ///< The rest of the line.
     kNullReference = 31,  ///< A reference word to the null object.
+    kEffect = 32,         ///< One of the client's own effects on the map, by its index in their table.
     kAlias = 25,
     kMacro = 26,
 };

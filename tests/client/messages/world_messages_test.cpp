@@ -119,11 +119,13 @@ TEST_F(WorldMessages, AMobThatLeavesTheViewLeavesTheSpatialIndex) {
 }
 
 TEST_F(WorldMessages, ADefinitionFillsItsRecordAndAsksForWhatItDrawsWith) {
-    Receive(AppearanceDefinition{.peer = kWorld, .id = 12, .name = "lamp", .icon = 0xFFFF, .overlays = {13}});
+    Receive(
+        AppearanceDefinition{.peer = kWorld, .id = 12, .name = "lamp", .icon = 0xFFFF, .text = "*", .overlays = {13}});
     const ClientAppearance* lamp = world().Appearances().Get(12);
     ASSERT_NE(lamp, nullptr);
     EXPECT_FALSE(lamp->IsPlaceholder());
     EXPECT_EQ(lamp->name, "lamp");
+    EXPECT_EQ(lamp->glyphText, "*") << "what it shows on a map in text mode";
     EXPECT_TRUE(world().Appearances().Get(13)->IsPlaceholder());
 
     world().playerMob = 1;

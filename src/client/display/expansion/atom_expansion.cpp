@@ -67,6 +67,8 @@ constexpr uint32_t kMouseOpacityBits = 12;
 /// Bits of an appearance's flag word: it carries a dir of its own; an empty icon state is one of its own.
 constexpr uint64_t kOwnDirBit = uint64_t{1} << 9, kOwnEmptyStateBit = uint64_t{1} << 16;
 constexpr float kFlyLayer = 5;
+/// The call flags' byte that an effect reads as its draw flag.
+constexpr uint32_t kDrawFlagBits = 0xFF;
 constexpr uint16_t kCarriedFlags = kLongGlide | kNoClientColor | kTileBound;
 /// The alpha column and row of a colour matrix, which RESET_COLOR keeps.
 constexpr size_t kAlphaEntries[] = {3, 7, 11, 12, 13, 14, 15, 19};
@@ -270,6 +272,8 @@ public:
                         const IconRenderState* parent);
     uint32_t ExpandArea(uint32_t index, uint32_t callFlags, uint32_t sightFlags, uint16_t x, uint16_t y);
     uint32_t ExpandBareAppearance(uint32_t id);
+    uint32_t ExpandEffect(uint32_t index, bool draw, uint32_t sightFlags, bool screen);
+    void ExpandMissile(const ClientMissile& missile, uint16_t x, uint16_t y);
 
     IconRenderState NewState() const {
         IconRenderState state;
@@ -563,14 +567,6 @@ void Expander::SetBox(size_t first, PixelBounds box) {
     }
 }
 
-bool IsMovableVisible(ClientWorld& world, const ClientMovable& record, bool isMob, uint32_t callFlags,
-                      uint32_t sightFlags) {
-    if (isMob && record.index == world.playerMob && (sightFlags & kSeeSelf)) return true;
-    if (sightFlags & (isMob ? kSeeMobs : kSeeObjs)) callFlags |= kExpandHidden;
-    return IsAppearanceVisible(world, record.appearance, record.fallbackAppearance, callFlags, record.x, record.y,
-                               sightFlags);
-}
-
 uint32_t Expander::ExpandMovable(MovableKind kind, uint32_t index, uint32_t callFlags, uint32_t sightFlags,
                                  const IconRenderState* parent) {
     ClientMovable* record = world.GetMovable(kind, index);
@@ -716,8 +712,7 @@ uint32_t Expander::ExpandTurf(uint16_t x, uint16_t y, uint16_t z, uint32_t callF
     state.cid = MakeTurfCid(x, y);
     state.instance = scope.nextInstance;
     if (sightFlags & kSeeTurfs) callFlags |= kExpandHidden;
-    const bool visible = cell->turf != kNoClientId &&
-                         IsAppearanceVisible(world, cell->turf, cell->turfFallback, callFlags, x, y, sightFlags);
+    const bool visible = IsTurfVisible(world, *cell, x, y, callFlags, sightFlags);
     const uint16_t visFlags = parent && look ? look->visFlags : 0;
     if (parent && (visFlags & kVisHide)) return kNoIcon;
     state.layerBias = LayerBias(scope, x, y, state.offsets.x, state.offsets.y, false);
@@ -804,7 +799,93 @@ uint32_t Expander::ExpandBareAppearance(uint32_t id) {
     return base;
 }
 
+uint32_t Expander::ExpandEffect(uint32_t index, bool draw, uint32_t sightFlags, bool screen) {
+    const ClientEffect* effect = world.effects.Get(index);
+    if (!effect) return kNoIcon;
+    IconRenderState state = NewState();
+    state.cid = {CidKind::kEffect, index};
+    state.instance = scope.nextInstance;
+    state.moving = true;
+    const size_t first = out.size();
+    // Its place in tiles splits into a tile and the pixels into it.
+    const float tileX = std::floor(effect->x), tileY = std::floor(effect->y);
+    const auto pixelX = FloatToInt16Clamped(std::floor((effect->x - tileX) * world.geometry.iconWidth));
+    const auto pixelY = FloatToInt16Clamped(std::floor((effect->y - tileY) * world.geometry.tileHeight));
+    draw = draw || (sightFlags & (kSeeObjs | kSeePixels)) != 0;
+    if (const ClientAppearance* look = world.Appearances().Get(effect->appearance); look && !look->IsPlaceholder()) {
+        ApplyAppearanceToRenderState(state, *look, kApplyPartly, 0);
+        if (screen) {
+            state.offsets = PixelOffsets(pixelX, pixelY, 0, 0);
+        } else {
+            state.offsets.x = static_cast<int16_t>(state.offsets.x + pixelX);
+            state.offsets.y = static_cast<int16_t>(state.offsets.y + pixelY);
+            state.layerBias =
+                LayerBias(scope, static_cast<uint16_t>(FloatToInt16Clamped(tileX)),
+                          static_cast<uint16_t>(FloatToInt16Clamped(tileY)), state.offsets.x, state.offsets.y, true);
+        }
+    }
+    uint32_t base = kNoIcon;
+    if (draw) {
+        state.entryFlags |= kEffect;
+        base = EmitAppearanceIcons(effect->appearance, kNoClientId, effect->dir, effect->dir4, state, true, true,
+                                   world.time - effect->startTime);
+    }
+    ++scope.nextInstance;
+    ResolveFloatLayers(std::span(out).subspan(first));
+    SetBox(first, PixelBounds(effect->boundX, effect->boundY, effect->boundX + effect->boundWidth,
+                              effect->boundY + effect->boundHeight));
+    return base;
+}
+
+void Expander::ExpandMissile(const ClientMissile& missile, uint16_t x, uint16_t y) {
+    IconRenderState state = NewState();
+    state.layer = kFlyLayer;
+    state.moving = true;
+    state.instance = scope.nextInstance++;
+    // How far it has flown off the tile, in pixels.
+    state.offsets.x = FloatToInt16Clamped((missile.x - static_cast<float>(x)) * world.geometry.iconWidth + 0.5f);
+    state.offsets.y = FloatToInt16Clamped((missile.y - static_cast<float>(y)) * world.geometry.iconHeight + 0.5f);
+    const size_t first = out.size();
+    EmitAppearanceIcons(missile.appearance, kNoClientId, missile.dir, missile.dir, state, false, true,
+                        world.time - missile.createdTime);
+    ResolveFloatLayers(std::span(out).subspan(first));
+}
+
+/// The missile is seen on the tile as any look is, by the call flags alone.
+bool IsMissileVisible(const ClientWorld& world, const ClientMissile& missile, uint16_t x, uint16_t y,
+                      uint32_t callFlags) {
+    return IsAppearanceVisible(world, missile.appearance, kNoClientId, callFlags, x, y, 0);
+}
+
 }  // namespace
+
+void ExpandMissileIcons(ExpansionScope& scope, uint16_t x, uint16_t y, uint32_t callFlags, std::vector<AtomIcon>& out) {
+    ClientWorld& world = scope.world;
+    Expander expander(scope, out);
+    for (const std::optional<ClientMissile>& slot : world.Missiles()) {
+        if (!slot) continue;
+        // The tile that it has left, whichever way it flies.
+        const auto onX = static_cast<uint16_t>(FloatToInt16Clamped(slot->x));
+        const auto onY = static_cast<uint16_t>(FloatToInt16Clamped(slot->y));
+        if (onX != x || onY != y || !IsMissileVisible(world, *slot, x, y, callFlags)) continue;
+        expander.ExpandMissile(*slot, x, y);
+    }
+}
+
+uint32_t FindMissileAt(const ClientWorld& world, uint16_t x, uint16_t y, uint32_t callFlags) {
+    const std::vector<std::optional<ClientMissile>>& missiles = world.Missiles();
+    for (size_t index = 0; index < missiles.size(); ++index) {
+        const std::optional<ClientMissile>& slot = missiles[index];
+        if (!slot) continue;
+        // The tile that it is nearest to.
+        const auto nearX = static_cast<uint16_t>(FloatToInt16Clamped(std::floor(slot->x + 0.5f)));
+        const auto nearY = static_cast<uint16_t>(FloatToInt16Clamped(std::floor(slot->y + 0.5f)));
+        if (nearX == x && nearY == y && IsMissileVisible(world, *slot, x, y, callFlags)) {
+            return static_cast<uint32_t>(index);
+        }
+    }
+    return kNoClientId;
+}
 
 uint32_t ViewMapping::ViewToMapPacked(int16_t x, int16_t y) const {
     if (x < 0 || y < 0) return 0xFFFF;
@@ -827,6 +908,27 @@ bool IsAppearanceVisible(const ClientWorld& world, uint32_t appearance, uint32_t
     return world.view.seeInvisible >= record->invisibility;
 }
 
+bool IsMovableVisible(const ClientWorld& world, const ClientMovable& record, bool isMob, uint32_t callFlags,
+                      uint32_t sightFlags) {
+    if (isMob && record.index == world.playerMob && (sightFlags & kSeeSelf)) return true;
+    if (sightFlags & (isMob ? kSeeMobs : kSeeObjs)) callFlags |= kExpandHidden;
+    return IsAppearanceVisible(world, record.appearance, record.fallbackAppearance, callFlags, record.x, record.y,
+                               sightFlags);
+}
+
+bool IsTurfVisible(const ClientWorld& world, const MapCell& cell, uint16_t x, uint16_t y, uint32_t callFlags,
+                   uint32_t sightFlags) {
+    if (cell.turf == kNoClientId) return false;
+    if (sightFlags & kSeeTurfs) callFlags |= kExpandHidden;
+    return IsAppearanceVisible(world, cell.turf, cell.turfFallback, callFlags, x, y, sightFlags);
+}
+
+bool IsAreaVisible(const ClientWorld& world, const ClientArea& area, uint16_t x, uint16_t y, uint32_t callFlags,
+                   uint32_t sightFlags) {
+    if (sightFlags & kSeeTurfs) callFlags |= kExpandHidden;
+    return IsAppearanceVisible(world, area.appearance, area.fallbackAppearance, callFlags, x, y, sightFlags);
+}
+
 float LayerBias(const ExpansionScope& scope, uint16_t x, uint16_t y, int16_t pixelX, int16_t pixelY, bool moving) {
     if (!scope.topDown || x == kNotOnMap) return 0;
     const int width = scope.world.geometry.iconWidth, height = scope.world.geometry.iconHeight;
@@ -847,8 +949,16 @@ uint32_t ExpandAtomIcons(ExpansionScope& scope, Cid cid, std::vector<AtomIcon>& 
         case CidKind::kTurf:
             return expander.ExpandTurf(static_cast<uint16_t>(cid.index), static_cast<uint16_t>(cid.index >> 16),
                                        world.window.z, callFlags, sightFlags, nullptr);
+        case CidKind::kTurfIndex: {
+            const auto tile = world.TileOfMapIndex(cid.index);
+            if (!tile) return kNoIcon;
+            return expander.ExpandTurf((*tile)[0], (*tile)[1], (*tile)[2], callFlags, sightFlags, nullptr);
+        }
         case CidKind::kArea: return expander.ExpandArea(cid.index, callFlags, sightFlags, 0, 0);
         case CidKind::kAppearance: return expander.ExpandBareAppearance(cid.index);
+        case CidKind::kEffect:
+            return expander.ExpandEffect(cid.index, (callFlags & kDrawFlagBits) != 0, sightFlags,
+                                         (callFlags & kExpandScreen) != 0);
         default: return kNoIcon;
     }
 }

@@ -79,10 +79,17 @@ struct ExpansionScope {
     int visDepth = 0;
 };
 
-/// Appends the icons of the object to `out` and returns the id of its own icon, or none. Kinds other than mobs,
-/// objs, turfs and areas yield nothing.
+/// Appends the icons of the object to `out` and returns the id of its own icon, or none. Mobs, objs, turfs (by
+/// coordinates on the current level or by map index), areas, bare appearances and the client's effects; other kinds
+/// yield nothing.
 uint32_t ExpandAtomIcons(ExpansionScope& scope, Cid cid, std::vector<AtomIcon>& out, uint32_t callFlags,
                          uint32_t sightFlags);
+
+/// Appends the icons of the missiles that fly over map tile (x, y), each offset by how far it has come off the tile.
+/// Missiles know no level: those over the tile on any level are drawn.
+void ExpandMissileIcons(ExpansionScope& scope, uint16_t x, uint16_t y, uint32_t callFlags, std::vector<AtomIcon>& out);
+/// The index of the first missile that is nearest to map tile (x, y) and seen there, or none.
+uint32_t FindMissileAt(const ClientWorld& world, uint16_t x, uint16_t y, uint32_t callFlags);
 
 /// The base icon of one appearance drawn alone, in the icon of `iconSource` when it has none of its own.
 uint32_t GetAppearanceIcon(ExpansionScope& scope, uint32_t appearance, uint32_t iconSource);
@@ -93,6 +100,16 @@ inline constexpr int kMaxVisContentsDepth = 16;
 /// Whether the player sees an object of that appearance (or its fallback while it is a placeholder) on that tile.
 bool IsAppearanceVisible(const ClientWorld& world, uint32_t appearance, uint32_t fallback, uint32_t callFlags,
                          uint16_t x, uint16_t y, uint32_t sightFlags);
+
+/// Whether the player sees the movable: its own mob always with SEE_SELF, else as its appearance on its tile, with
+/// SEE_MOBS or SEE_OBJS standing for `kExpandHidden`.
+bool IsMovableVisible(const ClientWorld& world, const ClientMovable& record, bool isMob, uint32_t callFlags,
+                      uint32_t sightFlags);
+/// Whether the player sees the turf of the cell, or the area, on tile (x, y); SEE_TURFS stands for `kExpandHidden`.
+bool IsTurfVisible(const ClientWorld& world, const MapCell& cell, uint16_t x, uint16_t y, uint32_t callFlags,
+                   uint32_t sightFlags);
+bool IsAreaVisible(const ClientWorld& world, const ClientArea& area, uint16_t x, uint16_t y, uint32_t callFlags,
+                   uint32_t sightFlags);
 
 /// The small amount that orders equal layers by position on a top-down map: rows further up and columns further
 /// right come first.

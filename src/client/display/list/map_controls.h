@@ -21,6 +21,7 @@ struct MapListPair {
     /// The world's change count when the working list was last built.
     uint32_t builtAt = 0;
     bool built = false;
+    bool textMode = false;  ///< The working list shows characters.
 };
 
 /// A secondary map control: its id and its box, in cells with y growing upward.

@@ -1,6 +1,7 @@
 #include "client/display/list/map_display.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -8,8 +9,10 @@
 #include <tuple>
 #include <utility>
 
+#include "client/display/list/keep_apart.h"
 #include "client/display/list/map_icons_json.h"
 #include "client/world/cid_queries.h"
+#include "utils/diagnostics/debug_io.h"
 #include "utils/numbers/conversions.h"
 #include "utils/strings/unicode/ascii.h"
 
@@ -111,6 +114,30 @@ std::pair<int, int> TurnTile(int x, int y, const MapIconContext& context) {
     }
 }
 
+/// The fault of a map cell that names an object without a record: its id, its place in the cell's list, and the tile.
+void ReportInvalidContent(Cid cid, size_t position, std::array<uint16_t, 3> tile, bool offWindow) {
+    const uint32_t id = cid.index;
+    const auto at = static_cast<uint16_t>(position);
+    const auto [x, y, z] = tile;
+    switch (cid.kind) {
+        case CidKind::kMob:
+            if (offWindow) {
+                InternalBugPrinter("Invalid mob %u (%hu) at server coords %hu,%hu,%hu\n", id, at, x, y, z);
+            } else {
+                InternalBugPrinter("Invalid mob %u (%hu) at %hu,%hu,%hu\n", id, at, x, y, z);
+            }
+            break;
+        case CidKind::kObj:
+            if (offWindow) {
+                InternalBugPrinter("Invalid obj %u (%hu) at server coords %hu,%hu,%hu\n", id, at, x, y, z);
+            } else {
+                InternalBugPrinter("Invalid obj %u (%hu) at %hu,%hu,%hu\n", id, at, x, y, z);
+            }
+            break;
+        default: InternalBugPrinter("Invalid effect %u (%hu) at %hu,%hu,%hu\n", id, at, x, y, z); break;
+    }
+}
+
 }  // namespace
 
 // The lists.
@@ -137,17 +164,13 @@ int8_t MapDisplay::BuildMapIcons(std::string_view mapId, MapIconList** out, bool
         if (!control->lists) control->lists = std::make_unique<MapListPair>();
     }
     MapListPair& pair = control ? *control->lists : main;
-    // Text mode needs the text-mode glyphs of looks, which this client does not keep: no list answers for it.
-    if (textMode) {
-        *out = nullptr;
-        return 0;
-    }
     *out = &pair.working;
     if (!rebuild) return 1;
     // Nothing that the list is made of has changed since it was built: a new build would give the same list.
-    if (IsUnchanged(pair)) return 0;
+    if (IsUnchanged(pair, textMode)) return 0;
     pair.builtAt = world.displayChanges;
     pair.built = true;
+    pair.textMode = textMode;
 
     // The front end may be drawing the working list on its own thread: both locks are held while the lists change.
     ZalkLocker lockWorking(pair.working.mutex);
@@ -169,12 +192,12 @@ void MapDisplay::BuildList(MapListPair& pair, const MapControl* control, bool te
     list.ClearMiscData();
 
     MapIconContext context;
+    context.text_mode = textMode ? 1 : 0;
     if (control) {
         SetControlGeometry(context, *control);
     } else {
         SetViewGeometry(context, mapping);
     }
-    context.text_mode = textMode ? 1 : 0;
     list.context = context;
     ExpansionScope scope{
         .world = world, .mapping = mapping, .topDown = context.format == MapFormat::kTopDown, .viewDir = context.dir};
@@ -219,8 +242,9 @@ std::string MapDisplay::WorkingListJson(std::string_view mapId) {
     return MapIconListToJson(*list, [this](Cid cid) { return ClientGetCidName(world, cid); });
 }
 
-bool MapDisplay::IsUnchanged(const MapListPair& pair) const {
-    return pair.built && pair.builtAt == world.displayChanges && !world.redraw && !world.displayChanged;
+bool MapDisplay::IsUnchanged(const MapListPair& pair, bool textMode) const {
+    return pair.built && pair.textMode == textMode && pair.builtAt == world.displayChanges && !world.redraw &&
+           !world.displayChanged;
 }
 
 void MapDisplay::RefreshScreensIfStale() {
@@ -253,8 +277,9 @@ void MapDisplay::SetViewGeometry(MapIconContext& context, ViewMapping& viewMappi
     const ScreenGrid& grid = screens.MainGrid();
     context.format = static_cast<MapFormat>(geometry.format & ~TileGeometry::kNotNativeSize);
     context.dir = view.facing;
-    context.tile_width = geometry.iconWidth;
-    context.tile_height = geometry.iconHeight;
+    // Text mode draws a character cell for each tile.
+    context.tile_width = context.text_mode ? kTextCellSize : geometry.iconWidth;
+    context.tile_height = context.text_mode ? kTextCellSize : geometry.iconHeight;
     context.icon_width = geometry.iconWidth;
     context.tile_depth = geometry.tileHeight;
     const bool turned = context.dir == kFacingEast || context.dir == kFacingWest;
@@ -322,8 +347,9 @@ void MapDisplay::SetControlGeometry(MapIconContext& context, const MapControl& c
     context.name = QXString(control.id);
     context.format = static_cast<MapFormat>(geometry.format & ~TileGeometry::kNotNativeSize);
     context.dir = kFacingNorth;
-    context.tile_width = geometry.iconWidth;
-    context.tile_height = geometry.iconHeight;
+    // Text mode draws a character cell for each tile.
+    context.tile_width = context.text_mode ? kTextCellSize : geometry.iconWidth;
+    context.tile_height = context.text_mode ? kTextCellSize : geometry.iconHeight;
     context.icon_width = geometry.iconWidth;
     context.tile_depth = geometry.tileHeight;
     context.view_width = static_cast<int16_t>(control.right);
@@ -371,11 +397,17 @@ void MapDisplay::MapPane::Reset(int newWidth, int newHeight, const TileGeometry&
 }
 
 void MapDisplay::FillPanes(MapPane& pane, const MapControl* control, const MapIconContext& context,
-                           ExpansionScope& scope, bool /*textMode*/) {
+                           ExpansionScope& scope, bool textMode) {
     arena.clear();
     if (control) {
         pane.Reset(control->right, control->top, world.geometry);
-        for (PaneTile& tile : pane.tiles) FillScreenTile(tile, control->id, tile.x, tile.y, scope, false, pane);
+        for (PaneTile& tile : pane.tiles) {
+            if (textMode) {
+                FillTextModeTile(tile, control->id);
+            } else {
+                FillScreenTile(tile, control->id, tile.x, tile.y, scope, false, pane);
+            }
+        }
         return;
     }
     const ViewState& view = world.view;
@@ -387,6 +419,13 @@ void MapDisplay::FillPanes(MapPane& pane, const MapControl* control, const MapIc
     frame.uh = std::max(grid.usedHeight, static_cast<int>(view.viewHeight)) + frame.mb + frame.mt;
     pane.Reset(frame.uw, frame.uh, world.geometry);
     ComputeSight();
+    if (textMode) {
+        // The margins hold no characters.
+        for (PaneTile& tile : pane.tiles) {
+            if (tile.x >= frame.ml && tile.y >= frame.mb) FillTextModeTile(tile, {});
+        }
+        return;
+    }
     // Large screen objects hid the map under them in worlds before they drew over it in a subplane of their own.
     const bool screenCovers = context.format == MapFormat::kTopDown && world.server.worldVersion < kScreenSubplaneSince;
     for (PaneTile& tile : pane.tiles) {
@@ -471,26 +510,44 @@ bool MapDisplay::IsDarkTile(const PaneTile& tile) const {
     return tile.x >= 1 && tile.x < frame.uw - 1 && tile.y >= 1 && tile.y < frame.uh - 1;
 }
 
+bool MapDisplay::IsTileSeen(const PaneTile& tile) const {
+    if (!InView(tile)) return false;
+    const PixelPoint map = mapping.ViewToMap(tile.x, tile.y);
+    const Visibilities seen = sightView.At(static_cast<uint16_t>(map.x), static_cast<uint16_t>(map.y));
+    return seen.Has(Visibility::kSeen) || seen.Has(Visibility::kInfrared);
+}
+
+bool MapDisplay::InView(const PaneTile& tile) const {
+    // Only the view and its margins show the map.
+    const ViewState& view = world.view;
+    const int spanX = view.viewWidth + frame.ml + frame.mr, spanY = view.viewHeight + frame.mb + frame.mt;
+    return tile.x >= frame.ox && tile.x < frame.ox + spanX && tile.y >= frame.oy && tile.y < frame.oy + spanY;
+}
+
+const MapCell* MapDisplay::CellOfTile(const PaneTile& tile, PixelPoint& map) const {
+    map = mapping.ViewToMap(tile.x, tile.y);
+    if (!InView(tile)) return nullptr;
+    return world.GetMapCell(static_cast<uint16_t>(map.x), static_cast<uint16_t>(map.y), world.window.z);
+}
+
 void MapDisplay::FillMapTile(PaneTile& tile, const MapIconContext& context, ExpansionScope& scope) {
     tile.mapFirst = tile.mapEnd = static_cast<uint32_t>(arena.size());
-    const ViewState& view = world.view;
-    const uint32_t sight = view.sightFlags;
-    const PixelPoint map = mapping.ViewToMap(tile.x, tile.y);
-    const auto mapX = static_cast<uint16_t>(map.x), mapY = static_cast<uint16_t>(map.y);
-    // Only the view and its margins show the map.
-    const int spanX = view.viewWidth + frame.ml + frame.mr, spanY = view.viewHeight + frame.mb + frame.mt;
-    const bool inView =
-        tile.x >= frame.ox && tile.x < frame.ox + spanX && tile.y >= frame.oy && tile.y < frame.oy + spanY;
-    const Visibilities seen = inView ? sightView.At(mapX, mapY) : Visibilities();
-    tile.visible = seen.Has(Visibility::kSeen) || seen.Has(Visibility::kInfrared);
+    const uint32_t sight = world.view.sightFlags;
+    PixelPoint map;
+    const MapCell* cell = CellOfTile(tile, map);
+    tile.visible = IsTileSeen(tile);
     const bool dark = !tile.visible && IsDarkTile(tile);
     bool visible = tile.visible;
     if (dark && (sight & kSeePixels)) visible = true;
-    const MapCell* cell = inView ? world.GetMapCell(mapX, mapY, world.window.z) : nullptr;
-    if (cell && !(dark && context.format != MapFormat::kTopDown)) {
-        cids.clear();
-        ListCidsAt(*cell, map, visible, cids);
-        for (auto cid = cids.rbegin(); cid != cids.rend(); ++cid) ExpandAtomIcons(scope, *cid, arena, 0, sight);
+    if (!(dark && context.format != MapFormat::kTopDown)) {
+        if (cell) {
+            cids.clear();
+            ListCidsAt(*cell, map, visible, cids);
+            for (auto cid = cids.rbegin(); cid != cids.rend(); ++cid) ExpandAtomIcons(scope, *cid, arena, 0, sight);
+        }
+        if (visible || (sight & (kSeePixels | kSeeObjs))) {
+            ExpandMissileIcons(scope, static_cast<uint16_t>(map.x), static_cast<uint16_t>(map.y), 0, arena);
+        }
     }
     if (dark) AddDarkness();
     tile.mapEnd = static_cast<uint32_t>(arena.size());
@@ -514,6 +571,8 @@ void MapDisplay::FillExtraTiles(MapPane& pane, ExpansionScope& scope) {
         cids.clear();
         ListOffWindowCellCids(cell, cids);
         for (auto cid = cids.rbegin(); cid != cids.rend(); ++cid) ExpandAtomIcons(scope, *cid, arena, 0, sight);
+        ExpandMissileIcons(scope, cell.x, cell.y, 0, arena);
+        SplitKeepApart(std::span(arena).subspan(tile.mapFirst), false);
         KeepRunsThatReachTheView(pane, tile);
         tile.mapEnd = static_cast<uint32_t>(arena.size());
         if (tile.mapEnd == tile.mapFirst) continue;
@@ -522,9 +581,19 @@ void MapDisplay::FillExtraTiles(MapPane& pane, ExpansionScope& scope) {
     }
 }
 
-void MapDisplay::ListOffWindowCellCids(const OffWindowCell& cell, std::vector<Cid>& list) const {
-    for (uint32_t mob : cell.mobs) list.push_back(MakeMobCid(mob));
-    for (uint32_t obj : cell.objs) list.push_back(MakeObjCid(obj));
+void MapDisplay::ListOffWindowCellCids(const OffWindowCell& cell, std::vector<Cid>& list) {
+    const auto addMovables = [&](MovableKind kind, const std::vector<uint32_t>& ids, bool& reported) {
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const Cid cid = kind == MovableKind::kMob ? MakeMobCid(ids[i]) : MakeObjCid(ids[i]);
+            if (world.GetMovable(kind, ids[i])) {
+                list.push_back(cid);
+            } else if (!std::exchange(reported, true)) {
+                ReportInvalidContent(cid, i, {cell.x, cell.y, cell.z}, true);
+            }
+        }
+    };
+    addMovables(MovableKind::kMob, cell.mobs, invalidReports.offWindowMob);
+    addMovables(MovableKind::kObj, cell.objs, invalidReports.offWindowObj);
     if (cell.turf != kNoClientId) list.push_back(MakeTurfCid(cell.x, cell.y));
     if (cell.area != kNoClientId) list.push_back({CidKind::kArea, cell.area});
 }
@@ -610,22 +679,40 @@ void MapDisplay::KeepRunsThatReachTheView(const MapPane& pane, const PaneTile& t
     arena.resize(kept);
 }
 
-void MapDisplay::ListCidsAt(const MapCell& cell, PixelPoint map, bool visible, std::vector<Cid>& list) const {
+void MapDisplay::ListCidsAt(const MapCell& cell, PixelPoint map, bool visible, std::vector<Cid>& list) {
     const uint32_t sight = world.view.sightFlags;
+    const auto mapX = static_cast<uint16_t>(map.x), mapY = static_cast<uint16_t>(map.y);
+    // Each id is listed only when the client has its record; the first that is missing is told of, once.
+    const auto add = [&](Cid cid, bool known, size_t position) {
+        if (known) {
+            list.push_back(cid);
+        } else if (!std::exchange(invalidReports.inWindow, true)) {
+            ReportInvalidContent(cid, position, {mapX, mapY, world.window.z}, false);
+        }
+    };
+    const auto addMovables = [&](MovableKind kind, const std::vector<uint32_t>& ids) {
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const Cid cid = kind == MovableKind::kMob ? MakeMobCid(ids[i]) : MakeObjCid(ids[i]);
+            add(cid, world.GetMovable(kind, ids[i]) != nullptr, i);
+        }
+    };
     if (visible || (sight & kSeeMobs)) {
-        for (uint32_t mob : cell.mobs) list.push_back(MakeMobCid(mob));
+        addMovables(MovableKind::kMob, cell.mobs);
     } else if (sight & kSeeSelf) {
-        if (std::ranges::find(cell.mobs, world.playerMob) != cell.mobs.end())
-            list.push_back(MakeMobCid(world.playerMob));
+        if (std::ranges::find(cell.mobs, world.playerMob) != cell.mobs.end()) {
+            addMovables(MovableKind::kMob, {world.playerMob});
+        }
     }
-    if (visible || (sight & kSeeObjs)) {
-        for (uint32_t obj : cell.objs) list.push_back(MakeObjCid(obj));
+    if (visible || (sight & kSeeObjs)) addMovables(MovableKind::kObj, cell.objs);
+    if (visible || (sight & kSeeTurfs)) {
+        if (cell.turf != kNoClientId) list.push_back(MakeTurfCid(mapX, mapY));
+        if (cell.area != kNoClientId) list.push_back({CidKind::kArea, cell.area});
     }
-    if (!visible && !(sight & kSeeTurfs)) return;
-    if (cell.turf != kNoClientId) {
-        list.push_back(MakeTurfCid(static_cast<uint16_t>(map.x), static_cast<uint16_t>(map.y)));
+    if (visible || (sight & (kSeePixels | kSeeObjs))) {
+        for (size_t i = 0; i < cell.effects.size(); ++i) {
+            add({CidKind::kEffect, cell.effects[i]}, world.effects.Get(cell.effects[i]) != nullptr, i);
+        }
     }
-    if (cell.area != kNoClientId) list.push_back({CidKind::kArea, cell.area});
 }
 
 void MapDisplay::AddDarkness() {

@@ -23,6 +23,9 @@
 
 namespace orvak::client {
 
+/// In text mode a tile is drawn as one character cell of this many pixels square.
+inline constexpr uint16_t kTextCellSize = 16;
+
 /// Appends an entry for each icon, placed as the frame's build places the icons of the pane tile `tile` whose pixels
 /// begin at `pixel`, in the list's context, with the tile's text-mode cells when given; false, with the entries added
 /// so far, when the list cannot grow.
@@ -92,7 +95,7 @@ private:
         int uw = 0, uh = 0;
     };
 
-    bool IsUnchanged(const MapListPair& pair) const;
+    bool IsUnchanged(const MapListPair& pair, bool textMode) const;
     void RefreshScreensIfStale();
     void BuildList(MapListPair& pair, const MapControl* control, bool textMode);
     /// The client's own look (message 56) tints the main map by its colour or colour matrix.
@@ -104,6 +107,19 @@ private:
     void FillScreenTile(PaneTile& tile, std::string_view control, int gridX, int gridY, ExpansionScope& scope,
                         bool markCovered, MapPane& pane);
     void FillMapTile(PaneTile& tile, const MapIconContext& context, ExpansionScope& scope);
+    /// Whether the player sees the tile: the view's sight, inside the view and its margins.
+    bool IsTileSeen(const PaneTile& tile) const;
+    bool InView(const PaneTile& tile) const;
+    /// The map cell that the tile shows, when it lies inside the view and its margins.
+    const MapCell* CellOfTile(const PaneTile& tile, PixelPoint& map) const;
+    /// In text mode: the character cell of the tile's map contents, and an entry for each object that paints it.
+    void FillTextTile(PaneTile& tile);
+    /// In text mode: the character cell of the screen objects in a cell of a control's grid, with their entries.
+    void AddTextScreenObjects(std::string_view control, int gridX, int gridY, TmovieFrame& frame);
+    /// The entry that stands for an object in a text-mode tile, drawn at the layer of the look it painted with.
+    void AddTextEntry(Cid cid, uint32_t appearance, uint32_t flags);
+    /// In text mode: the whole of one tile of a pane, its map contents (main map only) and its screen objects.
+    void FillTextModeTile(PaneTile& tile, std::string_view control);
     void MarkCoveredTiles(uint32_t first, MapPane& pane, const PaneTile& tile);
     /// What the player sees this frame, from the view message's sight position and flags.
     void ComputeSight();
@@ -111,10 +127,10 @@ private:
     bool IsDarkTile(const PaneTile& tile) const;
     void AddDarkness();
     /// The objects of a tile that the player is shown: all of a seen tile, else those the sight flags name.
-    void ListCidsAt(const MapCell& cell, PixelPoint map, bool visible, std::vector<Cid>& cids) const;
+    void ListCidsAt(const MapCell& cell, PixelPoint map, bool visible, std::vector<Cid>& cids);
     /// The tiles outside the pane, or unseen in it, whose large objects reach into what the player sees.
     void FillExtraTiles(MapPane& pane, ExpansionScope& scope);
-    void ListOffWindowCellCids(const OffWindowCell& cell, std::vector<Cid>& cids) const;
+    void ListOffWindowCellCids(const OffWindowCell& cell, std::vector<Cid>& cids);
     /// The pixel box of an icon about its tile.
     static PixelBounds AtomIconBounds(const AtomIcon& icon);
     /// Drops the runs of the tile's new icons that neither the sight flags show nor reach a seen tile of the pane.
@@ -137,6 +153,12 @@ private:
     std::vector<MapIcon> scratch;
     ViewMapping mapping;
     ClientMapView sightView{world};
+    /// A map cell that names an object the client has no record of is a fault, told once: of a tile of the window
+    /// whatever its kind, and of a tile outside it once for mobs and once for objs.
+    struct InvalidReports {
+        bool inWindow = false;
+        bool offWindowMob = false, offWindowObj = false;
+    } invalidReports;
     /// The world's change count when the screens were last placed.
     uint32_t screensAt = 0;
     bool screensPlaced = false;
