@@ -543,7 +543,11 @@ void MapDisplay::FillMapTile(PaneTile& tile, const MapIconContext& context, Expa
         if (cell) {
             cids.clear();
             ListCidsAt(*cell, map, visible, cids);
-            for (auto cid = cids.rbegin(); cid != cids.rend(); ++cid) ExpandAtomIcons(scope, *cid, arena, 0, sight);
+            // An effect draws on a tile that the player sees, as other objects do; elsewhere the sight flags decide.
+            const uint32_t effectFlags = visible ? uint32_t{kExpandHidden} : 0;
+            for (auto cid = cids.rbegin(); cid != cids.rend(); ++cid) {
+                ExpandAtomIcons(scope, *cid, arena, cid->kind == CidKind::kEffect ? effectFlags : 0, sight);
+            }
         }
         if (visible || (sight & (kSeePixels | kSeeObjs))) {
             ExpandMissileIcons(scope, static_cast<uint16_t>(map.x), static_cast<uint16_t>(map.y), 0, arena);
