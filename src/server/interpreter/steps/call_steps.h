@@ -154,7 +154,8 @@ struct CallSteps : FlowSteps {
             frame->caller->result = TakeB();
         }
         ClearAll({ended.Slots() + firstFilled, pc->c - firstFilled});
-        ClearAll({ended.Slots(), kDotSlot});
+        // A global proc most often has neither `src` nor `usr`.
+        if (!ended.Src().IsNull() || !ended.Usr().IsNull()) ClearAll({ended.Slots(), kDotSlot});
         ClearAll(ended.Arguments());
         callStack.running = frame = ended.caller;
         --callStack.depth;
