@@ -20,35 +20,27 @@ constexpr int kNone = -1;
 constexpr size_t kLeafEntries = 5;
 constexpr int kLeafSize = 5;
 
-class OverlapSorter {
+/// A quadtree over the entries' visual boxes: an entry stays in the smallest node whose centre lines it does not
+/// straddle, so that only entries of one node, or of a node and the nodes below it that the entry's box reaches, can
+/// touch.
+class OverlapTree {
 public:
-    OverlapSorter(std::span<MapIcon> cluster, int (*compare)(const MapIcon&, const MapIcon&))
-        : icons(cluster), compare(compare), nodes(cluster.size()), slots(cluster.size()) {
-        std::iota(slots.begin(), slots.end(), 0);
+    explicit OverlapTree(std::span<const MapIcon> icons) : icons(icons) {
+        order.resize(icons.size());
+        std::iota(order.begin(), order.end(), 0);
+        PixelBounds root = Box(0);
+        for (size_t i = 1; i < icons.size(); ++i) root |= Box(static_cast<int>(i));
+        tree.push_back({.box = root, .first = 0, .end = order.size()});
+        for (size_t n = 0; n < tree.size(); ++n) SplitNode(n);
     }
 
-    /// The entries' new order: the index of the entry for each place.
-    std::vector<uint32_t> Run() {
-        BuildTree();
-        if (!tree.empty()) AddEdges(0);
-        OrderRange(0, static_cast<int>(icons.size()) - 1);
-        return {slots.begin(), slots.end()};
+    /// Calls `visit` (a, b) once for every pair of entries whose boxes may touch.
+    template <typename Visit>
+    void ForEachPair(Visit&& visit) const {
+        VisitNode(0, visit);
     }
 
 private:
-    struct Edge {
-        int from, to;
-        int nextOut, nextIn;
-        bool live = true;
-    };
-    struct Node {
-        int firstOut = kNone, firstIn = kNone;
-        int liveOut = 0, liveIn = 0;
-        int discovery = 0, low = 0;
-        int parentEdge = kNone;
-        bool visited = false;
-        bool placed = false;
-    };
     struct TreeNode {
         PixelBounds box;
         int centreX = 0, centreY = 0;
@@ -57,17 +49,6 @@ private:
     };
 
     const PixelBounds& Box(int entry) const { return icons[static_cast<size_t>(entry)].visual_bounds; }
-
-    // The quadtree.
-
-    void BuildTree() {
-        order.resize(icons.size());
-        std::iota(order.begin(), order.end(), 0);
-        PixelBounds root = Box(0);
-        for (size_t i = 1; i < icons.size(); ++i) root |= Box(static_cast<int>(i));
-        tree.push_back({.box = root, .first = 0, .end = order.size()});
-        for (size_t n = 0; n < tree.size(); ++n) SplitNode(n);
-    }
 
     static int Quadrant(const PixelBounds& box, int cx, int cy) {
         return (box.y1 > cy ? 2 : 0) + (box.x1 > cx ? 1 : 0);
@@ -96,92 +77,241 @@ private:
             const size_t start = at;
             while (at < node.end && group(order[at]) == q) ++at;
             if (at == start) continue;
-            PixelBounds box = node.box;
-            if (q & 1) {
-                box.x0 = static_cast<int16_t>(cx);
-            } else {
-                box.x1 = static_cast<int16_t>(cx);
-            }
-            if (q & 2) {
-                box.y0 = static_cast<int16_t>(cy);
-            } else {
-                box.y1 = static_cast<int16_t>(cy);
-            }
             tree[n].child[static_cast<size_t>(q)] = static_cast<int>(tree.size());
-            tree.push_back({.box = box, .first = start, .end = at});
+            tree.push_back({.box = QuadrantBox(node.box, q, cx, cy), .first = start, .end = at});
         }
     }
 
-    // The edges.
+    static PixelBounds QuadrantBox(PixelBounds box, int q, int cx, int cy) {
+        if (q & 1) {
+            box.x0 = static_cast<int16_t>(cx);
+        } else {
+            box.x1 = static_cast<int16_t>(cx);
+        }
+        if (q & 2) {
+            box.y0 = static_cast<int16_t>(cy);
+        } else {
+            box.y1 = static_cast<int16_t>(cy);
+        }
+        return box;
+    }
 
-    void AddEdges(int n) {
+    template <typename Visit>
+    void VisitNode(int n, Visit& visit) const {
         for (int child : tree[static_cast<size_t>(n)].child) {
-            if (child != kNone) AddEdges(child);
+            if (child != kNone) VisitNode(child, visit);
         }
         const TreeNode& node = tree[static_cast<size_t>(n)];
         for (size_t i = node.first; i < node.end; ++i) {
             const int a = order[i];
-            for (size_t j = i + 1; j < node.end; ++j) Compare(a, order[j]);
-            CompareBelow(a, n);
+            for (size_t j = i + 1; j < node.end; ++j) visit(a, order[j]);
+            VisitBelow(a, n, visit);
         }
     }
 
-    /// Compares the entry with every entry of the children of the node that its box reaches, and theirs.
-    void CompareBelow(int a, int n) {
+    /// Pairs the entry with every entry of the children of the node that its box reaches, and theirs.
+    template <typename Visit>
+    void VisitBelow(int a, int n, Visit& visit) const {
         const TreeNode& node = tree[static_cast<size_t>(n)];
         const PixelBounds& box = Box(a);
-        const std::array<bool, 4> reaches{
-            box.y0 < node.centreY &&
-            box.x0<node.centreX, box.y0<node.centreY && box.x1> node.centreX, box.y1> node.centreY &&
-            box.x0<node.centreX, box.y1> node.centreY && box.x1 > node.centreX};
+        const bool up = box.y0<node.centreY, down = box.y1> node.centreY;
+        const bool left = box.x0<node.centreX, right = box.x1> node.centreX;
+        const std::array<bool, 4> reaches{up && left, up && right, down && left, down && right};
         for (size_t q = 0; q < 4; ++q) {
             const int child = node.child[q];
             if (child == kNone || !reaches[q]) continue;
             const TreeNode& below = tree[static_cast<size_t>(child)];
-            for (size_t i = below.first; i < below.end; ++i) Compare(a, order[i]);
-            CompareBelow(a, child);
+            for (size_t i = below.first; i < below.end; ++i) visit(a, order[i]);
+            VisitBelow(a, child, visit);
         }
     }
 
-    void Compare(int a, int b) {
-        const int c = compare(icons[static_cast<size_t>(a)], icons[static_cast<size_t>(b)]);
-        if (c < 0) AddEdge(a, b);
-        if (c > 0) AddEdge(b, a);
-    }
+    std::span<const MapIcon> icons;
+    std::vector<int> order;  ///< The entries in quadtree order.
+    std::vector<TreeNode> tree;
+};
+
+/// The edges between entries, each from one drawn first to one drawn later, and how many of each entry's edges still
+/// hold it or another entry back.
+class DependencyGraph {
+public:
+    explicit DependencyGraph(size_t entries) : nodes(entries) {}
 
     void AddEdge(int from, int to) {
         const int index = static_cast<int>(edges.size());
-        edges.push_back({from, to, nodes[static_cast<size_t>(from)].firstOut, nodes[static_cast<size_t>(to)].firstIn});
-        nodes[static_cast<size_t>(from)].firstOut = index;
-        nodes[static_cast<size_t>(to)].firstIn = index;
-        ++nodes[static_cast<size_t>(from)].liveOut;
-        ++nodes[static_cast<size_t>(to)].liveIn;
+        edges.push_back({from, to, Node(from).firstOut, Node(to).firstIn});
+        Node(from).firstOut = index;
+        Node(to).firstIn = index;
+        ++Node(from).liveOut;
+        ++Node(to).liveIn;
     }
 
-    // The ordering.
+    bool NoneIn(int entry) const { return nodes[static_cast<size_t>(entry)].liveIn == 0; }
+    bool NoneOut(int entry) const { return nodes[static_cast<size_t>(entry)].liveOut == 0; }
+    int EdgeTarget(int edge) const { return edges[static_cast<size_t>(edge)].to; }
 
-    Node& At(int place) { return nodes[static_cast<size_t>(slots[static_cast<size_t>(place)])]; }
-    bool NoneIn(int place) { return At(place).liveIn == 0; }
-    bool NoneOut(int place) { return At(place).liveOut == 0; }
-    void Exchange(int a, int b) { std::swap(slots[static_cast<size_t>(a)], slots[static_cast<size_t>(b)]); }
-
-    /// The entry at the place is settled: its edges no longer hold any other entry back.
-    void Place(int place) {
-        const int entry = slots[static_cast<size_t>(place)];
-        Node& node = nodes[static_cast<size_t>(entry)];
-        node.placed = true;
+    /// The entry is settled: its edges no longer hold any other entry back.
+    void Place(int entry) {
+        GraphNode& node = Node(entry);
         for (int e = node.firstOut; e != kNone; e = edges[static_cast<size_t>(e)].nextOut) {
             if (!edges[static_cast<size_t>(e)].live) continue;
             edges[static_cast<size_t>(e)].live = false;
-            --nodes[static_cast<size_t>(edges[static_cast<size_t>(e)].to)].liveIn;
+            --Node(edges[static_cast<size_t>(e)].to).liveIn;
             --node.liveOut;
         }
         for (int e = node.firstIn; e != kNone; e = edges[static_cast<size_t>(e)].nextIn) {
             if (!edges[static_cast<size_t>(e)].live) continue;
             edges[static_cast<size_t>(e)].live = false;
-            --nodes[static_cast<size_t>(edges[static_cast<size_t>(e)].from)].liveOut;
+            --Node(edges[static_cast<size_t>(e)].from).liveOut;
             --node.liveIn;
         }
+    }
+
+    /// A tree edge of a depth-first walk over the members, both ways along live edges, whose removal would cut them
+    /// in two; the walks start from each member but the last. With it, the entry at its far end from the walk's root.
+    bool FindBridge(std::span<const int> members, int& bridge, int& far) {
+        std::vector<bool> member(nodes.size(), false);
+        for (int entry : members) {
+            GraphNode& node = Node(entry);
+            node.visited = false;
+            node.discovery = node.low = 0;
+            node.parentEdge = kNone;
+            member[static_cast<size_t>(entry)] = true;
+        }
+        counter = 0;
+        for (size_t i = 0; i + 1 < members.size(); ++i) {
+            if (!Node(members[i]).visited && Walk(members[i], member, bridge, far)) return true;
+        }
+        return false;
+    }
+
+    /// The members that `far` reaches either way along live edges without crossing the bridge, by entry.
+    std::vector<bool> FarSide(std::span<const int> members, int bridge, int far) const {
+        std::vector<bool> member(nodes.size(), false), farSide(nodes.size(), false);
+        for (int entry : members) member[static_cast<size_t>(entry)] = true;
+        std::vector<int> stack{far};
+        farSide[static_cast<size_t>(far)] = true;
+        const auto reach = [&](int e, int other) {
+            if (e == bridge || !edges[static_cast<size_t>(e)].live) return;
+            if (!member[static_cast<size_t>(other)] || farSide[static_cast<size_t>(other)]) return;
+            farSide[static_cast<size_t>(other)] = true;
+            stack.push_back(other);
+        };
+        while (!stack.empty()) {
+            const GraphNode& node = nodes[static_cast<size_t>(stack.back())];
+            stack.pop_back();
+            for (int e = node.firstOut; e != kNone; e = edges[static_cast<size_t>(e)].nextOut) {
+                reach(e, edges[static_cast<size_t>(e)].to);
+            }
+            for (int e = node.firstIn; e != kNone; e = edges[static_cast<size_t>(e)].nextIn) {
+                reach(e, edges[static_cast<size_t>(e)].from);
+            }
+        }
+        return farSide;
+    }
+
+private:
+    struct Edge {
+        int from, to;
+        int nextOut, nextIn;
+        bool live = true;
+    };
+    struct GraphNode {
+        int firstOut = kNone, firstIn = kNone;
+        int liveOut = 0, liveIn = 0;
+        int discovery = 0, low = 0;
+        int parentEdge = kNone;
+        bool visited = false;
+    };
+
+    GraphNode& Node(int entry) { return nodes[static_cast<size_t>(entry)]; }
+
+    bool Walk(int root, const std::vector<bool>& member, int& bridge, int& far) {
+        struct Frame {
+            int entry;
+            int edge;  ///< The next edge to follow.
+            bool incoming;
+        };
+        std::vector<Frame> stack;
+        const auto enter = [&](int entry, int viaEdge) {
+            GraphNode& node = Node(entry);
+            node.visited = true;
+            node.discovery = node.low = ++counter;
+            node.parentEdge = viaEdge;
+            stack.push_back({entry, node.firstOut, false});
+        };
+        enter(root, kNone);
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            GraphNode& node = Node(frame.entry);
+            if (frame.edge == kNone && !frame.incoming) {
+                frame.incoming = true;
+                frame.edge = node.firstIn;
+            }
+            if (frame.edge == kNone) {
+                const int child = frame.entry;
+                stack.pop_back();
+                if (stack.empty()) break;
+                GraphNode& parent = Node(stack.back().entry);
+                parent.low = std::min(parent.low, node.low);
+                if (node.low > parent.discovery) {
+                    bridge = node.parentEdge;
+                    far = child;
+                    return true;
+                }
+                continue;
+            }
+            const Edge& edge = edges[static_cast<size_t>(frame.edge)];
+            const int index = frame.edge;
+            frame.edge = frame.incoming ? edge.nextIn : edge.nextOut;
+            if (!edge.live || index == node.parentEdge) continue;
+            const int other = frame.incoming ? edge.from : edge.to;
+            if (!member[static_cast<size_t>(other)]) continue;
+            const GraphNode& next = Node(other);
+            if (next.visited) {
+                node.low = std::min(node.low, next.discovery);
+            } else {
+                enter(other, index);
+            }
+        }
+        return false;
+    }
+
+    std::vector<Edge> edges;
+    std::vector<GraphNode> nodes;
+    int counter = 0;
+};
+
+/// Places the entries of a cluster from both ends as the graph's edges allow, splitting what only cycles hold at a
+/// bridge.
+class OverlapSorter {
+public:
+    OverlapSorter(std::span<MapIcon> cluster, int (*compare)(const MapIcon&, const MapIcon&))
+        : icons(cluster), compare(compare), graph(cluster.size()), slots(cluster.size()) {
+        std::iota(slots.begin(), slots.end(), 0);
+    }
+
+    /// The entries' new order: the index of the entry for each place.
+    std::vector<uint32_t> Run() {
+        OverlapTree(icons).ForEachPair([this](int a, int b) { Compare(a, b); });
+        OrderRange(0, static_cast<int>(icons.size()) - 1);
+        return {slots.begin(), slots.end()};
+    }
+
+private:
+    void Compare(int a, int b) {
+        const int c = compare(icons[static_cast<size_t>(a)], icons[static_cast<size_t>(b)]);
+        if (c < 0) graph.AddEdge(a, b);
+        if (c > 0) graph.AddEdge(b, a);
+    }
+
+    int EntryAt(int place) const { return slots[static_cast<size_t>(place)]; }
+    bool NoneIn(int place) const { return graph.NoneIn(EntryAt(place)); }
+    bool NoneOut(int place) const { return graph.NoneOut(EntryAt(place)); }
+    void Place(int place) { graph.Place(EntryAt(place)); }
+    void Exchange(int a, int b) { std::swap(slots[static_cast<size_t>(a)], slots[static_cast<size_t>(b)]); }
+    std::span<const int> Members(int lo, int hi) const {
+        return std::span<const int>(slots).subspan(static_cast<size_t>(lo), static_cast<size_t>(hi - lo + 1));
     }
 
     void OrderRange(int lo, int hi) {
@@ -201,7 +331,7 @@ private:
             if (placed) continue;
             if (ScanForFreeEntries(lo, hi)) continue;
             int bridge = kNone, far = kNone;
-            if (!FindBridge(lo, hi, bridge, far)) {
+            if (!graph.FindBridge(Members(lo, hi), bridge, far)) {
                 Place(lo++);
                 continue;
             }
@@ -233,106 +363,13 @@ private:
         return placed;
     }
 
-    /// A tree edge of a depth-first walk over the range, both ways along edges, whose removal would cut the range
-    /// in two.
-    bool FindBridge(int lo, int hi, int& bridge, int& far) {
-        std::vector<bool> member(icons.size(), false);
-        for (int p = lo; p <= hi; ++p) {
-            Node& node = At(p);
-            node.visited = false;
-            node.discovery = node.low = 0;
-            node.parentEdge = kNone;
-            member[static_cast<size_t>(slots[static_cast<size_t>(p)])] = true;
-        }
-        counter = 0;
-        for (int p = lo; p < hi; ++p) {
-            if (!At(p).visited && Walk(slots[static_cast<size_t>(p)], member, bridge, far)) return true;
-        }
-        return false;
-    }
-
-    /// The bridge's edge and the entry at its far end from the walk's root.
-    bool Walk(int root, const std::vector<bool>& member, int& bridge, int& far) {
-        struct Frame {
-            int entry;
-            int edge;  ///< The next edge to follow.
-            bool incoming;
-        };
-        std::vector<Frame> stack;
-        const auto enter = [&](int entry, int viaEdge) {
-            Node& node = nodes[static_cast<size_t>(entry)];
-            node.visited = true;
-            node.discovery = node.low = ++counter;
-            node.parentEdge = viaEdge;
-            stack.push_back({entry, node.firstOut, false});
-        };
-        enter(root, kNone);
-        while (!stack.empty()) {
-            Frame& frame = stack.back();
-            Node& node = nodes[static_cast<size_t>(frame.entry)];
-            if (frame.edge == kNone && !frame.incoming) {
-                frame.incoming = true;
-                frame.edge = node.firstIn;
-            }
-            if (frame.edge == kNone) {
-                const int child = frame.entry;
-                stack.pop_back();
-                if (stack.empty()) break;
-                Node& parent = nodes[static_cast<size_t>(stack.back().entry)];
-                parent.low = std::min(parent.low, node.low);
-                if (node.low > parent.discovery) {
-                    bridge = node.parentEdge;
-                    far = child;
-                    return true;
-                }
-                continue;
-            }
-            const Edge& edge = edges[static_cast<size_t>(frame.edge)];
-            const int index = frame.edge;
-            frame.edge = frame.incoming ? edge.nextIn : edge.nextOut;
-            if (!edge.live || index == node.parentEdge) continue;
-            const int other = frame.incoming ? edge.from : edge.to;
-            if (!member[static_cast<size_t>(other)]) continue;
-            const Node& next = nodes[static_cast<size_t>(other)];
-            if (next.visited) {
-                node.low = std::min(node.low, next.discovery);
-            } else {
-                enter(other, index);
-            }
-        }
-        return false;
-    }
-
     /// Splits the range at the bridge: the part that the bridge leads into goes behind the part that it leaves, as
     /// the bridge's edge says. The first place of the part behind.
     int PartitionAtBridge(int lo, int hi, int bridge, int far) {
-        std::vector<bool> member(icons.size(), false), farSide(icons.size(), false);
-        for (int p = lo; p <= hi; ++p) member[static_cast<size_t>(slots[static_cast<size_t>(p)])] = true;
-        // The far side: all that the far end reaches either way along the edges, but over the bridge.
-        std::vector<int> stack{far};
-        farSide[static_cast<size_t>(far)] = true;
-        const auto reach = [&](int e, int other) {
-            if (e == bridge || !edges[static_cast<size_t>(e)].live) return;
-            if (!member[static_cast<size_t>(other)] || farSide[static_cast<size_t>(other)]) return;
-            farSide[static_cast<size_t>(other)] = true;
-            stack.push_back(other);
-        };
-        while (!stack.empty()) {
-            const int entry = stack.back();
-            stack.pop_back();
-            const Node& node = nodes[static_cast<size_t>(entry)];
-            for (int e = node.firstOut; e != kNone; e = edges[static_cast<size_t>(e)].nextOut) {
-                reach(e, edges[static_cast<size_t>(e)].to);
-            }
-            for (int e = node.firstIn; e != kNone; e = edges[static_cast<size_t>(e)].nextIn) {
-                reach(e, edges[static_cast<size_t>(e)].from);
-            }
-        }
+        const std::vector<bool> farSide = graph.FarSide(Members(lo, hi), bridge, far);
         // The bridge's edge runs into the far side: it is drawn last. Else the near side is.
-        const bool farBehind = farSide[static_cast<size_t>(edges[static_cast<size_t>(bridge)].to)];
-        const auto behind = [&](int place) {
-            return farSide[static_cast<size_t>(slots[static_cast<size_t>(place)])] == farBehind;
-        };
+        const bool farBehind = farSide[static_cast<size_t>(graph.EdgeTarget(bridge))];
+        const auto behind = [&](int place) { return farSide[static_cast<size_t>(EntryAt(place))] == farBehind; };
         int a = lo, b = hi;
         while (true) {
             while (a <= hi && !behind(a)) ++a;
@@ -345,12 +382,8 @@ private:
 
     std::span<MapIcon> icons;
     int (*compare)(const MapIcon&, const MapIcon&);
-    std::vector<Edge> edges;
-    std::vector<Node> nodes;
+    DependencyGraph graph;
     std::vector<int> slots;  ///< The entry at each place.
-    std::vector<int> order;  ///< The entries in quadtree order.
-    std::vector<TreeNode> tree;
-    int counter = 0;
 };
 
 }  // namespace
