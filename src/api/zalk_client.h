@@ -293,6 +293,9 @@ public:
     std::optional<std::string> GetServerIP(std::string_view fallback) const;
     /// The index-th of the recent connections, the newest first; false when there are fewer.
     bool GetConnectionInfo(uint16_t index, std::string* address, std::string* worldName, std::string* keyName) const;
+    /// Whether to offer the player to summon friends to the world: others can reach it, and the player's location
+    /// may be told unless the world is one that the hub lists.
+    int ShouldOfferToSummon();
     float GetTickLag() const;
     float GetServerTickLag() const;
     float GetClientTickLag() const;

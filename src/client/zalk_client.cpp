@@ -424,6 +424,10 @@ bool ZalkClient::GetConnectionInfo(uint16_t index, std::string* address, std::st
     return true;
 }
 
+int ZalkClient::ShouldOfferToSummon() {
+    return core->connection.ShouldOfferToSummon() ? 1 : 0;
+}
+
 float ZalkClient::GetTickLag() const {
     return static_cast<float>(core->tick.intervalMicroseconds) / 1e6F;
 }

@@ -306,6 +306,19 @@ TEST_F(HubPaths, AHubPathRunsTheCopyInstalledInTheFolderOfItsWords) {
     EXPECT_EQ(front.GetWorldPath(), GetMyHubFile("cellars.qxb", "game", "Ada.Cellars"));
 }
 
+TEST_F(HubPaths, ACopyThatFailsToRunIsInstalledAgainFromTheHubAndRun) {
+    Install("Ada.Cellars", "installing=0&file=cellars.qxb&type=game&version=3");
+    const std::string installed = GetMyHubFile("cellars.qxb", "game", "Ada.Cellars");
+    ASSERT_EQ(RunShell("echo damaged > '" + installed + "'").exitCode, 0);
+    Publish("Ada.Cellars", {{"cellars/cellars.qxb", ReadWholeFile(CompileExampleGame()).value_or("")}});
+    front.HandleLink("orvak://Ada.Cellars");
+    ASSERT_TRUE(front.AwaitPrompt("Do you wish to replace cellars.qxb?")) << front.ConsoleText() << front.serverLog;
+    EXPECT_TRUE(front.ParseUserCommand("Yes"));
+    ASSERT_TRUE(front.AwaitPrompt("What is your name?")) << front.ConsoleText() << front.serverLog;
+    EXPECT_EQ(front.GetWorldPath(), installed);
+    EXPECT_EQ(hub.CountRequests(HubMsg::kHubInfo), 2u) << "asked once to run the copy, once to install it";
+}
+
 TEST_F(HubPaths, AStartFileOutsideItsFolderOrAHubPathOfOtherWordsIsNotRun) {
     const std::pair<std::string_view, std::string_view> refused[] = {
         {"Ada.Cellars", "installing=0&file=../cellars.qxb&type=game"},

@@ -87,40 +87,28 @@ void ZalkClientCore::OpenClientLink(const UrlParts& address) {
     };
     switch (address.kind) {
         case UrlKind::kWorldLink:
-            if (!HasText(address.port)) {
-                connection.currentAddress = address.Clone();
-                return connection.ConnectHubPath(address);
-            }
-            connection.firstAddress = address.Clone();
-            connection.currentAddress = address.Clone();
+            if (!HasText(address.port)) return connection.ConnectHubPath(address);
             return connection.ConnectWorldAddress(address.host.value_or(""), address.port);
         case UrlKind::kWorldFile:
             if (!hosting.server) return refuse("Worlds are run only by a client that can host them.\n");
-            connection.firstAddress = address.Clone();
-            connection.currentAddress = address.Clone();
             return hosting.StartWorld(address.host.value_or(""), address.port);
-        case UrlKind::kFile: return OpenClientUrl(address.ToString(), false);
-        case UrlKind::kTelnet:
-            connection.firstAddress = address.Clone();
-            connection.currentAddress = address.Clone();
-            return connection.ConnectTelnetAddress(address.host.value_or(""), address.port);
-        case UrlKind::kIrc:
-            connection.firstAddress = address.Clone();
-            connection.currentAddress = address.Clone();
-            return connection.ConnectIrcAddress(address.host.value_or(""), address.port);
+        case UrlKind::kFile: OpenClientUrl(address.ToString(), false); return connection.AbortFollow({});
+        case UrlKind::kTelnet: return connection.ConnectTelnetAddress(address.host.value_or(""), address.port);
+        case UrlKind::kIrc: return connection.ConnectIrcAddress(address.host.value_or(""), address.port);
         case UrlKind::kScriptFile: return refuse("Client scripts are not loaded by this client yet.\n");
-        case UrlKind::kClientLink:
-            return refuse("World names are looked up on the ORVAK hub, which this client cannot reach.\n");
+        case UrlKind::kClientLink: return connection.ConnectHubPath(address);
         default:
-            if (address.scheme == "http" || address.scheme == "https") return OpenClientUrl(address.ToString(), false);
+            if (address.scheme == "http" || address.scheme == "https") {
+                OpenClientUrl(address.ToString(), false);
+                return connection.AbortFollow({});
+            }
             InternalBugPrinter("Unknown protocol in OpenClientLink(%s)\n", address.scheme.value_or("").c_str());
-            connection.EndConnectionWait(false);
-            console.SetPromptState(PromptState::kAddress);
+            connection.EndAttempt();
     }
 }
 
 void ZalkClientCore::RecordRecentConnection() {
-    const std::string address = connection.AddressText();
+    const std::string address = connection.SaveAddressText();
     if (address.empty()) return;
     if (address != console.lastAddress) {
         console.lastAddress = address;

@@ -94,6 +94,7 @@ void GameConnection::ReplaceLink(GameLink* newLink) {
     DestroyLink();
     link = RefPtr(newLink);
     connectPending = true;
+    linkConnected = false;
 }
 
 void GameConnection::ConnectWorldAddress(std::string_view host, std::optional<std::string_view> port) {
@@ -202,6 +203,10 @@ void GameConnection::LinkConnected() {
     client.dispatcher.Reset();
     connectPending = false;
     keepAddresses = false;
+    linkConnected = true;
+    // The chain has reached its world.
+    following = false;
+    hopCount = 0;
     const UrlKind kind = currentAddress ? currentAddress->kind : UrlKind::kWorldLink;
     switch (kind) {
         case UrlKind::kWorldLink:
@@ -234,7 +239,7 @@ void GameConnection::TerminalConnected(PromptState state) {
     client.console.resumeState = state;
     client.console.SetPromptState(state);
     client.stats.FreeStats();
-    worldName = AddressText();
+    RefreshWorldInfo();
     client.RecordRecentConnection();
     const bool telnet = state == PromptState::kTelnet;
     LoadConnectionScript(client, telnet ? "telnet.qxs" : "irc.qxs");
@@ -255,16 +260,49 @@ void GameConnection::LinkClosed() {
     Closed();
 }
 
-void GameConnection::Closed() {
+void GameConnection::Closed(std::string_view reason) {
     connectPending = false;
+    if (RetryChain()) return;
     client.commands.Clear();
     if (established && !closing && (serverVersion == 0 || serverVersion >= kVersionClosingForReasons)) {
         reconnectWanted = true;
     }
-    currentAddress.reset();
-    if (!keepAddresses) firstAddress.reset();
+    linkConnected = false;
+    std::optional<UrlParts> keptFirst;
+    std::optional<UrlParts> keptSecond;
+    const bool keptRetry = retryAddress;
+    if (keepAddresses) {
+        keptFirst = std::move(firstAddress);
+        keptSecond = std::move(secondAddress);
+    }
+    ResetHubState();
+    if (keepAddresses) {
+        firstAddress = std::move(keptFirst);
+        secondAddress = std::move(keptSecond);
+        retryAddress = keptRetry;
+    }
     playerMob.reset();
-    ConnectionEnded({});
+    ConnectionEnded(reason);
+    worldValue = 0;
+}
+
+bool GameConnection::RetryChain() {
+    if (linkConnected || !following || !firstAddress || !currentAddress || retryAddress || retryDownload) return false;
+    const UrlParts& failed = *currentAddress;
+    switch (failed.kind) {
+        case UrlKind::kWorldLink:
+        case UrlKind::kTelnet:
+        case UrlKind::kIrc:
+            if (!failed.host || failed.host->empty() || !failed.port || failed.port->empty()) return false;
+            retryAddress = true;
+            break;
+        // A world file of the chain is an installed copy: the next try installs it again.
+        case UrlKind::kWorldFile: retryDownload = true; break;
+        default: return false;
+    }
+    currentAddress.reset();
+    FollowAddress(firstAddress->Clone());
+    return true;
 }
 
 void GameConnection::Report(std::string_view reason) {
@@ -346,11 +384,6 @@ void GameConnection::FollowLink(std::string_view address) {
         if (client.options.queryLinks && !plainWeb) return client.console.AuthorizeLink(address);
     }
     client.OpenClientUrl(address, true);
-}
-
-std::string GameConnection::AddressText() const {
-    if (!currentAddress) return {};
-    return currentAddress->ToString();
 }
 
 CertificatePlace GameConnection::CurrentPlace() const {

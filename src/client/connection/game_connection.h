@@ -10,6 +10,7 @@
 #include "client/connection/login_certificate.h"
 #include "client/connection/terminal_text.h"
 #include "client/console/prompt_state.h"
+#include "net/hub/live/world_status.h"
 #include "net/links/net_msg.h"
 #include "net/protocol/message_codec.h"
 #include "utils/addresses/url_parts.h"
@@ -20,6 +21,25 @@
 namespace orvak::client {
 
 class ZalkClientCore;
+
+/// What a world says of itself in its world information message, kept for the hub's report of where the player is.
+struct WorldFields {
+    std::string name;
+    std::string mark;    ///< "SR" while the world is being set up.
+    std::string status;  ///< Also "SR" while the world is being set up.
+    uint32_t hubNumber = 0;
+    uint32_t version = 0;
+    uint32_t runId = 0;
+    bool hidden = false;
+    std::string hubPath;
+    uint8_t visibility = 1;
+    std::string channel;
+    uint32_t programVersion = 0;
+    uint32_t programBuild = 0;
+    uint32_t systemType = 0;
+    std::string computer;
+    uint32_t worldVersion = 0;
+};
 
 /// The connection that the client is making or has made to a world: its link, the address it came from, the
 /// handshake and login, and what happens when it ends. One for each client core.
@@ -82,9 +102,13 @@ public:
 
     // Worlds named by their hub paths, and the chains of addresses that they lead to.
 
+    /// Connects to an address that the player gave: the start of a chain, which forgets any chain before it.
+    void StartChain(const UrlParts& address);
     /// An "orvak://" address without a port: the hub is asked what the hub path is.
     void ConnectHubPath(const UrlParts& address);
-    /// The next address of a chain; more than 128 in one chain end it.
+    /// The next address of a chain, and the first of a new one; more than 128 in one chain end it. The chain
+    /// remembers two of its addresses for the next attempt and the hub: the first that names a world well, and the
+    /// last before the world file that the chain led to.
     void FollowAddress(const UrlParts& address);
     /// Stops following a chain, with a reason for the player.
     void AbortFollow(std::string_view text);
@@ -98,6 +122,8 @@ public:
     bool cachedAnswer = false;
     /// The hub's own answer is wanted, not the one kept in the settings.
     bool remoteLookup = false;
+    /// A world address of the chain failed before it connected: the chain was followed once more from its start.
+    bool retryAddress = false;
     /// A run of the installed copy failed once: install again instead.
     bool retryDownload = false;
     uint32_t hopCount = 0;
@@ -139,9 +165,43 @@ public:
     // The address.
 
     std::optional<UrlParts> firstAddress;
+    std::optional<UrlParts> secondAddress;
     std::optional<UrlParts> currentAddress;
-    /// The address as the recent list and the hub know it.
-    std::string AddressText() const;
+    /// The text of the first address, which the recent list and the hub know the world by; kept once made.
+    const std::string& SaveAddressText();
+    /// How the hub's players may reach the world: its address, or only the port of one on this machine or run by
+    /// this client; empty for a world that others cannot reach. Kept once made.
+    const std::string& WorldAddressText();
+
+    // The world, as its world information and the hub describe it.
+
+    /// The world's information message: kept for the hub's report. A world that names its hub path has its hub id
+    /// looked up first, and is reported once that is known.
+    void SetWorldInfo(const WorldFields& fields);
+    /// A terminal host's description, from the hub's record of the address or else from the address.
+    void RefreshWorldInfo();
+    /// What the hub is told of the world the player is in.
+    WorldStatus WorldReport();
+    /// Whether the player may be asked to bring friends here: the world can be reached, and where the player is
+    /// may be told.
+    bool ShouldOfferToSummon();
+    /// A link that the world offers, which goes on to `FollowLink` when it may.
+    void OfferLink(std::string_view text, const UrlParts& address);
+    /// Forgets the chain, the world's description and the offers, as a new connection starts.
+    void ResetHubState();
+    static constexpr int32_t kWorldIdLookingUp = -1;
+    /// The world's hub id; `kWorldIdLookingUp` while the hub is asked for it.
+    int32_t worldId = 0;
+    std::string worldHubPath;
+    WorldFields world;
+    /// Offers that the world makes of links: whether an empty one stands for the first address, whether it has done
+    /// so, and whether offers are ignored.
+    struct OfferState {
+        bool allowed = false;
+        bool substituted = false;
+        bool suppressed = false;
+    };
+    OfferState offers;
 
     // What the connection has learnt.
 
@@ -176,12 +236,20 @@ private:
     CertificatePlace CurrentPlace() const;
 
     void ReplaceLink(GameLink* newLink);
+    /// Keeps or drops the chain's first and second addresses before `address` is followed.
+    void RememberChainAddresses(const UrlParts& address);
+    /// A chain whose address failed before it connected is followed once more from its first address. Whether it
+    /// was.
+    bool RetryChain();
+    void HubIdArrived(std::string_view hubPath, int8_t status, std::string_view text);
     void HandleHubPathInfo(int8_t status, std::string_view text);
     void ActOnHubPath(HubPathAction action, const HubPathAnswer& answer);
     void FollowText(std::string_view text);
     /// Installs the game of the answer's hub path, then follows the address that runs it.
     void InstallHubGame(const HubPathAnswer& answer);
-    void HubDownloadDone(int32_t result, std::string_view text);
+    void HubDownloadDone(std::string_view hubPath, int32_t result, std::string_view text);
+    /// The current address asks the hub path for something else from now on.
+    void SetCurrentQuery(std::string_view query);
     void CancelHubDownload();
     /// Asks the hub for a fresh key when the current one runs out soon. Whether the chain now waits for it.
     bool RenewKeyFirst(const UrlParts& address);
@@ -190,13 +258,19 @@ private:
     void WorldConnected();
     /// A telnet host or an IRC server, which the console works as a terminal in `state`.
     void TerminalConnected(PromptState state);
-    void Closed();
+    void Closed(std::string_view reason = {});
     void ConnectionEnded(std::string_view reason);
     void ShowFailedAttempt();
     void Report(std::string_view reason);
 
     ZalkClientCore& client;
     RefPtr<GameLink> link;
+    /// The link of this attempt has connected.
+    bool linkConnected = false;
+    std::optional<std::string> savedAddressText;
+    std::optional<std::string> worldAddressText;
+    /// The hub path whose id is being looked up for the world's report.
+    std::string idLookupPath;
     GlobalTimer waitTimer;
     GlobalTimer keepAliveTimer;
 };

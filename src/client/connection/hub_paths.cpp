@@ -27,6 +27,8 @@ constexpr std::string_view kWorldPathPrefix = "ORVAK.world.";
 constexpr uint32_t kMostHops = 128;
 /// A key that runs out within this many days is renewed before a world is joined with it.
 constexpr int32_t kRenewalDays = 5;
+constexpr std::string_view kLocalQuery = "local";
+constexpr std::string_view kLocalUpdateQuery = "local_update";
 
 }  // namespace
 
@@ -120,11 +122,11 @@ HubPathAction QueryDecision(const HubPathAnswer& answer, std::string_view query,
         return local && ParseU32(query).value <= answer.installedVersion ? HubPathAction::kRunLocal
                                                                          : HubPathAction::kInstall;
     }
-    if (query == "local") {
+    if (query == kLocalQuery) {
         if (local) return HubPathAction::kRunLocal;
         return answer.HasArchive() ? HubPathAction::kInstall : HubPathAction::kGamePage;
     }
-    if (query == "local_update") {
+    if (query == kLocalUpdateQuery) {
         if (answer.HasArchive()) return HubPathAction::kInstall;
         return local ? HubPathAction::kRunLocal : HubPathAction::kGamePage;
     }
@@ -161,8 +163,17 @@ void GameConnection::HandleHubPathInfo(int8_t status, std::string_view text) {
     const HubPathAnswer answer = ReadAnswer(text);
     const std::string query = currentAddress ? currentAddress->query.value_or("") : std::string();
     HubPathAction action = QueryDecision(answer, query, FirstDecision(answer));
+    // Once updated, the game runs as installed: the chain goes on asking for the local copy.
+    if (query == kLocalUpdateQuery) SetCurrentQuery(kLocalQuery);
     if (action == HubPathAction::kRunLocal && retryDownload) action = HubPathAction::kInstall;
     ActOnHubPath(action, answer);
+}
+
+void GameConnection::SetCurrentQuery(std::string_view query) {
+    if (!currentAddress) return;
+    currentAddress->query = std::string(query);
+    currentAddress->rest.reset();
+    currentAddress->rest = currentAddress->ComposeRest();
 }
 
 void GameConnection::ActOnHubPath(HubPathAction action, const HubPathAnswer& answer) {
@@ -211,11 +222,14 @@ void GameConnection::ActOnHubPath(HubPathAction action, const HubPathAnswer& ans
 
 void GameConnection::InstallHubGame(const HubPathAnswer& answer) {
     downloadingPath = answer.hubPath;
-    client.hub->StartDownload(answer.hubPath,
-                              [this](int32_t result, std::string_view text) { HubDownloadDone(result, text); });
+    client.hub->StartDownload(answer.hubPath, [this, path = answer.hubPath](int32_t result, std::string_view text) {
+        HubDownloadDone(path, result, text);
+    });
 }
 
-void GameConnection::HubDownloadDone(int32_t result, std::string_view text) {
+void GameConnection::HubDownloadDone(std::string_view hubPath, int32_t result, std::string_view text) {
+    // An install that this connection has given up on no longer leads anywhere.
+    if (hubPath != downloadingPath) return;
     downloadingPath.clear();
     // A typed hub path is no chain that is being followed, and its attempt must end all the same.
     const auto stop = [this](std::string_view reason) {
@@ -240,19 +254,78 @@ void GameConnection::FollowText(std::string_view text) {
     FollowAddress(address);
 }
 
-void GameConnection::FollowAddress(const UrlParts& address) {
+namespace {
+
+bool HasText(const UrlParts::Piece& piece) {
+    return piece && !piece->empty();
+}
+
+/// A world address whose host is no hub path or machine that the hub or a later attempt could find again.
+bool HasVagueHost(const UrlParts& address) {
+    return address.kind == UrlKind::kWorldLink && address.host.value_or("").find('.') == std::string::npos;
+}
+
+/// The chain's first address names the world for the recent list and for another attempt: a script, or a world
+/// address without a port that the hub's records do not know, stands aside for the next address.
+bool KeepsFirstPlace(const UrlParts& first) {
+    if (first.kind == UrlKind::kScriptFile) return false;
+    if (first.kind != UrlKind::kWorldLink) return true;
+    if (HasVagueHost(first)) return false;
+    return HasText(first.port) || FindConfig(first.host.value_or(""), ConfigSetEnum::kHub).has_value();
+}
+
+/// The second address is the last one before the world that the chain leads to; a world file ends the run of
+/// world addresses before it.
+bool KeepsSecondPlace(const UrlParts& second, const UrlParts& next) {
+    if (second.kind == UrlKind::kScriptFile || second.kind == UrlKind::kClientLink) return false;
+    if (second.kind != UrlKind::kWorldLink) return true;
+    return !HasVagueHost(second) && next.kind != UrlKind::kWorldFile;
+}
+
+}  // namespace
+
+void GameConnection::StartChain(const UrlParts& address) {
+    if (following) {
+        ResetHubState();
+        keyCreationPending = false;
+    }
+    currentAddress.reset();
+    FollowAddress(address);
+}
+
+void GameConnection::RememberChainAddresses(const UrlParts& address) {
+    if (firstAddress && !KeepsFirstPlace(*firstAddress)) firstAddress.reset();
+    if (secondAddress && !KeepsSecondPlace(*secondAddress, address)) secondAddress.reset();
     if (!firstAddress) firstAddress = address.Clone();
-    currentAddress = address.Clone();
+    if (!secondAddress) secondAddress = address.Clone();
+    savedAddressText.reset();
+}
+
+void GameConnection::FollowAddress(const UrlParts& address) {
+    RememberChainAddresses(address);
+    UrlParts next = address.Clone();
+    // The address that the chain reached carries on the query and fragment that the player gave at its start.
+    if (currentAddress) {
+        std::string merged = MergeUrlRest(next.ComposeRest(), currentAddress->ComposeRest());
+        if (!merged.empty() || next.rest) next.rest = std::move(merged);
+        next.path.reset();
+        next.query.reset();
+        next.fragment.reset();
+    }
+    next.SplitQuery();
+    currentAddress = std::move(next);
+    worldAddressText.reset();
     aborted = false;
     following = true;
     lookupActive = false;
     if (RenewKeyFirst(address)) return;
-    if (++hopCount > kMostHops) {
+    // The hops made before this one count: a chain holds at most one address more than the limit.
+    if (hopCount++ > kMostHops) {
         aborted = true;
         CancelHubDownload();
         return FinishAttempt(kTooManyHops);
     }
-    client.OpenClientLink(address);
+    client.OpenClientLink(*currentAddress);
 }
 
 bool GameConnection::RenewKeyFirst(const UrlParts& address) {
@@ -278,13 +351,9 @@ void GameConnection::AbortFollow(std::string_view text) {
 }
 
 void GameConnection::FinishAttempt(std::string_view reason) {
-    connectPending = false;
+    // A chain that ends here is not tried again.
     following = false;
-    hopCount = 0;
-    lookupActive = false;
-    currentAddress.reset();
-    if (!keepAddresses) firstAddress.reset();
-    ConnectionEnded(reason);
+    Closed(reason);
 }
 
 }  // namespace orvak::client

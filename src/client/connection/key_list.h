@@ -58,6 +58,10 @@ public:
     PwordCryptLevel heldLevel = PwordCryptLevel::kPlain;
     /// Set before a network key that must stay in the file arrives.
     bool keep = false;
+    /// The key prompt took the player's key from the hub by name, not from the key file. A client in this network
+    /// mode trusts fewer of the links that worlds offer.
+    bool networkMode = false;
+    bool InLocalMode() const { return !networkMode; }
 
 private:
     void RefreshIfNeeded();

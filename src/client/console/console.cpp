@@ -202,7 +202,7 @@ void Console::ConnectToAddress(std::string_view text) {
     FrontEndControl("Connecting...");
     SetPromptState(PromptState::kConnecting);
     client.connection.StartConnectionWait();
-    client.OpenClientLink(address);
+    client.connection.StartChain(address);
 }
 
 // Prompt states.

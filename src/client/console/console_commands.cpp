@@ -163,6 +163,7 @@ bool Console::RunKeyCommand(std::string_view text) {
         const uint16_t index = client.keys.FindKeyIndex(name);
         if (index != KeyList::kNoKey) {
             pendingKeyLogin.reset();
+            client.keys.networkMode = false;
             if (!client.keys.OpenEntry(index)) return true;
             // Whoever opens the guest key logs in as a guest, typed or scripted.
             client.owner.SetGuest(client.keys.CurrentName() == kGuestKeyName);
@@ -189,6 +190,7 @@ bool Console::RunKeyCommand(std::string_view text) {
         address = CommandArgument(rest);
     }
     pendingKeyLogin = std::move(login);
+    client.keys.networkMode = true;
     if (!address.empty()) SetPendingLine(address, false);
     SetPromptState(PromptState::kPassword);
     return true;

@@ -10,6 +10,7 @@
 #include "client/messages/message_handler.h"
 #include "client/messages/message_reading.h"
 #include "net/protocol/to_client.h"
+#include "utils/game_text/text_codes.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::client {
@@ -120,6 +121,15 @@ void HandlePlayerMob(ZalkClientCore& client, const NetMsg& message) {
     client.connection.LoginCompleted(mob->value);
 }
 
+/// System types from this one on are none that the hub knows.
+constexpr uint32_t kSystemTypes = 10;
+
+std::string WithoutTextCodes(std::string_view text) {
+    std::string plain(text);
+    StripTextCodes(plain);
+    return plain;
+}
+
 void HandleWorldInfo(ZalkClientCore& client, const NetMsg& message) {
     std::optional<WorldInfo> info = ReadMessage<WorldInfo>(client, message);
     if (!info) return;
@@ -131,7 +141,23 @@ void HandleWorldInfo(ZalkClientCore& client, const NetMsg& message) {
     if (!ServerHost(client).empty() && !info->name.empty()) {
         client.web.Preload(StrCat("orvak://", info->name, "##install"));
     }
-    client.owner.SetWorldInfo_CIO(info->name, info->hubNumber);
+    client.connection.SetWorldInfo({
+        .name = WithoutTextCodes(info->name),
+        .mark = WithoutTextCodes(info->serverMark),
+        .status = WithoutTextCodes(info->status),
+        .hubNumber = info->hubNumber,
+        .version = info->version,
+        .runId = info->runId,
+        .hidden = info->hidden,
+        .hubPath = WithoutTextCodes(info->hub),
+        .visibility = info->visibility,
+        .channel = std::string(info->channel),
+        .programVersion = info->programVersion,
+        .programBuild = info->programBuild,
+        .systemType = info->systemType < kSystemTypes ? info->systemType : 0,
+        .computer = std::string(info->computer),
+        .worldVersion = info->worldVersion,
+    });
 }
 
 void HandleText(ZalkClientCore& client, const NetMsg& message) {
@@ -242,7 +268,7 @@ void HandleWorldLink(ZalkClientCore& client, const NetMsg& message) {
     if (!link) return;
     UrlParts address;
     if (!address.Parse(link->value)) address.kind = UrlKind::kOther;
-    if (IsOfferedWorldLink(address)) client.connection.FollowLink(link->value);
+    if (IsOfferedWorldLink(address)) client.connection.OfferLink(link->value, address);
 }
 
 constexpr MessageHandler kRows[] = {

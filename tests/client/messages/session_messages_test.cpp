@@ -60,6 +60,28 @@ TEST_F(ClientTest, AWorldOffersWebTelnetAndBareHubWorldLinksAndNoOtherWorld) {
     ASSERT_TRUE(PumpUntil([&] { return std::ranges::count(front.events, "open http://example.org/") > 0; }));
 }
 
+TEST_F(ClientTest, APlayerWithAKeyFromTheHubIsOfferedOnlyTerminalLinks) {
+    StartPlaying();
+    front.UserDoConfig("query-links", "on");
+    Core().keys.networkMode = true;
+    const std::pair<const char*, bool> cases[] = {
+        {"orvak://Orvak.world.town", false},
+        {"http://example.org/", false},
+        {"telnet://example.org:23", true},
+    };
+    for (const auto& [address, offered] : cases) {
+        front.events.clear();
+        world.Send(to_client::Link{address});
+        world.Send(to_client::Text{"marker"});
+        ASSERT_TRUE(PumpUntil([&] { return std::ranges::count(front.output, "marker") > 0; })) << address;
+        front.output.clear();
+        const bool shown = std::ranges::count(front.events, std::string("confirm ") + address) +
+                               std::ranges::count(front.events, std::string("open ") + address) >
+                           0;
+        EXPECT_EQ(shown, offered) << address;
+    }
+}
+
 }  // namespace
 }  // namespace orvak::test
 
