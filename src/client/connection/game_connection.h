@@ -245,6 +245,8 @@ private:
     void HandleHubPathInfo(int8_t status, std::string_view text);
     void ActOnHubPath(HubPathAction action, const HubPathAnswer& answer);
     void FollowText(std::string_view text);
+    /// The hub path is a key's: the player joins the world where that key plays.
+    void JoinKeysWorld(const HubPathAnswer& answer);
     /// Installs the game of the answer's hub path, then follows the address that runs it.
     void InstallHubGame(const HubPathAnswer& answer);
     void HubDownloadDone(std::string_view hubPath, int32_t result, std::string_view text);

@@ -214,10 +214,18 @@ void GameConnection::ActOnHubPath(HubPathAction action, const HubPathAnswer& ans
             ClientPrintf("No installation package exists for '%s'\n", title.c_str());
             return FinishAttempt(kBrokenUrl);
         case HubPathAction::kUninstall: AbortFollow({}); return client.hub->Uninstall(answer.hubPath);
-        case HubPathAction::kJoin:
-            FrontEndPuts("Joining a key's world through the hub is not done by this client yet.\n");
-            return FinishAttempt({});
+        case HubPathAction::kJoin: return JoinKeysWorld(answer);
     }
+}
+
+void GameConnection::JoinKeysWorld(const HubPathAnswer& answer) {
+    std::string key = answer.hubPath;
+    if (key.empty() && currentAddress) key = currentAddress->host.value_or("");
+    // The hub path names a player, not a world: this attempt ends without a failure, and the join takes over.
+    EndConnectionWait(true);
+    closing = true;
+    FinishAttempt({});
+    client.hub->JoinKey(key);
 }
 
 void GameConnection::InstallHubGame(const HubPathAnswer& answer) {
