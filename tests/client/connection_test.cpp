@@ -305,3 +305,27 @@ TEST_F(ClientTest, ALoginIsRecordedOnceForItsKeyAndADotLineGoesBackToIt) {
 
 }  // namespace
 }  // namespace orvak::test
+
+namespace orvak::test {
+namespace {
+
+TEST_F(ClientTest, AScriptFileLeadsToTheWorldThatItNamesButNotToAnotherScript) {
+    const std::string relay = user.Path("relay.qxs");
+    const std::string worldScript = user.Path("world.qxs");
+    ASSERT_TRUE(WriteWholeFile(relay, "#define URL \"" + worldScript + "\"\n"));
+    ASSERT_TRUE(WriteWholeFile(worldScript, "#define URL \"" + world.Address() + "\"\n"));
+    front.GuestLogin();
+
+    front.HandleLink(relay);
+    ASSERT_TRUE(PumpUntil([&] { return front.State() == client::PromptState::kAddress; })) << front.ConsoleText();
+    EXPECT_THAT(front.ConsoleText(),
+                testing::HasSubstr("Error: script '" + relay + "' attempted to execute another script '" + worldScript +
+                                   "'\n"));
+    EXPECT_EQ(world.Count(MessageType::kKey), 0u);
+
+    front.HandleLink(worldScript);
+    EXPECT_TRUE(world.AwaitLogin()) << front.ConsoleText();
+}
+
+}  // namespace
+}  // namespace orvak::test

@@ -1,6 +1,9 @@
 // What an address leads to: a world to connect to, a link inside the current world, or something for the front end.
 
+#include <algorithm>
+
 #include "api/zalk_client.h"
+#include "client/commands/client_script.h"
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"
 #include "net/protocol/to_server.h"
@@ -28,6 +31,34 @@ bool LeadsToWorld(UrlKind kind) {
 
 bool HasText(const UrlParts::Piece& piece) {
     return piece && !piece->empty();
+}
+
+/// Where a script file that came from a web browser's cache lies, which may be an old copy.
+constexpr std::string_view kBrowserCacheFolders[] = {"Temporary Internet Files", "Content.IE"};
+
+/// A script file names the world to go to with its URL setting: it is loaded as the client script, and its world
+/// is followed. A script that names no world, a place that is none, or another script stops the chain.
+void FollowScriptFile(ZalkClientCore& client, const UrlParts& script) {
+    const std::string path = script.host.value_or("");
+    const std::optional<std::string> named = LoadClientScript(client, path.c_str(), {}, false);
+    if (!named) {
+        ClientPrintf("Script '%s' does not contain a URL definition.\n", path.c_str());
+        if (std::ranges::any_of(kBrowserCacheFolders,
+                                [&](std::string_view folder) { return path.find(folder) != std::string::npos; })) {
+            FrontEndPuts("Perhaps you need to delete temporary internet files in Internet Explorer?\n");
+        }
+        return client.connection.AbortFollow({});
+    }
+    UrlParts address;
+    if (!address.Parse(*named) || !HasText(address.host)) {
+        ClientPrintf("Invalid network address '%s' in script '%s'.\n", named->c_str(), path.c_str());
+        return client.connection.AbortFollow({});
+    }
+    if (address.kind == UrlKind::kScriptFile) {
+        ClientPrintf("Error: script '%s' attempted to execute another script '%s'\n", path.c_str(), named->c_str());
+        return client.connection.AbortFollow({});
+    }
+    client.connection.FollowAddress(address);
 }
 
 }  // namespace
@@ -95,7 +126,7 @@ void ZalkClientCore::OpenClientLink(const UrlParts& address) {
         case UrlKind::kFile: OpenClientUrl(address.ToString(), false); return connection.AbortFollow({});
         case UrlKind::kTelnet: return connection.ConnectTelnetAddress(address.host.value_or(""), address.port);
         case UrlKind::kIrc: return connection.ConnectIrcAddress(address.host.value_or(""), address.port);
-        case UrlKind::kScriptFile: return refuse("Client scripts are not loaded by this client yet.\n");
+        case UrlKind::kScriptFile: return FollowScriptFile(*this, address);
         case UrlKind::kClientLink: return connection.ConnectHubPath(address);
         default:
             if (address.scheme == "http" || address.scheme == "https") {
