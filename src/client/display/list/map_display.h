@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -131,6 +132,9 @@ private:
     /// The tiles outside the pane, or unseen in it, whose large objects reach into what the player sees.
     void FillExtraTiles(MapPane& pane, ExpansionScope& scope);
     void ListOffWindowCellCids(const OffWindowCell& cell, std::vector<Cid>& cids);
+    /// The fault of a map cell that names an object without a record: its id, its place in the cell's list, and the
+    /// tile; of the window or, with `offWindow`, of a cell kept outside it.
+    static void ReportInvalidContent(Cid cid, size_t position, std::array<uint16_t, 3> tile, bool offWindow);
     /// The pixel box of an icon about its tile.
     static PixelBounds AtomIconBounds(const AtomIcon& icon);
     /// Drops the runs of the tile's new icons that neither the sight flags show nor reach a seen tile of the pane.
