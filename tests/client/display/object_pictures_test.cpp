@@ -139,6 +139,27 @@ TEST_F(ObjectPictures, AnObjectWhoseIconsAreNotLoadedIsNotDrawnUntilTheyAre) {
     EXPECT_EQ(Show(*read), "..BBRR/..BBRR/..BBRR/..BBRR");
 }
 
+TEST_F(ObjectPictures, ALookAloneIsDrawnByItsReferenceAsAnObjectIs) {
+    LoadIcons();
+    std::string name, contents;
+    int answers = 0;
+    // Value kind 58, an appearance, and its id in the low 24 bits.
+    Core().lookups.Lookup("[0x3a00000a]", new ClassyCallback([&](ClassyCallback& done) {
+                              ++answers;
+                              const auto* answered = static_cast<const UrlResourceInfo*>(done.GetVoidCallbackData());
+                              if (!answered) return;
+                              name = answered->name;
+                              contents.resize(answered->size);
+                              EXPECT_EQ(std::fread(contents.data(), 1, answered->size, answered->file), answered->size);
+                          }),
+                          false);
+    ASSERT_EQ(answers, 1);
+    EXPECT_EQ(name, "ref3a00000a.png");
+    const std::optional<PixBits> read = readPixels(IconFileBytes(contents.begin(), contents.end()));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(Show(*read), "..BBRR/..BBRR/..BBRR/..BBRR");
+}
+
 TEST_F(ObjectPictures, AWaitingPictureIsCancelledWhenTheClientIsCleared) {
     int answers = 0;
     Core().pictures.RenderObjectToPng(MakeMobCid(1), new ClassyCallback([&](ClassyCallback&) { ++answers; }));
