@@ -15,6 +15,10 @@
 
 namespace orvak {
 
+namespace builder {
+struct Generation;
+}
+
 /// What kind of node the object-tree probe stands on. The bits are those that the front end tests.
 enum class NodeKindFlag : uint32_t {
     kHasChildren = 0x1,
@@ -103,7 +107,7 @@ struct VarEditBuf {
     /// Drops the choices of a choice var.
     void FreeType();
     /// Writes `val` anew from the data, for the kinds of data that have a text of their own.
-    void SanitizeVal();
+    void SanitizeVal(const builder::Generation& compile);
 
     bool IsModified() const { return flags.Has(VarEditFlag::kModified); }
     bool HasOwnedData() const { return (ToUnderlying(valueClass) & kOwnedDataBit) != 0; }

@@ -50,6 +50,10 @@ void TestProject::MustCompile(std::string_view source) {
     EXPECT_EQ(output, "");
 }
 
+builder::Generation TestProject::Parts() {
+    return GetCompilation().GenerationState();
+}
+
 builder::ResourceFiles& TestProject::Resources() {
     return *GetCompilation().resources;
 }
@@ -77,7 +81,7 @@ std::string TestProject::CellText(uint16_t x, uint16_t y, uint16_t z) {
     pops.insert(pops.end(), {cell.turf, cell.area});
     std::string text;
     for (const uint32_t pop : pops) {
-        if (pop != kNoId) text += StrCat(text.empty() ? "" : ",", builder::MapPopText(pop));
+        if (pop != kNoId) text += StrCat(text.empty() ? "" : ",", builder::MapPopText(Parts(), pop));
     }
     return text;
 }

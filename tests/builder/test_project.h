@@ -11,6 +11,7 @@
 #include "builder/database/resource_files.h"
 #include "builder/database/world_database.h"
 #include "builder/maps/map_symbols.h"
+#include "builder/names/generation.h"
 #include "support/temp_folder.h"
 
 namespace orvak::test {
@@ -40,6 +41,7 @@ public:
 
     using ZalkBuilder::GetCompilation;
     builder::ResourceFiles& Resources();
+    builder::Generation Parts();
 
     /// Fails the test for each proc whose code does not decode with a balanced stack.
     void ExpectSoundCode() const;

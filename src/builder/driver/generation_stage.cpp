@@ -128,8 +128,9 @@ void GenerateWorld(Compilation& compilation, const std::string& baseName) {
 void LoadProjectMaps(Compilation& compilation) {
     MapLoading loading = MapLoading::kReplace;
     ZalkBuilder& host = *compilation.host;
-    ForEachProjectFile(compilation, kMapExtensions, [&loading, &host, &compilation](const ProjectFile& file) {
-        if (LoadMapFile(host, file.fullPath, std::exchange(loading, MapLoading::kGrow), host.GetMapSize().z))
+    const Generation compile = compilation.GenerationState();
+    ForEachProjectFile(compilation, kMapExtensions, [&](const ProjectFile& file) {
+        if (LoadMapFile(compile, host, file.fullPath, std::exchange(loading, MapLoading::kGrow), host.GetMapSize().z))
             return true;
         compilation.report.PrintError("Failed to load map file %s.\n", file.fullPath.c_str());
         compilation.report.SetErrorLevel(ErrorLevel::kErrors);

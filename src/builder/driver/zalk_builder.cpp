@@ -105,13 +105,13 @@ bool ZalkBuilder::LoadQXP(const char* path) {
     BeginStep();
     if (!IsFile(ViewOf(path))) return false;
     BuilderPrintText("loading %s\n", FileNameOf(path).c_str());
-    return LoadMapFile(*this, path, MapLoading::kReplace);
+    return LoadMapFile(compilation->GenerationState(), *this, path, MapLoading::kReplace);
 }
 
 bool ZalkBuilder::SaveQXP(const char* path) {
     BeginStep();
     BuilderPrintText("saving %s\n", FileNameOf(ViewOf(path)).c_str());
-    return SaveMapFile(*this, ViewOf(path));
+    return SaveMapFile(compilation->GenerationState(), *this, ViewOf(path));
 }
 
 std::vector<std::string> ZalkBuilder::GetResourceDirs() {

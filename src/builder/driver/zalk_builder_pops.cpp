@@ -13,7 +13,7 @@ using namespace builder;
 
 std::string ZalkBuilder::GetTypePathStr(Value type) {
     Activate();
-    return compilation->database.TypeOfValue(type) ? ConstValueToText(type) : "";
+    return compilation->database.TypeOfValue(type) ? ConstValueToText(compilation->GenerationState(), type) : "";
 }
 
 Value ZalkBuilder::GetMapPopType(uint32_t pop) {
@@ -39,7 +39,7 @@ std::vector<uint32_t> ZalkBuilder::GetMapPopSiblings(uint32_t pop) {
 
 std::string ZalkBuilder::GetMapPopTypeStr(uint32_t pop, bool withEdits) {
     const Value type = GetMapPopType(pop);
-    return withEdits && !type.IsNull() ? MapPopText(pop, "=") : GetTypePathStr(type);
+    return withEdits && !type.IsNull() ? MapPopText(compilation->GenerationState(), pop, "=") : GetTypePathStr(type);
 }
 
 uint32_t ZalkBuilder::PathToMapPop(uint32_t pathId) {
@@ -49,13 +49,14 @@ uint32_t ZalkBuilder::PathToMapPop(uint32_t pathId) {
 
 uint32_t ZalkBuilder::StrToMapPop(const char* text) {
     Activate();
-    const Value value = ParseConstExpr(ViewOf(text)).value_or(kNullValue);
-    return ValueToMapPop(compilation->database, compilation->tree.root, value);
+    const Generation compile = compilation->GenerationState();
+    const Value value = ParseConstExpr(compile, ViewOf(text)).value_or(kNullValue);
+    return ValueToMapPop(compile, value);
 }
 
 uint32_t ZalkBuilder::IconMapPopFromFile(const char* text) {
     Activate();
-    const std::optional<Value> file = ParseConstExpr(ViewOf(text));
+    const std::optional<Value> file = ParseConstExpr(compilation->GenerationState(), ViewOf(text));
     return file ? compilation->database.mapPops.Add({*file}) : kNoId;
 }
 

@@ -37,9 +37,9 @@ struct Range {
 
 class BufferFiller {
 public:
-    BufferFiller(const WorldDatabase& database, ZalkBuilder& host, MapPopEditBuf& buffer, const MapPop& pop,
+    BufferFiller(const Generation& compile, ZalkBuilder& host, MapPopEditBuf& buffer, const MapPop& pop,
                  const TypeRecord& type)
-        : database(database), host(host), buffer(buffer), pop(pop), type(type) {}
+        : compile(compile), database(compile.database), host(host), buffer(buffer), pop(pop), type(type) {}
 
     void Fill();
 
@@ -63,6 +63,7 @@ private:
     const TypeRecord& Ancestor(size_t index) const { return *database.types.Get(ancestorIds[index]); }
     std::string TextOf(StringId id) const { return std::string(database.strings.Text(id)); }
 
+    const Generation& compile;
     const WorldDatabase& database;
     ZalkBuilder& host;
     MapPopEditBuf& buffer;
@@ -75,8 +76,8 @@ std::string QuotedText(const WorldDatabase& database, StringId id) {
     return id == kNoId ? "null" : QuoteText(database.strings.Text(id), '"');
 }
 
-std::string NumberText(float number) {
-    return ConstValueToText(MakeNumberValue(number));
+std::string NumberText(const Generation& compile, float number) {
+    return ConstValueToText(compile, MakeNumberValue(number));
 }
 
 /// A declaration's `in` and `as` clauses, as an edit type.
@@ -142,7 +143,7 @@ void BufferFiller::AddInteger(std::string_view name, uint8_t level, Range range,
 }
 
 void BufferFiller::AddNumber(std::string_view name, uint8_t level, float value) {
-    Add(name, level, EditType::kNumber, NumberText(value));
+    Add(name, level, EditType::kNumber, NumberText(compile, value));
 }
 
 void BufferFiller::AddFlags(std::string_view name, uint8_t level, std::span<const NamedNumber> bits, uint32_t value) {
@@ -150,12 +151,12 @@ void BufferFiller::AddFlags(std::string_view name, uint8_t level, std::span<cons
     var.names = bits;
     var.word = value;
     var.valueClass = ValueClass::kInteger;
-    var.SanitizeVal();
+    var.SanitizeVal(compile);
 }
 
 void BufferFiller::AddFromValue(std::string_view name, uint8_t level, EditTypes editType, std::optional<Value> value) {
     VarEditBuf& var = Add(name, level, editType, "null");
-    if (value) SetVarFromValue(var, *value);
+    if (value) SetVarFromValue(compile, var, *value);
 }
 
 void BufferFiller::AddCommonVars() {
@@ -172,14 +173,14 @@ void BufferFiller::AddCommonVars() {
 
     const bool hasIcon = type.icon != kNoId && type.icon != 0;
     Add("icon", kEveryObject, kFileOrNull,
-        hasIcon ? ConstValueToText(MakeRawValue(type.icon, ValueTag::kResource)) : "null");
+        hasIcon ? ConstValueToText(compile, MakeRawValue(type.icon, ValueTag::kResource)) : "null");
     AddText("icon_state", kEveryObject, type.iconState);
 
     VarEditBuf& dir = Add("dir", kEveryObject, {EditType::kNamedValues, EditType::kInteger});
     dir.names = kDirNames;
     dir.word = type.dir;
     dir.valueClass = ValueClass::kInteger;
-    dir.SanitizeVal();
+    dir.SanitizeVal(compile);
 
     for (const char* pointer : {"mouse_over_pointer", "mouse_drag_pointer", "mouse_drop_pointer"}) {
         Add(pointer, kEveryObject, EditType::kNone, "null");
@@ -192,13 +193,13 @@ void BufferFiller::AddCommonVars() {
     if (type.colorMatrix) {
         color.numbers.assign(type.colorMatrix->begin(), type.colorMatrix->end());
         color.valueClass = ValueClass::kFloats;
-        color.SanitizeVal();
+        color.SanitizeVal(compile);
     }
     VarEditBuf& transform = Add("transform", kEveryObject, EditType::kMatrix, "null");
     if (type.transform) {
         transform.numbers.assign(type.transform->begin(), type.transform->end());
         transform.valueClass = ValueClass::kFloats;
-        transform.SanitizeVal();
+        transform.SanitizeVal(compile);
     }
     AddInteger("blend_mode", kEveryObject, {0, 5}, 0);
     AddFlags("appearance_flags", kEveryObject, kAppearanceFlagNames,
@@ -258,7 +259,7 @@ void BufferFiller::AddVarsOf(const TypeRecord& declaring, uint8_t level) {
         VarEditBuf& var = Add(TextOf(definition->name), level, editType, "null");
         if (editType == EditType::kChoice) {
             var.choices.clear();
-            std::ranges::transform(info.allowedValues, std::back_inserter(var.choices), ConstValueToText);
+            for (const Value choice : info.allowedValues) var.choices.push_back(ConstValueToText(compile, choice));
         }
         if (editType == EditType::kIntegerRange) {
             var.low = static_cast<int32_t>(info.low);
@@ -268,7 +269,7 @@ void BufferFiller::AddVarsOf(const TypeRecord& declaring, uint8_t level) {
                               varFlags.Has(VarFlag::kGlobal);
         if (editType.IsEmpty() && isShared) var.flags.Set(VarEditFlag::kReadOnly);
         if (info.isTmp || varFlags.Has(VarFlag::kTmp)) var.flags.Set(VarEditFlag::kTmp);
-        SetVarFromValue(var, definition->value);
+        SetVarFromValue(compile, var, definition->value);
     }
     const std::span<const uint32_t> settings = database.GetIdArray(declaring.overrides);
     for (const KeyedValue setting : DecodeKeyedValues(settings)) {
@@ -288,7 +289,7 @@ void BufferFiller::ApplySetting(StringId name, Value value, bool isEdit) {
     if (name == FixedName::kBounds && isMovable) return ExpandBounds(value, isEdit);
     VarEditBuf* var = buffer.Find(database.strings.Text(name));
     if (!var) return;
-    SetVarFromValue(*var, value);
+    SetVarFromValue(compile, *var, value);
     if (isEdit) var->flags.Set(VarEditFlag::kModified);
 }
 
@@ -332,7 +333,8 @@ void BufferFiller::Fill() {
     for (const KeyedValue& edit : pop.overrides) ApplySetting(edit.key, edit.value, true);
 }
 
-std::unique_ptr<MapPopEditBuf> BuildEditBuffer(const WorldDatabase& database, ZalkBuilder& host, MapPopId id) {
+std::unique_ptr<MapPopEditBuf> BuildEditBuffer(const Generation& compile, ZalkBuilder& host, MapPopId id) {
+    const WorldDatabase& database = compile.database;
     const MapPop* pop = database.mapPops.Get(id);
     if (!pop) return nullptr;
     auto buffer = std::make_unique<MapPopEditBuf>();
@@ -341,12 +343,12 @@ std::unique_ptr<MapPopEditBuf> BuildEditBuffer(const WorldDatabase& database, Za
         VarEditBuf& icon = buffer->vars.emplace_back();
         icon.Init("icon");
         icon.editType = kFileOrNull;
-        icon.val = ConstValueToText(pop->type);
+        icon.val = ConstValueToText(compile, pop->type);
         return buffer;
     }
     const TypeRecord* type = database.TypeOfValue(pop->type);
     if (!type) return nullptr;
-    BufferFiller(database, host, *buffer, *pop, *type).Fill();
+    BufferFiller(compile, host, *buffer, *pop, *type).Fill();
     return buffer;
 }
 

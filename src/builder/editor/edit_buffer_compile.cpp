@@ -19,18 +19,18 @@ std::vector<Value> NumberValues(std::span<const float> numbers) {
 }
 
 /// The value of an edited var. Nothing when its text does not parse.
-std::optional<Value> EditedValue(const VarEditBuf& var) {
+std::optional<Value> EditedValue(const Generation& compile, const VarEditBuf& var) {
     switch (var.valueClass) {
         case ValueClass::kPopIds: {
             std::vector<Value> pops;
             for (const uint32_t pop : var.pops) pops.push_back(MakeRawValue(pop, ValueTag::kResourceRef));
-            return Construct(Opcode::kNewList, std::move(pops));
+            return Construct(compile, Opcode::kNewList, std::move(pops));
         }
         case ValueClass::kFloats:
-            if (var.editType != EditType::kMatrix) return Construct(Opcode::kList, NumberValues(var.numbers));
+            if (var.editType != EditType::kMatrix) return Construct(compile, Opcode::kList, NumberValues(var.numbers));
             if (var.numbers.size() != kTransformSize) return kNullValue;
-            return Construct(Opcode::kMatrix, NumberValues(var.numbers));
-        default: return ParseConstExpr(var.val.value_or("null"));
+            return Construct(compile, Opcode::kMatrix, NumberValues(var.numbers));
+        default: return ParseConstExpr(compile, var.val.value_or("null"));
     }
 }
 
@@ -52,8 +52,9 @@ void StorePop(MapPopTable& pops, MapPopEditBuf& buffer, bool inPlace, MapPop pop
 
 }  // namespace
 
-std::optional<std::string> CompileEditBuffer(WorldDatabase& database, MapPopEditBuf& buffer, bool inPlace,
+std::optional<std::string> CompileEditBuffer(const Generation& compile, MapPopEditBuf& buffer, bool inPlace,
                                              MapPopId& result) {
+    WorldDatabase& database = compile.database;
     MapPopTable& pops = database.mapPops;
     const MapPop& original = MapPopOrEmpty(database, buffer.pop);
     if (original.type.Is(ValueTag::kResource) && buffer.vars.size() == 1 && buffer.vars[0].name == "icon") {
@@ -62,7 +63,7 @@ std::optional<std::string> CompileEditBuffer(WorldDatabase& database, MapPopEdit
             result = buffer.pop;
             return std::nullopt;
         }
-        const std::optional<Value> file = ParseConstExpr(icon.val.value_or("null"));
+        const std::optional<Value> file = ParseConstExpr(compile, icon.val.value_or("null"));
         if (!file) return BadExpression(icon);
         StorePop(pops, buffer, inPlace, MapPop{*file}, result);
         return std::nullopt;
@@ -71,7 +72,7 @@ std::optional<std::string> CompileEditBuffer(WorldDatabase& database, MapPopEdit
     MapPop pop{original.type};
     for (const VarEditBuf& var : buffer.vars) {
         if (!var.IsModified()) continue;
-        const std::optional<Value> value = EditedValue(var);
+        const std::optional<Value> value = EditedValue(compile, var);
         if (!value) return BadExpression(var);
         pop.overrides.push_back({EnterText(var.name, Keep::kAlways), *value});
     }

@@ -21,7 +21,7 @@ const char* Answer(std::string& slot, std::optional<std::string> message) {
 
 std::unique_ptr<MapPopEditBuf> ZalkBuilder::GetMapPopEditBuf(uint32_t pop) {
     Activate();
-    return BuildEditBuffer(compilation->database, *compilation->host, pop);
+    return BuildEditBuffer(compilation->GenerationState(), *compilation->host, pop);
 }
 
 const char* ZalkBuilder::EditMapPopVar(MapPopEditBuf* buffer, const char* name, const char* value) {
@@ -34,7 +34,7 @@ const char* ZalkBuilder::EditMapPopVar(MapPopEditBuf* buffer, const char* name, 
 const char* ZalkBuilder::EditMapPopVar(VarEditBuf* var, const char* value) {
     Activate();
     if (!var) return Answer(compilation->editor.editMessage, "Variable not found.\n");
-    return Answer(compilation->editor.editMessage, EditVar(*var, ViewOf(value)));
+    return Answer(compilation->editor.editMessage, EditVar(compilation->GenerationState(), *var, ViewOf(value)));
 }
 
 const char* ZalkBuilder::EditMapPopPopListVar(MapPopEditBuf* buffer, const char* name, const uint32_t* pops,
@@ -54,7 +54,7 @@ const char* ZalkBuilder::CompileMapPopEditBuf(MapPopEditBuf* buffer, uint32_t* p
     Activate();
     if (!buffer) return Answer(compilation->editor.compileMessage, "No map pop to compile.\n");
     MapPopId result = kNoId;
-    std::optional<std::string> refusal = CompileEditBuffer(compilation->database, *buffer, inPlace, result);
+    std::optional<std::string> refusal = CompileEditBuffer(compilation->GenerationState(), *buffer, inPlace, result);
     if (refusal && status) *status = 0;
     if (!refusal && pop) *pop = result;
     return Answer(compilation->editor.compileMessage, std::move(refusal));

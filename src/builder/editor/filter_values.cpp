@@ -38,7 +38,7 @@ FilterKind KindOfPairs(const WorldDatabase& database, std::span<const NamedValue
     return FilterKindByName(database.strings.Find(TextOf(database, type->value)));
 }
 
-void SetColorMatrixArg(FilterBase& filter, StringId name, Value value) {
+void SetColorMatrixArg(const WorldDatabase& database, FilterBase& filter, StringId name, Value value) {
     if (name == FixedName::kAlpha) {
         ColorMatrix matrix = filter.colorMatrix.OrIdentity();
         ColorMatrixResetAlpha(matrix);
@@ -46,7 +46,7 @@ void SetColorMatrixArg(FilterBase& filter, StringId name, Value value) {
         filter.colorMatrix = matrix;
         return;
     }
-    const std::optional<ColorMatrix> matrix = ColorMatrixFromValue(Database(), value, true);
+    const std::optional<ColorMatrix> matrix = ColorMatrixFromValue(database, value, true);
     filter.colorMatrix = matrix ? SharedColorMatrix(*matrix) : SharedColorMatrix();
 }
 
@@ -68,9 +68,9 @@ void SetFilterArg(const WorldDatabase& database, FilterBase& filter, FilterArg a
             return;
         case FilterArg::kIcon: filter.icon = IdIfType(value, ValueTag::kResource); return;
         case FilterArg::kRenderSource: filter.renderSource = std::string(TextOf(database, value)); return;
-        case FilterArg::kColorMatrix: SetColorMatrixArg(filter, name, value); return;
+        case FilterArg::kColorMatrix: SetColorMatrixArg(database, filter, name, value); return;
         case FilterArg::kTransform: {
-            const std::optional<Matrix2D> transform = FilterTransformFromValue(value);
+            const std::optional<Matrix2D> transform = FilterTransformFromValue(database, value);
             filter.transform = transform == kIdentityMatrix ? std::nullopt : transform;
             return;
         }
@@ -122,9 +122,9 @@ std::unique_ptr<FilterChain> FiltersFromValue(const WorldDatabase& database, Val
     return chain;
 }
 
-std::optional<Matrix2D> FilterTransformFromValue(Value value) {
+std::optional<Matrix2D> FilterTransformFromValue(const WorldDatabase& database, Value value) {
     constexpr size_t kElements = 6;
-    const auto arguments = MatrixArguments(Database(), value);
+    const auto arguments = MatrixArguments(database, value);
     if (!arguments) return std::nullopt;
     std::array<float, kElements> elements = kIdentityMatrix.ToFloats();
     const size_t count = std::min(arguments->size(), kElements);

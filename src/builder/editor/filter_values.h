@@ -19,6 +19,6 @@ std::unique_ptr<FilterChain> FiltersFromValue(const WorldDatabase& database, Val
 
 /// The first six numbers of `matrix(...)` or `list(...)`; the identity's where there are fewer. Nothing for any other
 /// value.
-std::optional<Matrix2D> FilterTransformFromValue(Value value);
+std::optional<Matrix2D> FilterTransformFromValue(const WorldDatabase& database, Value value);
 
 }  // namespace orvak::builder

@@ -56,7 +56,7 @@ std::optional<HubLibrary> FindHubLibraryOf(std::string_view path) {
     return std::nullopt;
 }
 
-bool WriteIncludeFile(const ZalkBuilderLexer& lexer) {
+bool WriteIncludeFile(const ZalkBuilderLexer& lexer, const Reporter& report) {
     std::list<HubLibrary> libraries;
     for (FileIndex file = 0; !lexer.GetSourceFiles().PathOf(file).empty(); ++file) {
         if (auto library = FindHubLibraryOf(lexer.GetSourceFiles().RealPathOf(file)))
@@ -70,7 +70,7 @@ bool WriteIncludeFile(const ZalkBuilderLexer& lexer) {
         InternalBugPrinter("Failed to open %s\n", kIncludeFile);
         return false;
     }
-    BuilderPrintText("saving %s\n", kIncludeFile);
+    report.PrintText("saving %s\n", kIncludeFile);
     return true;
 }
 

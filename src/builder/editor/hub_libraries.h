@@ -21,6 +21,6 @@ std::optional<HubLibrary> FindHubLibraryOf(std::string_view path);
 
 /// Writes "include.txt" in the working folder with the libraries that the files of the lexer's compile come from, or
 /// deletes it when there are none. False when it could not be written.
-[[nodiscard]] bool WriteIncludeFile(const ZalkBuilderLexer& lexer);
+[[nodiscard]] bool WriteIncludeFile(const ZalkBuilderLexer& lexer, const Reporter& report);
 
 }  // namespace orvak::builder

@@ -20,11 +20,12 @@ using namespace builder;
 
 namespace builder {
 
-std::optional<std::vector<MapPopId>> PopsOfList(const WorldDatabase& database, const SyntaxNode& root, Value value) {
+std::optional<std::vector<MapPopId>> PopsOfList(const Generation& compile, Value value) {
+    const WorldDatabase& database = compile.database;
     const std::optional<Construction> list = database.ConstructionOf(value);
     if (!list || (list->operation != Opcode::kNewList && list->operation != Opcode::kList)) return std::nullopt;
     std::vector<MapPopId> pops;
-    for (const Value element : list->operands) pops.push_back(ValueToMapPop(database, root, element));
+    for (const Value element : list->operands) pops.push_back(ValueToMapPop(compile, element));
     return pops;
 }
 
@@ -76,12 +77,12 @@ bool EditedFlag(const WorldDatabase& database, uint32_t pop, StringId name, Appe
     return look.type && look.type->flags.Has(flag);
 }
 
-void AppendPops(const WorldDatabase& database, const SyntaxNode& root, Value value, std::vector<uint32_t>& pops) {
-    if (const std::optional<std::vector<MapPopId>> listed = PopsOfList(database, root, value)) {
+void AppendPops(const Generation& compile, Value value, std::vector<uint32_t>& pops) {
+    if (const std::optional<std::vector<MapPopId>> listed = PopsOfList(compile, value)) {
         pops.insert(pops.end(), listed->begin(), listed->end());
         return;
     }
-    if (const MapPopId pop = ValueToMapPop(database, root, value); pop != kNoId) pops.push_back(pop);
+    if (const MapPopId pop = ValueToMapPop(compile, value); pop != kNoId) pops.push_back(pop);
 }
 
 /// The box of a `bounds` text: two corners, or from the first tile to one corner.
@@ -216,7 +217,7 @@ uint16_t ZalkBuilder::GetMapPopAppearanceFlags(uint32_t pop) {
 ColRGBA ZalkBuilder::GetMapPopColor(uint32_t pop) {
     Activate();
     const std::optional<Value> color = PopLook(compilation->database, pop).EditOrInitial(FixedName::kColor);
-    const std::optional<ColRGBA> parsed = color ? ColorFromValue(Database(), *color) : std::nullopt;
+    const std::optional<ColRGBA> parsed = color ? ColorFromValue(compilation->database, *color) : std::nullopt;
     return parsed ? parsed->WithAlpha(ColRGBA::kOpaque) : kOpaqueWhite;
 }
 
@@ -248,10 +249,10 @@ void ZalkBuilder::GetMapPopOverlays(uint32_t pop, std::vector<uint32_t>& pops, i
     const PopLook look(compilation->database, pop);
     pops.clear();
     if (const auto underlays = look.EditOrInitial(FixedName::kUnderlays))
-        AppendPops(compilation->database, compilation->tree.root, *underlays, pops);
+        AppendPops(compilation->GenerationState(), *underlays, pops);
     underlayCount = static_cast<int>(pops.size());
     if (const auto overlays = look.EditOrInitial(FixedName::kOverlays))
-        AppendPops(compilation->database, compilation->tree.root, *overlays, pops);
+        AppendPops(compilation->GenerationState(), *overlays, pops);
 }
 
 uint8_t ZalkBuilder::GetMapPopPixelOffsets(uint32_t pop, PixelOffsets* offsets) {

@@ -5,6 +5,7 @@
 
 #include "builder/database/map_pop_table.h"
 #include "builder/database/world_database.h"
+#include "builder/names/generation.h"
 #include "builder/syntax/syntax_node.h"
 #include "world_format/records/type_record.h"
 
@@ -27,6 +28,6 @@ struct PopLook {
 
 /// The pops of the elements of a `list()` or `new /list()`, `kNoId` for those that are no type; nothing for any other
 /// value.
-std::optional<std::vector<MapPopId>> PopsOfList(const WorldDatabase& database, const SyntaxNode& root, Value value);
+std::optional<std::vector<MapPopId>> PopsOfList(const Generation& compile, Value value);
 
 }  // namespace orvak::builder

@@ -19,14 +19,14 @@ using namespace builder;
 namespace {
 
 /// The stream of the cache that holds the entry, at the entry's data.
-std::FILE* StreamAtData(InCache<CacheEntry> found) {
+std::FILE* StreamAtData(Reporter& report, InCache<CacheEntry> found) {
     if (!found || !found.cache->Stream()) {
-        BuilderError(nullptr, "failed to read from cache");
+        report.Error(nullptr, "failed to read from cache");
         return nullptr;
     }
     std::FILE* stream = found.cache->Stream();
     if (std::fseek(stream, found->DataPosition(), SEEK_SET) != 0) {
-        BuilderError(nullptr, "failed to read from cache");
+        report.Error(nullptr, "failed to read from cache");
         return nullptr;
     }
     return stream;
@@ -47,7 +47,7 @@ bool ZalkBuilder::GetInfoDB(const char* path, uint32_t* version, bool* debug) {
 
 int ZalkBuilder::MakeIncludeFile() {
     Activate();
-    return WriteIncludeFile(compilation->lexer) ? 1 : 0;
+    return WriteIncludeFile(compilation->lexer, compilation->report) ? 1 : 0;
 }
 
 std::optional<std::string> ZalkBuilder::LocateSourceFileHubPackage(const char* path) {
@@ -84,14 +84,14 @@ uint32_t ZalkBuilder::ImportResources(const char* destination, const char* sourc
 std::FILE* ZalkBuilder::LookupCache(uint32_t id, uint32_t* size) {
     Activate();
     const InCache<CacheEntry> found = compilation->resources->table.GetEntryAndCache(id);
-    std::FILE* stream = StreamAtData(found);
+    std::FILE* stream = StreamAtData(compilation->report, found);
     if (stream && size) *size = found->size;
     return stream;
 }
 
 std::FILE* ZalkBuilder::LookupCacheByCRC(uint32_t crc) {
     Activate();
-    return StreamAtData(compilation->resources->table.FindEntryByCrc(crc));
+    return StreamAtData(compilation->report, compilation->resources->table.FindEntryByCrc(crc));
 }
 
 std::vector<std::string> ZalkBuilder::GetSourceFileList() {

@@ -104,14 +104,14 @@ void VarEditBuf::FreeType() {
     if (editType == EditType::kChoice) choices.clear();
 }
 
-void VarEditBuf::SanitizeVal() {
+void VarEditBuf::SanitizeVal(const builder::Generation& compile) {
+    const auto popText = [&compile](uint32_t pop) { return MapPopText(compile, pop); };
+    const auto valueText = [&compile](Value value) { return ConstValueToText(compile, value); };
     switch (valueClass) {
-        case ValueClass::kPopIds:
-            val = Joined(std::span<const uint32_t>(pops), ", ", [](uint32_t pop) { return MapPopText(pop); });
-            return;
-        case ValueClass::kValues: val = Joined(std::span<const Value>(values), ", ", ConstValueToText); return;
+        case ValueClass::kPopIds: val = Joined(std::span<const uint32_t>(pops), ", ", popText); return;
+        case ValueClass::kValues: val = Joined(std::span<const Value>(values), ", ", valueText); return;
         case ValueClass::kFloats: {
-            const auto number = [](float element) { return ConstValueToText(MakeNumberValue(element)); };
+            const auto number = [&valueText](float element) { return valueText(MakeNumberValue(element)); };
             val = StrCat(editType == EditType::kMatrix ? "matrix(" : "list(",
                          Joined(std::span<const float>(numbers), ",", number), ")");
             return;

@@ -25,8 +25,8 @@ struct Typed {
     Value value;
 };
 
-Typed Classify(std::string_view text) {
-    const std::optional<Value> value = ParseConstExpr(text.empty() ? "null" : text);
+Typed Classify(const Generation& compile, std::string_view text) {
+    const std::optional<Value> value = ParseConstExpr(compile, text.empty() ? "null" : text);
     if (!value) return {};
     if (value->IsNull()) return {TypedKind::kNull, *value};
     if (value->IsString()) return {TypedKind::kText, *value};
@@ -35,7 +35,7 @@ Typed Classify(std::string_view text) {
         const bool isWhole = std::trunc(value->AsNumber()) == value->AsNumber();
         return {isWhole ? TypedKind::kWholeNumber : TypedKind::kNumber, *value};
     }
-    if (Database().ConstructionOf(*value)) return {TypedKind::kConstruction, *value};
+    if (compile.database.ConstructionOf(*value)) return {TypedKind::kConstruction, *value};
     return {TypedKind::kUnparsed, *value};
 }
 
@@ -59,8 +59,8 @@ std::string ChoiceList(std::span<const std::string> choices) {
     return text;
 }
 
-std::optional<std::vector<float>> TransformOfValue(Value value) {
-    const auto arguments = MatrixArguments(Database(), value);
+std::optional<std::vector<float>> TransformOfValue(const Generation& compile, Value value) {
+    const auto arguments = MatrixArguments(compile.database, value);
     if (!arguments || arguments->size() != kTransformSize || !std::ranges::all_of(*arguments, &Value::IsNumber)) {
         return std::nullopt;
     }
@@ -91,8 +91,8 @@ void HoldColorMatrix(VarEditBuf& var, const ColorMatrix& matrix) {
     HoldFloats(var, std::vector<float>(matrix.elements.begin(), matrix.elements.end()));
 }
 
-void HoldValues(VarEditBuf& var, Value value) {
-    const auto elements = PlainListElements(Database(), value);
+void HoldValues(const Generation& compile, VarEditBuf& var, Value value) {
+    const auto elements = PlainListElements(compile.database, value);
     var.FreeData();
     if (elements) {
         var.values.assign(elements->begin(), elements->end());
@@ -102,9 +102,9 @@ void HoldValues(VarEditBuf& var, Value value) {
     var.valueClass = ValueClass::kValues;
 }
 
-void HoldColorText(VarEditBuf& var, Value text) {
+void HoldColorText(const Generation& compile, VarEditBuf& var, Value text) {
     var.FreeData();
-    var.word = ColorTou4c(ColorFromValue(Database(), text).value_or(kOpaqueWhite));
+    var.word = ColorTou4c(ColorFromValue(compile.database, text).value_or(kOpaqueWhite));
     var.valueClass = ValueClass::kColor;
 }
 
@@ -131,13 +131,13 @@ std::optional<std::string> CheckBitFlags(VarEditBuf& var, const Typed& typed) {
     return std::nullopt;
 }
 
-std::optional<std::string> CheckColor(VarEditBuf& var, const Typed& typed) {
+std::optional<std::string> CheckColor(const Generation& compile, VarEditBuf& var, const Typed& typed) {
     if (typed.kind == TypedKind::kNull) {
         var.FreeData();
     } else if (typed.kind == TypedKind::kText) {
-        HoldColorText(var, typed.value);
+        HoldColorText(compile, var, typed.value);
     } else if (const auto matrix = typed.kind == TypedKind::kConstruction
-                                       ? ColorMatrixFromValue(Database(), typed.value, false)
+                                       ? ColorMatrixFromValue(compile.database, typed.value, false)
                                        : std::nullopt) {
         HoldColorMatrix(var, *matrix);
     } else {
@@ -146,10 +146,10 @@ std::optional<std::string> CheckColor(VarEditBuf& var, const Typed& typed) {
     return std::nullopt;
 }
 
-std::optional<std::string> CheckMatrix(VarEditBuf& var, const Typed& typed) {
+std::optional<std::string> CheckMatrix(const Generation& compile, VarEditBuf& var, const Typed& typed) {
     if (typed.kind == TypedKind::kNull) {
         var.FreeData();
-    } else if (auto transform = TransformOfValue(typed.value)) {
+    } else if (auto transform = TransformOfValue(compile, typed.value)) {
         HoldFloats(var, std::move(*transform));
     } else {
         return VarMessage(" must be a matrix or null.\n", var);
@@ -158,12 +158,12 @@ std::optional<std::string> CheckMatrix(VarEditBuf& var, const Typed& typed) {
 }
 
 /// Texts, numbers, files, named values and value lists, whose bits may stand together.
-std::optional<std::string> CheckPlain(VarEditBuf& var, const Typed& typed) {
+std::optional<std::string> CheckPlain(const Generation& compile, VarEditBuf& var, const Typed& typed) {
     const EditTypes type = var.editType;
     const bool isNull = typed.kind == TypedKind::kNull;
     if (type == EditType::kValueList) {
         if (isNull) var.FreeData();
-        if (!isNull && typed.kind != TypedKind::kUnparsed) HoldValues(var, typed.value);
+        if (!isNull && typed.kind != TypedKind::kUnparsed) HoldValues(compile, var, typed.value);
     }
 
     if (isNull && type.Has(EditType::kNullAllowed)) return std::nullopt;
@@ -183,27 +183,27 @@ std::optional<std::string> CheckPlain(VarEditBuf& var, const Typed& typed) {
     return std::nullopt;
 }
 
-std::optional<std::string> CheckTyped(VarEditBuf& var, const Typed& typed) {
+std::optional<std::string> CheckTyped(const Generation& compile, VarEditBuf& var, const Typed& typed) {
     const EditTypes type = var.editType;
     if (type.Has(EditType::kIntegerRange)) return CheckIntegerRange(var, typed);
     if (type.Has(EditType::kBitFlags)) return CheckBitFlags(var, typed);
-    if (type.Has(EditType::kColor)) return CheckColor(var, typed);
-    if (type.Has(EditType::kMatrix)) return CheckMatrix(var, typed);
-    return CheckPlain(var, typed);
+    if (type.Has(EditType::kColor)) return CheckColor(compile, var, typed);
+    if (type.Has(EditType::kMatrix)) return CheckMatrix(compile, var, typed);
+    return CheckPlain(compile, var, typed);
 }
 
 }  // namespace
 
-void SetVarFromValue(VarEditBuf& var, Value value) {
+void SetVarFromValue(const Generation& compile, VarEditBuf& var, Value value) {
     const EditTypes type = var.editType;
-    const std::string text = ConstValueToText(value);
+    const std::string text = ConstValueToText(compile, value);
     if (type == EditType::kTypeList) {
         if (value.IsNull()) {
             var.FreeData();
             var.val = "null";
-        } else if (auto pops = PopsOfList(Database(), Tree().root, value)) {
+        } else if (auto pops = PopsOfList(compile, value)) {
             HoldPops(var, *pops);
-            var.SanitizeVal();
+            var.SanitizeVal(compile);
         }
         return;
     }
@@ -211,7 +211,7 @@ void SetVarFromValue(VarEditBuf& var, Value value) {
     if (type.Has(EditType::kBitFlags) || type.Has(EditType::kNamedValues) || type.Has(EditType::kIntegerRange)) {
         HoldInteger(var, static_cast<uint32_t>(static_cast<int32_t>(ValueToFloat(value))));
     } else if (type.Has(EditType::kMatrix)) {
-        auto transform = TransformOfValue(value);
+        auto transform = TransformOfValue(compile, value);
         if (transform) {
             HoldFloats(var, std::move(*transform));
         } else {
@@ -219,11 +219,11 @@ void SetVarFromValue(VarEditBuf& var, Value value) {
         }
     } else if (type.Has(EditType::kColor)) {
         const auto matrix =
-            Database().ConstructionOf(value) ? ColorMatrixFromValue(Database(), value, true) : std::nullopt;
+            compile.database.ConstructionOf(value) ? ColorMatrixFromValue(compile.database, value, true) : std::nullopt;
         if (matrix) {
             HoldColorMatrix(var, *matrix);
         } else if (value.IsString()) {
-            HoldColorText(var, value);
+            HoldColorText(compile, var, value);
         } else {
             var.FreeData();
         }
@@ -231,16 +231,16 @@ void SetVarFromValue(VarEditBuf& var, Value value) {
         if (value.IsNull()) {
             var.FreeData();
         } else {
-            HoldValues(var, value);
+            HoldValues(compile, var, value);
         }
     }
-    var.SanitizeVal();
+    var.SanitizeVal(compile);
 }
 
-std::optional<std::string> EditVar(VarEditBuf& var, std::string_view text) {
+std::optional<std::string> EditVar(const Generation& compile, VarEditBuf& var, std::string_view text) {
     if (var.flags.Has(VarEditFlag::kReadOnly)) return VarMessage(" is read-only.\n", var);
     if (var.editType == EditType::kTypeList) {
-        const std::optional<std::vector<MapPopId>> pops = ParsePopList(text);
+        const std::optional<std::vector<MapPopId>> pops = ParsePopList(compile, text);
         if (!pops) return VarMessage(" must be a type or list of types.\n", var);
         EditPopListVar(var, *pops);
         return std::nullopt;
@@ -251,11 +251,11 @@ std::optional<std::string> EditVar(VarEditBuf& var, std::string_view text) {
         }
     } else {
         VarEditBuf edited = var;
-        if (auto refusal = CheckTyped(edited, Classify(text))) return refusal;
+        if (auto refusal = CheckTyped(compile, edited, Classify(compile, text))) return refusal;
         var = std::move(edited);
     }
     var.val = text.empty() ? "null" : std::string(text);
-    var.SanitizeVal();
+    var.SanitizeVal(compile);
     var.flags.Set(VarEditFlag::kModified);
     return std::nullopt;
 }

@@ -18,9 +18,9 @@
 
 namespace orvak::builder {
 
-Value Construct(Opcode operation, std::vector<Value> operands) {
+Value Construct(const Generation& compile, Opcode operation, std::vector<Value> operands) {
     operands.push_back(MakeOperationMarker(operation));
-    return MakeRefValue(Database().constantLists.Add(std::move(operands)), ValueTag::kConstantExpression);
+    return MakeRefValue(compile.database.constantLists.Add(std::move(operands)), ValueTag::kConstantExpression);
 }
 
 namespace {
@@ -53,8 +53,8 @@ bool IsArglist(const ExprNode* node) {
 }
 
 /// The const var, or `null`, that the path names at the root.
-std::optional<AccessPathId> FindGlobal(SymbolSpan path) {
-    SyntaxNode use{.parent = &Tree().root, .index = static_cast<uint32_t>(Tree().root.children.size())};
+std::optional<AccessPathId> FindGlobal(const Generation& compile, SymbolSpan path) {
+    SyntaxNode use{.parent = &compile.tree.root, .index = static_cast<uint32_t>(compile.tree.root.children.size())};
     use.SetPathLiteral(InternPath(path));
     const ResolvedReference reference = ResolveReference(use);
     if (reference.status != ReferenceStatus::kResolved) return std::nullopt;
@@ -144,7 +144,7 @@ std::optional<MapPopId> ConstantParser::ParseMapPop() {
         pop.type = ConstantToValue(*type);
         if (tokens.At(TokenKind::kLeftBrace) && !ParseEdits(*type, pop)) return std::nullopt;
     }
-    return Database().mapPops.Add(std::move(pop));
+    return compile.database.mapPops.Add(std::move(pop));
 }
 
 bool ConstantParser::ParseEdits(const SyntaxNode& type, MapPop& pop) {
@@ -171,19 +171,19 @@ bool ConstantParser::ParseEdits(const SyntaxNode& type, MapPop& pop) {
 }
 
 const SyntaxNode* ConstantParser::FindType(SymbolSpan path, const char* complaint) {
-    const SyntaxNode* type = ResolveTypePath(Tree().root, path);
+    const SyntaxNode* type = ResolveTypePath(compile.tree.root, path);
     if (type && CellConstant(*type)) return type;
     const std::string text = PathToText(path);
     tokens.ParseError("%s: %s", complaint, text.c_str());
-    NoteUndefinedType(text.c_str());
+    compile.report.NoteUndefinedType(text.c_str());
     return nullptr;
 }
 
 std::optional<StringId> ConstantParser::FindVarName(const SyntaxNode& type, Symbol name) {
     if (const std::optional<AccessStep> var = LookupVarOfType(name, type)) {
-        return var->flags.Has(VarFlag::kBuiltin) ? var->id : Database().GetVarDefName(var->id);
+        return var->flags.Has(VarFlag::kBuiltin) ? var->id : compile.database.GetVarDefName(var->id);
     }
-    tokens.ParseError("invalid variable name: %s", Lexer().GetSymbolName(name));
+    tokens.ParseError("invalid variable name: %s", compile.lexer.GetSymbolName(name));
     return std::nullopt;
 }
 
@@ -217,14 +217,14 @@ std::optional<Value> ConstantParser::TextValue(const ExprNode& node) {
 }
 
 std::optional<Value> ConstantParser::FileValue(std::string_view name) {
-    const ResolvedResource file = ActiveGeneration().resources.Resolve(name, tokens.Position().file);
+    const ResolvedResource file = compile.resources.Resolve(name, tokens.Position().file);
     if (file.value.IsNull()) return Fail(file.message ? file.message : "invalid file");
-    if (file.message) ParseWarningAt(tokens.Position(), Warning::kBadCacheFile, "%s", file.message);
+    if (file.message) compile.report.WarningAt(tokens.Position(), Warning::kBadCacheFile, "%s", file.message);
     return file.value;
 }
 
 std::optional<Value> ConstantParser::PathValue(const ExprNode& node) {
-    if (const std::optional<AccessPathId> global = FindGlobal(node.path)) {
+    if (const std::optional<AccessPathId> global = FindGlobal(compile, node.path)) {
         const std::optional<Value> value = VarPathConstValue(*global);
         if (!value) tokens.ParseError("expected constant: %s", PathToText(node.path).c_str());
         return value;
@@ -245,7 +245,7 @@ std::optional<Value> ConstantParser::ModifiedTypeValue(const SyntaxNode& type, O
         if (!value) return std::nullopt;
         pop.overrides.push_back({*name, *value});
     }
-    return MakeRefValue(Database().mapPops.Add(std::move(pop)), ValueTag::kResourceRef);
+    return MakeRefValue(compile.database.mapPops.Add(std::move(pop)), ValueTag::kResourceRef);
 }
 
 std::optional<std::vector<Value>> ConstantParser::ValuesOf(Operands operands) {
@@ -261,7 +261,7 @@ std::optional<std::vector<Value>> ConstantParser::ValuesOf(Operands operands) {
 std::optional<Value> ConstantParser::ListValue(Operands elements) {
     if (std::ranges::none_of(elements, IsAssignment)) {
         const auto values = ValuesOf(elements);
-        return values ? std::optional(Construct(Opcode::kList, *values)) : std::nullopt;
+        return values ? std::optional(Construct(compile, Opcode::kList, *values)) : std::nullopt;
     }
     std::vector<Value> pairs;
     for (const ExprNode* element : elements) {
@@ -269,14 +269,14 @@ std::optional<Value> ConstantParser::ListValue(Operands elements) {
         if (IsAssignment(element)) {
             const Symbol name = element->children[0]->SingleName();
             key = name == Symbol::kNone ? ExprToValue(*element->children[0])
-                                        : MakeRefValue(EnterText(Lexer().GetSymbolName(name)), ValueTag::kString);
+                                        : MakeRefValue(EnterText(compile.lexer.GetSymbolName(name)), ValueTag::kString);
             element = element->children[1];
         }
         const std::optional<Value> value = key ? ExprToValue(*element) : std::nullopt;
         if (!value) return std::nullopt;
         pairs.insert(pairs.end(), {*key, *value});
     }
-    return Construct(Opcode::kAssocList, std::move(pairs));
+    return Construct(compile, Opcode::kAssocList, std::move(pairs));
 }
 
 std::optional<Value> ConstantParser::NewListValue(Operands types) {
@@ -284,7 +284,7 @@ std::optional<Value> ConstantParser::NewListValue(Operands types) {
     const auto values = ValuesOf(types);
     if (!values) return std::nullopt;
     if (!std::ranges::all_of(*values, isType)) return Fail("list must contain type values");
-    return Construct(Opcode::kNewList, *values);
+    return Construct(compile, Opcode::kNewList, *values);
 }
 
 std::optional<Value> ConstantParser::MatrixValue(Operands numbers) {
@@ -292,20 +292,21 @@ std::optional<Value> ConstantParser::MatrixValue(Operands numbers) {
     const auto values = ValuesOf(numbers);
     if (!values) return std::nullopt;
     if (!std::ranges::all_of(*values, &Value::IsNumber)) return Fail("matrix must contain numbers");
-    return Construct(Opcode::kMatrix, *values);
+    return Construct(compile, Opcode::kMatrix, *values);
 }
 
 std::optional<Value> ConstantParser::NewValue(Operands operands) {
     if (operands.empty()) return Fail("expected a type expression");
     const auto values = ValuesOf(operands);
     if (!values) return std::nullopt;
-    return Construct(operands.size() == 2 && IsArglist(operands[1]) ? Opcode::kNewArglist : Opcode::kNew, *values);
+    return Construct(compile, operands.size() == 2 && IsArglist(operands[1]) ? Opcode::kNewArglist : Opcode::kNew,
+                     *values);
 }
 
 std::optional<Value> ConstantParser::FilterValue(Operands operands) {
     if (operands.size() != 1 || !IsArglist(operands[0])) return Fail("expected arglist for filter");
     const auto values = ValuesOf(operands);
-    return values ? std::optional(Construct(Opcode::kFilter, *values)) : std::nullopt;
+    return values ? std::optional(Construct(compile, Opcode::kFilter, *values)) : std::nullopt;
 }
 
 std::optional<Value> ConstantParser::FoldNumber(const ExprNode& node) {
@@ -323,9 +324,9 @@ std::optional<Value> ConstantParser::FoldNumber(const ExprNode& node) {
     return MakeNumberValue(*result);
 }
 
-std::optional<Value> ParseConstExpr(std::string_view text) {
-    TokenText tokens({Lexer(), Tree(), ActiveReporter()}, text);
-    ConstantParser parser(tokens);
+std::optional<Value> ParseConstExpr(const Generation& compile, std::string_view text) {
+    TokenText tokens({compile.lexer, compile.tree, compile.report}, text);
+    ConstantParser parser(compile, tokens);
     std::vector<Value> values;
     do {
         const std::optional<Value> value = parser.ParseConstValue();
@@ -334,11 +335,11 @@ std::optional<Value> ParseConstExpr(std::string_view text) {
     } while (SkipSeparators(tokens) && !tokens.At(TokenKind::kEnd));
 
     if (!tokens.At(TokenKind::kEnd)) return std::nullopt;
-    return values.size() == 1 ? values.front() : Construct(Opcode::kList, std::move(values));
+    return values.size() == 1 ? values.front() : Construct(compile, Opcode::kList, std::move(values));
 }
 
-std::optional<std::vector<MapPopId>> ParsePopList(std::string_view text) {
-    TokenText tokens({Lexer(), Tree(), ActiveReporter()}, text);
+std::optional<std::vector<MapPopId>> ParsePopList(const Generation& compile, std::string_view text) {
+    TokenText tokens({compile.lexer, compile.tree, compile.report}, text);
     std::vector<MapPopId> pops;
     if (tokens.At(Symbol::kNull)) {
         tokens.NextPlain();
@@ -346,7 +347,7 @@ std::optional<std::vector<MapPopId>> ParsePopList(std::string_view text) {
     }
     const std::optional<TokenKind> closer = OpenPopList(tokens);
     if (!closer) return std::nullopt;
-    for (ConstantParser parser(tokens); parser.AtMapPop();) {
+    for (ConstantParser parser(compile, tokens); parser.AtMapPop();) {
         const std::optional<MapPopId> pop = parser.ParseMapPop();
         if (!pop) return std::nullopt;
         pops.push_back(*pop);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "builder/database/map_pop_table.h"
+#include "builder/names/generation.h"
 #include "builder/parser/expr_node.h"
 #include "builder/parser/token_stream.h"
 #include "world_format/code/opcodes.h"
@@ -18,7 +19,7 @@ namespace orvak::builder {
 /// Reads constants from the current token on.
 class ConstantParser {
 public:
-    explicit ConstantParser(TokenStream& tokens) : tokens(tokens) {}
+    ConstantParser(const Generation& compile, TokenStream& tokens) : compile(compile), tokens(tokens) {}
 
     std::optional<Value> ParseConstValue();
 
@@ -49,17 +50,18 @@ private:
 
     std::nullopt_t Fail(const char* message) const;
 
+    const Generation& compile;
     TokenStream& tokens;
     ExprPool pool;
 };
 
 /// A constant that is built at run time, entered among the database's constant lists.
-Value Construct(Opcode operation, std::vector<Value> operands);
+Value Construct(const Generation& compile, Opcode operation, std::vector<Value> operands);
 
 /// One constant expression, or several separated by commas or line ends, which make a list.
-std::optional<Value> ParseConstExpr(std::string_view text);
+std::optional<Value> ParseConstExpr(const Generation& compile, std::string_view text);
 
 /// The pops in `a, b`, `list(a, b)`, `{a; b}` or `null`.
-std::optional<std::vector<MapPopId>> ParsePopList(std::string_view text);
+std::optional<std::vector<MapPopId>> ParsePopList(const Generation& compile, std::string_view text);
 
 }  // namespace orvak::builder

@@ -12,12 +12,12 @@
 namespace orvak::builder {
 namespace {
 
-bool GrowMap(ZalkBuilder& host, MapSize file, uint16_t firstLevel, MapLoading loading) {
+bool GrowMap(const Generation& compile, ZalkBuilder& host, MapSize file, uint16_t firstLevel, MapLoading loading) {
     const MapSize old = loading == MapLoading::kGrow ? host.GetMapSize() : MapSize{};
     const int depth = std::max<int>(old.z, firstLevel + file.z);
     const MapSize size{std::max(old.x, file.x), std::max(old.y, file.y), static_cast<uint16_t>(depth)};
     if (!IsLoadableMapSize(size.x, size.y, depth)) {
-        BuilderError(nullptr, "map is too large");
+        compile.report.Error(nullptr, "map is too large");
         return false;
     }
     loading == MapLoading::kGrow ? host.ResizeMap(size) : host.SetMapSize(size);
@@ -38,10 +38,11 @@ void PlaceBlock(ZalkBuilder& host, const MapText& map, const MapText::Block& blo
 
 }  // namespace
 
-bool LoadMapFile(ZalkBuilder& host, std::string_view path, MapLoading loading, uint16_t firstLevel) {
-    const ResourceBatch batch(ActiveGeneration().resources);
-    const std::optional<MapText> map = ReadMapText(path);
-    if (!map || !GrowMap(host, map->size, firstLevel, loading)) {
+bool LoadMapFile(const Generation& compile, ZalkBuilder& host, std::string_view path, MapLoading loading,
+                 uint16_t firstLevel) {
+    const ResourceBatch batch(compile.resources);
+    const std::optional<MapText> map = ReadMapText(compile, path);
+    if (!map || !GrowMap(compile, host, map->size, firstLevel, loading)) {
         if (loading == MapLoading::kReplace) host.SetMapSize({});
         return false;
     }
@@ -49,8 +50,8 @@ bool LoadMapFile(ZalkBuilder& host, std::string_view path, MapLoading loading, u
     return true;
 }
 
-bool SaveMapFile(ZalkBuilder& host, std::string_view path) {
-    const std::optional<std::string> text = WriteMapText(host, ReadMapSymbols(path));
+bool SaveMapFile(const Generation& compile, ZalkBuilder& host, std::string_view path) {
+    const std::optional<std::string> text = WriteMapText(compile, host, ReadMapSymbols(compile, path));
     return text && WriteWholeFile(path, *text);
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "api/zalk_builder.h"
+#include "builder/names/generation.h"
 
 namespace orvak::builder {
 
@@ -13,9 +14,10 @@ enum class MapLoading {
 };
 
 /// Puts a map file on the host's map, with its lowest level at `firstLevel`.
-[[nodiscard]] bool LoadMapFile(ZalkBuilder& host, std::string_view path, MapLoading loading, uint16_t firstLevel = 0);
+[[nodiscard]] bool LoadMapFile(const Generation& compile, ZalkBuilder& host, std::string_view path, MapLoading loading,
+                               uint16_t firstLevel = 0);
 
 /// Writes the host's map. Cells that an existing file had keep their keys. A failure leaves that file as it was.
-[[nodiscard]] bool SaveMapFile(ZalkBuilder& host, std::string_view path);
+[[nodiscard]] bool SaveMapFile(const Generation& compile, ZalkBuilder& host, std::string_view path);
 
 }  // namespace orvak::builder

@@ -71,10 +71,12 @@ MapPopId PlainPopOfType(const WorldDatabase& database, const SyntaxNode* type) {
     return value ? database.mapPops.Find({*value}) : kNoId;
 }
 
-MapPopId ValueToMapPop(const WorldDatabase& database, const SyntaxNode& root, Value value) {
+MapPopId ValueToMapPop(const Generation& compile, Value value) {
+    const WorldDatabase& database = compile.database;
     if (value.IsString()) {
-        return PlainPopOfType(database, ResolveTypePath(root, ParsePathText({Lexer(), Tree(), ActiveReporter()},
-                                                                            database.strings.Text(value.datum))));
+        const ParseState parsing{compile.lexer, compile.tree, compile.report};
+        const TypePath& path = ParsePathText(parsing, database.strings.Text(value.datum));
+        return PlainPopOfType(database, ResolveTypePath(compile.tree.root, path));
     }
     if (database.TypeOfValue(value)) return database.mapPops.Find({value});
     return IdIfType(value, ValueTag::kResourceRef);

@@ -7,6 +7,7 @@
 #include "builder/database/map_pop_table.h"
 #include "builder/database/world_database.h"
 #include "builder/definitions/constant_looks.h"
+#include "builder/names/generation.h"
 #include "world_format/records/type_record.h"
 
 // Questions about map pops, and pops made from others. An unknown pop id is no error: it has no type and no edits.
@@ -24,7 +25,7 @@ std::optional<Value> FindTypeInitValue(const WorldDatabase& database, const Type
 /// The pop without edits of the type that the node defines. `kNoId` when there is none.
 MapPopId PlainPopOfType(const WorldDatabase& database, const SyntaxNode* type);
 /// The same for a type value or the text of a type's path under `root`; a pop value gives itself.
-MapPopId ValueToMapPop(const WorldDatabase& database, const SyntaxNode& root, Value value);
+MapPopId ValueToMapPop(const Generation& compile, Value value);
 
 /// Every pop of the same type, this one included, by ascending id.
 std::vector<MapPopId> MapPopSiblings(const WorldDatabase& database, MapPopId pop);

@@ -18,7 +18,8 @@ enum class Reading { kEverything, kSymbolsOnly };
 
 class MapReader {
 public:
-    explicit MapReader(std::string_view path) : tokens({Lexer(), Tree(), ActiveReporter()}, path) {}
+    MapReader(const Generation& compile, std::string_view path)
+        : compile(compile), tokens({compile.lexer, compile.tree, compile.report}, path) {}
 
     [[nodiscard]] bool Read(Reading reading);
 
@@ -40,10 +41,11 @@ private:
 
     bool Expect(bool found, const char* what) const { return found || tokens.ParseError("expected %s", what); }
     /// Within a grid there is no current token to take the line from.
-    static SourcePosition GridPosition() { return {Lexer().GetLine(), Lexer().GetFileIndex()}; }
+    SourcePosition GridPosition() const { return {compile.lexer.GetLine(), compile.lexer.GetFileIndex()}; }
 
+    const Generation& compile;
     TokenFile tokens;
-    ConstantParser constants{tokens};
+    ConstantParser constants{compile, tokens};
     std::unordered_map<std::string, uint32_t> symbolsByKey;
     CellContents defaults;
     size_t keyLength = 0;  ///< Of the latest run of definitions; 0 before the first.
@@ -53,7 +55,7 @@ private:
 bool MapReader::Read(Reading reading) {
     if (!tokens.IsOpen()) return false;
     if (tokens.At(TokenKind::kStatementEnd)) tokens.NextPlain();
-    while (!tokens.At(TokenKind::kEnd) && !BuilderIsHalted()) {
+    while (!tokens.At(TokenKind::kEnd) && !compile.report.IsHalted()) {
         if (tokens.At(TokenKind::kText)) {
             if (!ReadSymbol()) return false;
         } else if (tokens.At(TokenKind::kLeftParen)) {
@@ -109,7 +111,7 @@ bool MapReader::ReadEntry(CellContents& contents) {
     if (!constants.AtMapPop()) return true;
     const std::optional<MapPopId> pop = constants.ParseMapPop();
     if (!pop) return false;
-    switch (MapPopOrEmpty(Database(), *pop).type.tag) {
+    switch (MapPopOrEmpty(compile.database, *pop).type.tag) {
         case ValueTag::kObjType:
         case ValueTag::kMobType:
         case ValueTag::kResource: contents.objects.push_back(*pop); break;
@@ -167,14 +169,14 @@ bool MapReader::ReadCoordinate(uint32_t& coordinate, bool isOneBased) {
 
 /// Leaves the lexer on the text's first character.
 bool MapReader::StartGridText() {
-    const bool scannedTexts = Lexer().ExchangeInvertedFlag(false);
+    const bool scannedTexts = compile.lexer.ExchangeInvertedFlag(false);
     tokens.NextPlain();
-    Lexer().ExchangeInvertedFlag(scannedTexts);
+    compile.lexer.ExchangeInvertedFlag(scannedTexts);
     return Expect(tokens.At(TokenKind::kText), "map text");
 }
 
 bool MapReader::ReadGrid(MapText::Block& block) {
-    QXLexer& lexer = Lexer();
+    QXLexer& lexer = compile.lexer;
     char c = lexer.ExpectTextEnd();
     while (c == '\n') c = lexer.ExpectTextEnd();
 
@@ -182,14 +184,14 @@ bool MapReader::ReadGrid(MapText::Block& block) {
         const SourcePosition position = GridPosition();
         std::vector<uint32_t>& row = block.rows.emplace_back();
         while (c != '\n' && c != '\0') {
-            if (keyLength == 0) return ParseErrorAt(position, "no map symbols defined");
+            if (keyLength == 0) return compile.report.ErrorAt(position, "no map symbols defined");
             for (key.clear(); key.size() < keyLength; c = lexer.ExpectTextEnd()) {
-                if (c == '\n' || c == '\0') return ParseErrorAt(position, "incomplete map data");
+                if (c == '\n' || c == '\0') return compile.report.ErrorAt(position, "incomplete map data");
                 key += c;
             }
             const auto symbol = symbolsByKey.find(key);
             if (symbol == symbolsByKey.end())
-                return ParseErrorAt(position, "undefined map symbol: \"%s\"\n", key.c_str());
+                return compile.report.ErrorAt(position, "undefined map symbol: \"%s\"\n", key.c_str());
             row.push_back(symbol->second);
         }
         if (c == '\0') break;
@@ -208,14 +210,14 @@ bool MapReader::Cover(uint64_t x, uint64_t y, uint64_t z) {
 
 }  // namespace
 
-std::optional<MapText> ReadMapText(std::string_view path) {
-    MapReader reader(path);
+std::optional<MapText> ReadMapText(const Generation& compile, std::string_view path) {
+    MapReader reader(compile, path);
     if (!reader.Read(Reading::kEverything)) return std::nullopt;
     return std::move(reader.map);
 }
 
-std::vector<MapSymbol> ReadMapSymbols(std::string_view path) {
-    MapReader reader(path);
+std::vector<MapSymbol> ReadMapSymbols(const Generation& compile, std::string_view path) {
+    MapReader reader(compile, path);
     std::ignore = reader.Read(Reading::kSymbolsOnly);
     return std::move(reader.map.symbols);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "builder/maps/map_symbols.h"
+#include "builder/names/generation.h"
 
 namespace orvak::builder {
 
@@ -24,10 +25,10 @@ struct MapText {
 };
 
 /// Nothing when the file cannot be opened or, after a report, makes no sense.
-std::optional<MapText> ReadMapText(std::string_view path);
+std::optional<MapText> ReadMapText(const Generation& compile, std::string_view path);
 
 /// The symbols that stand before the file's first grid or first mistake.
-std::vector<MapSymbol> ReadMapSymbols(std::string_view path);
+std::vector<MapSymbol> ReadMapSymbols(const Generation& compile, std::string_view path);
 
 /// Whether a server can hold a map of this size.
 bool IsLoadableMapSize(uint64_t x, uint64_t y, uint64_t z);

@@ -32,7 +32,7 @@ struct Bounds {
 
 class MapWriter {
 public:
-    explicit MapWriter(ZalkBuilder& host) : host(host) {}
+    MapWriter(const Generation& compile, ZalkBuilder& host) : compile(compile), host(host) {}
 
     /// False when the keys run out.
     bool ReadHostMap();
@@ -46,6 +46,7 @@ private:
 
     size_t IndexOf(int x, int y, int z) const { return (static_cast<size_t>(z) * size.y + y) * size.x + x; }
 
+    const Generation& compile;
     ZalkBuilder& host;
     const MapSize size = host.GetMapSize();
     DistinctCells distinct;
@@ -102,7 +103,7 @@ void MapWriter::WriteSymbol(const std::string& key, const CellContents& contents
     if (contents.area != kNoId) entries.push_back(contents.area);
 
     std::string list;
-    for (size_t i = 0; i < entries.size(); ++i) list.append(i > 0 ? "," : "").append(MapPopText(entries[i]));
+    for (size_t i = 0; i < entries.size(); ++i) list.append(i > 0 ? "," : "").append(MapPopText(compile, entries[i]));
     if (entries.size() != 1) list = "(" + list + ")";
     StrAppendFormat(text, "\"%s\" = %s\n", key.c_str(), list.c_str());
 }
@@ -122,8 +123,9 @@ void MapWriter::WriteLevel(int z) {
 
 }  // namespace
 
-std::optional<std::string> WriteMapText(ZalkBuilder& host, std::span<const MapSymbol> earlier) {
-    MapWriter writer(host);
+std::optional<std::string> WriteMapText(const Generation& compile, ZalkBuilder& host,
+                                        std::span<const MapSymbol> earlier) {
+    MapWriter writer(compile, host);
     if (writer.ReadHostMap()) return writer.Write(earlier);
     InternalBugPrinter("Maximum number of map symbols exceeded.\n");
     return std::nullopt;

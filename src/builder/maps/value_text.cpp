@@ -24,8 +24,8 @@ std::string NumberSource(float number) {
     return static_cast<float>(ParseDouble(brief).value) == number ? brief : NumberText(number);
 }
 
-std::string TextOf(StringId id) {
-    return std::string(Database().strings.Text(id));
+std::string TextOf(const Generation& compile, StringId id) {
+    return std::string(compile.database.strings.Text(id));
 }
 
 bool IsIdentifier(std::string_view text) {
@@ -33,67 +33,69 @@ bool IsIdentifier(std::string_view text) {
     return !text.empty() && !IsAsciiDigit(text.front()) && std::ranges::all_of(text, isWordCharacter);
 }
 
-std::string JoinedText(std::span<const Value> values) {
+std::string JoinedText(const Generation& compile, std::span<const Value> values) {
     std::string text;
-    for (size_t i = 0; i < values.size(); ++i) text.append(i > 0 ? "," : "").append(ConstValueToText(values[i]));
+    for (size_t i = 0; i < values.size(); ++i)
+        text.append(i > 0 ? "," : "").append(ConstValueToText(compile, values[i]));
     return text;
 }
 
 /// The key and its "=", or nothing for an element that is known by its position.
-std::string KeyText(Value key, int position) {
+std::string KeyText(const Generation& compile, Value key, int position) {
     if (key.IsNumber()) {
         if (key.AsNumber() != static_cast<float>(position)) {
             InternalBugPrinter("Invalid list index in associative list (%f/%d)\n", key.AsNumber(), position);
         }
         return "";
     }
-    const bool isBare = key.IsString() && IsIdentifier(TextOf(key.datum));
-    return (isBare ? TextOf(key.datum) : ConstValueToText(key)) + "=";
+    const bool isBare = key.IsString() && IsIdentifier(TextOf(compile, key.datum));
+    return (isBare ? TextOf(compile, key.datum) : ConstValueToText(compile, key)) + "=";
 }
 
-std::string AssocListText(std::span<const Value> pairs) {
+std::string AssocListText(const Generation& compile, std::span<const Value> pairs) {
     std::string text;
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
-        text +=
-            StrCat(i > 0 ? ", " : "", KeyText(pairs[i], static_cast<int>(i / 2 + 1)), ConstValueToText(pairs[i + 1]));
+        text += StrCat(i > 0 ? ", " : "", KeyText(compile, pairs[i], static_cast<int>(i / 2 + 1)),
+                       ConstValueToText(compile, pairs[i + 1]));
     }
     return text;
 }
 
 /// The elements of the list that is the last of these operands.
-std::string ArglistText(std::span<const Value> operands) {
-    const auto list = Database().ConstructionOf(operands.empty() ? kNullValue : operands.back());
-    if (list && list->operation == Opcode::kList) return JoinedText(list->operands);
-    if (list && list->operation == Opcode::kAssocList) return AssocListText(list->operands);
+std::string ArglistText(const Generation& compile, std::span<const Value> operands) {
+    const auto list = compile.database.ConstructionOf(operands.empty() ? kNullValue : operands.back());
+    if (list && list->operation == Opcode::kList) return JoinedText(compile, list->operands);
+    if (list && list->operation == Opcode::kAssocList) return AssocListText(compile, list->operands);
     InternalBugPrinter("Unexpected arglist() type: %u\n", list ? ToUnderlying(list->operation) : kNoId);
     return "";
 }
 
-std::string NewText(const Construction& construction) {
+std::string NewText(const Generation& compile, const Construction& construction) {
     if (construction.operands.empty()) return "";
     const std::span<const Value> arguments = construction.operands.subspan(1);
-    return StrCat("new ", ConstValueToText(construction.operands.front()), "(",
-                  construction.operation == Opcode::kNew ? JoinedText(arguments) : ArglistText(arguments), ")");
+    return StrCat(
+        "new ", ConstValueToText(compile, construction.operands.front()), "(",
+        construction.operation == Opcode::kNew ? JoinedText(compile, arguments) : ArglistText(compile, arguments), ")");
 }
 
-std::string ConstructorText(Value value) {
-    const std::optional<Construction> construction = Database().ConstructionOf(value);
+std::string ConstructorText(const Generation& compile, Value value) {
+    const std::optional<Construction> construction = compile.database.ConstructionOf(value);
     if (!construction) return "";
     switch (construction->operation) {
-        case Opcode::kList: return StrCat("list(", JoinedText(construction->operands), ")");
-        case Opcode::kAssocList: return StrCat("list(", AssocListText(construction->operands), ")");
-        case Opcode::kMatrix: return StrCat("matrix(", JoinedText(construction->operands), ")");
-        case Opcode::kNewList: return StrCat("newlist(", JoinedText(construction->operands), ")");
-        case Opcode::kFilter: return StrCat("filter(", ArglistText(construction->operands), ")");
+        case Opcode::kList: return StrCat("list(", JoinedText(compile, construction->operands), ")");
+        case Opcode::kAssocList: return StrCat("list(", AssocListText(compile, construction->operands), ")");
+        case Opcode::kMatrix: return StrCat("matrix(", JoinedText(compile, construction->operands), ")");
+        case Opcode::kNewList: return StrCat("newlist(", JoinedText(compile, construction->operands), ")");
+        case Opcode::kFilter: return StrCat("filter(", ArglistText(compile, construction->operands), ")");
         case Opcode::kNew:
-        case Opcode::kNewArglist: return NewText(*construction);
+        case Opcode::kNewArglist: return NewText(compile, *construction);
         default: return "";
     }
 }
 
-std::string EditText(const KeyedValue& edit, std::string_view equals) {
-    std::string name = TextOf(edit.key);
-    std::string value = ConstValueToText(edit.value);
+std::string EditText(const Generation& compile, const KeyedValue& edit, std::string_view equals) {
+    std::string name = TextOf(compile, edit.key);
+    std::string value = ConstValueToText(compile, edit.value);
     if (name.empty() || value.empty()) {
         if (name.empty()) name = "!INVALID_VAR!";
         if (value.empty()) value = "!INVALID_VALUE!";
@@ -104,18 +106,19 @@ std::string EditText(const KeyedValue& edit, std::string_view equals) {
 
 }  // namespace
 
-std::string ConstValueToText(Value value) {
-    const WorldDatabase& database = Database();
-    if (const TypeRecord* type = database.TypeOfValue(value)) return TextOf(type->path);
+std::string ConstValueToText(const Generation& compile, Value value) {
+    const WorldDatabase& database = compile.database;
+    if (const TypeRecord* type = database.TypeOfValue(value)) return TextOf(compile, type->path);
     switch (value.tag) {
         case ValueTag::kNull: return "null";
         case ValueTag::kNumber: return NumberSource(value.AsNumber());
         case ValueTag::kString:
             return database.strings.Has(value.datum) ? QuoteText(database.strings.Text(value.datum), '"') : "";
-        case ValueTag::kResource: return StrCat("'", ActiveGeneration().resources.NameOf(value.datum), "'");
-        case ValueTag::kResourceRef: return MapPopText(value.datum);
-        case ValueTag::kConstantExpression: return ConstructorText(value);
-        case ValueTag::kProc: return database.GetProc(value.datum) ? TextOf(database.GetProc(value.datum)->path) : "";
+        case ValueTag::kResource: return StrCat("'", compile.resources.NameOf(value.datum), "'");
+        case ValueTag::kResourceRef: return MapPopText(compile, value.datum);
+        case ValueTag::kConstantExpression: return ConstructorText(compile, value);
+        case ValueTag::kProc:
+            return database.GetProc(value.datum) ? TextOf(compile, database.GetProc(value.datum)->path) : "";
         case ValueTag::kClientType: return "/client";
         case ValueTag::kListType: return "/list";
         case ValueTag::kSavefileType: return "/savefile";
@@ -123,17 +126,17 @@ std::string ConstValueToText(Value value) {
     }
 }
 
-std::string MapPopText(MapPopId id, std::string_view equals) {
-    const MapPop* pop = Database().mapPops.Get(id);
+std::string MapPopText(const Generation& compile, MapPopId id, std::string_view equals) {
+    const MapPop* pop = compile.database.mapPops.Get(id);
     if (!pop) {
         InternalBugPrinter("Invalid MapPop id: %u\n", id);
         return "";
     }
-    std::string text = ConstValueToText(pop->type);
+    std::string text = ConstValueToText(compile, pop->type);
     if (pop->overrides.empty()) return text;
     const char* separator = "{";
     for (const KeyedValue& edit : pop->overrides)
-        text.append(std::exchange(separator, "; ")).append(EditText(edit, equals));
+        text.append(std::exchange(separator, "; ")).append(EditText(compile, edit, equals));
     return text + "}";
 }
 

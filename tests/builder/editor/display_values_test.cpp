@@ -78,13 +78,13 @@ TEST_F(DisplayValues, ColorsBecomeMatricesOnlyWhereAColourCannotSayIt) {
 
     // Arguments 10 to 12 are the constant row.
     const auto twelve = ColorMatrixFromValue(GetCompilation().database,
-                                             *ParseConstExpr("list(1,0,0, 0,1,0, 0,0,1, 0.5,0.25,0)"), false);
+                                             *ParseConstExpr(Parts(), "list(1,0,0, 0,1,0, 0,0,1, 0.5,0.25,0)"), false);
     ASSERT_TRUE(twelve);
     EXPECT_EQ(twelve->At(ColorMatrix::kConstant, 0), 0.5f);
     EXPECT_EQ(twelve->At(ColorMatrix::kAlpha, ColorMatrix::kAlpha), 1);
-    EXPECT_FALSE(ColorMatrixFromValue(GetCompilation().database, *ParseConstExpr("list(1, 2)"), true));
-    EXPECT_FALSE(ColorMatrixFromValue(GetCompilation().database, *ParseConstExpr("\"#fff\""), false));
-    EXPECT_EQ(ColorMatrixFromValue(GetCompilation().database, *ParseConstExpr("4"), true), ColorMatrix{});
+    EXPECT_FALSE(ColorMatrixFromValue(GetCompilation().database, *ParseConstExpr(Parts(), "list(1, 2)"), true));
+    EXPECT_FALSE(ColorMatrixFromValue(GetCompilation().database, *ParseConstExpr(Parts(), "\"#fff\""), false));
+    EXPECT_EQ(ColorMatrixFromValue(GetCompilation().database, *ParseConstExpr(Parts(), "4"), true), ColorMatrix{});
 }
 
 TEST_F(DisplayValues, FiltersAreReadFromTheirConstructions) {
@@ -105,10 +105,11 @@ TEST_F(DisplayValues, FiltersAreReadFromTheirConstructions) {
     };
     for (const auto& [text, message] : kErrors) {
         std::string error;
-        EXPECT_EQ(FiltersFromValue(Database(), *ParseConstExpr(text), error), nullptr) << text;
+        EXPECT_EQ(FiltersFromValue(GetCompilation().database, *ParseConstExpr(Parts(), text), error), nullptr) << text;
         EXPECT_EQ(error, message);
     }
-    const auto transform = FilterTransformFromValue(*ParseConstExpr("list(2, 0, 1)"));
+    const auto transform =
+        FilterTransformFromValue(GetCompilation().database, *ParseConstExpr(Parts(), "list(2, 0, 1)"));
     ASSERT_TRUE(transform);
     EXPECT_EQ(*transform, (Matrix2D{2, 0, 1, 0, 1, 0}));
 }

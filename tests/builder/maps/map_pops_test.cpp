@@ -60,21 +60,21 @@ TEST_F(MapPops, ConstantsAreReadFromText) {
         {"7 % 0", ""},          {"changing", ""},           {"1 2", ""},
     };
     for (const auto& [source, text] : kTexts) {
-        const std::optional<Value> value = ParseConstExpr(source);
-        EXPECT_EQ(value ? ConstValueToText(*value) : "", text) << source;
+        const std::optional<Value> value = ParseConstExpr(Parts(), source);
+        EXPECT_EQ(value ? ConstValueToText(Parts(), *value) : "", text) << source;
     }
 }
 
 TEST_F(MapPops, PopListsComeInSeveralForms) {
     const uint32_t lamp = StrToMapPop("/obj/lamp");
     for (const char* text : {"/obj/lamp, /obj/lamp", "list(/obj/lamp,/obj/lamp)", "{/obj/lamp; /obj/lamp}"}) {
-        EXPECT_EQ(ParsePopList(text), std::vector({lamp, lamp})) << text;
+        EXPECT_EQ(ParsePopList(Parts(), text), std::vector({lamp, lamp})) << text;
     }
-    EXPECT_EQ(ParsePopList("null"), std::vector<MapPopId>{});
+    EXPECT_EQ(ParsePopList(Parts(), "null"), std::vector<MapPopId>{});
     const std::pair<const char*, const char*> kMistakes[] = {
         {"null 5", "unexpected code after pop list"}, {"list /obj", "expected ("}, {"{/obj/lamp", "expected }"}};
     for (const auto& [text, message] : kMistakes) {
-        EXPECT_FALSE(ParsePopList(text));
+        EXPECT_FALSE(ParsePopList(Parts(), text));
         EXPECT_THAT(output, HasSubstr(message));
     }
 }
