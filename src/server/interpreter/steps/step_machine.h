@@ -83,7 +83,8 @@ ORVAK_INLINE void ClearAll(std::span<Value> slots) {
 // Values.
 
 ORVAK_INLINE Object* ObjectOf(Value value) {
-    return value.Is(ValueTag::kDatum) ? GetDatum(value.datum) : GetObject(value);
+    if (value.Is(ValueTag::kDatum)) return GetDatum(value.datum);
+    return value.Is(ValueTag::kObj) ? GetObj(value.datum) : GetObject(value);
 }
 
 /// `kNoId` for anything but an object or a turf.
