@@ -19,9 +19,10 @@ SwitchTable::SwitchTable(std::span<const CodeWord> words, bool nullIsZero) : nul
     if (constants.size() > kMostListedConstants) return;
     for (const auto& [value, index] : constants) listed.push_back({value, index});
     constants.clear();
+    onlyListed = ranges.empty();
 }
 
-uint32_t SwitchTable::Find(Value value) const {
+uint32_t SwitchTable::FindAmongAll(Value value) const {
     for (uint32_t index = 0; value.IsNumber() && index < ranges.size(); ++index) {
         if (ranges[index].low <= value.AsNumber() && value.AsNumber() <= ranges[index].high) return index;
     }

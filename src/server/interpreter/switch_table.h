@@ -17,7 +17,15 @@ public:
     SwitchTable(std::span<const CodeWord> words, bool nullIsZero);
 
     /// The number of the first case that matches.
-    uint32_t Find(Value value) const;
+    uint32_t Find(Value value) const {
+        if (!onlyListed) [[unlikely]]
+            return FindAmongAll(value);
+        const Value key = Key(value);
+        for (const Constant& constant : listed) {
+            if (constant.value == key) return constant.index;
+        }
+        return defaultCase;
+    }
 
 private:
     struct Range {
@@ -35,11 +43,14 @@ private:
 
     Value Key(Value value) const { return nullIsZero && value.IsNull() ? MakeNumberValue(0) : value; }
 
+    uint32_t FindAmongAll(Value value) const;
+
     bool nullIsZero;
     std::vector<Range> ranges;
     std::vector<Constant> listed;  ///< Each value once, with its first case; empty when `constants` holds them.
     std::unordered_map<Value, uint32_t, ValueHash> constants;
     uint32_t defaultCase = 0;
+    bool onlyListed = false;  ///< There are no ranges, and the constants are listed.
 };
 
 }  // namespace orvak::server
