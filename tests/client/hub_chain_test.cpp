@@ -8,7 +8,9 @@
 #include "net/hub/messages/hub_wire.h"
 #include "net/protocol/handshake.h"
 #include "net/protocol/to_client.h"
+#include "support/sockets.h"
 #include "support/stand_in_hub.h"
+#include "utils/addresses/query_params.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/text_functions.h"
 
@@ -88,6 +90,29 @@ TEST_F(HubChains, AHubPathLeadsToItsWorldWithTheQueryTypedAndIsKnownAndReportedB
     EXPECT_EQ(front.ShouldOfferToSummon(), 1);
     ASSERT_TRUE(SetUserConfig("report-location", "off", ConfigSetEnum::kPager));
     EXPECT_EQ(front.ShouldOfferToSummon(), 0) << "a listed world is not told of when the player hides where he is";
+}
+
+TEST_F(HubChains, ATelnetHostReachedByAHubPathIsNamedByTheHubsTitleAndADirectOneByItsAddress) {
+    uint16_t port = 0;
+    const SocketId listener = SocketLib::Instance().OpenServerSocket(port, kLocalHostAddress);
+    const std::string direct = StrCat("telnet://127.0.0.1:", std::to_string(port));
+    hub.SetHubRecord("Ada.Mud", StrCat("hubpath=Ada.Mud&title=The%20Mud&login=", GetUrlEncodedStr(direct)));
+    front.GuestLogin();
+    const std::pair<std::string, std::string> cases[] = {{"orvak://Ada.Mud", "The Mud"}, {direct, direct}};
+    for (const auto& [address, name] : cases) {
+        front.events.clear();
+        front.HandleLink(address);
+        WirePeer host = WirePeer::AcceptFrom(listener);
+        ASSERT_TRUE(PumpUntil([&] { return front.State() == client::PromptState::kTelnet; })) << address;
+        EXPECT_EQ(Core().connection.worldName, name) << address;
+        EXPECT_THAT(front.events, Contains("world " + name)) << address;
+        std::string recorded;
+        ASSERT_TRUE(front.GetConnectionInfo(0, &recorded, nullptr, nullptr));
+        EXPECT_EQ(recorded, address);
+        host.EndOutput();
+        ASSERT_TRUE(PumpUntil([&] { return front.State() == client::PromptState::kAddress; })) << address;
+    }
+    SocketLib::Instance().CloseSocket(listener);
 }
 
 }  // namespace
