@@ -1,0 +1,125 @@
+// How a proc's jumps and loops become steps.
+
+#include "server/interpreter/decoding/flow_translation.h"
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "server/interpreter/decoding/branch_fusion.h"
+#include "server/model/world.h"
+
+namespace orvak::server {
+namespace {
+
+constexpr uint32_t kExactSwitchVersion = 468;
+
+/// The jump that does a step's work when only the truth of its result is wanted.
+std::optional<StepKind> AsJump(const Step* producer) {
+    switch (producer ? producer->kind : StepKind::kGeneral) {
+        case StepKind::kEqual: return StepKind::kJumpIfEqual;
+        case StepKind::kLess: return StepKind::kJumpIfLess;
+        case StepKind::kLessOrEqual: return StepKind::kJumpIfLessOrEqual;
+        case StepKind::kNot: return StepKind::kJumpIfTrue;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void FlowTranslation::Jump(StepKind kind, uint32_t target, bool sense) {
+    builder.SettleAll();
+    builder.Emit(kind).flags.Set(StepFlag::kSense, sense);
+    builder.SetJump(target);
+}
+
+void FlowTranslation::CountAgainstBudget() {
+    builder.Emit(StepKind::kLoop).jump = 1;
+}
+
+void FlowTranslation::JumpOnFlag(bool sense) {
+    if (IsConditionalLoopJump(item->opcode)) CountAgainstBudget();
+    Jump(StepKind::kJumpIfFlag, Target(), sense);
+}
+
+void FlowTranslation::BranchOnValue() {
+    const std::optional<StepKind> jumpKind = AsJump(builder.ProducerOfTop());
+    if (jumpKind) return BranchInPlaceOfProducer(*jumpKind);
+    const Operand condition = builder.Pop();
+    if (item->countsLoop) CountAgainstBudget();
+    Jump(StepKind::kJumpIfTrue, Target(), item->sense);
+    builder.SetB(condition);
+}
+
+void FlowTranslation::BranchInPlaceOfProducer(StepKind jumpKind) {
+    StepBuilder::WithdrawnStep test = builder.WithdrawProducer();
+    const bool negates = test.step.kind == StepKind::kNot || (test.step.kind == StepKind::kEqual && !test.step.Sense());
+    test.step.kind = jumpKind;
+    test.step.flags.Set(StepFlag::kSense, item->sense != negates);
+    test.info.completion = Completion::kBranch;
+    if (item->countsLoop) CountAgainstBudget();
+    builder.SettleAll();
+    builder.Restore(std::move(test));
+    builder.SetJump(Target());
+}
+
+void FlowTranslation::ShortCircuit(bool sense) {
+    Jump(StepKind::kJumpIfTrue, Target(), sense);
+    builder.SetB({TopSlot()});
+    builder.Drop();
+}
+
+void FlowTranslation::NullSafe() {
+    Jump(StepKind::kJumpIfEqual, Target(), true);
+    builder.SetB({TopSlot()});
+    builder.PushConstant(kNullValue);
+    builder.SetC(builder.Pop());
+    builder.StoreTo(kChainSlot);
+}
+
+void FlowTranslation::Switch() {
+    const Operand subject = builder.Pop();
+    builder.SettleAll();
+    builder.Emit(StepKind::kSwitch);
+    builder.SetB(subject);
+    builder.LastInfo().cases = std::make_unique<SwitchTable>(WordsOf(*item), WorldVersion() < kExactSwitchVersion);
+    for (const uint32_t target : item->targets) builder.AddBranch(target);
+}
+
+void FlowTranslation::LeaveTry() {
+    builder.EmitGeneral(Handler(), 0);
+    item->opcode == Opcode::kTryLeave ? Jump(StepKind::kJump, Target()) : LoopJump();
+}
+
+void FlowTranslation::LoopJump() {
+    const std::optional<uint32_t> head = builder.StepOfItem(Target());
+    const bool repeatsCount =
+        head && items[Target()].opcode == Opcode::kRangeLoopNext && proc.steps[*head].kind == StepKind::kCount;
+    if (!repeatsCount) return Jump(StepKind::kLoop, Target());
+
+    builder.SettleAll();
+    const Step count = proc.steps[*head];
+    Step& again = builder.Emit(StepKind::kCountAgain);
+    again.a = count.a;
+    again.b = count.b;
+    again.jump = static_cast<int32_t>(*head + 1 - builder.LastIndex());
+    const uint32_t exit = items[Target()].targets.front();
+    if (exit != index + 1) Jump(StepKind::kJump, exit);
+}
+
+void FlowTranslation::Count(StepKind kind) {
+    Jump(kind, Target());
+    builder.SetB({builder.StackSlot(builder.Depth() - item->pops)});
+    builder.PushResult();
+    operands.SkipTarget();
+    references.Store(references.Resolve(operands));
+}
+
+void FlowTranslation::NextItem() {
+    CodeCursor store(WordsOf(items[index + 1]).subspan(1));
+    const Place variable = references.Resolve(store);
+    Jump(StepKind::kNextItem, Target());
+    builder.Last().a = variable.id;
+}
+
+}  // namespace orvak::server

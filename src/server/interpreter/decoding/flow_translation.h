@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+#include "server/interpreter/decoding/value_translation.h"
+
+namespace orvak::server {
+
+/// The part of a proc's translation that jumps: branches, switches, the ends of `try` blocks, and loops with their
+/// counts against the loop budget.
+class FlowTranslation : protected ValueTranslation {
+protected:
+    using ValueTranslation::ValueTranslation;
+
+    // Jumps. What stays on the stack is settled before each.
+    void Jump(StepKind kind, uint32_t target, bool sense = false);
+    void CountAgainstBudget();
+    void JumpOnFlag(bool sense);
+    void BranchOnValue();
+    void BranchInPlaceOfProducer(StepKind jumpKind);
+    void ShortCircuit(bool sense);
+    /// A null that the jump leaves behind needs no release, so one form serves whether or not it is wanted.
+    void NullSafe();
+    void Switch();
+    void LeaveTry();
+
+    // Loops.
+    void LoopJump();
+    void Count(StepKind kind);
+    void NextItem();
+};
+
+}  // namespace orvak::server

@@ -1,0 +1,112 @@
+// How a proc's values, variables and operators become steps.
+
+#include "server/interpreter/decoding/value_translation.h"
+
+#include "server/interpreter/decoding/quick_operators.h"
+#include "server/interpreter/instructions/data/references.h"
+#include "server/model/world.h"
+
+namespace orvak::server {
+
+void ValueTranslation::Drop(uint32_t count) {
+    while (count-- > 0) builder.Drop();
+}
+
+void ValueTranslation::StoreKeeping(const Place& place) {
+    if (place.IsPlainSlot()) {
+        references.Store(place);
+        references.Load(place);
+    } else {
+        builder.Duplicate();
+        references.Store(place);
+    }
+}
+
+void ValueTranslation::Element() {
+    const Operand key = builder.Pop();
+    const Operand list = builder.Pop();
+    item->opcode == Opcode::kListGet ? references.LoadElement(list, key) : references.StoreElement(list, key);
+}
+
+void ValueTranslation::SaveRegister(SlotIndex slot) {
+    builder.PushStandIn(slot);
+    builder.StoreTo(SaveSlot(item->depth.savedRegisters));
+}
+
+void ValueTranslation::RestoreRegister(SlotIndex slot) {
+    builder.Emit(StepKind::kMove).a = slot;
+    builder.SetB({SaveSlot(item->depth.savedRegisters - 1), true});
+}
+
+void ValueTranslation::EmitOperator(std::initializer_list<Operand> inputs) {
+    const QuickOperator* quick = FindQuickOperator(item->opcode);
+    builder.Emit(quick ? quick->kind : StepKind::kGeneral, Handler(), inputs);
+    if (!quick) return;
+    builder.Last().compute = quick->compute;
+    const Operand left = *inputs.begin();
+    const Operand right = *std::rbegin(inputs);
+    builder.SetB(quick->swapsOperands ? right : left);
+    builder.SetC(quick->swapsOperands ? left : right);
+}
+
+void ValueTranslation::Operator() {
+    const Operand last = builder.Pop();
+    item->pops == 1 ? EmitOperator({last}) : EmitOperator({builder.Pop(), last});
+    builder.PushResult();
+}
+
+void ValueTranslation::Equality(bool sense) {
+    const Operand right = builder.Pop();
+    const Operand left = builder.Pop();
+    if (WorldVersion() >= kFloatEqualityVersion) {
+        builder.Emit(StepKind::kEqual).flags.Set(StepFlag::kSense, sense);
+        builder.SetB(left);
+        builder.SetC(right);
+    } else {
+        builder.Emit(StepKind::kGeneral, sense ? AreIdentical : AreDistinct, {left, right});
+    }
+    builder.PushResult();
+}
+
+void ValueTranslation::IsNull() {
+    builder.PushConstant(kNullValue);
+    Equality(true);
+}
+
+void ValueTranslation::Not() {
+    builder.Emit(StepKind::kNot);
+    builder.SetB(builder.Pop());
+    builder.PushResult();
+}
+
+void ValueTranslation::Update(const Place& variable, bool keepsResult) {
+    lastUpdated = variable;
+    if (variable.IsPlainSlot()) return UpdateSlot(variable, keepsResult);
+    references.Load(variable);
+    const Operand old = builder.Pop();
+    EmitOperator({old, builder.Pop()});
+    builder.PushResult();
+    const uint32_t operatorStep = builder.LastIndex();
+    if (keepsResult) return StoreKeeping(variable);
+    references.Store(variable);
+    builder.BranchHereFrom(operatorStep);
+}
+
+void ValueTranslation::UpdateSlot(const Place& variable, bool keepsResult) {
+    builder.SettleStandInsOf(variable.id);
+    EmitOperator({Operand{variable.id}, builder.Pop()});
+    builder.Last().a = variable.id;
+    builder.Last().flags.Set(StepFlag::kAssigns, item->opcode == Opcode::kAddAssign);
+    builder.LastInfo().completion = Completion::kStore;
+    builder.BranchHereFrom(builder.LastIndex());
+    if (keepsResult) references.Load(variable);
+}
+
+void ValueTranslation::Increment() {
+    const Place variable = references.Resolve(operands);
+    if (item->opcode == Opcode::kPostInc || item->opcode == Opcode::kPostDec) references.Load(variable);
+    builder.PushConstant(MakeNumberValue(1));
+    Update(variable, item->opcode == Opcode::kPreInc || item->opcode == Opcode::kPreDec);
+}
+
+}  // namespace orvak::server
