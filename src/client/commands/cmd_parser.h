@@ -18,7 +18,9 @@
 // Objects that only the world knows are asked for, and the parser waits for the answer; parsers started meanwhile
 // wait behind it in the order they came. The same parser completes the last word of the input line
 // (command_completion.cpp), asks the front end for a missing argument, and answers the facade's questions about a line
-// (command_questions.h).
+// (command_questions.h). Its parts: the walk over the words (cmd_parser.cpp), the candidates of a word
+// (cmd_candidates.cpp), the values of arguments (cmd_arguments.cpp), the judgement of a line that is not run
+// (cmd_usage.cpp), and the parsers one at a time (command_parsers.cpp).
 
 namespace orvak::client {
 
