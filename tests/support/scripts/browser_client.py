@@ -176,13 +176,19 @@ def scenario_login(port, certificate, linger="0"):
             print("macros " + " ".join(read_macros(body)))
 
 
+# Message 221 as a whole list of no panels.
+NO_PANELS = struct.pack("<HH", 0, 0)
+
+
 def scenario_play(port, certificate):
-    """What a logged-in browser is sent by the passes that follow, until it has its geometry and its panels."""
+    """What a logged-in browser is sent by the passes that follow, until it has its geometry and its panels. A pass
+    that comes before the session starts has no mob to ask for panels, so a list without any does not end the wait."""
     browser = login(port, certificate)
     wanted = {221, 248}
     while wanted:
         message_type, body = browser.read_message()
-        wanted.discard(message_type)
+        if message_type != 221 or body != NO_PANELS:
+            wanted.discard(message_type)
         if message_type == 39:
             print("text " + texts(body)[0])
         elif message_type == 248:
