@@ -38,14 +38,14 @@ const CallForm* ChooseForm(Reporter& report, SyntaxNode& call, Forms forms) {
     const size_t count = call.children.size();
     for (const CallForm& form : forms) {
         const bool countFits = count >= form.arguments.least && count <= form.arguments.most;
-        if (countFits && (!form.traits.Has(CallTrait::kArglist) || OnlyArglist(call))) return &form;
+        if (countFits && (!form.traits.Has(CallTrait::kArglist) || OnlyArglist(report, call))) return &form;
     }
 
     const size_t least = forms.front().arguments.least;
     const size_t most = forms.back().arguments.most;
     if (count > most && forms.back().traits.Has(CallTrait::kExtraArgs)) {
         report.Error(&call, "extra args");
-    } else if (HasArguments(call, least, most == ArgumentCount::kAny ? kNoMaximum : most) && forms.size() > 1) {
+    } else if (HasArguments(report, call, least, most == ArgumentCount::kAny ? kNoMaximum : most) && forms.size() > 1) {
         report.Error(&call, "wrong number of arguments (found %zu)", count);
     }
     return nullptr;
@@ -62,7 +62,7 @@ bool ChangesVariable(const OpcodeInfo& info) {
 
 /// Pushes the arguments, and gives the value of each that is a constant.
 std::vector<std::optional<Value>> CompileFormArguments(CodeGen& gen, const SyntaxNode& call, const CallForm& form) {
-    if (form.traits.Has(CallTrait::kArglist)) return {CompileOperand(gen, OnlyArglist(call))};
+    if (form.traits.Has(CallTrait::kArglist)) return {CompileOperand(gen, OnlyArglist(gen.compile.report, call))};
 
     const OpcodeInfo& info = DescribeOpcode(form.opcode);
     // An instruction that changes a variable is given its value as well only so that it has a result to leave.
@@ -92,7 +92,7 @@ std::optional<Value> TryToFold(const Generation& compile, const SyntaxNode& call
         if (!constant) return std::nullopt;
         arguments.push_back(*constant);
     }
-    const FoldedCall folded = FoldCall(compile.database.strings, opcode, arguments);
+    const FoldedCall folded = FoldCall(compile.database, compile.report, opcode, arguments);
     if (!folded.error.empty()) compile.report.Error(&call.children[0]->FollowAlias(), "%s", folded.error.c_str());
     return folded.value;
 }
@@ -200,12 +200,12 @@ void CompileFixedCall(CodeGen& gen, const SyntaxNode& call, Opcode opcode, size_
     gen.code.Emit(opcode);
 }
 
-bool HasArguments(SyntaxNode& call, size_t least, size_t most) {
-    return CheckArgumentCount(call, least, most, EmptyArguments::kAllowed);
+bool HasArguments(Reporter& report, SyntaxNode& call, size_t least, size_t most) {
+    return CheckArgumentCount(report, call, least, most, EmptyArguments::kAllowed);
 }
 
-SyntaxNode* OnlyArglist(const SyntaxNode& call) {
-    return call.children.size() == 1 ? ArglistAt(call, 0) : nullptr;
+SyntaxNode* OnlyArglist(Reporter& report, const SyntaxNode& call) {
+    return call.children.size() == 1 ? ArglistAt(report, call, 0) : nullptr;
 }
 
 }  // namespace orvak::builder

@@ -11,9 +11,9 @@ namespace orvak::builder {
 void CompileFixedCall(CodeGen& gen, const SyntaxNode& call, Opcode opcode, size_t first = 0);
 
 /// Checks the count of a built-in's arguments, any of which may be left empty.
-bool HasArguments(SyntaxNode& call, size_t least, size_t most);
+bool HasArguments(Reporter& report, SyntaxNode& call, size_t least, size_t most);
 
 /// The list, if the call's one argument is `arglist(list)` or it has named arguments.
-SyntaxNode* OnlyArglist(const SyntaxNode& call);
+SyntaxNode* OnlyArglist(Reporter& report, const SyntaxNode& call);
 
 }  // namespace orvak::builder

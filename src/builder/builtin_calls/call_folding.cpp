@@ -18,8 +18,8 @@ FoldedCall Number(float number) {
     return {MakeNumberValue(number), {}};
 }
 
-FoldedCall Text(std::string_view text) {
-    return {MakeRefValue(EnterText(text), ValueTag::kString), {}};
+FoldedCall Text(WorldDatabase& database, Reporter& report, std::string_view text) {
+    return {MakeRefValue(EnterText(database, report, text), ValueTag::kString), {}};
 }
 
 FoldedCall Error(std::string message) {
@@ -68,11 +68,11 @@ char32_t FirstCharacter(std::string_view text) {
     return text.empty() ? 0 : static_cast<uint8_t>(text.front());
 }
 
-FoldedCall FoldText(const StringTable& strings, Opcode opcode, std::span<const Value> arguments) {
-    const std::string_view text = strings.Text(arguments.front().datum);
+FoldedCall FoldText(WorldDatabase& database, Reporter& report, Opcode opcode, std::span<const Value> arguments) {
+    const std::string_view text = database.strings.Text(arguments.front().datum);
     switch (opcode) {
-        case Opcode::kMd5: return Text(md5(SanitizeUtf8(text)));
-        case Opcode::kSha1: return Text(Sha1Text(SanitizeUtf8(text)));
+        case Opcode::kMd5: return Text(database, report, md5(SanitizeUtf8(text)));
+        case Opcode::kSha1: return Text(database, report, Sha1Text(SanitizeUtf8(text)));
         case Opcode::kText2Ascii:
         case Opcode::kText2AsciiChar:
             return arguments[1].IsNull() ? Number(static_cast<float>(FirstCharacter(text))) : FoldedCall{};
@@ -82,9 +82,9 @@ FoldedCall FoldText(const StringTable& strings, Opcode opcode, std::span<const V
 
 }  // namespace
 
-FoldedCall FoldCall(const StringTable& strings, Opcode opcode, std::span<const Value> arguments) {
+FoldedCall FoldCall(WorldDatabase& database, Reporter& report, Opcode opcode, std::span<const Value> arguments) {
     if (arguments.empty()) return {};
-    if (arguments.front().IsString()) return FoldText(strings, opcode, arguments);
+    if (arguments.front().IsString()) return FoldText(database, report, opcode, arguments);
     return std::ranges::all_of(arguments, &Value::IsNumber) ? FoldNumbers(opcode, arguments) : FoldedCall{};
 }
 

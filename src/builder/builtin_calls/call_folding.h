@@ -4,7 +4,8 @@
 #include <span>
 #include <string>
 
-#include "builder/database/string_table.h"
+#include "builder/database/world_database.h"
+#include "builder/diagnostics/diagnostics.h"
 #include "world_format/code/opcodes.h"
 #include "world_format/values/value.h"
 
@@ -17,6 +18,6 @@ struct FoldedCall {
 };
 
 /// What the instruction of a built-in proc gives for these constant arguments.
-FoldedCall FoldCall(const StringTable& strings, Opcode opcode, std::span<const Value> arguments);
+FoldedCall FoldCall(WorldDatabase& database, Reporter& report, Opcode opcode, std::span<const Value> arguments);
 
 }  // namespace orvak::builder

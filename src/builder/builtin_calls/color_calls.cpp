@@ -151,16 +151,18 @@ std::optional<ParsedColor> ColorOfConstant(const StringTable& strings, Value val
 }  // namespace
 
 Result CompileRgb(CodeGen& gen, SyntaxNode& call, Use) {
-    SyntaxNode* named = OnlyArglist(call);
+    SyntaxNode* named = OnlyArglist(gen.compile.report, call);
     const bool allowsNames = named && named->FollowAlias().Is(Symbol::kList);
     SyntaxNode& list = allowsNames ? named->FollowAlias() : call;
     RgbArguments arguments(gen);
-    if (!HasArguments(list, kAlphaSlot, kSlotCount) || !arguments.Read(list, allowsNames)) return Result::kFailed;
+    if (!HasArguments(gen.compile.report, list, kAlphaSlot, kSlotCount) || !arguments.Read(list, allowsNames))
+        return Result::kFailed;
 
     const CodeBuffer::Mark start = gen.code.SaveMark();
     const std::vector<std::optional<Value>> values = arguments.Compile();
     if (const std::optional<std::string> color = FoldRgb(values)) {
-        ReplaceWithConstant(gen, start, MakeRefValue(EnterText(*color), ValueTag::kString));
+        ReplaceWithConstant(
+            gen, start, MakeRefValue(EnterText(gen.compile.database, gen.compile.report, *color), ValueTag::kString));
     } else {
         constexpr Opcode kByCount[] = {Opcode::kRgb, Opcode::kRgba, Opcode::kRgbSpace};
         gen.code.Emit(kByCount[values.size() - kAlphaSlot]);
@@ -169,7 +171,7 @@ Result CompileRgb(CodeGen& gen, SyntaxNode& call, Use) {
 }
 
 Result CompileRgb2Num(CodeGen& gen, SyntaxNode& call, Use) {
-    if (!HasArguments(call, 1, 2)) return Result::kFailed;
+    if (!HasArguments(gen.compile.report, call, 1, 2)) return Result::kFailed;
     const CodeBuffer::Mark start = gen.code.SaveMark();
     const std::optional<Value> text = CompileArgument(gen, call, 0);
     const std::optional<Value> space = CompileArgument(gen, call, 1, MakeNumberValue(0));
@@ -189,12 +191,12 @@ Result CompileRgb2Num(CodeGen& gen, SyntaxNode& call, Use) {
 }
 
 Result CompileGradient(CodeGen& gen, SyntaxNode& call, Use) {
-    if (SyntaxNode* list = OnlyArglist(call)) {
+    if (SyntaxNode* list = OnlyArglist(gen.compile.report, call)) {
         CompileOperand(gen, list);
         gen.code.Emit(Opcode::kGradient);
         return Result::kOperation;
     }
-    if (!HasArguments(call, call.children.empty() ? 1 : 2, kNoMaximum)) return Result::kFailed;
+    if (!HasArguments(gen.compile.report, call, call.children.empty() ? 1 : 2, kNoMaximum)) return Result::kFailed;
     const size_t count = CompileArguments(gen, call);
     if (count == 2 && call.children[0]->FollowAlias().Is(Symbol::kList)) {
         gen.code.Emit(Opcode::kGradientAt);

@@ -85,9 +85,9 @@ void CompileBlockOrStatement(CodeGen& gen, SyntaxNode& node) {
 
 Result CompilePick(CodeGen& gen, SyntaxNode& call, Use) {
     constexpr float kDefaultWeight = 100;
-    if (!HasArguments(call, 1, kNoMaximum)) return Result::kFailed;
+    if (!HasArguments(gen.compile.report, call, 1, kNoMaximum)) return Result::kFailed;
     if (call.children.size() == 1 && !HasWeight(*call.children[0])) {
-        SyntaxNode* list = OnlyArglist(call);
+        SyntaxNode* list = OnlyArglist(gen.compile.report, call);
         CompileOperand(gen, list ? list : call.children[0]);
         gen.code.Emit(Opcode::kPickFromList);
         return Result::kOperation;

@@ -39,14 +39,14 @@ Result CompileNewByPath(CodeGen& gen, SyntaxNode& call, Use) {
 }
 
 Result CompileFile(CodeGen& gen, SyntaxNode& call, Use) {
-    if (!HasArguments(call, 1, 1)) return Result::kFailed;
+    if (!HasArguments(gen.compile.report, call, 1, 1)) return Result::kFailed;
     CompileNewOf(gen, call, {ValueTag::kFile, 0});
     return Result::kOperation;
 }
 
 Result CompileGenerator(CodeGen& gen, SyntaxNode& call, Use) {
     gen.compile.database.RequireServer(514);
-    if (!HasArguments(call, 1, kNoMaximum)) return Result::kFailed;
+    if (!HasArguments(gen.compile.report, call, 1, kNoMaximum)) return Result::kFailed;
     CompileNewOf(gen, call, {ValueTag::kString, FixedName::kGeneratorPath});
     return Result::kCall;
 }
@@ -70,7 +70,7 @@ void CompileListPair(CodeGen& gen, SyntaxNode& item) {
     if (!IsAssociation(&item)) {
         gen.code.EmitConstant(MakeNumberValue(static_cast<float>(item.index + 1)));
         CompileOperand(gen, &item);
-    } else if (HasArguments(item.FollowAlias(), 2, 2)) {
+    } else if (HasArguments(gen.compile.report, item.FollowAlias(), 2, 2)) {
         CompileArguments(gen, item.FollowAlias());
     }
 }
@@ -93,14 +93,14 @@ void CompileStatLine(CodeGen& gen, const SyntaxNode& call, size_t first) {
 }
 
 Result CompileStat(CodeGen& gen, SyntaxNode& call, Use) {
-    if (!HasArguments(call, 1, 2)) return Result::kFailed;
+    if (!HasArguments(gen.compile.report, call, 1, 2)) return Result::kFailed;
     CompileStatLine(gen, call, 0);
     gen.code.Emit(Opcode::kStat);
     return Result::kNothing;
 }
 
 Result CompileStatPanel(CodeGen& gen, SyntaxNode& call, Use) {
-    if (!HasArguments(call, 1, 3)) return Result::kFailed;
+    if (!HasArguments(gen.compile.report, call, 1, 3)) return Result::kFailed;
     CompileArgument(gen, call, 0);
     if (call.children.size() == 1) {
         gen.code.Emit(Opcode::kStatPanel);
@@ -112,7 +112,7 @@ Result CompileStatPanel(CodeGen& gen, SyntaxNode& call, Use) {
 }
 
 Result CompileLocate(CodeGen& gen, SyntaxNode& call, Use) {
-    if (!HasArguments(call, 0, 3)) return Result::kFailed;
+    if (!HasArguments(gen.compile.report, call, 0, 3)) return Result::kFailed;
     if (call.children.size() == 3) {
         CompileFixedCall(gen, call, Opcode::kLocateXyz);
         return Result::kOperation;
@@ -124,7 +124,7 @@ Result CompileLocate(CodeGen& gen, SyntaxNode& call, Use) {
 }
 
 Result CompileIsType(CodeGen& gen, SyntaxNode& call, Use) {
-    if (!HasArguments(call, 1, 2)) return Result::kFailed;
+    if (!HasArguments(gen.compile.report, call, 1, 2)) return Result::kFailed;
     CompileArguments(gen, call);
     if (call.children.size() == 1) CompileDeclaredType(gen, *call.children[0]);
     gen.code.Emit(Opcode::kIsType);
@@ -134,7 +134,7 @@ Result CompileIsType(CodeGen& gen, SyntaxNode& call, Use) {
 /// `ismob` and its kin, which hold when they hold for every argument.
 template <Opcode kTest>
 Result CompileTestChain(CodeGen& gen, SyntaxNode& call, Use) {
-    if (!HasArguments(call, 1, kNoMaximum)) return Result::kFailed;
+    if (!HasArguments(gen.compile.report, call, 1, kNoMaximum)) return Result::kFailed;
     PatchList failures;
     for (SyntaxNode* argument : call.children) {
         CompileOperand(gen, argument);
@@ -165,7 +165,7 @@ Result CompileSleep(CodeGen& gen, SyntaxNode& call, Use) {
 
 Result CompileIconTurnOrFlip(CodeGen& gen, SyntaxNode& call, Use) {
     const bool flips = call.Is(Symbol::kQxFlipIcon);
-    if (!HasArguments(call, 2, flips ? 2 : 3)) return Result::kFailed;
+    if (!HasArguments(gen.compile.report, call, 2, flips ? 2 : 3)) return Result::kFailed;
     const IconTurnMode turn = call.children.size() == 3 ? IconTurnMode::kTurnSmooth : IconTurnMode::kTurn;
     CompileArgument(gen, call, 1);
     Place icon(gen, *call.children[0]);
@@ -178,7 +178,7 @@ Result CompileIconTurnOrFlip(CodeGen& gen, SyntaxNode& call, Use) {
 Result CompilePrompt(CodeGen& gen, SyntaxNode& call, Use) {
     constexpr size_t kTypesAt = 4;
     constexpr size_t kChoicesAt = 5;
-    if (!HasArguments(call, 1, kChoicesAt + 1)) return Result::kFailed;
+    if (!HasArguments(gen.compile.report, call, 1, kChoicesAt + 1)) return Result::kFailed;
 
     ProcArgument prompt{.types = {}, .source = SourceKind::kNone, .range = 0};
     SyntaxNode* types = GetArgument(call, kTypesAt);

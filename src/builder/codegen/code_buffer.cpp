@@ -94,7 +94,8 @@ void CodeBuffer::NoteSource(const Generation& compile, const SyntaxNode& node) {
 
     const bool isOtherFile = position.file != lastFile;
     if (isOtherFile)
-        Emit(Opcode::kDbgFile, EnterText(compile.lexer.GetSourceFiles().PathOf(position.file), Keep::kAlways));
+        Emit(Opcode::kDbgFile, EnterText(compile.database, compile.report,
+                                         compile.lexer.GetSourceFiles().PathOf(position.file), Keep::kAlways));
     if (isOtherFile || position.line != lastLine) Emit(Opcode::kDbgLine, position.line);
     lastFile = position.file;
     lastLine = position.line;
@@ -111,7 +112,7 @@ IdArrayId CodeBuffer::Store(const Generation& compile) const {
         return kNoId;
     }
     MarkTextsUsed(compile, words);
-    return MakeIdArray(words);
+    return MakeIdArray(compile.database, compile.report, words);
 }
 
 }  // namespace orvak::builder

@@ -38,7 +38,7 @@ void CodeGen::Finish() {
     flow.labels.Resolve(compile.report, code);
     code.Emit(Opcode::kReturn);
     record.code = code.Store(compile);
-    variables.Store(compile.report, record);
+    variables.Store(compile, record);
 }
 
 }  // namespace orvak::builder

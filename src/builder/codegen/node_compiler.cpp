@@ -188,10 +188,10 @@ SyntaxNode* OnlyArgument(const Generation& compile, const SyntaxNode& node) {
     return nullptr;
 }
 
-SyntaxNode* ArglistAt(const SyntaxNode& call, size_t index) {
+SyntaxNode* ArglistAt(Reporter& report, const SyntaxNode& call, size_t index) {
     if (index >= call.children.size()) return nullptr;
     SyntaxNode& argument = call.children[index]->FollowAlias();
-    return argument.Is(Symbol::kArglist) && CheckArgumentCount(argument, 1, 1) ? argument.children[0] : nullptr;
+    return argument.Is(Symbol::kArglist) && CheckArgumentCount(report, argument, 1, 1) ? argument.children[0] : nullptr;
 }
 
 SyntaxNode* NextSibling(const SyntaxNode& node) {

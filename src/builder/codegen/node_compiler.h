@@ -78,7 +78,7 @@ std::optional<bool> CompileCondition(CodeGen& gen, SyntaxNode* operand);
 SyntaxNode* OnlyArgument(const Generation& compile, const SyntaxNode& node);
 
 /// The list in `arglist(list)`, if that is the argument at `index`.
-SyntaxNode* ArglistAt(const SyntaxNode& call, size_t index);
+SyntaxNode* ArglistAt(Reporter& report, const SyntaxNode& call, size_t index);
 
 SyntaxNode* NextSibling(const SyntaxNode& node);
 

@@ -182,7 +182,7 @@ void CompileSettingAssignment(CodeGen& gen, const SyntaxNode& line) {
 void CompileSetLine(CodeGen& gen, SyntaxNode& line) {
     const bool assigns = line.Is(Symbol::kAssign);
     if (!assigns && !line.Is(Symbol::kIn)) gen.compile.report.Error(&line, "bad statement");
-    if (!(assigns || line.Is(Symbol::kIn)) || !CheckArgumentCount(line, 2, 2)) return;
+    if (!(assigns || line.Is(Symbol::kIn)) || !CheckArgumentCount(gen.compile.report, line, 2, 2)) return;
 
     if (IsSingleVar(*line.children[0], VarCode::kSrc)) {
         gen.record.flags.Set(ProcFlag::kSrcAssigned, assigns);

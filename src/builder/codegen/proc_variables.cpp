@@ -48,19 +48,20 @@ void ProcVariables::DropLastArgumentIfUnused() {
     if (!arguments.back().used) arguments.pop_back();
 }
 
-void ProcVariables::Store(Reporter& report, ProcRecord& record) const {
+void ProcVariables::Store(const Generation& compile, ProcRecord& record) const {
     std::vector<uint32_t> words;
     for (const Argument& argument : arguments) {
         for (const uint32_t word : EncodeProcArgument(argument.entry)) words.push_back(word);
     }
-    record.arguments = MakeIdArray(words);
+    record.arguments = MakeIdArray(compile.database, compile.report, words);
 
     words.clear();
     for (const Local& local : locals) {
         words.push_back(local.name);
-        if (!local.used) report.Diagnostic(local.declaration, Warning::kUnusedVar, "variable defined but not used");
+        if (!local.used)
+            compile.report.Diagnostic(local.declaration, Warning::kUnusedVar, "variable defined but not used");
     }
-    record.locals = MakeIdArray(words);
+    record.locals = MakeIdArray(compile.database, compile.report, words);
 }
 
 }  // namespace orvak::builder

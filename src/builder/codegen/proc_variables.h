@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "builder/diagnostics/diagnostics.h"
+#include "builder/names/generation.h"
 #include "builder/syntax/syntax_node.h"
 #include "world_format/code/proc_record.h"
 
@@ -28,7 +28,7 @@ public:
     void DropLastArgumentIfUnused();
 
     /// Enters both lists into the database and the record, and warns of unused locals.
-    void Store(Reporter& report, ProcRecord& record) const;
+    void Store(const Generation& compile, ProcRecord& record) const;
 
 private:
     struct Argument {

@@ -20,9 +20,9 @@ bool IsOperatorName(std::string_view name) {
 
 }  // namespace
 
-bool CheckArgumentCount(const SyntaxNode& call, size_t least, size_t most, EmptyArguments empty) {
+bool CheckArgumentCount(Reporter& report, const SyntaxNode& call, size_t least, size_t most, EmptyArguments empty) {
     if (empty == EmptyArguments::kRefused && std::ranges::any_of(call.children, &SyntaxNode::IsEmpty)) {
-        BuilderError(&call, "empty argument not allowed");
+        report.Error(&call, "empty argument not allowed");
         return false;
     }
     const size_t found = call.children.size();
@@ -30,11 +30,11 @@ bool CheckArgumentCount(const SyntaxNode& call, size_t least, size_t most, Empty
 
     const char* plural = least == 1 ? "" : "s";
     if (least == most) {
-        BuilderError(&call, "expected %zu argument%s (found %zu)", least, plural, found);
+        report.Error(&call, "expected %zu argument%s (found %zu)", least, plural, found);
     } else if (most != kNoMaximum) {
-        BuilderError(&call, "expected %zu to %zu arguments (found %zu)", least, most, found);
+        report.Error(&call, "expected %zu to %zu arguments (found %zu)", least, most, found);
     } else {
-        BuilderError(&call, "expected %zu or more argument%s (found %zu)", least, plural, found);
+        report.Error(&call, "expected %zu or more argument%s (found %zu)", least, plural, found);
     }
     return false;
 }
@@ -52,41 +52,41 @@ bool HasUnresolvedDescendant(const SyntaxNode& node) {
     return false;
 }
 
-void ReportTableFull(const char* table) {
-    BuilderError(nullptr, "maximum number of %s exceeded", table);
+void ReportTableFull(Reporter& report, const char* table) {
+    report.Error(nullptr, "maximum number of %s exceeded", table);
 }
 
-IdArrayId MakeIdArray(std::span<const uint32_t> ids) {
+IdArrayId MakeIdArray(WorldDatabase& database, Reporter& report, std::span<const uint32_t> ids) {
     if (ids.size() > kMaxIdArrayLength) {
-        ReportTableFull("words in an internal array");
+        ReportTableFull(report, "words in an internal array");
         return kNoId;
     }
-    const IdArrayId id = Database().idArrays.Add({ids.begin(), ids.end()});
-    if (id == kNoId) ReportTableFull("internal arrays");
+    const IdArrayId id = database.idArrays.Add({ids.begin(), ids.end()});
+    if (id == kNoId) ReportTableFull(report, "internal arrays");
     return id;
 }
 
-IdArrayId MakeIdArrayFromList(std::span<const uint32_t> ids) {
-    return ids.empty() ? kNoId : MakeIdArray(ids);
+IdArrayId MakeIdArrayFromList(WorldDatabase& database, Reporter& report, std::span<const uint32_t> ids) {
+    return ids.empty() ? kNoId : MakeIdArray(database, report, ids);
 }
 
-StringId EnterText(std::string_view text, Keep keep) {
-    const StringId id = Database().strings.Add(text, keep);
-    if (id == kNoId) BuilderError(nullptr, "failed to add text string");
+StringId EnterText(WorldDatabase& database, Reporter& report, std::string_view text, Keep keep) {
+    const StringId id = database.strings.Add(text, keep);
+    if (id == kNoId) report.Error(nullptr, "failed to add text string");
     return id;
 }
 
-StringId EnterTextLiteral(const SyntaxNode* node, std::string_view source) {
+StringId EnterTextLiteral(WorldDatabase& database, Reporter& report, const SyntaxNode* node, std::string_view source) {
     std::string text(source);
     const std::string mistake = ApplyTextMacrosExpr(text);
-    if (!mistake.empty()) BuilderError(node, "%s", mistake.c_str());
-    return EnterText(text);
+    if (!mistake.empty()) report.Error(node, "%s", mistake.c_str());
+    return EnterText(database, report, text);
 }
 
-StringId EnterProcName(std::string_view name, Keep keep) {
+StringId EnterProcName(WorldDatabase& database, Reporter& report, std::string_view name, Keep keep) {
     std::string shown(name);
     if (!IsOperatorName(name)) std::ranges::replace(shown, '_', ' ');
-    return EnterText(shown, keep);
+    return EnterText(database, report, shown, keep);
 }
 
 }  // namespace orvak::builder

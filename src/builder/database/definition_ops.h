@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "builder/database/string_table.h"
+#include "builder/database/world_database.h"
+#include "builder/diagnostics/diagnostics.h"
 
 // Small steps that the definitions pass, the code generator and the map reader share. Each reports its own failure as a
 // compile error and answers `kNoId` or false, with which the caller carries on.
@@ -19,7 +21,7 @@ inline constexpr size_t kNoMaximum = 0;
 
 enum class EmptyArguments : bool { kRefused, kAllowed };
 
-bool CheckArgumentCount(const SyntaxNode& call, size_t least, size_t most,
+bool CheckArgumentCount(Reporter& report, const SyntaxNode& call, size_t least, size_t most,
                         EmptyArguments empty = EmptyArguments::kRefused);
 
 /// Null past the end, and for an argument that was left out.
@@ -28,19 +30,19 @@ SyntaxNode* GetArgument(const SyntaxNode& call, size_t index);
 bool HasUnresolvedDescendant(const SyntaxNode& node);
 
 /// Reports that a table of the world is full.
-void ReportTableFull(const char* table);
+void ReportTableFull(Reporter& report, const char* table);
 
-IdArrayId MakeIdArray(std::span<const uint32_t> ids);
+IdArrayId MakeIdArray(WorldDatabase& database, Reporter& report, std::span<const uint32_t> ids);
 /// The same, but an empty list needs no array and gives `kNoId`.
-IdArrayId MakeIdArrayFromList(std::span<const uint32_t> ids);
+IdArrayId MakeIdArrayFromList(WorldDatabase& database, Reporter& report, std::span<const uint32_t> ids);
 
-StringId EnterText(std::string_view text, Keep keep = Keep::kIfUsed);
+StringId EnterText(WorldDatabase& database, Reporter& report, std::string_view text, Keep keep = Keep::kIfUsed);
 
 /// Enters a text as written between double quotes, with its escapes and text macros converted. Mistakes in them are
 /// reported at `node`, which may be null.
-StringId EnterTextLiteral(const SyntaxNode* node, std::string_view source);
+StringId EnterTextLiteral(WorldDatabase& database, Reporter& report, const SyntaxNode* node, std::string_view source);
 
 /// Enters the name that players see for a proc or a type: underscores become blanks, except in an operator's.
-StringId EnterProcName(std::string_view name, Keep keep);
+StringId EnterProcName(WorldDatabase& database, Reporter& report, std::string_view name, Keep keep);
 
 }  // namespace orvak::builder

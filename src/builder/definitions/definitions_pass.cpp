@@ -161,7 +161,7 @@ void DefinitionsPass::VisitProc(SyntaxNode& proc) {
     const bool isWanted = !compile.options.updateMode;
     if (!proc.IsResolved()) {
         const ProcId id = isWanted ? compile.database.procs.Reserve() : kNoId;
-        if (isWanted && id == kNoId) ReportTableFull("procs");
+        if (isWanted && id == kNoId) ReportTableFull(compile.report, "procs");
         Resolve(proc, {id, ValueKind::kProc});
     }
     if (!VisitChildren(proc, &DefinitionsPass::VisitCode) || proc.IsFinished() || HasUnresolvedDescendant(proc)) return;

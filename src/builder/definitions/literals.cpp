@@ -64,7 +64,9 @@ ValueCell ModifiedTypeCell(const Generation& compile, const SyntaxNode& node, co
 
 std::optional<ValueCell> NamedNodeCell(const Generation& compile, const SyntaxNode& node, const SyntaxNode& named) {
     // The block is not resolved until its procs are, and they may be waiting for this very path.
-    if (named.IsProcBlock()) return ValueCell{EnterText(named.GetPathString(), Keep::kAlways), ValueKind::kText};
+    if (named.IsProcBlock())
+        return ValueCell{EnterText(compile.database, compile.report, named.GetPathString(), Keep::kAlways),
+                         ValueKind::kText};
     if (!named.IsResolved() && !named.IsRoot()) return std::nullopt;
     if (!node.children.empty()) return ModifiedTypeCell(compile, node, named);
     if (named.cell.kind == ValueKind::kNone) compile.report.Error(&node, "not a prototype");
@@ -104,8 +106,11 @@ const SyntaxNode* MeaningOfContextMacro(const SyntaxNode& node) {
 std::optional<ValueCell> ResolveLiteral(const Generation& compile, SyntaxNode& node) {
     switch (node.literal.Kind()) {
         case LiteralKind::kNumber: return NumberCell(node.literal.Number());
-        case LiteralKind::kText: return ValueCell{EnterTextLiteral(&node, node.literal.Text()), ValueKind::kText};
-        case LiteralKind::kRawText: return ValueCell{EnterText(node.literal.Text()), ValueKind::kText};
+        case LiteralKind::kText:
+            return ValueCell{EnterTextLiteral(compile.database, compile.report, &node, node.literal.Text()),
+                             ValueKind::kText};
+        case LiteralKind::kRawText:
+            return ValueCell{EnterText(compile.database, compile.report, node.literal.Text()), ValueKind::kText};
         case LiteralKind::kFile: return FileCell(compile, node);
         case LiteralKind::kNull:
             node.SetPathLiteral(InternPath(SymbolPath{Symbol::kNull}));

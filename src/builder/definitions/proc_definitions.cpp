@@ -79,9 +79,10 @@ bool DefineProc(const Generation& compile, const SyntaxNode& proc, PublicSymbols
     code.CompileProc(proc);
     code.Finish();
 
-    code.record.path = EnterText(proc.GetPathString(), Keep::kAlways);
+    code.record.path = EnterText(compile.database, compile.report, proc.GetPathString(), Keep::kAlways);
     if (code.record.name == kNoId && !proc.IsAnonymous()) {
-        code.record.name = EnterProcName(compile.lexer.GetSymbolName(proc.symbol), Keep::kAlways);
+        code.record.name =
+            EnterProcName(compile.database, compile.report, compile.lexer.GetSymbolName(proc.symbol), Keep::kAlways);
     }
     if (proc.cell.word != kNoId) compile.database.AddProcAt(proc.cell.word, code.record);
     if (code.isPublic) publics.Add(proc);

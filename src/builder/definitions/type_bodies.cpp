@@ -45,7 +45,7 @@ const AccessStep* CheckTarget(const Generation& compile, const SyntaxNode& type,
 }
 
 void ReadAssignment(const Generation& compile, const SyntaxNode& statement, TypeInitRecord& record) {
-    if (!CheckArgumentCount(statement, 2, 2)) return;
+    if (!CheckArgumentCount(compile.report, statement, 2, 2)) return;
     const SyntaxNode& target = statement.children[0]->FollowAlias();
     const SyntaxNode& source = *statement.children[1];
     const AccessStep* var = CheckTarget(compile, *record.node, target);

@@ -67,10 +67,10 @@ uint32_t Reported(const Generation& compile, uint32_t id, const char* table) {
     return id;
 }
 
-IdArrayId StoreKeyedValues(std::span<const KeyedValue> values) {
+IdArrayId StoreKeyedValues(const Generation& compile, std::span<const KeyedValue> values) {
     std::vector<uint32_t> words;
     for (const KeyedValue value : values) AppendKeyedValue(words, value);
-    return MakeIdArrayFromList(words);
+    return MakeIdArrayFromList(compile.database, compile.report, words);
 }
 
 }  // namespace
@@ -89,7 +89,8 @@ ValueCell ReserveType(const Generation& compile, const SyntaxNode& type, ValueKi
         id = database.mobTypes[id].type;
     }
     TypeRecord* record = database.types.Get(id);
-    if (record && record->path == kNoId) record->path = EnterText(type.GetPathString(), Keep::kAlways);
+    if (record && record->path == kNoId)
+        record->path = EnterText(compile.database, compile.report, type.GetPathString(), Keep::kAlways);
     return cell;
 }
 
@@ -104,10 +105,10 @@ std::optional<TypeInitRecord> DefineType(const Generation& compile, const Syntax
     if (id == kNoId) return body;
     TypeRecord record = DefaultRecord(type);
     record.path = database.types[id].path;
-    record.overrides = StoreKeyedValues(body.overrides);
-    record.declarations = MakeIdArrayFromList(body.declarations);
-    record.procs = MakeIdArrayFromList(procs);
-    record.verbs = MakeIdArrayFromList(verbs);
+    record.overrides = StoreKeyedValues(compile, body.overrides);
+    record.declarations = MakeIdArrayFromList(compile.database, compile.report, body.declarations);
+    record.procs = MakeIdArrayFromList(compile.database, compile.report, procs);
+    record.verbs = MakeIdArrayFromList(compile.database, compile.report, verbs);
     database.AddTypeAt(id, record);
 
     if (&type == compile.tree.types.image) database.settings.imageType = id;
@@ -118,7 +119,7 @@ std::optional<TypeInitRecord> DefineType(const Generation& compile, const Syntax
 std::optional<TypeInitRecord> DefineWorld(const Generation& compile, const SyntaxNode& world) {
     std::vector<ProcId> procs;
     if (CollectTypeProcs(world, &procs, nullptr)) return std::nullopt;
-    compile.database.settings.procs = MakeIdArrayFromList(procs);
+    compile.database.settings.procs = MakeIdArrayFromList(compile.database, compile.report, procs);
     return ProcessTypeBodyVars(compile, world);
 }
 

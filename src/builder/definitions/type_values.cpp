@@ -220,7 +220,7 @@ void TypeCompleter::SetHardVar(KeyedValue setting) {
 void TypeCompleter::Finish() {
     EmitBuiltValues();
     GiveDefaultLooks();
-    type.hardVars = MakeIdArrayFromList(hardVars.Encode());
+    type.hardVars = MakeIdArrayFromList(compile.database, compile.report, hardVars.Encode());
     if (body.initCode && body.initCode->code.Size() > 0) {
         body.initCode->Finish();
         type.initProc = compile.database.AddProc(body.initCode->record);
@@ -249,8 +249,12 @@ void TypeCompleter::GiveDefaultLooks() {
         return;
     }
     if (type.name == kNoId && mob) type.name = mob->key;
-    if (type.name == kNoId) type.name = EnterProcName(compile.lexer.GetSymbolName(node.symbol), Keep::kAlways);
-    if (!hasText) type.text = EnterText(FirstCharacter(compile.database.strings.Text(type.name)), Keep::kAlways);
+    if (type.name == kNoId)
+        type.name =
+            EnterProcName(compile.database, compile.report, compile.lexer.GetSymbolName(node.symbol), Keep::kAlways);
+    if (!hasText)
+        type.text = EnterText(compile.database, compile.report,
+                              FirstCharacter(compile.database.strings.Text(type.name)), Keep::kAlways);
 }
 
 void TypeCompleter::AddPlainPop() const {

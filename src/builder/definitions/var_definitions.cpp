@@ -18,7 +18,8 @@ namespace {
 
 VarDefId EnterVarDefinition(const Generation& compile, const SyntaxNode& var, VarDefinition definition) {
     if (!IsValidVarName(var.symbol)) compile.report.Error(&var, "invalid variable name: reserved word");
-    definition.name = EnterText(var.IsAnonymous() ? "" : compile.lexer.GetSymbolName(var.symbol), Keep::kAlways);
+    definition.name = EnterText(compile.database, compile.report,
+                                var.IsAnonymous() ? "" : compile.lexer.GetSymbolName(var.symbol), Keep::kAlways);
     return compile.database.AddVarDef(std::move(definition));
 }
 

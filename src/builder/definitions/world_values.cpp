@@ -99,8 +99,8 @@ void SetIconSize(const Generation& compile, Value value) {
 /// Nothing marks the password's own text as used, so only the digest reaches the world file.
 void SetHubPassword(const Generation& compile, Value value) {
     if (!value.IsString()) return;
-    compile.database.settings.hubPassword =
-        EnterText(HashHubPassword(compile.database.strings.Text(value.datum)), Keep::kAlways);
+    compile.database.settings.hubPassword = EnterText(
+        compile.database, compile.report, HashHubPassword(compile.database.strings.Text(value.datum)), Keep::kAlways);
 }
 
 void SetPreloadRsc(const Generation& compile, Value value, HardVars& hardVars) {

@@ -60,7 +60,7 @@ void RunWalks(Compilation& compilation, DefinitionsPass& pass) {
 void SetWorldDefaults(Compilation& compilation, const std::string& name) {
     const RootTypes& types = compilation.tree.types;
     WorldSettings& settings = compilation.database.settings;
-    settings.name = EnterText(name);
+    settings.name = EnterText(compilation.database, compilation.report, name);
     settings.mob = types.mob->IsResolved() ? types.mob->cell.word : kNoId;
     const Generation compile = compilation.GenerationState();
     settings.turf = TypeIdOfNode(compile, *types.turf);
@@ -72,7 +72,7 @@ void StoreGlobals(WorldDatabase& database, CodeGen& globalInit) {
         globalInit.Finish();
         database.settings.initProc = database.AddProc(globalInit.record);
     }
-    database.globalVarList = MakeIdArray(database.BuildGlobalVarList());
+    database.globalVarList = MakeIdArray(database, globalInit.compile.report, database.BuildGlobalVarList());
 }
 
 void TellHostAboutWorld(const Compilation& compilation) {

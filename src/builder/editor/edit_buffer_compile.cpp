@@ -74,7 +74,7 @@ std::optional<std::string> CompileEditBuffer(const Generation& compile, MapPopEd
         if (!var.IsModified()) continue;
         const std::optional<Value> value = EditedValue(compile, var);
         if (!value) return BadExpression(var);
-        pop.overrides.push_back({EnterText(var.name, Keep::kAlways), *value});
+        pop.overrides.push_back({EnterText(compile.database, compile.report, var.name, Keep::kAlways), *value});
     }
     StorePop(pops, buffer, inPlace, std::move(pop), result);
     return std::nullopt;

@@ -213,7 +213,7 @@ std::optional<Value> ConstantParser::TextValue(const ExprNode& node) {
     std::string text = node.text;
     const std::string mistake = node.literal == LiteralKind::kText ? ApplyTextMacrosExpr(text) : "";
     if (!mistake.empty()) return Fail(mistake.c_str());
-    return MakeRefValue(EnterText(text), ValueTag::kString);
+    return MakeRefValue(EnterText(compile.database, compile.report, text), ValueTag::kString);
 }
 
 std::optional<Value> ConstantParser::FileValue(std::string_view name) {
@@ -268,8 +268,10 @@ std::optional<Value> ConstantParser::ListValue(Operands elements) {
         std::optional<Value> key = MakeNumberValue(static_cast<float>(pairs.size() / 2 + 1));
         if (IsAssignment(element)) {
             const Symbol name = element->children[0]->SingleName();
-            key = name == Symbol::kNone ? ExprToValue(*element->children[0])
-                                        : MakeRefValue(EnterText(compile.lexer.GetSymbolName(name)), ValueTag::kString);
+            key = name == Symbol::kNone
+                      ? ExprToValue(*element->children[0])
+                      : MakeRefValue(EnterText(compile.database, compile.report, compile.lexer.GetSymbolName(name)),
+                                     ValueTag::kString);
             element = element->children[1];
         }
         const std::optional<Value> value = key ? ExprToValue(*element) : std::nullopt;

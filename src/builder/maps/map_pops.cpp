@@ -144,7 +144,7 @@ std::optional<ColorMatrix> MapPopColorMatrix(const WorldDatabase& database, MapP
     return matrix;
 }
 
-MapPopId MapPopToWorldPop(WorldDatabase& database, MapPopId id) {
+MapPopId MapPopToWorldPop(WorldDatabase& database, Reporter& report, MapPopId id) {
     const MapPop& pop = MapPopOrEmpty(database, id);
     if (pop.overrides.empty()) return id;
 
@@ -155,7 +155,7 @@ MapPopId MapPopToWorldPop(WorldDatabase& database, MapPopId id) {
     for (const KeyedValue edit : pop.overrides) {
         if (!BuildIntoRecord(database, id, edit, type) && ShowsAsHardVar(edit.key)) hardVars.Set(edit.key, edit.value);
     }
-    type.hardVars = MakeIdArrayFromList(hardVars.Encode());
+    type.hardVars = MakeIdArrayFromList(database, report, hardVars.Encode());
     return database.mapPops.Add({MakeTypedValue(database.FindOrAddType(type), ValueTag::kTurfType), pop.overrides});
 }
 

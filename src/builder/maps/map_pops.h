@@ -45,6 +45,6 @@ std::optional<ColorMatrix> MapPopColorMatrix(const WorldDatabase& database, MapP
 
 /// A turf that lies beneath another is only a picture, and no init proc runs for it. This gives the pop of a type
 /// derived from the turf's that has the edits built in.
-MapPopId MapPopToWorldPop(WorldDatabase& database, MapPopId pop);
+MapPopId MapPopToWorldPop(WorldDatabase& database, Reporter& report, MapPopId pop);
 
 }  // namespace orvak::builder

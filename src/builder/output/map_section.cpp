@@ -54,7 +54,7 @@ void MapSectionBuilder::AddCell(const MapCellPops& cell) {
     for (const MapPopId object : cell.objects) AddObject(object);
     AddToRuns({.turf = Checked(cell.turf, defaultTurf, "turf"),
                .area = Checked(cell.area, defaultArea, "area"),
-               .underlays = MakeIdArrayFromList(underlays),
+               .underlays = MakeIdArrayFromList(database, report, underlays),
                .cells = 1});
     ++cellsSincePlacement;
 }
@@ -80,7 +80,7 @@ void MapSectionBuilder::AddObject(MapPopId pop) {
 
 MapPopId MapSectionBuilder::UnderlayPop(MapPopId turf) {
     const auto [entry, isNew] = underlayPops.try_emplace(turf);
-    if (isNew) entry->second = MapPopToWorldPop(database, turf);
+    if (isNew) entry->second = MapPopToWorldPop(database, report, turf);
     return entry->second;
 }
 

@@ -1,4 +1,5 @@
 #include "builder/maps/map_pops.h"
+#include "builder/driver/compilation.h"
 
 #include <gmock/gmock.h>
 
@@ -41,7 +42,7 @@ TEST_F(MapPops, TheScratchPopKeepsItsId) {
 
 TEST_F(MapPops, AnUnderlayGetsATypeWithItsEditsBuiltIn) {
     const auto typeOf = [&](const char* text) {
-        return GetMapPopType(MapPopToWorldPop(Database(), StrToMapPop(text)));
+        return GetMapPopType(MapPopToWorldPop(GetCompilation().database, GetCompilation().report, StrToMapPop(text)));
     };
     const Value wet = typeOf("/turf/floor{icon_state = \"wet\"; pixel_y = 5; name = \"a\"}");
     const TypeRecord& record = *Database().TypeOfValue(wet);

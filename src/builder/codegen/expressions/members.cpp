@@ -91,7 +91,8 @@ std::optional<Value> ShownNameOf(const Generation& compile, const SyntaxNode& pr
         return Value{ValueTag::kString, record->name};
     const bool isOverride = !proc.FindAncestorWithSymbol(Symbol::kProc) && !proc.FindAncestorWithSymbol(Symbol::kVerb);
     if (isOverride || proc.FindChild(Symbol::kSet)) return std::nullopt;
-    return Value{ValueTag::kString, EnterProcName(compile.lexer.GetSymbolName(proc.symbol), Keep::kIfUsed)};
+    return Value{ValueTag::kString, EnterProcName(compile.database, compile.report,
+                                                  compile.lexer.GetSymbolName(proc.symbol), Keep::kIfUsed)};
 }
 
 /// What the var of a type or proc starts as, as far as the source tells.
@@ -140,10 +141,10 @@ Result CompileScope(CodeGen& gen, SyntaxNode& node, Use) {
 }
 
 Result CompileNameOf(CodeGen& gen, SyntaxNode& node, Use) {
-    if (!CheckArgumentCount(node, 1, 1)) return Result::kFailed;
+    if (!CheckArgumentCount(gen.compile.report, node, 1, 1)) return Result::kFailed;
     const std::string_view name = NameOfExpression(gen, *node.children[0]);
     if (name.empty()) return Fail(gen.compile, node, "requires a var, proc reference, or type path");
-    gen.code.EmitConstant(MakeRefValue(EnterText(name), ValueTag::kString));
+    gen.code.EmitConstant(MakeRefValue(EnterText(gen.compile.database, gen.compile.report, name), ValueTag::kString));
     return Result::kOperation;
 }
 

@@ -41,7 +41,9 @@ std::optional<Value> Fold(const Generation& compile, Opcode opcode, std::optiona
                           const SyntaxNode& right) {
     if (opcode == Opcode::kAdd && a && b && a->IsString() && b->IsString()) {
         const StringTable& strings = compile.database.strings;
-        return MakeRefValue(EnterText(StrCat(strings.Text(a->datum), strings.Text(b->datum))), ValueTag::kString);
+        return MakeRefValue(
+            EnterText(compile.database, compile.report, StrCat(strings.Text(a->datum), strings.Text(b->datum))),
+            ValueTag::kString);
     }
     const bool isRemainder = opcode == Opcode::kMod || opcode == Opcode::kFMod;
     if (!IsNumber(b) || (!IsNumber(a) && !isRemainder)) return std::nullopt;
@@ -68,7 +70,7 @@ std::optional<Opcode> PowerShortcut(const std::optional<Value>& exponent) {
 template <Opcode kOpcode, uint32_t kServerVersion = 0>
 Result CompileArithmetic(CodeGen& gen, SyntaxNode& node, Use) {
     gen.compile.database.RequireServer(kServerVersion);
-    if (!CheckArgumentCount(node, 2, kNoMaximum)) return Result::kFailed;
+    if (!CheckArgumentCount(gen.compile.report, node, 2, kNoMaximum)) return Result::kFailed;
     const CodeBuffer::Mark start = gen.code.SaveMark();
     std::optional<Value> total = CompileArgument(gen, node, 0);
     for (SyntaxNode* right : node.children.subspan(1)) {
@@ -135,7 +137,7 @@ Result CompileShiftRight(CodeGen& gen, SyntaxNode& node, Use use) {
 /// `||` ends at the first true operand, and `&&` at the first false one.
 template <bool kDecidingTruth>
 Result CompileShortCircuit(CodeGen& gen, SyntaxNode& node, Use) {
-    if (!CheckArgumentCount(node, 2, kNoMaximum)) return Result::kFailed;
+    if (!CheckArgumentCount(gen.compile.report, node, 2, kNoMaximum)) return Result::kFailed;
     PatchList exits;
     for (SyntaxNode* operand : node.children) {
         const CodeBuffer::Mark start = gen.code.SaveMark();
@@ -158,14 +160,14 @@ Result CompileEquality(CodeGen& gen, SyntaxNode& node, Use) {
 template <Opcode kOpcode, uint32_t kServerVersion = 0>
 Result CompileComparison(CodeGen& gen, SyntaxNode& node, Use) {
     gen.compile.database.RequireServer(kServerVersion);
-    if (!CheckArgumentCount(node, 2, 2)) return Result::kFailed;
+    if (!CheckArgumentCount(gen.compile.report, node, 2, 2)) return Result::kFailed;
     CompileArguments(gen, node);
     gen.code.Emit(kOpcode);
     return Result::kOperation;
 }
 
 Result CompileConditional(CodeGen& gen, SyntaxNode& node, Use) {
-    if (!CheckArgumentCount(node, 3, 3)) return Result::kFailed;
+    if (!CheckArgumentCount(gen.compile.report, node, 3, 3)) return Result::kFailed;
     if (const std::optional<bool> known = CompileCondition(gen, node.children[0])) {
         CompileArgument(gen, node, *known ? 1 : 2);
         return Result::kSelection;
@@ -211,7 +213,7 @@ constexpr NodeHandler kHandlers[] = {
 }  // namespace
 
 Result CompileEqualityChain(CodeGen& gen, SyntaxNode& node, Opcode comparison) {
-    if (!CheckArgumentCount(node, 2, kNoMaximum)) return Result::kFailed;
+    if (!CheckArgumentCount(gen.compile.report, node, 2, kNoMaximum)) return Result::kFailed;
     CompileArgument(gen, node, 0);
     PatchList differences;
     for (SyntaxNode* operand : node.children.subspan(1)) {

@@ -32,7 +32,7 @@ void CompileRelativeCall(CodeGen& gen, const SyntaxNode& call, bool callsSelf) {
 
 void CompileMethodCall(CodeGen& gen, const SyntaxNode& call, const SyntaxNode& callee, Use use) {
     const AccessPath& path = *GetAccessPath(callee);
-    SyntaxNode* list = ArglistAt(call, 1);
+    SyntaxNode* list = ArglistAt(gen.compile.report, call, 1);
     if (list) CompileOperand(gen, list);
     const size_t count = list ? kArglistCount : CompileArguments(gen, call, 1);
     if (path.size() < 2) gen.compile.report.Error(&callee, "implicit source");
@@ -126,7 +126,7 @@ constexpr NodeHandler kHandlers[] = {
 }  // namespace
 
 void CompileArgumentsAndCall(CodeGen& gen, const SyntaxNode& call, size_t first, Opcode opcode) {
-    if (SyntaxNode* list = ArglistAt(call, first)) {
+    if (SyntaxNode* list = ArglistAt(gen.compile.report, call, first)) {
         CompileOperand(gen, list);
         gen.code.Emit(ArglistFormOf(opcode));
     } else {

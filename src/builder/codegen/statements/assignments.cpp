@@ -8,7 +8,7 @@ namespace orvak::builder {
 namespace {
 
 Result CompileAssignment(CodeGen& gen, SyntaxNode& node, Use use) {
-    if (!CheckArgumentCount(node, 2, 2)) return Result::kFailed;
+    if (!CheckArgumentCount(gen.compile.report, node, 2, 2)) return Result::kFailed;
     CompileArgument(gen, node, 1);
     if (use == Use::kValue) {
         CompileStoreKeep(gen, *node.children[0]);
@@ -21,7 +21,7 @@ Result CompileAssignment(CodeGen& gen, SyntaxNode& node, Use use) {
 template <Opcode kOpcode, uint32_t kServerVersion = 0>
 Result CompileCompoundAssignment(CodeGen& gen, SyntaxNode& node, Use) {
     gen.compile.database.RequireServer(kServerVersion);
-    if (!CheckArgumentCount(node, 2, 2)) return Result::kFailed;
+    if (!CheckArgumentCount(gen.compile.report, node, 2, 2)) return Result::kFailed;
     CompileArgument(gen, node, 1);
     Place(gen, *node.children[0]).EmitInstruction(kOpcode, Access::kReadWrite);
     return Result::kModification;
@@ -44,7 +44,7 @@ void CompileKeepingPlace(CodeGen& gen, SyntaxNode& value, const Place& place) {
 /// `||=` and `&&=`. The jumps skip the assignment.
 template <Opcode kJumpKeeping, Opcode kJump>
 Result CompileConditionalAssignment(CodeGen& gen, SyntaxNode& node, Use use) {
-    if (!CheckArgumentCount(node, 2, 2)) return Result::kFailed;
+    if (!CheckArgumentCount(gen.compile.report, node, 2, 2)) return Result::kFailed;
     Place place(gen, *node.children[0]);
     place.EmitInstruction(Opcode::kPushVar, Access::kRead);
     if (use == Use::kEffect) gen.code.EmitTest();
@@ -70,7 +70,7 @@ Result CompileIncrement(CodeGen& gen, SyntaxNode& node, Use use) {
 
 Result CompileAddressOf(CodeGen& gen, SyntaxNode& node, Use) {
     gen.compile.database.RequireServer(515);
-    if (!CheckArgumentCount(node, 1, 1)) return Result::kFailed;
+    if (!CheckArgumentCount(gen.compile.report, node, 1, 1)) return Result::kFailed;
     if (!IsPointerTarget(*node.children[0]))
         return Fail(gen.compile, node, "& pointer operator cannot be used on a non-modifiable value");
     Place place(gen, *node.children[0]);
@@ -80,7 +80,7 @@ Result CompileAddressOf(CodeGen& gen, SyntaxNode& node, Use) {
 }
 
 Result CompileDereference(CodeGen& gen, SyntaxNode& node, Use) {
-    if (!CheckArgumentCount(node, 1, 1)) return Result::kFailed;
+    if (!CheckArgumentCount(gen.compile.report, node, 1, 1)) return Result::kFailed;
     Place(gen, node).EmitInstruction(Opcode::kPushVar, Access::kRead);
     return Result::kOperation;
 }
@@ -88,7 +88,7 @@ Result CompileDereference(CodeGen& gen, SyntaxNode& node, Use) {
 /// `initial` and `issaved`.
 template <VarCode kQuestion>
 Result CompileVarQuestion(CodeGen& gen, SyntaxNode& node, Use) {
-    if (!CheckArgumentCount(node, 1, 1)) return Result::kFailed;
+    if (!CheckArgumentCount(gen.compile.report, node, 1, 1)) return Result::kFailed;
     Place place(gen, *node.children[0]);
     gen.code.Emit(Opcode::kPushVar);
     place.EmitReference(Access::kRead, kQuestion);

@@ -104,7 +104,7 @@ constexpr ViewSource kViewSources[] = {
 };
 
 LoopKind CompileSourceArguments(CodeGen& gen, SyntaxNode& source, size_t least, size_t most, LoopKind kind) {
-    CheckArgumentCount(source, least, most, EmptyArguments::kAllowed);
+    CheckArgumentCount(gen.compile.report, source, least, most, EmptyArguments::kAllowed);
     for (size_t index = 0; index < LoopSourceCount(kind, 0); ++index) CompileArgument(gen, source, index);
     return kind;
 }
@@ -268,7 +268,7 @@ constexpr StatementHandler kHandlers[] = {
 }  // namespace
 
 Result CompileMembershipTest(CodeGen& gen, SyntaxNode& node, Use) {
-    if (!CheckArgumentCount(node, 2, 2)) return Result::kFailed;
+    if (!CheckArgumentCount(gen.compile.report, node, 2, 2)) return Result::kFailed;
     SyntaxNode& source = node.children[1]->FollowAlias();
     const LoopKind kind = CompileSearchableSource(gen, source);
     if (kind == LoopKind::kNumbersWithStep) return Fail(gen.compile, source, "step not allowed here");

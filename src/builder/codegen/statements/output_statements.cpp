@@ -35,7 +35,7 @@ void CompileOutputMethod(CodeGen& gen, SyntaxNode& call, const OutputMethod& met
         gen.compile.report.Diagnostic(&call, Warning::kNewName,
                                       "The message() output method is being replaced by browse().");
     }
-    if (!CheckArgumentCount(call, 1, method.withTwo ? 2 : 1, EmptyArguments::kAllowed)) return;
+    if (!CheckArgumentCount(gen.compile.report, call, 1, method.withTwo ? 2 : 1, EmptyArguments::kAllowed)) return;
     const Opcode opcode = call.children.size() == 2 ? *method.withTwo : method.withOne;
     for (size_t index = 0; index + 1 < DescribeOpcode(opcode).pops; ++index) CompileArgument(gen, call, index);
     gen.code.Emit(opcode);
@@ -43,7 +43,7 @@ void CompileOutputMethod(CodeGen& gen, SyntaxNode& call, const OutputMethod& met
 
 void CompileLoadResource(CodeGen& gen, SyntaxNode& call) {
     gen.compile.database.RequireVersions(514, 514);
-    if (!CheckArgumentCount(call, 2, kNoMaximum, EmptyArguments::kAllowed)) return;
+    if (!CheckArgumentCount(gen.compile.report, call, 2, kNoMaximum, EmptyArguments::kAllowed)) return;
     const size_t count = CompileArguments(gen, call);
     gen.code.Emit(Opcode::kOutputLoadResource, count + 1);
 }
@@ -85,7 +85,7 @@ size_t CountEmbeddedExpressions(std::string_view format) {
 }  // namespace
 
 Result CompileOutput(CodeGen& gen, SyntaxNode& node) {
-    if (!CheckArgumentCount(node, 2, 2)) return Result::kFailed;
+    if (!CheckArgumentCount(gen.compile.report, node, 2, 2)) return Result::kFailed;
     const CodeBuffer::Mark start = gen.code.SaveMark();
     gen.statement.scratchListCall = FindScratchListCall(node);
     const std::optional<Value> target = CompileStream(gen, node);
@@ -95,7 +95,7 @@ Result CompileOutput(CodeGen& gen, SyntaxNode& node) {
 }
 
 Result CompileInput(CodeGen& gen, SyntaxNode& node) {
-    if (!CheckArgumentCount(node, 2, 2)) return Result::kFailed;
+    if (!CheckArgumentCount(gen.compile.report, node, 2, 2)) return Result::kFailed;
     CompileStream(gen, node);
     gen.code.Emit(Opcode::kInput);
     gen.code.ForgetCache();

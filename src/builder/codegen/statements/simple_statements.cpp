@@ -39,7 +39,7 @@ void CompileTakeValue(CodeGen& gen, SyntaxNode& variable) {
 }
 
 Result CompileDel(CodeGen& gen, SyntaxNode& node, Use) {
-    if (!CheckArgumentCount(node, 1, 1, EmptyArguments::kAllowed)) return Result::kFailed;
+    if (!CheckArgumentCount(gen.compile.report, node, 1, 1, EmptyArguments::kAllowed)) return Result::kFailed;
     SyntaxNode& operand = node.children[0]->FollowAlias();
     if (IsAssignable(operand) && !IsSingleVar(operand, VarCode::kArgs)) {
         CompileTakeValue(gen, operand);
@@ -52,7 +52,7 @@ Result CompileDel(CodeGen& gen, SyntaxNode& node, Use) {
 }
 
 Result CompileThrow(CodeGen& gen, SyntaxNode& node, Use) {
-    if (!CheckArgumentCount(node, 1, 1)) return Result::kFailed;
+    if (!CheckArgumentCount(gen.compile.report, node, 1, 1)) return Result::kFailed;
     CompileArgument(gen, node, 0);
     gen.code.Emit(Opcode::kThrow);
     return Result::kNothing;
