@@ -319,6 +319,54 @@ TEST_F(HubPaths, ACopyThatFailsToRunIsInstalledAgainFromTheHubAndRun) {
     EXPECT_EQ(hub.CountRequests(HubMsg::kHubInfo), 2u) << "asked once to run the copy, once to install it";
 }
 
+TEST_F(HubPaths, TheQueryChoosesTheInstalledCopyAnInstallOrTheGamesPage) {
+    enum class Outcome : uint8_t { kRun, kInstall, kPage };
+    const struct {
+        std::string_view hubPath;
+        std::string_view query;
+        bool archive;
+        Outcome outcome;
+    } cases[] = {
+        {"Ada.Cellars", "?version=3", true, Outcome::kRun},
+        {"Ada.Cellars", "?version=4", true, Outcome::kInstall},
+        {"Ada.Cellars", "?local_update", false, Outcome::kRun},
+        {"Ada.Cellars", "?local_update", true, Outcome::kInstall},
+        {"Ada.Cellars", "?hub", true, Outcome::kPage},
+        // A world that the hub only lists is never logged into, even when the hub names its address.
+        {"ORVAK.world.Cellars", "", false, Outcome::kRun},
+    };
+    for (const auto& [hubPath, query, archive, outcome] : cases) {
+        Install(hubPath, "installing=0&file=cellars.qxb&type=game&version=3");
+        if (archive) Publish(hubPath, {{"cellars/cellars.qxb", "world"}});
+        if (hubPath.starts_with("ORVAK.world.")) {
+            hub.SetHubRecord(hubPath, StrCat("hubpath=", hubPath, "&type=game&login=orvak%3a%2f%2f127.0.0.1%3a1"));
+        }
+        const size_t installs = hub.CountRequests(HubMsg::kInstallArchive);
+        front.events.clear();
+        front.HandleLink(StrCat("orvak://", hubPath, query));
+        const auto reached = [&] {
+            switch (outcome) {
+                case Outcome::kRun: return !front.GetWorldPath().empty();
+                case Outcome::kInstall: return hub.CountRequests(HubMsg::kInstallArchive) > installs;
+                case Outcome::kPage:
+                    return std::ranges::any_of(front.events, [](const std::string& event) {
+                        return event.starts_with("open") && event.find("/games/") != std::string::npos;
+                    });
+            }
+            return false;
+        };
+        ASSERT_TRUE(PumpUntil(reached)) << hubPath << query << front.ConsoleText();
+        if (outcome != Outcome::kRun) {
+            EXPECT_TRUE(front.GetWorldPath().empty()) << hubPath << query;
+        }
+        front.CloseClient();
+        front.ShutdownWorld();
+        ASSERT_TRUE(PumpUntil([&] { return front.GetWorldPath().empty(); }));
+        front.InitClient();
+        front.GuestLogin();
+    }
+}
+
 TEST_F(HubPaths, AStartFileOutsideItsFolderOrAHubPathOfOtherWordsIsNotRun) {
     const std::pair<std::string_view, std::string_view> refused[] = {
         {"Ada.Cellars", "installing=0&file=../cellars.qxb&type=game"},
