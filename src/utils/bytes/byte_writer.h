@@ -59,11 +59,13 @@ public:
     void PatchU32(size_t offset, uint32_t number) { Patch(offset, number); }
 
 private:
-    /// Appends the number's own bytes: the vector grows by doubling and nothing is cleared first.
+    /// Appends the number's own bytes: the vector grows by doubling and nothing is cleared first. Byte by byte, since
+    /// a range insert costs a call and a copy of its own for the two or four bytes of most numbers.
     template <typename Number>
     void Write(Number number) {
-        const auto* first = reinterpret_cast<const uint8_t*>(&number);
-        bytes.insert(bytes.end(), first, first + sizeof number);
+        uint8_t own[sizeof number];
+        std::memcpy(own, &number, sizeof number);
+        for (const uint8_t byte : own) bytes.push_back(byte);
     }
 
     template <typename Number>
