@@ -29,10 +29,6 @@ bool LeadsToWorld(UrlKind kind) {
     }
 }
 
-bool HasText(const UrlParts::Piece& piece) {
-    return piece && !piece->empty();
-}
-
 /// Where a script file that came from a web browser's cache lies, which may be an old copy.
 constexpr std::string_view kBrowserCacheFolders[] = {"Temporary Internet Files", "Content.IE"};
 

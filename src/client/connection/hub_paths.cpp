@@ -136,6 +136,28 @@ HubPathAction QueryDecision(const HubPathAnswer& answer, std::string_view query,
     return first;
 }
 
+/// A world address whose host is no hub path or machine that the hub or a later attempt could find again.
+bool HasVagueHost(const UrlParts& address) {
+    return address.kind == UrlKind::kWorldLink && address.host.value_or("").find('.') == std::string::npos;
+}
+
+/// The chain's first address names the world for the recent list and for another attempt: a script, or a world
+/// address without a port that the hub's records do not know, stands aside for the next address.
+bool KeepsFirstPlace(const UrlParts& first) {
+    if (first.kind == UrlKind::kScriptFile) return false;
+    if (first.kind != UrlKind::kWorldLink) return true;
+    if (HasVagueHost(first)) return false;
+    return HasText(first.port) || FindConfig(first.host.value_or(""), ConfigSetEnum::kHub).has_value();
+}
+
+/// The second address is the last one before the world that the chain leads to; a world file ends the run of
+/// world addresses before it.
+bool KeepsSecondPlace(const UrlParts& second, const UrlParts& next) {
+    if (second.kind == UrlKind::kScriptFile || second.kind == UrlKind::kClientLink) return false;
+    if (second.kind != UrlKind::kWorldLink) return true;
+    return !HasVagueHost(second) && next.kind != UrlKind::kWorldFile;
+}
+
 }  // namespace
 
 void GameConnection::ConnectHubPath(const UrlParts& address) {
@@ -261,36 +283,6 @@ void GameConnection::FollowText(std::string_view text) {
     if (text.empty() || !address.Parse(text)) return FinishAttempt(kBrokenUrl);
     FollowAddress(address);
 }
-
-namespace {
-
-bool HasText(const UrlParts::Piece& piece) {
-    return piece && !piece->empty();
-}
-
-/// A world address whose host is no hub path or machine that the hub or a later attempt could find again.
-bool HasVagueHost(const UrlParts& address) {
-    return address.kind == UrlKind::kWorldLink && address.host.value_or("").find('.') == std::string::npos;
-}
-
-/// The chain's first address names the world for the recent list and for another attempt: a script, or a world
-/// address without a port that the hub's records do not know, stands aside for the next address.
-bool KeepsFirstPlace(const UrlParts& first) {
-    if (first.kind == UrlKind::kScriptFile) return false;
-    if (first.kind != UrlKind::kWorldLink) return true;
-    if (HasVagueHost(first)) return false;
-    return HasText(first.port) || FindConfig(first.host.value_or(""), ConfigSetEnum::kHub).has_value();
-}
-
-/// The second address is the last one before the world that the chain leads to; a world file ends the run of
-/// world addresses before it.
-bool KeepsSecondPlace(const UrlParts& second, const UrlParts& next) {
-    if (second.kind == UrlKind::kScriptFile || second.kind == UrlKind::kClientLink) return false;
-    if (second.kind != UrlKind::kWorldLink) return true;
-    return !HasVagueHost(second) && next.kind != UrlKind::kWorldFile;
-}
-
-}  // namespace
 
 void GameConnection::StartChain(const UrlParts& address) {
     if (following) {

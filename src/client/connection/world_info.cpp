@@ -20,10 +20,6 @@ constexpr std::string_view kLocalPort = "local";
 /// The channel that a terminal host's description names.
 constexpr std::string_view kDefaultChannel = "default";
 
-bool HasText(const UrlParts::Piece& piece) {
-    return piece && !piece->empty();
-}
-
 bool IsThisMachine(std::string_view host) {
     return host == "localhost" || host == "127.0.0.1";
 }

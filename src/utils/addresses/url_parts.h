@@ -64,6 +64,11 @@ struct UrlParts {
     std::string ToString() const;
 };
 
+/// A piece that is there and not empty.
+inline bool HasText(const UrlParts::Piece& piece) {
+    return piece && !piece->empty();
+}
+
 /// "scheme://host:port" and the rest, each as far as it is there.
 std::string ComposeUrl(std::string_view scheme, std::string_view host, std::optional<std::string_view> port,
                        std::string_view rest);
