@@ -29,9 +29,9 @@ public:
     bool AllowGuestLogin_SIO() override { return AllowGuestLogin_CIO(); }
     /// A world that is to be listed asks for the pager and the location reporter, when they are off.
     void ClientSetHostingVisibility(WorldVisibilityEnum visibility) override;
-    /// This client keeps no session with the hub, so the hosted world's requests to it fail.
-    bool ClientHubInfoExchange(const HubExchange&) override { return false; }
-    bool ClientMedalAction(const HubExchange&) override { return false; }
+    /// The hosted world's requests go through the client's own link to the hub; false when they could not be sent.
+    bool ClientHubInfoExchange(const HubExchange& request) override;
+    bool ClientMedalAction(const HubExchange& request) override;
 };
 
 }  // namespace orvak

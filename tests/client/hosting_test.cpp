@@ -10,6 +10,7 @@
 
 #include "api/zalk_client_server.h"
 #include "net/hub/hub_settings.h"
+#include "net/keys/key_file.h"
 #include "platform/child_process.h"
 #include "recording_client.h"
 #include "support/fresh_user.h"
@@ -397,6 +398,45 @@ TEST_F(HubPaths, ALoginAddressIsFollowedAndAChainThatNeverEndsStops) {
         << front.ConsoleText();
     EXPECT_EQ(front.State(), client::PromptState::kAddress);
     EXPECT_EQ(hub.CountRequests(HubMsg::kHubInfo), 129u) << "the first address and 128 more";
+}
+
+TEST_F(HubPaths, TheHostedWorldsScoresAndMedalsGoThroughTheClientsOwnLinkToTheHub) {
+    HubAccount ada{.name = "Ada", .password = "lovelace", .userId = 7};
+    ada.keyBlock = KeyBlockFor(ada);
+    hub.AddAccount(ada);
+    {
+        std::optional<KeyFile> file = OpenKeyFile(KeyFileMode::kChange);
+        ASSERT_TRUE(file && file->AddBlock(ada.keyBlock));
+    }
+    ASSERT_TRUE(front.GenKeyLoginCommand("Ada", "lovelace", PwordCryptLevel::kPlain));
+    const std::string folder = user.Path("scores");
+    ASSERT_EQ(RunShell("mkdir -p '" + folder + "'").exitCode, 0);
+    ASSERT_TRUE(WriteWholeFile(folder + "/scores.qx", R"(/world
+	hub = "Tester.Game"
+	hub_password = "secret"
+	New()
+		spawn()
+			world.log << "set=[world.SetScores("Ada", "level=3")]"
+			world.log << "get=[world.GetScores("Ada", "")]"
+			world.log << "award=[world.SetMedal("First", "Ada")]"
+			world.log << "medal=[world.GetMedal("First", "Ada")]"
+			world.log << "done"
+)"));
+    ASSERT_TRUE(WriteWholeFile(folder + "/scores.qxe", "#include \"scores.qx\"\n"));
+    const ShellResult compiled =
+        RunShell("cd '" + folder + "' && '" + BuiltProgramPath("karnap") + "' scores.qxe 2>&1");
+    ASSERT_EQ(compiled.exitCode, 0) << compiled.output;
+
+    front.HandleLink(folder + "/scores.qxb");
+    ASSERT_TRUE(PumpUntil([&] { return front.serverLog.find("done") != std::string::npos; })) << front.serverLog;
+    EXPECT_THAT(front.serverLog, HasSubstr("get=level=3\naward=1\nmedal=1\n"));
+    size_t asked = 0;
+    for (const SeenRequest& request : hub.Requests()) {
+        if (request.type != HubMsg::kHubInfoExchange && request.type != HubMsg::kMedalAction) continue;
+        ++asked;
+        EXPECT_EQ(request.userId, ada.userId) << "asked by the client's link, logged in with the player's key";
+    }
+    EXPECT_EQ(asked, 4U);
 }
 
 TEST(HostingDiagnostics, GoToTheServerPartWhileTheHostingClientLives) {

@@ -10,6 +10,7 @@
 #include "net/keys/key_file.h"
 #include "net/protocol/handshake.h"
 #include "net/protocol/to_client.h"
+#include "server/model/hosting/hosting_state.h"
 #include "support/stand_in_hub.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/text_functions.h"
@@ -275,6 +276,65 @@ TEST_F(ClientHubTest, AWorldThatAsksTheHubToVouchForTheKeyGetsTheHubsNumberOrThe
         Core().connection.DestroyLink();
         Core().console.SetPromptState(client::PromptState::kAddress);
     }
+}
+
+TEST_F(ClientHubTest, TheWorldPlayedInIsReportedUnderItsNameAndHubNumberUntilTheLinkCloses) {
+    OpenAdasKey();
+    const struct {
+        std::string_view name;
+        std::string_view reported;
+    } cases[] = {{"Cellars", "Cellars"}, {"", "No Name"}};
+    for (const auto& [name, reported] : cases) {
+        ScriptedWorld played;
+        front.HandleLink(played.Address());
+        ASSERT_TRUE(played.AwaitLogin());
+        played.Send(to_client::WorldInfo{.name = name, .status = "Open", .hubNumber = 42});
+        ASSERT_TRUE(PumpUntil([&] { return Core().connection.world.status == "Open"; }));
+        Core().connection.LoginCompleted(1);
+
+        const WorldStatus& status = Core().hub->ReportedStatus();
+        EXPECT_EQ(status.worldName, reported);
+        EXPECT_EQ(status.worldId, 42U);
+        EXPECT_EQ(status.statusText5, "Open");
+        EXPECT_EQ(status.worldUrl, std::to_string(played.Port())) << "a world on this machine is known by its port";
+        EXPECT_EQ(status.openedUrl, played.Address());
+
+        played.Close();
+        EXPECT_TRUE(PumpUntil([&] { return Core().hub->WorldId() == 0; })) << "the player has left the world";
+    }
+}
+
+TEST_F(ClientHubTest, TheKeyOfTheLocalPagerIsOpenedWhileTheClientAsksForAKey) {
+    const struct {
+        client::PromptState state;
+        std::string_view password;
+        std::string_view result;
+        std::string_view hostKey;
+    } cases[] = {
+        {client::PromptState::kKey, "wrong", "login 0 1", ""},
+        {client::PromptState::kAddress, "lovelace", "", ""},
+        {client::PromptState::kKey, "lovelace", "login 1 1", "Ada"},
+    };
+    for (const auto& [state, password, result, hostKey] : cases) {
+        server::hosting.hostKeyName.clear();
+        Core().console.SetPromptState(state);
+        front.events.clear();
+        Core().hub->UseProxyKey("Ada", password, 0);
+        EXPECT_EQ(server::hosting.hostKeyName, hostKey) << password;
+        if (result.empty()) {
+            EXPECT_THAT(front.events, testing::Not(Contains(HasSubstr("login"))));
+        } else {
+            EXPECT_THAT(front.events, Contains(result));
+        }
+    }
+    EXPECT_EQ(Core().keys.CurrentName(), "Ada");
+    EXPECT_FALSE(front.IsGuest());
+
+    // Without a key from the pager, this machine's guest stands in.
+    Core().hub->UseGuestIdentity();
+    EXPECT_EQ(server::hosting.hostKeyName, client::CWendaxClient::GuestName());
+    EXPECT_TRUE(front.IsGuest());
+    EXPECT_THAT(front.events, Contains("login 0 0"));
 }
 
 }  // namespace

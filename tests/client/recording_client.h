@@ -7,6 +7,7 @@
 
 #include "api/zalk_client.h"
 #include "client/zalk_client_core.h"
+#include "utils/strings/text_functions.h"
 
 namespace orvak::test {
 
@@ -64,7 +65,9 @@ public:
     void ClientShutdown_CIO() override { events.push_back("shutdown"); }
     void TickDone_CIO() override { ++ticks; }
     bool AllowGuestLogin_CIO() override { return true; }
-    void LoginResult_CIO(bool, bool) override {}
+    void LoginResult_CIO(bool success, bool flag) override {
+        events.push_back(StrCat("login ", success ? "1" : "0", " ", flag ? "1" : "0"));
+    }
     bool KeyFileNotice_CIO(int, std::optional<std::string_view>) override { return false; }
     bool HubQuery_CIO(std::string_view, std::string_view) override { return false; }
     bool HubFailed_CIO(std::string_view) override { return false; }

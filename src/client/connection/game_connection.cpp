@@ -335,6 +335,8 @@ void GameConnection::ConnectionEnded(std::string_view reason) {
     if (client.owner.GetShutdownClient() || client.tick.ShutdownState() != 0) return;
     client.owner.SetWorldInfo_CIO({}, worldValue);
     keepAliveTimer.Abort();
+    // The player has left the world.
+    client.hub->SetWorldId(0);
     Console& console = client.console;
     console.resumeState = PromptState::kAddress;
     if (console.HasQuestion()) {
@@ -361,11 +363,9 @@ void GameConnection::LoginCompleted(uint32_t mob) {
 }
 
 void GameConnection::StartKeepAlive(bool repeated) {
-    static_cast<void>(repeated);
-    // The report goes to the hub, which this client does not reach; the timer keeps the rhythm of it.
-    InternalDebugPrinter("The world is not reported to the hub: this client has no hub session\n");
     const uint32_t extra = client.RandomBelow(600);
     keepAliveTimer.Start(std::chrono::seconds(600 + extra), TimerMode::kOneShot, [this] { StartKeepAlive(true); });
+    client.hub->ReportWorld(WorldReport(), repeated);
 }
 
 void GameConnection::WorldInfoChanged() {

@@ -43,6 +43,13 @@ public:
 
     WorldVisibilityEnum visibility = WorldVisibilityEnum::kNeverRequested;
 
+    /// The hub answered the hosted world's request for hub data (or its medal or score request): the proc that waits
+    /// under the request's id goes on with the answer, none for a failure. Nothing while no world is hosted.
+    void CompleteHubReply(uint32_t requestId, std::optional<std::string_view> text, int8_t status);
+    void CompleteHubDataReply(uint32_t requestId, std::optional<std::string_view> text, int8_t status);
+    /// The key under which the hosted world is known to the hub.
+    static void SetHostKeyName(std::string_view name);
+
     /// Has the front end start the compiled world at `path` as a program of its own on `port`; once its port is open
     /// the world calls back on a free port of the loopback address, and `reported` hears what it says. False when
     /// there is no server part, no port to listen on, or the front end does not start the program.

@@ -15,6 +15,14 @@ ZalkClientServer::~ZalkClientServer() {
     Core()->hosting.server = nullptr;
 }
 
+bool ZalkClientServer::ClientHubInfoExchange(const HubExchange& request) {
+    return Core() && Core()->hub && Core()->hub->ExchangeInfo(request);
+}
+
+bool ZalkClientServer::ClientMedalAction(const HubExchange& request) {
+    return Core() && Core()->hub && Core()->hub->Medal(request);
+}
+
 void ZalkClientServer::ClientSetHostingVisibility(WorldVisibilityEnum visibility) {
     Core()->hosting.SetVisibility(visibility);
 }

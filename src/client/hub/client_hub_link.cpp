@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "api/zalk_client.h"
+#include "client/commands/key_logins.h"
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"
 #include "net/hub/hub_settings.h"
@@ -18,6 +19,7 @@
 #include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/key_forms.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::client {
 namespace {
@@ -152,8 +154,20 @@ std::string CWendaxClient::GuestName() {
 }
 
 uint8_t CWendaxClient::UseGuestIdentity() {
+    ClientHosting::SetHostKeyName(GuestName());
+    client.owner.SetGuest(true);
     client.owner.LoginResult_CIO(false, Proxy() && Proxy()->IsConnected());
     return 1;
+}
+
+void CWendaxClient::UseProxyKey(std::string_view keyName, std::string_view password, uint8_t level) {
+    if (client.console.State() != PromptState::kKey) return;
+    if (!LoginWithKey(client, keyName, password, static_cast<PwordCryptLevel>(level))) {
+        return client.owner.LoginResult_CIO(false, true);
+    }
+    ClientHosting::SetHostKeyName(keyName);
+    if (EqualsNoCase(keyName, kGuestKeyName)) client.owner.SetGuest(true);
+    client.owner.LoginResult_CIO(true, true);
 }
 
 // Games installed from the hub.

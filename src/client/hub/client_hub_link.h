@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/server_types.h"
 #include "net/hub/hub_link.h"
 #include "net/install/hub_installer.h"
 #include "net/keys/passwords.h"
@@ -60,6 +61,22 @@ public:
     /// The pager setting lets pages through.
     static bool PagerOn();
 
+    // The world that the client plays in.
+
+    /// Publishes where the player is; `renewed` reports it again even when nothing changed. A world without a name
+    /// is "No Name".
+    void ReportWorld(WorldStatus world, bool renewed);
+    /// The client is in the world of that hub number now; 0 for none.
+    void SetWorldId(uint32_t hubNumber);
+    uint32_t WorldId() const { return ReportedStatus().worldId; }
+
+    // The world that the client hosts.
+
+    /// Sends the hosted world's request for hub data, or its medal or score request, for the proc that waits for
+    /// the answer under the request's id. False when it could not be sent.
+    bool ExchangeInfo(const HubExchange& request);
+    bool Medal(const HubExchange& request);
+
     // Joining the world where a key plays.
 
     /// Joins the world where the key plays: at once when the hub says where that is. Otherwise it offers to turn the
@@ -93,7 +110,13 @@ public:
     void AskPassword(std::string_view text, uint32_t level) override;
     void LoginReply(int8_t status, std::string_view text, std::string_view keyBlock) override;
     void WebIdReply(int8_t, std::string_view, std::optional<std::string_view>, uint8_t) override {}
-    bool SystemUpgradeReady(std::string_view, std::string_view) override { return false; }
+    /// The front end's answer whether an installed game's files may be replaced.
+    bool SystemUpgradeReady(std::string_view folder, std::string_view hubPath) override;
+    void HubInfoExchangeReply(int32_t target, uint32_t requestId, std::string_view text, int8_t status,
+                              uint8_t flag) override;
+    void MedalActionReply(int32_t target, uint32_t requestId, std::string_view text, int8_t status) override;
+    /// The local pager is logged in with that key: the client opens it too, while it asks for a key.
+    void UseProxyKey(std::string_view keyName, std::string_view password, uint8_t level) override;
     void PasswordAccepted() override;
     void DownloadProgress(uint32_t id, uint32_t a, uint32_t total, uint32_t done) override;
     void DownloadFinished(uint32_t id, bool ok) override;
