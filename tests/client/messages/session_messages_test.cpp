@@ -88,12 +88,15 @@ TEST_F(ClientTest, APlayerWithAKeyFromTheHubIsOfferedOnlyTerminalLinks) {
 namespace orvak::test {
 namespace {
 
-TEST_F(ClientTest, AChangedPortSaysThatTheHubHearsNothing) {
+TEST_F(ClientTest, AChangedPortReportsTheWorldToTheHubAgainAtOnce) {
     StartPlaying();
-    front.debug.clear();
+    world.Send(to_client::WorldInfo{.name = "Cellars", .status = "Open", .hubNumber = 42});
+    ASSERT_TRUE(PumpUntil([&] { return Core().hub->ReportedStatus().statusText5 == "Open"; }));
+    Core().hub->SetWorldId(0);
     world.Send(to_client::PortChanged{5001});
-    ASSERT_TRUE(PumpUntil([&] { return !front.debug.empty(); }));
-    EXPECT_THAT(front.debug, testing::HasSubstr("not reported to the hub"));
+    ASSERT_TRUE(PumpUntil([&] { return Core().hub->ReportedStatus().statusText5 == "Open"; }));
+    EXPECT_EQ(Core().hub->ReportedStatus().worldName, "Cellars");
+    EXPECT_EQ(Core().hub->WorldId(), 42U);
 }
 
 }  // namespace
