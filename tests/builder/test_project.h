@@ -16,8 +16,8 @@
 
 namespace orvak::test {
 
-/// A compiler with a host of its own, working in a fresh folder. While it is the one last used, `Database()`, `Tree()`
-/// and the like are its.
+/// A compiler with a host of its own, working in a fresh folder. `GetCompilation()` and `Parts()` give its state; while
+/// it is the one last used, `Database()`, `Tree()` and the like are its too.
 class TestProject : public ZalkBuilder {
 public:
     static constexpr const char* kProjectFile = "game.qxe";

@@ -13,6 +13,4 @@ struct CompileOptions {
     bool cleanCompile = false;
 };
 
-CompileOptions& Options();
-
 }  // namespace orvak::builder

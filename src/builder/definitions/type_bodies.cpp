@@ -54,7 +54,7 @@ void ReadAssignment(const Generation& compile, const SyntaxNode& statement, Type
 
     if (var->flags.Has(VarFlag::kBuiltin)) {
         CheckSetting(compile, {*record.node, target, source.FollowAlias(), var->id, *value});
-        if (ActiveReporter().GenerationErrors() == 0) record.builtinValues.push_back({var->id, *value});
+        if (compile.report.GenerationErrors() == 0) record.builtinValues.push_back({var->id, *value});
     } else if (IsWorld(compile, record)) {
         compile.report.Error(&statement, "statement not allowed here");
     } else {

@@ -58,9 +58,7 @@ void Compilation::AddProjectFile(std::string_view path) {
 }
 
 // clang-format off
-CompileOptions& Options() { return active->options; }
 Reporter& ActiveReporter() { return active->report; }
-Generation ActiveGeneration() { return active->GenerationState(); }
 ZalkBuilderLexer& Lexer() { return active->lexer; }
 const char* SymbolName(Symbol symbol) { return active->lexer.GetSymbolName(symbol); }
 SyntaxTree& Tree() { return active->tree; }

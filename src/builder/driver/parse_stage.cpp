@@ -51,9 +51,9 @@ void DefineMacro(Compilation& compilation, const std::string& head, const std::o
     if (IsMacroHead(head)) {
         return ParseText(compilation, StrCat("#define ", head, body ? " " : "", body.value_or(""), "\n"));
     }
-    BuilderPrintError("Bad #define in command line: %s\n", head.c_str());
+    compilation.report.PrintError("Bad #define in command line: %s\n", head.c_str());
     compilation.lexer.CountError();
-    BuilderSetErrorLevel(ErrorLevel::kErrors);
+    compilation.report.SetErrorLevel(ErrorLevel::kErrors);
 }
 
 void ParsePrelude(Compilation& compilation) {
@@ -71,13 +71,13 @@ void ParseProject(Compilation& compilation, const std::string& projectPath) {
     ParsePrelude(compilation);
     if (!compilation.diagnostics.IsClean()) return;
 
-    BuilderPrintText("loading %s\n", std::string(GetFileName(projectPath)).c_str());
+    compilation.report.PrintText("loading %s\n", std::string(GetFileName(projectPath)).c_str());
     if (!compilation.lexer.IncludeFile(projectPath)) {
-        if (IsFile(projectPath)) BuilderError(nullptr, "cannot open file %s", projectPath.c_str());
+        if (IsFile(projectPath)) compilation.report.Error(nullptr, "cannot open file %s", projectPath.c_str());
         return;
     }
     Parse(compilation);
-    if (compilation.diagnostics.verbose) BuilderPrintText("Parsing stage complete.\n");
+    if (compilation.diagnostics.verbose) compilation.report.PrintText("Parsing stage complete.\n");
 }
 
 }  // namespace orvak::builder

@@ -29,7 +29,7 @@ void ForEachProjectFile(const Compilation& compilation, const char* extensions,
     for (const ProjectFile& file : compilation.projectFiles) {
         if (compilation.diagnostics.IsHalted()) return;
         if (!ExtCmp(file.fullPath, extensions)) continue;
-        BuilderPrintText("loading %s\n", file.name.c_str());
+        compilation.report.PrintText("loading %s\n", file.name.c_str());
         if (!take(file)) return;
     }
 }
@@ -71,7 +71,7 @@ ResourceId LoadProjectInterface(Compilation& compilation) {
     ForEachProjectFile(compilation, kInterfaceExtension, [&](const ProjectFile& file) {
         const char* message = nullptr;
         (void)IFace::Compile(file.fullPath, message, resolveFile);
-        if (message) BuilderPrintError("%s: %s\n", file.name.c_str(), message);
+        if (message) compilation.report.PrintError("%s: %s\n", file.name.c_str(), message);
         interface = PackProjectFile(compilation, file);
         return true;
     });

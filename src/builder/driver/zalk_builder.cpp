@@ -33,7 +33,7 @@ bool LoadProject(Compilation& compilation, std::string_view path, bool isUpdate)
     const std::string project = isMap ? ExtReplace(path, kMapExtensions, kProjectExtension) : std::string(path);
     const std::string map = isMap ? std::string(path) : ExtReplace(path, kSourceExtensions, kMapExtension);
     if (!IsFile(project) && !IsFile(map)) {
-        BuilderPrintError("%s does not exist.\n", project.c_str());
+        compilation.report.PrintError("%s does not exist.\n", project.c_str());
         return false;
     }
     // The pops on the old map are about to mean nothing.
@@ -88,7 +88,8 @@ bool ZalkBuilder::GenDB(const char* path) {
 bool ZalkBuilder::SaveDB(const char* path) {
     BeginStep();
     const std::string world = ExtReplace(ViewOf(path), kInputExtensions, kWorldExtension);
-    BuilderPrintText("saving %s%s\n", FileNameOf(world).c_str(), compilation->options.debug ? " (DEBUG mode)" : "");
+    compilation->report.PrintText("saving %s%s\n", FileNameOf(world).c_str(),
+                                  compilation->options.debug ? " (DEBUG mode)" : "");
     Compilation& state = *compilation;
     const WorldOutput output{.compile = state.GenerationState(), .publics = state.publics, .host = *state.host};
     WriteWorldFile(output, world, ExtReplace(ViewOf(path), kInputExtensions, kSymbolExtension));
@@ -104,13 +105,13 @@ void ZalkBuilder::ClearDB() {
 bool ZalkBuilder::LoadQXP(const char* path) {
     BeginStep();
     if (!IsFile(ViewOf(path))) return false;
-    BuilderPrintText("loading %s\n", FileNameOf(path).c_str());
+    compilation->report.PrintText("loading %s\n", FileNameOf(path).c_str());
     return LoadMapFile(compilation->GenerationState(), *this, path, MapLoading::kReplace);
 }
 
 bool ZalkBuilder::SaveQXP(const char* path) {
     BeginStep();
-    BuilderPrintText("saving %s\n", FileNameOf(ViewOf(path)).c_str());
+    compilation->report.PrintText("saving %s\n", FileNameOf(ViewOf(path)).c_str());
     return SaveMapFile(compilation->GenerationState(), *this, ViewOf(path));
 }
 

@@ -22,7 +22,4 @@ struct Generation {
     ResourceFiles& resources;
 };
 
-/// Those of the running compile, for code that is not handed them.
-Generation ActiveGeneration();
-
 }  // namespace orvak::builder

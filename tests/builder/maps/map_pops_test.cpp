@@ -1,8 +1,8 @@
 #include "builder/maps/map_pops.h"
-#include "builder/driver/compilation.h"
 
 #include <gmock/gmock.h>
 
+#include "builder/driver/compilation.h"
 #include "builder/maps/constant_parser.h"
 #include "builder/maps/value_text.h"
 #include "builder/test_project.h"
