@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
 
 #include "lexer/characters.h"
 #include "lexer/lexer.h"
@@ -66,6 +69,30 @@ constexpr OperatorSpelling kOperators[] = {
     {"~!", Symbol::kNotEquivalent},
     {"~", Symbol::kBitNot},
 };
+
+/// Where the spellings that start with each character stand in `kOperators`.
+struct OperatorRun {
+    uint8_t first = 0;
+    uint8_t count = 0;
+};
+
+constexpr std::array<OperatorRun, 256> kOperatorRuns = [] {
+    std::array<OperatorRun, 256> runs{};
+    for (size_t i = 0; i < std::size(kOperators); ++i) {
+        OperatorRun& run = runs[static_cast<unsigned char>(kOperators[i].text[0])];
+        if (run.count++ == 0) run.first = static_cast<uint8_t>(i);
+    }
+    return runs;
+}();
+
+/// The spellings are a few characters long, too short to be worth a call to compare.
+bool StartsWith(std::string_view ahead, std::string_view text) {
+    if (ahead.size() < text.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (ahead[i] != text[i]) return false;
+    }
+    return true;
+}
 
 /// What may follow `operator` in the name of a proc, each after all that it is the start of.
 constexpr std::string_view kOverloadableOperators[] = {
@@ -192,9 +219,9 @@ bool QXLexer::ScanPunctuation(LexToken& token) {
 
 bool QXLexer::ScanOperator(LexToken& token) {
     const std::string_view ahead(cursor - 1, limit);
-    const auto firstCharacter = [](const OperatorSpelling& spelling) { return spelling.text[0]; };
-    for (const auto& [text, symbol] : std::ranges::equal_range(kOperators, ahead[0], {}, firstCharacter)) {
-        if (!ahead.starts_with(text)) continue;
+    const OperatorRun run = kOperatorRuns[static_cast<unsigned char>(ahead[0])];
+    for (const auto& [text, symbol] : std::span(kOperators).subspan(run.first, run.count)) {
+        if (!StartsWith(ahead, text)) continue;
         BeginToken(token, TokenKind::kWord, symbol);
         cursor += text.size() - 1;
         Advance();

@@ -8,6 +8,9 @@
 namespace orvak::builder {
 namespace {
 
+/// The size of the pieces in which nodes and child arrays take the arena's memory.
+constexpr size_t kPieceBytes = size_t{64} << 10;
+
 /// Up to this many children, a search is quicker than an index.
 constexpr size_t kNarrowNode = 16;
 
@@ -50,17 +53,22 @@ void SyntaxTree::Reset() {
     paths = {};
     nameIndexes.clear();
     arena.release();
+    roomNext = roomEnd = nullptr;
 }
 
-SyntaxNode& SyntaxTree::NewNode() {
-    return *new (arena.allocate(sizeof(SyntaxNode), alignof(SyntaxNode))) SyntaxNode;
+void* SyntaxTree::AllocatePiece(size_t bytes) {
+    // What is left of the last piece is too small for the request, so it goes unused.
+    const size_t size = std::max(bytes, kPieceBytes);
+    roomNext = static_cast<std::byte*>(arena.allocate(size, alignof(SyntaxNode)));
+    roomEnd = roomNext + size;
+    return std::exchange(roomNext, roomNext + bytes);
 }
 
 void SyntaxTree::MoveChildren(ChildList& children, size_t least) {
     if (least > ChildList::kMostChildren) throw std::length_error("too many children of one node");
     const auto shift = static_cast<uint32_t>(std::bit_width(least - 1));
     // The old array stays as it is, so that a walk over it survives.
-    SyntaxNode** items = std::pmr::polymorphic_allocator<SyntaxNode*>(&arena).allocate(size_t{1} << shift);
+    auto* items = static_cast<SyntaxNode**>(Allocate(sizeof(SyntaxNode*) << shift));
     std::ranges::copy(children, items);
     children.items = platform::HandleSpace::ToHandle(items);
     children.capacityShift = shift;

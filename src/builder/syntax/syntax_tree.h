@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory_resource>
+#include <new>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "builder/syntax/syntax_node.h"
 #include "builder/syntax/type_path.h"
@@ -52,7 +55,7 @@ public:
     void Reset();
 
     /// A node without a parent.
-    SyntaxNode& NewNode();
+    SyntaxNode& NewNode() { return *new (Allocate(sizeof(SyntaxNode))) SyntaxNode; }
 
     void Append(SyntaxNode& parent, SyntaxNode& child);
     /// Makes room for `count` children in all, so that they come without outgrown arrays.
@@ -74,7 +77,17 @@ private:
 
     void MoveChildren(ChildList& children, size_t least);
 
+    /// Room for nodes and child arrays, in pieces cut from the arena, so that most of them take only a bump of a
+    /// pointer. `bytes` is a multiple of 8.
+    void* Allocate(size_t bytes) {
+        if (static_cast<size_t>(roomEnd - roomNext) < bytes) return AllocatePiece(bytes);
+        return std::exchange(roomNext, roomNext + bytes);
+    }
+    void* AllocatePiece(size_t bytes);
+
     std::pmr::monotonic_buffer_resource arena{&platform::Handles()};
+    std::byte* roomNext = nullptr;
+    std::byte* roomEnd = nullptr;
     std::unordered_map<const SyntaxNode*, NameIndex> nameIndexes;  ///< Of the nodes with many children.
 };
 
