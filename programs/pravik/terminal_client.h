@@ -66,7 +66,7 @@ private:
     bool KeyFileNotice_CIO(int, std::optional<std::string_view>) override { return false; }
     bool HubQuery_CIO(std::string_view, std::string_view) override { return false; }
     bool HubFailed_CIO(std::string_view) override { return false; }
-    bool GameNotice_CIO(std::string_view) override { return false; }
+    bool GameNotice_CIO(uint32_t, std::string_view) override { return false; }
 
     // The interface: a terminal has none of it.
 

@@ -113,7 +113,7 @@ public:
                      bool download) {
         GenRovingKeyLoginCommand(key, domain, password, download, level);
     }
-    /// Closes the open key. The hub link, which `closeHubLink` would close too, is not kept by this client.
+    /// Closes the open key, and the hub link forgets it; `closeHubLink` closes the hub link too.
     void Logout(bool closeHubLink);
     std::string GetCurrentLoginKey() const;
     /// The names of the key file, as many as fit.
@@ -177,10 +177,27 @@ public:
     /// The arrival of the resources is only reported to the front end until `SplashDelayFinished`.
     void DelayLogin();
     void SplashDelayFinished();
-    /// Shows the client; the pager, which would close its splash, is not kept by this client.
-    virtual void CloseSplash_CIO() { ShowClient_CIO(true); }
-    /// Text for the pager's splash, which this client does not keep: 0, not shown.
-    virtual int PutsSplash_CIO(std::string_view /*text*/, bool /*markup*/) { return 0; }
+    /// Shows the client and tells the local pager to close its splash.
+    virtual void CloseSplash_CIO();
+    /// Text for the local pager's splash; with `markup`, line breaks become "<br>", "<li>" becomes "- " and other
+    /// tags go. 0 when no local pager is connected.
+    virtual int PutsSplash_CIO(std::string_view text, bool markup);
+
+    // The hub.
+
+    void AddFriend(std::string_view key);
+    void DelFriend(std::string_view key);
+    void AddFoe(std::string_view key);
+    void DelFoe(std::string_view key);
+    /// Off tells the hub that the pager is off; on registers it again.
+    void EnablePager(bool on);
+    /// Goes over the friends online as when the hub changed them, so that a join waited for may be offered.
+    void GetFriendInfo();
+    /// Two texts and a number for the local pager; 0 when none is connected, else 1.
+    int PutsPager(std::string_view first, std::string_view second, uint8_t number);
+    void ConnectToOrvakPager();
+    /// Asks, then removes the game installed from the hub under that hub path.
+    void UninstallMyHub(std::string_view hubPath);
 
     // Display effects.
 
@@ -357,7 +374,8 @@ public:
     virtual bool PasswordBox_CIO() { return false; }
     virtual bool HubQuery_CIO(std::string_view first, std::string_view second) = 0;
     virtual bool HubFailed_CIO(std::string_view text) = 0;
-    virtual bool GameNotice_CIO(std::string_view text) = 0;
+    /// A line of the hub about the pager and the games: `open` is whether the pager is open. False prints it.
+    virtual bool GameNotice_CIO(uint32_t open, std::string_view text) = 0;
 
     // The interface.
 

@@ -23,6 +23,13 @@ namespace orvak {
 
 using client::PromptState;
 
+namespace {
+
+/// Tells the local pager to close its splash.
+constexpr std::string_view kCloseSplash = "<close>";
+
+}  // namespace
+
 ZalkClient::ZalkClient() : ZalkClient(TimeLib::Instance()) {}
 
 ZalkClient::ZalkClient(TimeLib& timers) : core(new client::ZalkClientCore(*this, timers)) {}
@@ -106,9 +113,60 @@ bool ZalkClient::GenRovingKeyLoginCommand(std::string_view key, std::string_view
     return client::LoginWithRovingKey(*core, key, domain, password, download, level);
 }
 
-void ZalkClient::Logout(bool) {
+void ZalkClient::Logout(bool closeHubLink) {
     TraceCheckpoint();
     core->keys.CloseCurrent();
+    core->hub->Logout();
+    if (closeHubLink) core->hub->Close();
+}
+
+// The splash.
+
+void ZalkClient::CloseSplash_CIO() {
+    ShowClient_CIO(true);
+    PutsPager(kCloseSplash, "", 0);
+}
+
+int ZalkClient::PutsSplash_CIO(std::string_view text, bool markup) {
+    return PutsPager(client::CWendaxClient::SplashText(text, markup), "", 0);
+}
+
+// The hub.
+
+void ZalkClient::AddFriend(std::string_view key) {
+    core->hub->FriendListChange(key, FriendListOp::kAddFriend);
+}
+
+void ZalkClient::DelFriend(std::string_view key) {
+    core->hub->FriendListChange(key, FriendListOp::kRemoveFriend);
+}
+
+void ZalkClient::AddFoe(std::string_view key) {
+    core->hub->FriendListChange(key, FriendListOp::kAddFoe);
+}
+
+void ZalkClient::DelFoe(std::string_view key) {
+    core->hub->FriendListChange(key, FriendListOp::kRemoveFoe);
+}
+
+void ZalkClient::EnablePager(bool on) {
+    core->hub->SetPagerReporting(on);
+}
+
+void ZalkClient::GetFriendInfo() {
+    core->hub->RefreshOnline();
+}
+
+int ZalkClient::PutsPager(std::string_view first, std::string_view second, uint8_t number) {
+    return core->hub->PutsToPager(first, second, number) ? 1 : 0;
+}
+
+void ZalkClient::ConnectToOrvakPager() {
+    core->hub->ConnectToProxyPager(true);
+}
+
+void ZalkClient::UninstallMyHub(std::string_view hubPath) {
+    core->hub->Uninstall(hubPath);
 }
 
 std::string ZalkClient::GetCurrentLoginKey() const {

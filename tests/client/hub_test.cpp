@@ -337,5 +337,37 @@ TEST_F(ClientHubTest, TheKeyOfTheLocalPagerIsOpenedWhileTheClientAsksForAKey) {
     EXPECT_THAT(front.events, Contains("login 0 0"));
 }
 
+TEST_F(ClientHubTest, ThePagerTurnedOnRegistersAndItsLineGoesToTheStatusLine) {
+    OpenAdasKey();
+    front.EnablePager(true);
+    ASSERT_TRUE(PumpUntil([&] { return Core().hub->Lists().Friends().Lookup("Cy") != nullptr; }));
+    EXPECT_THAT(TakeStatus(), HasSubstr("Pager registered.\n"));
+    // The hub's messages for a pager are not the client's.
+    hub.SendToSession(kAdaId, EncodeHubMessage(from_hub::HubMessage{"a", "b", "c", 0}), false);
+    front.EnablePager(false);
+    ASSERT_TRUE(PumpUntil([&] { return hub.CountRequests(HubMsg::kPagerRegistration) == 2; }));
+    EXPECT_EQ(TakeStatus(), "");
+}
+
+TEST(ClientSplash, TextForThePagerKeepsItsLinesAndListItemsOnlyAndGoesNowhereWithoutAPager) {
+    const struct {
+        std::string_view text;
+        bool markup;
+        std::string_view sent;
+    } cases[] = {
+        {"one\r\ntwo", true, "one<br>two"},
+        {"<b>Cellars</b><LI>rats<li >x", true, "Cellars- ratsx"},
+        {"open <tag", true, "open "},
+        {"<b>as it is</b>\r\n", false, "<b>as it is</b>\r\n"},
+    };
+    for (const auto& [text, markup, sent] : cases) {
+        EXPECT_EQ(client::CWendaxClient::SplashText(text, markup), sent) << text;
+    }
+    FreshUser user;
+    RecordingClient front;
+    EXPECT_EQ(front.PutsSplash_CIO("Loading", false), 0);
+    EXPECT_EQ(front.PutsPager("<close>", "", 0), 0);
+}
+
 }  // namespace
 }  // namespace orvak::test

@@ -71,7 +71,7 @@ public:
     bool KeyFileNotice_CIO(int, std::optional<std::string_view>) override { return false; }
     bool HubQuery_CIO(std::string_view, std::string_view) override { return false; }
     bool HubFailed_CIO(std::string_view) override { return false; }
-    bool GameNotice_CIO(std::string_view) override { return false; }
+    bool GameNotice_CIO(uint32_t, std::string_view) override { return false; }
 
     void SetInterfaceParams_CIO(std::string_view, std::span<const std::string_view>) override {}
     void GetInterfaceParams_CIO(std::string_view, std::span<std::string>) override {}

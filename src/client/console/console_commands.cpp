@@ -149,9 +149,8 @@ bool Console::RunKeyCommand(std::string_view text) {
             case KeyCommandCode::kResume:
                 if (client.connection.IsConnected() && client.connection.playerMob) Resume();
                 return true;
+            // A new key is made by the front end; the console has nothing to do for it.
             case KeyCommandCode::kCreateKey:
-                FrontEndPuts("New keys are made by the ORVAK hub, which this client cannot reach.\n");
-                return true;
             case KeyCommandCode::kConfigure:
             case KeyCommandCode::kQuit: return true;
         }

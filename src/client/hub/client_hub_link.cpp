@@ -225,8 +225,10 @@ void CWendaxClient::Puts(std::string_view text) {
     FrontEndStatus(text);
 }
 
-void CWendaxClient::HubMessage(std::string_view, std::string_view text, std::string_view, int64_t) {
-    if (!client.owner.GameNotice_CIO(text) && !text.empty()) ClientStatusPrintf("%s\n", std::string(text).c_str());
+void CWendaxClient::PagerStatus(uint32_t open, std::string_view text) {
+    if (!client.owner.GameNotice_CIO(open, text) && !text.empty()) {
+        ClientStatusPrintf("%s\n", std::string(text).c_str());
+    }
 }
 
 // Friends and games.
@@ -271,6 +273,25 @@ void CWendaxClient::ListLiveGames() {
         if (!game.at.empty()) line += "</a>";
         FrontEndStatus(line + "\n");
     }
+}
+
+std::string CWendaxClient::SplashText(std::string_view text, bool markup) {
+    if (!markup) return std::string(text);
+    constexpr std::string_view kListItem = "<li>";
+    std::string out;
+    while (!text.empty()) {
+        const size_t special = text.find_first_of("\n\r<");
+        out += text.substr(0, special);
+        if (special == std::string_view::npos) break;
+        const char mark = text[special];
+        text.remove_prefix(special + 1);
+        if (mark == '\n') out += "<br>";
+        if (mark != '<') continue;
+        if (EqualsNoCase(text.substr(0, kListItem.size() - 1), kListItem.substr(1))) out += "- ";
+        const size_t end = text.find('>');
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return out;
 }
 
 // Pages and the ping.

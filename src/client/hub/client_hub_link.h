@@ -45,6 +45,10 @@ public:
     void LoginRovingKey(std::string_view name, std::string_view password, PwordCryptLevel level);
     void FriendListChange(std::string_view name, FriendListOp operation);
     void GameListChange(std::string_view hubPath, ListOp operation);
+    /// Goes over the online list as when it changed.
+    void RefreshOnline() { OnlineListChanged(); }
+    /// A text for the local pager's splash, with `markup` made of its lines and list items only.
+    static std::string SplashText(std::string_view text, bool markup);
     /// The friends who are online, with where they are, and those who are not.
     void ListOnlineFriends();
     /// The games that are live, and those followed that are not.
@@ -106,7 +110,10 @@ public:
                 uint16_t defaultButton, ClassyCallback* callback) override;
     void Puts(std::string_view text) override;
     void KeyCreated(int8_t status, std::string_view text, std::string_view keyBlock) override;
-    void HubMessage(std::string_view s1, std::string_view s2, std::string_view s3, int64_t number) override;
+    /// The hub's messages for a pager; the client keeps none.
+    void HubMessage(std::string_view, std::string_view, std::string_view, int64_t) override {}
+    /// The hub's line on the pager's registration, for the front end or the status line.
+    void PagerStatus(uint32_t open, std::string_view text) override;
     void AskPassword(std::string_view text, uint32_t level) override;
     void LoginReply(int8_t status, std::string_view text, std::string_view keyBlock) override;
     void WebIdReply(int8_t, std::string_view, std::optional<std::string_view>, uint8_t) override {}
