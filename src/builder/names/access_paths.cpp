@@ -63,9 +63,13 @@ const AccessPath* GetAccessPath(const SyntaxNode& node) {
 
 AccessStep DeclarationStep(const SyntaxNode& declaration) {
     if (!declaration.IsResolved()) return WorkOutStep(declaration);
-    NodeTable<AccessStep>& known = Names().declarationSteps;
-    if (const AccessStep* step = known.Find(declaration)) return *step;
-    return known.Add(declaration, WorkOutStep(declaration));
+    const size_t slot = (reinterpret_cast<uintptr_t>(&declaration) >> 4) % NameTables::kRecentSteps;
+    auto& [node, step] = Names().recentSteps[slot];
+    if (node != &declaration) {
+        node = &declaration;
+        step = WorkOutStep(declaration);
+    }
+    return step;
 }
 
 AccessStep SrcStep(const SyntaxNode& place) {

@@ -42,8 +42,10 @@ struct NameTables {
 
     AccessPathTable accessPaths;
 
-    /// Of the resolved declarations that access paths have reached, once worked out.
-    NodeTable<AccessStep> declarationSteps;
+    /// The steps of the resolved declarations that access paths reached last, by a few bits of their address: the
+    /// code of a type names the same few again and again.
+    static constexpr size_t kRecentSteps = 1024;
+    std::array<std::pair<const SyntaxNode*, AccessStep>, kRecentSteps> recentSteps{};
 
     /// The scope tables found last, by a few bits of their node's address: a walk outward meets the same few again
     /// and again.
