@@ -7,8 +7,8 @@
 
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
+#include "server/players/client_messages.h"
 #include "server/players/clients/client_table.h"
-#include "server/players/output/client_messages.h"
 
 namespace orvak::test {
 

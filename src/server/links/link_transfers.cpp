@@ -6,7 +6,7 @@
 #include "server/links/server_side_link.h"
 #include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
-#include "server/players/output/client_messages.h"
+#include "server/players/client_messages.h"
 #include "server/players/output/client_sending.h"
 #include "server/procs/proc_calls.h"
 #include "utils/diagnostics/debug_io.h"

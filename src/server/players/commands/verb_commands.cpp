@@ -270,25 +270,6 @@ OwnedValue ReadCommandArgument(const ServerClient& client, const CommandArgument
     return {};
 }
 
-void SendVerbDefinition(ServerClient& client, ProcId id) {
-    to_client::VerbDefinition definition{.verb = id};
-    if (const Proc* verb = GetProcRecord(id)) {
-        definition = {id,
-                      true,
-                      StringText(verb->name),
-                      StringText(verb->desc),
-                      StringText(verb->category),
-                      verb->range,
-                      verb->srcKind,
-                      verb->flags,
-                      verb->invisibility};
-        for (const ArgumentRule rule : RulesOf(*verb))
-            definition.arguments.push_back({rule.types, rule.range, rule.source});
-        client.knownVerbs.insert(id);
-    }
-    SendToClient(client, std::move(definition));
-}
-
 void AnswerTypedName(ServerClient& client, std::string_view text, InputTypes types, Value candidates,
                      NamePurpose purpose) {
     const ClientTicket ticket(client);

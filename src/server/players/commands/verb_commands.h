@@ -30,8 +30,6 @@ void RunMouseAction(ServerClient& client, to_server::CommandKind kind, StringId 
 /// The value that the client means, unchecked. A name is looked for among `candidates`.
 OwnedValue ReadCommandArgument(const ServerClient& client, const CommandArgument& argument, Value candidates);
 
-void SendVerbDefinition(ServerClient& client, ProcId verb);
-
 /// Answers with the object that the text names, or with the names that it could be completed to.
 void AnswerTypedName(ServerClient& client, std::string_view text, InputTypes types, Value candidates,
                      NamePurpose purpose);

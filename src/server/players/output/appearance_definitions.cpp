@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "net/protocol/appearance_message.h"
+#include "net/protocol/to_client.h"
 #include "server/model/appearances/appearance_pool.h"
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/values/strings.h"
 #include "server/model/world_extension.h"
 #include "server/players/clients/client_table.h"
-#include "server/players/commands/verb_commands.h"
 #include "server/players/output/client_sending.h"
+#include "server/procs/proc_lookup.h"
 #include "utils/diagnostics/debug_io.h"
 
 namespace orvak::server {
@@ -229,6 +230,28 @@ void SortIdsByLayer(std::span<uint32_t> ids) {
             swapped = true;
         }
     }
+}
+
+void SendVerbDefinition(ServerClient& client, ProcId id) {
+    to_client::VerbDefinition definition{.verb = id};
+    if (const Proc* verb = GetProcRecord(id)) {
+        definition = {id,
+                      true,
+                      StringText(verb->name),
+                      StringText(verb->desc),
+                      StringText(verb->category),
+                      verb->range,
+                      verb->srcKind,
+                      verb->flags,
+                      verb->invisibility};
+        const std::span<const uint32_t> words = IdArrayItems(verb->arguments);
+        for (size_t index = 0; index < CountProcArguments(words); ++index) {
+            const ProcArgument argument = DecodeProcArgument(words, index);
+            definition.arguments.push_back({argument.types, argument.range, argument.source});
+        }
+        client.knownVerbs.insert(id);
+    }
+    SendToClient(client, std::move(definition));
 }
 
 }  // namespace orvak::server

@@ -21,4 +21,7 @@ void ForgetAppearance(ServerClient& client, AppearanceId id);
 /// A stable sort by `layer`, from the lowest. An id that names no appearance keeps its place among its neighbours.
 void SortIdsByLayer(std::span<uint32_t> ids);
 
+/// The verb's name, texts and argument rules; for an id that names no verb, word that there is none.
+void SendVerbDefinition(ServerClient& client, ProcId verb);
+
 }  // namespace orvak::server

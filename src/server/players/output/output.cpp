@@ -9,8 +9,8 @@
 #include "server/players/clients/client_table.h"
 #include "server/players/output/client_sending.h"
 #include "server/players/output/file_sending.h"
+#include "server/players/output/shown_values.h"
 #include "server/players/output/text_files.h"
-#include "server/players/view/shown_objects.h"
 #include "server/storage/savefiles/savefile_entries.h"
 #include "utils/game_text/text_codes.h"
 #include "utils/numbers/conversions.h"
@@ -77,10 +77,6 @@ void OutputObject(Value target, Value object, std::string_view control) {
 void OutputFile(Value target, Value file, Value control) {
     if (IsSoundType(ResourceKindOfValue(file))) return PlaySoundDatum(target, file);
     SendFileToTarget(target, file, IdIfType(control, ValueTag::kString), FileAction::kOutputFile);
-}
-
-void OutputImage(Value target, Value image) {
-    for (const ClientId index : RecipientsOf(target)) ShowImageToClient(*GetServerClient(index), image);
 }
 
 bool IsSoundDatum(Value value) {

@@ -42,6 +42,10 @@ void SendFileToTarget(Value target, Value file, StringId name, FileAction action
 /// `load_resource()`: files, each followed at some point by the number of ticks for which they are to stay loaded.
 void PreloadResources(Value target, std::span<const Value> arguments);
 
+/// `target << image`: shows the image to each client of the target. It lives with the rest of what a client is
+/// shown of its images.
+void OutputImage(Value target, Value image);
+
 /// To those who see either end.
 void SendMissile(Value start, Value end, AppearanceId appearance);
 

@@ -31,33 +31,6 @@ void SendAppearanceOrLoss(ServerClient& client, Value atom) {
     if (ticket.Find()) SendToClient(client, Present{atom.datum, appearance});
 }
 
-template <int kDepthLeft>
-to_client::ShownValue<kDepthLeft> Describe(Value value, ValueArray& texts) {
-    if (value.Is(ValueTag::kDatum) || value.Is(ValueTag::kInternalObject)) {
-        const Value picture = ResourceOfObject(value);
-        value = picture.IsNull() ? MakeStringValue(ValueDisplayStringId(value)) : picture;
-    }
-    if (IsAtomTag(value.tag)) {
-        const Movable* movable = GetMovable(value);
-        return {value.tag, value.datum, movable ? movable->serial : uint16_t{0}, GetShownAppearanceId(value)};
-    }
-    if (value.IsNumber() || value.Is(ValueTag::kResource)) return {value.tag, value.datum};
-    if (value.IsString()) {
-        texts.Push(value);
-        return {.tag = value.tag, .text = StringText(value.datum)};
-    }
-
-    to_client::ShownValue<kDepthLeft> shown;
-    if constexpr (kDepthLeft > 0) {
-        if (!IsListTag(value.tag)) return shown;
-        shown.tag = ValueTag::kList;
-        ValueArray items = ItemsOf(value);
-        const RootedSpan rooted(items);
-        for (const Value& item : items) shown.items.push_back(Describe<kDepthLeft - 1>(item, texts));
-    }
-    return shown;
-}
-
 ValueBag* BagOfList(Value list) {
     ServerClient* client = GetClientOfValue(list);
     return !client ? nullptr : list.Is(ValueTag::kClientScreen) ? &client->screen : &client->images;
@@ -152,24 +125,14 @@ void ShowImageToClient(ServerClient& client, Value image) {
     SendImage<to_client::ShowImage>(client, image, *record);
 }
 
+void OutputImage(Value target, Value image) {
+    for (const ClientId index : RecipientsOf(target)) ShowImageToClient(*GetServerClient(index), image);
+}
+
 void SendImageChange(ServerClient& client, Value image) {
     const Image* record = GetImage(image.datum);
     if (record && client.images.Contains(image) && client.IsLoggedIn())
         SendImage<to_client::ImageChanged>(client, image, *record);
-}
-
-to_client::ShownValue<> DescribeValue(Value value, ValueArray& texts) {
-    return Describe<2>(value, texts);
-}
-
-bool ReadsShownLists(const ServerClient& client) {
-    return client.kindBits.Has(ConnectionKind::kWeb) || client.clientVersion >= to_client::kCountedListsSince;
-}
-
-void FitShownValueForOlderClients(to_client::ShownValue<>& shown) {
-    if (shown.tag == ValueTag::kResource) shown = {};
-    shown.items.clear();
-    shown.withItems = false;
 }
 
 std::vector<Value> ClientListItems(Value list) {

@@ -20,14 +20,4 @@ void ShowImageToClient(ServerClient& client, Value image);
 /// Message 53, when the client holds the image: its look, place or visual contents have changed.
 void SendImageChange(ServerClient& client, Value image);
 
-/// A datum is shown as its picture or its text, which may run script code. `texts` keeps what the result points to.
-to_client::ShownValue<> DescribeValue(Value value, ValueArray& texts);
-
-/// Whether the client reads a shown list with its items, and a shown resource: a browser does, and a program from
-/// version 507 on.
-bool ReadsShownLists(const ServerClient& client);
-
-/// What a client that does not is to be shown instead: a list without its items, and null for a resource.
-void FitShownValueForOlderClients(to_client::ShownValue<>& shown);
-
 }  // namespace orvak::server

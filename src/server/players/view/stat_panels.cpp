@@ -16,6 +16,7 @@
 #include "server/players/map/map_output.h"
 #include "server/players/output/client_sending.h"
 #include "server/players/output/output.h"
+#include "server/players/output/shown_values.h"
 #include "server/players/view/shown_objects.h"
 #include "server/procs/proc_calls.h"
 

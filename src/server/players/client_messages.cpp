@@ -1,6 +1,6 @@
 // The road of a client's messages: by its login state, past its budget, to a handler.
 
-#include "server/players/output/client_messages.h"
+#include "server/players/client_messages.h"
 
 #include <algorithm>
 #include <set>
