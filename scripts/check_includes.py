@@ -20,9 +20,11 @@ INNER = {
 }
 
 # Folders whose rooms hold an order of their own. The root of such a folder may use every room; a room may use the rooms
-# before it and the parts at the root, but never the root's top header, which stands on all of them.
+# before it and the parts at the root, but never the root's top header, which stands on all of them. Rooms named after
+# the order stand above all of it and may still use one another in any direction.
 NESTED = {
-    ("net", "hub"): (["messages", "live", "pagers"], "hub_link.h"),
+    ("net", "hub"): (["messages", "live", "pagers"], "hub_link.h", []),
+    ("server", "players"): (["clients", "access", "output"], "players.h", ["commands", "browser", "view", "logins", "map"]),
 }
 
 INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+/[^"]+)"')
@@ -38,12 +40,14 @@ def room_of(path, folder):
 
 
 def may_include_nested(user, used, folder):
-    rooms, top = NESTED[folder]
+    rooms, top, above = NESTED[folder]
     user_room, used_room = room_of(user, folder), room_of(used, folder)
     if user_room is None:
-        return used_room is None or used_room in rooms
+        return used_room is None or used_room in rooms or used_room in above
     if used_room is None:
         return used[-1] != top
+    if user_room in above:
+        return used_room in rooms or used_room in above
     return comes_no_later(rooms, used_room, user_room)
 
 

@@ -5,9 +5,9 @@
 #include "api/zalk_server.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hub_calls.h"
-#include "server/players/access/access_check.h"
 #include "server/players/access/ban_store.h"
 #include "server/players/access/friends_store.h"
+#include "server/players/logins/access_check.h"
 #include "utils/settings/config.h"
 #include "utils/settings/settings.h"
 

@@ -18,6 +18,7 @@
 #include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "server/players/clients/client_table.h"
+#include "server/players/output/client_sending.h"
 #include "server/players/players.h"
 #include "server/procs/proc_calls.h"
 #include "server/procs/scheduler.h"

@@ -19,7 +19,7 @@
 #include "server/model/tables/values/strings.h"
 #include "server/model/viewers.h"
 #include "server/model/world.h"
-#include "server/players/access/access_check.h"
+#include "server/players/logins/access_check.h"
 #include "server/players/output/client_sending.h"
 #include "server/procs/proc_calls.h"
 #include "server/procs/reply_waits.h"

@@ -7,7 +7,7 @@
 #include "api/server_types.h"
 #include "server/model/script_calls.h"
 #include "server/model/world_extension.h"
-#include "server/players/map/map_profile.h"
+#include "server/players/commands/map_profile.h"
 
 namespace orvak::server {
 

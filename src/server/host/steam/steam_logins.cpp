@@ -1,7 +1,7 @@
 // The Steam library's side of a Steam login: the check of the ticket that proves the login's Steam id.
 
 #include "server/host/steam/steam_data.h"
-#include "server/players/logins/steam_login_checks.h"
+#include "server/players/clients/steam_login_checks.h"
 
 namespace orvak::server {
 

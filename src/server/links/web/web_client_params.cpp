@@ -4,7 +4,7 @@
 
 #include "server/model/world.h"
 #include "server/model/world_extension.h"
-#include "server/players/clients/client_settings.h"
+#include "server/players/output/client_settings.h"
 
 namespace orvak::server {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "net/links/net_msg.h"
 #include "server/model/world.h"
-#include "server/players/clients/client_settings.h"
 #include "server/players/output/client_sending.h"
+#include "server/players/output/client_settings.h"
 #include "skin/documents/iface.h"
 #include "utils/strings/unicode/ascii.h"
 

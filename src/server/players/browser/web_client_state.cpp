@@ -202,9 +202,13 @@ void WebClientState::Clear() {
     sentVerbs.clear();
 }
 
+void WebClientStateDeleter::operator()(WebClientState* state) const {
+    delete state;
+}
+
 WebClientState* WebStateOf(ServerClient& client) {
     if (!client.kindBits.Has(ConnectionKind::kWeb)) return nullptr;
-    if (!client.webState) client.webState = std::make_unique<WebClientState>();
+    if (!client.webState) client.webState.reset(new WebClientState());
     return client.webState.get();
 }
 

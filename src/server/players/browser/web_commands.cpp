@@ -9,6 +9,7 @@
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/values/strings.h"
 #include "server/model/tables/values/value_text.h"
+#include "server/players/browser/web_client_state.h"
 #include "server/players/browser/web_command.h"
 #include "server/players/commands/client_values.h"
 #include "server/procs/proc_lookup.h"

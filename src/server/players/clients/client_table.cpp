@@ -10,14 +10,13 @@
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/hub_calls.h"
 #include "server/model/hosting/run_requests.h"
+#include "server/model/objects/mob_links.h"
 #include "server/model/objects/variables.h"
+#include "server/model/script_calls.h"
 #include "server/model/tables/values/strings.h"
 #include "server/players/client_messages.h"
 #include "server/players/clients/disconnect_history.h"
-#include "server/players/logins/login.h"
-#include "server/players/logins/mob_binding.h"
-#include "server/players/logins/steam_login_checks.h"
-#include "server/players/output/client_sending.h"
+#include "server/players/clients/steam_login_checks.h"
 #include "server/procs/reply_waits.h"
 #include "utils/resources/rsc_table.h"
 #include "utils/settings/settings.h"
@@ -32,6 +31,7 @@ struct ClientTable {
     std::vector<std::shared_ptr<ServerClient>> slots;
     uint32_t count = 0;
     uint64_t lastSessionSerial = 0;
+    uint32_t completedLogins = 0;
     DisconnectHistory disconnections;
 } table;
 
@@ -174,12 +174,6 @@ void KillClient(ClientId index) {
     DropServerClient(index);
 }
 
-void DropAllClients() {
-    ForEachClient([](const ServerClient& client) {
-        client.IsLoggedIn() ? SendGoodbye(client.index, GoodbyeReason::kClosed) : DropServerClient(client.index);
-    });
-}
-
 void ResetClientForReconnect(ClientId index) {
     if (!GetServerClient(index) || GetServerClient(index)->closing) return;
     const std::shared_ptr<ServerClient> client = table.slots[index];
@@ -250,6 +244,33 @@ std::vector<NetworkProfileInfo> DescribeConnections() {
 
 void FreeDisconnectHistory() {
     table.disconnections.Clear();
+}
+
+void ClearMobClient(Mob& mob) {
+    ValueDecRef(MakeRefValue(std::exchange(mob.client, kNoId), ValueTag::kClient));
+}
+
+OwnedValue UnlinkClientMob(ServerClient& client) {
+    Mob* mob = client.GetMobRecord();
+    if (!mob || mob->client != client.index) return {};
+    ClearMobClient(*mob);
+    return std::move(client.mob);
+}
+
+void CallMobLogout(Value mob) {
+    if (mob.Is(ValueTag::kMob)) CallProcByName(mob, kServerCall, FixedName::kLogout, mob);
+}
+
+uint32_t CompletedLoginCount() {
+    return table.completedLogins;
+}
+
+void CountCompletedLogin() {
+    ++table.completedLogins;
+}
+
+void ResetLoginCount() {
+    table.completedLogins = 0;
 }
 
 }  // namespace orvak::server

@@ -49,7 +49,6 @@ void ForEachClient(Visit visit) {
 
 /// Detaches its link, runs its `Del` and its mob's `Logout`, and nulls every reference to it.
 void DropServerClient(ClientId index);
-void DropAllClients();
 
 /// The same, without a word and without its unsent output.
 void KillClient(ClientId index);
@@ -79,5 +78,19 @@ bool ClientIsAdmin(const ServerClient& client);
 /// The connections that had a key and have closed, oldest first, and then those that are open.
 std::vector<NetworkProfileInfo> DescribeConnections();
 void FreeDisconnectHistory();
+
+/// The mob no longer names its client, and lets go of it.
+void ClearMobClient(Mob& mob);
+
+/// Leaves both without the other, and the mob with its key. Gives the mob, if it was the client's.
+OwnedValue UnlinkClientMob(ServerClient& client);
+
+/// Does nothing for null.
+void CallMobLogout(Value mob);
+
+/// How many logins have been completed since the server started.
+uint32_t CompletedLoginCount();
+void CountCompletedLogin();
+void ResetLoginCount();
 
 }  // namespace orvak::server

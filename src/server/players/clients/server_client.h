@@ -14,10 +14,9 @@
 #include "server/model/map/id_set.h"
 #include "server/model/tables/memory/owned_value.h"
 #include "server/model/tables/values/value_bag.h"
-#include "server/players/browser/web_client_state.h"
 #include "server/players/clients/client_link.h"
+#include "server/players/clients/map_state.h"
 #include "server/players/clients/queued_command.h"
-#include "server/players/map/map_state.h"
 #include "world_format/values/input_type.h"
 
 namespace orvak::server {
@@ -93,6 +92,10 @@ struct TileBox {
     bool Contains(int x, int y) const { return x >= left && x < right && y >= bottom && y < top; }
     friend bool operator==(const TileBox&, const TileBox&) = default;
 };
+
+// The bits of `ClientView::perspective`: sight is taken from the eye, and the window stops at the map's edge.
+inline constexpr uint8_t kEyePerspective = 0x1;
+inline constexpr uint8_t kEdgePerspective = 0x2;
 
 /// Where a client looks, and how much it sees.
 struct ClientView {
@@ -185,6 +188,12 @@ struct BrowserMacro {
     std::string set;
 };
 
+/// A browser's half of a client. The browser keeps what lies in it and frees it, by the call that it defines here.
+struct WebClientState;
+struct WebClientStateDeleter {
+    void operator()(WebClientState* state) const;
+};
+
 /// One login. A reconnect starts it afresh.
 struct ClientSession {
     uint64_t sessionSerial = 0;  ///< No other session of this process has had it.
@@ -203,7 +212,7 @@ struct ClientSession {
     uint32_t webPageToken = 0;
     std::vector<BrowserMacro> webMacros;  ///< In the order of their sets.
     bool webPageSent = false;
-    std::unique_ptr<WebClientState> webState;
+    std::unique_ptr<WebClientState, WebClientStateDeleter> webState;
     bool inLogin = false;
     bool sessionStarted = false;  ///< Its `New` has been called.
     bool newDone = false;         ///< It has had a mob.

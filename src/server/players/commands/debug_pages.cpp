@@ -11,7 +11,7 @@
 #include "server/model/tables/values/value_text.h"
 #include "server/players/builtin_services.h"
 #include "server/players/clients/client_table.h"
-#include "server/players/map/map_profile.h"
+#include "server/players/commands/map_profile.h"
 #include "server/players/output/client_sending.h"
 #include "server/players/output/output.h"
 #include "server/procs/reply_waits.h"

@@ -11,7 +11,6 @@
 #include "server/players/builtin_services.h"
 #include "server/players/client_messages.h"
 #include "server/players/clients/client_table.h"
-#include "server/players/logins/login.h"
 #include "server/players/output/client_sending.h"
 #include "server/procs/proc_calls.h"
 #include "server/procs/reply_waits.h"

@@ -11,12 +11,12 @@
 #include "server/model/objects/mob_links.h"
 #include "server/model/tables/values/strings.h"
 #include "server/players/browser/browser_macros.h"
-#include "server/players/clients/client_settings.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/commands/topics.h"
 #include "server/players/logins/mob_binding.h"
 #include "server/players/logins/world_info.h"
 #include "server/players/output/client_sending.h"
+#include "server/players/output/client_settings.h"
 #include "server/players/view/client_view.h"
 #include "server/players/view/shown_objects.h"
 #include "server/players/view/stat_panels.h"
@@ -25,8 +25,6 @@
 
 namespace orvak::server {
 namespace {
-
-uint32_t completedLogins = 0;
 
 void ApplyWorldClientDefaults(ServerClient& client) {
     using enum WorldFlag;
@@ -118,7 +116,7 @@ void CompleteLogin(ClientId index) {
     const ClientTicket ticket(*client);
     HostUserCount(CountPlayers());
     if (client->kindBits.Has(ConnectionKind::kWeb)) SendToClient(*client, to_client::KeyConfirmed{client->displayKey});
-    ++completedLogins;
+    CountCompletedLogin();
     SetupClientVars(*client);
     if (!ticket.Find()) return;
 
@@ -174,14 +172,6 @@ OwnedValue ClientNewDefault(ClientId index, StringId topic, ProcCallback& callba
         CallClientTopic(*client, StringText(topic), std::exchange(callback, nullptr));
     }
     return ticket.Find() ? client->mob : OwnedValue();
-}
-
-uint32_t CompletedLoginCount() {
-    return completedLogins;
-}
-
-void ResetLoginCount() {
-    completedLogins = 0;
 }
 
 }  // namespace orvak::server

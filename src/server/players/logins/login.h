@@ -42,8 +42,4 @@ void StartClientSession(ClientId index);
 /// is called.
 OwnedValue ClientNewDefault(ClientId index, StringId topic, ProcCallback& callback);
 
-/// How many logins have been completed since the server started.
-uint32_t CompletedLoginCount();
-void ResetLoginCount();
-
 }  // namespace orvak::server

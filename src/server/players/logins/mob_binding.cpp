@@ -21,10 +21,6 @@ void SetMobKeys(Mob& mob, StringId key, StringId ckey) {
     AssignStringId(mob.ckey, ckey);
 }
 
-void ClearMobClient(Mob& mob) {
-    ValueDecRef(MakeRefValue(std::exchange(mob.client, kNoId), ValueTag::kClient));
-}
-
 /// The caller holds the former mob, so nothing is deleted here.
 void SetClientMob(ServerClient& client, Value mob) {
     const Value former = client.mob.Get();
@@ -88,17 +84,6 @@ void ChangeClientKey(ServerClient& client, StringId key) {
     client.ckey = OwnedValue(MakeStringValue(InternCkeyOf(key)));
     if (const MobId keyed = FindMobByCkey(client.Ckey()); keyed != kNoId) return GiveClientMob(client, keyed);
     if (Mob* mob = client.GetMobRecord()) SetMobKeys(*mob, key, client.Ckey());
-}
-
-OwnedValue UnlinkClientMob(ServerClient& client) {
-    Mob* mob = client.GetMobRecord();
-    if (!mob || mob->client != client.index) return {};
-    ClearMobClient(*mob);
-    return std::move(client.mob);
-}
-
-void CallMobLogout(Value mob) {
-    if (mob.Is(ValueTag::kMob)) CallProcByName(mob, kServerCall, FixedName::kLogout, mob);
 }
 
 }  // namespace orvak::server

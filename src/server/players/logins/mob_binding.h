@@ -16,10 +16,4 @@ void GiveClientMob(const ServerClient& client, MobId mob);
 /// `client.key = key`. The client moves into the mob that has this key, if there is one.
 void ChangeClientKey(ServerClient& client, StringId key);
 
-/// Leaves both without the other, and the mob with its key. Gives the mob, if it was the client's.
-OwnedValue UnlinkClientMob(ServerClient& client);
-
-/// Does nothing for null.
-void CallMobLogout(Value mob);
-
 }  // namespace orvak::server

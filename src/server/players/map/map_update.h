@@ -5,7 +5,7 @@
 
 #include "net/protocol/map_messages.h"
 #include "server/players/clients/server_client.h"
-#include "server/players/map/map_profile.h"
+#include "server/players/commands/map_profile.h"
 
 // One client's map update: the window of cells and the turfs beyond it whose drawing reaches in, then the objs and mobs
 // that it can see, then what follows the update. It runs on the world thread or on a map worker; see map_output.h.

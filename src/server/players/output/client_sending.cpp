@@ -77,4 +77,10 @@ void BroadcastPort(uint32_t port) {
     });
 }
 
+void DropAllClients() {
+    ForEachClient([](const ServerClient& client) {
+        client.IsLoggedIn() ? SendGoodbye(client.index, GoodbyeReason::kClosed) : DropServerClient(client.index);
+    });
+}
+
 }  // namespace orvak::server

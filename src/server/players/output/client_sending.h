@@ -27,6 +27,9 @@ void SendResourceList(ServerClient& client);
 
 /// These drop the client afterwards.
 void SendGoodbye(ClientId index, GoodbyeReason reason, uint32_t neededVersion = 0);
+
+/// Says goodbye to those who have logged in, and drops the others.
+void DropAllClients();
 void AcknowledgeQuit(ClientId index);
 
 /// Reports a message that the client had no business sending, and throws it out.

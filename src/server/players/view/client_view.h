@@ -10,10 +10,6 @@
 
 namespace orvak::server {
 
-// The bits of `client.perspective`.
-inline constexpr uint8_t kEyePerspective = 0x1;
-inline constexpr uint8_t kEdgePerspective = 0x2;
-
 /// The view's size, lazy eye and perspective as the world sets them.
 void ApplyWorldViewDefaults(ServerClient& client);
 

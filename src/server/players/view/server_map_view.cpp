@@ -14,9 +14,6 @@ constexpr int kLongestSide = 255;
 constexpr int kLargestSquareSide = 71;
 constexpr int kMostTiles = kLargestSquareSide * kLargestSquareSide;
 
-/// In `client.perspective`: sight is taken from the eye.
-constexpr uint8_t kEyePerspective = 0x1;
-
 constexpr SightFlags kSeeEverything{SightFlag::kSeeMobs, SightFlag::kSeeObjs, SightFlag::kSeeTurfs};
 
 /// A window that is too large gives way along its longer side.

@@ -1,4 +1,4 @@
-#include "server/players/clients/client_settings.h"
+#include "server/players/output/client_settings.h"
 
 #include "net/protocol/handshake.h"
 #include "net/protocol/to_client.h"
@@ -6,7 +6,6 @@
 #include "server/players/clients/client_table.h"
 #include "server/players/output/appearance_definitions.h"
 #include "server/players/output/client_sending.h"
-#include "server/players/view/client_view.h"
 #include "server/procs/proc_lookup.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/library_version.h"

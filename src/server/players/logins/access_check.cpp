@@ -1,4 +1,4 @@
-#include "server/players/access/access_check.h"
+#include "server/players/logins/access_check.h"
 
 #include <algorithm>
 #include <set>

@@ -1,4 +1,4 @@
-#include "server/players/map/map_profile.h"
+#include "server/players/commands/map_profile.h"
 
 #include "server/model/world.h"
 
