@@ -23,6 +23,7 @@ using testing::Contains;
 using testing::HasSubstr;
 
 constexpr int32_t kAdaId = 7;
+constexpr size_t kNotFound = std::string::npos;
 
 class HubChains : public ClientTest {
 protected:
@@ -90,6 +91,16 @@ TEST_F(HubChains, AHubPathLeadsToItsWorldWithTheQueryTypedAndIsKnownAndReportedB
     EXPECT_EQ(front.ShouldOfferToSummon(), 1);
     ASSERT_TRUE(SetUserConfig("report-location", "off", ConfigSetEnum::kPager));
     EXPECT_EQ(front.ShouldOfferToSummon(), 0) << "a listed world is not told of when the player hides where he is";
+}
+
+TEST_F(HubChains, AnAddressOfNoKnownKindEndsTheChainAtTheAddressPrompt) {
+    hub.SetHubRecord("Ada.Odd", "hubpath=Ada.Odd&login=gopher%3a%2f%2fexample.org");
+    front.GuestLogin();
+    front.HandleLink("orvak://Ada.Odd");
+    ASSERT_TRUE(PumpUntil([&] { return front.debug.find("Unknown protocol in OpenClientLink(gopher)") != kNotFound; }))
+        << front.ConsoleText();
+    EXPECT_EQ(front.State(), client::PromptState::kAddress);
+    EXPECT_THAT(front.status, Contains("failed\n"));
 }
 
 TEST_F(HubChains, ATelnetHostReachedByAHubPathIsNamedByTheHubsTitleAndADirectOneByItsAddress) {
