@@ -24,7 +24,11 @@ INNER = {
 # the order stand above all of it and may still use one another in any direction.
 NESTED = {
     ("net", "hub"): (["messages", "live", "pagers"], "hub_link.h", []),
-    ("server", "players"): (["clients", "access", "output"], "players.h", ["commands", "browser", "view", "logins", "map"]),
+    ("server", "players"): (
+        ["clients", "access", "output", "sight", "commands"],
+        "players.h",
+        ["browser", "view", "logins", "map"],
+    ),
 }
 
 INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+/[^"]+)"')

@@ -7,7 +7,7 @@
 #include "server/model/map/turfs.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/types.h"
-#include "server/players/view/view_queries.h"
+#include "server/players/sight/view_queries.h"
 #include "utils/numbers/conversions.h"
 
 namespace orvak::server {

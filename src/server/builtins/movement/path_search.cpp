@@ -11,7 +11,7 @@
 #include "server/builtins/random.h"
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
-#include "server/players/view/eyesight.h"
+#include "server/players/sight/eyesight.h"
 
 namespace orvak::server {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "server/players/view/view_queries.h"
+#include "server/players/sight/view_queries.h"
 
 // The arguments of `view()`, `range()`, `block()` and their kin.
 

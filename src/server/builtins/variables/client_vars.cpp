@@ -17,9 +17,9 @@
 #include "server/players/logins/mob_binding.h"
 #include "server/players/output/client_sending.h"
 #include "server/players/output/client_settings.h"
+#include "server/players/sight/view_queries.h"
 #include "server/players/view/client_view.h"
 #include "server/players/view/stat_panels.h"
-#include "server/players/view/view_queries.h"
 #include "utils/numbers/conversions.h"
 
 namespace orvak::server {

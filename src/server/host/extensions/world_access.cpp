@@ -29,7 +29,7 @@
 #include "server/model/tables/lists.h"
 #include "server/model/tables/values/strings.h"
 #include "server/model/tables/values/value_text.h"
-#include "server/players/view/view_queries.h"
+#include "server/players/sight/view_queries.h"
 #include "utils/library_version.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/unicode/utf8.h"

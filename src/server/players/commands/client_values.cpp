@@ -8,7 +8,7 @@
 #include "server/model/tables/values/value_array.h"
 #include "server/players/builtin_services.h"
 #include "server/players/clients/client_table.h"
-#include "server/players/view/view_queries.h"
+#include "server/players/sight/view_queries.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/resources/rsc_table.h"
 

@@ -10,7 +10,7 @@
 #include "server/interpreter/operation.h"
 #include "server/model/map/locations.h"
 #include "server/model/tables/lists.h"
-#include "server/players/view/eyesight.h"
+#include "server/players/sight/eyesight.h"
 #include "server/procs/proc_calls.h"
 
 namespace orvak::server {

@@ -9,7 +9,7 @@
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
 #include "server/model/tables/lists.h"
-#include "server/players/view/view_queries.h"
+#include "server/players/sight/view_queries.h"
 
 namespace orvak::server {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "server/model/script_calls.h"
 #include "server/model/tables/values/strings.h"
-#include "server/players/view/view_queries.h"
+#include "server/players/sight/view_queries.h"
 #include "utils/numbers/conversions.h"
 #include "world_format/values/size_text.h"
 

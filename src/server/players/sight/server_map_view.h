@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "server/model/map/atom_geometry.h"
-#include "server/players/view/view_queries.h"
+#include "server/players/sight/view_queries.h"
 #include "utils/sight/map_view.h"
 
 namespace orvak::server {

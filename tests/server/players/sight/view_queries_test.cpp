@@ -1,4 +1,4 @@
-#include "server/players/view/view_queries.h"
+#include "server/players/sight/view_queries.h"
 
 #include <gmock/gmock.h>
 

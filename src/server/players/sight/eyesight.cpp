@@ -1,4 +1,4 @@
-#include "server/players/view/eyesight.h"
+#include "server/players/sight/eyesight.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "server/players/view/server_map_view.h"
+#include "server/players/sight/server_map_view.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "server/players/view/view_queries.h"
+#include "server/players/sight/view_queries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,8 @@
 #include "server/model/map/turfs.h"
 #include "server/model/tables/lists.h"
 #include "server/players/clients/client_table.h"
-#include "server/players/view/eyesight.h"
-#include "server/players/view/server_map_view.h"
+#include "server/players/sight/eyesight.h"
+#include "server/players/sight/server_map_view.h"
 
 namespace orvak::server {
 namespace {
