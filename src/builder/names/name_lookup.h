@@ -22,7 +22,7 @@ struct NameTables {
         Symbol name;
         bool isProc;
         uint32_t blockIndex;  ///< Of the block that holds it, among the children of the scope.
-        SyntaxNode* node;
+        NodeLink node;
     };
 
     /// The declarations in the blocks of one node, by name and then in source order.
