@@ -7,8 +7,8 @@
 #include "server/players/browser/web_client_state.h"
 #include "server/players/browser/web_map_sender.h"
 #include "server/players/clients/client_table.h"
-#include "server/players/map/map_output.h"
 #include "server/players/map/map_update.h"
+#include "server/players/output/map_output.h"
 
 namespace orvak::server {
 namespace {

@@ -8,7 +8,7 @@
 #include "server/model/objects/vis_contents.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/map/animation_sending.h"
-#include "server/players/map/map_output.h"
+#include "server/players/output/map_output.h"
 #include "server/players/view/client_view.h"
 
 namespace orvak::server {

@@ -8,7 +8,8 @@
 #include "server/players/commands/map_profile.h"
 
 // One client's map update: the window of cells and the turfs beyond it whose drawing reaches in, then the objs and mobs
-// that it can see, then what follows the update. It runs on the world thread or on a map worker; see map_output.h.
+// that it can see, then what follows the update. It runs on the world thread or on a map worker; see
+// output/map_output.h.
 
 namespace orvak::server {
 

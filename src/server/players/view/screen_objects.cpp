@@ -5,9 +5,9 @@
 #include "net/protocol/panel_messages.h"
 #include "server/model/objects/vis_contents.h"
 #include "server/players/clients/client_table.h"
-#include "server/players/map/map_output.h"
 #include "server/players/map/map_update.h"
 #include "server/players/output/client_sending.h"
+#include "server/players/output/map_output.h"
 
 namespace orvak::server {
 namespace {

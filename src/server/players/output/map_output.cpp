@@ -1,4 +1,4 @@
-#include "server/players/map/map_output.h"
+#include "server/players/output/map_output.h"
 
 #include <algorithm>
 #include <vector>
