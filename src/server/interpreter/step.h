@@ -90,6 +90,8 @@ enum class StepFlag : uint8_t {
     kOwnArguments = 1 << 4,  ///< A call that hands on the arguments of the running proc.
     kAssigns = 1 << 5,       ///< A compound assignment to the slot that is both a and b.
     kFeedsElement = 1 << 6,  ///< A `kLoadElement` whose result the next step, one of a list, takes as its list.
+    /// The same for the step after the next, when the next one adds or subtracts for the index, as in `grid[x][y - 1]`.
+    kFeedsLaterElement = 1 << 7,
 };
 
 struct DecodedProc;

@@ -32,6 +32,12 @@ bool IsDirect(const Place& place, Kind kind) {
     return place.kind == kind && place.dereferences == 0;
 }
 
+/// An addition or a subtraction whose result is no operand of its own, so that doing it twice does it once.
+bool IsPlainSum(const Step* step) {
+    const bool isSum = step && (step->kind == StepKind::kAdd || step->kind == StepKind::kSubtract);
+    return isSum && !step->flags.Has(StepFlag::kAssigns) && step->a != step->b && step->a != step->c;
+}
+
 }  // namespace
 
 ReferenceLowering::ReferenceLowering(StepBuilder& builder, const DecodedProc& proc)
@@ -152,13 +158,19 @@ void ReferenceLowering::LoadSlot(SlotIndex slot) {
     changesUnseen ? builder.PushCopyOf(slot) : builder.PushStandIn(slot);
 }
 
-void ReferenceLowering::MarkRowOf(Operand list) {
+void ReferenceLowering::MarkRowOf(Operand list, Operand index) {
     Step* row = builder.LastProducerOf(list);
     if (row && row->kind == StepKind::kLoadElement) row->flags.Set(StepFlag::kFeedsElement);
+    Step* earlierRow = builder.ProducerBeforeLastOf(list);
+    const Step* sum = builder.LastProducerOf(index);
+    if (earlierRow && earlierRow->kind == StepKind::kLoadElement && IsPlainSum(sum) && sum->b != list.slot &&
+        sum->c != list.slot) {
+        earlierRow->flags.Set(StepFlag::kFeedsLaterElement);
+    }
 }
 
 void ReferenceLowering::LoadElement(Operand list, Operand index) {
-    MarkRowOf(list);
+    MarkRowOf(list, index);
     builder.Emit(StepKind::kLoadElement, ReadElement, {list, index});
     builder.SetB(list);
     builder.SetC(index);
@@ -210,7 +222,7 @@ void ReferenceLowering::StoreField(uint32_t name) {
 
 void ReferenceLowering::StoreElement(Operand list, Operand index) {
     const Operand value = builder.Pop();
-    MarkRowOf(list);
+    MarkRowOf(list, index);
     Step& step = builder.Emit(StepKind::kStoreElement, WriteElement, {value, list, index});
     step.a = value.slot;
     step.flags.Set(StepFlag::kConsumesA, value.isConsumed);

@@ -64,8 +64,9 @@ private:
     void StoreThroughPointer(Place place);
     void StoreField(uint32_t name);
 
-    /// When the list comes from the step just before, that one hands its row straight to the step that takes it.
-    void MarkRowOf(Operand list);
+    /// When the list comes from the step just before, or from the one before a sum that gives the index, that step
+    /// hands its row straight to the step that takes it.
+    void MarkRowOf(Operand list, Operand index);
 
     StepBuilder& builder;
     const DecodedProc& proc;

@@ -198,6 +198,14 @@ Step* StepBuilder::LastProducerOf(Operand operand) {
     return isProducer ? &Last() : nullptr;
 }
 
+Step* StepBuilder::ProducerBeforeLastOf(Operand operand) {
+    const size_t count = proc.steps.size();
+    if (count < 2 || count - 2 < firstChangeable || !operand.isConsumed) return nullptr;
+    const bool isProducer =
+        proc.steps[count - 2].a == operand.slot && proc.infos[count - 2].completion == Completion::kStore;
+    return isProducer ? &proc.steps[count - 2] : nullptr;
+}
+
 StepBuilder::WithdrawnStep StepBuilder::WithdrawProducer() {
     Pop();
     return WithdrawLast();

@@ -88,6 +88,8 @@ public:
     /// The last step, if it computed this operand, which is used up, and nothing jumps to behind it.
     Step* LastProducerOf(Operand operand);
 
+    /// The same for the step before the last.
+    Step* ProducerBeforeLastOf(Operand operand);
     /// Takes that step back, and its result off the stack.
     WithdrawnStep WithdrawProducer();
     void Restore(WithdrawnStep withdrawn);

@@ -33,17 +33,17 @@ struct ElementSteps : VariableSteps {
         DoneWithOperands();
     }
 
-    /// Puts an element in slot a of the step, or with `next` in that of the next step, which is then over too. A
-    /// counted element waits in the frame meanwhile, where it outlives its list and deletion finds it.
+    /// Puts an element in slot a of the step, or with `next` in that of a later step, and the steps up to that one are
+    /// then over too. A counted element waits in the frame meanwhile, where it outlives its list and deletion finds it.
     ORVAK_INLINE void YieldElement(Value value, const Step* next = nullptr) {
         if (!NeedsCounting(value)) {
             next ? DoneWithBoth(*next) : DoneWithOperands();
-            pc += next ? 1 : 0;
+            pc = next ? next : pc;
             return Yield(value);
         }
         ValueIncRef(frame->result = value);
         next ? DoneWithBoth(*next) : DoneWithOperands();
-        pc += next ? 1 : 0;
+        pc = next ? next : pc;
         Yield(std::exchange(frame->result, kNullValue));
     }
 
@@ -51,14 +51,28 @@ struct ElementSteps : VariableSteps {
         const ListRecord* list = GetList(B());
         const Value* element = list ? FindElement(*list, C()) : nullptr;
         if (!element) return General();
-        if (Has(StepFlag::kFeedsElement) && UseRow(*element)) return;
+        if (Has(StepFlag::kFeedsElement) && UseRow(*element, pc[1])) return;
+        if (Has(StepFlag::kFeedsLaterElement) && AddForRow() && UseRow(*element, pc[2])) return;
         YieldElement(*element);
     }
 
-    /// Carries out the next step, which takes the element of this one as its list, without counting a reference to
-    /// that list. False when the next step has no quick way with it.
-    ORVAK_INLINE bool UseRow(Value row) {
-        const Step& next = pc[1];
+    /// Carries out the next step, the addition or subtraction of two numbers that gives the index in this step's row.
+    /// False for anything else, which that step does in its turn; doing this one twice leaves the same.
+    ORVAK_INLINE bool AddForRow() const {
+        const Step& sum = pc[1];
+        const Value left = SlotAt(sum.b);
+        const Value right = SlotAt(sum.c);
+        Value& result = SlotAt(sum.a);
+        const bool adds = sum.kind == StepKind::kAdd;
+        if (!adds && sum.kind != StepKind::kSubtract) return false;
+        if (!left.IsNumber() || !right.IsNumber() || NeedsCounting(result)) return false;
+        result = MakeNumberValue(adds ? left.AsNumber() + right.AsNumber() : left.AsNumber() - right.AsNumber());
+        return true;
+    }
+
+    /// Carries out `next`, which takes the element of this step as its list, without counting a reference to that
+    /// list. False when the next step has no quick way with it.
+    ORVAK_INLINE bool UseRow(Value row, const Step& next) {
         ListRecord* list = GetList(row);
         if (!list) return false;
         const Value key = SlotAt(next.c);
@@ -72,7 +86,7 @@ struct ElementSteps : VariableSteps {
         if (!element) return false;
         Store(*element, Take(SlotAt(next.a), next.flags.Has(StepFlag::kConsumesA)));
         DoneWithBoth(next);
-        pc += 2;
+        pc = &next + 1;
         return true;
     }
 
