@@ -17,6 +17,9 @@ INNER = {
     "icons": ["color", "model", "effects", "operations", "formats"],
     "net": ["keys", "protocol", "links", "http", "pager_proxy", "hub", "install"],
     "world_format": ["values", "code", "records"],
+    "script": ["script_files", "kernel"],
+    "skin": ["values", "elements", "documents"],
+    "pager": ["hub_cache", "install", "engine"],
 }
 
 # Folders whose rooms hold an order of their own. The root of such a folder may use every room; a room may use the rooms
