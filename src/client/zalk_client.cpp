@@ -389,7 +389,9 @@ std::string ZalkClient::GenAddArgText(std::string_view text, std::string_view ar
 
 char ZalkClient::GetMapIcons(const char* mapId, client::MapIconList** out, uint8_t textMode, uint8_t rebuild) {
     TraceCheckpoint();
-    core->StepParticles();
+    // The main map's builds step the particles, which every map's list then shows.
+    const bool mainMap = !mapId || *mapId == '\0';
+    if (out && rebuild && mainMap) core->StepParticles();
     return core->display.BuildMapIcons(mapId ? mapId : "", out, textMode != 0, rebuild != 0);
 }
 

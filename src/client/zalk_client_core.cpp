@@ -42,7 +42,7 @@ ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner
         return icon && icon->RefCount() >= 2;
     };
     display.findIcon = [this](uint32_t id) -> const QXIcon* { return this->owner.FindIconObject_CIO(id); };
-    display.Working().findParticles = [this](Cid object) { return particles.Share(object); };
+    display.findParticles = [this](Cid object) { return particles.Share(object); };
     resources.lookupSound = [this](uint32_t id) { this->owner.LookupSound(id); };
     resources.events.arrived = [this](uint32_t id, const ClientResource& record) {
         const RscType type = record.PlainType();

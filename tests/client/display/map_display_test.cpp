@@ -12,6 +12,7 @@
 #include "client/display/hand_filled_map.h"
 #include "client/display/icon_stand_in.h"
 #include "client/display/list/map_display.h"
+#include "client/display/particles/particle_set.h"
 #include "client/icon_keeping_client.h"
 #include "client/recording_client.h"
 #include "client/zalk_client_core.h"
@@ -301,6 +302,28 @@ TEST_F(ScreenObjects, AMapControlThatAScreenObjectNamesGetsItsOwnList) {
     world.displayChanged = true;
     ASSERT_EQ(display.BuildMapIcons("inventory", &list, false, true), 1);
     EXPECT_EQ(list->count, 0u);
+}
+
+TEST_F(ScreenObjects, AMapControlsListKeepsTheParticleSetsOfTheObjectsItShows) {
+    const Cid shown = AddScreenObject(1, "inventory:1,1");
+    const Cid plain = AddScreenObject(2, "inventory:2,1");
+    world.GetObj(1)->particleSet = world.GetObj(2)->particleSet = 3;
+    const auto sparks = std::make_shared<client::ParticleSet>(3, 1, 0.0f);
+    display.findParticles = [&](Cid object) {
+        return object == shown ? sparks : std::shared_ptr<const client::ParticleSource>();
+    };
+    MapIconList* list = nullptr;
+    ASSERT_EQ(display.BuildMapIcons("inventory", &list, false, true), 1);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->has_particles);
+    const MapIcon* withSet = Find(*list, shown);
+    ASSERT_NE(withSet, nullptr);
+    EXPECT_TRUE(withSet->Has(client::kParticles));
+    EXPECT_EQ(withSet->particles, sparks.get());
+    EXPECT_FALSE(Find(*list, plain)->Has(client::kParticles)) << "an object whose set is not found shows none";
+    EXPECT_EQ(sparks.use_count(), 2) << "the list holds the set while it shows it";
+    // A list that shows particles changes with every build.
+    EXPECT_EQ(display.BuildMapIcons("inventory", &list, false, true), 1);
 }
 
 TEST_F(HandFilledMap, TheLinksOfUnchangedMapTextCarryOverToTheNextList) {

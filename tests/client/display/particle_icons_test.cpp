@@ -141,5 +141,22 @@ TEST_F(ParticleIcons, TheirStepsAreTimedWhileTheClientProfiles) {
     EXPECT_EQ(profile.counts[client::ParticleSet::kStepProfileCategory], 1u);
 }
 
+TEST_F(ParticleIcons, OnlyTheMainMapsBuildsStepThemAndOnlyOnceAClock) {
+    GiveSparks();
+    front.EnableClientProfile(true);
+    const auto passes = [&] { return Core().ReadProfile().counts[client::ParticleLoad::kPassProfileCategory]; };
+    client::MapIconList* list = nullptr;
+    Core().world.time = 1;
+    front.GetMapIcons(nullptr, &list, 0, 1);
+    front.GetMapIcons("", &list, 0, 1);
+    EXPECT_EQ(passes(), 1u) << "a second build at the same clock steps nothing";
+    Core().world.time = 2;
+    front.GetMapIcons(nullptr, &list, 0, 0);
+    front.GetMapIcons("inventory", &list, 0, 1);
+    EXPECT_EQ(passes(), 1u) << "neither the current list nor another map's build steps them";
+    front.GetMapIcons(nullptr, &list, 0, 1);
+    EXPECT_EQ(passes(), 2u);
+}
+
 }  // namespace
 }  // namespace orvak::test

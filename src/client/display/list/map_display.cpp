@@ -58,6 +58,7 @@ int8_t MapDisplay::BuildMapIcons(std::string_view mapId, MapIconList** out, bool
 void MapDisplay::BuildList(MapListPair& pair, const MapControl* control, bool textMode) {
     MapIconList& list = pair.working;
     list.Swap(pair.previous);
+    pair.working.findParticles = findParticles;
     list.count = list.total_count = 0;
     list.world_version = world.server.worldVersion;
     list.InitFlags();

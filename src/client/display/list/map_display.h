@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,6 +66,8 @@ public:
 
     /// The front end's loaded icon of a resource, for the pictures of single objects.
     std::function<const QXIcon*(uint32_t resource)> findIcon;
+    /// The particle set of an object, which every list that shows the object keeps while it does; null for none.
+    std::function<std::shared_ptr<const ParticleSource>(Cid object)> findParticles;
 
 private:
     /// One tile of a pane and the runs of the frame's icons that its screen objects and its map contents gave.

@@ -18,6 +18,7 @@ void ParticleLoad::Step(std::span<ParticleSet* const> sets, float now, float tic
 }
 
 void ParticleLoad::Prepare(uintptr_t, uintptr_t) {
+    passClock = stepTime;
     next = 0;
     threadOf = {};
     if (profiler) passStarted = TimeLib::Ticks();

@@ -20,6 +20,8 @@ public:
 
     /// Brings every set to `now`; `tick` is the world's tick length.
     void Step(std::span<ParticleSet* const> sets, float now, float tick);
+    /// The client clock of the last pass; below any clock before the first.
+    float PassClock() const { return passClock; }
     /// The threads that took part in the last step, by worker.
     std::vector<std::thread::id> LastThreads() const;
     /// While set, each pass adds its time to the profile.
@@ -37,6 +39,7 @@ private:
     int next = 0;
     float stepTime = 0;
     float tickLength = 0;
+    float passClock = -1.0f;
     uint64_t passStarted = 0;
     /// Each worker writes its own entry, before the owner reads them all.
     std::array<std::thread::id, kMostWorkers> threadOf{};

@@ -57,6 +57,8 @@ std::vector<uint32_t> ParticleSets::AllIconResources() const {
 }
 
 void ParticleSets::StepAll(float now, float tick, const ParticleSet::IconFrameFinder& findFrame) {
+    // A pass at the same clock would find nothing to do.
+    if (sets.empty() || now == load.PassClock()) return;
     frame.clear();
     for (const auto& [owner, set] : sets) {
         set->ResolveIcons(findFrame);

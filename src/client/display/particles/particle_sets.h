@@ -28,7 +28,8 @@ public:
     const ParticleSet* Find(Cid owner) const;
     /// The movable's set, kept alive for as long as a display list shows it; null when it has none.
     std::shared_ptr<const ParticleSource> Share(Cid owner) const;
-    /// Steps every set to `now`, on the workers, once the frames of their icons are found with `findFrame`.
+    /// Steps every set to `now`, on the workers, once the frames of their icons are found with `findFrame`; nothing
+    /// when the last pass was at the same clock.
     void StepAll(float now, float tick, const ParticleSet::IconFrameFinder& findFrame = {});
     /// The icon resources that the movable's particles may take, and those of every set.
     std::vector<uint32_t> IconResources(Cid owner) const;
