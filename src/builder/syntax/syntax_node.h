@@ -11,7 +11,7 @@
 #include "builder/syntax/type_path.h"
 #include "builder/syntax/value_kind.h"
 #include "lexer/symbol.h"
-#include "platform/handle_space.h"
+#include "platform/memory/handle_space.h"
 #include "utils/containers/flags.h"
 
 // The shapes of the tree. Types, vars, procs and the statements of proc bodies are all nodes of one tree. Below,

@@ -10,7 +10,7 @@
 
 #include "builder/syntax/syntax_node.h"
 #include "builder/syntax/type_path.h"
-#include "platform/handle_space.h"
+#include "platform/memory/handle_space.h"
 
 namespace orvak::builder {
 

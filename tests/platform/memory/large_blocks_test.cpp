@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory_resource>
 
-#include "platform/large_blocks.h"
+#include "platform/memory/large_blocks.h"
 
 namespace orvak::platform {
 namespace {

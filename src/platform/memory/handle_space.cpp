@@ -1,4 +1,4 @@
-#include "platform/handle_space.h"
+#include "platform/memory/handle_space.h"
 
 #include <sys/mman.h>
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory_resource>
 
-#include "platform/handle_space.h"
+#include "platform/memory/handle_space.h"
 
 namespace orvak::platform {
 namespace {
