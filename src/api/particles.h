@@ -15,17 +15,31 @@ namespace orvak::client {
 
 inline constexpr uint32_t kNoParticleIcon = 0xFFFF;
 
-/// One particle, which the client alone brings to life, moves, fades and kills.
+/// Something of the front end's own that it may hang on a particle; the client attaches none. Whoever holds the last
+/// reference destroys it.
+class ParticleEffect {
+public:
+    virtual ~ParticleEffect() = default;
+};
+
+/// A particle's colour: its packed colour, or, when the particle has a gradient, its place on the gradient.
+union ParticleColor {
+    ColRGBA rgba{};
+    float position;
+};
+
+/// One particle, which the client alone brings to life, moves, fades and kills. The front end reads the fields in
+/// this order.
 struct Particle {
+    uint32_t reserved = 0;  ///< The front end's own; the client neither sets nor reads it.
+    std::shared_ptr<ParticleEffect> effect;
     float lifespan = 0;
     float fade = 0;
     float fadeIn = 0;
     GeneratorVector position{};
     GeneratorVector velocity{};
     GeneratorVector drift{};
-    /// A packed colour, or with a gradient the position on it.
-    ColRGBA color;
-    float gradientPosition = 0;
+    ParticleColor color;
     ColRGBA displayColor;
     std::shared_ptr<const ColorGradient> gradient;
     float colorChange = 0;
@@ -33,7 +47,8 @@ struct Particle {
     /// point of its colour.
     uint32_t icon = kNoParticleIcon;
     uint16_t iconWidth = 0, iconHeight = 0;
-    float extra = 0;  ///< A value of the world's own for the front end's drawing.
+    float extra = 0;          ///< A value of the world's own for the front end's drawing.
+    float reservedValue = 0;  ///< The front end's own; the client neither sets nor reads it.
     float friction = 0;
     std::array<float, 2> scale{1, 1};
     std::array<float, 2> grow{};
@@ -44,10 +59,17 @@ struct Particle {
     float birth = 0;
     float lastUpdate = 0;
     bool alive = false;
+    /// Where its movable stood when it was born, in tiles, and on which level; the client records no place, so the
+    /// level stays `kNoOwnerLevel`.
+    std::array<float, 2> ownerPosition{};
+    uint16_t ownerLevel = kNoOwnerLevel;
+
+    static constexpr uint16_t kNoOwnerLevel = 0xFFFF;
 
     void Cleanup() {
         alive = false;
         gradient.reset();
+        effect.reset();
     }
 };
 

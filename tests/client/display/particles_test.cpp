@@ -85,6 +85,29 @@ TEST(ParticlesTest, TheSameSeedGivesTheSameParticles) {
     EXPECT_FALSE(seen[0].empty());
 }
 
+TEST(ParticlesTest, AParticleOnAGradientKeepsItsPlaceOnItInItsColour) {
+    ParticleSetRecord record;
+    record.count = 4;
+    record.spawning = 1;
+    record.gradient.emplace();
+    record.gradient->Add({.position = 0, .color = {0, 0, 0, 255}});
+    record.gradient->Add({.position = 1, .color = {200, 100, 0, 255}});
+    record.vars = {{static_cast<uint16_t>(ParticleVar::kLifespan), Constant(10)},
+                   {static_cast<uint16_t>(ParticleVar::kColor), Constant(0.25f)},
+                   {static_cast<uint16_t>(ParticleVar::kColorChange), Constant(0.25f)}};
+    ParticleSet set(1, 7, 0);
+    set.Apply(AsSent(record));
+    set.Step(1, kTick);
+    set.Step(2, kTick);
+    ASSERT_EQ(set.LiveCount(), 2);
+    const client::Particle& first = set.Particles().front();
+    ASSERT_NE(first.gradient, nullptr);
+    EXPECT_FLOAT_EQ(first.color.position, 0.5f) << "0.25 at its birth at 1, moved on by one time unit";
+    EXPECT_EQ(first.displayColor, (ColRGBA{100, 50, 0, 255}));
+    EXPECT_EQ(first.effect, nullptr);
+    EXPECT_EQ(first.ownerLevel, client::Particle::kNoOwnerLevel);
+}
+
 TEST(ParticlesTest, AHugeRateOfParticlesThatDieAtBirthEndsItsStep) {
     ParticleSetRecord record = Fountain();
     record.spawning = 1e30f;

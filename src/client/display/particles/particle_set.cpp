@@ -214,10 +214,10 @@ void ParticleSet::Spawn(Particle& particle, float now, float elapsed) {
     particle.velocity = Vector(kVelocitySlot, {});
     if (gradient) {
         particle.gradient = gradient;
-        particle.gradientPosition = Number(kColorSlot, 0);
+        particle.color.position = Number(kColorSlot, 0);
         particle.colorChange = Number(kColorChangeSlot, 0);
     } else {
-        particle.color = generators[kColorSlot] ? GenerateColor(*generators[kColorSlot], random) : kOpaqueWhite;
+        particle.color.rgba = generators[kColorSlot] ? GenerateColor(*generators[kColorSlot], random) : kOpaqueWhite;
     }
     particle.extra = Number(kExtraSlot, 0);
     particle.friction = std::clamp(Number(kFrictionSlot, 0), 0.0f, 1.0f);
@@ -257,10 +257,10 @@ void ParticleSet::Update(Particle& particle, float now) {
     if (particle.fadeIn > 0) alpha *= std::clamp(age / particle.fadeIn, 0.0f, 1.0f);
     const float dt = now - particle.lastUpdate;
     if (particle.gradient) {
-        particle.gradientPosition += particle.colorChange * dt;
-        particle.displayColor = particle.gradient->Interpolate(particle.gradientPosition);
+        particle.color.position += particle.colorChange * dt;
+        particle.displayColor = particle.gradient->Interpolate(particle.color.position);
     } else {
-        particle.displayColor = particle.color;
+        particle.displayColor = particle.color.rgba;
     }
     if (alpha < kFullAlpha) {
         const auto faded = static_cast<uint8_t>(std::clamp(static_cast<int>(alpha * 255 + 0.5f), 0, 255));
