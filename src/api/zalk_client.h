@@ -198,6 +198,10 @@ public:
     void ConnectToOrvakPager();
     /// Asks, then removes the game installed from the hub under that hub path.
     void UninstallMyHub(std::string_view hubPath);
+    /// Pages the keys with the text, from `sender` when it stands in for the key's own; `replyId`, unless -1, is the
+    /// world's question that the pages answer, which hears how many went. The number of keys paged.
+    uint16_t SendPages(std::optional<std::string_view> sender, std::span<const std::string> recipients, int32_t replyId,
+                       uint8_t flags, std::string_view text);
 
     // Display effects.
 

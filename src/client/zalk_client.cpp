@@ -169,6 +169,18 @@ void ZalkClient::UninstallMyHub(std::string_view hubPath) {
     core->hub->Uninstall(hubPath);
 }
 
+uint16_t ZalkClient::SendPages(std::optional<std::string_view> sender, std::span<const std::string> recipients,
+                               int32_t replyId, uint8_t flags, std::string_view text) {
+    constexpr int32_t kNoReply = -1;
+    client::PageRecord record{.recipients = {recipients.begin(), recipients.end()}, .text = std::string(text)};
+    if (replyId != kNoReply) record.replyId = static_cast<uint32_t>(replyId);
+    if (sender) record.sender = std::string(*sender);
+    record.flags = flags;
+    const auto count = static_cast<uint16_t>(std::min<size_t>(recipients.size(), UINT16_MAX));
+    core->hub->SendPageRecord(std::move(record));
+    return count;
+}
+
 std::string ZalkClient::GetCurrentLoginKey() const {
     return core->keys.CurrentName();
 }

@@ -339,9 +339,10 @@ TEST_F(ClientHubTest, TheKeyOfTheLocalPagerIsOpenedWhileTheClientAsksForAKey) {
 
 TEST_F(ClientHubTest, ThePagerTurnedOnRegistersAndItsLineGoesToTheStatusLine) {
     OpenAdasKey();
+    hub.SetReply(HubMsg::kPagerRegistration, hub_status::kOk, "Pager <on> & ready.\nfriend: Cy\n");
     front.EnablePager(true);
     ASSERT_TRUE(PumpUntil([&] { return Core().hub->Lists().Friends().Lookup("Cy") != nullptr; }));
-    EXPECT_THAT(TakeStatus(), HasSubstr("Pager registered.\n"));
+    EXPECT_THAT(TakeStatus(), HasSubstr("Pager &lt;on&gt; &amp; ready.\n"));
     // The hub's messages for a pager are not the client's.
     hub.SendToSession(kAdaId, EncodeHubMessage(from_hub::HubMessage{"a", "b", "c", 0}), false);
     front.EnablePager(false);

@@ -226,9 +226,7 @@ void CWendaxClient::Puts(std::string_view text) {
 }
 
 void CWendaxClient::PagerStatus(uint32_t open, std::string_view text) {
-    if (!client.owner.GameNotice_CIO(open, text) && !text.empty()) {
-        ClientStatusPrintf("%s\n", std::string(text).c_str());
-    }
+    if (!client.owner.GameNotice_CIO(open, text) && !text.empty()) FrontEndStatus(Html(text) + "\n");
 }
 
 // Friends and games.
