@@ -6,6 +6,7 @@
 
 #include "api/url_resource_info.h"
 #include "client/display/render/object_pictures.h"
+#include "client/messages/request_pass.h"
 #include "client/recording_client.h"
 #include "client/zalk_client_core.h"
 #include "icons/formats/icon_files.h"
@@ -196,6 +197,28 @@ TEST_F(ObjectPictures, TheWorldIsSentThePictureItAskedForOnceItsIconsLoadAndNoth
     const std::optional<PixBits> read = readPixels(answer->picture);
     ASSERT_TRUE(read);
     EXPECT_EQ(Show(*read), "..BBRR/..BBRR/..BBRR/..BBRR");
+}
+
+TEST_F(ObjectPictures, APictureCountsAsAFrameAndTellsTheWorldThatTheClientShowsGraphics) {
+    std::vector<NetMsg> sent;
+    Core().sendToWorld = [&](const NetMsg& message) {
+        sent.push_back(message);
+        return true;
+    };
+    Core().world.playerMob = 1;  // the client plays, and reports its effects
+    client::SendResourceRequests(Core());
+    sent.clear();
+    const uint32_t frames = Core().world.framesBuilt;
+    PixBits picture;
+    Core().pictures.RenderIconsToImage(MakeMobCid(1), picture, false);
+    EXPECT_EQ(Core().world.framesBuilt, frames + 1);
+
+    client::SendResourceRequests(Core());
+    ASSERT_FALSE(sent.empty());
+    ASSERT_EQ(sent[0].View().type, MessageType::kEffectFlags);
+    const auto effects = DecodeMessage<to_server::EffectsChanged>(sent[0].Body());
+    ASSERT_TRUE(effects);
+    EXPECT_TRUE(effects->value.Has(EffectFlag::kGraphics));
 }
 
 TEST(ObjectIconOffsets, AKeepTogetherGroupMovesOnlyByItsOpenerAndOtherGroupsMoveWhole) {

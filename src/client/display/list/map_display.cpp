@@ -43,6 +43,7 @@ int8_t MapDisplay::BuildMapIcons(std::string_view mapId, MapIconList** out, bool
     pair.builtAt = world.displayChanges;
     pair.built = true;
     pair.textMode = textMode;
+    ++world.framesBuilt;
 
     // The front end may be drawing the working list on its own thread: both locks are held while the lists change.
     ZalkLocker lockWorking(pair.working.mutex);

@@ -172,6 +172,7 @@ void BuildObjectIconList(ClientWorld& world, const std::function<const QXIcon*(u
     ExpandAtomIcons(scope, object, icons, kExpandHidden, kPictureSight);
 
     list.world_version = world.server.worldVersion;
+    ++world.framesBuilt;
     std::ranges::fill(list.icons, MapIcon());
     list.count = list.total_count = 0;
     list.InitFlags();
@@ -202,6 +203,8 @@ bool DrawObjectPicture(MapIconList* list, PixBits& out) {
 }
 
 int ObjectPictures::RenderIconsToImage(Cid object, PixBits& out, bool crop) {
+    // A client that draws pictures of objects shows graphics, and tells the world so.
+    client.effects.supported |= static_cast<uint8_t>(EffectFlag::kGraphics);
     BuildObjectIconList(client.world, client.display.findIcon, object, list, crop);
     const std::span<const MapIcon> all(list.icons.data(), list.total_count);
     if (std::ranges::any_of(all, [](const MapIcon& entry) { return entry.Has(kIconPending); })) return kIconsPending;
