@@ -138,6 +138,18 @@ void FinishBatch(ZalkClientCore& client, MovableKind kind, const BatchOutcome& o
     client.dispatcher.SetRefreshBits(static_cast<uint8_t>(RefreshBit::kMap));
 }
 
+/// Servers of these versions send the view's pixel offset (x, y and z) with every eye message, not among its extras:
+/// it stands in for the view shift that later servers send, and a change of it changes the view.
+void TakeEyeViewOffset(ClientWorld& world, const std::array<uint16_t, 3>& offset,
+                       const ClientWorld::ViewBefore& before) {
+    uint16_t* shift = world.view.viewShift;
+    shift[0] = offset[0];
+    shift[1] = offset[1];
+    shift[2] = 0;
+    shift[3] = offset[2];
+    if (shift[0] != before.shiftX || shift[1] != before.shiftY || shift[3] != before.shiftZ) world.viewChanged = true;
+}
+
 void HandleEyeAndMobs(ZalkClientCore& client, const NetMsg& message) {
     std::optional<EyeAndMobs> eye = ReadMessage(client, message, EyeAndMobs{.peer = PeerOf(client)});
     if (!eye) return;
@@ -176,6 +188,9 @@ void HandleEyeAndMobs(ZalkClientCore& client, const NetMsg& message) {
     std::ranges::copy(eye->viewerOffsets, view.viewerOffsets);
     std::ranges::copy(eye->clientPixels, view.clientPixels);
     std::ranges::copy(eye->viewShift, view.viewShift);
+    if (world.server.version >= kEyeBlockSince && world.server.version < kViewOffsetsInEyeUntil) {
+        TakeEyeViewOffset(world, eye->viewOffset, before);
+    }
     if (eye->extras.Has(EyeExtra::kEdgeLimit)) {
         std::ranges::copy(eye->edgeLimit, view.edgeLimit);
         // The view follows the eye in pixels along each axis on which its range spans tiles.

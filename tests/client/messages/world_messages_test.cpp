@@ -284,6 +284,31 @@ TEST_F(WorldMessages, TheFrontEndHearsWhatTheMapShowsAtTheTickAfterTheViewChange
     EXPECT_EQ(front.views.size(), 1u);
 }
 
+TEST_F(WorldMessages, AnOlderServersEyeMessageCarriesTheViewsPixelOffset) {
+    struct Case {
+        PeerVersion peer;
+        std::array<uint16_t, 3> sent;
+        std::array<uint16_t, 4> shift;
+    };
+    const Case cases[] = {
+        {{480, 1000}, {3, 0xFFFE, 1}, {3, 0xFFFE, 0, 1}},
+        {{400, 1000}, {0xFFFC, 2, 0}, {0xFFFC, 2, 0, 0}},  // as bytes, without z
+    };
+    for (const Case& c : cases) {
+        world().server.version = c.peer.version;
+        world().viewChanged = false;
+        EyeAndMobs eye{.peer = c.peer};
+        eye.viewOffset = c.sent;
+        Receive(eye);
+        const uint16_t* shift = world().view.viewShift;
+        EXPECT_EQ((std::array<uint16_t, 4>{shift[0], shift[1], shift[2], shift[3]}), c.shift) << c.peer.version;
+        EXPECT_TRUE(world().viewChanged);
+        world().viewChanged = false;
+        Receive(eye);
+        EXPECT_FALSE(world().viewChanged) << "the same offset again changes nothing";
+    }
+}
+
 }  // namespace
 }  // namespace orvak::client
 
