@@ -1,6 +1,7 @@
 // What the command road asks of the client's copy of the world: names, marks and places of its objects.
 
 #include <algorithm>
+#include <array>
 
 #include "api/zalk_client.h"
 #include "client/world/cid_queries.h"
@@ -48,8 +49,12 @@ void ZalkClientCore::RefreshScreens() {
     ReportControlBoxes();
 }
 
-void ZalkClientCore::ReportControlBoxes() {
+void ZalkClientCore::ReportControlBoxes(bool changedOnly) {
     for (const auto& control : display.Controls().All()) {
+        const std::array<uint16_t, 4> corners{control->left, control->top, control->right, control->bottom};
+        auto [told, added] = reportedBoxes.try_emplace(control->id, corners);
+        if (changedOnly && !added && told->second == corners) continue;
+        told->second = corners;
         // A box counts cells with y growing upward, from its lower left corner.
         const MapViewRecord box{.originX = control->left,
                                 .originY = control->bottom,
@@ -80,6 +85,7 @@ void ZalkClientCore::ClearWorldDisplay() {
     world.ClearView();
     world.ResetClientWorld();
     display.ClearControls();
+    reportedBoxes.clear();
     effects.ResetWorld();
     world.glideRules = static_cast<uint8_t>(effects.glideMode);
     session.lastHovered = Cid::Null();

@@ -404,7 +404,10 @@ char ZalkClient::GetMapIcons(const char* mapId, client::MapIconList** out, uint8
     // The main map's builds step the particles, which every map's list then shows.
     const bool mainMap = !mapId || *mapId == '\0';
     if (out && rebuild && mainMap) core->StepParticles();
-    return core->display.BuildMapIcons(mapId ? mapId : "", out, textMode != 0, rebuild != 0);
+    const char built = core->display.BuildMapIcons(mapId ? mapId : "", out, textMode != 0, rebuild != 0);
+    // A build places the screen objects anew when they changed, which may make or size a secondary map control.
+    core->ReportControlBoxes(true);
+    return built;
 }
 
 // Movement and the mouse.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -93,6 +94,9 @@ public:
     /// do first.
     void ClearClientState();
 
+    /// The boxes of the secondary map controls as the front end was last told them: left, top, right and bottom.
+    std::map<std::string, std::array<uint16_t, 4>, std::less<>> reportedBoxes;
+
     /// Set when the front end has been told that the client is shutting down.
     bool shutdown = false;
 
@@ -144,8 +148,9 @@ public:
     Cid ObjectLocation(Cid object);
     /// Places the screen objects anew and tells the front end the box of every secondary map control they fill.
     void RefreshScreens();
-    /// Tells the front end what each secondary map control shows: the box of cells that its screen objects fill.
-    void ReportControlBoxes();
+    /// Tells the front end what each secondary map control shows: the box of cells that its screen objects fill. With
+    /// `changedOnly`, only the boxes that differ from those told before.
+    void ReportControlBoxes(bool changedOnly = false);
     /// Hands the front end the pointers of the client's look as they show now; with tile gliding the view glides at
     /// the look's glide size.
     void UpdateMousePointers();

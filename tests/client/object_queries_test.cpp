@@ -154,5 +154,25 @@ TEST_F(ObjectQueries, RefreshingTheScreensReportsTheBoxOfEverySecondaryMapContro
     EXPECT_EQ(front.controlViews.back().second.width, 0);
 }
 
+TEST_F(ObjectQueries, AFrameThatMakesOrResizesASecondaryMapControlTellsTheFrontEndOnce) {
+    client::ClientAppearance& look = Define(10);
+    look.screenLoc = "inventory:2,1";
+    World().SetMovableAppearance(client::MovableKind::kObj, 3, 0, 10);
+    World().lists.screen.push_back(MakeObjCid(3));
+    client::MapIconList* list = nullptr;
+    front.GetMapIcons(nullptr, &list, 0, 1);
+    ASSERT_EQ(front.controlViews.size(), 1u);
+    EXPECT_EQ(front.controlViews.back().second.width, 2);
+
+    World().displayChanged = true;
+    front.GetMapIcons(nullptr, &list, 0, 1);
+    EXPECT_EQ(front.controlViews.size(), 1u) << "the same box is not told again";
+    look.screenLoc = "inventory:3,1";
+    World().displayChanged = true;
+    front.GetMapIcons(nullptr, &list, 0, 1);
+    ASSERT_EQ(front.controlViews.size(), 2u);
+    EXPECT_EQ(front.controlViews.back().second.width, 3);
+}
+
 }  // namespace
 }  // namespace orvak::test
