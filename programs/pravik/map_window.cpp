@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -29,6 +30,19 @@ uint8_t DirectionOfKey(SDL_Keycode key) {
         case SDLK_LEFT: return kWest;
         default: return 0;
     }
+}
+
+/// Where an entry is drawn from: a screen object anchored by fractions of the view stands that fraction of the way
+/// across the room that the view leaves beside it, from the left and from the bottom; others where the list says.
+SDL_Point AnchoredAt(const MapIcon& entry, int x, int y, int viewWidth, int viewHeight) {
+    if (entry.Has(client::kEdgeHorizontal)) {
+        x += static_cast<int>(std::lround(entry.percent_x * static_cast<float>(viewWidth - entry.screen_width)));
+    }
+    if (entry.Has(client::kEdgeVertical)) {
+        y += static_cast<int>(
+            std::lround((1.0f - entry.percent_y) * static_cast<float>(viewHeight - entry.screen_height)));
+    }
+    return {x, y};
 }
 
 }  // namespace
@@ -67,24 +81,72 @@ bool MapWindow::Step() {
     return true;
 }
 
-void MapWindow::Draw() {
-    MapIconList* list = nullptr;
-    client.GetMapIcons(nullptr, &list, 0, 1);
-    if (!list) return;
-    list->Lock();
-    const int wantedWidth = std::max<int>(list->context.pixel_width, 1);
-    const int wantedHeight = std::max<int>(list->context.pixel_height, 1);
+void MapWindow::ShowControl(std::string_view id, int columns, int rows) {
+    const auto known = std::ranges::find(controls, id);
+    if (columns > 0 && rows > 0) {
+        if (known == controls.end()) controls.emplace_back(id);
+    } else if (known != controls.end()) {
+        controls.erase(known);
+    }
+}
+
+std::vector<MapWindow::Placed> MapWindow::Layout() {
+    complete = true;
+    std::vector<Placed> placed;
+    placed.reserve(controls.size() + 1);
+    const auto add = [&](const char* id, int x, int y) -> const Placed* {
+        MapIconList* list = nullptr;
+        client.GetMapIcons(id, &list, 0, 1);
+        if (!list) return nullptr;
+        list->Lock();
+        placed.push_back({list, x, y, list->context.pixel_width, list->context.pixel_height});
+        list->Unlock();
+        return &placed.back();
+    };
+    const Placed* main = add(nullptr, 0, 0);
+    if (!main) return placed;
+    const int right = main->width;
+    int wantedWidth = main->width, wantedHeight = main->height;
+    // The secondary controls stand right of the main map, each below the one before.
+    int y = 0;
+    for (const std::string& id : controls) {
+        const Placed* control = add(id.c_str(), right, y);
+        if (!control) {
+            complete = false;
+            continue;
+        }
+        y += control->height;
+        wantedWidth = std::max(wantedWidth, right + control->width);
+        wantedHeight = std::max(wantedHeight, y);
+    }
+    wantedWidth = std::max(wantedWidth, 1);
+    wantedHeight = std::max(wantedHeight, 1);
     if (wantedWidth != width || wantedHeight != height) {
         width = wantedWidth;
         height = wantedHeight;
         SDL_SetWindowSize(window, width, height);
     }
+    return placed;
+}
+
+void MapWindow::Draw() {
+    const std::vector<Placed> placed = Layout();
+    if (placed.empty()) return;
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    DrawEntries(*list, 0, list->count, 0, 0);
-    list->Unlock();
-    // Once the client has left the world its list is empty; the frame kept is the last one that showed the map.
-    if (keepFrames && list->count > 0) {
+    bool shown = complete;
+    for (const Placed& view : placed) {
+        view.list->Lock();
+        const SDL_Rect clip{view.x, view.y, view.width, view.height};
+        SDL_RenderSetClipRect(renderer, &clip);
+        DrawEntries(*view.list, 0, view.list->count, view.x, view.y, view);
+        if (&view == &placed.front() && view.list->count == 0) shown = false;
+        view.list->Unlock();
+    }
+    SDL_RenderSetClipRect(renderer, nullptr);
+    // Once the client leaves the world it forgets its controls and then empties its list; the frame kept is the
+    // last one that showed the map with all its controls.
+    if (keepFrames && shown) {
         PixBits frame(width, height);
         if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, frame.Pixels().data(), width * 4) == 0) {
             lastFrame = std::move(frame);
@@ -93,14 +155,18 @@ void MapWindow::Draw() {
     SDL_RenderPresent(renderer);
 }
 
-void MapWindow::DrawEntries(const MapIconList& list, uint32_t first, uint32_t end, int x, int y) {
+void MapWindow::DrawEntries(const MapIconList& list, uint32_t first, uint32_t end, int x, int y, const Placed& view) {
     for (uint32_t i = first; i < end && i < list.total_count; ++i) {
         const MapIcon& entry = list.icons[i];
+        const SDL_Point at = AnchoredAt(entry, x, y, view.width, view.height);
         // A group's children are placed relative to it: those before its first over child go beneath it.
-        if (entry.child_end != 0)
-            DrawEntries(list, entry.first_child, entry.first_over_child, x + entry.x, y + entry.y);
-        DrawEntry(entry, x, y);
-        if (entry.child_end != 0) DrawEntries(list, entry.first_over_child, entry.child_end, x + entry.x, y + entry.y);
+        if (entry.child_end != 0) {
+            DrawEntries(list, entry.first_child, entry.first_over_child, at.x + entry.x, at.y + entry.y, view);
+        }
+        DrawEntry(entry, at.x, at.y);
+        if (entry.child_end != 0) {
+            DrawEntries(list, entry.first_over_child, entry.child_end, at.x + entry.x, at.y + entry.y, view);
+        }
     }
 }
 
@@ -140,14 +206,17 @@ void MapWindow::Click(int x, int y) {
     if (!list) return;
     MouseParams mouse;
     list->Lock();
+    const int viewWidth = list->context.pixel_width, viewHeight = list->context.pixel_height;
     // The entry drawn last over the point is the one clicked.
     for (uint32_t i = list->count; i-- > 0;) {
         const MapIcon& entry = list->icons[i];
-        const bool inside = x >= entry.x && x < entry.x + entry.width && y >= entry.y && y < entry.y + entry.height;
+        const SDL_Point at = AnchoredAt(entry, 0, 0, viewWidth, viewHeight);
+        const int left = at.x + entry.x, top = at.y + entry.y;
+        const bool inside = x >= left && x < left + entry.width && y >= top && y < top + entry.height;
         if (!inside || entry.cid.IsNull() || entry.icon == client::kNoIcon) continue;
         mouse.object = entry.cid;
-        mouse.iconX = static_cast<int16_t>(x - entry.x + 1);
-        mouse.iconY = static_cast<int16_t>(entry.height - (y - entry.y));
+        mouse.iconX = static_cast<int16_t>(x - left + 1);
+        mouse.iconY = static_cast<int16_t>(entry.height - (y - top));
         mouse.tileX = static_cast<int16_t>(entry.tile_x + 1);
         mouse.tileY = static_cast<int16_t>(list->context.tiles_y - entry.tile_y);
         break;

@@ -4,7 +4,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "api/map_icons.h"
 #include "api/zalk_client.h"
@@ -16,8 +18,9 @@ struct SDL_Window;
 
 namespace pravik {
 
-/// A window that shows the main map: it draws the client's display list each frame, in order, alpha blended, and
-/// passes the arrow keys and clicks on the map to the client. Text stays in the terminal.
+/// A window that shows the main map and, right of it, the secondary map controls that the world's screen objects
+/// fill, one below the other: it draws each control's display list each frame, in order, alpha blended, and passes
+/// the arrow keys and clicks on the main map to the client. Text stays in the terminal.
 class MapWindow {
 public:
     /// Null when there is no display to open a window on.
@@ -26,17 +29,28 @@ public:
     MapWindow(const MapWindow&) = delete;
     MapWindow& operator=(const MapWindow&) = delete;
 
-    /// Handles the window's events and draws the map when it changed. False once the window was closed.
+    /// Handles the window's events and draws the maps when they changed. False once the window was closed.
     bool Step();
+    /// The client told the box of a secondary map control: one with cells is shown, one without is not.
+    void ShowControl(std::string_view id, int width, int height);
     /// Keeps a copy of each frame drawn, for `SaveFrame`.
     void KeepFrames() { keepFrames = true; }
     /// Writes the last frame drawn to a PNG file.
     bool SaveFrame(const std::string& path) const;
 
 private:
+    /// Where one map control's list is drawn in the window, and its size there.
+    struct Placed {
+        orvak::client::MapIconList* list = nullptr;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+
     MapWindow(orvak::ZalkClient& client, const IconStore& icons) : client(client), icons(icons) {}
     void Draw();
-    void DrawEntries(const orvak::client::MapIconList& list, uint32_t first, uint32_t end, int x, int y);
+    /// The lists of the main map and of the shown controls, built anew and laid out; the window takes their size.
+    std::vector<Placed> Layout();
+    void DrawEntries(const orvak::client::MapIconList& list, uint32_t first, uint32_t end, int x, int y,
+                     const Placed& view);
     void DrawEntry(const orvak::client::MapIcon& entry, int x, int y);
     SDL_Texture* Texture(uint32_t handle);
     void Click(int x, int y);
@@ -46,7 +60,11 @@ private:
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     std::unordered_map<uint32_t, SDL_Texture*> textures;
+    /// The secondary map controls shown, in the order the client first told of them.
+    std::vector<std::string> controls;
     int width = 0, height = 0;
+    /// The last layout found the list of every control shown.
+    bool complete = true;
     bool keepFrames = false;
     std::optional<orvak::PixBits> lastFrame;
 };

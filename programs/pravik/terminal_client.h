@@ -68,14 +68,17 @@ private:
     bool HubFailed_CIO(std::string_view) override { return false; }
     bool GameNotice_CIO(uint32_t, std::string_view) override { return false; }
 
-    // The interface: a terminal has none of it.
+    // The interface: a terminal has none of it, and the window only the maps.
 
     void SetInterfaceParams_CIO(std::string_view, std::span<const std::string_view>) override {}
     void GetInterfaceParams_CIO(std::string_view, std::span<std::string>) override {}
     std::string InterfaceExists_CIO(std::string_view) override { return {}; }
     void CloneInterfaceElement_CIO(std::string_view, std::string_view) override {}
     void ShowInterfaceElement_CIO(std::string_view, bool) override {}
-    void SetMapView_CIO(std::string_view, const orvak::MapViewRecord&) override {}
+    /// The window shows the secondary map controls that the world's screen objects fill.
+    void SetMapView_CIO(std::string_view mapId, const orvak::MapViewRecord& view) override {
+        if (window && !mapId.empty()) window->ShowControl(mapId, view.width, view.height);
+    }
     void SetIconSize_CIO(uint16_t, uint16_t, uint8_t) override {}
     void SetSessionExtra_CIO(uint8_t) override {}
     void SetNormalMap_CIO(uint8_t) override {}

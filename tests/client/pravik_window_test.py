@@ -2,7 +2,8 @@
 """A player walks three tiles east in pravik's map window, by the arrow key, on a virtual X display, with a screen
 object in the view's lower left corner. The world's administrator dumps the display list with the debug prompt's
 "profile mapicons", which jq checks, and pravik saves the last frame that it drew as it leaves, whose pixels show at
-each tile the icon that the dump names there:
+each tile the icon that the dump names there. A second screen object is anchored to the view's top right corner by
+fractions, which pravik resolves, and a third fills a secondary map control, which pravik draws right of the map:
 pravik_window_test.py PROGRAM_FOLDER"""
 
 import ctypes
@@ -24,6 +25,8 @@ FLOOR = (40, 160, 60, 255)
 MARK = (30, 60, 220, 255)
 PLAYER = (220, 30, 30, 255)
 HUD = (240, 200, 20, 255)
+GEM = (200, 40, 200, 255)
+BAG = (120, 80, 40, 255)
 TILE = 32
 
 WORLD = """#include "map.qxm"
@@ -36,11 +39,19 @@ WORLD = """#include "map.qxm"
 /obj/hud
 \ticon = 'hud.png'
 \tscreen_loc = "1,1"
+/obj/gem
+\ticon = 'gem.png'
+\tscreen_loc = "RIGHT,TOP"
+/obj/bag
+\ticon = 'bag.png'
+\tscreen_loc = "inventory:1,1"
 /world
 \tview = 3
 /mob/Login()
 \tloc = locate(4, 6, 1)
 \tclient.screen += new /obj/hud
+\tclient.screen += new /obj/gem
+\tclient.screen += new /obj/bag
 \tsrc << "in at [x] as [ckey]."
 /mob/Move()
 \t. = ..()
@@ -106,6 +117,8 @@ def world_files(folder):
     write_png(Path(folder, "player.png"), PLAYER)
     write_png(Path(folder, "mark.png"), MARK)
     write_png(Path(folder, "hud.png"), HUD)
+    write_png(Path(folder, "gem.png"), GEM)
+    write_png(Path(folder, "bag.png"), BAG)
 
 
 class Keyboard:
@@ -210,16 +223,31 @@ def check_dump(path):
     return json.loads(Path(path).read_text())
 
 
+def anchored(entry, size):
+    """Where a screen object anchored by fractions of the view is drawn: that fraction of the room that the view
+    leaves beside it, from the left and from the bottom."""
+    x, y = entry["x"], entry["y"]
+    edge = entry.get("screen_edge", "")
+    if edge in ("horizontal", "both"):
+        x += round(entry["screen_x_percent"] / 100 * (size["width"] - entry["relative_width"]))
+    if edge in ("vertical", "both"):
+        y += round((1 - entry["screen_y_percent"] / 100) * (size["height"] - entry["relative_height"]))
+    return x, y
+
+
 def check_frame(frame, dump):
-    """Each tile's middle pixel has the colour of the last entry drawn over it, as the dump names them."""
-    colours = {"turf": FLOOR, "mark": MARK, "hud": HUD}
+    """Each tile's middle pixel has the colour of the last entry drawn over it, as the dump names them; the secondary
+    map control of one tile stands right of the map, at its top."""
+    colours = {"turf": FLOOR, "mark": MARK, "hud": HUD, "gem": GEM}
     width, height, rows = read_png(frame)
-    assert (width, height) == (dump["pixels"]["width"], dump["pixels"]["height"]), (width, height, dump["pixels"])
+    size = dump["pixels"]
+    assert (width, height) == (size["width"] + TILE, size["height"]), (width, height, size)
     wanted = {}
     for entry in dump["icons"]:
         colour = PLAYER if (entry.get("id") or "").startswith("[0x3") else colours[entry["name"]]
-        wanted[entry["x"] // TILE, entry["y"] // TILE] = colour
-    tiles = width // TILE
+        x, y = anchored(entry, size)
+        wanted[x // TILE, y // TILE] = colour
+    tiles = size["width"] // TILE
     assert len(wanted) == tiles * tiles, (len(wanted), tiles)
     for (column, row), colour in wanted.items():
         pixel = rows[row * TILE + TILE // 2][column * TILE + TILE // 2]
@@ -231,6 +259,14 @@ def check_frame(frame, dump):
     assert wanted[0, tiles - 1] == HUD, wanted
     huds = [entry for entry in dump["icons"] if entry.get("name") == "hud"]
     assert len(huds) == 1 and (huds[0]["x"], huds[0]["y"]) == (0, (tiles - 1) * TILE), huds
+    # The gem, anchored to the top right corner by fractions of the view, is drawn there.
+    gems = [entry for entry in dump["icons"] if entry.get("name") == "gem"]
+    assert len(gems) == 1 and gems[0].get("screen_edge") == "both", gems
+    assert wanted[tiles - 1, 0] == GEM, wanted
+    # The bag fills the map control named in its screen_loc, which is not the main map.
+    assert not [entry for entry in dump["icons"] if entry.get("name") == "bag"], dump["icons"]
+    bag = rows[TILE // 2][size["width"] + TILE // 2]
+    assert bag == BAG, f"the inventory shows {bag}, not {BAG}"
     return tiles
 
 
@@ -283,7 +319,8 @@ def main(programs):
         dump = check_dump(dumps[0])
         tiles = check_frame(frame, dump)
         print(f"The arrow key moved the player three tiles east to the mark; the dump of {len(dump['icons'])} entries "
-              f"and the frame of {tiles} by {tiles} tiles agree, the screen object in the lower left corner")
+              f"and the frame of {tiles} by {tiles} tiles agree, the screen object in the lower left corner, the "
+              f"anchored one in the top right corner, and the inventory control right of the map")
     return 0
 
 
