@@ -3,6 +3,7 @@
 #include "api/orvak_lib.h"
 #include "api/zalk_client.h"
 #include "client/display/expansion/icon_frames.h"
+#include "client/front_end.h"
 #include "client/messages/sound_queue.h"
 #include "client/resources/icon_loading.h"
 #include "icons/formats/icon_files.h"
@@ -42,6 +43,12 @@ ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner
         return icon && icon->RefCount() >= 2;
     };
     display.findIcon = [this](uint32_t id) -> const QXIcon* { return this->owner.FindIconObject_CIO(id); };
+    // A screen_loc that cannot be read is worth a word to whoever may debug the world, once for each text.
+    display.Screens().warn = [this](std::string_view text) {
+        if (worldSession.mayDebug) {
+            ClientPrintf("ORVAK Warning: invalid screen_loc \"%.*s\"\n", static_cast<int>(text.size()), text.data());
+        }
+    };
     display.findParticles = [this](Cid object) { return particles.Share(object); };
     resources.lookupSound = [this](uint32_t id) { this->owner.LookupSound(id); };
     resources.events.arrived = [this](uint32_t id, const ClientResource& record) {

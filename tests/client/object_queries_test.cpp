@@ -61,6 +61,9 @@ TEST_F(ObjectQueries, PointersComeAsTheirKindAndAnIconOnlyForTheKindsThatDrawOne
     ASSERT_TRUE(front.GetCidPointer(MakeObjCid(3), PointerModeEnum::kDrop, kind, icon));
     EXPECT_EQ(kind, PointerEnum::kIcon);
     EXPECT_EQ(icon, 61u);
+    std::array<uint32_t, 4> shown{};
+    ASSERT_EQ(front.GetCidIconList(MakeObjCid(3), shown), 1);
+    EXPECT_EQ(shown[0], 61u) << "the frame of its own icon";
     // Nothing there, and nothing named.
     EXPECT_FALSE(front.GetCidPointer(MakeObjCid(4), PointerModeEnum::kOver, kind, icon));
     EXPECT_FALSE(front.GetCidPointer(MakeObjCid(kNone), PointerModeEnum::kDrag, kind, icon));
@@ -172,6 +175,23 @@ TEST_F(ObjectQueries, AFrameThatMakesOrResizesASecondaryMapControlTellsTheFrontE
     front.GetMapIcons(nullptr, &list, 0, 1);
     ASSERT_EQ(front.controlViews.size(), 2u);
     EXPECT_EQ(front.controlViews.back().second.width, 3);
+}
+
+TEST_F(ObjectQueries, AnUnreadableScreenLocIsReportedOnceToWhoeverMayDebugTheWorld) {
+    for (const bool mayDebug : {false, true}) {
+        front.console.clear();
+        Core().display.ClearControls();
+        Core().worldSession.mayDebug = mayDebug;
+        client::ClientAppearance& look = Define(10);
+        look.screenLoc = "nowhere at all";
+        World().SetMovableAppearance(client::MovableKind::kObj, 3, 0, 10);
+        World().lists.screen = {MakeObjCid(3)};
+        front.RefreshScreens();
+        front.RefreshScreens();
+        const std::vector<std::string> warned(mayDebug ? 1 : 0,
+                                              "ORVAK Warning: invalid screen_loc \"nowhere at all\"\n");
+        EXPECT_EQ(front.console, warned);
+    }
 }
 
 }  // namespace
