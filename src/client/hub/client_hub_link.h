@@ -125,6 +125,7 @@ public:
     /// The local pager is logged in with that key: the client opens it too, while it asks for a key.
     void UseProxyKey(std::string_view keyName, std::string_view password, uint8_t level) override;
     void PasswordAccepted() override;
+    using WendaxClient::DownloadProgress;
     void DownloadProgress(uint32_t id, uint32_t a, uint32_t total, uint32_t done) override;
     void DownloadFinished(uint32_t id, bool ok) override;
     uint8_t UseGuestIdentity() override;
