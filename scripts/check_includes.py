@@ -28,7 +28,7 @@ INNER = {
 NESTED = {
     ("net", "hub"): (["messages", "live", "pagers"], "hub_link.h"),
     ("server", "players"): (
-        ["clients", "access", "output", "sight", "commands", ("view", "browser", "map"), "logins"],
+        ["clients", "access", "output", "sight", "commands", "browser", "view", "map", "logins"],
         "players.h",
     ),
 }

@@ -5,10 +5,11 @@
 #include "net/protocol/image_messages.h"
 #include "server/model/map/turfs.h"
 #include "server/players/browser/web_client_state.h"
-#include "server/players/browser/web_map_sender.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/map/map_update.h"
+#include "server/players/map/web_map_sender.h"
 #include "server/players/output/map_output.h"
+#include "server/players/view/shown_objects.h"
 
 namespace orvak::server {
 namespace {

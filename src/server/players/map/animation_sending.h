@@ -9,11 +9,7 @@
 
 namespace orvak::server {
 
-/// The steps from `first` on: with `appended` they join the chain that the client has, else they replace it, and no
-/// steps at all stop it. `current` is the step being built, the one step that is sent still marked as sent for an
-/// image. On a map worker or the world thread.
-void SendAnimation(ServerClient& client, Value target, AnimationStep* first, bool appended,
-                   const AnimationStep* current = nullptr);
+// `SendAnimation`, which view/shown_objects.h declares for the images that a client is shown, is defined here too.
 
 /// The animation is to go with the client's next map update, after what that update says of the atom.
 void AddPendingAnimation(ClientMapState& state, Value target);

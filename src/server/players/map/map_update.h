@@ -13,9 +13,6 @@
 
 namespace orvak::server {
 
-/// The other side's version and build, which decide which fields the messages carry.
-to_client::PeerVersion PeerOf(const ServerClient& client);
-
 /// The window of cells that the client keeps around a centre, inside the map: its view with its borders and what it
 /// keeps beyond them, which message 62 gives the size of.
 CellBox KeptWindow(const ServerClient& client, TurfPoint centre);
@@ -45,9 +42,6 @@ MovableScan LookForMovableChanges(ServerClient& client, MapTimer& timer);
 /// Messages 34 and 8, then 33 and 7.
 void SendObjChanges(ServerClient& client, const MovableScan& scan, bool changed);
 void SendMobChanges(ServerClient& client, const MovableScan& scan, bool changed);
-
-/// A value as the client is to be shown it, with the appearance that it names made known first.
-to_client::ShownValue<> ShowMapValue(ServerClient& client, Value value);
 
 /// After the workers: the particle sets that they could not describe. World thread only.
 void SendParticleChanges(ServerClient& client);

@@ -417,37 +417,6 @@ CellBox ObjectWindow(const ServerClient& client, TurfPoint centre) {
         world.map.extent.MaxX(), world.map.extent.MaxY());
 }
 
-to_client::PeerVersion PeerOf(const ServerClient& client) {
-    return {client.clientVersion, client.clientBuild};
-}
-
-to_client::ShownValue<> ShowMapValue(ServerClient& client, Value value) {
-    to_client::ShownValue<> shown{.tag = value.tag, .datum = value.datum};
-    switch (value.tag) {
-        case ValueTag::kTurf: {
-            const MapCell* cell = GetTurfCellOfValue(value);
-            shown.appearance = cell ? cell->appearance : kNoId;
-            break;
-        }
-        case ValueTag::kObj:
-        case ValueTag::kMob: {
-            const Movable* movable = GetMovable(value);
-            shown.serial = movable ? movable->serial : 0;
-            shown.appearance = movable ? movable->appearance : kNoId;
-            break;
-        }
-        case ValueTag::kArea: {
-            const Area* area = GetArea(value.datum);
-            shown.appearance = area ? area->appearance : kNoId;
-            break;
-        }
-        case ValueTag::kNumber: break;
-        default: return {};
-    }
-    MakeAppearanceKnown(client, shown.appearance);
-    return shown;
-}
-
 MovableScan LookForMovableChanges(ServerClient& client, MapTimer& timer) {
     ClientMapState& state = client.map;
     MovableScan scan;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "server/model/appearances/appearance_pool.h"
+#include "server/model/map/turfs.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/output/appearance_definitions.h"
 
@@ -47,6 +48,37 @@ void MakeAppearanceKnown(ServerClient& client, AppearanceId id) {
     if (std::ranges::find(queuedAppearances, id) != queuedAppearances.end()) return;
     queuedAppearances.push_back(id);
     threadQueue->Add([index = client.index, id] { SendAppearance(index, id); });
+}
+
+to_client::PeerVersion PeerOf(const ServerClient& client) {
+    return {client.clientVersion, client.clientBuild};
+}
+
+to_client::ShownValue<> ShowMapValue(ServerClient& client, Value value) {
+    to_client::ShownValue<> shown{.tag = value.tag, .datum = value.datum};
+    switch (value.tag) {
+        case ValueTag::kTurf: {
+            const MapCell* cell = GetTurfCellOfValue(value);
+            shown.appearance = cell ? cell->appearance : kNoId;
+            break;
+        }
+        case ValueTag::kObj:
+        case ValueTag::kMob: {
+            const Movable* movable = GetMovable(value);
+            shown.serial = movable ? movable->serial : 0;
+            shown.appearance = movable ? movable->appearance : kNoId;
+            break;
+        }
+        case ValueTag::kArea: {
+            const Area* area = GetArea(value.datum);
+            shown.appearance = area ? area->appearance : kNoId;
+            break;
+        }
+        case ValueTag::kNumber: break;
+        default: return {};
+    }
+    MakeAppearanceKnown(client, shown.appearance);
+    return shown;
 }
 
 void RunOnWorldThread(std::function<void()> task) {

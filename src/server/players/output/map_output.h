@@ -3,7 +3,9 @@
 #include <functional>
 #include <utility>
 
+#include "net/protocol/map_records.h"
 #include "net/protocol/message_codec.h"
+#include "net/protocol/to_client.h"
 #include "server/players/clients/server_client.h"
 #include "server/players/output/client_sending.h"
 
@@ -50,6 +52,12 @@ void SendMapMessage(ServerClient& client, Fields fields) {
 /// The client gets the definition of the appearance before the messages that follow, unless it has it. `kNoId` is
 /// none.
 void MakeAppearanceKnown(ServerClient& client, AppearanceId id);
+
+/// The other side's version and build, which decide which fields the messages carry.
+to_client::PeerVersion PeerOf(const ServerClient& client);
+
+/// A value as the client is to be shown it, with the appearance that it names made known first.
+to_client::ShownValue<> ShowMapValue(ServerClient& client, Value value);
 
 /// Runs at once, or once the job is done.
 void RunOnWorldThread(std::function<void()> task);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "net/protocol/image_messages.h"
 #include "net/protocol/panel_messages.h"
 #include "server/model/objects/vis_contents.h"
 #include "server/players/clients/client_table.h"
-#include "server/players/map/map_update.h"
 #include "server/players/output/client_sending.h"
 #include "server/players/output/map_output.h"
 

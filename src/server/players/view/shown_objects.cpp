@@ -13,7 +13,6 @@
 #include "server/players/clients/client_lists.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/commands/client_values.h"
-#include "server/players/map/animation_sending.h"
 #include "server/players/output/appearance_definitions.h"
 #include "server/players/output/client_sending.h"
 #include "server/players/output/file_sending.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/protocol/to_client.h"
+#include "server/model/effects/animation_step.h"
 #include "server/model/tables/values/value_array.h"
 #include "server/players/clients/server_client.h"
 
@@ -19,5 +20,12 @@ void ShowImageToClient(ServerClient& client, Value image);
 
 /// Message 53, when the client holds the image: its look, place or visual contents have changed.
 void SendImageChange(ServerClient& client, Value image);
+
+/// Message 240, the animation of an atom, an image or the client's own view: the steps from `first` on. With
+/// `appended` they join the chain that the client has, else they replace it, and no steps at all stop it. `current` is
+/// the step being built, the one step that is sent still marked as sent for an image. On a map worker or the world
+/// thread. The map pass defines it beside the other animations that it sends (map/animation_sending.cpp).
+void SendAnimation(ServerClient& client, Value target, AnimationStep* first, bool appended,
+                   const AnimationStep* current = nullptr);
 
 }  // namespace orvak::server

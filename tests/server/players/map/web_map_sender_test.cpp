@@ -1,4 +1,4 @@
-#include "server/players/browser/web_map_sender.h"
+#include "server/players/map/web_map_sender.h"
 
 #include <algorithm>
 #include <set>

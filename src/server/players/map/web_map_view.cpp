@@ -1,6 +1,6 @@
 // The view of a browser, message 251: where it stands, what it sees with, and the objects in it.
 
-#include "server/players/browser/web_map_parts.h"
+#include "server/players/map/web_map_parts.h"
 
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/map/locations.h"

@@ -1,13 +1,13 @@
-#include "server/players/browser/web_map_sender.h"
+#include "server/players/map/web_map_sender.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "server/players/browser/web_definitions.h"
-#include "server/players/browser/web_map_parts.h"
 #include "server/players/browser/web_values.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/map/animation_sending.h"
+#include "server/players/map/web_map_parts.h"
 #include "server/players/output/client_sending.h"
 #include "server/players/view/client_view.h"
 

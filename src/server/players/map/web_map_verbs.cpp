@@ -1,6 +1,6 @@
 // The verbs that what a browser sees offers: message 210.
 
-#include "server/players/browser/web_map_parts.h"
+#include "server/players/map/web_map_parts.h"
 
 #include "server/model/appearances/appearance_pool.h"
 #include "server/model/tables/id_arrays.h"

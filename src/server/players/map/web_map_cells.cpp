@@ -1,13 +1,13 @@
 // The cells around the view of a browser: messages 249, 250 and 134.
 
-#include "server/players/browser/web_map_parts.h"
+#include "server/players/map/web_map_parts.h"
 
 #include "server/model/map/turfs.h"
-#include "server/players/browser/web_map_sender.h"
 #include "server/players/browser/web_values.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/map/animation_sending.h"
 #include "server/players/map/map_update.h"
+#include "server/players/map/web_map_sender.h"
 #include "server/players/output/client_sending.h"
 
 namespace orvak::server::web_map {

@@ -1,6 +1,6 @@
 // The objects that a browser sees: the scan of the view and the entries of message 251 that tell of them.
 
-#include "server/players/browser/web_map_parts.h"
+#include "server/players/map/web_map_parts.h"
 
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
