@@ -401,10 +401,12 @@ std::string ZalkClient::GenAddArgText(std::string_view text, std::string_view ar
 
 char ZalkClient::GetMapIcons(const char* mapId, client::MapIconList** out, uint8_t textMode, uint8_t rebuild) {
     TraceCheckpoint();
-    // The main map's builds step the particles, which every map's list then shows.
+    // The main map's builds step the particles, which every map's list then shows; once the list has marked the sets
+    // that it shows, those out of view or finished are let go.
     const bool mainMap = !mapId || *mapId == '\0';
-    if (out && rebuild && mainMap) core->StepParticles();
+    const bool stepped = out && rebuild && mainMap && core->StepParticles();
     const char built = core->display.BuildMapIcons(mapId ? mapId : "", out, textMode != 0, rebuild != 0);
+    if (stepped) core->SweepParticles();
     // A build places the screen objects anew when they changed, which may make or size a secondary map control.
     core->ReportControlBoxes(true);
     return built;

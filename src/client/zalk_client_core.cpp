@@ -49,7 +49,7 @@ ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner
             ClientPrintf("ORVAK Warning: invalid screen_loc \"%.*s\"\n", static_cast<int>(text.size()), text.data());
         }
     };
-    display.findParticles = [this](Cid object) { return particles.Share(object); };
+    display.findParticles = [this](Cid object) { return particles.Use(object, world.time); };
     resources.lookupSound = [this](uint32_t id) { this->owner.LookupSound(id); };
     resources.events.arrived = [this](uint32_t id, const ClientResource& record) {
         const RscType type = record.PlainType();
@@ -80,7 +80,7 @@ ZalkClientCore::~ZalkClientCore() {
     orvaklib.SetUrlResourceLookup(nullptr);
 }
 
-void ZalkClientCore::StepParticles() {
+bool ZalkClientCore::StepParticles() {
     // Particles show the first frame of their state, facing south, as a fresh atom of the icon would.
     const FrameSource frames{.animations = world.iconAnimations,
                              .resources = world.iconResources,
@@ -97,9 +97,11 @@ void ZalkClientCore::StepParticles() {
     if (profiling) particles.profiler = [this](unsigned category, uint64_t time) { AddToProfile(category, time); };
     MapIconList& shown = display.Working();
     ZalkLocker lock(shown.mutex);
-    particles.StepAll(world.time, static_cast<float>(tick.clientTickLagMilliseconds) / 100.0f, findFrame);
+    const bool stepped =
+        particles.StepAll(world.time, static_cast<float>(tick.clientTickLagMilliseconds) / 100.0f, findFrame);
     // What the particles may be drawn with stays loaded while they live.
     for (const uint32_t resource : particles.AllIconResources()) resources.MarkIconUsed(resource);
+    return stepped;
 }
 
 void ZalkClientCore::AddToProfile(unsigned category, uint64_t time) {

@@ -87,8 +87,11 @@ public:
     ClientHosting hosting{*this};
     ClientTick tick{*this};
 
-    /// Brings the particles to the client's time before a display build, while the front end cannot read them.
-    void StepParticles();
+    /// Brings the active particles to the client's time before a display build, while the front end cannot read them;
+    /// false when there was no pass to make.
+    bool StepParticles();
+    /// After the build that followed a pass: lets go of the particle sets that have finished or gone from view.
+    void SweepParticles() { particles.Sweep(world.time); }
 
     /// Back to the state of a client that has seen no world: what `InitClient`, `ClearClient` and a new connection
     /// do first.

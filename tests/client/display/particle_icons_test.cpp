@@ -158,5 +158,39 @@ TEST_F(ParticleIcons, OnlyTheMainMapsBuildsStepThemAndOnlyOnceAClock) {
     EXPECT_EQ(passes(), 2u);
 }
 
+TEST_F(ParticleIcons, ASetStepsWhileShownLeavesThePassesTenSecondsOutOfViewAndComesBackWhenShownAgain) {
+    GiveSparks();
+    front.EnableClientProfile(true);
+    const auto passes = [&] { return Core().ReadProfile().counts[client::ParticleLoad::kPassProfileCategory]; };
+    client::MapIconList* list = nullptr;
+    const auto buildAt = [&](float time) {
+        Core().world.time = time;
+        front.GetMapIcons(nullptr, &list, 0, 1);
+    };
+    const auto moveMob = [&](uint16_t x, uint16_t y, uint16_t z) {
+        Core().world.MoveMovable(*Core().world.GetMob(1), x, y, z);
+        Core().world.RebuildCellLists(client::MovableKind::kMob);
+    };
+    for (const float time : {1.0f, 120.0f, 250.0f}) buildAt(time);
+    EXPECT_EQ(passes(), 3u);
+    EXPECT_TRUE(Core().particles.IsActive(MakeMobCid(1))) << "a set on screen is never let go";
+
+    moveMob(2, 2, 2);  // to a level that the view does not show
+    buildAt(350);
+    EXPECT_EQ(MobEntry(*list), nullptr);
+    EXPECT_TRUE(Core().particles.IsActive(MakeMobCid(1))) << "out of view for 100 tenths";
+    buildAt(351);
+    EXPECT_FALSE(Core().particles.IsActive(MakeMobCid(1))) << "out of view for 101 tenths";
+    buildAt(360);
+    EXPECT_EQ(passes(), 5u) << "nothing left to step";
+
+    moveMob(2, 2, 1);
+    buildAt(370);
+    EXPECT_TRUE(Core().particles.IsActive(MakeMobCid(1)));
+    EXPECT_TRUE(MobEntry(*list)->Has(client::kParticles)) << "the mob kept its set";
+    buildAt(371);
+    EXPECT_EQ(passes(), 6u);
+}
+
 }  // namespace
 }  // namespace orvak::test

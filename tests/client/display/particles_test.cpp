@@ -7,6 +7,7 @@
 
 #include "client/display/particles/particle_load.h"
 #include "client/display/particles/particle_set.h"
+#include "client/display/particles/particle_sets.h"
 #include "icons/effects/effect_records.h"
 #include "utils/bytes/byte_writer.h"
 
@@ -147,6 +148,62 @@ TEST(ParticlesTest, SetsOfAFrameStepOnWorkersThatTheNextFrameUsesAgain) {
     EXPECT_TRUE(std::ranges::none_of(first, [](std::thread::id id) { return id == std::this_thread::get_id(); }));
     EXPECT_EQ(first, second);
     for (const ParticleSet* set : frame) EXPECT_EQ(set->LiveCount(), 2);
+}
+
+/// The movable's set, as the world describes it, in a fresh client's sets at clock 0.
+void Describe(client::ParticleSets& sets, Cid owner, const ParticleSetRecord& record) {
+    ByteWriter out;
+    WriteParticleSetRecord(out, record, ParticleSetRecord::kFadeInBuild);
+    sets.Apply(owner, 1, out.Bytes(), ParticleSetRecord::kFadeInBuild, 0);
+}
+
+TEST(ParticlesTest, TheSweepAfterAPassLetsGoOfFinishedSetsAndOfThoseLongOutOfView) {
+    ParticleSetRecord still = Fountain();
+    still.spawning = 0;
+    struct Case {
+        const char* what;
+        ParticleSetRecord record;
+        float now;
+        bool shown;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"in view and spawning", Fountain(), 500, true, true},
+        {"out of view for 100 tenths", Fountain(), 100, false, true},
+        {"out of view for 101 tenths", Fountain(), 101, false, false},
+        {"no particles and no spawning", still, 1, false, false},
+        {"no particles and no spawning, in view", still, 1, true, true},
+    };
+    const Cid owner = MakeMobCid(1);
+    for (const Case& test : cases) {
+        client::ParticleSets sets;
+        sets.seeds = [] { return 7u; };
+        Describe(sets, owner, test.record);
+        EXPECT_TRUE(sets.StepAll(test.now, kTick)) << test.what;
+        if (test.shown) {
+            EXPECT_NE(sets.Use(owner, test.now), nullptr);
+        }
+        sets.Sweep(test.now);
+        EXPECT_EQ(sets.IsActive(owner), test.stays) << test.what;
+        EXPECT_NE(sets.Find(owner), nullptr) << test.what << ": the movable keeps its set";
+    }
+}
+
+TEST(ParticlesTest, ASweptSetIsSteppedNoMoreUntilAListShowsItAgain) {
+    client::ParticleSets sets;
+    const Cid owner = MakeMobCid(1);
+    Describe(sets, owner, Fountain());
+    ASSERT_TRUE(sets.StepAll(200, kTick));
+    sets.Sweep(200);
+    const int live = sets.Find(owner)->LiveCount();
+    EXPECT_FALSE(sets.StepAll(201, kTick));
+    EXPECT_EQ(sets.Find(owner)->LiveCount(), live);
+
+    EXPECT_NE(sets.Use(owner, 201), nullptr);
+    EXPECT_TRUE(sets.IsActive(owner));
+    EXPECT_TRUE(sets.StepAll(202, kTick));
+    sets.Sweep(202);
+    EXPECT_TRUE(sets.IsActive(owner));
 }
 
 /// One particle a time unit, each born at the start of its step and living long, drawn with icon 5 in state "spark"

@@ -16,6 +16,7 @@ void ParticleSets::Apply(Cid owner, uint32_t setId, ByteView record, uint32_t bu
     const Key key = KeyOf(owner);
     if (setId == kNone) {
         sets.erase(key);
+        active.erase(key);
         return;
     }
     ByteReader in(record);
@@ -25,6 +26,7 @@ void ParticleSets::Apply(Cid owner, uint32_t setId, ByteView record, uint32_t bu
         return;
     }
     std::shared_ptr<ParticleSet>& set = sets[key];
+    if (!set) active[key] = now;
     if (set && set->Id() != setId) set->Reset();
     if (!set || set->Id() != setId) {
         // A set's chances are its own: the time and where it lives, unless the client chooses the seeds.
@@ -40,9 +42,12 @@ const ParticleSet* ParticleSets::Find(Cid owner) const {
     return found == sets.end() ? nullptr : found->second.get();
 }
 
-std::shared_ptr<const ParticleSource> ParticleSets::Share(Cid owner) const {
-    const auto found = sets.find(KeyOf(owner));
-    return found == sets.end() ? nullptr : found->second;
+std::shared_ptr<const ParticleSource> ParticleSets::Use(Cid owner, float now) {
+    const Key key = KeyOf(owner);
+    const auto found = sets.find(key);
+    if (found == sets.end()) return nullptr;
+    active[key] = now;
+    return found->second;
 }
 
 std::vector<uint32_t> ParticleSets::IconResources(Cid owner) const {
@@ -56,17 +61,29 @@ std::vector<uint32_t> ParticleSets::AllIconResources() const {
     return all;
 }
 
-void ParticleSets::StepAll(float now, float tick, const ParticleSet::IconFrameFinder& findFrame) {
+bool ParticleSets::StepAll(float now, float tick, const ParticleSet::IconFrameFinder& findFrame) {
     // A pass at the same clock would find nothing to do.
-    if (sets.empty() || now == load.PassClock()) return;
+    if (active.empty() || now == load.PassClock()) return false;
     frame.clear();
-    for (const auto& [owner, set] : sets) {
-        set->ResolveIcons(findFrame);
-        set->profiler = profiler;
-        frame.push_back(set.get());
+    for (const auto& [key, shown] : active) {
+        ParticleSet& set = *sets.at(key);
+        set.ResolveIcons(findFrame);
+        set.profiler = profiler;
+        frame.push_back(&set);
     }
     load.profiler = profiler;
     load.Step(frame, now, tick);
+    return true;
+}
+
+void ParticleSets::Sweep(float now) {
+    std::erase_if(active, [&](const auto& entry) {
+        const auto& [key, shown] = entry;
+        if (shown >= now) return false;
+        const ParticleSet& set = *sets.at(key);
+        const bool finished = set.LiveCount() == 0 && set.SpawnRate() == 0;
+        return finished || now - shown > kUnseenLimit;
+    });
 }
 
 }  // namespace orvak::client
