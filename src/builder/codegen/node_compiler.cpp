@@ -39,7 +39,7 @@ Handlers HandlersOf(Symbol symbol) {
 }
 
 Result CompileLeaf(CodeGen& gen, SyntaxNode& leaf) {
-    if (const AccessPath* path = GetAccessPath(leaf)) {
+    if (const AccessPath* path = GetAccessPath(gen.compile.names, leaf)) {
         EmitPathInstruction(gen, Opcode::kPushVar, leaf, *path);
     } else if (const std::optional<Value> constant = leaf.IsEmpty() ? kNullValue : CellConstant(leaf)) {
         gen.code.EmitConstant(*constant);

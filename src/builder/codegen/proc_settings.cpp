@@ -24,11 +24,11 @@ SourceKind SourceOfCall(const SyntaxNode& node) {
 }
 
 /// The variables that both `src` and an argument may come from.
-SourceKind SourceOfVariable(const SyntaxNode& node) {
+SourceKind SourceOfVariable(const NameTables& names, const SyntaxNode& node) {
     if (!node.IsAnonymous()) return SourceKind::kNone;
-    if (IsSingleVar(node, VarCode::kUsr)) return SourceKind::kUsrContents;
-    if (IsSingleVar(node, VarCode::kWorld)) return SourceKind::kWorld;
-    switch (UsrFieldOf(node)) {
+    if (IsSingleVar(names, node, VarCode::kUsr)) return SourceKind::kUsrContents;
+    if (IsSingleVar(names, node, VarCode::kWorld)) return SourceKind::kWorld;
+    switch (UsrFieldOf(names, node)) {
         case FixedName::kGroup: return SourceKind::kUsrGroup;
         case FixedName::kContents: return SourceKind::kUsrContents;
         case FixedName::kLoc: return SourceKind::kUsrLoc;
@@ -67,8 +67,9 @@ std::optional<uint8_t> EvalRangeArgs(CodeGen& gen, const SyntaxNode& call) {
     }
 
     const uint8_t range = distance.value_or(kRangeOfWorldView);
-    if (!center || IsSingleVar(*center, VarCode::kUsr)) return range;
-    if (UsrFieldOf(*center) == FixedName::kClient && range == kRangeOfWorldView) return kRangeOfClientView;
+    if (!center || IsSingleVar(gen.compile.names, *center, VarCode::kUsr)) return range;
+    if (UsrFieldOf(gen.compile.names, *center) == FixedName::kClient && range == kRangeOfWorldView)
+        return kRangeOfClientView;
     return std::nullopt;
 }
 
@@ -85,10 +86,10 @@ void CompileSrcSetting(CodeGen& gen, const SyntaxNode& source) {
     if (proc.srcKind != SourceKind::kNone) return SetSrcToCall(gen, source);
 
     const bool isAssigned = proc.flags.Has(ProcFlag::kSrcAssigned);
-    proc.srcKind = SourceOfVariable(source);
-    if (WorldFieldOf(source) == FixedName::kContents) proc.srcKind = SourceKind::kWorld;
-    if (UsrClientFieldOf(source) == FixedName::kScreen) proc.srcKind = SourceKind::kUsrClientScreen;
-    if (isAssigned && IsSingleVar(source, VarCode::kUsr)) proc.srcKind = SourceKind::kUsr;
+    proc.srcKind = SourceOfVariable(gen.compile.names, source);
+    if (WorldFieldOf(gen.compile.names, source) == FixedName::kContents) proc.srcKind = SourceKind::kWorld;
+    if (UsrClientFieldOf(gen.compile.names, source) == FixedName::kScreen) proc.srcKind = SourceKind::kUsrClientScreen;
+    if (isAssigned && IsSingleVar(gen.compile.names, source, VarCode::kUsr)) proc.srcKind = SourceKind::kUsr;
     if (proc.srcKind == SourceKind::kNone) gen.compile.report.Error(&source, "unsupported src setting");
 
     const bool isOneObject = proc.srcKind == SourceKind::kUsr || (isAssigned && proc.srcKind == SourceKind::kUsrLoc);
@@ -162,7 +163,7 @@ void ApplySetting(CodeGen& gen, const SyntaxNode& line, VarCode setting, Value v
 
 void CompileSettingAssignment(CodeGen& gen, const SyntaxNode& line) {
     const SyntaxNode& left = line.children[0]->FollowAlias();
-    const AccessPath* path = GetAccessPath(left);
+    const AccessPath* path = GetAccessPath(gen.compile.names, left);
     if (!path || path->size() != 1) {
         gen.compile.report.Error(&left, "can't assign to left-hand side");
         return;
@@ -184,7 +185,7 @@ void CompileSetLine(CodeGen& gen, SyntaxNode& line) {
     if (!assigns && !line.Is(Symbol::kIn)) gen.compile.report.Error(&line, "bad statement");
     if (!(assigns || line.Is(Symbol::kIn)) || !CheckArgumentCount(gen.compile.report, line, 2, 2)) return;
 
-    if (IsSingleVar(*line.children[0], VarCode::kSrc)) {
+    if (IsSingleVar(gen.compile.names, *line.children[0], VarCode::kSrc)) {
         gen.record.flags.Set(ProcFlag::kSrcAssigned, assigns);
         CompileSrcSetting(gen, line.children[1]->FollowAlias());
     } else if (assigns) {
@@ -226,7 +227,7 @@ void CompileSetStatement(CodeGen& gen, const SyntaxNode& statement) {
 
 bool ClassifyInClause(CodeGen& gen, SyntaxNode& source, ProcArgument& choice) {
     const bool isCall = SourceOfCall(source) != SourceKind::kNone;
-    const SourceKind kind = isCall ? SourceOfCall(source) : SourceOfVariable(source);
+    const SourceKind kind = isCall ? SourceOfCall(source) : SourceOfVariable(gen.compile.names, source);
     if (kind == SourceKind::kNone) return false;
     if (choice.types.IsEmpty()) choice.types = DefaultTypesOf(kind);
     if (kind == SourceKind::kUsrClient) choice.types.Set(InputType::kFromClient);

@@ -40,7 +40,7 @@ std::optional<KeyedValue> ReadVarOverride(const Generation& compile, const Synta
         return std::nullopt;
     }
     const SyntaxNode& var = statement.children[0]->FollowAlias();
-    const AccessPath* path = GetAccessPath(var);
+    const AccessPath* path = GetAccessPath(compile.names, var);
     if (!path || path->size() != 1) {
         compile.report.BadValueError(&var, ValueKind::kVarRef);
         return std::nullopt;
@@ -85,7 +85,7 @@ const char* ComplaintAbout(ReferenceStatus status) {
 std::optional<ValueCell> PathCell(const Generation& compile, const SyntaxNode& node) {
     if (IsSymbolBetween(node.symbol, Symbol::kBreak, Symbol::kGoto)) return kNothing;
 
-    const ResolvedReference reference = ResolveReference(node);
+    const ResolvedReference reference = ResolveReference(compile, node);
     if (reference.status == ReferenceStatus::kResolved) return ValueCell{reference.id, ValueKind::kVarRef};
     if (reference.status == ReferenceStatus::kNotReady) return std::nullopt;
     if (const SyntaxNode* named = node.GetValueType()) return NamedNodeCell(compile, node, *named);

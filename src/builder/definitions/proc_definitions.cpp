@@ -41,7 +41,7 @@ bool InheritSettings(const Generation& compile, const SyntaxNode& proc, const Sy
 
 /// False while it has to wait.
 bool CheckProcOverride(const Generation& compile, const SyntaxNode& proc, CodeGen& code) {
-    const EarlierDefinition earlier = ResolveProcDeclaration(proc);
+    const EarlierDefinition earlier = ResolveProcDeclaration(compile, proc);
     if (earlier.notReady) return false;
 
     if (const SyntaxNode* block = BlockOf(proc)) {

@@ -28,7 +28,7 @@ void WarnOfInitProc(const Generation& compile, const TypeInitRecord& record, con
 
 /// The var that an assignment may set; null after a report.
 const AccessStep* CheckTarget(const Generation& compile, const SyntaxNode& type, const SyntaxNode& target) {
-    const AccessPath* path = GetAccessPath(target);
+    const AccessPath* path = GetAccessPath(compile.names, target);
     if (!path || !target.IsAnonymous() || !target.children.empty() || target.GetPathLiteral()->ids.size() != 1) {
         compile.report.Error(&target, "left-hand side must be an object variable");
         return nullptr;
@@ -38,7 +38,7 @@ const AccessStep* CheckTarget(const Generation& compile, const SyntaxNode& type,
     if (!var.flags.Has(VarFlag::kFinal)) return &var;
 
     compile.report.Error(&target, "override not allowed");
-    if (const SyntaxNode* declaration = ResolveAs(type, target.GetPathLiteral()->ids[0])) {
+    if (const SyntaxNode* declaration = ResolveAs(compile, type, target.GetPathLiteral()->ids[0])) {
         compile.report.Error(declaration, "final definition");
     }
     return nullptr;

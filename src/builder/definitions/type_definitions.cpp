@@ -97,7 +97,7 @@ ValueCell ReserveType(const Generation& compile, const SyntaxNode& type, ValueKi
 std::optional<TypeInitRecord> DefineType(const Generation& compile, const SyntaxNode& type) {
     std::vector<ProcId> procs;
     std::vector<ProcId> verbs;
-    if (CollectTypeProcs(type, &procs, &verbs)) return std::nullopt;
+    if (CollectTypeProcs(compile, type, &procs, &verbs)) return std::nullopt;
     TypeInitRecord body = ProcessTypeBodyVars(compile, type);
 
     WorldDatabase& database = compile.database;
@@ -118,7 +118,7 @@ std::optional<TypeInitRecord> DefineType(const Generation& compile, const Syntax
 
 std::optional<TypeInitRecord> DefineWorld(const Generation& compile, const SyntaxNode& world) {
     std::vector<ProcId> procs;
-    if (CollectTypeProcs(world, &procs, nullptr)) return std::nullopt;
+    if (CollectTypeProcs(compile, world, &procs, nullptr)) return std::nullopt;
     compile.database.settings.procs = MakeIdArrayFromList(compile.database, compile.report, procs);
     return ProcessTypeBodyVars(compile, world);
 }

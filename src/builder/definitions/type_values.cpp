@@ -258,7 +258,7 @@ void TypeCompleter::GiveDefaultLooks() {
 }
 
 void TypeCompleter::AddPlainPop() const {
-    const MapPopId pop = compile.database.mapPops.Add({ConstantToValue(node)});
+    const MapPopId pop = compile.database.mapPops.Add({ConstantToValue(compile.report, node)});
     if (!compile.options.updateMode) return;
     if (type.icon != kNoId) host.NoteMapPopIcon(type.icon);
     host.NoteMapPop(pop);

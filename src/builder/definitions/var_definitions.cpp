@@ -31,7 +31,7 @@ bool AwaitsDeclaredType(const Generation& compile, const SyntaxNode& var) {
 
 /// False while a var of an ancestor type, which would not notice this one, is still to be defined.
 bool CheckDuplicate(const Generation& compile, const SyntaxNode& var) {
-    const EarlierDefinition earlier = ResolveVarDeclaration(var);
+    const EarlierDefinition earlier = ResolveVarDeclaration(compile, var);
     if (earlier.notReady) return !earlier.node || &earlier.node->GetEnclosingType() == &var.GetEnclosingType();
     if (!earlier.found) return true;
     if (!earlier.node) {

@@ -41,7 +41,7 @@ void Compilation::ClearWorld() {
     publics = {};
     resources.emplace(lexer, staleResourceWarnings);
     database = {};
-    ReleaseLookups();
+    names = {};
 }
 
 ParseState Compilation::ParsingState() {
@@ -62,7 +62,6 @@ Reporter& ActiveReporter() { return active->report; }
 ZalkBuilderLexer& Lexer() { return active->lexer; }
 const char* SymbolName(Symbol symbol) { return active->lexer.GetSymbolName(symbol); }
 SyntaxTree& Tree() { return active->tree; }
-NameTables& Names() { return active->names; }
 WorldDatabase& Database() { return active->database; }
 // clang-format on
 

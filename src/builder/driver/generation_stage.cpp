@@ -41,7 +41,7 @@ void PrepareTree(Compilation& compilation, const std::string& symbolPath) {
     Announce(compilation, "Assigning parent types");
     const Generation compile = compilation.GenerationState();
     AssignParentTypes(compile);
-    BuildDeclarationTables();
+    BuildDeclarationTables(compilation.names);
     if (!compilation.options.updateMode) compilation.publics.Read(compile, symbolPath);
 }
 

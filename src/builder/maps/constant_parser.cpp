@@ -56,7 +56,7 @@ bool IsArglist(const ExprNode* node) {
 std::optional<AccessPathId> FindGlobal(const Generation& compile, SymbolSpan path) {
     SyntaxNode use{.parent = &compile.tree.root, .index = static_cast<uint32_t>(compile.tree.root.children.size())};
     use.SetPathLiteral(InternPath(path));
-    const ResolvedReference reference = ResolveReference(use);
+    const ResolvedReference reference = ResolveReference(compile, use);
     if (reference.status != ReferenceStatus::kResolved) return std::nullopt;
     return reference.id;
 }
@@ -141,7 +141,7 @@ std::optional<MapPopId> ConstantParser::ParseMapPop() {
         SymbolPath path;
         const SyntaxNode* type = ParsePath(tokens, path) ? FindType(path, "undefined type") : nullptr;
         if (!type) return std::nullopt;
-        pop.type = ConstantToValue(*type);
+        pop.type = ConstantToValue(compile.report, *type);
         if (tokens.At(TokenKind::kLeftBrace) && !ParseEdits(*type, pop)) return std::nullopt;
     }
     return compile.database.mapPops.Add(std::move(pop));
@@ -180,7 +180,7 @@ const SyntaxNode* ConstantParser::FindType(SymbolSpan path, const char* complain
 }
 
 std::optional<StringId> ConstantParser::FindVarName(const SyntaxNode& type, Symbol name) {
-    if (const std::optional<AccessStep> var = LookupVarOfType(name, type)) {
+    if (const std::optional<AccessStep> var = LookupVarOfType(compile, name, type)) {
         return var->flags.Has(VarFlag::kBuiltin) ? var->id : compile.database.GetVarDefName(var->id);
     }
     tokens.ParseError("invalid variable name: %s", compile.lexer.GetSymbolName(name));
@@ -225,17 +225,17 @@ std::optional<Value> ConstantParser::FileValue(std::string_view name) {
 
 std::optional<Value> ConstantParser::PathValue(const ExprNode& node) {
     if (const std::optional<AccessPathId> global = FindGlobal(compile, node.path)) {
-        const std::optional<Value> value = VarPathConstValue(*global);
+        const std::optional<Value> value = VarPathConstValue(compile, *global);
         if (!value) tokens.ParseError("expected constant: %s", PathToText(node.path).c_str());
         return value;
     }
     const SyntaxNode* type = FindType(node.path, "bad type or variable");
     if (!type) return std::nullopt;
-    return node.children.empty() ? ConstantToValue(*type) : ModifiedTypeValue(*type, node.children);
+    return node.children.empty() ? ConstantToValue(compile.report, *type) : ModifiedTypeValue(*type, node.children);
 }
 
 std::optional<Value> ConstantParser::ModifiedTypeValue(const SyntaxNode& type, Operands assignments) {
-    MapPop pop{ConstantToValue(type)};
+    MapPop pop{ConstantToValue(compile.report, type)};
     for (const ExprNode* assignment : assignments) {
         if (!IsAssignment(assignment)) return Fail("bad assignment");
         const Symbol var = assignment->children[0]->SingleName();

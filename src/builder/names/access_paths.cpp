@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "builder/names/generation.h"
 #include "builder/names/name_lookup.h"
 #include "builder/syntax/syntax_tree.h"
 #include "world_format/code/fixed_names.h"
@@ -12,8 +13,8 @@ namespace orvak::builder {
 namespace {
 
 /// The id of the last step, when the node's path is all built-ins and the others are `prefix`.
-uint32_t BuiltinAfter(const SyntaxNode& node, std::initializer_list<uint32_t> prefix) {
-    const AccessPath* path = GetAccessPath(node);
+uint32_t BuiltinAfter(const NameTables& names, const SyntaxNode& node, std::initializer_list<uint32_t> prefix) {
+    const AccessPath* path = GetAccessPath(names, node);
     if (!path || path->size() != prefix.size() + 1) return kNoId;
     const auto isBuiltin = [](const AccessStep& step) { return step.flags.Has(VarFlag::kBuiltin); };
     const bool matches = std::ranges::all_of(*path, isBuiltin) &&
@@ -49,22 +50,14 @@ const AccessPath* AccessPathTable::Get(AccessPathId id) const {
     return id == kNoId || id >= paths.size() ? nullptr : &paths[id];
 }
 
-AccessPathId InternAccessPath(std::span<const AccessStep> steps) {
-    return Names().accessPaths.Intern(steps);
+const AccessPath* GetAccessPath(const NameTables& names, const SyntaxNode& node) {
+    return node.cell.kind == ValueKind::kVarRef ? names.accessPaths.Get(node.cell.word) : nullptr;
 }
 
-const AccessPath* GetAccessPath(AccessPathId id) {
-    return Names().accessPaths.Get(id);
-}
-
-const AccessPath* GetAccessPath(const SyntaxNode& node) {
-    return node.cell.kind == ValueKind::kVarRef ? GetAccessPath(node.cell.word) : nullptr;
-}
-
-AccessStep DeclarationStep(const SyntaxNode& declaration) {
+AccessStep DeclarationStep(const Generation& compile, const SyntaxNode& declaration) {
     if (!declaration.IsResolved()) return WorkOutStep(declaration);
     const size_t slot = (reinterpret_cast<uintptr_t>(&declaration) >> 4) % NameTables::kRecentSteps;
-    auto& [node, step] = Names().recentSteps[slot];
+    auto& [node, step] = compile.names.recentSteps[slot];
     if (node != &declaration) {
         node = &declaration;
         step = WorkOutStep(declaration);
@@ -77,24 +70,20 @@ AccessStep SrcStep(const SyntaxNode& place) {
     return {ToUnderlying(VarCode::kSrc), TypeKindFlags(&type) | VarFlag::kBuiltin, &type};
 }
 
-AccessPath GetSrcVarPath(const SyntaxNode& var) {
-    return {SrcStep(var), DeclarationStep(var)};
+uint32_t BuiltinVarOf(const NameTables& names, const SyntaxNode& node) {
+    return node.cell.kind == ValueKind::kFixedVar ? node.cell.word : BuiltinAfter(names, node, {});
 }
 
-uint32_t BuiltinVarOf(const SyntaxNode& node) {
-    return node.cell.kind == ValueKind::kFixedVar ? node.cell.word : BuiltinAfter(node, {});
+uint32_t UsrFieldOf(const NameTables& names, const SyntaxNode& node) {
+    return BuiltinAfter(names, node, {ToUnderlying(VarCode::kUsr)});
 }
 
-uint32_t UsrFieldOf(const SyntaxNode& node) {
-    return BuiltinAfter(node, {ToUnderlying(VarCode::kUsr)});
+uint32_t UsrClientFieldOf(const NameTables& names, const SyntaxNode& node) {
+    return BuiltinAfter(names, node, {ToUnderlying(VarCode::kUsr), FixedName::kClient});
 }
 
-uint32_t UsrClientFieldOf(const SyntaxNode& node) {
-    return BuiltinAfter(node, {ToUnderlying(VarCode::kUsr), FixedName::kClient});
-}
-
-uint32_t WorldFieldOf(const SyntaxNode& node) {
-    return BuiltinAfter(node, {ToUnderlying(VarCode::kWorld)});
+uint32_t WorldFieldOf(const NameTables& names, const SyntaxNode& node) {
+    return BuiltinAfter(names, node, {ToUnderlying(VarCode::kWorld)});
 }
 
 }  // namespace orvak::builder

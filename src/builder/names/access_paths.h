@@ -12,6 +12,9 @@
 
 namespace orvak::builder {
 
+struct Generation;
+struct NameTables;
+
 struct AccessStep {
     /// With `VarFlag::kBuiltin` or `kLeftValue` a fixed name or special variable code; else a var definition's or a
     /// proc's id. `..()` is `FixedName::kCall` with `kProc`, and `.()` the same with `kVerb`.
@@ -40,27 +43,20 @@ private:
     InternIndex index;
 };
 
-// In the table of the running compile.
-AccessPathId InternAccessPath(std::span<const AccessStep> steps);
-const AccessPath* GetAccessPath(AccessPathId id);
-
-/// The access path of a node of kind `kVarRef`; null for any other.
-const AccessPath* GetAccessPath(const SyntaxNode& node);
+/// The access path of a node of kind `kVarRef`, from the compile's table; null for any other.
+const AccessPath* GetAccessPath(const NameTables& names, const SyntaxNode& node);
 
 /// The one step that reaches a declared var or proc from its own scope. Its type is null when there is no such type.
-AccessStep DeclarationStep(const SyntaxNode& declaration);
+AccessStep DeclarationStep(const Generation& compile, const SyntaxNode& declaration);
 
 /// `src`, for code that stands at this place.
 AccessStep SrcStep(const SyntaxNode& place);
 
-/// `src`, then `DeclarationStep`.
-AccessPath GetSrcVarPath(const SyntaxNode& var);
-
 // The id of the built-in X when the node is exactly X, `usr.X`, `usr.client.X` or `world.X`; else `kNoId`.
-uint32_t BuiltinVarOf(const SyntaxNode& node);
-uint32_t UsrFieldOf(const SyntaxNode& node);
-uint32_t UsrClientFieldOf(const SyntaxNode& node);
-uint32_t WorldFieldOf(const SyntaxNode& node);
+uint32_t BuiltinVarOf(const NameTables& names, const SyntaxNode& node);
+uint32_t UsrFieldOf(const NameTables& names, const SyntaxNode& node);
+uint32_t UsrClientFieldOf(const NameTables& names, const SyntaxNode& node);
+uint32_t WorldFieldOf(const NameTables& names, const SyntaxNode& node);
 
 enum class ReferenceStatus : uint8_t {
     kResolved,
@@ -78,9 +74,9 @@ struct ResolvedReference {
 
 /// Binds the names of the node's path literal, as seen from the node. Using a built-in raises the versions that the
 /// world needs.
-ResolvedReference ResolveReference(const SyntaxNode& node);
+ResolvedReference ResolveReference(const Generation& compile, const SyntaxNode& node);
 
 /// The type or proc that the left operand of a `::` names outright; null when it is a var or an expression.
-SyntaxNode* ResolveStaticPath(const SyntaxNode& operand);
+SyntaxNode* ResolveStaticPath(const NameTables& names, const SyntaxNode& operand);
 
 }  // namespace orvak::builder

@@ -6,6 +6,7 @@
 #include "builder/database/world_database.h"
 #include "builder/names/builtin_tables.h"
 #include "builder/names/fixed_name_symbols.h"
+#include "builder/names/generation.h"
 #include "builder/syntax/syntax_tree.h"
 #include "world_format/code/fixed_names.h"
 
@@ -40,17 +41,15 @@ Symbol TypeNameOf(HeldType type) {
     return row == std::end(kHeldTypeNames) ? Symbol::kNone : row->second;
 }
 
-void NoteUse(uint16_t serverNeeds, uint16_t clientNeeds, WorldFlags set, WorldFlags cleared,
+void NoteUse(WorldDatabase& database, uint16_t serverNeeds, uint16_t clientNeeds, WorldFlags set, WorldFlags cleared,
              SecondWorldFlags secondSet = {}) {
-    WorldDatabase& database = Database();
     database.RequireVersions(serverNeeds, clientNeeds);
     database.flags = database.flags.Without(cleared) | set;
     database.secondFlags |= secondSet;
 }
 
 /// A step to a built-in, whose value has the root's child `typeName` as its type when the project has it.
-AccessStep StepOf(uint32_t id, VarFlags flags, Symbol typeName, NameKind kind) {
-    SyntaxNode& root = Tree().root;
+AccessStep StepOf(SyntaxNode& root, uint32_t id, VarFlags flags, Symbol typeName, NameKind kind) {
     SyntaxNode* type = typeName == Symbol::kNone ? nullptr : root.FindChild(typeName);
     AccessStep step{id, flags | VarFlag::kBuiltin, type ? type : &root};
     step.flags.Set(VarFlag::kProc, kind == NameKind::kProc);
@@ -58,38 +57,39 @@ AccessStep StepOf(uint32_t id, VarFlags flags, Symbol typeName, NameKind kind) {
     return step;
 }
 
-std::optional<AccessStep> UseProc(BuiltinOwner owner, const BuiltinTable& table, FixedName name) {
+std::optional<AccessStep> UseProc(const Generation& compile, BuiltinOwner owner, const BuiltinTable& table,
+                                  FixedName name) {
     const auto proc = std::ranges::find(table.procs, name, &BuiltinProc::name);
     if (proc == table.procs.end()) return std::nullopt;
-    NoteUse(proc->serverNeeds, proc->clientNeeds, proc->setFlags, {}, proc->setSecondFlags);
-    if (owner == BuiltinOwner::kClient && name == FixedName::kImport) Database().settings.usesImport = true;
-    return StepOf(name, {}, Symbol::kNone, NameKind::kProc);
+    NoteUse(compile.database, proc->serverNeeds, proc->clientNeeds, proc->setFlags, {}, proc->setSecondFlags);
+    if (owner == BuiltinOwner::kClient && name == FixedName::kImport) compile.database.settings.usesImport = true;
+    return StepOf(compile.tree.root, name, {}, Symbol::kNone, NameKind::kProc);
 }
 
-std::optional<AccessStep> UseVar(const BuiltinTable& table, FixedName name) {
-    if (std::ranges::count(table.plainVars, name) > 0) return StepOf(name, {}, Symbol::kNone, NameKind::kVar);
+std::optional<AccessStep> UseVar(const Generation& compile, const BuiltinTable& table, FixedName name) {
+    SyntaxNode& root = compile.tree.root;
+    if (std::ranges::count(table.plainVars, name) > 0) return StepOf(root, name, {}, Symbol::kNone, NameKind::kVar);
     const BuiltinVar* var = table.varOwner ? FindBuiltinVar(*table.varOwner, name, table.isImage) : nullptr;
     if (!var) return std::nullopt;
-    NoteUse(var->serverNeeds, var->clientNeeds, var->setFlags, var->clearedFlags);
-    return StepOf(var->name, FlagsOf(var->traits), TypeNameOf(var->holds), NameKind::kVar);
+    NoteUse(compile.database, var->serverNeeds, var->clientNeeds, var->setFlags, var->clearedFlags);
+    return StepOf(root, var->name, FlagsOf(var->traits), TypeNameOf(var->holds), NameKind::kVar);
 }
 
-std::optional<AccessStep> UseSpecialName(const BuiltinTable& table, Symbol name) {
+std::optional<AccessStep> UseSpecialName(SyntaxNode& root, const BuiltinTable& table, Symbol name) {
     const auto special = std::ranges::find(table.specialNames, name, &SpecialName::name);
     if (special == table.specialNames.end()) return std::nullopt;
-    return StepOf(ToUnderlying(special->code), special->flags, special->type, NameKind::kVar);
+    return StepOf(root, ToUnderlying(special->code), special->flags, special->type, NameKind::kVar);
 }
 
-std::optional<AccessStep> UseOwnBuiltin(BuiltinOwner owner, Symbol name, NameKind kind) {
+std::optional<AccessStep> UseOwnBuiltin(const Generation& compile, BuiltinOwner owner, Symbol name, NameKind kind) {
     const BuiltinTable table = GetBuiltinTable(owner);
     const std::optional<FixedName> fixed = FixedNameOf(name);
-    if (kind == NameKind::kProc) return fixed ? UseProc(owner, table, *fixed) : std::nullopt;
-    if (std::optional<AccessStep> special = UseSpecialName(table, name)) return special;
-    return fixed ? UseVar(table, *fixed) : std::nullopt;
+    if (kind == NameKind::kProc) return fixed ? UseProc(compile, owner, table, *fixed) : std::nullopt;
+    if (std::optional<AccessStep> special = UseSpecialName(compile.tree.root, table, name)) return special;
+    return fixed ? UseVar(compile, table, *fixed) : std::nullopt;
 }
 
-SyntaxNode* RootTypeNode(RootType type) {
-    const RootTypes& types = Tree().types;
+SyntaxNode* RootTypeNode(const RootTypes& types, RootType type) {
     switch (type) {
         case RootType::kAtom: return types.atom;
         case RootType::kArea: return types.area;
@@ -103,10 +103,10 @@ SyntaxNode* RootTypeNode(RootType type) {
 }
 
 /// The number beside the first of the types that `type` is or derives from.
-std::optional<Value> ByType(const SyntaxNode& type, std::span<const TypeDefault> rows) {
+std::optional<Value> ByType(const RootTypes& types, const SyntaxNode& type, std::span<const TypeDefault> rows) {
     for (const SyntaxNode* ancestor = &type; ancestor; ancestor = ancestor->GetParentType()) {
         for (const TypeDefault& row : rows) {
-            if (RootTypeNode(row.type) == ancestor) return MakeNumberValue(row.number);
+            if (RootTypeNode(types, row.type) == ancestor) return MakeNumberValue(row.number);
         }
     }
     return std::nullopt;
@@ -114,15 +114,14 @@ std::optional<Value> ByType(const SyntaxNode& type, std::span<const TypeDefault>
 
 }  // namespace
 
-std::optional<AccessStep> UseBuiltin(BuiltinOwner owner, Symbol name, NameKind kind) {
+std::optional<AccessStep> UseBuiltin(const Generation& compile, BuiltinOwner owner, Symbol name, NameKind kind) {
     if (name > kLastPredefinedSymbol) return std::nullopt;
-    if (std::optional<AccessStep> step = UseOwnBuiltin(owner, name, kind)) return step;
+    if (std::optional<AccessStep> step = UseOwnBuiltin(compile, owner, name, kind)) return step;
     const std::optional<BuiltinOwner> fallback = GetBuiltinTable(owner).fallback;
-    return fallback ? UseBuiltin(*fallback, name, kind) : std::nullopt;
+    return fallback ? UseBuiltin(compile, *fallback, name, kind) : std::nullopt;
 }
 
-std::optional<BuiltinOwner> BuiltinOwnerOf(const SyntaxNode& type) {
-    const RootTypes& types = Tree().types;
+std::optional<BuiltinOwner> BuiltinOwnerOf(const RootTypes& types, const SyntaxNode& type) {
     if (&type == types.datum) return BuiltinOwner::kDatum;
     if (&type == types.atom || &type == types.area) return BuiltinOwner::kAtom;
     if (&type == types.movable) return BuiltinOwner::kMovable;
@@ -135,7 +134,7 @@ std::optional<BuiltinOwner> BuiltinOwnerOf(const SyntaxNode& type) {
     return std::nullopt;
 }
 
-std::optional<Value> BuiltinVarDefault(const SyntaxNode& type, Symbol name) {
+std::optional<Value> BuiltinVarDefault(const RootTypes& types, const SyntaxNode& type, Symbol name) {
     const std::optional<FixedName> fixed = FixedNameOf(name);
     if (!fixed) return std::nullopt;
     const VarDefault initial = BuiltinVarDefaultOf(*fixed);
@@ -145,7 +144,7 @@ std::optional<Value> BuiltinVarDefault(const SyntaxNode& type, Symbol name) {
         case VarDefault::Kind::kEmptyText: return kEmptyTextValue;
         case VarDefault::Kind::kNull: return kNullValue;
         case VarDefault::Kind::kNeuterGender: return Value{ValueTag::kString, FixedName::kNeuter};
-        case VarDefault::Kind::kByType: return ByType(type, initial.byType);
+        case VarDefault::Kind::kByType: return ByType(types, type, initial.byType);
     }
     return std::nullopt;
 }

@@ -5,9 +5,12 @@
 
 #include "builder/names/access_paths.h"
 #include "builder/syntax/syntax_node.h"
+#include "builder/syntax/syntax_tree.h"
 #include "world_format/values/value.h"
 
 namespace orvak::builder {
+
+struct Generation;
 
 enum class NameKind : uint8_t { kVar, kProc };
 
@@ -30,13 +33,14 @@ enum class BuiltinOwner : uint8_t {
     kSettingVars,  ///< The proc settings that can be read as vars of a proc reference.
 };
 
-/// The built-in with this name. Finding one raises the versions that the world needs and sets its world flags.
-std::optional<AccessStep> UseBuiltin(BuiltinOwner owner, Symbol name, NameKind kind);
+/// The built-in with this name. Finding one raises the versions that the world needs and sets its world flags in the
+/// compile's database.
+std::optional<AccessStep> UseBuiltin(const Generation& compile, BuiltinOwner owner, Symbol name, NameKind kind);
 
 /// The table of a root type; nothing for `/obj`, `/list` and every other node.
-std::optional<BuiltinOwner> BuiltinOwnerOf(const SyntaxNode& type);
+std::optional<BuiltinOwner> BuiltinOwnerOf(const RootTypes& types, const SyntaxNode& type);
 
 /// What a built-in var of the type holds unless the project sets it; nothing when that is not known at compile time.
-std::optional<Value> BuiltinVarDefault(const SyntaxNode& type, Symbol name);
+std::optional<Value> BuiltinVarDefault(const RootTypes& types, const SyntaxNode& type, Symbol name);
 
 }  // namespace orvak::builder

@@ -1,7 +1,6 @@
 #include "builder/names/constants.h"
 
-#include "builder/database/world_database.h"
-#include "builder/diagnostics/diagnostics.h"
+#include "builder/names/generation.h"
 #include "world_format/code/var_reference.h"
 
 namespace orvak::builder {
@@ -28,21 +27,21 @@ std::optional<Value> CellConstant(const SyntaxNode& node) {
     }
 }
 
-Value ConstantToValue(const SyntaxNode& node) {
+Value ConstantToValue(Reporter& report, const SyntaxNode& node) {
     const std::optional<Value> constant = CellConstant(node);
-    if (!constant) BuilderError(&node, "bad constant");
+    if (!constant) report.Error(&node, "bad constant");
     return constant.value_or(kNullValue);
 }
 
-std::optional<Value> VarPathConstValue(AccessPathId id) {
-    const AccessPath* path = GetAccessPath(id);
+std::optional<Value> VarPathConstValue(const Generation& compile, AccessPathId id) {
+    const AccessPath* path = compile.names.accessPaths.Get(id);
     if (!path || path->size() != 1) return std::nullopt;
     const AccessStep& step = path->front();
     if (step.flags.Has(VarFlag::kBuiltin)) {
         if (step.id == ToUnderlying(VarCode::kWorld)) return kWorldValue;
         if (step.id == ToUnderlying(VarCode::kNull)) return kNullValue;
     } else if (step.flags.HasAll({VarFlag::kGlobal, VarFlag::kConst})) {
-        return Database().GetVarDefValue(step.id);
+        return compile.database.GetVarDefValue(step.id);
     }
     return std::nullopt;
 }

@@ -4,7 +4,7 @@
 #include <span>
 #include <utility>
 
-#include "builder/diagnostics/diagnostics.h"
+#include "builder/names/generation.h"
 #include "builder/syntax/syntax_tree.h"
 
 namespace orvak::builder {
@@ -28,8 +28,7 @@ void CollectDeclarations(const SyntaxNode& node, const SyntaxNode& block, std::v
     }
 }
 
-NameTables::Scope& ScopeTableOf(const SyntaxNode& scope) {
-    NameTables& tables = Names();
+NameTables::Scope& ScopeTableOf(NameTables& tables, const SyntaxNode& scope) {
     const size_t slot = (reinterpret_cast<uintptr_t>(&scope) >> 4) % NameTables::kRecentScopes;
     auto& [node, table] = tables.recentScopes[slot];
     if (node != &scope) {
@@ -40,8 +39,8 @@ NameTables::Scope& ScopeTableOf(const SyntaxNode& scope) {
 }
 
 /// Those of the node's own blocks. The result lasts until the node gains a child.
-std::span<const Declaration> DeclarationsOf(const SyntaxNode& scope) {
-    NameTables::Scope& table = ScopeTableOf(scope);
+std::span<const Declaration> DeclarationsOf(NameTables& tables, const SyntaxNode& scope) {
+    NameTables::Scope& table = ScopeTableOf(tables, scope);
     if (table.childCount == scope.children.size()) return table.declarations;
 
     for (const SyntaxNode* child : scope.children.subspan(table.childCount)) {
@@ -52,10 +51,11 @@ std::span<const Declaration> DeclarationsOf(const SyntaxNode& scope) {
     return table.declarations;
 }
 
-std::span<const Declaration> DeclarationsNamed(const SyntaxNode& scope, Symbol name, NameKind kind) {
+std::span<const Declaration> DeclarationsNamed(NameTables& tables, const SyntaxNode& scope, Symbol name,
+                                               NameKind kind) {
     const bool isProc = kind == NameKind::kProc;
     if (!scope.flags.Has(isProc ? NodeFlag::kHasProcBlock : NodeFlag::kHasVarBlock)) return {};
-    return std::ranges::equal_range(DeclarationsOf(scope), std::pair(name, isProc), {}, KeyOf);
+    return std::ranges::equal_range(DeclarationsOf(tables, scope), std::pair(name, isProc), {}, KeyOf);
 }
 
 /// The left side of a line in a `set` block names a setting, whatever else the name means.
@@ -63,18 +63,18 @@ bool IsSettingName(const SyntaxNode& node) {
     return node.index == 0 && node.depth >= 2 && node.parent->parent->Is(Symbol::kSet);
 }
 
-void WarnOfForwardUse(const SyntaxNode& use, const SyntaxNode& declaration) {
-    const char* name = Lexer().GetSymbolName(declaration.symbol);
-    if (BuilderDiagnostic(&use, Warning::kVarBeforeDef, "use of %s precedes its definition", name)) {
-        BuilderDiagnostic(&declaration, Warning::kVarBeforeDef, "definition is here");
+void WarnOfForwardUse(const Generation& compile, const SyntaxNode& use, const SyntaxNode& declaration) {
+    const char* name = compile.lexer.GetSymbolName(declaration.symbol);
+    if (compile.report.Diagnostic(&use, Warning::kVarBeforeDef, "use of %s precedes its definition", name)) {
+        compile.report.Diagnostic(&declaration, Warning::kVarBeforeDef, "definition is here");
     }
 }
 
 /// One walk outward from a node.
 class ScopeWalk {
 public:
-    ScopeWalk(const SyntaxNode& start, Symbol name, LookupOptions options)
-        : start(start), name(name), options(options) {}
+    ScopeWalk(const Generation& compile, const SyntaxNode& start, Symbol name, LookupOptions options)
+        : compile(compile), start(start), name(name), options(options) {}
 
     std::optional<FoundName> Find() {
         for (const SyntaxNode* scope = &start; scope && (options.allowGlobals || !scope->IsRoot());
@@ -108,7 +108,7 @@ private:
     SyntaxNode* FindDeclared(const SyntaxNode& scope) const {
         if (!scope.flags.Has(options.kind == NameKind::kProc ? NodeFlag::kHasProcBlock : NodeFlag::kHasVarBlock))
             return nullptr;
-        const std::span<const Declaration> candidates = DeclarationsNamed(scope, name, options.kind);
+        const std::span<const Declaration> candidates = DeclarationsNamed(compile.names, scope, name, options.kind);
         const auto later =
             std::ranges::lower_bound(candidates, branch ? branch->index : 0, {}, &Declaration::blockIndex);
         if (later != candidates.begin()) return std::prev(later)->node;
@@ -118,7 +118,7 @@ private:
         if (first == candidates.end()) return nullptr;
         if (options.acceptForward) {
             if (options.kind == NameKind::kVar && branch && IsForwardReference(start, *first->node))
-                WarnOfForwardUse(start, *first->node);
+                WarnOfForwardUse(compile, start, *first->node);
             return first->node;
         }
         // Of two declarations side by side, only the second is the duplicate.
@@ -129,15 +129,16 @@ private:
 
     std::optional<AccessStep> FindBuiltin(const SyntaxNode& scope) const {
         if (name > kLastPredefinedSymbol) return std::nullopt;
-        if (scope.IsRoot()) return UseBuiltin(BuiltinOwner::kGlobal, name, options.kind);
+        if (scope.IsRoot()) return UseBuiltin(compile, BuiltinOwner::kGlobal, name, options.kind);
         if (scope.IsProcDefinition() && !throughStatic) {
             if (name == Symbol::kSrc && options.kind == NameKind::kVar) return SrcStep(scope);
-            return UseBuiltin(BuiltinOwner::kProc, name, options.kind);
+            return UseBuiltin(compile, BuiltinOwner::kProc, name, options.kind);
         }
-        const std::optional<BuiltinOwner> owner = BuiltinOwnerOf(scope);
-        return owner ? UseBuiltin(*owner, name, options.kind) : std::nullopt;
+        const std::optional<BuiltinOwner> owner = BuiltinOwnerOf(compile.tree.types, scope);
+        return owner ? UseBuiltin(compile, *owner, name, options.kind) : std::nullopt;
     }
 
+    const Generation& compile;
     const SyntaxNode& start;
     Symbol name;
     LookupOptions options;
@@ -146,26 +147,27 @@ private:
     bool throughStatic = false;
 };
 
-EarlierDefinition ResolveDeclaration(const SyntaxNode& node, NameKind kind, DeclarationScope scope) {
+EarlierDefinition ResolveDeclaration(const Generation& compile, const SyntaxNode& node, NameKind kind,
+                                     DeclarationScope scope) {
     const LookupOptions options{kind, scope == DeclarationScope::kGlobal, false, &node};
-    const std::optional<FoundName> found = ScopeWalk(node, node.symbol, options).Find();
+    const std::optional<FoundName> found = ScopeWalk(compile, node, node.symbol, options).Find();
     if (!found || found->scope != scope) return {};
     if (!found->declaration) return {.found = true, .flags = found->builtin.flags};
     if (!found->declaration->IsResolved()) return {.notReady = true, .node = found->declaration, .flags = {}};
-    return {.found = true, .node = found->declaration, .flags = DeclarationStep(*found->declaration).flags};
+    return {.found = true, .node = found->declaration, .flags = DeclarationStep(compile, *found->declaration).flags};
 }
 
 /// Enters the members of the type and of every type below it. A type's own member outranks those of its subtypes.
-void EnterMembers(const SyntaxNode& type) {
-    NameTables& tables = Names();
-    for (const Declaration& declaration : type.IsRoot() ? std::span<const Declaration>() : DeclarationsOf(type)) {
+void EnterMembers(NameTables& tables, const SyntaxNode& type) {
+    for (const Declaration& declaration :
+         type.IsRoot() ? std::span<const Declaration>() : DeclarationsOf(tables, type)) {
         auto& byType = (declaration.isProc ? tables.memberProcs : tables.memberVars)[declaration.name];
         byType[&type] = declaration.node;
         const SyntaxNode* ancestor = type.GetParentType();
         while (ancestor && byType.emplace(ancestor, declaration.node).second) ancestor = ancestor->GetParentType();
     }
     for (const SyntaxNode* child : type.children) {
-        if (!child->children.empty() && &child->GetEnclosingType() == child) EnterMembers(*child);
+        if (!child->children.empty() && &child->GetEnclosingType() == child) EnterMembers(tables, *child);
     }
 }
 
@@ -176,35 +178,31 @@ bool IsAssignmentOf(const SyntaxNode& node, Symbol name) {
 
 }  // namespace
 
-void ReleaseLookups() {
-    Names() = {};
-}
-
-void BuildDeclarationTables() {
-    NameTables& tables = Names();
+void BuildDeclarationTables(NameTables& tables) {
     tables.memberVars.clear();
     tables.memberProcs.clear();
     tables.hasMembers = false;
 }
 
-std::optional<FoundName> LookupName(const SyntaxNode& start, Symbol name, LookupOptions options) {
-    if (!IsSettingName(start)) return ScopeWalk(start, name, options).Find();
-    const std::optional<AccessStep> setting = UseBuiltin(BuiltinOwner::kSetBlock, name, options.kind);
+std::optional<FoundName> LookupName(const Generation& compile, const SyntaxNode& start, Symbol name,
+                                    LookupOptions options) {
+    if (!IsSettingName(start)) return ScopeWalk(compile, start, name, options).Find();
+    const std::optional<AccessStep> setting = UseBuiltin(compile, BuiltinOwner::kSetBlock, name, options.kind);
     if (!setting) return std::nullopt;
     return FoundName{nullptr, *setting, DeclarationScope::kProc};
 }
 
-std::optional<AccessStep> FindBuiltinOfAnyType(Symbol name, NameKind kind) {
+std::optional<AccessStep> FindBuiltinOfAnyType(const Generation& compile, Symbol name, NameKind kind) {
     using enum BuiltinOwner;
     for (const BuiltinOwner owner : {kMob, kTurf, kClient, kSavefile, kList, kWorld, kSettingVars}) {
-        if (const std::optional<AccessStep> builtin = UseBuiltin(owner, name, kind)) return builtin;
+        if (const std::optional<AccessStep> builtin = UseBuiltin(compile, owner, name, kind)) return builtin;
     }
     return std::nullopt;
 }
 
-SyntaxNode* FindMemberInSubtypes(const SyntaxNode& type, Symbol name, NameKind kind) {
-    NameTables& tables = Names();
-    if (!std::exchange(tables.hasMembers, true)) EnterMembers(Tree().root);
+SyntaxNode* FindMemberInSubtypes(const Generation& compile, const SyntaxNode& type, Symbol name, NameKind kind) {
+    NameTables& tables = compile.names;
+    if (!std::exchange(tables.hasMembers, true)) EnterMembers(tables, compile.tree.root);
     const NameTables::Members& members = kind == NameKind::kProc ? tables.memberProcs : tables.memberVars;
     const auto byType = members.find(name);
     if (byType == members.end()) return nullptr;
@@ -231,52 +229,52 @@ bool IsForwardReference(const SyntaxNode& use, const SyntaxNode& declaration) {
     return useBranch->Is(Symbol::kAssign) && !useBranch->parent->IsRoot();
 }
 
-EarlierDefinition ResolveProcDeclaration(const SyntaxNode& proc) {
-    return ResolveDeclaration(proc, NameKind::kProc, ProcKind(proc));
+EarlierDefinition ResolveProcDeclaration(const Generation& compile, const SyntaxNode& proc) {
+    return ResolveDeclaration(compile, proc, NameKind::kProc, ProcKind(proc));
 }
 
-EarlierDefinition ResolveVarDeclaration(const SyntaxNode& var) {
-    return ResolveDeclaration(var, NameKind::kVar, VarScopeKind(var));
+EarlierDefinition ResolveVarDeclaration(const Generation& compile, const SyntaxNode& var) {
+    return ResolveDeclaration(compile, var, NameKind::kVar, VarScopeKind(var));
 }
 
-SyntaxNode* ResolveAs(const SyntaxNode& scope, Symbol name) {
-    const std::optional<FoundName> found = LookupName(scope, name, {});
+SyntaxNode* ResolveAs(const Generation& compile, const SyntaxNode& scope, Symbol name) {
+    const std::optional<FoundName> found = LookupName(compile, scope, name, {});
     return found ? found->declaration : nullptr;
 }
 
-std::optional<AccessStep> LookupVarOfType(Symbol name, const SyntaxNode& type) {
-    const std::optional<FoundName> found = LookupName(type, name, {.allowGlobals = false});
+std::optional<AccessStep> LookupVarOfType(const Generation& compile, Symbol name, const SyntaxNode& type) {
+    const std::optional<FoundName> found = LookupName(compile, type, name, {.allowGlobals = false});
     if (!found || (found->declaration && !found->declaration->IsResolved())) return std::nullopt;
-    return found->declaration ? DeclarationStep(*found->declaration) : found->builtin;
+    return found->declaration ? DeclarationStep(compile, *found->declaration) : found->builtin;
 }
 
-std::optional<AccessStep> LookupBuiltinVar(const SyntaxNode& scope, Symbol name) {
+std::optional<AccessStep> LookupBuiltinVar(const Generation& compile, const SyntaxNode& scope, Symbol name) {
     for (const NameKind kind : {NameKind::kVar, NameKind::kProc}) {
-        const std::optional<FoundName> found = LookupName(scope, name, {.kind = kind});
+        const std::optional<FoundName> found = LookupName(compile, scope, name, {.kind = kind});
         if (found && !found->declaration) return found->builtin;
     }
     return std::nullopt;
 }
 
-SyntaxNode* FindProcDefinition(const SyntaxNode& type, Symbol name) {
+SyntaxNode* FindProcDefinition(const Generation& compile, const SyntaxNode& type, Symbol name) {
     for (const SyntaxNode* scope = &type; scope && !scope->IsRoot(); scope = scope->GetParentType()) {
         SyntaxNode* override = scope->FindLastChild(name);
         if (override && override->IsProcDefinition()) return override;
-        const std::span<const Declaration> declared = DeclarationsNamed(*scope, name, NameKind::kProc);
+        const std::span<const Declaration> declared = DeclarationsNamed(compile.names, *scope, name, NameKind::kProc);
         if (!declared.empty()) return declared.back().node;
     }
     return nullptr;
 }
 
-SyntaxNode* FindDeclaration(const SyntaxNode& type, Symbol name) {
+SyntaxNode* FindDeclaration(const Generation& compile, const SyntaxNode& type, Symbol name) {
     for (const SyntaxNode* scope = &type; scope && !scope->IsRoot(); scope = scope->GetParentType()) {
         const auto assignment = std::find_if(scope->children.rbegin(), scope->children.rend(),
                                              [&](const SyntaxNode* child) { return IsAssignmentOf(*child, name); });
         if (assignment != scope->children.rend()) return *assignment;
-        const std::span<const Declaration> declared = DeclarationsNamed(*scope, name, NameKind::kVar);
+        const std::span<const Declaration> declared = DeclarationsNamed(compile.names, *scope, name, NameKind::kVar);
         if (!declared.empty()) return declared.back().node;
     }
-    return FindProcDefinition(type, name);
+    return FindProcDefinition(compile, type, name);
 }
 
 }  // namespace orvak::builder

@@ -16,7 +16,10 @@
 
 namespace orvak::builder {
 
-/// What the name lookup remembers about one tree.
+struct Generation;
+
+/// What the name lookup remembers about one tree. The compile owns it; the lookups below find it, with the tree, the
+/// database and the reporter, in the `Generation` that they are given.
 struct NameTables {
     struct Declaration {
         Symbol name;
@@ -53,14 +56,8 @@ struct NameTables {
     std::array<std::pair<const SyntaxNode*, Scope*>, kRecentScopes> recentScopes{};
 };
 
-/// Those of the running compile.
-NameTables& Names();
-
-/// Empties `Names()`. Due whenever the tree or the ids of its declarations are thrown away.
-void ReleaseLookups();
-
 /// Has the tables for `:` built anew. Due once the parent types are assigned.
-void BuildDeclarationTables();
+void BuildDeclarationTables(NameTables& names);
 
 /// A declaration or a built-in.
 struct FoundName {
@@ -78,13 +75,14 @@ struct LookupOptions {
 };
 
 /// Searches the blocks around `start`, then its type and that type's ancestors, then the root.
-std::optional<FoundName> LookupName(const SyntaxNode& start, Symbol name, LookupOptions options);
+std::optional<FoundName> LookupName(const Generation& compile, const SyntaxNode& start, Symbol name,
+                                    LookupOptions options);
 
 /// For `:`: the built-in of whichever root type has one with this name.
-std::optional<AccessStep> FindBuiltinOfAnyType(Symbol name, NameKind kind);
+std::optional<AccessStep> FindBuiltinOfAnyType(const Generation& compile, Symbol name, NameKind kind);
 
 /// For `:`: a member of the type or of any type that derives from it; null when there is none.
-SyntaxNode* FindMemberInSubtypes(const SyntaxNode& type, Symbol name, NameKind kind);
+SyntaxNode* FindMemberInSubtypes(const Generation& compile, const SyntaxNode& type, Symbol name, NameKind kind);
 
 /// Whether the use stands before the declaration in a place where order matters.
 bool IsForwardReference(const SyntaxNode& use, const SyntaxNode& declaration);
@@ -98,29 +96,30 @@ struct EarlierDefinition {
 };
 
 /// The proc that a proc definition overrides or duplicates: one declared under `proc` or `verb`, or a built-in.
-EarlierDefinition ResolveProcDeclaration(const SyntaxNode& proc);
+EarlierDefinition ResolveProcDeclaration(const Generation& compile, const SyntaxNode& proc);
 
 /// The var of the same scope kind that a var declaration duplicates.
-EarlierDefinition ResolveVarDeclaration(const SyntaxNode& var);
+EarlierDefinition ResolveVarDeclaration(const Generation& compile, const SyntaxNode& var);
 
 /// The declaration of the var with this name as seen from `scope`; null for none or a built-in.
-SyntaxNode* ResolveAs(const SyntaxNode& scope, Symbol name);
+SyntaxNode* ResolveAs(const Generation& compile, const SyntaxNode& scope, Symbol name);
 
 /// The var of a type, declared or built in; nothing when it has none or the declaration is not resolved.
-std::optional<AccessStep> LookupVarOfType(Symbol name, const SyntaxNode& type);
+std::optional<AccessStep> LookupVarOfType(const Generation& compile, Symbol name, const SyntaxNode& type);
 
 /// The built-in var or proc that the name means in `scope`.
-std::optional<AccessStep> LookupBuiltinVar(const SyntaxNode& scope, Symbol name);
+std::optional<AccessStep> LookupBuiltinVar(const Generation& compile, const SyntaxNode& scope, Symbol name);
 
 /// The nearest definition or override of the proc, in the type or its ancestors; null when there is none.
-SyntaxNode* FindProcDefinition(const SyntaxNode& type, Symbol name);
+SyntaxNode* FindProcDefinition(const Generation& compile, const SyntaxNode& type, Symbol name);
 
 /// What gives the name its meaning in the type or its ancestors: the nearest var declaration or `name = value`
 /// statement, else the nearest proc definition; null when there is none.
-SyntaxNode* FindDeclaration(const SyntaxNode& type, Symbol name);
+SyntaxNode* FindDeclaration(const Generation& compile, const SyntaxNode& type, Symbol name);
 
 /// Appends the ids of the procs and verbs that the type defines or overrides, last first. A null list means that the
 /// type may have none. True when one of them is not resolved yet, and the caller must try again later.
-[[nodiscard]] bool CollectTypeProcs(const SyntaxNode& type, std::vector<ProcId>* procs, std::vector<ProcId>* verbs);
+[[nodiscard]] bool CollectTypeProcs(const Generation& compile, const SyntaxNode& type, std::vector<ProcId>* procs,
+                                    std::vector<ProcId>* verbs);
 
 }  // namespace orvak::builder

@@ -4,9 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "builder/database/world_database.h"
-#include "builder/diagnostics/diagnostics.h"
 #include "builder/names/access_paths.h"
+#include "builder/names/generation.h"
 #include "builder/names/name_lookup.h"
 #include "builder/syntax/syntax_tree.h"
 #include "world_format/code/fixed_names.h"
@@ -35,12 +34,11 @@ const SyntaxNode* ModifiedTypeOf(const SyntaxNode& node) {
     return holder->IsAnonymous() && holder->GetPathLiteral() ? holder : nullptr;
 }
 
-SyntaxNode* BuiltinResultType(Symbol builtin) {
+SyntaxNode* BuiltinResultType(const RootTypes& types, Symbol builtin) {
     using enum Symbol;
     constexpr Symbol kListResults[] = {kView,       kOview,   kViewers,   kOviewers, kHearers, kOhearers,
                                        kRange,      kOrange,  kBlock,     kList,     kNewlist, kParams2list,
                                        kIconStates, kRgb2num, kSplittext, kTypesof,  kBounds,  kObounds};
-    const RootTypes& types = Tree().types;
     if (std::ranges::count(kListResults, builtin) > 0) return types.list;
     if (IsSymbolBetween(builtin, kGetStep, kGetStepRand)) return types.turf;
     return builtin == kImage ? types.image : nullptr;
@@ -52,8 +50,8 @@ bool IsWhollyResolved(const SyntaxNode& node) {
 }
 
 /// `vars` at the root is declared by its first use: `var/const/list/vars = (global vars)`.
-void DeclareGlobalVars() {
-    SyntaxNode* node = &Tree().root;
+void DeclareGlobalVars(SyntaxNode& root) {
+    SyntaxNode* node = &root;
     for (const Symbol symbol : {Symbol::kVar, Symbol::kConst, Symbol::kList, Symbol::kVars, Symbol::kNone,
                                 Symbol::kAssign, Symbol::kNone, Symbol::kGlobalVars}) {
         node = &node->AddChild(symbol, {});
@@ -63,8 +61,8 @@ void DeclareGlobalVars() {
 /// Binds the names of one path, from left to right.
 class PathBinder {
 public:
-    explicit PathBinder(const SyntaxNode& node)
-        : node(node), rest(node.literal.Path()->ids), isCalled(IsCalled(node)) {}
+    PathBinder(const Generation& compile, const SyntaxNode& node)
+        : compile(compile), node(node), rest(node.literal.Path()->ids), isCalled(IsCalled(node)) {}
 
     Outcome Bind() {
         Outcome outcome = BindStart();
@@ -95,7 +93,7 @@ private:
         if (first == Symbol::kGlobal && rest.size() >= 2 &&
             (rest[0] == Symbol::kPathDot || rest[0] == Symbol::kPathColon)) {
             Take();
-            return BindFirstName(Tree().root, Take());
+            return BindFirstName(compile.tree.root, Take());
         }
         if (first == Symbol::kExpanding && rest.empty() && node.FindAncestorWithSymbol(Symbol::kIn) &&
             node.FindAncestorWithSymbol(Symbol::kArg)) {
@@ -105,8 +103,8 @@ private:
         if (!holder) return BindFirstName(node, first);
 
         const SyntaxNode* type = holder->GetValueType();
-        if (!type) BuilderError(holder, "undefined type");
-        return type ? Add(LookupName(*type, first, {.allowGlobals = false})) : Outcome::kUnknown;
+        if (!type) compile.report.Error(holder, "undefined type");
+        return type ? Add(LookupName(compile, *type, first, {.allowGlobals = false})) : Outcome::kUnknown;
     }
 
     /// `.`, `.()` and `..()`.
@@ -116,18 +114,18 @@ private:
                                 : SpecialStep(VarCode::kDot));
         }
         if (Take() != Symbol::kPathDot || !rest.empty()) return Outcome::kUnknown;
-        if (!isCalled) BuilderError(&node, ".. is not a var");
+        if (!isCalled) compile.report.Error(&node, ".. is not a var");
         return Add(AccessStep{FixedName::kCall, {VarFlag::kBuiltin, VarFlag::kProc}});
     }
 
     Outcome BindFirstName(const SyntaxNode& start, Symbol name) {
         const LookupOptions options{.kind = KindOfName()};
-        std::optional<FoundName> found = LookupName(start, name, options);
+        std::optional<FoundName> found = LookupName(compile, start, name, options);
         if (name == Symbol::kVars && options.kind == NameKind::kVar &&
             (!found || found->scope == DeclarationScope::kGlobal)) {
-            Database().RequireServer(kGlobalVarsVersion);
-            if (!found) DeclareGlobalVars();
-            found = LookupName(start, name, options);
+            compile.database.RequireServer(kGlobalVarsVersion);
+            if (!found) DeclareGlobalVars(compile.tree.root);
+            found = LookupName(compile, start, name, options);
         }
         if (found && found->isMemberOfSrc) steps.push_back(SrcStep(node));
         return Add(found);
@@ -138,17 +136,18 @@ private:
         if (!memberOperator) return Outcome::kUnknown;
         steps.push_back({ToUnderlying(VarCode::kChainObject), VarFlag::kLeftValue});
         const bool isScope = memberOperator->Is(Symbol::kScope);
-        if (const SyntaxNode* named = isScope ? ResolveStaticPath(*memberOperator->children[0]) : nullptr) {
+        if (const SyntaxNode* named =
+                isScope ? ResolveStaticPath(compile.names, *memberOperator->children[0]) : nullptr) {
             return BindStaticType(*named);
         }
 
         const SyntaxNode* left = FindLeftValue(node);
-        scope = BuiltinResultType(left->symbol);
+        scope = BuiltinResultType(compile.tree.types, left->symbol);
         const bool isCall = left->Is(Symbol::kInvoke);
         if (isCall && !left->HasLiteral()) left = left->children[0];
         if (!left->GetPathLiteral()) return Outcome::kBound;
         if (!left->IsResolved()) return Outcome::kNotReady;
-        if (const AccessPath* path = GetAccessPath(*left)) {
+        if (const AccessPath* path = GetAccessPath(compile.names, *left)) {
             const AccessStep& last = path->back();
             const bool isUntyped =
                 !last.type || (last.type->IsRoot() && (isCall || isScope || last.flags.Has(VarFlag::kSearched)));
@@ -162,7 +161,7 @@ private:
         if (named.IsProcDefinition()) return Outcome::kBound;
         scope = &named;
         // The value of `type::name` is taken from the line that sets it.
-        const SyntaxNode* setting = FindDeclaration(named, rest.empty() ? Symbol::kNone : rest.back());
+        const SyntaxNode* setting = FindDeclaration(compile, named, rest.empty() ? Symbol::kNone : rest.back());
         const bool mustWait = setting && setting->Is(Symbol::kAssign) && !IsWhollyResolved(*setting);
         return mustWait ? Outcome::kNotReady : Outcome::kBound;
     }
@@ -181,9 +180,10 @@ private:
         searches = mayBeAnyType || separator == Symbol::kPathColon;
 
         std::optional<FoundName> found = FindMember(name);
-        if (!found && mayBeAnyType) found = Declared(FindMemberInSubtypes(Tree().root, name, KindOfName()));
-        if (!found && searches) found = Builtin(FindBuiltinOfAnyType(name, KindOfName()));
-        if (!found && followsLeftValue) found = Builtin(UseBuiltin(BuiltinOwner::kList, name, KindOfName()));
+        if (!found && mayBeAnyType)
+            found = Declared(FindMemberInSubtypes(compile, compile.tree.root, name, KindOfName()));
+        if (!found && searches) found = Builtin(FindBuiltinOfAnyType(compile, name, KindOfName()));
+        if (!found && followsLeftValue) found = Builtin(UseBuiltin(compile, BuiltinOwner::kList, name, KindOfName()));
         return Add(found);
     }
 
@@ -191,9 +191,9 @@ private:
     std::optional<FoundName> FindMember(Symbol name) const {
         const NameKind kind = KindOfName();
         std::optional<FoundName> found =
-            holdsList ? Builtin(UseBuiltin(BuiltinOwner::kList, name, kind)) : std::nullopt;
-        if (!found && scope) found = LookupName(*scope, name, {.kind = kind, .allowGlobals = false});
-        if (!found && scope && searches) found = Declared(FindMemberInSubtypes(*scope, name, kind));
+            holdsList ? Builtin(UseBuiltin(compile, BuiltinOwner::kList, name, kind)) : std::nullopt;
+        if (!found && scope) found = LookupName(compile, *scope, name, {.kind = kind, .allowGlobals = false});
+        if (!found && scope && searches) found = Declared(FindMemberInSubtypes(compile, *scope, name, kind));
         return found;
     }
 
@@ -222,13 +222,13 @@ private:
         if (declaration->cell.kind != ValueKind::kVarDef && declaration->cell.kind != ValueKind::kProc)
             return Outcome::kUnknown;
 
-        AccessStep step = DeclarationStep(*declaration);
+        AccessStep step = DeclarationStep(compile, *declaration);
         // The value may well be of another type, which stores a var of this name in another way.
         if (searches) step.flags.Clear({VarFlag::kGlobal, VarFlag::kConst});
         if (step.type) return Add(step);
         const DeclaredType declared =
             declaration->IsProcDefinition() ? ProcTypeFlags(*declaration) : VarTypeFlags(*declaration);
-        BuilderError(&node, "undefined type: %s", PathToText(declared.path).c_str());
+        compile.report.Error(&node, "undefined type: %s", PathToText(declared.path).c_str());
         return Outcome::kUnknown;
     }
 
@@ -240,6 +240,7 @@ private:
         return Outcome::kBound;
     }
 
+    const Generation& compile;
     const SyntaxNode& node;
     SymbolSpan rest;
     bool isCalled;
@@ -257,11 +258,11 @@ bool IsTypePath(const TypePath& path) {
 
 }  // namespace
 
-ResolvedReference ResolveReference(const SyntaxNode& node) {
+ResolvedReference ResolveReference(const Generation& compile, const SyntaxNode& node) {
     const TypePath& path = *node.literal.Path();
     if (path.ids[0] == Symbol::kPathSlash) return {ReferenceStatus::kTypePath};
 
-    PathBinder binder(node);
+    PathBinder binder(compile, node);
     switch (binder.Bind()) {
         case Outcome::kNotReady: return {ReferenceStatus::kNotReady};
         case Outcome::kUnknown:
@@ -269,7 +270,7 @@ ResolvedReference ResolveReference(const SyntaxNode& node) {
             return {binder.Calls() ? ReferenceStatus::kUndefinedProc : ReferenceStatus::kUndefinedVar};
         case Outcome::kBound: break;
     }
-    const AccessPathId id = InternAccessPath(binder.Steps());
+    const AccessPathId id = compile.names.accessPaths.Intern(binder.Steps());
     return {id == kNoId ? ReferenceStatus::kTooManyVars : ReferenceStatus::kResolved, id};
 }
 

@@ -19,7 +19,8 @@ struct ParseState {
     Reporter& report;
 };
 
-/// Makes the lexer and the tree ready for another project.
+/// Makes the lexer and the tree ready for another project. What is kept about the old tree elsewhere, as the name
+/// lookup's tables, its owner clears first.
 void BeginParse(const ParseState& state);
 
 /// Reads what has been pushed on the lexer into the tree, up to its end or the first statement that cannot be read, and

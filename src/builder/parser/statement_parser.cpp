@@ -1,6 +1,5 @@
 #include "builder/parser/statement_parser.h"
 
-#include "builder/names/name_lookup.h"
 #include "builder/parser/proc_heads.h"
 #include "builder/parser/tree_insertion.h"
 #include "builder/syntax/syntax_tree.h"
@@ -26,7 +25,6 @@ void MakeDeclaration(ExprNode& path) {
 void BeginParse(const ParseState& state) {
     state.lexer.Reset();
     state.lexer.SetFullNumbers();
-    ReleaseLookups();
     state.tree.Reset();
 }
 

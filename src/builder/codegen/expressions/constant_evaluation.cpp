@@ -31,7 +31,7 @@ std::optional<Value> ExpectConstant(const Generation& compile, const SyntaxNode&
 }
 
 StringId VarNameOf(const Generation& compile, const SyntaxNode& node) {
-    const AccessPath* path = GetAccessPath(node);
+    const AccessPath* path = GetAccessPath(compile.names, node);
     if (!path || path->back().flags.Has(kAnyProcFlags)) return kNoId;
     const AccessStep& step = path->back();
     return step.flags.Has(VarFlag::kBuiltin) && IsVarCode(step.id) ? kNoId : NameOfVarStep(compile, step);

@@ -10,17 +10,18 @@ bool IsOneOf(Symbol symbol, std::initializer_list<Symbol> symbols) {
     return std::ranges::find(symbols, symbol) != symbols.end();
 }
 
-bool AnyNode(const SyntaxNode& node, bool (*test)(const SyntaxNode&)) {
+template <typename Test>
+bool AnyNode(const SyntaxNode& node, const Test& test) {
     return test(node) || std::ranges::any_of(node.children, [&](SyntaxNode* child) { return AnyNode(*child, test); });
 }
 
-bool EndsInStepWith(const SyntaxNode& operand, VarFlags flags) {
-    const AccessPath* path = GetAccessPath(operand.FollowAlias());
+bool EndsInStepWith(const NameTables& names, const SyntaxNode& operand, VarFlags flags) {
+    const AccessPath* path = GetAccessPath(names, operand.FollowAlias());
     return path && path->back().flags.Has(flags);
 }
 
-bool IsVariable(const SyntaxNode& node) {
-    return node.IsAnonymous() && GetAccessPath(node);
+bool IsVariable(const NameTables& names, const SyntaxNode& node) {
+    return node.IsAnonymous() && GetAccessPath(names, node);
 }
 
 bool IsPureOperation(Symbol symbol) {
@@ -37,13 +38,13 @@ bool NeedsOwner(std::span<const AccessStep> path) {
     return path.size() > 1 && (!path.back().flags.Has(VarFlag::kGlobal) || path.back().flags.Has(kAnyProcFlags));
 }
 
-bool IsGlobalVar(const SyntaxNode& operand) {
-    return IsVariable(operand.FollowAlias()) && EndsInStepWith(operand, VarFlag::kGlobal);
+bool IsGlobalVar(const NameTables& names, const SyntaxNode& operand) {
+    return IsVariable(names, operand.FollowAlias()) && EndsInStepWith(names, operand, VarFlag::kGlobal);
 }
 
-bool IsSingleVar(const SyntaxNode& operand, VarCode code) {
+bool IsSingleVar(const NameTables& names, const SyntaxNode& operand, VarCode code) {
     const SyntaxNode& node = operand.FollowAlias();
-    return node.IsAnonymous() && BuiltinVarOf(node) == ToUnderlying(code);
+    return node.IsAnonymous() && BuiltinVarOf(names, node) == ToUnderlying(code);
 }
 
 bool IsPlaceOperator(Symbol symbol) {
@@ -51,21 +52,21 @@ bool IsPlaceOperator(Symbol symbol) {
            symbol == Symbol::kDereference;
 }
 
-bool IsAssignable(const SyntaxNode& operand) {
+bool IsAssignable(const NameTables& names, const SyntaxNode& operand) {
     const SyntaxNode& node = operand.FollowAlias();
-    if (node.IsAnonymous()) return IsVariable(node) && !EndsInStepWith(node, VarFlag::kConst);
+    if (node.IsAnonymous()) return IsVariable(names, node) && !EndsInStepWith(names, node, VarFlag::kConst);
     if (node.children.empty()) return false;
-    if (node.Is(Symbol::kIndex)) return !EndsInStepWith(*node.children.front(), VarFlag::kDisplayList);
-    if (node.Is(Symbol::kScope) && !IsGlobalVar(*node.children.back())) return false;
-    return IsMemberOperator(node.symbol) ? IsAssignable(*node.children.back()) : node.Is(Symbol::kDereference);
+    if (node.Is(Symbol::kIndex)) return !EndsInStepWith(names, *node.children.front(), VarFlag::kDisplayList);
+    if (node.Is(Symbol::kScope) && !IsGlobalVar(names, *node.children.back())) return false;
+    return IsMemberOperator(node.symbol) ? IsAssignable(names, *node.children.back()) : node.Is(Symbol::kDereference);
 }
 
-bool IsPointerTarget(const SyntaxNode& operand) {
+bool IsPointerTarget(const NameTables& names, const SyntaxNode& operand) {
     const SyntaxNode& node = operand.FollowAlias();
-    if (!IsPlaceOperator(node.symbol) || node.children.empty()) return IsVariable(node);
+    if (!IsPlaceOperator(node.symbol) || node.children.empty()) return IsVariable(names, node);
     if (node.Is(Symbol::kIndex)) return true;
-    if (node.Is(Symbol::kScope)) return IsGlobalVar(*node.children.back());
-    return IsPointerTarget(IsMemberOperator(node.symbol) ? *node.children.back() : *node.children.front());
+    if (node.Is(Symbol::kScope)) return IsGlobalVar(names, *node.children.back());
+    return IsPointerTarget(names, IsMemberOperator(node.symbol) ? *node.children.back() : *node.children.front());
 }
 
 bool IsPureExpression(const SyntaxNode& operand) {
@@ -78,9 +79,9 @@ bool SameTree(const SyntaxNode& a, const SyntaxNode& b) {
            std::ranges::equal(a.children, b.children, same);
 }
 
-bool UsesChainRegister(const SyntaxNode& operand) {
-    return AnyNode(operand, [](const SyntaxNode& node) {
-        const AccessPath* path = GetAccessPath(node);
+bool UsesChainRegister(const NameTables& names, const SyntaxNode& operand) {
+    return AnyNode(operand, [&](const SyntaxNode& node) {
+        const AccessPath* path = GetAccessPath(names, node);
         return node.Is(Symbol::kIndex) || IsMemberOperator(node.symbol) || (path && NeedsOwner(*path));
     });
 }

@@ -101,12 +101,12 @@ std::optional<Value> StaticValueOf(CodeGen& gen, const SyntaxNode& node, const S
     if (name == Symbol::kType) return CellConstant(type);
     if (name == Symbol::kParentType && !type.IsRoot()) return CellConstant(*type.GetParentType()).value_or(kNullValue);
 
-    const SyntaxNode* declaration = FindDeclaration(type, name);
+    const SyntaxNode* declaration = FindDeclaration(gen.compile, type, name);
     if (declaration && declaration->Is(Symbol::kAssign)) return EvaluateSetting(gen, *declaration);
     if (declaration && !declaration->IsProcDefinition()) return DeclaredValue(gen.compile, *declaration);
 
-    const std::optional<AccessStep> builtin = declaration ? std::nullopt : LookupBuiltinVar(type, name);
-    if (builtin && !builtin->flags.Has(kAnyProcFlags)) return BuiltinVarDefault(type, name);
+    const std::optional<AccessStep> builtin = declaration ? std::nullopt : LookupBuiltinVar(gen.compile, type, name);
+    if (builtin && !builtin->flags.Has(kAnyProcFlags)) return BuiltinVarDefault(gen.compile.tree.types, type, name);
     gen.compile.report.Error(&node, declaration || builtin ? "%s::%s() is a proc" : "%s::%s does not exist",
                              type.GetPathString().c_str(), gen.compile.lexer.GetSymbolName(name));
     return kNullValue;
@@ -115,9 +115,9 @@ std::optional<Value> StaticValueOf(CodeGen& gen, const SyntaxNode& node, const S
 Result CompileProcOfType(CodeGen& gen, SyntaxNode& node, const SyntaxNode& call) {
     const SyntaxNode* type = StaticTypeOf(gen, *node.children[0]);
     if (!type) return Fail(gen.compile, node, "type::procname() must have a constant type path");
-    const SyntaxNode* proc = FindProcDefinition(*type, LastNameOf(call));
+    const SyntaxNode* proc = FindProcDefinition(gen.compile, *type, LastNameOf(call));
     if (!proc || proc->cell.kind != ValueKind::kProc) return Fail(gen.compile, node, "bad proc reference");
-    gen.code.EmitConstant(ConstantToValue(*proc));
+    gen.code.EmitConstant(ConstantToValue(gen.compile.report, *proc));
     return Result::kCall;
 }
 
@@ -128,7 +128,7 @@ Result CompileScope(CodeGen& gen, SyntaxNode& node, Use) {
     if (!member.IsAnonymous() || !member.GetPathLiteral())
         return Fail(gen.compile, node, "bad var or proc() after :: operator");
 
-    const bool isGlobal = IsGlobalVar(member);
+    const bool isGlobal = IsGlobalVar(gen.compile.names, member);
     const SyntaxNode* type = isGlobal ? nullptr : StaticTypeOf(gen, *node.children[0]);
     if (const std::optional<Value> value = type ? StaticValueOf(gen, node, *type, LastNameOf(member)) : std::nullopt) {
         EmitConstantTree(gen.compile.database, gen.code, *value);

@@ -31,7 +31,7 @@ void CompileRelativeCall(CodeGen& gen, const SyntaxNode& call, bool callsSelf) {
 }
 
 void CompileMethodCall(CodeGen& gen, const SyntaxNode& call, const SyntaxNode& callee, Use use) {
-    const AccessPath& path = *GetAccessPath(callee);
+    const AccessPath& path = *GetAccessPath(gen.compile.names, callee);
     SyntaxNode* list = ArglistAt(gen.compile.report, call, 1);
     if (list) CompileOperand(gen, list);
     const size_t count = list ? kArglistCount : CompileArguments(gen, call, 1);
@@ -44,12 +44,12 @@ Result CompileInvocation(CodeGen& gen, SyntaxNode& call, Use use) {
     const SyntaxNode& callee = call.children.empty() ? call : call.children[0]->FollowAlias();
     if (callee.cell.kind == ValueKind::kProc) {
         gen.compile.report.Diagnostic(&call, Warning::kCallByRef, "use call() to call a proc by reference");
-        gen.code.EmitConstant(ConstantToValue(callee));
+        gen.code.EmitConstant(ConstantToValue(gen.compile.report, callee));
         CompileArgumentsAndCall(gen, call, 1, Opcode::kCallRef);
         return Result::kCall;
     }
 
-    const AccessPath* path = GetAccessPath(callee);
+    const AccessPath* path = GetAccessPath(gen.compile.names, callee);
     if (!path || !path->back().flags.Has(kAnyProcFlags)) return Fail(gen.compile, callee, "bad proc");
     const AccessStep& proc = path->back();
     if (proc.flags.Has(VarFlag::kGlobalProc)) {

@@ -22,7 +22,8 @@ std::optional<VarType> FindImplicitType(const Generation& compile, const SyntaxN
         const SyntaxNode& parent = *from->parent;
         const bool assigns = IsAssignmentOperator(parent.symbol);
         if (assigns && parent.children.size() != 2) return TypeOfDeclaration(compile, parent);
-        if (assigns || (parent.Is(Symbol::kIstype) && from->index == 1)) return DeclaredTypeOf(*parent.children[0]);
+        if (assigns || (parent.Is(Symbol::kIstype) && from->index == 1))
+            return DeclaredTypeOf(compile.names, *parent.children[0]);
     }
     compile.report.Error(&node,
                          "implicit type may only be used in an assignment.  "
@@ -60,13 +61,13 @@ const SyntaxNode* FindDefinitionOf(Value value, const SyntaxNode& scope) {
 const SyntaxNode* StaticTypeOfMember(CodeGen& gen, const SyntaxNode& scope) {
     const SyntaxNode* type = StaticTypeOf(gen, *scope.children[0]);
     const SyntaxNode& member = scope.children[1]->FollowAlias();
-    if (type && member.Is(Symbol::kInvoke)) return FindProcDefinition(*type, LastNameOf(member));
+    if (type && member.Is(Symbol::kInvoke)) return FindProcDefinition(gen.compile, *type, LastNameOf(member));
     return RelatedType(type, LastNameOf(member));
 }
 
 /// Outside procs, a bare `type` or `parent_type` speaks of the type being defined.
-bool NamesOwnType(const SyntaxNode& node) {
-    const uint32_t builtin = BuiltinVarOf(node);
+bool NamesOwnType(const NameTables& names, const SyntaxNode& node) {
+    const uint32_t builtin = BuiltinVarOf(names, node);
     return builtin == FixedName::kType || builtin == FixedName::kParentType;
 }
 
@@ -98,16 +99,17 @@ InputTypes AtomInputTypesOf(VarFlags flags) {
     return types;
 }
 
-VarType DeclaredTypeOf(const SyntaxNode& operand) {
+VarType DeclaredTypeOf(const NameTables& names, const SyntaxNode& operand) {
     const SyntaxNode& node = operand.FollowAlias();
-    if (!node.children.empty() && IsMemberOperator(node.symbol)) return DeclaredTypeOf(*node.children.back());
-    if (!node.children.empty() && node.Is(Symbol::kInvoke)) return DeclaredTypeOf(*node.children.front());
-    const AccessPath* path = GetAccessPath(node);
+    if (!node.children.empty() && IsMemberOperator(node.symbol)) return DeclaredTypeOf(names, *node.children.back());
+    if (!node.children.empty() && node.Is(Symbol::kInvoke)) return DeclaredTypeOf(names, *node.children.front());
+    const AccessPath* path = GetAccessPath(names, node);
     return path ? VarType{path->back().flags, path->back().type} : VarType{};
 }
 
 void CompileDeclaredType(CodeGen& gen, const SyntaxNode& operand) {
-    gen.code.EmitConstant(ExpectType(gen.compile, DeclaredTypeOf(operand), operand.FollowAlias()).value_or(kNullValue));
+    gen.code.EmitConstant(ExpectType(gen.compile, DeclaredTypeOf(gen.compile.names, operand), operand.FollowAlias())
+                              .value_or(kNullValue));
 }
 
 std::optional<Value> ImpliedType(const Generation& compile, const SyntaxNode& node) {
@@ -125,7 +127,8 @@ const SyntaxNode* StaticTypeOf(CodeGen& gen, SyntaxNode& operand) {
     SyntaxNode& node = operand.FollowAlias();
     if (IsContextMacro(node.symbol)) return StaticTypeOfMacro(gen.compile, node);
     if (node.Is(Symbol::kScope) && node.children.size() == 2) return StaticTypeOfMember(gen, node);
-    if (NamesOwnType(node)) return RelatedType(UnlessRoot(&node.GetEnclosingType()), LastNameOf(node));
+    if (NamesOwnType(gen.compile.names, node))
+        return RelatedType(UnlessRoot(&node.GetEnclosingType()), LastNameOf(node));
     if (node.IsAnonymous() && node.cell.kind != ValueKind::kVarRef) return node.GetValueType();
 
     const std::optional<Value> constant = CompileConstantOf(gen, &node);
@@ -140,7 +143,7 @@ Symbol LastNameOf(const SyntaxNode& node) {
 
 std::string_view NameOfExpression(CodeGen& gen, SyntaxNode& operand) {
     SyntaxNode& node = operand.FollowAlias();
-    if (node.IsAnonymous() && node.cell.kind == ValueKind::kVarRef && !NamesOwnType(node))
+    if (node.IsAnonymous() && node.cell.kind == ValueKind::kVarRef && !NamesOwnType(gen.compile.names, node))
         return NameOf(gen.compile, LastNameOf(node));
     if (const SyntaxNode* definition = StaticTypeOf(gen, node)) return NameOf(gen.compile, definition->symbol);
     if (!node.Is(Symbol::kScope) || node.children.size() != 2) return "";

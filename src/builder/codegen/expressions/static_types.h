@@ -25,7 +25,7 @@ struct VarType {
 InputTypes AtomInputTypesOf(VarFlags flags);
 
 /// Of the var that the operand ends in. Without flags or type if it is no var.
-VarType DeclaredTypeOf(const SyntaxNode& operand);
+VarType DeclaredTypeOf(const NameTables& names, const SyntaxNode& operand);
 
 /// Pushes the declared type of the var that the operand ends in, or reports that it has none.
 void CompileDeclaredType(CodeGen& gen, const SyntaxNode& operand);

@@ -63,7 +63,8 @@ private:
     std::optional<uint32_t> FindLocal(StringId name, ProcVariables::Usage usage) {
         if (const std::optional<uint32_t> index = gen.variables.FindLocal(name, usage)) return index;
         const TypePath* written = node.GetPathLiteral();
-        const SyntaxNode* declaration = written && InProcBody(node) ? ResolveAs(node, written->ids[0]) : nullptr;
+        const SyntaxNode* declaration =
+            written && InProcBody(node) ? ResolveAs(gen.compile, node, written->ids[0]) : nullptr;
         if (!declaration || !InProcBody(*declaration) || !IsForwardReference(node, *declaration)) return std::nullopt;
         gen.variables.AddLocal(*declaration, name);
         return gen.variables.FindLocal(name, usage);
@@ -168,7 +169,7 @@ void Place::Prepare(const SyntaxNode& operand) {
         isElement = true;
     } else if (IsMemberOperator(target.symbol) && target.children.size() == 2) {
         PrepareMember(target);
-    } else if (target.IsAnonymous() && GetAccessPath(target)) {
+    } else if (target.IsAnonymous() && GetAccessPath(gen.compile.names, target)) {
         PreparePath(target);
     } else {
         gen.compile.report.Error(&target, "bad variable");
@@ -177,7 +178,7 @@ void Place::Prepare(const SyntaxNode& operand) {
 
 void Place::PrepareMember(const SyntaxNode& member) {
     const SyntaxNode& right = *member.children[1];
-    isThroughScope = member.Is(Symbol::kScope) && !IsGlobalVar(right);
+    isThroughScope = member.Is(Symbol::kScope) && !IsGlobalVar(gen.compile.names, right);
     if (!member.Is(Symbol::kScope) || isThroughScope) {
         CompileArgument(gen, member, 0);
         EmitStoreToChainObject(gen);
@@ -188,7 +189,7 @@ void Place::PrepareMember(const SyntaxNode& member) {
 
 /// A walk from the left value overwrites it, and so is made here, once, rather than by each use of the reference.
 void Place::PreparePath(const SyntaxNode& leaf) {
-    path = *GetAccessPath(leaf);
+    path = *GetAccessPath(gen.compile.names, leaf);
     ClaimLeftValue(gen, path);
     ownerIsChained = NeedsOwner(path) && path.front().flags.Has(VarFlag::kLeftValue);
     if (!ownerIsChained || path.size() == 2) return;
@@ -251,7 +252,8 @@ void CompileStore(CodeGen& gen, const SyntaxNode& operand, Access access) {
 void CompileStoreKeep(CodeGen& gen, const SyntaxNode& operand) {
     constexpr int kNotAssignableCode = 1184;
     const SyntaxNode& target = operand.FollowAlias();
-    if (!IsAssignable(target)) gen.compile.report.Error(&target, "invalid expression (%d)", kNotAssignableCode);
+    if (!IsAssignable(gen.compile.names, target))
+        gen.compile.report.Error(&target, "invalid expression (%d)", kNotAssignableCode);
     if (target.IsAnonymous()) return Place(gen, target).EmitInstruction(Opcode::kStoreKeep, Access::kReadWrite);
     gen.compile.database.RequireServer(512);
     gen.code.Emit(Opcode::kDup);

@@ -29,7 +29,7 @@ Result CompileCompoundAssignment(CodeGen& gen, SyntaxNode& node, Use) {
 
 /// Pushes the value while the registers that name the place stay as they are.
 void CompileKeepingPlace(CodeGen& gen, SyntaxNode& value, const Place& place) {
-    const bool savesChain = place.UsesChainObject() && UsesChainRegister(value);
+    const bool savesChain = place.UsesChainObject() && UsesChainRegister(gen.compile.names, value);
     const bool savesIndex = place.UsesIndex() && UsesIndexRegister(value);
     if (savesChain) {
         gen.compile.database.RequireServer(savesIndex ? 514 : 512);
@@ -71,7 +71,7 @@ Result CompileIncrement(CodeGen& gen, SyntaxNode& node, Use use) {
 Result CompileAddressOf(CodeGen& gen, SyntaxNode& node, Use) {
     gen.compile.database.RequireServer(515);
     if (!CheckArgumentCount(gen.compile.report, node, 1, 1)) return Result::kFailed;
-    if (!IsPointerTarget(*node.children[0]))
+    if (!IsPointerTarget(gen.compile.names, *node.children[0]))
         return Fail(gen.compile, node, "& pointer operator cannot be used on a non-modifiable value");
     Place place(gen, *node.children[0]);
     gen.code.Emit(Opcode::kPushVar);

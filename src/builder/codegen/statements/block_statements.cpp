@@ -69,7 +69,8 @@ SyntaxNode& CompileSpawn(CodeGen& gen, SyntaxNode& node) {
 /// Takes the exception off the stack.
 void CompileCatchVariable(CodeGen& gen, const SyntaxNode& clause) {
     if (clause.children.empty()) return gen.code.Emit(Opcode::kPop);
-    if (clause.children.size() == 1 && IsAssignable(*clause.children[0])) return CompileStore(gen, *clause.children[0]);
+    if (clause.children.size() == 1 && IsAssignable(gen.compile.names, *clause.children[0]))
+        return CompileStore(gen, *clause.children[0]);
     gen.compile.report.Error(&clause, "bad catch");
 }
 

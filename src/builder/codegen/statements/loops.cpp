@@ -75,7 +75,7 @@ void CompileClause(CodeGen& gen, SyntaxNode* clause) {
 void CompileGeneralFor(CodeGen& gen, const SyntaxNode& node, const SyntaxNode& body) {
     // Of `for(var/i; ...)` only the name is left here.
     SyntaxNode* first = GetArgument(node, 0);
-    if (first && !(first->IsAnonymous() && GetAccessPath(*first))) CompileClause(gen, first);
+    if (first && !(first->IsAnonymous() && GetAccessPath(gen.compile.names, *first))) CompileClause(gen, first);
 
     const uint32_t start = gen.code.MarkJumpTarget();
     Loop loop{&node, &body};
@@ -160,7 +160,7 @@ LoopVariable ReadLoopVariable(CodeGen& gen, SyntaxNode& operand) {
     LoopVariable variable;
     variable.node = hasFilter ? clause.children[0] : &clause;
 
-    const VarType declared = DeclaredTypeOf(*variable.node);
+    const VarType declared = DeclaredTypeOf(gen.compile.names, *variable.node);
     const VarFlags otherKinds{VarFlag::kClient, VarFlag::kSavefile, VarFlag::kList, VarFlag::kWorld, VarFlag::kDatum};
     variable.type = declared.AsValue();
     variable.holdsAtoms = !variable.type || !declared.flags.Has(otherKinds);
@@ -229,7 +229,7 @@ void CompileLoopOverWorld(CodeGen& gen, Loop loop, SyntaxNode& clause) {
     gen.code.Emit(Opcode::kPushVar, VarCode::kWorld);
     LoopVariable variable = ReadLoopVariable(gen, clause);
     if (!variable.holdsAtoms) {
-        gen.code.EmitConstant(*DeclaredTypeOf(*variable.node).AsValue());
+        gen.code.EmitConstant(*DeclaredTypeOf(gen.compile.names, *variable.node).AsValue());
         variable.filter = InputTypes::FromBits(kLoopFilterByType);
         variable.type.reset();
     }

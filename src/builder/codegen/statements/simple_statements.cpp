@@ -16,7 +16,7 @@ namespace {
 Result CompileReturn(CodeGen& gen, SyntaxNode& node, Use) {
     if (node.children.size() > 1) return Fail(gen.compile, node, "invalid expression");
     SyntaxNode* value = GetArgument(node, 0);
-    if (!value || IsSingleVar(*value, VarCode::kDot)) {
+    if (!value || IsSingleVar(gen.compile.names, *value, VarCode::kDot)) {
         gen.code.Emit(Opcode::kReturn);
     } else {
         CompileOperand(gen, value);
@@ -41,13 +41,13 @@ void CompileTakeValue(CodeGen& gen, SyntaxNode& variable) {
 Result CompileDel(CodeGen& gen, SyntaxNode& node, Use) {
     if (!CheckArgumentCount(gen.compile.report, node, 1, 1, EmptyArguments::kAllowed)) return Result::kFailed;
     SyntaxNode& operand = node.children[0]->FollowAlias();
-    if (IsAssignable(operand) && !IsSingleVar(operand, VarCode::kArgs)) {
+    if (IsAssignable(gen.compile.names, operand) && !IsSingleVar(gen.compile.names, operand, VarCode::kArgs)) {
         CompileTakeValue(gen, operand);
     } else {
         CompileOperand(gen, &operand);
     }
     gen.code.Emit(Opcode::kDel);
-    if (IsSingleVar(operand, VarCode::kSrc)) gen.code.Emit(Opcode::kReturn);
+    if (IsSingleVar(gen.compile.names, operand, VarCode::kSrc)) gen.code.Emit(Opcode::kReturn);
     return Result::kNothing;
 }
 
