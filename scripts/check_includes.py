@@ -23,13 +23,16 @@ INNER = {
 }
 
 # Folders whose rooms hold an order of their own. The root of such a folder may use every room; a room may use the rooms
-# before it and the parts at the root, but never the root's top header, which stands on all of them. A group of rooms
-# in the order stands at one step: its rooms may use one another in any direction.
+# before it and the parts at the root, but never the root's top header, where it has one, which stands on all of them.
 NESTED = {
     ("net", "hub"): (["messages", "live", "pagers"], "hub_link.h"),
     ("server", "players"): (
         ["clients", "access", "output", "sight", "commands", "browser", "view", "map", "logins"],
         "players.h",
+    ),
+    ("client",): (
+        ["world", "display", "resources", "commands", "console", "messages", "connection", "hub", "hosting"],
+        None,
     ),
 }
 
@@ -45,23 +48,14 @@ def room_of(path, folder):
     return path[len(folder)] if len(path) > len(folder) + 1 else None
 
 
-def step_of(rooms, room):
-    """The place of a room in a nested order, where a group of rooms takes one place; None for a room not in it."""
-    for step, entry in enumerate(rooms):
-        if room == entry or (isinstance(entry, tuple) and room in entry):
-            return step
-    return None
-
-
 def may_include_nested(user, used, folder):
     rooms, top = NESTED[folder]
     user_room, used_room = room_of(user, folder), room_of(used, folder)
     if user_room is None:
-        return used_room is None or step_of(rooms, used_room) is not None
+        return used_room is None or used_room in rooms
     if used_room is None:
         return used[-1] != top
-    user_step, used_step = step_of(rooms, user_room), step_of(rooms, used_room)
-    return user_step is not None and used_step is not None and used_step <= user_step
+    return comes_no_later(rooms, used_room, user_room)
 
 
 def may_include(user, used):

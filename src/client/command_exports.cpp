@@ -5,7 +5,7 @@
 #include "client/commands/client_script.h"
 #include "client/commands/cmd_parser.h"
 #include "client/commands/command_questions.h"
-#include "client/console/command_tables.h"
+#include "client/commands/command_tables.h"
 #include "client/world/cid_queries.h"
 #include "client/zalk_client_core.h"
 #include "utils/diagnostics/crash_trace.h"

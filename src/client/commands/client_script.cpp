@@ -4,7 +4,7 @@
 
 #include "api/zalk_client.h"
 #include "client/commands/cmd_parser.h"
-#include "client/console/command_record.h"
+#include "client/commands/command_record.h"
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"
 #include "script/script_files/alias_code.h"

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
+#include "client/commands/command_tables.h"
 #include "client/commands/parse_words.h"
-#include "client/console/command_tables.h"
 #include "client/world/cid_queries.h"
 #include "client/zalk_client_core.h"
 #include "utils/game_text/command_words.h"

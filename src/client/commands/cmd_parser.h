@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "client/commands/command_record.h"
 #include "client/commands/verb_sources.h"
-#include "client/console/command_record.h"
 #include "utils/containers/cid.h"
 #include "utils/containers/flags.h"
 

@@ -5,8 +5,8 @@
 
 #include "api/mouse_params.h"
 #include "client/commands/command_queue.h"
-#include "client/console/command_record.h"
-#include "client/console/command_tables.h"
+#include "client/commands/command_record.h"
+#include "client/commands/command_tables.h"
 #include "world_format/records/world_flags.h"
 
 namespace orvak::client {

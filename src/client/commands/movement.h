@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "client/commands/command_queue.h"
-#include "client/console/command_tables.h"
+#include "client/commands/command_tables.h"
 
 namespace orvak::client {
 

@@ -2,10 +2,10 @@
 
 #include "client/commands/client_script.h"
 #include "client/commands/command_queue.h"
+#include "client/commands/command_record.h"
+#include "client/commands/command_tables.h"
 #include "client/commands/mouse_commands.h"
 #include "client/commands/movement.h"
-#include "client/console/command_record.h"
-#include "client/console/command_tables.h"
 #include "client/console/console.h"
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"

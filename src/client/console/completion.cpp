@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "api/zalk_client.h"
-#include "client/console/command_tables.h"
+#include "client/commands/command_tables.h"
 #include "client/zalk_client_core.h"
 #include "utils/game_text/command_words.h"
 #include "utils/strings/text_functions.h"

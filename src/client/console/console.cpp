@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "api/zalk_client.h"
+#include "client/commands/command_record.h"
+#include "client/commands/command_tables.h"
 #include "client/commands/key_logins.h"
-#include "client/console/command_record.h"
-#include "client/console/command_tables.h"
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"
 #include "utils/addresses/url_parts.h"

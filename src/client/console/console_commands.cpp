@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "api/zalk_client.h"
+#include "client/commands/command_tables.h"
 #include "client/commands/key_logins.h"
-#include "client/console/command_tables.h"
 #include "client/console/console.h"
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"

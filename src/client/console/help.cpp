@@ -7,7 +7,7 @@
 #include "api/zalk_client.h"
 #include "client/commands/cmd_parser.h"
 #include "client/commands/command_questions.h"
-#include "client/console/command_tables.h"
+#include "client/commands/command_tables.h"
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"
 #include "utils/game_text/columns.h"

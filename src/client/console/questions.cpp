@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "api/zalk_client.h"
-#include "client/console/command_record.h"
+#include "client/commands/command_record.h"
 #include "client/console/console.h"
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"

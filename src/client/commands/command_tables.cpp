@@ -1,4 +1,4 @@
-#include "client/console/command_tables.h"
+#include "client/commands/command_tables.h"
 
 #include "utils/game_text/command_words.h"
 

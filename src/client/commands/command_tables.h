@@ -4,7 +4,8 @@
 #include <span>
 #include <string_view>
 
-// The console's own vocabulary. A command's place in its table is its code.
+// The words that the client reads itself instead of sending them to the world: the console's commands at each of its
+// prompts, and the built-in verbs that stand beside the world's. A command's place in its table is its code.
 
 namespace orvak::client {
 
