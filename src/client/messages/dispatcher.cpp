@@ -11,14 +11,14 @@
 namespace orvak::client {
 
 #define MESSAGE_FAMILY(name) extern const MessageFamily name;
-#include "client/messages/message_families.def"
+#include "client/messages/families/message_families.def"
 #undef MESSAGE_FAMILY
 
 namespace {
 
 constexpr const MessageFamily* kFamilies[] = {
 #define MESSAGE_FAMILY(name) &name,
-#include "client/messages/message_families.def"
+#include "client/messages/families/message_families.def"
 #undef MESSAGE_FAMILY
     nullptr,
 };

@@ -45,8 +45,8 @@ private:
 /// delay, and what the handlers change is collected into refresh bits that the tick acts on a few ticks later.
 ///
 /// Handlers are rows of `MessageHandler` tables, one table for each family of messages, each in a file of its own; a
-/// family joins by one line in "message_families.def". A type that the protocol knows but no row handles yet is
-/// reported as not handled yet; any other is an unknown message.
+/// family joins by one line in "families/message_families.def". A type that the protocol knows but no row handles yet
+/// is reported as not handled yet; any other is an unknown message.
 ///
 /// Client thread only.
 class MessageDispatcher {
