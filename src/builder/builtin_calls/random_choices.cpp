@@ -95,7 +95,7 @@ Result CompilePick(CodeGen& gen, SyntaxNode& call, Use) {
 
     Choices choices(gen);
     for (SyntaxNode* argument : call.children) {
-        const std::span<SyntaxNode*> pair = argument->FollowAlias().children;
+        const ChildList& pair = argument->FollowAlias().children;
         const bool hasWeight = HasWeight(*argument);
         choices.Add(hasWeight ? *pair[1] : *argument, hasWeight ? pair[0] : nullptr, kDefaultWeight);
     }

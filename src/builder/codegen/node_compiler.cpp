@@ -195,7 +195,7 @@ SyntaxNode* ArglistAt(Reporter& report, const SyntaxNode& call, size_t index) {
 }
 
 SyntaxNode* NextSibling(const SyntaxNode& node) {
-    const std::span<SyntaxNode*> siblings = node.parent->children;
+    const ChildList& siblings = node.parent->children;
     return node.index + 1 < siblings.size() ? siblings[node.index + 1] : nullptr;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <bit>
+#include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
@@ -174,13 +177,46 @@ private:
     uint32_t handle = 0;
 };
 
-/// The children of a node, in an array that the tree owns and that has room for `Capacity()`, a power of two. Reads
-/// like a span.
+/// Walks an array of links and yields the nodes themselves.
+class ChildIterator {
+public:
+    using iterator_concept = std::random_access_iterator_tag;
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = SyntaxNode*;
+    using difference_type = std::ptrdiff_t;
+    using reference = SyntaxNode*;
+    using pointer = void;
+
+    ChildIterator() = default;
+    explicit ChildIterator(const NodeLink* at) : link(at) {}
+
+    SyntaxNode* operator*() const { return *link; }
+    SyntaxNode* operator[](difference_type offset) const { return link[offset]; }
+    ChildIterator& operator++() { return ++link, *this; }
+    ChildIterator operator++(int) { return ChildIterator(link++); }
+    ChildIterator& operator--() { return --link, *this; }
+    ChildIterator operator--(int) { return ChildIterator(link--); }
+    ChildIterator& operator+=(difference_type offset) { return link += offset, *this; }
+    ChildIterator& operator-=(difference_type offset) { return link -= offset, *this; }
+    friend ChildIterator operator+(ChildIterator at, difference_type offset) { return at += offset; }
+    friend ChildIterator operator+(difference_type offset, ChildIterator at) { return at += offset; }
+    friend ChildIterator operator-(ChildIterator at, difference_type offset) { return at -= offset; }
+    friend difference_type operator-(ChildIterator end, ChildIterator start) { return end.link - start.link; }
+    friend bool operator==(ChildIterator, ChildIterator) = default;
+    friend auto operator<=>(ChildIterator, ChildIterator) = default;
+
+private:
+    const NodeLink* link = nullptr;
+};
+
+/// The children of a node, in an array that the tree owns and that has room for `Capacity()`, a power of two. Each
+/// child is held as a `NodeLink` in 4 bytes. Reads like a span of node pointers; only the tree changes it.
 class ChildList {
 public:
     using value_type = SyntaxNode*;
-    using iterator = SyntaxNode**;
+    using iterator = ChildIterator;
     using const_iterator = iterator;
+    using Range = std::ranges::subrange<ChildIterator>;
 
     /// No node has more children than this.
     static constexpr size_t kMostChildren = (size_t{1} << 27) - 1;
@@ -188,20 +224,18 @@ public:
     size_t size() const { return count; }
     bool empty() const { return count == 0; }
     size_t Capacity() const { return items ? size_t{1} << capacityShift : 0; }
-    SyntaxNode*& operator[](size_t at) const { return data()[at]; }
+    SyntaxNode* operator[](size_t at) const { return data()[at]; }
     SyntaxNode* front() const { return data()[0]; }
     SyntaxNode* back() const { return data()[count - 1]; }
     /// Only to be read when the list is not empty.
-    SyntaxNode** data() const { return static_cast<SyntaxNode**>(platform::HandleSpace::FromNonNullHandle(items)); }
-    iterator begin() const { return data(); }
-    iterator end() const { return data() + count; }
+    NodeLink* data() const { return static_cast<NodeLink*>(platform::HandleSpace::FromNonNullHandle(items)); }
+    iterator begin() const { return ChildIterator(data()); }
+    iterator end() const { return ChildIterator(data() + count); }
     std::reverse_iterator<iterator> rbegin() const { return std::reverse_iterator(end()); }
     std::reverse_iterator<iterator> rend() const { return std::reverse_iterator(begin()); }
 
-    std::span<SyntaxNode*> Span() const { return {data(), size()}; }
-    std::span<SyntaxNode*> first(size_t length) const { return Span().first(length); }
-    std::span<SyntaxNode*> subspan(size_t offset) const { return Span().subspan(offset); }
-    std::span<SyntaxNode*> subspan(size_t offset, size_t length) const { return Span().subspan(offset, length); }
+    Range first(size_t length) const { return {begin(), begin() + static_cast<std::ptrdiff_t>(length)}; }
+    Range subspan(size_t offset) const { return {begin() + static_cast<std::ptrdiff_t>(offset), end()}; }
 
 private:
     friend class SyntaxTree;

@@ -66,9 +66,10 @@ void* SyntaxTree::AllocatePiece(size_t bytes) {
 
 void SyntaxTree::MoveChildren(ChildList& children, size_t least) {
     if (least > ChildList::kMostChildren) throw std::length_error("too many children of one node");
-    const auto shift = static_cast<uint32_t>(std::bit_width(least - 1));
+    // Room comes in multiples of 8 bytes, so no array holds fewer than two links.
+    const auto shift = std::max<uint32_t>(std::bit_width(least - 1), 1);
     // The old array stays as it is, so that a walk over it survives.
-    auto* items = static_cast<SyntaxNode**>(Allocate(sizeof(SyntaxNode*) << shift));
+    auto* items = static_cast<NodeLink*>(Allocate(sizeof(NodeLink) << shift));
     std::ranges::copy(children, items);
     children.items = platform::HandleSpace::ToHandle(items);
     children.capacityShift = shift;

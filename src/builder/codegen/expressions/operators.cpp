@@ -119,7 +119,7 @@ Result CompileMinus(CodeGen& gen, SyntaxNode& node, Use use) {
 }
 
 Result CompileMultiply(CodeGen& gen, SyntaxNode& node, Use use) {
-    const std::span<SyntaxNode*> operands = node.children;
+    const ChildList& operands = node.children;
     if (operands.size() == 2 && SameTree(*operands[0], *operands[1]) && IsPureExpression(*operands[0])) {
         return CompileUnaryOn(gen, operands[0], Opcode::kSquare);
     }
