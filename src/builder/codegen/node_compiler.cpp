@@ -196,7 +196,8 @@ SyntaxNode* ArglistAt(Reporter& report, const SyntaxNode& call, size_t index) {
 
 SyntaxNode* NextSibling(const SyntaxNode& node) {
     const ChildList& siblings = node.parent->children;
-    return node.index + 1 < siblings.size() ? siblings[node.index + 1] : nullptr;
+    const size_t next = size_t{node.index} + 1;
+    return next < siblings.size() ? siblings[next] : nullptr;
 }
 
 SyntaxNode* ExpectBlockAfter(const Generation& compile, const SyntaxNode& head, const char* statementName) {

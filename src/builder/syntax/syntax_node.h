@@ -93,56 +93,50 @@ enum class LiteralKind : uint8_t {
     kNull,  ///< Fills a gap among the arguments of a text; stands for `null`.
 };
 
-/// What the source wrote at a node, in one word: the kind in its low three bits, and above them the bits of a number
-/// or the address of a text or path. Texts and paths belong to the tree.
-class Literal {
+/// What the source wrote at a node, in five bytes: the kind, and the bits of a number or the handle of a text or path.
+/// Texts and paths belong to the tree, and so lie in the space of handles.
+class [[gnu::packed]] Literal {
 public:
-    LiteralKind Kind() const { return static_cast<LiteralKind>(bits & kKindMask); }
+    LiteralKind Kind() const { return kind; }
 
     /// 0 unless the kind is `kNumber`.
-    float Number() const {
-        return Kind() == LiteralKind::kNumber ? std::bit_cast<float>(static_cast<uint32_t>(bits >> 32)) : 0;
-    }
+    float Number() const { return kind == LiteralKind::kNumber ? std::bit_cast<float>(word) : 0; }
 
     /// Null unless the kind is `kPath`.
-    const TypePath* Path() const { return Kind() == LiteralKind::kPath ? Address<TypePath>() : nullptr; }
+    const TypePath* Path() const { return kind == LiteralKind::kPath ? Address<TypePath>() : nullptr; }
 
     /// Empty unless the literal is a text or a file.
     std::string_view Text() const { return HasText() ? Address<KeptText>()->View() : std::string_view(); }
 
-    void SetNumber(float number) {
-        bits = static_cast<uint64_t>(std::bit_cast<uint32_t>(number)) << 32 | ToBits(LiteralKind::kNumber);
-    }
-    void SetPath(const TypePath& path) { SetAddress(&path, LiteralKind::kPath); }
+    void SetNumber(float number) { Set(LiteralKind::kNumber, std::bit_cast<uint32_t>(number)); }
+    /// `path` comes from the tree's `PathTable`.
+    void SetPath(const TypePath& path) { Set(LiteralKind::kPath, platform::HandleSpace::ToHandle(&path)); }
     /// `kept` comes from `SyntaxTree::KeepText`.
-    void SetText(LiteralKind kind, const KeptText& kept) { SetAddress(&kept, kind); }
-    void SetNull() { bits = ToBits(LiteralKind::kNull); }
+    void SetText(LiteralKind textKind, const KeptText& kept) { Set(textKind, platform::HandleSpace::ToHandle(&kept)); }
+    void SetNull() { Set(LiteralKind::kNull, 0); }
 
 private:
-    static constexpr uint64_t kKindMask = 0x7;
-
-    static constexpr uint64_t ToBits(LiteralKind kind) { return static_cast<uint64_t>(kind); }
-
     bool HasText() const {
-        const LiteralKind kind = Kind();
         return kind == LiteralKind::kText || kind == LiteralKind::kFile || kind == LiteralKind::kRawText;
     }
 
     template <typename Pointee>
     const Pointee* Address() const {
-        return reinterpret_cast<const Pointee*>(static_cast<uintptr_t>(bits & ~kKindMask));
+        return static_cast<const Pointee*>(platform::HandleSpace::FromNonNullHandle(word));
     }
-    void SetAddress(const void* address, LiteralKind kind) {
-        bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(address)) | ToBits(kind);
+    void Set(LiteralKind newKind, uint32_t newWord) {
+        kind = newKind;
+        word = newWord;
     }
 
-    uint64_t bits = 0;
+    uint32_t word = 0;
+    LiteralKind kind = LiteralKind::kNone;
 };
 
-static_assert(sizeof(Literal) == 8 && sizeof(uintptr_t) <= sizeof(uint64_t));
+static_assert(sizeof(Literal) == 5);
 
 /// What the definitions pass has made of a node.
-struct ValueCell {
+struct [[gnu::packed]] ValueCell {
     uint32_t word = 0;
     ValueKind kind = ValueKind::kNone;
 };
@@ -218,8 +212,8 @@ public:
     using const_iterator = iterator;
     using Range = std::ranges::subrange<ChildIterator>;
 
-    /// No node has more children than this.
-    static constexpr size_t kMostChildren = (size_t{1} << 27) - 1;
+    /// No node has more children than this, which a child's `index` can count.
+    static constexpr size_t kMostChildren = (size_t{1} << 22) - 1;
 
     size_t size() const { return count; }
     bool empty() const { return count == 0; }
@@ -247,17 +241,20 @@ private:
 
 /// A node of the object tree. It lives as long as the `SyntaxTree` that made it, and is never moved or removed. A node
 /// on the stack serves as a temporary operand, as long as it is given no children: only a node that lies in the tree's
-/// memory can be a parent.
-struct SyntaxNode {
+/// memory can be a parent. Aligned as a handle needs.
+struct alignas(platform::HandleSpace::kUnit) SyntaxNode {
     Symbol symbol = Symbol::kNone;  ///< Its name, or the operator or keyword that it is.
     mutable Flags<NodeFlag> flags;
-    uint16_t depth = 0;  ///< The number of its ancestors.
     Literal literal;
     ValueCell cell;
     NodeLink parent;
     ChildList children;
-    uint32_t index = 0;  ///< Among its parent's children.
+    uint32_t index : 22 = 0;  ///< Among its parent's children.
+    uint32_t depth : 10 = 0;  ///< The number of its ancestors, up to `kDeepest`.
     NodePosition position;
+
+    /// Deeper nodes count as this deep; the parser stops long before.
+    static constexpr uint32_t kDeepest = (uint32_t{1} << 10) - 1;
 
     bool Is(Symbol wanted) const { return symbol == wanted; }
     bool IsAnonymous() const { return symbol == Symbol::kNone; }
@@ -335,7 +332,7 @@ private:
 };
 
 // A large project has millions of nodes, so each byte here counts.
-static_assert(sizeof(SyntaxNode) <= 48);
+static_assert(sizeof(SyntaxNode) <= 40 && alignof(SyntaxNode) == platform::HandleSpace::kUnit);
 
 /// For a node whose path starts with `$loc`: the member operator to whose right it stands.
 const SyntaxNode* FindMemberOperator(const SyntaxNode& member);

@@ -50,7 +50,7 @@ void SyntaxTree::Reset() {
     root = {};
     root.position.line = 1;
     types = {};
-    paths = {};
+    paths.Clear();
     nameIndexes.clear();
     arena.release();
     roomNext = roomEnd = nullptr;
@@ -88,7 +88,7 @@ void SyntaxTree::Append(SyntaxNode& parent, SyntaxNode& child) {
 
     child.parent = &parent;
     child.index = count;
-    child.depth = static_cast<uint16_t>(parent.depth + 1);
+    child.depth = std::min<uint32_t>(parent.depth + 1, SyntaxNode::kDeepest);
     if (child.Is(Symbol::kVar)) parent.flags.Set(NodeFlag::kHasVarBlock);
     if (child.IsProcBlock()) parent.flags.Set(NodeFlag::kHasProcBlock);
     if (child.Is(Symbol::kParentLink)) parent.flags.Set(NodeFlag::kHasParentLink);

@@ -1,6 +1,7 @@
 #include "builder/syntax/type_path.h"
 
 #include <algorithm>
+#include <new>
 
 #include "builder/syntax/symbol_names.h"
 #include "builder/syntax/syntax_tree.h"
@@ -26,17 +27,27 @@ std::string LeftValueText(const SyntaxNode* member) {
 const TypePath& PathTable::Intern(SymbolSpan ids) {
     uint32_t hash = 0;
     for (const Symbol id : ids) hash = InternIndex::Mix(hash, ToUnderlying(id));
-    const auto matches = [&](PathId id) { return std::ranges::equal(paths[id - 1].ids, ids); };
+    const auto matches = [&](PathId id) { return std::ranges::equal(paths[id - 1]->ids, ids); };
     const auto add = [&] {
-        if (paths.size() + 1 == kNoPath) paths.emplace_back();
-        paths.push_back({{ids.begin(), ids.end()}, static_cast<PathId>(paths.size() + 1)});
-        return paths.back().id;
+        if (paths.size() + 1 == kNoPath) paths.push_back(nullptr);
+        void* room = arena.allocate(sizeof(TypePath), alignof(TypePath));
+        paths.push_back(new (room) TypePath{{ids.begin(), ids.end()}, static_cast<PathId>(paths.size() + 1)});
+        return paths.back()->id;
     };
-    return paths[index.FindOrAdd(hash, matches, add) - 1];
+    return *paths[index.FindOrAdd(hash, matches, add) - 1];
 }
 
 const TypePath* PathTable::Get(PathId id) const {
-    return id == 0 || id == kNoPath || id > paths.size() ? nullptr : &paths[id - 1];
+    return id == 0 || id > paths.size() ? nullptr : paths[id - 1];
+}
+
+void PathTable::Clear() {
+    for (TypePath* path : paths) {
+        if (path) path->~TypePath();
+    }
+    paths.clear();
+    index = {};
+    arena.release();
 }
 
 const TypePath& InternPath(SymbolSpan ids) {

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory_resource>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "lexer/symbol.h"
+#include "platform/memory/handle_space.h"
 #include "utils/containers/intern_index.h"
 
 namespace orvak::builder {
@@ -33,15 +34,25 @@ struct TypePath {
     bool Is(Symbol name) const { return ids.size() == 1 && ids[0] == name; }
 };
 
+/// The paths of one tree. They live in the space of handles, so that a node can hold one in 32 bits.
 class PathTable {
 public:
+    PathTable() = default;
+    ~PathTable() { Clear(); }
+    PathTable(const PathTable&) = delete;
+    PathTable& operator=(const PathTable&) = delete;
+
     const TypePath& Intern(SymbolSpan ids);
 
     /// Null for `kNoPath` and for an id not given out.
     const TypePath* Get(PathId id) const;
 
+    /// Every path is gone.
+    void Clear();
+
 private:
-    std::deque<TypePath> paths;
+    std::pmr::monotonic_buffer_resource arena{&platform::Handles()};
+    std::vector<TypePath*> paths;  ///< By id, from 1; null at `kNoPath`.
     InternIndex index;
 };
 
