@@ -279,6 +279,9 @@ public:
     /// A folder of the front end's own skin files: a file asked for by a name that no resource of the world has is
     /// looked for there.
     void SetLocalSkinPath(std::string_view folder);
+    /// Copies every entry of the resource file at `path` into the client's cache; the number of the file's entries
+    /// that the cache then holds. 0 for a file that is no resource file, or the client's cache itself.
+    int ImportResources(std::string_view path);
 
     // Movement and the mouse. Each answers whether a command was made.
 

@@ -5,6 +5,7 @@
 
 #include "api/zalk_client.h"
 #include "client/zalk_client_core.h"
+#include "utils/diagnostics/crash_trace.h"
 
 namespace orvak {
 
@@ -29,6 +30,11 @@ bool ZalkClient::LookupSound(uint32_t resourceId) {
 
 void ZalkClient::SetLocalSkinPath(std::string_view folder) {
     core->lookups.localSkinFolder = folder;
+}
+
+int ZalkClient::ImportResources(std::string_view path) {
+    TraceCheckpoint();
+    return static_cast<int>(core->resources.ImportCacheFile(path));
 }
 
 int32_t ZalkClient::GetKeepTime(uint32_t resourceId) const {

@@ -134,6 +134,8 @@ public:
     void OpenClientUrl(std::string_view text, bool followed);
     /// Connects to a parsed address.
     void OpenClientLink(const UrlParts& address);
+    /// A resource file: its resources go into the cache, and the world file of the same name is opened.
+    void ImportResourceAddress(UrlParts address, bool followed);
     /// After a login: the address becomes the last one and heads the recent list.
     void RecordRecentConnection();
 

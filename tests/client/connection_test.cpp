@@ -7,6 +7,7 @@
 #include "platform/file_system.h"
 #include "utils/files/files.h"
 #include "utils/files/locations.h"
+#include "utils/resources/cache.h"
 #include "utils/settings/computer_id.h"
 
 // The game connection, driven through the facade as a front end drives it, against a world that a test scripts.
@@ -325,6 +326,39 @@ TEST_F(ClientTest, AScriptFileLeadsToTheWorldThatItNamesButNotToAnotherScript) {
 
     front.HandleLink(worldScript);
     EXPECT_TRUE(world.AwaitLogin()) << front.ConsoleText();
+}
+
+TEST_F(ClientTest, AResourceFileAsAnAddressGoesIntoTheCacheAndIsCounted) {
+    struct Case {
+        std::vector<std::string> contents;
+        const char* said;
+    };
+    const Case cases[] = {{{"one sound"}, "Imported 1 resource from "},
+                          {{"a sound", "an icon", "a sound"}, "Imported 2 resources from "}};
+    int pack = 0;
+    for (const Case& test : cases) {
+        const std::string path = user.Path("pack" + std::to_string(++pack) + ".rsc");
+        std::vector<uint32_t> crcs;
+        {
+            Cache file;
+            file.Open(path);
+            for (const std::string& bytes : test.contents) {
+                const std::optional<uint32_t> crc = file.AddBytes(AsBytes(bytes), {}, RscType::kSound);
+                ASSERT_TRUE(crc);
+                crcs.push_back(*crc);
+            }
+        }
+        const std::optional<std::string> before = ReadWholeFile(path);
+        front.status.clear();
+
+        front.HandleLink(path);
+        ASSERT_FALSE(front.status.empty());
+        EXPECT_EQ(front.status.front(), test.said + path + ".\n");
+        for (const uint32_t crc : crcs) EXPECT_NE(Core().resources.MainCache().FindByCrc(crc), nullptr);
+        EXPECT_EQ(ReadWholeFile(path), before) << "the file is only read";
+    }
+    EXPECT_EQ(front.ImportResources(user.Path("none.rsc")), 0);
+    EXPECT_EQ(front.ImportResources(Core().resources.MainCache().Name()), 0) << "the cache itself";
 }
 
 }  // namespace

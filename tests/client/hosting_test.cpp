@@ -148,6 +148,17 @@ TEST_F(Hosting, TheExampleGameRunsFromItsWorldFileAndIsPlayedByItsHostWithoutAPo
     EXPECT_FALSE(front.resumeStart);
 }
 
+TEST_F(Hosting, TheGamesResourceFileAsAnAddressFillsTheCacheAndRunsTheWorldBesideIt) {
+    const std::string world = CompileExampleGame();
+    const std::string resources = world.substr(0, world.size() - 4) + ".rsc";
+    ASSERT_TRUE(IsFile(resources));
+    front.HandleLink(resources);
+    EXPECT_THAT(front.status,
+                testing::Contains(testing::MatchesRegex("Imported [1-9][0-9]* resources from " + resources + "\\.\n")));
+    ASSERT_TRUE(front.AwaitPrompt("What is your name?")) << front.ConsoleText() << front.serverLog;
+    EXPECT_EQ(front.GetWorldPath(), world);
+}
+
 TEST_F(Hosting, AStartThatTheFrontEndDelaysWaitsForItAndHappensOnce) {
     const std::string world = CompileExampleGame();
     front.delaysStart = true;

@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::string_view kProjectExtension = ".qxe";
 constexpr std::string_view kWorldExtension = ".qxb";
+constexpr std::string_view kResourceExtension = ".rsc";
 
 bool LeadsToWorld(UrlKind kind) {
     switch (kind) {
@@ -101,9 +102,18 @@ void ZalkClientCore::OpenClientUrl(std::string_view text, bool followed) {
             ClientPrintf("Unrecognized pravik URL: %s\n", std::string(text).c_str());
             connection.EndConnectionWait(false);
             return;
-        case UrlKind::kResourceFile: FrontEndPuts("Resource files are not imported by this client yet.\n"); return;
+        case UrlKind::kResourceFile: return ImportResourceAddress(address, followed);
         default: return owner.OpenUrl_CIO(text);
     }
+}
+
+void ZalkClientCore::ImportResourceAddress(UrlParts address, bool followed) {
+    // The world that goes with a resource file lies beside it, under the same name.
+    const std::string path = address.host.value_or("");
+    const int count = owner.ImportResources(path);
+    ClientStatusPrintf("Imported %d resource%s from %s.\n", count, count == 1 ? "" : "s", path.c_str());
+    address.host = StrCat(std::string_view(path).substr(0, path.size() - kResourceExtension.size()), kWorldExtension);
+    OpenClientUrl(address.ToString(), followed);
 }
 
 void ZalkClientCore::OpenClientLink(const UrlParts& address) {

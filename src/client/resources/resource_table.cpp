@@ -7,6 +7,8 @@
 #include "utils/bytes/stream_cipher.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/file_locks.h"
+#include "utils/files/files.h"
+#include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"
 #include "utils/strings/unicode/ascii.h"
 
@@ -72,8 +74,25 @@ void ResourceTable::MergeStrayCaches(const std::string& mainPath) {
 bool ResourceTable::MergeCacheFile(std::FILE* file) {
     Cache source;
     source.OpenStream(file, CacheFlag::kCallersStream);
+    return CopyIntoMain(source);
+}
+
+uint32_t ResourceTable::ImportCacheFile(std::string_view path) {
+    if (!IsFile(path) || GetRealPath(path) == GetRealPath(cache.Name())) return 0;
+    // Opened for reading alone: the file is the user's, and a cache that meets damage would otherwise mend it.
+    UniqueFile file = platform::OpenFile(std::string(path), "rb");
+    if (!file) return 0;
+    Cache source;
+    source.OpenStream(file.get(), CacheFlag::kCallersStream);
+    // A copy that fails part way has reported why; the count tells what arrived.
+    CopyIntoMain(source);
+    const std::vector<CacheEntry*> entries = source.Entries();
+    return static_cast<uint32_t>(
+        std::ranges::count_if(entries, [&](const CacheEntry* entry) { return cache.FindByCrc(entry->crc); }));
+}
+
+bool ResourceTable::CopyIntoMain(Cache& source) {
     const bool copied = cache.CopyFrom(source, true, Cache::CopyMode::kSkipKnownCrc);
-    source.Close();
     ResolveMissing(true);
     world.pendingRequest = true;
     return copied;

@@ -99,6 +99,10 @@ public:
     CacheEntry* FindEntry(uint32_t crc, Cache** holder = nullptr) const;
     /// Copies the entries of the cache in `file` into the main one, and settles the records that were waiting.
     bool MergeCacheFile(std::FILE* file);
+    /// Copies the entries of the resource file at `path` into the main cache, and settles the records that were
+    /// waiting. The file is only read. Gives the number of its entries that the main cache then holds; 0 for a file
+    /// that is missing, no cache, or the main cache itself.
+    uint32_t ImportCacheFile(std::string_view path);
     /// Whether a file of the folder is a cache of another client process: "orvak." and digits, then ".rsc".
     static bool IsStrayCacheName(std::string_view fileName);
 
@@ -220,6 +224,9 @@ private:
     std::optional<uint32_t> StoreConverted(uint32_t streamCrc, const QXIcon& icon, bool encipher);
 
     ClientWorld& world;
+    /// Copies a cache's entries into the main one and settles the records that were waiting for them.
+    bool CopyIntoMain(Cache& source);
+
     Cache cache;
     std::vector<Cache*> preloaded;
     std::vector<std::unique_ptr<ClientResource>> records;
