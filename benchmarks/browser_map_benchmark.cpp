@@ -13,7 +13,7 @@
 #include "server/host/hub/server_hub_link.h"
 #include "server/model/world.h"
 #include "server/players/clients/client_table.h"
-#include "server/players/map/map_profile.h"
+#include "server/players/commands/map_profile.h"
 #include "support/project_paths.h"
 #include "support/shell.h"
 #include "support/sockets.h"

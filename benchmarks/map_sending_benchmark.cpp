@@ -15,7 +15,7 @@
 
 #include "server/host/world_tick.h"
 #include "server/model/world.h"
-#include "server/players/map/map_profile.h"
+#include "server/players/commands/map_profile.h"
 #include "support/scripted_client.h"
 #include "support/test_server.h"
 
