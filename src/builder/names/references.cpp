@@ -1,8 +1,13 @@
 // From a path as the source writes it to an access path.
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory_resource>
 #include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "builder/names/access_paths.h"
 #include "builder/names/generation.h"
@@ -61,6 +66,9 @@ void DeclareGlobalVars(SyntaxNode& root) {
 /// Binds the names of one path, from left to right.
 class PathBinder {
 public:
+    /// Room for the steps of a vector that grows to 8.
+    static constexpr size_t kInlineSteps = 16;
+
     PathBinder(const Generation& compile, const SyntaxNode& node)
         : compile(compile), node(node), rest(node.literal.Path()->ids), isCalled(IsCalled(node)) {}
 
@@ -73,7 +81,7 @@ public:
         return !type || type->IsRoot() || type->IsResolved() ? Outcome::kBound : Outcome::kNotReady;
     }
 
-    const AccessPath& Steps() const { return steps; }
+    std::span<const AccessStep> Steps() const { return steps; }
     bool Calls() const { return isCalled; }
 
 private:
@@ -244,7 +252,10 @@ private:
     const SyntaxNode& node;
     SymbolSpan rest;
     bool isCalled;
-    AccessPath steps;
+    // Most paths have a few steps, which stay on the stack; a longer one goes on to the heap.
+    std::array<std::byte, kInlineSteps * sizeof(AccessStep)> stepRoom;
+    std::pmr::monotonic_buffer_resource stepArena{stepRoom.data(), stepRoom.size()};
+    std::pmr::vector<AccessStep> steps{&stepArena};
 
     // What is known of the value reached so far.
     const SyntaxNode* scope = nullptr;

@@ -8,6 +8,8 @@
 namespace orvak::builder {
 namespace {
 
+constexpr Symbol kAtomPath[] = {Symbol::kPathSlash, Symbol::kAtom};
+
 VarFlags ModifierFlags(Symbol name) {
     switch (name) {
         case Symbol::kList: return VarFlag::kList;
@@ -28,14 +30,14 @@ bool IsUnderRoot(const SyntaxNode& node) {
 }
 
 /// Appends the names of the type to `path`, if there is one.
-VarFlags CollectDeclFlags(const SyntaxNode& node, bool isProc, SymbolPath* path) {
+VarFlags CollectDeclFlags(const SyntaxNode& node, bool isProc, DeclaredPath* path) {
     if (isProc && node.Is(Symbol::kVerb)) return VarFlag::kVerb;
     if (isProc && node.Is(Symbol::kProc)) return IsUnderRoot(node) ? VarFlag::kGlobalProc : VarFlag::kProc;
     if (node.Is(Symbol::kVar) || node.IsRoot()) return IsUnderRoot(node) ? VarFlag::kGlobal : VarFlags();
 
     const VarFlags outer = CollectDeclFlags(*node.parent, isProc, path);
     const VarFlags own = ModifierFlags(node.symbol);
-    if (own.IsEmpty() && path) path->push_back(node.symbol);
+    if (own.IsEmpty() && path) path->Push(node.symbol);
     return outer | own;
 }
 
@@ -48,15 +50,15 @@ void ApplyReturnType(const SyntaxNode& proc, DeclaredType& declared) {
     if (proc.children.size() < 2 || !proc.children[1]->Is(Symbol::kReturnType)) return;
     const Literal& returned = proc.children[1]->literal;
     if (returned.Kind() == LiteralKind::kPath) {
-        declared.path = returned.Path()->ids;
-        if (declared.path.size() > 1 && declared.path[1] == Symbol::kList) {
+        declared.path.Assign(returned.Path()->ids);
+        if (declared.path.Count() > 1 && declared.path[1] == Symbol::kList) {
             declared.flags.Set(VarFlag::kList);
-            declared.path.erase(declared.path.begin() + 1);
+            declared.path.RemoveAt(1);
         }
         return;
     }
     const auto types = InputTypes::FromBits(static_cast<uint32_t>(returned.Number())).Without(InputType::kNull);
-    if (!types.IsEmpty() && kAtomInputTypes.HasAll(types)) declared.path = {Symbol::kPathSlash, Symbol::kAtom};
+    if (!types.IsEmpty() && kAtomInputTypes.HasAll(types)) declared.path.Assign(kAtomPath);
 }
 
 bool IsReservedWord(Symbol name) {
@@ -66,7 +68,8 @@ bool IsReservedWord(Symbol name) {
 }  // namespace
 
 DeclaredType DeclFlags(const SyntaxNode& node, bool isProc) {
-    DeclaredType declared{{}, {Symbol::kPathSlash}};
+    DeclaredType declared;
+    declared.path.Push(Symbol::kPathSlash);
     declared.flags = CollectDeclFlags(node, isProc, &declared.path);
     return declared;
 }

@@ -4,6 +4,7 @@
 
 #include "builder/syntax/syntax_node.h"
 #include "utils/containers/flags.h"
+#include "utils/containers/small_array.h"
 
 namespace orvak::builder {
 
@@ -41,10 +42,13 @@ inline constexpr VarFlags kAnyProcFlags{VarFlag::kGlobalProc, VarFlag::kProc, Va
 
 enum class DeclarationScope : uint8_t { kNone, kGlobal, kType, kProc };
 
+/// The names of a declared type, which stay inline unless the path is long.
+using DeclaredPath = SmallArray<Symbol>;
+
 /// What the nodes between `var`, `proc` or `verb` and a name say.
 struct DeclaredType {
     VarFlags flags;
-    SymbolPath path;             ///< Absolute; just "/" when no type is named.
+    DeclaredPath path;           ///< Absolute; just "/" when no type is named.
     SyntaxNode* type = nullptr;  ///< What the path names, if anything. `DeclFlags` leaves it null.
 };
 
