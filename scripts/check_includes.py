@@ -34,6 +34,7 @@ NESTED = {
         ["world", "display", "resources", "commands", "console", "messages", "connection", "hub", "hosting"],
         None,
     ),
+    ("client", "display"): (["particles", "expansion", "list", "render"], None),
 }
 
 INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+/[^"]+)"')
@@ -60,7 +61,8 @@ def may_include_nested(user, used, folder):
 
 def may_include(user, used):
     """Both are paths below src/, split into their parts."""
-    for folder in NESTED:
+    # The deepest folder that holds both decides.
+    for folder in sorted(NESTED, key=len, reverse=True):
         if user[: len(folder)] == folder and used[: len(folder)] == folder:
             return may_include_nested(user, used, folder)
     if user[0] == used[0] and user[0] in INNER:
