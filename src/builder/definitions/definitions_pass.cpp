@@ -40,7 +40,8 @@ void SilenceSubtree(SyntaxNode& node) {
 /// Between `proc` and a proc's name there may stand modifiers and the path of the type that it returns.
 bool CanLeadToProc(const Generation& compile, const SyntaxNode& node) {
     if (node.IsProcBlock()) return true;
-    return !node.IsAnonymous() && ResolveTypePath(compile.tree.root, DeclFlags(node, true).path) != nullptr;
+    return !node.IsAnonymous() &&
+           ResolveTypePath(compile.tree, compile.tree.root, DeclFlags(node, true).path) != nullptr;
 }
 
 }  // namespace
@@ -101,7 +102,8 @@ void DefinitionsPass::VisitType(SyntaxNode& type) {
     const bool childrenResolved = VisitChildren(type, &DefinitionsPass::VisitMember);
     if (type.IsFinished()) return;
 
-    if (!type.IsResolved() && type.CountSameSymbolSiblings() > 1) compile.report.Error(&type, "duplicate definition");
+    if (!type.IsResolved() && compile.tree.CountSameSymbolSiblings(type) > 1)
+        compile.report.Error(&type, "duplicate definition");
     ValueKind family = type.IsResolved() ? type.cell.kind : FamilyOfType(compile, type);
     // What stands below `/list` or `/savefile` has been refused, but is still checked.
     if (family == ValueKind::kListType || family == ValueKind::kSavefileType) family = ValueKind::kDatumType;

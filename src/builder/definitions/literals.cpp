@@ -65,8 +65,9 @@ ValueCell ModifiedTypeCell(const Generation& compile, const SyntaxNode& node, co
 std::optional<ValueCell> NamedNodeCell(const Generation& compile, const SyntaxNode& node, const SyntaxNode& named) {
     // The block is not resolved until its procs are, and they may be waiting for this very path.
     if (named.IsProcBlock())
-        return ValueCell{EnterText(compile.database, compile.report, named.GetPathString(), Keep::kAlways),
-                         ValueKind::kText};
+        return ValueCell{
+            EnterText(compile.database, compile.report, GetPathString(compile.lexer, named), Keep::kAlways),
+            ValueKind::kText};
     if (!named.IsResolved() && !named.IsRoot()) return std::nullopt;
     if (!node.children.empty()) return ModifiedTypeCell(compile, node, named);
     if (named.cell.kind == ValueKind::kNone) compile.report.Error(&node, "not a prototype");
@@ -88,7 +89,7 @@ std::optional<ValueCell> PathCell(const Generation& compile, const SyntaxNode& n
     const ResolvedReference reference = ResolveReference(compile, node);
     if (reference.status == ReferenceStatus::kResolved) return ValueCell{reference.id, ValueKind::kVarRef};
     if (reference.status == ReferenceStatus::kNotReady) return std::nullopt;
-    if (const SyntaxNode* named = node.GetValueType()) return NamedNodeCell(compile, node, *named);
+    if (const SyntaxNode* named = compile.tree.GetValueType(node)) return NamedNodeCell(compile, node, *named);
     if (!compile.options.updateMode) compile.report.Error(&node, "%s", ComplaintAbout(reference.status));
     return kNothing;
 }
@@ -113,7 +114,7 @@ std::optional<ValueCell> ResolveLiteral(const Generation& compile, SyntaxNode& n
             return ValueCell{EnterText(compile.database, compile.report, node.literal.Text()), ValueKind::kText};
         case LiteralKind::kFile: return FileCell(compile, node);
         case LiteralKind::kNull:
-            node.SetPathLiteral(InternPath(SymbolPath{Symbol::kNull}));
+            node.SetPathLiteral(compile.tree.paths.Intern(SymbolPath{Symbol::kNull}));
             return PathCell(compile, node);
         case LiteralKind::kPath: return PathCell(compile, node);
         case LiteralKind::kNone: break;

@@ -79,7 +79,7 @@ bool DefineProc(const Generation& compile, const SyntaxNode& proc, PublicSymbols
     code.CompileProc(proc);
     code.Finish();
 
-    code.record.path = EnterText(compile.database, compile.report, proc.GetPathString(), Keep::kAlways);
+    code.record.path = EnterText(compile.database, compile.report, GetPathString(compile.lexer, proc), Keep::kAlways);
     if (code.record.name == kNoId && !proc.IsAnonymous()) {
         code.record.name =
             EnterProcName(compile.database, compile.report, compile.lexer.GetSymbolName(proc.symbol), Keep::kAlways);

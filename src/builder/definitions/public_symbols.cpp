@@ -36,7 +36,7 @@ SyntaxNode* FindNode(const Generation& compile, std::string_view path) {
     SyntaxNode* node = &compile.tree.root;
     while (node && ConsumePrefix(path, "/")) {
         const std::string_view name = path.starts_with("operator/") ? std::exchange(path, "") : ConsumeUntil(path, "/");
-        node = node->FindChild(compile.lexer.Intern(name));
+        node = compile.tree.FindChild(*node, compile.lexer.Intern(name));
     }
     return path.empty() ? node : nullptr;
 }
@@ -133,7 +133,8 @@ void PublicSymbols::Add(const SyntaxNode& node) {
 void PublicSymbols::Write(const Generation& compile, const std::string& path) const {
     for (const Entry& entry : std::views::reverse(entries)) {
         if (entry.isDefined) continue;
-        compile.report.PrintText("warning: undefined public symbol %s\n", entry.node->GetPathString().c_str());
+        compile.report.PrintText("warning: undefined public symbol %s\n",
+                                 GetPathString(compile.lexer, *entry.node).c_str());
     }
     if (newCount == 0) return;
 
@@ -141,7 +142,8 @@ void PublicSymbols::Write(const Generation& compile, const std::string& path) co
     for (const Section& section : kSections) {
         std::map<uint32_t, std::string> pathsById;
         for (const Entry& entry : entries) {
-            if (entry.node->cell.kind == section.kind) pathsById[entry.node->cell.word] = entry.node->GetPathString();
+            if (entry.node->cell.kind == section.kind)
+                pathsById[entry.node->cell.word] = GetPathString(compile.lexer, *entry.node);
         }
         StrAppendFormat(text, "//public %s\n{\n", section.title);
         for (const auto& [id, name] : pathsById) StrAppendFormat(text, "%s %u\n", name.c_str(), id);

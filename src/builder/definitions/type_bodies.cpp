@@ -21,7 +21,7 @@ bool IsWorld(const Generation& compile, const TypeInitRecord& record) {
 
 /// A map makes turfs by the thousand, and each would run the proc.
 void WarnOfInitProc(const Generation& compile, const TypeInitRecord& record, const SyntaxNode& var) {
-    if (!MayBeTurfType(*record.node)) return;
+    if (!MayBeTurfType(compile.tree, *record.node)) return;
     compile.report.Diagnostic(&var, Warning::kInitProc,
                               "var will be initialized in a hidden init proc; prefer initializing only as needed");
 }

@@ -41,18 +41,18 @@ constexpr MouseHandler kMouseHandlers[] = {
 };
 
 /// A client only sends the mouse events that some proc of the type is there to take.
-AppearanceFlags CollectMouseFlags(const SyntaxNode& type) {
+AppearanceFlags CollectMouseFlags(SyntaxTree& tree, const SyntaxNode& type) {
     AppearanceFlags flags;
-    for (const SyntaxNode* node = &type; node && !node->IsRoot(); node = node->GetParentType()) {
+    for (const SyntaxNode* node = &type; node && !node->IsRoot(); node = tree.GetParentType(*node)) {
         for (const MouseHandler& handler : kMouseHandlers) {
-            if (node->FindChild(handler.name)) flags |= handler.flags;
+            if (tree.FindChild(*node, handler.name)) flags |= handler.flags;
         }
     }
     return flags;
 }
 
-TypeRecord DefaultRecord(const SyntaxNode& type) {
-    TypeRecord record{.flags = CollectMouseFlags(type), .layer = 0};
+TypeRecord DefaultRecord(SyntaxTree& tree, const SyntaxNode& type) {
+    TypeRecord record{.flags = CollectMouseFlags(tree, type), .layer = 0};
     const auto* defaults = std::ranges::find(kFamilyDefaults, type.cell.kind, &FamilyDefaults::family);
     if (defaults != std::end(kFamilyDefaults)) {
         record.flags |= defaults->flags;
@@ -90,7 +90,7 @@ ValueCell ReserveType(const Generation& compile, const SyntaxNode& type, ValueKi
     }
     TypeRecord* record = database.types.Get(id);
     if (record && record->path == kNoId)
-        record->path = EnterText(compile.database, compile.report, type.GetPathString(), Keep::kAlways);
+        record->path = EnterText(compile.database, compile.report, GetPathString(compile.lexer, type), Keep::kAlways);
     return cell;
 }
 
@@ -103,7 +103,7 @@ std::optional<TypeInitRecord> DefineType(const Generation& compile, const Syntax
     WorldDatabase& database = compile.database;
     const TypeId id = TypeIdOfNode(compile, type);
     if (id == kNoId) return body;
-    TypeRecord record = DefaultRecord(type);
+    TypeRecord record = DefaultRecord(compile.tree, type);
     record.path = database.types[id].path;
     record.overrides = StoreKeyedValues(compile, body.overrides);
     record.declarations = MakeIdArrayFromList(compile.database, compile.report, body.declarations);

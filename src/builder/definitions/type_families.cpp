@@ -41,9 +41,9 @@ bool CanBeNamedAsParent(ValueKind family) {
            family != ValueKind::kSavefileType;
 }
 
-void AddParentLink(SyntaxNode& type, SyntaxNode& parent) {
-    type.AddChild(Symbol::kParentLink).SetPathLiteral(parent.GetPathIds());
-    parent.AddChild(Symbol::kChildTypeLink, type.position).SetPathLiteral(type.GetPathIds());
+void AddParentLink(SyntaxTree& tree, SyntaxNode& type, SyntaxNode& parent) {
+    tree.AddChild(type, Symbol::kParentLink).SetPathLiteral(tree.GetPathIds(parent));
+    tree.AddChild(parent, Symbol::kChildTypeLink, type.position).SetPathLiteral(tree.GetPathIds(type));
 }
 
 bool IsParentTypeSetting(const SyntaxNode& statement) {
@@ -53,15 +53,15 @@ bool IsParentTypeSetting(const SyntaxNode& statement) {
 }
 
 void ApplyParentTypeSetting(const Generation& compile, SyntaxNode& type, const SyntaxNode& value) {
-    SyntaxNode* parent = value.GetValueType();
+    SyntaxNode* parent = compile.tree.GetValueType(value);
     // Everything derives from `/datum` in the end, though the links that say so come later.
     if (!parent || parent->IsRoot() || &type == compile.tree.types.datum || type.IsInSubtree(*parent) ||
-        parent->DerivesFrom(type)) {
+        compile.tree.DerivesFrom(*parent, type)) {
         compile.report.Error(&value, "invalid parent type");
     } else if (!CanBeNamedAsParent(FamilyOfType(compile, *parent))) {
         compile.report.Error(&type, "illegal parent type");
     } else {
-        AddParentLink(type, *parent);
+        AddParentLink(compile.tree, type, *parent);
     }
 }
 
@@ -82,7 +82,7 @@ void AddDefaultParentTypes(const Generation& compile) {
     for (size_t i = tree.root.children.size(); i-- > 0;) {
         SyntaxNode& child = *tree.root.children[i];
         if (CanBeType(child) && !FamilyOfRootType(compile, child) && !child.flags.Has(NodeFlag::kHasParentLink)) {
-            AddParentLink(child, *tree.types.datum);
+            AddParentLink(tree, child, *tree.types.datum);
         }
     }
 }
@@ -97,7 +97,7 @@ void AssignParentTypes(const Generation& compile) {
 
 ValueKind FamilyOfType(const Generation& compile, const SyntaxNode& type) {
     const SyntaxNode* node = &type;
-    for (; node && !node->IsRoot(); node = node->GetParentType()) {
+    for (; node && !node->IsRoot(); node = compile.tree.GetParentType(*node)) {
         if (!CanBeType(*node)) return ValueKind::kNone;
         if (const std::optional<ValueKind> family = FamilyOfRootType(compile, *node)) return *family;
     }

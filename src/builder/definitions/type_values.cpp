@@ -281,11 +281,11 @@ void GenerateTypeInitValues(const Generation& compile, std::span<TypeInitRecord>
         TypeRecord* type = compile.database.types.Get(TypeIdOfNode(compile, *body.node));
         if (!type) continue;
 
-        const SyntaxNode* parent = body.node->GetParentType();
+        const SyntaxNode* parent = compile.tree.GetParentType(*body.node);
         if (parent && parent->cell.kind != ValueKind::kClientType) type->parent = TypeIdOfNode(compile, *parent);
 
         lineage.clear();
-        for (const SyntaxNode* node = body.node; node; node = node->GetParentType()) {
+        for (const SyntaxNode* node = body.node; node; node = compile.tree.GetParentType(*node)) {
             if (const auto found = bodiesByNode.find(node); found != bodiesByNode.end())
                 lineage.push_back(found->second);
         }

@@ -25,7 +25,7 @@ VarDefId EnterVarDefinition(const Generation& compile, const SyntaxNode& var, Va
 
 /// An initial value may be a bare `new`, which needs the id of the declared type.
 bool AwaitsDeclaredType(const Generation& compile, const SyntaxNode& var) {
-    const SyntaxNode* type = ResolveTypePath(compile.tree.root, VarTypeFlags(var).path);
+    const SyntaxNode* type = ResolveTypePath(compile.tree, compile.tree.root, VarTypeFlags(compile.tree, var).path);
     return type && !type->IsRoot() && !type->IsResolved();
 }
 

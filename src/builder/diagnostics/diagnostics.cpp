@@ -75,7 +75,7 @@ void Reporter::SendSubject(const SyntaxNode& node, const char* separator) const 
     const std::string_view name = ViewOf(lexer.GetSymbolName(node.symbol));
     if (!name.starts_with('.')) SendError(std::string(name));
     SendError(separator);
-    Send(state.outputText, LiteralText(node));
+    Send(state.outputText, LiteralText(lexer, node));
 }
 
 void Reporter::SendMessage(const std::string& message) const {

@@ -61,6 +61,8 @@ public:
     Reporter(DiagnosticState& state, QXLexer& lexer) : state(state), lexer(lexer) {}
 
     const DiagnosticState& State() const { return state; }
+    /// The lexer whose names of symbols the reports use.
+    const QXLexer& Symbols() const { return lexer; }
     bool IsHalted() const { return state.IsHalted(); }
     bool IsVerbose() const { return state.verbose; }
     uint32_t GenerationErrors() const { return state.generationErrors; }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "builder/parser/parser.h"
-#include "builder/syntax/symbol_names.h"
 
 namespace orvak::builder {
 namespace {
@@ -60,7 +59,6 @@ void Compilation::AddProjectFile(std::string_view path) {
 // clang-format off
 Reporter& ActiveReporter() { return active->report; }
 ZalkBuilderLexer& Lexer() { return active->lexer; }
-const char* SymbolName(Symbol symbol) { return active->lexer.GetSymbolName(symbol); }
 SyntaxTree& Tree() { return active->tree; }
 WorldDatabase& Database() { return active->database; }
 // clang-format on

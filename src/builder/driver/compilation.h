@@ -29,7 +29,7 @@ struct ProjectFile {
 
 /// The whole state of the compiler, from the longest-lived to the shortest. The facade hands it to the driver's stages,
 /// which hand on the parts that a stage needs: a `ParseState` to the parser, a `Generation` to the stages after it. The
-/// syntax tree and the name lookup still reach the active one through `Tree()`, `Names()` and the like.
+/// tests still reach the active one through `Tree()`, `Database()` and the like.
 class Compilation {
 public:
     /// Becomes the active one.

@@ -34,7 +34,7 @@ void OpenResourceFile(Compilation& compilation, const std::string& path) {
 void PrepareTree(Compilation& compilation, const std::string& symbolPath) {
     SyntaxNode& root = compilation.tree.root;
     if (compilation.tree.types.world) ResetNodeStates(root);
-    BuildRootTypes();
+    BuildRootTypes(compilation.tree);
     WorldSettings& settings = compilation.database.settings;
     settings.scriptFiles = LoadProjectScripts(compilation);
     settings.interfaceFile = LoadProjectInterface(compilation);

@@ -44,7 +44,7 @@ std::string ZalkBuilder::GetMapPopTypeStr(uint32_t pop, bool withEdits) {
 
 uint32_t ZalkBuilder::PathToMapPop(uint32_t pathId) {
     Activate();
-    return PlainPopOfType(compilation->database, ResolveTypePathId(compilation->tree.root, pathId));
+    return PlainPopOfType(compilation->database, ResolveTypePathId(compilation->tree, compilation->tree.root, pathId));
 }
 
 uint32_t ZalkBuilder::StrToMapPop(const char* text) {

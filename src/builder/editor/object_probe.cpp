@@ -14,20 +14,20 @@ using namespace builder;
 
 namespace {
 
-bool DerivesFromRoot(const SyntaxNode& node, const SyntaxNode* rootType) {
-    return rootType && node.DerivesFrom(*rootType);
+bool DerivesFromRoot(SyntaxTree& tree, const SyntaxNode& node, const SyntaxNode* rootType) {
+    return rootType && tree.DerivesFrom(node, *rootType);
 }
 
 /// Placeable obj and turf types carry the bit of their kind as well.
-NodeKindFlags PlaceableKind(const SyntaxNode& node, const SyntaxNode* rootType, NodeKindFlag kind) {
-    if (!DerivesFromRoot(node, rootType)) return NodeKindFlag::kType;
+NodeKindFlags PlaceableKind(SyntaxTree& tree, const SyntaxNode& node, const SyntaxNode* rootType, NodeKindFlag kind) {
+    if (!DerivesFromRoot(tree, node, rootType)) return NodeKindFlag::kType;
     return {NodeKindFlag::kType, NodeKindFlag::kPlaceable, kind};
 }
 
-NodeKindFlags KindFlags(const RootTypes& types, const SyntaxNode& node) {
+NodeKindFlags KindFlags(SyntaxTree& tree, const SyntaxNode& node) {
     switch (node.cell.kind) {
-        case ValueKind::kObjType: return PlaceableKind(node, types.obj, NodeKindFlag::kObj);
-        case ValueKind::kTurfType: return PlaceableKind(node, types.turf, NodeKindFlag::kTurf);
+        case ValueKind::kObjType: return PlaceableKind(tree, node, tree.types.obj, NodeKindFlag::kObj);
+        case ValueKind::kTurfType: return PlaceableKind(tree, node, tree.types.turf, NodeKindFlag::kTurf);
         case ValueKind::kProc: return NodeKindFlag::kProc;
         case ValueKind::kMobType: return {NodeKindFlag::kType, NodeKindFlag::kPlaceable, NodeKindFlag::kMob};
         case ValueKind::kAreaType: return {NodeKindFlag::kType, NodeKindFlag::kPlaceable, NodeKindFlag::kArea};
@@ -47,12 +47,12 @@ std::string NumberText(float number) {
     return text;
 }
 
-std::string LiteralText(const Literal& literal) {
+std::string LiteralText(const QXLexer& symbols, const PathTable& paths, const Literal& literal) {
     switch (literal.Kind()) {
         case LiteralKind::kNumber: return NumberText(literal.Number());
         case LiteralKind::kText: return "\"" + std::string(literal.Text()) + "\"";
         case LiteralKind::kFile: return "'" + std::string(literal.Text()) + "'";
-        case LiteralKind::kPath: return PathIdToText(literal.Path()->id);
+        case LiteralKind::kPath: return PathIdToText(symbols, paths, literal.Path()->id);
         case LiteralKind::kRawText: return QuoteText(literal.Text(), '"');
         default: return "";
     }
@@ -69,7 +69,7 @@ bool ZalkBuilder::ProbeCdRoot() {
 bool ZalkBuilder::ProbeCd(uint32_t pathId) {
     Activate();
     const SyntaxNode*& probe = compilation->editor.probe;
-    probe = ResolveTypePathId(compilation->tree.root, pathId);
+    probe = ResolveTypePathId(compilation->tree, compilation->tree.root, pathId);
     return probe != nullptr;
 }
 
@@ -104,7 +104,7 @@ const NodeInfo* ZalkBuilder::ProbeGetInfo() {
     editor.nodeInfo.line = node->position.line;
     editor.nodeFile = compilation->lexer.GetSourceFiles().PathOf(node->position.File());
     editor.nodeInfo.file = editor.nodeFile.empty() ? nullptr : editor.nodeFile.c_str();
-    editor.nodeInfo.flags = KindFlags(compilation->tree.types, *node);
+    editor.nodeInfo.flags = KindFlags(compilation->tree, *node);
     if (!node->children.empty()) editor.nodeInfo.flags.Set(NodeKindFlag::kHasChildren);
     return &editor.nodeInfo;
 }
@@ -118,11 +118,11 @@ const char* ZalkBuilder::ProbeGetName() {
 uint32_t ZalkBuilder::ProbeGetPathId() {
     Activate();
     const SyntaxNode* probe = compilation->editor.probe;
-    return probe ? probe->GetPathIds().id : 0;
+    return probe ? compilation->tree.GetPathIds(*probe).id : 0;
 }
 
 std::string ZalkBuilder::ProbeGetPath() {
-    return PathIdToText(ProbeGetPathId());
+    return PathIdToText(compilation->lexer, compilation->tree.paths, ProbeGetPathId());
 }
 
 uint32_t ZalkBuilder::ProbeGetLink() {
@@ -136,7 +136,7 @@ const char* ZalkBuilder::ProbeGetRhs() {
     Activate();
     EditorState& editor = compilation->editor;
     std::string& text = editor.nodeRhs;
-    text = editor.probe ? LiteralText(editor.probe->literal) : "";
+    text = editor.probe ? LiteralText(compilation->lexer, compilation->tree.paths, editor.probe->literal) : "";
     return text.empty() ? nullptr : text.c_str();
 }
 

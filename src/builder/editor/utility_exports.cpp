@@ -110,7 +110,7 @@ std::vector<std::string> ZalkBuilder::GetSourceFileList() {
 uint32_t ZalkBuilder::GotoRoot() {
     Activate();
     const Symbol root[] = {Symbol::kPathSlash};
-    return InternPath(root).id;
+    return compilation->tree.paths.Intern(root).id;
 }
 
 void ZalkBuilder::TouchRoot() {

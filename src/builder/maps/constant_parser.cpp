@@ -55,7 +55,7 @@ bool IsArglist(const ExprNode* node) {
 /// The const var, or `null`, that the path names at the root.
 std::optional<AccessPathId> FindGlobal(const Generation& compile, SymbolSpan path) {
     SyntaxNode use{.parent = &compile.tree.root, .index = static_cast<uint32_t>(compile.tree.root.children.size())};
-    use.SetPathLiteral(InternPath(path));
+    use.SetPathLiteral(compile.tree.paths.Intern(path));
     const ResolvedReference reference = ResolveReference(compile, use);
     if (reference.status != ReferenceStatus::kResolved) return std::nullopt;
     return reference.id;
@@ -171,9 +171,9 @@ bool ConstantParser::ParseEdits(const SyntaxNode& type, MapPop& pop) {
 }
 
 const SyntaxNode* ConstantParser::FindType(SymbolSpan path, const char* complaint) {
-    const SyntaxNode* type = ResolveTypePath(compile.tree.root, path);
+    const SyntaxNode* type = ResolveTypePath(compile.tree, compile.tree.root, path);
     if (type && CellConstant(*type)) return type;
-    const std::string text = PathToText(path);
+    const std::string text = PathToText(compile.lexer, path);
     tokens.ParseError("%s: %s", complaint, text.c_str());
     compile.report.NoteUndefinedType(text.c_str());
     return nullptr;
@@ -226,7 +226,7 @@ std::optional<Value> ConstantParser::FileValue(std::string_view name) {
 std::optional<Value> ConstantParser::PathValue(const ExprNode& node) {
     if (const std::optional<AccessPathId> global = FindGlobal(compile, node.path)) {
         const std::optional<Value> value = VarPathConstValue(compile, *global);
-        if (!value) tokens.ParseError("expected constant: %s", PathToText(node.path).c_str());
+        if (!value) tokens.ParseError("expected constant: %s", PathToText(compile.lexer, node.path).c_str());
         return value;
     }
     const SyntaxNode* type = FindType(node.path, "bad type or variable");

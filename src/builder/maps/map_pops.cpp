@@ -76,7 +76,7 @@ MapPopId ValueToMapPop(const Generation& compile, Value value) {
     if (value.IsString()) {
         const ParseState parsing{compile.lexer, compile.tree, compile.report};
         const TypePath& path = ParsePathText(parsing, database.strings.Text(value.datum));
-        return PlainPopOfType(database, ResolveTypePath(compile.tree.root, path));
+        return PlainPopOfType(database, ResolveTypePath(compile.tree, compile.tree.root, path));
     }
     if (database.TypeOfValue(value)) return database.mapPops.Find({value});
     return IdIfType(value, ValueTag::kResourceRef);

@@ -22,9 +22,9 @@ uint32_t BuiltinAfter(const NameTables& names, const SyntaxNode& node, std::init
     return matches ? path->back().id : kNoId;
 }
 
-AccessStep WorkOutStep(const SyntaxNode& declaration) {
+AccessStep WorkOutStep(SyntaxTree& tree, const SyntaxNode& declaration) {
     const DeclaredType declared =
-        declaration.IsProcDefinition() ? ProcTypeFlags(declaration) : VarTypeFlags(declaration);
+        declaration.IsProcDefinition() ? ProcTypeFlags(tree, declaration) : VarTypeFlags(tree, declaration);
     return {declaration.cell.word, declared.flags, declared.type};
 }
 
@@ -55,19 +55,19 @@ const AccessPath* GetAccessPath(const NameTables& names, const SyntaxNode& node)
 }
 
 AccessStep DeclarationStep(const Generation& compile, const SyntaxNode& declaration) {
-    if (!declaration.IsResolved()) return WorkOutStep(declaration);
+    if (!declaration.IsResolved()) return WorkOutStep(compile.tree, declaration);
     const size_t slot = (reinterpret_cast<uintptr_t>(&declaration) >> 4) % NameTables::kRecentSteps;
     auto& [node, step] = compile.names.recentSteps[slot];
     if (node != &declaration) {
         node = &declaration;
-        step = WorkOutStep(declaration);
+        step = WorkOutStep(compile.tree, declaration);
     }
     return step;
 }
 
-AccessStep SrcStep(const SyntaxNode& place) {
+AccessStep SrcStep(SyntaxTree& tree, const SyntaxNode& place) {
     SyntaxNode& type = place.GetEnclosingType();
-    return {ToUnderlying(VarCode::kSrc), TypeKindFlags(&type) | VarFlag::kBuiltin, &type};
+    return {ToUnderlying(VarCode::kSrc), TypeKindFlags(tree, &type) | VarFlag::kBuiltin, &type};
 }
 
 uint32_t BuiltinVarOf(const NameTables& names, const SyntaxNode& node) {

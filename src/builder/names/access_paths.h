@@ -7,6 +7,7 @@
 
 #include "builder/syntax/declarations.h"
 #include "builder/syntax/syntax_node.h"
+#include "builder/syntax/syntax_tree.h"
 #include "utils/containers/intern_index.h"
 #include "world_format/values/ids.h"
 
@@ -50,7 +51,7 @@ const AccessPath* GetAccessPath(const NameTables& names, const SyntaxNode& node)
 AccessStep DeclarationStep(const Generation& compile, const SyntaxNode& declaration);
 
 /// `src`, for code that stands at this place.
-AccessStep SrcStep(const SyntaxNode& place);
+AccessStep SrcStep(SyntaxTree& tree, const SyntaxNode& place);
 
 // The id of the built-in X when the node is exactly X, `usr.X`, `usr.client.X` or `world.X`; else `kNoId`.
 uint32_t BuiltinVarOf(const NameTables& names, const SyntaxNode& node);
@@ -77,6 +78,6 @@ struct ResolvedReference {
 ResolvedReference ResolveReference(const Generation& compile, const SyntaxNode& node);
 
 /// The type or proc that the left operand of a `::` names outright; null when it is a var or an expression.
-SyntaxNode* ResolveStaticPath(const NameTables& names, const SyntaxNode& operand);
+SyntaxNode* ResolveStaticPath(const Generation& compile, const SyntaxNode& operand);
 
 }  // namespace orvak::builder

@@ -49,8 +49,9 @@ void NoteUse(WorldDatabase& database, uint16_t serverNeeds, uint16_t clientNeeds
 }
 
 /// A step to a built-in, whose value has the root's child `typeName` as its type when the project has it.
-AccessStep StepOf(SyntaxNode& root, uint32_t id, VarFlags flags, Symbol typeName, NameKind kind) {
-    SyntaxNode* type = typeName == Symbol::kNone ? nullptr : root.FindChild(typeName);
+AccessStep StepOf(SyntaxTree& tree, uint32_t id, VarFlags flags, Symbol typeName, NameKind kind) {
+    SyntaxNode& root = tree.root;
+    SyntaxNode* type = typeName == Symbol::kNone ? nullptr : tree.FindChild(root, typeName);
     AccessStep step{id, flags | VarFlag::kBuiltin, type ? type : &root};
     step.flags.Set(VarFlag::kProc, kind == NameKind::kProc);
     step.flags.Set(VarFlag::kDatum, type && typeName == Symbol::kCgi);
@@ -63,29 +64,29 @@ std::optional<AccessStep> UseProc(const Generation& compile, BuiltinOwner owner,
     if (proc == table.procs.end()) return std::nullopt;
     NoteUse(compile.database, proc->serverNeeds, proc->clientNeeds, proc->setFlags, {}, proc->setSecondFlags);
     if (owner == BuiltinOwner::kClient && name == FixedName::kImport) compile.database.settings.usesImport = true;
-    return StepOf(compile.tree.root, name, {}, Symbol::kNone, NameKind::kProc);
+    return StepOf(compile.tree, name, {}, Symbol::kNone, NameKind::kProc);
 }
 
 std::optional<AccessStep> UseVar(const Generation& compile, const BuiltinTable& table, FixedName name) {
-    SyntaxNode& root = compile.tree.root;
-    if (std::ranges::count(table.plainVars, name) > 0) return StepOf(root, name, {}, Symbol::kNone, NameKind::kVar);
+    SyntaxTree& tree = compile.tree;
+    if (std::ranges::count(table.plainVars, name) > 0) return StepOf(tree, name, {}, Symbol::kNone, NameKind::kVar);
     const BuiltinVar* var = table.varOwner ? FindBuiltinVar(*table.varOwner, name, table.isImage) : nullptr;
     if (!var) return std::nullopt;
     NoteUse(compile.database, var->serverNeeds, var->clientNeeds, var->setFlags, var->clearedFlags);
-    return StepOf(root, var->name, FlagsOf(var->traits), TypeNameOf(var->holds), NameKind::kVar);
+    return StepOf(tree, var->name, FlagsOf(var->traits), TypeNameOf(var->holds), NameKind::kVar);
 }
 
-std::optional<AccessStep> UseSpecialName(SyntaxNode& root, const BuiltinTable& table, Symbol name) {
+std::optional<AccessStep> UseSpecialName(SyntaxTree& tree, const BuiltinTable& table, Symbol name) {
     const auto special = std::ranges::find(table.specialNames, name, &SpecialName::name);
     if (special == table.specialNames.end()) return std::nullopt;
-    return StepOf(root, ToUnderlying(special->code), special->flags, special->type, NameKind::kVar);
+    return StepOf(tree, ToUnderlying(special->code), special->flags, special->type, NameKind::kVar);
 }
 
 std::optional<AccessStep> UseOwnBuiltin(const Generation& compile, BuiltinOwner owner, Symbol name, NameKind kind) {
     const BuiltinTable table = GetBuiltinTable(owner);
     const std::optional<FixedName> fixed = FixedNameOf(name);
     if (kind == NameKind::kProc) return fixed ? UseProc(compile, owner, table, *fixed) : std::nullopt;
-    if (std::optional<AccessStep> special = UseSpecialName(compile.tree.root, table, name)) return special;
+    if (std::optional<AccessStep> special = UseSpecialName(compile.tree, table, name)) return special;
     return fixed ? UseVar(compile, table, *fixed) : std::nullopt;
 }
 
@@ -103,10 +104,10 @@ SyntaxNode* RootTypeNode(const RootTypes& types, RootType type) {
 }
 
 /// The number beside the first of the types that `type` is or derives from.
-std::optional<Value> ByType(const RootTypes& types, const SyntaxNode& type, std::span<const TypeDefault> rows) {
-    for (const SyntaxNode* ancestor = &type; ancestor; ancestor = ancestor->GetParentType()) {
+std::optional<Value> ByType(SyntaxTree& tree, const SyntaxNode& type, std::span<const TypeDefault> rows) {
+    for (const SyntaxNode* ancestor = &type; ancestor; ancestor = tree.GetParentType(*ancestor)) {
         for (const TypeDefault& row : rows) {
-            if (RootTypeNode(types, row.type) == ancestor) return MakeNumberValue(row.number);
+            if (RootTypeNode(tree.types, row.type) == ancestor) return MakeNumberValue(row.number);
         }
     }
     return std::nullopt;
@@ -134,7 +135,7 @@ std::optional<BuiltinOwner> BuiltinOwnerOf(const RootTypes& types, const SyntaxN
     return std::nullopt;
 }
 
-std::optional<Value> BuiltinVarDefault(const RootTypes& types, const SyntaxNode& type, Symbol name) {
+std::optional<Value> BuiltinVarDefault(SyntaxTree& tree, const SyntaxNode& type, Symbol name) {
     const std::optional<FixedName> fixed = FixedNameOf(name);
     if (!fixed) return std::nullopt;
     const VarDefault initial = BuiltinVarDefaultOf(*fixed);
@@ -144,7 +145,7 @@ std::optional<Value> BuiltinVarDefault(const RootTypes& types, const SyntaxNode&
         case VarDefault::Kind::kEmptyText: return kEmptyTextValue;
         case VarDefault::Kind::kNull: return kNullValue;
         case VarDefault::Kind::kNeuterGender: return Value{ValueTag::kString, FixedName::kNeuter};
-        case VarDefault::Kind::kByType: return ByType(types, type, initial.byType);
+        case VarDefault::Kind::kByType: return ByType(tree, type, initial.byType);
     }
     return std::nullopt;
 }

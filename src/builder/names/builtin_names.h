@@ -41,6 +41,6 @@ std::optional<AccessStep> UseBuiltin(const Generation& compile, BuiltinOwner own
 std::optional<BuiltinOwner> BuiltinOwnerOf(const RootTypes& types, const SyntaxNode& type);
 
 /// What a built-in var of the type holds unless the project sets it; nothing when that is not known at compile time.
-std::optional<Value> BuiltinVarDefault(const RootTypes& types, const SyntaxNode& type, Symbol name);
+std::optional<Value> BuiltinVarDefault(SyntaxTree& tree, const SyntaxNode& type, Symbol name);
 
 }  // namespace orvak::builder

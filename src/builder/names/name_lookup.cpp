@@ -93,7 +93,7 @@ public:
 private:
     const SyntaxNode* Leave(const SyntaxNode& scope) {
         if (!proc && scope.IsProcDefinition()) proc = &scope;
-        const SyntaxNode* outer = scope.GetParentType();
+        const SyntaxNode* outer = compile.tree.GetParentType(scope);
         branch = outer == scope.parent ? &scope : nullptr;
         if (branch && outer && (outer->Is(Symbol::kStatic) || outer->Is(Symbol::kGlobal))) throughStatic = true;
         return outer;
@@ -131,7 +131,7 @@ private:
         if (name > kLastPredefinedSymbol) return std::nullopt;
         if (scope.IsRoot()) return UseBuiltin(compile, BuiltinOwner::kGlobal, name, options.kind);
         if (scope.IsProcDefinition() && !throughStatic) {
-            if (name == Symbol::kSrc && options.kind == NameKind::kVar) return SrcStep(scope);
+            if (name == Symbol::kSrc && options.kind == NameKind::kVar) return SrcStep(compile.tree, scope);
             return UseBuiltin(compile, BuiltinOwner::kProc, name, options.kind);
         }
         const std::optional<BuiltinOwner> owner = BuiltinOwnerOf(compile.tree.types, scope);
@@ -158,16 +158,16 @@ EarlierDefinition ResolveDeclaration(const Generation& compile, const SyntaxNode
 }
 
 /// Enters the members of the type and of every type below it. A type's own member outranks those of its subtypes.
-void EnterMembers(NameTables& tables, const SyntaxNode& type) {
+void EnterMembers(NameTables& tables, SyntaxTree& tree, const SyntaxNode& type) {
     for (const Declaration& declaration :
          type.IsRoot() ? std::span<const Declaration>() : DeclarationsOf(tables, type)) {
         auto& byType = (declaration.isProc ? tables.memberProcs : tables.memberVars)[declaration.name];
         byType[&type] = declaration.node;
-        const SyntaxNode* ancestor = type.GetParentType();
-        while (ancestor && byType.emplace(ancestor, declaration.node).second) ancestor = ancestor->GetParentType();
+        const SyntaxNode* ancestor = tree.GetParentType(type);
+        while (ancestor && byType.emplace(ancestor, declaration.node).second) ancestor = tree.GetParentType(*ancestor);
     }
     for (const SyntaxNode* child : type.children) {
-        if (!child->children.empty() && &child->GetEnclosingType() == child) EnterMembers(tables, *child);
+        if (!child->children.empty() && &child->GetEnclosingType() == child) EnterMembers(tables, tree, *child);
     }
 }
 
@@ -202,7 +202,7 @@ std::optional<AccessStep> FindBuiltinOfAnyType(const Generation& compile, Symbol
 
 SyntaxNode* FindMemberInSubtypes(const Generation& compile, const SyntaxNode& type, Symbol name, NameKind kind) {
     NameTables& tables = compile.names;
-    if (!std::exchange(tables.hasMembers, true)) EnterMembers(tables, compile.tree.root);
+    if (!std::exchange(tables.hasMembers, true)) EnterMembers(tables, compile.tree, compile.tree.root);
     const NameTables::Members& members = kind == NameKind::kProc ? tables.memberProcs : tables.memberVars;
     const auto byType = members.find(name);
     if (byType == members.end()) return nullptr;
@@ -257,8 +257,8 @@ std::optional<AccessStep> LookupBuiltinVar(const Generation& compile, const Synt
 }
 
 SyntaxNode* FindProcDefinition(const Generation& compile, const SyntaxNode& type, Symbol name) {
-    for (const SyntaxNode* scope = &type; scope && !scope->IsRoot(); scope = scope->GetParentType()) {
-        SyntaxNode* override = scope->FindLastChild(name);
+    for (const SyntaxNode* scope = &type; scope && !scope->IsRoot(); scope = compile.tree.GetParentType(*scope)) {
+        SyntaxNode* override = compile.tree.FindLastChild(*scope, name);
         if (override && override->IsProcDefinition()) return override;
         const std::span<const Declaration> declared = DeclarationsNamed(compile.names, *scope, name, NameKind::kProc);
         if (!declared.empty()) return declared.back().node;
@@ -267,7 +267,7 @@ SyntaxNode* FindProcDefinition(const Generation& compile, const SyntaxNode& type
 }
 
 SyntaxNode* FindDeclaration(const Generation& compile, const SyntaxNode& type, Symbol name) {
-    for (const SyntaxNode* scope = &type; scope && !scope->IsRoot(); scope = scope->GetParentType()) {
+    for (const SyntaxNode* scope = &type; scope && !scope->IsRoot(); scope = compile.tree.GetParentType(*scope)) {
         const auto assignment = std::find_if(scope->children.rbegin(), scope->children.rend(),
                                              [&](const SyntaxNode* child) { return IsAssignmentOf(*child, name); });
         if (assignment != scope->children.rend()) return *assignment;

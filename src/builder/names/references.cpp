@@ -55,11 +55,11 @@ bool IsWhollyResolved(const SyntaxNode& node) {
 }
 
 /// `vars` at the root is declared by its first use: `var/const/list/vars = (global vars)`.
-void DeclareGlobalVars(SyntaxNode& root) {
-    SyntaxNode* node = &root;
+void DeclareGlobalVars(SyntaxTree& tree) {
+    SyntaxNode* node = &tree.root;
     for (const Symbol symbol : {Symbol::kVar, Symbol::kConst, Symbol::kList, Symbol::kVars, Symbol::kNone,
                                 Symbol::kAssign, Symbol::kNone, Symbol::kGlobalVars}) {
-        node = &node->AddChild(symbol, {});
+        node = &tree.AddChild(*node, symbol, {});
     }
 }
 
@@ -110,7 +110,7 @@ private:
         const SyntaxNode* holder = ModifiedTypeOf(node);
         if (!holder) return BindFirstName(node, first);
 
-        const SyntaxNode* type = holder->GetValueType();
+        const SyntaxNode* type = compile.tree.GetValueType(*holder);
         if (!type) compile.report.Error(holder, "undefined type");
         return type ? Add(LookupName(compile, *type, first, {.allowGlobals = false})) : Outcome::kUnknown;
     }
@@ -132,10 +132,10 @@ private:
         if (name == Symbol::kVars && options.kind == NameKind::kVar &&
             (!found || found->scope == DeclarationScope::kGlobal)) {
             compile.database.RequireServer(kGlobalVarsVersion);
-            if (!found) DeclareGlobalVars(compile.tree.root);
+            if (!found) DeclareGlobalVars(compile.tree);
             found = LookupName(compile, start, name, options);
         }
-        if (found && found->isMemberOfSrc) steps.push_back(SrcStep(node));
+        if (found && found->isMemberOfSrc) steps.push_back(SrcStep(compile.tree, node));
         return Add(found);
     }
 
@@ -144,8 +144,7 @@ private:
         if (!memberOperator) return Outcome::kUnknown;
         steps.push_back({ToUnderlying(VarCode::kChainObject), VarFlag::kLeftValue});
         const bool isScope = memberOperator->Is(Symbol::kScope);
-        if (const SyntaxNode* named =
-                isScope ? ResolveStaticPath(compile.names, *memberOperator->children[0]) : nullptr) {
+        if (const SyntaxNode* named = isScope ? ResolveStaticPath(compile, *memberOperator->children[0]) : nullptr) {
             return BindStaticType(*named);
         }
 
@@ -207,10 +206,10 @@ private:
 
     /// `usr/player.score` takes `usr` for one of its subtypes.
     Outcome NarrowType(Symbol name) {
-        SyntaxNode* subtype = scope ? scope->FindChild(name) : nullptr;
+        SyntaxNode* subtype = scope ? compile.tree.FindChild(*scope, name) : nullptr;
         if (!subtype || &subtype->GetEnclosingType() != subtype) return Outcome::kUnknown;
         scope = steps.back().type = subtype;
-        steps.back().flags |= TypeKindFlags(subtype);
+        steps.back().flags |= TypeKindFlags(compile.tree, subtype);
         return Outcome::kBound;
     }
 
@@ -234,9 +233,9 @@ private:
         // The value may well be of another type, which stores a var of this name in another way.
         if (searches) step.flags.Clear({VarFlag::kGlobal, VarFlag::kConst});
         if (step.type) return Add(step);
-        const DeclaredType declared =
-            declaration->IsProcDefinition() ? ProcTypeFlags(*declaration) : VarTypeFlags(*declaration);
-        compile.report.Error(&node, "undefined type: %s", PathToText(declared.path).c_str());
+        const DeclaredType declared = declaration->IsProcDefinition() ? ProcTypeFlags(compile.tree, *declaration)
+                                                                      : VarTypeFlags(compile.tree, *declaration);
+        compile.report.Error(&node, "undefined type: %s", PathToText(compile.lexer, declared.path).c_str());
         return Outcome::kUnknown;
     }
 

@@ -37,7 +37,7 @@ bool CollectOverride(const Generation& compile, const SyntaxNode& proc, std::vec
     const EarlierDefinition overridden = ResolveProcDeclaration(compile, proc);
     if (!overridden.found) return !overridden.notReady;
 
-    if ((proc.Is(Symbol::kNewProc) || proc.Is(Symbol::kDelProc)) && MayBeTurfType(*proc.parent)) {
+    if ((proc.Is(Symbol::kNewProc) || proc.Is(Symbol::kDelProc)) && MayBeTurfType(compile.tree, *proc.parent)) {
         compile.report.Diagnostic(&proc, Warning::kFrequentCall, "this proc will be called very frequently");
     }
     if (std::vector<ProcId>* ids = overridden.flags.Has(VarFlag::kVerb) ? verbs : procs) {

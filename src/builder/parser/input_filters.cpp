@@ -54,7 +54,7 @@ std::vector<const ExprNode*> Alternatives(const ExprNode& filter) {
 
 bool ReportBadInputType(Reporter& report, const ExprNode& node) {
     if (!node.IsPlainPath()) return report.ErrorAt(node.position, "Bad input type");
-    const std::string text = PathToText(node.path);
+    const std::string text = PathToText(report.Symbols(), node.path);
     if (node.path.size() == 1) return report.ErrorAt(node.position, "Bad input type: %s", text.c_str());
     return report.ErrorAt(node.position, "input type (%s) must be atomic (area, turf, obj, or mob).", text.c_str());
 }
@@ -99,7 +99,7 @@ bool ConvertNamedReturnTypes(Reporter& report, ExprNode& filter) {
         if (named.IsEmpty()) {
             return report.ErrorAt(filter.position,
                                   "return type (%s) must be a type path or atomic (num, text, atom, etc.)",
-                                  PathToText(alternative->path).c_str());
+                                  PathToText(report.Symbols(), alternative->path).c_str());
         }
         types |= named;
     }

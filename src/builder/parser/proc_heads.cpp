@@ -59,12 +59,12 @@ bool IsInPlaceOperator(const QXLexer& lexer, Symbol name) {
 }
 
 /// `a += b` assigns what the proc returns to `a`, so by default it returns its own object.
-void ReturnSrcByDefault(SyntaxNode& proc) {
+void ReturnSrcByDefault(SyntaxTree& tree, SyntaxNode& proc) {
     const SyntaxNode& type = proc.GetEnclosingType();
-    if (!type.IsRoot()) proc.AddChild(Symbol::kReturnType).SetPathLiteral(type.GetPathIds());
-    SyntaxNode& assignment = proc.AddChild(Symbol::kAssign);
+    if (!type.IsRoot()) tree.AddChild(proc, Symbol::kReturnType).SetPathLiteral(tree.GetPathIds(type));
+    SyntaxNode& assignment = tree.AddChild(proc, Symbol::kAssign);
     for (const Symbol name : {Symbol::kPathDot, Symbol::kSrc}) {
-        assignment.AddChild(Symbol::kNone).SetPathLiteral(InternPath({&name, 1}));
+        tree.AddChild(assignment, Symbol::kNone).SetPathLiteral(tree.paths.Intern({&name, 1}));
     }
 }
 
@@ -95,7 +95,7 @@ SyntaxNode* InsertProcHead(const ParseState& state, ExprNode& head, SyntaxNode& 
     head.children = {&arguments};
     if (returnType) head.children.push_back(returnType);
     SyntaxNode* proc = InsertNode(state, head, parent, NewNames::kLast);
-    if (proc && !returnType && IsInPlaceOperator(state.lexer, proc->symbol)) ReturnSrcByDefault(*proc);
+    if (proc && !returnType && IsInPlaceOperator(state.lexer, proc->symbol)) ReturnSrcByDefault(state.tree, *proc);
     return proc;
 }
 

@@ -128,7 +128,7 @@ const TypePath& ParsePathText(const ParseState& state, std::string_view text) {
     tokens.NextPlain();
     SymbolPath path;
     if (!ParsePath(tokens, path)) path.clear();
-    return InternPath(path);
+    return state.tree.paths.Intern(path);
 }
 
 }  // namespace orvak::builder

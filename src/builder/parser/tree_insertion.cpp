@@ -18,7 +18,7 @@ bool CheckRoom(const ParseState& state, size_t index, size_t depth, SourcePositi
 }
 
 SyntaxNode* ReportNoSuchNode(const ParseState& state, const ExprNode& node) {
-    state.report.ErrorAt(node.position, "No such node: %s", PathToText(node.path).c_str());
+    state.report.ErrorAt(node.position, "No such node: %s", PathToText(state.lexer, node.path).c_str());
     return nullptr;
 }
 
@@ -26,7 +26,7 @@ SyntaxNode* MergePath(const ParseState& state, const ExprNode& node, SymbolSpan 
                       bool isLastNew) {
     Flags<PathFlag> flags = PathFlag::kCreate;
     flags.Set(PathFlag::kNewLast, isLastNew);
-    SyntaxNode* target = ResolveTypePath(parent, path, flags, node.position);
+    SyntaxNode* target = ResolveTypePath(state.tree, parent, path, flags, node.position);
     if (!target) return ReportNoSuchNode(state, node);
     return CheckRoom(state, target->index, target->depth, node.position) ? target : nullptr;
 }
@@ -45,14 +45,14 @@ SyntaxNode* DeclarePath(const ParseState& state, const ExprNode& node, SyntaxNod
     return target;
 }
 
-void CopyLiteral(const ExprNode& node, SyntaxNode& target) {
+void CopyLiteral(SyntaxTree& tree, const ExprNode& node, SyntaxNode& target) {
     switch (node.literal) {
         case LiteralKind::kNone: return;
         case LiteralKind::kNumber: return target.SetNumberLiteral(node.number);
-        case LiteralKind::kPath: return target.SetPathLiteral(InternPath(node.path));
+        case LiteralKind::kPath: return target.SetPathLiteral(tree.paths.Intern(node.path));
         case LiteralKind::kText:
         case LiteralKind::kFile:
-        case LiteralKind::kRawText: return target.SetTextLiteral(node.literal, node.text);
+        case LiteralKind::kRawText: return tree.SetTextLiteral(target, node.literal, node.text);
         case LiteralKind::kNull: target.literal.SetNull();
     }
 }
@@ -78,15 +78,16 @@ SyntaxNode* Insert(const ParseState& state, const ExprNode& node, SyntaxNode& pa
     // A first child gets an array of one anyway; more would outgrow it.
     const size_t newChildren = node.children.size() + (isCallWithArguments ? 1 : 0);
     if (newChildren > 1) state.tree.Reserve(*target, target->children.size() + newChildren);
-    CopyLiteral(node, isCallWithArguments ? target->AddChild(Symbol::kNone) : *target);
+    CopyLiteral(state.tree, node, isCallWithArguments ? state.tree.AddChild(*target, Symbol::kNone) : *target);
     return InsertChildren(state, node, *target, depth) ? target : nullptr;
 }
 
 }  // namespace
 
 SyntaxNode* AppendNode(const ParseState& state, SyntaxNode& parent, Symbol symbol, SourcePosition position) {
-    return CheckRoom(state, parent.children.size(), parent.depth + 1u, position) ? &parent.AddChild(symbol, position)
-                                                                                 : nullptr;
+    return CheckRoom(state, parent.children.size(), parent.depth + 1u, position)
+               ? &state.tree.AddChild(parent, symbol, position)
+               : nullptr;
 }
 
 SyntaxNode* InsertNode(const ParseState& state, const ExprNode& node, SyntaxNode& parent, NewNames newNames) {
@@ -97,9 +98,9 @@ bool InsertValue(const ParseState& state, const ExprNode& value, SyntaxNode& tar
     if (!value.Is(Symbol::kNone)) return InsertNode(state, value, target);
     if (value.literal != LiteralKind::kNone && target.HasLiteral()) {
         state.report.WarningAt(value.position, Warning::kValueChanged, "%s: value changed\n",
-                               target.GetPathString().c_str());
+                               GetPathString(state.lexer, target).c_str());
     }
-    CopyLiteral(value, target);
+    CopyLiteral(state.tree, value, target);
     return InsertChildren(state, value, target, 1);
 }
 

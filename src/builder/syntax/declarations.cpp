@@ -41,9 +41,9 @@ VarFlags CollectDeclFlags(const SyntaxNode& node, bool isProc, DeclaredPath* pat
     return outer | own;
 }
 
-void ResolveType(DeclaredType& declared) {
-    declared.type = ResolveTypePath(Tree().root, declared.path);
-    declared.flags |= TypeKindFlags(declared.type);
+void ResolveType(SyntaxTree& tree, DeclaredType& declared) {
+    declared.type = ResolveTypePath(tree, tree.root, declared.path);
+    declared.flags |= TypeKindFlags(tree, declared.type);
 }
 
 void ApplyReturnType(const SyntaxNode& proc, DeclaredType& declared) {
@@ -82,25 +82,25 @@ VarFlags VarModifiers(const SyntaxNode& var) {
     return flags;
 }
 
-DeclaredType VarTypeFlags(const SyntaxNode& var) {
+DeclaredType VarTypeFlags(SyntaxTree& tree, const SyntaxNode& var) {
     if (var.IsRoot()) return {};
     DeclaredType declared = DeclFlags(*var.parent, false);
     declared.flags |= VarModifiers(var);
-    ResolveType(declared);
+    ResolveType(tree, declared);
     return declared;
 }
 
-DeclaredType ProcTypeFlags(const SyntaxNode& proc) {
+DeclaredType ProcTypeFlags(SyntaxTree& tree, const SyntaxNode& proc) {
     if (proc.IsRoot()) return {};
     DeclaredType declared = DeclFlags(*proc.parent, true);
     ApplyReturnType(proc, declared);
-    ResolveType(declared);
+    ResolveType(tree, declared);
     return declared;
 }
 
-VarFlags TypeKindFlags(const SyntaxNode* type) {
-    const RootTypes& types = Tree().types;
-    for (; type; type = type->GetParentType()) {
+VarFlags TypeKindFlags(SyntaxTree& tree, const SyntaxNode* type) {
+    const RootTypes& types = tree.types;
+    for (; type; type = tree.GetParentType(*type)) {
         if (type->IsRoot()) return VarFlag::kDatum;
         if (type == types.atom) return kAtomFlags;
         if (type == types.movable) return kMovableFlags;
@@ -156,9 +156,9 @@ bool InProcBody(const SyntaxNode& node) {
     return false;
 }
 
-bool MayBeTurfType(const SyntaxNode& type) {
-    const RootTypes& types = Tree().types;
-    return &type == types.atom || &type == types.datum || (types.turf && type.DerivesFrom(*types.turf));
+bool MayBeTurfType(SyntaxTree& tree, const SyntaxNode& type) {
+    const RootTypes& types = tree.types;
+    return &type == types.atom || &type == types.datum || (types.turf && tree.DerivesFrom(type, *types.turf));
 }
 
 bool IsValidProcName(Symbol name) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "builder/syntax/syntax_node.h"
+#include "builder/syntax/syntax_tree.h"
 #include "utils/containers/flags.h"
 #include "utils/containers/small_array.h"
 
@@ -53,10 +54,10 @@ struct DeclaredType {
 };
 
 /// Of a var: its modifiers and type, whether it is a list, and the kind of its type.
-DeclaredType VarTypeFlags(const SyntaxNode& var);
+DeclaredType VarTypeFlags(SyntaxTree& tree, const SyntaxNode& var);
 
 /// Of a proc definition: which kind of proc it is, its modifiers, and the type that it returns.
-DeclaredType ProcTypeFlags(const SyntaxNode& proc);
+DeclaredType ProcTypeFlags(SyntaxTree& tree, const SyntaxNode& proc);
 
 /// The modifiers and type path written from the nearest `var` (with `isProc`, `proc` or `verb`) down to `node` itself.
 DeclaredType DeclFlags(const SyntaxNode& node, bool isProc);
@@ -77,7 +78,7 @@ inline bool IsTmpVarDecl(const SyntaxNode& var) {
 }
 
 /// What a var of this type holds; nothing for null.
-VarFlags TypeKindFlags(const SyntaxNode* type);
+VarFlags TypeKindFlags(SyntaxTree& tree, const SyntaxNode* type);
 
 DeclarationScope VarScopeKind(const SyntaxNode& node);
 
@@ -97,7 +98,7 @@ bool IsVarLeaf(const SyntaxNode& node);
 bool InProcBody(const SyntaxNode& node);
 
 /// `/turf`, what derives from it, and what it derives from.
-bool MayBeTurfType(const SyntaxNode& type);
+bool MayBeTurfType(SyntaxTree& tree, const SyntaxNode& type);
 
 bool IsValidProcName(Symbol name);
 bool IsValidVarName(Symbol name);

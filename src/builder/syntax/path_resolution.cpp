@@ -15,7 +15,7 @@ bool HasName(SymbolSpan path) {
 
 class PathWalk {
 public:
-    explicit PathWalk(SourcePosition position) : position(position) {}
+    PathWalk(SyntaxTree& tree, SourcePosition position) : tree(tree), position(position) {}
 
     SyntaxNode* Follow(SyntaxNode* node, SymbolSpan path, PathFlags flags) {
         for (; node && !path.empty(); path = path.subspan(1)) {
@@ -47,7 +47,7 @@ private:
     SyntaxNode* ChildAt(SyntaxNode& node, size_t index, PathFlags flags) const {
         if (index < node.children.size()) return node.children[index];
         const bool appends = index == node.children.size() && flags.Has(PathFlag::kCreate);
-        return appends ? &node.AddChild(Symbol::kNone, position) : nullptr;
+        return appends ? &tree.AddChild(node, Symbol::kNone, position) : nullptr;
     }
 
     SyntaxNode* FollowName(SyntaxNode& node, Symbol name, SymbolSpan rest, PathFlags flags) {
@@ -57,7 +57,7 @@ private:
             if (SyntaxNode* found = Search(node, name, rest, flags)) return found;
             if (!flags.Has(PathFlag::kCreate)) return nullptr;
         }
-        return Follow(&node.AddChild(name, position), rest, restFlags);
+        return Follow(&tree.AddChild(node, name, position), rest, restFlags);
     }
 
     SyntaxNode* Search(SyntaxNode& node, Symbol name, SymbolSpan rest, PathFlags flags) {
@@ -70,7 +70,7 @@ private:
     }
 
     SyntaxNode* TryChildren(SyntaxNode& node, Symbol name, SymbolSpan rest, PathFlags flags) {
-        const SyntaxTree::Namesakes matches = Tree().FindChildren(node, name);
+        const SyntaxTree::Namesakes matches = tree.FindChildren(node, name);
         if (matches.count <= 1) return Try(matches.first, rest, flags);
         // What one of several namesakes already has is not made again under the first.
         if (flags == PathFlag::kCreate) {
@@ -95,6 +95,7 @@ private:
         return ++attempts <= kMaxAttempts ? Follow(match, rest, flags) : nullptr;
     }
 
+    SyntaxTree& tree;
     SourcePosition position;
     size_t attempts = 0;
 };
@@ -105,26 +106,29 @@ bool IsAbsolute(SymbolSpan path) {
 
 }  // namespace
 
-SyntaxNode* ResolveTypePath(const SyntaxNode& start, SymbolSpan path, PathFlags flags, SourcePosition position) {
-    if (IsAbsolute(path)) return PathWalk(position).Follow(&Tree().root, path, flags.Without(PathFlag::kAlwaysNew));
-    return PathWalk(position).Follow(const_cast<SyntaxNode*>(&start), path, flags);
+SyntaxNode* ResolveTypePath(SyntaxTree& tree, const SyntaxNode& start, SymbolSpan path, PathFlags flags,
+                            SourcePosition position) {
+    if (IsAbsolute(path)) {
+        return PathWalk(tree, position).Follow(&tree.root, path, flags.Without(PathFlag::kAlwaysNew));
+    }
+    return PathWalk(tree, position).Follow(const_cast<SyntaxNode*>(&start), path, flags);
 }
 
-SyntaxNode* ResolveTypePath(const SyntaxNode& start, const TypePath& path) {
+SyntaxNode* ResolveTypePath(SyntaxTree& tree, const SyntaxNode& start, const TypePath& path) {
     if (path.target) return path.target;
-    SyntaxNode* node = ResolveTypePath(start, path.ids);
+    SyntaxNode* node = ResolveTypePath(tree, start, path.ids);
     if (IsAbsolute(path.ids)) path.target = node;
     return node;
 }
 
-SyntaxNode* ResolveTypePathId(const SyntaxNode& start, PathId id) {
-    const TypePath* path = GetTypePath(id);
-    return path ? ResolveTypePath(start, *path) : nullptr;
+SyntaxNode* ResolveTypePathId(SyntaxTree& tree, const SyntaxNode& start, PathId id) {
+    const TypePath* path = tree.paths.Get(id);
+    return path ? ResolveTypePath(tree, start, *path) : nullptr;
 }
 
-SyntaxNode* ResolvePathValue(const SyntaxNode& node) {
+SyntaxNode* ResolvePathValue(SyntaxTree& tree, const SyntaxNode& node) {
     const TypePath* path = node.GetPathLiteral();
-    return path ? ResolveTypePath(node, path->ids, PathFlag::kUpward) : nullptr;
+    return path ? ResolveTypePath(tree, node, path->ids, PathFlag::kUpward) : nullptr;
 }
 
 }  // namespace orvak::builder

@@ -148,7 +148,7 @@ enum class NodeFlag : uint16_t {
     kSubtreeFinished = 0x8,
     kReportedError = 0x10,
     kReportedWarning = 0x20,
-    kHasVarBlock = 0x40,  ///< Among its children; kept by `AddChild`, as are the next two.
+    kHasVarBlock = 0x40,  ///< Among its children; kept by `SyntaxTree::Append`, as are the next two.
     kHasProcBlock = 0x80,
     kHasParentLink = 0x100,
 };
@@ -241,7 +241,8 @@ private:
 
 /// A node of the object tree. It lives as long as the `SyntaxTree` that made it, and is never moved or removed. A node
 /// on the stack serves as a temporary operand, as long as it is given no children: only a node that lies in the tree's
-/// memory can be a parent. Aligned as a handle needs.
+/// memory can be a parent. What needs the tree's indexes or memory, as adding and finding children and following
+/// paths, is the tree's to do. Aligned as a handle needs.
 struct alignas(platform::HandleSpace::kUnit) SyntaxNode {
     Symbol symbol = Symbol::kNone;  ///< Its name, or the operator or keyword that it is.
     mutable Flags<NodeFlag> flags;
@@ -284,22 +285,10 @@ struct alignas(platform::HandleSpace::kUnit) SyntaxNode {
         return !children[0]->children.empty() && children[0]->children[0]->Is(Symbol::kArg);
     }
 
-    /// Appends a new node, which stands at the given position or else at this node's.
-    SyntaxNode& AddChild(Symbol childSymbol, SourcePosition childPosition);
-    SyntaxNode& AddChild(Symbol childSymbol) { return AddChild(childSymbol, position); }
-
-    /// These make the node unresolved again.
+    /// These make the node unresolved again. A text literal is set by the tree, which keeps the text.
     void SetPathLiteral(const TypePath& path);
     void SetNumberLiteral(float number);
-    void SetTextLiteral(LiteralKind kind, std::string_view text);
     void ClearDefined();
-
-    /// The first child with this symbol; null when there is none.
-    SyntaxNode* FindChild(Symbol name) const;
-    SyntaxNode* FindLastChild(Symbol name) const;
-
-    /// Counts the node itself; 0 for the root.
-    size_t CountSameSymbolSiblings() const;
 
     /// The node itself or its nearest ancestor with the symbol; null when there is none.
     SyntaxNode* FindAncestorWithSymbol(Symbol wanted) const;
@@ -307,28 +296,8 @@ struct alignas(platform::HandleSpace::kUnit) SyntaxNode {
     /// Whether `other` lies anywhere below this node.
     bool IsInSubtree(const SyntaxNode& other) const;
 
-    /// The absolute path, in which a node that has no name of its own stands by its index.
-    const TypePath& GetPathIds() const;
-
-    /// "/mob/proc/Attack"; "/" for the root.
-    std::string GetPathString() const;
-
-    /// The node that this node's path literal names, seen from its parent; null when there is none.
-    SyntaxNode* GetValueType() const;
-
-    /// The type that the node's `..` child names, else its parent.
-    SyntaxNode* GetParentType() const {
-        return flags.Has(NodeFlag::kHasParentLink) ? FollowParentLink() : parent.Get();
-    }
-
-    /// Whether `ancestor` is this node or is reached from it along parent types.
-    bool DerivesFrom(const SyntaxNode& ancestor) const;
-
     /// The type in whose body the node stands; the root when there is none.
     SyntaxNode& GetEnclosingType() const;
-
-private:
-    SyntaxNode* FollowParentLink() const;
 };
 
 // A large project has millions of nodes, so each byte here counts.
@@ -343,7 +312,11 @@ const SyntaxNode* FindLeftValue(const SyntaxNode& member);
 /// Moves the node and all below it to the position.
 void SetLocationTree(SyntaxNode& node, SourcePosition position);
 
+/// "/mob/proc/Attack", in the names of the lexer's symbols; "/" for the root. A node that has no name of its own stands
+/// by its index.
+std::string GetPathString(const QXLexer& symbols, const SyntaxNode& node);
+
 /// The literal as an error message shows it; empty when there is none.
-std::string LiteralText(const SyntaxNode& node);
+std::string LiteralText(const QXLexer& symbols, const SyntaxNode& node);
 
 }  // namespace orvak::builder

@@ -23,15 +23,15 @@ void Note(SyntaxTree::Namesakes& namesakes, SyntaxNode* child) {
 }
 
 /// Adds `var = ...` to the type and returns the node for the value.
-SyntaxNode& AddSetting(SyntaxNode& type, Symbol var) {
-    SyntaxNode& assignment = type.AddChild(Symbol::kAssign, {});
-    assignment.AddChild(Symbol::kNone).SetPathLiteral(InternPath({&var, 1}));
-    return assignment.AddChild(Symbol::kNone);
+SyntaxNode& AddSetting(SyntaxTree& tree, SyntaxNode& type, Symbol var) {
+    SyntaxNode& assignment = tree.AddChild(type, Symbol::kAssign, {});
+    tree.AddChild(assignment, Symbol::kNone).SetPathLiteral(tree.paths.Intern({&var, 1}));
+    return tree.AddChild(assignment, Symbol::kNone);
 }
 
-SyntaxNode* AddRootType(Symbol name, const SyntaxNode* parentType = nullptr) {
-    SyntaxNode& type = ResolveChild(Tree().root, name);
-    if (parentType) AddSetting(type, Symbol::kParentType).SetPathLiteral(parentType->GetPathIds());
+SyntaxNode* AddRootType(SyntaxTree& tree, Symbol name, const SyntaxNode* parentType = nullptr) {
+    SyntaxNode& type = ResolveChild(tree, tree.root, name);
+    if (parentType) AddSetting(tree, type, Symbol::kParentType).SetPathLiteral(tree.GetPathIds(*parentType));
     return &type;
 }
 
@@ -118,27 +118,78 @@ SyntaxTree::Namesakes SyntaxTree::FindChildren(const SyntaxNode& parent, Symbol 
     return found == index.byName.end() ? Namesakes() : found->second;
 }
 
-SyntaxNode& ResolveChild(SyntaxNode& parent, Symbol name) {
-    SyntaxNode* child = parent.FindChild(name);
-    return child ? *child : parent.AddChild(name, {});
+SyntaxNode& SyntaxTree::AddChild(SyntaxNode& parent, Symbol symbol, SourcePosition position) {
+    SyntaxNode& child = NewNode();
+    child.symbol = symbol;
+    child.position = position;
+    Append(parent, child);
+    return child;
 }
 
-void BuildRootTypes() {
-    RootTypes& types = Tree().types;
+void SyntaxTree::SetTextLiteral(SyntaxNode& node, LiteralKind kind, std::string_view text) {
+    node.literal.SetText(kind, KeepText(text));
+    node.ClearDefined();
+}
+
+void SyntaxTree::AppendPathIds(const SyntaxNode& node, SymbolPath& ids) {
+    if (node.IsRoot()) return;
+    AppendPathIds(*node.parent, ids);
+    ids.push_back(Symbol::kPathSlash);
+    if (!node.IsAnonymous() && CountSameSymbolSiblings(node) == 1) {
+        ids.push_back(node.symbol);
+    } else {
+        ids.insert(ids.end(), {Symbol::kPathIndex, Symbol{node.index}});
+    }
+}
+
+const TypePath& SyntaxTree::GetPathIds(const SyntaxNode& node) {
+    SymbolPath ids;
+    AppendPathIds(node, ids);
+    if (ids.empty()) ids.push_back(Symbol::kPathSlash);
+    return paths.Intern(ids);
+}
+
+SyntaxNode* SyntaxTree::GetValueType(const SyntaxNode& node) {
+    const SyntaxNode& value = node.FollowAlias();
+    const TypePath* path = value.GetPathLiteral();
+    return path && value.parent ? ResolveTypePath(*this, *value.parent, *path) : nullptr;
+}
+
+SyntaxNode* SyntaxTree::FollowParentLink(const SyntaxNode& node) {
+    // The link is added after the parse, so it is usually the last child.
+    const ChildList& children = node.children;
+    const SyntaxNode* link =
+        children.back()->Is(Symbol::kParentLink) ? children.back() : FindLastChild(node, Symbol::kParentLink);
+    return GetValueType(*link);
+}
+
+bool SyntaxTree::DerivesFrom(const SyntaxNode& type, const SyntaxNode& ancestor) {
+    const SyntaxNode* step = &type;
+    while (step && step != &ancestor) step = GetParentType(*step);
+    return step != nullptr;
+}
+
+SyntaxNode& ResolveChild(SyntaxTree& tree, SyntaxNode& parent, Symbol name) {
+    SyntaxNode* child = tree.FindChild(parent, name);
+    return child ? *child : tree.AddChild(parent, name, {});
+}
+
+void BuildRootTypes(SyntaxTree& tree) {
+    RootTypes& types = tree.types;
     if (types.world) return;
-    types.world = AddRootType(Symbol::kWorld);
-    types.datum = AddRootType(Symbol::kDatum);
-    types.atom = AddRootType(Symbol::kAtom, types.datum);
-    types.movable = &ResolveChild(*types.atom, Symbol::kMovable);
-    types.mob = AddRootType(Symbol::kMob, types.movable);
-    types.obj = AddRootType(Symbol::kObj, types.movable);
-    types.image = AddRootType(Symbol::kImage, types.datum);
-    AddSetting(*types.image, Symbol::kQxInterface).SetNumberLiteral(kImageInterface);
-    types.turf = AddRootType(Symbol::kTurf, types.atom);
-    types.area = AddRootType(Symbol::kArea, types.atom);
-    types.client = AddRootType(Symbol::kClient);
-    types.savefile = AddRootType(Symbol::kSavefile);
-    types.list = AddRootType(Symbol::kList);
+    types.world = AddRootType(tree, Symbol::kWorld);
+    types.datum = AddRootType(tree, Symbol::kDatum);
+    types.atom = AddRootType(tree, Symbol::kAtom, types.datum);
+    types.movable = &ResolveChild(tree, *types.atom, Symbol::kMovable);
+    types.mob = AddRootType(tree, Symbol::kMob, types.movable);
+    types.obj = AddRootType(tree, Symbol::kObj, types.movable);
+    types.image = AddRootType(tree, Symbol::kImage, types.datum);
+    AddSetting(tree, *types.image, Symbol::kQxInterface).SetNumberLiteral(kImageInterface);
+    types.turf = AddRootType(tree, Symbol::kTurf, types.atom);
+    types.area = AddRootType(tree, Symbol::kArea, types.atom);
+    types.client = AddRootType(tree, Symbol::kClient);
+    types.savefile = AddRootType(tree, Symbol::kSavefile);
+    types.list = AddRootType(tree, Symbol::kList);
 }
 
 }  // namespace orvak::builder

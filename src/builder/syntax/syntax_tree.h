@@ -30,7 +30,8 @@ struct RootTypes {
     SyntaxNode* list = nullptr;
 };
 
-/// Owns the nodes, their texts and the paths of one project.
+/// Owns the nodes, their texts and the paths of one project, and does what needs its memory or its indexes: adding and
+/// finding children, and following paths and parent types. The compile owns the one tree and hands it to its stages.
 class SyntaxTree {
 public:
     /// The most children that the parser gives a node.
@@ -63,6 +64,36 @@ public:
     const KeptText& KeepText(std::string_view text);
     Namesakes FindChildren(const SyntaxNode& parent, Symbol name);
 
+    /// Appends a new node, which stands at the given position or else at its parent's.
+    SyntaxNode& AddChild(SyntaxNode& parent, Symbol symbol, SourcePosition position);
+    SyntaxNode& AddChild(SyntaxNode& parent, Symbol symbol) { return AddChild(parent, symbol, parent.position); }
+
+    /// Keeps the text, and makes the node unresolved again.
+    void SetTextLiteral(SyntaxNode& node, LiteralKind kind, std::string_view text);
+
+    /// The first or last child with this symbol; null when there is none.
+    SyntaxNode* FindChild(const SyntaxNode& parent, Symbol name) { return FindChildren(parent, name).first; }
+    SyntaxNode* FindLastChild(const SyntaxNode& parent, Symbol name) { return FindChildren(parent, name).last; }
+
+    /// The children of the node's parent that share its symbol, the node itself among them; 0 for the root.
+    size_t CountSameSymbolSiblings(const SyntaxNode& node) {
+        return node.parent ? FindChildren(*node.parent, node.symbol).count : 0;
+    }
+
+    /// The absolute path of the node, in which a node that has no name of its own stands by its index.
+    const TypePath& GetPathIds(const SyntaxNode& node);
+
+    /// The node that the node's path literal names, seen from its parent; null when there is none.
+    SyntaxNode* GetValueType(const SyntaxNode& node);
+
+    /// The type that the node's `..` child names, else its parent.
+    SyntaxNode* GetParentType(const SyntaxNode& node) {
+        return node.flags.Has(NodeFlag::kHasParentLink) ? FollowParentLink(node) : node.parent.Get();
+    }
+
+    /// Whether `ancestor` is the type or is reached from it along parent types.
+    bool DerivesFrom(const SyntaxNode& type, const SyntaxNode& ancestor);
+
     /// In the tree's memory, like every node that has children.
     SyntaxNode& root;
     RootTypes types;
@@ -76,6 +107,8 @@ private:
     };
 
     void MoveChildren(ChildList& children, size_t least);
+    void AppendPathIds(const SyntaxNode& node, SymbolPath& ids);
+    SyntaxNode* FollowParentLink(const SyntaxNode& node);
 
     /// Room for nodes and child arrays, in pieces cut from the arena, so that most of them take only a bump of a
     /// pointer. `bytes` is a multiple of 8.
@@ -91,12 +124,12 @@ private:
     std::unordered_map<const SyntaxNode*, NameIndex> nameIndexes;  ///< Of the nodes with many children.
 };
 
-/// That of the running compile.
+/// That of the running compile, for the tests alone until they take the compile's own.
 SyntaxTree& Tree();
 
 /// Makes the root types that the project has not mentioned, gives them their `parent_type` assignments, and fills
-/// `Tree().types`. Does nothing the second time.
-void BuildRootTypes();
+/// `tree.types`. Does nothing the second time.
+void BuildRootTypes(SyntaxTree& tree);
 
 enum class PathFlag : uint8_t {
     kUpward = 0x2,      ///< The first name is looked for among the node's children, then its parent's, and so on.
@@ -108,15 +141,15 @@ enum class PathFlag : uint8_t {
 
 /// The node that the path leads to from `start`, or null. Where several nodes fit a name, the first from which the rest
 /// of the path can be followed. New nodes stand at `position`.
-SyntaxNode* ResolveTypePath(const SyntaxNode& start, SymbolSpan path, Flags<PathFlag> flags = {},
+SyntaxNode* ResolveTypePath(SyntaxTree& tree, const SyntaxNode& start, SymbolSpan path, Flags<PathFlag> flags = {},
                             SourcePosition position = {});
-SyntaxNode* ResolveTypePath(const SyntaxNode& start, const TypePath& path);
-SyntaxNode* ResolveTypePathId(const SyntaxNode& start, PathId id);
+SyntaxNode* ResolveTypePath(SyntaxTree& tree, const SyntaxNode& start, const TypePath& path);
+SyntaxNode* ResolveTypePathId(SyntaxTree& tree, const SyntaxNode& start, PathId id);
 
 /// The child with this name, which is made when it is missing.
-SyntaxNode& ResolveChild(SyntaxNode& parent, Symbol name);
+SyntaxNode& ResolveChild(SyntaxTree& tree, SyntaxNode& parent, Symbol name);
 
 /// What the node's path literal names, searching upward from the node; this finds the label of a `goto`.
-SyntaxNode* ResolvePathValue(const SyntaxNode& node);
+SyntaxNode* ResolvePathValue(SyntaxTree& tree, const SyntaxNode& node);
 
 }  // namespace orvak::builder

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <new>
 
-#include "builder/syntax/symbol_names.h"
-#include "builder/syntax/syntax_tree.h"
+#include "builder/syntax/syntax_node.h"
+#include "lexer/lexer.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::builder {
 namespace {
 
 /// The text of what stands to the left of the member path that `member` holds.
-std::string LeftValueText(const SyntaxNode* member) {
+std::string LeftValueText(const QXLexer& symbols, const SyntaxNode* member) {
     const SyntaxNode* left = member ? FindLeftValue(*member) : nullptr;
     const char* suffix = "";
     if (left && (left->Is(Symbol::kInvoke) || left->Is(Symbol::kIndex))) {
@@ -19,7 +19,7 @@ std::string LeftValueText(const SyntaxNode* member) {
         if (!left->HasLiteral()) left = left->children[0];
     }
     const TypePath* path = left ? left->GetPathLiteral() : nullptr;
-    return path ? PathToText(path->ids, left) + suffix : "<expression>";
+    return path ? PathToText(symbols, path->ids, left) + suffix : "<expression>";
 }
 
 }  // namespace
@@ -50,35 +50,27 @@ void PathTable::Clear() {
     arena.release();
 }
 
-const TypePath& InternPath(SymbolSpan ids) {
-    return Tree().paths.Intern(ids);
-}
-
-const TypePath* GetTypePath(PathId id) {
-    return Tree().paths.Get(id);
-}
-
-std::string PathToText(SymbolSpan ids, const SyntaxNode* context) {
+std::string PathToText(const QXLexer& symbols, SymbolSpan ids, const SyntaxNode* context) {
     std::string text;
     bool afterName = false;
     for (size_t i = 0; i < ids.size(); ++i) {
         const bool isName = !IsPathOperator(ids[i]);
         if (ids[i] == Symbol::kPathSlash || (isName && afterName)) text += '/';
         if (ids[i] == Symbol::kPathLeftValue) {
-            text += LeftValueText(context);
+            text += LeftValueText(symbols, context);
         } else if (ids[i] == Symbol::kPathIndex && i + 1 < ids.size()) {
             text += std::to_string(ToUnderlying(ids[++i]));
         } else if (ids[i] != Symbol::kPathSlash) {
-            text += ViewOf(SymbolName(ids[i]));
+            text += ViewOf(symbols.GetSymbolName(ids[i]));
         }
         afterName = isName;
     }
     return text;
 }
 
-std::string PathIdToText(PathId id) {
-    const TypePath* path = GetTypePath(id);
-    return path ? PathToText(path->ids) : "";
+std::string PathIdToText(const QXLexer& symbols, const PathTable& paths, PathId id) {
+    const TypePath* path = paths.Get(id);
+    return path ? PathToText(symbols, path->ids) : "";
 }
 
 }  // namespace orvak::builder

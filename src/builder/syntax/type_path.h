@@ -10,6 +10,10 @@
 #include "platform/memory/handle_space.h"
 #include "utils/containers/intern_index.h"
 
+namespace orvak {
+class QXLexer;
+}  // namespace orvak
+
 namespace orvak::builder {
 
 struct SyntaxNode;
@@ -60,15 +64,11 @@ constexpr bool IsPathOperator(Symbol symbol) {
     return IsSymbolBetween(symbol, Symbol::kPathDot, Symbol::kPathLeftValue) || symbol == Symbol::kScope;
 }
 
-// In the table of the running compile.
-const TypePath& InternPath(SymbolSpan ids);
-const TypePath* GetTypePath(PathId id);
+/// The path as a source would write it, in the names of the lexer's symbols. `context`, the node that holds the path,
+/// lets a member path show the expression to its left.
+std::string PathToText(const QXLexer& symbols, SymbolSpan ids, const SyntaxNode* context = nullptr);
 
-/// The path as a source would write it. `context`, the node that holds the path, lets a member path show the
-/// expression to its left.
-std::string PathToText(SymbolSpan ids, const SyntaxNode* context = nullptr);
-
-/// Empty for an id that names no path.
-std::string PathIdToText(PathId id);
+/// Empty for an id that names no path of the table.
+std::string PathIdToText(const QXLexer& symbols, const PathTable& paths, PathId id);
 
 }  // namespace orvak::builder

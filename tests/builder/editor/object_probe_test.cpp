@@ -84,7 +84,7 @@ TEST_F(ObjectProbe, ShowsWhatANodeIsSetTo) {
     ASSERT_TRUE(CdChildNamed("kind"));
     EXPECT_EQ(Flags(), 512u + 1);
     EXPECT_STREQ(RhsBelow(), "/obj/lamp");
-    EXPECT_EQ(PathIdToText(ProbeGetLink()), "/obj/lamp");
+    EXPECT_EQ(PathIdToText(GetCompilation().lexer, GetCompilation().tree.paths, ProbeGetLink()), "/obj/lamp");
 
     // Text to be converted shows as it was written; raw text escaped.
     ASSERT_TRUE(CdPath("/obj/lamp"));

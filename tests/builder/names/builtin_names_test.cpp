@@ -72,7 +72,7 @@ TEST(BuiltinNames, FindEveryVarOfTheSharedTableUnderItsOwner) {
 TEST(BuiltinNames, DefaultByNameAndByTheTypesOnTheWayUp) {
     test::TestProject project;
     project.MustCompile("");
-    const SyntaxTree& tree = project.GetCompilation().tree;
+    SyntaxTree& tree = project.GetCompilation().tree;
     const SyntaxNode& root = tree.root;
     const struct {
         const SyntaxNode* type;
@@ -95,7 +95,7 @@ TEST(BuiltinNames, DefaultByNameAndByTheTypesOnTheWayUp) {
     };
     for (const auto& [type, name, value] : cases) {
         ASSERT_NE(type, nullptr);
-        const std::optional<Value> found = BuiltinVarDefault(tree.types, *type, name);
+        const std::optional<Value> found = BuiltinVarDefault(tree, *type, name);
         ASSERT_EQ(found.has_value(), value.has_value()) << ToUnderlying(name);
         if (value) {
             EXPECT_TRUE(found->tag == value->tag && found->datum == value->datum) << ToUnderlying(name);

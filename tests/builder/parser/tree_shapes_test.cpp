@@ -15,43 +15,51 @@ namespace {
 
 using Case = std::pair<const char*, const char*>;
 
-std::string Show(const SyntaxNode& node);
+std::string Show(const QXLexer& symbols, const SyntaxNode& node);
 
-std::string ShowChildren(const SyntaxNode& node, size_t first = 0) {
+std::string ShowChildren(const QXLexer& symbols, const SyntaxNode& node, size_t first = 0) {
     std::string text;
-    for (const SyntaxNode* child : node.children.subspan(first)) text += (text.empty() ? "" : " ") + Show(*child);
+    for (const SyntaxNode* child : node.children.subspan(first)) {
+        text += (text.empty() ? "" : " ") + Show(symbols, *child);
+    }
     return text;
 }
 
 /// `symbol<literal>(children)`. A leaf is its literal alone, and a block or alias has braces.
-std::string Show(const SyntaxNode& node) {
+std::string Show(const QXLexer& symbols, const SyntaxNode& node) {
     const TypePath* path = node.GetPathLiteral();
     std::string literal = node.literal.Kind() == LiteralKind::kNull ? "null"
-                          : path                                    ? PathToText(path->ids)
-                                                                    : LiteralText(node);
+                          : path                                    ? PathToText(symbols, path->ids)
+                                                                    : LiteralText(symbols, node);
     if (literal.starts_with("<expression>")) literal.replace(0, literal.find('>') + 1, "$");
+    const std::string children = ShowChildren(symbols, node);
     if (node.IsAnonymous())
-        return node.children.empty() && node.HasLiteral() ? literal : literal + "{" + ShowChildren(node) + "}";
-    const std::string head = Lexer().GetSymbolName(node.symbol) + (node.HasLiteral() ? "<" + literal + ">" : "");
-    return node.children.empty() ? head : head + "(" + ShowChildren(node) + ")";
+        return node.children.empty() && node.HasLiteral() ? literal : literal + "{" + children + "}";
+    const std::string head = symbols.GetSymbolName(node.symbol) + (node.HasLiteral() ? "<" + literal + ">" : "");
+    return node.children.empty() ? head : head + "(" + children + ")";
 }
 
 class TreeShapes : public testing::Test {
 protected:
     const SyntaxNode& Parse(const std::string& source, ParseMode mode = ParseMode::kEverything) {
         project.output.clear();
-        BeginParse(project.GetCompilation().ParsingState());
-        Lexer().PushTextAt(source, 1, kNoFile);
-        EXPECT_TRUE(ParseSource(project.GetCompilation().ParsingState(), mode));
+        BeginParse(compilation.ParsingState());
+        compilation.lexer.PushTextAt(source, 1, kNoFile);
+        EXPECT_TRUE(ParseSource(compilation.ParsingState(), mode));
         EXPECT_EQ(project.output, "") << source;
-        return Tree().root;
+        return compilation.tree.root;
+    }
+
+    std::string Shape(const std::string& source, ParseMode mode = ParseMode::kEverything) {
+        return ShowChildren(compilation.lexer, Parse(source, mode));
     }
 
     std::string ShowBody(const std::string& statements) {
-        return ShowChildren(*Parse("f()\n\t" + statements).children[0], 1);
+        return ShowChildren(compilation.lexer, *Parse("f()\n\t" + statements).children[0], 1);
     }
 
     test::TestProject project;
+    Compilation& compilation = project.GetCompilation();
 };
 
 TEST_F(TreeShapes, OfExpressions) {
@@ -82,8 +90,8 @@ TEST_F(TreeShapes, OfExpressions) {
         {"as(mob|obj)", "3"},
     };
     for (const auto& [source, shape] : cases) {
-        Parse("f()\n\treturn " + std::string(source));
-        EXPECT_EQ(Show(Tree().root.children[0]->children[1]->children[0]->FollowAlias()), shape) << source;
+        const SyntaxNode& root = Parse("f()\n\treturn " + std::string(source));
+        EXPECT_EQ(Show(compilation.lexer, root.children[0]->children[1]->children[0]->FollowAlias()), shape) << source;
     }
 }
 
@@ -114,22 +122,23 @@ TEST_F(TreeShapes, OfDeclarations) {
         {"/proc/f() as /obj/item {return}", "proc(f(var(.arg) .return_type</obj/item> return))"},
         {"/a/proc/operator+=(b)", "a(proc(operator+=(var(.arg(b)) .return_type</a> =(. src))))"},
     };
-    for (const auto& [source, shape] : cases) EXPECT_EQ(ShowChildren(Parse(source)), shape) << source;
-    EXPECT_EQ(ShowChildren(Parse("/proc/f(a)\n\tvar/b = a", ParseMode::kDeclarationsOnly)), "proc(f(var(.arg(a))))");
+    for (const auto& [source, shape] : cases) EXPECT_EQ(Shape(source), shape) << source;
+    EXPECT_EQ(Shape("/proc/f(a)\n\tvar/b = a", ParseMode::kDeclarationsOnly), "proc(f(var(.arg(a))))");
 }
 
 TEST_F(TreeShapes, AreReachedByPaths) {
     const SyntaxNode& root = Parse("/a/b/c\n/a/d\n/a/f()\n/a/f()\n\tlabel");
-    const SyntaxNode& c = *ResolveTypePath(root, ParsePathText(project.GetCompilation().ParsingState(), "/a/b/c"));
+    SyntaxTree& tree = compilation.tree;
+    const SyntaxNode& c = *ResolveTypePath(tree, root, ParsePathText(compilation.ParsingState(), "/a/b/c"));
     const Case cases[] = {
         {".d", "/a/d"}, {"..", "/a/b"}, {"/:c", "/a/b/c"}, {"/a/1", "/a/d"}, {"/a/f/label", "/a/f/label"}, {"d", ""}};
     for (const auto& [path, target] : cases) {
-        const SyntaxNode* found = ResolveTypePath(c, ParsePathText(project.GetCompilation().ParsingState(), path));
-        EXPECT_EQ(found ? found->GetPathString() : "", target) << path;
+        const SyntaxNode* found = ResolveTypePath(tree, c, ParsePathText(compilation.ParsingState(), path));
+        EXPECT_EQ(found ? GetPathString(compilation.lexer, *found) : "", target) << path;
     }
     const SyntaxNode& second = *root.children[0]->children.back();
-    EXPECT_EQ(PathToText(second.GetPathIds().ids), "/a/3");
-    EXPECT_EQ(ResolveTypePath(root, second.GetPathIds()), &second);
+    EXPECT_EQ(PathToText(compilation.lexer, tree.GetPathIds(second).ids), "/a/3");
+    EXPECT_EQ(ResolveTypePath(tree, root, tree.GetPathIds(second)), &second);
 }
 
 }  // namespace

@@ -167,12 +167,12 @@ private:
 };
 
 /// `new` is given either the type or the text of its path.
-bool NamesStandardType(const SyntaxTree& tree, Value type, Symbol name, StringId path) {
-    const SyntaxNode* definition = tree.root.FindChild(name);
+bool NamesStandardType(SyntaxTree& tree, Value type, Symbol name, StringId path) {
+    const SyntaxNode* definition = tree.FindChild(tree.root, name);
     return type == Value{ValueTag::kString, path} || (definition && CellConstant(*definition) == type);
 }
 
-Opcode KindOfNew(const SyntaxTree& tree, Opcode operation, Value type) {
+Opcode KindOfNew(SyntaxTree& tree, Opcode operation, Value type) {
     if (type.Is(ValueTag::kListType)) return Opcode::kList;
     if (NamesStandardType(tree, type, Symbol::kMatrix, FixedName::kMatrixPath)) return Opcode::kMatrix;
     return NamesStandardType(tree, type, Symbol::kGenerator, FixedName::kGeneratorPath) ? Opcode::kMakeGenerator

@@ -90,7 +90,7 @@ std::optional<Value> ShownNameOf(const Generation& compile, const SyntaxNode& pr
     if (const ProcRecord* record = compile.database.GetProc(proc.cell.word))
         return Value{ValueTag::kString, record->name};
     const bool isOverride = !proc.FindAncestorWithSymbol(Symbol::kProc) && !proc.FindAncestorWithSymbol(Symbol::kVerb);
-    if (isOverride || proc.FindChild(Symbol::kSet)) return std::nullopt;
+    if (isOverride || compile.tree.FindChild(proc, Symbol::kSet)) return std::nullopt;
     return Value{ValueTag::kString, EnterProcName(compile.database, compile.report,
                                                   compile.lexer.GetSymbolName(proc.symbol), Keep::kIfUsed)};
 }
@@ -99,16 +99,17 @@ std::optional<Value> ShownNameOf(const Generation& compile, const SyntaxNode& pr
 std::optional<Value> StaticValueOf(CodeGen& gen, const SyntaxNode& node, const SyntaxNode& type, Symbol name) {
     if (type.IsProcDefinition()) return name == Symbol::kName ? ShownNameOf(gen.compile, type) : std::nullopt;
     if (name == Symbol::kType) return CellConstant(type);
-    if (name == Symbol::kParentType && !type.IsRoot()) return CellConstant(*type.GetParentType()).value_or(kNullValue);
+    if (name == Symbol::kParentType && !type.IsRoot())
+        return CellConstant(*gen.compile.tree.GetParentType(type)).value_or(kNullValue);
 
     const SyntaxNode* declaration = FindDeclaration(gen.compile, type, name);
     if (declaration && declaration->Is(Symbol::kAssign)) return EvaluateSetting(gen, *declaration);
     if (declaration && !declaration->IsProcDefinition()) return DeclaredValue(gen.compile, *declaration);
 
     const std::optional<AccessStep> builtin = declaration ? std::nullopt : LookupBuiltinVar(gen.compile, type, name);
-    if (builtin && !builtin->flags.Has(kAnyProcFlags)) return BuiltinVarDefault(gen.compile.tree.types, type, name);
+    if (builtin && !builtin->flags.Has(kAnyProcFlags)) return BuiltinVarDefault(gen.compile.tree, type, name);
     gen.compile.report.Error(&node, declaration || builtin ? "%s::%s() is a proc" : "%s::%s does not exist",
-                             type.GetPathString().c_str(), gen.compile.lexer.GetSymbolName(name));
+                             GetPathString(gen.compile.lexer, type).c_str(), gen.compile.lexer.GetSymbolName(name));
     return kNullValue;
 }
 

@@ -13,8 +13,8 @@ namespace {
 VarType TypeOfDeclaration(const Generation& compile, const SyntaxNode& clause) {
     const SyntaxNode* declaration = clause.parent;
     while (declaration->IsAnonymous() && !declaration->IsRoot()) declaration = declaration->parent;
-    const DeclaredType declared = VarTypeFlags(*declaration);
-    return {declared.flags, ResolveTypePath(compile.tree.root, declared.path)};
+    const DeclaredType declared = VarTypeFlags(compile.tree, *declaration);
+    return {declared.flags, ResolveTypePath(compile.tree, compile.tree.root, declared.path)};
 }
 
 std::optional<VarType> FindImplicitType(const Generation& compile, const SyntaxNode& node) {
@@ -42,9 +42,9 @@ const SyntaxNode* UnlessRoot(const SyntaxNode* type) {
 }
 
 /// `type` or `parent_type` of a type; null for any other name.
-const SyntaxNode* RelatedType(const SyntaxNode* type, Symbol name) {
+const SyntaxNode* RelatedType(SyntaxTree& tree, const SyntaxNode* type, Symbol name) {
     if (!type || name == Symbol::kType) return type;
-    return name == Symbol::kParentType ? UnlessRoot(type->GetParentType()) : nullptr;
+    return name == Symbol::kParentType ? UnlessRoot(tree.GetParentType(*type)) : nullptr;
 }
 
 /// The type or proc definition below `scope` that a constant stands for.
@@ -62,7 +62,7 @@ const SyntaxNode* StaticTypeOfMember(CodeGen& gen, const SyntaxNode& scope) {
     const SyntaxNode* type = StaticTypeOf(gen, *scope.children[0]);
     const SyntaxNode& member = scope.children[1]->FollowAlias();
     if (type && member.Is(Symbol::kInvoke)) return FindProcDefinition(gen.compile, *type, LastNameOf(member));
-    return RelatedType(type, LastNameOf(member));
+    return RelatedType(gen.compile.tree, type, LastNameOf(member));
 }
 
 /// Outside procs, a bare `type` or `parent_type` speaks of the type being defined.
@@ -128,8 +128,8 @@ const SyntaxNode* StaticTypeOf(CodeGen& gen, SyntaxNode& operand) {
     if (IsContextMacro(node.symbol)) return StaticTypeOfMacro(gen.compile, node);
     if (node.Is(Symbol::kScope) && node.children.size() == 2) return StaticTypeOfMember(gen, node);
     if (NamesOwnType(gen.compile.names, node))
-        return RelatedType(UnlessRoot(&node.GetEnclosingType()), LastNameOf(node));
-    if (node.IsAnonymous() && node.cell.kind != ValueKind::kVarRef) return node.GetValueType();
+        return RelatedType(gen.compile.tree, UnlessRoot(&node.GetEnclosingType()), LastNameOf(node));
+    if (node.IsAnonymous() && node.cell.kind != ValueKind::kVarRef) return gen.compile.tree.GetValueType(node);
 
     const std::optional<Value> constant = CompileConstantOf(gen, &node);
     const bool namesDefinition = constant && (IsTypePathTag(constant->tag) || constant->Is(ValueTag::kProc));

@@ -97,7 +97,7 @@ void CompileArgumentDefault(CodeGen& gen, uint32_t index, const SyntaxNode& clau
 void DeclareArgument(CodeGen& gen, const SyntaxNode& declaration) {
     ProcArgument argument;
     argument.name = gen.compile.database.GetVarDefName(declaration.cell.word);
-    argument.types = AtomInputTypesOf(VarTypeFlags(declaration).flags);
+    argument.types = AtomInputTypesOf(VarTypeFlags(gen.compile.tree, declaration).flags);
     const SyntaxNode* defaultValue = ReadArgumentClauses(gen, declaration, argument);
     if (gen.isVerb) {
         const bool hasType = !argument.types.IsEmpty() || argument.source == SourceKind::kList;

@@ -80,7 +80,7 @@ bool NamesLabel(const SyntaxNode& jump) {
 }
 
 const SyntaxNode* FindLabel(const Generation& compile, const SyntaxNode& jump) {
-    const SyntaxNode* label = ResolvePathValue(jump);
+    const SyntaxNode* label = ResolvePathValue(compile.tree, jump);
     if (!label) compile.report.BadValueError(&jump, ValueKind::kLink);
     return label;
 }
