@@ -93,6 +93,37 @@ TEST_F(ClientHubTest, FriendsAreListedWithTheirStateEncodedAndThoseAwayOnALineOf
     EXPECT_THAT(front.ConsoleText(), HasSubstr("You must specify a key to remove.\n"));
 }
 
+TEST_F(ClientHubTest, GamesAreListedByNameAndTheFollowedOnesThatAreNotLiveOnALineOfTheirOwn) {
+    OpenAdasKey();
+    const auto follows = [&](std::string_view game) {
+        return Core().hub->Session().followedGames.Lookup(game) != nullptr;
+    };
+    for (const char* game : {"Kits.Racers", "Kits.Cellars", "Kits.<Moles>"}) {
+        EXPECT_TRUE(front.ParseUserCommand(std::string("$add-game ") + game));
+        ASSERT_TRUE(PumpUntil([&] { return follows(game); })) << game;
+    }
+    hub.SendToSession(kAdaId,
+                      EncodeHubMessage(from_hub::LiveUpdate{.text = "game: Kits.Racers\ngame id: 1a\n"
+                                                                    "game name: Racers & Co\n"}),
+                      false);
+    ASSERT_TRUE(PumpUntil([&] { return Core().hub->Lists().Games().Has("Kits.Racers"); }));
+    TakeStatus();
+    EXPECT_TRUE(front.ParseUserCommand("$list games"));
+    EXPECT_EQ(TakeStatus(), "Racers &amp; Co\nOffline: Kits.&lt;Moles&gt;, Kits.Cellars\n");
+
+    EXPECT_TRUE(front.ParseUserCommand("$remove-game Kits.Cellars"));
+    EXPECT_TRUE(front.ParseUserCommand("$remove-game Kits.<Moles>"));
+    ASSERT_TRUE(PumpUntil([&] { return !follows("Kits.Cellars") && !follows("Kits.<Moles>"); }));
+    EXPECT_TRUE(front.ParseUserCommand("$list games"));
+    EXPECT_EQ(TakeStatus(), "Racers &amp; Co\n");
+
+    // A game that the hub will not follow is not listed as followed.
+    hub.SetReply(HubMsg::kGameListChange, hub_status::kRefused, "No such game.\n");
+    EXPECT_TRUE(front.ParseUserCommand("$add-game Kits.Nowhere"));
+    ASSERT_TRUE(PumpUntil([&] { return TakeStatus().find("No such game.") != std::string::npos; }));
+    EXPECT_FALSE(follows("Kits.Nowhere"));
+}
+
 TEST_F(ClientHubTest, APageIsAskedForAndSentToTheKey) {
     OpenAdasKey();
     EXPECT_TRUE(front.ParseUserCommand("$write"));

@@ -263,14 +263,20 @@ void CWendaxClient::ListOnlineFriends() {
 }
 
 void CWendaxClient::ListLiveGames() {
+    // A live game is named by its hub path and shown by its game name.
     for (const LiveEntry& game : Lists().Games().Items()) {
         std::string line;
         if (!game.at.empty()) line += StrCat(" <a href='", Html(game.at), "'>");
-        line += Html(game.name);
+        line += Html(game.world.empty() ? game.name : game.world);
         if (!game.status.empty()) line += StrCat(" [", Html(game.status), "]");
         if (!game.at.empty()) line += "</a>";
         FrontEndStatus(line + "\n");
     }
+    std::vector<std::string> offline;
+    for (const auto& entry : Session().followedGames.InSortedOrder()) {
+        if (!Lists().Games().Has(entry.key)) offline.push_back(entry.key);
+    }
+    PrintOfflineLine(offline);
 }
 
 std::string CWendaxClient::SplashText(std::string_view text, bool markup) {

@@ -113,8 +113,20 @@ void HubRequestCalls::RequestLiveGames(uint8_t what) {
 }
 
 void HubRequestCalls::ChangeGameList(std::string_view hubPath, ListOp operation) {
-    Queue(MakeHubRequest(to_hub::ListChange{hubPath, operation}, LiveListAnswer(ListsNotice::kTell), nullptr,
-                         HubMsg::kGameListChange));
+    // The hub sends no list of the games followed, so the link keeps what it was asked and the hub took.
+    HubReplyCallback answer = [this, followed = std::string(hubPath), operation,
+                               live = LiveListAnswer(ListsNotice::kTell)](int8_t status, std::string_view text) {
+        if (status > 0) {
+            SortedStringMap<bool>& games = CallsOwner().CallSession().followedGames;
+            if (operation == ListOp::kAdd) {
+                games.Set(followed, true);
+            } else {
+                games.Remove(followed);
+            }
+        }
+        live(status, text);
+    };
+    Queue(MakeHubRequest(to_hub::ListChange{hubPath, operation}, std::move(answer), nullptr, HubMsg::kGameListChange));
 }
 
 void HubRequestCalls::ChangeWaitingList(std::string_view name, ListOp operation) {

@@ -21,6 +21,7 @@ void HubSession::LogOut() {
     passwordFailed = false;
     announceAnonymous = true;
     newsText.clear();
+    followedGames.Clear();
 }
 
 void HubSession::ConnectionEnded() {

@@ -33,6 +33,9 @@ struct HubSession {
     std::string newsText;
     bool newsShown = false;
     SortedStringMap<bool> shownNotices;  ///< Hub notices already shown in this session.
+    /// The games, by hub path, that the user followed on this link once the hub took the request, and has not left
+    /// since; the live update tells which of them are live.
+    SortedStringMap<bool> followedGames;
 
     /// Back to nobody logged in. The keys of the link and what the hub said of itself stay.
     void LogOut();
