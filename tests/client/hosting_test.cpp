@@ -14,6 +14,7 @@
 #include "platform/child_process.h"
 #include "recording_client.h"
 #include "support/fresh_user.h"
+#include "support/hub_scores_world.h"
 #include "support/project_paths.h"
 #include "support/shell.h"
 #include "support/sockets.h"
@@ -422,17 +423,7 @@ TEST_F(HubPaths, TheHostedWorldsScoresAndMedalsGoThroughTheClientsOwnLinkToTheHu
     ASSERT_TRUE(front.GenKeyLoginCommand("Ada", "lovelace", PwordCryptLevel::kPlain));
     const std::string folder = user.Path("scores");
     ASSERT_EQ(RunShell("mkdir -p '" + folder + "'").exitCode, 0);
-    ASSERT_TRUE(WriteWholeFile(folder + "/scores.qx", R"(/world
-	hub = "Tester.Game"
-	hub_password = "secret"
-	New()
-		spawn()
-			world.log << "set=[world.SetScores("Ada", "level=3")]"
-			world.log << "get=[world.GetScores("Ada", "")]"
-			world.log << "award=[world.SetMedal("First", "Ada")]"
-			world.log << "medal=[world.GetMedal("First", "Ada")]"
-			world.log << "done"
-)"));
+    ASSERT_TRUE(WriteWholeFile(folder + "/scores.qx", kScoresWorld));
     ASSERT_TRUE(WriteWholeFile(folder + "/scores.qxe", "#include \"scores.qx\"\n"));
     const ShellResult compiled =
         RunShell("cd '" + folder + "' && '" + BuiltProgramPath("karnap") + "' scores.qxe 2>&1");
@@ -440,14 +431,15 @@ TEST_F(HubPaths, TheHostedWorldsScoresAndMedalsGoThroughTheClientsOwnLinkToTheHu
 
     front.HandleLink(folder + "/scores.qxb");
     ASSERT_TRUE(PumpUntil([&] { return front.serverLog.find("done") != std::string::npos; })) << front.serverLog;
-    EXPECT_THAT(front.serverLog, HasSubstr("get=level=3\naward=1\nmedal=1\n"));
+    EXPECT_THAT(front.serverLog, HasSubstr(kScoresLogged));
+    EXPECT_THAT(front.serverLog, HasSubstr(kMedalsLogged));
     size_t asked = 0;
     for (const SeenRequest& request : hub.Requests()) {
         if (request.type != HubMsg::kHubInfoExchange && request.type != HubMsg::kMedalAction) continue;
         ++asked;
         EXPECT_EQ(request.userId, ada.userId) << "asked by the client's link, logged in with the player's key";
     }
-    EXPECT_EQ(asked, 4U);
+    EXPECT_EQ(asked, kScoresExchanges + kScoresMedalActions);
 }
 
 TEST(HostingDiagnostics, GoToTheServerPartWhileTheHostingClientLives) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "client_fixture.h"
+#include "hub_fixture.h"
 #include "net/hub/live/world_status.h"
 #include "net/hub/messages/from_hub.h"
 #include "net/hub/messages/hub_wire.h"
@@ -22,26 +22,10 @@ namespace {
 using testing::Contains;
 using testing::HasSubstr;
 
-constexpr int32_t kAdaId = 7;
 constexpr size_t kNotFound = std::string::npos;
 
-class HubChains : public ClientTest {
+class HubChains : public HubClientTest {
 protected:
-    HubChains() {
-        hub.PointSettingsHere();
-        HubAccount ada{.name = "Ada", .password = "lovelace", .userId = kAdaId};
-        ada.keyBlock = KeyBlockFor(ada);
-        hub.AddAccount(ada);
-        std::optional<KeyFile> file = OpenKeyFile(KeyFileMode::kCreate);
-        EXPECT_TRUE(file && file->AddBlock(ada.keyBlock));
-    }
-
-    void OpenAdasKey() {
-        EXPECT_TRUE(front.ParseUserCommand("Ada"));
-        EXPECT_TRUE(front.ParseUserCommand("lovelace"));
-        ASSERT_EQ(front.State(), client::PromptState::kAddress);
-    }
-
     /// The hub tells the logged-in link who is online.
     void TellOnline(const std::string& text, std::string_view key) {
         EXPECT_TRUE(front.ParseUserCommand("$ping"));
@@ -49,8 +33,6 @@ protected:
         hub.SendToSession(kAdaId, EncodeHubMessage(from_hub::LiveUpdate{.text = text}), false);
         ASSERT_TRUE(PumpUntil([&] { return Core().hub->Lists().People().Has(key); }));
     }
-
-    StandInHub hub;
 };
 
 TEST_F(HubChains, AHubPathThatNamesAPlayerJoinsTheWorldWhereThePlayerIs) {

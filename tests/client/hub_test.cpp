@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "client_fixture.h"
+#include "hub_fixture.h"
 #include "net/hub/live/world_status.h"
 #include "net/hub/messages/from_hub.h"
 #include "net/hub/messages/hub_wire.h"
@@ -23,28 +23,14 @@ namespace {
 using testing::Contains;
 using testing::HasSubstr;
 
-constexpr int32_t kAdaId = 7;
 constexpr int32_t kBoId = 8;
 
-class ClientHubTest : public ClientTest {
+class ClientHubTest : public HubClientTest {
 protected:
-    ClientHubTest() {
-        hub.PointSettingsHere();
-        HubAccount ada{.name = "Ada", .password = "lovelace", .userId = kAdaId};
-        ada.keyBlock = KeyBlockFor(ada);
-        ada.friends = {"Cy"};
-        hub.AddAccount(ada);
+    ClientHubTest() : HubClientTest({"Cy"}) {
         HubAccount bo{.name = "Bo", .password = "bo", .userId = kBoId};
         bo.keyBlock = KeyBlockFor(bo);
         hub.AddAccount(bo);
-        std::optional<KeyFile> file = OpenKeyFile(KeyFileMode::kCreate);
-        EXPECT_TRUE(file && file->AddBlock(ada.keyBlock));
-    }
-
-    void OpenAdasKey() {
-        EXPECT_TRUE(front.ParseUserCommand("Ada"));
-        EXPECT_TRUE(front.ParseUserCommand("lovelace"));
-        ASSERT_EQ(front.State(), client::PromptState::kAddress);
     }
 
     /// Tells Ada's links that the key is online, and waits until the client knows.
@@ -69,8 +55,6 @@ protected:
         front.status.clear();
         return all;
     }
-
-    StandInHub hub;
 };
 
 TEST_F(ClientHubTest, FriendsAreListedWithTheirStateEncodedAndThoseAwayOnALineOfTheirOwn) {

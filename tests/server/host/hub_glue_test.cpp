@@ -5,6 +5,7 @@
 #include "server/host/hub/server_hub_link.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/players/hosted_world.h"
+#include "support/hub_scores_world.h"
 #include "support/sockets.h"
 #include "support/stand_in_hub.h"
 #include "utils/addresses/url_parts.h"
@@ -20,27 +21,6 @@ namespace {
 
 using testing::HasSubstr;
 
-/// Asks the hub for all that a game keeps, and logs each answer.
-constexpr char kScoresWorld[] = R"(
-/world
-	hub = "Tester.Game"
-	hub_password = "secret"
-	New()
-		spawn()
-			world.log << "set=[world.SetScores("Ada", "level=3")]"
-			world.log << "get=[world.GetScores("Ada", "")]"
-			world.log << "other=[world.GetScores("Ada", "", "Other.Game")]"
-			world.log << "rank=[world.GetScores(5, "")]"
-			world.log << "none=[world.GetScores(0, "")]"
-			world.log << "medal=[world.GetMedal("First", "Ada")]"
-			world.log << "award=[world.SetMedal("First", "Ada")]"
-			world.log << "medal=[world.GetMedal("First", "Ada")]"
-			world.log << "clear=[world.ClearMedal("First", "Ada")]"
-			world.log << "medal=[world.GetMedal("First", "Ada")]"
-			world.log << "guest=[world.SetMedal("First", "Guest-12")]"
-			world.log << "done"
-)";
-
 class HubGlue : public HostedWorld {
 protected:
     void TearDown() override {
@@ -55,12 +35,12 @@ TEST_F(HubGlue, AWorldReadsAndWritesScoresAndMedalsAtTheHub) {
     hub.PointSettingsHere();
     host.Start(kScoresWorld);
     ASSERT_TRUE(host.RunUntilLogHas("done")) << host.log;
-    EXPECT_THAT(host.log, HasSubstr("set=\nget=level=3\nother=\nrank=ada=level%3d3\nnone=\n"));
-    EXPECT_THAT(host.log, HasSubstr("medal=0\naward=1\nmedal=1\nclear=1\nmedal=0\nguest=0\n"));
+    EXPECT_THAT(host.log, HasSubstr(kScoresLogged));
+    EXPECT_THAT(host.log, HasSubstr(kMedalsLogged));
     EXPECT_FALSE(hub.HasMedal("Tester.Game", "ada", "First"));
     EXPECT_EQ(hub.Score("Tester.Game", "ada"), "level=3");
-    EXPECT_EQ(hub.CountRequests(HubMsg::kHubInfoExchange), 4u);
-    EXPECT_EQ(hub.CountRequests(HubMsg::kMedalAction), 5u);
+    EXPECT_EQ(hub.CountRequests(HubMsg::kHubInfoExchange), kScoresExchanges);
+    EXPECT_EQ(hub.CountRequests(HubMsg::kMedalAction), kScoresMedalActions);
 }
 
 TEST_F(HubGlue, WithTheHubOffEveryRequestGivesNull) {
