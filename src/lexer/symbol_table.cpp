@@ -1,7 +1,5 @@
 #include "lexer/symbol_table.h"
 
-#include <functional>
-
 #include "utils/containers/flags.h"
 
 namespace orvak {
@@ -25,7 +23,7 @@ Symbol SymbolTable::Intern(std::string_view text) {
         names.emplace_back(text);
         return static_cast<uint32_t>(names.size());
     };
-    return Symbol{index.FindOrAdd(static_cast<uint32_t>(std::hash<std::string_view>()(text)), matches, add)};
+    return Symbol{index.FindOrAdd(static_cast<uint32_t>(HashText(text)), matches, add)};
 }
 
 const char* SymbolTable::GetName(Symbol symbol) const {

@@ -1,14 +1,13 @@
 #include "builder/database/string_table.h"
 
-#include <functional>
-
+#include "utils/containers/intern_index.h"
 #include "world_format/code/fixed_names.h"
 
 namespace orvak::builder {
 namespace {
 
 size_t HashOf(std::string_view text) {
-    return std::hash<std::string_view>{}(text);
+    return HashText(text);
 }
 
 }  // namespace

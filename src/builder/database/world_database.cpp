@@ -1,17 +1,17 @@
 #include "builder/database/world_database.h"
 
 #include <algorithm>
-#include <functional>
 #include <string_view>
 #include <utility>
 
+#include "utils/containers/intern_index.h"
 #include "utils/diagnostics/debug_io.h"
 #include "world_format/code/var_reference.h"
 
 namespace orvak::builder {
 
 size_t IdArrayHash::operator()(const IdArray& ids) const {
-    return std::hash<std::string_view>{}({reinterpret_cast<const char*>(ids.data()), ids.size() * sizeof(uint32_t)});
+    return HashText({reinterpret_cast<const char*>(ids.data()), ids.size() * sizeof(uint32_t)});
 }
 
 void WorldDatabase::RequireServer(uint32_t version) {

@@ -2,10 +2,43 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace orvak {
+
+/// A hash of a text for tables that live in one process: quick for the short names and texts of a program, and mixed so
+/// that both its low and its high bits vary.
+inline uint64_t HashText(std::string_view text) {
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15;
+    const auto read = [&](size_t at, size_t bytes) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, bytes);
+        return word;
+    };
+    const size_t length = text.size();
+    uint64_t hash = length * kMultiplier;
+    size_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        hash = (hash ^ read(at, 8)) * kMultiplier;
+        hash ^= hash >> 32;
+    }
+    // The rest, from two reads that may overlap.
+    const size_t rest = length - at;
+    uint64_t last = 0;
+    if (rest >= 4) {
+        last = read(at, 4) << 32 | read(length - 4, 4);
+    } else if (rest > 0) {
+        const auto byte = [&](size_t offset) { return uint64_t{static_cast<uint8_t>(text[at + offset])}; };
+        last = byte(0) << 16 | byte(rest / 2) << 8 | byte(rest - 1);
+    }
+    hash = (hash ^ last) * kMultiplier;
+    hash ^= hash >> 29;
+    hash *= 0xBF58476D1CE4E5B9;
+    return hash ^ (hash >> 32);
+}
 
 /// Finds records by their contents in a table that someone else keeps, and which only grows. It holds nothing but each
 /// record's hash and number.
