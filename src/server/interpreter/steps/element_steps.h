@@ -14,7 +14,7 @@ struct ElementSteps : VariableSteps {
     /// null when the key has none. Null for a number that is no position.
     ORVAK_INLINE static const Value* FindElement(const ListRecord& list, Value key) {
         if (key.IsNumber()) return ItemAt(list, key.AsNumber());
-        const Value* value = list.associations.Find(key);
+        const Value* value = list.associations.FindAgain(key);
         return value ? value : &kNullValue;
     }
 
@@ -22,7 +22,7 @@ struct ElementSteps : VariableSteps {
     /// association, so items are written only in a list without associations.
     ORVAK_INLINE static Value* FindWritableElement(ListRecord& list, Value key) {
         if (key.IsNumber()) return list.associations.IsEmpty() ? ItemAt(list, key.AsNumber()) : nullptr;
-        return list.associations.Find(key);
+        return list.associations.FindAgain(key);
     }
 
     ORVAK_INLINE Value& SlotAt(SlotIndex slot) const { return frame->Slots()[slot]; }

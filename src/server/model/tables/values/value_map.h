@@ -37,6 +37,19 @@ public:
         return entry.key == kVacant ? nullptr : &entry.value;
     }
 
+    /// As `Find`, but it first looks at the entry that it found last, since a script often reads and writes one key in
+    /// turn, as in `counts[name] += 1`. Only the interpreter's thread may call it.
+    Value* FindAgain(Value key) const {
+        if (count == 0) return nullptr;
+        key = Canonical(key);
+        Entry& remembered = entries[lastFound & mask];
+        if (remembered.key == key) return &remembered.value;
+        const uint32_t at = Probe(key);
+        if (entries[at].key == kVacant) return nullptr;
+        lastFound = at;
+        return &entries[at].value;
+    }
+
     /// The key's value, which is null when the key is new.
     Value& FindOrAdd(Value key);
 
@@ -54,7 +67,9 @@ public:
 private:
     static constexpr Value kVacant{static_cast<ValueTag>(kTagTableSize), 0};
 
-    static constexpr Value Canonical(Value key) { return key == MakeNumberValue(-0.0f) ? MakeNumberValue(0.0f) : key; }
+    static constexpr Value Canonical(Value key) {
+        return key.IsNumber() && key == MakeNumberValue(-0.0f) ? MakeNumberValue(0.0f) : key;
+    }
 
     uint32_t Capacity() const { return entries ? mask + 1 : 0; }
     uint32_t Home(Value key) const { return static_cast<uint32_t>(ValueHash{}(key)) & mask; }
@@ -70,6 +85,7 @@ private:
         std::swap(entries, other.entries);
         std::swap(mask, other.mask);
         std::swap(count, other.count);
+        std::swap(lastFound, other.lastFound);
     }
 
     void Grow();
@@ -78,6 +94,8 @@ private:
     Entry* entries = nullptr;
     uint32_t mask = 0;
     uint32_t count = 0;
+    /// Where `FindAgain` found its key last. It may lie in another table since, so it is only a guess to check.
+    mutable uint32_t lastFound = 0;
 };
 
 }  // namespace orvak::server
