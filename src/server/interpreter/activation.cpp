@@ -85,7 +85,7 @@ void EnterCatch(ProcFrame& frame) {
     const TryHandler handler = extras.tryHandlers.back();
     extras.tryHandlers.pop_back();
     extras.waitDepth = handler.waitDepth;
-    frame.interrupts.Clear(Interrupt::kStepPending);
+    frame.interrupts.Clear({Interrupt::kStepPending, Interrupt::kStepDone});
     frame.branch = ProcFrame::kNoBranch;
     frame.pc = handler.catchStep;
     CloseLoops(frame, handler.loopDepth);
@@ -122,7 +122,13 @@ bool Attend(ProcFrame& frame) {
             continue;
         }
         if (interrupts.Has({kCrashed, kReturned}) || frame.Src().Is(ValueTag::kDeleted)) return false;
-        if (std::exchange(interrupts, {}).Has(kStepPending)) frame.pc = CompleteStep(frame);
+        const Flags<Interrupt> seen = std::exchange(interrupts, {});
+        if (seen.Has(kStepPending)) {
+            frame.pc = CompleteStep(frame);
+        } else if (seen.Has(kStepDone)) {
+            ValueClear(frame.result);
+            ++frame.pc;
+        }
     }
     return true;
 }

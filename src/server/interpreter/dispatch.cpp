@@ -14,6 +14,7 @@
 #include "server/interpreter/loop_check.h"
 #include "server/interpreter/operation.h"
 #include "server/interpreter/steps/call_steps.h"
+#include "server/procs/scheduler.h"
 
 namespace orvak::server {
 namespace {
@@ -63,6 +64,14 @@ const Step* SpendLoopBudget(ProcFrame& frame, const Step* step, const Step* targ
     const bool goesOn = RenewLoopBudget(frame);
     frame.pc = target;
     return goesOn ? target : &kStopStep;
+}
+
+const Step* SleepStep(ProcFrame& frame, const Step* step, float delay) {
+    frame.pc = step;
+    SleepFrame(frame, delay * world.ticksPerDecisecond);
+    if (frame.interrupts.IsEmpty()) return step + 1;
+    frame.interrupts.Set(Interrupt::kStepDone);
+    return &kStopStep;
 }
 
 DispatchLimits dispatchLimits;

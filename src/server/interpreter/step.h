@@ -65,6 +65,7 @@ using NumberFunction = float (*)(float, float);
     X(CountAgain)        /* a `Loop` to a `Count` and that step in one; jumps to the loop's body         */ \
     X(CountBy)           /* as `Count`, with the stride in b + 2                                         */ \
     X(NextItem)          /* a = the next item of the innermost loop; jumps when there is none            */ \
+    X(Sleep)             /* sleeps for b tenths of a second                                              */ \
     X(CallGlobal)        /* a = proc `id` with `count` arguments from c on                               */ \
     X(CallReference)     /* the same for the proc that is the first of those                             */ \
     X(CallMethod)        /* the same for the proc named `id` of b, which becomes the chain object        */ \

@@ -76,6 +76,7 @@ enum class Interrupt : uint8_t {
     kSourceDeleted = 1 << 4,  ///< It ends unless it has been given another `src` since.
     kStepPending = 1 << 5,    ///< Its step has run, but `result` has not been put in its place.
     kReturned = 1 << 6,       ///< It has reached its end, and has duties to see to.
+    kStepDone = 1 << 7,       ///< Its step has run and gives no result: it goes on at the next one.
 };
 
 /// What a frame needs at its end beyond the release of its slots.

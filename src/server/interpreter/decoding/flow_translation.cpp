@@ -33,6 +33,12 @@ void FlowTranslation::Jump(StepKind kind, uint32_t target, bool sense) {
     builder.SetJump(target);
 }
 
+void FlowTranslation::Sleep() {
+    const Operand delay = builder.Pop();
+    builder.Emit(StepKind::kSleep, Handler(), {delay});
+    builder.SetB(delay);
+}
+
 void FlowTranslation::CountAgainstBudget() {
     builder.Emit(StepKind::kLoop).jump = 1;
 }

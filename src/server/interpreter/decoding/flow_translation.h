@@ -23,6 +23,7 @@ protected:
     void NullSafe();
     void Switch();
     void LeaveTry();
+    void Sleep();
 
     // Loops.
     void LoopJump();

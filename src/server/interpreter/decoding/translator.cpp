@@ -117,6 +117,7 @@ private:
             case kNullSafeStmt: return NullSafe();
             case kSwitch:
             case kSwitchRanges: return Switch();
+            case kSleep: return Sleep();
             case kTryLeave:
             case kTryLeaveLoop: return LeaveTry();
             case kRangeLoopBegin:

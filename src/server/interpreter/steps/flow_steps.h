@@ -65,6 +65,13 @@ struct FlowSteps : OperatorSteps {
         }
     }
 
+    /// A delay below none may not sleep at all, and goes to the handler with anything but a number.
+    ORVAK_INLINE void Sleep() {
+        const Value delay = B();
+        if (!delay.IsNumber() || !(delay.AsNumber() >= 0)) return General();
+        pc = SleepStep(*frame, pc, delay.AsNumber());
+    }
+
     ORVAK_INLINE void NextItem() {
         // Only a loop over copied items has any, and it is over once they are.
         IterationState* loop = frame->loop;

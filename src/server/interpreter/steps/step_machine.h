@@ -80,6 +80,9 @@ ORVAK_INLINE void ClearAll(std::span<Value> slots) {
 [[gnu::visibility("hidden"), gnu::noinline]] const Step* SpendLoopBudget(ProcFrame& frame, const Step* step,
                                                                          const Step* target);
 
+/// Puts the frame to sleep for so many tenths of a second, no fewer than none, and gives the stop.
+[[gnu::visibility("hidden"), gnu::noinline]] const Step* SleepStep(ProcFrame& frame, const Step* step, float delay);
+
 // Values.
 
 ORVAK_INLINE Object* ObjectOf(Value value) {
