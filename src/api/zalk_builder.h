@@ -260,12 +260,13 @@ public:
 protected:
     /// The state of the compile, for a host that looks inside it.
     builder::Compilation& GetCompilation() { return *compilation; }
+    const builder::Compilation& GetCompilation() const { return *compilation; }
 
 private:
     static constexpr uint16_t kDefaultIconSize = 32;
 
-    /// Has the compiler's stages work on this builder's state.
-    void Activate();
+    /// Has the compile, which copies of this builder share, report to this one. Each call that may report starts here.
+    void BecomeHost();
     void BeginStep();
 
     std::shared_ptr<builder::Compilation> compilation;

@@ -11,13 +11,12 @@
 namespace orvak::test {
 namespace {
 
-using builder::Database;
-
 template <typename Record>
-const Record& FindByPath(const builder::SlotTable<Record>& table, std::string_view path) {
+const Record& FindByPath(const builder::WorldDatabase& database, const builder::SlotTable<Record>& table,
+                         std::string_view path) {
     static const Record kMissing;
     for (uint32_t id = table.Size(); id-- > 0;) {
-        if (Database().strings.Text(table[id].path) == path) return table[id];
+        if (database.strings.Text(table[id].path) == path) return table[id];
     }
     ADD_FAILURE() << "the world has no " << path;
     return kMissing;
@@ -58,12 +57,20 @@ builder::ResourceFiles& TestProject::Resources() {
     return *GetCompilation().resources;
 }
 
+builder::WorldDatabase& TestProject::Database() {
+    return GetCompilation().database;
+}
+
+const builder::WorldDatabase& TestProject::Database() const {
+    return GetCompilation().database;
+}
+
 const TypeRecord& TestProject::Type(std::string_view path) const {
-    return FindByPath(Database().types, path);
+    return FindByPath(Database(), Database().types, path);
 }
 
 const ProcRecord& TestProject::Proc(std::string_view path) const {
-    return FindByPath(Database().procs, path);
+    return FindByPath(Database(), Database().procs, path);
 }
 
 std::vector<uint32_t> TestProject::Code(std::string_view procPath) const {

@@ -16,8 +16,8 @@
 
 namespace orvak::test {
 
-/// A compiler with a host of its own, working in a fresh folder. `GetCompilation()` and `Parts()` give its state; while
-/// it is the one last used, `Database()`, `Tree()` and the like are its too.
+/// A compiler with a host of its own, working in a fresh folder. `GetCompilation()`, `Parts()` and `Database()` give
+/// its state.
 class TestProject : public ZalkBuilder {
 public:
     static constexpr const char* kProjectFile = "game.qxe";
@@ -41,6 +41,8 @@ public:
 
     using ZalkBuilder::GetCompilation;
     builder::ResourceFiles& Resources();
+    builder::WorldDatabase& Database();
+    const builder::WorldDatabase& Database() const;
     builder::Generation Parts();
 
     /// Fails the test for each proc whose code does not decode with a balanced stack.

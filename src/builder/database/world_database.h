@@ -106,7 +106,4 @@ private:
     IdIndex addedTypeIndex;
 };
 
-/// The database of the compile in progress. Each generation starts a new one.
-WorldDatabase& Database();
-
 }  // namespace orvak::builder

@@ -27,7 +27,7 @@ struct DiagnosticState {
     bool fullPaths = false;
 
     ErrorLevel errorLevel = ErrorLevel::kNone;
-    uint32_t generationErrors = 0;  ///< Errors reported by `BuilderError` and its kin. The driver clears it.
+    uint32_t generationErrors = 0;  ///< Errors reported through `Reporter::Error` and its kin. The driver clears it.
     WarningStates warnings;
 
     bool IsHalted() const { return errorLevel == ErrorLevel::kHalted; }
@@ -108,24 +108,5 @@ private:
     DiagnosticState& state;
     QXLexer& lexer;
 };
-
-// The reporter and the lexer of the running compile, for code that is not handed them.
-Reporter& ActiveReporter();
-ZalkBuilderLexer& Lexer();
-
-// The reports of `ActiveReporter()`, as its functions of the same names describe them.
-void BuilderSetErrorLevel(ErrorLevel level);
-inline bool BuilderIsHalted() {
-    return ActiveReporter().IsHalted();
-}
-[[gnu::format(printf, 1, 2)]] void BuilderPrintText(const char* format, ...);
-[[gnu::format(printf, 1, 2)]] void BuilderPrintError(const char* format, ...);
-void NoteUndefinedType(const char* pathText);
-[[gnu::format(printf, 2, 3)]] bool BuilderError(const SyntaxNode* node, const char* format, ...);
-[[gnu::format(printf, 3, 4)]] bool BuilderDiagnostic(const SyntaxNode* node, Warning warning, const char* format, ...);
-bool BuilderBadValueError(const SyntaxNode* node, ValueKind expected);
-WarningLevel WarningLevelAt(const SyntaxNode* node, Warning warning);
-[[gnu::format(printf, 2, 3)]] bool ParseErrorAt(SourcePosition position, const char* format, ...);
-[[gnu::format(printf, 3, 4)]] bool ParseWarningAt(SourcePosition position, Warning warning, const char* format, ...);
 
 }  // namespace orvak::builder

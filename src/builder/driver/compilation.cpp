@@ -5,27 +5,18 @@
 #include "builder/parser/parser.h"
 
 namespace orvak::builder {
-namespace {
-
-Compilation* active = nullptr;
-
-}  // namespace
 
 Compilation::Compilation(ZalkBuilder& builder) : host(&builder) {
-    active = this;
     diagnostics.outputText = [this](const char* text) { host->OutputText(text); };
     diagnostics.outputError = [this](const char* text) { host->OutputError(text); };
     diagnostics.noteUndefinedType = [this](const char* path) { host->NoteUndefinedType(path); };
     lexer.addProjectFile = [this](const char* path) { AddProjectFile(path); };
 }
 
-Compilation::~Compilation() {
-    if (active == this) active = nullptr;
-}
+Compilation::~Compilation() = default;
 
-void Compilation::Activate(ZalkBuilder& builder) {
+void Compilation::ReportTo(ZalkBuilder& builder) {
     host = &builder;
-    active = this;
 }
 
 void Compilation::ClearProject() {
@@ -55,12 +46,5 @@ void Compilation::AddProjectFile(std::string_view path) {
     if (std::ranges::count(projectFiles, path, &ProjectFile::fullPath) > 0) return;
     projectFiles.push_back({lexer.GetSourceFiles().StripProjectDir(path), std::string(path)});
 }
-
-// clang-format off
-Reporter& ActiveReporter() { return active->report; }
-ZalkBuilderLexer& Lexer() { return active->lexer; }
-SyntaxTree& Tree() { return active->tree; }
-WorldDatabase& Database() { return active->database; }
-// clang-format on
 
 }  // namespace orvak::builder

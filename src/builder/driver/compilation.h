@@ -28,11 +28,11 @@ struct ProjectFile {
 };
 
 /// The whole state of the compiler, from the longest-lived to the shortest. The facade hands it to the driver's stages,
-/// which hand on the parts that a stage needs: a `ParseState` to the parser, a `Generation` to the stages after it. The
-/// tests still reach the active one through `Tree()`, `Database()` and the like.
+/// which hand on the parts that a stage needs: a `ParseState` to the parser, a `Generation` to the stages after it.
+/// Nothing reaches it but through them.
 class Compilation {
 public:
-    /// Becomes the active one.
+    /// Reports to `builder`.
     explicit Compilation(ZalkBuilder& builder);
     ~Compilation();
     Compilation(const Compilation&) = delete;
@@ -47,8 +47,9 @@ public:
     /// What the stages after the parse work on, until the world is cleared.
     Generation GenerationState();
 
-    /// Makes this the active one, reporting to `builder`. Each call from a host starts here.
-    void Activate(ZalkBuilder& builder);
+    /// Reports to `builder` from now on: copies of a builder share its compile, and each call from one of them starts
+    /// here.
+    void ReportTo(ZalkBuilder& builder);
 
     // What the host has asked for.
     ZalkBuilder* host;

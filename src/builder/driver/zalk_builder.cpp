@@ -60,12 +60,12 @@ void ZalkBuilder::ReleaseForExit() {
     kept->push_back(std::move(compilation));
 }
 
-void ZalkBuilder::Activate() {
-    compilation->Activate(*this);
+void ZalkBuilder::BecomeHost() {
+    compilation->ReportTo(*this);
 }
 
 void ZalkBuilder::BeginStep() {
-    Activate();
+    BecomeHost();
     SetErrDB(kNoErrors);
 }
 
@@ -97,7 +97,7 @@ bool ZalkBuilder::SaveDB(const char* path) {
 }
 
 void ZalkBuilder::ClearDB() {
-    Activate();
+    BecomeHost();
     compilation->ClearProject();
     compilation->staleResourceWarnings = 0;
 }
@@ -116,7 +116,7 @@ bool ZalkBuilder::SaveQXP(const char* path) {
 }
 
 std::vector<std::string> ZalkBuilder::GetResourceDirs() {
-    Activate();
+    BecomeHost();
     return ListResourceFolders(compilation->lexer);
 }
 

@@ -12,12 +12,12 @@ namespace orvak {
 using namespace builder;
 
 std::string ZalkBuilder::GetTypePathStr(Value type) {
-    Activate();
+    BecomeHost();
     return compilation->database.TypeOfValue(type) ? ConstValueToText(compilation->GenerationState(), type) : "";
 }
 
 Value ZalkBuilder::GetMapPopType(uint32_t pop) {
-    Activate();
+    BecomeHost();
     return MapPopOrEmpty(compilation->database, pop).type;
 }
 
@@ -26,14 +26,14 @@ uint8_t ZalkBuilder::GetMapPopRefType(uint32_t pop) {
 }
 
 uint32_t ZalkBuilder::GetMapPopBaseType(uint32_t id) {
-    Activate();
+    BecomeHost();
     const MapPop* pop = compilation->database.mapPops.Get(id);
     if (!pop) return kNoId;
     return pop->overrides.empty() ? id : compilation->database.mapPops.Find({pop->type});
 }
 
 std::vector<uint32_t> ZalkBuilder::GetMapPopSiblings(uint32_t pop) {
-    Activate();
+    BecomeHost();
     return MapPopSiblings(compilation->database, pop);
 }
 
@@ -43,38 +43,38 @@ std::string ZalkBuilder::GetMapPopTypeStr(uint32_t pop, bool withEdits) {
 }
 
 uint32_t ZalkBuilder::PathToMapPop(uint32_t pathId) {
-    Activate();
+    BecomeHost();
     return PlainPopOfType(compilation->database, ResolveTypePathId(compilation->tree, compilation->tree.root, pathId));
 }
 
 uint32_t ZalkBuilder::StrToMapPop(const char* text) {
-    Activate();
+    BecomeHost();
     const Generation compile = compilation->GenerationState();
     const Value value = ParseConstExpr(compile, ViewOf(text)).value_or(kNullValue);
     return ValueToMapPop(compile, value);
 }
 
 uint32_t ZalkBuilder::IconMapPopFromFile(const char* text) {
-    Activate();
+    BecomeHost();
     const std::optional<Value> file = ParseConstExpr(compilation->GenerationState(), ViewOf(text));
     return file ? compilation->database.mapPops.Add({*file}) : kNoId;
 }
 
 uint32_t ZalkBuilder::IconMapPopFromMapPop(uint32_t pop) {
-    Activate();
+    BecomeHost();
     return compilation->database.mapPops.Add(
         {MakeRefValue(MapPopIcon(compilation->database, pop), ValueTag::kResource)});
 }
 
 uint32_t ZalkBuilder::MapPopSetPixels(uint32_t pop, const PixelOffsets& pixels, const CartesianPoint& step) {
-    Activate();
+    BecomeHost();
     const auto number = [](int16_t offset) { return static_cast<float>(offset); };
     return MapPopWithOffsets(compilation->database, pop,
                              {number(pixels.x), number(pixels.y), number(pixels.w), number(pixels.z), step.x, step.y});
 }
 
 uint32_t ZalkBuilder::MapPopResetPixels(uint32_t pop) {
-    Activate();
+    BecomeHost();
     return MapPopWithoutOffsets(compilation->database, pop);
 }
 
@@ -83,7 +83,7 @@ uint32_t ZalkBuilder::GetTempPop() {
 }
 
 uint32_t ZalkBuilder::GetTempPop(uint32_t pop) {
-    Activate();
+    BecomeHost();
     MapPopTable& pops = compilation->database.mapPops;
     return pops.SetTemporary(MapPopOrEmpty(compilation->database, pops.Get(pop) ? pop : pops.TemporaryId()));
 }

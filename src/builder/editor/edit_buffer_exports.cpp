@@ -20,38 +20,38 @@ const char* Answer(std::string& slot, std::optional<std::string> message) {
 }  // namespace
 
 std::unique_ptr<MapPopEditBuf> ZalkBuilder::GetMapPopEditBuf(uint32_t pop) {
-    Activate();
+    BecomeHost();
     return BuildEditBuffer(compilation->GenerationState(), *compilation->host, pop);
 }
 
 const char* ZalkBuilder::EditMapPopVar(MapPopEditBuf* buffer, const char* name, const char* value) {
-    Activate();
+    BecomeHost();
     VarEditBuf* var = buffer ? buffer->Find(ViewOf(name)) : nullptr;
     if (!var) return Answer(compilation->editor.editMessage, StrCat("Variable ", ViewOf(name), " not found.\n"));
     return EditMapPopVar(var, value);
 }
 
 const char* ZalkBuilder::EditMapPopVar(VarEditBuf* var, const char* value) {
-    Activate();
+    BecomeHost();
     if (!var) return Answer(compilation->editor.editMessage, "Variable not found.\n");
     return Answer(compilation->editor.editMessage, EditVar(compilation->GenerationState(), *var, ViewOf(value)));
 }
 
 const char* ZalkBuilder::EditMapPopPopListVar(MapPopEditBuf* buffer, const char* name, const uint32_t* pops,
                                               uint16_t count) {
-    Activate();
+    BecomeHost();
     return EditMapPopPopListVar(buffer ? buffer->Find(ViewOf(name)) : nullptr, pops, count);
 }
 
 const char* ZalkBuilder::EditMapPopPopListVar(VarEditBuf* var, const uint32_t* pops, uint16_t count) {
-    Activate();
+    BecomeHost();
     if (!var) return Answer(compilation->editor.popListMessage, "Variable not found.\n");
     EditPopListVar(*var, std::span(pops, pops ? count : 0));
     return Answer(compilation->editor.popListMessage, std::nullopt);
 }
 
 const char* ZalkBuilder::CompileMapPopEditBuf(MapPopEditBuf* buffer, uint32_t* pop, bool inPlace, int* status) {
-    Activate();
+    BecomeHost();
     if (!buffer) return Answer(compilation->editor.compileMessage, "No map pop to compile.\n");
     MapPopId result = kNoId;
     std::optional<std::string> refusal = CompileEditBuffer(compilation->GenerationState(), *buffer, inPlace, result);

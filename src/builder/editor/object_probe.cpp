@@ -61,20 +61,20 @@ std::string LiteralText(const QXLexer& symbols, const PathTable& paths, const Li
 }  // namespace
 
 bool ZalkBuilder::ProbeCdRoot() {
-    Activate();
+    BecomeHost();
     compilation->editor.probe = &compilation->tree.root;
     return true;
 }
 
 bool ZalkBuilder::ProbeCd(uint32_t pathId) {
-    Activate();
+    BecomeHost();
     const SyntaxNode*& probe = compilation->editor.probe;
     probe = ResolveTypePathId(compilation->tree, compilation->tree.root, pathId);
     return probe != nullptr;
 }
 
 bool ZalkBuilder::ProbeCdChild(uint16_t index) {
-    Activate();
+    BecomeHost();
     const SyntaxNode*& probe = compilation->editor.probe;
     if (!probe || index >= probe->children.size()) return false;
     probe = probe->children[index];
@@ -82,7 +82,7 @@ bool ZalkBuilder::ProbeCdChild(uint16_t index) {
 }
 
 bool ZalkBuilder::ProbeCdParent() {
-    Activate();
+    BecomeHost();
     const SyntaxNode*& probe = compilation->editor.probe;
     if (!probe) return false;
     probe = probe->parent;
@@ -90,13 +90,13 @@ bool ZalkBuilder::ProbeCdParent() {
 }
 
 uint16_t ZalkBuilder::ProbeGetChildCount() {
-    Activate();
+    BecomeHost();
     const SyntaxNode* probe = compilation->editor.probe;
     return probe ? static_cast<uint16_t>(probe->children.size()) : 0;
 }
 
 const NodeInfo* ZalkBuilder::ProbeGetInfo() {
-    Activate();
+    BecomeHost();
     EditorState& editor = compilation->editor;
     editor.nodeInfo = {};
     const SyntaxNode* node = editor.probe;
@@ -110,13 +110,13 @@ const NodeInfo* ZalkBuilder::ProbeGetInfo() {
 }
 
 const char* ZalkBuilder::ProbeGetName() {
-    Activate();
+    BecomeHost();
     const SyntaxNode* probe = compilation->editor.probe;
     return probe ? compilation->lexer.GetSymbolName(probe->symbol) : nullptr;
 }
 
 uint32_t ZalkBuilder::ProbeGetPathId() {
-    Activate();
+    BecomeHost();
     const SyntaxNode* probe = compilation->editor.probe;
     return probe ? compilation->tree.GetPathIds(*probe).id : 0;
 }
@@ -126,14 +126,14 @@ std::string ZalkBuilder::ProbeGetPath() {
 }
 
 uint32_t ZalkBuilder::ProbeGetLink() {
-    Activate();
+    BecomeHost();
     const SyntaxNode* probe = compilation->editor.probe;
     const TypePath* path = probe ? probe->GetPathLiteral() : nullptr;
     return path ? path->id : 0;
 }
 
 const char* ZalkBuilder::ProbeGetRhs() {
-    Activate();
+    BecomeHost();
     EditorState& editor = compilation->editor;
     std::string& text = editor.nodeRhs;
     text = editor.probe ? LiteralText(compilation->lexer, compilation->tree.paths, editor.probe->literal) : "";

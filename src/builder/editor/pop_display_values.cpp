@@ -127,52 +127,52 @@ void ApplyStepVar(const WorldDatabase& database, StringId name, Value value, Pix
 }  // namespace
 
 std::string ZalkBuilder::GetMapPopName(uint32_t pop) {
-    Activate();
+    BecomeHost();
     return EditedText(compilation->database, pop, FixedName::kName, &TypeRecord::name);
 }
 
 std::string ZalkBuilder::GetMapPopTag(uint32_t pop) {
-    Activate();
+    BecomeHost();
     return EditedText(compilation->database, pop, FixedName::kTag, nullptr);
 }
 
 std::string ZalkBuilder::GetMapPopIconState(uint32_t pop) {
-    Activate();
+    BecomeHost();
     return EditedText(compilation->database, pop, FixedName::kIconState, &TypeRecord::iconState);
 }
 
 uint32_t ZalkBuilder::GetMapPopIcon(uint32_t pop) {
-    Activate();
+    BecomeHost();
     return MapPopIcon(compilation->database, pop);
 }
 
 uint8_t ZalkBuilder::GetMapPopAlpha(uint32_t pop) {
-    Activate();
+    BecomeHost();
     const auto alpha = NumberOf(PopLook(compilation->database, pop).EditOrInitial(FixedName::kAlpha));
     return alpha ? FloatToU8Clamped(*alpha) : ColRGBA::kOpaque;
 }
 
 uint8_t ZalkBuilder::GetMapPopBlendMode(uint32_t pop) {
-    Activate();
+    BecomeHost();
     const auto mode = NumberOf(PopLook(compilation->database, pop).EditOrInitial(FixedName::kBlendMode));
     return mode && *mode >= 0 && *mode < kBlendModes ? static_cast<uint8_t>(*mode) : 0;
 }
 
 int16_t ZalkBuilder::GetMapPopPlane(uint32_t pop) {
-    Activate();
+    BecomeHost();
     return FloatToInt16Clamped(
         NumberOf(PopLook(compilation->database, pop).EditOrInitial(FixedName::kPlane)).value_or(0));
 }
 
 float ZalkBuilder::GetMapPopLayer(uint32_t pop) {
-    Activate();
+    BecomeHost();
     const PopLook look(compilation->database, pop);
     if (const auto layer = NumberOrZero(look.Edit(FixedName::kLayer))) return *layer;
     return look.type ? look.type->layer : 0;
 }
 
 uint8_t ZalkBuilder::GetMapPopDir(uint32_t pop) {
-    Activate();
+    BecomeHost();
     const PopLook look(compilation->database, pop);
     if (const auto dir = NumberOrZero(look.Edit(FixedName::kDir))) return FloatToU8Clamped(*dir);
     return look.type ? look.type->dir : kSouth;
@@ -189,24 +189,24 @@ uint8_t ZalkBuilder::GetMapPopIDir(uint32_t pop) {
 }
 
 bool ZalkBuilder::GetMapPopOpacity(uint32_t pop) {
-    Activate();
+    BecomeHost();
     return EditedFlag(compilation->database, pop, FixedName::kOpacity, AppearanceFlag::kOpaque);
 }
 
 bool ZalkBuilder::GetMapPopDensity(uint32_t pop) {
-    Activate();
+    BecomeHost();
     return EditedFlag(compilation->database, pop, FixedName::kDensity, AppearanceFlag::kDense);
 }
 
 uint8_t ZalkBuilder::GetMapPopLighting(uint32_t pop) {
-    Activate();
+    BecomeHost();
     const PopLook look(compilation->database, pop);
     if (const auto luminosity = NumberOrZero(look.Edit(FixedName::kLuminosity))) return FloatToU8Clamped(*luminosity);
     return look.type ? static_cast<uint8_t>(GetField(look.type->flags, AppearanceFlag::kLuminosityField)) : 0;
 }
 
 uint16_t ZalkBuilder::GetMapPopAppearanceFlags(uint32_t pop) {
-    Activate();
+    BecomeHost();
     const PopLook look(compilation->database, pop);
     if (const auto flags = NumberOrZero(look.Edit(FixedName::kAppearanceFlags))) {
         return static_cast<uint16_t>(TruncateToInt32(*flags));
@@ -215,14 +215,14 @@ uint16_t ZalkBuilder::GetMapPopAppearanceFlags(uint32_t pop) {
 }
 
 ColRGBA ZalkBuilder::GetMapPopColor(uint32_t pop) {
-    Activate();
+    BecomeHost();
     const std::optional<Value> color = PopLook(compilation->database, pop).EditOrInitial(FixedName::kColor);
     const std::optional<ColRGBA> parsed = color ? ColorFromValue(compilation->database, *color) : std::nullopt;
     return parsed ? parsed->WithAlpha(ColRGBA::kOpaque) : kOpaqueWhite;
 }
 
 const float* ZalkBuilder::GetMapPopColorMatrix(uint32_t pop) {
-    Activate();
+    BecomeHost();
     const std::optional<ColorMatrix> matrix = MapPopColorMatrix(compilation->database, pop);
     if (!matrix) return nullptr;
     compilation->editor.colorMatrix = *matrix;
@@ -230,14 +230,14 @@ const float* ZalkBuilder::GetMapPopColorMatrix(uint32_t pop) {
 }
 
 bool ZalkBuilder::GetMapPopTransform(uint32_t pop, float transform[6]) {
-    Activate();
+    BecomeHost();
     const std::optional<TransformElements> elements = MapPopTransform(compilation->database, pop);
     if (elements) std::ranges::copy(*elements, transform);
     return elements.has_value();
 }
 
 std::unique_ptr<FilterChain> ZalkBuilder::GetMapPopFilters(uint32_t pop) {
-    Activate();
+    BecomeHost();
     const std::optional<Value> filters = PopLook(compilation->database, pop).EditOrInitial(FixedName::kFilters);
     std::string error;
     std::unique_ptr<FilterChain> chain = filters ? FiltersFromValue(compilation->database, *filters, error) : nullptr;
@@ -245,7 +245,7 @@ std::unique_ptr<FilterChain> ZalkBuilder::GetMapPopFilters(uint32_t pop) {
 }
 
 void ZalkBuilder::GetMapPopOverlays(uint32_t pop, std::vector<uint32_t>& pops, int& underlayCount) {
-    Activate();
+    BecomeHost();
     const PopLook look(compilation->database, pop);
     pops.clear();
     if (const auto underlays = look.EditOrInitial(FixedName::kUnderlays))
@@ -256,7 +256,7 @@ void ZalkBuilder::GetMapPopOverlays(uint32_t pop, std::vector<uint32_t>& pops, i
 }
 
 uint8_t ZalkBuilder::GetMapPopPixelOffsets(uint32_t pop, PixelOffsets* offsets) {
-    Activate();
+    BecomeHost();
     const PopLook look(compilation->database, pop);
     const auto offset = [&](StringId name) { return ClampedOffset(NumberOf(look.EditOrInitial(name)).value_or(0)); };
     *offsets = PixelOffsets(offset(FixedName::kPixelX), offset(FixedName::kPixelY), offset(FixedName::kPixelW),
@@ -265,7 +265,7 @@ uint8_t ZalkBuilder::GetMapPopPixelOffsets(uint32_t pop, PixelOffsets* offsets) 
 }
 
 uint8_t ZalkBuilder::GetMapPopStepOffsets(uint32_t pop, CartesianPoint* step, SimpleBounds* bounds, float* stepSize) {
-    Activate();
+    BecomeHost();
     uint16_t iconWidth = 0;
     uint16_t iconHeight = 0;
     GetMapIconSize(&iconWidth, &iconHeight);
@@ -291,7 +291,7 @@ uint8_t ZalkBuilder::GetMapPopStepOffsets(uint32_t pop, CartesianPoint* step, Si
 }
 
 void ZalkBuilder::GetMapPopText(uint32_t pop, TmovieFrame* frame) {
-    Activate();
+    BecomeHost();
     *frame = {};
     const PopLook look(compilation->database, pop);
     const std::optional<Value> edit = look.Edit(FixedName::kText);

@@ -46,7 +46,7 @@ bool ZalkBuilder::GetInfoDB(const char* path, uint32_t* version, bool* debug) {
 }
 
 int ZalkBuilder::MakeIncludeFile() {
-    Activate();
+    BecomeHost();
     return WriteIncludeFile(compilation->lexer, compilation->report) ? 1 : 0;
 }
 
@@ -82,7 +82,7 @@ uint32_t ZalkBuilder::ImportResources(const char* destination, const char* sourc
 }
 
 std::FILE* ZalkBuilder::LookupCache(uint32_t id, uint32_t* size) {
-    Activate();
+    BecomeHost();
     const InCache<CacheEntry> found = compilation->resources->table.GetEntryAndCache(id);
     std::FILE* stream = StreamAtData(compilation->report, found);
     if (stream && size) *size = found->size;
@@ -90,12 +90,12 @@ std::FILE* ZalkBuilder::LookupCache(uint32_t id, uint32_t* size) {
 }
 
 std::FILE* ZalkBuilder::LookupCacheByCRC(uint32_t crc) {
-    Activate();
+    BecomeHost();
     return StreamAtData(compilation->report, compilation->resources->table.FindEntryByCrc(crc));
 }
 
 std::vector<std::string> ZalkBuilder::GetSourceFileList() {
-    Activate();
+    BecomeHost();
     std::vector<std::string> files;
     const ZalkBuilderLexer& lexer = compilation->lexer;
     for (FileIndex file = 0; !lexer.GetSourceFiles().PathOf(file).empty(); ++file)
@@ -108,13 +108,13 @@ std::vector<std::string> ZalkBuilder::GetSourceFileList() {
 }
 
 uint32_t ZalkBuilder::GotoRoot() {
-    Activate();
+    BecomeHost();
     const Symbol root[] = {Symbol::kPathSlash};
     return compilation->tree.paths.Intern(root).id;
 }
 
 void ZalkBuilder::TouchRoot() {
-    Activate();
+    BecomeHost();
     ResetNodeStates(compilation->tree.root);
 }
 

@@ -124,9 +124,6 @@ private:
     std::unordered_map<const SyntaxNode*, NameIndex> nameIndexes;  ///< Of the nodes with many children.
 };
 
-/// That of the running compile, for the tests alone until they take the compile's own.
-SyntaxTree& Tree();
-
 /// Makes the root types that the project has not mentioned, gives them their `parent_type` assignments, and fills
 /// `tree.types`. Does nothing the second time.
 void BuildRootTypes(SyntaxTree& tree);

@@ -137,9 +137,9 @@ TEST_F(CodeWords, FoldsTexts) {
     };
     for (const auto& [expression, text] : cases) {
         const StringId id = IdIfType(Folded(expression), ValueTag::kString);
-        EXPECT_EQ(Database().strings.WrittenText(id), text) << expression;
+        EXPECT_EQ(project.Database().strings.WrittenText(id), text) << expression;
     }
-    EXPECT_EQ(Database().strings.WrittenText(Database().strings.Find("secret")), "");
+    EXPECT_EQ(project.Database().strings.WrittenText(project.Database().strings.Find("secret")), "");
 }
 
 TEST_F(CodeWords, LongestProc) {
@@ -150,14 +150,14 @@ TEST_F(CodeWords, LongestProc) {
     EXPECT_NE(project.output.find("Procedure is too large"), std::string::npos) << project.output;
 }
 
-std::set<std::string_view> UnusedInstructions() {
+std::set<std::string_view> UnusedInstructions(const WorldDatabase& database) {
     std::set<std::string_view> unused;
     for (CodeWord word = 0; word < kOpcodeCount; ++word) {
         if (IsInstruction(word)) unused.insert(DescribeOpcode(static_cast<Opcode>(word)).name);
     }
     Instruction instruction;
-    for (ProcId id = 0; id < Database().procs.Size(); ++id) {
-        const std::span<const CodeWord> code = Database().GetIdArray(Database().procs[id].code);
+    for (ProcId id = 0; id < database.procs.Size(); ++id) {
+        const std::span<const CodeWord> code = database.GetIdArray(database.procs[id].code);
         for (uint32_t at = 0; DecodeInstruction(code, at, instruction); at = instruction.end) {
             unused.erase(DescribeOpcode(instruction.opcode).name);
         }
@@ -175,7 +175,7 @@ TEST_F(CodeWords, EveryConstructKeepsTheStackBalanced) {
         "MakeNull",          "Nop",       "NotFlag",   "OutputSound",      "OutputSoundArgs",
         "OutputSoundRepeat", "PromptOld", "SpawnCall", "SpawnCallArglist",
     };
-    EXPECT_EQ(UnusedInstructions(), neverWritten);
+    EXPECT_EQ(UnusedInstructions(project.Database()), neverWritten);
 }
 
 }  // namespace

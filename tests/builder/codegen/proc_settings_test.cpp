@@ -45,14 +45,14 @@ TEST_F(ProcSettings, Src) {
 TEST_F(ProcSettings, FlagsAndTexts) {
     const ProcRecord& verb =
         Verb("", "set { name = \"Try\"; category = null; hidden = 1; waitfor = 0; invisibility = 0 }");
-    EXPECT_EQ(Database().strings.WrittenText(verb.name), "Try");
+    EXPECT_EQ(project.Database().strings.WrittenText(verb.name), "Try");
     EXPECT_EQ(verb.flags, (ProcFlags{ProcFlag::kNullCategory, ProcFlag::kHidden, ProcFlag::kInvisibilityGiven}));
     EXPECT_EQ(verb.invisibility, -1);
 }
 
 TEST_F(ProcSettings, ArgumentSources) {
     const ProcRecord& verb = Verb("a in usr.contents, b in oview(2), c = 1 as num, obj/d in a:contents", "return");
-    const std::span<const uint32_t> words = Database().GetIdArray(verb.arguments);
+    const std::span<const uint32_t> words = project.Database().GetIdArray(verb.arguments);
     ASSERT_EQ(CountProcArguments(words), 4u);
     const auto expectArgument = [&](size_t index, InputTypes types, SourceKind source, uint8_t range) {
         const ProcArgument argument = DecodeProcArgument(words, index);
@@ -64,8 +64,8 @@ TEST_F(ProcSettings, ArgumentSources) {
     expectArgument(2, {InputType::kNum, InputType::kNull}, SourceKind::kView, kRangeOfWorldView);
     expectArgument(3, InputType::kObj, SourceKind::kList, 0);
 
-    const ProcRecord* choices = Database().GetProc(*Database().argProcs.Get(0));
-    EXPECT_EQ(CountProcArguments(Database().GetIdArray(choices->arguments)), 3u);
+    const ProcRecord* choices = project.Database().GetProc(*project.Database().argProcs.Get(0));
+    EXPECT_EQ(CountProcArguments(project.Database().GetIdArray(choices->arguments)), 3u);
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ std::vector<uint32_t> PublicIds(TestProject& project) {
     std::vector<uint32_t> ids;
     for (const char* path : {"/obj/sword", "/mob/knight"})
         ids.push_back(project.GetMapPopType(project.StrToMapPop(path)).datum);
-    for (ProcId id = 0; id < Database().procs.Size(); ++id) {
-        if (project.Text(Database().procs[id].path) == "/ledger/proc/operator/") ids.push_back(id);
+    for (ProcId id = 0; id < project.Database().procs.Size(); ++id) {
+        if (project.Text(project.Database().procs[id].path) == "/ledger/proc/operator/") ids.push_back(id);
     }
     return ids;
 }

@@ -33,7 +33,7 @@ TEST(TypeRecords, FamiliesGiveTheDefaults) {
     EXPECT_EQ(project.Type("/made/deeper").layer, 3);
 
     const auto parentOf = [&](std::string_view path) {
-        const TypeRecord* parent = Database().types.Get(project.Type(path).parent);
+        const TypeRecord* parent = project.Database().types.Get(project.Type(path).parent);
         return parent ? project.Text(parent->path) : "";
     };
     EXPECT_EQ(parentOf("/thing"), "/datum");
@@ -71,13 +71,13 @@ TEST(TypeRecords, ValuesAreInheritedAndThenReplaced) {
     EXPECT_EQ(captain.name, guard.name);
     EXPECT_EQ(GetGender(captain.flags), Gender::kFemale);
     EXPECT_EQ(GetField(captain.flags, kLuminosityField), 7u);
-    EXPECT_EQ(FindTypeInitValue(Database(), captain, FixedName::kLuminosity), MakeNumberValue(9));
+    EXPECT_EQ(FindTypeInitValue(project.Database(), captain, FixedName::kLuminosity), MakeNumberValue(9));
     EXPECT_EQ(captain.maptextX, -4);
     EXPECT_THAT(captain.transform.value(), ElementsAre(2, 0, 0, 0, 2, 0));
     EXPECT_THAT(captain.colorMatrix.value(),
                 ElementsAre(1, 0, 0, 0, 0, 1, 0, 136 / 255.0f, 0, 0, 0.2f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0));
-    EXPECT_FALSE(FindTypeInitValue(Database(), captain, FixedName::kAlpha));
-    EXPECT_EQ(Database().mobTypes[0].sight, SightFlags({SightFlag::kSeeMobs, SightFlag::kSeeInfraredVar}));
+    EXPECT_FALSE(FindTypeInitValue(project.Database(), captain, FixedName::kAlpha));
+    EXPECT_EQ(project.Database().mobTypes[0].sight, SightFlags({SightFlag::kSeeMobs, SightFlag::kSeeInfraredVar}));
 }
 
 TEST(TypeRecords, OnlyValuesThatMustBeBuiltGetAnInitProc) {
@@ -97,7 +97,7 @@ TEST(TypeRecords, OnlyValuesThatMustBeBuiltGetAnInitProc) {
     for (const char* path : {"/obj/built", "/obj/sized", "/obj/plain/overriding", "/obj/dressed"}) {
         EXPECT_NE(project.Type(path).initProc, kNoId) << path;
     }
-    EXPECT_NE(Database().settings.initProc, kNoId);
+    EXPECT_NE(project.Database().settings.initProc, kNoId);
     project.ExpectSoundCode();
 }
 
@@ -112,7 +112,7 @@ TEST(TypeRecords, OverridesStartFromTheSettingsOfWhatTheyOverride) {
     EXPECT_EQ(project.Text(project.Proc("/mob/loud/say_hello").name), "say hello");
     EXPECT_EQ(project.Text(project.Proc("/mob/loud/say_hello").category), "Social");
     EXPECT_EQ(project.Text(project.Proc("/mob/proc/operator+=").name), "operator+=");
-    EXPECT_EQ(Database().GetIdArray(project.Type("/mob/loud").verbs).size(), 1u);
+    EXPECT_EQ(project.Database().GetIdArray(project.Type("/mob/loud").verbs).size(), 1u);
     EXPECT_EQ(project.Type("/mob/loud").procs, kNoId);
 }
 
@@ -139,7 +139,7 @@ TEST(WorldSettings, ComeFromWorldClientAndSavefile) {
 	command_text = "say "
 /savefile/orvak_version = 514
 )");
-    const WorldDatabase& database = Database();
+    const WorldDatabase& database = project.Database();
     const WorldSettings& settings = database.settings;
     EXPECT_EQ(project.Text(settings.name), "game");
     EXPECT_EQ(settings.tickMilliseconds, 25u);

@@ -4,6 +4,7 @@
 
 #include "builder/builtin_calls/call_table.h"
 #include "builder/diagnostics/diagnostics.h"
+#include "builder/driver/compilation.h"
 #include "builder/test_project.h"
 #include "support/project_paths.h"
 #include "support/shell.h"
@@ -60,7 +61,8 @@ TEST(WholeProject, EveryFormOfEveryBuiltinCallCompilesToSoundCode) {
             std::string arguments;
             for (size_t i = 0; i < count; ++i) arguments += i > 0 ? ", a" : "a";
             if (form.traits.Has(CallTrait::kArglist)) arguments = "arglist(a)";
-            const std::string call = StrCat(Lexer().GetSymbolName(form.name), "(", arguments, ")\n");
+            const std::string call =
+                StrCat(project.GetCompilation().lexer.GetSymbolName(form.name), "(", arguments, ")\n");
             source += StrCat(form.result == Result::kNothing ? "\t" : "\ta = ", call);
         }
     }

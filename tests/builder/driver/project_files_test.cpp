@@ -40,7 +40,7 @@ TEST(ProjectFiles, ScriptsAreCheckedAndPackedWithWhatTheirHtmlNames) {
     EXPECT_TRUE(project.Compile(
         StrCat("#include \"b.qxs\"\n#include \"", elsewhere.Path("far.qxs"), "\"\n#include \"a.qxs\"\n/obj/thing\n")));
     EXPECT_EQ(project.output, StrCat(elsewhere.Path("far.qxs"), ": invalid file\n"));
-    const std::vector<ResourceId>& scripts = Database().settings.scriptFiles;
+    const std::vector<ResourceId>& scripts = project.Database().settings.scriptFiles;
     ASSERT_EQ(scripts.size(), 2u);
     EXPECT_EQ(project.Resources().NameOf(scripts[0]), "b.qxs");
     EXPECT_EQ(project.Resources().NameOf(scripts[1]), "a.qxs");
@@ -68,7 +68,7 @@ TEST(ProjectFiles, TheLastInterfaceIsTheWorldsAndEveryFileThatSkinsNameIsPacked)
     project.folder.Write("face.png", "face");
     EXPECT_TRUE(project.Compile("#include \"one.qxf\"\n#include \"two.qxf\"\n"));
     EXPECT_EQ(project.output, "two.qxf: cannot find file\n");
-    EXPECT_EQ(project.Resources().NameOf(Database().settings.interfaceFile), "two.qxf");
+    EXPECT_EQ(project.Resources().NameOf(project.Database().settings.interfaceFile), "two.qxf");
     EXPECT_THAT(PackedNames(project), testing::IsSupersetOf({"face.png", "one.qxf", "two.qxf"}));
 }
 

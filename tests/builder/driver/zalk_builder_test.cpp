@@ -17,7 +17,7 @@ TEST(StandardDefinitions, CompileCleanlyWhenTheirMistakesWouldBeHeard) {
     TestProject project;
     project.folder.Write("standard.qx", StandardDefinitions());
     BeginParse(project.GetCompilation().ParsingState());
-    ASSERT_TRUE(Lexer().IncludeFile("standard.qx"));
+    ASSERT_TRUE(project.GetCompilation().lexer.IncludeFile("standard.qx"));
     EXPECT_TRUE(ParseSource(project.GetCompilation().ParsingState()));
     EXPECT_TRUE(project.GenDB("standard.qx"));
     EXPECT_EQ(project.output, "");
@@ -77,7 +77,7 @@ TEST(ZalkBuilder, AnUpdateSkipsProcsMapsAndUndefinedNames) {
     project.folder.Write("game.qxe", "#include \"broken.qxm\"\n/obj/lamp/proc/Shine() return missing\n");
     EXPECT_TRUE(project.UpdateDB("game.qxe")) << project.output;
     EXPECT_THAT(project.notedPops, Contains(project.StrToMapPop("/obj/lamp")));
-    EXPECT_EQ(Database().GetIdArray(project.Type("/obj/lamp").procs)[0], kNoId);
+    EXPECT_EQ(project.Database().GetIdArray(project.Type("/obj/lamp").procs)[0], kNoId);
 }
 
 TEST(ZalkBuilder, NeedsAProjectOrAtLeastAMap) {

@@ -119,7 +119,8 @@ TEST(WorldFile, CodesTheMapInRunsAndItsObjectsInSteps) {
 TEST(WorldFile, GoesLargeWhenTheMapAloneOutgrowsATable) {
     TestProject project;
     project.MustCompile("/world/maxx = 2\n");
-    while (Database().idArrays.Size() < kNoId - 1) Database().idArrays.Add({Database().idArrays.Size(), 0, 0});
+    while (project.Database().idArrays.Size() < kNoId - 1)
+        project.Database().idArrays.Add({project.Database().idArrays.Size(), 0, 0});
     EXPECT_FALSE(SavedWorld(project).header.format.largeIds);
 
     project.SetMapCell(0, 0, 0, {.objects = std::vector{project.StrToMapPop("/turf")}});
