@@ -1,5 +1,7 @@
 #include "builder/database/string_table.h"
 
+#include <algorithm>
+
 #include "utils/containers/intern_index.h"
 #include "world_format/code/fixed_names.h"
 
@@ -23,11 +25,17 @@ StringId StringTable::Add(std::string_view text, Keep keep) {
         if (Size() >= kMaxTableSize) return kNoId;
         if (Size() == kNoId) entries.emplace_back();
         id = Size();
-        entries.push_back({std::string(text)});
+        entries.push_back(CopyText(text));
         index.Insert(hash, id);
     }
     if (keep == Keep::kAlways) entries[id].kept = true;
     return id;
+}
+
+StringTable::Entry StringTable::CopyText(std::string_view text) {
+    auto* characters = static_cast<char*>(texts->allocate(text.size() + 1, 1));
+    *std::ranges::copy(text, characters).out = '\0';
+    return {characters, static_cast<uint32_t>(text.size())};
 }
 
 StringId StringTable::Find(std::string_view text) const {
@@ -35,7 +43,7 @@ StringId StringTable::Find(std::string_view text) const {
 }
 
 StringId StringTable::Find(std::string_view text, size_t hash) const {
-    return index.Find(hash, [&](StringId id) { return entries[id].text == text; });
+    return index.Find(hash, [&](StringId id) { return entries[id].View() == text; });
 }
 
 void StringTable::MarkUsed(StringId id) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 
@@ -29,7 +31,7 @@ public:
     bool Has(StringId id) const { return id < Size() && id != kNoId; }
 
     /// Empty for an unknown id. Followed by a NUL, and valid as long as the table.
-    std::string_view Text(StringId id) const { return Has(id) ? std::string_view(entries[id].text) : ""; }
+    std::string_view Text(StringId id) const { return Has(id) ? entries[id].View() : ""; }
 
     void MarkUsed(StringId id);
     /// Marks the text of a text or file-name value; any other value has none.
@@ -47,14 +49,22 @@ public:
 
 private:
     struct Entry {
-        std::string text;
+        const char* characters = "";  ///< In `texts`, and followed by a NUL.
+        uint32_t length = 0;
         uint32_t uses = 0;
         bool kept = false;
+
+        std::string_view View() const { return {characters, length}; }
     };
 
     StringId Find(std::string_view text, size_t hash) const;
+    /// An entry for a copy of the text.
+    Entry CopyText(std::string_view text);
 
     std::deque<Entry> entries;
+    /// The characters of every text, which stay where they are while the table lives, and move with it.
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> texts =
+        std::make_unique<std::pmr::monotonic_buffer_resource>();
     IdIndex index;
 };
 
