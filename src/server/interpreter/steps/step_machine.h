@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <span>
 #include <utility>
@@ -108,11 +109,22 @@ ORVAK_INLINE bool AreEqual(Value left, Value right) {
     return left.IsNumber() && right.IsNumber() ? left.AsNumber() == right.AsNumber() : left == right;
 }
 
+/// Whether the index lies in [1, 2^31), where a position may. Floats of one sign are ordered as their bits, and the
+/// bits of a negative one or of NaN lie outside that stretch, so one comparison of the bits tells.
+ORVAK_INLINE bool MayBePosition(float index) {
+    constexpr uint32_t kOne = std::bit_cast<uint32_t>(1.0f);
+    constexpr uint32_t kPastLast = std::bit_cast<uint32_t>(kTwoToThe31);
+    return std::bit_cast<uint32_t>(index) - kOne < kPastLast - kOne;
+}
+
 /// Null when the index is no position in the list.
 ORVAK_INLINE Value* ItemAt(const ListRecord& list, float index) {
-    if (!(index >= 1 && index < kTwoToThe31)) return nullptr;
+    if (!MayBePosition(index)) return nullptr;
     const auto position = static_cast<uint32_t>(static_cast<int32_t>(index));
-    return position <= list.length ? list.items + position - 1 : nullptr;
+    if (position > list.length) return nullptr;
+    // A list with items has room for them.
+    if (!list.items) __builtin_unreachable();
+    return list.items + position - 1;
 }
 
 /// The running frame and its step, which live in registers. Each step is a function that leaves them at the next one;
