@@ -76,8 +76,11 @@ struct FlowSteps : OperatorSteps {
         // Only a loop over copied items has any, and it is over once they are.
         IterationState* loop = frame->loop;
         while (loop && loop->position < loop->items.size()) {
-            const Value item = loop->items[loop->position++];
-            if (loop->isPlain || MatchesTypeFilter(item, loop->filter)) return YieldCopy(item);
+            Value& item = loop->items[loop->position++];
+            if (!loop->isPlain && !MatchesTypeFilter(item, loop->filter)) continue;
+            // A text refers to nothing that its release could delete, so the loop hands its own reference on.
+            if (item.IsString()) return Yield(std::exchange(item, kNullValue));
+            return YieldCopy(item);
         }
         const std::optional<Value> item = NextLoopItem(*frame);
         StoreCopy(A(), item.value_or(kNullValue));
