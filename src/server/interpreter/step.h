@@ -33,6 +33,8 @@ using NumberFunction = float (*)(float, float);
     X(LoadLength)        /* the same for `len`                                                           */ \
     X(StoreField)        /* b becomes the chain object; its var `id` = c                                 */ \
     X(LoadElement)       /* a = b[c]                                                                     */ \
+    X(LoadRow)           /* the same, when the next step reads or writes an element of a                 */ \
+    X(LoadRowPastSum)    /* the same for the step after the next, which adds or subtracts for its index  */ \
     X(StoreElement)      /* b[c] = a                                                                     */ \
     X(Add)               /* a = b + c, and so on                                                         */ \
     X(Subtract)                                                                                             \
@@ -90,9 +92,6 @@ enum class StepFlag : uint8_t {
     kConsumesC = 1 << 3,
     kOwnArguments = 1 << 4,  ///< A call that hands on the arguments of the running proc.
     kAssigns = 1 << 5,       ///< A compound assignment to the slot that is both a and b.
-    kFeedsElement = 1 << 6,  ///< A `kLoadElement` whose result the next step, one of a list, takes as its list.
-    /// The same for the step after the next, when the next one adds or subtracts for the index, as in `grid[x][y - 1]`.
-    kFeedsLaterElement = 1 << 7,
 };
 
 struct DecodedProc;

@@ -160,12 +160,12 @@ void ReferenceLowering::LoadSlot(SlotIndex slot) {
 
 void ReferenceLowering::MarkRowOf(Operand list, Operand index) {
     Step* row = builder.LastProducerOf(list);
-    if (row && row->kind == StepKind::kLoadElement) row->flags.Set(StepFlag::kFeedsElement);
+    if (row && row->kind == StepKind::kLoadElement) row->kind = StepKind::kLoadRow;
     Step* earlierRow = builder.ProducerBeforeLastOf(list);
     const Step* sum = builder.LastProducerOf(index);
     if (earlierRow && earlierRow->kind == StepKind::kLoadElement && IsPlainSum(sum) && sum->b != list.slot &&
         sum->c != list.slot) {
-        earlierRow->flags.Set(StepFlag::kFeedsLaterElement);
+        earlierRow->kind = StepKind::kLoadRowPastSum;
     }
 }
 

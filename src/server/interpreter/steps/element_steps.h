@@ -47,13 +47,33 @@ struct ElementSteps : VariableSteps {
         Yield(std::exchange(frame->result, kNullValue));
     }
 
-    ORVAK_INLINE void LoadElement() {
+    /// The element at c of the list in b, where the loop finds it by itself.
+    ORVAK_INLINE const Value* QuickElement() const {
         const ListRecord* list = GetList(B());
-        const Value* element = list ? FindElement(*list, C()) : nullptr;
+        return list ? FindElement(*list, C()) : nullptr;
+    }
+
+    ORVAK_INLINE void LoadElement() {
+        const Value* element = QuickElement();
+        element ? YieldElement(*element) : General();
+    }
+
+    ORVAK_INLINE void LoadRow() {
+        const Value* element = QuickElement();
         if (!element) return General();
-        if (Has(StepFlag::kFeedsElement) && UseRow(*element, pc[1])) return;
-        if (Has(StepFlag::kFeedsLaterElement) && AddForRow() && UseRow(*element, pc[2])) return;
-        YieldElement(*element);
+        if (!UseRow(*element, pc[1])) YieldElement(*element);
+    }
+
+    ORVAK_INLINE void LoadRowPastSum() {
+        const Value* element = QuickElement();
+        if (!element) return General();
+        if (!AddForRow() || !UseRow(*element, pc[2])) YieldElement(*element);
+    }
+
+    ORVAK_INLINE static bool LoadsElement(StepKind kind) {
+        static_assert(StepKind::kLoadRow == StepKind(ToUnderlying(StepKind::kLoadElement) + 1) &&
+                      StepKind::kLoadRowPastSum == StepKind(ToUnderlying(StepKind::kLoadElement) + 2));
+        return static_cast<uint32_t>(ToUnderlying(kind) - ToUnderlying(StepKind::kLoadElement)) <= 2;
     }
 
     /// Carries out the next step, the addition or subtraction of two numbers that gives the index in this step's row.
@@ -76,7 +96,7 @@ struct ElementSteps : VariableSteps {
         ListRecord* list = GetList(row);
         if (!list) return false;
         const Value key = SlotAt(next.c);
-        if (next.kind == StepKind::kLoadElement) {
+        if (LoadsElement(next.kind)) {
             const Value* element = FindElement(*list, key);
             if (!element) return false;
             YieldElement(*element, &next);
