@@ -31,10 +31,12 @@ struct Value {
 
 static_assert(sizeof(Value) == 8);
 
-inline constexpr Value kNullValue{};
-inline constexpr Value kWorldValue{ValueTag::kWorld, 0};
-inline constexpr Value kDeletedValue{ValueTag::kDeleted, 0};
-inline constexpr Value kEmptyTextValue{ValueTag::kString, 0};
+// Hidden, so that code in the library reads them where they lie rather than through its table of exported symbols,
+// which costs a load more each time one is copied into a slot.
+[[gnu::visibility("hidden")]] inline constexpr Value kNullValue{};
+[[gnu::visibility("hidden")]] inline constexpr Value kWorldValue{ValueTag::kWorld, 0};
+[[gnu::visibility("hidden")]] inline constexpr Value kDeletedValue{ValueTag::kDeleted, 0};
+[[gnu::visibility("hidden")]] inline constexpr Value kEmptyTextValue{ValueTag::kString, 0};
 
 constexpr Value MakeRawValue(uint32_t id, ValueTag tag) {
     return {tag, id};
