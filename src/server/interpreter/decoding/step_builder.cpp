@@ -33,7 +33,7 @@ void ChooseRegistersToClear(DecodedProc& proc) {
 /// The steps that find a member of their object's type by name, and remember the first type that they meet.
 bool FindsMember(StepKind kind) {
     using enum StepKind;
-    return kind == kLoadField || kind == kStoreField || kind == kCallMethod || kind == kNew;
+    return kind == kLoadField || kind == kStoreField || kind == kCallMethod || kind == kCallParent || kind == kNew;
 }
 
 void ForgetMemberTypes(DecodedProc& proc) {

@@ -71,11 +71,12 @@ struct CallSteps : FlowSteps {
         CanEnter(callee) ? Enter(PassArguments(*callee, 1), CallFlag::kProcs, 0) : General();
     }
 
-    /// The type's proc of the step's name, or `New` for `kNew`. Kept in the step as `FindVar` keeps a var.
-    ORVAK_INLINE DecodedProc* FindMethod(TypeId type, StringId name) const {
+    /// The type's proc of the step's name, or `New` for `kNew`, `level` overrides up. Kept in the step as `FindVar`
+    /// keeps a var.
+    ORVAK_INLINE DecodedProc* FindMethod(TypeId type, StringId name, uint8_t level = 0) const {
         if (pc->memberType == type) [[likely]]
             return pc->callee;
-        DecodedProc* callee = methodCache.Find(type, name, 0);
+        DecodedProc* callee = methodCache.Find(type, name, level);
         if (pc->memberType == kNoId) {
             pc->memberType = type;
             pc->callee = callee;
@@ -112,11 +113,18 @@ struct CallSteps : FlowSteps {
         return true;
     }
 
+    /// The proc that the running one overrides. A `..()` nearly always runs in the proc that its object's type has as
+    /// its own, one level below the proc it finds, and the step keeps the callee of that level alone.
+    ORVAK_INLINE DecodedProc* FindParent(TypeId type, uint8_t level) const {
+        constexpr uint8_t kOwnProcsParent = 1;
+        return level == kOwnProcsParent ? FindMethod(type, pc->id, level) : methodCache.Find(type, pc->id, level);
+    }
+
     ORVAK_INLINE void CallParent() {
         const CallFlags flags = InheritedFlags(*frame);
         const auto level = static_cast<uint8_t>(frame->parentLevel + 1);
         if (flags != CallFlag::kProcs || level == 0) return General();
-        DecodedProc* callee = methodCache.Find(TypeOf(frame->Src()), pc->id, level);
+        DecodedProc* callee = FindParent(TypeOf(frame->Src()), level);
         if (!CanEnter(callee)) return General();
         ProcFrame& next = Has(StepFlag::kOwnArguments) ? CopyOwnArguments(*callee) : PassArguments(*callee);
         ValueIncRef(next.Src() = frame->Src());
