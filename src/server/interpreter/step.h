@@ -31,6 +31,7 @@ using NumberFunction = float (*)(float, float);
     X(StoreGlobal)       /* global var `id` = b                                                          */ \
     X(LoadField)         /* b becomes the chain object; a = its var `id`                                 */ \
     X(LoadLength)        /* the same for `len`                                                           */ \
+    X(SwitchOnField)     /* the same, for the `Switch` that follows, which it carries out                */ \
     X(StoreField)        /* b becomes the chain object; its var `id` = c                                 */ \
     X(LoadElement)       /* a = b[c]                                                                     */ \
     X(LoadRow)           /* the same, when the next step reads or writes an element of a                 */ \

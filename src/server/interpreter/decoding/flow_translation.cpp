@@ -86,6 +86,8 @@ void FlowTranslation::NullSafe() {
 void FlowTranslation::Switch() {
     const Operand subject = builder.Pop();
     builder.SettleAll();
+    Step* field = builder.LastProducerOf(subject);
+    if (field && field->kind == StepKind::kLoadField) field->kind = StepKind::kSwitchOnField;
     builder.Emit(StepKind::kSwitch);
     builder.SetB(subject);
     builder.LastInfo().cases = std::make_unique<SwitchTable>(WordsOf(*item), WorldVersion() < kExactSwitchVersion);

@@ -60,6 +60,13 @@ struct VariableSteps : StepMachine {
         var ? YieldCopy(ReadVar(*object, *var)) : General();
     }
 
+    /// A `LoadField` whose value the switch after it takes, which needs no reference to look at it.
+    ORVAK_INLINE void SwitchOnField() {
+        const Object* object = ObjectOf(ChainToB());
+        const TypeVar* var = object ? FindVar(object->type) : nullptr;
+        var ? void(pc = ChooseCase(*frame, pc + 1, ReadVar(*object, *var))) : General();
+    }
+
     ORVAK_INLINE void LoadLength() {
         const ListRecord* list = GetList(ChainToB());
         list ? Yield(MakeNumberValue(static_cast<float>(list->length))) : General();
