@@ -187,11 +187,11 @@ void OpenInnerLoop(ProcFrame& frame) {
 std::optional<Value> NextLoopItem(ProcFrame& frame) {
     if (!frame.loop) return std::nullopt;
     IterationState& loop = *frame.loop;
+    if (WalksCopiedItems(loop.kind)) return NextCopiedItem(loop);
     switch (loop.kind) {
         case LoopKind::kWorldAtoms: return NextAtom(loop);
         case LoopKind::kWorldByType: return NextOfType(loop.value, loop.position);
-        case LoopKind::kNumbers: return NextNumber(loop);
-        default: return NextCopiedItem(loop);
+        default: return NextNumber(loop);
     }
 }
 

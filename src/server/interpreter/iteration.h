@@ -16,6 +16,11 @@ void BeginLoop(ProcFrame& frame, LoopKind kind, CodeWord filter, std::span<const
 /// Sets the innermost loop aside, until `CloseLoops` goes back to it.
 void OpenInnerLoop(ProcFrame& frame);
 
+/// Whether a loop of this kind walks the items that it copied at its start, and is over once they are.
+inline bool WalksCopiedItems(LoopKind kind) {
+    return kind != LoopKind::kWorldAtoms && kind != LoopKind::kWorldByType && kind != LoopKind::kNumbers;
+}
+
 /// Nothing at the end. Adds no reference.
 std::optional<Value> NextLoopItem(ProcFrame& frame);
 

@@ -72,6 +72,12 @@ struct FlowSteps : OperatorSteps {
         pc = SleepStep(*frame, pc, delay.AsNumber());
     }
 
+    /// The loop's variable is null after its last item.
+    ORVAK_INLINE void EndLoop() {
+        Store(A(), kNullValue);
+        JumpIf(false);
+    }
+
     ORVAK_INLINE void NextItem() {
         // Only a loop over copied items has any, and it is over once they are.
         IterationState* loop = frame->loop;
@@ -82,6 +88,7 @@ struct FlowSteps : OperatorSteps {
             if (item.IsString()) return Yield(std::exchange(item, kNullValue));
             return YieldCopy(item);
         }
+        if (loop && WalksCopiedItems(loop->kind)) return EndLoop();
         const std::optional<Value> item = NextLoopItem(*frame);
         StoreCopy(A(), item.value_or(kNullValue));
         JumpIf(item.has_value());
