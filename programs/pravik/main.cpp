@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -40,7 +41,10 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stderr);
             return kExitBadUsage;
         }
-        saveFrame = *(option + 1);
+        // A world that pravik runs itself works in its own folder, so the name is taken from where pravik started.
+        std::error_code failed;
+        const std::filesystem::path frame = std::filesystem::absolute(*(option + 1), failed);
+        saveFrame = failed ? *(option + 1) : frame.string();
         arguments.erase(option, option + 2);
     }
     // A world to run is opened as its address is.

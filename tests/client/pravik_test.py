@@ -27,11 +27,11 @@ WORLD = """/mob/Login()
 
 
 class Pravik:
-    def __init__(self, programs, home, *arguments, terminal=False):
+    def __init__(self, programs, home, *arguments, terminal=False, cwd=None):
         """A terminal as standard output shows the styles of text."""
         screen, self.output = pty.openpty() if terminal else (None, None)
         self.process = subprocess.Popen([Path(programs, "pravik"), *arguments], stdin=subprocess.PIPE,
-                                        stdout=self.output or subprocess.PIPE, env=home)
+                                        stdout=self.output or subprocess.PIPE, env=home, cwd=cwd)
         self.screen = screen or self.process.stdout.fileno()
         self.unread = ""
 

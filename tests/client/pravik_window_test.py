@@ -313,6 +313,17 @@ def main(programs):
             assert dumps, "no mapicons.json"
             time.sleep(0.5)
             player.quit()
+
+            # A world that pravik runs itself works in its own folder; the frame goes where pravik was started.
+            Path(folder, "hosted").mkdir()
+            for built in ("game.qxb", "game.rsc"):
+                shutil.copy(Path(folder, built), Path(folder, "hosted"))
+            hosted = Pravik(programs, home | {"DISPLAY": name, "SDL_RENDER_DRIVER": "software"}, "--save-frame",
+                            "hosted.png", "--world", "hosted/game.qxb", cwd=folder)
+            hosted.read("in at 4")
+            time.sleep(1)
+            hosted.quit()
+            assert Path(folder, "hosted.png").is_file(), list(Path(folder).rglob("hosted.png"))
         finally:
             stop_display(display)
             server.kill()
