@@ -49,6 +49,9 @@ using NumberFunction = float (*)(float, float);
     X(ShiftLeft)                                                                                            \
     X(ShiftRight)                                                                                           \
     X(Compute)           /* a = compute(b, c), unless that is NaN                                        */ \
+    X(Floor)             /* a = floor(b), the same                                                       */ \
+    X(Minimum)           /* a = min(b, c), the same                                                      */ \
+    X(Maximum)                                                                                              \
     X(Equal)             /* a = whether (b == c) is as the step's sense                                  */ \
     X(Less)                                                                                                 \
     X(LessOrEqual)                                                                                          \

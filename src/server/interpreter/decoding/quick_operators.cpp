@@ -57,13 +57,13 @@ constexpr QuickOperator kQuickOperators[] = {
     {kNeg, kCompute, [](float number, float) { return -number; }},
     {kAbs, kCompute, [](float number, float) { return std::fabs(number); }},
     {kSqrt, kCompute, [](float number, float) { return std::sqrt(number); }},
-    {kFloor, kCompute, OfOne<FloorToFloat>},
+    {kFloor, StepKind::kFloor},
     {kCeil, kCompute, OfOne<CeilToFloat>},
     {kSin, kCompute, OfOne<arithmetic::Sin>},
     {kCos, kCompute, OfOne<arithmetic::Cos>},
     {kRound, kCompute, arithmetic::RoundToMultiple},
-    {kMin, kCompute, [](float left, float right) { return left < right ? left : right; }},
-    {kMax, kCompute, [](float left, float right) { return left > right ? left : right; }},
+    {kMin, StepKind::kMinimum},
+    {kMax, StepKind::kMaximum},
 };
 
 }  // namespace

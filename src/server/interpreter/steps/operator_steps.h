@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "server/interpreter/steps/element_steps.h"
+#include "utils/numbers/conversions.h"
 #include "world_format/values/arithmetic.h"
 
 // The steps of the operators on numbers, equality, truth and types.
@@ -89,10 +90,22 @@ struct OperatorSteps : ElementSteps {
     }
 
     /// Whatever is an error for numbers gives NaN, which leaves it to the handler.
-    ORVAK_INLINE void Compute() {
+    template <typename Function>
+    ORVAK_INLINE void ComputeBy(Function function) {
         if (!AreNumbers()) return General();
-        const float result = pc->compute(B().AsNumber(), C().AsNumber());
+        const float result = function(B().AsNumber(), C().AsNumber());
         std::isnan(result) ? General() : Yield(MakeNumberValue(result));
+    }
+
+    ORVAK_INLINE void Compute() { ComputeBy(pc->compute); }
+    ORVAK_INLINE void Floor() {
+        ComputeBy([](float number, float) { return FloorToFloat(number); });
+    }
+    ORVAK_INLINE void Minimum() {
+        ComputeBy([](float left, float right) { return left < right ? left : right; });
+    }
+    ORVAK_INLINE void Maximum() {
+        ComputeBy([](float left, float right) { return left > right ? left : right; });
     }
 
     ORVAK_INLINE void Length() {
