@@ -50,6 +50,11 @@ ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner
         }
     };
     display.findParticles = [this](Cid object) { return particles.Use(object, world.time); };
+    // A movable's particle set is its own, and goes when the movable does.
+    world.movableDeleted = [this](MovableKind kind, uint32_t index) {
+        const Cid owner = kind == MovableKind::kMob ? MakeMobCid(index) : MakeObjCid(index);
+        particles.Apply(owner, ParticleSets::kNone, {}, 0, world.time);
+    };
     resources.lookupSound = [this](uint32_t id) { this->owner.LookupSound(id); };
     resources.events.arrived = [this](uint32_t id, const ClientResource& record) {
         const RscType type = record.PlainType();

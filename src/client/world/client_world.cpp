@@ -99,6 +99,7 @@ void ClientWorld::ResetMovable(MovableKind kind, uint32_t index) {
 void ClientWorld::DeleteMovable(MovableKind kind, uint32_t index) {
     ClientMovable* movable = GetMovable(kind, index);
     if (!movable) return;
+    if (movableDeleted) movableDeleted(kind, index);
     ParkImagesOf(movable->imageHead);
     UnplaceMovable(kind, index);
     Movables(kind).Erase(index);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -51,6 +52,8 @@ public:
     ClientMovable* TouchMovable(MovableKind kind, uint32_t index, uint16_t serial, bool keepMissing);
     void ResetMovable(MovableKind kind, uint32_t index);
     void DeleteMovable(MovableKind kind, uint32_t index);
+    /// Told of each movable as it is deleted, so that what the display keeps of it goes with it; nothing by default.
+    std::function<void(MovableKind kind, uint32_t index)> movableDeleted;
 
     ClientArea* SetAreaAppearance(uint32_t index, uint32_t appearance);
     void DeleteArea(uint32_t index);

@@ -130,6 +130,18 @@ TEST_F(ParticleIcons, TheMobsEntryHandsOutItsParticlesDrawnWithTheFramesOfTheirI
     EXPECT_FALSE(list->has_particles);
 }
 
+TEST_F(ParticleIcons, ADeletedMobTakesItsSetAlong) {
+    GiveSparks();
+    client::MapIconList* list = nullptr;
+    Core().world.time = 1;
+    front.GetMapIcons(nullptr, &list, 0, 1);
+    ASSERT_TRUE(Core().particles.IsActive(MakeMobCid(1)));
+    Core().world.DeleteMovable(client::MovableKind::kMob, 1);
+    EXPECT_EQ(Core().particles.Find(MakeMobCid(1)), nullptr);
+    EXPECT_FALSE(Core().particles.IsActive(MakeMobCid(1)));
+    EXPECT_EQ(Core().particles.Count(), 0u);
+}
+
 TEST_F(ParticleIcons, TheirStepsAreTimedWhileTheClientProfiles) {
     GiveSparks();
     front.EnableClientProfile(true);
