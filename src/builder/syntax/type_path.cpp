@@ -30,8 +30,10 @@ const TypePath& PathTable::Intern(SymbolSpan ids) {
     const auto matches = [&](PathId id) { return std::ranges::equal(paths[id - 1]->ids, ids); };
     const auto add = [&] {
         if (paths.size() + 1 == kNoPath) paths.push_back(nullptr);
+        auto* names = static_cast<Symbol*>(arena.allocate(ids.size_bytes(), alignof(Symbol)));
+        std::ranges::copy(ids, names);
         void* room = arena.allocate(sizeof(TypePath), alignof(TypePath));
-        paths.push_back(new (room) TypePath{{ids.begin(), ids.end()}, static_cast<PathId>(paths.size() + 1)});
+        paths.push_back(new (room) TypePath{{names, ids.size()}, static_cast<PathId>(paths.size() + 1)});
         return paths.back()->id;
     };
     return *paths[index.FindOrAdd(hash, matches, add) - 1];
@@ -42,9 +44,6 @@ const TypePath* PathTable::Get(PathId id) const {
 }
 
 void PathTable::Clear() {
-    for (TypePath* path : paths) {
-        if (path) path->~TypePath();
-    }
     paths.clear();
     index = {};
     arena.release();

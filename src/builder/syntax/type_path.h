@@ -30,7 +30,7 @@ inline constexpr PathId kNoPath = 0xFFFF;
 
 /// An interned path: equal paths are one record, which lives as long as the tree.
 struct TypePath {
-    SymbolPath ids;
+    SymbolSpan ids;  ///< In the table's own memory.
     PathId id = kNoPath;
     mutable SyntaxNode* target = nullptr;  ///< Remembers where an absolute path led.
 
@@ -41,11 +41,6 @@ struct TypePath {
 /// The paths of one tree. They live in the space of handles, so that a node can hold one in 32 bits.
 class PathTable {
 public:
-    PathTable() = default;
-    ~PathTable() { Clear(); }
-    PathTable(const PathTable&) = delete;
-    PathTable& operator=(const PathTable&) = delete;
-
     const TypePath& Intern(SymbolSpan ids);
 
     /// Null for `kNoPath` and for an id not given out.
