@@ -72,6 +72,8 @@ public:
     void ForgetCache() { cachedOwner = {}; }
 
     uint32_t Size() const { return static_cast<uint32_t>(words.size()); }
+    /// Makes room for this many words in all, so that the code grows without moving until then.
+    void Reserve(uint32_t count) { words.reserve(count); }
 
     /// Enters the code into the database and marks the texts that it uses. `kNoId`, with an error, if it is too long.
     IdArrayId Store(const Generation& compile) const;

@@ -6,8 +6,15 @@
 #include "world_format/code/var_reference.h"
 
 namespace orvak::builder {
+namespace {
+
+/// Room for the code of a short proc, which most are.
+constexpr uint32_t kProcWords = 64;
+
+}  // namespace
 
 void CodeGen::CompileProc(const SyntaxNode& definition) {
+    code.Reserve(kProcWords);
     CompileBlock(*this, definition);
 }
 
