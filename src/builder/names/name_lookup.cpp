@@ -1,8 +1,10 @@
 #include "builder/names/name_lookup.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "builder/names/generation.h"
 #include "builder/syntax/syntax_tree.h"
@@ -11,6 +13,8 @@ namespace orvak::builder {
 namespace {
 
 using Declaration = NameTables::Declaration;
+
+constexpr size_t kFewDeclarations = 4;
 
 std::pair<Symbol, bool> KeyOf(const Declaration& declaration) {
     return {declaration.name, declaration.isProc};
@@ -25,6 +29,22 @@ void CollectDeclarations(const SyntaxNode& node, const SyntaxNode& block, std::v
         } else {
             CollectDeclarations(*child, block, declarations);
         }
+    }
+}
+
+/// By name and kind, keeping the order of equals. Most tables are short, for which the library's stable sort would
+/// still ask for a buffer.
+void SortDeclarations(std::vector<Declaration>& declarations) {
+    constexpr size_t kShortTable = 16;
+    if (declarations.size() > kShortTable) {
+        std::ranges::stable_sort(declarations, {}, KeyOf);
+        return;
+    }
+    for (auto next = declarations.begin(); next != declarations.end(); ++next) {
+        const Declaration moving = *next;
+        auto at = next;
+        for (; at != declarations.begin() && KeyOf(moving) < KeyOf(*std::prev(at)); --at) *at = *std::prev(at);
+        *at = moving;
     }
 }
 
@@ -43,11 +63,13 @@ std::span<const Declaration> DeclarationsOf(NameTables& tables, const SyntaxNode
     NameTables::Scope& table = ScopeTableOf(tables, scope);
     if (table.childCount == scope.children.size()) return table.declarations;
 
+    // Room for a few, which is what most scopes declare.
+    if (table.declarations.empty()) table.declarations.reserve(kFewDeclarations);
     for (const SyntaxNode* child : scope.children.subspan(table.childCount)) {
         if (child->Is(Symbol::kVar) || child->IsProcBlock()) CollectDeclarations(*child, *child, table.declarations);
     }
     table.childCount = scope.children.size();
-    std::ranges::stable_sort(table.declarations, {}, KeyOf);
+    SortDeclarations(table.declarations);
     return table.declarations;
 }
 
