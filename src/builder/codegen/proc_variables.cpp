@@ -50,6 +50,7 @@ void ProcVariables::DropLastArgumentIfUnused() {
 
 void ProcVariables::Store(const Generation& compile, ProcRecord& record) const {
     std::vector<uint32_t> words;
+    words.reserve(std::max(arguments.size() * ProcArgument::kWords, locals.size()));
     for (const Argument& argument : arguments) {
         for (const uint32_t word : EncodeProcArgument(argument.entry)) words.push_back(word);
     }
