@@ -14,8 +14,6 @@ namespace {
 
 using Declaration = NameTables::Declaration;
 
-constexpr size_t kFewDeclarations = 4;
-
 std::pair<Symbol, bool> KeyOf(const Declaration& declaration) {
     return {declaration.name, declaration.isProc};
 }
@@ -63,8 +61,6 @@ std::span<const Declaration> DeclarationsOf(NameTables& tables, const SyntaxNode
     NameTables::Scope& table = ScopeTableOf(tables, scope);
     if (table.childCount == scope.children.size()) return table.declarations;
 
-    // Room for a few, which is what most scopes declare.
-    if (table.declarations.empty()) table.declarations.reserve(kFewDeclarations);
     for (const SyntaxNode* child : scope.children.subspan(table.childCount)) {
         if (child->Is(Symbol::kVar) || child->IsProcBlock()) CollectDeclarations(*child, *child, table.declarations);
     }
