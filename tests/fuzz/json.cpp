@@ -1,6 +1,6 @@
 // `json_decode` in each of its modes, into a world that has only the built-in types.
 
-#include "server/builtins/json/json.h"
+#include "server/builtins/json.h"
 #include "harness/fuzz_input.h"
 #include "support/test_world.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "server/builtins/json/json.h"
+#include "server/builtins/json.h"
 #include "server/builtins/texts/text_pieces.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/values/strings.h"

@@ -6,7 +6,7 @@
 #include "net/keys/key_data.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
-#include "server/builtins/worlds/child_worlds.h"
+#include "server/builtins/child_worlds.h"
 #include "server/host/hub/server_hub_link.h"
 #include "server/links/worlds/child_links.h"
 #include "server/links/worlds/world_hello.h"

@@ -11,7 +11,7 @@
 #include "net/links/socket_lib.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
-#include "server/builtins/worlds/child_worlds.h"
+#include "server/builtins/child_worlds.h"
 #include "server/links/world_port.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"

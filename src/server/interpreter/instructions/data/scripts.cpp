@@ -1,6 +1,6 @@
 // The script kernels that a world can build and run.
 
-#include "server/builtins/scripts/script_objects.h"
+#include "server/builtins/script_objects.h"
 #include "server/interpreter/operation.h"
 
 namespace orvak::server {

@@ -1,6 +1,6 @@
 // Texts with embedded values, `<<` and `>>`, and the statements that reach beyond the proc.
 
-#include "server/builtins/worlds/child_worlds.h"
+#include "server/builtins/child_worlds.h"
 #include "server/interpreter/operation.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"

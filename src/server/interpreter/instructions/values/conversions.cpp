@@ -1,6 +1,6 @@
 // Texts into other texts, numbers and values, and back.
 
-#include "server/builtins/json/json.h"
+#include "server/builtins/json.h"
 #include "server/builtins/texts/code_points.h"
 #include "server/builtins/texts/number_texts.h"
 #include "server/builtins/texts/text_forms.h"

@@ -1,4 +1,4 @@
-#include "server/builtins/scripts/script_objects.h"
+#include "server/builtins/script_objects.h"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 #include <limits>
 #include <optional>
 
-#include "server/builtins/json/json.h"
+#include "server/builtins/json.h"
 #include "server/builtins/receivers.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/values/string_lookahead.h"

@@ -1,4 +1,4 @@
-#include "server/builtins/worlds/child_worlds.h"
+#include "server/builtins/child_worlds.h"
 
 #include <algorithm>
 #include <optional>

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <vector>
 
-#include "server/builtins/json/json.h"
+#include "server/builtins/json.h"
 #include "server/builtins/lists/list_access.h"
 #include "server/builtins/lists/special_lists.h"
 #include "server/builtins/receivers.h"
