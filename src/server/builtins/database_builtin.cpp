@@ -7,8 +7,8 @@
 #include "server/model/tables/lists.h"
 #include "server/model/tables/small_records.h"
 #include "server/model/tables/values/value_text.h"
-#include "server/storage/databases/sql_values.h"
-#include "server/storage/databases/sqlite_database.h"
+#include "server/storage/sql_values.h"
+#include "server/storage/sqlite_database.h"
 #include "utils/numbers/conversions.h"
 
 namespace orvak::server {

@@ -3,7 +3,7 @@
 #include "server/interpreter/object_creation.h"
 #include "server/interpreter/operation.h"
 #include "server/model/tables/lists.h"
-#include "server/storage/databases/legacy_database.h"
+#include "server/storage/legacy_database.h"
 #include "world_format/values/value_tag.h"
 
 namespace orvak::server {

@@ -1,4 +1,4 @@
-#include "server/storage/databases/legacy_database.h"
+#include "server/storage/legacy_database.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,4 +1,4 @@
-#include "server/storage/databases/sqlite_database.h"
+#include "server/storage/sqlite_database.h"
 
 #include <sqlite3.h>
 
@@ -7,7 +7,7 @@
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/values/strings.h"
-#include "server/storage/databases/sql_values.h"
+#include "server/storage/sql_values.h"
 #include "utils/files/files.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"

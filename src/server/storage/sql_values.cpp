@@ -1,4 +1,4 @@
-#include "server/storage/databases/sql_values.h"
+#include "server/storage/sql_values.h"
 
 #include <algorithm>
 #include <cmath>
