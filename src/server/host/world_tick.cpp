@@ -6,7 +6,7 @@
 #include "platform/clocks.h"
 #include "platform/event_loop.h"
 #include "server/host/extensions/extension_references.h"
-#include "server/host/steam/steam_data.h"
+#include "server/host/steam_data.h"
 #include "server/host/tick_load.h"
 #include "server/model/effects/animate.h"
 #include "server/model/hosting/hosting_state.h"

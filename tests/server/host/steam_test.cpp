@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "server/builtins/icons/icon_store.h"
-#include "server/host/steam/steam_data.h"
+#include "server/host/steam_data.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/types.h"
 #include "server/model/tables/values/strings.h"

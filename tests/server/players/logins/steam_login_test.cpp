@@ -6,7 +6,7 @@
 #include "net/keys/key_data.h"
 #include "net/links/net_msg.h"
 #include "net/protocol/handshake.h"
-#include "server/host/steam/steam_data.h"
+#include "server/host/steam_data.h"
 #include "server/host/world_tick.h"
 #include "server/players/logins/login_certificates.h"
 #include "support/stand_in_player.h"

@@ -1,4 +1,4 @@
-#include "server/host/steam/steam_data.h"
+#include "server/host/steam_data.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The Steam library's side of a Steam login: the check of the ticket that proves the login's Steam id.
 
-#include "server/host/steam/steam_data.h"
+#include "server/host/steam_data.h"
 #include "server/players/clients/steam_login_checks.h"
 
 namespace orvak::server {
