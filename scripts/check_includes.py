@@ -10,7 +10,7 @@ SHARED = ["platform", "utils", "world_format", "icons", "lexer", "script", "skin
 ROLES = ["builder", "server", "client", "pager"]
 INNER = {
     "utils": ["containers", "strings", "diagnostics", "scheduling", "files", "bytes", "numbers", "addresses", "settings",
-              "archives", "game_text", "geometry", "markup", "regex", "resources", "sight", "sql"],
+              "archives", "game_text", "geometry", "markup", "regex", "resources", "sql"],
     "server": ["model", "procs", "storage", "players", "builtins", "interpreter", "links", "host"],
     "builder": ["syntax", "diagnostics", "database", "names", "parser", "codegen", "builtin_calls", "definitions",
                 "maps", "output", "driver", "editor"],
@@ -19,7 +19,7 @@ INNER = {
     "world_format": ["values", "code", "records"],
     "script": ["script_files", "kernel"],
     "skin": ["values", "elements", "documents"],
-    "pager": ["hub_cache", "install", "engine"],
+    "pager": ["hub_cache", "engine"],
 }
 
 # Folders whose rooms hold an order of their own. The root of such a folder may use every room; a room may use the rooms

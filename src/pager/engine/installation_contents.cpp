@@ -1,4 +1,4 @@
-#include "pager/install/installation_contents.h"
+#include "pager/engine/installation_contents.h"
 
 #include <optional>
 #include <string>
