@@ -4,7 +4,7 @@
 
 #include "client/display/expansion/atom_expansion.h"
 #include "client/world/client_world.h"
-#include "utils/sight/map_view.h"
+#include "utils/geometry/map_view.h"
 
 // Which tiles of the view the player sees: the world's own sight algorithm, fed from the client's copy of the map, so
 // that the client shows what the world's view() would name.

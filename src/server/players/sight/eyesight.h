@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "server/model/map/turf_map.h"
-#include "utils/sight/map_view.h"
+#include "utils/geometry/map_view.h"
 
 namespace orvak::server {
 

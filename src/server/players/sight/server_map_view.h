@@ -6,7 +6,7 @@
 
 #include "server/model/map/atom_geometry.h"
 #include "server/players/sight/view_queries.h"
-#include "utils/sight/map_view.h"
+#include "utils/geometry/map_view.h"
 
 namespace orvak::server {
 

@@ -1,4 +1,4 @@
-#include "utils/sight/map_view.h"
+#include "utils/geometry/map_view.h"
 
 #include <algorithm>
 #include <cstdlib>
