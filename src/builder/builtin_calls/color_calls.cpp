@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/builtin_calls/builtin_calls.h"
+#include "builder/builtin_calls/call_forms.h"
 #include "builder/database/definition_ops.h"
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "builder/builtin_calls/builtin_calls.h"
+#include "builder/builtin_calls/call_forms.h"
 #include "builder/codegen/statements/branches.h"
 #include "builder/database/definition_ops.h"
 #include "builder/diagnostics/diagnostics.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "builder/builtin_calls/builtin_calls.h"
-#include "builder/codegen/expressions/operators.h"
-#include "builder/codegen/expressions/proc_calls.h"
+#include "builder/builtin_calls/call_forms.h"
+#include "builder/codegen/expressions/call_expressions.h"
+#include "builder/codegen/expressions/operator_expressions.h"
 #include "builder/codegen/expressions/static_types.h"
 #include "builder/codegen/expressions/var_references.h"
 #include "builder/codegen/proc_settings.h"

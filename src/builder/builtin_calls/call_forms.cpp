@@ -1,4 +1,4 @@
-#include "builder/builtin_calls/builtin_calls.h"
+#include "builder/builtin_calls/call_forms.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include "builder/builtin_calls/color_calls.h"
 #include "builder/builtin_calls/random_choices.h"
 #include "builder/builtin_calls/special_calls.h"
-#include "builder/codegen/expressions/operators.h"
+#include "builder/codegen/expressions/operator_expressions.h"
 #include "builder/codegen/expressions/var_references.h"
 #include "builder/database/definition_ops.h"
 #include "builder/database/world_database.h"
