@@ -1,6 +1,6 @@
 #include "builder/codegen/builtin_hooks.h"
+#include "builder/codegen/expressions/call_expressions.h"
 #include "builder/codegen/expressions/expression_queries.h"
-#include "builder/codegen/expressions/proc_calls.h"
 #include "builder/codegen/expressions/var_references.h"
 #include "builder/codegen/node_compiler.h"
 #include "builder/codegen/statements/branches.h"

@@ -1,4 +1,4 @@
-#include "builder/codegen/expressions/operators.h"
+#include "builder/codegen/expressions/operator_expressions.h"
 
 #include "builder/codegen/expressions/expression_queries.h"
 #include "builder/codegen/statements/loops.h"

@@ -1,4 +1,4 @@
-#include "builder/codegen/expressions/proc_calls.h"
+#include "builder/codegen/expressions/call_expressions.h"
 
 #include "builder/codegen/expressions/static_types.h"
 #include "builder/codegen/expressions/var_references.h"
