@@ -11,7 +11,7 @@
 #include "server/model/effects/matrix_values.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/values/value_text.h"
-#include "server/procs/builtin_calls.h"
+#include "server/procs/upward_calls.h"
 #include "utils/strings/encoders/string_editor.h"
 
 namespace orvak::server {

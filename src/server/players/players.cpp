@@ -16,7 +16,7 @@
 #include "server/players/view/client_view.h"
 #include "server/players/view/shown_objects.h"
 #include "server/players/view/stat_panels.h"
-#include "server/procs/builtin_calls.h"
+#include "server/procs/upward_calls.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::server {

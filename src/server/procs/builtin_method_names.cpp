@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "server/model/tables/values/strings.h"
-#include "server/procs/builtin_calls.h"
 #include "server/procs/proc_lookup.h"
+#include "server/procs/upward_calls.h"
 
 namespace orvak::server {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "server/model/tables/values/strings.h"
-#include "server/procs/builtin_calls.h"
 #include "server/procs/reply_waits.h"
+#include "server/procs/upward_calls.h"
 #include "utils/numbers/conversions.h"
 #include "utils/strings/number_text.h"
 

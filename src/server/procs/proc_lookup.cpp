@@ -7,7 +7,7 @@
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/types.h"
 #include "server/model/tables/values/strings.h"
-#include "server/procs/builtin_calls.h"
+#include "server/procs/upward_calls.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
 

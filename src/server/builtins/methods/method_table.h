@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "server/builtins/receivers.h"
-#include "server/procs/builtin_calls.h"
+#include "server/procs/upward_calls.h"
 #include "utils/numbers/conversions.h"
 
 // A built-in method is a row in the table of its family, and a family is a file and a line in families.def.

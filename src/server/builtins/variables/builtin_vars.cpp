@@ -11,9 +11,9 @@
 #include "server/model/script_calls.h"
 #include "server/model/tables/small_records.h"
 #include "server/model/tables/values/value_text.h"
-#include "server/procs/builtin_calls.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/runtime_errors.h"
+#include "server/procs/upward_calls.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::server {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "server/procs/builtin_calls.h"
+#include "server/procs/upward_calls.h"
 
-// `ReadPointer` is declared in server/procs/builtin_calls.h. A pointer into a call that has ended reads as null, and
+// `ReadPointer` is declared in server/procs/upward_calls.h. A pointer into a call that has ended reads as null, and
 // ignores what is written.
 
 namespace orvak::server {

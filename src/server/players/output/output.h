@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "net/protocol/wire_values.h"
-#include "server/procs/builtin_calls.h"
+#include "server/procs/upward_calls.h"
 
 // What scripts send to players. A target is a mob, a client, a place, the world or a list of mobs and clients. `Output`
-// itself is declared in server/procs/builtin_calls.h.
+// itself is declared in server/procs/upward_calls.h.
 
 namespace orvak::server {
 

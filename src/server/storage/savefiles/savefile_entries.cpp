@@ -5,7 +5,7 @@
 #include "server/model/script_calls.h"
 #include "server/model/tables/small_records.h"
 #include "server/model/tables/values/strings.h"
-#include "server/procs/builtin_calls.h"
+#include "server/procs/upward_calls.h"
 #include "server/storage/savefiles/saved_values.h"
 #include "server/storage/savefiles/savefile.h"
 #include "utils/files/streams.h"

@@ -6,9 +6,9 @@
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/run_requests.h"
 #include "server/model/tables/values/value_text.h"
-#include "server/procs/builtin_calls.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/proc_lookup.h"
+#include "server/procs/upward_calls.h"
 #include "world_format/code/var_reference.h"
 
 namespace orvak::server {
