@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "server/builtins/random.h"
+#include "server/builtins/script_random.h"
 #include "server/model/script_calls.h"
 #include "server/model/tables/values/strings.h"
 #include "utils/numbers/conversions.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "server/builtins/random.h"
+#include "server/builtins/script_random.h"
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
 

@@ -8,7 +8,7 @@
 
 #include "server/builtins/movement/blocker_map.h"
 #include "server/builtins/movement/directions.h"
-#include "server/builtins/random.h"
+#include "server/builtins/script_random.h"
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
 #include "server/players/sight/eyesight.h"

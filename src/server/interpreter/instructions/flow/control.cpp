@@ -1,6 +1,6 @@
 // Sleeping, spawning, exceptions and the branch that chance decides.
 
-#include "server/builtins/random.h"
+#include "server/builtins/script_random.h"
 #include "server/interpreter/operation.h"
 #include "server/procs/scheduler.h"
 #include "utils/scheduling/time_lib.h"

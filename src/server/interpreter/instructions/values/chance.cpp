@@ -1,7 +1,7 @@
 // Random numbers.
 
 #include "server/builtins/noise_hash.h"
-#include "server/builtins/random.h"
+#include "server/builtins/script_random.h"
 #include "server/interpreter/operation.h"
 #include "server/model/effects/generator_values.h"
 

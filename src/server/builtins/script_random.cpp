@@ -1,4 +1,4 @@
-#include "server/builtins/random.h"
+#include "server/builtins/script_random.h"
 
 #include "server/model/world.h"
 
