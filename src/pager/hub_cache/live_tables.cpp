@@ -8,9 +8,9 @@
 #include "pager/hub_cache/local_db.h"
 #include "pager/hub_cache/object_text.h"
 #include "pager/hub_cache/record_lines.h"
+#include "pager/hub_cache/separated_pieces.h"
 #include "pager/hub_cache/sql_editor.h"
 #include "pager/hub_cache/sql_statement.h"
-#include "pager/hub_cache/text_pieces.h"
 #include "utils/strings/unicode/ascii.h"
 
 namespace orvak::pager {
