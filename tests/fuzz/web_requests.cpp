@@ -2,7 +2,7 @@
 // that it asks of a file of a thousand bytes.
 
 #include "harness/fuzz_input.h"
-#include "server/links/web/http_request.h"
+#include "server/links/web/web_request.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace orvak;

@@ -14,7 +14,7 @@
 #include "server/host/hub/server_hub_link.h"
 #include "server/links/browser/browser_uploads.h"
 #include "server/links/browser/flash_link.h"
-#include "server/links/web/icon_frames.h"
+#include "server/links/web/icon_frame_route.h"
 #include "server/model/world.h"
 #include "server/players/clients/client_table.h"
 #include "support/pictures.h"

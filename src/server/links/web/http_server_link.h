@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "server/links/server_side_link.h"
-#include "server/links/web/http_request.h"
+#include "server/links/web/web_request.h"
 
 namespace orvak::server {
 

@@ -6,7 +6,7 @@
 #include "net/links/net_msg.h"
 #include "server/links/web/html_pages.h"
 #include "server/links/web/http_server_link.h"
-#include "server/links/web/icon_frames.h"
+#include "server/links/web/icon_frame_route.h"
 #include "server/links/web/web_client_params.h"
 #include "server/model/appearances/web_images.h"
 #include "server/model/world.h"

@@ -4,7 +4,7 @@
 
 #include "icons/formats/icon_files.h"
 #include "server/builtins/icons/icon_store.h"
-#include "server/links/web/icon_frames.h"
+#include "server/links/web/icon_frame_route.h"
 #include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "server/players/hosted_world.h"

@@ -1,4 +1,4 @@
-#include "server/links/web/icon_frames.h"
+#include "server/links/web/icon_frame_route.h"
 
 #include <cmath>
 #include <string>

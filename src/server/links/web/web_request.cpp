@@ -1,4 +1,4 @@
-#include "server/links/web/http_request.h"
+#include "server/links/web/web_request.h"
 
 #include <zlib.h>
 
