@@ -11,7 +11,7 @@
 #include "builder/definitions/public_symbols.h"
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/output/map_section.h"
-#include "builder/output/world_tables.h"
+#include "builder/output/world_table_writer.h"
 #include "platform/file_faults.h"
 #include "utils/files/files.h"
 #include "world_format/records/world_header.h"

@@ -1,4 +1,4 @@
-#include "builder/output/world_tables.h"
+#include "builder/output/world_table_writer.h"
 
 #include <initializer_list>
 
