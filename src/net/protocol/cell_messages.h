@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "net/protocol/cell_runs.h"
-#include "net/protocol/map_records.h"
+#include "net/protocol/map_tick_records.h"
 
 // The window of cells: the turfs, areas and appearance lists of the cells that are new to a client, the cells that
 // it holds marked, and the cells of the window that changed.

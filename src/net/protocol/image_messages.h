@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "net/protocol/cell_messages.h"
-#include "net/protocol/map_records.h"
+#include "net/protocol/map_tick_records.h"
 
 // What is drawn with the atoms in view: visual contents, the images that the client holds, and animations.
 

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "net/protocol/map_records.h"
+#include "net/protocol/map_tick_records.h"
 #include "net/protocol/particle_entries.h"
 
 // The objs and mobs in a client's view: the batches of messages 7 and 8, the eye of message 7, and the lists of what

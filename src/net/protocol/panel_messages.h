@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "net/protocol/map_records.h"
+#include "net/protocol/map_tick_records.h"
 
 // Screen objects, the stat panels and the command line.
 

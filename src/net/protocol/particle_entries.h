@@ -4,7 +4,7 @@
 #include <type_traits>
 
 #include "icons/effects/effect_records.h"
-#include "net/protocol/map_records.h"
+#include "net/protocol/map_tick_records.h"
 
 // A movable's particle set, as the batches of objs and mobs carry it.
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-#include "net/protocol/map_records.h"
+#include "net/protocol/map_tick_records.h"
 #include "net/protocol/message_codec.h"
 #include "net/protocol/to_client.h"
 #include "server/players/clients/server_client.h"

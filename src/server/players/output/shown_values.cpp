@@ -1,6 +1,6 @@
 #include "server/players/output/shown_values.h"
 
-#include "net/protocol/map_records.h"
+#include "net/protocol/map_tick_records.h"
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/values/strings.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "net/protocol/image_messages.h"
-#include "net/protocol/map_records.h"
+#include "net/protocol/map_tick_records.h"
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
