@@ -138,7 +138,7 @@ struct CallSteps : FlowSteps {
         if (!type || type->initProc != kNoId || !GetTypeProcGroups(*type).hasNew) return General();
         DecodedProc* callee = FindMethod(C().datum, FixedName::kNew);
         if (!CanEnter(callee)) return General();
-        const Value object = NewDatum(frame->Usr(), C().datum).Release();
+        const Value object = AddDatumRecord(C().datum, type);
         if (object.IsNull()) return General();
         ProcFrame& next = PassArguments(*callee, 1);
         ValueIncRef(next.Src() = object);

@@ -177,12 +177,9 @@ OwnedValue CreateFromResourceRef(Value usr, ResourceRefId id, Value loc, uint32_
 }
 
 OwnedValue NewDatum(Value usr, TypeId type, uint32_t mapInstance) {
-    const auto [id, datum] = world.datums.Add();
-    if (!datum) return {};
-    datum->type = type;
-    RootedValue made(OwnedValue::Adopt({ValueTag::kDatum, id}));
-    if (const Type* record = GetTypeRecord(type)) {
-        datum->flags = record->typeFlags;
+    const Type* record = GetTypeRecord(type);
+    RootedValue made(OwnedValue::Adopt(AddDatumRecord(type, record)));
+    if (record && !made->IsNull()) {
         RunInitProc(usr, record->initProc, made.Get());
         RunInstanceInitProc(usr, mapInstance, made.Get());
     }

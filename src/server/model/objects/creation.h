@@ -4,6 +4,7 @@
 #include <span>
 
 #include "server/model/tables/memory/owned_value.h"
+#include "server/model/world.h"
 
 // Making objects. Each result is null when the table is full, or when an init proc or `New` has deleted the object.
 
@@ -24,6 +25,16 @@ OwnedValue NewDatum(Value usr, TypeId type, uint32_t mapInstance = kNoId);
 OwnedValue NewObj(Value usr, TypeId type, Value loc, uint32_t mapInstance = kNoId);
 OwnedValue NewMob(Value usr, MobTypeId mobType, Value loc, uint32_t mapInstance = kNoId);
 OwnedValue NewImage(AppearanceId appearance, TypeId type, Value loc);
+
+/// The record of a new datum, with its one reference, when its type has no init proc to run: all that `NewDatum` does
+/// then. Null when the table is full.
+inline Value AddDatumRecord(TypeId type, const Type* record) {
+    const auto [id, datum] = world.datums.Add();
+    if (!datum) return kNullValue;
+    datum->type = type;
+    if (record) datum->flags = record->typeFlags;
+    return {ValueTag::kDatum, id};
+}
 
 /// Whether an image of this type is a mutable appearance.
 bool MakesMutableAppearances(TypeId type);

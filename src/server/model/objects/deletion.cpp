@@ -50,7 +50,8 @@ void Bury(Table& table, Value object, const Counted& record) {
     if (record.refCount != kDeletionMark) SetObjectTag(object, kNullValue);
     const uint32_t referencesLeft = record.refCount - kDeletionMark;
     table.Remove(object.datum);
-    EraseObject(object, referencesLeft);
+    // Nothing is left to erase but an area's images.
+    if (referencesLeft != 0 || object.Is(ValueTag::kArea)) EraseObject(object, referencesLeft);
 }
 
 void BeginDeletingAtom(Value atom, Counted& record) {
@@ -120,6 +121,13 @@ void DeleteObject(Value usr, Value object) {
 
 void DeleteAbandonedObject(Value object) noexcept {
     if (DeleteUnlessItHasDel(object)) CallDelProc(object);
+}
+
+void DeleteAbandonedDatum(DatumId id) noexcept {
+    const Datum* datum = GetDatum(id);
+    Type* type = datum ? GetTypeRecord(datum->type) : nullptr;
+    if (!type || GetTypeProcGroups(*type).hasDel) return DeleteAbandonedObject({ValueTag::kDatum, id});
+    DeleteDatum(id);
 }
 
 void DestroyObject(Value object) {

@@ -96,27 +96,29 @@ void DeleteUnreferenced(Value value) {
         case kSavefile: return world.savefiles.Find(value.datum)->OnLastRelease();
         default: break;
     }
-    if (!world.isLoaded || SurvivesLastRelease(value)) return;
+    if (!world.isLoaded) return;
+    if (value.tag == kDatum) return DeleteAbandonedDatum(value.datum);
+    if (SurvivesLastRelease(value)) return;
     if (!value.Is(kList)) return DeleteAbandonedObject(value);
     if (value.datum == kTempList) return InternalBugPrinter("Temp list dropped!\n");
     DeleteList(value.datum);
 }
 
-void ReleaseReference(Value value) {
-    Counted* record = FindCounted(value);
+/// `record` is the value's, or null.
+void ReleaseReference(Value value, Counted* record) {
     if (record && record->refCount != 0 && --record->refCount == 0) {
         DeleteUnreferenced({ValueBaseKind(value.tag), value.datum});
     }
 }
 
-void ReleaseLastReference(Value value) {
+void ReleaseLastReference(Value value, Counted& record) {
     if (world.releaseDepth >= kMaxReleaseDepth) return world.deferredReleases.push_back(value);
     ++world.releaseDepth;
-    ReleaseReference(value);
+    ReleaseReference(value, &record);
     while (!world.deferredReleases.empty()) {
         const Value deferred = world.deferredReleases.back();
         world.deferredReleases.pop_back();
-        ReleaseReference(deferred);
+        ReleaseReference(deferred, FindCounted(deferred));
     }
     --world.releaseDepth;
 }
@@ -147,7 +149,7 @@ void detail::DecRefSlowly(Value value) noexcept {
         case kSavefileBuffer: return SavefileBufDecRef(value.datum);
         case kWebImage: return world.webImages ? world.webImages->DecRef(value.datum) : void();
         default:
-            if (FindCounted(value)) return ReleaseLastReference(value);
+            if (Counted* record = FindCounted(value)) return ReleaseLastReference(value, *record);
     }
     ReportMissingRecord(value, "DecRefCount");
 }
