@@ -177,7 +177,7 @@ OwnedValue CreateFromResourceRef(Value usr, ResourceRefId id, Value loc, uint32_
 }
 
 OwnedValue NewDatum(Value usr, TypeId type, uint32_t mapInstance) {
-    const Type* record = GetTypeRecord(type);
+    Type* record = GetTypeRecord(type);
     RootedValue made(OwnedValue::Adopt(AddDatumRecord(type, record)));
     if (record && !made->IsNull()) {
         RunInitProc(usr, record->initProc, made.Get());

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "server/model/tables/memory/owned_value.h"
+#include "server/model/tables/types.h"
 #include "server/model/world.h"
 
 // Making objects. Each result is null when the table is full, or when an init proc or `New` has deleted the object.
@@ -28,11 +29,14 @@ OwnedValue NewImage(AppearanceId appearance, TypeId type, Value loc);
 
 /// The record of a new datum, with its one reference, when its type has no init proc to run: all that `NewDatum` does
 /// then. Null when the table is full.
-inline Value AddDatumRecord(TypeId type, const Type* record) {
+inline Value AddDatumRecord(TypeId type, Type* record) {
     const auto [id, datum] = world.datums.Add();
     if (!datum) return kNullValue;
     datum->type = type;
-    if (record) datum->flags = record->typeFlags;
+    if (record) {
+        datum->flags = record->typeFlags;
+        datum->hasDel = GetTypeProcGroups(*record).hasDel;
+    }
     return {ValueTag::kDatum, id};
 }
 

@@ -107,6 +107,14 @@ bool DeleteFirstOfContents(Value container, void (*remove)(Value)) {
     return true;
 }
 
+/// Whatever its `Del` did, or without one.
+void DismantleDatum(DatumId id, Datum& datum) {
+    datum.isBeingDeleted = true;
+    SetDeletionMark(datum);
+    ClearVarStore(datum);
+    Bury(world.datums, {ValueTag::kDatum, id}, datum);
+}
+
 /// Its `Del` has had its turn, and is not to get another from the release of the last reference.
 void DeleteWithOneDel(Value movable) {
     if (Movable* record = GetMovable(movable)) SetDeletionMark(*record);
@@ -123,11 +131,9 @@ void DeleteAbandonedObject(Value object) noexcept {
     if (DeleteUnlessItHasDel(object)) CallDelProc(object);
 }
 
-void DeleteAbandonedDatum(DatumId id) noexcept {
-    const Datum* datum = GetDatum(id);
-    Type* type = datum ? GetTypeRecord(datum->type) : nullptr;
-    if (!type || GetTypeProcGroups(*type).hasDel) return DeleteAbandonedObject({ValueTag::kDatum, id});
-    DeleteDatum(id);
+void DeleteAbandonedDatum(DatumId id, Datum& datum) noexcept {
+    if (datum.hasDel) return DeleteAbandonedObject({ValueTag::kDatum, id});
+    if (!datum.isBeingDeleted) DismantleDatum(id, datum);
 }
 
 void DestroyObject(Value object) {
@@ -200,11 +206,7 @@ void DeleteImage(ImageId id) {
 }
 
 void DeleteDatum(DatumId id) {
-    Datum* datum = GetDatum(id);
-    if (!datum || std::exchange(datum->isBeingDeleted, true)) return;
-    SetDeletionMark(*datum);
-    ClearVarStore(*datum);
-    Bury(world.datums, {ValueTag::kDatum, id}, *datum);
+    if (Datum* datum = GetDatum(id); datum && !datum->isBeingDeleted) DismantleDatum(id, *datum);
 }
 
 void DeleteContents(Value container) {

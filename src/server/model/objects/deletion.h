@@ -13,7 +13,7 @@ void DeleteAbandonedObject(Value object) noexcept;
 
 /// The same for a datum whose count has just reached zero, which goes the short way when its type has no `Del`: nothing
 /// else can see its deletion but the release of its vars.
-void DeleteAbandonedDatum(DatumId id) noexcept;
+void DeleteAbandonedDatum(DatumId id, Datum& datum) noexcept;
 
 /// Takes the object out of everything that names it, releases what it holds, frees its id and has the references to it
 /// erased. Does nothing for an object that is gone or going.

@@ -44,7 +44,8 @@ struct Object : Counted {
 
 struct Datum : Object {
     bool isBeingDeleted = false;
-    TypeFlags flags;  ///< Its type's.
+    bool hasDel = false;  ///< Its type has a `Del` of its own or from an ancestor.
+    TypeFlags flags;      ///< Its type's.
 };
 
 /// The objs or the mobs in one place, in the order in which they came, linked through their records.

@@ -96,9 +96,7 @@ void DeleteUnreferenced(Value value) {
         case kSavefile: return world.savefiles.Find(value.datum)->OnLastRelease();
         default: break;
     }
-    if (!world.isLoaded) return;
-    if (value.tag == kDatum) return DeleteAbandonedDatum(value.datum);
-    if (SurvivesLastRelease(value)) return;
+    if (!world.isLoaded || SurvivesLastRelease(value)) return;
     if (!value.Is(kList)) return DeleteAbandonedObject(value);
     if (value.datum == kTempList) return InternalBugPrinter("Temp list dropped!\n");
     DeleteList(value.datum);
@@ -106,9 +104,13 @@ void DeleteUnreferenced(Value value) {
 
 /// `record` is the value's, or null.
 void ReleaseReference(Value value, Counted* record) {
-    if (record && record->refCount != 0 && --record->refCount == 0) {
-        DeleteUnreferenced({ValueBaseKind(value.tag), value.datum});
+    if (!record || record->refCount == 0 || --record->refCount != 0) return;
+    const Value released{ValueBaseKind(value.tag), value.datum};
+    // A datum's record lies in the table of datums.
+    if (released.tag == kDatum && world.isLoaded) {
+        return DeleteAbandonedDatum(released.datum, static_cast<Datum&>(*record));
     }
+    DeleteUnreferenced(released);
 }
 
 void ReleaseLastReference(Value value, Counted& record) {
