@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 
 /// The system's clocks and calendar. Any thread.
@@ -11,6 +12,16 @@ using MonotonicTime = std::chrono::steady_clock::time_point;
 
 /// Never goes back and ignores changes to the date: the clock for deadlines and durations.
 MonotonicTime MonotonicNow();
+
+/// The same clock, read at a fraction of the cost and a few milliseconds behind at most: for questions that a margin of
+/// that size does not change.
+inline MonotonicTime MonotonicCoarseNow() {
+    // The steady clock counts from the same start as the monotonic one.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return MonotonicTime(std::chrono::duration_cast<MonotonicTime::duration>(std::chrono::seconds(now.tv_sec) +
+                                                                             std::chrono::nanoseconds(now.tv_nsec)));
+}
 
 /// Time since 1970 UTC: the clock for what is stored or shown.
 std::chrono::microseconds WallNow();

@@ -20,10 +20,6 @@ namespace {
 /// In older worlds a delay of nothing lasts a tick.
 constexpr uint32_t kZeroDelayVersion = 318;
 
-/// A proc that wakes nearly always sleeps or ends again well within the half second by which the timers may fall
-/// behind, and reading the clock costs about as much as a wake: so it is read once in so many.
-constexpr uint32_t kWakesBetweenBacklogChecks = 8;
-
 struct Scheduler {
     SleepQueue sleepers;
     WalkerSchedule* walkers = nullptr;
@@ -84,10 +80,9 @@ void RunDueProcs() {
     if (callStack.running) return;
     if (scheduler.walkers) scheduler.walkers->StepDueWalkers();
     const TimeLib& timers = TimeLib::Instance();
-    for (uint32_t woken = 1; ProcFrame* sleeper = scheduler.sleepers.TakeDue(); ++woken) {
+    while (ProcFrame* sleeper = scheduler.sleepers.TakeDue()) {
         Wake(*sleeper);
-        const bool checksClock = woken % kWakesBetweenBacklogChecks == 0;
-        if (checksClock && scheduler.sleepers.HasDue() && timers.Backlogged()) break;
+        if (scheduler.sleepers.HasDue() && timers.Backlogged()) break;
     }
     scheduler.sleepers.HasDue() || TicksUntilNextStep() == 0u ? RunDueProcsSoon() : StopRunTimer();
 }

@@ -41,7 +41,7 @@ TimeLib& TimeLib::Instance() {
     return *instance;
 }
 
-TimeLib::TimeLib(Clock clock) : clock(std::move(clock)) {}
+TimeLib::TimeLib(Clock given) : systemClocks(!given), clock(given ? std::move(given) : Clock(platform::MonotonicNow)) {}
 
 TimeLib::~TimeLib() {
     // One by one, since what a callback owns may remove other timers as it is destroyed.
@@ -111,7 +111,9 @@ void TimeLib::UnpauseTimer() {
 
 bool TimeLib::Backlogged() const {
     if (!firstKeptDue) firstKeptDue = FirstKeptDue();
-    return *firstKeptDue && QueueTime() - **firstKeptDue > kBacklogMargin;
+    if (!*firstKeptDue) return false;
+    const MonotonicTime now = pausedAt ? *pausedAt : systemClocks ? platform::MonotonicCoarseNow() : clock();
+    return now - **firstKeptDue > kBacklogMargin;
 }
 
 std::optional<MonotonicTime> TimeLib::FirstKeptDue() const {

@@ -53,7 +53,9 @@ public:
     /// The process's timers, on the main event loop. Built on first use and never destroyed.
     static TimeLib& Instance();
 
-    explicit TimeLib(Clock clock = platform::MonotonicNow);
+    /// On the system's clocks, or on `clock` alone. Whether the timers lag is asked often, between any two procs that
+    /// wake, so on the system's clocks it is asked of the cheap one, which runs behind by far less than the margin.
+    explicit TimeLib(Clock clock = {});
     ~TimeLib();
     TimeLib(const TimeLib&) = delete;
     TimeLib& operator=(const TimeLib&) = delete;
@@ -162,6 +164,7 @@ private:
     void SetSystemAlarm(platform::MonotonicTime due);
     void ReleaseSystemAlarm();
 
+    bool systemClocks;
     Clock clock;
     platform::EventLoop* loop = nullptr;
     std::optional<platform::MonotonicTime> alarmTime;
