@@ -134,7 +134,8 @@ bool ClientSocket::OfferToOtherProtocols() {
     if (text == kFlashMark) return StartFlash({});
     if (text == "GET ") return StartHttp(bytes);
     for (const std::string_view lineEnd : kLineEnds) {
-        if (text.starts_with(lineEnd)) return StartTelnet(lineEnd, {});
+        // What follows the line end is typed already.
+        if (text.starts_with(lineEnd)) return StartTelnet(lineEnd, bytes.subspan(lineEnd.size()));
     }
     return false;
 }

@@ -18,6 +18,8 @@ enum class LinkProtocol { kTelnet, kBrowser, kHttp };
 struct FirstBytes {
     ByteView bytes;
     std::string_view lineEnd;  ///< That with which a terminal began. It is not among the bytes.
+    /// A terminal that has been asked to hit enter and has not yet pressed it: its first empty line is that answer.
+    bool awaitsEnter = false;
 
     // From the world's web server, for a browser that has asked for a WebSocket.
     bool isWebSocket = false;

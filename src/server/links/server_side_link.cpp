@@ -133,7 +133,8 @@ bool ServerSideLink::StartTelnet(std::string_view lineEnd, ByteView firstBytes) 
     if (!AllowsTelnet()) {
         LogRefusedTerminal();
         CloseNow();
-    } else if (!HandOver(LinkProtocol::kTelnet, {firstBytes, lineEnd})) {
+    } else if (!HandOver(LinkProtocol::kTelnet,
+                         {.bytes = firstBytes, .lineEnd = lineEnd, .awaitsEnter = wasGreeted && lineEnd.empty()})) {
         CloseNow();
     }
     return true;

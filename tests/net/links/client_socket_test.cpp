@@ -204,9 +204,13 @@ struct SniffingLink : RecordingLink {
 
 TEST(Links, AnotherProtocolTakesOverWithoutLosingAByte) {
     const std::pair<std::string, std::string> cases[] = {
-        {"GET /index", "http:GET |/index"},        {"\xFF\xFB\x01look", "telnet:\xFF\xFB|\x01look"},
-        {"\r\nlook", "telnet\r\n:|look"},          {"\xFE\xFEmore", "flash:|more"},
-        {"<policy/>more", "flash:<policy/>|more"}, {"\b\bnoise\r\nGET /", "http:GET |/"},
+        {"GET /index", "http:GET |/index"},
+        {"\xFF\xFB\x01look", "telnet:\xFF\xFB|\x01look"},
+        {"\r\nlook", "telnet\r\n:|look"},
+        {"\xFE\xFEmore", "flash:|more"},
+        {"<policy/>more", "flash:<policy/>|more"},
+        {"\b\bnoise\r\nGET /", "http:GET |/"},
+        {"\nlook", "telnet\n:l|ook"},
     };
     LinkPort<SniffingLink> port;
     for (const auto& [sent, seen] : cases) {

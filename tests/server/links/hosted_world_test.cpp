@@ -485,5 +485,40 @@ TEST_F(HostedWorld, ASilentClientIsPingedAndThenDropped) {
     EXPECT_EQ(ClientCount(), 1u);
 }
 
+constexpr char kAskingWorld[] = R"qx(
+/client/Command(line as command_text)
+	mob << "command ([line])"
+
+/mob/Login()
+	src << "Hello, [input(src, "What is your name?") as text]."
+)qx";
+
+// A terminal that has been asked to hit enter answers the world's first question with the line after the enter.
+TEST(GreetedTerminal, TheEnterThatAnswersTheGreetingIsNotTheGamesFirstAnswer) {
+    // A telnet program answers the greeting's options at once, and the player presses enter later.
+    const std::string kOptionsAnswer = "\xFF\xFE\x01\xFF\xFC\x1F";
+    const std::pair<std::string, std::string> cases[] = {
+        {kOptionsAnswer, "\r\nAnn\r\n"},
+        {kOptionsAnswer + "\r\n", "Ann\r\n"},
+        {"", "\nAnn\n"},
+        {"", "\r\nAnn\r\n"},
+    };
+    test::TestServer server;
+    server.Start(kAskingWorld, {"-ip 127.0.0.1", "-safe", "-speed 1000"}, "0");
+    for (const auto& [options, typed] : cases) {
+        StreamPeer terminal(server.GetServerPort());
+        ASSERT_TRUE(terminal.Await("(Hit enter to continue.)")) << terminal.received;
+        terminal.Write(options);
+        if (!options.empty()) {
+            ASSERT_TRUE(terminal.Await("What is your name?")) << terminal.received;
+        }
+        terminal.Write(typed);
+        EXPECT_TRUE(terminal.Await("Hello, Ann.")) << testing::PrintToString(options + typed) << terminal.received;
+        // Only that one enter is taken by the greeting.
+        terminal.Type("");
+        EXPECT_TRUE(terminal.Await("command ()")) << terminal.received;
+    }
+}
+
 }  // namespace
 }  // namespace orvak::server

@@ -1,6 +1,7 @@
 #include "server/links/telnet/telnet_link.h"
 
 #include <array>
+#include <utility>
 
 #include "net/protocol/handshake.h"
 #include "server/model/hosting/server_log.h"
@@ -40,6 +41,7 @@ void TelnetLink::Connected() {
 
 void TelnetLink::TakeFirstBytes(const FirstBytes& first) {
     typing.SetLineTerminator(first.lineEnd);
+    awaitsEnter = first.awaitsEnter;
     HandleTyping(first.bytes);
 }
 
@@ -57,6 +59,7 @@ void TelnetLink::HandleTyping(ByteView bytes) {
     while (Client() && IsOpen()) {
         const std::optional<std::string> line = typing.TakeLine();
         if (!line) break;
+        if (std::exchange(awaitsEnter, false) && line->empty()) continue;
         session.HandleLine(*line);
     }
     if (typing.HeldBytes() > kLongestLine) Abort();

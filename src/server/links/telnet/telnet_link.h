@@ -36,6 +36,8 @@ private:
     void HandleTyping(ByteView bytes);
 
     TelnetInput typing;
+    /// The enter that answers the greeting of a silent connection is not typed for the world.
+    bool awaitsEnter = false;
     TelnetSession session{*this};
 };
 
