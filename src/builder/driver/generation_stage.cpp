@@ -61,7 +61,7 @@ void SetWorldDefaults(Compilation& compilation, const std::string& name) {
     const RootTypes& types = compilation.tree.types;
     WorldSettings& settings = compilation.database.settings;
     settings.name = EnterText(compilation.database, compilation.report, name);
-    settings.mob = types.mob->IsResolved() ? types.mob->cell.word : kNoId;
+    settings.mob = types.mob->IsResolved() ? uint32_t{types.mob->cell.word} : kNoId;
     const Generation compile = compilation.GenerationState();
     settings.turf = TypeIdOfNode(compile, *types.turf);
     settings.area = TypeIdOfNode(compile, *types.area);

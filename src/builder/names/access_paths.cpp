@@ -71,7 +71,7 @@ AccessStep SrcStep(SyntaxTree& tree, const SyntaxNode& place) {
 }
 
 uint32_t BuiltinVarOf(const NameTables& names, const SyntaxNode& node) {
-    return node.cell.kind == ValueKind::kFixedVar ? node.cell.word : BuiltinAfter(names, node, {});
+    return node.cell.kind == ValueKind::kFixedVar ? uint32_t{node.cell.word} : BuiltinAfter(names, node, {});
 }
 
 uint32_t UsrFieldOf(const NameTables& names, const SyntaxNode& node) {

@@ -4,6 +4,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <ranges>
 #include <span>
@@ -83,6 +84,22 @@ struct alignas(8) KeptText {
     std::string_view View() const { return {Characters(), length}; }
 };
 
+/// A 32-bit word that may lie on any byte, so that a record of a word and a kind takes five bytes. It is read and
+/// written only by value: no reference ever binds to a word out of line.
+class LooseWord {
+public:
+    LooseWord() = default;
+    LooseWord(uint32_t value) { std::memcpy(bytes, &value, sizeof value); }
+    operator uint32_t() const {
+        uint32_t value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
+
+private:
+    unsigned char bytes[4] = {};
+};
+
 enum class LiteralKind : uint8_t {
     kNone,
     kNumber,
@@ -95,12 +112,12 @@ enum class LiteralKind : uint8_t {
 
 /// What the source wrote at a node, in five bytes: the kind, and the bits of a number or the handle of a text or path.
 /// Texts and paths belong to the tree, and so lie in the space of handles.
-class [[gnu::packed]] Literal {
+class Literal {
 public:
     LiteralKind Kind() const { return kind; }
 
     /// 0 unless the kind is `kNumber`.
-    float Number() const { return kind == LiteralKind::kNumber ? std::bit_cast<float>(word) : 0; }
+    float Number() const { return kind == LiteralKind::kNumber ? std::bit_cast<float>(uint32_t{word}) : 0; }
 
     /// Null unless the kind is `kPath`.
     const TypePath* Path() const { return kind == LiteralKind::kPath ? Address<TypePath>() : nullptr; }
@@ -129,15 +146,15 @@ private:
         word = newWord;
     }
 
-    uint32_t word = 0;
+    LooseWord word;
     LiteralKind kind = LiteralKind::kNone;
 };
 
 static_assert(sizeof(Literal) == 5);
 
 /// What the definitions pass has made of a node.
-struct [[gnu::packed]] ValueCell {
-    uint32_t word = 0;
+struct ValueCell {
+    LooseWord word;
     ValueKind kind = ValueKind::kNone;
 };
 

@@ -111,7 +111,7 @@ void EmitFormatString(CodeGen& gen, const SyntaxNode& text, Opcode opcode) {
     const SyntaxNode* format = GetArgument(text, 0);
     const bool isText = format && format->cell.kind == ValueKind::kText && format->cell.word != kNoId;
     if (!isText) gen.compile.report.Error(&text, "bad format string");
-    const StringId formatId = isText ? format->cell.word : kNoId;
+    const StringId formatId = isText ? uint32_t{format->cell.word} : kNoId;
 
     const size_t count = CountEmbeddedExpressions(gen.compile.database.strings.Text(formatId));
     if (isText && text.children.size() <= count) gen.compile.report.Error(&text, "too few arguments");
