@@ -74,8 +74,6 @@ constexpr struct {
     {0x20, DbFieldFlag::kUnsigned},
 };
 
-/// Below this length quoting reckons with the worst case without looking.
-constexpr size_t kShortText = 100;
 constexpr int32_t kInvalid = static_cast<int32_t>(DbPlainError::kInvalid);
 constexpr int32_t kNoMemory = static_cast<int32_t>(DbPlainError::kOutOfMemory);
 constexpr int32_t kIncapable = static_cast<int32_t>(MysqlDriverCode::kCursorIncapable);
@@ -247,7 +245,9 @@ int64_t MySql_DBDriver::InsertId(DbHandle* handle, DbResult*) {
 }
 
 size_t MySql_DBDriver::QuotedLength(DbHandle*, std::string_view text) {
-    // The library may use two bytes for any one, whatever it holds; then come two quotes and a NUL.
+    // The library may use two bytes for any one, whatever it holds, and it writes without a capacity: a count of the
+    // bytes that it escapes would fall short in a connection whose character set makes it escape the first byte of a
+    // broken multibyte sequence. So every length gets room for the worst case; then come two quotes and a NUL.
     return 2 * text.size() + 3;
 }
 
