@@ -34,7 +34,7 @@ uintptr_t NativeStackPosition() {
 
 void BeginActivation() {
     if (!callStack.running) nativeStackBase = NativeStackPosition();
-    dispatchLimits.callDepth = AreProcsObserved() ? 0 : (HasLoopChecks() ? kRecursionLimit : kDeepestChain) - 1;
+    callStack.quickCallDepth = AreProcsObserved() ? 0 : (HasLoopChecks() ? kRecursionLimit : kDeepestChain) - 1;
     dispatchLimits.loopBudget = InitialLoopBudget();
 }
 

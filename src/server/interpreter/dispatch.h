@@ -8,7 +8,6 @@ namespace orvak::server {
 
 /// What the dispatch loop may do unattended. Set whenever C++ enters the interpreter.
 struct DispatchLimits {
-    uint32_t callDepth = 0;   ///< At this depth its calls go through `ExecuteProc`.
     uint32_t loopBudget = 0;  ///< What the frames that it makes start with.
 };
 

@@ -16,6 +16,10 @@ struct CallStack {
     ProcFrame* running = nullptr;  ///< Its `caller` links lead to the outermost.
     uint32_t depth = 0;
 
+    /// At this depth the dispatch loop's calls go through C++, as every call does while procs are profiled or
+    /// observed. Set whenever C++ enters the interpreter.
+    uint32_t quickCallDepth = 0;
+
     /// Errors in the procs above this frame do not reach it or its callers.
     ProcFrame* errorFloor = nullptr;
 

@@ -99,6 +99,8 @@ void RestartFrameClocks() {
 
 void SetProcProfiling(bool on) {
     if (on && !world.header.flags.Has(WorldFlag::kProfiling)) RestartFrameClocks();
+    // The running procs' calls go on through C++, which times them.
+    if (on) callStack.quickCallDepth = 0;
     world.header.flags.Set(WorldFlag::kProfiling, on);
 }
 

@@ -15,7 +15,7 @@ struct CallSteps : FlowSteps {
     using FlowSteps::FlowSteps;
 
     ORVAK_INLINE static bool CanEnter(const DecodedProc* callee) {
-        return callee && callStack.depth < dispatchLimits.callDepth && !world.header.flags.Has(WorldFlag::kProfiling);
+        return callee && callStack.depth < callStack.quickCallDepth;
     }
 
     /// A frame for the callee, into which the step's arguments have been moved, from the `first` on.
@@ -146,21 +146,13 @@ struct CallSteps : FlowSteps {
         Enter(next, {CallFlag::kProcs, CallFlag::kNoResult}, 0);
     }
 
-    ORVAK_INLINE void Return() {
-        if (!frame->duties.IsEmpty()) {
-            Store(frame->Dot(), TakeB());
-            frame->interrupts.Set(Interrupt::kReturned);
-            pc = &kStopStep;
-            return;
-        }
+    /// Where the caller's call step puts its result.
+    ORVAK_INLINE static Value& ResultSlotOf(ProcFrame& caller) { return caller.Slots()[caller.pc->a]; }
+
+    /// Lets go of what the running frame holds, from the slot `firstFilled` up to the value stack's top, and then of
+    /// `src`, `usr` and the arguments, and goes back to its caller.
+    ORVAK_INLINE void LeaveFrame(SlotIndex firstFilled) {
         ProcFrame& ended = *frame;
-        SlotIndex firstFilled = pc->a;
-        if (ended.flags.Has(CallFlag::kNoResult)) [[unlikely]] {
-            Store(ended.Dot(), TakeB());
-            firstFilled = kDotSlot;
-        } else {
-            frame->caller->result = TakeB();
-        }
         ClearAll({ended.Slots() + firstFilled, pc->c - firstFilled});
         // A global proc most often has neither `src` nor `usr`.
         if (!ended.Src().IsNull() || !ended.Usr().IsNull()) ClearAll({ended.Slots(), kDotSlot});
@@ -168,14 +160,41 @@ struct CallSteps : FlowSteps {
         callStack.running = frame = ended.caller;
         --callStack.depth;
         RecycleFrame(ended);
+    }
 
-        if (frame->interrupts.IsEmpty()) [[likely]] {
-            pc = frame->pc;
-            Yield(std::exchange(frame->result, kNullValue));
-        } else {
-            frame->interrupts.Set(Interrupt::kStepPending);
+    /// The caller's interrupts are seen to before its call step completes.
+    ORVAK_INLINE void StopInCaller() {
+        frame->interrupts.Set(Interrupt::kStepPending);
+        pc = &kStopStep;
+    }
+
+    ORVAK_INLINE void Return() {
+        if (!frame->duties.IsEmpty()) {
+            Store(frame->Dot(), TakeB());
+            frame->interrupts.Set(Interrupt::kReturned);
             pc = &kStopStep;
+            return;
         }
+        if (frame->flags.Has(CallFlag::kNoResult)) [[unlikely]]
+            return ReturnWithoutResult();
+        // Straight into the caller's slot, where deletion finds it while the frame lets go of its own.
+        Store(ResultSlotOf(*frame->caller), TakeB());
+        LeaveFrame(pc->a);
+        if (!frame->interrupts.IsEmpty()) [[unlikely]] {
+            frame->result = std::exchange(ResultSlotOf(*frame), kNullValue);
+            return StopInCaller();
+        }
+        pc = frame->pc + 1;
+    }
+
+    /// For a `New` entered by its step, whose object waits in the caller's result.
+    ORVAK_INLINE void ReturnWithoutResult() {
+        Store(frame->Dot(), TakeB());
+        LeaveFrame(kDotSlot);
+        if (!frame->interrupts.IsEmpty()) [[unlikely]]
+            return StopInCaller();
+        pc = frame->pc;
+        Yield(std::exchange(frame->result, kNullValue));
     }
 };
 
