@@ -4,7 +4,6 @@
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"
 #include "utils/numbers/conversions.h"
-#include "world_format/code/instruction_decoder.h"
 #include "world_format/code/var_reference.h"
 #include "world_format/values/value_words.h"
 
@@ -13,28 +12,22 @@ namespace {
 
 constexpr CodeWord kUnpatchedTarget = 0xFFFF;
 
-/// Done on the finished code, so that a text which was folded away or only evaluated stays out of the world file.
-void MarkTextsUsed(const Generation& compile, std::span<const CodeWord> code) {
-    StringTable& strings = compile.database.strings;
-    Instruction instruction;
-    for (uint32_t position = 0; DecodeInstruction(code, position, instruction); position = instruction.end) {
-        for (const OperandUse& use : instruction.uses) {
-            std::span<const CodeWord> operand = code.subspan(use.position);
-            if (use.kind == OperandUse::Kind::kString) strings.MarkUsed(NameFromWord(operand.front()));
-            if (use.kind == OperandUse::Kind::kConstant) strings.MarkValueUsed(*TakeEncodedValue(operand));
-        }
-    }
-}
-
 }  // namespace
 
 void CodeBuffer::Append(const CodeBuffer& other) {
+    for (const TextUse& use : other.texts) texts.push_back({use.position + Size(), use.text});
     words.insert(words.end(), other.words.begin(), other.words.end());
     lastFile = kNoFile;
     ForgetCache();
 }
 
+void CodeBuffer::EmitText(CodeWord word) {
+    NoteText(NameFromWord(word));
+    Emit(word);
+}
+
 void CodeBuffer::EmitValue(Value value) {
+    if (value.IsString() || value.Is(ValueTag::kFile)) NoteText(value.datum);
     for (const CodeWord word : ValueToWords(value)) Emit(word);
 }
 
@@ -81,6 +74,7 @@ void CodeBuffer::Patch(const PatchList& operands, uint32_t target) {
 
 void CodeBuffer::RestoreMark(Mark mark) {
     words.resize(mark.size);
+    while (!texts.empty() && texts.back().position >= mark.size) texts.pop_back();
     lastFile = mark.file;
     lastLine = mark.line;
     removablePushFlag.reset();
@@ -93,16 +87,20 @@ void CodeBuffer::NoteSource(const Generation& compile, const SyntaxNode& node) {
     if (!compile.options.debug || position.file == kNoFile) return;
 
     const bool isOtherFile = position.file != lastFile;
-    if (isOtherFile)
-        Emit(Opcode::kDbgFile, EnterText(compile.database, compile.report,
-                                         compile.lexer.GetSourceFiles().PathOf(position.file), Keep::kAlways));
+    if (isOtherFile) {
+        Emit(Opcode::kDbgFile);
+        EmitText(EnterText(compile.database, compile.report, compile.lexer.GetSourceFiles().PathOf(position.file),
+                           Keep::kAlways));
+    }
     if (isOtherFile || position.line != lastLine) Emit(Opcode::kDbgLine, position.line);
     lastFile = position.file;
     lastLine = position.line;
 }
 
 void CodeBuffer::EmitSourcePosition(StringId file, uint32_t line) {
-    Emit(Opcode::kDbgFile, file, Opcode::kDbgLine, line);
+    Emit(Opcode::kDbgFile);
+    EmitText(file);
+    Emit(Opcode::kDbgLine, line);
     lastFile = kNoFile;
 }
 
@@ -111,7 +109,7 @@ IdArrayId CodeBuffer::Store(const Generation& compile) const {
         compile.report.Error(lastNodeThatFits, "Procedure is too large; break it into multiple sub-procedures");
         return kNoId;
     }
-    MarkTextsUsed(compile, words);
+    for (const TextUse& use : texts) compile.database.strings.MarkUsed(use.text);
     return MakeIdArray(compile.database, compile.report, words);
 }
 

@@ -35,7 +35,11 @@ public:
 
     void Append(const CodeBuffer& other);
 
-    /// The words of a constant operand.
+    /// A word that the code reads as the id of a text: the name in a reference, a format or a file name. The text is
+    /// marked as used once the code is stored.
+    void EmitText(CodeWord word);
+
+    /// The words of a constant operand. A text or a file name is marked as used once the code is stored.
     void EmitValue(Value value);
 
     /// The shortest instruction that pushes the value.
@@ -79,7 +83,17 @@ public:
     IdArrayId Store(const Generation& compile) const;
 
 private:
+    /// A text that the word at `position` names. The world file holds only the texts of code that was kept, so what
+    /// is cut back or only evaluated must not mark its texts.
+    struct TextUse {
+        uint32_t position;
+        StringId text;
+    };
+
+    void NoteText(StringId text) { texts.push_back({Size(), text}); }
+
     std::vector<CodeWord> words;
+    std::vector<TextUse> texts;  ///< In the order of their positions.
     std::span<const AccessStep> cachedOwner;
     std::optional<uint32_t> removablePushFlag;
     FileIndex lastFile = kNoFile;

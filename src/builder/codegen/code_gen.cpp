@@ -37,7 +37,8 @@ void CodeGen::EmitStoreToGlobal(VarDefId var) {
 }
 
 void CodeGen::EmitStoreToSrcVar(StringId name) {
-    code.Emit(Opcode::kStore, VarCode::kChain, VarCode::kSrc, NameToWord(name));
+    code.Emit(Opcode::kStore, VarCode::kChain, VarCode::kSrc);
+    code.EmitText(NameToWord(name));
     code.ForgetCache();
 }
 

@@ -90,6 +90,29 @@ TEST(WorldFile, HoldsTheTextsInUseAndNoOthers) {
     EXPECT_FALSE(world.header.flags.Has({WorldFlag::kLargeIds, WorldFlag::kDebug}));
 }
 
+TEST(WorldFile, HoldsTheTextsOfTheCodeThatIsKeptAndNotOfWhatWasCutBack) {
+    TestProject project;
+    project.MustCompile(R"(
+/obj/lamp
+	var/motto
+	var/list/colors = list("amber")
+	proc/Shine(obj/lamp/other)
+		world << "said [motto]"
+		other.motto = "bright"
+		if(0)
+			world << "never"
+		var/x = "fo" + "lded"
+		switch(x)
+			if("case")
+				x = "inside"
+		return x
+)");
+    const SavedWorld world(project);
+    for (const char* text : {"amber", "bright", "folded", "case", "inside"}) EXPECT_THAT(world.strings, Contains(text));
+    EXPECT_THAT(world.strings, Contains(StartsWith("said ")));
+    for (const char* text : {"never", "lded"}) EXPECT_THAT(world.strings, Not(Contains(text)));
+}
+
 TEST(WorldFile, CodesTheMapInRunsAndItsObjectsInSteps) {
     TestProject project;
     project.MustCompile("/world { maxx = 1000; maxy = 71 }\n/obj/a\n/turf/rug\n");

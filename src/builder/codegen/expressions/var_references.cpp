@@ -9,6 +9,7 @@
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/names/name_lookup.h"
 #include "world_format/code/instruction_decoder.h"
+#include "world_format/code/var_reference.h"
 
 namespace orvak::builder {
 namespace {
@@ -50,14 +51,17 @@ private:
     void WriteStep(size_t index, ProcVariables::Usage usage) {
         const AccessStep& step = path[index];
         if (step.flags.Has(kAnyProcFlags)) return WriteCallee(step);
-        if (step.flags.Has({VarFlag::kLeftValue, VarFlag::kBuiltin})) return code.Emit(step.id);
+        if (step.flags.Has({VarFlag::kLeftValue, VarFlag::kBuiltin})) return WriteSpecialOrName(step.id);
         if (step.flags.Has(VarFlag::kArgument)) {
             return WriteSlot(VarCode::kArgument, gen.variables.FindArgument(NameOfVarStep(gen.compile, step), usage));
         }
         if (step.flags.Has(VarFlag::kGlobal)) return code.Emit(VarCode::kGlobal, step.id);
-        if (index > 0) return code.Emit(NameToWord(NameOfVarStep(gen.compile, step)));
+        if (index > 0) return code.EmitText(NameToWord(NameOfVarStep(gen.compile, step)));
         WriteSlot(VarCode::kLocal, FindLocal(NameOfVarStep(gen.compile, step), usage));
     }
+
+    /// A special variable's code, or a built-in's fixed name.
+    void WriteSpecialOrName(uint32_t id) { IsVarCode(id) ? code.Emit(id) : code.EmitText(id); }
 
     /// A local that is used before its declaration gets its slot at that use.
     std::optional<uint32_t> FindLocal(StringId name, ProcVariables::Usage usage) {
@@ -73,7 +77,8 @@ private:
     void WriteCallee(const AccessStep& step) {
         const bool isVerb = step.flags.Has(VarFlag::kVerb);
         if (step.flags.Has(VarFlag::kBuiltin)) {
-            code.Emit(isVerb ? VarCode::kCallVerbByName : VarCode::kCallProcByName, step.id);
+            code.Emit(isVerb ? VarCode::kCallVerbByName : VarCode::kCallProcByName);
+            code.EmitText(step.id);
         } else {
             code.Emit(isVerb ? VarCode::kCallVerbById : VarCode::kCallProcById, step.id);
         }

@@ -118,7 +118,9 @@ void EmitFormatString(CodeGen& gen, const SyntaxNode& text, Opcode opcode) {
     if (isText && text.children.size() > count + 1)
         gen.compile.report.Error(&text.children[count + 1]->FollowAlias(), "extra argument");
     for (size_t index = 1; index <= count; ++index) CompileArgument(gen, text, index);
-    gen.code.Emit(opcode, formatId, count);
+    gen.code.Emit(opcode);
+    gen.code.EmitText(formatId);
+    gen.code.Emit(count);
 }
 
 }  // namespace orvak::builder
