@@ -1,17 +1,36 @@
 #include "lexer/token.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {
 
+/// A double holds every whole number of up to this many digits exactly, as the general reading would give it.
+constexpr size_t kExactDigits = 15;
+
 bool HasBasePrefix(std::string_view text) {
     ConsumePrefix(text, "-");
     return text.starts_with('0') && CharAt(text, 1) != '.';
+}
+
+/// The value of a short decimal integer without a leading zero, such as nearly every number of a program is; nothing
+/// for any other text.
+std::optional<double> ReadShortInteger(std::string_view text) {
+    const bool isNegative = ConsumePrefix(text, "-");
+    if (text.empty() || text.size() > kExactDigits || text[0] == '0') return std::nullopt;
+    int64_t value = 0;
+    for (const char digit : text) {
+        if (!IsAsciiDigit(digit)) return std::nullopt;
+        value = value * 10 + (digit - '0');
+    }
+    return static_cast<double>(isNegative ? -value : value);
 }
 
 }  // namespace
@@ -51,6 +70,7 @@ const char* TokenKindText(TokenKind kind) {
 }
 
 NumberLiteral ParseNumberText(std::string_view text) {
+    if (const std::optional<double> integer = ReadShortInteger(text)) return {*integer};
     if (HasBasePrefix(text)) return ParseIntegerText(text);
     const auto [value, length] = ParseDouble(text);
     const std::string_view rest = text.substr(length);

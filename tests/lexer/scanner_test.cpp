@@ -74,9 +74,12 @@ TEST(Scanner, ConvertsNumbers) {
     EXPECT_EQ(ParseNumberText("0xFFFFFFFF").value, 4294967295.0);
     EXPECT_EQ(ParseNumberText("-0x10").value, -16);
     EXPECT_EQ(ParseNumberText("100000000000000000000").value, 1e20);
+    EXPECT_EQ(ParseNumberText("-42").value, -42);
+    EXPECT_EQ(ParseNumberText("999999999999999").value, 999999999999999.0);
+    EXPECT_EQ(ParseNumberText("9007199254740993").value, 9007199254740992.0);
     EXPECT_EQ(ParseNumberText("-1.#INF").value, -INFINITY);
     EXPECT_TRUE(std::isnan(ParseNumberText("1.#IND").value));
-    for (const char* text : {"09", "1e", "1.#X"}) EXPECT_FALSE(ParseNumberText(text).isValid) << text;
+    for (const char* text : {"09", "1e", "1.#X", "12a", "-"}) EXPECT_FALSE(ParseNumberText(text).isValid) << text;
 }
 
 TEST(Scanner, ForgetsItsSymbolsOnReset) {
