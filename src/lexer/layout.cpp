@@ -61,8 +61,7 @@ void QXLexer::BeginLayoutToken(LexToken& token, TokenKind kind) const {
     token.file = layout.endedFile;
 }
 
-bool QXLexer::TakePendingClose(LexToken& token) {
-    if (layout.pendingCloses == 0) return false;
+bool QXLexer::HandOutPendingClose(LexToken& token) {
     --layout.pendingCloses;
     CloseBlock(BlockOpener::kIndentation);
     BeginLayoutToken(token, TokenKind::kRightBrace);

@@ -269,7 +269,8 @@ private:
     bool ReadIndentation();
     TokenKind ApplyIndentation(uint32_t columns);
     void BeginLayoutToken(LexToken& token, TokenKind kind) const;
-    bool TakePendingClose(LexToken& token);
+    bool TakePendingClose(LexToken& token) { return layout.pendingCloses != 0 && HandOutPendingClose(token); }
+    bool HandOutPendingClose(LexToken& token);
     void OpenBlock(BlockOpener opener);
     void CloseBlock(BlockOpener expected);
 

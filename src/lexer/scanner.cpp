@@ -271,7 +271,7 @@ void QXLexer::AbandonExpansions(const char* reason) {
 Symbol QXLexer::ReadWord() {
     const char* start = cursor - 1;
     const char* end = start;
-    while (end != limit && IsNameCharacter(*end)) ++end;
+    while (end != limit && IsNameByte(*end)) ++end;
     if (end == limit || *end == '\\') return ReadEscapedWord();
     const Symbol word = Intern({start, end});
     cursor = end;

@@ -5,6 +5,15 @@
 namespace orvak {
 namespace {
 
+/// Names are a few characters long, too short to be worth a call to compare.
+bool SameText(std::string_view name, std::string_view text) {
+    if (name.size() != text.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] != text[i]) return false;
+    }
+    return true;
+}
+
 constexpr std::string_view kVocabulary[] = {
 #define ORVAK_SYMBOL(name, text) text,
 #include "lexer/symbols.def"
@@ -18,17 +27,17 @@ SymbolTable::SymbolTable() {
 }
 
 Symbol SymbolTable::Intern(std::string_view text) {
-    const auto matches = [&](uint32_t id) { return names[id - 1] == text; };
+    const auto matches = [&](uint32_t id) { return SameText(views[id - 1], text); };
     const auto add = [&] {
-        names.emplace_back(text);
-        return static_cast<uint32_t>(names.size());
+        views.push_back(names.emplace_back(text));
+        return static_cast<uint32_t>(views.size());
     };
     return Symbol{index.FindOrAdd(static_cast<uint32_t>(HashText(text)), matches, add)};
 }
 
 const char* SymbolTable::GetName(Symbol symbol) const {
     const uint32_t id = ToUnderlying(symbol);
-    return id == 0 || id > names.size() ? nullptr : names[id - 1].c_str();
+    return id == 0 || id > views.size() ? nullptr : views[id - 1].data();
 }
 
 }  // namespace orvak

@@ -3,6 +3,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lexer/symbol.h"
 #include "utils/containers/intern_index.h"
@@ -20,7 +21,8 @@ public:
     const char* GetName(Symbol symbol) const;
 
 private:
-    std::deque<std::string> names;
+    std::deque<std::string> names;        ///< Where the texts live; a deque never moves them.
+    std::vector<std::string_view> views;  ///< Of `names`, by number from 1, for quick comparing.
     InternIndex index;
 };
 
