@@ -58,24 +58,6 @@ bool ReadPathElements(TokenStream& tokens, SymbolPath& path, PathLimits limits) 
 
 }  // namespace
 
-void TokenStream::Next() {
-    state.lexer.TakeSpaceBefore();
-    state.lexer.NextToken(token);
-    blankBefore = state.lexer.TakeSpaceBefore();
-}
-
-void TokenStream::NextPlain() {
-    state.lexer.TakeSpaceBefore();
-    state.lexer.ScanToken(token);
-    blankBefore = state.lexer.TakeSpaceBefore();
-}
-
-void TokenStream::NextInExpression() {
-    state.lexer.TakeSpaceBefore();
-    state.lexer.NextExprToken(token);
-    blankBefore = state.lexer.TakeSpaceBefore();
-}
-
 bool TokenStream::SkipStatementEnd() {
     if (!At(TokenKind::kStatementEnd)) return false;
     NextPlain();
@@ -104,12 +86,6 @@ TokenFile::TokenFile(const ParseState& state, std::string_view name)
 TokenFile::~TokenFile() {
     if (IsOpen()) State().lexer.CloseAllInputs();
     State().lexer.ExchangeFlag(outerHashIsToken);
-}
-
-bool AtName(const TokenStream& tokens) {
-    const Symbol symbol = tokens.Token().symbol;
-    // An escaped word can spell one of the compiler's own symbols.
-    return symbol != Symbol::kNone && !IsOperator(symbol) && !IsPathOperator(symbol) && !IsInternalSymbol(symbol);
 }
 
 bool AtPath(const TokenStream& tokens) {

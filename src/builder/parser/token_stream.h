@@ -30,13 +30,25 @@ public:
     SourcePosition Position() const { return {token.line, token.file, warnings.CurrentWarningState()}; }
 
     /// Stops at a line end or `;`.
-    void Next();
+    void Next() {
+        state.lexer.TakeSpaceBefore();
+        state.lexer.NextToken(token);
+        blankBefore = state.lexer.TakeSpaceBefore();
+    }
 
     /// Skips line ends and `;`.
-    void NextPlain();
+    void NextPlain() {
+        state.lexer.TakeSpaceBefore();
+        state.lexer.ScanToken(token);
+        blankBefore = state.lexer.TakeSpaceBefore();
+    }
 
     /// Stops at a blank too.
-    void NextInExpression();
+    void NextInExpression() {
+        state.lexer.TakeSpaceBefore();
+        state.lexer.NextExprToken(token);
+        blankBefore = state.lexer.TakeSpaceBefore();
+    }
 
     /// Steps over the current token when it is an end of statement, and tells whether it was.
     bool SkipStatementEnd();
@@ -85,7 +97,11 @@ struct PathLimits {
 };
 
 /// Whether the current token is a word that a path can hold.
-bool AtName(const TokenStream& tokens);
+inline bool AtName(const TokenStream& tokens) {
+    const Symbol symbol = tokens.Token().symbol;
+    // An escaped word can spell one of the compiler's own symbols.
+    return symbol != Symbol::kNone && !IsOperator(symbol) && !IsPathOperator(symbol) && !IsInternalSymbol(symbol);
+}
 
 /// Whether the current token can start a path.
 bool AtPath(const TokenStream& tokens);
