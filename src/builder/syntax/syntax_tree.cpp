@@ -70,28 +70,15 @@ void SyntaxTree::MoveChildren(ChildList& children, size_t least) {
     const auto shift = std::max<uint32_t>(std::bit_width(least - 1), 1);
     // The old array stays as it is, so that a walk over it survives.
     auto* items = static_cast<NodeLink*>(Allocate(sizeof(NodeLink) << shift));
-    std::ranges::copy(children, items);
+    // Most arrays are small, too small to be worth a call to copy.
+    const NodeLink* from = children.data();
+    for (size_t i = 0; i < children.count; ++i) items[i] = from[i];
     children.items = platform::HandleSpace::ToHandle(items);
     children.capacityShift = shift;
 }
 
 void SyntaxTree::Reserve(SyntaxNode& parent, size_t count) {
     if (count > parent.children.Capacity()) MoveChildren(parent.children, count);
-}
-
-void SyntaxTree::Append(SyntaxNode& parent, SyntaxNode& child) {
-    ChildList& children = parent.children;
-    const uint32_t count = children.count;
-    if (count == children.Capacity()) MoveChildren(children, size_t{count} + 1);
-    children.data()[count] = &child;
-    children.count = count + 1;
-
-    child.parent = &parent;
-    child.index = count;
-    child.depth = std::min<uint32_t>(parent.depth + 1, SyntaxNode::kDeepest);
-    if (child.Is(Symbol::kVar)) parent.flags.Set(NodeFlag::kHasVarBlock);
-    if (child.IsProcBlock()) parent.flags.Set(NodeFlag::kHasProcBlock);
-    if (child.Is(Symbol::kParentLink)) parent.flags.Set(NodeFlag::kHasParentLink);
 }
 
 const KeptText& SyntaxTree::KeepText(std::string_view text) {
@@ -116,14 +103,6 @@ SyntaxTree::Namesakes SyntaxTree::FindChildren(const SyntaxNode& parent, Symbol 
     index.indexedChildren = parent.children.size();
     const auto found = index.byName.find(name);
     return found == index.byName.end() ? Namesakes() : found->second;
-}
-
-SyntaxNode& SyntaxTree::AddChild(SyntaxNode& parent, Symbol symbol, SourcePosition position) {
-    SyntaxNode& child = NewNode();
-    child.symbol = symbol;
-    child.position = position;
-    Append(parent, child);
-    return child;
 }
 
 void SyntaxTree::SetTextLiteral(SyntaxNode& node, LiteralKind kind, std::string_view text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory_resource>
@@ -58,14 +59,33 @@ public:
     /// A node without a parent.
     SyntaxNode& NewNode() { return *new (Allocate(sizeof(SyntaxNode))) SyntaxNode; }
 
-    void Append(SyntaxNode& parent, SyntaxNode& child);
+    void Append(SyntaxNode& parent, SyntaxNode& child) {
+        ChildList& children = parent.children;
+        const uint32_t count = children.count;
+        if (count == children.Capacity()) MoveChildren(children, size_t{count} + 1);
+        children.data()[count] = &child;
+        children.count = count + 1;
+
+        child.parent = &parent;
+        child.index = count;
+        child.depth = std::min<uint32_t>(parent.depth + 1, SyntaxNode::kDeepest);
+        if (child.Is(Symbol::kVar)) parent.flags.Set(NodeFlag::kHasVarBlock);
+        if (child.IsProcBlock()) parent.flags.Set(NodeFlag::kHasProcBlock);
+        if (child.Is(Symbol::kParentLink)) parent.flags.Set(NodeFlag::kHasParentLink);
+    }
     /// Makes room for `count` children in all, so that they come without outgrown arrays.
     void Reserve(SyntaxNode& parent, size_t count);
     const KeptText& KeepText(std::string_view text);
     Namesakes FindChildren(const SyntaxNode& parent, Symbol name);
 
     /// Appends a new node, which stands at the given position or else at its parent's.
-    SyntaxNode& AddChild(SyntaxNode& parent, Symbol symbol, SourcePosition position);
+    SyntaxNode& AddChild(SyntaxNode& parent, Symbol symbol, SourcePosition position) {
+        SyntaxNode& child = NewNode();
+        child.symbol = symbol;
+        child.position = position;
+        Append(parent, child);
+        return child;
+    }
     SyntaxNode& AddChild(SyntaxNode& parent, Symbol symbol) { return AddChild(parent, symbol, parent.position); }
 
     /// Keeps the text, and makes the node unresolved again.
