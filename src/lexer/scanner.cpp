@@ -85,6 +85,21 @@ constexpr std::array<OperatorRun, 256> kOperatorRuns = [] {
     return runs;
 }();
 
+/// The characters that stand after the first in some spelling. An operator followed by none of them is one character
+/// long, the last of its run.
+constexpr std::array<bool, 256> kOperatorTails = [] {
+    std::array<bool, 256> tails{};
+    for (const auto& [text, symbol] : kOperators) {
+        for (const char c : text.substr(1)) tails[static_cast<unsigned char>(c)] = true;
+    }
+    return tails;
+}();
+
+/// What can start a number, a text or a file name.
+constexpr bool MayStartLiteral(int c) {
+    return IsAsciiDigit(c) || c == '-' || c == '"' || c == '{' || c == '\'' || c == '@';
+}
+
 /// The spellings are a few characters long, too short to be worth a call to compare.
 bool StartsWith(std::string_view ahead, std::string_view text) {
     if (ahead.size() < text.size()) return false;
@@ -152,7 +167,8 @@ void QXLexer::ScanToken(LexToken& token) {
         } else if (current == '#' && !modes.hashIsToken) {
             RunDirective();
         } else if (!SkipComment()) {
-            if (ScanLiteral(token) || ScanPunctuation(token) || ScanOperator(token)) return;
+            if ((MayStartLiteral(current) && ScanLiteral(token)) || ScanPunctuation(token) || ScanOperator(token))
+                return;
             SkipUnexpectedCharacter();
         }
     }
@@ -220,7 +236,14 @@ bool QXLexer::ScanPunctuation(LexToken& token) {
 bool QXLexer::ScanOperator(LexToken& token) {
     const std::string_view ahead(cursor - 1, limit);
     const OperatorRun run = kOperatorRuns[static_cast<unsigned char>(ahead[0])];
-    for (const auto& [text, symbol] : std::span(kOperators).subspan(run.first, run.count)) {
+    const auto spellings = std::span(kOperators).subspan(run.first, run.count);
+    const bool isShort = ahead.size() == 1 || !kOperatorTails[static_cast<unsigned char>(ahead[1])];
+    if (isShort && run.count > 0 && spellings.back().text.size() == 1) {
+        BeginToken(token, TokenKind::kWord, spellings.back().symbol);
+        Advance();
+        return true;
+    }
+    for (const auto& [text, symbol] : spellings) {
         if (!StartsWith(ahead, text)) continue;
         BeginToken(token, TokenKind::kWord, symbol);
         cursor += text.size() - 1;
