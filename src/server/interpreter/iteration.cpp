@@ -8,6 +8,7 @@
 #include "server/model/tables/lists.h"
 #include "server/model/tables/types.h"
 #include "server/players/sight/view_queries.h"
+#include "server/procs/list_walks.h"
 #include "utils/numbers/conversions.h"
 
 namespace orvak::server {
@@ -49,8 +50,8 @@ void CopyItems(IterationState& loop, std::span<const Value> items) {
 }
 
 void BeginContainerLoop(IterationState& loop, Value container) {
-    if (const ListRecord* list = GetList(container)) {
-        CopyItems(loop, list->Items());
+    if (ListRecord* list = GetList(container)) {
+        WalkInPlace(loop, *list);
     } else if (container.Is(ValueTag::kWorld) || container.Is(ValueTag::kWorldContents)) {
         loop.kind = LoopKind::kWorldAtoms;
     } else if (HasContents(container)) {
@@ -133,9 +134,9 @@ std::optional<Value> NextNumber(IterationState& loop) {
     return MakeNumberValue(number);
 }
 
-std::optional<Value> NextCopiedItem(IterationState& loop) {
-    while (loop.position < loop.items.size()) {
-        const Value item = loop.items[loop.position++];
+std::optional<Value> NextWalkedItem(IterationState& loop) {
+    while (loop.position < loop.walk.size()) {
+        const Value item = loop.walk[loop.position++];
         if (loop.filter.IsEmpty() || MatchesTypeFilter(item, loop.filter)) return item;
     }
     return std::nullopt;
@@ -175,6 +176,7 @@ void BeginLoop(ProcFrame& frame, LoopKind kind, CodeWord filter, std::span<const
         BeginMapLoop(loop, sources, frame.Usr());
     }
     NarrowToWorldWalk(loop);
+    if (!loop.walked) loop.walk = loop.items;
     loop.isPlain = loop.filter.IsEmpty();
 }
 
@@ -187,7 +189,7 @@ void OpenInnerLoop(ProcFrame& frame) {
 std::optional<Value> NextLoopItem(ProcFrame& frame) {
     if (!frame.loop) return std::nullopt;
     IterationState& loop = *frame.loop;
-    if (WalksCopiedItems(loop.kind)) return NextCopiedItem(loop);
+    if (WalksItems(loop.kind)) return NextWalkedItem(loop);
     switch (loop.kind) {
         case LoopKind::kWorldAtoms: return NextAtom(loop);
         case LoopKind::kWorldByType: return NextOfType(loop.value, loop.position);

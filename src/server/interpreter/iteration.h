@@ -5,8 +5,9 @@
 
 #include "server/procs/proc_frame.h"
 
-// `for` loops over containers. A loop walks a copy of its items, but for those over the world, which read its tables as
-// they are at each step.
+// `for` loops over containers. A loop over a plain list reads its items in place for as long as nothing changes them
+// (server/procs/list_walks.h), one over any other container walks a copy of its items, and one over the world reads
+// its tables as they are at each step.
 
 namespace orvak::server {
 
@@ -16,8 +17,8 @@ void BeginLoop(ProcFrame& frame, LoopKind kind, CodeWord filter, std::span<const
 /// Sets the innermost loop aside, until `CloseLoops` goes back to it.
 void OpenInnerLoop(ProcFrame& frame);
 
-/// Whether a loop of this kind walks the items that it copied at its start, and is over once they are.
-inline bool WalksCopiedItems(LoopKind kind) {
+/// Whether a loop of this kind walks the items that it found at its start, and is over once they are.
+inline bool WalksItems(LoopKind kind) {
     return kind != LoopKind::kWorldAtoms && kind != LoopKind::kWorldByType && kind != LoopKind::kNumbers;
 }
 

@@ -58,6 +58,10 @@ OwnedValue CallTextOperator(Value object);
 /// deletion, mostly with none left. False when fewer were found.
 bool EraseObject(Value object, uint32_t referencesLeft);
 
+/// Gives each loop that reads the list's items in place a copy of them as they stand, with a reference each, so that
+/// the loop goes on as though it had copied them at its start. Runs no script code.
+void CopyItemsForWalkers(struct ListRecord& list);
+
 /// Lets go of the interpreter's cached object, if it is this one.
 void ForgetCachedObject(Value object);
 

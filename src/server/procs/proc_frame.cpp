@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "server/model/tables/memory/value_walk.h"
+#include "server/procs/list_walks.h"
 
 namespace orvak::server {
 namespace {
@@ -35,7 +36,12 @@ void CopyExtras(const FrameExtras& from, ProcFrame& copy) {
     to.loopDepth = from.loopDepth;
     to.loops.assign(from.loops.begin(), from.loops.begin() + from.loopDepth);
     for (IterationState& loop : to.loops) {
-        ValueArrayIncRef(loop.items);
+        if (loop.walked) {
+            WalkInPlace(loop, *loop.walked);
+        } else {
+            ValueArrayIncRef(loop.items);
+            loop.walk = loop.items;
+        }
         ValueIncRef(loop.value);
         copy.loop = &loop;
     }
@@ -101,6 +107,7 @@ void CloseLoops(ProcFrame& frame, uint32_t depth) {
 }
 
 void ClearIteration(IterationState& loop) {
+    if (loop.walked) StopWalkingInPlace(loop);
     ValueArrayClear(loop.items);
     ValueClear(loop.value);
     loop.items.clear();
@@ -125,9 +132,9 @@ void VisitFrameValues(ProcFrame& frame, ValueVisitor& visitor) {
     if (!extras) return;
     visitor(extras->thrown);
     if (extras->answer) visitor(*extras->answer);
-    for (IterationState& loop : std::span(extras->loops).first(extras->loopDepth)) {
-        visitor(loop.items);
-        visitor(loop.value);
+    for (uint32_t depth = 0; depth < extras->loopDepth; ++depth) {
+        visitor(extras->loops[depth].items);
+        visitor(extras->loops[depth].value);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@
 
 namespace orvak::server {
 
+struct ListRecord;
 struct ProcFrame;
 struct Step;
 class ValueVisitor;
@@ -87,9 +89,13 @@ enum class ExitDuty : uint8_t {
     kOversized = 1 << 3,
 };
 
-/// One `for` loop over a container.
+/// One `for` loop over a container. A loop over a plain list reads the list's items in place, until anything is to
+/// change them: it is then given a copy of them as they were (server/procs/list_walks.h).
 struct IterationState {
-    std::vector<Value> items;  ///< With a reference each.
+    std::span<Value> walk;         ///< The items that it steps through: `items`, or those of `walked`.
+    std::vector<Value> items;      ///< Its own copy, with a reference each.
+    ListRecord* walked = nullptr;  ///< The list whose items it reads in place.
+    uint32_t walkIndex = 0;        ///< Its place among the loops that read lists in place.
     uint32_t position = 0;
     LoopKind kind = LoopKind::kNone;
     InputTypes filter;
@@ -130,7 +136,7 @@ struct RareFrameState {
 
 struct FrameExtras : RareFrameState {
     std::vector<TryHandler> tryHandlers;
-    std::vector<IterationState> loops;  ///< The first `loopDepth` are in use; the others keep their storage.
+    std::deque<IterationState> loops;  ///< The first `loopDepth` are in use; the others keep their storage. None moves.
     uint32_t loopDepth = 0;
 };
 

@@ -234,6 +234,7 @@ void ListSwap(Value list, uint32_t first, uint32_t second) {
     std::span<Value> items = isVisContents ? std::span<Value>() : GetList(list)->Items();
     if (VisualSlot* slot = isVisContents ? GetVisualSlot(list) : nullptr) items = slot->visContents;
     if (first - 1 >= items.size() || second - 1 >= items.size()) return RuntimeError(kIndexOutOfBounds);
+    if (ListRecord* record = GetList(list)) BeforeItemsChange(*record);
     std::swap(items[first - 1], items[second - 1]);
     if (isVisContents) StampAtomChanged(OwnerOfList(list));
 }

@@ -49,6 +49,7 @@ private:
 
 /// Removes the items that match, and gives how many went. Those that go are let go of from the last to the first.
 uint32_t RemoveMatches(ListRecord& list, std::span<const Value> unwanted, Matching matching) {
+    BeforeItemsChange(list);
     const std::vector<uint8_t> goes = MatchItems(list.Items(), unwanted, matching);
     Removed removed;
     Value* const end = list.items + list.length;
@@ -69,6 +70,7 @@ uint32_t RemoveMatches(ListRecord& list, std::span<const Value> unwanted, Matchi
 }  // namespace
 
 bool ReplaceListRange(ListRecord& list, ItemRange range, std::span<const Value> items) {
+    BeforeItemsChange(list);
     const size_t length = list.length - range.Length() + items.size();
     if (length > kMaxListLength || !ReserveListItems(list, static_cast<uint32_t>(length))) return false;
 
@@ -84,6 +86,7 @@ bool ReplaceListRange(ListRecord& list, ItemRange range, std::span<const Value> 
 }
 
 bool AppendListRange(ListRecord& list, const ListRecord& source, ItemRange range) {
+    BeforeItemsChange(list);
     if (!ReserveListItems(list, list.length + range.Length())) return false;
     const std::span<const Value> items = source.Items().subspan(range.start, range.Length());
     std::ranges::copy(items, list.items + list.length);

@@ -9,6 +9,7 @@ Value FillTempList(std::span<const Value> items) {
     ValueArray held(items);
     const RootedSpan rooted(held);
     ListRecord* list = GetListRecord(kTempList);
+    if (list) BeforeItemsChange(*list);
     while (list && list->length > 0) {
         ClearListAssociations(*list);
         if (list->length > 0) ValueDecRef(list->items[--list->length]);

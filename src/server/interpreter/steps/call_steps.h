@@ -105,7 +105,7 @@ struct CallSteps : FlowSteps {
     /// Swaps two items of a plain list, given their positions; false for anything else.
     ORVAK_INLINE static bool SwapItems(Value target, const Value* positions) {
         ListRecord* list = GetList(target);
-        if (!list || !positions[0].IsNumber() || !positions[1].IsNumber()) return false;
+        if (!list || list->walkers != 0 || !positions[0].IsNumber() || !positions[1].IsNumber()) return false;
         Value* first = ItemAt(*list, positions[0].AsNumber());
         Value* second = ItemAt(*list, positions[1].AsNumber());
         if (!first || !second) return false;

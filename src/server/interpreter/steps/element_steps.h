@@ -19,9 +19,12 @@ struct ElementSteps : VariableSteps {
     }
 
     /// The place of an element that the loop writes by itself. An item that is replaced may be a key, which loses its
-    /// association, so items are written only in a list without associations.
+    /// association, so items are written only in a list without associations, and loops that read it in place are
+    /// told by the handler.
     ORVAK_INLINE static Value* FindWritableElement(ListRecord& list, Value key) {
-        if (key.IsNumber()) return list.associations.IsEmpty() ? ItemAt(list, key.AsNumber()) : nullptr;
+        if (key.IsNumber()) {
+            return list.associations.IsEmpty() && list.walkers == 0 ? ItemAt(list, key.AsNumber()) : nullptr;
+        }
         return list.associations.FindAgain(key);
     }
 

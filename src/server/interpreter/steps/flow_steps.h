@@ -79,16 +79,16 @@ struct FlowSteps : OperatorSteps {
     }
 
     ORVAK_INLINE void NextItem() {
-        // Only a loop over copied items has any, and it is over once they are.
+        // Only a loop over the items that it found at its start has any, and it is over once they are.
         IterationState* loop = frame->loop;
-        while (loop && loop->position < loop->items.size()) {
-            Value& item = loop->items[loop->position++];
+        while (loop && loop->position < loop->walk.size()) {
+            Value& item = loop->walk[loop->position++];
             if (!loop->isPlain && !MatchesTypeFilter(item, loop->filter)) continue;
-            // A text refers to nothing that its release could delete, so the loop hands its own reference on.
-            if (item.IsString()) return Yield(std::exchange(item, kNullValue));
+            // A text refers to nothing that its release could delete, so a loop hands its own copy's reference on.
+            if (item.IsString() && !loop->walked) return Yield(std::exchange(item, kNullValue));
             return YieldCopy(item);
         }
-        if (loop && WalksCopiedItems(loop->kind)) return EndLoop();
+        if (loop && WalksItems(loop->kind)) return EndLoop();
         const std::optional<Value> item = NextLoopItem(*frame);
         StoreCopy(A(), item.value_or(kNullValue));
         JumpIf(item.has_value());

@@ -46,6 +46,7 @@ bool SetMatrixValue(Value value, const Matrix2D& matrix) {
     if (ListRecord* list = GetMatrixList(value)) {
         // What the list held is let go only once it is whole again, since that can run `Del` procs.
         const ValueArray replaced = ItemsOf(value);
+        BeforeItemsChange(*list);
         for (size_t i = 0; i < numbers.size(); ++i) ValueAssign(list->items[i], MakeNumberValue(numbers[i]));
         ClearListAssociations(*list);
         return true;

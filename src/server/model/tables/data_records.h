@@ -40,6 +40,7 @@ struct ListRecord : Counted {
     Value* items = nullptr;  ///< What lies beyond the length is not initialised.
     uint32_t capacity = 0;
     uint32_t keyHint = 0;  ///< Behind the item that last became a key: in a loop over the list, the next one to.
+    uint32_t walkers = 0;  ///< Loops that read the items in place. Whatever changes the items tells them first.
     ValueMap associations;
 
     ListRecord() = default;

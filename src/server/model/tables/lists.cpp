@@ -76,6 +76,7 @@ OwnedValue NewList(std::span<const Value> items) {
 }
 
 bool ReserveListItems(ListRecord& list, uint32_t count) {
+    BeforeItemsChange(list);
     if (count <= list.capacity) return true;
     const uint32_t roomy = std::clamp(list.capacity * 2, kSmallestCapacity, kMaxListLength);
     if (count <= kMaxListLength && MoveItemsTo(list, std::max(count, roomy))) return true;
@@ -83,8 +84,17 @@ bool ReserveListItems(ListRecord& list, uint32_t count) {
     return false;
 }
 
+bool AppendListItemSlowly(ListRecord& list, Value item) {
+    BeforeItemsChange(list);
+    if (list.length == list.capacity && !ReserveListItems(list, list.length + 1)) return false;
+    list.items[list.length++] = item;
+    ValueIncRef(item);
+    return true;
+}
+
 bool SetValueListLength(ListRecord& list, uint32_t length) {
     constexpr uint32_t kCapacityAlwaysKept = 16;
+    BeforeItemsChange(list);
     if (!ReserveListItems(list, length)) return false;
     if (length > list.length) std::uninitialized_fill(list.items + list.length, list.items + length, kNullValue);
     const bool shrinks = length < list.length;
@@ -119,6 +129,7 @@ ValueArray ItemsOf(Value value) {
 void DeleteList(ListId id) {
     ListRecord* list = GetListRecord(id);
     if (!list || list->refCount >= kDeletionMark) return;
+    BeforeItemsChange(*list);
     if (const uint32_t referencesLeft = std::exchange(list->refCount, kDeletionMark); referencesLeft != 0) {
         EraseObject({ValueTag::kList, id}, referencesLeft);
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "server/model/script_calls.h"
 #include "server/model/tables/memory/owned_value.h"
 #include "server/model/tables/values/value_array.h"
 
@@ -25,16 +26,25 @@ inline ListRecord* GetList(Value value) {
     return value.Is(ValueTag::kList) ? GetListRecord(value.datum) : nullptr;
 }
 
+/// Called before anything changes the items of a list, moves them or deletes the list.
+inline void BeforeItemsChange(ListRecord& list) {
+    if (list.walkers != 0) [[unlikely]]
+        CopyItemsForWalkers(list);
+}
+
 /// Makes room for so many items. False, after a report, when there is no memory; the list is then unchanged.
 [[nodiscard]] bool ReserveListItems(ListRecord& list, uint32_t count);
 
 /// New items are null. It changes no counts: release the items that it cuts off, and their associations, first.
 bool SetValueListLength(ListRecord& list, uint32_t length);
 
+/// Appends to a full list, or one that loops read.
+bool AppendListItemSlowly(ListRecord& list, Value item);
+
 /// Adds a reference to the item. False when there is no memory.
 inline bool AppendListItem(ListRecord& list, Value item) {
-    if (list.length == list.capacity && !ReserveListItems(list, list.length + 1)) [[unlikely]]
-        return false;
+    if (list.length == list.capacity || list.walkers != 0) [[unlikely]]
+        return AppendListItemSlowly(list, item);
     list.items[list.length++] = item;
     ValueIncRef(item);
     return true;

@@ -34,7 +34,8 @@ bool ClampInPlace(Value& value, float low, float high) {
 }
 
 void Clamp(Operation& op) {
-    if (const ListRecord* list = GetList(op[0])) {
+    if (ListRecord* list = GetList(op[0])) {
+        BeforeItemsChange(*list);
         // A key stays as it is, or its association would be left without an item.
         for (Value& item : list->Items()) {
             if (!list->associations.Find(item)) ClampInPlace(item, op.Number(1), op.Number(2));
