@@ -177,13 +177,16 @@ struct CallSteps : FlowSteps {
         }
         if (frame->flags.Has(CallFlag::kNoResult)) [[unlikely]]
             return ReturnWithoutResult();
-        // Straight into the caller's slot, where deletion finds it while the frame lets go of its own.
-        Store(ResultSlotOf(*frame->caller), TakeB());
+        // Straight into the caller's slot, where deletion finds it while the frame lets go of its own. What the slot
+        // held waits in the caller's result and goes after the frame's own, as when the call step completes.
+        ProcFrame& caller = *frame->caller;
+        caller.result = std::exchange(ResultSlotOf(caller), TakeB());
         LeaveFrame(pc->a);
         if (!frame->interrupts.IsEmpty()) [[unlikely]] {
-            frame->result = std::exchange(ResultSlotOf(*frame), kNullValue);
+            std::swap(frame->result, ResultSlotOf(*frame));
             return StopInCaller();
         }
+        Store(frame->result, kNullValue);
         pc = frame->pc + 1;
     }
 
