@@ -24,7 +24,7 @@ struct CallSteps : FlowSteps {
         ProcFrame& next = NewFrame(callee, count);
         Value* from = &C() + first;
         Value* to = next.Slots() + callee.firstArgumentSlot;
-        for (uint32_t index = 0; index < count; ++index) to[index] = Take(from[index], true);
+        for (Value* const end = to + count; to != end; ++from, ++to) *to = Take(*from, true);
         return next;
     }
 
@@ -155,7 +155,7 @@ struct CallSteps : FlowSteps {
         ProcFrame& ended = *frame;
         ClearAll({ended.Slots() + firstFilled, pc->c - firstFilled});
         // A global proc most often has neither `src` nor `usr`.
-        if (!ended.Src().IsNull() || !ended.Usr().IsNull()) ClearAll({ended.Slots(), kDotSlot});
+        if (ToUnderlying(ended.Src().tag) | ToUnderlying(ended.Usr().tag)) ClearAll({ended.Slots(), kDotSlot});
         ClearAll(ended.Arguments());
         callStack.running = frame = ended.caller;
         --callStack.depth;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <utility>
 
@@ -65,7 +66,10 @@ ORVAK_INLINE void ClearAll(std::span<Value> slots) {
         Value& slot = slots[index];
         if (slot.IsNull()) continue;
         if (slot.IsNumber()) {
-            slot = kNullValue;
+            // Null is all zero bits, which one store writes where an assignment stores the tag and the datum apart.
+            constexpr uint64_t kNullBits = 0;
+            static_assert(kNullValue.Bits() == kNullBits);
+            std::memcpy(static_cast<void*>(&slot), &kNullBits, sizeof slot);
         } else {
             ValueClear(slot);
         }
