@@ -39,12 +39,27 @@ struct ExprNode {
 /// Owns parse nodes, and hands the same ones out again, buffers and all, for the next statement.
 class ExprPool {
 public:
-    ExprNode& New(SourcePosition position, Symbol symbol = Symbol::kNone);
+    ExprNode& New(SourcePosition position, Symbol symbol = Symbol::kNone) {
+        if (used == nodes.size()) AddNode();
+        ExprNode& node = *nodes[used++];
+        node.symbol = symbol;
+        node.literal = LiteralKind::kNone;
+        node.declares = false;
+        node.isClause = false;
+        node.text.clear();
+        node.path.clear();
+        node.children.clear();
+        node.position = position;
+        return node;
+    }
 
     /// Every node handed out so far may be used again.
     void Recycle() { used = 0; }
 
 private:
+    /// Only while the pool grows, which it stops doing after the longest statement.
+    void AddNode();
+
     std::vector<std::unique_ptr<ExprNode>> nodes;
     size_t used = 0;
 };

@@ -119,9 +119,18 @@ ExprNode* ExpressionParser::ParseEmbeddedExpressions(ExprNode& format, Expressio
     call.children = {&format};
 
     const std::string source = std::exchange(format.text, {});
+    // Cutting out the expressions only shortens it.
+    format.text.reserve(source.size());
     SourcePosition position = format.position;
     size_t slot = 0;
     for (std::string_view rest = source; !rest.empty();) {
+        // Up to the next character that means something here, the text is copied as it stands.
+        const size_t plain = std::min(rest.find_first_of("[\\\n"), rest.size());
+        if (plain > 0) {
+            format.text += rest.substr(0, plain);
+            rest.remove_prefix(plain);
+            continue;
+        }
         if (!ConsumePrefix(rest, "[")) {
             const std::string_view piece = rest.substr(0, rest[0] == '\\' ? 2 : 1);
             if (piece == "\n") ++position.line;
