@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ struct ExprNode {
     SymbolPath path;
     std::vector<ExprNode*> children;
     SourcePosition position;
+
+    /// In place of the children. A node has few, too few to be worth a call to copy them.
+    void SetChildren(std::initializer_list<ExprNode*> list) {
+        children.clear();
+        for (ExprNode* child : list) children.push_back(child);
+    }
 
     bool Is(Symbol wanted) const { return symbol == wanted; }
     bool IsEmpty() const {

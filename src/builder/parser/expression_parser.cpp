@@ -147,7 +147,7 @@ ExprNode* ExpressionParser::ParseClauses(ExpressionContext context) {
         ExprNode& op = TakeOperator();
         ExprNode* right = op.Is(Symbol::kAs) ? ParseFilter(context) : Require(ParseAssignment(AsOperand(context)));
         if (!right) return nullptr;
-        op.children = {right};
+        op.SetChildren({right});
         left = IsVarDeclaration(*left, context) ? AddClause(*left, op) : &JoinBinary(op, *left, *right);
     }
     return left;
@@ -178,7 +178,7 @@ ExprNode* ExpressionParser::ParseAssignment(ExpressionContext context) {
     ExprNode& op = TakeOperator();
     ExprNode* value = Require(initialises ? ParseRange(AsOperand(context)) : ParseAssignment(AsOperand(context)));
     if (!value) return nullptr;
-    op.children = {value};
+    op.SetChildren({value});
     return initialises ? AddClause(*target, op) : &JoinTarget(op, *target);
 }
 
@@ -192,7 +192,7 @@ ExprNode* ExpressionParser::ParseTypeLevelAssignment(ExprNode& target, Expressio
     ExprNode* value = Require(ParseRange(AsOperand(context)));
     if (!value) return nullptr;
     op.isClause = true;
-    op.children = {&name, value};
+    op.SetChildren({&name, value});
     return AddClause(target, op);
 }
 
@@ -200,7 +200,7 @@ ExprNode* ExpressionParser::ParseRange(ExpressionContext context) {
     ExprNode* first = ParseConditional(context);
     while (first && tokens.At(Symbol::kTo)) {
         ExprNode& range = TakeOperator();
-        range.children = {first, Require(ParseConditional(AsOperand(context)))};
+        range.SetChildren({first, Require(ParseConditional(AsOperand(context)))});
         if (range.children.back() && tokens.At(Symbol::kStep)) {
             tokens.NextPlain();
             range.children.push_back(Require(ParseConditional(AsOperand(context))));
@@ -225,7 +225,7 @@ ExprNode* ExpressionParser::ParseConditional(ExpressionContext context) {
     tokens.NextPlain();
     ExprNode* whenFalse = Require(ParseConditional(AsOperand(context)));
     if (!whenFalse) return nullptr;
-    op.children = {condition, whenTrue, whenFalse};
+    op.SetChildren({condition, whenTrue, whenFalse});
     return &op;
 }
 
@@ -285,7 +285,7 @@ ExprNode* ExpressionParser::ParseNullSafeChain(ExpressionContext context) {
             list.literal = LiteralKind::kPath;
             list.path = {Symbol::kPathLeftValue};
             member = &NewNode(Symbol::kIndex);
-            member->children = {&list};
+            member->SetChildren({&list});
             if (!ParseIndex(*member, context)) return nullptr;
         }
         member = ParseMemberChain(member, AsOperand(context));
@@ -299,7 +299,7 @@ ExprNode* ExpressionParser::ParseMemberChain(ExprNode* left, ExpressionContext c
         if (tokens.At(TokenKind::kLeftBracket)) {
             ExprNode& index = NewNode(Symbol::kIndex);
             const bool isSize = IsVarDeclaration(*left, context);
-            if (!isSize) index.children = {left};
+            if (!isSize) index.SetChildren({left});
             if (!ParseIndex(index, context)) return nullptr;
             left = isSize ? AddClause(*left, index) : &index;
             continue;

@@ -138,7 +138,7 @@ bool StatementParser::ParseThrow(const Scope& scope) {
     tokens.NextPlain();
     ExprNode* value = expressions.ParseExpression(scope.Context());
     if (!value) return false;
-    if (!value->IsEmpty()) statement.children = {value};
+    if (!value->IsEmpty()) statement.SetChildren({value});
     InsertNode(tokens.State(), statement, *scope.node);
     ExpectStatementEnd();
     return true;

@@ -99,7 +99,7 @@ ExprNode* ExpressionParser::ParseWeightedChoice(ExprNode& weight, ExpressionCont
     }
     ExprNode& choice = pool.New(weight.position, Symbol::kProb);
     const bool isProbCall = weight.Is(Symbol::kProb) && weight.children.size() == 1;
-    choice.children = {isProbCall ? weight.children[0] : &weight, Require(ParseExpression(context))};
+    choice.SetChildren({isProbCall ? weight.children[0] : &weight, Require(ParseExpression(context))});
     return choice.children.back() ? &choice : nullptr;
 }
 
@@ -138,7 +138,7 @@ void ExpressionParser::GatherNamedArguments(ExprNode& owner, size_t first) {
     ExprNode& list = pool.New(owner.position, Symbol::kList);
     list.children.assign(owner.children.begin() + static_cast<ptrdiff_t>(first), owner.children.end());
     ExprNode& arglist = pool.New(owner.position, Symbol::kArglist);
-    arglist.children = {&list};
+    arglist.SetChildren({&list});
     owner.children.resize(first);
     owner.children.push_back(&arglist);
 }

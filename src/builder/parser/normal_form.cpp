@@ -20,7 +20,7 @@ ExprNode& JoinBinary(ExprNode& op, ExprNode& left, ExprNode& right) {
         left.children.push_back(&right);
         return left;
     }
-    op.children = {&left, &right};
+    op.SetChildren({&left, &right});
     return op;
 }
 

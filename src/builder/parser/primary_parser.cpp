@@ -106,7 +106,7 @@ ExprNode* ExpressionParser::ParseText(ExpressionContext context) {
     if (!text || !tokens.At(TokenKind::kLeftParen)) return text;
 
     ExprNode& call = pool.New(format.position, Symbol::kText);
-    call.children = {text};
+    call.SetChildren({text});
     if (!ParseArgList(call, ListKind::kOperands, context)) return nullptr;
     MergeEmbeddedArguments(call);
     return &call;
@@ -116,7 +116,7 @@ ExprNode* ExpressionParser::ParseText(ExpressionContext context) {
 ExprNode* ExpressionParser::ParseEmbeddedExpressions(ExprNode& format, ExpressionContext context) {
     if (format.text.find('[') == std::string::npos) return &format;
     ExprNode& call = pool.New(format.position, Symbol::kText);
-    call.children = {&format};
+    call.SetChildren({&format});
 
     const std::string source = std::exchange(format.text, {});
     // Cutting out the expressions only shortens it.
@@ -182,10 +182,10 @@ void ExpressionParser::MergeEmbeddedArguments(ExprNode& call) {
 ExprNode* ExpressionParser::ParseNew(ExpressionContext context) {
     ExprNode& node = TakeOperator();
     if (IsContextMacro(tokens.Token().symbol)) {
-        node.children = {&TakeOperator()};
+        node.SetChildren({&TakeOperator()});
     } else if (AtPath(tokens) && AtExpression() && !(context.inConditionalArm && tokens.At(TokenKind::kColon))) {
         ExprNode& type = NewNode();
-        node.children = {&type};
+        node.SetChildren({&type});
         if (!ReadPathLiteral(type, AsOperand(context))) return nullptr;
         if (AtWrittenBrace() && !ParseBracedBlock(type, context)) return nullptr;
     }
@@ -197,7 +197,7 @@ ExprNode* ExpressionParser::ParseNew(ExpressionContext context) {
 ExprNode* ExpressionParser::ParseIndirectCall(ExpressionContext context, const char* usage) {
     ExprNode& call = TakeOperator();
     if (!tokens.At(TokenKind::kLeftParen)) return Fail(usage);
-    call.children = {ParseGroup(context)};
+    call.SetChildren({ParseGroup(context)});
     if (!call.children[0]) return nullptr;
     if (!tokens.At(TokenKind::kLeftParen)) return Fail(usage);
     return ParseArgList(call, ListKind::kCallArguments, context) ? &call : nullptr;
@@ -211,7 +211,7 @@ ExprNode* ExpressionParser::ParseJumpOrDelete(ExpressionContext context) {
         node.literal = LiteralKind::kPath;
         node.path = operand->path;
     } else if (!operand->IsEmpty()) {
-        node.children = {operand};
+        node.SetChildren({operand});
     }
     return &node;
 }

@@ -49,7 +49,7 @@ ExprNode* ShapeParameter(ExprNode* parameter, ExprPool& pool) {
 
     parameter->declares = true;
     parameter->literal = LiteralKind::kNone;
-    if (!clauses.children.empty()) parameter->children = {&clauses};
+    if (!clauses.children.empty()) parameter->SetChildren({&clauses});
     return parameter;
 }
 
@@ -92,7 +92,7 @@ SyntaxNode* InsertProcHead(const ParseState& state, ExprNode& head, SyntaxNode& 
     head.symbol = Symbol::kNone;
     head.literal = LiteralKind::kNone;
     head.declares = true;
-    head.children = {&arguments};
+    head.SetChildren({&arguments});
     if (returnType) head.children.push_back(returnType);
     SyntaxNode* proc = InsertNode(state, head, parent, NewNames::kLast);
     if (proc && !returnType && IsInPlaceOperator(state.lexer, proc->symbol)) ReturnSrcByDefault(state.tree, *proc);
