@@ -41,13 +41,35 @@ struct VariableSteps : StepMachine {
         return frame->ChainObject();
     }
 
+    /// Makes the object in b the chain object, and gives its record; null when b holds no object, which the handler
+    /// then finds as the chain object. The new chain object is counted through the record that was found for it, and
+    /// the record is looked up again only when the release of the old one may have run a proc.
+    ORVAK_INLINE Object* ChainObjectOfB() const {
+        Value& chain = frame->ChainObject();
+        const Value value = B();
+        if (value == chain) {
+            DoneWithB();
+            return ObjectOf(value);
+        }
+        Object* object = ObjectOf(value);
+        if (!object) [[unlikely]] {
+            Store(chain, TakeB());
+            return nullptr;
+        }
+        Has(StepFlag::kConsumesB) ? void(B() = kNullValue) : void(++object->refCount);
+        return ValueDecRefQuietly(std::exchange(chain, value)) ? object : ObjectOf(chain);
+    }
+
     /// The declared var of the step's name in objects of the type. A step keeps the first type that it meets, nearly
     /// always the only one, and asks the cache that all steps share of any other.
     ORVAK_INLINE TypeVar* FindVar(TypeId type) const {
-        if (pc->memberType == type) [[likely]]
+        if (pc->memberType == type) [[likely]] {
+            // A step keeps only a var that it found.
+            if (!pc->var) __builtin_unreachable();
             return pc->var;
+        }
         TypeVar* var = varCache.Find(type, pc->id);
-        if (pc->memberType == kNoId) {
+        if (pc->memberType == kNoId && var) {
             pc->memberType = type;
             pc->var = var;
         }
@@ -55,14 +77,14 @@ struct VariableSteps : StepMachine {
     }
 
     ORVAK_INLINE void LoadField() {
-        const Object* object = ObjectOf(ChainToB());
+        const Object* object = ChainObjectOfB();
         const TypeVar* var = object ? FindVar(object->type) : nullptr;
         var ? YieldCopy(ReadVar(*object, *var)) : General();
     }
 
     /// A `LoadField` whose value the switch after it takes, which needs no reference to look at it.
     ORVAK_INLINE void SwitchOnField() {
-        const Object* object = ObjectOf(ChainToB());
+        const Object* object = ChainObjectOfB();
         const TypeVar* var = object ? FindVar(object->type) : nullptr;
         var ? void(pc = ChooseCase(*frame, pc + 1, ReadVar(*object, *var))) : General();
     }
@@ -73,7 +95,7 @@ struct VariableSteps : StepMachine {
     }
 
     ORVAK_INLINE void StoreField() {
-        Object* object = ObjectOf(ChainToB());
+        Object* object = ChainObjectOfB();
         TypeVar* var = object ? FindVar(object->type) : nullptr;
         Value* slot = var ? FindPlainSlot(*object, *var) : nullptr;
         if (!slot && var) [[unlikely]]

@@ -40,14 +40,21 @@ inline void ValueIncRef(Value value) noexcept {
     }
 }
 
-inline void ValueDecRef(Value value) noexcept {
+/// As `ValueDecRef`, and tells whether it did no more than count down, or nothing for a value without a count. False
+/// when the release went the slow way, which may have run procs and deleted records.
+inline bool ValueDecRefQuietly(Value value) noexcept {
     const RecordSlots* table = detail::kCountTables[TagToByte(value.tag)];
-    if (!table) return;
+    if (!table) return true;
     if (Counted* record = table->FindCounted(value.datum); record && record->refCount > 1) [[likely]] {
         --record->refCount;
-    } else {
-        detail::DecRefSlowly(value);
+        return true;
     }
+    detail::DecRefSlowly(value);
+    return false;
+}
+
+inline void ValueDecRef(Value value) noexcept {
+    ValueDecRefQuietly(value);
 }
 
 /// Safe when the slot holds the value already.
