@@ -90,7 +90,12 @@ private:
         StringId text;
     };
 
-    void NoteText(StringId text) { texts.push_back({Size(), text}); }
+    void NoteText(StringId text) {
+        // A proc names a few texts, if any; this spares the vector its first steps of growth.
+        constexpr size_t kFirstTexts = 8;
+        if (texts.empty()) texts.reserve(kFirstTexts);
+        texts.push_back({Size(), text});
+    }
 
     std::vector<CodeWord> words;
     std::vector<TextUse> texts;  ///< In the order of their positions.
