@@ -97,6 +97,7 @@ public:
     std::optional<FoundName> Find() {
         for (const SyntaxNode* scope = &start; scope && (options.allowGlobals || !scope->IsRoot());
              scope = Leave(*scope)) {
+            scope = PassStatements(*scope);
             const bool isMember = options.allowGlobals && proc && !throughStatic && !scope->IsRoot();
             if (SyntaxNode* declaration = FindDeclared(*scope)) {
                 return FoundName{declaration, {}, ScopeKind(*scope), isMember};
@@ -109,6 +110,28 @@ public:
     }
 
 private:
+    /// The root types, which hold built-ins, are the children of the root and `/atom/movable`.
+    static constexpr uint32_t kDeepestRootType = 2;
+
+    /// Whether the scope can give no name its meaning: it declares nothing, is no proc and no root type, and leads
+    /// only to its parent. Most statements and operators of a proc's body are such.
+    static bool SaysNothing(const SyntaxNode& scope) {
+        return !scope.flags.Has({NodeFlag::kHasVarBlock, NodeFlag::kHasProcBlock, NodeFlag::kHasParentLink}) &&
+               scope.depth > kDeepestRootType;
+    }
+
+    /// Leaves, one after another, the scopes that say nothing, as `Leave` would, and gives the first that may.
+    const SyntaxNode* PassStatements(const SyntaxNode& scope) {
+        const SyntaxNode* next = &scope;
+        while (SaysNothing(*next)) {
+            const SyntaxNode* outer = next->parent;
+            if (outer->Is(Symbol::kStatic) || outer->Is(Symbol::kGlobal)) throughStatic = true;
+            branch = next;
+            next = outer;
+        }
+        return next;
+    }
+
     const SyntaxNode* Leave(const SyntaxNode& scope) {
         if (!proc && scope.IsProcDefinition()) proc = &scope;
         const SyntaxNode* outer = compile.tree.GetParentType(scope);
