@@ -40,7 +40,8 @@ AccessPathId AccessPathTable::Intern(std::span<const AccessStep> steps) {
     const auto matches = [&](AccessPathId id) { return std::ranges::equal(paths[id], steps); };
     const auto add = [&] {
         if (paths.size() == kNoId) paths.emplace_back();
-        paths.emplace_back(steps.begin(), steps.end());
+        auto* kept = static_cast<AccessStep*>(stepMemory->allocate(steps.size_bytes(), alignof(AccessStep)));
+        paths.emplace_back(kept, std::ranges::copy(steps, kept).out);
         return static_cast<AccessPathId>(paths.size() - 1);
     };
     return index.FindOrAdd(hash, matches, add);

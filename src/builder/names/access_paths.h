@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <memory_resource>
 #include <span>
 #include <vector>
 
@@ -26,8 +28,9 @@ struct AccessStep {
     friend bool operator==(const AccessStep&, const AccessStep&) = default;
 };
 
-/// The way to a var or proc: `usr.client.mob` has three steps. A bare member of `src` has `src` as its first.
-using AccessPath = std::vector<AccessStep>;
+/// The way to a var or proc: `usr.client.mob` has three steps. A bare member of `src` has `src` as its first. Its
+/// steps belong to the table that interned it.
+using AccessPath = std::span<const AccessStep>;
 using AccessPathId = uint32_t;
 
 /// Equal paths share one id and one record, which stays where it is.
@@ -41,6 +44,10 @@ public:
 
 private:
     std::deque<AccessPath> paths;
+    /// The steps of all paths, each path's side by side. They stay where they are while the table lives, and move
+    /// with it.
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> stepMemory =
+        std::make_unique<std::pmr::monotonic_buffer_resource>();
     InternIndex index;
 };
 
