@@ -175,25 +175,32 @@ struct CallSteps : FlowSteps {
             pc = &kStopStep;
             return;
         }
-        if (frame->flags.Has(CallFlag::kNoResult)) [[unlikely]]
-            return ReturnWithoutResult();
-        // Straight into the caller's slot, where deletion finds it while the frame lets go of its own. What the slot
-        // held waits in the caller's result and goes after the frame's own, as when the call step completes.
-        ProcFrame& caller = *frame->caller;
-        caller.result = std::exchange(ResultSlotOf(caller), TakeB());
+        // Straight into the caller's slot, where deletion finds it while the frame lets go of its own, unless the slot
+        // holds something to let go of after them.
+        Value& target = ResultSlotOf(*frame->caller);
+        if (frame->flags.Has(CallFlag::kNoResult) || NeedsCounting(target)) [[unlikely]]
+            return ReturnThroughResult();
+        target = TakeB();
         LeaveFrame(pc->a);
         if (!frame->interrupts.IsEmpty()) [[unlikely]] {
-            std::swap(frame->result, ResultSlotOf(*frame));
+            frame->result = std::exchange(ResultSlotOf(*frame), kNullValue);
             return StopInCaller();
         }
-        Store(frame->result, kNullValue);
         pc = frame->pc + 1;
     }
 
-    /// For a `New` entered by its step, whose object waits in the caller's result.
-    ORVAK_INLINE void ReturnWithoutResult() {
-        Store(frame->Dot(), TakeB());
-        LeaveFrame(kDotSlot);
+    /// The result waits in the caller's result until the frame has let go of its own, and then replaces what the call
+    /// step's slot holds, as when the step completes. A `New` entered by its step keeps its object waiting there, and
+    /// gives nothing of its own.
+    ORVAK_INLINE void ReturnThroughResult() {
+        SlotIndex firstFilled = pc->a;
+        if (frame->flags.Has(CallFlag::kNoResult)) {
+            Store(frame->Dot(), TakeB());
+            firstFilled = kDotSlot;
+        } else {
+            frame->caller->result = TakeB();
+        }
+        LeaveFrame(firstFilled);
         if (!frame->interrupts.IsEmpty()) [[unlikely]]
             return StopInCaller();
         pc = frame->pc;
