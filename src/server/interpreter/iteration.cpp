@@ -180,6 +180,21 @@ void BeginLoop(ProcFrame& frame, LoopKind kind, CodeWord filter, std::span<const
     loop.isPlain = loop.filter.IsEmpty();
 }
 
+void BeginListLoop(ProcFrame& frame, CodeWord filter, const Value& container) {
+    if (!frame.loop) OpenInnerLoop(frame);
+    IterationState& loop = *frame.loop;
+    ListRecord* list = GetList(container);
+    // Letting go of what the loop holds could run `Del` procs, which may take the list away.
+    const bool holdsNothing = loop.items.empty() && !IsCounted(loop.value.tag);
+    if (!list || !holdsNothing) return BeginLoop(frame, LoopKind::kList, filter, {&container, 1});
+    loop.kind = LoopKind::kList;
+    loop.position = 0;
+    loop.value = kNullValue;
+    loop.filter = NormaliseFilter(InputTypes::FromBits(filter));
+    loop.isPlain = loop.filter.IsEmpty();
+    WalkInPlace(loop, *list);
+}
+
 void OpenInnerLoop(ProcFrame& frame) {
     FrameExtras& extras = frame.Extras();
     if (extras.loopDepth == extras.loops.size()) extras.loops.emplace_back();

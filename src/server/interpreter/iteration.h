@@ -14,6 +14,9 @@ namespace orvak::server {
 /// Makes the frame's innermost loop one of this kind, over what `sources` describe.
 void BeginLoop(ProcFrame& frame, LoopKind kind, CodeWord filter, std::span<const Value> sources);
 
+/// `BeginLoop` over a plain list, which the container in the frame's slot holds.
+void BeginListLoop(ProcFrame& frame, CodeWord filter, const Value& container);
+
 /// Sets the innermost loop aside, until `CloseLoops` goes back to it.
 void OpenInnerLoop(ProcFrame& frame);
 

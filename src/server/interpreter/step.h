@@ -70,6 +70,7 @@ using NumberFunction = float (*)(float, float);
     X(Count)             /* a = the counter in b, which advances; jumps when it is past the end in b + 1 */ \
     X(CountAgain)        /* a `Loop` to a `Count` and that step in one; jumps to the loop's body         */ \
     X(CountBy)           /* as `Count`, with the stride in b + 2                                         */ \
+    X(BeginListLoop)     /* the innermost loop walks the container in b, with the type filter `id`       */ \
     X(NextItem)          /* a = the next item of the innermost loop; jumps when there is none            */ \
     X(Sleep)             /* sleeps for b tenths of a second                                              */ \
     X(CallGlobal)        /* a = proc `id` with `count` arguments from c on                               */ \

@@ -20,12 +20,9 @@ void CopyWalkedItems(IterationState& loop) {
 
 }  // namespace
 
-void WalkInPlace(IterationState& loop, ListRecord& list) {
-    loop.walked = &list;
-    loop.walk = list.Items();
+void JoinWalkingLoops(IterationState& loop) {
     loop.walkIndex = static_cast<uint32_t>(walkingLoops.size());
     walkingLoops.push_back(&loop);
-    ++list.walkers;
 }
 
 void StopWalkingInPlace(IterationState& loop) {

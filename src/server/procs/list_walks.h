@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/model/tables/data_records.h"
 #include "server/procs/proc_frame.h"
 
 // Loops that read a plain list's items in place, rather than copying them at their start. What a script sees must stay
@@ -10,8 +11,20 @@
 
 namespace orvak::server {
 
-/// The loop reads the list's items in place from now on. It has no items of its own.
-void WalkInPlace(IterationState& loop, ListRecord& list);
+/// Counts a loop that does not yet read a list in place among those that do.
+void JoinWalkingLoops(IterationState& loop);
+
+/// The loop reads the list's items in place from now on, and no longer any other list's. It has no items of its own.
+inline void WalkInPlace(IterationState& loop, ListRecord& list) {
+    if (loop.walked) {
+        --loop.walked->walkers;
+    } else {
+        JoinWalkingLoops(loop);
+    }
+    loop.walked = &list;
+    loop.walk = list.Items();
+    ++list.walkers;
+}
 
 /// The loop no longer reads its list, and holds nothing of it.
 void StopWalkingInPlace(IterationState& loop);

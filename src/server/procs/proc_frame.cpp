@@ -36,8 +36,8 @@ void CopyExtras(const FrameExtras& from, ProcFrame& copy) {
     to.loopDepth = from.loopDepth;
     to.loops.assign(from.loops.begin(), from.loops.begin() + from.loopDepth);
     for (IterationState& loop : to.loops) {
-        if (loop.walked) {
-            WalkInPlace(loop, *loop.walked);
+        if (ListRecord* list = std::exchange(loop.walked, nullptr)) {
+            WalkInPlace(loop, *list);
         } else {
             ValueArrayIncRef(loop.items);
             loop.walk = loop.items;
@@ -111,7 +111,11 @@ void ClearIteration(IterationState& loop) {
     ValueArrayClear(loop.items);
     ValueClear(loop.value);
     loop.items.clear();
-    loop = {.items = std::move(loop.items)};
+    loop.walk = {};
+    loop.position = 0;
+    loop.kind = LoopKind::kNone;
+    loop.filter = {};
+    loop.isPlain = true;
 }
 
 uint32_t InstanceIdOf(ProcFrame& frame) {

@@ -117,7 +117,7 @@
     X(NotFlag,              79, kNone,        0, 0, 0, kNext)     /* inverts the flag */                               \
     X(PushInt,              80, kWord,        0, 0, 1, kNext)     /* pushes a small number */                          \
     X(Pop,                  81, kNone,        1, 0, 0, kNext)     /* drops the top value */                            \
-    X(ListLoopBegin,        82, kLoop,        0, 0, 0, kNext)     /* for (x in container): takes a copy to walk */     \
+    X(ListLoopBegin,        82, kLoop,        0, 0, 0, kNext)     /* for (x in container): begins to walk it */        \
     X(ListLoopNext,         83, kNone,        0, 0, 1, kNext)     /* pushes the next item of the walk */               \
     X(IteratorSave,         84, kNone,        0, 0, 0, kNext)     /* keeps the walk of an outer loop */                \
     X(IteratorRestore,      85, kNone,        0, 0, 0, kNext)     /* takes it up again */                              \

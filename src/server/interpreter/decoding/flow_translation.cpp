@@ -99,6 +99,21 @@ void FlowTranslation::LeaveTry() {
     item->opcode == Opcode::kTryLeave ? Jump(StepKind::kJump, Target()) : LoopJump();
 }
 
+bool FlowTranslation::IsContainerLoop() const {
+    constexpr size_t kKindWord = 1;
+    const std::span<const CodeWord> words = WordsOf(*item);
+    return item->pops == 1 && words.size() > kKindWord + 1 &&
+           static_cast<LoopKind>(words[kKindWord]) == LoopKind::kList;
+}
+
+void FlowTranslation::BeginContainerLoop() {
+    constexpr size_t kFilterWord = 2;
+    const Operand container = builder.Pop();
+    builder.Emit(StepKind::kBeginListLoop, Handler(), {container});
+    builder.SetB(container);
+    builder.Last().id = WordsOf(*item)[kFilterWord];
+}
+
 void FlowTranslation::LoopJump() {
     const std::optional<uint32_t> head = builder.StepOfItem(Target());
     const bool repeatsCount =

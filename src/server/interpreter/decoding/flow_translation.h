@@ -26,6 +26,9 @@ protected:
     void Sleep();
 
     // Loops.
+    /// Whether the loop's only source is its container: not a loop over the world's objects of a type.
+    bool IsContainerLoop() const;
+    void BeginContainerLoop();
     void LoopJump();
     void Count(StepKind kind);
     void NextItem();

@@ -122,6 +122,7 @@ private:
             case kTryLeaveLoop: return LeaveTry();
             case kRangeLoopBegin:
             case kRangeStepLoopBegin: return CheckOperands(item->pushes);
+            case kListLoopBegin: return IsContainerLoop() ? BeginContainerLoop() : Ordinary();
             case kRangeLoopNext: return Count(StepKind::kCount);
             case kRangeStepLoopNext: return Count(StepKind::kCountBy);
 

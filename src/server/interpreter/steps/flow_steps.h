@@ -78,6 +78,14 @@ struct FlowSteps : OperatorSteps {
         JumpIf(false);
     }
 
+    /// A plain list is the common case; what other containers hold is found by the handler.
+    ORVAK_INLINE void BeginListLoop() {
+        if (!B().Is(ValueTag::kList)) return General();
+        server::BeginListLoop(*frame, pc->id, B());
+        DoneWithB();
+        ++pc;
+    }
+
     ORVAK_INLINE void NextItem() {
         // Only a loop over the items that it found at its start has any, and it is over once they are.
         IterationState* loop = frame->loop;
