@@ -90,6 +90,22 @@ void ValueTranslation::Update(const Place& variable, bool keepsResult) {
     if (keepsResult) return StoreKeeping(variable);
     references.Store(variable);
     builder.BranchHereFrom(operatorStep);
+    FuseFieldUpdate(operatorStep);
+}
+
+void ValueTranslation::FuseFieldUpdate(uint32_t operatorStep) {
+    using enum StepKind;
+    if (operatorStep == 0 || operatorStep + 1 != builder.LastIndex()) return;
+    Step& load = proc.steps[operatorStep - 1];
+    const Step& operation = proc.steps[operatorStep];
+    const Step& store = proc.steps[operatorStep + 1];
+    const bool isSum = operation.kind == kAdd || operation.kind == kSubtract;
+    const bool readsVarFirst = operation.b == load.a && operation.c != load.a;
+    // The read leaves its object as the chain object, where the write may find it.
+    const bool sameObject = store.b == load.b || store.b == kChainSlot;
+    const bool writesItBack = store.kind == kStoreField && store.id == load.id && sameObject &&
+                              store.c == operation.a && !load.flags.Has(StepFlag::kConsumesB);
+    if (load.kind == kLoadField && isSum && readsVarFirst && writesItBack) load.kind = kUpdateField;
 }
 
 void ValueTranslation::UpdateSlot(const Place& variable, bool keepsResult) {

@@ -29,6 +29,8 @@ protected:
     /// Combines the variable with the top of the stack. A handler that takes its branch has the variable left alone.
     void Update(const Place& variable, bool keepsResult = false);
     void UpdateSlot(const Place& variable, bool keepsResult);
+    /// Lets the read of a declared var that is added to or subtracted from carry out the sum and its store.
+    void FuseFieldUpdate(uint32_t operatorStep);
     void Increment();
 };
 

@@ -89,6 +89,23 @@ struct VariableSteps : StepMachine {
         var ? void(pc = ChooseCase(*frame, pc + 1, ReadVar(*object, *var))) : General();
     }
 
+    /// A `LoadField` whose var the next step adds to or subtracts from, and the step after that writes back. When
+    /// the var holds a number in the object and the other operand is one, it does all three.
+    ORVAK_INLINE void UpdateField() {
+        Object* object = ChainObjectOfB();
+        TypeVar* var = object ? FindVar(object->type) : nullptr;
+        if (!var) [[unlikely]]
+            return General();
+        Value* slot = FindPlainSlot(*object, *var);
+        const Step& operation = pc[1];
+        const Value operand = frame->Slots()[operation.c];
+        if (!slot || !slot->IsNumber() || !operand.IsNumber()) return YieldCopy(ReadVar(*object, *var));
+        const float old = slot->AsNumber();
+        const float change = operand.AsNumber();
+        *slot = MakeNumberValue(operation.kind == StepKind::kAdd ? old + change : old - change);
+        pc += 3;
+    }
+
     ORVAK_INLINE void LoadLength() {
         const ListRecord* list = GetList(ChainToB());
         list ? Yield(MakeNumberValue(static_cast<float>(list->length))) : General();
