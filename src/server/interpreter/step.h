@@ -76,7 +76,7 @@ using NumberFunction = float (*)(float, float);
     X(NextItem)          /* a = the next item of the innermost loop; jumps when there is none            */ \
     X(Sleep)             /* sleeps for b tenths of a second                                              */ \
     X(CallGlobal)        /* a = proc `id` with `count` arguments from c on                               */ \
-    X(CallReference)     /* the same for the proc that is the first of those                             */ \
+    X(CallReference)     /* the same for the proc that is the first of those, read from b                */ \
     X(CallMethod)        /* the same for the proc named `id` of b, which becomes the chain object        */ \
     X(CallParent)        /* the same for the proc that this one overrides                                */ \
     X(New)               /* a = a new datum of the type in c, whose `New` is called with what follows c  */ \

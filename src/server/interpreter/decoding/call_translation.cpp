@@ -18,7 +18,7 @@ void CallTranslation::CallGlobal() {
 }
 
 void CallTranslation::CallReference() {
-    builder.EmitCall(StepKind::kCallReference, Handler(), item->pops);
+    builder.EmitCallReadingFirst(StepKind::kCallReference, Handler(), item->pops);
     builder.PushResult();
 }
 

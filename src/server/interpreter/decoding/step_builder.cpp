@@ -150,6 +150,19 @@ Step& StepBuilder::EmitCall(StepKind kind, InstructionHandler handler, uint32_t 
     return call;
 }
 
+Step& StepBuilder::EmitCallReadingFirst(StepKind kind, InstructionHandler handler, uint32_t count) {
+    const uint32_t firstDepth = Depth() - count;
+    const SlotIndex firstPlace = StackSlot(firstDepth);
+    const SlotIndex first = std::exchange(stack[firstDepth], firstPlace);
+    Step& call = EmitCall(kind, handler, count);
+    call.b = first;
+    if (first != firstPlace) {
+        LastInfo().inputs[0] = {first, false};
+        LastInfo().inputCount = 1;
+    }
+    return call;
+}
+
 Step& StepBuilder::Emit(StepKind kind, InstructionHandler handler, std::initializer_list<Operand> inputs) {
     const auto inputCount = static_cast<uint32_t>(inputs.size());
     proc.infos.push_back({.handler = handler,

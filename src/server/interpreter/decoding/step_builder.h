@@ -53,6 +53,10 @@ public:
     /// The same as a call that the dispatch loop can make by itself.
     Step& EmitCall(StepKind kind, InstructionHandler handler, uint32_t count);
 
+    /// The same, with the first of the values in b, read where it lies: a local or a constant is not copied to its
+    /// place of the stack, where only the handler, if it is called, finds it gathered.
+    Step& EmitCallReadingFirst(StepKind kind, InstructionHandler handler, uint32_t count);
+
     /// A step of the dispatch loop. Without a quick way it calls `handler` on `inputs`.
     Step& Emit(StepKind kind, InstructionHandler handler = nullptr, std::initializer_list<Operand> inputs = {});
 

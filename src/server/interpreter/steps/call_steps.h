@@ -67,7 +67,7 @@ struct CallSteps : FlowSteps {
     }
 
     ORVAK_INLINE void CallReference() {
-        DecodedProc* callee = CalleeOfReference(C());
+        DecodedProc* callee = CalleeOfReference(B());
         CanEnter(callee) ? Enter(PassArguments(*callee, 1), CallFlag::kProcs, 0) : General();
     }
 
