@@ -158,7 +158,7 @@ void QXLexer::AdvanceSlowly() {
     if (inputCount > 0 && Top().popsAtEnd && !Top().mark) PopInput();
 }
 
-int QXLexer::Peek() const {
+int QXLexer::PeekPastReturns() const {
     const char* next = cursor;
     while (next != limit && *next == '\r') ++next;
     return next == limit ? kEndOfInput : static_cast<unsigned char>(*next);

@@ -224,7 +224,11 @@ private:
     void Report(const char* severity, const std::string& message);
 
     /// The character after the current one, as far as the top input has it.
-    int Peek() const;
+    int Peek() const {
+        if (cursor == limit || *cursor == '\r') return PeekPastReturns();
+        return static_cast<unsigned char>(*cursor);
+    }
+    int PeekPastReturns() const;
 
     bool Accept(int wanted) {
         if (current != wanted) return false;

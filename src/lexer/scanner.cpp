@@ -375,9 +375,10 @@ void QXLexer::SkipWhiteSpace() {
 /// False when no comment starts here.
 bool QXLexer::SkipComment() {
     if (current != '/') return false;
-    if (Peek() == '/') {
+    const int next = Peek();
+    if (next == '/') {
         SkipLineComment();
-    } else if (Peek() == '*') {
+    } else if (next == '*') {
         SkipBlockComment();
     } else {
         return false;

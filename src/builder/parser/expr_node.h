@@ -63,6 +63,9 @@ public:
     /// Every node handed out so far may be used again.
     void Recycle() { used = 0; }
 
+    /// The nodes handed out since the last `Recycle`: no expression among them has more.
+    size_t InUse() const { return used; }
+
 private:
     /// Only while the pool grows, which it stops doing after the longest statement.
     void AddNode();

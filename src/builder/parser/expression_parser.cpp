@@ -135,7 +135,8 @@ ExprNode* ExpressionParser::ParseExpression(ExpressionContext context) {
     ExprNode* expression = ParseClauses(context);
     if (!expression) return nullptr;
     // A long chain such as a - b - c - ... is deep without any recursion of ours.
-    if (depth == 0 && IsDeeperThan(*expression, kMaxNesting)) return Fail(kTooDeep);
+    // A chain of more levels than the pool has nodes cannot be, so most expressions need no walk.
+    if (depth == 0 && pool.InUse() > kMaxNesting && IsDeeperThan(*expression, kMaxNesting)) return Fail(kTooDeep);
     const Symbol next = tokens.Token().symbol;
     if (IsOperator(next) && !IsSymbolBetween(next, Symbol::kTo, Symbol::kIn)) return Fail("unrecognized token");
     return expression;

@@ -99,6 +99,8 @@ struct PathLimits {
 /// Whether the current token is a word that a path can hold.
 inline bool AtName(const TokenStream& tokens) {
     const Symbol symbol = tokens.Token().symbol;
+    // Most names are the source's own, which follow every predefined symbol.
+    if (symbol > kLastPredefinedSymbol) return true;
     // An escaped word can spell one of the compiler's own symbols.
     return symbol != Symbol::kNone && !IsOperator(symbol) && !IsPathOperator(symbol) && !IsInternalSymbol(symbol);
 }

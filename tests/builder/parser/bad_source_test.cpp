@@ -63,6 +63,10 @@ TEST(BadSource, NestedWithoutEndIsRefused) {
         EXPECT_FALSE(project.Compile(Repeat(piece, 100000))) << piece;
     EXPECT_FALSE(project.Compile("var/x = " + Repeat("\"[", 5000) + "1" + Repeat("]\"", 5000)));
 
+    // Without any recursion of the parser's: a - a - ... nests to the left, one level at each step.
+    EXPECT_FALSE(project.Compile("/proc/f(a)\n\treturn a" + Repeat(" - a", 1000)));
+    EXPECT_EQ(project.output, "game.qxe:2:error: expression is nested too deeply\n");
+
     EXPECT_FALSE(project.Compile("/proc/f(a)\n\treturn " + Repeat("f(", 60) + Repeat(")", 60)));
     EXPECT_EQ(project.output, "game.qxe:2:error: infinite macro recursion suspected\n");
     EXPECT_FALSE(project.Compile("var/x = list(" + Repeat("1,", 65536) + ")"));
