@@ -74,11 +74,6 @@ const Step* SleepStep(ProcFrame& frame, const Step* step, float delay) {
     return &kStopStep;
 }
 
-const Step* ChooseCase(ProcFrame& frame, const Step* step, Value subject) {
-    const StepInfo& info = ProcOf(frame).InfoOf(step);
-    return step + info.branches[info.cases->Find(subject)];
-}
-
 DispatchLimits dispatchLimits;
 
 const Step* CompleteStep(ProcFrame& frame) {

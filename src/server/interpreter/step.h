@@ -121,6 +121,7 @@ struct Step {
         NumberFunction compute;
         mutable DecodedProc* callee;  ///< Of a call, once it has been looked up.
         mutable TypeVar* var;         ///< Of a step that reads or writes a declared var.
+        const SwitchTable* cases;     ///< Of a `kSwitch`, from its `StepInfo`.
     };
 
     bool Sense() const { return flags.Has(StepFlag::kSense); }

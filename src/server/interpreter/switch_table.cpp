@@ -22,6 +22,12 @@ SwitchTable::SwitchTable(std::span<const CodeWord> words, bool nullIsZero) : nul
     onlyListed = ranges.empty();
 }
 
+void SwitchTable::SetDistances(std::span<const int32_t> byCase) {
+    distances.assign(byCase.begin(), byCase.end());
+    for (Constant& constant : listed) constant.distance = distances[constant.index];
+    defaultDistance = distances[defaultCase];
+}
+
 uint32_t SwitchTable::FindAmongAll(Value value) const {
     for (uint32_t index = 0; value.IsNumber() && index < ranges.size(); ++index) {
         if (ranges[index].low <= value.AsNumber() && value.AsNumber() <= ranges[index].high) return index;

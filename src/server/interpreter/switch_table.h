@@ -16,15 +16,18 @@ public:
     /// `words` are a whole, verified Switch or SwitchRanges instruction.
     SwitchTable(std::span<const CodeWord> words, bool nullIsZero);
 
-    /// The number of the first case that matches.
-    uint32_t Find(Value value) const {
+    /// Where each case goes on, in steps from the switch, by the number of the case.
+    void SetDistances(std::span<const int32_t> distances);
+
+    /// How far the switch jumps for the value: to the first case that matches.
+    int32_t Distance(Value value) const {
         if (!onlyListed) [[unlikely]]
-            return FindAmongAll(value);
+            return distances[FindAmongAll(value)];
         const Value key = Key(value);
         for (const Constant& constant : listed) {
-            if (constant.value == key) return constant.index;
+            if (constant.value == key) return constant.distance;
         }
-        return defaultCase;
+        return defaultDistance;
     }
 
 private:
@@ -36,6 +39,7 @@ private:
     struct Constant {
         Value value;
         uint32_t index;
+        int32_t distance = 0;
     };
 
     /// Up to this many constants are looked through in order, which is quicker than hashing them.
@@ -50,6 +54,8 @@ private:
     std::vector<Constant> listed;  ///< Each value once, with its first case; empty when `constants` holds them.
     std::unordered_map<Value, uint32_t, ValueHash> constants;
     uint32_t defaultCase = 0;
+    std::vector<int32_t> distances;
+    int32_t defaultDistance = 0;
     bool onlyListed = false;  ///< There are no ranges, and the constants are listed.
 };
 

@@ -19,6 +19,16 @@ bool MayFillRegisters(const Step& step, const StepInfo& info) {
     return writesRegister || setsChain || pointsAtDot;
 }
 
+/// A switch finds its table in its step, which tells it how far to jump for each case.
+void HandCasesToSwitches(DecodedProc& proc) {
+    for (size_t index = 0; index < proc.steps.size(); ++index) {
+        if (proc.steps[index].kind != StepKind::kSwitch) continue;
+        StepInfo& info = proc.infos[index];
+        info.cases->SetDistances(info.branches);
+        proc.steps[index].cases = info.cases.get();
+    }
+}
+
 /// A proc that never fills those registers finds them empty at its returns, which need not look at them.
 void ChooseRegistersToClear(DecodedProc& proc) {
     bool mayFill = false;
@@ -67,6 +77,7 @@ void StepBuilder::Finish() {
             proc.steps[jump.step].jump = distance;
         }
     }
+    HandCasesToSwitches(proc);
     ChooseRegistersToClear(proc);
     ForgetMemberTypes(proc);
     proc.entry = proc.steps.data();

@@ -26,10 +26,9 @@ struct FlowSteps : OperatorSteps {
     ORVAK_INLINE void JumpIfLessOrEqual() { AreNumbers() ? JumpIf(B().AsNumber() <= C().AsNumber()) : General(); }
 
     ORVAK_INLINE void Switch() {
-        const StepInfo& info = ProcOf(*frame).InfoOf(pc);
-        const uint32_t chosen = info.cases->Find(B());
+        const int32_t distance = pc->cases->Distance(B());
         DoneWithB();
-        pc += info.branches[chosen];
+        pc += distance;
     }
 
     ORVAK_INLINE bool IsBudgetSpent() const { return --frame->loopBudget == 0; }

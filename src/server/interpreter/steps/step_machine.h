@@ -88,9 +88,6 @@ ORVAK_INLINE void ClearAll(std::span<Value> slots) {
 /// Puts the frame to sleep for so many tenths of a second, no fewer than none, and gives the stop.
 [[gnu::visibility("hidden"), gnu::noinline]] const Step* SleepStep(ProcFrame& frame, const Step* step, float delay);
 
-/// The case of the step, a `kSwitch`, that the value chooses.
-[[gnu::visibility("hidden"), gnu::noinline]] const Step* ChooseCase(ProcFrame& frame, const Step* step, Value subject);
-
 // Values.
 
 ORVAK_INLINE Object* ObjectOf(Value value) {

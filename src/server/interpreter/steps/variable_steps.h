@@ -86,7 +86,10 @@ struct VariableSteps : StepMachine {
     ORVAK_INLINE void SwitchOnField() {
         const Object* object = ChainObjectOfB();
         const TypeVar* var = object ? FindVar(object->type) : nullptr;
-        var ? void(pc = ChooseCase(*frame, pc + 1, ReadVar(*object, *var))) : General();
+        if (!var) [[unlikely]]
+            return General();
+        const Step* choice = pc + 1;
+        pc = choice + choice->cases->Distance(ReadVar(*object, *var));
     }
 
     /// A `LoadField` whose var the next step adds to or subtracts from, and the step after that writes back. When
