@@ -44,6 +44,7 @@ using NumberFunction = float (*)(float, float);
     X(Multiply)                                                                                             \
     X(Divide)                                                                                               \
     X(Remainder)                                                                                            \
+    X(RemainderBy)       /* a = b % the whole divisor in `id`, whose inverse the step holds              */ \
     X(BitAnd)                                                                                               \
     X(BitOr)                                                                                                \
     X(BitXor)                                                                                               \
@@ -119,6 +120,7 @@ struct Step {
     union {
         Value constant{};
         NumberFunction compute;
+        uint64_t divisorInverse;      ///< Of `kRemainderBy`.
         mutable DecodedProc* callee;  ///< Of a call, once it has been looked up.
         mutable TypeVar* var;         ///< Of a step that reads or writes a declared var.
         const SwitchTable* cases;     ///< Of a `kSwitch`, from its `StepInfo`.

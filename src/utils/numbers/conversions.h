@@ -57,6 +57,19 @@ constexpr uint32_t FloatToU32Clamped(float number) {
     return static_cast<uint32_t>(TruncateToInt64(number));
 }
 
+/// What `RemainderByInverse` multiplies by for a divisor of at least 1: 2^64 / divisor, rounded up, modulo 2^64.
+constexpr uint64_t RemainderInverse(uint32_t divisor) {
+    return std::numeric_limits<uint64_t>::max() / divisor + 1;
+}
+
+/// `value % divisor`, exact for every value and every divisor of at least 1, by two multiplications in place of a
+/// division: the low 64 bits of value times the inverse are the fraction of the quotient, which times the divisor gives
+/// the remainder in its high 64 bits.
+constexpr uint32_t RemainderByInverse(uint32_t value, uint32_t divisor, uint64_t inverse) {
+    const uint64_t fraction = inverse * value;
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(fraction) * divisor) >> 64);
+}
+
 /// The widths of the scripts' bitwise operators: old worlds have 16 bits, newer ones 24.
 inline constexpr uint32_t kIntegerMask16 = 0xFFFF;
 inline constexpr uint32_t kIntegerMask24 = 0xFFFFFF;

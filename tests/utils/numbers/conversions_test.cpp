@@ -19,6 +19,20 @@ TEST(Conversions, ClampEachWidthItsOwnWay) {
     EXPECT_EQ(FloatToU24(-3e9f), 1u);
 }
 
+TEST(Conversions, RemaindersByTheInverseAreThoseOfDivision) {
+    constexpr uint32_t kDivisors[] = {1, 2, 3, 7, 256, 1009, 65537, 100003, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+    constexpr uint32_t kValues[] = {0, 1, 6, 7, 8, 255, 256, 65536, 16777217, 0x7FFFFFFE, 0x7FFFFFFF, 0xFFFFFFFF};
+    for (const uint32_t divisor : kDivisors) {
+        const uint64_t inverse = RemainderInverse(divisor);
+        for (const uint32_t value : kValues) {
+            EXPECT_EQ(RemainderByInverse(value, divisor, inverse), value % divisor) << value << " % " << divisor;
+        }
+        for (uint32_t value = 0xFFFFFFFF - 5000; value != 0; ++value) {
+            ASSERT_EQ(RemainderByInverse(value, divisor, inverse), value % divisor) << value << " % " << divisor;
+        }
+    }
+}
+
 TEST(Conversions, RoundTiesToEven) {
     const struct {
         float number;

@@ -97,6 +97,11 @@ void StepBuilder::PushConstant(Value constant) {
     PushResult();
 }
 
+std::optional<Value> StepBuilder::ConstantIn(SlotIndex slot) const {
+    if (slot < proc.firstConstantSlot || slot >= proc.firstConstantSlot + proc.constants.size()) return std::nullopt;
+    return proc.constants[slot - proc.firstConstantSlot];
+}
+
 void StepBuilder::Duplicate() {
     const SlotIndex top = stack.back();
     top == StackSlot(Depth() - 1) ? PushCopyOf(top) : PushStandIn(top);

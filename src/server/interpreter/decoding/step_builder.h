@@ -34,6 +34,8 @@ public:
     void PushStandIn(SlotIndex slot) { stack.push_back(slot); }
     void PushCopyOf(SlotIndex slot);
     void PushConstant(Value constant);
+    /// The value of a slot that holds one of the proc's constants.
+    std::optional<Value> ConstantIn(SlotIndex slot) const;
     void Duplicate();
     Operand Pop();
     void Drop();

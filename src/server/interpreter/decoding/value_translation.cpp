@@ -2,9 +2,12 @@
 
 #include "server/interpreter/decoding/value_translation.h"
 
+#include <cmath>
+
 #include "server/interpreter/decoding/quick_operators.h"
 #include "server/interpreter/instructions/data/references.h"
 #include "server/model/world.h"
+#include "utils/numbers/conversions.h"
 
 namespace orvak::server {
 
@@ -38,13 +41,29 @@ void ValueTranslation::RestoreRegister(SlotIndex slot) {
     builder.SetB({SaveSlot(item->depth.savedRegisters - 1), true});
 }
 
+/// The whole divisor that `%` by this constant takes, when the remainder step may keep it: a number of at least 1 and
+/// less than 2^31 either way, of which the step takes the whole part, as the remainder of numbers does.
+std::optional<uint32_t> ValueTranslation::ConstantDivisor(Operand right) const {
+    const std::optional<Value> divisor = builder.ConstantIn(right.slot);
+    if (!divisor || !divisor->IsNumber()) return std::nullopt;
+    const float magnitude = std::fabs(divisor->AsNumber());
+    if (!(magnitude >= 1 && magnitude < kTwoToThe31)) return std::nullopt;
+    return static_cast<uint32_t>(magnitude);
+}
+
 void ValueTranslation::EmitOperator(std::initializer_list<Operand> inputs) {
     const QuickOperator* quick = FindQuickOperator(item->opcode);
-    builder.Emit(quick ? quick->kind : StepKind::kGeneral, Handler(), inputs);
-    if (!quick) return;
-    builder.Last().compute = quick->compute;
     const Operand left = *inputs.begin();
     const Operand right = *std::rbegin(inputs);
+    const std::optional<uint32_t> divisor =
+        quick && quick->kind == StepKind::kRemainder ? ConstantDivisor(right) : std::nullopt;
+    builder.Emit(divisor ? StepKind::kRemainderBy : quick ? quick->kind : StepKind::kGeneral, Handler(), inputs);
+    if (!quick) return;
+    builder.Last().compute = quick->compute;
+    if (divisor) {
+        builder.Last().id = *divisor;
+        builder.Last().divisorInverse = RemainderInverse(*divisor);
+    }
     builder.SetB(quick->swapsOperands ? right : left);
     builder.SetC(quick->swapsOperands ? left : right);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 
 #include "server/interpreter/decoding/translation_state.h"
 
@@ -20,6 +21,7 @@ protected:
     void RestoreRegister(SlotIndex slot);
 
     // Operators.
+    std::optional<uint32_t> ConstantDivisor(Operand right) const;
     /// A single operand is both b and c.
     void EmitOperator(std::initializer_list<Operand> inputs);
     void Operator();

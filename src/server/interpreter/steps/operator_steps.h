@@ -47,6 +47,20 @@ struct OperatorSteps : ElementSteps {
         });
     }
 
+    /// `%` by a constant, for a number that an `int32_t` holds. The remainder has the sign of the number, so it is that
+    /// of its magnitude, with the sign put back.
+    ORVAK_INLINE void RemainderBy() {
+        // The tag and the number are read apart, as the step before may have just written them apart: a load of both
+        // at once would wait for those stores to reach the cache.
+        const Value& left = B();
+        if (!left.IsNumber() || !(std::fabs(left.AsNumber()) < kTwoToThe31)) [[unlikely]]
+            return General();
+        const auto whole = static_cast<int32_t>(left.AsNumber());
+        const uint32_t magnitude = whole < 0 ? 0u - static_cast<uint32_t>(whole) : static_cast<uint32_t>(whole);
+        const auto remainder = static_cast<int32_t>(RemainderByInverse(magnitude, pc->id, pc->divisorInverse));
+        Yield(MakeNumberValue(static_cast<float>(whole < 0 ? -remainder : remainder)));
+    }
+
     /// The bit operators, for numbers that an `int32_t` holds: those the processor converts in one instruction, and
     /// for them that gives what world_format/values/arithmetic.h does. `right` is the count of a shift, of which a
     /// negative one is 0.
