@@ -38,6 +38,9 @@ using NumberFunction = float (*)(float, float);
     X(LoadElement)       /* a = b[c]                                                                     */ \
     X(LoadRow)           /* the same, when the next step reads or writes an element of a                 */ \
     X(LoadRowPastSum)    /* the same for the step after the next, which adds or subtracts for its index  */ \
+    X(LoadCell)          /* a `LoadRow` of a list that is no temporary, whose next step reads            */ \
+    X(LoadCellPastSum)   /* the same for a `LoadRowPastSum`                                              */ \
+    X(StoreCell)         /* a `LoadRow` of a list that is no temporary, whose next step writes           */ \
     X(StoreElement)      /* b[c] = a                                                                     */ \
     X(Add)               /* a = b + c, and so on                                                         */ \
     X(Subtract)                                                                                             \

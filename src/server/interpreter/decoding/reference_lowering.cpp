@@ -158,19 +158,24 @@ void ReferenceLowering::LoadSlot(SlotIndex slot) {
     changesUnseen ? builder.PushCopyOf(slot) : builder.PushStandIn(slot);
 }
 
-void ReferenceLowering::MarkRowOf(Operand list, Operand index) {
+void ReferenceLowering::MarkRowOf(Operand list, Operand index, bool stores) {
+    // The cell steps leave the operands of the row's own step alone, so its list may be no temporary.
+    const auto isCell = [](const Step& row) { return !row.flags.Has(StepFlag::kConsumesB); };
     Step* row = builder.LastProducerOf(list);
-    if (row && row->kind == StepKind::kLoadElement) row->kind = StepKind::kLoadRow;
+    if (row && row->kind == StepKind::kLoadElement) {
+        row->kind = !isCell(*row) ? StepKind::kLoadRow : stores ? StepKind::kStoreCell : StepKind::kLoadCell;
+    }
     Step* earlierRow = builder.ProducerBeforeLastOf(list);
     const Step* sum = builder.LastProducerOf(index);
     if (earlierRow && earlierRow->kind == StepKind::kLoadElement && IsPlainSum(sum) && sum->b != list.slot &&
         sum->c != list.slot) {
-        earlierRow->kind = StepKind::kLoadRowPastSum;
+        const bool readsCell = !stores && isCell(*earlierRow);
+        earlierRow->kind = readsCell ? StepKind::kLoadCellPastSum : StepKind::kLoadRowPastSum;
     }
 }
 
 void ReferenceLowering::LoadElement(Operand list, Operand index) {
-    MarkRowOf(list, index);
+    MarkRowOf(list, index, false);
     builder.Emit(StepKind::kLoadElement, ReadElement, {list, index});
     builder.SetB(list);
     builder.SetC(index);
@@ -222,7 +227,7 @@ void ReferenceLowering::StoreField(uint32_t name) {
 
 void ReferenceLowering::StoreElement(Operand list, Operand index) {
     const Operand value = builder.Pop();
-    MarkRowOf(list, index);
+    MarkRowOf(list, index, true);
     Step& step = builder.Emit(StepKind::kStoreElement, WriteElement, {value, list, index});
     step.a = value.slot;
     step.flags.Set(StepFlag::kConsumesA, value.isConsumed);

@@ -65,8 +65,9 @@ private:
     void StoreField(uint32_t name);
 
     /// When the list comes from the step just before, or from the one before a sum that gives the index, that step
-    /// hands its row straight to the step that takes it.
-    void MarkRowOf(Operand list, Operand index);
+    /// hands its row straight to the step that takes it. Where that step's own list is no temporary, it reads the cell
+    /// itself, or for a store (`stores`) writes it, unless a sum lies between.
+    void MarkRowOf(Operand list, Operand index, bool stores);
 
     StepBuilder& builder;
     const DecodedProc& proc;

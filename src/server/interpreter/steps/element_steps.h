@@ -18,13 +18,16 @@ struct ElementSteps : VariableSteps {
         return value ? value : &kNullValue;
     }
 
-    /// The place of an element that the loop writes by itself. An item that is replaced may be a key, which loses its
+    /// Whether the loop writes the list's items by itself. An item that is replaced may be a key, which loses its
     /// association, so items are written only in a list without associations, and loops that read it in place are
     /// told by the handler.
+    ORVAK_INLINE static bool WritesItemsInPlace(const ListRecord& list) {
+        return list.associations.IsEmpty() && list.walkers == 0;
+    }
+
+    /// The place of an element that the loop writes by itself.
     ORVAK_INLINE static Value* FindWritableElement(ListRecord& list, Value key) {
-        if (key.IsNumber()) {
-            return list.associations.IsEmpty() && list.walkers == 0 ? ItemAt(list, key.AsNumber()) : nullptr;
-        }
+        if (key.IsNumber()) return WritesItemsInPlace(list) ? ItemAt(list, key.AsNumber()) : nullptr;
         return list.associations.FindAgain(key);
     }
 
@@ -73,10 +76,64 @@ struct ElementSteps : VariableSteps {
         if (!AddForRow() || !UseRow(*element, pc[2])) YieldElement(*element);
     }
 
+    // A cell of a list of lists, `grid[x][y]`, where the translator has seen that the list is no temporary: with
+    // numbers for both indices, this step and the element step of the row are carried out at once, from the indices
+    // where they lie, and no operand needs a release. Anything else goes the way of `LoadRow`. Each number is read
+    // apart from its tag, as the step before may have just written them apart, and a load of both at once would wait
+    // for those stores to reach the cache.
+
+    /// The row at `index` of the list, where both are plain lists and the index a position. Else null.
+    ORVAK_INLINE static ListRecord* RowAt(Value list, const Value& index) {
+        const ListRecord* outer = GetList(list);
+        const Value* row = outer && index.IsNumber() ? ItemAt(*outer, index.AsNumber()) : nullptr;
+        return row ? GetList(*row) : nullptr;
+    }
+
+    /// The item of the row at a number, or null.
+    ORVAK_INLINE static Value* CellAt(const ListRecord* row, const Value& index) {
+        return row && index.IsNumber() ? ItemAt(*row, index.AsNumber()) : nullptr;
+    }
+
+    /// Puts the cell in slot a of `next`, the element step whose list the row was, and goes on after that.
+    ORVAK_INLINE void YieldCell(Value cell, const Step& next) {
+        StoreCopy(SlotAt(next.a), cell);
+        pc = &next + 1;
+    }
+
+    ORVAK_INLINE void LoadCell() {
+        const Step& next = pc[1];
+        const Value* cell = CellAt(RowAt(B(), C()), SlotAt(next.c));
+        cell ? YieldCell(*cell, next) : LoadRow();
+    }
+
+    /// The step after this one adds or subtracts two numbers for the index in the row: that sum stays in a register.
+    ORVAK_INLINE void LoadCellPastSum() {
+        const Step& sum = pc[1];
+        const Value& left = SlotAt(sum.b);
+        const Value& right = SlotAt(sum.c);
+        const ListRecord* row = RowAt(B(), C());
+        if (!row || !left.IsNumber() || !right.IsNumber()) return LoadRowPastSum();
+        const float index =
+            sum.kind == StepKind::kAdd ? left.AsNumber() + right.AsNumber() : left.AsNumber() - right.AsNumber();
+        const Value* cell = ItemAt(*row, index);
+        cell ? YieldCell(*cell, pc[2]) : LoadRowPastSum();
+    }
+
+    ORVAK_INLINE void StoreCell() {
+        const Step& next = pc[1];
+        ListRecord* row = RowAt(B(), C());
+        Value* cell = row && WritesItemsInPlace(*row) ? CellAt(row, SlotAt(next.c)) : nullptr;
+        if (!cell) return LoadRow();
+        Store(*cell, Take(SlotAt(next.a), next.flags.Has(StepFlag::kConsumesA)));
+        pc = &next + 1;
+    }
+
     ORVAK_INLINE static bool LoadsElement(StepKind kind) {
         static_assert(StepKind::kLoadRow == StepKind(ToUnderlying(StepKind::kLoadElement) + 1) &&
-                      StepKind::kLoadRowPastSum == StepKind(ToUnderlying(StepKind::kLoadElement) + 2));
-        return static_cast<uint32_t>(ToUnderlying(kind) - ToUnderlying(StepKind::kLoadElement)) <= 2;
+                      StepKind::kLoadRowPastSum == StepKind(ToUnderlying(StepKind::kLoadElement) + 2) &&
+                      StepKind::kLoadCell == StepKind(ToUnderlying(StepKind::kLoadElement) + 3) &&
+                      StepKind::kLoadCellPastSum == StepKind(ToUnderlying(StepKind::kLoadElement) + 4));
+        return static_cast<uint32_t>(ToUnderlying(kind) - ToUnderlying(StepKind::kLoadElement)) <= 4;
     }
 
     /// Carries out the next step, the addition or subtraction of two numbers that gives the index in this step's row.
