@@ -94,9 +94,14 @@ public:
     ScopeWalk(const Generation& compile, const SyntaxNode& start, Symbol name, LookupOptions options)
         : compile(compile), start(start), name(name), options(options) {}
 
+    /// Ends the walk where it leaves the first proc, if nothing that it could still find would count, and looking for
+    /// it would have no effect either: there is no built-in of this name whose use would be noted.
+    void StopAtProc() { stopsAtProc = name > kLastPredefinedSymbol; }
+
     std::optional<FoundName> Find() {
         for (const SyntaxNode* scope = &start; scope && (options.allowGlobals || !scope->IsRoot());
              scope = Leave(*scope)) {
+            if (stopsAtProc && proc) return std::nullopt;
             scope = PassStatements(*scope);
             const bool isMember = options.allowGlobals && proc && !throughStatic && !scope->IsRoot();
             if (SyntaxNode* declaration = FindDeclared(*scope)) {
@@ -186,12 +191,16 @@ private:
     const SyntaxNode* branch = nullptr;  ///< The child of the current scope that the walk came from.
     const SyntaxNode* proc = nullptr;    ///< The proc that the walk has left.
     bool throughStatic = false;
+    bool stopsAtProc = false;
 };
 
 EarlierDefinition ResolveDeclaration(const Generation& compile, const SyntaxNode& node, NameKind kind,
                                      DeclarationScope scope) {
     const LookupOptions options{kind, scope == DeclarationScope::kGlobal, false, &node};
-    const std::optional<FoundName> found = ScopeWalk(compile, node, node.symbol, options).Find();
+    ScopeWalk walk(compile, node, node.symbol, options);
+    // A declaration of a proc's own can only clash with another of the same proc.
+    if (scope == DeclarationScope::kProc) walk.StopAtProc();
+    const std::optional<FoundName> found = walk.Find();
     if (!found || found->scope != scope) return {};
     if (!found->declaration) return {.found = true, .flags = found->builtin.flags};
     if (!found->declaration->IsResolved()) return {.notReady = true, .node = found->declaration, .flags = {}};
