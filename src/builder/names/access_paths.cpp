@@ -66,9 +66,15 @@ AccessStep DeclarationStep(const Generation& compile, const SyntaxNode& declarat
     return step;
 }
 
-AccessStep SrcStep(SyntaxTree& tree, const SyntaxNode& place) {
-    SyntaxNode& type = place.GetEnclosingType();
-    return {ToUnderlying(VarCode::kSrc), TypeKindFlags(tree, &type) | VarFlag::kBuiltin, &type};
+AccessStep SrcStep(const Generation& compile, const SyntaxNode& proc) {
+    const size_t slot = (reinterpret_cast<uintptr_t>(&proc) >> 4) % NameTables::kRecentProcs;
+    auto& [node, step] = compile.names.recentSources[slot];
+    if (node != &proc) {
+        SyntaxNode& type = proc.GetEnclosingType();
+        node = &proc;
+        step = {ToUnderlying(VarCode::kSrc), TypeKindFlags(compile.tree, &type) | VarFlag::kBuiltin, &type};
+    }
+    return step;
 }
 
 uint32_t BuiltinVarOf(const NameTables& names, const SyntaxNode& node) {

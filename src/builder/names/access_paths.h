@@ -57,8 +57,8 @@ const AccessPath* GetAccessPath(const NameTables& names, const SyntaxNode& node)
 /// The one step that reaches a declared var or proc from its own scope. Its type is null when there is no such type.
 AccessStep DeclarationStep(const Generation& compile, const SyntaxNode& declaration);
 
-/// `src`, for code that stands at this place.
-AccessStep SrcStep(SyntaxTree& tree, const SyntaxNode& place);
+/// `src`, for the code of this proc.
+AccessStep SrcStep(const Generation& compile, const SyntaxNode& proc);
 
 // The id of the built-in X when the node is exactly X, `usr.X`, `usr.client.X` or `world.X`; else `kNoId`.
 uint32_t BuiltinVarOf(const NameTables& names, const SyntaxNode& node);

@@ -103,12 +103,12 @@ public:
              scope = Leave(*scope)) {
             if (stopsAtProc && proc) return std::nullopt;
             scope = PassStatements(*scope);
-            const bool isMember = options.allowGlobals && proc && !throughStatic && !scope->IsRoot();
+            const SyntaxNode* srcProc = options.allowGlobals && !throughStatic && !scope->IsRoot() ? proc : nullptr;
             if (SyntaxNode* declaration = FindDeclared(*scope)) {
-                return FoundName{declaration, {}, ScopeKind(*scope), isMember};
+                return FoundName{declaration, {}, ScopeKind(*scope), srcProc};
             }
             if (const std::optional<AccessStep> builtin = FindBuiltin(*scope)) {
-                return FoundName{nullptr, *builtin, ScopeKind(*scope), isMember};
+                return FoundName{nullptr, *builtin, ScopeKind(*scope), srcProc};
             }
         }
         return std::nullopt;
@@ -177,7 +177,7 @@ private:
         if (name > kLastPredefinedSymbol) return std::nullopt;
         if (scope.IsRoot()) return UseBuiltin(compile, BuiltinOwner::kGlobal, name, options.kind);
         if (scope.IsProcDefinition() && !throughStatic) {
-            if (name == Symbol::kSrc && options.kind == NameKind::kVar) return SrcStep(compile.tree, scope);
+            if (name == Symbol::kSrc && options.kind == NameKind::kVar) return SrcStep(compile, scope);
             return UseBuiltin(compile, BuiltinOwner::kProc, name, options.kind);
         }
         const std::optional<BuiltinOwner> owner = BuiltinOwnerOf(compile.tree.types, scope);

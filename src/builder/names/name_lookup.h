@@ -54,6 +54,10 @@ struct NameTables {
     /// and again.
     static constexpr size_t kRecentScopes = 64;
     std::array<std::pair<const SyntaxNode*, Scope*>, kRecentScopes> recentScopes{};
+
+    /// The `src` steps of the procs whose code was bound last, by a few bits of their address.
+    static constexpr size_t kRecentProcs = 64;
+    std::array<std::pair<const SyntaxNode*, AccessStep>, kRecentProcs> recentSources{};
 };
 
 /// Has the tables for `:` built anew. Due once the parent types are assigned.
@@ -64,7 +68,7 @@ struct FoundName {
     SyntaxNode* declaration = nullptr;  ///< Null for a built-in.
     AccessStep builtin;                 ///< Of a built-in. Its type is null when the project lacks that type.
     DeclarationScope scope = DeclarationScope::kNone;
-    bool isMemberOfSrc = false;  ///< Found in a type, from inside one of its procs.
+    const SyntaxNode* srcProc = nullptr;  ///< Found in a type from inside this proc of it, whose `src` holds it.
 };
 
 struct LookupOptions {

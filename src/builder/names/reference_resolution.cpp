@@ -66,11 +66,13 @@ void DeclareGlobalVars(SyntaxTree& tree) {
 /// Binds the names of one path, from left to right.
 class PathBinder {
 public:
-    /// Room for the steps of a vector that grows to 8.
-    static constexpr size_t kInlineSteps = 16;
+    /// Room for the steps of a vector that starts with room for 8 and grows once.
+    static constexpr size_t kInlineSteps = 24;
 
     PathBinder(const Generation& compile, const SyntaxNode& node)
-        : compile(compile), node(node), rest(node.literal.Path()->ids), isCalled(IsCalled(node)) {}
+        : compile(compile), node(node), rest(node.literal.Path()->ids), isCalled(IsCalled(node)) {
+        steps.reserve(kInlineSteps / 2);
+    }
 
     Outcome Bind() {
         Outcome outcome = BindStart();
@@ -135,7 +137,7 @@ private:
             if (!found) DeclareGlobalVars(compile.tree);
             found = LookupName(compile, start, name, options);
         }
-        if (found && found->isMemberOfSrc) steps.push_back(SrcStep(compile.tree, node));
+        if (found && found->srcProc) steps.push_back(SrcStep(compile, *found->srcProc));
         return Add(found);
     }
 
