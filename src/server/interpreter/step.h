@@ -32,6 +32,8 @@ using NumberFunction = float (*)(float, float);
     X(LoadField)         /* b becomes the chain object; a = its var `id`                                 */ \
     X(LoadLength)        /* the same for `len`                                                           */ \
     X(SwitchOnField)     /* the same, for the `Switch` that follows, which it carries out                */ \
+    X(TestField)         /* the same, for the comparing jump that follows, which it carries out when     */ \
+                         /* both operands are numbers                                                    */ \
     X(UpdateField)       /* the same, for `+=` or `-=` after it and the store of the sum back into the   */ \
                          /* var, which it carries out when both are numbers                              */ \
     X(StoreField)        /* b becomes the chain object; its var `id` = c                                 */ \

@@ -67,6 +67,18 @@ void FlowTranslation::BranchInPlaceOfProducer(StepKind jumpKind) {
     builder.SettleAll();
     builder.Restore(std::move(test));
     builder.SetJump(Target());
+    LetFieldTest();
+}
+
+void FlowTranslation::LetFieldTest() {
+    const uint32_t jump = builder.LastIndex();
+    if (jump == 0) return;
+    Step& load = proc.steps[jump - 1];
+    const Step& test = proc.steps[jump];
+    const bool compares = test.kind == StepKind::kJumpIfEqual || test.kind == StepKind::kJumpIfLess ||
+                          test.kind == StepKind::kJumpIfLessOrEqual;
+    const bool takesVar = test.b == load.a && test.c != load.a && test.flags.Has(StepFlag::kConsumesB);
+    if (load.kind == StepKind::kLoadField && compares && takesVar) load.kind = StepKind::kTestField;
 }
 
 void FlowTranslation::ShortCircuit(bool sense) {

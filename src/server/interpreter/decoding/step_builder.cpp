@@ -13,8 +13,9 @@ namespace {
 bool MayFillRegisters(const Step& step, const StepInfo& info) {
     using enum StepKind;
     const bool writesRegister = step.a >= kDotSlot && step.a < kFirstLocalSlot;
-    const bool setsChain = step.kind == kLoadField || step.kind == kSwitchOnField || step.kind == kUpdateField ||
-                           step.kind == kLoadLength || step.kind == kStoreField || step.kind == kCallMethod;
+    const bool setsChain = step.kind == kLoadField || step.kind == kSwitchOnField || step.kind == kTestField ||
+                           step.kind == kUpdateField || step.kind == kLoadLength || step.kind == kStoreField ||
+                           step.kind == kCallMethod;
     const bool pointsAtDot = info.handler == PointToSlot && step.id == kDotSlot;
     return writesRegister || setsChain || pointsAtDot;
 }
@@ -43,8 +44,8 @@ void ChooseRegistersToClear(DecodedProc& proc) {
 /// The steps that find a member of their object's type by name, and remember the first type that they meet.
 bool FindsMember(StepKind kind) {
     using enum StepKind;
-    return kind == kLoadField || kind == kSwitchOnField || kind == kUpdateField || kind == kStoreField ||
-           kind == kCallMethod || kind == kCallParent || kind == kNew;
+    return kind == kLoadField || kind == kSwitchOnField || kind == kTestField || kind == kUpdateField ||
+           kind == kStoreField || kind == kCallMethod || kind == kCallParent || kind == kNew;
 }
 
 void ForgetMemberTypes(DecodedProc& proc) {

@@ -92,6 +92,26 @@ struct VariableSteps : StepMachine {
         pc = choice + choice->cases->Distance(ReadVar(*object, *var));
     }
 
+    /// A `LoadField` whose value the next step, a `JumpIfEqual`, `JumpIfLess` or `JumpIfLessOrEqual`, compares with
+    /// its c. When both are numbers, it makes that jump.
+    ORVAK_INLINE void TestField() {
+        const Object* object = ChainObjectOfB();
+        const TypeVar* var = object ? FindVar(object->type) : nullptr;
+        if (!var) [[unlikely]]
+            return General();
+        const Value value = ReadVar(*object, *var);
+        const Step* test = pc + 1;
+        const Value other = frame->Slots()[test->c];
+        if (!value.IsNumber() || !other.IsNumber()) return YieldCopy(value);
+        const float left = value.AsNumber();
+        const float right = other.AsNumber();
+        const bool holds = test->kind == StepKind::kJumpIfEqual  ? left == right
+                           : test->kind == StepKind::kJumpIfLess ? left < right
+                                                                 : left <= right;
+        pc = test;
+        JumpIf(holds);
+    }
+
     /// A `LoadField` whose var the next step adds to or subtracts from, and the step after that writes back. When
     /// the var holds a number in the object and the other operand is one, it does all three.
     ORVAK_INLINE void UpdateField() {
