@@ -45,8 +45,9 @@ void WriteStrings(const StringTable& strings, WorldWriter& writer, WorldPieces& 
     StringTableChecksum checksum;
     writer.WriteId(strings.Size());
     for (StringId id = 0; id < strings.Size(); ++id) {
-        WriteWorldString(strings.WrittenText(id), writer);
-        checksum.Add(strings.WrittenText(id));
+        const std::string_view text = strings.WrittenText(id);
+        WriteWorldString(text, writer);
+        checksum.Add(text);
         pieces.Offer(writer);
     }
     writer.WriteU32(checksum.Sum());

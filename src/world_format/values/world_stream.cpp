@@ -1,6 +1,8 @@
 #include "world_format/values/world_stream.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "utils/bytes/byte_order.h"
 #include "utils/bytes/checksums.h"
@@ -10,6 +12,24 @@ namespace {
 
 /// A text's length is a run of 16-bit chunks that add up; a full one says that another follows.
 constexpr uint16_t kFullChunk = 0xFFFF;
+
+/// What goes to the writer at once. The rolling key of a scrambled text comes round again after as many bytes.
+constexpr size_t kPieceBytes = 256;
+using Piece = std::array<uint8_t, kPieceBytes>;
+
+/// The ids in the width of `Id`, a piece at a time.
+template <typename Id>
+void WriteIds(std::span<const uint32_t> ids, WorldWriter& writer) {
+    constexpr size_t kPerPiece = kPieceBytes / sizeof(Id);
+    Piece piece;
+    for (size_t at = 0; at < ids.size(); at += kPerPiece) {
+        const std::span<const uint32_t> some = ids.subspan(at, std::min(kPerPiece, ids.size() - at));
+        for (size_t index = 0; index < some.size(); ++index) {
+            StoreLittle(piece.data() + index * sizeof(Id), static_cast<Id>(some[index]));
+        }
+        writer.WriteBytes({piece.data(), some.size() * sizeof(Id)});
+    }
+}
 
 std::string Scrambled(std::string_view text, size_t position) {
     std::string result(text);
@@ -41,7 +61,15 @@ void WriteWorldString(std::string_view text, WorldWriter& writer) {
         chunk = static_cast<uint16_t>(std::min<size_t>(length, kFullChunk));
         writer.WriteU16(chunk ^ static_cast<uint16_t>(writer.Size()));
     }
-    writer.WriteText(Scrambled(text, writer.Size()));
+    // Every piece starts from the key of the text's first byte.
+    const auto key = static_cast<uint8_t>(writer.Size());
+    Piece piece;
+    for (size_t at = 0; at < text.size(); at += kPieceBytes) {
+        const std::string_view some = text.substr(at, kPieceBytes);
+        std::memcpy(piece.data(), some.data(), some.size());
+        ScrambleBytes({piece.data(), some.size()}, key);
+        writer.WriteBytes({piece.data(), some.size()});
+    }
 }
 
 Value ReadWorldValue(WorldReader& reader) {
@@ -74,7 +102,7 @@ std::vector<uint32_t> ReadIdArray(WorldReader& reader) {
 
 void WriteIdArray(std::span<const uint32_t> ids, WorldWriter& writer) {
     writer.WriteU16(static_cast<uint16_t>(ids.size()));
-    for (const uint32_t id : ids) writer.WriteId(id);
+    writer.format.largeIds ? WriteIds<uint32_t>(ids, writer) : WriteIds<uint16_t>(ids, writer);
 }
 
 void StringTableChecksum::Add(std::string_view text) {
