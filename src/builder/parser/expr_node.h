@@ -34,6 +34,9 @@ struct ExprNode {
         return symbol == Symbol::kNone && literal == LiteralKind::kNone && !declares && children.empty();
     }
 
+    /// An operand that stands for its literal alone, if it has one.
+    bool IsLeaf() const { return symbol == Symbol::kNone && !declares && children.empty(); }
+
     /// A path literal and nothing more.
     bool IsPlainPath() const { return symbol == Symbol::kNone && literal == LiteralKind::kPath && children.empty(); }
 

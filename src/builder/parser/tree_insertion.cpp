@@ -63,6 +63,13 @@ bool InsertChildren(const ParseState& state, const ExprNode& node, SyntaxNode& t
     if (node.children.empty()) return true;
     if (depth > kMaxInsertionDepth) return state.report.ErrorAt(node.position, "infinite macro recursion suspected");
     for (const ExprNode* child : node.children) {
+        if (child->IsLeaf()) {
+            // Most operands: a node with its literal, and nothing below.
+            SyntaxNode* leaf = AppendNode(state, target, Symbol::kNone, child->position);
+            if (!leaf) return false;
+            CopyLiteral(state.tree, *child, *leaf);
+            continue;
+        }
         const bool needsAlias = !child->Is(Symbol::kNone) && !child->isClause;
         SyntaxNode* holder = needsAlias ? AppendNode(state, target, Symbol::kNone, child->position) : &target;
         if (!holder || !Insert(state, *child, *holder, NewNames::kAll, depth + 1)) return false;
