@@ -282,6 +282,7 @@ private:
     // ended inside of it.
     bool ScanCharText(std::string& body);
     bool ScanText(std::string& body, bool isDocument);
+    void TakePlainRun(std::string& body);
     bool CopyEmbeddedExpression(std::string& body);
     TokenKind ScanRawText(std::string& body);
     void CopyRawText(std::string& copy);

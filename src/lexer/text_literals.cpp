@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "lexer/lexer.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
@@ -52,7 +54,7 @@ bool QXLexer::ScanText(std::string& body, bool isDocument) {
         } else if (current == '[') {
             if (!CopyEmbeddedExpression(body)) return false;
         } else if (!Accept('\\')) {
-            Take(body);
+            TakePlainRun(body);
         } else if (current == '\n') {
             SkipWhiteSpace();
         } else {
@@ -62,6 +64,17 @@ bool QXLexer::ScanText(std::string& body, bool isDocument) {
     }
     Error("unterminated text (expecting \")");
     return true;
+}
+
+/// Appends the current character and those after it up to the next that a text gives a meaning, at once.
+void QXLexer::TakePlainRun(std::string& body) {
+    const char* start = cursor - 1;
+    const char* end =
+        std::find_if(cursor, limit, [](char c) { return c == '"' || c == '[' || c == '\\' || c == '\n' || c == '\r'; });
+    if (end == cursor || current == '\n') return Take(body);
+    body.append(start, end);
+    cursor = end;
+    Advance();
 }
 
 bool QXLexer::CopyEmbeddedExpression(std::string& body) {

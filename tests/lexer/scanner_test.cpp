@@ -19,6 +19,7 @@ TEST(Scanner, SplitsSourceIntoTokens) {
         {"a \\\n   b c\\ d", "a b c d"},
         {R"("a[f("[]\"", L[1])]b" "c\"d")", R"("a[f("[]\"", L[1])]b" "c\"d")"},
         {"\"a\\\n\t b\" {\"x\"\ny\"}", "\"ab\" \"x\"\ny\""},
+        {"{\"ab\r\ncd\"} \"e\rf\"", "\"ab\ncd\" \"ef\""},
         {R"('a\'b.qxi')", "'a'b.qxi'"},
         {"@|a\\[| @(END)\nx\ny\nEND @{\"q\"\"}", "@\"a\\[\" @\"x\ny\" @\"q\"\""},
         {"a\r\n\tb\r\n\t\tc\r\nd", "a { b { c } } d"},
