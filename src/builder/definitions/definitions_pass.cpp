@@ -108,7 +108,7 @@ void DefinitionsPass::VisitType(SyntaxNode& type) {
     // What stands below `/list` or `/savefile` has been refused, but is still checked.
     if (family == ValueKind::kListType || family == ValueKind::kSavefileType) family = ValueKind::kDatumType;
     Resolve(type, ReserveType(compile, type, family));
-    if (childrenResolved) FinishBody(type, DefineType(compile, type));
+    if (childrenResolved) FinishBody(type, DefineType(compile, type, mouseFlags));
 }
 
 void DefinitionsPass::VisitWorld(SyntaxNode& world) {

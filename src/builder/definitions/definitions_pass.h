@@ -6,6 +6,7 @@
 #include "builder/codegen/code_gen.h"
 #include "builder/definitions/public_symbols.h"
 #include "builder/definitions/type_bodies.h"
+#include "builder/definitions/type_definitions.h"
 #include "builder/syntax/syntax_node.h"
 
 namespace orvak::builder {
@@ -51,6 +52,7 @@ private:
 
     Generation compile;
     PublicSymbols& publics;
+    MouseFlagTable mouseFlags;
     bool changed = false;
 };
 

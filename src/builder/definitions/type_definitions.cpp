@@ -40,19 +40,17 @@ constexpr MouseHandler kMouseHandlers[] = {
     {Symbol::kMouseWheelProc, {kHasMouseHandlers, kHasMouseWheel}},
 };
 
-/// A client only sends the mouse events that some proc of the type is there to take.
-AppearanceFlags CollectMouseFlags(SyntaxTree& tree, const SyntaxNode& type) {
+/// Those of the mouse handlers among the type's own children.
+AppearanceFlags OwnMouseFlags(SyntaxTree& tree, const SyntaxNode& type) {
     AppearanceFlags flags;
-    for (const SyntaxNode* node = &type; node && !node->IsRoot(); node = tree.GetParentType(*node)) {
-        for (const MouseHandler& handler : kMouseHandlers) {
-            if (tree.FindChild(*node, handler.name)) flags |= handler.flags;
-        }
+    for (const MouseHandler& handler : kMouseHandlers) {
+        if (tree.FindChild(type, handler.name)) flags |= handler.flags;
     }
     return flags;
 }
 
-TypeRecord DefaultRecord(SyntaxTree& tree, const SyntaxNode& type) {
-    TypeRecord record{.flags = CollectMouseFlags(tree, type), .layer = 0};
+TypeRecord DefaultRecord(SyntaxTree& tree, const SyntaxNode& type, MouseFlagTable& mouse) {
+    TypeRecord record{.flags = mouse.Of(tree, type), .layer = 0};
     const auto* defaults = std::ranges::find(kFamilyDefaults, type.cell.kind, &FamilyDefaults::family);
     if (defaults != std::end(kFamilyDefaults)) {
         record.flags |= defaults->flags;
@@ -75,6 +73,16 @@ IdArrayId StoreKeyedValues(const Generation& compile, std::span<const KeyedValue
 
 }  // namespace
 
+/// A client only sends the mouse events that some proc of the type is there to take.
+AppearanceFlags MouseFlagTable::Of(SyntaxTree& tree, const SyntaxNode& type) {
+    if (type.IsRoot()) return {};
+    if (const auto found = known.find(&type); found != known.end()) return found->second;
+    const SyntaxNode* parent = tree.GetParentType(type);
+    const AppearanceFlags flags = OwnMouseFlags(tree, type) | (parent ? Of(tree, *parent) : AppearanceFlags{});
+    known.emplace(&type, flags);
+    return flags;
+}
+
 ValueCell ReserveType(const Generation& compile, const SyntaxNode& type, ValueKind family) {
     WorldDatabase& database = compile.database;
     const bool isMob = family == ValueKind::kMobType;
@@ -94,7 +102,7 @@ ValueCell ReserveType(const Generation& compile, const SyntaxNode& type, ValueKi
     return cell;
 }
 
-std::optional<TypeInitRecord> DefineType(const Generation& compile, const SyntaxNode& type) {
+std::optional<TypeInitRecord> DefineType(const Generation& compile, const SyntaxNode& type, MouseFlagTable& mouse) {
     std::vector<ProcId> procs;
     std::vector<ProcId> verbs;
     if (CollectTypeProcs(compile, type, &procs, &verbs)) return std::nullopt;
@@ -103,7 +111,7 @@ std::optional<TypeInitRecord> DefineType(const Generation& compile, const Syntax
     WorldDatabase& database = compile.database;
     const TypeId id = TypeIdOfNode(compile, type);
     if (id == kNoId) return body;
-    TypeRecord record = DefaultRecord(compile.tree, type);
+    TypeRecord record = DefaultRecord(compile.tree, type, mouse);
     record.path = database.types[id].path;
     record.overrides = StoreKeyedValues(compile, body.overrides);
     record.declarations = MakeIdArrayFromList(compile.database, compile.report, body.declarations);
