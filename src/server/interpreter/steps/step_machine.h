@@ -29,8 +29,11 @@ ORVAK_INLINE bool NeedsCounting(Value value) {
     return !value.IsNumber() && IsCounted(value.tag);
 }
 
-/// The operand's value with a reference of its own.
+/// The operand's value with a reference of its own. A number is read as its tag and its bits apart, as the step
+/// before may have just written them apart: a load of both at once would wait for those stores to reach the cache.
 ORVAK_INLINE Value Take(Value& slot, bool consumes) {
+    if (slot.IsNumber()) [[likely]]
+        return MakeNumberValue(slot.AsNumber());
     const Value value = slot;
     if (NeedsCounting(value)) consumes ? void(slot = kNullValue) : ValueIncRef(value);
     return value;
