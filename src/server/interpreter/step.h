@@ -25,6 +25,7 @@ using NumberFunction = float (*)(float, float);
 #define ORVAK_STEP_KINDS(X)                                                                                 \
     X(General)           /* a = handler(arguments)                                                       */ \
     X(Move)              /* a = b                                                                        */ \
+    X(MoveConstantText)  /* the same for a constant b that is a text never deleted, which needs no count */ \
     X(Drop)              /* releases a                                                                   */ \
     X(LoadConstant)      /* a = constant                                                                 */ \
     X(LoadGlobal)        /* a = global var `id`                                                          */ \
@@ -37,6 +38,7 @@ using NumberFunction = float (*)(float, float);
     X(UpdateField)       /* the same, for `+=` or `-=` after it and the store of the sum back into the   */ \
                          /* var, which it carries out when both are numbers                              */ \
     X(StoreField)        /* b becomes the chain object; its var `id` = c                                 */ \
+    X(StoreConstantText) /* the same for a constant c that is a text never deleted, which needs no count */ \
     X(LoadElement)       /* a = b[c]                                                                     */ \
     X(LoadRow)           /* the same, when the next step reads or writes an element of a                 */ \
     X(LoadRowPastSum)    /* the same for the step after the next, which adds or subtracts for its index  */ \

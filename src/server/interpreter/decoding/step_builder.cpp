@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "server/interpreter/instructions/data/references.h"
+#include "server/model/tables/values/strings.h"
 
 namespace orvak::server {
 namespace {
@@ -15,7 +16,7 @@ bool MayFillRegisters(const Step& step, const StepInfo& info) {
     const bool writesRegister = step.a >= kDotSlot && step.a < kFirstLocalSlot;
     const bool setsChain = step.kind == kLoadField || step.kind == kSwitchOnField || step.kind == kTestField ||
                            step.kind == kUpdateField || step.kind == kLoadLength || step.kind == kStoreField ||
-                           step.kind == kCallMethod;
+                           step.kind == kStoreConstantText || step.kind == kCallMethod;
     const bool pointsAtDot = info.handler == PointToSlot && step.id == kDotSlot;
     return writesRegister || setsChain || pointsAtDot;
 }
@@ -45,7 +46,8 @@ void ChooseRegistersToClear(DecodedProc& proc) {
 bool FindsMember(StepKind kind) {
     using enum StepKind;
     return kind == kLoadField || kind == kSwitchOnField || kind == kTestField || kind == kUpdateField ||
-           kind == kStoreField || kind == kCallMethod || kind == kCallParent || kind == kNew;
+           kind == kStoreField || kind == kStoreConstantText || kind == kCallMethod || kind == kCallParent ||
+           kind == kNew;
 }
 
 void ForgetMemberTypes(DecodedProc& proc) {
@@ -79,9 +81,24 @@ void StepBuilder::Finish() {
         }
     }
     HandCasesToSwitches(proc);
+    MarkConstantTexts();
     ChooseRegistersToClear(proc);
     ForgetMemberTypes(proc);
     proc.entry = proc.steps.data();
+}
+
+bool StepBuilder::IsConstantText(SlotIndex slot) const {
+    const std::optional<Value> constant = ConstantIn(slot);
+    return constant && constant->IsString() && GetStringEntry(constant->datum).permanent;
+}
+
+void StepBuilder::MarkConstantTexts() {
+    // A text that is never deleted keeps its count near a mark that it goes back to whenever it would reach its last
+    // release, so a slot can hold it without one, and a copy of it needs none.
+    for (Step& step : proc.steps) {
+        if (step.kind == StepKind::kMove && IsConstantText(step.b)) step.kind = StepKind::kMoveConstantText;
+        if (step.kind == StepKind::kStoreField && IsConstantText(step.c)) step.kind = StepKind::kStoreConstantText;
+    }
 }
 
 void StepBuilder::PushCopyOf(SlotIndex slot) {

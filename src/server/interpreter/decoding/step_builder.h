@@ -111,6 +111,9 @@ private:
     };
 
     bool CanChangeLast() const { return proc.steps.size() > firstChangeable; }
+    bool IsConstantText(SlotIndex slot) const;
+    /// Lets the moves and var writes of constant texts that are never deleted do without counting them.
+    void MarkConstantTexts();
     void EmitMove(SlotIndex to, Operand from);
     void SettleAt(uint32_t depth);
     WithdrawnStep WithdrawLast();

@@ -13,6 +13,7 @@ struct VariableSteps : StepMachine {
     using StepMachine::StepMachine;
 
     ORVAK_INLINE void Move() { Yield(TakeB()); }
+    ORVAK_INLINE void MoveConstantText() { Yield(B()); }
 
     ORVAK_INLINE void Drop() {
         Release(A());
@@ -134,14 +135,18 @@ struct VariableSteps : StepMachine {
         list ? Yield(MakeNumberValue(static_cast<float>(list->length))) : General();
     }
 
-    ORVAK_INLINE void StoreField() {
+    ORVAK_INLINE void StoreField() { StoreFieldCounting<true>(); }
+    ORVAK_INLINE void StoreConstantText() { StoreFieldCounting<false>(); }
+
+    template <bool kCountsC>
+    ORVAK_INLINE void StoreFieldCounting() {
         Object* object = ChainObjectOfB();
         TypeVar* var = object ? FindVar(object->type) : nullptr;
         Value* slot = var ? FindPlainSlot(*object, *var) : nullptr;
         if (!slot && var) [[unlikely]]
             slot = MakePlainSlot(*object, *var);
         if (!slot) return General();
-        Store(*slot, TakeC());
+        Store(*slot, kCountsC ? TakeC() : C());
         ++pc;
     }
 };

@@ -48,6 +48,18 @@ TEST_F(RefCounts, FaultsAreReported) {
     EXPECT_NE(GetListRecord(kTempList), nullptr);
 }
 
+TEST_F(RefCounts, APermanentTextOutlivesReleasesWithoutReferences) {
+    // Code may hold a constant text without a reference of its own, so its releases can outnumber its references.
+    const StringId text = InternPermanentString("kept");
+    const Value value = MakeStringValue(text);
+    world.strings.Find(text)->refCount = 3;
+    for (int release = 0; release < 5; ++release) ValueDecRef(value);
+    EXPECT_EQ(world.strings.Find(text)->refCount, kPermanentStringCount - 2);
+    EXPECT_EQ(GetRefCount(value), 0u);
+    EXPECT_EQ(GetStringEntry(text).View(), "kept");
+    EXPECT_EQ(reports, "");
+}
+
 TEST_F(RefCounts, ALongChainIsFreedWithoutDeepRecursion) {
     const StringId next = DeclareVar(datum, "following");
     OwnedValue head;
