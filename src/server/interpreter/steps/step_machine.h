@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <span>
 #include <utility>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "server/interpreter/step.h"
 #include "server/model/map/turfs.h"
@@ -116,22 +121,24 @@ ORVAK_INLINE bool AreEqual(Value left, Value right) {
     return left.IsNumber() && right.IsNumber() ? left.AsNumber() == right.AsNumber() : left == right;
 }
 
-/// Whether the index lies in [1, 2^31), where a position may. Floats of one sign are ordered as their bits, and the
-/// bits of a negative one or of NaN lie outside that stretch, so one comparison of the bits tells.
-ORVAK_INLINE bool MayBePosition(float index) {
-    constexpr uint32_t kOne = std::bit_cast<uint32_t>(1.0f);
-    constexpr uint32_t kPastLast = std::bit_cast<uint32_t>(kTwoToThe31);
-    return std::bit_cast<uint32_t>(index) - kOne < kPastLast - kOne;
+/// The whole part of a number as the processor cuts it: `INT32_MIN` for NaN and for what an `int32_t` cannot hold,
+/// where C++ leaves a conversion undefined.
+ORVAK_INLINE int32_t TruncateAsProcessor(float number) {
+#if defined(__SSE__)
+    return _mm_cvtt_ss2si(_mm_set_ss(number));
+#else
+    return number > -kTwoToThe31 && number < kTwoToThe31 ? static_cast<int32_t>(number) : INT32_MIN;
+#endif
 }
 
-/// Null when the index is no position in the list.
+/// Null when the index is no position in the list. The whole part of a position lies in [1, length]; less one and
+/// unsigned, anything else, `INT32_MIN` among them, is no less than the length, so one comparison tells.
 ORVAK_INLINE Value* ItemAt(const ListRecord& list, float index) {
-    if (!MayBePosition(index)) return nullptr;
-    const auto position = static_cast<uint32_t>(static_cast<int32_t>(index));
-    if (position > list.length) return nullptr;
+    const uint32_t offset = static_cast<uint32_t>(TruncateAsProcessor(index)) - 1;
+    if (offset >= list.length) return nullptr;
     // A list with items has room for them.
     if (!list.items) __builtin_unreachable();
-    return list.items + position - 1;
+    return list.items + offset;
 }
 
 /// The running frame and its step, which live in registers. Each step is a function that leaves them at the next one;
