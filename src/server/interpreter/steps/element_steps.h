@@ -22,7 +22,7 @@ struct ElementSteps : VariableSteps {
     /// association, so items are written only in a list without associations, and loops that read it in place are
     /// told by the handler.
     ORVAK_INLINE static bool WritesItemsInPlace(const ListRecord& list) {
-        return list.associations.IsEmpty() && list.walkers == 0;
+        return (list.associations.Size() | list.walkers) == 0;  // one test, with no branch between the two
     }
 
     /// The place of an element that the loop writes by itself.
