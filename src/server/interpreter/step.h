@@ -37,6 +37,7 @@ using NumberFunction = float (*)(float, float);
                          /* both operands are numbers                                                    */ \
     X(UpdateField)       /* the same, for `+=` or `-=` after it and the store of the sum back into the   */ \
                          /* var, which it carries out when both are numbers                              */ \
+    X(UpdateFieldKeeping) /* the same where the sum is kept as well, copied by a `Move` before the store  */ \
     X(StoreField)        /* b becomes the chain object; its var `id` = c                                 */ \
     X(StoreConstantText) /* the same for a constant c that is a text never deleted, which needs no count */ \
     X(LoadElement)       /* a = b[c]                                                                     */ \

@@ -15,8 +15,8 @@ bool MayFillRegisters(const Step& step, const StepInfo& info) {
     using enum StepKind;
     const bool writesRegister = step.a >= kDotSlot && step.a < kFirstLocalSlot;
     const bool setsChain = step.kind == kLoadField || step.kind == kSwitchOnField || step.kind == kTestField ||
-                           step.kind == kUpdateField || step.kind == kLoadLength || step.kind == kStoreField ||
-                           step.kind == kStoreConstantText || step.kind == kCallMethod;
+                           step.kind == kUpdateField || step.kind == kUpdateFieldKeeping || step.kind == kLoadLength ||
+                           step.kind == kStoreField || step.kind == kStoreConstantText || step.kind == kCallMethod;
     const bool pointsAtDot = info.handler == PointToSlot && step.id == kDotSlot;
     return writesRegister || setsChain || pointsAtDot;
 }
@@ -46,8 +46,8 @@ void ChooseRegistersToClear(DecodedProc& proc) {
 bool FindsMember(StepKind kind) {
     using enum StepKind;
     return kind == kLoadField || kind == kSwitchOnField || kind == kTestField || kind == kUpdateField ||
-           kind == kStoreField || kind == kStoreConstantText || kind == kCallMethod || kind == kCallParent ||
-           kind == kNew;
+           kind == kUpdateFieldKeeping || kind == kStoreField || kind == kStoreConstantText || kind == kCallMethod ||
+           kind == kCallParent || kind == kNew;
 }
 
 void ForgetMemberTypes(DecodedProc& proc) {

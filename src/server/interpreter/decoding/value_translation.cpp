@@ -106,25 +106,36 @@ void ValueTranslation::Update(const Place& variable, bool keepsResult) {
     EmitOperator({old, builder.Pop()});
     builder.PushResult();
     const uint32_t operatorStep = builder.LastIndex();
-    if (keepsResult) return StoreKeeping(variable);
+    if (keepsResult) {
+        StoreKeeping(variable);
+        return FuseFieldUpdate(operatorStep, true);
+    }
     references.Store(variable);
     builder.BranchHereFrom(operatorStep);
-    FuseFieldUpdate(operatorStep);
+    FuseFieldUpdate(operatorStep, false);
 }
 
-void ValueTranslation::FuseFieldUpdate(uint32_t operatorStep) {
+void ValueTranslation::FuseFieldUpdate(uint32_t operatorStep, bool keepsResult) {
     using enum StepKind;
-    if (operatorStep == 0 || operatorStep + 1 != builder.LastIndex()) return;
+    const uint32_t storeStep = operatorStep + (keepsResult ? 2 : 1);
+    if (operatorStep == 0 || storeStep != builder.LastIndex()) return;
     Step& load = proc.steps[operatorStep - 1];
     const Step& operation = proc.steps[operatorStep];
-    const Step& store = proc.steps[operatorStep + 1];
+    const Step& copy = proc.steps[operatorStep + 1];
+    const Step& store = proc.steps[storeStep];
+    // What is kept stays where the operator leaves it, and the store takes the copy.
+    const bool keeps = copy.kind == kMove && copy.b == operation.a && !copy.flags.Has(StepFlag::kConsumesB) &&
+                       store.c == copy.a && copy.a != operation.a;
+    const SlotIndex stored = keepsResult ? copy.a : operation.a;
     const bool isSum = operation.kind == kAdd || operation.kind == kSubtract;
     const bool readsVarFirst = operation.b == load.a && operation.c != load.a;
     // The read leaves its object as the chain object, where the write may find it.
     const bool sameObject = store.b == load.b || store.b == kChainSlot;
-    const bool writesItBack = store.kind == kStoreField && store.id == load.id && sameObject &&
-                              store.c == operation.a && !load.flags.Has(StepFlag::kConsumesB);
-    if (load.kind == kLoadField && isSum && readsVarFirst && writesItBack) load.kind = kUpdateField;
+    const bool writesItBack = store.kind == kStoreField && store.id == load.id && sameObject && store.c == stored &&
+                              !load.flags.Has(StepFlag::kConsumesB) && (!keepsResult || keeps);
+    if (load.kind == kLoadField && isSum && readsVarFirst && writesItBack) {
+        load.kind = keepsResult ? kUpdateFieldKeeping : kUpdateField;
+    }
 }
 
 void ValueTranslation::UpdateSlot(const Place& variable, bool keepsResult) {

@@ -32,7 +32,7 @@ protected:
     void Update(const Place& variable, bool keepsResult = false);
     void UpdateSlot(const Place& variable, bool keepsResult);
     /// Lets the read of a declared var that is added to or subtracted from carry out the sum and its store.
-    void FuseFieldUpdate(uint32_t operatorStep);
+    void FuseFieldUpdate(uint32_t operatorStep, bool keepsResult);
     void Increment();
 };
 

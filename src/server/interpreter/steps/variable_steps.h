@@ -115,7 +115,14 @@ struct VariableSteps : StepMachine {
 
     /// A `LoadField` whose var the next step adds to or subtracts from, and the step after that writes back. When
     /// the var holds a number in the object and the other operand is one, it does all three.
-    ORVAK_INLINE void UpdateField() {
+    ORVAK_INLINE void UpdateField() { UpdateFieldKept<false>(); }
+
+    /// The same where the sum is kept in the slot of the operator's result, for the `Move` after it copies that for
+    /// the store, as `--patience` does in `if(--patience <= 0)`.
+    ORVAK_INLINE void UpdateFieldKeeping() { UpdateFieldKept<true>(); }
+
+    template <bool kKeeps>
+    ORVAK_INLINE void UpdateFieldKept() {
         Object* object = ChainObjectOfB();
         TypeVar* var = object ? FindVar(object->type) : nullptr;
         if (!var) [[unlikely]]
@@ -126,8 +133,10 @@ struct VariableSteps : StepMachine {
         if (!slot || !slot->IsNumber() || !operand.IsNumber()) return YieldCopy(ReadVar(*object, *var));
         const float old = slot->AsNumber();
         const float change = operand.AsNumber();
-        *slot = MakeNumberValue(operation.kind == StepKind::kAdd ? old + change : old - change);
-        pc += 3;
+        const Value sum = MakeNumberValue(operation.kind == StepKind::kAdd ? old + change : old - change);
+        *slot = sum;
+        if constexpr (kKeeps) Store(frame->Slots()[operation.a], sum);
+        pc += kKeeps ? 4 : 3;
     }
 
     ORVAK_INLINE void LoadLength() {
