@@ -38,13 +38,16 @@ AccessPathId AccessPathTable::Intern(std::span<const AccessStep> steps) {
         for (const uint32_t word : {step.id, step.flags.Bits(), type}) hash = InternIndex::Mix(hash, word);
     }
     const auto matches = [&](AccessPathId id) { return std::ranges::equal(paths[id], steps); };
+    Recent& last = recent[hash % kRecentPaths];
+    if (last.id != kNoId && last.hash == hash && matches(last.id)) return last.id;
     const auto add = [&] {
         if (paths.size() == kNoId) paths.emplace_back();
         auto* kept = static_cast<AccessStep*>(stepMemory->allocate(steps.size_bytes(), alignof(AccessStep)));
         paths.emplace_back(kept, std::ranges::copy(steps, kept).out);
         return static_cast<AccessPathId>(paths.size() - 1);
     };
-    return index.FindOrAdd(hash, matches, add);
+    last = {hash, index.FindOrAdd(hash, matches, add)};
+    return last.id;
 }
 
 const AccessPath* AccessPathTable::Get(AccessPathId id) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -49,6 +50,15 @@ private:
     std::unique_ptr<std::pmr::monotonic_buffer_resource> stepMemory =
         std::make_unique<std::pmr::monotonic_buffer_resource>();
     InternIndex index;
+
+    /// The paths interned last, by a few bits of their hash: the code of a proc names the same few again and again,
+    /// and these are at hand where the index of a large project is not.
+    struct Recent {
+        uint32_t hash = 0;
+        AccessPathId id = kNoId;
+    };
+    static constexpr size_t kRecentPaths = 256;
+    std::array<Recent, kRecentPaths> recent{};
 };
 
 /// The access path of a node of kind `kVarRef`, from the compile's table; null for any other.
