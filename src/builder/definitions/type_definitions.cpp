@@ -76,11 +76,10 @@ IdArrayId StoreKeyedValues(const Generation& compile, std::span<const KeyedValue
 /// A client only sends the mouse events that some proc of the type is there to take.
 AppearanceFlags MouseFlagTable::Of(SyntaxTree& tree, const SyntaxNode& type) {
     if (type.IsRoot()) return {};
-    if (const auto found = known.find(&type); found != known.end()) return found->second;
+    if (const AppearanceFlags* found = known.Find(type)) return *found;
     const SyntaxNode* parent = tree.GetParentType(type);
     const AppearanceFlags flags = OwnMouseFlags(tree, type) | (parent ? Of(tree, *parent) : AppearanceFlags{});
-    known.emplace(&type, flags);
-    return flags;
+    return known.Add(type, flags);
 }
 
 ValueCell ReserveType(const Generation& compile, const SyntaxNode& type, ValueKind family) {

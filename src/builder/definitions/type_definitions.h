@@ -1,10 +1,10 @@
 #pragma once
 
 #include <optional>
-#include <unordered_map>
 
 #include "builder/definitions/type_bodies.h"
 #include "builder/names/generation.h"
+#include "builder/names/node_table.h"
 #include "builder/syntax/syntax_node.h"
 
 namespace orvak::builder {
@@ -20,7 +20,7 @@ public:
     AppearanceFlags Of(SyntaxTree& tree, const SyntaxNode& type);
 
 private:
-    std::unordered_map<const SyntaxNode*, AppearanceFlags> known;
+    NodeTable<AppearanceFlags> known;
 };
 
 /// Stores the record of a reserved type whose children are all resolved. Nothing while it has to wait for a proc.

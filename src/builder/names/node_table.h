@@ -10,7 +10,7 @@
 
 namespace orvak::builder {
 
-/// What the name lookup keeps for some nodes of the tree, found by the node. A record never moves, and lasts as long
+/// What the compile keeps for some nodes of the tree, found by the node. A record never moves, and lasts as long
 /// as the table.
 template <typename Record>
 class NodeTable {
