@@ -183,6 +183,8 @@ public:
     SyntaxNode* operator->() const { return Get(); }
     SyntaxNode& operator*() const { return *Get(); }
     SyntaxNode* Get() const { return static_cast<SyntaxNode*>(platform::HandleSpace::FromHandle(handle)); }
+    /// For a link that is known to be set, as every link of a child array is.
+    SyntaxNode* GetSet() const { return static_cast<SyntaxNode*>(platform::HandleSpace::FromNonNullHandle(handle)); }
 
 private:
     uint32_t handle = 0;
@@ -201,8 +203,8 @@ public:
     ChildIterator() = default;
     explicit ChildIterator(const NodeLink* at) : link(at) {}
 
-    SyntaxNode* operator*() const { return *link; }
-    SyntaxNode* operator[](difference_type offset) const { return link[offset]; }
+    SyntaxNode* operator*() const { return link->GetSet(); }
+    SyntaxNode* operator[](difference_type offset) const { return link[offset].GetSet(); }
     ChildIterator& operator++() { return ++link, *this; }
     ChildIterator operator++(int) { return ChildIterator(link++); }
     ChildIterator& operator--() { return --link, *this; }
@@ -235,9 +237,9 @@ public:
     size_t size() const { return count; }
     bool empty() const { return count == 0; }
     size_t Capacity() const { return items ? size_t{1} << capacityShift : 0; }
-    SyntaxNode* operator[](size_t at) const { return data()[at]; }
-    SyntaxNode* front() const { return data()[0]; }
-    SyntaxNode* back() const { return data()[count - 1]; }
+    SyntaxNode* operator[](size_t at) const { return data()[at].GetSet(); }
+    SyntaxNode* front() const { return data()[0].GetSet(); }
+    SyntaxNode* back() const { return data()[count - 1].GetSet(); }
     /// Only to be read when the list is not empty.
     NodeLink* data() const { return static_cast<NodeLink*>(platform::HandleSpace::FromNonNullHandle(items)); }
     iterator begin() const { return ChildIterator(data()); }
