@@ -85,9 +85,10 @@ struct CallSteps : FlowSteps {
     }
 
     ORVAK_INLINE void CallMethod() {
-        const Value object = ChainToB();
+        const Object* record = ChainObjectOfB();
+        const Value object = frame->ChainObject();
         if (object.Is(ValueTag::kList)) return CallOnList(object);
-        DecodedProc* callee = FindMethod(TypeOf(object), pc->id);
+        DecodedProc* callee = FindMethod(record ? record->type : GetTurfTypeId(object), pc->id);
         if (!CanEnter(callee)) return General();
         ProcFrame& next = PassArguments(*callee);
         ValueIncRef(next.Src() = object);
