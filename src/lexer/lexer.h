@@ -256,6 +256,8 @@ private:
     bool ScanOperator(LexToken& token);
     bool ScanLiteral(LexToken& token);
     bool ScanWord(LexToken& token, int& expansionsLeft);
+    /// Out of line, so that reading a plain word stays short.
+    [[gnu::noinline]] bool ExpandMacro(Symbol word, int& expansionsLeft);
     Symbol ReadWord();
     Symbol ReadEscapedWord();
     void AbandonExpansions(const char* reason);

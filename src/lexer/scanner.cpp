@@ -266,23 +266,27 @@ void QXLexer::SkipUnexpectedCharacter() {
 bool QXLexer::ScanWord(LexToken& token, int& expansionsLeft) {
     BeginToken(token, TokenKind::kWord);
     token.symbol = ReadWord();
-    if (!modes.expandsMacros || !preprocessor->MayReplace(token.symbol)) return true;
+    return !modes.expandsMacros || !preprocessor->MayReplace(token.symbol) ||
+           !ExpandMacro(token.symbol, expansionsLeft);
+}
 
-    std::optional<MacroReplacement> replacement = preprocessor->GetMacroReplacement(token.symbol);
-    if (!replacement) return true;
+/// Whether the word was a macro, whose expansion is now the input.
+bool QXLexer::ExpandMacro(Symbol word, int& expansionsLeft) {
+    std::optional<MacroReplacement> replacement = preprocessor->GetMacroReplacement(word);
+    if (!replacement) return false;
     if (inputCount >= kMaxInputs) {
         AbandonExpansions("infinitely recursive macro suspected");
-        return true;
+        return false;
     }
     if (--expansionsLeft == 0 || replacement->computed.size() > kMaxExpansionSize) {
         AbandonExpansions("macro recursion level too deep");
-        return true;
+        return false;
     }
     Input& input = PushInput(line, file, true);
     input.isExpansion = true;
     input.ownedText = std::move(replacement->computed);
     StartReading(input, input.ownedText.empty() ? replacement->stored : input.ownedText);
-    return false;
+    return true;
 }
 
 /// What is left of a runaway expansion could take for ever to read.
