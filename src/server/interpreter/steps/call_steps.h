@@ -85,13 +85,15 @@ struct CallSteps : FlowSteps {
     }
 
     ORVAK_INLINE void CallMethod() {
-        const Object* record = ChainObjectOfB();
+        Object* record = ChainObjectOfB();
         const Value object = frame->ChainObject();
         if (object.Is(ValueTag::kList)) return CallOnList(object);
         DecodedProc* callee = FindMethod(record ? record->type : GetTurfTypeId(object), pc->id);
         if (!CanEnter(callee)) return General();
         ProcFrame& next = PassArguments(*callee);
-        ValueIncRef(next.Src() = object);
+        // Nothing since the record was found has let go of anything.
+        next.Src() = object;
+        record ? void(++record->refCount) : ValueIncRef(object);
         Enter(next, CallFlag::kProcs, 0);
     }
 
@@ -125,10 +127,13 @@ struct CallSteps : FlowSteps {
         const CallFlags flags = InheritedFlags(*frame);
         const auto level = static_cast<uint8_t>(frame->parentLevel + 1);
         if (flags != CallFlag::kProcs || level == 0) return General();
-        DecodedProc* callee = FindParent(TypeOf(frame->Src()), level);
+        Object* record = ObjectOf(frame->Src());
+        DecodedProc* callee = FindParent(record ? record->type : GetTurfTypeId(frame->Src()), level);
         if (!CanEnter(callee)) return General();
         ProcFrame& next = Has(StepFlag::kOwnArguments) ? CopyOwnArguments(*callee) : PassArguments(*callee);
-        ValueIncRef(next.Src() = frame->Src());
+        // The running frame holds its `src`, and nothing has let go of anything since its record was found.
+        next.Src() = frame->Src();
+        record ? void(++record->refCount) : ValueIncRef(next.Src());
         Enter(next, flags, level);
     }
 
