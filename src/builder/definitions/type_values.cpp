@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <ranges>
-#include <unordered_map>
 #include <vector>
 
 #include "builder/database/compile_options.h"
@@ -15,6 +14,7 @@
 #include "builder/definitions/world_values.h"
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/names/constants.h"
+#include "builder/names/node_table.h"
 #include "builder/syntax/syntax_tree.h"
 #include "utils/numbers/conversions.h"
 #include "utils/strings/unicode/utf8.h"
@@ -268,9 +268,14 @@ void TypeCompleter::AddPlainPop() const {
 
 void GenerateTypeInitValues(const Generation& compile, std::span<TypeInitRecord> bodies, PublicSymbols& publics,
                             ZalkBuilder& host) {
-    std::unordered_map<const SyntaxNode*, const TypeInitRecord*> bodiesByNode;
+    NodeTable<const TypeInitRecord*> bodiesByNode;
     for (const TypeInitRecord& body : bodies) {
-        if (!body.builtinValues.empty()) bodiesByNode[body.node] = &body;
+        if (body.builtinValues.empty()) continue;
+        if (const TypeInitRecord** known = bodiesByNode.Find(*body.node)) {
+            *known = &body;
+        } else {
+            bodiesByNode.Add(*body.node, &body);
+        }
     }
 
     std::vector<const TypeInitRecord*> lineage;
@@ -286,8 +291,7 @@ void GenerateTypeInitValues(const Generation& compile, std::span<TypeInitRecord>
 
         lineage.clear();
         for (const SyntaxNode* node = body.node; node; node = compile.tree.GetParentType(*node)) {
-            if (const auto found = bodiesByNode.find(node); found != bodiesByNode.end())
-                lineage.push_back(found->second);
+            if (const TypeInitRecord* const* found = bodiesByNode.Find(*node)) lineage.push_back(*found);
         }
         TypeCompleter completer(compile, body, *type, publics, host);
         for (const TypeInitRecord* source : std::views::reverse(lineage)) completer.Apply(*source);
