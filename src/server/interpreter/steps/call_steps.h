@@ -84,16 +84,27 @@ struct CallSteps : FlowSteps {
         return callee;
     }
 
+    /// The object's record, found once as it becomes the chain object, gives its type and counts it as `src`; a value
+    /// without a record goes another way, so that this one tests for none once.
     ORVAK_INLINE void CallMethod() {
-        Object* record = ChainObjectOfB();
-        const Value object = frame->ChainObject();
-        if (object.Is(ValueTag::kList)) return CallOnList(object);
-        DecodedProc* callee = FindMethod(record ? record->type : GetTurfTypeId(object), pc->id);
+        Object* object = ChainObjectOfB();
+        if (!object) [[unlikely]]
+            return CallOnOther(frame->ChainObject());
+        DecodedProc* callee = FindMethod(object->type, pc->id);
         if (!CanEnter(callee)) return General();
         ProcFrame& next = PassArguments(*callee);
-        // Nothing since the record was found has let go of anything.
-        next.Src() = object;
-        record ? void(++record->refCount) : ValueIncRef(object);
+        next.Src() = frame->ChainObject();
+        ++object->refCount;
+        Enter(next, CallFlag::kProcs, 0);
+    }
+
+    /// A method of a list, a turf or anything else that has no object record.
+    ORVAK_INLINE void CallOnOther(Value target) {
+        if (target.Is(ValueTag::kList)) return CallOnList(target);
+        DecodedProc* callee = FindMethod(TypeOf(target), pc->id);
+        if (!CanEnter(callee)) return General();
+        ProcFrame& next = PassArguments(*callee);
+        ValueIncRef(next.Src() = target);
         Enter(next, CallFlag::kProcs, 0);
     }
 
