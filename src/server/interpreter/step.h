@@ -87,6 +87,7 @@ using NumberFunction = float (*)(float, float);
     X(CallGlobal)        /* a = proc `id` with `count` arguments from c on                               */ \
     X(CallReference)     /* the same for the proc that is the first of those, read from b                */ \
     X(CallMethod)        /* the same for the proc named `id` of b, which becomes the chain object        */ \
+    X(CallMethodReading) /* the same with one argument, read from c where it lies                        */ \
     X(CallParent)        /* the same for the proc that this one overrides                                */ \
     X(New)               /* a = a new datum of the type in c, whose `New` is called with what follows c  */ \
     X(Return)            /* ends the proc with b; of the slots after `usr`, only those from a to c hold  */ \

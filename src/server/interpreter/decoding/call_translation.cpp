@@ -5,7 +5,9 @@
 namespace orvak::server {
 
 void CallTranslation::CallThroughReference() {
-    builder.Settle(item->pops);
+    // Where the reference takes only one value, its call reads it where it lies: nothing that the reference does
+    // before the call writes a local, an argument or a constant.
+    if (item->pops != 1) builder.Settle(item->pops);
     references.Load(references.Resolve(operands));
     if (item->opcode == Opcode::kCallPathStmt) builder.Drop();
 }

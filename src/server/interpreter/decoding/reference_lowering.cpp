@@ -193,7 +193,11 @@ void ReferenceLowering::Call(const Place& place) {
         builder.EmitGeneral(place.callsVerb ? onVerb : CallMethodWithArglist, place.argumentCount).id = place.id;
     } else {
         const Operand object = builder.TakeChainOperand();
-        builder.EmitCall(StepKind::kCallMethod, CallMethod, place.argumentCount).id = place.id;
+        // A method of one local or constant, as `guard.Think(noise)`, reads it where it lies.
+        const bool readsArgument = place.argumentCount == 1 && builder.TopIsStandIn();
+        Step& call = readsArgument ? builder.EmitCallReadingOnly(StepKind::kCallMethodReading, CallMethod)
+                                   : builder.EmitCall(StepKind::kCallMethod, CallMethod, place.argumentCount);
+        call.id = place.id;
         builder.SetB(object);
     }
     builder.PushResult();

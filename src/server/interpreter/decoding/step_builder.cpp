@@ -16,7 +16,8 @@ bool MayFillRegisters(const Step& step, const StepInfo& info) {
     const bool writesRegister = step.a >= kDotSlot && step.a < kFirstLocalSlot;
     const bool setsChain = step.kind == kLoadField || step.kind == kSwitchOnField || step.kind == kTestField ||
                            step.kind == kUpdateField || step.kind == kUpdateFieldKeeping || step.kind == kLoadLength ||
-                           step.kind == kStoreField || step.kind == kStoreConstantText || step.kind == kCallMethod;
+                           step.kind == kStoreField || step.kind == kStoreConstantText || step.kind == kCallMethod ||
+                           step.kind == kCallMethodReading;
     const bool pointsAtDot = info.handler == PointToSlot && step.id == kDotSlot;
     return writesRegister || setsChain || pointsAtDot;
 }
@@ -47,7 +48,7 @@ bool FindsMember(StepKind kind) {
     using enum StepKind;
     return kind == kLoadField || kind == kSwitchOnField || kind == kTestField || kind == kUpdateField ||
            kind == kUpdateFieldKeeping || kind == kStoreField || kind == kStoreConstantText || kind == kCallMethod ||
-           kind == kCallParent || kind == kNew;
+           kind == kCallMethodReading || kind == kCallParent || kind == kNew;
 }
 
 void ForgetMemberTypes(DecodedProc& proc) {
@@ -192,6 +193,18 @@ Step& StepBuilder::EmitCallReadingFirst(StepKind kind, InstructionHandler handle
     call.b = first;
     if (first != firstPlace) {
         LastInfo().inputs[0] = {first, false};
+        LastInfo().inputCount = 1;
+    }
+    return call;
+}
+
+Step& StepBuilder::EmitCallReadingOnly(StepKind kind, InstructionHandler handler) {
+    const SlotIndex place = StackSlot(Depth() - 1);
+    const SlotIndex argument = std::exchange(stack.back(), place);
+    Step& call = EmitCall(kind, handler, 1);
+    call.c = argument;
+    if (argument != place) {
+        LastInfo().inputs[0] = {argument, false};
         LastInfo().inputCount = 1;
     }
     return call;

@@ -59,6 +59,12 @@ public:
     /// place of the stack, where only the handler, if it is called, finds it gathered.
     Step& EmitCallReadingFirst(StepKind kind, InstructionHandler handler, uint32_t count);
 
+    /// Whether the top of the stack is a local, an argument or a constant that stands in for it.
+    bool TopIsStandIn() const { return stack.back() != StackSlot(Depth() - 1); }
+
+    /// A call of one value, the top of the stack, read in c where it lies as `EmitCallReadingFirst` reads its first.
+    Step& EmitCallReadingOnly(StepKind kind, InstructionHandler handler);
+
     /// A step of the dispatch loop. Without a quick way it calls `handler` on `inputs`.
     Step& Emit(StepKind kind, InstructionHandler handler = nullptr, std::initializer_list<Operand> inputs = {});
 

@@ -18,13 +18,19 @@ struct CallSteps : FlowSteps {
         return callee && callStack.depth < callStack.quickCallDepth;
     }
 
-    /// A frame for the callee, into which the step's arguments have been moved, from the `first` on.
-    ORVAK_INLINE ProcFrame& PassArguments(DecodedProc& callee, uint32_t first = 0) const {
+    /// Where a call step finds its arguments: moved to the places of the stack from c on, or its one read in c.
+    enum class ArgumentPlace : uint8_t { kOnStack, kReadInPlace };
+
+    /// A frame for the callee, into which the step's arguments have been moved, from the `first` on; one read in
+    /// place is copied.
+    ORVAK_INLINE ProcFrame& PassArguments(DecodedProc& callee, uint32_t first = 0,
+                                          ArgumentPlace arguments = ArgumentPlace::kOnStack) const {
         const uint32_t count = pc->count - first;
         ProcFrame& next = NewFrame(callee, count);
         Value* from = &C() + first;
         Value* to = next.Slots() + callee.firstArgumentSlot;
-        for (Value* const end = to + count; to != end; ++from, ++to) *to = Take(*from, true);
+        const bool consumes = arguments == ArgumentPlace::kOnStack;
+        for (Value* const end = to + count; to != end; ++from, ++to) *to = Take(*from, consumes);
         return next;
     }
 
@@ -89,7 +95,7 @@ struct CallSteps : FlowSteps {
     ORVAK_INLINE void CallMethod() {
         Object* object = ChainObjectOfB();
         if (!object) [[unlikely]]
-            return CallOnOther(frame->ChainObject());
+            return CallOnOther(frame->ChainObject(), ArgumentPlace::kOnStack);
         DecodedProc* callee = FindMethod(object->type, pc->id);
         if (!CanEnter(callee)) return General();
         ProcFrame& next = PassArguments(*callee);
@@ -98,21 +104,35 @@ struct CallSteps : FlowSteps {
         Enter(next, CallFlag::kProcs, 0);
     }
 
+    /// The same with the one argument copied from where it lies.
+    ORVAK_INLINE void CallMethodReading() {
+        Object* object = ChainObjectOfB();
+        if (!object) [[unlikely]]
+            return CallOnOther(frame->ChainObject(), ArgumentPlace::kReadInPlace);
+        DecodedProc* callee = FindMethod(object->type, pc->id);
+        if (!CanEnter(callee)) return General();
+        ProcFrame& next = NewFrame(*callee, 1);
+        next.Slots()[callee->firstArgumentSlot] = Take(C(), false);
+        next.Src() = frame->ChainObject();
+        ++object->refCount;
+        Enter(next, CallFlag::kProcs, 0);
+    }
+
     /// A method of a list, a turf or anything else that has no object record.
-    ORVAK_INLINE void CallOnOther(Value target) {
-        if (target.Is(ValueTag::kList)) return CallOnList(target);
+    ORVAK_INLINE void CallOnOther(Value target, ArgumentPlace arguments) {
+        if (target.Is(ValueTag::kList)) return CallOnList(target, arguments);
         DecodedProc* callee = FindMethod(TypeOf(target), pc->id);
         if (!CanEnter(callee)) return General();
-        ProcFrame& next = PassArguments(*callee);
+        ProcFrame& next = PassArguments(*callee, 0, arguments);
         ValueIncRef(next.Src() = target);
         Enter(next, CallFlag::kProcs, 0);
     }
 
-    ORVAK_INLINE void CallOnList(Value list) {
+    ORVAK_INLINE void CallOnList(Value list, ArgumentPlace arguments) {
         const bool isQuick = (pc->id == FixedName::kAdd && pc->count == 1 && Append(list, C())) ||
                              (pc->id == FixedName::kSwap && pc->count == 2 && SwapItems(list, &C()));
         if (!isQuick) return General();
-        Release(C());
+        if (arguments == ArgumentPlace::kOnStack) Release(C());
         Yield(kNullValue);
     }
 
