@@ -14,14 +14,12 @@ namespace {
 constexpr uint32_t kSmallestCapacity = 4;
 
 bool MoveItemsTo(ListRecord& list, uint32_t capacity) {
-    Value* items = nullptr;
     try {
-        items = BlockPool::Allocate<Value>(capacity);
+        list.items = BlockPool::Resize(list.items, list.capacity, capacity, list.length);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    std::uninitialized_copy_n(list.items, list.length, items);
-    BlockPool::Free(std::exchange(list.items, items), std::exchange(list.capacity, capacity));
+    list.capacity = capacity;
     return true;
 }
 
@@ -38,6 +36,14 @@ bool IsAmongItems(ListRecord& list, Value key) {
         if (isAt(index)) return true;
     }
     return false;
+}
+
+/// From the last item to the first, as `ValueArrayClear` does, but it leaves what has no count where it is: the
+/// items are freed after this, and a list of numbers needs no write for each.
+void ReleaseItems(std::span<Value> items) {
+    for (size_t index = items.size(); index-- > 0;) {
+        if (IsCounted(items[index].tag)) ValueClear(items[index]);
+    }
 }
 
 /// `Del` procs must not run in the order of a hash table.
@@ -143,7 +149,7 @@ void DeleteList(ListId id) {
 
     const RootedSpan items(remains.Items());
     if (!remains.associations.IsEmpty()) ReleaseByFallingKey(remains.associations);
-    ValueArrayClear(remains.Items());
+    ReleaseItems(remains.Items());
 }
 
 }  // namespace orvak::server

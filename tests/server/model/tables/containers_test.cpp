@@ -114,10 +114,18 @@ TEST(Lists, KeepTheirItemsThroughChangesOfLength) {
     TestWorld test;
     const OwnedValue list = NewList();
     ListRecord& record = *GetList(list.Get());
-    for (int number = 0; number < 100; ++number) AppendListItem(record, Number(static_cast<float>(number)));
+    // Past the pooled sizes the items are resized where they lie, and back under them moved to a pooled block.
+    constexpr int kCount = 5000;
+    for (int number = 0; number < kCount; ++number) AppendListItem(record, Number(static_cast<float>(number)));
+    bool allKept = true;
+    for (int number = 0; number < kCount; ++number)
+        allKept &= record.items[number] == Number(static_cast<float>(number));
+    EXPECT_TRUE(allKept);
 
     EXPECT_FALSE(SetValueListLength(record, UINT32_MAX));
-    EXPECT_EQ(record.items[99], Number(99));
+    EXPECT_EQ(record.items[kCount - 1], Number(kCount - 1));
+    SetValueListLength(record, 300);
+    EXPECT_EQ(record.items[299], Number(299));
     SetValueListLength(record, 2);
     SetValueListLength(record, 3);
     EXPECT_THAT(std::vector(record.items, record.items + record.length), ElementsAre(Number(0), Number(1), kNullValue));

@@ -1,5 +1,7 @@
 #include "server/model/tables/memory/block_pool.h"
 
+#include <cstring>
+
 namespace orvak::server {
 namespace {
 
@@ -29,6 +31,24 @@ void* BlockPool::Carve(size_t sizeClass) {
     usedOfNewest += size;
     ++carvedBlocks;
     return block;
+}
+
+void* BlockPool::AllocateUnpooled(size_t bytes) {
+    void* block = std::malloc(bytes == 0 ? 1 : bytes);
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+
+void* BlockPool::ResizeBytes(void* block, size_t bytes, size_t newBytes, size_t keptBytes) {
+    if (block && !IsPooled(bytes) && !IsPooled(newBytes)) {
+        void* resized = std::realloc(block, newBytes == 0 ? 1 : newBytes);
+        if (!resized) throw std::bad_alloc();
+        return resized;
+    }
+    void* moved = AllocateBytes(newBytes);
+    if (keptBytes != 0) std::memcpy(moved, block, keptBytes);
+    if (block) FreeBytes(block, bytes);
+    return moved;
 }
 
 void BlockPool::Trim() {

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <new>
+#include <type_traits>
 
 namespace orvak::server {
 
@@ -20,6 +22,17 @@ public:
     template <typename Item>
     static void Free(Item* items, size_t count) {
         if (items) FreeBytes(items, count * sizeof(Item));
+    }
+
+    /// Moves the first `kept` items of a block of `count` to one of `newCount`, and frees the old block. A block beyond
+    /// the pooled sizes that stays beyond them is grown or shrunk by the system where it lies if it can be, so that a
+    /// long list that grows neither copies its items nor touches fresh pages for them each time. Throws
+    /// `std::bad_alloc`, and then the old block is as it was.
+    template <typename Item>
+    static Item* Resize(Item* items, size_t count, size_t newCount, size_t kept) {
+        static_assert(std::is_trivially_copyable_v<Item>);
+        return static_cast<Item*>(
+            ResizeBytes(items, count * sizeof(Item), newCount * sizeof(Item), kept * sizeof(Item)));
     }
 
     /// Returns the pool's memory to the system, provided that every block has been freed.
@@ -46,7 +59,7 @@ private:
     }
 
     static void* AllocateBytes(size_t bytes) {
-        if (!IsPooled(bytes)) return ::operator new(bytes);
+        if (!IsPooled(bytes)) return AllocateUnpooled(bytes);
         FreeBlock*& head = freeBlocks[SizeClass(bytes)];
         if (!head) [[unlikely]]
             return Carve(SizeClass(bytes));
@@ -56,12 +69,15 @@ private:
     }
 
     static void FreeBytes(void* block, size_t bytes) {
-        if (!IsPooled(bytes)) return ::operator delete(block);
+        if (!IsPooled(bytes)) return std::free(block);
         FreeBlock*& head = freeBlocks[SizeClass(bytes)];
         head = new (block) FreeBlock{head};
     }
 
     static void* Carve(size_t sizeClass);
+    /// From the system's heap, which can also resize the block in place.
+    static void* AllocateUnpooled(size_t bytes);
+    static void* ResizeBytes(void* block, size_t bytes, size_t newBytes, size_t keptBytes);
 
     [[gnu::visibility("hidden")]] static inline std::array<FreeBlock*, kSizeClasses> freeBlocks{};
 };
