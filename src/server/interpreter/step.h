@@ -92,6 +92,7 @@ using NumberFunction = float (*)(float, float);
     X(New)               /* a = a new datum of the type in c, whose `New` is called with what follows c  */ \
     X(Return)            /* ends the proc with b; of the slots after `usr`, only those from a to c hold  */ \
                          /* anything                                                                     */ \
+    X(TestElement)       /* a `LoadElement` whose element only the `JumpIfTrue` after it tests           */ \
     X(Stop)              /* leaves the loop, because the running frame has an interrupt                  */
 // clang-format on
 

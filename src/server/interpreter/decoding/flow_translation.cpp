@@ -55,6 +55,7 @@ void FlowTranslation::BranchOnValue() {
     if (item->countsLoop) CountAgainstBudget();
     Jump(StepKind::kJumpIfTrue, Target(), item->sense);
     builder.SetB(condition);
+    LetReadTest();
 }
 
 void FlowTranslation::BranchInPlaceOfProducer(StepKind jumpKind) {
@@ -67,10 +68,10 @@ void FlowTranslation::BranchInPlaceOfProducer(StepKind jumpKind) {
     builder.SettleAll();
     builder.Restore(std::move(test));
     builder.SetJump(Target());
-    LetFieldTest();
+    LetReadTest();
 }
 
-void FlowTranslation::LetFieldTest() {
+void FlowTranslation::LetReadTest() {
     const uint32_t jump = builder.LastIndex();
     if (jump == 0) return;
     Step& load = proc.steps[jump - 1];
@@ -79,6 +80,9 @@ void FlowTranslation::LetFieldTest() {
                           test.kind == StepKind::kJumpIfLessOrEqual;
     const bool takesVar = test.b == load.a && test.c != load.a && test.flags.Has(StepFlag::kConsumesB);
     if (load.kind == StepKind::kLoadField && compares && takesVar) load.kind = StepKind::kTestField;
+    if (load.kind == StepKind::kLoadElement && test.kind == StepKind::kJumpIfTrue && takesVar) {
+        load.kind = StepKind::kTestElement;
+    }
 }
 
 void FlowTranslation::ShortCircuit(bool sense) {

@@ -18,8 +18,9 @@ protected:
     void JumpOnFlag(bool sense);
     void BranchOnValue();
     void BranchInPlaceOfProducer(StepKind jumpKind);
-    /// Lets the read of a declared var that the jump just made compares carry out the comparison and the jump.
-    void LetFieldTest();
+    /// Lets the read of a declared var that the jump just made compares, or of an element that it tests, carry out
+    /// the jump.
+    void LetReadTest();
     void ShortCircuit(bool sense);
     /// A null that the jump leaves behind needs no release, so one form serves whether or not it is wanted.
     void NullSafe();

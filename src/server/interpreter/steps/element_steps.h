@@ -64,6 +64,22 @@ struct ElementSteps : VariableSteps {
         element ? YieldElement(*element) : General();
     }
 
+    /// A `LoadElement` whose element the next step, a `JumpIfTrue`, only tests, as `if(!crossed[i])` does: it makes
+    /// that jump itself, and the element never passes through a slot. A counted element of an operand that this step
+    /// uses up goes to the handler, as a `LoadElement` would, so that it is still released after that operand, as
+    /// before.
+    ORVAK_INLINE void TestElement() {
+        const Value* element = QuickElement();
+        const bool isHeld =
+            element && NeedsCounting(*element) && pc->flags.Has({StepFlag::kConsumesB, StepFlag::kConsumesC});
+        if (!element || isHeld) [[unlikely]]
+            return General();
+        const bool truth = ValueIsTrue(*element);
+        DoneWithOperands();
+        ++pc;
+        JumpIf(truth);
+    }
+
     ORVAK_INLINE void LoadRow() {
         const Value* element = QuickElement();
         if (!element) return General();
