@@ -138,7 +138,7 @@ void FlashLink::HandleHello(ServerClient& client, const NetMsg& message) {
 
 /// A browser's key message is its certificate from the hub, which the certificate exchange checks.
 void FlashLink::HandleKeyMessage(ServerClient& client, NetMsg& message) {
-    const std::string_view address = client.address.empty() ? "127.0.0.1" : client.address;
+    const std::string_view address = client.address.empty() ? std::string_view("127.0.0.1") : client.address;
     const LoginState state = client.loginState;
     if (state != LoginState::kAwaitingKey && state != LoginState::kAwaitingCertificate) {
         ServerLogPrintf("ORVAK Error: unexpected key message from %.*s\n", static_cast<int>(address.size()),
