@@ -199,14 +199,15 @@ void ClientWorld::ReconcileGlides() {
 
 bool ClientWorld::TakePendingGlide(ClientMovable& movable) {
     const ClientAppearance* look = appearances.Get(ShownAppearance(movable));
-    const auto stepSize = static_cast<int>(std::abs(movable.glideSize));
+    // In floating point throughout: a world may send any glide size, and steps of any length.
+    const float stepSize = std::floor(std::fabs(movable.glideSize));
     const bool byTiles =
         stepSize == 0 || (glideRules & kTileMovement) || (look && (look->AppearanceFlags() & kTileMoverFlag));
-    const int limitX = byTiles ? 2 * geometry.iconWidth : 2 * stepSize + 1;
-    const int limitY = byTiles ? 2 * geometry.tileHeight : 2 * stepSize + 1;
+    const float limitX = byTiles ? 2.0F * static_cast<float>(geometry.iconWidth) : 2 * stepSize + 1;
+    const float limitY = byTiles ? 2.0F * static_cast<float>(geometry.tileHeight) : 2 * stepSize + 1;
     float(&pending)[2] = movable.pendingGlide;
     const bool stayed = movable.OnMap() && movable.reconciledX != kNotOnMap;
-    if (stayed && std::abs(static_cast<int>(pending[0])) < limitX && std::abs(static_cast<int>(pending[1])) < limitY) {
+    if (stayed && std::fabs(std::trunc(pending[0])) < limitX && std::fabs(std::trunc(pending[1])) < limitY) {
         if (pending[0] != 0 || pending[1] != 0) {
             movable.linger = static_cast<float>(std::max<uint32_t>(clientTicksPer100ms, 1));
             movable.glideActive = true;
