@@ -43,6 +43,10 @@ constexpr int32_t kGreetingWaitSeconds = 1;
 constexpr int32_t kGreetingWaitWithBrowsersSeconds = 10;
 constexpr std::string_view kBrowserRetry =
     "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+// What a terminal is told before a world that takes none closes its link.
+constexpr std::string_view kTerminalsRefused =
+    "This world takes no players on a terminal: it has no client/Command proc to read what they type. Join it with "
+    "pravik instead.\r\n";
 
 // In checks for silence. A terminal answers no ping.
 constexpr uint32_t kMostSilence = 2;
@@ -132,7 +136,8 @@ void ServerSideLink::RefusedUnknownStart(ByteView firstBytes) {
 bool ServerSideLink::StartTelnet(std::string_view lineEnd, ByteView firstBytes) {
     if (!AllowsTelnet()) {
         LogRefusedTerminal();
-        CloseNow();
+        WriteData(AsBytes(kTerminalsRefused));
+        Close();
     } else if (!HandOver(LinkProtocol::kTelnet,
                          {.bytes = firstBytes, .lineEnd = lineEnd, .awaitsEnter = wasGreeted && lineEnd.empty()})) {
         CloseNow();

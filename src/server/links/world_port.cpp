@@ -1,7 +1,9 @@
 #include "server/links/world_port.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "server/players/clients/client_table.h"
 #include "server/players/logins/login.h"
 #include "server/players/output/client_sending.h"
+#include "utils/strings/format.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/unicode/ascii.h"
 
@@ -47,6 +50,7 @@ struct WorldPort {
     std::optional<GoodbyeRequest> goodbye;
     bool isFixed = false;
     size_t linksSinceTidying = 0;
+    int lastListenError = 0;  ///< What the system said of the last port that would not open.
 
     ServerSideLink prototype;
     ServerSocket listener{&prototype};
@@ -83,7 +87,9 @@ void StopListening() {
 }
 
 bool Listen(uint32_t port) {
+    errno = 0;
     if (port <= kHighestPort) hosting.port = WorldListener().Open(static_cast<uint16_t>(port), hosting.bindAddress);
+    Port().lastListenError = hosting.port != 0 ? 0 : errno;
     return hosting.port != 0;
 }
 
@@ -100,6 +106,15 @@ bool ListenOnAllowedPort(uint32_t wanted) {
     return false;
 }
 
+/// Why `wanted` did not open, in words for the operator; empty when nobody said.
+std::string PortFailureReason(uint32_t wanted) {
+    if (wanted > kHighestPort) return StrFormat("ports run from 1 to %u, and 0 takes any free one", kHighestPort);
+    if (wanted != 0 && !hosting.allowedPorts.Contains(wanted))
+        return "it is not among the ports that this world may open";
+    const int error = Port().lastListenError;
+    return error != 0 ? std::strerror(error) : "";
+}
+
 std::string AddressClause() {
     return hosting.bindAddress.empty() ? "" : " for address " + hosting.bindAddress;
 }
@@ -110,6 +125,8 @@ bool MoveToPort(uint32_t wanted) {
     Port().isFixed = wanted != 0;
     if (!ListenOnAllowedPort(wanted)) {
         ServerLogPrintf("Tolvane FAILED to open port %d%s!\n", static_cast<int32_t>(wanted), AddressClause().c_str());
+        if (const std::string reason = PortFailureReason(wanted); !reason.empty())
+            ServerLogPrintf("(%s)\n", reason.c_str());
         return false;
     }
     if (WorldListener().GetListenAddress() != hosting.bindAddress) hosting.bindAddress.clear();

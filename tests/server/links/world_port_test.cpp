@@ -31,21 +31,24 @@ TEST(WorldPort, IsOpenBeforeTheWorldStartsAndFollowsOpenPort) {
     EXPECT_THROW(test::StreamPeer{port}, std::system_error);
 
     server.SendWorldTopicMsg("70000");
-    EXPECT_THAT(server.log, HasSubstr("Tolvane FAILED to open port 70000 for address 127.0.0.1!\n"));
+    EXPECT_THAT(server.log, HasSubstr("Tolvane FAILED to open port 70000 for address 127.0.0.1!\n"
+                                      "(ports run from 1 to 65535, and 0 takes any free one)\n"));
 }
 
 TEST(WorldPort, OneThatIsTakenOrNotAllowedKeepsTheWorldFromStarting) {
     ServerSocket other;
     const std::string taken = std::to_string(other.Open(0, "127.0.0.1"));
-    const std::tuple<std::string, std::string, std::string> cases[] = {
-        {"any", taken, taken},
-        {taken, "any", "0"},
-        {taken, "6000", "6000"},
+    // The log says why, in the system's words where the system refused.
+    const std::tuple<std::string, std::string, std::string, std::string> cases[] = {
+        {"any", taken, taken, "Address already in use"},
+        {taken, "any", "0", "Address already in use"},
+        {taken, "6000", "6000", "it is not among the ports that this world may open"},
     };
-    for (const auto& [allowed, wanted, reported] : cases) {
+    for (const auto& [allowed, wanted, reported, reason] : cases) {
         TestServer server;
         server.Start(kWorld, {"-ip 127.0.0.1", "-ports " + allowed}, wanted);
-        EXPECT_EQ(server.log, "Tolvane FAILED to open port " + reported + " for address 127.0.0.1!\n");
+        EXPECT_EQ(server.log,
+                  "Tolvane FAILED to open port " + reported + " for address 127.0.0.1!\n(" + reason + ")\n");
         EXPECT_TRUE(server.GetShutdownServer());
     }
 }
@@ -58,16 +61,20 @@ TEST(WorldPort, AnUltrasafeWorldMustAskAndOneWithoutCommandTakesNoTerminals) {
     server.grantsPermission = true;
     server.OpenServerPort("0", WorldVisibilityEnum::kPublic);
 
-    // A terminal is refused whether it first presses enter or types a command, and the log says why.
+    // A terminal is refused whether it first presses enter or types a command, and the log says why. One that
+    // speaks as a terminal is told why too; bytes that are no terminal's are cut off at once.
     constexpr std::string_view kRefusal =
         "Closed the link of a terminal from 127.0.0.1: this world has no client/Command proc to take what terminals "
         "type.\n";
-    for (const std::string_view typed : {"", "look"}) {
+    constexpr std::string_view kToldWhy =
+        "This world takes no players on a terminal: it has no client/Command proc to read what they type. Join it "
+        "with pravik instead.\r\n";
+    for (const auto& [typed, told] : {std::pair<std::string_view, std::string_view>{"", kToldWhy}, {"look", ""}}) {
         server.log.clear();
         test::StreamPeer terminal(server.GetServerPort());
         terminal.Type(typed);
         EXPECT_TRUE(terminal.AwaitEnd()) << typed;
-        EXPECT_EQ(terminal.received, "") << typed;
+        EXPECT_EQ(terminal.received, told) << typed;
         EXPECT_EQ(server.log, kRefusal) << typed;
     }
 }
