@@ -48,6 +48,32 @@ bool Compile(ConsoleBuilder& builder, const std::filesystem::path& project) {
     return compiled;
 }
 
+/// A code file given in place of its project would compile into a world without the rest of the project, over the
+/// project's own world. What to say of that, and whether to go on.
+struct ProjectCheck {
+    std::string complaint;
+    bool refuses = false;
+};
+
+ProjectCheck CheckIsProject(const std::filesystem::path& given) {
+    if (given.extension() == ".qxe") return {};
+    std::error_code failure;
+    std::filesystem::path project = given;
+    std::filesystem::path world = given;
+    project.replace_extension(".qxe");
+    world.replace_extension(".qxb");
+    if (std::filesystem::is_regular_file(project, failure)) {
+        return {given.string() + " is a file of the project " + project.string() +
+                    ": compile the project, which makes " + world.string(),
+                true};
+    }
+    if (std::filesystem::is_regular_file(world, failure)) {
+        return {"warning: " + given.string() + " is not a project (.qxe); what it compiles to replaces " +
+                world.string()};
+    }
+    return {};
+}
+
 ExitCode Run(std::span<char*> arguments) {
     ConsoleBuilder builder;
     const CommandLine line = ReadCommandLine(arguments, builder);
@@ -58,6 +84,10 @@ ExitCode Run(std::span<char*> arguments) {
     if (!line.complaint.empty()) {
         std::fprintf(stderr, "karnap: %s\n%s", line.complaint.c_str(), Usage().c_str());
         return kBadUsage;
+    }
+    if (const ProjectCheck check = CheckIsProject(line.project); !check.complaint.empty()) {
+        std::fprintf(stderr, "karnap: %s\n", check.complaint.c_str());
+        if (check.refuses) return kBadUsage;
     }
     const bool compiled = Compile(builder, line.project);
     builder.ReleaseForExit();

@@ -24,7 +24,8 @@ Runs a compiled world. Without PORT no port is opened; 0 takes any free one.
   -cd FOLDER, -home FOLDER        its working folder and its home
   -params TEXT                    world.params, as in a=1&b=2
   -ip ADDRESS, -port PORT         where to listen
-  -ports RANGES                   the ports that it may open, as in 5000-5010,6000
+  -ports RANGES                   the ports that it may open, as in 5000-5010,6000 (1 to 65535)
+  -webclient, -nowebclient        let browsers play at http://ADDRESS:PORT/play on the world's own port, or not
   -public, -private, -invisible   how the hub lists it
   -channel NAME                   the hub channel to list it in
   -once                           end when the last player leaves
@@ -32,6 +33,7 @@ Runs a compiled world. Without PORT no port is opened; 0 takes any free one.
   -log FILE, -logself             log to a file, or to WORLD.log
   -quiet, -nologdates, -verbose   log less, or every runtime error in full
   -profile                        profile procs from the start
+  -map-threads COUNT              how many threads prepare the map for players
   -CGI                            answer one CGI request
 )";
 
@@ -79,6 +81,11 @@ int main(int argc, char** argv) {
     if (std::ranges::count(arguments, "--help") > 0) {
         std::fputs(kUsage, stdout);
         return 0;
+    }
+    if (arguments.size() > 1 && !arguments[1].starts_with('-') && !IsPort(arguments[1])) {
+        std::fprintf(stderr, "tolvane: '%s' is not a port: give a number from 0 to 65535 (0 takes any free one)\n",
+                     arguments[1].c_str());
+        return kExitBadUsage;
     }
     const auto launch = ParseArguments(arguments);
     if (!launch) {

@@ -138,6 +138,19 @@ class Surroundings(unittest.TestCase):
             code, output = run([PROGRAMS / program, *arguments], self.game)
             self.assertEqual((code, output), (1, said))
 
+    def test_the_programs_refuse_a_code_file_for_its_project_and_a_word_for_a_port(self):
+        (self.game / "game.qxe").write_text('#include "rooms.qx"\n')
+        (self.game / "rooms.qx").write_text("/world/New()\n\tdel world\n")
+        (self.game / "game.qx").write_text("/world/New()\n\tdel world\n")
+        cases = [(["karnap", "game.qx"], "karnap: game.qx is a file of the project game.qxe: compile the project, "
+                                         "which makes game.qxb\n"),
+                 (["tolvane", "game.qxb", "abc"], "tolvane: 'abc' is not a port: give a number from 0 to 65535 "
+                                                  "(0 takes any free one)\n")]
+        for (program, *arguments), said in cases:
+            code, output = run([PROGRAMS / program, *arguments], self.game)
+            self.assertEqual((code, output), (2, said))
+        self.assertFalse((self.game / "game.qxb").exists())
+
     def test_a_world_fetches_from_a_web_server(self):
         web = self.game.parent / "web"
         web.mkdir()
