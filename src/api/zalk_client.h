@@ -283,6 +283,20 @@ public:
     /// that the cache then holds. 0 for a file that is no resource file, or the client's cache itself.
     int ImportResources(std::string_view path);
 
+    // Files on their way.
+
+    /// The answer to `ConfirmDownload_CIO` that the front end took: the path to save the file of that CRC to, or no
+    /// path or no `accept` to refuse it.
+    void ContinueWithDownload(std::string_view path, bool accept, uint32_t crc);
+    /// The answer to `ConfirmOpenFile_CIO` that the front end took, for the file of that CRC.
+    void ContinueWithRun(bool accept, uint32_t crc);
+    /// Stops the installation of a game from the hub, the files asked of the web and the file coming from the world.
+    void CancelDownload();
+    void CancelRun() { CancelDownload(); }
+    /// Stops the files going to the world.
+    void CancelUpload();
+    void CancelUploads() { CancelUpload(); }
+
     // Movement and the mouse. Each answers whether a command was made.
 
     /// The display list of the map control `mapId` (empty for the main map), built anew with `rebuild`: 1 when it

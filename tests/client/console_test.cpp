@@ -202,18 +202,18 @@ namespace {
 
 TEST_F(ClientTest, AnOfferedFileIsSavedUnderTheNameThatThePlayerTypes) {
     std::vector<std::optional<std::string>> saved;
-    Core().console.ConfirmDownload("notes.txt", 12, [&](std::optional<std::string> name) { saved.push_back(name); });
+    Core().console.ConfirmDownload("notes.txt", 12, 0, [&](std::optional<std::string> name) { saved.push_back(name); });
     EXPECT_THAT(front.prompts.back(), HasSubstr("Download notes.txt (12 bytes)"));
     EXPECT_EQ(front.GetDefaultPromptText(), "notes.txt");
     front.ParseUserCommand("kept.txt");
-    Core().console.ConfirmDownload("x", 1, [&](std::optional<std::string> name) { saved.push_back(name); });
+    Core().console.ConfirmDownload("x", 1, 0, [&](std::optional<std::string> name) { saved.push_back(name); });
     front.ParseUserCommand("");
     EXPECT_THAT(saved, ElementsAre(std::optional<std::string>("kept.txt"), std::nullopt));
 
     std::vector<bool> opened;
-    Core().console.ConfirmOpenFile("map.png", 3, [&](bool yes) { opened.push_back(yes); });
+    Core().console.ConfirmOpenFile("map.png", 3, 0, [&](bool yes) { opened.push_back(yes); });
     front.ParseUserCommand("");
-    Core().console.ConfirmOpenFile("map.png", 3, [&](bool yes) { opened.push_back(yes); });
+    Core().console.ConfirmOpenFile("map.png", 3, 0, [&](bool yes) { opened.push_back(yes); });
     front.ParseUserCommand("No");
     EXPECT_THAT(opened, ElementsAre(true, false));
 }

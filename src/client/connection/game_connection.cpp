@@ -2,6 +2,7 @@
 
 #include "client/connection/game_connection.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "api/zalk_client.h"
@@ -59,13 +60,46 @@ void GameLink::DecodeFailed() {
 }
 
 void GameLink::FileOffered(NetFile& file) {
-    PrepareDownload(file, connection ? ChooseOfferedFile(connection->Client(), file) : DownloadChoice::kRefuse);
+    if (!connection) return PrepareDownload(file, DownloadChoice::kRefuse);
+    ZalkClientCore& client = connection->Client();
+    if (const std::optional<DownloadChoice> choice = ChooseOfferedFile(client, file)) {
+        return PrepareDownload(file, *choice);
+    }
+    const RefPtr keepAlive(this);
+    awaitingAnswer.emplace_back(&file);
+    AskAboutOffer(client, file);
+}
+
+RefPtr<NetFile> GameLink::TakeOfferAwaitingAnswer(uint32_t crc) {
+    const auto found =
+        std::ranges::find_if(awaitingAnswer, [crc](const RefPtr<NetFile>& file) { return file->crc == crc; });
+    if (found == awaitingAnswer.end()) return {};
+    RefPtr<NetFile> file = std::move(*found);
+    awaitingAnswer.erase(found);
+    return file;
+}
+
+void GameLink::DownloadProgress(std::string_view, uint32_t total, uint32_t received) {
+    if (connection) connection->Client().owner.DownloadProgress_CIO(received, total, 0);
+}
+
+void GameLink::UploadProgress(std::string_view, uint32_t total, uint32_t sent) {
+    if (connection) connection->Client().owner.UploadProgress_CIO(sent, total, 0);
+}
+
+void GameLink::FilesChanged() {
+    if (connection) connection->Client().owner.TransferActivity_CIO();
+}
+
+void GameLink::UploadDone(NetFile& file) {
+    if (connection) connection->Client().owner.UploadDone_CIO(file.pid, file.complete);
 }
 
 void GameLink::DownloadDone(NetFile& file) {
     const RefPtr keepAlive(this);
     if (!connection) return;
     ZalkClientCore& client = connection->Client();
+    client.owner.DownloadDone_CIO(file.pid, file.complete);
     const bool received = file.complete;
     const bool done = FinishIncomingFile(client, file, received);
     // The world hears how every file that it offered turned out, unless it asked for no answer.

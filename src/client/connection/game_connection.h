@@ -70,6 +70,8 @@ public:
     /// Drops the link at once, without telling anybody.
     void DestroyLink();
     GameLink* Link() const { return link.Get(); }
+    /// Stops the installation of a hub game that this connection waits for.
+    void CancelHubDownload();
     /// A link that has connected and not closed.
     bool IsConnected() const { return link && link->connected; }
     /// Sends a message on the link; false when there is none or it is not open.
@@ -252,7 +254,6 @@ private:
     void HubDownloadDone(std::string_view hubPath, int32_t result, std::string_view text);
     /// The current address asks the hub path for something else from now on.
     void SetCurrentQuery(std::string_view query);
-    void CancelHubDownload();
     /// Asks the hub for a fresh key when the current one runs out soon. Whether the chain now waits for it.
     bool RenewKeyFirst(const UrlParts& address);
     /// Ends an attempt that found no world, with a reason or none.

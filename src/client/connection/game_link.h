@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "net/links/client_socket.h"
 #include "platform/clocks.h"
@@ -27,6 +28,10 @@ public:
     /// Between the connected and the closed event.
     bool connected = false;
 
+    /// The offered file of that CRC that waits for the player's answer, which the caller now gives to
+    /// `PrepareDownload`; null when none waits.
+    RefPtr<NetFile> TakeOfferAwaitingAnswer(uint32_t crc);
+
 protected:
     /// Null once the connection has let the link go.
     GameConnection* Connection() const { return connection; }
@@ -35,9 +40,15 @@ protected:
     void DecodeFailed() override;
     void FileOffered(NetFile& file) override;
     void DownloadDone(NetFile& file) override;
+    void UploadDone(NetFile& file) override;
+    void DownloadProgress(std::string_view name, uint32_t total, uint32_t received) override;
+    void UploadProgress(std::string_view name, uint32_t total, uint32_t sent) override;
+    void FilesChanged() override;
 
 private:
     GameConnection* connection;
+    /// Offered files that the player is being asked about, in the order they came.
+    std::vector<RefPtr<NetFile>> awaitingAnswer;
 };
 
 }  // namespace orvak::client

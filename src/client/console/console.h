@@ -99,10 +99,11 @@ public:
     /// Asks before following a link.
     void AuthorizeLink(std::string_view address);
     /// Asks whether to save a file that the world offers; the answer is the name to save it under, or nothing. The
-    /// front end may decide instead, and then answers through the facade.
-    void ConfirmDownload(std::string_view name, uint32_t size, std::function<void(std::optional<std::string>)> answer);
-    /// Asks whether to open a file that the world offers.
-    void ConfirmOpenFile(std::string_view name, uint32_t size, std::function<void(bool)> answer);
+    /// front end may decide instead, and then answers through the facade by the file's CRC.
+    void ConfirmDownload(std::string_view name, uint32_t size, uint32_t crc,
+                         std::function<void(std::optional<std::string>)> answer);
+    /// Asks whether to open a file that the world offers; the front end may decide instead, as for a download.
+    void ConfirmOpenFile(std::string_view name, uint32_t size, uint32_t crc, std::function<void(bool)> answer);
 
     // The executor of chosen commands.
 

@@ -288,9 +288,9 @@ void Console::AuthorizeLink(std::string_view address) {
             });
 }
 
-void Console::ConfirmDownload(std::string_view name, uint32_t size,
+void Console::ConfirmDownload(std::string_view name, uint32_t size, uint32_t crc,
                               std::function<void(std::optional<std::string>)> answer) {
-    if (client.owner.ConfirmDownload_CIO(name, size, 0)) return;
+    if (client.owner.ConfirmDownload_CIO(name, size, crc)) return;
     const std::string title = StrFormat("Download %.70s (%u bytes)", std::string(name).c_str(), size);
     AskUser(title, "", {}, name, static_cast<uint8_t>(QuestionFlag::kEcho),
             [answer = std::move(answer)](std::string_view chosen) {
@@ -298,8 +298,8 @@ void Console::ConfirmDownload(std::string_view name, uint32_t size,
             });
 }
 
-void Console::ConfirmOpenFile(std::string_view name, uint32_t size, std::function<void(bool)> answer) {
-    if (client.owner.ConfirmOpenFile_CIO(name, size, 0)) return;
+void Console::ConfirmOpenFile(std::string_view name, uint32_t size, uint32_t crc, std::function<void(bool)> answer) {
+    if (client.owner.ConfirmOpenFile_CIO(name, size, crc)) return;
     const std::string title = StrFormat("Open %.70s (%u bytes)?", std::string(name).c_str(), size);
     AskUser(title, "", {"Yes", "No"}, "yes", kAlertFlags,
             [answer = std::move(answer)](std::string_view chosen) { answer(EqualsNoCase(chosen, "yes")); });

@@ -5,11 +5,19 @@
 #include <vector>
 
 #include "api/zalk_client.h"
+#include "client/front_end.h"
 #include "client/resources/icon_loading.h"
 #include "client/zalk_client_core.h"
+#include "net/protocol/message_codec.h"
+#include "net/protocol/to_client.h"
+#include "utils/bytes/checksums.h"
 #include "utils/diagnostics/debug_io.h"
+#include "utils/files/files.h"
 #include "utils/files/locations.h"
 #include "utils/files/paths.h"
+#include "utils/strings/format.h"
+#include "utils/strings/key_forms.h"
+#include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
 
 namespace orvak::client {
@@ -41,12 +49,110 @@ bool NeedsFilesEffect(FileMode mode) {
     return mode == kSave || mode == kRun || mode == kBrowseFile || mode == kBrowseResource || mode == kOutputFile;
 }
 
+bool WaitsForThePlayer(FileMode mode) {
+    return mode == FileMode::kSave || mode == FileMode::kRun;
+}
+
 /// Transfers whose context says they were taken as resource files.
 constexpr uint32_t kResourceContext = 1;
 /// Transfers of a batch of resources: a cache file of their entries, which is merged into the client's cache.
 constexpr uint32_t kBatchContext = 2;
 
+/// The file of that CRC that waits on the game link for the player's answer, taken off the link's list.
+struct WaitingOffer {
+    GameLink* link = nullptr;
+    RefPtr<NetFile> file;
+};
+
+WaitingOffer TakeWaitingOffer(ZalkClientCore& client, uint32_t crc) {
+    GameLink* link = client.connection.Link();
+    if (!link) return {};
+    return {link, link->TakeOfferAwaitingAnswer(crc)};
+}
+
+/// The player's own savefile of the world: written from the cache entry, or deleted for an empty one.
+bool SaveClientSavefile(ZalkClientCore& client, const NetFile& file) {
+    const std::optional<std::string> path = ClientSavefilePath(client);
+    if (!path || !CreatePathTo(*path)) {
+        InternalBugPrinter("Failed to save key data\n");
+        return false;
+    }
+    if (file.size == 0) return !IsFile(*path) || RemoveFile(*path);
+    if (client.resources.DumpResourceToFile(file.crc, *path)) return true;
+    InternalBugPrinter("Failed to save client-side savefile\n");
+    return false;
+}
+
+/// Copies the icon of a played stream over the file that the player saved the stream as.
+bool ReplaceSavedStream(ZalkClientCore& client, uint32_t converted, const std::string& path) {
+    return client.resources.DumpResourceToFile(converted, path);
+}
+
+/// A file that the player saved: when the cache knows it for an icon-operation stream, it becomes the icon that the
+/// stream plays into.
+bool FinishSavedFile(ZalkClientCore& client, const std::string& path) {
+    UniqueFile saved = OpenFile(path, "rb+");
+    if (!saved) {
+        InternalBugPrinter("Failed to find FTP file %s\n", path.c_str());
+        return false;
+    }
+    const uint32_t crc = Crc32File(kCrc32Start, saved.get());
+    saved.reset();
+    ResourceTable& resources = client.resources;
+    const CacheEntry* entry = resources.MainCache().FindByCrc(crc);
+    if (!entry || PlainRscType(entry->type) != RscType::kIconOperations) return true;
+    if (const std::optional<uint32_t> converted = resources.ConvertedCrc(crc)) {
+        return ReplaceSavedStream(client, *converted, path);
+    }
+    return PlayIconStream(client, crc, [&client, path](std::optional<uint32_t> converted) {
+        if (converted) ReplaceSavedStream(client, *converted, path);
+    });
+}
+
+/// A stream that the player saved is played out of the cache, so it goes there first.
+void CacheSavedStream(ZalkClientCore& client, NetFile& file) {
+    if (PlainRscType(file.typeFlags) != RscType::kIconOperations || !client.resources.MainCache().IsOpen()) return;
+    std::rewind(file.file);
+    if (!client.resources.MainCache().AddFile(file.file, file.DisplayName(), RscType::kIconOperations)) {
+        InternalDebugPrinter("Failed to cache the icon stream saved as %s\n", file.path.c_str());
+    }
+}
+
+/// Hands a file over now, or, while output is held, queues it to be handed over once output flows.
+bool RunOrQueue(ZalkClientCore& client, uint32_t crc, FileMode mode, std::string_view text) {
+    if (!client.dispatcher.OutputMustWait()) return RunCacheFile(client, crc, mode, text);
+    const to_client::RunCachedFile queued{.crc = crc, .mode = static_cast<uint8_t>(mode), .text = text};
+    client.dispatcher.Dispatch(NetMsg(EncodeMessage(queued, {})));
+    return true;
+}
+
+/// A document for the browser, shown now or, while output is held, queued as the world's browse message would be.
+bool ShowDocument(ZalkClientCore& client, uint32_t crc, std::string_view options) {
+    std::vector<uint8_t> contents;
+    if (!client.resources.OpenEntry(crc, contents, nullptr)) {
+        InternalDebugPrinter("Failed to find cache entry in RunCacheFile(%ld)\n", static_cast<long>(crc));
+        return false;
+    }
+    const std::string_view document(reinterpret_cast<const char*>(contents.data()), contents.size());
+    if (client.dispatcher.OutputMustWait()) {
+        client.dispatcher.Dispatch(
+            NetMsg(EncodeMessage(to_client::Browse{.document = document, .options = options}, {})));
+    } else {
+        client.owner.Browse_CIO(document, options);
+    }
+    return true;
+}
+
 }  // namespace
+
+std::optional<std::string> ClientSavefilePath(ZalkClientCore& client) {
+    constexpr size_t kKeyNameChars = 30;
+    const std::string folder = GetKeyInfoPath();
+    const std::string key = client.keys.CurrentName();
+    if (folder.empty() || key.empty()) return std::nullopt;
+    return StrCat(folder, "/", ToCkey(std::string_view(key).substr(0, kKeyNameChars)),
+                  StrFormat("/%u.sav", client.connection.worldValue));
+}
 
 std::optional<FileMode> ClassifyFileAction(std::string_view parameters, QueryParams& parsed) {
     while (!parameters.empty() && parameters.front() == '#') parameters.remove_prefix(1);
@@ -65,7 +171,7 @@ bool IsRefusedDownloadName(std::string_view name) {
     });
 }
 
-DownloadChoice ChooseOfferedFile(ZalkClientCore& client, NetFile& file) {
+std::optional<DownloadChoice> ChooseOfferedFile(ZalkClientCore& client, NetFile& file) {
     QueryParams parsed;
     const std::optional<FileMode> mode = ClassifyFileAction(file.secondName, parsed);
     if (!mode) {
@@ -78,6 +184,7 @@ DownloadChoice ChooseOfferedFile(ZalkClientCore& client, NetFile& file) {
         InternalDebugPrinter("Download not accepted: %s\n", name.c_str());
         return DownloadChoice::kRefuse;
     }
+    if (WaitsForThePlayer(*mode)) return std::nullopt;
     Cache& cache = client.resources.MainCache();
     if (*mode == FileMode::kLoadResource && PlainRscType(file.typeFlags) == RscType::kCache) {
         UniqueFile batch = OpenTempFile();
@@ -102,6 +209,51 @@ DownloadChoice ChooseOfferedFile(ZalkClientCore& client, NetFile& file) {
     return DownloadChoice::kAccept;
 }
 
+void AskAboutOffer(ZalkClientCore& client, const NetFile& file) {
+    QueryParams parsed;
+    const std::string name = file.DisplayName();
+    const uint32_t crc = file.crc;
+    if (ClassifyFileAction(file.secondName, parsed) == FileMode::kRun) {
+        client.console.ConfirmOpenFile(name, file.size, crc,
+                                       [&client, crc](bool yes) { ContinueWithRun(client, crc, yes); });
+        return;
+    }
+    if (client.options.queryFiles) {
+        client.console.ConfirmDownload(name, file.size, crc, [&client, crc](std::optional<std::string> path) {
+            ContinueWithDownload(client, crc, path);
+        });
+        return;
+    }
+    // Nobody asks the player, so nothing is saved.
+    if (!client.owner.ConfirmDownload_CIO(name, file.size, crc)) ContinueWithDownload(client, crc, std::nullopt);
+}
+
+bool ContinueWithRun(ZalkClientCore& client, uint32_t crc, bool accept) {
+    const WaitingOffer offer = TakeWaitingOffer(client, crc);
+    if (!offer.file) return false;
+    Cache& cache = client.resources.MainCache();
+    const bool taken = accept && cache.IsOpen();
+    if (taken) offer.file->cache = &cache;
+    offer.link->PrepareDownload(*offer.file, taken ? DownloadChoice::kAccept : DownloadChoice::kRefuse);
+    return true;
+}
+
+bool ContinueWithDownload(ZalkClientCore& client, uint32_t crc, std::optional<std::string_view> path) {
+    const WaitingOffer offer = TakeWaitingOffer(client, crc);
+    if (!offer.file) return false;
+    NetFile& file = *offer.file;
+    if (path && !path->empty()) {
+        file.SetPath(*path);
+        if (UniqueFile target = OpenFile(*path, "w+b")) {
+            file.AdoptFile(std::move(target));
+        } else {
+            ClientPrintf("Canceling download: unable to write to %s.\n", std::string(*path).c_str());
+        }
+    }
+    offer.link->PrepareDownload(file, file.file ? DownloadChoice::kAccept : DownloadChoice::kRefuse);
+    return true;
+}
+
 bool FinishIncomingFile(ZalkClientCore& client, NetFile& file, bool received) {
     ResourceTable& resources = client.resources;
     if (file.context == kBatchContext) {
@@ -116,11 +268,27 @@ bool FinishIncomingFile(ZalkClientCore& client, NetFile& file, bool received) {
     if (!received) return false;
     QueryParams parsed;
     const std::optional<FileMode> mode = ClassifyFileAction(file.secondName, parsed);
-    return mode && RunCacheFile(client, file.crc, *mode, file.DisplayName(), parsed);
+    if (!mode) return false;
+    switch (*mode) {
+        case FileMode::kSave:
+            if (!file.file || std::fflush(file.file) != 0) return false;
+            CacheSavedStream(client, file);
+            file.ownedFile.reset();
+            file.file = nullptr;
+            return FinishSavedFile(client, file.path);
+        case FileMode::kRun:
+        case FileMode::kBrowseResource: return RunOrQueue(client, file.crc, *mode, file.DisplayName());
+        case FileMode::kBrowseFile: return RunOrQueue(client, file.crc, *mode, parsed.GetParam("options"));
+        case FileMode::kOutputFile: return RunOrQueue(client, file.crc, *mode, parsed.GetParam("window"));
+        case FileMode::kSavefile: return SaveClientSavefile(client, file);
+        case FileMode::kBrowseText: return ShowDocument(client, file.crc, parsed.GetParam("options"));
+        case FileMode::kLoadResource: break;
+    }
+    return false;
 }
 
-bool RunCacheFile(ZalkClientCore& client, uint32_t crc, FileMode mode, std::string_view name,
-                  const QueryParams& parsed) {
+bool RunCacheFile(ZalkClientCore& client, uint32_t crc, FileMode mode, std::string_view text) {
+    if (mode == FileMode::kSave) return FinishSavedFile(client, std::string(text));
     ResourceTable& resources = client.resources;
     std::vector<uint8_t> contents;
     const CacheEntry* entry = nullptr;
@@ -131,20 +299,20 @@ bool RunCacheFile(ZalkClientCore& client, uint32_t crc, FileMode mode, std::stri
     if (PlainRscType(entry->type) == RscType::kIconOperations) {
         // The front end is handed the icon that the stream plays into, never the stream itself.
         if (const std::optional<uint32_t> converted = resources.ConvertedCrc(crc)) {
-            return RunCacheFile(client, *converted, mode, name, parsed);
+            return RunCacheFile(client, *converted, mode, text);
         }
         return PlayIconStream(client, crc,
-                              [&client, mode, name = std::string(name), parsed](std::optional<uint32_t> converted) {
-                                  if (converted) RunCacheFile(client, *converted, mode, name, parsed);
+                              [&client, mode, text = std::string(text)](std::optional<uint32_t> converted) {
+                                  if (converted) RunCacheFile(client, *converted, mode, text);
                               });
     }
     const auto size = static_cast<uint32_t>(contents.size());
     const auto type = static_cast<uint8_t>(PlainRscType(entry->type));
-    const std::string shown = ResourceTable::ShownName(name, *entry);
+    const bool textIsName = mode == FileMode::kRun || mode == FileMode::kBrowseResource;
+    const std::string shown = ResourceTable::ShownName(textIsName ? text : std::string_view(), *entry);
     ZalkClient& owner = client.owner;
     if (mode == FileMode::kBrowseText) {
-        owner.Browse_CIO(std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()),
-                         parsed.GetParam("options"));
+        owner.Browse_CIO(std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()), text);
         return true;
     }
     // The front end is handed a file of its own, beside the cache, under a name that the world did not choose.
@@ -157,18 +325,8 @@ bool RunCacheFile(ZalkClientCore& client, uint32_t crc, FileMode mode, std::stri
     switch (mode) {
         case FileMode::kRun: owner.RunFile_CIO(path, size, crc, type, shown); break;
         case FileMode::kBrowseResource: owner.BrowseResource_CIO(path, size, crc, type, shown); break;
-        case FileMode::kBrowseFile:
-            owner.BrowseFile_CIO(path, size, crc, type, shown, parsed.GetParam("options"));
-            break;
-        case FileMode::kOutputFile:
-            owner.OutputFile_CIO(path, size, crc, type, shown, parsed.GetParam("window"));
-            break;
-        case FileMode::kSave: {
-            // What the world names is only a suggestion for the player's own folder: its last part, never a path.
-            const std::string saveAs(GetFileName(shown));
-            if (owner.ConfirmDownload_CIO(saveAs, size, crc)) owner.ResourceFile_CIO(path, size, crc, type, saveAs);
-            break;
-        }
+        case FileMode::kBrowseFile: owner.BrowseFile_CIO(path, size, crc, type, shown, text); break;
+        case FileMode::kOutputFile: owner.OutputFile_CIO(path, size, crc, type, shown, text); break;
         default: break;
     }
     return true;

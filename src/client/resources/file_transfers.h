@@ -32,16 +32,34 @@ std::optional<FileMode> ClassifyFileAction(std::string_view parameters, QueryPar
 bool IsRefusedDownloadName(std::string_view name);
 
 /// Decides on a file that the world offers (message 159): where it goes, or that it is refused. The link's owner
-/// passes the answer to `ClientSocket::PrepareDownload`.
-DownloadChoice ChooseOfferedFile(ZalkClientCore& client, NetFile& file);
+/// passes the answer to `ClientSocket::PrepareDownload`. Nothing for a file that is run or saved: those wait for the
+/// player, whom the owner asks through `AskAboutOffer` once it holds the file.
+std::optional<DownloadChoice> ChooseOfferedFile(ZalkClientCore& client, NetFile& file);
+
+/// Asks the player whether to run, or where to save, a file that `ChooseOfferedFile` left waiting. The front end may
+/// take the question, and then answers through the facade; otherwise the console asks it, for a file to save only
+/// when the player wants to be asked ("query-files"), and a file to save that nobody asks about is refused. The
+/// answer comes to `ContinueWithRun` or `ContinueWithDownload` by the file's CRC.
+void AskAboutOffer(ZalkClientCore& client, const NetFile& file);
+
+/// The player's answer for a file to run: it goes into the cache, or is refused. False when no file of that CRC waits.
+bool ContinueWithRun(ZalkClientCore& client, uint32_t crc, bool accept);
+/// The player's answer for a file to save: the path to write it to, or nothing to refuse it. A path that cannot be
+/// written refuses it too. False when no file of that CRC waits.
+bool ContinueWithDownload(ZalkClientCore& client, uint32_t crc, std::optional<std::string_view> path);
 
 /// Acts on a file that has arrived, or that failed to: a resource file settles its record; an offered one is handed
 /// to the front end by its mode. Gives whether it succeeded, for the answer to the world (message 155).
 bool FinishIncomingFile(ZalkClientCore& client, NetFile& file, bool received);
 
-/// Hands a file of the cache to the front end as the mode says: the name it is given is `name` when that is a safe
-/// relative path, else the entry's, else "file" and the type's extension. False when the cache has no such file.
-bool RunCacheFile(ZalkClientCore& client, uint32_t crc, FileMode mode, std::string_view name,
-                  const QueryParams& parsed = {});
+/// Hands a file of the cache to the front end as the mode says. `text` is the name to give it for a file to run or a
+/// resource to show, used when it is a safe relative path (else the entry's name, else "file" and the type's
+/// extension); the browser's options for a file to browse; the control for a file to output. For a file saved by the
+/// player (`kSave`) it is the path of that file instead, and only an icon-operation stream there is acted on: it is
+/// replaced by the icon that it plays into. False when there is no such file.
+bool RunCacheFile(ZalkClientCore& client, uint32_t crc, FileMode mode, std::string_view text);
+
+/// Where this client keeps the player's own savefile of the current key and world; none when there is nowhere.
+std::optional<std::string> ClientSavefilePath(ZalkClientCore& client);
 
 }  // namespace orvak::client

@@ -378,6 +378,11 @@ bool ResourceTable::OpenEntry(uint32_t crc, std::vector<uint8_t>& contents, cons
     return true;
 }
 
+bool ResourceTable::DumpResourceToFile(uint32_t crc, std::string_view path) {
+    std::vector<uint8_t> contents;
+    return OpenEntry(crc, contents, nullptr) && WriteWholeFile(path, ByteView(contents.data(), contents.size()));
+}
+
 void ResourceTable::Announce(uint32_t id) {
     ClientResource* record = Get(id);
     if (!record || record->flags.Has(ResourceFlag::kAnnounced)) return;

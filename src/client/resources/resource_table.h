@@ -149,9 +149,11 @@ public:
     uint8_t RequestPriority(uint32_t id, const ClientResource& record, EffectFlags effects,
                             const PreloadSettings& preload) const;
 
-    /// Hands a file of the cache to the front end: the name it is given is `name` when that is a safe relative
-    /// path, else the entry's, else "file" and the type's extension. False when the cache has no such entry.
+    /// The plain contents of the entry of a CRC in any cache, and the entry. False when no cache has it.
     bool OpenEntry(uint32_t crc, std::vector<uint8_t>& contents, const CacheEntry** entry);
+    /// Writes the plain contents of the entry of a CRC to a file, beside any old one and renamed over it. False when
+    /// no cache has the entry or the file cannot be written.
+    bool DumpResourceToFile(uint32_t crc, std::string_view path);
     /// Tells the front end of a file once.
     void Announce(uint32_t id);
     /// The name that a file is shown with.

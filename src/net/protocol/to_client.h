@@ -185,6 +185,16 @@ using PreloadResources = ItemList<MessageType::kPreloadResources, ResourceToPrel
 using UploadStored = OneField<MessageType::kUploadStored, uint32_t>;
 using ShortUploadStored = OneField<MessageType::kShortUploadStored, uint16_t>;
 
+/// Never sent by a world: the client queues it for itself, for a file of its cache to hand to the front end once
+/// output flows again. The text is as `RunCacheFile` takes it.
+struct RunCachedFile {
+    static constexpr MessageType kType = MessageType::kRunCachedFile;
+    uint32_t crc = 0;
+    uint8_t mode = 0;
+    std::string_view text;
+    void Layout(auto& wire) { wire(crc, mode, text); }
+};
+
 struct BrowseResource {
     static constexpr MessageType kType = MessageType::kBrowseResource;
     ResourceId id = kNoId;

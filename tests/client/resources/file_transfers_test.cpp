@@ -9,9 +9,11 @@
 #include "client/zalk_client_core.h"
 #include "icons/formats/icon_files.h"
 #include "net/protocol/to_client.h"
+#include "support/fresh_user.h"
 #include "support/pictures.h"
 #include "support/temp_folder.h"
 #include "utils/bytes/checksums.h"
+#include "utils/files/files.h"
 
 namespace orvak::client {
 namespace {
@@ -119,6 +121,150 @@ TEST_F(Offers, AWorldsActionOnAResourceRunsItsCachedFileAsAnOfferWould) {
     EXPECT_THAT(front.events, testing::Contains("browse resource " + std::to_string(crc)));
     EXPECT_THAT(front.debug, testing::HasSubstr("Action \"hubfile\" on resource 0 is not carried out"));
     EXPECT_THAT(front.debug, testing::HasSubstr("Action \"run\" names no resource (9)"));
+}
+
+}  // namespace
+}  // namespace orvak::client
+
+namespace orvak::client {
+namespace {
+
+using testing::HasSubstr;
+
+/// A front end that notes the questions about files and what it is handed, and takes the questions when asked to.
+class FileFrontEnd : public test::RecordingClient {
+public:
+    bool ConfirmOpenFile_CIO(std::string_view name, uint32_t, uint32_t) override {
+        questions.push_back("open " + std::string(name));
+        return takeQuestions;
+    }
+    bool ConfirmDownload_CIO(std::string_view name, uint32_t, uint32_t) override {
+        questions.push_back("download " + std::string(name));
+        return takeQuestions;
+    }
+    void RunFile_CIO(std::string_view, uint32_t, uint32_t crc, uint8_t, std::string_view name) override {
+        events.push_back("run " + std::string(name) + " " + std::to_string(crc));
+    }
+    bool takeQuestions = false;
+    std::vector<std::string> questions;
+};
+
+/// A client with a game link that is not connected, to which the tests offer files as a world would.
+struct LinkOffers : testing::Test {
+    LinkOffers() {
+        core().resources.OpenCache(folder.Path("orvak.rsc"));
+        core().effects.supported = 0xFF;
+        core().worldSession.effects = EffectFlags::FromBits(0xFF);
+        core().connection.ConnectWithin([](ClientSocket&) {});
+    }
+    ZalkClientCore& core() { return *front.Core(); }
+    GameLink& link() { return *core().connection.Link(); }
+
+    /// The first packet of an offer: the file's description.
+    uint32_t Offer(std::string_view path, std::string_view parameters, std::string_view data) {
+        const uint32_t crc = Crc32Update(kCrc32Start, data);
+        NetMsg header(MessageType::kOfferedFile);
+        header.PutLong(crc);
+        header.PutLong(kPid);
+        header.PutLong(0);
+        header.PutLong(data.empty() ? 1 : 2);
+        header.PutByte(1);
+        header.PutLong(static_cast<uint32_t>(data.size()));
+        header.PutByte(ToUnderlying(RscType::kOther));
+        header.PutString(path);
+        header.PutString(parameters);
+        header.PutByte(0);
+        link().ReceiveFilePacket(header);
+        return crc;
+    }
+    /// The rest of it, once the client has taken it.
+    void Send(uint32_t crc, std::string_view data) {
+        NetMsg packet(MessageType::kOfferedFile);
+        packet.PutLong(crc);
+        packet.PutLong(kPid);
+        packet.PutLong(1);
+        packet.PutLong(2);
+        packet.PutLong(0);
+        packet.PutBytes(AsBytes(data));
+        link().ReceiveFilePacket(packet);
+    }
+    bool Waiting() const { return !front.Core()->connection.Link()->Downloads().empty(); }
+
+    static constexpr uint32_t kPid = 4;
+    test::FreshUser folder;
+    FileFrontEnd front;
+};
+
+TEST_F(LinkOffers, AFileToRunWaitsForThePlayerAndARefusalRunsNothing) {
+    // The console asks when the front end does not.
+    const uint32_t crc = Offer("../tools/map.txt", "##action=run", "a map");
+    EXPECT_EQ(front.questions, std::vector<std::string>{"open map.txt"});
+    EXPECT_THAT(front.prompts.back(), HasSubstr("Open map.txt (5 bytes)?"));
+    EXPECT_FALSE(Waiting());
+    front.ParseUserCommand("no");
+    EXPECT_FALSE(Waiting());
+    EXPECT_EQ(core().resources.MainCache().FindByCrc(crc), nullptr);
+    EXPECT_THAT(front.events, testing::Not(testing::Contains(HasSubstr("run "))));
+
+    // A yes through the facade, for a question that the front end took.
+    front.takeQuestions = true;
+    const uint32_t second = Offer("map.txt", "##action=run", "a second map");
+    front.ContinueWithRun(true, second);
+    ASSERT_TRUE(Waiting());
+    Send(second, "a second map");
+    EXPECT_THAT(front.events, testing::Contains("run map.txt " + std::to_string(second)));
+    EXPECT_FALSE(front.Core()->dispatcher.OutputMustWait());
+}
+
+TEST_F(LinkOffers, AFileToSaveIsWrittenWhereThePlayerSaysOrNowhere) {
+    // Nobody asks the player, so nothing is saved.
+    Offer("notes.txt", "##action=ftp", "a note");
+    EXPECT_EQ(front.questions, std::vector<std::string>{"download notes.txt"});
+    EXPECT_FALSE(Waiting());
+
+    // The console asks when the player wants to be asked; the world's path is no more than a name to offer.
+    front.questions.clear();
+    core().options.queryFiles = true;
+    const uint32_t crc = Offer("../../home/notes.txt", "##action=ftp", "a note");
+    EXPECT_EQ(front.GetDefaultPromptText(), "notes.txt");
+    const std::string kept = folder.Path("kept.txt");
+    front.ParseUserCommand(kept);
+    ASSERT_TRUE(Waiting());
+    Send(crc, "a note");
+    EXPECT_EQ(ReadWholeFile(kept), "a note");
+
+    // A path that cannot be written refuses the file.
+    front.takeQuestions = true;
+    const uint32_t refused = Offer("notes.txt", "##action=ftp", "another");
+    front.ContinueWithDownload(folder.Path("no/such/folder/x.txt"), true, refused);
+    EXPECT_FALSE(Waiting());
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("Canceling download: unable to write to "));
+    const uint32_t declined = Offer("notes.txt", "##action=ftp", "one more");
+    front.ContinueWithDownload(kept, false, declined);
+    EXPECT_FALSE(Waiting());
+    EXPECT_EQ(ReadWholeFile(kept), "a note");
+}
+
+TEST_F(LinkOffers, TheWorldsSavefileIsKeptForTheKeyAndAnEmptyOneDeletesIt) {
+    const std::optional<uint16_t> key =
+        core().keys.AddKeyText("BEGIN KEY Ada\n" + KeyData::Guest().Encode() + "\nEND KEY\n");
+    ASSERT_TRUE(key && core().keys.OpenEntry(*key));
+    core().connection.worldValue = 77;
+    const std::optional<std::string> path = ClientSavefilePath(core());
+    ASSERT_TRUE(path);
+    const uint32_t crc = Offer("77.sav", "", "saved state");
+    ASSERT_TRUE(Waiting());
+    Send(crc, "saved state");
+    EXPECT_EQ(ReadWholeFile(*path), "saved state");
+
+    Offer("77.sav", "", "");
+    EXPECT_FALSE(IsFile(*path));
+
+    // A savefile where a folder stands cannot be written.
+    ASSERT_TRUE(CreatePathTo(*path + "/inside"));
+    const uint32_t blocked = Offer("77.sav", "", "more state");
+    Send(blocked, "more state");
+    EXPECT_THAT(front.debug, HasSubstr("Failed to save client-side savefile\n"));
 }
 
 }  // namespace

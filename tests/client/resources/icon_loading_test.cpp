@@ -32,10 +32,6 @@ public:
         return icon.Get();
     }
     void IconLoaded_CIO(uint32_t id) override { loaded.push_back(id); }
-    bool ConfirmDownload_CIO(std::string_view name, uint32_t, uint32_t) override {
-        confirmed.emplace_back(name);
-        return false;
-    }
     void LoadSound_CIO(uint32_t id, uint8_t type, std::FILE*, uint32_t size) override {
         soundsLoaded.push_back({id, type, size});
     }
@@ -43,7 +39,6 @@ public:
     std::map<uint32_t, RefPtr<QXIcon>> icons;
     std::vector<uint32_t> loaded;
     std::vector<std::pair<uint32_t, bool>> released;
-    std::vector<std::string> confirmed;
     std::vector<std::array<uint32_t, 3>> soundsLoaded;  ///< Id, type and size.
 };
 
@@ -77,22 +72,6 @@ TEST(IconLoading, ASoundWithAKeepTimeIsHandedToTheFrontEnd) {
     ASSERT_EQ(front.soundsLoaded.size(), 1u);
     EXPECT_EQ(front.soundsLoaded[0], (std::array<uint32_t, 3>{0, 2, 4}));
     EXPECT_FALSE(front.LookupSound(7));
-}
-
-TEST(IconLoading, AFileToSaveIsOfferedUnderItsLastNameOnly) {
-    test::TempFolder folder;
-    IconFrontEnd front;
-    ZalkClientCore& core = *front.Core();
-    core.resources.OpenCache(folder.Path("orvak.rsc"));
-    core.effects.supported = 0xFF;
-    core.worldSession.effects = EffectFlags::FromBits(0xFF);
-    const uint32_t crc = core.resources.MainCache().AddBytes(AsBytes("notes"), "notes.txt", RscType::kOther).value();
-    NetFile file(MessageType::kOfferedFile, crc, 3);
-    file.secondName = "##action=ftp";
-    file.SetPath("../../home/notes.txt");
-    EXPECT_EQ(ChooseOfferedFile(core, file), DownloadChoice::kAccept);
-    EXPECT_TRUE(FinishIncomingFile(core, file, true));
-    EXPECT_EQ(front.confirmed, std::vector<std::string>{"notes.txt"});
 }
 
 /// A client with its cache, into which the tests put files as the world would send them.

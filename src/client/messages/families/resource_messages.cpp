@@ -70,7 +70,7 @@ void RunResourceAction(ZalkClientCore& client, std::string_view action, uint32_t
     if (!record)
         return InternalDebugPrinter("Action \"%.*s\" names no resource (%u)\n", static_cast<int>(action.size()),
                                     action.data(), id);
-    RunCacheFile(client, record->crc, *mode, {}, parsed);
+    RunCacheFile(client, record->crc, *mode, {});
 }
 
 /// Pairs of an action and the resource that it is for, or of a name and the id of its resource.
@@ -89,10 +89,18 @@ void HandleResourceActions(ZalkClientCore& client, const NetMsg& message) {
     }
 }
 
+/// A received file that waited while output was held.
+void HandleRunCachedFile(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<to_client::RunCachedFile> file = ReadMessage<to_client::RunCachedFile>(client, message);
+    if (!file) return;
+    RunCacheFile(client, file->crc, static_cast<FileMode>(file->mode), file->text);
+}
+
 constexpr MessageHandler kRows[] = {
     {MessageType::kResourceList, HandleResourceList},
     {MessageType::kPreloadResources, HandlePreloadResources},
     {MessageType::kResourceNames, HandleResourceActions},
+    {MessageType::kRunCachedFile, HandleRunCachedFile},
 };
 
 }  // namespace
