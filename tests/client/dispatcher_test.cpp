@@ -4,13 +4,14 @@
 #include "client/zalk_client_core.h"
 #include "net/protocol/to_client.h"
 #include "recording_client.h"
+#include "utils/scheduling/time_lib.h"
 
 namespace orvak::client {
 namespace {
 
 using testing::HasSubstr;
 
-TEST(Dispatcher, ReportsAnUnknownMessageOnceAndAKnownOneAsNotHandledYet) {
+TEST(Dispatcher, ReportsAnUnknownMessageAsABug) {
     test::RecordingClient front;
     MessageDispatcher& dispatcher = front.Core()->dispatcher;
 
@@ -18,12 +19,18 @@ TEST(Dispatcher, ReportsAnUnknownMessageOnceAndAKnownOneAsNotHandledYet) {
     unknown.PutLong(7);
     dispatcher.Dispatch(unknown);
     EXPECT_EQ(front.debug, "BUG: Unknown message received by client (258,4)\n");
-
-    front.debug.clear();
-    NetMsg world(144);
-    dispatcher.Dispatch(world);
-    EXPECT_THAT(front.debug, HasSubstr("Message 144 is not handled by this client yet"));
     EXPECT_EQ(dispatcher.RefreshBits(), 0);
+}
+
+TEST(Dispatcher, TheAnswerToThePingTellsTheRoundTrip) {
+    test::RecordingClient front;
+    const TimeValue sent = TimeLib::Now();
+    NetMsg pong(MessageType::kPong);
+    pong.PutLong(static_cast<uint32_t>(sent.seconds) - 2);
+    pong.PutLong(static_cast<uint32_t>(sent.microseconds));
+    front.Core()->dispatcher.Dispatch(pong);
+    ASSERT_EQ(front.console.size(), 1u);
+    EXPECT_THAT(front.console[0], testing::MatchesRegex("Round trip ping-pong took 2(\\.0[0-9]*)? seconds\\.\n"));
 }
 
 TEST(Dispatcher, KeepsOneTableRowForEachType) {

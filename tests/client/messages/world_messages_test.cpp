@@ -211,9 +211,21 @@ TEST_F(WorldMessages, ATickLagOfZeroCountsAsOne) {
     EXPECT_EQ(core().worldSession.timing.tickMicroseconds, 25000u);
 }
 
-TEST_F(WorldMessages, TheThousandthMapUpdateIsAcknowledgedOnce) {
-    for (int update = 0; update < 2000; ++update) Receive(ObjBatch{.peer = kWorld});
-    EXPECT_EQ(std::ranges::count(SentTypes(), uint16_t(MessageType::kMapUpdateAck)), 1);
+TEST_F(WorldMessages, EachThousandViewsAfterTheWorldsAnswerAreAcknowledgedOnce) {
+    const auto acks = [this] { return std::ranges::count(SentTypes(), uint16_t(MessageType::kMapUpdateAck)); };
+    // Batches of objs are no map updates of their own.
+    for (int update = 0; update < 1500; ++update) Receive(ObjBatch{.peer = kWorld});
+    EXPECT_EQ(acks(), 0);
+    for (int update = 0; update < 2000; ++update) Receive(EyeAndMobs{.peer = kWorld});
+    EXPECT_EQ(acks(), 1);  // The second thousand waits for the world's answer.
+    Receive(MapUpdateAck{});
+    for (int update = 0; update < 999; ++update) Receive(EyeAndMobs{.peer = kWorld});
+    EXPECT_EQ(acks(), 1);
+    Receive(EyeAndMobs{.peer = kWorld});
+    EXPECT_EQ(acks(), 2);
+    Receive(MapUpdateAck{});
+    for (int update = 0; update < 600; ++update) Receive(EyeAndMobs{.peer = kWorld});
+    EXPECT_EQ(acks(), 2);
 }
 
 TEST_F(WorldMessages, QuestionsAboutTheInterfaceAreAnsweredAtOnce) {

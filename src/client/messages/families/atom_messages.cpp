@@ -119,6 +119,15 @@ BatchOutcome ApplyBatch(ZalkClientCore& client, MovableKind kind, MovableChanges
     return outcome;
 }
 
+/// The view's message counts the map updates: the world hears of each thousand, and the count waits for its answer
+/// before it starts again.
+void CountMapUpdate(ZalkClientCore& client) {
+    WorldSession& session = client.worldSession;
+    if (session.mapAckOutstanding || ++session.mapUpdates < kMapUpdatesPerAck) return;
+    session.mapUpdates = 0;
+    session.mapAckOutstanding = SendToWorld(client, NetMsg(MessageType::kMapUpdateAck));
+}
+
 /// The steps that end every batch: cell lists, the map update count and the refresh.
 void FinishBatch(ZalkClientCore& client, MovableKind kind, const BatchOutcome& outcome, bool more) {
     ClientWorld& world = client.world;
@@ -129,12 +138,6 @@ void FinishBatch(ZalkClientCore& client, MovableKind kind, const BatchOutcome& o
     session.moreFollows = more;
     if (more) return;
     world.ReconcileGlides();
-    if (++session.mapUpdates >= kMapUpdatesPerAck) {
-        session.mapUpdates = 0;
-        if (!session.mapAckOutstanding) {
-            session.mapAckOutstanding = SendToWorld(client, NetMsg(MessageType::kMapUpdateAck));
-        }
-    }
     client.dispatcher.SetRefreshBits(static_cast<uint8_t>(RefreshBit::kMap));
 }
 
@@ -203,6 +206,7 @@ void HandleEyeAndMobs(ZalkClientCore& client, const NetMsg& message) {
     world.ViewMoved(before, (view.eyeMode & followsBoth) == followsBoth, glideSent);
     if (eye->fields.Has(EyeField::kArea)) view.area = ReadShownValue(client, eye->area);
     FinishBatch(client, MovableKind::kMob, outcome, eye->mobs.more);
+    if (!eye->mobs.more) CountMapUpdate(client);
 }
 
 void HandleObjBatch(ZalkClientCore& client, const NetMsg& message) {

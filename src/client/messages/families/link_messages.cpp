@@ -5,11 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "client/front_end.h"
 #include "client/messages/message_handler.h"
 #include "client/messages/message_reading.h"
+#include "client/resources/file_transfers.h"
 #include "client/zalk_client_core.h"
 #include "net/protocol/to_client.h"
 #include "utils/files/locations.h"
+#include "utils/scheduling/time_lib.h"
 #include "utils/strings/format.h"
 #include "utils/strings/key_forms.h"
 #include "utils/strings/text_functions.h"
@@ -26,6 +29,24 @@ void HandlePing(ZalkClientCore& client, const NetMsg& message) {
     NetMsg answer = message;
     answer.type = MessageType::kPong;
     client.connection.Send(answer);
+}
+
+/// The answer to the client's own ping carries the time that the ping was sent.
+void HandlePong(ZalkClientCore&, const NetMsg& message) {
+    NetMsgReader reader(message);
+    const uint32_t seconds = reader.GetLong();
+    const uint32_t microseconds = reader.GetLong();
+    const TimeValue now = TimeLib::Now();
+    constexpr double kMicrosecondsPerSecond = 1e6;
+    const double elapsed = static_cast<double>(static_cast<int64_t>(now.seconds) - seconds) +
+                           (static_cast<double>(now.microseconds) - microseconds) / kMicrosecondsPerSecond;
+    ClientPrintf("Round trip ping-pong took %.2g seconds.\n", elapsed);
+}
+
+/// The world's answer to the client's acknowledgement of its map updates: the count starts again.
+void HandleMapUpdateAck(ZalkClientCore& client, const NetMsg&) {
+    client.worldSession.mapUpdates = 0;
+    client.worldSession.mapAckOutstanding = false;
 }
 
 void HandleUploadStored(ZalkClientCore& client, const NetMsg& message) {
@@ -47,16 +68,6 @@ void HandleLookupAnswer(ZalkClientCore& client, const NetMsg& message) {
     const Cid object = refId == Cid::kNoIndex ? Cid::Null() : ServerRefToCid(refType, refId);
     if (client.parsers.AnswerLookup(object, position)) return;
     client.commands.HandleLookupAnswer(refType, refId);
-}
-
-/// The savefile that this client keeps for the current key and world, or none when there is nowhere to keep it.
-std::optional<std::string> ClientSavefilePath(ZalkClientCore& client) {
-    constexpr size_t kKeyNameChars = 30;
-    const std::string folder = GetKeyInfoPath();
-    const std::string key = client.keys.CurrentName();
-    if (folder.empty() || key.empty()) return std::nullopt;
-    return StrCat(folder, "/", ToCkey(std::string_view(key).substr(0, kKeyNameChars)),
-                  StrFormat("/%u.sav", client.connection.worldValue));
 }
 
 constexpr uint32_t kNoFileCrc = 0xFFFFFFFF;
@@ -99,9 +110,14 @@ void HandleHubFileRequest(ZalkClientCore& client, const NetMsg& message) {
 }
 
 constexpr MessageHandler kRows[] = {
-    {MessageType::kGoodbye, HandleGoodbye},           {MessageType::kPing, HandlePing},
-    {MessageType::kUploadStored, HandleUploadStored}, {MessageType::kShortUploadStored, HandleChosenFile},
-    {MessageType::kLookup, HandleLookupAnswer},       {MessageType::kImport, HandleHubFileRequest},
+    {MessageType::kGoodbye, HandleGoodbye},
+    {MessageType::kPing, HandlePing},
+    {MessageType::kUploadStored, HandleUploadStored},
+    {MessageType::kShortUploadStored, HandleChosenFile},
+    {MessageType::kLookup, HandleLookupAnswer},
+    {MessageType::kImport, HandleHubFileRequest},
+    {MessageType::kPong, HandlePong},
+    {MessageType::kMapUpdateAck, HandleMapUpdateAck},
 };
 
 }  // namespace
