@@ -50,7 +50,7 @@ void ClientTick::Tick() {
     if (std::exchange(redraw, false)) front.Redraw_CIO();
     client.dispatcher.StepRefreshCountdown();
     SendResourceRequests(client);
-    if ((counter++ % kSweepEvery) == 0) {
+    if ((counter++ % kSweepEvery) == 0 || client.world.IsSweepDue()) {
         TraceCheckpoint();
         SweepWorld();
     }

@@ -165,6 +165,13 @@ bool MessageDispatcher::OutputMustWait() const {
 }
 
 void MessageDispatcher::Dispatch(const NetMsg& message) {
+    // Replays dispatch from inside a dispatch: the sweep waits until the outermost message is done with its records.
+    ++depth;
+    DispatchOne(message);
+    if (--depth == 0) client.world.RunDueSweep();
+}
+
+void MessageDispatcher::DispatchOne(const NetMsg& message) {
     if (observe) observe(observerContext, message);
     if (outputQueue.Replaying() && !outputQueue.IsCurrent(message)) {
         outputQueue.Defer(message);

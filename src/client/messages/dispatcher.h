@@ -99,6 +99,7 @@ private:
     static constexpr uint16_t kLastType = 257;
     static constexpr uint8_t kRefreshTicks = 5;
 
+    void DispatchOne(const NetMsg& message);
     void Handle(const NetMsg& message);
     void FlushPendingRefresh();
 
@@ -107,6 +108,7 @@ private:
     DeferredMsgQueue outputQueue;
     DeferredMsgQueue runQueue;
     uint32_t iconReads = 0;
+    uint32_t depth = 0;  ///< Of dispatches in progress.
 
     std::optional<NetMsg> heldMessage;
 

@@ -213,8 +213,13 @@ public:
 
     // The state sweep.
 
-    /// Runs the sweep when the counters since the last one pass their limits.
+    /// Asks for a sweep when the counters since the last one pass their limits. The sweep frees records, so it waits
+    /// for `RunDueSweep`, which the dispatcher calls between messages and the tick calls too: a handler that adds a
+    /// record never loses the others that it holds.
     void CheckSweepTrigger();
+    /// Runs the sweep that `CheckSweepTrigger` asked for, if any; only where no record pointer is held.
+    void RunDueSweep();
+    bool IsSweepDue() const { return sweepDue; }
     /// Marks what the view can reach and frees what it cannot, and returns how many appearances were freed; the
     /// appearances that it releases wait in `TakeReleasedAppearances`. See state_sweep.cpp.
     uint32_t SweepState();
@@ -312,6 +317,7 @@ private:
     std::vector<CoveringEntry> coveringIndex;
     std::vector<uint32_t> released;
     bool sweeping = false;
+    bool sweepDue = false;  ///< Asked for by a handler; run between messages.
 };
 
 }  // namespace orvak::client

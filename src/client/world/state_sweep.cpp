@@ -1,6 +1,7 @@
 #include "client/world/client_world.h"
 
 #include <algorithm>
+#include <utility>
 
 // The state sweep: what the client keeps of a world is bounded by marking what the view and the session can still
 // reach, releasing the appearances that nothing uses to the world, freeing them once they have stayed unused, and
@@ -57,8 +58,12 @@ void ClientWorld::CheckSweepTrigger() {
     if (counters.iconsLoaded > kLoadedLimit || counters.newAppearances > kLoadedLimit ||
         counters.memoryGrowth >= kGrowthLimit ||
         (counters.iconsLoaded > 0 && counters.reportedMemory >= kLargeMemory)) {
-        SweepState();
+        sweepDue = true;
     }
+}
+
+void ClientWorld::RunDueSweep() {
+    if (std::exchange(sweepDue, false)) SweepState();
 }
 
 void ClientWorld::MarkAppearanceIcons(const ClientAppearance& record) {
@@ -201,6 +206,7 @@ void ClientWorld::MarkRoots() {
 uint32_t ClientWorld::SweepState() {
     if (sweeping) return 0;
     sweeping = true;
+    sweepDue = false;
     SweepCounters& counters = appearances.counters;
     const SweepTier& tier = PickTier(counters.reportedMemory);
     const uint32_t ticks = std::max<uint32_t>(clientTicksPer100ms, 1);

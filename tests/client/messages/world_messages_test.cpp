@@ -77,6 +77,14 @@ TEST_F(WorldMessages, TheWindowFillsItsCellsRowByRowFromTheBottom) {
     EXPECT_EQ(world().GetMapCell(0, 0, 0), nullptr);
 }
 
+TEST_F(WorldMessages, TheSweepThatNewAppearancesAskForWaitsUntilTheMessageIsDoneWithItsRecords) {
+    // Each message makes an area and a new appearance for it; the 501st appearance asks for the sweep, which
+    // would free the area that its handler still holds.
+    for (uint32_t id = 1; id <= 600; ++id) Receive(AreaAppearance{.id = id, .appearance = 1000 + id});
+    EXPECT_FALSE(world().IsSweepDue());
+    EXPECT_LT(world().Appearances().counters.newAppearances, 100u);
+}
+
 TEST_F(WorldMessages, AWindowThatNoViewNeedsIsIgnoredRatherThanAllocated) {
     ShowMap();
     for (const to_client::WireSize buffer :

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "client/world/client_world.h"
 
 namespace orvak::client {
@@ -73,6 +75,20 @@ TEST_F(Glides, PixelStepsGlideAndAGoneMovableLeavesTheList) {
     ++world.tick;
     world.StepGlides(1.0f);
     EXPECT_TRUE(world.GlidingAtoms().empty());
+}
+
+TEST_F(Glides, AGlideSizeOrAStepTooLargeForAWholeNumberIsDrawnAtOnce) {
+    world.glideRules = ClientWorld::kPixelRules;
+    int16_t x = 0;
+    for (const float size : {3e9f, -3e9f, 1e38f, std::numeric_limits<float>::infinity()}) {
+        world.SetStep(*mob, x += 8, 0, size);
+        world.ReconcileGlides();
+        EXPECT_EQ(mob->motion[0], -8.0f) << size;
+        GlideOut();
+    }
+    world.SetStep(*mob, x += 8, 0, std::numeric_limits<float>::quiet_NaN());
+    world.ReconcileGlides();
+    EXPECT_EQ(mob->motion[0], 0.0f);
 }
 
 /// Objs that glide with SYNC_STEPS beside the mob of the fixture, which glides on its own.

@@ -55,8 +55,12 @@ TEST_F(SweptWorld, AWorldTooOldToBeToldKeepsEveryAppearance) {
 TEST_F(SweptWorld, ABurstOfPlaceholdersSweepsOnceWhenItPassesTheLimit) {
     world.server.worldVersion = 515;
     for (uint32_t id = 0; id < 600; ++id) world.ReferenceAppearance(id);
-    // The sweep at the 501st reset the count, and 99 came after it.
-    EXPECT_EQ(world.Appearances().counters.newAppearances, 99u);
+    // The 501st asked for the sweep, which waits for the caller to be done with its records.
+    EXPECT_TRUE(world.IsSweepDue());
+    EXPECT_EQ(world.Appearances().counters.newAppearances, 600u);
+    world.RunDueSweep();
+    EXPECT_FALSE(world.IsSweepDue());
+    EXPECT_EQ(world.Appearances().counters.newAppearances, 0u);
 }
 
 TEST_F(SweptWorld, DropsUnseenMovablesOnlyWhenThereAreManyAndKeepsThoseOnTheMap) {
