@@ -114,6 +114,17 @@ def play_example(programs, home):
             ada.read("usage: get is not accessible")
             ada.type("dance")
             ada.read("Unrecognized or inaccessible verb: dance")
+            # The terminal's commands are verbs too, and play as they do by telnet.
+            ada.type("e")
+            ada.read("#.@/..+")
+            ada.type("look")
+            ada.read("#.@/..+")
+            ada.type("i")
+            ada.read("Health 10. You carry nothing.")
+            ada.type("quit")
+            ada.read("Leave the cellars?")
+            ada.type("Yes")
+            ada.read("Connection closed.")
             ada.quit()
         finally:
             server.terminate()
