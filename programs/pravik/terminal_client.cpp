@@ -220,4 +220,10 @@ void TerminalClient::SetPrompt_CIO(std::string_view prompt, std::string_view sec
     Print(interactive ? shown + "> " : shown + ">\n");
 }
 
+void TerminalClient::Redraw_CIO() {
+    if (window) return;
+    orvak::client::MapIconList* list = nullptr;
+    GetMapIcons(nullptr, &list, 0, 1);
+}
+
 }  // namespace pravik

@@ -94,7 +94,8 @@ private:
     int OptionList_CIO(std::vector<std::string>&, std::vector<std::string>&) override { return 0; }
     bool SetOption_CIO(int, std::string_view) override { return false; }
     bool UnknownOption_CIO(std::string_view) override { return false; }
-    void Redraw_CIO() override {}
+    /// Without a window the map is still built as it changes, so that the client knows what the player sees.
+    void Redraw_CIO() override;
     void SetInputText_CIO(std::string_view) override {}
     void AddMacroKey_CIO(std::string_view key, std::string_view description, std::string_view returnText,
                          bool oldStyle) override;

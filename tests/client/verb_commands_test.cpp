@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "client/commands/verb_sources.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
 #include "verb_world.h"
@@ -49,6 +50,62 @@ TEST_F(VerbCommands, AVerbInViewOfOneIsTakenFromASwordOneTileAwayAndRefusedFromT
     EXPECT_EQ(Sent().size(), 1u);
     EXPECT_THAT(front.ConsoleText(), HasSubstr("Sorry, the following is not valid: sword"));
     EXPECT_THAT(front.ConsoleText(), HasSubstr("usage: get is not accessible"));
+}
+
+/// A box three tiles east of the player, whose verb reaches five tiles; a wall may stand between them.
+class ReachAndSight : public VerbWorld {
+protected:
+    static constexpr uint32_t kOpen = 20, kBox = 21, kBoxLook = 22, kWallLook = 23;
+    static constexpr uint64_t kOpaque = 1;
+
+    ReachAndSight() {
+        Verb(kOpen, "open", {}, SourceKind::kView, 5);
+        Look(kBoxLook, "box", {kOpen});
+        Place(client::MovableKind::kObj, kBox, kBoxLook, 7, 4);
+        Look(kWallLook, "wall", {});
+        Core().world.Appearances().Get(kWallLook)->flags = kOpaque;
+    }
+    void BuildWall() {
+        for (uint16_t y = 0; y < 10; ++y) Core().world.GetMapCell(6, y, 0)->turf = kWallLook;
+        ShowMap();
+    }
+    std::string Completed(const char* typed) {
+        front.completion.clear();
+        front.ExpandCommand(typed);
+        return front.completion;
+    }
+};
+
+TEST_F(ReachAndSight, AnObjBehindAnOpaqueWallIsNoSourceThoughInRange) {
+    EXPECT_EQ(Completed("open b"), "box ");
+    front.ParseUserCommand("open box");
+    EXPECT_EQ(Sent().size(), 1u);
+
+    BuildWall();
+    EXPECT_EQ(Completed("open b"), "");
+    EXPECT_TRUE(client::FindVerbSources(Core().world, "", true, kOpen, 0).empty());
+    front.ParseUserCommand("open box");
+    EXPECT_EQ(Sent().size(), 1u) << "nothing more was sent";
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("open is not accessible"));
+
+    // Sight that names objs sees through the wall.
+    Core().world.view.sightFlags |= client::kSeeObjs;
+    EXPECT_EQ(Completed("open b"), "box ");
+}
+
+TEST_F(ReachAndSight, OnlyAVerbWithAnInvisibilityOfItsOwnFindsAHiddenSource) {
+    // The player sees invisibility 1, the box has 2.
+    Core().world.Appearances().Get(kBoxLook)->invisibility = 2;
+    Core().world.view.seeInvisible = 1;
+    struct Case {
+        uint8_t level;
+        const char* completion;
+    };
+    // 255 arrives for a verb that the world gave no invisibility; a verb above the player's sight is no command.
+    for (const Case& one : {Case{255, ""}, Case{0, ""}, Case{1, "box "}, Case{2, ""}}) {
+        Core().world.GetVerb(kOpen)->level = one.level;
+        EXPECT_EQ(Completed("open b"), one.completion) << int{one.level};
+    }
 }
 
 TEST_F(VerbCommands, AVerbOfTheInventoryNeedsTheThingInTheInventory) {

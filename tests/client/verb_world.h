@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 constexpr uint32_t kSay = 1, kWho = 2, kGet = 3, kGive = 4, kDrop = 5, kPick = 6;
 constexpr uint32_t kPlayer = 1, kSword = 7;
-constexpr uint32_t kPlayerLook = 1, kSwordLook = 2, kFloor = 3;
+constexpr uint32_t kPlayerLook = 1, kSwordLook = 2, kFloor = 3, kDaylight = 4;
 
 /// A player on a small map of floor, with a sword beside it, and the verbs of the example world.
 class VerbWorld : public ClientTest {
@@ -49,6 +49,22 @@ protected:
         Place(client::MovableKind::kObj, kSword, kSwordLook, 5, 5);
         copy.view.sightX = 4;
         copy.view.sightY = 4;
+        // A lit area under the whole map, seen from the player's tile in a view of 9 by 9 about it.
+        Look(kDaylight, "daylight", {});
+        Core().world.Appearances().Get(kDaylight)->luminosity = 1;
+        copy.SetAreaAppearance(0, kDaylight);
+        for (uint16_t y = 0; y < 10; ++y) {
+            for (uint16_t x = 0; x < 10; ++x) copy.GetMapCell(x, y, 0)->area = 0;
+        }
+        copy.view.centreX = copy.view.centreY = 4;
+        copy.view.viewWidth = copy.view.viewHeight = 9;
+        ShowMap();
+    }
+
+    /// The front end draws the map, which tells the client what the player sees.
+    void ShowMap() {
+        client::MapIconList* list = nullptr;
+        Core().display.BuildMapIcons({}, &list, false, true);
     }
 
     void Look(uint32_t id, std::string name, std::vector<uint32_t> verbs) {
@@ -70,8 +86,12 @@ protected:
     void Place(client::MovableKind kind, uint32_t id, uint32_t look, uint16_t x, uint16_t y) {
         client::ClientMovable* movable = Core().world.SetMovableAppearance(kind, id, 0, look);
         Core().world.MoveMovable(*movable, x, y, 0);
+        Core().world.RebuildCellLists(kind);
     }
-    void MoveSword(uint16_t x, uint16_t y) { Core().world.MoveMovable(*Core().world.GetObj(kSword), x, y, 0); }
+    void MoveSword(uint16_t x, uint16_t y) {
+        Core().world.MoveMovable(*Core().world.GetObj(kSword), x, y, 0);
+        Core().world.RebuildCellLists(client::MovableKind::kObj);
+    }
 
     /// The verb commands that the world has received, in order. Their texts point into the messages kept here.
     std::vector<to_server::Command> Sent() {

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "client/display/expansion/atom_expansion.h"
+#include "client/display/list/map_display.h"
 #include "client/world/cid_queries.h"
+#include "client/zalk_client_core.h"
 #include "utils/game_text/command_words.h"
 #include "world_format/code/proc_record.h"
 #include "world_format/values/input_type.h"
@@ -17,6 +19,8 @@ constexpr uint32_t kRangeSight = kSeeMobs | kSeeObjs | kSeeTurfs;
 /// From this invisibility on an atom is hidden from every player whose see-invisible level is lower.
 constexpr uint8_t kHiddenInvisibility = 101;
 constexpr uint16_t kUnknownTile = 0xFFFF;
+/// The level of a verb definition that names no invisibility.
+constexpr uint8_t kVerbWithoutInvisibility = 255;
 
 bool Contains(const std::vector<uint32_t>& list, uint32_t id) {
     return std::find(list.begin(), list.end(), id) != list.end();
@@ -247,21 +251,18 @@ bool IsAtomSeenAtTile(ClientWorld& world, Cid cid, uint16_t x, uint16_t y, uint3
             break;
         default: break;
     }
-    // Seen means shown in the window: the view's level, a cell the client knows, and for a turf a turf on it.
-    if (!world.window.Contains(x, y, world.window.z)) return false;
-    const MapCell* cell = world.GetMapCell(x, y, world.window.z);
-    if (!cell) return false;
-    switch (cid.kind) {
-        case CidKind::kTurf: return cell->turf != kNoClientId;
-        case CidKind::kArea: return cell->area == cid.index;
-        case CidKind::kMob:
-        case CidKind::kObj: {
-            const ClientMovable* movable = world.GetMovable(KindOf(cid), cid.index);
-            return movable && movable->OnMap() && movable->z == world.window.z;
-        }
-        case CidKind::kTurfIndex: return CidsEqual(world, cid, MakeTurfCid(x, y));
-        default: return false;
+    // Otherwise the atom must be among what the map shows the player at that tile, as the last frame placed it.
+    const ZalkClientCore* client = TheClient();
+    if (!client || &client->world != &world) return false;
+    MapDisplay& display = TheClient()->display;
+    const PixelPoint view = display.MapToView(x, y);
+    if (cid.kind == CidKind::kTurf) {
+        const MapCell* cell = world.GetMapCell(x, y, world.window.z);
+        return cell && cell->turf != kNoClientId;
     }
+    std::vector<Cid> shown;
+    display.ListCidsAtLocation(view.x, view.y, shown, MapDisplay::kWorkOutVisible, sightFlags);
+    return std::ranges::any_of(shown, [&](Cid listed) { return CidsEqual(world, listed, cid); });
 }
 
 TileDistance GetCidDistance(ClientWorld& world, Cid cid, uint32_t sightFlags, const TileBox& reference) {
@@ -319,8 +320,10 @@ SourceSetting GetVerbSourceSetting(ClientWorld& world, Cid candidate) {
     if (candidate.kind != CidKind::kVerb) return {};
     const ClientVerb* verb = world.GetVerb(candidate.index);
     if (!verb) return {};
+    // A verb that the world gave no invisibility of its own arrives with level 255; it opens no hidden atoms.
     const auto level = static_cast<int8_t>(verb->level);
-    const bool hiddenSeen = level != 0 && level <= static_cast<int8_t>(world.view.seeInvisible);
+    const bool hiddenSeen = verb->level != 0 && verb->level != kVerbWithoutInvisibility &&
+                            level <= static_cast<int8_t>(world.view.seeInvisible);
     return {.typeMask = hiddenSeen ? kHiddenAtomsSeen : 0, .range = verb->sourceRange, .source = verb->sourceKind};
 }
 

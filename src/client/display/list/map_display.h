@@ -47,6 +47,17 @@ public:
     int8_t BuildMapIcons(std::string_view mapId, MapIconList** out, bool textMode, bool rebuild);
 
     AuxMapIconInfo& Working() { return main.working; }
+
+    /// The `visible` of `ListCidsAtLocation` that takes the main pane's word of the last build.
+    static constexpr uint8_t kWorkOutVisible = 255;
+    /// A sight flag of `ListCidsAtLocation`: the position came from a map location, so the view's bounds do not
+    /// apply and a turf is named by its map index.
+    static constexpr uint32_t kFromMapLocation = 0x80000000u;
+    /// The objects that the main pane's tile (x, y) shows, as the last build placed the pane: those of a seen tile
+    /// (`visible` 1, or 255 to take the pane's word), else those that the sight flags name.
+    void ListCidsAtLocation(int16_t x, int16_t y, std::vector<Cid>& list, uint8_t visible, uint32_t sightFlags);
+    /// The view position of a map tile in the last build's view.
+    PixelPoint MapToView(uint16_t x, uint16_t y) const { return mapping.MapToView(x, y); }
     /// The working list of the map control as the last build left it, as JSON text; empty for an unknown control.
     std::string WorkingListJson(std::string_view mapId = {});
 
@@ -131,7 +142,8 @@ private:
     bool IsDarkTile(const PaneTile& tile) const;
     void AddDarkness();
     /// The objects of a tile that the player is shown: all of a seen tile, else those the sight flags name.
-    void ListCidsAt(const MapCell& cell, PixelPoint map, bool visible, std::vector<Cid>& cids);
+    void ListCidsAt(const MapCell& cell, PixelPoint map, bool visible, uint32_t sight, bool byMapIndex,
+                    std::vector<Cid>& cids);
     /// The tiles outside the pane, or unseen in it, whose large objects reach into what the player sees.
     void FillExtraTiles(MapPane& pane, ExpansionScope& scope);
     void ListOffWindowCellCids(const OffWindowCell& cell, std::vector<Cid>& cids);

@@ -202,7 +202,7 @@ void MapDisplay::FillMapTile(PaneTile& tile, const MapIconContext& context, Expa
     if (!(dark && context.format != MapFormat::kTopDown)) {
         if (cell) {
             cids.clear();
-            ListCidsAt(*cell, map, visible, cids);
+            ListCidsAt(*cell, map, visible, sight, false, cids);
             // An effect draws on a tile that the player sees, as other objects do; elsewhere the sight flags decide.
             const uint32_t effectFlags = visible ? uint32_t{kExpandHidden} : 0;
             for (auto cid = cids.rbegin(); cid != cids.rend(); ++cid) {
@@ -217,8 +217,21 @@ void MapDisplay::FillMapTile(PaneTile& tile, const MapIconContext& context, Expa
     tile.mapEnd = static_cast<uint32_t>(arena.size());
 }
 
-void MapDisplay::ListCidsAt(const MapCell& cell, PixelPoint map, bool visible, std::vector<Cid>& list) {
-    const uint32_t sight = world.view.sightFlags;
+void MapDisplay::ListCidsAtLocation(int16_t x, int16_t y, std::vector<Cid>& list, uint8_t visible,
+                                    uint32_t sightFlags) {
+    const PaneTile* shown = mainPane.At(x, y);
+    const bool seen = visible == kWorkOutVisible ? shown && shown->visible : visible != 0;
+    PaneTile tile;
+    tile.x = x;
+    tile.y = y;
+    if (!(sightFlags & kFromMapLocation) && !InView(tile)) return;
+    const PixelPoint map = mapping.ViewToMap(x, y);
+    const MapCell* cell = world.GetMapCell(static_cast<uint16_t>(map.x), static_cast<uint16_t>(map.y), world.window.z);
+    if (cell) ListCidsAt(*cell, map, seen, sightFlags, (sightFlags & kFromMapLocation) != 0, list);
+}
+
+void MapDisplay::ListCidsAt(const MapCell& cell, PixelPoint map, bool visible, uint32_t sight, bool byMapIndex,
+                            std::vector<Cid>& list) {
     const auto mapX = static_cast<uint16_t>(map.x), mapY = static_cast<uint16_t>(map.y);
     // Each id is listed only when the client has its record; the first that is missing is told of, once.
     const auto add = [&](Cid cid, bool known, size_t position) {
@@ -243,7 +256,10 @@ void MapDisplay::ListCidsAt(const MapCell& cell, PixelPoint map, bool visible, s
     }
     if (visible || (sight & kSeeObjs)) addMovables(MovableKind::kObj, cell.objs);
     if (visible || (sight & kSeeTurfs)) {
-        if (cell.turf != kNoClientId) list.push_back(MakeTurfCid(mapX, mapY));
+        if (cell.turf != kNoClientId) {
+            const uint32_t index = (mapY + uint32_t{world.mapHeight} * world.window.z) * world.mapWidth + mapX;
+            list.push_back(byMapIndex ? MakeTurfIndexCid(index) : MakeTurfCid(mapX, mapY));
+        }
         if (cell.area != kNoClientId) list.push_back({CidKind::kArea, cell.area});
     }
     if (visible || (sight & (kSeePixels | kSeeObjs))) {
