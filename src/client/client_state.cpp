@@ -8,6 +8,7 @@ namespace orvak::client {
 
 void ZalkClientCore::ClearClientState() {
     tick.ClearShutdown();
+    tick.ResetClock();
     world.ResetGlideClock();
     if (GameLink* link = connection.Link()) link->CancelAllFiles();
     ClearWorldDisplay();

@@ -18,7 +18,14 @@ constexpr std::chrono::seconds kShutdownPollInterval{1};
 
 }  // namespace
 
-ClientTick::ClientTick(ZalkClientCore& client) : client(client), timer(client.timers), shutdownPoll(client.timers) {}
+ClientTick::ClientTick(ZalkClientCore& client) : client(client), timer(client.timers), shutdownPoll(client.timers) {
+    ResetClock();
+}
+
+void ClientTick::ResetClock() {
+    clearTime = client.timers.CurrentTime();
+    client.world.time = 0;
+}
 
 void ClientTick::Start() {
     timer.Start(std::chrono::microseconds(intervalMicroseconds), TimerMode::kPeriodic, [this] { Tick(); });
@@ -62,7 +69,9 @@ void ClientTick::Tick() {
 void ClientTick::StepWorld() {
     ClientWorld& world = client.world;
     ++world.tick;
-    world.time += static_cast<float>(clientTickLagMilliseconds) / 100.0f;
+    // The clock is the time since the state was cleared, however often the front end ticks.
+    const std::chrono::duration<double, std::deci> elapsed = client.timers.CurrentTime() - clearTime;
+    world.time = static_cast<float>(elapsed.count());
     world.StepIconAnimations(client.animating);
     // Glide speeds are in pixels per tick of the world: each glide step moves by the world's ticks since the last.
     const float serverTickMilliseconds = static_cast<float>(std::max<uint32_t>(serverTickLagMicroseconds, 1)) / 1000;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/clocks.h"
 #include "utils/scheduling/global_timer.h"
 
 namespace orvak::client {
@@ -29,6 +30,8 @@ public:
     /// The world's state is being cleared: a shutdown under way is forgotten.
     void ClearShutdown();
     int ShutdownState() const { return shutdownState; }
+    /// The world's clock starts again from 0 now, as for a client that has seen no world.
+    void ResetClock();
 
     /// Set by whatever changes what the map shows.
     bool redraw = false;
@@ -51,6 +54,8 @@ private:
     GlobalTimer timer;
     GlobalTimer shutdownPoll;
     int shutdownState = 0;
+    /// When the world's clock was last at 0.
+    platform::MonotonicTime clearTime{};
 };
 
 }  // namespace orvak::client
