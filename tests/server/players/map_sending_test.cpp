@@ -52,6 +52,9 @@ constexpr std::string_view kWorld = R"(
 		if("hide") mob.loc = null
 		if("out") mob.loc = locate(5, 5, 1)
 		if("bag") mob:bag = 1
+		if("renderarea") { var/area/far/a = new; src.RenderIcon(a) }
+		if("paint") { var/turf/t = locate(7, 6, 1); t.icon_state = "paved" }
+/area/far/icon_state = "far"
 /mob/var/health = 5
 /mob/var/lines = 3
 /mob/var/bag = 0
@@ -166,6 +169,64 @@ TEST_F(MapSendingTest, ALoginShowsTheWholeWindowTheEyeAndTheObjsInViewAfterTheir
     EXPECT_EQ(step.sightX, 5);
     EXPECT_EQ(step.mobs.moved.at(0).x, 5);
     EXPECT_EQ(CountOf(MessageType::kObjBatch), 0u);
+}
+
+TEST_F(MapSendingTest, AChangedTurfInTheWindowReachesClientsOfEveryVersion) {
+    for (const uint32_t version : {504u, kProtocolVersion}) {
+        SCOPED_TRACE(version);
+        LogIn(version);
+        Tick(2);
+        const MapGeometry geometry = ann->Last<MapGeometry>();
+        ann->messages.clear();
+        ann->Type("paint");
+        Tick(2);
+        const uint32_t painted = 5 * 20 + 6;
+        if (version < kChangedCellsSince) {
+            // No message carries one cell to this client: its whole window comes again, with the new look in it.
+            ASSERT_EQ(CountOf(MessageType::kMapWindow), 1u);
+            const CellWindowShape shape{geometry.buffer.width, geometry.buffer.height, geometry.map.width,
+                                        geometry.map.height};
+            const std::vector<uint32_t> turfs =
+                DecodeMessage(std::ranges::find(ann->messages, MessageType::kMapWindow, &Message::type)->body, {},
+                              MapWindow{.shape = shape})
+                    .value()
+                    .turfs;
+            EXPECT_EQ(std::ranges::count(turfs, turfs.at(painted)), 1);
+            EXPECT_EQ(CountOf(MessageType::kChangedCells), 0u);
+        } else {
+            const std::vector<ChangedCells> changed = Decoded<ChangedCells>();
+            ASSERT_EQ(changed.size(), 1u);
+            EXPECT_THAT(changed[0].cells, ElementsAre(painted));
+            EXPECT_EQ(CountOf(MessageType::kMapWindow), 0u);
+        }
+        ann.reset();
+        host.CloseServer();
+    }
+}
+
+TEST_F(MapSendingTest, AnEyeThatStepsByPixelsGlidesByItsStepOrIsMarkedForOlderClients) {
+    for (const uint32_t version : {510u, kProtocolVersion}) {
+        SCOPED_TRACE(version);
+        host.Start(StrCat(kWorld, "\n/mob/step_size = 4\n/mob/glide_size = 2\n"));
+        ann.emplace().LogIn("Ann");
+        ann->Client().clientVersion = version;
+        peer = {version, kProtocolBuild};
+        Tick(2);
+        ann->messages.clear();
+        ann->Type("east");
+        Tick();
+        const std::vector<EyeAndMobs> eyes = Decoded(EyeAndMobs{.peer = peer});
+        ASSERT_FALSE(eyes.empty());
+        const EyeAndMobs& eye = eyes.back();
+        if (version < 511) {
+            EXPECT_EQ(eye.viewerFlags & 0xC400, 0x400u);
+            EXPECT_EQ(eye.glide, 2.0f);
+        } else {
+            EXPECT_EQ(eye.glide, 4.0f);
+        }
+        ann.reset();
+        host.CloseServer();
+    }
 }
 
 TEST_F(MapSendingTest, ThreeHundredObjsComeInTwoBatchesOfOneUpdate) {
@@ -440,6 +501,25 @@ TEST_F(MapSendingTest, ARenderRequestFollowsTheDescriptionOfItsObject) {
         ann.reset();
         host.CloseServer();
     }
+}
+
+TEST_F(MapSendingTest, ARenderRequestOfAnAreaFollowsTheDescriptionOfTheArea) {
+    LogIn();
+    Tick(2);
+    ann->messages.clear();
+    ann->Type("renderarea");
+    Tick();
+    const auto render = std::ranges::find(ann->messages, MessageType::kRender, &Message::type);
+    ASSERT_NE(render, ann->messages.end());
+    const uint32_t area = DecodeMessage<Render>(render->body).value().object.datum;
+    const auto described = std::ranges::find_if(ann->messages, [&](const Message& message) {
+        if (message.type != MessageType::kChangedCells) return false;
+        const std::optional<std::vector<IdAndAppearance>> looks = DecodeMessage<ChangedCells>(message.body)->areaLooks;
+        return looks && std::ranges::any_of(*looks, [&](const IdAndAppearance& look) {
+                   return look.id == area && look.appearance != kNoId;
+               });
+    });
+    EXPECT_LT(described, render);
 }
 
 }  // namespace

@@ -155,6 +155,8 @@ struct ClientMapState {
     std::optional<TurfPoint> sentCentre;
     CellBox sentWindow;
     bool mustResendWindow = true;
+    /// A turf beyond the window that an older client draws has changed: the window and those turfs go again.
+    bool mustResendFarTurfs = false;
     bool mustResendAreas = false;
     /// Turfs outside the window whose drawing reaches into the view, as the client was last told of them.
     std::vector<TurfId> farTurfs;

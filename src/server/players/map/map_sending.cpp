@@ -352,8 +352,25 @@ void NoteTurfChangedForClients(TurfId turf) {
     const TurfPoint point = extent.PointOf(turf);
     ForEachClient([&](ServerClient& client) {
         ClientMapState& state = client.map;
-        if (!state.sentCentre || state.sentCentre->z != point.z) return;
-        if (state.sentWindow.Contains(point.x, point.y)) state.changedTurfs.push_back(turf);
+        const bool takesChangedCells = client.clientVersion >= to_client::kChangedCellsSince;
+        const bool inWindow =
+            state.sentCentre && state.sentCentre->z == point.z && state.sentWindow.Contains(point.x, point.y);
+        if (inWindow) {
+            if (takesChangedCells) {
+                state.changedTurfs.push_back(turf);
+                return;
+            }
+            // An older client has no message for one cell: it is sent its whole window again.
+            state.mustResendWindow = true;
+            state.changedTurfs.clear();
+            return;
+        }
+        if (!std::ranges::binary_search(state.farTurfs, turf)) return;
+        if (takesChangedCells) {
+            state.changedTurfs.push_back(turf);
+        } else {
+            state.mustResendFarTurfs = true;
+        }
     });
 }
 

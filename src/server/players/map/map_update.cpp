@@ -118,7 +118,8 @@ void SendChangedTurfs(ServerClient& client) {
     for (const TurfId turf : turfs) {
         if (turf >= extent.TurfCount()) continue;
         const TurfPoint point = extent.PointOf(turf);
-        if (point.z != level || !state.sentWindow.Contains(point.x, point.y)) continue;
+        const bool inWindow = point.z == level && state.sentWindow.Contains(point.x, point.y);
+        if (!inWindow && !std::ranges::binary_search(state.farTurfs, turf)) continue;
         message.cells.push_back(turf);
         streams.Add(client, turf);
     }
@@ -198,6 +199,15 @@ void SendFarTurfs(ServerClient& client) {
     }
 }
 
+/// The areas whose appearance changed, or that the client is to be described, when no message of cells took them.
+void SendAreaChangesLeft(ServerClient& client) {
+    ClientMapState& state = client.map;
+    if (!HasAreaChanges(state) && !state.mustResendAreas) return;
+    std::vector<IdAndAppearance> changes = TakeAreaChanges(client);
+    if (changes.empty()) return;
+    SendMapMessage(client, to_client::CellAreas{.areas = std::move(changes)});
+}
+
 /// False when nothing was sent.
 bool SendTurfMapUpdate(ServerClient& client, TurfPoint centre) {
     ClientMapState& state = client.map;
@@ -272,6 +282,14 @@ CellBox KeptWindow(const ServerClient& client, TurfPoint centre) {
 }
 
 void AddPendingReference(ClientMapState& state, PendingReference reference) {
+    // An area is described by the area section of the update, which its record being changed puts it in.
+    if (reference.kind == ValueTag::kArea) {
+        if (!GetArea(reference.id)) return;
+        RefreshArea(state, reference.id);
+        if (AreaRecord* record = state.areas.Find(reference.id)) record->isChanged = true;
+        state.mustResendAreas = true;
+        return;
+    }
     if (std::ranges::find(state.pending, reference) == state.pending.end()) state.pending.push_back(reference);
 }
 
@@ -291,6 +309,8 @@ void BuildMapUpdate(ClientId index) {
         state.sentMapSize = mapSize;
         state.mustResendWindow = true;
     }
+    // The turfs beyond the window are sent again by the step that sends those new to the client.
+    if (std::exchange(state.mustResendFarTurfs, false)) state.farTurfs.clear();
     client->view.seen.Compact();
     const std::optional<TurfPoint> centre = GetViewCentre(*client);
     timer.Lap(MapRow::kCheckEyePosition);
@@ -316,7 +336,10 @@ void BuildMapUpdate(ClientId index) {
         if (!(client = Again(index))) return;
     }
 
-    if (!forced) SendFarTurfs(*client);
+    if (!forced) {
+        SendFarTurfs(*client);
+        SendAreaChangesLeft(*client);
+    }
     timer.Lap(MapRow::kSendTurfChunkInfo);
     if (!(client = Again(index))) return;
 

@@ -6,6 +6,7 @@
 
 #include "server/model/appearances/appearance_pool.h"
 #include "server/model/effects/particles.h"
+#include "server/model/map/atom_geometry.h"
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
 #include "server/model/objects/vis_contents.h"
@@ -25,6 +26,12 @@ using to_client::PeerVersion;
 
 /// What one batch carries of each section at most. A section that is full asks for another batch.
 constexpr size_t kMostPerBatch = 250;
+
+/// From this version the eye glides by its step where steps are not whole tiles; before it, an eye that moves by
+/// pixels is told so by its appearance's flags.
+constexpr uint32_t kStepGlidesSince = 511;
+constexpr uint64_t kTileGlideFlags = ToUnderlying(AppearanceFlag::kAnimateMovementField);
+constexpr uint64_t kPixelGlideFlag = ToUnderlying(AppearanceFlag::kNoAnimateMovement);
 
 /// Guards a walk of visual contents against meeting a turf or object twice: the visual contents of two atoms can hold
 /// each other.
@@ -541,6 +548,10 @@ EyeFacts GatherEyeFacts(const ServerClient& client, const Mob& mob) {
     const float step = eyeMovable ? eyeMovable->stepSize : static_cast<float>(world.tile.iconWidth);
     facts.floats = {facts.look ? facts.look->glideSize : 0,
                     step != 0 ? step : static_cast<float>(world.tile.iconWidth)};
+    // The mark of whole-tile steps goes with the first step that is not one.
+    const bool stepsOffTiles = GetMovementMode(world.header.secondFlags) == MovementMode::kLegacy &&
+                               !world.header.flags.Has(WorldFlag::kNoIcons);
+    if (client.clientVersion >= kStepGlidesSince && stepsOffTiles) facts.floats[0] = facts.floats[1];
     return facts;
 }
 
@@ -689,6 +700,9 @@ void SendMobChanges(ServerClient& client, const MovableScan& scan, bool changed)
             static_cast<uint8_t>((client.view.followsPixelsX ? 1 : 0) | (client.view.followsPixelsY ? 2 : 0));
         if (facts.look) {
             message.viewerFlags = facts.look->flags.Bits();
+            const Movable* viewer = GetMovable(facts.viewer);
+            if (client.clientVersion < kStepGlidesSince && viewer && UsesPixelMovement(*viewer))
+                message.viewerFlags = (message.viewerFlags & ~kTileGlideFlags) | kPixelGlideFlag;
             const Value viewerTurf = GetValueTurf(facts.viewer);
             if (const std::optional<TurfPoint> at = TurfValueToXYZ(viewerTurf)) {
                 message.viewerX = static_cast<uint16_t>(at->x);
