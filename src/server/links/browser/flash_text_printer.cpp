@@ -19,6 +19,8 @@ using Element = FlashTextPrinter::Element;
 using Attribute = FlashTextPrinter::Attribute;
 
 constexpr uint32_t kResourceRefMark = 0x0C;
+/// The colour of text that no tag colours, which the page shows without being told.
+constexpr ColRGBA kPageTextColor = kOpaqueBlack;
 /// The direction that each index of an icon's directions stands for.
 constexpr int kIconDirections[] = {2, 1, 4, 8, 6, 10, 5, 9};
 
@@ -139,7 +141,7 @@ std::optional<uint32_t> ResourceOfReference(std::string_view source) {
 }  // namespace
 
 FlashTextPrinter::FlashTextPrinter() {
-    SetDefaultColor(kOpaqueBlack);
+    SetDefaultColor(kPageTextColor);
     SetDefaultCanvasColor({255, 255, 255, ColRGBA::kOpaque});
     SetDefaultSize(defaultSize);
 }
@@ -337,12 +339,30 @@ void FlashTextPrinter::SetSize(int points) {
     SetStyleProperty("font-size", StrFormat("%ld%%", static_cast<long>(percent + 0.5)));
 }
 
+// A reset hands back the value outside the tag that ends: the page's own value needs no property, any other is set.
+
+void FlashTextPrinter::ResetSize(int points) {
+    const bool wasRecording = std::exchange(recordDefaults, false);
+    SetSize(points);
+    recordDefaults = wasRecording;
+}
+
 void FlashTextPrinter::SetColor(ColRGBA color) {
     SetStyleProperty("color", ColorText(color));
 }
 
+void FlashTextPrinter::ResetColor(ColRGBA color) {
+    if (color == kPageTextColor) return SetStyleProperty("color", std::nullopt);
+    SetColor(color);
+}
+
 void FlashTextPrinter::SetBgColor(ColRGBA color) {
     SetStyleProperty("background-color", StrFormat("#%.2x%.2x%.2x", color.r, color.g, color.b));
+}
+
+void FlashTextPrinter::ResetBgColor(ColRGBA color) {
+    if (color.a == 0) return SetStyleProperty("background-color", std::nullopt);
+    SetBgColor(color);
 }
 
 void FlashTextPrinter::SetAlignment(AlignmentEnum alignment) {

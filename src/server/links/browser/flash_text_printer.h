@@ -56,11 +56,11 @@ private:
     void SetFont(std::string_view family) override;
     void ResetFont(std::string_view family) override { SetFont(family); }
     void SetSize(int points) override;
-    void ResetSize(int) override { SetStyleProperty("font-size", std::nullopt); }
+    void ResetSize(int points) override;
     void SetColor(ColRGBA color) override;
-    void ResetColor(ColRGBA) override { SetStyleProperty("color", std::nullopt); }
+    void ResetColor(ColRGBA color) override;
     void SetBgColor(ColRGBA color) override;
-    void ResetBgColor(ColRGBA) override { SetStyleProperty("background-color", std::nullopt); }
+    void ResetBgColor(ColRGBA color) override;
     void SetAlignment(AlignmentEnum alignment) override;
     void SetVertAlignment(VertAlignmentEnum alignment) override;
     void SetTextShadow(TextShadow shadow) override;

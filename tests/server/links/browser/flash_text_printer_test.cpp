@@ -29,6 +29,12 @@ TEST(FlashTextPrinter, WritesPlainNestedHtml) {
         {"<a href='say \"hi\"'>q</a>",
          "<a href=\"say &quot;hi&quot;\" target=\"_blank\" style=\"color:#0000ff\">q</a>"},
         {"one\ntwo", "one<br/>\ntwo"},
+        {"<font color=red>a<font color=blue>b</font>c</font>d",
+         "<span style=\"color:#ff0000\">a</span><span style=\"color:#0000ff\">b</span>"
+         "<span style=\"color:#ff0000\">c</span>d"},
+        {"<span style='background:#00ff00'>a<span style='background:#0000ff'>b</span>c</span>d",
+         "<span style=\"background-color:#00ff00\">a</span><span style=\"background-color:#0000ff\">b</span>"
+         "<span style=\"background-color:#00ff00\">c</span>d"},
         {"<img src=\"[0x1000005]\" alt='<b>\"'>", "[&lt;b&gt;&quot;]"},
     };
     for (const auto& [text, html] : cases) EXPECT_EQ(Html(text), html) << text;
@@ -37,6 +43,9 @@ TEST(FlashTextPrinter, WritesPlainNestedHtml) {
 TEST(FlashTextPrinter, KeepsSizesAgainstTheDefault) {
     EXPECT_EQ(Html("<font size=+1>big</font>"), "<span style=\"font-size:125%\">big</span>");
     EXPECT_EQ(Html("<span style='font-size:8pt'>same</span>"), "same");
+    EXPECT_EQ(Html("<font size=+1>a<font size=+2>b</font>c</font>d"),
+              "<span style=\"font-size:125%\">a</span><span style=\"font-size:225%\">b</span>"
+              "<span style=\"font-size:125%\">c</span>d");
 }
 
 }  // namespace
