@@ -59,6 +59,10 @@ constexpr char kWorld[] = R"qx(
 	var/f = input("Which file?", "Taking") as file
 	usr << "took [f]"
 
+
+/mob/verb/choose(c in list("red", "green", "blue"))
+	usr << "chose [c]"
+
 /mob/verb/ask()
 	var/n = input("Your name?", "Naming") as text
 	usr << "named [n]"
@@ -74,6 +78,10 @@ constexpr char kWorld[] = R"qx(
 /obj/item/sword
 /obj/item/shield
 
+/obj/lever/verb/touch()
+	set src in view()
+	usr << "touched the lever at [x],[y]"
+
 /obj/lever/Click(location, control, params)
 	usr << "pulled [src] on [location] in [control] with [params]"
 
@@ -86,9 +94,10 @@ constexpr char kWorld[] = R"qx(
 	var/obj/S = new /obj/item/sword(locate(3, 2, 1))
 	new /obj/item/shield(locate(2, 3, 1))
 	var/obj/L = new /obj/lever(locate(1, 2, 1))
+	var/obj/M = new /obj/lever(locate(2, 1, 1))
 	// The browser is to be shown them first.
 	sleep(2)
-	src << "ready sword=\ref[S] lever=\ref[L]"
+	src << "ready sword=\ref[S] lever=\ref[L] other=\ref[M]"
 )qx";
 
 class BrowserCommands : public testing::Test {
@@ -154,6 +163,26 @@ TEST_F(BrowserCommands, AVerbOfObjectsInViewAsksWhichOneAndRunsOnTheChoice) {
     EXPECT_THAT(seen, ContainsRegex("text got the shield<br/>\n(.|\n)*text got the sword<br/>\n"));
 }
 
+TEST_F(BrowserCommands, ObjectsOfOneNameAreOfferedEachByItsOwnWordAndTheChosenOneIsUsed) {
+    // Both levers offer the verb, and the word "lever" names both: either way the player is asked which one.
+    const std::string seen = Play(
+        "type:touch 'answer:lever.33554434' 'wait:touched' 'type:touch lever' 'answer:lever.33554435' 'wait:touched'");
+    const std::string asked = "prompt touch|Please make a selection.|0x2|-1|lever.33554434,lever.33554435\n";
+    const size_t first = seen.find(asked + "text touched the lever at 1,2<br/>\n");
+    ASSERT_NE(first, std::string::npos) << seen;
+    EXPECT_NE(seen.find(asked + "text touched the lever at 2,1<br/>\n", first + 1), std::string::npos) << seen;
+}
+
+TEST_F(BrowserCommands, AChoiceOfAListIsCompletedAndMayBeTypedCutShort) {
+    const std::string seen = Play("'complete:choose gr' 'type:choose bl' 'wait:chose'");
+    EXPECT_THAT(seen, HasSubstr("completion 0|tag|choose green |\n"));
+    EXPECT_THAT(seen, HasSubstr("text chose blue<br/>\n"));
+}
+
+TEST_F(BrowserCommands, ATextIsShownAsAPageOfTheBrowserWindowWhenNoWindowIsNamed) {
+    EXPECT_THAT(Play("page:hello"), ContainsRegex("page html/[^|]+\\|:browser\n"));
+}
+
 TEST_F(BrowserCommands, APlayerRunsOneCommandATickAndAFewWaitTheirTurn) {
     // Sent at once: the first runs, the second waits, and repeats of the last one waiting are dropped; different
     // lines wait up to four, and each runs in a tick of its own.
@@ -209,8 +238,8 @@ TEST_F(BrowserCommands, AClickCallsTheObjectsClickAndAMenuListsItsVerbs) {
     // Of the sword and what shares its turf, only the sword has a verb.
     EXPECT_THAT(seen, HasSubstr("query 2000000\n"));
     EXPECT_THAT(seen, HasSubstr("menu get|sword.33554432|\n"));
-    // The lever offers no verb, so its menu is not answered.
-    EXPECT_EQ(seen.find("menu "), seen.rfind("menu "));
+    // The lever offers its own verb, named by the lever's word.
+    EXPECT_THAT(seen, HasSubstr("menu touch|lever.33554434|\n"));
 }
 
 TEST_F(BrowserCommands, AVerbWithAFileRunsOnceTheFileHasCome) {

@@ -12,6 +12,7 @@ It logs in and waits for a text that holds "ready", then takes the steps in orde
     drop:NAME:OVER   drags that object onto another and lets go over it (215)
     query:NAME       asks which of the object and what shares its turf have verbs (215)
     menu:NAME        asks for the verbs of that object (210)
+    page:TEXT        asks to see a text as a page (243), without naming a window
     wait:TEXT        reads until a text that holds TEXT
     upload:CONTENT   sends the file that the world asks for next, with this content
     refuse           announces the file that the world asks for next as too large to send
@@ -71,6 +72,9 @@ class Player:
             refs = body[self.query_length:]
             (count,) = struct.unpack("<H", refs[:2])
             print("query " + ",".join("%x" % struct.unpack("<I", refs[2 + 4 * i:6 + 4 * i]) for i in range(count)))
+        elif message_type == 243:
+            (name, window), _ = long_texts(body, 2)
+            print("page %s|%s" % (name, window))
         elif message_type == 246:
             (name,), rest = long_texts(body, 1)
             print("file %s %s" % (name, rest.hex()))
@@ -144,6 +148,8 @@ class Player:
             self.query(payload)
         elif kind == "menu":
             self.send(210, struct.pack("<BI", 1, self.objects[payload]) + struct.pack("<H", 0))
+        elif kind == "page":
+            self.send(243, payload.encode() + b"\0")
         elif kind == "wait":
             self.wait_for_text(payload)
         elif kind == "upload":

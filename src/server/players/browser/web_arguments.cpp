@@ -258,12 +258,33 @@ void ExpandListArgs(WebCommand& command, size_t place, NameMatcher matcher) {
             const std::string shown = ValueNameText(match.value.Get());
             choices.push_back({.kind = ArgKind::kChoice, .value = std::move(match.value), .text = shown});
         }
-    } else {
-        for (std::string& text : CollectCompletionNames(name, list.Get()))
-            choices.push_back({.kind = ArgKind::kChoice, .text = std::move(text)});
+    }
+    // A word that names no choice whole may begin one: the only choice that it begins is taken, as its completion
+    // would have given it.
+    if (matcher == NameMatcher::kPartial || choices.empty()) {
+        std::vector<std::string> begun = CollectCompletionNames(name, list.Get());
+        if (matcher == NameMatcher::kPartial || begun.size() == 1) {
+            for (std::string& text : begun) choices.push_back({.kind = ArgKind::kChoice, .text = std::move(text)});
+        }
     }
     command.args.insert(command.args.begin() + static_cast<std::ptrdiff_t>(place),
                         std::make_move_iterator(choices.begin()), std::make_move_iterator(choices.end()));
+}
+
+/// Every list argument becomes the choices that the word being typed may begin. False when the client has gone.
+bool ExpandEveryListArg(WebCommand& command) {
+    for (size_t place = 0; place < command.args.size();) {
+        const ArgKind kind = command.args[place].kind;
+        if (kind != ArgKind::kWorldList && kind != ArgKind::kProcList) {
+            ++place;
+            continue;
+        }
+        const size_t before = command.args.size();
+        ExpandListArgs(command, place, NameMatcher::kPartial);
+        if (!command.ticket.Find()) return false;
+        place += command.args.size() + 1 - before;
+    }
+    return true;
 }
 
 bool IsAtomBeingTyped(const WebCommand& command, const WebArg& arg) {
@@ -283,12 +304,22 @@ std::optional<WebArg> ChooseArg(const WebCommand& command) {
     return std::nullopt;
 }
 
+/// Whether the word names more than one object, none of which it picks out.
+bool NamesSeveralObjects(const WebCommand& command) {
+    return std::ranges::count_if(command.args, [](const WebArg& arg) {
+               return arg.kind == ArgKind::kValue && IsAtomTag(arg.value->tag);
+           }) > 1;
+}
+
+void AskWhichObject(WebCommand& command);
+
 void ResolveWebArgs(WebCommand& command) {
     if (command.isCompletion && SkipCommandWordAndSpace(command.Rest()).empty()) return;
     const bool hadLists = std::erase_if(command.args, [](const WebArg& arg) {
                               return arg.kind == ArgKind::kWorldList || arg.kind == ArgKind::kProcList;
                           }) > 0;
     std::optional<WebArg> chosen = ChooseArg(command);
+    if (!chosen && !command.isCompletion && NamesSeveralObjects(command)) return AskWhichObject(command);
     if (chosen && chosen->kind == ArgKind::kLoneQuote && chosen->text == "'" && command.Rest() == "'") {
         command.text.resize(command.cursor);
         command.isResolved = true;
@@ -342,8 +373,28 @@ ArgReport NextArgReport(ServerClient& client, const WebCandidate& candidate) {
     return report;
 }
 
-/// The names that a selection offers, each once.
+/// The word that a selection offers for an object.
+std::string SelectionNameOfValue(Value value) {
+    const StringId text = ValueToStringId(value);
+    std::string name = text != kNoId ? EscapeCommandWord(StringText(text)) : FormatOneValue(value);
+    StripTextCodes(name);
+    return name;
+}
+
+/// An object's word followed by its packed reference, which only that object answers to.
+std::string IndexedName(std::string_view name, Value value) {
+    return StrFormat("%.*s.%lu", static_cast<int>(name.size()), name.data(),
+                     static_cast<unsigned long>(PackValue(value)));
+}
+
+/// The names that a selection offers, each once. Objects that share a name are each offered by their own word, so that
+/// the player chooses which one is meant.
 std::vector<std::string> WebSelectionNames(const std::vector<WebArg>& args) {
+    std::vector<std::string> objectNames;
+    for (const WebArg& arg : args) {
+        if (arg.kind == ArgKind::kValue && IsAtomTag(arg.value->tag))
+            objectNames.push_back(SelectionNameOfValue(arg.value.Get()));
+    }
     std::vector<std::string> names;
     for (const WebArg& arg : args) {
         std::string name;
@@ -353,8 +404,9 @@ std::vector<std::string> WebSelectionNames(const std::vector<WebArg>& args) {
             case ArgKind::kChoice: name = arg.text; break;
             case ArgKind::kInteger: name = StrFormat("%ld", static_cast<long>(arg.number)); break;
             case ArgKind::kValue: {
-                const StringId text = ValueToStringId(arg.value.Get());
-                name = text != kNoId ? EscapeCommandWord(StringText(text)) : FormatOneValue(arg.value.Get());
+                name = SelectionNameOfValue(arg.value.Get());
+                if (IsAtomTag(arg.value->tag) && std::ranges::count(objectNames, name) > 1)
+                    name = IndexedName(name, arg.value.Get());
                 break;
             }
             default: continue;
@@ -402,6 +454,17 @@ std::string PromptPrefix(const WebCommand& command) {
     prefix += last.text.front();
     prefix += ' ';
     return prefix;
+}
+
+/// The player chooses which of the objects that the word names is meant; the line up to the word is run again with the
+/// choice in its place.
+void AskWhichObject(WebCommand& command) {
+    const ArgReport report = WebArgumentReport(command);
+    ServerClient* client = command.ticket.Find();
+    if (!client) return;
+    std::string prefix = command.text.substr(0, command.cursor);
+    while (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
+    SendLocalPrompt(*client, prefix, "Please make a selection.", report.types, WebSelectionNames(command.args));
 }
 
 /// Asks the browser for the argument that the report says is missing; false when none can be asked for.
@@ -535,7 +598,11 @@ void ParseWebCandidates(WebCommand& command) {
     const std::string typed(command.Rest());
     for (const WebCandidate& candidate : command.candidates)
         CollectArgCandidates(*client, matcher, typed, command, candidate, command.args);
-    if (command.isCompletion && command.AtLastWord() && SendWebCompletion(command)) return;
+    if (command.isCompletion && command.AtLastWord()) {
+        // The word is completed to the choices of a list, so the lists give their choices first.
+        if (!ExpandEveryListArg(command)) return;
+        if (SendWebCompletion(command)) return;
+    }
     ParseWebArgs(command, false);
 }
 
