@@ -14,6 +14,7 @@
 #include "server/host/hub/server_hub_link.h"
 #include "server/links/browser/browser_uploads.h"
 #include "server/links/browser/flash_link.h"
+#include "server/links/web/html_pages.h"
 #include "server/links/web/icon_frame_route.h"
 #include "server/model/world.h"
 #include "server/players/clients/client_table.h"
@@ -301,6 +302,29 @@ TEST_F(BrowserPlayers, EachBrowsersPagesCarryItsOwnBaseAndHead) {
     EXPECT_THAT(bob, HasSubstr("/\" /><script>bob()</script><title>"));
     EXPECT_THAT(bob, Not(HasSubstr("ada")));
     EXPECT_EQ(ada.find("<base"), ada.rfind("<base"));
+    // A page's address names its browser by a secret of 128 bits.
+    EXPECT_THAT(ada, ContainsRegex("page html/[0-9]+\\.html\\?b=[0-9a-f]{32}\n"));
+}
+
+TEST_F(BrowserPlayers, APagesHeadIsServedOnlyToTheAddressOfItsBrowser) {
+    // Bob plays from another address than the one that fetches his page, where Ada plays.
+    const std::string client = test::SourcePath("tests/support/scripts/browser_client.py");
+    const std::string seen =
+        test::RunShellWhilePumping(
+            StrFormat("python3 %s %u browse ADACERT '' '<meta name=ada>' 3 > /dev/null & sleep 1; "
+                      "BROWSER_SOURCE=127.0.0.2 python3 %s %u browse BOBCERT '' '<script>bob()</script>'; wait",
+                      client.c_str(), port, client.c_str(), port))
+            .output;
+    EXPECT_THAT(seen, HasSubstr("page of Bob"));
+    EXPECT_THAT(seen, Not(HasSubstr("bob()")));
+}
+
+TEST_F(BrowserPlayers, ABrowserThatHasNotLoggedInHasTheWorldKeepOnlyAFewOfItsPages) {
+    const size_t before = WebPages().Count();
+    EXPECT_THAT(Browser("pages 40 100000"), HasSubstr("pages 40"));
+    EXPECT_EQ(WebPages().Count() - before, 10u);
+    EXPECT_THAT(Browser("pages 20 1000"), HasSubstr("pages 20"));
+    EXPECT_EQ(WebPages().Count() - before, 26u);
 }
 
 TEST_F(BrowserPlayers, AnUploadGoesIntoTheDynamicCacheOnlyWhenItsPiecesFollowEachOther) {

@@ -20,7 +20,10 @@ OP_CONTINUATION, OP_TEXT, OP_BINARY, OP_CLOSE, OP_PING, OP_PONG = 0, 1, 2, 8, 9,
 
 class Browser:
     def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=20)
+        # BROWSER_SOURCE gives the address that the browser's own connection comes from; its page fetches do not.
+        source = os.environ.get("BROWSER_SOURCE")
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=20,
+                                             source_address=(source, 0) if source else None)
         self.held = b""
 
     def take(self, count):
@@ -504,6 +507,16 @@ def scenario_plain(port):
         if message_type == 225:
             print("answer %s" % body.hex())
             return
+
+
+def scenario_pages(port, count, size):
+    """Asks, before logging in, to see many large texts as pages, and waits for the address of each."""
+    browser = handshake(port)
+    for index in range(int(count)):
+        browser.send(243, (("%d:" % index) + "x" * int(size)).encode() + b"\0")
+    for _ in range(int(count)):
+        browser.until(243)
+    print("pages %s" % count)
 
 
 if __name__ == "__main__":

@@ -46,7 +46,8 @@ void SendWebAddress(FlashLink& link, std::string_view address, std::string_view 
 
 void SendWebPage(FlashLink& link, std::string_view page, std::string_view window, const QueryParams& options) {
     const ServerClient* client = link.Client();
-    const std::string token = std::to_string(client ? client->webPageToken : 0);
+    const std::string_view token = client ? std::string_view(client->webPageToken) : std::string_view();
+    if (token.empty()) return SendWebAddress(link, StrCat("html/", page), window, options);
     SendWebAddress(link, StrCat("html/", page, "?b=", token), window, options);
 }
 

@@ -1,6 +1,8 @@
 // What the world sends a browser, in the forms that the browser reads: text as HTML, pages as addresses, the client
 // script as key bindings and a page.
 
+#include <charconv>
+
 #include "net/protocol/to_client.h"
 #include "server/links/browser/browse_files.h"
 #include "server/links/browser/flash_link.h"
@@ -96,20 +98,50 @@ void FlashLink::SendText(MessageView message) {
 }
 
 void FlashLink::SendBrowse(MessageView message) {
-    const std::optional<to_client::Browse> browse = DecodeMessage<to_client::Browse>(message.body);
-    if (!browse) return;
+    // The options are left out where there are none, as in the answer to a browser's own request of a page.
+    NetMsg in(message);
+    NetMsgReader reader(in);
+    const std::string document(reader.GetString());
+    const std::string optionText(reader.AtEnd() ? "" : reader.GetString());
+    if (!reader.Ok()) return;
     QueryParams options;
-    options.ParseParamStr(browse->options);
+    options.ParseParamStr(optionText);
     std::string window(options.GetParam("window", kBrowserWindow));
     if (window.empty()) window = kBrowserWindow;
     options.DelParam("window");
-    if (browse->document.empty()) {
+    if (document.empty()) {
         NetMsg out(MessageType::kControlObject);
         out.PutByte(0);
         out.PutString(window);
         return WriteFrame(out.type, out.Body());
     }
-    SendWebPage(*this, RegisterHtmlPage(browse->document, ".html"), window, options);
+    const size_t pagesBefore = WebPages().Count();
+    const std::string page = RegisterHtmlPage(document, ".html");
+    const ServerClient* client = Client();
+    if (client && !client->IsLoggedIn() && WebPages().Count() > pagesBefore) KeepPageBeforeLogin(page);
+    SendWebPage(*this, page, window, options);
+}
+
+void FlashLink::KeepPageBeforeLogin(std::string_view page) {
+    uint32_t id = 0;
+    if (std::from_chars(page.data(), page.data() + page.size(), id).ec != std::errc()) return;
+    HtmlPageTable& pages = WebPages();
+    // Pages that have expired meanwhile hold nothing.
+    std::erase_if(pagesBeforeLogin, [&](uint32_t kept) { return !pages.FindById(kept); });
+    pagesBeforeLogin.push_back(id);
+    const auto bytesKept = [&] {
+        size_t bytes = 0;
+        for (const uint32_t kept : pagesBeforeLogin) {
+            const HtmlPage* record = pages.FindById(kept);
+            bytes += record->source.size();
+        }
+        return bytes;
+    };
+    while (pagesBeforeLogin.size() > 1 &&
+           (pagesBeforeLogin.size() > kMostPagesBeforeLogin || bytesKept() > kMostPageBytesBeforeLogin)) {
+        pages.Remove(pagesBeforeLogin.front());
+        pagesBeforeLogin.pop_front();
+    }
 }
 
 void FlashLink::RunClientScript(MessageView message) {

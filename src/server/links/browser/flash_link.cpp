@@ -4,6 +4,7 @@
 
 #include "net/protocol/handshake.h"
 #include "net/protocol/to_client.h"
+#include "platform/secure_random.h"
 #include "server/links/browser/browse_files.h"
 #include "server/links/browser/web_message_conversion.h"
 #include "server/model/hosting/hosting_state.h"
@@ -12,8 +13,8 @@
 #include "server/players/output/client_sending.h"
 #include "server/players/output/client_settings.h"
 #include "utils/bytes/checksums.h"
-#include "utils/numbers/random.h"
 #include "utils/resources/rsc_table.h"
+#include "utils/strings/format.h"
 #include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
@@ -29,9 +30,18 @@ constexpr uint32_t kNewMacrosSince = 507;
 constexpr uint32_t kOldestBrowserVersion = 498;
 constexpr std::string_view kBrowserGuestStart = "Guest-W";
 
-uint32_t NewPageToken() {
-    uint32_t token = 0;
-    while (token == 0) token = static_cast<uint32_t>(RandLong());
+/// Words of randomness in a page token: 128 bits, too many to guess.
+constexpr int kPageTokenWords = 4;
+
+/// A secret that names the browser's pages; empty when the system gives no randomness fit for one, and then its pages
+/// are served without its base and head.
+std::string NewPageToken() {
+    std::string token;
+    for (int word = 0; word < kPageTokenWords; ++word) {
+        const std::optional<uint32_t> random = platform::SecureRandom32();
+        if (!random) return {};
+        token += StrFormat("%08x", *random);
+    }
     return token;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,6 +74,8 @@ private:
     void SendControlObject(MessageView message);
     void SendClearControl(MessageView message);
     void SendRefusal(MessageView message);
+    /// A page made for a browser that is not in the world yet; past its share the oldest of them goes.
+    void KeepPageBeforeLogin(std::string_view page);
 
     // browser_messages.cpp: what the browser sends.
     bool PreHandle(ServerClient& client, NetMsg& message);
@@ -99,7 +102,13 @@ private:
     WebPrompts prompts{*this};
     bool isPrinting = false;
     int sendDepth = 0;
+    /// The pages made before the login, oldest first.
+    std::deque<uint32_t> pagesBeforeLogin;
 };
+
+/// What a browser that has not logged in may have the world keep of its pages.
+inline constexpr size_t kMostPagesBeforeLogin = 16;
+inline constexpr size_t kMostPageBytesBeforeLogin = 1 << 20;
 
 /// The browser link of a client, or null.
 FlashLink* BrowserLinkOf(ClientId index);

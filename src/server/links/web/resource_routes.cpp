@@ -80,24 +80,26 @@ void ForwardTopic(const ServerClient& asker, std::string_view topic) {
     ForwardToWebClient(message, players.front()->index);
 }
 
-/// The browser whose page this is, by the token in its address.
-const ServerClient* PageOwner(std::string_view path) {
+/// The browser whose page this is, by the token in its address, when the request comes from that browser's address:
+/// its head is its own, and may hold a script.
+const ServerClient* PageOwner(std::string_view path, const ServerClient& asker) {
     const size_t query = path.find('?');
     if (query == std::string_view::npos) return nullptr;
     QueryParams parameters;
     parameters.ParseParamStr(path.substr(query + 1));
-    const std::optional<uint32_t> token = LeadingNumber(parameters.GetParam(kPageToken));
+    const std::string_view token = parameters.GetParam(kPageToken);
+    if (token.empty()) return nullptr;
     const ServerClient* owner = nullptr;
-    if (!token || *token == 0) return nullptr;
     ForEachClient([&](const ServerClient& client) {
-        if (client.kindBits.Has(ConnectionKind::kWeb) && client.webPageToken == *token) owner = &client;
+        if (client.kindBits.Has(ConnectionKind::kWeb) && client.webPageToken == token) owner = &client;
     });
-    return owner;
+    return owner && owner->address == asker.address ? owner : nullptr;
 }
 
 void ServePage(HttpServerLink& link, HtmlPage& page, std::string_view path) {
     page.lastUse = std::time(nullptr);
-    const ServerClient* owner = PageOwner(path);
+    const ServerClient* asker = link.Client();
+    const ServerClient* owner = asker ? PageOwner(path, *asker) : nullptr;
     std::string text =
         owner ? PageForBrowser(page, owner->webPageAddress, owner->webPageHead) : PageForBrowser(page, {}, {});
     link.ReplyWithBody({.contentType = GetMimeType(AsBytes(text), RscType::kOther, page.name),

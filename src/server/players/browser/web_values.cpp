@@ -5,6 +5,7 @@
 #include "server/model/tables/memory/owned_value.h"
 #include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
+#include "server/players/browser/web_client_state.h"
 #include "server/players/browser/web_definitions.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/output/file_sending.h"
@@ -116,7 +117,7 @@ void CopyWebValue(ServerClient& client, NetMsgReader& input, NetMsg& output, int
 }
 
 void ForgetWebAppearance(ServerClient& client, uint32_t appearance) {
-    client.knownAppearances.Remove(MakeRefValue(appearance, ValueTag::kAppearance));
+    if (WebClientState* state = WebStateOf(client)) state->sentAppearances.erase(appearance);
 }
 
 NetMsg WebControlParameter(std::string_view control, std::string_view name, std::string_view value) {

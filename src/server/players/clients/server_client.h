@@ -206,10 +206,10 @@ struct ClientSession {
     std::string webCertificate;     ///< What a browser showed, for the hub to check.
     std::string webOrigin;          ///< The page that a browser came from, as its link reports it.
     // A browser's hello: the address that its pages are to name as their base, and the text for their heads. Its
-    // pages carry its token, so that each browser gets its own.
+    // pages carry its token, a secret of its own, so that each browser gets its own; empty when none could be made.
     std::string webPageAddress;
     std::string webPageHead;
-    uint32_t webPageToken = 0;
+    std::string webPageToken;
     std::vector<BrowserMacro> webMacros;  ///< In the order of their sets.
     bool webPageSent = false;
     std::unique_ptr<WebClientState, WebClientStateDeleter> webState;

@@ -43,6 +43,10 @@ TEST_F(WebDefinitions, AnAppearanceIsDefinedOnceUntilTheStateIsCleared) {
     server::WebStateOf(browser.Client())->Clear();
     ASSERT_TRUE(server::SendWebAppearance(browser.Client(), appearance));
     EXPECT_EQ(CountOf(MessageType::kWebAppearance), 2u);
+    // One that the browser lets go of is defined again when it is named next.
+    server::ForgetWebAppearance(browser.Client(), appearance);
+    ASSERT_TRUE(server::SendWebAppearance(browser.Client(), appearance));
+    EXPECT_EQ(CountOf(MessageType::kWebAppearance), 3u);
 
     // A value that names the obj defines its appearance first, and then names it by the packed reference.
     NetMsg value(MessageType::kControlObject);
