@@ -11,6 +11,7 @@
 
 #include "plain_text.h"
 #include "platform/event_loop.h"
+#include "text_map.h"
 #include "utils/strings/text_functions.h"
 
 namespace pravik {
@@ -155,6 +156,19 @@ void TerminalClient::PrintPanelChanges() {
     stats.linesChanged = stats.panelsChanged = stats.verbPanelChanged = false;
 }
 
+void TerminalClient::PrintTextMap() {
+    constexpr uint8_t kTextMode = 1;
+    client::MapIconList* list = nullptr;
+    GetMapIcons(nullptr, &list, kTextMode, 1);
+    if (!list) return;
+    list->Lock();
+    std::string map = TextMapOf(*list);
+    list->Unlock();
+    if (map.empty() || map == shownMap) return;
+    Print(map);
+    shownMap = std::move(map);
+}
+
 void TerminalClient::Print(std::string_view text) {
     Write(text, stdout);
 }
@@ -222,6 +236,8 @@ void TerminalClient::SetPrompt_CIO(std::string_view prompt, std::string_view sec
 
 void TerminalClient::Redraw_CIO() {
     if (window) return;
+    PrintTextMap();
+    // The list is left as the window would have it.
     orvak::client::MapIconList* list = nullptr;
     GetMapIcons(nullptr, &list, 0, 1);
 }

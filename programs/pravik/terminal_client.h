@@ -34,6 +34,7 @@ private:
     void ReadInput();
     void TakeLine(std::string_view line);
     void PrintPanelChanges();
+    void PrintTextMap();
     void Print(std::string_view text);
     void SetTerminalEcho(bool on);
 
@@ -94,7 +95,8 @@ private:
     int OptionList_CIO(std::vector<std::string>&, std::vector<std::string>&) override { return 0; }
     bool SetOption_CIO(int, std::string_view) override { return false; }
     bool UnknownOption_CIO(std::string_view) override { return false; }
-    /// Without a window the map is still built as it changes, so that the client knows what the player sees.
+    /// Without a window the map is still built as it changes, so that the client knows what the player sees, and
+    /// printed in text whenever it changes.
     void Redraw_CIO() override;
     void SetInputText_CIO(std::string_view) override {}
     void AddMacroKey_CIO(std::string_view key, std::string_view description, std::string_view returnText,
@@ -205,6 +207,8 @@ private:
     std::vector<std::string> shownLines;
     std::vector<std::string> shownPanels;
     std::vector<std::string> shownVerbs;
+    /// The text map printed last.
+    std::string shownMap;
 };
 
 }  // namespace pravik

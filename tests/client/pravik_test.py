@@ -163,6 +163,37 @@ def play_by_telnet(programs, home):
             server.wait()
 
 
+MAPPED_WORLD = """/turf
+\ttext = "."
+/mob
+\ttext = "@"
+/world
+\tmaxx = 5
+\tmaxy = 3
+/mob/Login()
+\t..()
+\tloc = locate(3, 2, 1)
+\tsrc << "In."
+"""
+
+
+def print_the_map(programs, home):
+    """Without a window the map is printed in text, each time it changes."""
+    with tempfile.TemporaryDirectory() as folder:
+        server, port = host(programs, folder, world=MAPPED_WORLD)
+        try:
+            without_display = {name: value for name, value in home.items() if name != "DISPLAY"}
+            player = Pravik(programs, without_display, f"orvak://127.0.0.1:{port}")
+            player.read("In.")
+            player.read(".....\n..@..\n.....\n")
+            player.type(".east")
+            player.read(".....\n...@.\n.....\n")
+            player.quit()
+        finally:
+            server.terminate()
+            server.wait()
+
+
 def main(programs):
     with tempfile.TemporaryDirectory() as folder:
         home = os.environ | {"HOME": folder, "XDG_CONFIG_HOME": f"{folder}/config", "XDG_DATA_HOME": f"{folder}/data"}
@@ -213,6 +244,7 @@ def main(programs):
             server.wait()
         play_example(programs, home)
         play_by_telnet(programs, home)
+        print_the_map(programs, home)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,52 @@
+#include "text_map.h"
+
+#include <vector>
+
+#include "utils/strings/unicode/utf8.h"
+
+namespace pravik {
+
+using namespace orvak;
+using client::MapIcon;
+using client::MapIconContext;
+using client::MapIconList;
+
+namespace {
+
+/// More than any terminal shows; a larger view is left unprinted.
+constexpr int kMostColumns = 512;
+constexpr int kMostRows = 512;
+
+}  // namespace
+
+std::string TextMapOf(const MapIconList& list) {
+    const MapIconContext& context = list.context;
+    if (context.tile_width == 0 || context.tile_height == 0) return {};
+    const int columns = context.pixel_width / context.tile_width;
+    const int rows = context.pixel_height / context.tile_height;
+    if (columns <= 0 || rows <= 0 || columns > kMostColumns || rows > kMostRows) return {};
+
+    std::vector<std::u32string> cells(static_cast<size_t>(rows), std::u32string(static_cast<size_t>(columns), U' '));
+    // The last entry of a tile carries the cell that every look on it painted. A glide moves an entry's pixels, not
+    // its tile.
+    for (const MapIcon& entry : list.Entries()) {
+        const int column = entry.tile_x, row = entry.tile_y;
+        if (entry.text_frame.codePoint == TmovieFrame::kEmpty || column < 0 || row < 0 || column >= columns ||
+            row >= rows) {
+            continue;
+        }
+        cells[static_cast<size_t>(row)][static_cast<size_t>(column)] = entry.text_frame.codePoint;
+    }
+    std::string text;
+    for (const std::u32string& row : cells) {
+        std::string line;
+        for (const char32_t cell : row) AppendUtf8Char(line, cell);
+        line.erase(line.find_last_not_of(' ') + 1);
+        // Rows outside the map print nothing, above it or below it.
+        if (!line.empty() || !text.empty()) text += line + "\n";
+    }
+    text.erase(text.find_last_not_of('\n') + 1);
+    return text.empty() ? text : text + "\n";
+}
+
+}  // namespace pravik
