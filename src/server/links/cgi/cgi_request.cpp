@@ -1,8 +1,10 @@
 #include "server/links/cgi/cgi_request.h"
 
 #include <cstdarg>
+#include <new>
 
 #include "platform/process.h"
+#include "server/model/tables/values/strings.h"
 #include "utils/addresses/query_params.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/locations.h"
@@ -85,6 +87,26 @@ LineKind ReadLine(std::FILE* input, std::string& line, int64_t& remaining, std::
     return LineKind::kError;
 }
 
+/// Exactly `length` bytes, or nothing when the stream ends first or the world could not hold them as one text. The
+/// length is only what the request claims, so the text grows with what truly arrives.
+std::optional<std::string> ReadPostedForm(std::FILE* input, int64_t length) {
+    if (length > static_cast<int64_t>(kMaxStringLength)) return std::nullopt;
+    std::string body;
+    char piece[CgiRequest::kPostedPieceSize];
+    for (int64_t remaining = std::max<int64_t>(length, 0); remaining > 0;) {
+        const size_t wanted = static_cast<size_t>(std::min<int64_t>(remaining, sizeof piece));
+        const size_t got = std::fread(piece, 1, wanted, input);
+        if (got == 0) return std::nullopt;
+        try {
+            body.append(piece, got);
+        } catch (const std::bad_alloc&) {
+            return std::nullopt;
+        }
+        remaining -= static_cast<int64_t>(got);
+    }
+    return body;
+}
+
 void AddField(std::string& output, std::string_view name, std::string_view value) {
     if (!output.empty()) output += ';';
     output += StringEditor().AddUrlEncoded(name).DetachStr();
@@ -139,12 +161,12 @@ bool CgiRequest::ReadRequest(std::FILE* input) {
         return false;
     }
     if (contentType.FindParam(kUrlEncoded)) {
-        std::string body(static_cast<size_t>(std::max<int64_t>(contentLength, 0)), '\0');
-        if (std::fread(body.data(), 1, body.size(), input) != body.size()) {
+        std::optional<std::string> body = ReadPostedForm(input, contentLength);
+        if (!body) {
             Error("CGI Error: failed to read posted data.\n");
             return false;
         }
-        paramText = std::move(body);
+        paramText = std::move(*body);
         return true;
     }
     if (contentType.FindParam(kMultipart)) {

@@ -18,6 +18,8 @@ public:
     static constexpr size_t kPartBufferSize = 4096;
     /// The longest line of a multipart body that is read at once.
     static constexpr size_t kLineLength = 1024;
+    /// A posted form is read in pieces of this size.
+    static constexpr size_t kPostedPieceSize = 65536;
 
     virtual ~CgiRequest() = default;
 

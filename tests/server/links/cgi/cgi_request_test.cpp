@@ -82,6 +82,20 @@ TEST_F(CgiRequestTest, AUrlEncodedPostReplacesTheQueryByItsBody) {
     EXPECT_EQ(request.errors, "CGI Error: failed to read posted data.\n");
 }
 
+TEST_F(CgiRequestTest, APostedFormIsReadAsItArrivesWhateverLengthItClaims) {
+    const std::string big = "x=" + std::string(3 * CgiRequest::kPostedPieceSize + 5, 'q');
+    ASSERT_TRUE(Read(PostOf(big, "application/x-www-form-urlencoded"), big));
+    EXPECT_TRUE(request.ParamText() == big);
+
+    for (const char* claimed : {"99999999999999", "3000000000", "2147483647"}) {
+        auto environment = PostOf("x=a", "application/x-www-form-urlencoded");
+        environment["CONTENT_LENGTH"] = claimed;
+        request.errors.clear();
+        EXPECT_FALSE(Read(environment, "x=a")) << claimed;
+        EXPECT_EQ(request.errors, "CGI Error: failed to read posted data.\n") << claimed;
+    }
+}
+
 TEST_F(CgiRequestTest, AnUnknownMethodIsRefused) {
     EXPECT_FALSE(Read({{"REQUEST_METHOD", "DELETE"}}));
     EXPECT_EQ(request.errors, "CGI Error: unexpected HTTP request method: DELETE\n");
