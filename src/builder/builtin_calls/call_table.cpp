@@ -93,10 +93,10 @@ constexpr CallForm kCallForms[] = {
     {Symbol::kIconStates, {1, 1}, Opcode::kIconStates, kOperation},
     {Symbol::kIconStates, {2, 2}, Opcode::kIconStatesMode, kOperation},
     {Symbol::kAlert, {1, 6}, Opcode::kAlert, kCall},
-    {Symbol::kWinset, {3, 3}, Opcode::kWinSet, kNothing},
+    {Symbol::kWinset, {3, 3}, Opcode::kWinSet, kCall},
     {Symbol::kWinget, {3, 3}, Opcode::kWinGet, kCall},
-    {Symbol::kWinclone, {3, 3}, Opcode::kWinClone, kNothing},
-    {Symbol::kWinshow, {2, 3}, Opcode::kWinShow, kNothing, 0, {}, {{{2, 1}}}},
+    {Symbol::kWinclone, {3, 3}, Opcode::kWinClone, kCall},
+    {Symbol::kWinshow, {2, 3}, Opcode::kWinShow, kCall, 0, {}, {{{2, 1}}}},
     {Symbol::kWinexists, {2, 2}, Opcode::kWinExists, kCall, 453, kNeedsClient},
 
     // Numbers

@@ -307,10 +307,10 @@
     X(Md5,                 265, kNone,        1, 0, 1, kNext)     /* md5(text or file) */                              \
     X(Text2Path,           266, kNone,        1, 0, 1, kNext)     /* text2path(text) */                                \
     X(OutputControl,       267, kNone,        3, 0, 0, kNext)     /* output(value, control) to a client */             \
-    X(WinSet,              268, kNone,        3, 0, 0, kNext)     /* winset(player, control, params) */                \
+    X(WinSet,              268, kNone,        3, 0, 1, kNext)     /* winset(player, control, params): 1 when sent */   \
     X(WinGet,              269, kNone,        3, 0, 1, kNext)     /* winget(player, control, params) */                \
-    X(WinClone,            270, kNone,        3, 0, 0, kNext)     /* winclone(player, control, name) */                \
-    X(WinShow,             271, kNone,        3, 0, 0, kNext)     /* winshow(player, control, show) */                 \
+    X(WinClone,            270, kNone,        3, 0, 1, kNext)     /* winclone(player, control, name): 1 when sent */   \
+    X(WinShow,             271, kNone,        3, 0, 1, kNext)     /* winshow(player, control, show): 1 when sent */    \
     X(IconMapColors,       272, kCountWrite,  1, 1, 1, kNext)     /* icon.MapColors(matrix) */                         \
     X(IconScale,           273, kWrite,       3, 0, 1, kNext)     /* icon.Scale(width, height) */                      \
     X(IconCrop,            274, kWrite,       5, 0, 1, kNext)     /* icon.Crop(x1, y1, x2, y2) */                      \

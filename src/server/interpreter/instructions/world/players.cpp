@@ -143,10 +143,12 @@ void PromptCheck(Operation& op) {
     op[0].Is(ValueTag::kDeleted) ? RuntimeError("empty prompt list") : op.Return(op[0]);
 }
 
+/// 1 when sent; a player who is not there gets nothing, and 0.
 template <typename Fields>
-void SendWindowMessage(const Operation& op, Fields fields) {
+void SendWindowMessage(Operation& op, Fields fields) {
     ServerClient* client = FindClientOfPlayer(op[0]);
-    client ? SendToClient(*client, fields) : RuntimeError("bad client");
+    if (client) SendToClient(*client, fields);
+    op.ReturnTruth(client != nullptr);
 }
 
 void WinSet(Operation& op) {
