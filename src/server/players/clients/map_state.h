@@ -70,6 +70,7 @@ public:
         auto found = std::ranges::lower_bound(records, id, {}, &Record::id);
         return found != records.end() && found->id == id ? &*found : nullptr;
     }
+    const Record* Find(uint32_t id) const { return const_cast<RecordTree*>(this)->Find(id); }
 
     /// A new record has only its id. `isNew` says which.
     Record& FindOrAdd(uint32_t id, bool& isNew) {

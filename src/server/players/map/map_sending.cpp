@@ -16,6 +16,7 @@
 #include "server/players/output/map_output.h"
 #include "server/players/view/client_view.h"
 #include "server/players/view/screen_objects.h"
+#include "server/players/view/shown_objects.h"
 #include "server/players/view/stat_panels.h"
 #include "utils/scheduling/threaded_load.h"
 
@@ -54,6 +55,8 @@ void SendCommandTexts(ServerClient& client) {
                                                  StringText(IdIfType(client.commandText.Get(), ValueTag::kString))});
 }
 
+}  // namespace
+
 void SendRemovedImages(ServerClient& client) {
     ClientMapState& state = client.map;
     if (state.removedImages.empty()) return;
@@ -62,6 +65,8 @@ void SendRemovedImages(ServerClient& client) {
     for (const ImageId image : std::exchange(state.removedImages, {})) message.items.push_back({image});
     SendToClient(client, std::move(message));
 }
+
+namespace {
 
 void SendImageSyncOnce(ServerClient& client) {
     if (std::exchange(client.map.sentImageSync, true)) return;

@@ -10,6 +10,7 @@
 #include "server/model/tables/lists.h"
 #include "server/model/tables/values/strings.h"
 #include "server/model/tables/values/value_text.h"
+#include "server/players/browser/web_client_state.h"
 #include "server/players/clients/client_lists.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/commands/client_values.h"
@@ -61,20 +62,56 @@ std::optional<to_client::Flick> FlickOfSource(Value source, Value object) {
                 : std::nullopt;
 }
 
-void SendToWatchers(const Message& message, std::initializer_list<Value> objects) {
+/// To each client that knows one of the objects, after the definition of the appearance that the message names.
+void SendToWatchers(const Message& message, std::initializer_list<Value> objects, AppearanceId appearance = kNoId) {
     ForEachClient([&](ServerClient& client) {
         const auto isKnown = [&](Value object) { return ClientKnowsObject(client, object); };
-        if (client.IsLoggedIn() && std::ranges::any_of(objects, isKnown)) SendToClient(client, message);
+        if (!client.IsLoggedIn() || !std::ranges::any_of(objects, isKnown)) return;
+        const ClientTicket ticket(client);
+        if (appearance != kNoId) SendAppearance(client.index, appearance);
+        if (ticket.Find()) SendToClient(client, message);
     });
 }
 
 }  // namespace
 
-bool ClientKnowsObject(const ServerClient& client, Value object) {
-    if (object.Is(ValueTag::kArea) || object == client.AsValue()) return true;
-    if (client.screen.Contains(object) || client.images.Contains(object)) return true;
-    const std::optional<TurfPoint> point = IsAtomTag(object.tag) ? TurfValueToXYZ(GetValueTurf(object)) : std::nullopt;
+namespace {
+
+bool IsInViewWindow(const ServerClient& client, Value turf) {
+    const std::optional<TurfPoint> point = TurfValueToXYZ(turf);
     return point && point->z == client.view.level && client.view.window.Contains(point->x, point->y);
+}
+
+/// The client has the turf in its window, keeps it as one whose drawing reaches into its view, or has been sent what
+/// the turf shows inside itself.
+bool KnowsTurf(const ServerClient& client, Value turf) {
+    const ClientMapState& state = client.map;
+    return IsInViewWindow(client, turf) || std::ranges::count(state.farTurfs, turf.datum) != 0 ||
+           state.notableTurfs.Find(turf.datum) != nullptr;
+}
+
+/// The client has been told of the obj or mob as it is now numbered, wherever it lies, or has it on its screen.
+bool KnowsMovable(const ServerClient& client, const ObjectTree& records, Value object) {
+    const ObjectRecord* record = records.Find(object.datum);
+    const Movable* movable = GetMovable(object);
+    const bool isTold =
+        record && movable && !record->changes.Has(RecordChange::kPending) && record->serial == movable->serial;
+    return isTold || client.screen.Contains(object);
+}
+
+}  // namespace
+
+bool ClientKnowsObject(const ServerClient& client, Value object) {
+    if (client.kindBits.Has(ConnectionKind::kWeb)) return WebClientKnowsObject(client.index, object);
+    switch (object.tag) {
+        case ValueTag::kTurf: return KnowsTurf(client, object);
+        case ValueTag::kObj: return KnowsMovable(client, client.map.objs, object);
+        case ValueTag::kMob: return KnowsMovable(client, client.map.mobs, object);
+        case ValueTag::kArea: return client.map.areas.Find(object.datum) != nullptr;
+        case ValueTag::kClient: return object == client.AsValue();
+        case ValueTag::kImage: return client.images.Contains(object);
+        default: return false;
+    }
 }
 
 void SendAtomAppearance(ServerClient& client, Value atom) {
@@ -115,6 +152,8 @@ bool SendImage(ServerClient& client, Value image, const Image& record) {
 void ShowImageToClient(ServerClient& client, Value image) {
     const Image* record = GetImage(image.datum);
     if (!record || !client.images.Add(image) || !client.IsLoggedIn()) return;
+    // An image that comes back under the same number must not be taken for one that the client is yet to forget.
+    SendRemovedImages(client);
     // The client makes the image as it takes the animation, and gives it its look and place with the message after.
     if (AnimationStep* animation = GetAtomAnimation(image); animation && client.IsNative()) {
         const ClientTicket ticket(client);
@@ -196,7 +235,7 @@ void SendMissile(Value start, Value end, AppearanceId appearance) {
         .endZ = wire(to->z),
         .packedStart = PackValue(start),
     };
-    SendToWatchers(EncodeMessage(missile), {GetTurfAt(*from), GetTurfAt(*to)});
+    SendToWatchers(EncodeMessage(missile), {GetTurfAt(*from), GetTurfAt(*to)}, appearance);
 }
 
 }  // namespace orvak::server

@@ -21,6 +21,10 @@ void ShowImageToClient(ServerClient& client, Value image);
 /// Message 53, when the client holds the image: its look, place or visual contents have changed.
 void SendImageChange(ServerClient& client, Value image);
 
+/// Message 50: the images that the client is to forget, if there are any. The map pass defines it beside the rest of
+/// what it sends of images (map/map_sending.cpp).
+void SendRemovedImages(ServerClient& client);
+
 /// Message 240, the animation of an atom, an image or the client's own view: the steps from `first` on. With
 /// `appended` they join the chain that the client has, else they replace it, and no steps at all stop it. `current` is
 /// the step being built, the one step that is sent still marked as sent for an image. On a map worker or the world

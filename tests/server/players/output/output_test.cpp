@@ -1,8 +1,12 @@
+#include <set>
+
+#include "net/protocol/appearance_message.h"
 #include "net/protocol/sound_message.h"
 #include "server/model/map/change_marks.h"
 #include "server/model/map/locations.h"
 #include "server/model/objects/tags.h"
 #include "server/players/hosted_world.h"
+#include "server/players/output/client_sending.h"
 #include "server/players/view/client_view.h"
 #include "utils/strings/text_functions.h"
 
@@ -163,14 +167,17 @@ TEST_F(OutputTest, FlicksAndMissilesReachThoseWhoSeeEitherEnd) {
     Run(R"(
 	sleep(2)
 	var/obj/lamp = new(locate(3, 1, 1))
+	flick("lit", lamp)  // not yet sent to anyone
+	sleep(1)
 	flick("lit", lamp)
 	flick("lit", new /obj(locate(40, 40, 1)))
-	missile(/obj, mob, lamp)
+	missile(/obj/arrow, mob, lamp)
 	missile(/obj, locate(40, 40, 1), locate(39, 40, 1))
 	missile(/obj, lamp, locate(40, 40, 1))
 	src << "[lamp.x]"
-)");
-    Tick(3);
+)",
+        "\n/obj/arrow/icon_state = \"flying\"\n");
+    Tick(4);
     ASSERT_EQ(ann->TakeText(), "3\n");
     const std::vector<to_client::Flick> flicks = ann->Received<to_client::Flick>();
     ASSERT_THAT(flicks, SizeIs(1));
@@ -183,6 +190,35 @@ TEST_F(OutputTest, FlicksAndMissilesReachThoseWhoSeeEitherEnd) {
     EXPECT_EQ(missiles[0].target, flicks[0].target);
     EXPECT_EQ(std::tuple(missiles[1].startX, missiles[1].endX, missiles[1].endY), std::tuple(2, 39, 39));
     EXPECT_THAT(bob->Received<to_client::Missile>(), SizeIs(2));
+
+    // Each missile's appearance is defined before it flies.
+    std::set<uint32_t> defined;
+    const to_client::AppearanceDefinition prototype{.peer = {ann->Client().clientVersion, ann->Client().clientBuild}};
+    for (const Message& message : ann->messages) {
+        if (message.type == MessageType::kAppearanceDefinition) {
+            defined.insert(DecodeMessage(message.body, server::WorldWireFormat(), prototype).value().id);
+        }
+        if (message.type != MessageType::kMissile) continue;
+        EXPECT_TRUE(defined.contains(DecodeMessage<to_client::Missile>(message.body).value().appearance));
+    }
+}
+
+TEST_F(OutputTest, AnImageFollowsTheRemovalsThatTheClientIsYetToHear) {
+    Run(R"(
+	var/image/first = image(null, mob)
+	src << first
+	sleep(1)
+	del first
+	src << image(null, mob)
+)");
+    Tick(2);
+    std::vector<MessageType> order;
+    for (const Message& message : ann->messages) {
+        if (message.type == MessageType::kImage || message.type == MessageType::kImagesDeleted) {
+            order.push_back(message.type);
+        }
+    }
+    EXPECT_THAT(order, ElementsAre(MessageType::kImage, MessageType::kImagesDeleted, MessageType::kImage));
 }
 
 TEST_F(OutputTest, TheViewScanFindsWhatIsInViewAndForgetsWhatLeftIt) {
