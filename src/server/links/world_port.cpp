@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -22,7 +23,9 @@
 #include "server/model/hosting/server_log.h"
 #include "server/model/hosting/world_links.h"
 #include "server/players/clients/client_table.h"
+#include "server/players/commands/client_values.h"
 #include "server/players/logins/login.h"
+#include "server/players/logins/login_certificates.h"
 #include "server/players/output/client_sending.h"
 #include "utils/strings/format.h"
 #include "utils/strings/number_text.h"
@@ -127,6 +130,8 @@ bool MoveToPort(uint32_t wanted) {
         ServerLogPrintf("Tolvane FAILED to open port %d%s!\n", static_cast<int32_t>(wanted), AddressClause().c_str());
         if (const std::string reason = PortFailureReason(wanted); !reason.empty())
             ServerLogPrintf("(%s)\n", reason.c_str());
+        // The world that started this one waits to hear, the more so when nothing opened.
+        ReportToParentWorld();
         return false;
     }
     if (WorldListener().GetListenAddress() != hosting.bindAddress) hosting.bindAddress.clear();
@@ -189,8 +194,14 @@ void ConnectLoopbackClient(ClientSocket& clientLink) {
     clientLink.ConnectLoopback(link);
 }
 
+int64_t WallClockSeconds() {
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
 void CheckClients() {
     if (hosting.once && ClientCount() == 0 && CompletedLoginCount() == 0) return RequestWorldShutdown();
+    ForEachClient(ExpireHeldValues);
+    RecheckBrowserCertificates(WallClockSeconds);
     for (LinkIndex index = 0; index < LinkCount(); ++index) {
         if (const RefPtr<ServerSideLink> link(LinkAt(index)); link) link->CheckSilence();
     }

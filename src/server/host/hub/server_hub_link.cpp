@@ -156,6 +156,21 @@ void HubCheckBrowserCertificate(std::string_view address, std::string_view certi
     ServerHub().RequestLoginCertificate(address, certificate, origin, 0, rest, std::move(answer));
 }
 
+void HubRecheckBrowserCertificate(std::string_view address, std::string_view certificate, std::string_view origin,
+                                  HubReplyCallback answer) {
+    constexpr uint8_t kRecheck = 1;
+    const std::array<std::string_view, 3> none{};
+    ServerHub().RequestLoginCertificate(address, certificate, origin, kRecheck, none, std::move(answer));
+}
+
+bool HasServerHubLink() {
+    return link != nullptr;
+}
+
+void HubSendNextRequest() {
+    if (link) link->ReleaseHeld();
+}
+
 void HubCheckWebCertificate(std::string_view certificate, std::string_view domain, HubReplyCallback answer) {
     ServerHub().CheckCertificate(certificate, domain, std::move(answer));
 }

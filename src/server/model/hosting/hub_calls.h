@@ -44,6 +44,13 @@ void HubRequestCertify(const CertificationRequest& request, HubReplyCallback ans
 /// hub password and the sticky bans.
 void HubCheckBrowserCertificate(std::string_view address, std::string_view certificate, std::string_view origin,
                                 std::span<const std::string_view, 3> rest, HubReplyCallback answer);
+/// The same certificate asked about again while its browser plays. The request waits for other traffic to go with.
+void HubRecheckBrowserCertificate(std::string_view address, std::string_view certificate, std::string_view origin,
+                                  HubReplyCallback answer);
+/// Whether the world's hub link has been made, without making it.
+bool HasServerHubLink();
+/// Sends the next request that the hub link holds back for other traffic, if the link has been made and holds one.
+void HubSendNextRequest();
 /// A certificate that a web page brought from the hub, checked for a domain; the answer is a parameter text.
 void HubCheckWebCertificate(std::string_view certificate, std::string_view domain, HubReplyCallback answer);
 

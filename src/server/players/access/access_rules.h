@@ -18,6 +18,8 @@ struct BanQuery {
     uint32_t address = 0;
     uint32_t computerId = 0;
     std::string_view world;  ///< A hub path.
+    bool maySpareKey =
+        true;  ///< False where nothing proves the key, so that a ban's list of exempt keys is no way out.
 };
 
 struct BanMatch {

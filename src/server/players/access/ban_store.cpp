@@ -161,7 +161,7 @@ void BanStore::CheckEntries(EntrySet candidates, Lead lead, const BanQuery& quer
     const std::string scope = NormalizeWorldText(query.world);
     for (const std::string& entry : candidates) {
         BanRecord& ban = *entries.Lookup(entry);
-        if (lead == Lead::kIdentity && ban.Spares(ToCkey(query.key))) continue;
+        if (lead == Lead::kIdentity && query.maySpareKey && ban.Spares(ToCkey(query.key))) continue;
         if (ban.IsExpired()) {
             Set(ban.key, std::nullopt);
         } else if (ban.AppliesHere(scope)) {

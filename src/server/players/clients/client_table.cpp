@@ -183,6 +183,7 @@ void ResetClientForReconnect(ClientId index) {
 
     // The next login may name any key, so it must prove itself anew.
     client->certified = false;
+    client->keyProven = false;
     client->budgetClock = 0;
 }
 
@@ -227,8 +228,13 @@ bool IsLocalClient(const ServerClient& client) {
     return client.address == kLoopbackAddress || (client.link && client.link->IsLoopback());
 }
 
+bool HoldsRightsOfKey(const ServerClient& client) {
+    return client.keyProven || IsLocalClient(client);
+}
+
 bool ClientIsAdmin(const ServerClient& client) {
     if (client.link && client.link->IsLoopback()) return true;
+    if (!HoldsRightsOfKey(client)) return false;
     if (world.header.flags.Has(WorldFlag::kNoAuthenticate) || client.Ckey() == kNoId) return false;
     return FindConfig(StringText(client.Ckey()), ConfigSetEnum::kAdmin).has_value();
 }

@@ -73,6 +73,9 @@ ServerClient* FindClientOfPlayer(Value player);
 
 /// Whether it is connected from this machine.
 bool IsLocalClient(const ServerClient& client);
+/// Whether it may have what the host grants its key: the administrator's rights, an invitation, a ban's exemption.
+/// Only a key that something has proved, or one named on the host's own machine, may.
+bool HoldsRightsOfKey(const ServerClient& client);
 bool ClientIsAdmin(const ServerClient& client);
 
 /// The connections that had a key and have closed, oldest first, and then those that are open.

@@ -74,6 +74,9 @@ struct ClientConnection {
     std::string computerIdText;
     uint32_t certNumber = 0;
     bool certified = false;
+    /// The hub, the Steam library or the web server in front of a CGI request has vouched for the key. A certificate
+    /// that the program shows of its own, where no hub can check it, proves nothing.
+    bool keyProven = false;
     bool closing = false;
 
     uint32_t idleBase = 0;  ///< Ticks of idleness from before a reconnect.
@@ -205,6 +208,10 @@ struct ClientSession {
     bool recheckedHostBan = false;  ///< The hub's word that the host bans it has been checked once already.
     std::string webCertificate;     ///< What a browser showed, for the hub to check.
     std::string webOrigin;          ///< The page that a browser came from, as its link reports it.
+    // While a browser plays, the hub is asked now and then whether its certificate still holds: when it was last
+    // asked and last answered, in seconds of the wall clock; 0 before the first time.
+    int64_t recheckAskedAt = 0;
+    int64_t recheckAnsweredAt = 0;
     // A browser's hello: the address that its pages are to name as their base, and the text for their heads. Its
     // pages carry its token, a secret of its own, so that each browser gets its own; empty when none could be made.
     std::string webPageAddress;

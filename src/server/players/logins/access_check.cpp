@@ -88,7 +88,8 @@ void RequestCertificate(ServerClient& client) {
     client.loginState = LoginState::kAwaitingCertificate;
     const bool mayRecall = !IsHubListingAcknowledged() && !client.steamLogin;
     const std::optional<std::string> certificate = mayRecall ? RecallCertificate(client) : std::nullopt;
-    if (certificate) return AcceptCertificate(client.index, *certificate);
+    // Only a certificate that something vouched for is ever stored.
+    if (certificate) return AcceptCertificate(client.index, *certificate, CertificateProof::kVouchedFor);
     client.mayPresentPassword = !IsHubInUse() && !client.steamLogin;
     SendToClient(client, to_client::CertificateRequest{client.mayPresentPassword});
 }
@@ -155,16 +156,32 @@ void AllowWithEvent(ServerClient& client, UserEvent event) {
     Allow(client);
 }
 
-/// Of two logins with one key, the later key holds, and else the one that was last active.
+/// Of two logins with one key, the later key holds, and else the one that was last active; on a tie, the one that was
+/// there first.
 bool Outranks(const ServerClient& newcomer, const ServerClient& present) {
     const bool stampsDecide = newcomer.keyStamp != 0 && present.keyStamp != 0 && newcomer.keyStamp != present.keyStamp;
-    return stampsDecide ? newcomer.keyStamp > present.keyStamp : newcomer.lastActiveTick >= present.lastActiveTick;
+    return stampsDecide ? newcomer.keyStamp > present.keyStamp : newcomer.lastActiveTick > present.lastActiveTick;
+}
+
+/// The hub or the Steam library is still to prove the key, and the login ends unless it does.
+bool AwaitsProofOfKey(const ServerClient& client) {
+    if (client.IsLoggedIn() || client.certified || world.header.flags.Has(WorldFlag::kNoAuthenticate)) return false;
+    return client.steamLogin || IsHubInUse();
+}
+
+/// A key that nothing will prove may name the host's friend, but is not let in as one.
+bool MayClaimRightsOfKey(const ServerClient& client) {
+    return HoldsRightsOfKey(client) || AwaitsProofOfKey(client);
+}
+
+bool IsInvitedClient(const ServerClient& client) {
+    return IsInvitedKey(client.keyText) && MayClaimRightsOfKey(client);
 }
 
 /// Only the hub could vouch for a friend who is not on the host's own lists.
 bool IsShutOutAsStranger(const ServerClient& client) {
     return hosting.flags.Has(HostingFlag::kRestricted) && !IsLocalClient(client) && !IsGuestKeyName(client.keyText) &&
-           !IsInvitedKey(client.keyText);
+           !IsInvitedClient(client);
 }
 
 }  // namespace
@@ -173,13 +190,16 @@ void CheckClientAccess(ClientId index) {
     ServerClient* client = GetServerClient(index);
     if (!client) return;
     if (IsLocalClient(*client)) return AllowWithEvent(*client, UserEvent::kLocalUser);
-    if (IsInvitedKey(client->keyText)) return AllowWithEvent(*client, UserEvent::kFriend);
+    if (IsInvitedClient(*client)) return AllowWithEvent(*client, UserEvent::kFriend);
 
     if (IsInvitedOnly() || (hosting.flags.Has(HostingFlag::kRestricted) && IsGuestKeyName(client->keyText))) {
         return RefuseClient(*client, UserEvent::kNotInvited,
                             "This server is restricted to invited guests.\n" + AsLine(InvitedOnlyMessage()));
     }
-    const BanQuery query{client->keyText, IpTextToNumber(client->address), client->computerId.value_or(0)};
+    const BanQuery query{.key = client->keyText,
+                         .address = IpTextToNumber(client->address),
+                         .computerId = client->computerId.value_or(0),
+                         .maySpareKey = MayClaimRightsOfKey(*client)};
     if (const std::optional<BanMatch> ban = CheckBan(query)) {
         return RefuseClient(*client, UserEvent::kBanned, "Banned by host:\n" + AsLine(ban->message));
     }
@@ -200,10 +220,11 @@ std::string StoredCertificateName(const ServerClient& client) {
            (client.kindBits.Has(ConnectionKind::kWeb) ? "@web" : StrFormat(".%x", client.certNumber));
 }
 
-void AcceptCertificate(ClientId index, std::string_view certificate) {
+void AcceptCertificate(ClientId index, std::string_view certificate, CertificateProof proof) {
     ServerClient* client = GetServerClient(index);
     if (!client || !client->link) return;
     client->certified = true;
+    client->keyProven = proof == CertificateProof::kVouchedFor;
     client->loginState = LoginState::kCertified;
     if (!client->kindBits.Has(ConnectionKind::kWeb)) {
         SendToClient(*client, to_client::Certified{});

@@ -53,7 +53,7 @@ void GuestHubCheckResult(int8_t status, std::string_view text, ClientTicket tick
     // The hub could not be asked after all, and now counts as down: the guest is let in as without it.
     const bool unanswered = status < hub_status::kRefused && !IsHubInUse();
     if (status > hub_status::kRefused || unanswered) {
-        client->certified = status > hub_status::kRefused;
+        client->certified = client->keyProven = status > hub_status::kRefused;
         return AdmitClient(client->index);
     }
     // The other key that the hub names is not for this user to see.

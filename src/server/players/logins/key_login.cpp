@@ -196,6 +196,8 @@ void LoginCgiClient(ClientId index, std::string_view key, std::string_view gende
     if (!client) return RequestWorldShutdown();
     client->kindBits.Set(ConnectionKind::kCgi);
     NameClient(*client, key.empty() ? "guest" : key, ParseGender(gender));
+    // The web server in front of the request, or the hub through the certificate store, named the key.
+    client->keyProven = !key.empty();
     client->loginState = LoginState::kCertified;
     AnnounceAndCheckAccess(*client);
 }

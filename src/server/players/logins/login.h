@@ -26,8 +26,11 @@ void NameClient(ServerClient& client, std::string_view key, Gender gender);
 /// The name of the client's entry among the stored certificates.
 std::string StoredCertificateName(const ServerClient& client);
 
+/// Whether anything but the program itself vouches for the certificate.
+enum class CertificateProof : uint8_t { kShownByProgram, kVouchedFor };
+
 /// Marks the client as certified, tells it so, and goes on with its login. `certificate` may be empty.
-void AcceptCertificate(ClientId index, std::string_view certificate);
+void AcceptCertificate(ClientId index, std::string_view certificate, CertificateProof proof);
 
 /// Goes on once the client is known to be allowed in: settles who keeps its key, and logs it in.
 void AdmitClient(ClientId index);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <ctime>
+#include <functional>
 
 #include "net/keys/key_data.h"
 #include "net/protocol/to_client.h"
@@ -47,6 +48,13 @@ constexpr std::string_view kLoopback = "127.0.0.1";
 constexpr uint32_t kSubnetMask = 0xFFFFFF00;
 /// The Steam library's tickets take about a kilobyte; a program whose ticket would not fit in this is refused.
 constexpr uint32_t kLongestSteamTicket = 8192;
+
+// How a playing browser's certificate is checked again, in seconds.
+constexpr int64_t kRecheckAfter = 449;   ///< Since the last answer.
+constexpr int64_t kNudgeHubAfter = 150;  ///< Of waiting for an answer.
+constexpr int64_t kGiveUpRecheckAfter = 900;
+/// The hub's answer to a recheck that no longer vouches for the certificate.
+constexpr int8_t kRecheckRefused = 0;
 
 struct CertificateState {
     uint32_t failures = 0;
@@ -135,7 +143,7 @@ void NameBrowserClient(ServerClient& client, std::string_view keyName, Gender ge
     const uint32_t id = Crc32Update(Crc32Update(kCrc32Start, kBrowserGuestStart), address);
     client.computerId = id;
     client.computerIdText = std::to_string(id);
-    client.certified = true;
+    client.certified = client.keyProven = true;
     if (EqualsNoCase(keyName, kGuestKey) || IsGuestKeyName(keyName)) {
         return NameClient(client, StrCat(kBrowserGuestStart, client.computerIdText), Gender::kNeuter);
     }
@@ -152,8 +160,9 @@ void ContinueBrowserLogin(ServerClient& client) {
 }
 
 /// The hub's text names the key or, for a player's program, the certificate's password, and may add the player's
-/// medals and, for a browser, its gender.
-void Certify(ServerClient& client, std::string_view text) {
+/// medals and, for a browser, its gender. A certificate that only the program vouches for is never stored, so that it
+/// cannot later pass for one that the hub checked.
+void Certify(ServerClient& client, std::string_view text, CertificateProof proof) {
     const bool isBrowser = client.kindBits.Has(ConnectionKind::kWeb);
     client.recheckedHostBan = false;
     const size_t end = text.find(';');
@@ -167,11 +176,13 @@ void Certify(ServerClient& client, std::string_view text) {
     if (isBrowser) NameBrowserClient(client, name, GenderOf(details.GetParam("gender")));
     // A Steam login proves itself with a fresh ticket every time. Its key's text is no password: kept as one, it would
     // let in a key of that text that has no ticket.
-    if (!client.steamLogin) StoreCertificate(client, isBrowser ? client.keyText : name);
+    if (!client.steamLogin && proof == CertificateProof::kVouchedFor) {
+        StoreCertificate(client, isBrowser ? client.keyText : name);
+    }
     client.hubBanned = false;
     if (isBrowser) return ContinueBrowserLogin(client);
     // The program of a Steam login holds a ticket in place of a certificate, and so leaves its link's key as it is.
-    AcceptCertificate(client.index, client.steamLogin ? "" : name);
+    AcceptCertificate(client.index, client.steamLogin ? "" : name, proof);
 }
 
 /// A Steam login shows no certificate but the ticket that proves its Steam id (see steam_login_checks.h), read from
@@ -206,6 +217,36 @@ std::string AddressForHub(const ServerClient& client) {
         (IpTextToNumber(client.address) & kSubnetMask) == (IpTextToNumber(WorldAddress()) & kSubnetMask);
     if (client.address.empty() || client.address == kLoopback || isNeighbour) return hosting.internetAddress;
     return client.address;
+}
+
+void OnKeyRecheck(int8_t answer, ClientTicket ticket, int64_t now) {
+    ServerClient* client = ticket.Find();
+    if (answer < 0 || !client || !client->kindBits.Has(ConnectionKind::kWeb)) return;
+    if (answer == kRecheckRefused) return SendGoodbye(client->index, GoodbyeReason::kDied);
+    client->recheckAskedAt = client->recheckAnsweredAt = now;
+}
+
+/// What the hub is asked again about a playing browser's certificate, unless it has kept silent too long.
+enum class RecheckStep { kNone, kGiveUp, kNudgeHub, kAsk };
+
+RecheckStep NextRecheckStep(const ServerClient& client, int64_t now) {
+    const int64_t sinceAnswer = now - client.recheckAnsweredAt;
+    const int64_t sinceAsked = now - client.recheckAskedAt;
+    const bool isWaiting = sinceAnswer > sinceAsked;
+    if (client.recheckAskedAt == 0) return RecheckStep::kAsk;
+    if (isWaiting && sinceAsked >= kGiveUpRecheckAfter) return RecheckStep::kGiveUp;
+    if (isWaiting && sinceAsked >= kNudgeHubAfter) return RecheckStep::kNudgeHub;
+    if (!isWaiting && sinceAnswer > kRecheckAfter) return RecheckStep::kAsk;
+    return RecheckStep::kNone;
+}
+
+void AskHubAgain(ServerClient& client, int64_t now, std::function<int64_t()> clock) {
+    client.recheckAskedAt = now;
+    client.recheckAnsweredAt = now - 1;
+    if (!HasServerHubLink()) return;
+    HubRecheckBrowserCertificate(AddressForHub(client), client.webCertificate, client.webOrigin,
+                                 [ticket = ClientTicket(client), clock = std::move(clock)](
+                                     int8_t answer, std::string_view) { OnKeyRecheck(answer, ticket, clock()); });
 }
 
 void HandleBrowserCertificate(ServerClient& client, ByteView body) {
@@ -247,7 +288,9 @@ void HandleLoginCertificate(ClientId index, ByteView body) {
     if (hasCertificate) {
         if (!client->mayPresentPassword) return HubCertificateReply(hub_status::kRefused, kDenied, index);
         const std::string certificate(reader.ReadCString());
-        return HubCertificateReply(reader.Ok() ? hub_status::kOk : hub_status::kCancelled, certificate, index);
+        if (!reader.Ok() || certificate.empty()) return HubCertificateReply(hub_status::kCancelled, "", index);
+        // No hub can check it here: the key is taken as named, and gets no rights.
+        return Certify(*client, certificate, CertificateProof::kShownByProgram);
     }
     const uint32_t certificateNumber = reader.ReadU32();
     if (!reader.Ok()) return HubCertificateReply(hub_status::kCancelled, "", index);
@@ -266,7 +309,7 @@ void HubCertificateReply(int8_t result, std::string_view text, ClientId index) {
             return RefuseWithText(index, StrCat(kHubReports, text.substr(kBannedByHub.size())));
         }
     }
-    if (result > 0 && !text.empty()) return Certify(*client, text);
+    if (result > 0 && !text.empty()) return Certify(*client, text, CertificateProof::kVouchedFor);
     Fail(*client);
 }
 
@@ -278,6 +321,22 @@ void SteamTicketChecked(uint64_t steamId, bool isValid) {
         client.steamCheck = SteamCheck::kValid;
         const std::string key = client.keyText;
         HubCertificateReply(hub_status::kOk, key, client.index);
+    });
+}
+
+void RecheckBrowserCertificates(const std::function<int64_t()>& clock) {
+    const int64_t now = clock();
+    bool hubNudged = false;
+    ForEachClient([&](ServerClient& client) {
+        if (!client.kindBits.Has(ConnectionKind::kWeb) || !client.IsLoggedIn() || client.keyText.empty()) return;
+        switch (NextRecheckStep(client, now)) {
+            case RecheckStep::kNone: return;
+            case RecheckStep::kGiveUp: return SendGoodbye(client.index, GoodbyeReason::kTimedOut);
+            case RecheckStep::kNudgeHub:
+                if (!std::exchange(hubNudged, true)) HubSendNextRequest();
+                return;
+            case RecheckStep::kAsk: return AskHubAgain(client, now, clock);
+        }
     });
 }
 

@@ -72,9 +72,7 @@ void SendHostMessage(std::optional<std::string_view> recipients, std::string_vie
 }
 
 void BroadcastPort(uint32_t port) {
-    ForEachClient([port](ServerClient& client) {
-        if (client.IsLoggedIn()) SendToClient(client, to_client::PortChanged{port});
-    });
+    ForEachClient([port](ServerClient& client) { SendToClient(client, to_client::PortChanged{port}); });
 }
 
 void DropAllClients() {

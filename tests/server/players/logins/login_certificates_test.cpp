@@ -52,18 +52,25 @@ protected:
 
     GoodbyeReason ReasonOf(const StandInPlayer& player) { return player.Last<to_client::Goodbye>().reason; }
 
+    static void ShowInBrowser(StandInPlayer& player, std::string_view certificate) {
+        player.Client().kindBits.Set(server::ConnectionKind::kWeb);
+        server::RouteClientMessage(MessageView{MessageType::kCertificate, AsBytes(certificate)}, player.index);
+    }
+
     StandInHub hub;
 };
 
 TEST_F(LoginCertificates, TheHubVouchesForARightCertificateAndTheWorldKeepsItsWord) {
     hub.PointSettingsHere();
     hub.AddCertificate("77", "ann-password;medals=tester.game%3dFirst");
+    ASSERT_TRUE(SetUserConfig("ann", "1", ConfigSetEnum::kAdmin));
     host.Start("");
     StandInPlayer ann("10.0.0.1");
     Arrive(ann);
     ShowNumber(ann, 77);
     ASSERT_TRUE(PumpUntil([&] { return ann.Client().IsInWorld(); }));
     EXPECT_THAT(ann.Received<to_client::Certified>(), SizeIs(1));
+    EXPECT_TRUE(server::ClientIsAdmin(ann.Client()));
     EXPECT_EQ(ann.Client().medalsText, "tester.game=First");
     EXPECT_THAT(GetConfig("ann.0", "", ConfigSetEnum::kServerAuth), StartsWith("pwd=ann-password;ctime="));
 
@@ -124,6 +131,38 @@ TEST_F(LoginCertificates, AReadyCertificateCountsOnlyWhereTheWorldAskedForOne) {
     EXPECT_EQ(ReasonOf(bob), GoodbyeReason::kNoCertificate);
 }
 
+TEST_F(LoginCertificates, WithoutAHubAKeyThatOnlyItsProgramVouchesForGetsNoneOfItsRights) {
+    ASSERT_TRUE(SetUserConfig("root", "1", ConfigSetEnum::kAdmin));
+    host.SetFriendsInfo("team", "keys=Ann");
+    host.SetBanInfo("$10.0.0.*", "message=Not+from+there&whitelist=Root,Ann");
+    host.Start("");
+    {
+        StandInPlayer root("10.0.1.1");
+        Arrive(root, "Root");
+        ShowCertificate(root, "anything");
+        ASSERT_TRUE(root.Client().IsInWorld());
+        EXPECT_FALSE(server::ClientIsAdmin(root.Client()));
+        EXPECT_EQ(FindConfig("root.0", ConfigSetEnum::kServerAuth), std::nullopt);
+    }
+    {
+        // The host's own machine is trusted with the keys it names.
+        StandInPlayer root;
+        root.LogIn("Root");
+        EXPECT_TRUE(server::ClientIsAdmin(root.Client()));
+    }
+    StandInPlayer spared("10.0.0.7");
+    spared.PresentKey("Ann");
+    ASSERT_FALSE(spared.IsConnected());
+    EXPECT_EQ(ReasonOf(spared), GoodbyeReason::kAccessDenied);
+    EXPECT_EQ(spared.Last<to_client::SessionText>().value, "Banned by host:\nNot from there\n");
+
+    host.SetFriendsInUse("team");
+    StandInPlayer invited("10.0.1.2");
+    invited.PresentKey("Ann");
+    ASSERT_FALSE(invited.IsConnected());
+    EXPECT_EQ(invited.Last<to_client::SessionText>().value, "This server is restricted to invited guests.\n");
+}
+
 TEST_F(LoginCertificates, ACertificateOutOfTurnIsReportedAndIgnored) {
     host.Start("");
     StandInPlayer ann;
@@ -165,10 +204,7 @@ TEST_F(LoginCertificates, ABrowserIsNamedByTheHubOrAsTheGuestOfItsAddress) {
     hub.AddCertificate("ADACERT", "Ada;gender=female;medals=tester.game%3dFirst");
     hub.AddCertificate("GUESTCERT", "Guest;gender=female");
     host.Start("");
-    const auto showInBrowser = [](StandInPlayer& player, std::string_view certificate) {
-        player.Client().kindBits.Set(server::ConnectionKind::kWeb);
-        server::RouteClientMessage(MessageView{MessageType::kCertificate, AsBytes(certificate)}, player.index);
-    };
+    const auto showInBrowser = ShowInBrowser;
     StandInPlayer ada("10.0.0.9"), guest("10.0.0.9"), stranger("10.0.0.8");
     Arrive(ada, "Somebody");
     showInBrowser(ada, "ADACERT");
@@ -189,6 +225,63 @@ TEST_F(LoginCertificates, ABrowserIsNamedByTheHubOrAsTheGuestOfItsAddress) {
     showInBrowser(stranger, "FORGED");
     ASSERT_TRUE(Leaves(stranger));
     EXPECT_EQ(ReasonOf(stranger), GoodbyeReason::kNoCertificate);
+}
+
+TEST_F(LoginCertificates, APlayingBrowsersCertificateIsCheckedAgainUntilTheHubRefusesOrFallsSilent) {
+    hub.PointSettingsHere();
+    hub.AddCertificate("ADACERT", "Ada");
+    host.Start("");
+    StandInPlayer ada("10.0.0.9");
+    Arrive(ada, "Somebody");
+    ShowInBrowser(ada, "ADACERT");
+    ASSERT_TRUE(PumpUntil([&] { return ada.Client().IsLoggedIn(); }));
+    const size_t firstChecks = hub.CountRequests(HubMsg::kLoginCertificate);
+
+    int64_t now = 100000;
+    const auto clock = [&] { return now; };
+    const auto checks = [&] { return hub.CountRequests(HubMsg::kLoginCertificate) - firstChecks; };
+    // The question waits for other traffic, and after a while is sent on its own.
+    server::RecheckBrowserCertificates(clock);
+    EXPECT_EQ(ada.Client().recheckAskedAt, now);
+    now += 150;
+    server::RecheckBrowserCertificates(clock);
+    ASSERT_TRUE(PumpUntil([&] { return ada.Client().recheckAnsweredAt == now; }));
+    EXPECT_EQ(checks(), 1u);
+
+    now += 300;  // too soon to ask again
+    server::RecheckBrowserCertificates(clock);
+    EXPECT_EQ(ada.Client().recheckAskedAt, now - 300);
+    now += 150;
+    hub.SetReply(HubMsg::kLoginCertificate, hub_status::kRefused, "");
+    server::RecheckBrowserCertificates(clock);
+    EXPECT_EQ(ada.Client().recheckAskedAt, now);
+    now += 150;
+    server::RecheckBrowserCertificates(clock);
+    ASSERT_TRUE(Leaves(ada));
+    EXPECT_EQ(ReasonOf(ada), GoodbyeReason::kDied);
+    EXPECT_EQ(checks(), 2u);
+}
+
+TEST_F(LoginCertificates, ABrowserWhoseRecheckTheHubLeavesUnansweredIsDroppedAfterAQuarterOfAnHour) {
+    hub.PointSettingsHere();
+    hub.AddCertificate("BEACERT", "Bea");
+    host.Start("");
+    StandInPlayer bea("10.0.0.8");
+    Arrive(bea, "Somebody");
+    ShowInBrowser(bea, "BEACERT");
+    ASSERT_TRUE(PumpUntil([&] { return bea.Client().IsLoggedIn(); }));
+    hub.Withhold(HubMsg::kLoginCertificate);
+
+    int64_t now = 100000;
+    const auto clock = [&] { return now; };
+    server::RecheckBrowserCertificates(clock);
+    now += 899;
+    server::RecheckBrowserCertificates(clock);
+    EXPECT_TRUE(bea.IsConnected());
+    now += 1;
+    server::RecheckBrowserCertificates(clock);
+    ASSERT_TRUE(Leaves(bea));
+    EXPECT_EQ(ReasonOf(bea), GoodbyeReason::kTimedOut);
 }
 
 }  // namespace

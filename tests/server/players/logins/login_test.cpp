@@ -190,6 +190,16 @@ TEST_F(LoginTest, OfTwoLoginsWithOneKeyTheLaterKeyHolds) {
     newer.PresentKey("Ann", 30);
     EXPECT_EQ(ReasonOf(first), GoodbyeReason::kDuplicateKey);
     EXPECT_TRUE(newer.Client().IsLoggedIn());
+
+    // Without stamps, the one last active: in the same tick, the one already there.
+    StandInPlayer sameTick;
+    sameTick.PresentKey("Ann");
+    EXPECT_EQ(ReasonOf(sameTick), GoodbyeReason::kDuplicateKey);
+    Tick();
+    StandInPlayer later;
+    later.PresentKey("Ann");
+    EXPECT_EQ(ReasonOf(newer), GoodbyeReason::kDuplicateKey);
+    EXPECT_TRUE(later.Client().IsLoggedIn());
 }
 
 TEST_F(LoginTest, TheWorldsVerdictIsAwaitedAndReachesOnlyTheClientItIsAbout) {
