@@ -304,6 +304,7 @@ void DispatchClientMessage(ServerClient& client, MessageView message) {
 
 void RouteStrangersMessage(ServerClient& client, MessageView message) {
     if (message.type == MessageType::kWorldTopic) return Follow(To<HandleWorldTopic>(), client, message);
+    if (message.type == MessageType::kPlatformCall) return Follow(To<TakePlatformAnswer>(), client, message);
     // A player's program may have sent this before it heard that the world had rebooted.
     if (client.clientVersion == 0 || message.type == MessageType::kProbe) DropServerClient(client.index);
 }

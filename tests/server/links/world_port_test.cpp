@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 
 #include "net/links/server_socket.h"
+#include "net/protocol/to_server.h"
 #include "support/recording_link.h"
 #include "support/scripted_client.h"
+#include "support/stand_in_player.h"
 #include "support/stream_peer.h"
 #include "support/test_server.h"
 #include "utils/strings/format.h"
@@ -33,6 +35,28 @@ TEST(WorldPort, IsOpenBeforeTheWorldStartsAndFollowsOpenPort) {
     server.SendWorldTopicMsg("70000");
     EXPECT_THAT(server.log, HasSubstr("Tolvane FAILED to open port 70000 for address 127.0.0.1!\n"
                                       "(ports run from 1 to 65535, and 0 takes any free one)\n"));
+
+    // Even a client that has yet to log in hears where the world now is.
+    test::StandInPlayer early;
+    server.SendWorldTopicMsg("0");
+    ASSERT_NE(server.GetServerPort(), 0u);
+    ASSERT_FALSE(early.Received<to_client::PortChanged>().empty());
+    EXPECT_EQ(early.Last<to_client::PortChanged>().value, server.GetServerPort());
+}
+
+TEST(WorldPort, ACopyWhosePortFailsToOpenStillReportsToTheWorldThatStartedIt) {
+    test::LinkPort<> master;
+    TestServer server;
+    server.Start(kWorld, {"-ip 127.0.0.1", StrFormat("-master %u", master.Port()), "-slave 7"}, "any");
+    test::RecordingLink& opened = master.NextLink();
+    ASSERT_TRUE(test::PumpUntil([&] { return !opened.messages.empty(); }));
+    server.SendWorldTopicMsg("70000");
+    test::RecordingLink& failed = master.NextLink();
+    ASSERT_TRUE(test::PumpUntil([&] { return !failed.messages.empty(); }));
+    const auto report = DecodeMessage<to_server::SlaveReport>(AsBytes(failed.messages.front().second));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->port, 0u);
+    EXPECT_EQ(report->slaveKey, 7u);
 }
 
 TEST(WorldPort, OneThatIsTakenOrNotAllowedKeepsTheWorldFromStarting) {

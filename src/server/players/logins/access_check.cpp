@@ -178,10 +178,10 @@ bool IsInvitedClient(const ServerClient& client) {
     return IsInvitedKey(client.keyText) && MayClaimRightsOfKey(client);
 }
 
-/// Only the hub could vouch for a friend who is not on the host's own lists.
+/// Only the hub could vouch for a friend, unless the host lets in only those it has invited and this is one.
 bool IsShutOutAsStranger(const ServerClient& client) {
     return hosting.flags.Has(HostingFlag::kRestricted) && !IsLocalClient(client) && !IsGuestKeyName(client.keyText) &&
-           !IsInvitedClient(client);
+           !(IsInvitedOnly() && IsInvitedClient(client));
 }
 
 }  // namespace

@@ -56,9 +56,12 @@ void GuestHubCheckResult(int8_t status, std::string_view text, ClientTicket tick
         client->certified = client->keyProven = status > hub_status::kRefused;
         return AdmitClient(client->index);
     }
-    // The other key that the hub names is not for this user to see.
+    // A ban of the host's that catches the guest under another key spreads to it, and its message is what is shown.
     std::string refusal(text);
-    if (StartsWithNoCase(text, kBannedByHost)) refusal = SpreadHostBan(*client, text.substr(kBannedByHost.size()));
+    if (StartsWithNoCase(text, kBannedByHost)) {
+        const std::string message = SpreadHostBan(*client, text.substr(kBannedByHost.size()));
+        if (!message.empty()) refusal = message;
+    }
     if (!refusal.empty()) SendToClient(*client, to_client::SessionText{StrCat(refusal, "\n")});
     SendGoodbye(client->index, GoodbyeReason::kAccessDenied);
 }

@@ -97,6 +97,13 @@ TEST_F(HubLogin, AHostsBanThatTheHubReportsFollowsTheGuest) {
     EXPECT_EQ(guest.Last<to_client::SessionText>().value, "Go away\n");
     EXPECT_THAT(host.GetBanInfo("Mallory"), Optional(HasSubstr("computer_id=")));
     host.SetBanInfo("Mallory", std::nullopt);
+
+    // With no ban of the host's to give a message, the hub's own text is shown.
+    hub.RefuseGuest("02", "Banned by host;Nobody");
+    StandInPlayer other("10.0.0.2");
+    other.PresentIdentity(KeyData::Guest().GetBody(), 2);
+    ASSERT_TRUE(RunLoopUntil([&] { return !other.IsConnected(); }));
+    EXPECT_EQ(other.Last<to_client::SessionText>().value, "Banned by host;Nobody\n");
 }
 
 TEST_F(HubLogin, WithTheHubDownOrUnsetAGuestFromElsewhereComesStraightIn) {
@@ -197,6 +204,8 @@ TEST_F(HubLogin, AFriendsOnlyHostHearsFromThePagerWhoIsAFriend) {
 TEST_F(HubLogin, AStrangerWaitsForThePagersWordOnWhetherTheyAreAFriend) {
     LinkPort<> pager;
     SetUserConfig(proxy_setting::kPort, std::to_string(pager.Port()), ConfigSetEnum::kPager);
+    // On a host that takes more than its invited guests, a key on its lists is asked about too.
+    host.SetFriendsInfo("team", "keys=Cid");
     host.Start(kListedWorld);
     server::hosting.flags.Set(HostingFlag::kRestricted);
     server::ConnectServerToProxyPager();
@@ -209,14 +218,15 @@ TEST_F(HubLogin, AStrangerWaitsForThePagersWordOnWhetherTheyAreAFriend) {
         }
         return keys;
     };
-    for (const std::string_view key : {"ann.0", "bob.0"}) {
+    for (const std::string_view key : {"ann.0", "bob.0", "cid.0"}) {
         ASSERT_TRUE(SetUserConfig(key, "pwd=secret", ConfigSetEnum::kServerAuth));
     }
-    StandInPlayer ann("10.0.0.1"), bob("10.0.0.2");
+    StandInPlayer ann("10.0.0.1"), bob("10.0.0.2"), cid("10.0.0.3");
     ann.PresentKey("Ann");
     bob.PresentKey("Bob");
-    ASSERT_TRUE(PumpUntil([&] { return friendChecks().size() == 2; }));
-    EXPECT_THAT(friendChecks(), ElementsAre("Ann", "Bob"));
+    cid.PresentKey("Cid");
+    ASSERT_TRUE(PumpUntil([&] { return friendChecks().size() == 3; }));
+    EXPECT_THAT(friendChecks(), ElementsAre("Ann", "Bob", "Cid"));
     EXPECT_FALSE(ann.Client().IsInWorld());
 
     far.SendMsg(EncodeFriendCheckAnswer({"Ann", true}));
