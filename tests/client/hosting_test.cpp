@@ -149,6 +149,17 @@ TEST_F(Hosting, TheExampleGameRunsFromItsWorldFileAndIsPlayedByItsHostWithoutAPo
     EXPECT_FALSE(front.resumeStart);
 }
 
+TEST_F(Hosting, HostOpensThePortOfTheWorldThatTheClientRuns) {
+    front.HandleLink(CompileExampleGame());
+    ASSERT_TRUE(front.AwaitPrompt("What is your name?")) << front.ConsoleText() << front.serverLog;
+    front.ParseUserCommand("Ada");
+    ASSERT_TRUE(front.AwaitOutput("Welcome to the cellars, Ada.")) << front.ConsoleText() << front.serverLog;
+    ASSERT_EQ(front.GetServerPort(), 0U);
+    front.ParseUserCommand(".host invisible");
+    ASSERT_TRUE(PumpUntil([&] { return front.GetServerPort() != 0; })) << front.ConsoleText() << front.serverLog;
+    EXPECT_EQ(front.GetWorldVisibility(), WorldVisibilityEnum::kInvisible);
+}
+
 TEST_F(Hosting, TheGamesResourceFileAsAnAddressFillsTheCacheAndRunsTheWorldBesideIt) {
     const std::string world = CompileExampleGame();
     const std::string resources = world.substr(0, world.size() - 4) + ".rsc";

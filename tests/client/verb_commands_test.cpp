@@ -31,6 +31,11 @@ TEST_F(VerbCommands, APlayerVerbIsSentFromThePlayersMobWithTheRestOfTheLineAsIts
     EXPECT_TRUE(sent[1].arguments.empty());
 }
 
+TEST_F(VerbCommands, HostNeedsAWorldThatTheClientRuns) {
+    front.ParseUserCommand(".host");
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("You must run a world first.\n"));
+}
+
 TEST_F(VerbCommands, AQuotedTextIsTakenWithoutItsQuotes) {
     front.ParseUserCommand("say \"hi\"");
     const std::vector<to_server::Command> sent = Sent();

@@ -37,6 +37,15 @@ void RunScriptVerb(ZalkClientCore& client, const CommandRecord& record) {
     LoadClientScript(client, record.values.front().text.c_str(), {}, false);
 }
 
+/// ".host": the texts that it was given, in order.
+std::vector<std::string> TextValues(const CommandRecord& record) {
+    std::vector<std::string> texts;
+    for (const CommandValue& value : record.values) {
+        if (value.kind == ValueKind::kText) texts.push_back(value.text);
+    }
+    return texts;
+}
+
 }  // namespace
 
 void Console::ExecuteCommandRecord(std::string_view text, const CommandRecord* record, bool echo) {
@@ -82,7 +91,7 @@ void Console::ExecuteCommandRecord(std::string_view text, const CommandRecord* r
                     if (client.connection.IsConnected()) client.connection.CloseGameConnection();
                     return;
                 case BuiltinVerb::kHistory: PrintHistory(); return;
-                case BuiltinVerb::kHost: FrontEndPuts("You must run a world first.\n"); return;
+                case BuiltinVerb::kHost: client.hosting.HostOwnWorld(TextValues(*record)); return;
                 case BuiltinVerb::kScript: RunScriptVerb(client, *record); return;
                 case BuiltinVerb::kWalk: walk = !walk; return;
                 default: break;

@@ -12,6 +12,7 @@
 #include "net/hub/hub_settings.h"
 #include "platform/file_system.h"
 #include "server/links/world_port.h"
+#include "utils/scheduling/thread_manager.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/text_functions.h"
 
@@ -19,6 +20,8 @@ namespace orvak::client {
 namespace {
 
 constexpr std::string_view kAutomaticPort = "AUTO";
+/// The port of a hosted world that is opened to others: on every address of the machine.
+constexpr std::string_view kAnyPort = "ANY";
 /// The delay that the front end is asked to show while a world loads.
 constexpr uint8_t kWorldLoadDelay = 1;
 constexpr std::string_view kYes = "Yes";
@@ -101,6 +104,24 @@ void ClientHosting::ConnectToClientWorld() {
     client.connection.ConnectWithin([](ClientSocket& link) { server::ConnectLoopbackClient(link); });
 }
 
+void ClientHosting::HostOwnWorld(std::vector<std::string> texts) {
+    // The world's calls are carried to its thread; a client without one answers at once.
+    if (!WorldTasks().IsOwnedElsewhere()) return OpenHostedPort(texts);
+    WorldTasks().Call([this](const std::vector<std::string>& carried) { OpenHostedPort(carried); }, std::move(texts));
+}
+
+void ClientHosting::OpenHostedPort(const std::vector<std::string>& texts) {
+    if (!HostsWorld() || server->GetShutdownServer()) {
+        ClientPrintf("You must run a world first.\n");
+        return;
+    }
+    WorldVisibilityEnum listing = WorldVisibilityEnum::kPublic;
+    if (!texts.empty() && StrICmpSafe(texts[0], "private") == 0) listing = WorldVisibilityEnum::kPrivate;
+    if (!texts.empty() && StrICmpSafe(texts[0], "invisible") == 0) listing = WorldVisibilityEnum::kInvisible;
+    const std::string channel = texts.size() > 1 ? texts[1] : std::string(server->GetWorldChannel());
+    server->OpenServerPort(kAnyPort, listing, channel);
+}
+
 void ClientHosting::SetVisibility(WorldVisibilityEnum newVisibility) {
     visibility = newVisibility;
     if (visibility == WorldVisibilityEnum::kInvisible) return;
@@ -118,7 +139,7 @@ void ClientHosting::SetVisibility(WorldVisibilityEnum newVisibility) {
 
 void ClientHosting::AskToActivate(std::string_view title, std::string_view message) {
     client.console.AskUser(title, message, {std::string(kYes), "No"}, kYes, kAlertFlags, [](std::string_view answer) {
-        if (answer != kYes) return;
+        if (StrICmpSafe(answer, kYes) != 0) return;
         if (SettingIsOff(pager_setting::kPager)) SetUserConfig(pager_setting::kPager, "private", ConfigSetEnum::kPager);
         if (SettingIsOff(pager_setting::kReportLocation)) {
             SetUserConfig(pager_setting::kReportLocation, "on", ConfigSetEnum::kPager);

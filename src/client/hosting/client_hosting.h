@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "api/server_types.h"
 #include "client/hosting/slave_callback.h"
@@ -38,6 +39,10 @@ public:
     bool HostsWorld() const;
     /// Asks the hosted world to end, when the client shuts down.
     void EndWorld();
+    /// `.host`: opens the hosted world's port to other players, on any address. The first text chooses how the world
+    /// is listed ("private", "invisible", or public for anything else), the second the channel (the world's own when
+    /// there is none). Without a running world the player is told to run one first. Runs on the world's thread.
+    void HostOwnWorld(std::vector<std::string> texts);
     /// The world asks to be listed or hidden: a visible one needs the pager and the location reporter.
     void SetVisibility(WorldVisibilityEnum visibility);
 
@@ -64,6 +69,7 @@ private:
     };
 
     void StartClientWorld(WorldStart& start);
+    void OpenHostedPort(const std::vector<std::string>& texts);
     void ConnectToClientWorld();
     /// Asks to turn a setting on for a world that is to be listed.
     void AskToActivate(std::string_view title, std::string_view message);
