@@ -74,6 +74,22 @@ TEST_F(AppearanceTrees, UnderlaysComeFirstAndFloatingOverlaysTakeTheLayerOfTheir
     EXPECT_FALSE(out[2].Has(client::kOverlay));
 }
 
+TEST_F(AppearanceTrees, AGroupWithoutAnIconOfItsOwnStillHeadsItInItsColour) {
+    ClientAppearance& parent = Define(10, client::kNoIcon);
+    parent.flags = Flag(client::kKeepTogether);
+    parent.color = ColorTou4c(ColRGBA{255, 0, 0, 255});
+    parent.overlays = {11};
+    Define(11, 2);
+    Mob(1, 10);
+    const std::vector<AtomIcon> out = Expand(MakeMobCid(1));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].icon, client::kNoIcon);
+    EXPECT_EQ(out[0].color, ColorTou4c(ColRGBA{255, 0, 0, 255}));
+    EXPECT_EQ(out[0].group_open, 1);
+    EXPECT_EQ(out[1].color, client::kNoColor) << "the group's colour is the master's";
+    EXPECT_EQ(out[1].group_close, 1);
+}
+
 TEST_F(AppearanceTrees, AGroupKeepsItsChildrenInItsColoursUnlessTheyLeaveForAnotherPlane) {
     ClientAppearance& parent = Define(10, 1);
     parent.flags = Flag(client::kKeepTogether);

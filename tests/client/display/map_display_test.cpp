@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "client/display/expansion/render_state.h"
 #include "client/display/hand_filled_map.h"
 #include "client/display/icon_stand_in.h"
 #include "client/display/list/map_display.h"
@@ -38,8 +39,9 @@ TEST_F(HandFilledMap, ThePlayersMobStandsAtTheViewsCentreAndEachTurfOnItsTile) {
     const MapIconList& list = Build();
     EXPECT_EQ(list.context.tiles_x, 7);
     EXPECT_EQ(list.context.pixel_width, 7 * 32);
-    // The 7 by 7 tiles of the view, one turf each, and the mob; the turfs of the margins lie outside the image.
-    EXPECT_EQ(list.count, 50u);
+    // The 7 by 7 tiles of the view, one turf and one area each, and the mob; the turfs of the margins lie outside the
+    // image. The area has no icon, and still has its entry.
+    EXPECT_EQ(list.count, 99u);
     const MapIcon* mob = Find(list, MakeMobCid(1));
     ASSERT_NE(mob, nullptr);
     EXPECT_EQ(mob->x, 3 * 32);
@@ -55,6 +57,23 @@ TEST_F(HandFilledMap, ThePlayersMobStandsAtTheViewsCentreAndEachTurfOnItsTile) {
     }
     // Turfs are drawn first; the mob last.
     EXPECT_EQ(&list.Entries().back(), mob);
+}
+
+TEST_F(HandFilledMap, ATurfMeetsTheMouseAsItsLookSays) {
+    const MapIcon* turf = Find(Build(), MakeTurfCid(5, 5));
+    ASSERT_NE(turf, nullptr);
+    const uint32_t opacity = client::MouseOpacityFlags(*world.Appearances().Get(kTurfLook));
+    EXPECT_NE(opacity, 0u);
+    EXPECT_EQ(turf->flags & client::kMouseOpacityMask, opacity);
+}
+
+TEST_F(HandFilledMap, WhileABatchOfTheMapGoesOnTheLastPictureStays) {
+    Build();
+    world.mapUpdating = true;
+    PlaceMob(1, kMobLook, 6, 5);
+    EXPECT_EQ(Find(Build(), MakeMobCid(1))->x, 3 * 32) << "where the last complete picture had it";
+    world.mapUpdating = false;
+    EXPECT_EQ(Find(Build(), MakeMobCid(1))->x, 4 * 32);
 }
 
 TEST_F(HandFilledMap, TheOrderIsTotalAndAnUnchangedBuildReportsNoChange) {
@@ -409,7 +428,7 @@ TEST_F(HandFilledMap, NaNLayersGoLastAndOutOfViewEntriesArePurged) {
 TEST_F(HandFilledMap, FortyThousandEntriesFitInOneList) {
     world.Appearances().Get(kTurfLook)->overlays.assign(820, kOverlayLook);
     const MapIconList& list = Build();
-    EXPECT_EQ(list.count, 49u * 821 + 1);
+    EXPECT_EQ(list.count, 49u * 821 + 49 + 1);
 }
 
 TEST_F(HandFilledMap, AnEntryNamesTheHandleOfTheFrameForItsStateAndDirection) {
@@ -575,6 +594,7 @@ TEST(MapDisplayLogin, AFrontEndThatShowsIconsGetsTheWorldsFilesAndTheirFramesAre
     int turfs = 0, mobs = 0;
     for (const MapIcon& entry : list->Entries()) {
         const bool isPlayer = entry.cid == MakeMobCid(core.world.playerMob);
+        if (entry.cid.kind == CidKind::kArea) continue;
         mobs += isPlayer;
         turfs += entry.cid.kind == CidKind::kTurf;
         EXPECT_EQ(front.FrameShown(entry.icon), isPlayer ? playerRows : floorRows);

@@ -120,11 +120,8 @@ uint32_t Expander::EmitAppearanceIcons(uint32_t id, uint32_t fallback, uint8_t d
         EmitAppearanceIcons(fallback, kNoClientId, dir, dir4, substitute, applied, sharedClock, elapsed, depth + 1);
         out.resize(mark);
     }
-    // An entry that shows nothing, names no target and carries no text is left out of the list.
-    if (state.icon != kNoIcon || !state.maptext.empty() || !state.renderTarget.empty() ||
-        (state.appearanceFlags & kPlaneMaster)) {
-        AppendEntry(state, frame, flags);
-    }
+    // Even without an icon the base entry stays: it heads its group, and its colour is the group's.
+    AppendEntry(state, frame, flags);
     for (uint32_t overlay : look->overlays) {
         EmitAppearanceIcons(overlay, kNoClientId, dir, dir4, childState(), false, sharedClock, elapsed, depth + 1);
     }
