@@ -15,6 +15,7 @@ void ZalkClientCore::ClearClientState() {
     particles.Clear();
     world.ClearWorldState();
     world.ResetClientWorld();
+    world.mapUpdating = false;
     stats.InitSession();
     stats.FreeStats();
     resources.Clear();

@@ -91,6 +91,8 @@ public:
     bool pendingRequest = false;  ///< Something is wanted of the world; the next request pass asks for it.
     bool displayChanged = false;
     bool viewChanged = false;
+    /// A batch of the map's mobs or objs goes on in the next message: the map is half way through an update.
+    bool mapUpdating = false;
     /// Counts the ticks that found the map changed (`redraw` or `displayChanged` taken, or animations live): a
     /// display list built at the same count, with neither flag set since, would come out as the last one did.
     uint32_t displayChanges = 0;

@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "client/display/list/draw_order.h"
 #include "client/display/list/list_passes.h"
+#include "icons/effects/filter.h"
 
 // The order in which a list's entries are drawn on each kind of map, and the passes that fold groups and planes.
 
@@ -243,6 +245,61 @@ TEST_F(HandMadeList, AnEntryThatShowsARenderTargetTakesItsSizeAndTheTargetStaysW
     EXPECT_EQ(list.icons[1].transform.c, -16.0f) << "its centre stays where it was";
     client::PurgeOutOfView(list);
     EXPECT_EQ(list.count, 2u);
+}
+
+TEST_F(HandMadeList, AParticleSetWidensTheBoundsOfItsEntryAndOfItsGroup) {
+    MapIcon& alone = Add(1);
+    alone.flags |= client::kParticles;
+    alone.particle_bounds = {-40, -40, 72, 72};
+    Add(2).group_open = 1;
+    MapIcon& master = Add(3);
+    master.appearance_flags = client::kKeepTogether;
+    master.flags |= client::kParticles;
+    master.particle_bounds = {-10, 0, 32, 50};
+    Add(4).group_close = 1;
+    client::SetBounds(list, scratch);
+    EXPECT_EQ(list.icons[0].visual_bounds, PixelBounds(-40, -40, 72, 72));
+    const MapIcon& group = list.icons[1];
+    EXPECT_EQ(group.cid, MakeObjCid(3));
+    EXPECT_EQ(group.content_bounds, PixelBounds(-10, 0, 32, 50));
+}
+
+TEST_F(HandMadeList, TheFirstProviderOfATargetKeepsItAndAHiddenTargetThatNobodyUsesDrawsNothing) {
+    const auto provide = [&](uint32_t name, const char* target) -> MapIcon& {
+        MapIcon& entry = Add(name);
+        entry.render_target = QXString(target);
+        entry.color = 0xFF0000FF;
+        return entry;
+    };
+    provide(1, "*glow");
+    provide(2, "*glow");
+    provide(3, "*halo");
+    provide(4, "plain");
+    provide(5, "shade");
+    Add(6).render_source = QXString("*glow");
+    FilterBase layering;
+    layering.renderSource = "plain";
+    Add(7).filters = std::make_shared<const std::vector<FilterBase>>(std::vector{layering});
+    client::FillTargets(list);
+
+    struct Case {
+        uint32_t entry;
+        const char* target;  ///< What it provides afterwards.
+        uint32_t color;
+    };
+    const Case cases[] = {
+        {0, "*glow", 0xFF0000FF},
+        {1, "", 0},                // a second provider gives way, and a hidden one is not drawn
+        {2, "", 0},                // a hidden target that nothing uses
+        {3, "plain", 0xFF0000FF},  // used through a filter
+        {4, "", 0xFF0000FF},       // unused, but drawn where it stands
+    };
+    for (const Case& one : cases) {
+        EXPECT_EQ(list.icons[one.entry].render_target.View(), one.target) << one.entry;
+        EXPECT_EQ(list.icons[one.entry].color, one.color) << one.entry;
+    }
+    EXPECT_EQ(list.misc.targetUsers["plain"], std::vector<uint32_t>{6});
+    EXPECT_EQ(client::GetTarget(list, "*glow"), &list.icons[0]);
 }
 
 }  // namespace

@@ -186,6 +186,8 @@ void SetEntryBounds(MapIconList& list, MapIcon& entry) {
     if (!entry.render_source.IsEmpty()) TakeTargetSize(list, entry);
     const PixelBounds own(0, 0, entry.width, entry.height);
     const bool hasText = !entry.maptext.IsEmpty();
+    // A particle set draws around its entry, past the entry's own size.
+    const bool hasParticles = entry.Has(kParticles);
     if (HasChildren(entry) && !entry.IsPlaneMaster()) {
         SetIconBounds(list, entry.first_child, entry.child_end - entry.first_child);
         PixelBounds box = own;
@@ -193,15 +195,18 @@ void SetEntryBounds(MapIconList& list, MapIcon& entry) {
             if (list.icons[c].blend_mode < kFirstUnboundedBlend) box |= list.icons[c].visual_bounds;
         }
         if (hasText) box |= MapTextBox(entry);
+        if (hasParticles) box |= entry.particle_bounds;
         entry.content_bounds = box;
     }
     const PixelPoint at(entry.x, entry.y);
     PixelBounds box = HasChildren(entry) ? entry.content_bounds | own : own;
     if (hasText) box |= MapTextBox(entry);
+    if (hasParticles) box |= entry.particle_bounds;
     if (entry.Has(kHasTransform)) {
         if (HasChildren(entry)) box = entry.content_bounds;
         if (hasText) box |= MapTextBox(entry);
         Overflow(entry, box);
+        if (hasParticles) box |= entry.particle_bounds;
         if (entry.IsPlaneMaster()) {
             Matrix2D inverse = entry.transform;
             if (MatrixInvert(inverse)) box = box.TransformDisplay(&inverse, entry.width, entry.height);
@@ -400,13 +405,56 @@ void SetParents(MapIconList& list) {
     }
 }
 
+namespace {
+
+/// A target whose name begins so is drawn only by those that use it, never where it stands.
+constexpr char kHiddenTargetMark = '*';
+
+bool IsHiddenTarget(std::string_view name) {
+    return name.starts_with(kHiddenTargetMark);
+}
+
+void AddTargetUser(MapIconList& list, std::string_view name, uint32_t index) {
+    list.misc.targetUsers[std::string(name)].push_back(index);
+}
+
+/// Enters the range's providers and users, and those inside its groups and planes.
+void FillTargetsRange(MapIconList& list, uint32_t first, uint32_t end, int depth) {
+    for (uint32_t i = first; i < end && i < list.icons.size(); ++i) {
+        MapIcon& entry = list.icons[i];
+        if (!entry.render_target.IsEmpty()) {
+            const std::string_view name = entry.render_target.View();
+            if (!list.misc.targets.emplace(std::string(name), i).second) {
+                // A second provider of a name gives way to the first.
+                if (IsHiddenTarget(name)) entry.color = 0;
+                entry.render_target = QXString();
+            }
+        }
+        if (!entry.render_source.IsEmpty()) AddTargetUser(list, entry.render_source.View(), i);
+        if (entry.filters) {
+            for (const FilterBase& filter : *entry.filters) {
+                if (!filter.renderSource.empty()) AddTargetUser(list, filter.renderSource, i);
+            }
+        }
+        // Children always lie further on than their parent, so a walk that goes deeper than the list is long is lost.
+        if (HasChildren(entry) && depth < static_cast<int>(list.icons.size())) {
+            FillTargetsRange(list, entry.first_child, entry.child_end, depth + 1);
+        }
+    }
+}
+
+}  // namespace
+
 void FillTargets(MapIconList& list) {
     list.misc.targets.clear();
     list.misc.targetUsers.clear();
-    for (uint32_t i = 0; i < list.total_count && i < list.icons.size(); ++i) {
-        const MapIcon& entry = list.icons[i];
-        if (!entry.render_target.IsEmpty()) list.misc.targets.emplace(std::string(entry.render_target.View()), i);
-        if (!entry.render_source.IsEmpty()) list.misc.targetUsers[std::string(entry.render_source.View())].push_back(i);
+    FillTargetsRange(list, 0, list.count, 0);
+    // A target that nothing draws is not drawn where it stands either, when its name says so.
+    for (const auto& [name, index] : list.misc.targets) {
+        if (list.misc.targetUsers.contains(name) || index >= list.icons.size()) continue;
+        MapIcon& provider = list.icons[index];
+        if (IsHiddenTarget(name)) provider.color = 0;
+        provider.render_target = QXString();
     }
 }
 

@@ -136,6 +136,7 @@ void FinishBatch(ZalkClientCore& client, MovableKind kind, const BatchOutcome& o
     world.RunImageSync();
     world.displayChanged = true;
     session.moreFollows = more;
+    world.mapUpdating = more;
     if (more) return;
     world.ReconcileGlides();
     client.dispatcher.SetRefreshBits(static_cast<uint8_t>(RefreshBit::kMap));
