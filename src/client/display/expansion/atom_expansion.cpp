@@ -23,6 +23,29 @@ bool IsMissileVisible(const ClientWorld& world, const ClientMissile& missile, ui
     return IsAppearanceVisible(world, missile.appearance, kNoClientId, callFlags, x, y, 0);
 }
 
+void TakeMouseOpacity(IconRenderState& state, const ClientAppearance* look) {
+    if (look) state.entryFlags = (state.entryFlags & ~uint32_t{kMouseOpacityMask}) | MouseOpacityFlags(*look);
+}
+
+/// A visual-contents child counts as its parent with VIS_INHERIT_ID, else as itself; with VIS_UNDERLAY it goes under
+/// its parent.
+void TakeVisChildIdentity(IconRenderState& state, const IconRenderState& parent, const ClientAppearance* look,
+                          uint16_t visFlags) {
+    if (visFlags & kVisInheritId) {
+        state.cid = parent.cid;
+        state.instance = parent.instance;
+        state.entryFlags |= kOverlay;
+    } else {
+        state.entryFlags &= ~uint32_t{kOverlay};
+        TakeMouseOpacity(state, look);
+    }
+    if (visFlags & kVisUnderlayFlag) {
+        state.entryFlags |= kVisUnderlay;
+    } else {
+        state.entryFlags &= ~uint32_t{kVisUnderlay};
+    }
+}
+
 }  // namespace
 
 uint32_t Expander::ExpandMovable(MovableKind kind, uint32_t index, uint32_t callFlags, uint32_t sightFlags,
@@ -65,25 +88,13 @@ uint32_t Expander::ExpandMovable(MovableKind kind, uint32_t index, uint32_t call
             addRecordOffsets(true);
             state.layerBias = LayerBias(scope, record->x, record->y, state.offsets.x, state.offsets.y, state.moving);
         }
-        if (look) state.entryFlags = (state.entryFlags & ~uint32_t{kMouseOpacityMask}) | MouseOpacityFlags(*look);
+        TakeMouseOpacity(state, look);
     } else {
         if (!(visFlags & (kVisInheritIcon | kVisInheritIconState | kVisInheritDir | kVisInheritId))) {
             state.moving = record->glideActive;
         }
         if (visFlags & kVisHide) return kNoIcon;
-        if (visFlags & kVisInheritId) {
-            state.cid = parent->cid;
-            state.instance = parent->instance;
-            state.entryFlags |= kOverlay;
-        } else {
-            state.entryFlags &= ~uint32_t{kOverlay};
-            if (look) state.entryFlags = (state.entryFlags & ~uint32_t{kMouseOpacityMask}) | MouseOpacityFlags(*look);
-        }
-        if (visFlags & kVisUnderlayFlag) {
-            state.entryFlags |= kVisUnderlay;
-        } else {
-            state.entryFlags &= ~uint32_t{kVisUnderlay};
-        }
+        TakeVisChildIdentity(state, *parent, look, visFlags);
         if (!(visFlags & (kVisInheritId | kVisInheritLayer)) && look && !(look->layer < 0)) {
             state.layerBias = LayerBias(scope, record->x, record->y, state.offsets.x, state.offsets.y, state.moving);
         }
@@ -173,6 +184,11 @@ uint32_t Expander::ExpandTurf(uint16_t x, uint16_t y, uint16_t z, uint32_t callF
     const bool visible = IsTurfVisible(world, *cell, x, y, callFlags, sightFlags);
     const uint16_t visFlags = parent && look ? look->visFlags : 0;
     if (parent && (visFlags & kVisHide)) return kNoIcon;
+    if (parent) {
+        TakeVisChildIdentity(state, *parent, look, visFlags);
+    } else {
+        TakeMouseOpacity(state, look);
+    }
     state.layerBias = LayerBias(scope, x, y, state.offsets.x, state.offsets.y, false);
     if (look) ApplyAppearanceToRenderState(state, *look, kApplyPartly, visFlags);
     const ClientFlick* flick = world.flicks.Get(cell->flick);
