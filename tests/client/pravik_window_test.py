@@ -244,6 +244,8 @@ def check_frame(frame, dump):
     assert (width, height) == (size["width"] + TILE, size["height"]), (width, height, size)
     wanted = {}
     for entry in dump["icons"]:
+        if "icon" not in entry:
+            continue  # an object without an icon of its own, such as the area, draws nothing
         colour = PLAYER if (entry.get("id") or "").startswith("[0x3") else colours[entry["name"]]
         x, y = anchored(entry, size)
         wanted[x // TILE, y // TILE] = colour
