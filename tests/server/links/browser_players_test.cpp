@@ -65,6 +65,13 @@ constexpr char kWorld[] = R"qx(
 /mob/verb/finish()
 	usr << "done"
 
+/client/verb/wave()
+	usr << "waved"
+
+/mob/verb/point()
+	usr.client.mouse_pointer_icon = 'hero.qxi'
+	usr << "pointing"
+
 /mob/verb/stride()
 	step(usr, EAST)
 
@@ -265,6 +272,17 @@ TEST_F(BrowserPlayers, ATypedLineRunsTheVerbThatItNamesWithTheArgumentsThatFollo
     EXPECT_THAT(seen, Not(HasSubstr("needs more")));
     EXPECT_THAT(seen, ContainsRegex("says: one<br/>\n(.|\n)*says: two<br/>\n(.|\n)*text done"));
     EXPECT_THAT(seen, Not(HasSubstr("goodbye")));
+}
+
+TEST_F(BrowserPlayers, ABrowserHasTheVerbsAndThePointerOfTheClientItself) {
+    const std::string seen = Browser("command ADACERT wave point 'wait a while' finish");
+    EXPECT_THAT(seen, ContainsRegex("verbs [a-z,]*wave"));
+    EXPECT_THAT(seen, HasSubstr("text waved<br/>"));
+    const size_t pointer = seen.find("pointer ");
+    ASSERT_NE(pointer, std::string::npos) << seen;
+    const std::string icon = seen.substr(pointer + 8, seen.find('\n', pointer) - pointer - 8);
+    EXPECT_NE(icon, "65535");
+    EXPECT_LT(seen.find("icon " + icon + "\n"), pointer);
 }
 
 TEST_F(BrowserPlayers, BrokenFramesCloseOnlyTheirOwnLink) {

@@ -311,6 +311,12 @@ def scenario_command(port, certificate, *lines):
             print("text " + texts(body)[0])
             if "done" in texts(body)[0]:
                 return
+        elif message_type == 210 and body[:1] == b"\0":
+            print("verbs " + ",".join(read_verb_names(body)))
+        elif message_type == 207:
+            print("icon %d" % compact(body, 8)[0])
+        elif message_type == 231:
+            print("pointer %d" % compact(body, 0)[0])
         if pending and message_type in (39, 208):
             for line in pending:
                 browser.send(209, line.encode() + b"\0")
@@ -327,6 +333,23 @@ def compact(body, at):
         return low, at + 2
     (high,) = struct.unpack("<H", body[at + 2:at + 4])
     return (low & 0x7FFF) | high << 15, at + 4
+
+
+def read_verb_names(body):
+    """The names of the verbs that message 210 describes."""
+    (count,) = struct.unpack("<H", body[1:3])
+    at, names = 3, []
+    for _ in range(count):
+        _, at = compact(body, at)
+        state = body[at]
+        at += 1
+        if state != 2:
+            continue
+        (name, _, _), rest = long_texts(body[at:], 3)
+        arguments = rest[2]
+        at = len(body) - len(rest) + 3 + 6 * arguments
+        names.append(name)
+    return names
 
 
 def read_view(body):

@@ -198,6 +198,7 @@ void WebClientState::Clear() {
     builtPanels.clear();
     builtPanel = 0;
     sentClientIcon.reset();
+    verbsOfClientAppearance = kNoId;
     sentView = {};
     sentVerbs.clear();
 }

@@ -161,6 +161,7 @@ struct WebClientState {
     std::map<AppearanceId, OwnedValue> sentAppearances;  ///< Whose definitions the browser has.
     std::set<ResourceId> sentIcons;                      ///< Whose layouts it has.
     std::optional<ResourceId> sentClientIcon;            ///< The mouse pointer that it was last told of.
+    AppearanceId verbsOfClientAppearance = kNoId;        ///< The client's own appearance whose verbs it was sent.
 
     /// The view as message 251 last told it.
     struct SentView {

@@ -391,7 +391,7 @@ bool SendWebIcon(ServerClient& client, ResourceId icon, bool force) {
 }
 
 void SendWebClientIcon(ServerClient& client) {
-    const PooledAppearance* own = GetAppearance(GetValueAppearanceId(client.mob.Get()));
+    const PooledAppearance* own = GetAppearance(client.appearance);
     const PooledAppearance* pointer = own ? GetAppearance(own->pointerAppearances[kOverPointer]) : nullptr;
     const ResourceId icon = pointer ? pointer->icon : kNoId;
     WebClientState* state = WebStateOf(client);

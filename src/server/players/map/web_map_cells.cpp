@@ -2,6 +2,8 @@
 
 #include "server/players/map/web_map_parts.h"
 
+#include <set>
+
 #include "server/model/map/turfs.h"
 #include "server/players/browser/web_values.h"
 #include "server/players/clients/client_table.h"
@@ -56,18 +58,36 @@ struct CellLists {
     }
 };
 
-/// Message 134, of the areas that look different and those that are gone. False when the client went away.
-bool SendWebAreas(ClientId index) {
+/// The areas that the client holds and that no cell of the box lies in.
+std::vector<AreaId> AreasOutside(ServerClient& client, CellBox box, int level) {
+    std::set<AreaId> inside;
+    const MapExtent& extent = world.map.extent;
+    for (int y = box.y; y < box.y + box.height; ++y) {
+        for (int x = box.x; x < box.x + box.width; ++x) {
+            if (const MapCell* cell = GetTurfCell(extent.IdOf({x, y, level}))) inside.insert(cell->area);
+        }
+    }
+    std::vector<AreaId> outside;
+    for (const WebMapObj& record : StateOf(client).areas) {
+        if (!inside.contains(record.key.datum)) outside.push_back(record.key.datum);
+    }
+    return outside;
+}
+
+/// Message 134, of the areas that look different and those that are gone or have left the view. False when the client
+/// went away.
+bool SendWebAreas(ClientId index, const std::vector<AreaId>& leftView = {}) {
     NetMsg message(MessageType::kAreaAppearance);
     message.PutShort(0);
     uint16_t count = 0;
-    std::vector<AreaId> gone;
+    std::vector<AreaId> gone = leftView;
     bool refreshesVerbs = false;
     for (WebMapObj& record : StateOf(*GetServerClient(index)).areas) {
         if (!GetArea(record.key.datum)) {
-            gone.push_back(record.key.datum);
+            if (std::ranges::find(gone, record.key.datum) == gone.end()) gone.push_back(record.key.datum);
             continue;
         }
+        if (std::ranges::find(leftView, record.key.datum) != leftView.end()) continue;
         refreshesVerbs |= record.changes.Has(kVerbs);
         if (!record.changes.Has(kAppearance)) continue;
         const AppearanceId appearance = record.appearance->Is(ValueTag::kAppearance) ? record.appearance->datum : kNoId;
@@ -185,7 +205,8 @@ BoxResult SendWebViewRect(ServerClient& client, TurfPoint centre) {
     if (failed) return BoxResult::kGone;
     lists.AppendTo(message);
     ServerClient* found = GetServerClient(index);
-    if (HasAreaChanges(*found) && !SendWebAreas(index)) return BoxResult::kGone;
+    const std::vector<AreaId> leftView = AreasOutside(*found, box, centre.z);
+    if ((HasAreaChanges(*found) || !leftView.empty()) && !SendWebAreas(index, leftView)) return BoxResult::kGone;
     found = GetServerClient(index);
     found->map.sentWindow = box;
     found->map.sentCentre = centre;

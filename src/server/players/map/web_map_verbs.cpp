@@ -21,6 +21,8 @@ constexpr uint8_t kVerbList = 0;
 /// Message 210 of the verbs that the appearances shown offer, when they may have changed.
 bool RefreshWebVerbs(ServerClient& client) {
     WebClientState& state = StateOf(client);
+    if (std::exchange(state.verbsOfClientAppearance, client.appearance) != client.appearance)
+        state.refreshesVerbs = true;
     if (!state.refreshesVerbs) return true;
     state.refreshesVerbs = false;
     std::set<ProcId> offered;
@@ -33,12 +35,14 @@ bool RefreshWebVerbs(ServerClient& client) {
         for (const WebMapObj& record : *records) offer(record.appearance);
     }
     for (const WebScreenObj& record : state.screens) offer(record.appearance);
-    if (const Mob* mob = client.GetMobRecord()) {
-        const PooledAppearance* own = GetAppearance(mob->appearance);
-        if (own) {
-            for (const uint32_t proc : IdArrayItems(own->verbs)) offered.insert(proc);
+    const auto offerLook = [&offered](AppearanceId id) {
+        if (const PooledAppearance* look = GetAppearance(id)) {
+            for (const uint32_t proc : IdArrayItems(look->verbs)) offered.insert(proc);
         }
-    }
+    };
+    if (const Mob* mob = client.GetMobRecord()) offerLook(mob->appearance);
+    // The verbs of the client itself, which `client.verbs` gives it.
+    offerLook(client.appearance);
 
     NetMsg message(MessageType::kWebVerbMenu);
     message.PutByte(kVerbList);

@@ -5,6 +5,7 @@
 
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
+#include "server/players/browser/web_client_state.h"
 #include "server/players/hosted_world.h"
 #include "utils/bytes/byte_reader.h"
 
@@ -21,6 +22,7 @@ constexpr std::string_view kWorld = R"(
 /turf/icon_state = "floor"
 /turf/stone/icon_state = "stone"
 /area/icon_state = "room"
+/area/nook/icon_state = "nook"
 /obj/thing/icon_state = "thing"
 /mob/icon_state = "player"
 /mob/verb/wave()
@@ -36,6 +38,7 @@ constexpr std::string_view kWorld = R"(
 		if("far") mob.loc = locate(25, 25, 1)
 		if("pave") new /turf/stone(locate(26, 25, 1))
 		if("grow") world.maxx = 40
+		if("nook") { var/area/nook/a = new; a.contents += locate(10, 11, 1) }
 )";
 
 uint32_t ReadCompact(ByteReader& reader) {
@@ -216,6 +219,21 @@ TEST_F(WebMapSender, TheCellsFollowAViewThatLeavesThemAndAChangedTurfIsSentAlone
     ASSERT_EQ(anew.size(), 1u);
     ByteReader again(anew[0].body);
     EXPECT_EQ(again.ReadU32(), 0u);
+}
+
+TEST_F(WebMapSender, AnAreaThatLeavesTheViewIsLetGoAndTheBrowserToldSo) {
+    After();
+    After("nook");
+    const std::vector<Message> far = OfType(After("far"), MessageType::kAreaAppearance);
+    ASSERT_EQ(far.size(), 1u);
+    ByteReader areas(far[0].body);
+    const uint16_t changed = areas.ReadU16();
+    for (uint16_t entry = 0; entry < 2 * changed; ++entry) ReadCompact(areas);
+    ASSERT_EQ(areas.ReadU16(), 1u);
+    const uint32_t left = ReadCompact(areas);
+    EXPECT_EQ(left, server::GetTurfCell(server::world.map.extent.IdOf({9, 10, 0}))->area);
+    const Value nook{ValueTag::kArea, left};
+    EXPECT_FALSE(server::WebStateOf(ada.Client())->areas.Contains(nook));
 }
 
 TEST(WebRunLengths, RunsOfThreeOrMoreAreWrittenOnce) {
