@@ -49,17 +49,23 @@ WebImageRecord* Step(WebImageRecord* record, int steps) {
     return record;
 }
 
-/// The frame of an animated state that shows at `time`, walking forward by the frames' delays.
+/// The frame of an animated state that shows at `time`: walking forward by the frames' delays, and then back the same
+/// way, which only a state that rewinds has time left over for.
 WebImageRecord* FrameAt(WebImageRecord& first, float time) {
-    const float rest = std::fmod(std::max(time, 0.0f), first.cycle);
-    float left = rest;
+    float left = std::fmod(std::max(time, 0.0f), first.cycle);
     WebImageRecord* frame = &first;
-    for (uint16_t index = 0; index + 1 < first.frames; ++index) {
-        if (left < frame->delay) break;
-        left -= frame->delay;
+    uint16_t index = 0;
+    for (; index + 1 < first.frames && left >= frame->delay; ++index) {
         WebImageRecord* next = WebImages().Find(frame->next);
         if (!next) break;
+        left -= frame->delay;
         frame = next;
+    }
+    for (; index > 0 && left >= frame->delay; --index) {
+        WebImageRecord* previous = WebImages().Find(frame->previous);
+        if (!previous) break;
+        left -= frame->delay;
+        frame = previous;
     }
     return frame;
 }

@@ -81,6 +81,18 @@ TEST_F(WebImageRecords, AFrameIsChosenByDirectionAndTurn) {
     EXPECT_EQ(server::TurnDir(1, 5), 5);
 }
 
+TEST_F(WebImageRecords, ARewindingStateWalksBackThroughItsFrames) {
+    const server::IconFrameRequest spin{.resource = hero, .state = server::InternString("spin")};
+    // The frames last 1, 2, 3 and 4 ticks, and the way back goes through the third and the second again.
+    const std::pair<float, int> cases[] = {{0.5f, 0}, {2, 1}, {7, 3}, {10.5f, 2}, {13.5f, 1}, {15.5f, 0}};
+    for (const auto& [time, frame] : cases) {
+        server::world.time = time;
+        const std::optional<uint32_t> chosen = server::IconFrameAt(spin);
+        ASSERT_TRUE(chosen) << time;
+        EXPECT_EQ(WebImages().Find(*chosen)->frame, frame) << time;
+    }
+}
+
 TEST(WebImageRecordsOfCode, ARecipeOfIconOperationsIsShownAsThePixelsThatItMakes) {
     TestServer server;
     server.folder.Write("game/start.png", AsText(*writePixels(IconType::kPng, Draw("RG/B."))));
