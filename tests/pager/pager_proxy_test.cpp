@@ -96,6 +96,27 @@ TEST(PagerProxy, ASecondProcessReachesTheHubThroughThePager) {
     EXPECT_EQ(pager.connectionChanges, 0);
 }
 
+TEST(PagerProxy, AProgramThatConnectsLearnsThePasswordOnlyInItsTravelingForm) {
+    test::FreshUser user;
+    test::StandInHub hub;
+    hub.PointSettingsHere();
+    hub.AddAccount(test::MakeAccount("Ada", "lovelace", 5));
+    ASSERT_TRUE(OpenKeyFile(KeyFileMode::kCreate)->AddBlock(hub.FindAccount("Ada")->keyBlock));
+    test::RecordingPager pager;
+    pager.Init();
+    pager.Login("Ada", "lovelace", 0);
+    ASSERT_THAT(pager.logins, ElementsAre("1 "));
+    const auto port = static_cast<uint16_t>(ParseU32(GetConfig(proxy_setting::kPort, "", ConfigSetEnum::kPager)).value);
+
+    const std::string digest = PwordCrypt("lovelace", PwordCryptLevel::kPlain, PwordCryptLevel::kDigest).value();
+    const std::string login = Frame(EncodePagerLogin({"Ada", digest, 2}));
+    test::WirePeer stranger(port);
+    stranger.Send(Frame(EncodeEmpty(ProxyMsg::kHandshake)));
+    const std::string received = stranger.ReceiveUntil(login);
+    EXPECT_THAT(received, testing::HasSubstr(login));
+    EXPECT_THAT(received, testing::Not(testing::HasSubstr("lovelace")));
+}
+
 TEST(PagerProxy, TheListenerTakesOnlyHandshakenProgramsOfThisMachine) {
     test::FreshUser user;
     test::RecordingPager pager;

@@ -74,6 +74,38 @@ TEST_F(PagerSessionTest, LogsInChangesThePasswordAndLogsInWithTheNewOne) {
     EXPECT_EQ(pager.KeyPasswordEncryptionLevel("Ada"), 2u);
 }
 
+TEST_F(PagerSessionTest, ANewPasswordTakesTheLevelTheHubAsksForOrNoneItCannotHave) {
+    pager.Init();
+    LogIn("lovelace", 0);
+    // The hub asks for the new password in the salted form: the key goes to that level, and the typed text opens it.
+    hub.ChangePassword("Ada", "babbage", 1);
+    hub.DropLinks();
+    ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().State() == LinkState::kClosed; }));
+    pager.GetLiveGames(0);
+    ASSERT_TRUE(test::PumpUntil([&] { return !pager.passwordBoxes.empty(); }));
+    pager.Answer(pager.passwordBoxes, "babbage");
+    ASSERT_TRUE(test::PumpUntil([&] { return !pager.passwordChanges.empty(); }));
+    const std::string crypt = PwordCrypt("babbage", PwordCryptLevel::kPlain, PwordCryptLevel::kCrypt).value();
+    EXPECT_THAT(pager.passwordChanges, ElementsAre("Ada " + crypt + " 1"));
+    EXPECT_EQ(pager.KeyPasswordEncryptionLevel("Ada"), 1u);
+    pager.statuses.clear();
+    LogIn("babbage", 0);
+
+    // A form that no password can be raised to: nothing is kept, and the key is left as it was.
+    pager.passwordChanges.clear();
+    hub.ChangePassword("Ada", "byron", 3);
+    hub.DropLinks();
+    ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().State() == LinkState::kClosed; }));
+    pager.GetLiveGames(0);
+    ASSERT_TRUE(test::PumpUntil([&] { return !pager.passwordBoxes.empty(); }));
+    pager.Answer(pager.passwordBoxes, "byron");
+    ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().Requests().Size() == 0; }));
+    EXPECT_THAT(pager.passwordChanges, IsEmpty()) << "the typed text is no password of any level";
+    pager.logins.clear();
+    pager.Login("Ada", "babbage", 0);
+    EXPECT_THAT(pager.logins, ElementsAre("1 "));
+}
+
 TEST_F(PagerSessionTest, FollowsFriendsAndTradesPagesAcrossADroppedLink) {
     pager.Init();
     LogIn("lovelace", 0);
@@ -128,6 +160,9 @@ TEST_F(PagerSessionTest, AnEmptiedKeyIsFetchedAgainAndARovingKeyLeavesAtLogout) 
     NetMsgReader body(fetch->message);
     EXPECT_EQ(body.GetString(), "Ada");
     EXPECT_EQ(body.GetString(), "qorvil");
+    EXPECT_EQ(body.GetString(), PwordCrypt("lovelace", PwordCryptLevel::kPlain, PwordCryptLevel::kDigest))
+        << "a typed password is raised before it travels";
+    EXPECT_EQ(body.GetLong(), static_cast<uint32_t>(PwordCryptLevel::kDigest));
     EXPECT_TRUE(OpenKeyFile(KeyFileMode::kRead)->Read("Ada").value_or("").size() > 0);
 
     ASSERT_TRUE(pager.DeleteKey("Ada", /*wholeEntry=*/true));

@@ -121,8 +121,11 @@ void StandInHub::AddAccount(HubAccount account) {
     accounts.push_back(std::move(account));
 }
 
-void StandInHub::ChangePassword(std::string_view name, std::string_view password) {
-    if (HubAccount* account = AccountByName(name)) account->password = password;
+void StandInHub::ChangePassword(std::string_view name, std::string_view password, std::optional<uint32_t> level) {
+    HubAccount* account = AccountByName(name);
+    if (!account) return;
+    account->password = password;
+    if (level) account->passwordLevel = *level;
 }
 
 const HubAccount* StandInHub::FindAccount(std::string_view name) const {

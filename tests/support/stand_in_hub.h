@@ -74,8 +74,9 @@ public:
     // Accounts and keys.
 
     void AddAccount(HubAccount account);
-    /// The next hello of the account's session fails, until the link answers with the new password.
-    void ChangePassword(std::string_view name, std::string_view password);
+    /// The next hello of the account's session fails, until the link answers with the new password, in the form of
+    /// `level` when one is given.
+    void ChangePassword(std::string_view name, std::string_view password, std::optional<uint32_t> level = {});
     const HubAccount* FindAccount(std::string_view name) const;
     /// The session key under which a logged-in link scrambles its hello: the hash of the password in its hub form.
     static uint32_t SessionKeyFor(std::string_view password, uint32_t level);

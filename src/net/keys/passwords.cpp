@@ -20,6 +20,13 @@ std::optional<std::string> PwordCrypt(std::string_view text, PwordCryptLevel fro
     return to == PwordCryptLevel::kCrypt ? crypt : md5(StrCat(text, crypt));
 }
 
+LeveledPassword TravelingPassword(std::string_view text, PwordCryptLevel level) {
+    if (std::optional<std::string> digest = PwordCrypt(text, level, PwordCryptLevel::kDigest)) {
+        return {std::move(*digest), PwordCryptLevel::kDigest};
+    }
+    return {PwordCrypt(text, level, PwordCryptLevel::kCrypt).value_or(""), PwordCryptLevel::kCrypt};
+}
+
 uint32_t CertTransform(std::string_view certificate, uint32_t value) {
     constexpr size_t kCountDigits = 2;
     constexpr size_t kGroupDigits = 8;

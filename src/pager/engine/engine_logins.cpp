@@ -68,7 +68,8 @@ void ZalkPagerEngine::FinishLogin(std::string_view name, std::string_view passwo
     keyPassword = unlock.text;
     SetLogin(static_cast<int32_t>(key.keyId), key.passwordHash, key.trailerByte, name, keyPassword,
              static_cast<uint32_t>(keyLevel), key.GetSection(1));
-    if (server) server->SetLogin(name, password, keyLevel);
+    // The text that unlocked the key, with its level: a combined password's level is the key's.
+    if (server) server->SetLogin(name, keyPassword, keyLevel);
     const int32_t daysLeft = key.DaysLeft();
     if (daysLeft != 0 && daysLeft <= kRenewalDays && key.keyId != KeyData::kNoKeyId && !freshKey) {
         WendaxClient::RequestKey();
@@ -86,12 +87,19 @@ void ZalkPagerEngine::RequestKey(std::string_view name, std::string_view fixedPa
     pendingPassword = passwordCopy;
     pendingLevel = level;
     keepPendingKey = keep;
-    Login(nameCopy, fieldCopy, passwordCopy, static_cast<uint32_t>(level));
+    AskForKey(nameCopy, fieldCopy, passwordCopy, level);
 }
 
 void ZalkPagerEngine::DownloadKey(std::string_view name, std::string_view passwordField, std::string_view password,
                                   PwordCryptLevel level) {
-    Login(name, passwordField, password, static_cast<uint32_t>(level));
+    AskForKey(name, passwordField, password, level);
+}
+
+void ZalkPagerEngine::AskForKey(std::string_view name, std::string_view passwordField, std::string_view password,
+                                PwordCryptLevel level) {
+    // The link key that scrambles the request comes in the clear with the hub's hello: a typed password is raised.
+    const LeveledPassword form = TravelingPassword(password, level);
+    Login(name, passwordField, form.text, static_cast<uint32_t>(form.level));
 }
 
 void ZalkPagerEngine::StoreKeyBlock(std::string_view keyBlock) {
@@ -190,9 +198,10 @@ void ZalkPagerEngine::AskPassword(std::string_view text, uint32_t level) {
 }
 
 void ZalkPagerEngine::PasswordEntered(std::string_view typed, PwordCryptLevel level) {
-    newPassword = PwordCrypt(typed, PwordCryptLevel::kPlain, level).value_or(std::string(typed));
+    // A level that the text cannot be raised to leaves no new password: the typed text is never kept as one.
+    newPassword = PwordCrypt(typed, PwordCryptLevel::kPlain, level);
     newPasswordLevel = level;
-    SetSessionKey(TextHash32(*newPassword));
+    SetSessionKey(TextHash32(newPassword.value_or("")));
 }
 
 void ZalkPagerEngine::PasswordAccepted() {
@@ -213,6 +222,8 @@ void ZalkPagerEngine::RekeyEntry(std::string_view name, std::string_view oldPass
     KeyData key;
     // The sections are read before the key is written again, so that its id and trailer come out as they went in.
     if (!entry || !key.Decode(*entry) || !key.Unlock(oldPassword, oldLevel) || !key.ParseSections()) return;
+    // The key's letter follows its new password's level, so that the same typed text unlocks it next time.
+    key.passwordLevel = level;
     key.SetPassword(password, level);
     key.passwordHash = hash;
     std::string text = key.Encode();

@@ -139,6 +139,9 @@ private:
     /// What the key file gave for a login, or why it gave nothing.
     void FinishLogin(std::string_view name, std::string_view password, PwordCryptLevel level);
     void RemoveRovingKey();
+    /// The key request of a fetch or a download, with the password in the form that travels.
+    void AskForKey(std::string_view name, std::string_view passwordField, std::string_view password,
+                   PwordCryptLevel level);
     /// Seconds since 1970, by the link's clock.
     int64_t WallNow() const;
     void ConfigChanged();

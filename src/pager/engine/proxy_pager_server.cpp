@@ -15,14 +15,6 @@ namespace {
 
 constexpr ConfigSetEnum kPagerSet = ConfigSetEnum::kPager;
 
-/// The digest form where the password allows it, else the salted hash.
-std::pair<std::string, PwordCryptLevel> LinkPassword(std::string_view password, PwordCryptLevel level) {
-    if (auto digest = PwordCrypt(password, level, PwordCryptLevel::kDigest)) {
-        return {std::move(*digest), PwordCryptLevel::kDigest};
-    }
-    return {PwordCrypt(password, level, PwordCryptLevel::kCrypt).value_or(""), PwordCryptLevel::kCrypt};
-}
-
 }  // namespace
 
 ProxyPagerSClient::ProxyPagerSClient(LinkIndex index, ProxyPagerServer& server) : index(index), server(server) {
@@ -37,7 +29,9 @@ ClientSocket* ProxyPagerSClient::CreateLink(LinkIndex newIndex, ServerSocket&) {
 
 void ProxyPagerSClient::CopyLogin(std::string_view keyName, std::string_view keyPassword, PwordCryptLevel level) {
     canonicalKey = ToCkey(keyName);
-    std::tie(password, passwordLevel) = LinkPassword(keyPassword, level);
+    LeveledPassword form = TravelingPassword(keyPassword, level);
+    password = std::move(form.text);
+    passwordLevel = form.level;
 }
 
 void ProxyPagerSClient::Connected() {
@@ -61,7 +55,8 @@ void ProxyPagerSClient::Handshake() {
 
 void ProxyPagerSClient::SendLogin() {
     CopyLogin(server.KeyName(), server.Password(), server.Level());
-    SendMsg(EncodePagerLogin({server.KeyName(), server.Password(), static_cast<uint8_t>(server.Level())}));
+    // Any program of this machine may connect: it learns the password only in the form that the hub takes.
+    SendMsg(EncodePagerLogin({server.KeyName(), password, static_cast<uint8_t>(passwordLevel)}));
 }
 
 void ProxyPagerSClient::SendStatus() {
@@ -148,10 +143,12 @@ void ProxyPagerServer::SendTo(int32_t index, const NetMsg& message) {
 }
 
 void ProxyPagerServer::SetLogin(std::string_view newKey, std::string_view newPassword, PwordCryptLevel newLevel) {
-    if (newKey == keyName && newPassword == password && newLevel == level) return;
+    // The plain text is not kept here: the links hand on only the form that travels.
+    LeveledPassword form = TravelingPassword(newPassword, newLevel);
+    if (newKey == keyName && form.text == password && form.level == level) return;
     keyName = newKey;
-    password = newPassword;
-    level = newLevel;
+    password = std::move(form.text);
+    level = form.level;
     ForEachProgram([](ProxyPagerSClient& link) { link.SendLogin(); });
 }
 

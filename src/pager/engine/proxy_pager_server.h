@@ -23,7 +23,8 @@ public:
     void HandleMsg(NetMsg& message) override;
     ClientSocket* CreateLink(LinkIndex index, ServerSocket& server) override;
 
-    /// Takes the pager's login in the forms this link hands on: the canonical name and the digest form.
+    /// Takes the pager's login in the forms this link hands on: the canonical name and the password's traveling form,
+    /// which is all that the login message to the program carries.
     void CopyLogin(std::string_view keyName, std::string_view password, PwordCryptLevel level);
     void SendLogin();
     void SendStatus();
@@ -66,6 +67,7 @@ public:
     /// Writes the port into the settings when it differs from the one published; a port of 0 withdraws it.
     void PublishPort();
 
+    /// Keeps the password only in the form that travels (`TravelingPassword`) and tells every program.
     void SetLogin(std::string_view keyName, std::string_view password, PwordCryptLevel level);
     void ClearLogin();
     void SetStatus(uint8_t status, uint8_t open, uint16_t port);
