@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "net/hub/messages/from_hub.h"
 #include "net/hub/non_interactive_hub_client.h"
 #include "net/keys/key_file.h"
 #include "net/links/frame_format.h"
@@ -115,6 +116,34 @@ TEST(PagerProxy, AProgramThatConnectsLearnsThePasswordOnlyInItsTravelingForm) {
     const std::string received = stranger.ReceiveUntil(login);
     EXPECT_THAT(received, testing::HasSubstr(login));
     EXPECT_THAT(received, testing::Not(testing::HasSubstr("lovelace")));
+}
+
+TEST(PagerProxy, TheHubsNoticeAboutAProgramsExchangeGoesToThatProgram) {
+    test::FreshUser user;
+    for (const auto [program, hubType] : {std::pair(ProxyMsg::kHubInfoExchange, HubMsg::kHubInfoExchange),
+                                          std::pair(ProxyMsg::kMedalAction, HubMsg::kMedalAction)}) {
+        test::StandInHub hub;
+        hub.PointSettingsHere();
+        hub.AddAccount(test::MakeAccount("Ada", "lovelace", 5));
+        ASSERT_TRUE(OpenKeyFile(KeyFileMode::kCreate)->AddBlock(hub.FindAccount("Ada")->keyBlock));
+        test::RecordingPager pager;
+        pager.Init();
+        pager.Login("Ada", "lovelace", 0);
+        ASSERT_TRUE(test::PumpUntil([&] { return !pager.statuses.empty(); }));
+        const auto port =
+            static_cast<uint16_t>(ParseU32(GetConfig(proxy_setting::kPort, "", ConfigSetEnum::kPager)).value);
+
+        // The hub says something about the request while it is still working on it.
+        hub.Withhold(hubType);
+        test::WirePeer world(port);
+        world.Send(Frame(EncodeEmpty(ProxyMsg::kHandshake)) +
+                   Frame(EncodeHubExchangeRequest(program, {7, "Ada.Game", "", 1, "Ada", "score 12"})));
+        ASSERT_TRUE(test::PumpUntil([&] { return hub.CountRequests(hubType) == 1; }));
+        hub.SendToSession(5, EncodeHubMessage(from_hub::HubNotice{"Scores are kept for a week.", 0}), true);
+        const std::string notice = Frame(EncodeHubText({"Scores are kept for a week.", 0}));
+        EXPECT_THAT(world.ReceiveUntil(notice), testing::HasSubstr(notice));
+        EXPECT_THAT(pager.prompts, IsEmpty()) << "the pager's user did not ask";
+    }
 }
 
 TEST(PagerProxy, TheListenerTakesOnlyHandshakenProgramsOfThisMachine) {

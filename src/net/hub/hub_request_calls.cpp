@@ -158,7 +158,8 @@ void HubRequestCalls::LoginWithWebId(std::string_view webId) {
 }
 
 bool HubRequestCalls::ExchangeTexts(HubMsg type, bool direct, uint32_t value, std::string_view s1, std::string_view s2,
-                                    uint8_t b, std::string_view s3, std::string_view s4, HubReplyCallback callback) {
+                                    uint8_t b, std::string_view s3, std::string_view s4, int32_t target,
+                                    HubReplyCallback callback) {
     if (HubProxyPager* proxy = CallsOwner().CallProxy(); proxy && proxy->IsPagerConnected()) {
         const HubExchangeRequest exchange{value, std::string(s1), std::string(s2), b, std::string(s3), std::string(s4)};
         const bool sent =
@@ -168,13 +169,15 @@ bool HubRequestCalls::ExchangeTexts(HubMsg type, bool direct, uint32_t value, st
     if (!direct) return false;
     auto request = MakeHubRequest(to_hub::TextsAroundByte{s1, s2, b, s3, s4}, std::move(callback), nullptr, type);
     request->sendComputerId = true;
+    // Asked for a program of this machine: the hub's notices about it go to that program.
+    if (target >= 0) request->forward = std::make_unique<HubForward>(HubForward{target, value});
     Queue(std::move(request));
     return true;
 }
 
 bool HubRequestCalls::HubInfoExchange(bool direct, uint32_t value, std::string_view s1, std::string_view s2, uint8_t b,
                                       std::string_view s3, std::string_view s4, int32_t target) {
-    return ExchangeTexts(HubMsg::kHubInfoExchange, direct, value, s1, s2, b, s3, s4,
+    return ExchangeTexts(HubMsg::kHubInfoExchange, direct, value, s1, s2, b, s3, s4, target,
                          [this, value, b, target](int8_t status, std::string_view text) {
                              HubInfoExchangeReply(target, value, text, status, b);
                          });
@@ -183,7 +186,7 @@ bool HubRequestCalls::HubInfoExchange(bool direct, uint32_t value, std::string_v
 bool HubRequestCalls::MedalAction(bool direct, uint32_t value, std::string_view s1, std::string_view s2, uint8_t b,
                                   std::string_view s3, std::string_view s4, int32_t target) {
     return ExchangeTexts(
-        HubMsg::kMedalAction, direct, value, s1, s2, b, s3, s4,
+        HubMsg::kMedalAction, direct, value, s1, s2, b, s3, s4, target,
         [this, value, target](int8_t status, std::string_view text) { MedalActionReply(target, value, text, status); });
 }
 

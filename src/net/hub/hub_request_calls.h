@@ -80,7 +80,7 @@ private:
     void Queue(std::unique_ptr<HubRequest> request) { CallsOwner().QueueCall(std::move(request)); }
     /// The forms of a text exchange that either goes through the local pager or is queued here.
     bool ExchangeTexts(HubMsg type, bool direct, uint32_t value, std::string_view s1, std::string_view s2, uint8_t b,
-                       std::string_view s3, std::string_view s4, HubReplyCallback callback);
+                       std::string_view s3, std::string_view s4, int32_t target, HubReplyCallback callback);
 };
 
 }  // namespace orvak
