@@ -191,6 +191,36 @@ TEST_F(InstallTest, TheHubsTextsStayValuesOfTheInstalledRecord) {
     EXPECT_EQ(record.GetParam("file"), "game.qxb");
 }
 
+TEST_F(InstallTest, AnAddressFromTheHostsListEndsTheInstallWithAReport) {
+    SetUserConfig("Ada.World", "orvak://127.0.0.1:5000", ConfigSetEnum::kHosts);
+    WriteConfig();
+    Install("Ada.World");
+    EXPECT_THAT(pager.log, Contains("install Ada.World 0"));
+    EXPECT_EQ(GetConfig("Ada.World", "", ConfigSetEnum::kMyHub), "");
+}
+
+TEST_F(InstallTest, WithoutTheHubsChecksumAFirstInstallGoesOnAndAnUpgradeIsRefused) {
+    // The hub asks for the archive by its checksum; one that has none goes by the number that stands for none.
+    const auto publishWithoutChecksum = [&](int version, std::string_view world) {
+        const std::string bytes = Archive({{"game.qxb", std::string(world)}});
+        SetUserConfig("Ada.Game", "hubpath=Ada.Game;id=7;type=game;version=" + std::to_string(version),
+                      ConfigSetEnum::kHub);
+        WriteConfig();
+        hub.AddArchive(kNoFileId, {"", "id=7;hubpath=Ada.Game;type=game;version=" + std::to_string(version), bytes});
+    };
+    publishWithoutChecksum(1, "world one");
+    Install("Ada.Game");
+    const std::string game = PackageFolder("game", "Ada.Game");
+    EXPECT_EQ(ReadWholeFile(game + "game.qxb"), "world one");
+    EXPECT_EQ(MyHub("Ada.Game").GetParam("version"), "1");
+
+    publishWithoutChecksum(2, "world two");
+    Install("Ada.Game");
+    EXPECT_THAT(pager.puts, Contains(HasSubstr("gives no checksum")));
+    EXPECT_EQ(ReadWholeFile(game + "game.qxb"), "world one");
+    EXPECT_EQ(MyHub("Ada.Game").GetParam("version"), "1");
+}
+
 /// A web site with one archive on it.
 struct ArchiveSite : OrvakHttpServer {
     ArchiveSite() { EXPECT_NE(Open(0, kLocalHostAddress), 0); }
@@ -225,6 +255,19 @@ TEST_F(InstallTest, TheSystemUpgradeComesFromTheWebOnlyWithTheHubsChecksum) {
     EXPECT_EQ(ReadWholeFile(folder + "setup.txt"), "new system");
     EXPECT_FALSE(IsFile(folder + "old.txt")) << "the old system's folder is emptied first";
     EXPECT_EQ(GetConfig("Wendax.ORVAK", "", ConfigSetEnum::kMyHub), "");
+}
+
+TEST_F(InstallTest, AnArchiveThatTheHubSendsToTheWebEndsItsDownloadOnce) {
+    ArchiveSite site;
+    site.archive = Archive({{"game.qxb", "world"}});
+    const uint32_t crc = Crc32Update(0, site.archive);
+    SetUserConfig("Ada.Game", "hubpath=Ada.Game;id=7;type=game;zipcrc=" + std::to_string(crc), ConfigSetEnum::kHub);
+    WriteConfig();
+    hub.AddArchive(crc, {"url=" + site.Url(), "id=7;hubpath=Ada.Game;type=game;version=1", std::nullopt});
+    Install("Ada.Game");
+    EXPECT_THAT(pager.log, Contains("install Ada.Game 1"));
+    EXPECT_THAT(pager.downloads, ElementsAre("7 done")) << "the hub's part ended in a redirect, not a failure";
+    EXPECT_EQ(ReadWholeFile(PackageFolder("game", "Ada.Game") + "game.qxb"), "world");
 }
 
 TEST(HubPaths, ArePlainWordsJoinedBySingleDots) {

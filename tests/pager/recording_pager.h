@@ -48,7 +48,9 @@ public:
         log.push_back("install started " + std::to_string(id) + " " + std::string(title));
     }
     void DownloadProgress_PIO(uint32_t, uint32_t, uint32_t, uint32_t) override {}
-    void DownloadFinished_PIO(uint32_t, bool) override {}
+    void DownloadFinished_PIO(uint32_t id, bool ok) override {
+        downloads.push_back(std::to_string(id) + (ok ? " done" : " failed"));
+    }
     void InstallProgress_PIO(std::string_view hubPath, uint32_t, uint32_t, uint32_t, int8_t state) override {
         if (state >= 0) log.push_back("install " + std::string(hubPath) + " " + std::to_string(state));
     }
@@ -119,6 +121,7 @@ public:
     std::vector<std::string> pagesSent;
     std::vector<std::string> passwordChanges;
     std::vector<std::string> opened;
+    std::vector<std::string> downloads;
     std::vector<std::string> scriptErrors;
     std::vector<Question> prompts;
     std::vector<Question> passwordBoxes;

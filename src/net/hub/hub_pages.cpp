@@ -63,20 +63,24 @@ void WendaxClient::MessageHandlers::OnPages(NetMsg& message) {
 void WendaxClient::FileTransferDone(NetFile& file) {
     const RefPtr keepAlive(this);
     const bool isArchive = file.type == HubMsg::kInstallArchive;
-    const uint32_t id = file.crc;
+    // The hub's number of what is fetched, as the install reported it when it began.
+    const uint32_t id = file.pid;
     if (file.complete) {
         DownloadFinished(id, true);
         if (isArchive) CompleteRequest(hub_status::kOk, file.secondName);
         return;
     }
-    DownloadFinished(id, false);
-    if (!isArchive) return;
+    if (!isArchive) return DownloadFinished(id, false);
     QueryParams info;
     const std::optional<std::string_view> url =
         info.ParseParamStr(file.path) != 0 ? info.FindParam("url") : std::nullopt;
-    if (!url) return CompleteRequest(hub_status::kRefused, kDownloadAborted);
-    CompleteRequest(hub_status::kRedirect,
-                    "url=" + GetUrlEncodedStr(*url) + ";version_info=" + GetUrlEncodedStr(file.secondName));
+    // Sent elsewhere, the download goes on from the web and reports its end from there.
+    if (url) {
+        return CompleteRequest(hub_status::kRedirect,
+                               "url=" + GetUrlEncodedStr(*url) + ";version_info=" + GetUrlEncodedStr(file.secondName));
+    }
+    DownloadFinished(id, false);
+    CompleteRequest(hub_status::kRefused, kDownloadAborted);
 }
 
 }  // namespace orvak

@@ -73,12 +73,20 @@ HubZipFile::Package PackageOf(const QueryParams& info) {
             {}};
 }
 
-/// Why an archive may not be unpacked: a hub path that is not plain words, or a checksum that the hub does not give
-/// or that the archive does not match. Nothing when it may, and the file is back at its start.
+/// Whether the archive would replace what is installed: the system itself, or a package that has a record.
+bool IsUpgrade(std::string_view hubPath) {
+    return EqualsNoCase(hubPath, kSystemHubPath) || FindConfig(hubPath, ConfigSetEnum::kMyHub).has_value();
+}
+
+/// Why an archive may not be unpacked: a hub path that is not plain words, a checksum that the archive does not
+/// match, or an upgrade for which the hub gives none. Nothing when it may, and the file is back at its start.
 std::optional<std::string> RefusalOf(const HubZipFile::Package& package, FILE* archive,
                                      std::optional<uint32_t> expectedCrc) {
     if (!IsPlainHubPath(package.hubPath)) return StrFormat(kUnsafeHubPath, package.hubPath.c_str());
-    if (!expectedCrc) return StrFormat(kNoChecksum, package.hubPath.c_str());
+    if (!expectedCrc) {
+        if (IsUpgrade(package.hubPath)) return StrFormat(kNoChecksum, package.hubPath.c_str());
+        return std::nullopt;
+    }
     if (Crc32File(0, archive) != *expectedCrc) return StrFormat(kWrongChecksum, package.hubPath.c_str());
     std::rewind(archive);
     return std::nullopt;
@@ -148,9 +156,14 @@ void HubInstallJob::Start(std::string_view path) {
                           [keep](int8_t status, std::string_view reply) { keep->HubInfoArrived(status, reply); });
         return;
     }
+    StartWith(path, *text);
+}
+
+void HubInstallJob::StartWith(std::string_view path, std::string_view text) {
+    currentPath = path;
     QueryParams record;
-    if (record.ParseParamStr(*text) == 0) {
-        return Fail(StrFormat(kInvalidHubInfoFor, std::string(path).c_str(), text->c_str()));
+    if (record.ParseParamStr(text) == 0) {
+        return Fail(StrFormat(kInvalidHubInfoFor, std::string(path).c_str(), std::string(text).c_str()));
     }
     if (!BeginTransfer(path, record)) return;
     const uint32_t length = record.GetULongParam("ziplen");
@@ -177,7 +190,9 @@ void HubInstallJob::HubInfoArrived(int8_t status, std::string_view reply) {
     if (record.ParseParamStr(reply) == 0) {
         return Fail(StrFormat(kInvalidHubInfo, std::string(reply).c_str()));
     }
-    Start(record.GetParam("hubpath"));
+    // Not read back from the cache: an answer from the set `hosts` is never stored there, and asking again would
+    // bring the same answer without end.
+    StartWith(record.GetParam("hubpath"), reply);
 }
 
 void HubInstallJob::RequestArchive() {

@@ -88,6 +88,8 @@ public:
     WendaxClient& Link() const;
 
 private:
+    /// Goes on from the hub information record `text` of `path`.
+    void StartWith(std::string_view path, std::string_view text);
     void HubInfoArrived(int8_t status, std::string_view reply);
     void TransferReply(int8_t status, std::string_view text);
     bool BeginTransfer(std::string_view path, const QueryParams& record);
