@@ -78,11 +78,14 @@ TEST_F(LiveGames, WorldsWithoutAHubEntryAreKnownByName) {
     EXPECT_THAT(db->LiveHubs(""), Optional(testing::HasSubstr(
                                       "[{id:0,world_name:'My World',hubpath:'orvakraw.My_World',raw:true,servers:1,"
                                       "players:2},{id:4,servers:1,players:8},")));
-    // Each word begins the name or stands before a space in it.
+    // Each word begins the name, stands before a space in it, or ends it.
     EXPECT_THAT(db->LiveHubs("search=dark castle;limit=10"),
-                Optional(std::string("[{id:0,world_name:'Dark Castle Keep',hubpath:'orvakraw.Dark_Castle_Keep',"
-                                     "raw:true,servers:2,players:9},{id:0,world_name:'Castle Dark Age',hubpath:"
-                                     "'orvakraw.Castle_Dark_Age',raw:true,servers:1,players:1}]")));
+                Optional(std::string("[{id:0,world_name:'Dark Castle',hubpath:'orvakraw.Dark_Castle',raw:true,"
+                                     "servers:1,players:30},{id:0,world_name:'Dark Castle Keep',hubpath:"
+                                     "'orvakraw.Dark_Castle_Keep',raw:true,servers:2,players:9},{id:0,world_name:"
+                                     "'Castle Dark Age',hubpath:'orvakraw.Castle_Dark_Age',raw:true,servers:1,"
+                                     "players:1}]")));
+    EXPECT_THAT(db->LiveHubs("search=age"), Optional(testing::HasSubstr("world_name:'Castle Dark Age'")));
     EXPECT_THAT(db->LiveHubs("search=d;limit=1"), Optional(testing::HasSubstr("world_name:'Dark Castle',")));
     EXPECT_THAT(db->LiveHubs("search=it%27s"), Optional(std::string("[]")));
     db->FillLiveTable("world_name=Dark Castle Keep;players=10");

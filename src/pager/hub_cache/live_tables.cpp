@@ -243,8 +243,10 @@ std::optional<std::string> LocalDB::LiveHubs(std::string_view options) {
     for (size_t index = 0; index < words.size(); ++index) {
         const std::string word(words[index]);
         sql << (index == 0 ? " WHERE hub = 0 AND (" : " AND ");
+        // The word begins the name, stands before a space in it, or ends it.
         sql << "(world_name LIKE " << SQLManip::kQuote << word + "%" << SQLManip::kQuote << " OR "
-            << "world_name LIKE " << SQLManip::kQuote << "%" + word + " %" << SQLManip::kQuote << ")";
+            << "world_name LIKE " << SQLManip::kQuote << "%" + word + " %" << SQLManip::kQuote << " OR "
+            << "world_name LIKE " << SQLManip::kQuote << "%" + word << SQLManip::kQuote << ")";
     }
     if (!words.empty()) sql << ")";
     if (const uint32_t limit = parsed.GetULong("limit")) sql << " ORDER BY players DESC, worlds DESC LIMIT " << limit;
