@@ -34,6 +34,7 @@ using PagerPasswordLevel = uint32_t;
 /// One live person, world or game.
 struct PagerContentsItem {
     std::string name;  ///< A key name for people, the world's address for worlds, the hub path for games.
+    std::string key;   ///< People: the name in canonical form.
     std::string desc, at, world, status, host, play;
     uint32_t players = 0;
     uint32_t watchers = 0;
@@ -299,6 +300,9 @@ public:
     /// The record is the caller's unless `deleteWhenDone` is set.
     void RequestHubSearchInfo(HubSearchInfo* record);
     void RequestHubSearchInfoLiveUpdate(std::string_view text);
+    /// The reply is filed under "first/second": the entry's path in two parts, the second naming the kind ("live",
+    /// "players" or another). That is the text to which the callback's data points, when it points to one, and
+    /// `text` otherwise.
     void RequestHubDetailInfo(uint32_t hubId, uint32_t param, std::string_view text, ClassyCallback* callback);
     void RequestHubDetailInfo(std::string_view hubPath, uint32_t param, std::string_view text,
                               ClassyCallback* callback);

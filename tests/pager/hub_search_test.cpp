@@ -52,7 +52,7 @@ TEST_F(HubSearchTest, APreloadedReplyFillsTheCacheWithoutTheHub) {
     EXPECT_EQ(db.HubColumnStr(7, "title"), "Chess Game");
     EXPECT_EQ(PagerSetting("hubsearch_rtime"), "100");
     EXPECT_EQ(PagerSetting("skew"), "") << "a preloaded reply says nothing of the hub's clock";
-    EXPECT_THAT(pager.log, Contains("hub info (none) games"));
+    EXPECT_THAT(pager.log, Contains("hub info (none) games")) << "the type as the reply gives it";
     EXPECT_EQ(hub.CountRequests(HubMsg::kHubSearch), 0u);
 }
 
@@ -71,7 +71,7 @@ TEST_F(HubSearchTest, LiveGamesReplaceTheLiveTableAndKeepTheHubsTime) {
     EXPECT_EQ(db.HubLiveColumnULong(10, "players"), 0u) << "the live table was cleared first";
     EXPECT_EQ(PagerSetting("hublive_rtime"), "100");
     EXPECT_NE(PagerSetting("skew"), "");
-    EXPECT_THAT(pager.log, Contains("hub info live live games"));
+    EXPECT_THAT(pager.log, Contains("hub info live live"));
 }
 
 TEST_F(HubSearchTest, DetailsFillTheirEntryAndADuplicateAnswersAtOnce) {
@@ -85,6 +85,17 @@ TEST_F(HubSearchTest, DetailsFillTheirEntryAndADuplicateAnswersAtOnce) {
     EXPECT_EQ(pager::LocalDB().HubColumnStr(7, "title"), "New");
     EXPECT_EQ(hub.CountRequests(HubMsg::kHubDetail), 1u);
 
+    // The callback's data names the entry in place of the text; its reply is read after the record is gone.
+    hub.SetDetail("id=7;players=3");
+    char entry[] = "Ada/live";
+    std::string seen;
+    auto* callback =
+        new ClassyCallback([&](ClassyCallback& done) { seen = static_cast<const char*>(done.data); }, nullptr, entry);
+    pager.RequestHubDetailInfo(7, 1, "unused", callback);
+    ASSERT_TRUE(test::PumpUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen, "Ada/live") << "the callback has its own data back";
+    EXPECT_THAT(pager.log, Contains("hub info unused live"));
+
     pager.RequestHubDetailInfo("Nobody.Game", 0, "", Collect());
     EXPECT_THAT(statuses, ElementsAre(0, 1, 0));
     HubSearchInfo empty;
@@ -92,7 +103,7 @@ TEST_F(HubSearchTest, DetailsFillTheirEntryAndADuplicateAnswersAtOnce) {
     empty.callback = new ClassyCallback([&](ClassyCallback&) { ran = true; });
     pager.RequestHubDetailInfo(&empty);
     EXPECT_FALSE(ran) << "a record without ids asks nothing";
-    EXPECT_EQ(hub.CountRequests(HubMsg::kHubDetail), 1u);
+    EXPECT_EQ(hub.CountRequests(HubMsg::kHubDetail), 2u);
     delete empty.callback;
 }
 

@@ -41,17 +41,19 @@ void WendaxClient::MessageHandlers::WarnOfClockSkew(uint32_t hubTime) {
 
 void WendaxClient::MessageHandlers::OnHello(NetMsg& message) {
     const RefPtr keepAlive(&link);
-    const std::optional hello = DecodeHubMessage<from_hub::Hello>(message);
-    if (!hello) return;
-    session.hubVersion = hello->hubVersion;
-    session.hubDataTime = hello->dataTime;
-    if (std::abs(hello->versionDistance) >= kMaxVersionDistance) {
+    const std::optional version = DecodeHubMessage<from_hub::HelloVersion>(message);
+    if (!version) return;
+    session.hubVersion = version->hubVersion;
+    session.hubDataTime = version->dataTime;
+    if (std::abs(version->versionDistance) >= kMaxVersionDistance) {
         const std::string page = DownloadPageUrl();
         InternalBugPrinter(
             "Your version of ORVAK is too far out of date!  (Get the latest and greatest at <a href=\"%s\">%s</a>)\n",
             page.c_str(), page.c_str());
         return link.CloseNow();
     }
+    const std::optional hello = DecodeHubMessage<from_hub::Hello>(message);
+    if (!hello) return;
     session.linkKey = hello->linkKey;
     if (hello->hasClock) WarnOfClockSkew(hello->hubTime);
     if (hello->hasNews) CheckNewsTime(hello->news);

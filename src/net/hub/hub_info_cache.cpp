@@ -82,6 +82,7 @@ void WendaxClient::CacheHubInfo(std::string_view text) {
 
 void WendaxClient::RefreshHubInfoCache() {
     if (session.hubDataTime == 0) return;
+    // Read as unsigned, a time stored by older versions with the sign of its top bit comes out the same.
     const uint32_t last = Decimal(GetConfig(hub_link_setting::kHubDataTime, "0", kOrvakSet));
     if (last >= session.hubDataTime) return HubInfoCacheUpdated();
 
@@ -110,7 +111,7 @@ void WendaxClient::RefreshHubInfoCache() {
 
 void WendaxClient::HubInfoRefreshed(int8_t status, std::string_view text) {
     if (status <= 0) return;
-    SetUserConfig(hub_link_setting::kHubDataTime, std::to_string(static_cast<int32_t>(session.hubDataTime)), kOrvakSet);
+    SetUserConfig(hub_link_setting::kHubDataTime, std::to_string(session.hubDataTime), kOrvakSet);
     Config& config = Config::Instance();
     size_t start = 0;
     while (start < text.size()) {

@@ -66,8 +66,9 @@ public:
     void PopRequest();
     /// The first unsent request of that type gets status -1. Whether there was one.
     bool CancelRequests(HubMsg type);
-    /// Every queued request of that context keeps its place, and its answer is dropped.
-    void CancelCallbacks(const void* context);
+    /// Every queued request whose callback is `function` and whose context is `context` keeps its place, and its
+    /// answer is dropped.
+    void CancelCallbacks(HubReplyFunction function, const void* context);
     void CancelHubInfoRequests();
     /// Unless `force`, nothing is queued while the head has the same type.
     void QueueMessage(const NetMsg& message, HubReplyCallback callback, const void* context, bool force,

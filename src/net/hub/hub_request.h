@@ -18,6 +18,9 @@ class WendaxClient;
 /// What a request's answer is handed to: a status (`hub_status`: above 0 success) and the hub's text.
 using HubReplyCallback = std::function<void(int8_t status, std::string_view text)>;
 
+/// A reply callback that is a plain function, which a link can tell apart from others (`CancelCallbacks`).
+using HubReplyFunction = void (*)(int8_t status, std::string_view text);
+
 /// A callback that takes the reply and does nothing with it.
 inline HubReplyCallback IgnoreReply() {
     return [](int8_t, std::string_view) {};

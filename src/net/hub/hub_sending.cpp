@@ -202,8 +202,8 @@ bool WendaxClient::CancelRequests(HubMsg type) {
     return true;
 }
 
-void WendaxClient::CancelCallbacks(const void* context) {
-    requests.ForgetContext(context);
+void WendaxClient::CancelCallbacks(HubReplyFunction function, const void* context) {
+    requests.ForgetCallbacks(function, context);
 }
 
 void WendaxClient::CancelHubInfoRequests() {

@@ -44,9 +44,10 @@ std::unique_ptr<HubRequest> HubRequestQueue::TakeFirstUnsent(HubMsg type) {
     return taken;
 }
 
-void HubRequestQueue::ForgetContext(const void* context) {
+void HubRequestQueue::ForgetCallbacks(HubReplyFunction function, const void* context) {
     for (const auto& request : queue) {
-        if (request->context != context || !request->callback) continue;
+        const HubReplyFunction* callback = request->callback.target<HubReplyFunction>();
+        if (request->context != context || !callback || *callback != function) continue;
         request->callback = IgnoreReply();
         request->context = nullptr;
     }

@@ -44,8 +44,8 @@ public:
     bool HeadOverdue(int64_t now);
     /// Takes out the first unsent request of that type, or nothing.
     std::unique_ptr<HubRequest> TakeFirstUnsent(HubMsg type);
-    /// The requests of that context keep their places, and their answers go nowhere.
-    void ForgetContext(const void* context);
+    /// The requests of that callback and context keep their places, and their answers go nowhere.
+    void ForgetCallbacks(HubReplyFunction function, const void* context);
     bool Contains(HubMsg type) const;
     bool Contains(HubMsg type, const void* context) const;
     /// The types of the queue on the debug output.

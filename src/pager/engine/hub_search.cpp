@@ -61,11 +61,13 @@ void RestoreCallback(HubSearchInfo& record) {
     if (record.callback) record.callback->data = record.savedCallbackData;
 }
 
+/// Runs the callback with the status, then destroys a record of the facade's own. The callback may still read the
+/// record; a caller's record may be gone once it has run, so nothing of it is read afterwards.
 void Complete(HubSearchInfo* record, int8_t status) {
     ClassyCallback* callback = std::exchange(record->callback, nullptr);
     const bool destroy = record->deleteWhenDone;
-    if (destroy) delete record;
     if (callback) callback->Callback(status);
+    if (destroy) delete record;
 }
 
 struct SearchLoad {
@@ -74,6 +76,7 @@ struct SearchLoad {
     bool began = false;
     std::optional<int64_t> serverTime;
     ReplyKind kind = ReplyKind::kUnknown;
+    std::string type;  ///< As the reply gave it.
     std::optional<std::string> liveUpdate;
     int lineCount = 0;
     int rows = 0;
@@ -103,6 +106,7 @@ void SearchLoad::Line(std::string_view line) {
             return;
         }
         if (key == kTypeKey) {
+            type = value;
             kind = EqualsNoCase(value, "live")    ? ReplyKind::kLive
                    : EqualsNoCase(value, "users") ? ReplyKind::kUsers
                                                   : ReplyKind::kGames;
@@ -167,12 +171,19 @@ void LoadHubSearchReply(int8_t status, std::string_view reply, HubSearchInfo* re
     if (idle && load.lineCount != 0) idle(load.label, 1.0);
     StoreTimes(load);
     if (record->pager && status > 0 && load.kind != ReplyKind::kUnknown) {
-        record->pager->HubInfoUpdated_PIO(QueryOf(*record), KindWord(load.kind));
+        record->pager->HubInfoUpdated_PIO(QueryOf(*record), load.type);
     }
     ZalkPagerEngine* engine = record->engine;
     const std::optional<std::string> liveUpdate = std::move(load.liveUpdate);
     Complete(record, status);
     if (engine && liveUpdate) engine->ParseLiveUpdate(*liveUpdate);
+}
+
+/// What a detail reply is filed under: "first/second", the entry's path in two parts with the second its kind. It is
+/// the text that the callback's data points at, or the record's query when the callback carries none.
+std::string_view EntryText(const HubSearchInfo& record) {
+    if (record.callback && record.callback->data) return static_cast<const char*>(record.callback->data);
+    return record.query ? std::string_view(*record.query) : std::string_view();
 }
 
 void LoadHubDetailReply(int8_t status, std::string_view reply, HubSearchInfo* record) {
@@ -183,7 +194,7 @@ void LoadHubDetailReply(int8_t status, std::string_view reply, HubSearchInfo* re
     if (status > 0) {
         QueryParams params;
         params.ParseParamStr(reply);
-        const std::string_view text = record->query ? std::string_view(*record->query) : std::string_view();
+        const std::string_view text = EntryText(*record);
         const size_t slash = text.find('/');
         const std::string_view first = text.substr(0, slash);
         const std::string_view second = slash == std::string_view::npos ? std::string_view() : text.substr(slash + 1);

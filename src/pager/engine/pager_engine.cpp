@@ -102,7 +102,8 @@ void ZalkPagerEngine::TouchProgram(uint32_t id) {
     }
     if (!entry) entry = &programs.emplace_back();
     *entry = {id, now};
-    if (!sweepTimer.IsRunning()) sweepTimer.Start(kSweepInterval, TimerMode::kPeriodic, [this] { SweepPrograms(); });
+    if (!sweepTimer.IsRunning())
+        sweepTimer.Start(kSweepInterval, TimerMode::kAfterEachRun, [this] { SweepPrograms(); });
 }
 
 void ZalkPagerEngine::ForgetProgram(uint32_t id) {

@@ -15,6 +15,7 @@
 #include "utils/settings/config.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/key_forms.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 
@@ -36,9 +37,10 @@ PwordCryptLevel AsLevel(PagerPasswordLevel level) {
 }
 
 PagerContentsItem ItemOf(const LiveEntry& entry) {
-    return {entry.name,  entry.desc,       entry.at,      entry.world,    entry.status,
-            entry.host,  entry.play,       entry.players, entry.watchers, entry.waiters,
-            entry.flags, entry.worldFlags, entry.worldId, entry.id,       0};
+    return {entry.name,       entry.key,      entry.desc,    entry.at,
+            entry.world,      entry.status,   entry.host,    entry.play,
+            entry.players,    entry.watchers, entry.waiters, entry.flags,
+            entry.worldFlags, entry.worldId,  entry.id,      0};
 }
 
 std::vector<PagerContentsItem> ItemsOf(const LiveList& list) {
@@ -192,7 +194,7 @@ void ZalkPager::GetPagerContents(PagerContents& record) {
 void ZalkPager::SendPages(std::string_view message, std::span<const std::string> recipients, std::string_view text2,
                           uint8_t flag, std::string_view text3) {
     const std::optional<std::string_view> sender = GetCurrentLoginKey();
-    if (!sender || sender->empty() || KeyNamesEquivalent(*sender, kGuestKey)) return;
+    if (!sender || sender->empty() || EqualsNoCase(*sender, kGuestKey)) return;
     std::set<std::string> seen;
     std::vector<std::string> names;
     for (const std::string& recipient : recipients) {

@@ -244,6 +244,48 @@ TEST_F(HubLinkTest, AHeadThatWaitsTooLongClosesTheLink) {
     EXPECT_THAT(replies.got, ElementsAre("-1 ", "-1 "));
 }
 
+std::vector<std::string> functionReplies;
+void NoteReply(int8_t status, std::string_view text) {
+    functionReplies.push_back(std::to_string(status) + " " + std::string(text));
+}
+
+TEST_F(HubLinkTest, CancelledCallbacksAreThoseOfTheFunctionAndTheContext) {
+    RecordingHubLink link;
+    hub.SetReply(HubMsg::kPing, 1, "pong");
+    const int context = 0;
+    const int other = 0;
+    Replies replies;
+    functionReplies.clear();
+    link.QueueMessage(NetMsg(HubMsg::kPing), NoteReply, &context, true, false);
+    link.QueueMessage(NetMsg(HubMsg::kPing), replies.Collect(), &context, true, false);
+    link.QueueMessage(NetMsg(HubMsg::kPing), NoteReply, &other, true, false);
+    link.CancelCallbacks(NoteReply, &context);
+    ASSERT_TRUE(test::PumpUntil([&] { return link.Requests().Size() == 0; }));
+    EXPECT_THAT(functionReplies, ElementsAre("1 pong")) << "only the other context's";
+    EXPECT_THAT(replies.got, ElementsAre("1 pong")) << "another callback of the same context";
+    EXPECT_EQ(hub.CountRequests(HubMsg::kPing), 3u) << "each stays queued";
+}
+
+TEST_F(HubLinkTest, AHelloTooFarOutOfDateIsToldSoEvenWhenItIsCutShort) {
+    RecordingHubLink link;
+    hub.SetReply(HubMsg::kPing, 1, "pong");
+    test::DebugRecorder debug;
+    Replies replies;
+    link.Ping(replies.Collect());
+    ASSERT_TRUE(test::PumpUntil([&] { return !replies.got.empty(); }));
+    hub.Withhold(HubMsg::kWorldQuery);
+    link.SendWorldQuery(0, "", replies.Collect());
+    ASSERT_TRUE(test::PumpUntil([&] { return hub.CountRequests(HubMsg::kWorldQuery) == 1; }));
+    // The version, the distance and the data time, and nothing after them.
+    NetMsg hello(HubMsg::kHello);
+    hello.PutLong(2);
+    hello.PutLong(static_cast<uint32_t>(-3));
+    hello.PutLong(0);
+    hub.SendToSession(-1, hello, false);
+    ASSERT_TRUE(test::PumpUntil([&] { return !link.IsConnected(); }));
+    EXPECT_THAT(debug.Take(), HasSubstr("Your version of ORVAK is too far out of date!"));
+}
+
 TEST_F(HubLinkTest, MalformedMessagesDropTheLinkNotTheProcess) {
     RecordingHubLink link;
     hub.SetReply(HubMsg::kPing, 1, "pong");

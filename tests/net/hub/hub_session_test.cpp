@@ -293,6 +293,19 @@ TEST_F(HubSessionTest, HubRecordsAreCachedAndTheirUseNoted) {
     EXPECT_EQ(GetConfig(hub_link_setting::kHubDataTime, "", ConfigSetEnum::kOrvak), std::to_string(now));
 }
 
+TEST_F(HubSessionTest, AHubDataTimePastTheSignedRangeIsRefreshedToOnce) {
+    constexpr uint32_t kLate = 0x90000000;
+    hub.SetHubDataTime(kLate);
+    SessionLink link;
+    Replies replies;
+    for (int connection = 0; connection < 2; ++connection) {
+        link.Ping(replies.Collect());
+        ASSERT_TRUE(test::PumpUntil([&] { return link.Requests().Size() == 0 && link.State() == LinkState::kClosed; }));
+    }
+    EXPECT_EQ(GetConfig(hub_link_setting::kHubDataTime, "", ConfigSetEnum::kOrvak), std::to_string(kLate));
+    EXPECT_EQ(hub.CountRequests(HubMsg::kHubInfoRefresh), 1u) << "the second connection finds the cache current";
+}
+
 TEST_F(HubSessionTest, AWorldIsReportedOnceItHasAnAddressAndOnlyWhenItChanges) {
     SessionLink link;
     link.SetHosting(true);

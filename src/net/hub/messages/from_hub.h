@@ -36,6 +36,17 @@ struct NewsTimes {
 
 /// The hub's greeting: its version and how far the link's is from it, the time of its data, the link key, and
 /// perhaps its clock, a refusal with its notice, and the news time.
+/// The first three fields of the hello, which say whether this link may talk to the hub at all: they are judged
+/// before the rest is read.
+struct HelloVersion {
+    static constexpr HubMsg kType = HubMsg::kHello;
+    uint32_t hubVersion = 0;
+    int32_t versionDistance = 0;
+    uint32_t dataTime = 0;
+    void Layout(auto& wire) { wire(hubVersion, versionDistance, dataTime); }
+};
+
+/// It begins with the fields of `HelloVersion`.
 struct Hello {
     static constexpr HubMsg kType = HubMsg::kHello;
     uint32_t hubVersion = 0;
