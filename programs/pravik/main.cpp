@@ -31,6 +31,29 @@ With a display the map is shown in a window as well: the arrow keys move and a c
 shows. --save-frame writes the last frame that the window drew to a PNG file when pravik ends.
 )";
 
+constexpr int kExitFailure = 1;
+constexpr uint32_t kHighestPort = 65535;
+
+/// What is wrong with what pravik is to open, before it tries: a world file that is not there, or a port that cannot
+/// be. Other addresses are tried as they are.
+std::optional<std::string> ComplainAboutAddress(const std::string& address, bool isWorld) {
+    const size_t scheme = address.find("://");
+    if (isWorld && scheme == std::string::npos) {
+        std::error_code failure;
+        if (std::filesystem::is_regular_file(address, failure)) return std::nullopt;
+        return "there is no world file " + address;
+    }
+    const std::string_view rest =
+        scheme == std::string::npos ? std::string_view(address) : std::string_view(address).substr(scheme + 3);
+    const std::string_view hostAndPort = rest.substr(0, rest.find('/'));
+    const size_t colon = hostAndPort.rfind(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const std::string_view port = hostAndPort.substr(colon + 1);
+    if (port.empty() || !std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    if (port.size() <= 5 && std::stoul(std::string(port)) - 1 < kHighestPort) return std::nullopt;
+    return std::string(port) + " is not a port: ports run from 1 to 65535";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,12 +71,14 @@ int main(int argc, char** argv) {
         arguments.erase(option, option + 2);
     }
     // A world to run is opened as its address is.
+    bool isWorld = false;
     if (const auto option = std::ranges::find(arguments, "--world"); option != arguments.end()) {
         if (option + 1 == arguments.end() || arguments.size() != 2) {
             std::fputs(kUsage, stderr);
             return kExitBadUsage;
         }
         arguments = {*(option + 1)};
+        isWorld = true;
     }
     if (std::ranges::count(arguments, "--help") > 0) {
         std::fputs(kUsage, stdout);
@@ -66,7 +91,12 @@ int main(int argc, char** argv) {
     // Without the user's folder the client still plays; it only forgets its keys and settings.
     std::ignore = orvak::orvaklib.Init();
     std::optional<std::string_view> address;
-    if (!arguments.empty()) address = arguments[0];
-    pravik::TerminalClient().Run(address, saveFrame);
-    return 0;
+    if (!arguments.empty()) {
+        if (const std::optional<std::string> complaint = ComplainAboutAddress(arguments[0], isWorld)) {
+            std::fprintf(stderr, "pravik: %s\n", complaint->c_str());
+            return kExitFailure;
+        }
+        address = arguments[0];
+    }
+    return pravik::TerminalClient().Run(address, saveFrame) ? 0 : kExitFailure;
 }

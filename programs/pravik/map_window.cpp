@@ -3,9 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -228,15 +230,17 @@ void MapWindow::Click(int x, int y) {
     if (!mouse.object.IsNull()) client.GenClickCommand(mouse);
 }
 
-bool MapWindow::SaveFrame(const std::string& path) const {
-    if (!lastFrame) return false;
+std::optional<std::string> MapWindow::SaveFrame(const std::string& path) const {
+    if (!lastFrame) return "no frame was drawn";
     const std::optional<IconFileBytes> png = WritePngIcon(*lastFrame);
-    if (!png) return false;
+    if (!png) return "the frame could not be encoded";
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+    if (!file) return std::strerror(errno);
     const std::span<const uint8_t> bytes(png->data(), png->size());
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    const int error = written ? 0 : errno;
+    if (std::fclose(file) != 0 || !written) return std::strerror(written ? errno : error);
+    return std::nullopt;
 }
 
 }  // namespace pravik

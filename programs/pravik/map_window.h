@@ -35,8 +35,8 @@ public:
     void ShowControl(std::string_view id, int width, int height);
     /// Keeps a copy of each frame drawn, for `SaveFrame`.
     void KeepFrames() { keepFrames = true; }
-    /// Writes the last frame drawn to a PNG file.
-    bool SaveFrame(const std::string& path) const;
+    /// Writes the last frame drawn to a PNG file; what went wrong, or nothing.
+    std::optional<std::string> SaveFrame(const std::string& path) const;
 
 private:
     /// Where one map control's list is drawn in the window, and its size there.

@@ -23,6 +23,10 @@ namespace {
 constexpr size_t kReadSize = 4096;
 constexpr std::chrono::milliseconds kFileReadInterval{50};
 constexpr std::chrono::milliseconds kFrameInterval{40};
+/// How long a world given on the command line may take to begin the session.
+constexpr std::chrono::seconds kAnswerWait{30};
+/// How long the world must have been silent before a line typed ahead of the session is taken.
+constexpr std::chrono::milliseconds kQuietWait{300};
 
 void Write(std::string_view text, FILE* stream) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -41,7 +45,8 @@ TerminalClient::~TerminalClient() {
     platform::EventLoop::Main().Unwatch(STDIN_FILENO);
 }
 
-void TerminalClient::Run(std::optional<std::string_view> address, const std::string& saveFrame) {
+bool TerminalClient::Run(std::optional<std::string_view> address, const std::string& saveFrame) {
+    if (address) AwaitSession(*address);
     InitClient();
     window = MapWindow::Open(*this, icons);
     if (window) {
@@ -57,14 +62,62 @@ void TerminalClient::Run(std::optional<std::string_view> address, const std::str
     if (address) {
         GuestLogin();
         HandleLink(*address);
+        linkAsked = true;
     }
     while (!finished) platform::EventLoop::Main().RunOnce();
     frames.Abort();
-    if (window && !saveFrame.empty() && !window->SaveFrame(saveFrame)) {
-        Write("pravik: the last frame could not be saved\n", stderr);
+    answerWait.Abort();
+    quiet.Abort();
+    bool succeeded = !sessionFailed;
+    if (window && !saveFrame.empty()) {
+        if (const std::optional<std::string> failure = window->SaveFrame(saveFrame)) {
+            Write(StrCat("pravik: the last frame could not be saved to ", saveFrame, ": ", *failure, "\n"), stderr);
+            succeeded = false;
+        }
     }
     window.reset();
     CloseClient();
+    return succeeded;
+}
+
+void TerminalClient::AwaitSession(std::string_view address) {
+    awaitedAddress = std::string(address);
+    answerWait.Start(kAnswerWait, TimerMode::kOneShot, [this] {
+        GiveUpSession(StrCat("did not answer within ", std::to_string(kAnswerWait.count()), " seconds"));
+    });
+}
+
+/// The session has begun once the console leaves its own prompts; it failed when the console asks for an address
+/// again.
+void TerminalClient::CheckSession() {
+    if (!awaitedAddress || !linkAsked) return;
+    // The console asks for an address while a world that it hosts starts, too: only a failed attempt ends the wait.
+    if (UrlPromptIsOn() && attemptFailed) return GiveUpSession("could not be reached");
+    if (LoginPromptIsOn()) return;
+    awaitedAddress.reset();
+    answerWait.Abort();
+    AwaitQuiet();
+}
+
+/// Lines typed ahead of the session are taken one at a time, each once the world has said what it had to say, as
+/// somebody who reads before typing would.
+void TerminalClient::AwaitQuiet() {
+    if (awaitedAddress || (heldLines.empty() && !inputEnded)) return;
+    quiet.Start(kQuietWait, TimerMode::kOneShot, [this] {
+        if (heldLines.empty()) return StartShutdown();
+        const std::string line = std::move(heldLines.front());
+        heldLines.erase(heldLines.begin());
+        TakeLine(line);
+        AwaitQuiet();
+    });
+}
+
+void TerminalClient::GiveUpSession(std::string_view reason) {
+    if (!awaitedAddress) return;
+    Write(StrCat("pravik: ", *awaitedAddress, " ", reason, "\n"), stderr);
+    awaitedAddress.reset();
+    sessionFailed = true;
+    StartShutdown();
 }
 
 void TerminalClient::OnSignal(platform::Signal signal) {
@@ -80,7 +133,8 @@ void TerminalClient::ReadInput() {
         fileReader.Abort();
         if (!pending.empty()) TakeLine(std::exchange(pending, {}));
         inputEnded = true;
-        StartShutdown();
+        // Lines held for a session that has not begun are typed once it does, and the client quits after them.
+        if (!awaitedAddress && !quiet.IsRunning()) StartShutdown();
         return;
     }
     pending.append(buffer, static_cast<size_t>(count));
@@ -93,6 +147,10 @@ void TerminalClient::ReadInput() {
 }
 
 void TerminalClient::TakeLine(std::string_view line) {
+    if (awaitedAddress || quiet.IsRunning()) {
+        heldLines.emplace_back(line);
+        return;
+    }
     // A line that ends in a tab asks for its last word to be completed, as the tab key does in a terminal.
     if (line.ends_with('\t')) {
         completing = line.substr(0, line.find_last_not_of('\t') + 1);
@@ -183,6 +241,7 @@ void TerminalClient::SetTerminalEcho(bool on) {
 }
 
 void TerminalClient::Output_CIO(std::string_view text, std::string_view) {
+    if (quiet.IsRunning()) AwaitQuiet();
     // A terminal host's text goes on where the last piece ended.
     const bool continued = text.ends_with(kContinuedMark);
     if (continued) text.remove_suffix(kContinuedMark.size());
@@ -192,6 +251,7 @@ void TerminalClient::Output_CIO(std::string_view text, std::string_view) {
 }
 
 void TerminalClient::PutsStatus_CIO(std::string_view text) {
+    if (awaitedAddress && text.starts_with("failed")) attemptFailed = true;
     // The dots of a connection that is being made are no news to a script.
     if (text == "." && !interactive) return;
     Print(text);
@@ -225,6 +285,10 @@ void TerminalClient::OpenUrl_CIO(std::string_view address) {
 }
 
 void TerminalClient::SetPrompt_CIO(std::string_view prompt, std::string_view second, bool echo) {
+    CheckSession();
+    // Nobody answers a prompt of the console's own while it logs in, nor one after the input has ended.
+    if (awaitedAddress || sessionFailed || (inputEnded && heldLines.empty() && !quiet.IsRunning())) return;
+    if (quiet.IsRunning()) AwaitQuiet();
     SetTerminalEcho(echo);
     std::string shown(prompt);
     if (!second.empty()) shown = std::string(second) + ": " + shown;

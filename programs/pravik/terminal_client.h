@@ -26,8 +26,9 @@ public:
     ~TerminalClient() override;
 
     /// Logs in as a guest, connects when given an address, and returns when the client has shut down. With a
-    /// display the map is shown in a window; `saveFrame` names a PNG file for the last frame that it drew.
-    void Run(std::optional<std::string_view> address, const std::string& saveFrame = {});
+    /// display the map is shown in a window; `saveFrame` names a PNG file for the last frame that it drew. False when
+    /// the address was given and no session with it began, or the frame could not be saved.
+    [[nodiscard]] bool Run(std::optional<std::string_view> address, const std::string& saveFrame = {});
 
 private:
     void OnSignal(orvak::platform::Signal signal);
@@ -35,6 +36,10 @@ private:
     void TakeLine(std::string_view line);
     void PrintPanelChanges();
     void PrintTextMap();
+    void AwaitSession(std::string_view address);
+    void CheckSession();
+    void AwaitQuiet();
+    void GiveUpSession(std::string_view reason);
     void Print(std::string_view text);
     void SetTerminalEcho(bool on);
 
@@ -61,7 +66,7 @@ private:
     bool Control_CIO(std::string_view, bool) override { return false; }
     void ShowClient_CIO(bool) override {}
     void ClientShutdown_CIO() override { finished = true; }
-    void TickDone_CIO() override {}
+    void TickDone_CIO() override { CheckSession(); }
     bool AllowGuestLogin_CIO() override { return false; }
     void LoginResult_CIO(bool, bool) override {}
     bool KeyFileNotice_CIO(int, std::optional<std::string_view>) override { return false; }
@@ -209,6 +214,17 @@ private:
     std::vector<std::string> shownVerbs;
     /// The text map printed last.
     std::string shownMap;
+
+    /// The address given on the command line, until its session begins or fails. Meanwhile the console's own
+    /// prompts are not printed, since nobody answers them, and typed lines wait for the world.
+    std::optional<std::string> awaitedAddress;
+    std::vector<std::string> heldLines;
+    orvak::GlobalTimer answerWait;
+    /// Runs while lines typed ahead wait for the world to fall silent.
+    orvak::GlobalTimer quiet;
+    bool linkAsked = false;
+    bool attemptFailed = false;  ///< The console said that its attempt to connect failed.
+    bool sessionFailed = false;
 };
 
 }  // namespace pravik

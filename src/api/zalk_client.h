@@ -146,6 +146,9 @@ public:
     void CommandEvent(uint8_t kind, uint16_t value, bool newEvent);
     bool PlayingPromptIsOn() const;
     bool UrlPromptIsOn() const;
+    /// The console is at one of its own prompts that come before a session: the key, its password, the address, or
+    /// the wait while it connects and logs in.
+    bool LoginPromptIsOn() const;
     bool GetChatMode() const;
     bool GetMacroMode() const;
     void SetChatMode(bool on);

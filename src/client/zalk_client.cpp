@@ -267,6 +267,17 @@ bool ZalkClient::UrlPromptIsOn() const {
     return core->console.State() == PromptState::kAddress;
 }
 
+bool ZalkClient::LoginPromptIsOn() const {
+    switch (core->console.State()) {
+        case PromptState::kKey:
+        case PromptState::kAddress:
+        case PromptState::kPassword:
+        case PromptState::kConnecting:
+        case PromptState::kLoggingIn: return true;
+        default: return false;
+    }
+}
+
 bool ZalkClient::GetChatMode() const {
     return core->console.ChatMode();
 }

@@ -5,6 +5,7 @@ pravik_test.py PROGRAM_FOLDER"""
 import os
 import pty
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -194,6 +195,35 @@ def print_the_map(programs, home):
             server.wait()
 
 
+def refusals_and_lines_typed_ahead(programs, home):
+    """What pravik is told to open is checked before it tries, it says why a session never began and exits with 1,
+    and lines piped in before the world asks wait for the world, with no prompt of the console's own printed."""
+    with tempfile.TemporaryDirectory() as folder:
+        closed = socket.socket()
+        closed.bind(("127.0.0.1", 0))
+        closed_port = closed.getsockname()[1]
+        closed.close()
+        cases = [(["--world", "nosuch.qxb"], "pravik: there is no world file nosuch.qxb\n"),
+                 (["orvak://127.0.0.1:99999"], "pravik: 99999 is not a port: ports run from 1 to 65535\n"),
+                 ([f"orvak://127.0.0.1:{closed_port}"], f"pravik: orvak://127.0.0.1:{closed_port} could not be reached\n")]
+        for arguments, said in cases:
+            ran = subprocess.run([Path(programs, "pravik"), *arguments], stdin=subprocess.DEVNULL, capture_output=True,
+                                 text=True, env=home, cwd=folder, timeout=60)
+            assert (ran.returncode, ran.stderr) == (1, said), (arguments, ran.returncode, ran.stderr)
+
+        server, port = host(programs, folder)
+        try:
+            ran = subprocess.run([Path(programs, "pravik"), f"orvak://127.0.0.1:{port}"], input="Cy\n",
+                                 capture_output=True, text=True, env=home, timeout=60)
+            assert ran.returncode == 0, ran
+            assert "Welcome, Cy." in ran.stdout, ran.stdout
+            for prompt in ("Key", "Password>", "URL"):
+                assert prompt not in ran.stdout, ran.stdout
+        finally:
+            server.terminate()
+            server.wait()
+
+
 def main(programs):
     with tempfile.TemporaryDirectory() as folder:
         home = os.environ | {"HOME": folder, "XDG_CONFIG_HOME": f"{folder}/config", "XDG_DATA_HOME": f"{folder}/data"}
@@ -245,6 +275,7 @@ def main(programs):
         play_example(programs, home)
         play_by_telnet(programs, home)
         print_the_map(programs, home)
+        refusals_and_lines_typed_ahead(programs, home)
 
 
 if __name__ == "__main__":
