@@ -145,7 +145,6 @@ void StopServingPlayers() {
 
 void TickClients() {
     SendMaps();
-    ExpireWebImages();
 }
 
 void PrepareClientsForReboot() {

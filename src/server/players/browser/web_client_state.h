@@ -217,7 +217,7 @@ bool WebClientKnowsObject(ClientId index, Value object);
 void ForgetClientResource(ServerClient& client, ResourceId resource);
 
 /// Every while has the browsers forget the icons whose records renew, and forgets the pages and sent texts that have
-/// gone unused for long. Once for each pass of the map; `now` is in seconds of the wall clock.
+/// gone unused for long. Once in every round of 256 passes of the map; `now` is in seconds of the wall clock.
 void ExpireWebImages();
 void ExpireWebImages(uint32_t now);
 

@@ -31,6 +31,8 @@ constexpr int kClientsPerTake = 4;
 
 /// Counts the passes, from 0 to 255 and round again, to spread the clients' updates over the ticks.
 uint8_t sendCounter = 0;
+/// The pass of each round that lets go of what browsers have not used for long.
+constexpr uint8_t kHousekeepingPass = 255;
 
 bool ShowsMap() {
     return world.settings.view.radius >= 0;
@@ -243,6 +245,7 @@ void SendMaps() {
     SetThreadMapProfile(&profile);
     MapTimer whole;
     MapTimer timer;
+    if (sendCounter == kHousekeepingPass) ExpireWebImages();
     timer.Lap(MapRow::kInitialHousekeeping);
 
     uint32_t marked = 0;

@@ -10,6 +10,7 @@
 #include "server/players/map/animation_sending.h"
 #include "server/players/output/map_output.h"
 #include "server/players/view/client_view.h"
+#include "utils/diagnostics/debug_io.h"
 
 namespace orvak::server {
 namespace {
@@ -155,7 +156,11 @@ void SendFarTurfs(ServerClient& client) {
     std::vector<TurfId> wanted;
     const int level = state.sentCentre ? state.sentCentre->z : -1;
     for (const IdSet::Entry& entry : client.view.seen.turfs.Entries()) {
-        if (entry.IsGone() || entry.id >= extent.TurfCount()) continue;
+        if (entry.IsGone()) continue;
+        if (entry.id >= extent.TurfCount()) {
+            InternalDebugPrinter("Turf lookup fail %u on add\n", entry.id);
+            continue;
+        }
         const TurfPoint point = extent.PointOf(entry.id);
         if (point.z == level && state.sentWindow.Contains(point.x, point.y)) continue;
         wanted.push_back(entry.id);
@@ -169,7 +174,12 @@ void SendFarTurfs(ServerClient& client) {
     };
     to_client::CellMarks dropped{.groups = {{}}};
     for (const TurfId turf : state.farTurfs) {
-        if (!std::ranges::binary_search(wanted, turf)) dropped.groups[0].spans.push_back(span(turf));
+        if (std::ranges::binary_search(wanted, turf)) continue;
+        if (turf >= extent.TurfCount()) {
+            InternalDebugPrinter("Turf lookup fail %u on delete\n", turf);
+            continue;
+        }
+        dropped.groups[0].spans.push_back(span(turf));
     }
     to_client::SpanTurfs turfs;
     to_client::SpanAreas areas;
@@ -229,6 +239,8 @@ bool SendTurfMapUpdate(ServerClient& client, TurfPoint centre) {
     state.sentCentre = centre;
     state.mustResendWindow = false;
     SendMapMessage(client, to_client::CellAreas{.ids = std::move(streams.areas), .areas = TakeAreaChanges(client)});
+    // The turfs beyond the window that draw into the view go with the window that they border.
+    SendFarTurfs(client);
     if (client.clientVersion >= to_client::kChangedCellsSince && !state.changedTurfs.empty()) SendChangedTurfs(client);
     state.changedTurfs.clear();
     return true;

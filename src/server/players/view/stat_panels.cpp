@@ -19,6 +19,7 @@
 #include "server/players/output/shown_values.h"
 #include "server/players/view/shown_objects.h"
 #include "server/procs/proc_calls.h"
+#include "utils/diagnostics/debug_io.h"
 
 namespace orvak::server {
 namespace {
@@ -30,12 +31,25 @@ bool IsListed(const ClientStats& stats, Value panel) {
     return std::ranges::count(stats.panels, panel, &OwnedValue::Get) > 0;
 }
 
+/// Says once in a run of the server that a client's stats reached the limit of the messages.
+void ReportLimitOnce(bool& reported, const char* format) {
+    if (std::exchange(reported, true)) return;
+    InternalDebugPrinter(format, static_cast<unsigned short>(kMostEntries));
+}
+
 void ListPanel(ClientStats& stats, Value panel) {
-    if (!IsListed(stats, panel) && stats.panels.size() < kMostEntries) stats.panels.emplace_back(panel);
+    static bool reported = false;
+    if (IsListed(stats, panel)) return;
+    if (stats.panels.size() >= kMostEntries)
+        return ReportLimitOnce(reported, "Maximum number of stat panels exceeded (%hu)\n");
+    stats.panels.emplace_back(panel);
 }
 
 void AddLine(ClientStats& stats, Value name, Value value) {
-    if (stats.lines.size() < kMostEntries) stats.lines.push_back({OwnedValue(name), OwnedValue(value)});
+    static bool reported = false;
+    if (stats.lines.size() >= kMostEntries)
+        return ReportLimitOnce(reported, "Maximum number of stats exceeded (%hu)\n");
+    stats.lines.push_back({OwnedValue(name), OwnedValue(value)});
 }
 
 /// The objects in them are released only when nothing can reach the lines any more.
@@ -158,8 +172,14 @@ void SendStatList(ServerClient& client) {
         message.changed.push_back({StringText(IdIfType(line.name.Get(), ValueTag::kString)),
                                    ShowStatValue(client, line.value.Get(), texts), static_cast<uint16_t>(index)});
     }
+    // A new stat object starts the client's lines afresh, so the lines that went are not told.
+    const bool hadObject = sent.any && objectChanged;
     for (size_t index = sent.lines.size(); index-- > stats.lines.size();) {
-        message.removed.push_back(static_cast<uint16_t>(index));
+        if (!hadObject) message.removed.push_back(static_cast<uint16_t>(index));
+    }
+    if (hadObject && sent.lines.size() > stats.lines.size()) {
+        InternalDebugPrinter("Garbage in the server stat list (%hu)\n",
+                             static_cast<unsigned short>(sent.lines.size() - stats.lines.size()));
     }
     sent.lines.resize(stats.lines.size());
     sent.any = true;
