@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <unordered_set>
 #include <utility>
 
 #include "plain_text.h"
@@ -23,6 +24,8 @@ namespace {
 constexpr size_t kReadSize = 4096;
 constexpr std::chrono::milliseconds kFileReadInterval{50};
 constexpr std::chrono::milliseconds kFrameInterval{40};
+/// How often the panels are printed at most.
+constexpr std::chrono::milliseconds kPanelPrintInterval{250};
 /// How long a world given on the command line may take to begin the session.
 constexpr std::chrono::seconds kAnswerWait{30};
 /// How long the world must have been silent before a line typed ahead of the session is taken.
@@ -68,6 +71,7 @@ bool TerminalClient::Run(std::optional<std::string_view> address, const std::str
     frames.Abort();
     answerWait.Abort();
     quiet.Abort();
+    panelPrint.Abort();
     bool succeeded = !sessionFailed;
     if (window && !saveFrame.empty()) {
         if (const std::optional<std::string> failure = window->SaveFrame(saveFrame)) {
@@ -181,7 +185,9 @@ void TerminalClient::SetCompletion_CIO(uint32_t position, std::string_view text)
 }
 
 void TerminalClient::RefreshStatPanels_CIO() {
-    PrintPanelChanges();
+    // Panels that change every tick are printed as they stand a few times a second, not at each change.
+    if (!panelPrint.IsRunning())
+        panelPrint.Start(kPanelPrintInterval, TimerMode::kOneShot, [this] { PrintPanelChanges(); });
 }
 
 void TerminalClient::PrintPanelChanges() {
@@ -200,8 +206,10 @@ void TerminalClient::PrintPanelChanges() {
         for (const std::string& name : stats.panelNames) names += StrCat(names.empty() ? "" : " | ", name);
         Print(StrCat("Panels: ", names, "\n"));
     }
-    for (size_t at = 0; at < lines.size(); ++at) {
-        if (at >= shownLines.size() || shownLines[at] != lines[at]) Print(StrCat(lines[at], "\n"));
+    // A line that moved, with others added or taken out before it, is no news.
+    const std::unordered_set<std::string_view> shown(shownLines.begin(), shownLines.end());
+    for (const std::string& line : lines) {
+        if (!shown.contains(line)) Print(StrCat(line, "\n"));
     }
     if (verbs != shownVerbs) {
         std::string names;

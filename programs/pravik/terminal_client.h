@@ -208,6 +208,7 @@ private:
 
     /// The line whose last word a tab asked to complete.
     std::string completing;
+    orvak::GlobalTimer panelPrint;
     /// What the panels showed when they were printed last, so that only changes are printed.
     std::vector<std::string> shownLines;
     std::vector<std::string> shownPanels;
