@@ -306,6 +306,10 @@ void TerminalClient::SetPrompt_CIO(std::string_view prompt, std::string_view sec
     Print(interactive ? shown + "> " : shown + ">\n");
 }
 
+void TerminalClient::PortStatus_SIO(int32_t port, WorldVisibilityEnum) {
+    if (port > 0) Print("The world is open to other players on port " + std::to_string(port) + ".\n");
+}
+
 void TerminalClient::Redraw_CIO() {
     if (window) return;
     PrintTextMap();

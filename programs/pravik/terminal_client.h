@@ -181,7 +181,8 @@ private:
     bool AskPermission_SIO(std::string_view, std::string_view, orvak::PermissionCallback answer) override;
     orvak::LibraryAccess LibraryAccess_SIO() override { return orvak::LibraryAccess::kStopLoading; }
     void ServerStopping_SIO() override {}
-    void PortStatus_SIO(int32_t, orvak::WorldVisibilityEnum) override {}
+    /// The player is told where others may join the world that pravik runs, once its port is open.
+    void PortStatus_SIO(int32_t port, orvak::WorldVisibilityEnum visibility) override;
     void SafetyLevel_SIO(orvak::ServerSafetyLevel) override {}
     void UserCount_SIO(uint32_t) override {}
     void UserEvent_SIO(std::string_view, orvak::UserEvent) override {}

@@ -224,6 +224,89 @@ def refusals_and_lines_typed_ahead(programs, home):
             server.wait()
 
 
+REACH_WORLD = """/turf
+\ttext = "."
+/turf/wall
+\ttext = "#"
+\topacity = 1
+/mob
+\ttext = "@"
+/obj/crate
+\ttext = "c"
+\tverb/lift()
+\t\tset src in view(5)
+\t\tusr << "Lifted."
+/obj/box
+\ttext = "b"
+\tverb/open()
+\t\tset src in view(5)
+\t\tusr << "Opened."
+/mob/ghost
+\ttext = "g"
+\tinvisibility = 1
+\tverb/touch()
+\t\tset src in view(5)
+\t\tusr << "Touched."
+/world
+\tmaxx = 9
+\tmaxy = 3
+/mob/Login()
+\t..()
+\tloc = locate(2, 2, 1)
+\tfor(var/y = 1 to 3)
+\t\tnew /turf/wall(locate(5, y, 1))
+\tnew /obj/crate(locate(4, 2, 1))
+\tnew /obj/box(locate(7, 2, 1))
+\tnew /mob/ghost(locate(3, 2, 1))
+\tsrc << "In."
+
+/client/Command(line as command_text)
+\tsrc << "You typed [line]."
+"""
+
+
+def reach_sight_and_hosting(programs, home):
+    """Verbs come only from what the player sees: not from a box behind a wall, nor from an invisible ghost beside
+    the player, though both are in reach. Then the world runs in pravik, which opens it to a second player."""
+    without_display = {name: value for name, value in home.items() if name != "DISPLAY"}
+    with tempfile.TemporaryDirectory() as folder:
+        server, port = host(programs, folder, world=REACH_WORLD)
+        try:
+            player = Pravik(programs, without_display, f"orvak://127.0.0.1:{port}")
+            player.read("In.")
+            player.read("Verbs: lift\n")
+            player.type("open b\t")
+            player.type("open box")
+            seen = player.read("usage: open is not accessible")
+            assert "Completed" not in seen, seen
+            player.type("touch g\t")
+            player.type("touch ghost")
+            seen = player.read("usage: touch is not accessible")
+            assert "Completed" not in seen, seen
+            player.type("lift crate")
+            player.read("Lifted.")
+            player.quit()
+        finally:
+            server.terminate()
+            server.wait()
+
+        hosting = Pravik(programs, without_display, "--world", str(Path(folder, "game.qxb")))
+        hosting.read("In.")
+        hosting.type(".host invisible")
+        hosting.read("The world is open to other players on port ")
+        hosted_port = hosting.read(".")
+        # A second pravik on this machine would be its guest again, and take the first one's place: it joins as a
+        # terminal.
+        joining = Pravik(programs, without_display, f"telnet://127.0.0.1:{hosted_port}")
+        joining.read("telnet>")
+        joining.type("")
+        joining.read("In.")
+        joining.type("hello")
+        joining.read("You typed hello.")
+        joining.quit()
+        hosting.quit()
+
+
 def main(programs):
     with tempfile.TemporaryDirectory() as folder:
         home = os.environ | {"HOME": folder, "XDG_CONFIG_HOME": f"{folder}/config", "XDG_DATA_HOME": f"{folder}/data"}
@@ -276,6 +359,7 @@ def main(programs):
         play_by_telnet(programs, home)
         print_the_map(programs, home)
         refusals_and_lines_typed_ahead(programs, home)
+        reach_sight_and_hosting(programs, home)
 
 
 if __name__ == "__main__":
