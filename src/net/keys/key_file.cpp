@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/files.h"
@@ -19,7 +20,32 @@ std::string_view WithoutCarriageReturn(std::string_view line) {
     return line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;
 }
 
-/// The lines of a text without their line ends, of either kind. A last line without one counts too.
+/// The text with this system's line ends: each run of CRs, with the LF after it if there is one, becomes one LF.
+std::string PlainLineEnds(std::string_view text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\r') {
+            plain += text[at];
+            continue;
+        }
+        while (at + 1 < text.size() && text[at + 1] == '\r') ++at;
+        if (at + 1 < text.size() && text[at + 1] == '\n') ++at;
+        plain += '\n';
+    }
+    return plain;
+}
+
+/// Rewrites a key file that another system wrote with CRs in its line ends, the first time this process opens it.
+void RepairLineEndsOnce(const std::string& path) {
+    static std::set<std::string> repaired;
+    if (!repaired.insert(path).second) return;
+    const std::optional<std::string> text = ReadWholeFile(path);
+    if (!text || text->find('\r') == std::string::npos) return;
+    static_cast<void>(WriteWholeFile(path, PlainLineEnds(*text), FileAccess::kOwnerOnly));
+}
+
+/// The lines of a text without their line ends, of any kind. A last line without one counts too.
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
     while (!text.empty()) {
@@ -65,7 +91,7 @@ std::string KeyFileName(std::string_view name) {
 std::optional<std::vector<std::string>> KeyFile::Lines() const {
     const std::optional<std::string> text = ReadWholeFile(path);
     if (!text) return std::nullopt;
-    return SplitLines(*text);
+    return SplitLines(PlainLineEnds(*text));
 }
 
 bool KeyFile::Store(const std::vector<std::string>& lines) const {
@@ -170,7 +196,10 @@ std::optional<std::string> KeyFile::AddBlock(std::string_view block) const {
 std::optional<KeyFile> OpenKeyFile(KeyFileMode mode) {
     const std::string path = GetKeyFile(kKeyFileName);
     if (path.empty()) return std::nullopt;
-    if (IsFile(path)) return KeyFile(path);
+    if (IsFile(path)) {
+        RepairLineEndsOnce(path);
+        return KeyFile(path);
+    }
     if (mode != KeyFileMode::kCreate) return std::nullopt;
     if (!CreatePathTo(path) || !WriteWholeFile(path, std::string_view(), FileAccess::kOwnerOnly)) return std::nullopt;
     return KeyFile(path);

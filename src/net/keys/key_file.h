@@ -11,7 +11,8 @@
 // cutting them to 30 characters.
 //
 // The file is shared by every program of the user and holds secrets: each change is written beside it and renamed
-// over it, readable by its owner alone, with LF line ends (either kind is read). Event loop's thread only.
+// over it, readable by its owner alone, with LF line ends. Any kind is read, and a file written with CRs in its line
+// ends is rewritten with LFs the first time a process opens it. Event loop's thread only.
 
 namespace orvak {
 

@@ -59,6 +59,14 @@ TEST_F(KeyFileTest, NamesCompareInCanonicalFormAndEntriesKeepTheirFirstLine) {
     EXPECT_EQ(KeyFileSize(), Contents().size());
 }
 
+TEST_F(KeyFileTest, CarriageReturnLineEndsAreReadAndRewrittenOnce) {
+    Put("BEGIN KEY Ada\rline one\r\r\nline two\rEND KEY\r");
+    const std::optional<KeyFile> file = OpenKeyFile(KeyFileMode::kRead);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(Contents(), "BEGIN KEY Ada\nline one\nline two\nEND KEY\n");
+    EXPECT_EQ(file->Read("ada"), "line one\nline two\n");
+}
+
 TEST_F(KeyFileTest, ClearingKeepsTheMarkersAndDeletingRemovesThem) {
     Put("BEGIN KEY a\none\nEND KEY\nBEGIN KEY b\ntwo\nEND KEY\nBEGIN KEY c\nunfinished\n");
     const KeyFile file = Open();
