@@ -66,6 +66,12 @@ TEST_F(HubEntries, MarkWhatTheHubDeletedHidOrWeInstalled) {
     EXPECT_EQ(Entry(3, "local_flags"), "7");
     EXPECT_EQ(Entry(4, "local_flags"), "6");
     EXPECT_EQ(Entry(5, "local_flags"), "0");
+    // Without flags of its own, the record keeps those stored.
+    Fill("id=6;local_flags=6");
+    Fill("id=6;installed=1");
+    EXPECT_EQ(Entry(6, "local_flags"), "7");
+    Fill("id=6;installed=0");
+    EXPECT_EQ(Entry(6, "local_flags"), "6");
     db->ResetLocalFlag(ToUnderlying(LocalHubFlag::kInstalled));
     EXPECT_EQ(Row("SELECT group_concat(local_flags) FROM hub WHERE id IN (3, 4)"), "6,6");
 }

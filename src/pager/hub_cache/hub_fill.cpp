@@ -37,6 +37,14 @@ bool IsInstalledValue(std::string_view value) {
     return EqualsNoCase(value, "true") || ParseU32(value).ValueOr(0) != 0;
 }
 
+/// The local flags stored for the entry; 0 for one that is not stored yet.
+uint32_t StoredLocalFlags(uint32_t id) {
+    SQLEditor select;
+    select << "SELECT local_flags FROM hub WHERE id = " << id;
+    SqlStatement row(select.Text());
+    return row.Step() ? row.ColumnULong(0) : 0;
+}
+
 void NoteFlags(HubRecord& record) {
     auto flags = HubFlags::FromBits(record.GetULong("flags"));
     if (record.Has("deleted")) {
@@ -47,7 +55,10 @@ void NoteFlags(HubRecord& record) {
     }
     if (record.Has("hidden")) record.Set("flags", (flags | HubFlag::kHidden).Bits());
     if (const auto installed = record.Find("installed")) {
-        auto localFlags = LocalHubFlags::FromBits(record.GetULong("local_flags"));
+        // The other local flags stay as they are: those of the record, else those stored.
+        const uint32_t others =
+            record.Has("local_flags") ? record.GetULong("local_flags") : StoredLocalFlags(record.GetULong("id"));
+        auto localFlags = LocalHubFlags::FromBits(others);
         localFlags.Set(LocalHubFlag::kInstalled, IsInstalledValue(*installed));
         record.Set("local_flags", localFlags.Bits());
     }
