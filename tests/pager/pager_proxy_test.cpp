@@ -6,6 +6,7 @@
 
 #include "net/hub/messages/from_hub.h"
 #include "net/hub/non_interactive_hub_client.h"
+#include "net/keys/key_data.h"
 #include "net/keys/key_file.h"
 #include "net/links/frame_format.h"
 #include "net/pager_proxy/proxy_host.h"
@@ -116,6 +117,20 @@ TEST(PagerProxy, AProgramThatConnectsLearnsThePasswordOnlyInItsTravelingForm) {
     const std::string received = stranger.ReceiveUntil(login);
     EXPECT_THAT(received, testing::HasSubstr(login));
     EXPECT_THAT(received, testing::Not(testing::HasSubstr("lovelace")));
+
+    // A key kept in the salted form is handed on in that form, which opens the program's copy of it.
+    KeyData key;
+    const std::string block = test::KeyBlockFor(test::MakeAccount("Cy", "cy-pass", 6));
+    const size_t body = block.find('\n') + 1;
+    ASSERT_TRUE(key.Decode(block.substr(body, block.rfind("\nEND") - body)));
+    ASSERT_TRUE(key.Unlock("cy-pass", PwordCryptLevel::kPlain) && key.ParseSections());
+    key.passwordLevel = PwordCryptLevel::kCrypt;
+    key.SetPassword("cy-pass", PwordCryptLevel::kPlain);
+    ASSERT_TRUE(OpenKeyFile(KeyFileMode::kChange)->AddBlock("BEGIN KEY Cy\n" + key.Encode() + "\nEND KEY\n"));
+    pager.Login("Cy", "cy-pass", 0);
+    const std::string crypt = PwordCrypt("cy-pass", PwordCryptLevel::kPlain, PwordCryptLevel::kCrypt).value();
+    const std::string saltedLogin = Frame(EncodePagerLogin({"Cy", crypt, 1}));
+    EXPECT_THAT(stranger.ReceiveUntil(saltedLogin), testing::HasSubstr(saltedLogin));
 }
 
 TEST(PagerProxy, TheHubsNoticeAboutAProgramsExchangeGoesToThatProgram) {

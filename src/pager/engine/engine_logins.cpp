@@ -68,13 +68,20 @@ void ZalkPagerEngine::FinishLogin(std::string_view name, std::string_view passwo
     keyPassword = unlock.text;
     SetLogin(static_cast<int32_t>(key.keyId), key.passwordHash, key.trailerByte, name, keyPassword,
              static_cast<uint32_t>(keyLevel), key.GetSection(1));
-    // The text that unlocked the key, with its level: a combined password's level is the key's.
-    if (server) server->SetLogin(name, keyPassword, keyLevel);
+    if (server) TellPrograms(name, key);
     const int32_t daysLeft = key.DaysLeft();
     if (daysLeft != 0 && daysLeft <= kRenewalDays && key.keyId != KeyData::kNoKeyId && !freshKey) {
         WendaxClient::RequestKey();
     }
     ReportLogin(facade, login_status::kLoggedIn, std::nullopt);
+}
+
+void ZalkPagerEngine::TellPrograms(std::string_view name, const KeyData& key) {
+    // The form that opens the key, which their copies of the same key take too; the server never keeps a plain one.
+    if (const std::optional<KeyData::Password> form = key.GetPassword()) {
+        return server->SetLogin(name, form->text, form->level);
+    }
+    server->SetLogin(name, keyPassword, keyLevel);
 }
 
 void ZalkPagerEngine::RequestKey(std::string_view name, std::string_view fixedPassword, std::string_view password,

@@ -15,6 +15,7 @@
 #include "utils/scheduling/global_timer.h"
 
 namespace orvak {
+class KeyData;
 class ZalkPager;
 struct ConnectionContents;
 struct HubSearchInfo;
@@ -139,6 +140,8 @@ private:
     /// What the key file gave for a login, or why it gave nothing.
     void FinishLogin(std::string_view name, std::string_view password, PwordCryptLevel level);
     void RemoveRovingKey();
+    /// Gives the machine's programs the login of the key just opened.
+    void TellPrograms(std::string_view name, const KeyData& key);
     /// The key request of a fetch or a download, with the password in the form that travels.
     void AskForKey(std::string_view name, std::string_view passwordField, std::string_view password,
                    PwordCryptLevel level);
