@@ -47,14 +47,23 @@ SDL_Point AnchoredAt(const MapIcon& entry, int x, int y, int viewWidth, int view
     return {x, y};
 }
 
+/// The largest whole number by which the maps fit in this share of the screen, and at least 1.
+int ScaleToFit(int width, int height) {
+    constexpr double kScreenShare = 0.6;
+    SDL_DisplayMode screen{};
+    if (width <= 0 || height <= 0 || SDL_GetDesktopDisplayMode(0, &screen) != 0) return 1;
+    const double across = kScreenShare * screen.w / width, down = kScreenShare * screen.h / height;
+    return std::max(1, static_cast<int>(std::min(across, down)));
+}
+
 }  // namespace
 
-std::unique_ptr<MapWindow> MapWindow::Open(ZalkClient& client, const IconStore& icons) {
+std::unique_ptr<MapWindow> MapWindow::Open(ZalkClient& client, const IconStore& icons, const std::string& title) {
     // Without an X display SDL would look for other screens, which a terminal session does not want.
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     std::unique_ptr<MapWindow> shown(new MapWindow(client, icons));
-    shown->window = SDL_CreateWindow("pravik", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 480, 480, 0);
+    shown->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 480, 480, 0);
     if (shown->window) shown->renderer = SDL_CreateRenderer(shown->window, -1, SDL_RENDERER_SOFTWARE);
     if (!shown->renderer) return nullptr;
     // The client fetches and loads the world's icons only for a front end that says it shows them.
@@ -126,7 +135,9 @@ std::vector<MapWindow::Placed> MapWindow::Layout() {
     if (wantedWidth != width || wantedHeight != height) {
         width = wantedWidth;
         height = wantedHeight;
-        SDL_SetWindowSize(window, width, height);
+        scale = ScaleToFit(width, height);
+        SDL_SetWindowSize(window, width * scale, height * scale);
+        SDL_RenderSetScale(renderer, static_cast<float>(scale), static_cast<float>(scale));
     }
     return placed;
 }
@@ -149,8 +160,10 @@ void MapWindow::Draw() {
     // Once the client leaves the world it forgets its controls and then empties its list; the frame kept is the
     // last one that showed the map with all its controls.
     if (keepFrames && shown) {
-        PixBits frame(width, height);
-        if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, frame.Pixels().data(), width * 4) == 0) {
+        // The frame as the window shows it, scaled.
+        PixBits frame(width * scale, height * scale);
+        if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, frame.Pixels().data(), width * scale * 4) ==
+            0) {
             lastFrame = std::move(frame);
         }
     }
@@ -203,6 +216,8 @@ SDL_Texture* MapWindow::Texture(uint32_t handle) {
 }
 
 void MapWindow::Click(int x, int y) {
+    x /= scale;
+    y /= scale;
     MapIconList* list = nullptr;
     client.GetMapIcons(nullptr, &list, 0, 0);
     if (!list) return;

@@ -23,8 +23,8 @@ namespace pravik {
 /// the arrow keys and clicks on the main map to the client. Text stays in the terminal.
 class MapWindow {
 public:
-    /// Null when there is no display to open a window on.
-    static std::unique_ptr<MapWindow> Open(orvak::ZalkClient& client, const IconStore& icons);
+    /// Null when there is no display to open a window on. `title` names the way in.
+    static std::unique_ptr<MapWindow> Open(orvak::ZalkClient& client, const IconStore& icons, const std::string& title);
     ~MapWindow();
     MapWindow(const MapWindow&) = delete;
     MapWindow& operator=(const MapWindow&) = delete;
@@ -62,7 +62,9 @@ private:
     std::unordered_map<uint32_t, SDL_Texture*> textures;
     /// The secondary map controls shown, in the order the client first told of them.
     std::vector<std::string> controls;
-    int width = 0, height = 0;
+    int width = 0, height = 0;  ///< Of the maps, in their own pixels.
+    /// Each pixel of the maps is drawn as a square of this many of the screen's.
+    int scale = 1;
     /// The last layout found the list of every control shown.
     bool complete = true;
     bool keepFrames = false;

@@ -51,7 +51,7 @@ TerminalClient::~TerminalClient() {
 bool TerminalClient::Run(std::optional<std::string_view> address, const std::string& saveFrame) {
     if (address) AwaitSession(*address);
     InitClient();
-    window = MapWindow::Open(*this, icons);
+    window = MapWindow::Open(*this, icons, address ? StrCat("pravik ", *address) : "pravik");
     if (window) {
         if (!saveFrame.empty()) window->KeepFrames();
         frames.Start(kFrameInterval, TimerMode::kPeriodic, [this] {
