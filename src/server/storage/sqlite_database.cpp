@@ -2,9 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <exception>
 #include <map>
 
 #include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/safety.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/values/strings.h"
 #include "server/storage/sql_values.h"
@@ -20,17 +22,61 @@ std::map<std::string, std::weak_ptr<sqlite3>>& OpenConnections() {
     return connections;
 }
 
-/// SQL can open files itself, with ATTACH and VACUUM INTO, under a name that it reads in its own way. So a world that
-/// is not trusted may only attach databases without a file.
+/// A refusal of the file check, held while SQLite runs, to be raised once it has returned: an error must not unwind
+/// through SQLite's own frames.
+std::exception_ptr& HeldRefusal() {
+    static std::exception_ptr refusal;
+    return refusal;
+}
+
+void RaiseHeldRefusal() {
+    if (std::exception_ptr refusal = std::exchange(HeldRefusal(), nullptr)) std::rethrow_exception(refusal);
+}
+
+bool MayAttach(const char* name) {
+    const std::string_view file = ViewOf(name);
+    if (file.empty() || file == ":memory:") return true;
+    // A URI names its file in a way of its own, which the file check does not read.
+    if (StartsWithNoCase(file, "file:")) return false;
+    try {
+        return CheckFileAccess(file, FileUse::kReadAndWrite).has_value();
+    } catch (...) {
+        HeldRefusal() = std::current_exception();
+        return false;
+    }
+}
+
+/// SQL can open files itself, with ATTACH and VACUUM INTO (which attaches its target). A world that is not trusted
+/// may open those that the file check lets it open, and may not move SQLite's temporary files.
 int Authorize(void*, int action, const char* name, const char*, const char*, const char*) {
     if (hosting.safetyLevel == ServerSafetyLevel::kTrusted) return SQLITE_OK;
-    const bool opensFile = action == SQLITE_ATTACH && (!name || (*name != '\0' && ViewOf(name) != ":memory:"));
+    if (action == SQLITE_ATTACH) return MayAttach(name) ? SQLITE_OK : SQLITE_DENY;
     const bool choosesFolder = action == SQLITE_PRAGMA && EndsWithNoCase(ViewOf(name), "_store_directory");
-    return opensFile || choosesFolder ? SQLITE_DENY : SQLITE_OK;
+    return choosesFolder ? SQLITE_DENY : SQLITE_OK;
 }
 
 OwnedValue TextOrNull(const void* text) {
     return text ? OwnedValue(InternStringValue(static_cast<const char*>(text))) : OwnedValue();
+}
+
+OwnedValue ReadColumn(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            return OwnedValue(MakeNumberValue(static_cast<float>(sqlite3_column_double(statement, column))));
+        case SQLITE_TEXT: return TextOrNull(sqlite3_column_text(statement, column));
+        case SQLITE_BLOB: {
+            const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement, column));
+            return OwnedValue(ResourceFromBlob({bytes, static_cast<size_t>(sqlite3_column_bytes(statement, column))}));
+        }
+        default: return {};
+    }
+}
+
+std::vector<OwnedValue> ReadRow(sqlite3_stmt* statement) {
+    std::vector<OwnedValue> row;
+    for (int column = 0; column < sqlite3_data_count(statement); ++column) row.push_back(ReadColumn(statement, column));
+    return row;
 }
 
 }  // namespace
@@ -87,6 +133,12 @@ bool SqliteQuery::Note(int result, SqliteDatabase& target) {
 }
 
 bool SqliteQuery::Execute(SqliteDatabase& target) {
+    const bool isSuccess = Run(target);
+    RaiseHeldRefusal();
+    return isSuccess;
+}
+
+bool SqliteQuery::Run(SqliteDatabase& target) {
     Close();
     isExecuted = !text.empty();
     isDone = hasFetchedRow = false;
@@ -97,14 +149,33 @@ bool SqliteQuery::Execute(SqliteDatabase& target) {
 
     database = &target;
     target.queries.push_back(this);
+    if (!sqlite3_stmt_readonly(statement)) return KeepWrittenRows();
     const int result = sqlite3_step(statement);
     if (result == SQLITE_ROW) sqlite3_reset(statement);
     return Note(result, target);
 }
 
+bool SqliteQuery::KeepWrittenRows() {
+    writtenRows.emplace();
+    int result = sqlite3_step(statement);
+    for (; result == SQLITE_ROW; result = sqlite3_step(statement)) writtenRows->rows.push_back(ReadRow(statement));
+    const bool isSuccess = Note(result, *database);
+    isDone = writtenRows->rows.empty() || !isSuccess;
+    return isSuccess;
+}
+
 bool SqliteQuery::NextRow() {
     if (!statement || isDone) return false;
+    if (writtenRows) return NextWrittenRow();
     const bool isRow = Note(sqlite3_step(statement), *database) && !isDone;
+    hasFetchedRow |= isRow;
+    return isRow;
+}
+
+bool SqliteQuery::NextWrittenRow() {
+    const bool isRow = writtenRows->next < writtenRows->rows.size();
+    writtenRows->current = isRow ? writtenRows->next++ : kNoWrittenRow;
+    isDone = !isRow;
     hasFetchedRow |= isRow;
     return isRow;
 }
@@ -112,6 +183,12 @@ bool SqliteQuery::NextRow() {
 bool SqliteQuery::Rewind() {
     if (!statement) return false;
     hasFetchedRow = false;
+    if (writtenRows) {
+        writtenRows->next = 0;
+        writtenRows->current = kNoWrittenRow;
+        isDone = writtenRows->rows.empty() || error.code != 0;
+        return error.code == 0;
+    }
     return Note(sqlite3_reset(statement), *database);
 }
 
@@ -122,6 +199,7 @@ void SqliteQuery::Close() {
         isDone = true;
     }
     sqlite3_finalize(std::exchange(statement, nullptr));
+    writtenRows.reset();
     std::erase(std::exchange(database, nullptr)->queries, this);
     isDone = true;
 }
@@ -139,18 +217,13 @@ OwnedValue SqliteQuery::ColumnName(int column) const {
 }
 
 OwnedValue SqliteQuery::ColumnValue(int column) const {
-    if (column < 0 || column >= sqlite3_data_count(statement)) return {};
-    switch (sqlite3_column_type(statement, column)) {
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT:
-            return OwnedValue(MakeNumberValue(static_cast<float>(sqlite3_column_double(statement, column))));
-        case SQLITE_TEXT: return TextOrNull(sqlite3_column_text(statement, column));
-        case SQLITE_BLOB: {
-            const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement, column));
-            return OwnedValue(ResourceFromBlob({bytes, static_cast<size_t>(sqlite3_column_bytes(statement, column))}));
-        }
-        default: return {};
+    if (writtenRows) {
+        if (column < 0 || writtenRows->current == kNoWrittenRow) return {};
+        const std::vector<OwnedValue>& row = writtenRows->rows[writtenRows->current];
+        return static_cast<size_t>(column) < row.size() ? row[column] : OwnedValue();
     }
+    if (column < 0 || column >= sqlite3_data_count(statement)) return {};
+    return ReadColumn(statement, column);
 }
 
 OwnedValue SqliteQuery::RowData() const {

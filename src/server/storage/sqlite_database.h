@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,12 +57,14 @@ public:
     void Add(std::string_view sql);
     void Clear();
 
-    /// Leaves the query before its first row.
+    /// Leaves the query before its first row. A file that the SQL attaches and the file check refuses is a runtime
+    /// error, raised once the statement has stopped. A statement that writes runs to its end here, once, and keeps the
+    /// rows that it gives back: stepping it again after a reset would write again.
     bool Execute(SqliteDatabase& target);
     bool NextRow();
     bool Rewind();
     /// A query that was executed and never read is stepped once more first, so that the database hears of a failure
-    /// that its rows would have met; a statement that writes is not, since that would write again.
+    /// that its rows would have met.
     void Close();
 
     int RowsAffected() const;
@@ -79,6 +83,18 @@ public:
 private:
     /// Notes the outcome of a call, and tells whether it is a success.
     bool Note(int result, SqliteDatabase& target);
+    bool Run(SqliteDatabase& target);
+    bool KeepWrittenRows();
+    bool NextWrittenRow();
+
+    static constexpr size_t kNoWrittenRow = SIZE_MAX;
+
+    /// The rows that a statement which writes gave back when it ran.
+    struct WrittenRows {
+        std::vector<std::vector<OwnedValue>> rows;
+        size_t next = 0;
+        size_t current = kNoWrittenRow;
+    };
 
     std::string text;
     SqliteDatabase* database = nullptr;
@@ -87,6 +103,7 @@ private:
     bool isExecuted = false;
     bool isDone = false;
     bool hasFetchedRow = false;
+    std::optional<WrittenRows> writtenRows;
 };
 
 }  // namespace orvak::server
