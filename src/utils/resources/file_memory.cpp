@@ -45,9 +45,9 @@ bool BufPutBlockHeader(uint32_t size, std::span<uint8_t>& room) {
     return true;
 }
 
-bool FileMemory::Load(std::FILE* file, LastBlock last) {
+bool FileMemory::Load(std::FILE* file, LastBlock last, const AppendCheck& isAppend) {
     Clear();
-    return LoadBlocks(file, last);
+    return LoadBlocks(file, last, isAppend);
 }
 
 bool FileMemory::LoadRegion(std::FILE* file, uint32_t length, uint32_t start) {
@@ -143,12 +143,13 @@ std::optional<FMemBlock> FileMemory::FindBlock(BlockPosition position) const {
     return std::nullopt;
 }
 
-bool FileMemory::LoadBlocks(std::FILE* file, LastBlock last) {
+bool FileMemory::LoadBlocks(std::FILE* file, LastBlock last, const AppendCheck& isAppend) {
     stream = file;
     const uint32_t fileSize = FileSize(stream);
     const uint64_t end = regionLength ? uint64_t{regionStart} + *regionLength : fileSize;
     uint32_t offset = regionStart;
-    const bool isIndexed = stream && IndexBlocks(offset, std::min<uint64_t>({end, fileSize, kMaxFileSize}), last);
+    const bool isIndexed =
+        stream && IndexBlocks(offset, std::min<uint64_t>({end, fileSize, kMaxFileSize}), last, isAppend);
     if (isIndexed && (offset == end || unfinishedAppend)) return true;
 
     InternalBugPrinter("Error reading file memory structure");
@@ -158,17 +159,18 @@ bool FileMemory::LoadBlocks(std::FILE* file, LastBlock last) {
 }
 
 /// Leaves `offset` at the end, or at the header that could not be taken.
-bool FileMemory::IndexBlocks(uint32_t& offset, uint32_t end, LastBlock last) {
+bool FileMemory::IndexBlocks(uint32_t& offset, uint32_t end, LastBlock last, const AppendCheck& isAppend) {
     while (offset < end) {
         const bool hasHeader = end - offset >= kBlockHeaderSize;
         const std::optional<FMemBlock> block = hasHeader ? ReadHeader(offset) : std::nullopt;
         // A writer appends a block in one write, which a kill can cut short only at its end.
         const bool isCutShort =
             !hasHeader || (block && block->type == BlockType::kUsed && block->size > end - block->position);
-        if (last == LastBlock::kMayBeUnfinished && !regionLength && isCutShort && !std::ferror(stream)) {
+        if (isCutShort && last == LastBlock::kMayBeUnfinished && MayBeUnfinishedAppend(block, end, isAppend)) {
             unfinishedAppend = offset;
             return true;
         }
+        endsCutShort = isCutShort && !std::ferror(stream);
         if (!block) return false;
         const bool isEmptyFreeBlock = block->IsFree() && block->size == 0;
         if (block->size > end - block->position || !IsStoredType(block->type) || isEmptyFreeBlock) {
@@ -181,6 +183,16 @@ bool FileMemory::IndexBlocks(uint32_t& offset, uint32_t end, LastBlock last) {
         offset = block->End();
     }
     return true;
+}
+
+/// A file whose first block is cut short was never a file of blocks that a writer went on to append to, and the
+/// header of one that is may be none that its writer makes.
+bool FileMemory::MayBeUnfinishedAppend(const std::optional<FMemBlock>& block, uint32_t end,
+                                       const AppendCheck& isAppend) {
+    if (regionLength || blocks.empty() || std::ferror(stream)) return false;
+    if (!block || !isAppend) return true;
+    if (uint64_t{block->position} + block->size > kMaxFileSize || !SeekTo(stream, block->position)) return false;
+    return isAppend(stream, *block, end - block->position);
 }
 
 void FileMemory::AddBlock(const FMemBlock& block) {
@@ -359,7 +371,7 @@ bool FileMemory::ScanTail() {
     const bool endsInDamage = !blocks.empty() && blocks.rbegin()->second.type == BlockType::kDamaged;
     if (freshIndex || exclusive || regionLength || openBlock != kNoBlock || endsInDamage) return true;
     uint32_t offset = EndOfBlocks();
-    return IndexBlocks(offset, std::min(FileSize(stream), kMaxFileSize));
+    return IndexBlocks(offset, std::min(FileSize(stream), kMaxFileSize), LastBlock::kWhole, {});
 }
 
 bool FileMemory::ExtendFile(const FMemBlock& block) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -49,8 +50,16 @@ public:
         kMayBeUnfinished,  ///< An append whose writer was killed: it is left out, and cut off before the next append.
     };
 
-    /// Indexes the file. After a failure, the blocks before the damage stay indexed.
-    [[nodiscard]] bool Load(std::FILE* file, LastBlock last = LastBlock::kWhole);
+    /// Whether a last block that runs past the end of the file, after at least one whole block, is one that its
+    /// writer could have been appending: called with the stream at the block's data, of which `present` bytes are
+    /// on file. Its header is whole.
+    using AppendCheck = std::function<bool(std::FILE* file, const FMemBlock& block, uint32_t present)>;
+
+    /// Indexes the file. After a failure, the blocks before the damage stay indexed. A block that runs past the end
+    /// of the file is only taken for an unfinished append when a whole block comes before it, and `isAppend` agrees.
+    [[nodiscard]] bool Load(std::FILE* file, LastBlock last = LastBlock::kWhole, const AppendCheck& isAppend = {});
+    /// After a failed load: whether the damage was a last block that runs past the end of the file.
+    bool EndsCutShort() const { return endsCutShort; }
     /// The same for blocks that fill part of a bigger file, which is then never grown or cut.
     [[nodiscard]] bool LoadRegion(std::FILE* file, uint32_t length, uint32_t start);
     /// Lays a file out anew, ignoring what it holds. The caller must fill each new block to its end.
@@ -94,8 +103,9 @@ public:
 private:
     using Blocks = std::map<BlockPosition, FMemBlock>;
 
-    bool LoadBlocks(std::FILE* file, LastBlock last = LastBlock::kWhole);
-    bool IndexBlocks(uint32_t& offset, uint32_t end, LastBlock last = LastBlock::kWhole);
+    bool LoadBlocks(std::FILE* file, LastBlock last = LastBlock::kWhole, const AppendCheck& isAppend = {});
+    bool IndexBlocks(uint32_t& offset, uint32_t end, LastBlock last, const AppendCheck& isAppend);
+    bool MayBeUnfinishedAppend(const std::optional<FMemBlock>& block, uint32_t end, const AppendCheck& isAppend);
     bool CutUnfinishedAppend();
     void AddBlock(const FMemBlock& block);
     void DropBlocks(uint32_t start, uint32_t end);
@@ -128,6 +138,7 @@ private:
     bool exclusive = false;
     BlockPosition openBlock = kNoBlock;
     std::optional<uint32_t> unfinishedAppend;  ///< Where the header of the block that a killed writer left begins.
+    bool endsCutShort = false;
 
     Blocks blocks;
     FreeRuns freeRuns;

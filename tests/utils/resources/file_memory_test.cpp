@@ -108,6 +108,33 @@ TEST_F(BlockStore, MayLeaveOutALastBlockThatAKilledWriterLeftUnfinished) {
     const UniqueFile damaged = OpenFile(folder.Write("damaged", "\x10\0\0\0\0abc"sv), "rb");
     EXPECT_FALSE(store.Load(damaged.get(), FileMemory::LastBlock::kMayBeUnfinished));
     EXPECT_THAT(bugs.Take(), HasSubstr("Fmem block size at 0 is 16/8 with type 0."));
+    EXPECT_FALSE(store.EndsCutShort());
+}
+
+// Nothing was appended to a file whose first block is cut short, nor where the caller reads a header that its writer
+// does not make.
+TEST_F(BlockStore, ALastBlockCutShortIsDamageWhereNoAppendCanHaveLeftIt) {
+    const auto check = [](std::FILE* file, const FMemBlock& block, uint32_t present) {
+        std::vector<uint8_t> start(present);
+        return ReadBytes(file, start) && block.size == 16 && AsText(start) == "abc";
+    };
+    const struct {
+        std::string_view contents;
+        bool isAppend;
+    } cases[] = {
+        {"\x10\0\0\0\1abc"sv, false},
+        {"\x10\0"sv, false},
+        {"\2\0\0\0\1ok\x10\0\0\0\1abc"sv, true},
+        {"\2\0\0\0\1ok\x11\0\0\0\1abc"sv, false},
+        {"\2\0\0\0\1ok\x10\0\0\0\1abd"sv, false},
+    };
+    for (const auto& [contents, isAppend] : cases) {
+        SCOPED_TRACE(testing::PrintToString(contents));
+        const UniqueFile cut = OpenFile(folder.Write("cut", contents), "rb");
+        EXPECT_EQ(store.Load(cut.get(), FileMemory::LastBlock::kMayBeUnfinished, check), isAppend);
+        EXPECT_EQ(store.EndsCutShort(), !isAppend);
+        bugs.Take();
+    }
 }
 
 TEST_F(BlockStore, KeepsEveryBlocksDataThroughRandomUseAndReloads) {

@@ -85,6 +85,19 @@ std::optional<NodeRecord> ReadNodeRecord(std::FILE* stream, const FMemBlock& blo
     return record;
 }
 
+bool MayBeUnfinishedRecord(std::FILE* stream, const FMemBlock& block, uint32_t present) {
+    std::array<uint8_t, kNameOffset + UINT8_MAX + sizeof(uint32_t)> room;
+    const std::span<uint8_t> head = std::span(room).first(std::min<size_t>(present, room.size()));
+    if (!ReadBytes(stream, head)) return false;
+    ByteReader reader(head);
+    const NodeId id = reader.ReadU32();
+    reader.ReadU32();
+    const size_t nameLength = reader.ReadBytes(reader.ReadU8()).size();
+    const uint32_t dataLength = reader.ReadU32();
+    if (!reader.Ok()) return true;  // too little is on file to tell
+    return id != kNoNodeId && uint64_t{reader.Position()} + dataLength == block.size;
+}
+
 std::optional<std::string> DescribeBrokenLinks(NodeId id, NodeId parentId, std::string_view fileName) {
     const auto number = [](NodeId nodeId) { return std::to_string(static_cast<int32_t>(nodeId)); };
     if (id == kRootNodeId && parentId != kNoNodeId) {

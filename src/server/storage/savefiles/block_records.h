@@ -50,6 +50,11 @@ struct NodeRecord {
 /// With the stream at the block's data. Nothing for a record that cannot be read or does not fit its block.
 std::optional<NodeRecord> ReadNodeRecord(std::FILE* stream, const FMemBlock& block);
 
+/// Whether the start of a block that runs past the end of the file can be a record that its writer was killed while
+/// appending: one whose header gives the block's size as its own. With the stream at the block's data, of which
+/// `present` bytes are on file.
+bool MayBeUnfinishedRecord(std::FILE* stream, const FMemBlock& block, uint32_t present);
+
 /// The whole record, which ends with the data.
 std::vector<uint8_t> EncodeNodeRecord(const SavefileNode& node, ByteView data);
 

@@ -61,7 +61,10 @@ void SavefileFile::Load() {
 
     if (condition != Condition::kSound) {
         InternalBugPrinter("Ccorrupt or invalid savefile '%s'\n", NameText());
-        const bool isRepairable = condition == Condition::kDamaged && versionBlock != kNoBlock;
+        // A file that ends inside a block which no killed append can have left is kept as a backup too, version record
+        // or not, rather than read-only in the way of every later save.
+        const bool isRepairable =
+            condition == Condition::kDamaged && (versionBlock != kNoBlock || blocks.EndsCutShort());
         isCorrupt = !isRepairable || !Recover();
         if (isRepairable && isCorrupt) InternalBugPrinter("Aborted restoration\n");
     }
@@ -87,7 +90,7 @@ void SavefileFile::Forget() {
 SavefileFile::Condition SavefileFile::ReadBlocks(std::vector<NodeRecord>& records) {
     // Only a writer that died holding the exclusive lock can have left a block unfinished, and whatever it was writing
     // there had not yet taken the place of anything.
-    bool isSound = blocks.Load(Stream(), FileMemory::LastBlock::kMayBeUnfinished);
+    bool isSound = blocks.Load(Stream(), FileMemory::LastBlock::kMayBeUnfinished, MayBeUnfinishedRecord);
     blocks.SetExclusive(IsLockedExclusively());
 
     std::optional<FMemBlock> block = blocks.NextUsedBlock(kNoBlock);

@@ -265,6 +265,25 @@ TEST_F(SavefileTest, AFileCutAnywhereKeepsWhatCameBeforeTheCut) {
     EXPECT_LT(damaged, static_cast<int>(sound.size()) / 2);
 }
 
+// What a killed append cannot leave: a first block cut short, as in a file of something else, and a last record whose
+// block claims more than the record holds.
+TEST_F(SavefileTest, AFileCutShortThatNoAppendLeftIsBackedUp) {
+    using namespace std::string_view_literals;
+    std::string text("P\0\0\0\1 This text is no savefile, but its first bytes look like a used block."sv);
+    text.resize(68, '.');
+    std::string grown = FileBuilder().Value("data").Bytes();
+    const size_t lastHeader = FileBuilder().Root().Bytes().size();
+    grown[lastHeader] = static_cast<char>(grown[lastHeader] + 8);
+    for (const std::string& file : {text, grown}) {
+        Write("a.sav", file);
+        EXPECT_EQ(Call("Put"), "done");
+        EXPECT_THAT(server.log, HasSubstr("Ccorrupt or invalid savefile"));
+        EXPECT_EQ(Read("a_bad_000.sav"), file);
+        EXPECT_THAT(Call("Dump"), HasSubstr("put = 1"));
+        for (const char* backup : {"a_bad_000.sav", "a_bad_000.txt"}) Remove(backup);
+    }
+}
+
 TEST_F(SavefileTest, RepairsEndWhenTenBackupsHaveBuiltUp) {
     const std::string damaged = SoundFile() + std::string("\0\0\0\0\7", kBlockHeaderSize);
     const std::string text = Call("Dump", "sound.sav");
