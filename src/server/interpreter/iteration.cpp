@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "server/builtins/lists/type_filter.h"
+#include "server/builtins/lists/value_iterator.h"
 #include "server/builtins/movement/view_arguments.h"
 #include "server/model/map/turfs.h"
 #include "server/model/tables/lists.h"
@@ -55,7 +56,10 @@ void BeginContainerLoop(IterationState& loop, Value container) {
     } else if (container.Is(ValueTag::kWorld) || container.Is(ValueTag::kWorldContents)) {
         loop.kind = LoopKind::kWorldAtoms;
     } else if (HasContents(container)) {
-        CollectContents(container, loop.filter, loop.items);
+        ValueIterator walk(container);
+        for (std::optional<Value> item = walk.Next(loop.filter); item; item = walk.Next(loop.filter)) {
+            loop.items.push_back(*item);
+        }
         ValueArrayIncRef(loop.items);
     } else if (IsListTag(container.tag) || container.Is(ValueTag::kRefRecord)) {
         CopyItems(loop, SpecialListItems(container));

@@ -6,6 +6,7 @@
 #include "server/builtins/variables/builtin_vars.h"
 #include "server/builtins/variables/pointers.h"
 #include "server/model/effects/filter_values.h"
+#include "server/model/map/turfs.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/values/strings.h"
 #include "server/procs/call_stack.h"
@@ -83,12 +84,27 @@ void WriteListIndex(Value value, Value index, Value item) {
     WriteDirectly(RootedValue(FollowPointers(value)).Get(), index, item);
 }
 
+/// An index into the world's contents counts the areas before the turfs, although a walk meets the turfs first.
+OwnedValue WorldContentsItemAt(uint32_t position) {
+    uint32_t passed = 0;
+    const std::pair<const RecordSlots*, ValueTag> tables[] = {
+        {&world.mobs, ValueTag::kMob}, {&world.objs, ValueTag::kObj}, {&world.areas, ValueTag::kArea}};
+    for (const auto& [table, tag] : tables) {
+        for (uint32_t id = 0; id < table->IdLimit(); ++id) {
+            if (table->FindCounted(id) && ++passed == position) return OwnedValue(Value{tag, id});
+        }
+    }
+    const uint32_t turf = position - 1 - passed;
+    return turf < world.map.extent.TurfCount() ? OwnedValue(MakeTurfValue(turf)) : Refuse(kIndexOutOfBounds);
+}
+
 OwnedValue ListGetItem(Value list, uint32_t position) {
     if (const ListRecord* record = GetList(list)) {
         return position - 1 < record->length ? OwnedValue(record->items[position - 1]) : Refuse(kIndexOutOfBounds);
     }
     if (list.IsString()) return CharacterAt(StringText(list.datum), position);
     if (FamilyOf(list) == ListFamily::kNone) return Refuse("cannot read from list");
+    if (FamilyOf(list) == ListFamily::kWorldContents) return WorldContentsItemAt(position);
     std::optional<OwnedValue> item =
         FindInList(list, {}, [passed = 0u, position](Value) mutable { return ++passed == position; });
     return item ? std::move(*item) : Refuse(kIndexOutOfBounds);

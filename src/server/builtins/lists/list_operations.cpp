@@ -186,6 +186,11 @@ uint32_t ListFind(Value list, Value item, uint32_t start, uint32_t end) {
         RuntimeError("operation not supported by this list");
         return 0;
     }
+    // A list that is walked has no end to count a negative Start from.
+    if (start > static_cast<uint32_t>(INT32_MAX)) {
+        RuntimeError(kIndexOutOfBounds);
+        return 0;
+    }
     const Value wanted = AsItemOf(list, item);
     return FindAmong(SpecialListItems(list), wanted, start, end);
 }

@@ -55,17 +55,9 @@ void Entry(Operation& op) {
     op.Return(isEntry ? SavefileEntryValue(op[0].datum, op[1].datum) : ReadListIndex(op[0], op[1]));
 }
 
-/// What is on one of an area's turfs is in the area.
 bool IsInContainer(Value item, Value container) {
-    switch (FamilyOf(container)) {
-        case ListFamily::kWorldContents: return IsAtomTag(item.tag);
-        case ListFamily::kContents: return GetValueLoc(item) == OwnerOfList(container);
-        case ListFamily::kAreaContents: {
-            const Value loc = GetValueLoc(item);
-            return (loc.Is(ValueTag::kTurf) ? GetValueLoc(loc) : loc) == OwnerOfList(container);
-        }
-        default: return IsValueIn(item, container);
-    }
+    if (FamilyOf(container) == ListFamily::kWorldContents) return IsAtomTag(item.tag);
+    return IsValueIn(item, container);
 }
 
 bool IsInBlock(Value atom, Value firstCorner, Value secondCorner) {
