@@ -67,15 +67,16 @@ OwnedValue NewListFrom(std::span<const Value> args, ArgumentForm form) {
     return NewListOfSize(ItemsOf(args[0]));
 }
 
-/// A plain datum's built-in `New` does nothing.
-bool NeedsNewCall(Value object) {
+/// A plain datum's built-in `New` does nothing, but refuse named arguments.
+bool NeedsNewCall(Value object, ArgumentForm form) {
+    if (form == ArgumentForm::kOneList) return !object.IsNull();
     const Datum* datum = GetDatum(IdIfType(object, ValueTag::kDatum));
     Type* type = datum ? GetTypeRecord(datum->type) : nullptr;
     return type ? GetTypeProcGroups(*type).hasNew : !object.IsNull();
 }
 
 OwnedValue WithNewCalled(OwnedValue made, std::span<Value> args, ArgumentForm form) {
-    if (!NeedsNewCall(made.Get())) return made;
+    if (!NeedsNewCall(made.Get(), form)) return made;
     RootedValue object(std::move(made));
     CallFlags flags{CallFlag::kProcs, CallFlag::kNoResult};
     flags.Set(CallFlag::kNamedArguments, form == ArgumentForm::kOneList);

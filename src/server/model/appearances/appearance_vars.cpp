@@ -35,8 +35,9 @@ int16_t ToShort(Value value) {
 uint16_t ToUnsignedShort(Value value) {
     return FloatToU16Clamped(ValueToFloat(value));
 }
+/// An appearance keeps 16 bits of the plane, so a plane beyond them stops at their end rather than wraps.
 int16_t ToPlane(Value value) {
-    return static_cast<int16_t>(FloatToInt32Clamped(ValueToFloat(value)));
+    return FloatToInt16Clamped(ValueToFloat(value));
 }
 float ToMagnitude(Value value) {
     return std::fabs(ValueToFloat(value));

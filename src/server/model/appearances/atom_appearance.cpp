@@ -1,5 +1,6 @@
 #include "server/model/appearances/atom_appearance.h"
 
+#include "server/model/appearances/appearance_lookup.h"
 #include "server/model/appearances/mutable_appearance.h"
 #include "server/model/map/atom_geometry.h"
 #include "server/model/map/change_marks.h"
@@ -125,8 +126,10 @@ void SetAtomIcon(Value atom, Value icon) {
 }
 
 void SetAtomScreenLoc(Value atom, StringId text) {
+    // An image has no record of its own to keep its direction in, but its appearance.
     const Movable* movable = GetMovable(atom);
-    const uint8_t dir = movable ? movable->dir : 0;
+    const Appearance* present = movable ? nullptr : GetValueAppearance(atom);
+    const uint8_t dir = movable ? movable->dir : present ? present->dir : 0;
     const bool changed =
         ChangeAtomAppearance(atom, [&](AppearanceId id) { return SetAppearanceScreenLoc(id, text, dir); });
     // Storing an appearance tells only of one that is on the screen, not of one that has just left it.
