@@ -23,6 +23,10 @@ bool IsLineBreak(char c) {
     return c == '\r' || c == '\n';
 }
 
+bool IsAsciiByte(char c) {
+    return static_cast<uint8_t>(c) < 0x80;
+}
+
 bool IsWordChar(char c) {
     return IsAsciiAlnum(c) || c == '_';
 }
@@ -74,7 +78,8 @@ public:
         searchStart = start;
         const RegexNode& lead = LeadingNode();
         const size_t last = std::min(limit, subject.size());
-        for (size_t at = FindCandidate(lead, start); at <= last && !isTooLong; at = FindCandidate(lead, NextChar(at))) {
+        for (size_t at = FindCandidate(lead, start); at <= last && !isTooLong && !isTooDeep;
+             at = FindCandidate(lead, NextChar(at))) {
             match = {};
             const size_t end = Match(program.firstNode, at);
             if (end == kFailed || (at == limit && end != at)) continue;
@@ -110,8 +115,10 @@ private:
         std::string_view rest = subject.substr(at);
         if (!ignoresCase) return rest.starts_with(text) ? at + text.size() : kFailed;
         if (!isUtf8) return StartsWithNoCase(rest, text) ? at + text.size() : kFailed;
+        // A character below 128 only matches one below 128, so that "k" does not match the Kelvin sign.
         while (!text.empty()) {
-            if (rest.empty() || UnicodeToLower(Utf8ReadChar(text)) != UnicodeToLower(Utf8ReadChar(rest)))
+            if (rest.empty() || IsAsciiByte(text.front()) != IsAsciiByte(rest.front()) ||
+                UnicodeToLower(Utf8ReadChar(text)) != UnicodeToLower(Utf8ReadChar(rest)))
                 return kFailed;
         }
         return subject.size() - rest.size();
@@ -182,11 +189,13 @@ private:
 
     // Matching.
 
-    /// Each call is a step. A failure is remembered only when it was not cut short by the nesting or step limits.
+    /// Each call is a step and a level. A match that needs more levels than the limit is no match: the whole search
+    /// ends there, since trying the other ways through the same nodes would only meet the limit again, a great many
+    /// times. A failure is remembered only when it was not cut short by the step limit.
     size_t Match(uint32_t index, size_t at) {
         if (!TakeStep()) return kFailed;
         if (depth == kMaxNesting) {
-            ++cutShort;
+            isTooDeep = true;
             return kFailed;
         }
         const uint32_t slot = program.nodes[index].memoSlot;
@@ -201,7 +210,7 @@ private:
 
     /// Starts remembering failures once the search has shown that it backtracks, and gives up past the limit.
     bool TakeStep() {
-        if (isTooLong) return false;
+        if (isTooLong || isTooDeep) return false;
         if (++steps > kMaxRegexSteps) {
             isTooLong = true;
             ++cutShort;
@@ -319,6 +328,7 @@ private:
     size_t steps = 0;
     size_t cutShort = 0;  ///< Failures owed to a limit rather than to the subject.
     bool isTooLong = false;
+    bool isTooDeep = false;
     bool isMemoTried = false;
     FailureMemo failures;
 };

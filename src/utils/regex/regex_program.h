@@ -114,7 +114,8 @@ struct RegexOutcome {
     bool isTooLong = false;
 };
 
-/// The first match. One that would need more than 100 choices open at once fails, so no input can exhaust the stack.
+/// The first match. One that would need more than 100 nested levels is no match, and ends the search quietly, so no
+/// input can exhaust the stack.
 /// A node is not tried twice at one place where that cannot change the answer, which keeps the time of most patterns
 /// polynomial in the subject's length; what remains is bounded by `kMaxRegexSteps`.
 [[nodiscard]] RegexOutcome regexec(const RegexProgram& program, std::string_view subject,
