@@ -143,8 +143,8 @@ OwnedValue IconOperation(Value icon, Value operand, IconMode mode, int16_t x, in
     return BlendWithIcon(icon, operand, blend, x, y, inPlace);
 }
 
-OwnedValue IconBlend(Value icon, Value operand, uint8_t function, int16_t x, int16_t y) {
-    if (function >= std::size(kBlendFunctions)) return OwnedValue(icon);
+OwnedValue IconBlend(Value icon, Value operand, int32_t function, int16_t x, int16_t y) {
+    if (function < 0 || static_cast<size_t>(function) >= std::size(kBlendFunctions)) return OwnedValue(icon);
     return IconOperation(icon, operand, kBlendFunctions[function], x, y, true);
 }
 

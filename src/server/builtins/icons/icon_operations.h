@@ -28,8 +28,8 @@ enum class IconMode : uint8_t {
 /// icon object. With `inPlace`, an icon object may be changed rather than copied.
 OwnedValue IconOperation(Value icon, Value operand, IconMode mode, int16_t x = 1, int16_t y = 1, bool inPlace = false);
 
-/// `Blend`. An unknown `function` does nothing.
-OwnedValue IconBlend(Value icon, Value operand, uint8_t function, int16_t x, int16_t y);
+/// `Blend`. An unknown `function`, negative ones among them, does nothing.
+OwnedValue IconBlend(Value icon, Value operand, int32_t function, int16_t x, int16_t y);
 
 OwnedValue IconSetIntensity(Value icon, float r, float g, float b);
 OwnedValue IconSwapColor(Value icon, Value oldColor, Value newColor);

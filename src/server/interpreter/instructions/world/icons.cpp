@@ -37,11 +37,11 @@ void TurnOrFlip(Operation& op) {
 }
 
 void Blend(Operation& op) {
-    op.Return(IconBlend(HeldIcon(op), op[0], FloatToU8Clamped(op.Number(1)), 1, 1));
+    op.Return(IconBlend(HeldIcon(op), op[0], FloatToInt32Clamped(op.Number(1)), 1, 1));
 }
 
 void BlendAt(Operation& op) {
-    op.Return(IconBlend(HeldIcon(op), op[0], FloatToU8Clamped(op.Number(1)), FloatToInt16Clamped(op.Number(2)),
+    op.Return(IconBlend(HeldIcon(op), op[0], FloatToInt32Clamped(op.Number(1)), FloatToInt16Clamped(op.Number(2)),
                         FloatToInt16Clamped(op.Number(3))));
 }
 
