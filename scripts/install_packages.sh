@@ -6,7 +6,7 @@ build=(
     g++ cmake ninja-build ccache mold python3
     libsqlite3-dev zlib1g-dev libminizip-dev libxxhash-dev libdivide-dev
     libpng-dev libjpeg-dev libgif-dev
-    libsdl2-dev
+    libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
 )
 # Outside programs that the tests talk to or compare with.

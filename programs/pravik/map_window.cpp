@@ -1,6 +1,7 @@
 #include "map_window.h"
 
 #include <SDL.h>
+#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +14,7 @@
 
 #include "icons/formats/png_file.h"
 #include "net/protocol/wire_values.h"
+#include "plain_text.h"
 
 namespace pravik {
 
@@ -47,6 +49,21 @@ SDL_Point AnchoredAt(const MapIcon& entry, int x, int y, int viewWidth, int view
     return {x, y};
 }
 
+/// The font of map text: the one that the settings name, or the system's plain sans.
+constexpr const char* kFontSetting = "PRAVIK_FONT";
+constexpr const char* kSystemFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int kFontSize = 11;
+/// So many map texts keep their pictures; past that they are all made again.
+constexpr size_t kMostTextPictures = 256;
+/// Map text without a size of its own is drawn in a box of one tile.
+constexpr int kDefaultTextBox = 32;
+
+TTF_Font* OpenFont() {
+    if (TTF_Init() != 0) return nullptr;
+    const char* chosen = std::getenv(kFontSetting);
+    return TTF_OpenFont(chosen && *chosen ? chosen : kSystemFont, kFontSize);
+}
+
 /// The largest whole number by which the maps fit in this share of the screen, and at least 1.
 int ScaleToFit(int width, int height) {
     constexpr double kScreenShare = 0.6;
@@ -66,6 +83,7 @@ std::unique_ptr<MapWindow> MapWindow::Open(ZalkClient& client, const IconStore& 
     shown->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 480, 480, 0);
     if (shown->window) shown->renderer = SDL_CreateRenderer(shown->window, -1, SDL_RENDERER_SOFTWARE);
     if (!shown->renderer) return nullptr;
+    shown->font = OpenFont();
     // The client fetches and loads the world's icons only for a front end that says it shows them.
     client.TurnSupportedGlitzOn(static_cast<uint8_t>(EffectFlag::kGraphics));
     return shown;
@@ -73,6 +91,9 @@ std::unique_ptr<MapWindow> MapWindow::Open(ZalkClient& client, const IconStore& 
 
 MapWindow::~MapWindow() {
     for (const auto& [handle, texture] : textures) SDL_DestroyTexture(texture);
+    for (const auto& [text, texture] : textTextures) SDL_DestroyTexture(texture);
+    if (font) TTF_CloseFont(font);
+    if (TTF_WasInit()) TTF_Quit();
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -179,6 +200,7 @@ void MapWindow::DrawEntries(const MapIconList& list, uint32_t first, uint32_t en
             DrawEntries(list, entry.first_child, entry.first_over_child, at.x + entry.x, at.y + entry.y, view);
         }
         DrawEntry(entry, at.x, at.y);
+        DrawMapText(entry, at.x, at.y);
         if (entry.child_end != 0) {
             DrawEntries(list, entry.first_over_child, entry.child_end, at.x + entry.x, at.y + entry.y, view);
         }
@@ -200,6 +222,42 @@ void MapWindow::DrawEntry(const MapIcon& entry, int x, int y) {
     SDL_SetTextureColorMod(texture, color & 0xFF, color >> 8 & 0xFF, color >> 16 & 0xFF);
     SDL_SetTextureAlphaMod(texture, color >> 24 & 0xFF);
     SDL_RenderCopy(renderer, texture, nullptr, &target);
+}
+
+/// Map text stands in its box, which the list places from the entry's top left corner, down the image as `y` goes;
+/// a text centred by its markup is centred in the box.
+void MapWindow::DrawMapText(const MapIcon& entry, int x, int y) {
+    if (!font || entry.maptext.View().empty() || entry.Has(client::kUnlit)) return;
+    const std::string_view markup = entry.maptext.View();
+    const std::string text = PlainText(markup);
+    if (text.find_first_not_of(" \n") == std::string::npos) return;
+    const int boxWidth = entry.maptext_width ? entry.maptext_width : kDefaultTextBox;
+    const int boxHeight = entry.maptext_height ? entry.maptext_height : kDefaultTextBox;
+    SDL_Texture* texture = TextTexture(text, boxWidth);
+    if (!texture) return;
+    int textWidth = 0, textHeight = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &textWidth, &textHeight);
+    const bool centred = markup.find("center") != std::string_view::npos;
+    const int left = x + entry.x + entry.maptext_x + (centred ? (boxWidth - textWidth) / 2 : 0);
+    const int top = y + entry.y + entry.maptext_y;
+    const SDL_Rect target{left, top, textWidth, std::min(textHeight, boxHeight)};
+    const SDL_Rect source{0, 0, textWidth, target.h};
+    SDL_RenderCopy(renderer, texture, &source, &target);
+}
+
+SDL_Texture* MapWindow::TextTexture(const std::string& text, int wrapWidth) {
+    const std::string key = std::to_string(wrapWidth) + ":" + text;
+    if (const auto known = textTextures.find(key); known != textTextures.end()) return known->second;
+    if (textTextures.size() >= kMostTextPictures) {
+        for (const auto& [old, texture] : textTextures) SDL_DestroyTexture(texture);
+        textTextures.clear();
+    }
+    constexpr SDL_Color kWhite{255, 255, 255, 255};
+    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), kWhite, static_cast<uint32_t>(wrapWidth));
+    SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
+    if (surface) SDL_FreeSurface(surface);
+    textTextures.emplace(key, texture);
+    return texture;
 }
 
 SDL_Texture* MapWindow::Texture(uint32_t handle) {

@@ -13,6 +13,7 @@
 #include "icon_store.h"
 
 struct SDL_Renderer;
+typedef struct _TTF_Font TTF_Font;
 struct SDL_Texture;
 struct SDL_Window;
 
@@ -52,6 +53,9 @@ private:
     void DrawEntries(const orvak::client::MapIconList& list, uint32_t first, uint32_t end, int x, int y,
                      const Placed& view);
     void DrawEntry(const orvak::client::MapIcon& entry, int x, int y);
+    void DrawMapText(const orvak::client::MapIcon& entry, int x, int y);
+    /// The picture of a map text, made once for each text while few are kept.
+    SDL_Texture* TextTexture(const std::string& text, int wrapWidth);
     SDL_Texture* Texture(uint32_t handle);
     void Click(int x, int y);
 
@@ -60,6 +64,9 @@ private:
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     std::unordered_map<uint32_t, SDL_Texture*> textures;
+    /// Null when no font could be opened: map text is then not drawn.
+    TTF_Font* font = nullptr;
+    std::unordered_map<std::string, SDL_Texture*> textTextures;
     /// The secondary map controls shown, in the order the client first told of them.
     std::vector<std::string> controls;
     int width = 0, height = 0;  ///< Of the maps, in their own pixels.
