@@ -173,7 +173,7 @@ void MapWindow::Draw() {
         view.list->Lock();
         const SDL_Rect clip{view.x, view.y, view.width, view.height};
         SDL_RenderSetClipRect(renderer, &clip);
-        DrawEntries(*view.list, 0, view.list->count, view.x, view.y, view);
+        DrawEntries(*view.list, 0, view.list->count, view.x, view.y, view, client::kNoColor);
         if (&view == &placed.front() && view.list->count == 0) shown = false;
         view.list->Unlock();
     }
@@ -191,23 +191,40 @@ void MapWindow::Draw() {
     SDL_RenderPresent(renderer);
 }
 
-void MapWindow::DrawEntries(const MapIconList& list, uint32_t first, uint32_t end, int x, int y, const Placed& view) {
+namespace {
+
+/// The product of two packed colours, channel by channel; no colour is white.
+uint32_t MultiplyColours(uint32_t a, uint32_t b) {
+    uint32_t product = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t channel = (a >> shift & 0xFF) * (b >> shift & 0xFF) / 255;
+        product |= channel << shift;
+    }
+    return product;
+}
+
+}  // namespace
+
+void MapWindow::DrawEntries(const MapIconList& list, uint32_t first, uint32_t end, int x, int y, const Placed& view,
+                            uint32_t tint) {
     for (uint32_t i = first; i < end && i < list.total_count; ++i) {
         const MapIcon& entry = list.icons[i];
         const SDL_Point at = AnchoredAt(entry, x, y, view.width, view.height);
-        // A group's children are placed relative to it: those before its first over child go beneath it.
+        // A group's children are placed relative to it, and drawn in its colour: those before its first over child
+        // go beneath it.
+        const uint32_t inner = MultiplyColours(tint, entry.color);
         if (entry.child_end != 0) {
-            DrawEntries(list, entry.first_child, entry.first_over_child, at.x + entry.x, at.y + entry.y, view);
+            DrawEntries(list, entry.first_child, entry.first_over_child, at.x + entry.x, at.y + entry.y, view, inner);
         }
-        DrawEntry(entry, at.x, at.y);
+        DrawEntry(entry, at.x, at.y, tint);
         DrawMapText(entry, at.x, at.y);
         if (entry.child_end != 0) {
-            DrawEntries(list, entry.first_over_child, entry.child_end, at.x + entry.x, at.y + entry.y, view);
+            DrawEntries(list, entry.first_over_child, entry.child_end, at.x + entry.x, at.y + entry.y, view, inner);
         }
     }
 }
 
-void MapWindow::DrawEntry(const MapIcon& entry, int x, int y) {
+void MapWindow::DrawEntry(const MapIcon& entry, int x, int y, uint32_t tint) {
     const SDL_Rect target{x + entry.x, y + entry.y, entry.width, entry.height};
     // A tile that the player does not see is drawn dark.
     if (entry.Has(client::kUnlit)) {
@@ -218,7 +235,7 @@ void MapWindow::DrawEntry(const MapIcon& entry, int x, int y) {
     if (entry.icon == client::kNoIcon || entry.IsPlaneMaster()) return;
     SDL_Texture* texture = Texture(entry.icon);
     if (!texture) return;
-    const uint32_t color = entry.color;
+    const uint32_t color = MultiplyColours(tint, entry.color);
     SDL_SetTextureColorMod(texture, color & 0xFF, color >> 8 & 0xFF, color >> 16 & 0xFF);
     SDL_SetTextureAlphaMod(texture, color >> 24 & 0xFF);
     SDL_RenderCopy(renderer, texture, nullptr, &target);

@@ -27,6 +27,8 @@ PLAYER = (220, 30, 30, 255)
 HUD = (240, 200, 20, 255)
 GEM = (200, 40, 200, 255)
 BAG = (120, 80, 40, 255)
+GLASS = (255, 255, 255, 255)
+LAMP = (0, 0, 255, 255)
 TILE = 32
 
 WORLD = """#include "map.qxm"
@@ -45,10 +47,21 @@ WORLD = """#include "map.qxm"
 /obj/bag
 \ticon = 'bag.png'
 \tscreen_loc = "inventory:1,1"
+/obj/lamp
+\tappearance_flags = KEEP_TOGETHER
+\tcolor = "#0000ff"
+\tNew()
+\t\t..()
+\t\toverlays += 'glass.png'
+/obj/shine
+\ticon = 'glass.png'
+\trender_target = "*glow"
 /world
 \tview = 3
 /mob/Login()
 \tloc = locate(4, 6, 1)
+\tnew /obj/lamp(locate(6, 8, 1))
+\tnew /obj/shine(locate(8, 4, 1))
 \tclient.screen += new /obj/hud
 \tclient.screen += new /obj/gem
 \tclient.screen += new /obj/bag
@@ -119,6 +132,7 @@ def world_files(folder):
     write_png(Path(folder, "hud.png"), HUD)
     write_png(Path(folder, "gem.png"), GEM)
     write_png(Path(folder, "bag.png"), BAG)
+    write_png(Path(folder, "glass.png"), GLASS)
 
 
 class Keyboard:
@@ -238,13 +252,15 @@ def anchored(entry, size):
 def check_frame(frame, dump):
     """Each tile's middle pixel has the colour of the last entry drawn over it, as the dump names them; the secondary
     map control of one tile stands right of the map, at its top."""
-    colours = {"turf": FLOOR, "mark": MARK, "hud": HUD, "gem": GEM}
+    # The lamp has no icon and keeps its overlay of white glass together with it, in its colour; the shine is a
+    # target that nothing shows, and so draws nothing where it stands.
+    colours = {"turf": FLOOR, "mark": MARK, "hud": HUD, "gem": GEM, "lamp": LAMP, "shine": FLOOR}
     width, height, rows = read_png(frame)
     size = dump["pixels"]
     assert (width, height) == (size["width"] + TILE, size["height"]), (width, height, size)
     wanted = {}
     for entry in dump["icons"]:
-        if "icon" not in entry:
+        if "icon" not in entry and not entry.get("is_group"):
             continue  # an object without an icon of its own, such as the area, draws nothing
         colour = PLAYER if (entry.get("id") or "").startswith("[0x3") else colours[entry["name"]]
         x, y = anchored(entry, size)
@@ -265,6 +281,9 @@ def check_frame(frame, dump):
     gems = [entry for entry in dump["icons"] if entry.get("name") == "gem"]
     assert len(gems) == 1 and gems[0].get("screen_edge") == "both", gems
     assert wanted[tiles - 1, 0] == GEM, wanted
+    lamps = [entry for entry in dump["icons"] if entry.get("name") == "lamp"]
+    assert lamps and all("icon" not in lamp and len(lamp["over"]) == 1 for lamp in lamps), lamps
+    assert LAMP in wanted.values() and [entry for entry in dump["icons"] if entry.get("name") == "shine"], wanted
     # The bag fills the map control named in its screen_loc, which is not the main map.
     assert not [entry for entry in dump["icons"] if entry.get("name") == "bag"], dump["icons"]
     bag = rows[TILE // 2][size["width"] + TILE // 2]
