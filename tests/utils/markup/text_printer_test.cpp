@@ -135,7 +135,9 @@ TEST(TextPrinter, SurvivesAnyJumble) {
     for (int round = 0; round < 3000; ++round) {
         std::string text;
         for (int piece = 0; piece < 30; ++piece) text += kPieces[random() % std::size(kPieces)];
-        printer.Print(text);
+        // Nothing of one text is left over for the next.
+        const std::string once = printer.Print(text);
+        ASSERT_EQ(printer.Print(text), once) << text;
         printer.SetDefaultStyleSheet("b{" + text);
     }
 }

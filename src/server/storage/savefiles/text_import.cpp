@@ -51,6 +51,8 @@ private:
         if (!node || !ParseData(*node)) return false;
 
         if (token.Is(kLeftBrace)) {
+            // No deeper than an export can write it back.
+            if (blocks.size() >= kMaxTextDepth) return parser.Expected("no more than 4096 levels of directories");
             blocks.push_back(node->shared_from_this());
             parser.NextInLine();
             return true;
