@@ -122,6 +122,9 @@ def play_example(programs, home):
             ada.read("#.@/..+")
             ada.type("i")
             ada.read("Health 10. You carry nothing.")
+            # "get" alone takes the one item in reach.
+            ada.type("get")
+            ada.read("Ada picks up the sword.")
             ada.type("quit")
             ada.read("Leave the cellars?")
             ada.type("Yes")
