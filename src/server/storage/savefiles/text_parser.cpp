@@ -22,7 +22,8 @@ namespace {
 
 using enum TokenKind;
 
-/// A longer file's CRC is not compared.
+/// A longer file's CRC is not compared with the one given. Either way the file is kept under the CRC of what it
+/// holds, so that the cache never names a file by a CRC that is not its own.
 constexpr uint32_t kLongestCheckedFile = 16 << 20;
 constexpr uint32_t kNoCrc = UINT32_MAX;
 
@@ -55,7 +56,12 @@ ResourceId ImportFile(const QueryParams& params, std::string_view body) {
     }
     const std::string_view name = params.GetParam("name");
     const ResourceId stored = StoreResource(name, GetRscTypeByExt(params.GetParam("ext", name)), AsBytes(*contents));
-    if (stored == kNoId) InternalBugPrinter("CacheAppendData() failed in base64 parser (%u read)\n", length);
+    if (stored == kNoId && length > kLongestCheckedFile) {
+        InternalBugPrinter("CacheAppendData() failed in base64 parser (%lu/%lu read)\n",
+                           static_cast<unsigned long>(contents->size()), static_cast<unsigned long>(length));
+    } else if (stored == kNoId) {
+        InternalBugPrinter("CacheAppendData() failed in base64 parser (%u read)\n", length);
+    }
     return stored;
 }
 

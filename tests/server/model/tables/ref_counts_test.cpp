@@ -43,8 +43,10 @@ TEST_F(RefCounts, FaultsAreReported) {
     ValueIncRef({ValueTag::kObjContents, 5});
     ValueDecRef({ValueTag::kPointer, 5});
     ValueDecRef({ValueTag::kList, kTempList});
+    ValueIncRef({ValueTag::kSavefile, 9});
     EXPECT_EQ(reports,
-              "BUG: Bad ref (1e:7) in DecRefCount\nBUG: Bad ref (2:5) in IncRefCount\nBUG: Temp list dropped!\n");
+              "BUG: Bad ref (1e:7) in DecRefCount\nBUG: Bad ref (2:5) in IncRefCount\nBUG: Temp list dropped!\n"
+              "BUG: Bad savefile in IncRefCount(9)\n");
     EXPECT_NE(GetListRecord(kTempList), nullptr);
 }
 

@@ -66,6 +66,11 @@ void ReportMissingRecord(Value value, const char* operation) {
         return;
     }
     const ValueTag kind = ValueBaseKind(value.tag);
+    if (kind == kSavefile) {
+        if (world.isLoaded)
+            InternalBugPrinter("Bad savefile in %s(%lu)\n", operation, static_cast<unsigned long>(value.datum));
+        return;
+    }
     const bool isSilent = kind == kPointer || kind == kInternalObject || kind == kRefRecord || value.datum == kNoId;
     if (!isSilent) ReportBadRef({kind, value.datum}, operation);
 }
