@@ -135,8 +135,8 @@ TEST(PagerProxy, AProgramThatConnectsLearnsThePasswordOnlyInItsTravelingForm) {
 
 TEST(PagerProxy, TheHubsNoticeAboutAProgramsExchangeGoesToThatProgram) {
     test::FreshUser user;
-    for (const auto [program, hubType] : {std::pair(ProxyMsg::kHubInfoExchange, HubMsg::kHubInfoExchange),
-                                          std::pair(ProxyMsg::kMedalAction, HubMsg::kMedalAction)}) {
+    for (const auto& [program, hubType] : {std::pair(ProxyMsg::kHubInfoExchange, HubMsg::kHubInfoExchange),
+                                           std::pair(ProxyMsg::kMedalAction, HubMsg::kMedalAction)}) {
         test::StandInHub hub;
         hub.PointSettingsHere();
         hub.AddAccount(test::MakeAccount("Ada", "lovelace", 5));
