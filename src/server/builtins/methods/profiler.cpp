@@ -1,5 +1,7 @@
 #include "server/builtins/methods/profiler.h"
 
+#include <algorithm>
+
 #include <chrono>
 
 #include "server/builtins/receivers.h"
@@ -32,6 +34,11 @@ public:
     }
 
     OwnedValue Take() { return std::move(list); }
+
+    /// Room for rows that turned out to have nothing to show: null in each element.
+    void AddEmptyRows(size_t rows, size_t width) {
+        for (size_t item = 0; item < rows * width; ++item) Add(kNullValue);
+    }
 
 private:
     void Add(Value item) {
@@ -71,9 +78,15 @@ OwnedValue SendMapsProfileOutput(ProfileCommands commands, bool asJson) {
 
     FlatTable table{"name", "value", "calls"};
     std::string objects;
+    // The list is as long as the rows that had something before a clear.
+    const auto isShown = [](const SendMapsProfile::Row& row) { return row.calls != 0 && !row.name.empty(); };
+    if (commands.Has(ProfileCommand::kClear)) {
+        const auto counted = static_cast<size_t>(std::ranges::count_if(profile.rows, isShown));
+        for (SendMapsProfile::Row& row : profile.rows) row.value = row.calls = 0;
+        if (!asJson) table.AddEmptyRows(counted, 3);
+    }
     for (SendMapsProfile::Row& row : profile.rows) {
-        if (commands.Has(ProfileCommand::kClear)) row.value = row.calls = 0;
-        if (row.calls == 0 || row.name.empty()) continue;
+        if (!isShown(row)) continue;
         auto value = static_cast<double>(row.value);
         if (commands.Has(ProfileCommand::kAverage)) value /= row.calls;
         if (!row.isCount) value /= TimeLib::kTicksPerSecond;
