@@ -81,6 +81,22 @@ struct WorldInfo {
     }
 };
 
+/// The short form of `WorldInfo` that goes to every player when the world's name changes: the fields between the name
+/// and the hub hold fixed stand-ins, and nothing follows the visibility.
+struct WorldInfoChange {
+    static constexpr MessageType kType = MessageType::kWorldInfo;
+    std::string_view name;
+    std::string_view serverMark = WorldInfo::kServerMark;
+    std::string_view statusMark = WorldInfo::kServerMark;
+    uint32_t hubNumber = 0;
+    uint32_t version = 0;
+    uint32_t runId = 0;
+    bool hidden = false;
+    std::string_view hub;
+    uint8_t visibility = 0;
+    void Layout(auto& wire) { wire(name, serverMark, statusMark, hubNumber, version, runId, hidden, hub, visibility); }
+};
+
 struct IconSize {
     static constexpr MessageType kType = MessageType::kIconSize;
     uint16_t width = 0;

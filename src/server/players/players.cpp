@@ -9,6 +9,7 @@
 #include "server/players/logins/access_check.h"
 #include "server/players/logins/login.h"
 #include "server/players/logins/mob_binding.h"
+#include "server/players/logins/world_info.h"
 #include "server/players/map/animation_sending.h"
 #include "server/players/map/map_sending.h"
 #include "server/players/output/client_sending.h"
@@ -49,7 +50,10 @@ class PlayerViewers final : public Viewers {
     void RefreshViews() override { ForEachPlayer(ForgetClientView); }
     void AnnounceMapSize() override { ForEachPlayer(SendMapGeometry); }
     void TickLengthChanged() override { ForEachPlayer(SendTickLag); }
-    void WorldStatusChanged(bool) override { ScheduleHubListing(); }
+    void WorldStatusChanged(bool tellPlayers) override {
+        ScheduleHubListing();
+        if (tellPlayers) BroadcastWorldInfoChange();
+    }
     void RefreshCommandPanels() override { ForEachPlayer(SendClientSettings); }
 
     void ScreenObjectChanged(Value object) override {

@@ -5,6 +5,8 @@
 #include "server/model/hosting/hub_calls.h"
 #include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
+#include "server/players/clients/client_table.h"
+#include "server/players/output/client_sending.h"
 #include "utils/bytes/digests.h"
 #include "utils/library_version.h"
 #include "utils/settings/computer_id.h"
@@ -14,6 +16,12 @@ namespace {
 
 constexpr uint32_t kChannelSince = 305;
 constexpr std::string_view kDefaultChannel = "default";
+
+uint8_t ReportedVisibility() {
+    const WorldVisibilityEnum visibility =
+        ReachableListingPort() != 0 ? VisibilityOf(world.header.flags) : WorldVisibilityEnum::kInvisible;
+    return static_cast<uint8_t>(visibility);
+}
 
 }  // namespace
 
@@ -28,8 +36,7 @@ to_client::WorldInfo BuildWorldInfo() {
         .runId = hosting.nonce,
         .hidden = world.header.flags.Has({WorldFlag::kInvisible, WorldFlag::kPrivate}),
         .hub = StringText(world.settings.hub),
-        .visibility = static_cast<uint8_t>(ReachableListingPort() != 0 ? VisibilityOf(world.header.flags)
-                                                                       : WorldVisibilityEnum::kInvisible),
+        .visibility = ReportedVisibility(),
         .channel = WorldVersion() < kChannelSince ? kDefaultChannel : StringText(world.settings.channel),
         .programVersion = kOrvakVersion,
         .programBuild = kOrvakBuild,
@@ -37,6 +44,18 @@ to_client::WorldInfo BuildWorldInfo() {
         .computer = computer,
         .worldVersion = WorldVersion(),
     };
+}
+
+void BroadcastWorldInfoChange() {
+    const Message message = EncodeMessage(to_client::WorldInfoChange{.name = StringText(world.settings.name),
+                                                                     .runId = hosting.nonce,
+                                                                     .hub = StringText(world.settings.hub),
+                                                                     .visibility = ReportedVisibility()},
+                                          WorldWireFormat());
+    ForEachClient([&](ServerClient& client) {
+        const bool isServed = client.IsLoggedIn() || client.loginState == LoginState::kCgiRequest;
+        if (isServed && client.link) SendToClient(client, message);
+    });
 }
 
 }  // namespace orvak::server

@@ -237,6 +237,34 @@ TEST_F(LoginTest, AfterARebootTheOthersWaitForTheHost) {
     EXPECT_TRUE(RunLoopUntil([&] { return bob.Client().IsLoggedIn(); }));
 }
 
+TEST_F(LoginTest, ANewNameOfTheWorldReachesThosePlayingInShort) {
+    host.Start("/world/hub = \"Tester.Game\"\n/client/Command(line)\n\tworld.name = line\n");
+    StandInPlayer ann, bob, waiting;
+    ann.LogIn("Ann");
+    bob.LogIn("Bob");
+    waiting.Client().loginState = server::LoginState::kAwaitingKey;
+    const auto lastWorldInfo = [](const StandInPlayer& player) {
+        std::optional<Message> last;
+        for (const Message& message : player.messages) {
+            if (message.type == MessageType::kWorldInfo) last = message;
+        }
+        return last;
+    };
+    const size_t before = std::ranges::count(bob.messages, MessageType::kWorldInfo, &Message::type);
+    ann.Type("The Cellars");
+    ASSERT_EQ(std::ranges::count(bob.messages, MessageType::kWorldInfo, &Message::type), before + 1);
+    const Message sent = *lastWorldInfo(bob);
+    const std::optional<to_client::WorldInfoChange> change = DecodeMessage<to_client::WorldInfoChange>(sent.body);
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->name, "The Cellars");
+    EXPECT_EQ(change->statusMark, "SR");
+    EXPECT_EQ(change->hub, "Tester.Game");
+    EXPECT_FALSE(lastWorldInfo(waiting));
+
+    ann.Type("The Cellars");  // no change, no message
+    EXPECT_EQ(std::ranges::count(bob.messages, MessageType::kWorldInfo, &Message::type), before + 1);
+}
+
 TEST_F(LoginTest, AFloodWithinOneTickIsCutOff) {
     host.Start("/client/Command()\n\treturn\n");
     StandInPlayer ann;
