@@ -97,12 +97,17 @@ struct ProfileInfo {
 struct NetworkProfileInfo {
     std::string address;
     std::string key;
+    std::string connection;    ///< What kind of program it is, as the world's `client.connection` names it.
+    uint32_t computerId = 0;   ///< 0 when the program gave none.
+    uint32_t connections = 1;  ///< How many connections of this key from this address the record counts.
     uint32_t connectTime = 0;
     uint32_t disconnectTime = 0;  ///< 0 while connected.
     uint32_t bytesReceived = 0;
     uint32_t bytesReceivedInflated = 0;    ///< Compressed messages, once unpacked.
     uint32_t bytesReceivedCompressed = 0;  ///< The same as they arrived.
     uint32_t bytesSent = 0;
+    uint32_t bytesSentInflated = 0;    ///< Compressed messages, before they were packed.
+    uint32_t bytesSentCompressed = 0;  ///< The same as they went.
 };
 
 }  // namespace orvak

@@ -52,7 +52,9 @@ void PrintClientDiagnostics(const ServerClient& client) {
     ServerLogPrintf("      inactivity: %ds\n", static_cast<int32_t>(TicksToSeconds(idleTicks)));
     if (!client.address.empty()) ServerLogPrintf("      IP Address: %s\n", client.address.c_str());
     if (!client.link) return;
-    if (client.link->IsClosing()) ServerLogPrintf("      shutting down (1)\n");
+    if (const uint16_t code = client.link->ShutdownCode(); code != 0) {
+        ServerLogPrintf("      shutting down (%hu)\n", code);
+    }
     if (client.link->IsReading()) ServerLogPrintf("      read in progress\n");
     if (client.link->HasPendingOutput()) ServerLogPrintf("      write in progress\n");
 }

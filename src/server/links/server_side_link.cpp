@@ -311,7 +311,9 @@ NetworkProfileInfo ServerSideLink::Traffic() const {
     return {.bytesReceived = stats.read.wireBytes,
             .bytesReceivedInflated = stats.read.uncompressedBytes,
             .bytesReceivedCompressed = stats.read.compressedBytes,
-            .bytesSent = stats.written.wireBytes};
+            .bytesSent = stats.written.wireBytes,
+            .bytesSentInflated = stats.written.uncompressedBytes,
+            .bytesSentCompressed = stats.written.compressedBytes};
 }
 
 // Bans.

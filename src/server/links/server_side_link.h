@@ -42,6 +42,7 @@ public:
     bool IsIdentified() const override { return HasSeenMessage(); }
     bool IsLoopback() const override { return ClientSocket::IsLoopback(); }
     bool IsClosing() const override { return !IsOpen(); }
+    uint16_t ShutdownCode() const override { return static_cast<uint16_t>(State()); }
     bool IsReading() const override { return IsReaderBusy(); }
     bool HasPendingOutput() const override { return ClientSocket::HasPendingOutput(); }
     void Flush() override { FlushHeldOutput(); }

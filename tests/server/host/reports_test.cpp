@@ -72,6 +72,7 @@ TEST(Reports, DescribeConnections) {
     server.RequestNetworkProfile();
     ASSERT_EQ(server.connections.size(), 1u);
     EXPECT_EQ(server.connections[0].address, "127.0.0.2");
+    EXPECT_EQ(server.connections[0].connection, "telnet");
     EXPECT_EQ(server.connections[0].bytesReceived, 2u);
     EXPECT_GT(server.connections[0].bytesSent, 2u);
 }
@@ -94,6 +95,7 @@ TEST(Reports, TheVisitsOfAKeyFromOneAddressAddUp) {
     EXPECT_EQ(std::tie(first.key, first.address, first.bytesReceived),
               std::make_tuple("Telnet @127.000.000.002", "127.0.0.2", 4u));
     EXPECT_EQ(std::tie(second.key, second.address), std::make_tuple("Telnet @127.000.000.003", "127.0.0.3"));
+    EXPECT_EQ(std::tuple(first.connections, second.connections, now.connections), std::tuple(2u, 1u, 1u));
     EXPECT_NE(first.disconnectTime, 0u);
     EXPECT_EQ(now.disconnectTime, 0u);
 }

@@ -66,6 +66,8 @@ public:
     virtual bool IsLoopback() const { return false; }
 
     virtual bool IsClosing() const { return false; }
+    /// How far the link has gone in closing: 0 while it is open.
+    virtual uint16_t ShutdownCode() const { return 0; }
     /// Whether it has received part of a message.
     virtual bool IsReading() const { return false; }
     virtual bool HasPendingOutput() const { return false; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "platform/clocks.h"
 #include "server/model/appearances/appearance_pool.h"
@@ -10,6 +11,7 @@
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/hub_calls.h"
 #include "server/model/hosting/run_requests.h"
+#include "server/model/hosting/server_log.h"
 #include "server/model/objects/mob_links.h"
 #include "server/model/objects/variables.h"
 #include "server/model/script_calls.h"
@@ -92,6 +94,8 @@ NetworkProfileInfo DescribeConnection(const ServerClient& client) {
     NetworkProfileInfo info = client.link->Traffic();
     info.address = client.address;
     info.key = client.displayKey;
+    info.connection = ConnectionKindText(client);
+    info.computerId = client.computerId.value_or(0);
     info.connectTime = static_cast<uint32_t>(client.connectTime);
     return info;
 }
@@ -117,14 +121,28 @@ void TidyAfterLastClient() {
     if (Cache& cache = world.resources->DynamicCache(); cache.IsOpen()) cache.Purge(false);
 }
 
+/// The slot for a new client, or `kNoId` when the table is full or cannot grow.
+ClientId TakeFreeSlot() {
+    const auto index = static_cast<ClientId>(std::ranges::find(table.slots, nullptr) - table.slots.begin());
+    if (index == kNoId) return kNoId;
+    try {
+        if (index == table.slots.size()) table.slots.emplace_back();
+        table.slots[index] = std::make_shared<ServerClient>();
+    } catch (const std::bad_alloc&) {
+        return kNoId;
+    }
+    return index;
+}
+
 }  // namespace
 
 ClientId AddServerClient(ClientLink& link) {
-    const auto index = static_cast<ClientId>(std::ranges::find(table.slots, nullptr) - table.slots.begin());
-    if (index == kNoId) return kNoId;
-    if (index == table.slots.size()) table.slots.emplace_back();
-
-    ServerClient& client = *(table.slots[index] = std::make_shared<ServerClient>());
+    const ClientId index = TakeFreeSlot();
+    if (index == kNoId) {
+        ServerLogPrintf("Server out of memory\n");
+        return kNoId;
+    }
+    ServerClient& client = *table.slots[index];
     client.index = index;
     client.link = &link;
     client.connectTime = WallSeconds();

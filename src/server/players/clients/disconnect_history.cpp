@@ -7,12 +7,16 @@ namespace {
 
 /// Made afresh: a text that is emptied keeps its block.
 NetworkProfileInfo CountsOf(const NetworkProfileInfo& info) {
-    return {.connectTime = info.connectTime,
+    return {.computerId = info.computerId,
+            .connections = info.connections,
+            .connectTime = info.connectTime,
             .disconnectTime = info.disconnectTime,
             .bytesReceived = info.bytesReceived,
             .bytesReceivedInflated = info.bytesReceivedInflated,
             .bytesReceivedCompressed = info.bytesReceivedCompressed,
-            .bytesSent = info.bytesSent};
+            .bytesSent = info.bytesSent,
+            .bytesSentInflated = info.bytesSentInflated,
+            .bytesSentCompressed = info.bytesSentCompressed};
 }
 
 }  // namespace
@@ -22,13 +26,14 @@ void DisconnectHistory::Record(const NetworkProfileInfo& visit) {
         return TextOf(entry.key) == visit.key && TextOf(entry.address) == visit.address;
     });
     if (earlier == entries.end()) {
-        entries.push_back({Keep(visit.key), Keep(visit.address), CountsOf(visit)});
+        entries.push_back({Keep(visit.key), Keep(visit.address), Keep(visit.connection), CountsOf(visit)});
         return;
     }
 
     using Info = NetworkProfileInfo;
     for (const auto count :
-         {&Info::bytesReceived, &Info::bytesReceivedInflated, &Info::bytesReceivedCompressed, &Info::bytesSent}) {
+         {&Info::connections, &Info::bytesReceived, &Info::bytesReceivedInflated, &Info::bytesReceivedCompressed,
+          &Info::bytesSent, &Info::bytesSentInflated, &Info::bytesSentCompressed}) {
         earlier->counts.*count += visit.*count;
     }
     earlier->counts.disconnectTime = visit.disconnectTime;
@@ -39,6 +44,7 @@ void DisconnectHistory::AppendTo(std::vector<NetworkProfileInfo>& connections) c
         NetworkProfileInfo& info = connections.emplace_back(entry.counts);
         info.key = TextOf(entry.key);
         info.address = TextOf(entry.address);
+        info.connection = TextOf(entry.connection);
     }
 }
 

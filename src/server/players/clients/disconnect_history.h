@@ -30,6 +30,7 @@ private:
     struct Entry {
         TextSpan key;
         TextSpan address;
+        TextSpan connection;
         NetworkProfileInfo counts;  ///< Without its texts.
     };
 
