@@ -180,4 +180,12 @@ public:
     virtual bool ClientMedalAction(const HubExchange& /*request*/) { return false; }
 };
 
+/// Whether the Steam library can be loaded, as `SteamAvailableCheck` found it (0 before it has looked), and whether the
+/// library has been started in this process. The library sets them; a front end only reads them.
+extern uint8_t steam_available;
+extern uint8_t steam_enabled;
+
+/// Looks once for the Steam library and gives whether it can be loaded, which `steam_available` then holds too.
+bool SteamAvailableCheck();
+
 }  // namespace orvak

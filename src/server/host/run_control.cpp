@@ -167,8 +167,7 @@ void StartServer(const ServerLaunch& launch) {
     HostReportPort();
     HostServerStatus(ServerStatus::kRunning);
     if (hosting.shutDown) return;
-    if (hosting.cgi) return RunCgiRequest(stdin);
-    ServerWorldConnectionTest(false);
+    if (hosting.cgi) RunCgiRequest(stdin);
 }
 
 void UnloadWorld() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "api/zalk_server.h"
 #include "server/builtins/icons/icon_store.h"
 #include "server/builtins/methods/steam_reads.h"
 #include "server/model/tables/lists.h"
@@ -14,6 +15,9 @@
 
 namespace orvak {
 
+uint8_t steam_available = 0;
+uint8_t steam_enabled = 0;
+
 SteamLibraryState& SteamLibrary() {
     static SteamLibraryState state;
     return state;
@@ -23,6 +27,7 @@ void SteamLibraryState::Check() {
     if (std::exchange(checked, true)) return;
     available = platform::SteamLibraryAvailable();
     if (!available) started = false;
+    Publish();
 }
 
 bool SteamLibraryState::Start() {
@@ -30,12 +35,24 @@ bool SteamLibraryState::Start() {
     Check();
     if (!available || !platform::SteamLibraryInit()) return false;
     started = true;
+    Publish();
     return true;
 }
 
 void SteamLibraryState::Forget() {
     platform::ForgetSteamLibrary();
     checked = available = started = false;
+    Publish();
+}
+
+void SteamLibraryState::Publish() const {
+    steam_available = available;
+    steam_enabled = started;
+}
+
+bool SteamAvailableCheck() {
+    SteamLibrary().Check();
+    return SteamLibrary().IsAvailable();
 }
 
 }  // namespace orvak

@@ -32,6 +32,9 @@ public:
     void Forget();
 
 private:
+    /// Into the flags that front ends read.
+    void Publish() const;
+
     bool checked = false;
     bool available = false;
     bool started = false;

@@ -77,7 +77,9 @@ ZalkServer::~ZalkServer() {
 
 void ZalkServer::InitServer(const ServerLaunch& launch) {
     StartServer(launch);
-    if (!hosting.shutDown) ServerStarted_SIO();
+    if (hosting.shutDown) return;
+    ServerStarted_SIO();
+    ServerWorldConnectionTest(false);
 }
 
 void ZalkServer::CloseServer() {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "api/zalk_server.h"
 #include "server/builtins/icons/icon_store.h"
 #include "server/host/steam_data.h"
 #include "server/model/tables/lists.h"
@@ -51,6 +52,9 @@ TEST_F(Steam, WithoutTheLibraryEveryReadIsNull) {
     EXPECT_EQ(Read("achievements", &ticks).Get(), kNullValue);
     EXPECT_EQ(ticks, 0);
     EXPECT_FALSE(ServerSteam().GetAuthTicket(false));
+    // The library is there, but will not start.
+    EXPECT_TRUE(SteamAvailableCheck());
+    EXPECT_EQ(std::tuple(steam_available, steam_enabled), std::tuple(1, 0));
 }
 
 TEST_F(Steam, AchievementsWaitForTheStatisticsAndEveryIcon) {
@@ -62,6 +66,7 @@ TEST_F(Steam, AchievementsWaitForTheStatisticsAndEveryIcon) {
     int ticks = 0;
     const OwnedValue all = Read("achievements", &ticks);
     EXPECT_EQ(ticks, 2);  // One for the statistics, one for the late icon.
+    EXPECT_EQ(std::tuple(steam_available, steam_enabled), std::tuple(1, 1));
     ASSERT_NE(GetList(all.Get()), nullptr);
     EXPECT_EQ(GetList(all.Get())->length, 3u);
 

@@ -104,6 +104,8 @@ public:
         const std::optional<to_client::MasterPortAnswer> answer =
             DecodeMessage<to_client::MasterPortAnswer>(message.Body());
         if (message.type != MessageType::kProbe || !answer) return;
+        // Later reports go to the parent's own port, where it has one.
+        if (answer->port != 0) hosting.masterPort = std::to_string(answer->port);
         // A parent without a port sends its topics without one.
         const std::string_view host =
             std::string_view(hosting.masterAddress).substr(0, hosting.masterAddress.find(':'));
@@ -153,7 +155,8 @@ void ReportToParentWorld() {
 }
 
 void ReportSlaveAddress(uint32_t slavePort, uint32_t slaveKey) {
-    StartupReturn(StrFormat("%s:%u", ThisMachine().c_str(), slavePort), slaveKey);
+    // Without an address of this machine's own, the child's is its port alone.
+    StartupReturn(StrFormat("%s:%u", SocketLib::Instance().ReturnMyIPAddress().c_str(), slavePort), slaveKey);
 }
 
 bool IsLocalAddress(const std::string& address) {

@@ -64,7 +64,7 @@ void SendHostMessage(std::optional<std::string_view> recipients, std::string_vie
     const std::string text = StrCat("Message from host:\n", message, "\n\n");
     ForEachClient([&](ServerClient& client) {
         const bool isRecipient = !recipients || std::ranges::count(ckeys, StringText(client.Ckey())) > 0;
-        if (!isRecipient || client.loginState == LoginState::kConnected) return;
+        if (!isRecipient) return;
         // A terminal has no place for a session's texts but its output.
         client.kindBits.Has(ConnectionKind::kTelnet) ? SendToClient(client, to_client::Text{text})
                                                      : SendToClient(client, to_client::SessionText{text});
