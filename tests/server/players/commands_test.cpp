@@ -120,6 +120,28 @@ TEST_F(CommandsTest, AVerbNeedsASourceThatHasItAndIsWithinReach) {
     EXPECT_EQ(Run("/mob/verb/say", EncodeObjectCode(bob.Client().mob.Get()), {Text("hi"), Number(1)}), "");
 }
 
+TEST(OwnMob, AnInvisiblePlayerNamesItselfOnlyWhileItSeesItself) {
+    TestServer host;
+    host.Start(R"(
+/mob/invisibility = 101
+/mob/verb/poke(mob/target as mob)
+	usr << "poked [target]"
+/client/Command(line)
+	mob.sight = text2num(line)
+)");
+    StandInPlayer ann;
+    ann.LogIn("Ann");
+    const auto poke = [&] {
+        ann.Say(to_server::Command{.verb = TypePathToValue(FindStringId("/mob/verb/poke")).datum,
+                                   .source = EncodeObjectCode(ann.Client().mob.Get()),
+                                   .arguments = {{.object = EncodeObjectCode(ann.Client().mob.Get())}}});
+        return ann.TakeText();
+    };
+    EXPECT_EQ(poke(), "");
+    ann.Type("32");  // SEE_SELF
+    EXPECT_EQ(poke(), "poked Ann\n");
+}
+
 TEST_F(CommandsTest, ArgumentsMustBeWhatTheVerbDeclares) {
     const StringId secret = FindStringId("smitten");
     const Value appleType = TypePathToValue(FindStringId("/obj/apple"));

@@ -163,7 +163,10 @@ void ExpireHeldValues(ServerClient& client) {
 bool IsHiddenFrom(const Mob* viewer, Value atom) {
     const PooledAppearance* look = IsAtomTag(atom.tag) ? GetValueAppearance(atom) : nullptr;
     if (!look || look->invisibility <= kHighestNameableInvisibility) return false;
-    return !viewer || (look->invisibility > viewer->seeInvisible && atom != viewer->self);
+    if (!viewer) return true;
+    // A player sees its own mob, however invisible, only while its sight says so.
+    const bool seesSelf = atom == viewer->self && viewer->sight.Has(SightFlag::kSeeSelf);
+    return look->invisibility > viewer->seeInvisible && !seesSelf;
 }
 
 bool CanUseVerbSource(const ServerClient& client, Value source, const ProcRecord& verb) {
