@@ -12,6 +12,8 @@
 #include "server/model/map/change_marks.h"
 #include "server/model/objects/vis_contents.h"
 #include "server/model/tables/lists.h"
+#include "server/model/tables/values/strings.h"
+#include "server/storage/savefiles/savefile_entries.h"
 
 namespace orvak::server {
 namespace {
@@ -146,6 +148,18 @@ uint32_t FindAmong(std::span<const Value> items, Value wanted, uint32_t start, u
     return 0;
 }
 
+/// A directory's End is the last place that is looked at, and no bound is out of it.
+uint32_t FindDirectoryEntry(uint32_t savefile, Value item, uint32_t start, uint32_t end) {
+    if (!item.IsString()) return 0;
+    const std::vector<std::string> names = SavefileEntryNames(savefile);
+    const std::string_view wanted = StringText(item.datum);
+    const size_t last = end == 0 ? names.size() : std::min<size_t>(end, names.size());
+    for (size_t position = std::max(start, 1u); position <= last; ++position) {
+        if (names[position - 1] == wanted) return static_cast<uint32_t>(position);
+    }
+    return 0;
+}
+
 uint32_t RemoveEveryCopy(Value list, Value item) {
     using enum ListFamily;
     const ListFamily family = FamilyOf(list);
@@ -186,6 +200,7 @@ uint32_t ListFind(Value list, Value item, uint32_t start, uint32_t end) {
         RuntimeError("operation not supported by this list");
         return 0;
     }
+    if (FamilyOf(list) == ListFamily::kDirectory) return FindDirectoryEntry(list.datum, item, start, end);
     // A list that is walked has no end to count a negative Start from.
     if (start > static_cast<uint32_t>(INT32_MAX)) {
         RuntimeError(kIndexOutOfBounds);
