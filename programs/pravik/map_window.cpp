@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
 #include <vector>
+
+#include "api/client_profile.h"
+#include "utils/containers/flags.h"
 
 #include "icons/formats/png_file.h"
 #include "net/protocol/wire_values.h"
@@ -163,7 +167,32 @@ std::vector<MapWindow::Placed> MapWindow::Layout() {
     return placed;
 }
 
+namespace {
+
+/// While the client profiles itself, it counts each drawing of the window as its phase "Render", in tenths of a
+/// microsecond as its other phases are.
+class RenderTimer {
+public:
+    explicit RenderTimer(orvak::ZalkClient& client) : client(client), started(std::chrono::steady_clock::now()) {}
+    ~RenderTimer() {
+        if (!client.ClientProfilingEnabled()) return;
+        const std::chrono::duration<uint64_t, std::ratio<1, 10'000'000>> took =
+            std::chrono::duration_cast<std::chrono::duration<uint64_t, std::ratio<1, 10'000'000>>>(
+                std::chrono::steady_clock::now() - started);
+        client.AddToClientProfile(orvak::ToUnderlying(orvak::ClientProfileCategory::kRender), took.count());
+    }
+    RenderTimer(const RenderTimer&) = delete;
+    RenderTimer& operator=(const RenderTimer&) = delete;
+
+private:
+    orvak::ZalkClient& client;
+    std::chrono::steady_clock::time_point started;
+};
+
+}  // namespace
+
 void MapWindow::Draw() {
+    const RenderTimer timed(client);
     const std::vector<Placed> placed = Layout();
     if (placed.empty()) return;
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);

@@ -50,6 +50,9 @@ ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner
         }
     };
     display.findParticles = [this](Cid object) { return particles.Use(object, world.time); };
+    display.profiler = [this](ClientProfileCategory category, uint64_t ticks) {
+        if (profiling) AddToProfile(ToUnderlying(category), ticks);
+    };
     // A movable's particle set is its own, and goes when the movable does.
     world.movableDeleted = [this](MovableKind kind, uint32_t index) {
         const Cid owner = kind == MovableKind::kMob ? MakeMobCid(index) : MakeObjCid(index);
@@ -102,8 +105,10 @@ bool ZalkClientCore::StepParticles() {
     if (profiling) particles.profiler = [this](unsigned category, uint64_t time) { AddToProfile(category, time); };
     MapIconList& shown = display.Working();
     ZalkLocker lock(shown.mutex);
+    const uint64_t waitStarted = TimeLib::Ticks();
     const bool stepped =
         particles.StepAll(world.time, static_cast<float>(tick.clientTickLagMilliseconds) / 100.0f, findFrame);
+    if (profiling) AddToProfile(ToUnderlying(ClientProfileCategory::kWaitForParticles), TimeLib::Ticks() - waitStarted);
     // What the particles may be drawn with stays loaded while they live.
     for (const uint32_t resource : particles.AllIconResources()) resources.MarkIconUsed(resource);
     return stepped;

@@ -8,6 +8,7 @@
 #include "client/display/list/map_icons_json.h"
 #include "client/display/list/tile_math.h"
 #include "client/world/cid_queries.h"
+#include "utils/scheduling/time_lib.h"
 #include "utils/strings/unicode/ascii.h"
 
 namespace orvak::client {
@@ -58,7 +59,15 @@ int8_t MapDisplay::BuildMapIcons(std::string_view mapId, MapIconList** out, bool
     return changed ? 1 : 0;
 }
 
+MapDisplay::PhaseTimer::PhaseTimer(const MapDisplay& display, ClientProfileCategory category)
+    : display(display), category(category), started(display.profiler ? TimeLib::Ticks() : 0) {}
+
+MapDisplay::PhaseTimer::~PhaseTimer() {
+    if (display.profiler) display.profiler(category, TimeLib::Ticks() - started);
+}
+
 void MapDisplay::BuildList(MapListPair& pair, const MapControl* control, bool textMode) {
+    const PhaseTimer whole(*this, ClientProfileCategory::kBuild);
     MapIconList& list = pair.working;
     list.Swap(pair.previous);
     pair.working.findParticles = findParticles;
@@ -89,12 +98,25 @@ void MapDisplay::BuildList(MapListPair& pair, const MapControl* control, bool te
             pane = found->get();
         }
     }
-    FillPanes(*pane, control, context, scope, textMode);
-    Populate(pair, *pane, control == nullptr);
-    RotateEntryBounds(list);
-    SetBounds(list, scratch);
-    PurgeOutOfView(list);
-    SortMapIcons(list, scratch);
+    {
+        const PhaseTimer phase(*this, ClientProfileCategory::kFillPanes);
+        FillPanes(*pane, control, context, scope, textMode);
+    }
+    {
+        const PhaseTimer phase(*this, ClientProfileCategory::kPopulate);
+        Populate(pair, *pane, control == nullptr);
+    }
+    {
+        const PhaseTimer phase(*this, ClientProfileCategory::kGroupAndBounds);
+        RotateEntryBounds(list);
+        SetBounds(list, scratch);
+    }
+    {
+        const PhaseTimer phase(*this, ClientProfileCategory::kSort);
+        PurgeOutOfView(list);
+        SortMapIcons(list, scratch);
+    }
+    const PhaseTimer phase(*this, ClientProfileCategory::kWrapup);
     if (!control) TintByClientLook(list);
     GroupPlanes(list, scratch);
     SetParents(list);
@@ -237,6 +259,7 @@ void MapDisplay::SetControlGeometry(MapIconContext& context, const MapControl& c
 }
 
 void MapDisplay::ComputeSight() {
+    const PhaseTimer phase(*this, ClientProfileCategory::kFillView);
     const ViewState& view = world.view;
     constexpr uint16_t kUnknown = 0xFFFF;
     SightSetup setup{.centreX = view.centreX,
@@ -250,6 +273,7 @@ void MapDisplay::ComputeSight() {
                      .ownLight = !sightFromViewCentre};
     std::ranges::copy(view.margins, setup.margins);
     if (setup.centreX == kUnknown || setup.sightX == kUnknown) return sightView.MakeBlind();
+    const PhaseTimer sight(*this, ClientProfileCategory::kVisParams);
     sightView.Compute(setup);
 }
 

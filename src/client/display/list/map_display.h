@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/client_profile.h"
 #include "api/map_icons.h"
 #include "client/display/expansion/atom_expansion.h"
 #include "client/display/list/client_map_view.h"
@@ -77,10 +78,26 @@ public:
 
     /// The front end's loaded icon of a resource, for the pictures of single objects.
     std::function<const QXIcon*(uint32_t resource)> findIcon;
+    /// Told how long each phase of a build took, in `TimeLib::Ticks`; may be empty.
+    std::function<void(ClientProfileCategory category, uint64_t ticks)> profiler;
     /// The particle set of an object, which every list that shows the object keeps while it does; null for none.
     std::function<std::shared_ptr<const ParticleSource>(Cid object)> findParticles;
 
 private:
+    /// Tells the profiler, at its end, how long the scope that it lives in took.
+    class PhaseTimer {
+    public:
+        PhaseTimer(const MapDisplay& display, ClientProfileCategory category);
+        ~PhaseTimer();
+        PhaseTimer(const PhaseTimer&) = delete;
+        PhaseTimer& operator=(const PhaseTimer&) = delete;
+
+    private:
+        const MapDisplay& display;
+        ClientProfileCategory category;
+        uint64_t started;
+    };
+
     /// One tile of a pane and the runs of the frame's icons that its screen objects and its map contents gave.
     struct PaneTile {
         int16_t x = 0, y = 0;

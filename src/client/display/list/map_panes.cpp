@@ -88,9 +88,13 @@ void MapDisplay::FillPanes(MapPane& pane, const MapControl* control, const MapIc
     }
     // Large screen objects hid the map under them in worlds before they drew over it in a subplane of their own.
     const bool screenCovers = context.format == MapFormat::kTopDown && world.server.worldVersion < kScreenSubplaneSince;
-    for (PaneTile& tile : pane.tiles) {
-        FillScreenTile(tile, {}, tile.x - frame.ml, tile.y - frame.mb, scope, screenCovers, pane);
+    {
+        const PhaseTimer phase(*this, ClientProfileCategory::kScreenTiles);
+        for (PaneTile& tile : pane.tiles) {
+            FillScreenTile(tile, {}, tile.x - frame.ml, tile.y - frame.mb, scope, screenCovers, pane);
+        }
     }
+    const PhaseTimer phase(*this, ClientProfileCategory::kMapTiles);
     for (PaneTile& tile : pane.tiles) FillMapTile(tile, context, scope);
     FillExtraTiles(pane, scope);
 }

@@ -5,7 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "api/client_profile.h"
 #include "client/display/particles/particle_set.h"
+#include "utils/containers/flags.h"
 #include "utils/scheduling/threaded_load.h"
 
 namespace orvak::client {
@@ -26,7 +28,7 @@ public:
     std::vector<std::thread::id> LastThreads() const;
     /// While set, each pass adds its time to the profile.
     ParticleSet::Profiler profiler;
-    static constexpr unsigned kPassProfileCategory = 11;
+    static constexpr unsigned kPassProfileCategory = ToUnderlying(ClientProfileCategory::kParticlesTotal);
 
 private:
     void Prepare(uintptr_t, uintptr_t) override;

@@ -11,10 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "api/client_profile.h"
 #include "api/particles.h"
 #include "icons/effects/color_gradient.h"
 #include "icons/effects/effect_records.h"
 #include "icons/effects/generator.h"
+#include "utils/containers/flags.h"
 #include "utils/markup/col_rgba.h"
 #include "utils/numbers/random.h"
 
@@ -53,7 +55,7 @@ public:
     using IconFrameFinder = std::function<std::optional<IconFrame>(uint32_t resource, std::string_view state)>;
     /// Adds the time that a step took, in `TimeLib::Ticks`, to a category of the client's profile; any thread.
     using Profiler = std::function<void(unsigned category, uint64_t time)>;
-    static constexpr unsigned kStepProfileCategory = 12;
+    static constexpr unsigned kStepProfileCategory = ToUnderlying(ClientProfileCategory::kParticlesPerSet);
 
     /// A step spawns no more than this many particles, whatever the rate: particles that die at birth would otherwise
     /// keep a step spawning for ever.
