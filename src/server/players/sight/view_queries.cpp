@@ -149,6 +149,11 @@ TileRange TilesUnder(const Movable& movable, TurfPoint at) {
             std::min(at.y + tileOf(top, world.tile.tileHeight), world.map.extent.MaxY() - 1), at.z};
 }
 
+bool IsBlindButSeesSelf(Value body) {
+    const Mob* mob = GetMob(IdIfType(body, ValueTag::kMob));
+    return mob && mob->sight.Has(SightFlag::kBlind) && mob->sight.Has(SightFlag::kSeeSelf);
+}
+
 std::span<const VisibleTurf> TurfsAround(const ViewRequest& request, const Movable* body, TurfPoint at) {
     const bool looksFromBox = body && UsesPixelMovement(*body) && !(request.seesAll && body->IsMob());
     ServerMapView& view = ServerMapView::Instance();
@@ -173,6 +178,11 @@ void CollectAround(Value center, std::optional<ViewSize> size, InputTypes mask, 
             if (visibility.Has(Visibility::kSeen) || visibility.Has(Visibility::kInfrared)) {
                 onlooker.CollectTurf(turf, visibility);
             }
+        }
+        // A blind mob sees no place, not even its own, but with SEE_SELF it still sees itself.
+        if (kReach == Reach::kSight && IsBlindButSeesSelf(body) && !findings.Excludes(body) &&
+            findings.Wants(*movable)) {
+            findings.Add(body);
         }
     } else if (!place.Is(ValueTag::kTurf)) {
         if (IsAtomTag(place.tag) && findings.Wants(InputType::kArea) && !findings.Excludes(place)) findings.Add(place);
