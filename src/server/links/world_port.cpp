@@ -165,7 +165,9 @@ bool OpenWorldPort(std::optional<std::string_view> port) {
 }
 
 void CloseServerPort() {
+    const bool wasOpen = hosting.port != 0;
     StopListening();
+    if (wasOpen) HostReportPort();
     clientCheck.Abort();
     if (worldPort && worldPort->goodbye) GoodbyeNotice::Send(*std::exchange(worldPort->goodbye, std::nullopt));
     // Whoever flooded this port may come back once it opens again.

@@ -167,6 +167,10 @@ bool HasServerHubLink() {
     return link != nullptr;
 }
 
+bool IsHubBusy() {
+    return link && link->IsBusy();
+}
+
 void HubSendNextRequest() {
     if (link) link->ReleaseHeld();
 }

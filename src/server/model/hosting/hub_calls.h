@@ -49,6 +49,8 @@ void HubRecheckBrowserCertificate(std::string_view address, std::string_view cer
                                   HubReplyCallback answer);
 /// Whether the world's hub link has been made, without making it.
 bool HasServerHubLink();
+/// Whether the world's hub link still has requests to send or answers to wait for.
+bool IsHubBusy();
 /// Sends the next request that the hub link holds back for other traffic, if the link has been made and holds one.
 void HubSendNextRequest();
 /// A certificate that a web page brought from the hub, checked for a domain; the answer is a parameter text.

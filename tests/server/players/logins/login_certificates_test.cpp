@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "server/host/hub/server_hub_link.h"
+#include "server/model/hosting/hub_calls.h"
 #include "server/players/hosted_world.h"
 #include "support/sockets.h"
 #include "support/stand_in_hub.h"
@@ -278,6 +279,7 @@ TEST_F(LoginCertificates, ABrowserWhoseRecheckTheHubLeavesUnansweredIsDroppedAft
     now += 899;
     server::RecheckBrowserCertificates(clock);
     EXPECT_TRUE(bea.IsConnected());
+    EXPECT_TRUE(server::IsHubBusy());
     now += 1;
     server::RecheckBrowserCertificates(clock);
     ASSERT_TRUE(Leaves(bea));
