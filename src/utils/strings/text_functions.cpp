@@ -65,8 +65,99 @@ int StrICmpSafe(const char* a, const char* b) {
     return a && b ? StrICmpSafe(ViewOf(a), ViewOf(b)) : CompareByPresence(a, b);
 }
 
-void SortTextsNoCase(std::span<const char*> texts) {
-    std::ranges::stable_sort(texts, [](const char* a, const char* b) { return StrICmpSafe(a, b) < 0; });
+namespace {
+
+/// Ranges of no more than this many texts are sorted by insertion.
+constexpr size_t kInsertionSortLength = 32;
+
+int CompareNoCase(const char* a, const char* b) {
+    return a == b ? 0 : StrICmpSafe(a, b);
+}
+
+/// With two pivots at the ends, P < Q: those not above P go to the front, those not below Q to the back. Gives the
+/// bounds l and g of the middle, with P and Q put just outside them.
+std::pair<size_t, size_t> PartitionByTwo(std::span<const char*> a) {
+    const size_t last = a.size() - 1;
+    const char* p = a[0];
+    const char* q = a[last];
+    size_t g = last - 1;
+    while (CompareNoCase(a[g], q) >= 0) --g;
+    size_t l = 1;
+    while (CompareNoCase(a[l], p) <= 0) ++l;
+    for (size_t k = l; k <= g;) {
+        if (CompareNoCase(a[k], p) > 0 && CompareNoCase(a[k], q) < 0) {
+            ++k;
+        } else if (CompareNoCase(a[k], q) >= 0) {
+            std::swap(a[k], a[g--]);
+            while (CompareNoCase(a[g], q) >= 0) --g;
+            if (CompareNoCase(a[k], p) > 0) ++k;
+        } else {
+            std::swap(a[k++], a[l++]);
+        }
+    }
+    std::swap(a[l - 1], a[0]);
+    std::swap(a[g + 1], a[last]);
+    return {l, g};
+}
+
+/// With one pivot at both ends: those below it to the front, those above it to the back.
+std::pair<size_t, size_t> PartitionByOne(std::span<const char*> a) {
+    const size_t last = a.size() - 1;
+    const char* p = a[0];
+    size_t g = last - 1;
+    while (CompareNoCase(a[g], p) > 0) --g;
+    size_t l = 1;
+    while (CompareNoCase(a[l], p) < 0) ++l;
+    for (size_t k = l; k <= g;) {
+        const int order = CompareNoCase(a[k], p);
+        if (order == 0) {
+            ++k;
+        } else if (order > 0) {
+            std::swap(a[k], a[g--]);
+            while (CompareNoCase(a[g], p) > 0) --g;
+            if (CompareNoCase(a[k], p) >= 0) ++k;
+        } else {
+            std::swap(a[k++], a[l++]);
+        }
+    }
+    std::swap(a[l - 1], a[0]);
+    std::swap(a[g + 1], a[last]);
+    return {l, g};
+}
+
+}  // namespace
+
+void InsertionSortTextsNoCase(std::span<const char*> a) {
+    for (size_t i = 1; i < a.size(); ++i) {
+        if (CompareNoCase(a[i], a[i - 1]) >= 0) continue;
+        // After the texts equal to it, so that equal texts keep their order.
+        size_t low = 0;
+        size_t high = i - 1;
+        while (low < high) {
+            const size_t middle = (low + high) / 2;
+            CompareNoCase(a[i], a[middle]) < 0 ? high = middle : low = middle + 1;
+        }
+        std::rotate(a.begin() + static_cast<ptrdiff_t>(low), a.begin() + static_cast<ptrdiff_t>(i),
+                    a.begin() + static_cast<ptrdiff_t>(i) + 1);
+    }
+}
+
+/// A quicksort with two pivots, taken a third of the way in from each end. The range above the pivots is sorted by the
+/// loop, the others by recursion, so that the recursion stays shallow.
+void SortTextsNoCase(std::span<const char*> a) {
+    while (a.size() > kInsertionSortLength) {
+        const size_t last = a.size() - 1;
+        const size_t third = last / 3;
+        std::swap(a[0], a[third]);
+        std::swap(a[last], a[last - third]);
+        const int order = CompareNoCase(a[0], a[last]);
+        if (order > 0) std::swap(a[0], a[last]);
+        const auto [l, g] = order != 0 ? PartitionByTwo(a) : PartitionByOne(a);
+        SortTextsNoCase(a.first(l - 1));
+        if (order != 0) SortTextsNoCase(a.subspan(l, g - l + 1));
+        a = a.subspan(g + 2);
+    }
+    InsertionSortTextsNoCase(a);
 }
 
 int StrNICmpSafe(std::string_view a, std::string_view b, size_t limit) {

@@ -43,8 +43,11 @@ struct LessNoCase {
     bool operator()(std::string_view a, std::string_view b) const { return StrICmpSafe(a, b) < 0; }
 };
 
-/// Into the order of `StrICmpSafe`, with null before every text. Texts that compare equal keep their order.
+/// Into the order of `StrICmpSafe`, with null before every text. Texts that compare equal keep their order in ranges
+/// of up to 32, but not always in longer ones. Allocates nothing.
 void SortTextsNoCase(std::span<const char*> texts);
+/// The same by binary insertion, which always keeps equal texts in their order. For short ranges.
+void InsertionSortTextsNoCase(std::span<const char*> texts);
 
 /// A null text has no suffix, and is the suffix of none, but itself.
 bool StrEndsWith(const char* text, const char* suffix);

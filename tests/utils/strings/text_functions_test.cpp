@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "utils/strings/format.h"
 #include "utils/strings/number_text.h"
@@ -97,6 +101,36 @@ TEST(TextFunctions, SortsWithoutRegardToCase) {
     std::vector<const char*> texts(std::begin(given), std::end(given));
     SortTextsNoCase(texts);
     EXPECT_EQ(texts, (std::vector{given[2], given[4], given[1], given[3], given[0], given[5]}));
+}
+
+TEST(TextFunctions, SortsAnyNumberOfTextsAndKeepsTheOrderOfEqualOnesInShortRanges) {
+    static const char* const kWords[] = {nullptr, "a", "A", "ab", "Ab", "b", "B", "ba", "\xE9", "", "c"};
+    std::mt19937 random(5);
+    for (size_t count = 0; count < 300; count += 1 + count / 8) {
+        std::vector<const char*> texts(count);
+        for (const char*& text : texts) text = kWords[random() % std::size(kWords)];
+        std::vector<const char*> expected = texts;
+        std::ranges::stable_sort(expected, [](const char* a, const char* b) { return StrICmpSafe(a, b) < 0; });
+
+        SortTextsNoCase(texts);
+        const auto isBefore = [](const char* a, const char* b) { return StrICmpSafe(a, b) < 0; };
+        ASSERT_TRUE(std::ranges::is_sorted(texts, isBefore)) << count;
+        ASSERT_TRUE(std::ranges::is_permutation(texts, expected)) << count;
+        if (count <= 32) EXPECT_EQ(texts, expected) << count;
+    }
+}
+
+// A long range of equal texts is done after one pass, which has only moved the two pivots to the ends.
+TEST(TextFunctions, ALongRangeOfEqualTextsTakesOnePass) {
+    std::vector<std::string> words(33);
+    for (size_t index = 0; index < words.size(); ++index) words[index] = index % 2 ? "a" : "A";
+    std::vector<const char*> texts;
+    for (const std::string& word : words) texts.push_back(word.c_str());
+    std::vector<const char*> expected = texts;
+    std::swap(expected[0], expected[10]);
+    std::swap(expected[32], expected[22]);
+    SortTextsNoCase(texts);
+    EXPECT_EQ(texts, expected);
 }
 
 }  // namespace
