@@ -1,7 +1,9 @@
 #include "server/procs/scheduler.h"
 
 #include <algorithm>
+#include <chrono>
 
+#include "platform/clocks.h"
 #include "server/model/effects/animate.h"
 #include "server/model/hosting/run_requests.h"
 #include "server/model/tables/memory/value_walk.h"
@@ -51,6 +53,12 @@ void MakeQueuedCall(ProcFrame& holder) {
     CallProc(usr.Get(), flags, proc, 0, kNullValue, args);
 }
 
+/// Whether a pass of due procs that began at `start` has had a tick's time. Inside the tick the tick's own timer is
+/// running and so never counts as late, and only this ends a pass of procs that keep giving way to one another.
+bool PassHadItsShare(platform::MonotonicTime start) {
+    return platform::MonotonicCoarseNow() - start >= std::chrono::milliseconds(world.settings.tickMilliseconds);
+}
+
 void Wake(ProcFrame& sleeper) {
     const FrameExtras* extras = sleeper.FindExtras();
     extras && extras->isQueuedCall ? MakeQueuedCall(sleeper) : ResumeProc(sleeper);
@@ -80,9 +88,10 @@ void RunDueProcs() {
     if (callStack.running) return;
     if (scheduler.walkers) scheduler.walkers->StepDueWalkers();
     const TimeLib& timers = TimeLib::Instance();
+    const platform::MonotonicTime start = platform::MonotonicCoarseNow();
     while (ProcFrame* sleeper = scheduler.sleepers.TakeDue()) {
         Wake(*sleeper);
-        if (scheduler.sleepers.HasDue() && timers.Backlogged()) break;
+        if (scheduler.sleepers.HasDue() && (timers.Backlogged() || PassHadItsShare(start))) break;
     }
     scheduler.sleepers.HasDue() || TicksUntilNextStep() == 0u ? RunDueProcsSoon() : StopRunTimer();
 }
