@@ -139,9 +139,11 @@ void CallNew(Value object) {
 
 void StartLoadedWorld() {
     if (GetProcRecord(world.settings.initProc)) {
+        world.globalInitRunning = true;
         CallProcWithArgs(kNullValue, kServerCall, world.settings.initProc, 0, kWorldValue);
+        world.globalInitRunning = false;
     }
-    // Areas that these calls make have had their own.
+    // The areas that the initial values made get theirs here too.
     const AreaId areaLimit = world.areas.IdLimit();
     for (AreaId area = 0; area < areaLimit; ++area) {
         if (GetArea(area)) CallNew({ValueTag::kArea, area});

@@ -9,6 +9,7 @@
 #include "server/model/tables/lists.h"
 #include "server/model/tables/types.h"
 #include "server/model/tables/values/strings.h"
+#include "server/model/world.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/proc_calls.h"
 #include "server/storage/savefiles/savefile_lifetime.h"
@@ -76,7 +77,7 @@ bool NeedsNewCall(Value object, ArgumentForm form) {
 }
 
 OwnedValue WithNewCalled(OwnedValue made, std::span<Value> args, ArgumentForm form) {
-    if (!NeedsNewCall(made.Get(), form)) return made;
+    if (world.globalInitRunning || !NeedsNewCall(made.Get(), form)) return made;
     RootedValue object(std::move(made));
     CallFlags flags{CallFlag::kProcs, CallFlag::kNoResult};
     flags.Set(CallFlag::kNamedArguments, form == ArgumentForm::kOneList);

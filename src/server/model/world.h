@@ -56,6 +56,8 @@ struct WorldStatus {
     bool isLoaded = false;
     /// It has begun to shut down or reboot.
     bool isEnding = false;
+    /// The global vars' initial values are being set. No `New` runs meanwhile; the areas made then get theirs after.
+    bool globalInitRunning = false;
 
     uint32_t ticks = 0;
     double milliseconds = 0;

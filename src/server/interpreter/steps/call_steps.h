@@ -169,10 +169,13 @@ struct CallSteps : FlowSteps {
     }
 
     /// `new` of a datum whose type has no init proc, when the loop can enter its `New`. The object waits in the frame's
-    /// result, as it would in C++, until `New` has returned; the frame sleeps along with a `New` that sleeps.
+    /// result, as it would in C++, until `New` has returned; the frame sleeps along with a `New` that sleeps. While
+    /// the globals are set no `New` runs, which the general form sees to.
     ORVAK_INLINE void New() {
         Type* type = C().Is(ValueTag::kDatumType) ? GetTypeRecord(C().datum) : nullptr;
-        if (!type || type->initProc != kNoId || !GetTypeProcGroups(*type).hasNew) return General();
+        if (!type || type->initProc != kNoId || !GetTypeProcGroups(*type).hasNew || world.globalInitRunning) {
+            return General();
+        }
         DecodedProc* callee = FindMethod(C().datum, FixedName::kNew);
         if (!CanEnter(callee)) return General();
         const Value object = AddDatumRecord(C().datum, type);

@@ -70,7 +70,8 @@ AreaId CreateAreaRecord(Value usr, TypeId type, ResourceRefId ref) {
 }
 
 AreaId NewArea(Value usr, TypeId type) {
-    return CallAreaNew(usr, CreateAreaRecord(usr, type));
+    const AreaId made = CreateAreaRecord(usr, type);
+    return world.globalInitRunning ? made : CallAreaNew(usr, made);
 }
 
 AreaId FindAreaOfType(TypeId type) {
