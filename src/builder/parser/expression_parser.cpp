@@ -232,6 +232,8 @@ ExprNode* ExpressionParser::ParseConditional(ExpressionContext context) {
 
 ExprNode* ExpressionParser::ParseBinary(ExpressionContext context, int loosestLevel) {
     ExprNode* left = ParseUnary(context);
+    // a == b == c compares b and c with a, but a parenthesised (a == b) == c compares c with the result.
+    const ExprNode* equalityChain = nullptr;
     while (left) {
         // The lexer reads `a() -1` as an operand and a negative number.
         const LexToken& token = tokens.Token();
@@ -242,7 +244,12 @@ ExprNode* ExpressionParser::ParseBinary(ExpressionContext context, int loosestLe
         ExprNode& op = isSignedNumber ? NewNode(Symbol::kMinus) : TakeOperator();
         if (isSignedNumber) tokens.DropSign();
         ExprNode* right = Require(ParseBinary(AsOperand(context), level + 1));
+        if (right && op.Is(Symbol::kEqual) && left == equalityChain) {
+            left->children.push_back(right);
+            continue;
+        }
         left = right ? &JoinBinary(op, *left, *right) : nullptr;
+        if (left && left->Is(Symbol::kEqual)) equalityChain = left;
     }
     return left;
 }
