@@ -53,8 +53,7 @@ void QXLexer::CopyLiteralOrCharacter(std::string& text) {
 void QXLexer::SkipInactive() {
     while (preprocessor->IsSkipping()) {
         if (current == kEndOfInput) {
-            preprocessor->StopSkipping();
-            Error("still skipping code at end of file");
+            ErrorAt(preprocessor->StopSkipping(), "still skipping code at end of file");
         } else if (current == '#') {
             preprocessor->DoDirective(CollectDirectiveLine());
         } else if (!SkipComment()) {

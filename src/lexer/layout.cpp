@@ -69,16 +69,18 @@ bool QXLexer::HandOutPendingClose(LexToken& token) {
 }
 
 void QXLexer::OpenBlock(BlockOpener opener) {
-    if (layout.depth++ >= 0) layout.openers.push_back(opener);
+    if (layout.depth++ >= 0) layout.openers.push_back({opener, Here()});
 }
 
 void QXLexer::CloseBlock(BlockOpener expected) {
     if (layout.depth-- <= 0) return;
-    const BlockOpener opener = layout.openers.back();
+    const OpenedBlock open = layout.openers.back();
     layout.openers.pop_back();
-    if (opener == expected) return;
-    Error(opener == BlockOpener::kBrace ? "inconsistent indentation or missing '}'"
-                                        : "inconsistent indentation or extra '}'");
+    if (open.opener == expected) return;
+    if (open.opener == BlockOpener::kIndentation) return Error("inconsistent indentation or extra '}'");
+    // A brace left open at the end of an included file is the fault of that file.
+    const SourcePlace place = open.place.file == file ? Here() : open.place;
+    ErrorAt(place, "inconsistent indentation or missing '}'");
 }
 
 }  // namespace orvak

@@ -238,15 +238,25 @@ bool QXLexer::IsMacroDefined(Symbol name) const {
     return preprocessor->IsDefined(name);
 }
 
-void QXLexer::Report(const char* severity, const std::string& message) {
+void QXLexer::Report(const char* severity, const std::string& message, SourcePlace place) {
     PrintError(
-        StrFormat("%s:%u:%s: %s\n", GetDiagnosticFileName(file).c_str(), line, severity, message.c_str()).c_str());
+        StrFormat("%s:%u:%s: %s\n", GetDiagnosticFileName(place.file).c_str(), place.line, severity, message.c_str())
+            .c_str());
 }
 
 void QXLexer::Error(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    Report("error", StrFormatV(format, arguments));
+    Report("error", StrFormatV(format, arguments), Here());
+    va_end(arguments);
+    RaiseErrorLevel(1);
+    CountError();
+}
+
+void QXLexer::ErrorAt(SourcePlace place, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    Report("error", StrFormatV(format, arguments), place);
     va_end(arguments);
     RaiseErrorLevel(1);
     CountError();
@@ -255,7 +265,7 @@ void QXLexer::Error(const char* format, ...) {
 void QXLexer::Warning(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    Report("warning", StrFormatV(format, arguments));
+    Report("warning", StrFormatV(format, arguments), Here());
     va_end(arguments);
     CountWarning();
 }

@@ -172,6 +172,9 @@ public:
 
     /// Report at the current position, and count.
     [[gnu::format(printf, 2, 3)]] void Error(const char* format, ...);
+    /// The same at the place where something began, for what is still open when its input ends.
+    [[gnu::format(printf, 3, 4)]] void ErrorAt(SourcePlace place, const char* format, ...);
+    SourcePlace Here() const { return {line, file}; }
     [[gnu::format(printf, 2, 3)]] void Warning(const char* format, ...);
 
     uint32_t GetErrorCount() const { return errorCount; }
@@ -221,7 +224,7 @@ private:
     void AdvanceSlowly();
     size_t PositionIn(const Input& input) const;
     Input* FindMarkedInput() const;
-    void Report(const char* severity, const std::string& message);
+    void Report(const char* severity, const std::string& message, SourcePlace place);
 
     /// The character after the current one, as far as the top input has it.
     int Peek() const {

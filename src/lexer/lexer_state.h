@@ -41,11 +41,22 @@ struct LexerModes {
     bool signedNumbers = true;
 };
 
+/// A line of a source file, where something began.
+struct SourcePlace {
+    uint32_t line = 0;
+    FileIndex file = kNoFile;
+};
+
 enum class BlockOpener : uint8_t { kBrace, kIndentation };
+
+struct OpenedBlock {
+    BlockOpener opener;
+    SourcePlace place;
+};
 
 /// The blocks and parentheses open where the lexer stands, and the indentation that opened them.
 struct BlockLayout {
-    std::vector<BlockOpener> openers;
+    std::vector<OpenedBlock> openers;
     int64_t depth = 0;  ///< Below zero after a stray `}`.
     int64_t parenthesisDepth = 0;
     uint32_t pendingCloses = 0;  ///< Indentation blocks that have ended but whose `}` is still to be handed out.

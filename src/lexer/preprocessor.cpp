@@ -76,7 +76,7 @@ void QXPreprocessor::DoDirective(std::string_view line) {
     std::string_view rest = line;
     const Directive directive = RecogniseDirective(rest);
     if (IsSkipping() && !ContinuesConditional(directive)) {
-        if (OpensConditional(directive)) conditions.push_back(Branch::kExhausted);
+        if (OpensConditional(directive)) conditions.push_back({Branch::kExhausted, lexer.Here()});
         return;
     }
     switch (directive) {
@@ -97,15 +97,16 @@ void QXPreprocessor::DoDirective(std::string_view line) {
 }
 
 void QXPreprocessor::OpenConditional(bool isTrue) {
-    conditions.push_back(isTrue ? Branch::kTaken : Branch::kAwaited);
+    conditions.push_back({isTrue ? Branch::kTaken : Branch::kAwaited, lexer.Here()});
 }
 
 void QXPreprocessor::DoElse(std::optional<std::string_view> condition) {
     if (conditions.empty()) return lexer.Error("unexpected #else");
-    if (conditions.back() != Branch::kAwaited) {
-        conditions.back() = Branch::kExhausted;
+    Branch& branch = conditions.back().branch;
+    if (branch != Branch::kAwaited) {
+        branch = Branch::kExhausted;
     } else if (!condition || EvaluateCondition(lexer, *this, *condition)) {
-        conditions.back() = Branch::kTaken;
+        branch = Branch::kTaken;
     }
 }
 
@@ -114,8 +115,13 @@ void QXPreprocessor::DoEndif() {
     conditions.pop_back();
 }
 
-void QXPreprocessor::StopSkipping() {
-    while (IsSkipping()) conditions.pop_back();
+SourcePlace QXPreprocessor::StopSkipping() {
+    SourcePlace skippedFrom;
+    while (IsSkipping()) {
+        skippedFrom = conditions.back().place;
+        conditions.pop_back();
+    }
+    return skippedFrom;
 }
 
 bool QXPreprocessor::IsDefined(Symbol name) const {

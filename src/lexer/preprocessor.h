@@ -36,10 +36,10 @@ public:
     void DoDirective(std::string_view line);
 
     /// Whether the source is in a branch that is not taken, where only conditional directives count.
-    bool IsSkipping() const { return !conditions.empty() && conditions.back() != Branch::kTaken; }
+    bool IsSkipping() const { return !conditions.empty() && conditions.back().branch != Branch::kTaken; }
 
-    /// Gives up the conditionals that are being skipped.
-    void StopSkipping();
+    /// Gives up the conditionals that are being skipped. Returns where the outermost of them began.
+    SourcePlace StopSkipping();
 
     const MacroTable& Macros() const { return macros; }
     bool IsDefined(Symbol name) const;
@@ -64,6 +64,11 @@ private:
         kExhausted,  ///< Skipped, as all further branches will be.
     };
 
+    struct Conditional {
+        Branch branch;
+        SourcePlace place;  ///< Of its `#if`.
+    };
+
     void OpenConditional(bool isTrue);
     void DoElse(std::optional<std::string_view> condition);
     void DoEndif();
@@ -81,7 +86,7 @@ private:
     QXLexer& lexer;
     MacroTable macros;
     IncludeResolver includes;
-    std::vector<Branch> conditions;
+    std::vector<Conditional> conditions;
     bool expands = true;
 };
 

@@ -398,14 +398,13 @@ void QXLexer::SkipLineComment() {
 }
 
 void QXLexer::SkipBlockComment() {
-    const uint32_t firstLine = line;
-    const FileIndex firstFile = file;
+    const SourcePlace first = Here();
     size_t depth = 0;
     do {
         if (current == kEndOfInput) {
-            Error("end of file reached inside of comment");
-            PrintError(
-                StrFormat("%s:%u: beginning of comment\n", files.DisplayNameOf(firstFile).c_str(), firstLine).c_str());
+            ErrorAt(first, "end of file reached inside of comment");
+            PrintError(StrFormat("%s:%u: beginning of comment\n", files.DisplayNameOf(first.file).c_str(), first.line)
+                           .c_str());
             return;
         }
         if (current == '/' && Peek() == '/') {

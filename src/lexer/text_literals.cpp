@@ -47,6 +47,7 @@ void QXLexer::ScanTextToken(LexToken& token, bool isDocument) {
 }
 
 bool QXLexer::ScanText(std::string& body, bool isDocument) {
+    const SourcePlace first = Here();
     while (current != kEndOfInput && (current != '\n' || isDocument)) {
         if (Accept('"')) {
             if (!isDocument || Accept('}')) return true;
@@ -62,7 +63,7 @@ bool QXLexer::ScanText(std::string& body, bool isDocument) {
             if (current != kEndOfInput) Take(body);
         }
     }
-    Error("unterminated text (expecting \")");
+    ErrorAt(first, "unterminated text (expecting \")");
     return true;
 }
 
@@ -78,6 +79,7 @@ void QXLexer::TakePlainRun(std::string& body) {
 }
 
 bool QXLexer::CopyEmbeddedExpression(std::string& body) {
+    const SourcePlace first = Here();
     size_t depth = 0;
     do {
         if (current == '\\') {
@@ -88,7 +90,7 @@ bool QXLexer::CopyEmbeddedExpression(std::string& body) {
             --depth;
         }
         if (current == kEndOfInput) {
-            Error("unterminated text expression (expecting ])");
+            ErrorAt(first, "unterminated text expression (expecting ])");
             return false;
         }
         Take(body);
@@ -146,6 +148,7 @@ bool QXLexer::ReadRawBody(const RawDelimiter& delimiter, std::string& body) {
 }
 
 TokenKind QXLexer::ScanRawText(std::string& body) {
+    const SourcePlace first = Here();
     std::string opening;
     const std::optional<RawDelimiter> delimiter = ReadRawDelimiter(opening, false);
     if (!delimiter) return current == kEndOfInput ? TokenKind::kEnd : TokenKind::kText;
@@ -153,16 +156,17 @@ TokenKind QXLexer::ScanRawText(std::string& body) {
         body.resize(body.size() - delimiter->text.size());
         if (delimiter->spansLines && body.ends_with('\n')) body.pop_back();
     } else {
-        Error("unterminated text (expecting %s)", delimiter->text.c_str());
+        ErrorAt(first, "unterminated text (expecting %s)", delimiter->text.c_str());
     }
     return TokenKind::kRawText;
 }
 
 void QXLexer::CopyRawText(std::string& copy) {
+    const SourcePlace first = Here();
     const std::optional<RawDelimiter> delimiter = ReadRawDelimiter(copy, false);
     if (!delimiter) return;
     std::string body;
-    if (!ReadRawBody(*delimiter, body)) Error("unterminated text (expecting %s)", delimiter->text.c_str());
+    if (!ReadRawBody(*delimiter, body)) ErrorAt(first, "unterminated text (expecting %s)", delimiter->text.c_str());
     copy += body;
 }
 

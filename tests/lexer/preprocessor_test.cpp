@@ -121,6 +121,25 @@ TEST(Includes, ThatNeverEndAreStopped) {
     EXPECT_EQ(lexer.messages, "loop.qx:2:error: infinitely recursive include suspected\n");
 }
 
+TEST(Includes, ThatEndInsideAnOpenConstructAreBlamedWhereItBegan) {
+    const std::pair<const char*, const char*> kOpen[] = {
+        {"a\n\n#if 0\nb\n", "part.qx:3:error: still skipping code at end of file\n"},
+        {"#if 1\na\n#if 0\nb\n", "part.qx:3:error: still skipping code at end of file\n"},
+        {"a\nb {\"open\n", "part.qx:2:error: unterminated text (expecting \")\n"},
+        {"a\nb @{\"open\n", "part.qx:2:error: unterminated text (expecting \"})\n"},
+        {"a\n/* open\n", "part.qx:2:error: end of file reached inside of comment\npart.qx:2: beginning of comment\n"},
+        {"a {\n\tb\n", "part.qx:1:error: inconsistent indentation or missing '}'\n"},
+    };
+    for (const auto& [part, message] : kOpen) {
+        const TempFolder folder;
+        folder.Write("part.qx", part);
+        TestLexer lexer;
+        ASSERT_TRUE(lexer.IncludeFile(folder.Write("main.qx", "#include \"part.qx\"\nmain\nend\n")));
+        lexer.Drain();
+        EXPECT_EQ(lexer.messages, message) << part;
+    }
+}
+
 TEST(Includes, CanBeRefused) {
     class GuardedLexer : public TestLexer {
         bool MayAccessFile(const std::string&) override { return false; }
