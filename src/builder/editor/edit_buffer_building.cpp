@@ -101,13 +101,13 @@ std::vector<TypeId> AncestorsRootFirst(const WorldDatabase& database, TypeId own
     return ancestors;
 }
 
-/// A box from a `bounds` text: a size, or two corners.
-std::optional<SimpleBounds> ParseBoundsText(std::string_view text) {
+/// A box from a `bounds` text: a size alone, or two corners such as "3,5 to 20,30".
+std::optional<SimpleBounds> ParseBoundsText(std::string_view text, uint16_t iconWidth, uint16_t iconHeight) {
     int32_t side = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), side);
-    if (error == std::errc{} && side != 0) return SimpleBounds(0, 0, side, side);
+    if (error == std::errc{} && end == text.data() + text.size() && side != 0) return SimpleBounds(0, 0, side, side);
     ScreenLoc corners;
-    if (ParseScreenLoc({}, text, corners) < 2) return std::nullopt;
+    if (ParseScreenLoc({.iconWidth = iconWidth, .iconHeight = iconHeight}, text, corners) < 2) return std::nullopt;
     const auto [left, right] = std::minmax(corners.first.x, corners.second.x);
     const auto [bottom, top] = std::minmax(corners.first.y, corners.second.y);
     return SimpleBounds(left - 1, bottom - 1, right - left + 1, top - bottom + 1);
@@ -302,7 +302,7 @@ void BufferFiller::ExpandBounds(Value value, bool isEdit) {
         const auto side = static_cast<int>(value.AsNumber());
         bounds = SimpleBounds(0, 0, side, side);
     } else if (value.IsString()) {
-        bounds = ParseBoundsText(database.strings.Text(value.datum)).value_or(bounds);
+        bounds = ParseBoundsText(database.strings.Text(value.datum), iconWidth, iconHeight).value_or(bounds);
     }
     RemoveVarEdit(buffer.vars, "bounds");
     const std::pair<const char*, int> kParts[] = {{"bound_x", bounds.pos.x},

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "builder/test_project.h"
+#include "utils/strings/text_functions.h"
 
 namespace orvak::builder {
 namespace {
@@ -142,6 +143,22 @@ TEST_F(EditBuffers, CompileIntoPops) {
     int status = 1;
     EXPECT_STREQ(CompileMapPopEditBuf(buffer.get(), &pop, false, &status), "Bad expression: list(.\n");
     EXPECT_EQ(status, 0);
+}
+
+TEST_F(EditBuffers, SpreadBoundsOverTheirFourParts) {
+    const std::pair<const char*, const char*> kBounds[] = {
+        {"\"3,5 to 20,30\"", "/obj/lamp{bound_x=2; bound_y=4; bound_width=18; bound_height=26}"},
+        {"\"12\"", "/obj/lamp{bound_x=0; bound_y=0; bound_width=12; bound_height=12}"},
+        {"7", "/obj/lamp{bound_x=0; bound_y=0; bound_width=7; bound_height=7}"},
+    };
+    for (const auto& [bounds, expanded] : kBounds) {
+        auto untouched = GetMapPopEditBuf(StrToMapPop(StrCat("/obj/lamp{bounds = ", bounds, "}").c_str()));
+        ASSERT_NE(untouched, nullptr);
+        EXPECT_EQ(untouched->Find("bounds"), nullptr);
+        uint32_t pop = kNoId;
+        ASSERT_EQ(CompileMapPopEditBuf(untouched.get(), &pop, false, nullptr), nullptr);
+        EXPECT_EQ(GetMapPopTypeStr(pop, true), expanded) << bounds;
+    }
 }
 
 TEST_F(EditBuffers, OverwriteAPopInPlaceOrTheScratchPop) {
