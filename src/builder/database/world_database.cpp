@@ -137,8 +137,14 @@ IdArray WorldDatabase::BuildGlobalVarList() const {
 bool WorldDatabase::NeedsLargeWorld() const {
     // A name that could be taken for a reference code carries a mark above its low 16 bits.
     if (strings.Size() >= ToUnderlying(VarCode::kUsr)) return true;
-    return std::max({types.Size(), mobTypes.Size(), idArrays.Size(), procs.Size(), varDefs.Size(), mapPops.Size(),
-                     argProcs.Size()}) >= kNoId;
+    if (std::max({types.Size(), mobTypes.Size(), idArrays.Size(), procs.Size(), varDefs.Size(), mapPops.Size(),
+                  argProcs.Size()}) >= kNoId) {
+        return true;
+    }
+    // Code words such as the line of a statement past line 65535.
+    return std::ranges::any_of(idArrays, [](const IdArray& ids) {
+        return std::ranges::any_of(ids, [](uint32_t word) { return word > UINT16_MAX; });
+    });
 }
 
 }  // namespace orvak::builder

@@ -150,6 +150,19 @@ TEST(WorldFile, GoesLargeWhenTheMapAloneOutgrowsATable) {
     EXPECT_TRUE(SavedWorld(project).header.format.largeIds);
 }
 
+TEST(WorldFile, GoesLargeToKeepTheLineOfAStatementPastLine65535) {
+    TestProject project;
+    project.MustCompile("#define DEBUG\n/proc/Near()\n\tworld.log << 1\n");
+    EXPECT_FALSE(SavedWorld(project).header.format.largeIds);
+
+    static constexpr uint32_t kFarLine = 70005;
+    project.MustCompile("#define DEBUG\n" + std::string(kFarLine - 3, '\n') + "/proc/Far()\n\tworld.log << 1\n");
+    const SavedWorld saved(project);
+    EXPECT_TRUE(saved.header.format.largeIds);
+    EXPECT_TRUE(std::ranges::any_of(
+        saved.idArrays, [](const IdArray& words) { return std::ranges::find(words, kFarLine) != words.end(); }));
+}
+
 TEST(WorldFile, ReadsBackWholeWhenLargerThanThePiecesItIsSentIn) {
     std::string source;
     for (int n = 0; n < 3000; ++n) {
