@@ -81,10 +81,35 @@ void CompileBlockOrStatement(CodeGen& gen, SyntaxNode& node) {
     }
 }
 
+/// The children of `body`: each a block or statement of weight 1, or a `prob` and the block that it weighs.
+void CompileWeightedBlocks(CodeGen& gen, SyntaxNode& body) {
+    Choices choices(gen);
+    for (size_t index = 0; index < body.children.size(); ++index) {
+        SyntaxNode& child = *body.children[index];
+        if (!child.Is(Symbol::kProb)) {
+            choices.Add(child, nullptr, 1);
+        } else if (IsBlock(NextSibling(child))) {
+            choices.Add(*body.children[++index], OnlyArgument(gen.compile, child), 1);
+        } else {
+            gen.compile.report.Error(&child, "missing block");
+        }
+    }
+    if (!choices.IsEmpty()) choices.Compile(CompileBlockOrStatement);
+}
+
+/// A `pick` statement over an indented block of `prob` lines, which are no arguments.
+bool HasBlockChoices(const SyntaxNode& pick) {
+    return std::ranges::any_of(pick.children, [](const SyntaxNode* child) { return IsBlock(child); });
+}
+
 }  // namespace
 
-Result CompilePick(CodeGen& gen, SyntaxNode& call, Use) {
+Result CompilePick(CodeGen& gen, SyntaxNode& call, Use use) {
     constexpr float kDefaultWeight = 100;
+    if (use == Use::kEffect && HasBlockChoices(call)) {
+        CompileWeightedBlocks(gen, call);
+        return Result::kNothing;
+    }
     if (!HasArguments(gen.compile.report, call, 1, kNoMaximum)) return Result::kFailed;
     if (call.children.size() == 1 && !HasWeight(*call.children[0])) {
         SyntaxNode* list = OnlyArglist(gen.compile.report, call);
@@ -108,18 +133,7 @@ SyntaxNode& CompileRandStatement(CodeGen& gen, SyntaxNode& keyword) {
     gen.compile.report.Diagnostic(&keyword, Warning::kNewName,
                                   "The rand statement is being faded out.  Use pick() instead if possible.");
     SyntaxNode& body = IsBlock(NextSibling(keyword)) ? *NextSibling(keyword) : keyword;
-    Choices choices(gen);
-    for (size_t index = 0; index < body.children.size(); ++index) {
-        SyntaxNode& child = *body.children[index];
-        if (!child.Is(Symbol::kProb)) {
-            choices.Add(child, nullptr, 1);
-        } else if (IsBlock(NextSibling(child))) {
-            choices.Add(*body.children[++index], OnlyArgument(gen.compile, child), 1);
-        } else {
-            gen.compile.report.Error(&child, "missing block");
-        }
-    }
-    if (!choices.IsEmpty()) choices.Compile(CompileBlockOrStatement);
+    CompileWeightedBlocks(gen, body);
     return body;
 }
 
