@@ -144,9 +144,14 @@ uint32_t ValueLength(Value value) {
 OwnedValue NewListFromPairs(std::span<const Value> pairs) {
     RootedValue list(NewList());
     for (size_t index = 0; index + 1 < pairs.size(); index += 2) {
+        ListRecord& record = *GetList(list.Get());
         const Value key = pairs[index];
-        const bool isNextPosition = key.IsNumber() && PositionOf(key) == GetValueListLength(list.Get()) + 1;
-        isNextPosition ? ListAppendOne(list.Get(), pairs[index + 1]) : WriteDirectly(list.Get(), key, pairs[index + 1]);
+        // Any other number is a key like any other: list((5) = "x") holds 5, not a fifth item.
+        if (key.IsNumber() && PositionOf(key) == record.length + 1) {
+            ListAppendOne(list.Get(), pairs[index + 1]);
+        } else if (!SetListAssociation(record, key, pairs[index + 1])) {
+            RuntimeError("cannot append to list");
+        }
     }
     return list.Take();
 }
