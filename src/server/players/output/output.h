@@ -20,7 +20,7 @@ std::string AsOutputLine(std::string_view text);
 /// The client of a mob, or a client itself; else null.
 Value ClientOfTarget(Value target);
 
-/// `kNoId` for a mob without a client, and after the error "bad usr" for anything but a mob.
+/// The client of the mob in `usr`; else `kNoId`, after the error "bad usr".
 ClientId GetClientOfUsr(Value usr);
 
 /// The clients that the target names and that take output, each once.

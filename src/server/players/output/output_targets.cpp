@@ -47,8 +47,9 @@ Value ClientOfTarget(Value target) {
 
 ClientId GetClientOfUsr(Value usr) {
     const Mob* mob = GetMob(IdIfType(usr, ValueTag::kMob));
-    if (!mob) RuntimeError("bad usr");
-    return mob ? mob->client : kNoId;
+    if (mob && world.clients.Find(mob->client)) return mob->client;
+    RuntimeError("bad usr");
+    return kNoId;
 }
 
 std::vector<ClientId> RecipientsOf(Value target) {
