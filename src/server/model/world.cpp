@@ -1,5 +1,6 @@
 #include "server/model/world.h"
 
+#include "server/model/hosting/host_calls.h"
 #include "utils/resources/rsc_table.h"
 
 namespace orvak::server {
@@ -70,6 +71,7 @@ void FreeWorldTables() {
 
     FreeObjects();
     FreeMap();
+    SetWorldHostFlag(false, true);
     FreeInternedRecords();
     world.resources = std::make_unique<RscTable>();
     world.resourceEntries = {};

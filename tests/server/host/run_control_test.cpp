@@ -49,6 +49,15 @@ TEST(RunControl, ARebootKeepsFlagsAndChannel) {
     EXPECT_EQ(server.GetWorldChannel(), "beta");
 }
 
+TEST(RunControl, AWorldThatEndsClearsItsHostFlag) {
+    TestServer server;
+    server.Start("/world/New()\n\tworld.game_state = 1\n");
+    EXPECT_TRUE(server.GetHostingFlags().Has(HostingFlag::kWorldSetting));
+    server.ShutdownWorld();
+    ASSERT_TRUE(server.RunToEnd());
+    EXPECT_FALSE(server.GetHostingFlags().Has(HostingFlag::kWorldSetting));
+}
+
 TEST(RunControl, OnlyTrustedOptionsWidenRights) {
     struct Case {
         std::vector<std::string> options;
