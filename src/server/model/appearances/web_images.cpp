@@ -166,7 +166,8 @@ uint32_t RegisterWebIconState(ResourceId resource, const QXGraphic& state, uint3
     WebImagePool& pool = WebImages();
     WebImageRecord shape;
     shape.resource = resource;
-    shape.state = state.name.empty() ? kNoId : InternString(state.name);
+    // The pool keys on the name for as long as the world lasts, though it may live only in the icon file.
+    shape.state = state.name.empty() ? kNoId : InternPermanentString(state.name);
     shape.kind = state.IsMoving() ? WebImageRecord::Kind::kMovementState : WebImageRecord::Kind::kState;
     shape.stateFlags = static_cast<uint8_t>(state.flags.Bits());
     shape.loops = static_cast<uint16_t>(state.loop);
