@@ -176,7 +176,7 @@ void ResizeMap(int maxx, int maxy, int maxz) {
     const std::optional<MapExtent> to = MapExtent::Make(maxx, maxy, maxz);
     std::vector<CellId> turfCells;
     if (!to || !TryReserve(turfCells, to->TurfCount())) {
-        return ServerLogPrintf("Insufficient memory to resize map to (%d,%d,%d)!", maxx, maxy, maxz);
+        return ServerLogPrintf("Insufficient memory to resize map to (%d,%d,%d)!\n", maxx, maxy, maxz);
     }
 
     const ResizeScope scope;
