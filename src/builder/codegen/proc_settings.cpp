@@ -145,6 +145,22 @@ void ApplyNumberSetting(CodeGen& gen, const SyntaxNode& line, VarCode setting, V
     }
 }
 
+bool IsProcSetting(VarCode setting) {
+    switch (setting) {
+        case VarCode::kSetName:
+        case VarCode::kSetDesc:
+        case VarCode::kSetCategory:
+        case VarCode::kSetPublic:
+        case VarCode::kSetHidden:
+        case VarCode::kSetWaitfor:
+        case VarCode::kSetPopupMenu:
+        case VarCode::kSetBackground:
+        case VarCode::kSetInstant:
+        case VarCode::kSetInvisibility: return true;
+        default: return false;
+    }
+}
+
 void ApplySetting(CodeGen& gen, const SyntaxNode& line, VarCode setting, Value value) {
     switch (setting) {
         case VarCode::kSetName:
@@ -169,11 +185,15 @@ void CompileSettingAssignment(CodeGen& gen, const SyntaxNode& line) {
         return;
     }
     const AccessStep& setting = path->front();
-    if (setting.flags.Has(VarFlag::kGlobal)) gen.compile.report.Error(&left, "re-initialization of static var");
-    if (setting.flags.Has(VarFlag::kConst)) gen.compile.report.Error(&left, "assignment of constant var");
+    // A constant is static too, and the more telling of the two is said.
+    if (setting.flags.Has(VarFlag::kConst)) {
+        gen.compile.report.Error(&left, "assignment of constant var");
+    } else if (setting.flags.Has(VarFlag::kGlobal)) {
+        gen.compile.report.Error(&left, "re-initialization of static var");
+    }
 
     const Value value = CompileConstantOf(gen, line.children[1]).value_or(Value{ValueTag::kUnresolved, 0});
-    if (setting.flags.Has(VarFlag::kBuiltin)) {
+    if (setting.flags.Has(VarFlag::kBuiltin) && IsProcSetting(static_cast<VarCode>(setting.id))) {
         ApplySetting(gen, line, static_cast<VarCode>(setting.id), value);
     } else {
         gen.compile.report.Error(&line, "statement not allowed here");

@@ -10,6 +10,7 @@
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/names/access_paths.h"
 #include "builder/names/constants.h"
+#include "builder/names/name_lookup.h"
 #include "utils/numbers/conversions.h"
 
 namespace orvak::builder {
@@ -90,7 +91,10 @@ std::optional<ValueCell> PathCell(const Generation& compile, const SyntaxNode& n
     if (reference.status == ReferenceStatus::kResolved) return ValueCell{reference.id, ValueKind::kVarRef};
     if (reference.status == ReferenceStatus::kNotReady) return std::nullopt;
     if (const SyntaxNode* named = compile.tree.GetValueType(node)) return NamedNodeCell(compile, node, *named);
-    if (!compile.options.updateMode) compile.report.Error(&node, "%s", ComplaintAbout(reference.status));
+    // What a `set` line names is for the code generator to judge.
+    if (!compile.options.updateMode && !IsSettingName(node)) {
+        compile.report.Error(&node, "%s", ComplaintAbout(reference.status));
+    }
     return kNothing;
 }
 

@@ -76,11 +76,6 @@ std::span<const Declaration> DeclarationsNamed(NameTables& tables, const SyntaxN
     return std::ranges::equal_range(DeclarationsOf(tables, scope), std::pair(name, isProc), {}, KeyOf);
 }
 
-/// The left side of a line in a `set` block names a setting, whatever else the name means.
-bool IsSettingName(const SyntaxNode& node) {
-    return node.index == 0 && node.depth >= 2 && node.parent->parent->Is(Symbol::kSet);
-}
-
 void WarnOfForwardUse(const Generation& compile, const SyntaxNode& use, const SyntaxNode& declaration) {
     const char* name = compile.lexer.GetSymbolName(declaration.symbol);
     if (compile.report.Diagnostic(&use, Warning::kVarBeforeDef, "use of %s precedes its definition", name)) {
@@ -236,10 +231,16 @@ void BuildDeclarationTables(NameTables& tables) {
 
 std::optional<FoundName> LookupName(const Generation& compile, const SyntaxNode& start, Symbol name,
                                     LookupOptions options) {
-    if (!IsSettingName(start)) return ScopeWalk(compile, start, name, options).Find();
-    const std::optional<AccessStep> setting = UseBuiltin(compile, BuiltinOwner::kSetBlock, name, options.kind);
-    if (!setting) return std::nullopt;
-    return FoundName{nullptr, *setting, DeclarationScope::kProc};
+    if (IsSettingName(start)) {
+        // Any other name is found as usual, for the code generator to say why it cannot be set.
+        const std::optional<AccessStep> setting = UseBuiltin(compile, BuiltinOwner::kSetBlock, name, options.kind);
+        if (setting) return FoundName{nullptr, *setting, DeclarationScope::kProc};
+    }
+    return ScopeWalk(compile, start, name, options).Find();
+}
+
+bool IsSettingName(const SyntaxNode& node) {
+    return node.index == 0 && node.depth >= 2 && node.parent->parent->Is(Symbol::kSet);
 }
 
 std::optional<AccessStep> FindBuiltinOfAnyType(const Generation& compile, Symbol name, NameKind kind) {

@@ -82,6 +82,9 @@ struct LookupOptions {
 std::optional<FoundName> LookupName(const Generation& compile, const SyntaxNode& start, Symbol name,
                                     LookupOptions options);
 
+/// The left side of a line in a `set` block, which names a setting before anything else.
+bool IsSettingName(const SyntaxNode& node);
+
 /// For `:`: the built-in of whichever root type has one with this name.
 std::optional<AccessStep> FindBuiltinOfAnyType(const Generation& compile, Symbol name, NameKind kind);
 
