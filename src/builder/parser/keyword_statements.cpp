@@ -52,13 +52,15 @@ SyntaxNode* StatementParser::ParseHead(const Scope& scope, ListKind kind, const 
     return InsertNode(tokens.State(), head, *scope.node);
 }
 
-bool StatementParser::ParseControlledBody(const Scope& scope, Body body) {
+bool StatementParser::ParseControlledBody(const Scope& scope, Body body, const char* missingBlockError) {
     const SourcePosition position = tokens.Position();
     const bool hadEnd = tokens.SkipStatementEnd();
     SyntaxNode* block = AppendNode(tokens.State(), *scope.node, Symbol::kNone, position);
     if (!block) return false;
     if (tokens.At(TokenKind::kLeftBrace)) return ParseBraces(scope.Enter(*block));
-    return hadEnd && body == Body::kSameLineOrBlock ? true : ParseStatement(scope.Enter(*block));
+    if (!hadEnd || body == Body::kNextStatement) return ParseStatement(scope.Enter(*block));
+    if (missingBlockError) tokens.Report().ErrorAt(position, "%s", missingBlockError);
+    return true;
 }
 
 bool StatementParser::ParseBlockKeyword(const Scope& scope) {
@@ -102,7 +104,10 @@ bool StatementParser::ParseDo(const Scope& scope) {
 }
 
 bool StatementParser::ParseTested(const Scope& scope) {
-    return ParseHead(scope, ListKind::kCondition, "missing expression") && ParseControlledBody(scope);
+    // A loop over nothing at all is a body forgotten, never meant.
+    const char* missingBlockError = tokens.At(Symbol::kWhile) ? "missing while block" : nullptr;
+    return ParseHead(scope, ListKind::kCondition, "missing expression") &&
+           ParseControlledBody(scope, Body::kSameLineOrBlock, missingBlockError);
 }
 
 bool StatementParser::ParseSpawned(const Scope& scope) {

@@ -55,7 +55,9 @@ private:
     KeywordParser FindKeywordParser(const Scope& scope) const;
     SyntaxNode* AppendKeyword(const Scope& scope);
     SyntaxNode* ParseHead(const Scope& scope, ListKind kind, const char* missingListError, bool mayDeclare = false);
-    bool ParseControlledBody(const Scope& scope, Body body = Body::kSameLineOrBlock);
+    /// With `missingBlockError`, a line that ends after the head is an error.
+    bool ParseControlledBody(const Scope& scope, Body body = Body::kSameLineOrBlock,
+                             const char* missingBlockError = nullptr);
     bool ParseBlockKeyword(const Scope& scope);
     bool ParseIf(const Scope& scope);
     bool ParseElse(const Scope& scope);
