@@ -123,7 +123,8 @@ constexpr CallForm kCallForms[] = {
     {Symbol::kMax, {1, 1}, Opcode::kMaxOfList, kOperation, 0, kArglist},
     {Symbol::kMax, {1, 1}, Opcode::kMaxOfList, kOperation},
     {Symbol::kMax, {2, kAny}, Opcode::kMax, kOperation},
-    {Symbol::kClamp, {3, 3}, Opcode::kClamp, kOperation, 513, kOlderWhenFolded},
+    // A list is clamped where it lies, so a clamp on its own may well have an effect.
+    {Symbol::kClamp, {3, 3}, Opcode::kClamp, kCall, 513, kOlderWhenFolded},
     {Symbol::kNoiseHash, {1, kAny}, Opcode::kNoiseHash, kOperation},
     {Symbol::kProb, {1, 1}, Opcode::kProb, kOperation, 0, kExtraArgs},
     {Symbol::kRand, {0, 1}, Opcode::kRand, kOperation},
