@@ -238,10 +238,12 @@ bool QXLexer::IsMacroDefined(Symbol name) const {
     return preprocessor->IsDefined(name);
 }
 
+/// Some messages carry their own line end, and get no second one.
 void QXLexer::Report(const char* severity, const std::string& message, SourcePlace place) {
-    PrintError(
-        StrFormat("%s:%u:%s: %s\n", GetDiagnosticFileName(place.file).c_str(), place.line, severity, message.c_str())
-            .c_str());
+    const char* lineEnd = message.ends_with('\n') ? "" : "\n";
+    PrintError(StrFormat("%s:%u:%s: %s%s", GetDiagnosticFileName(place.file).c_str(), place.line, severity,
+                         message.c_str(), lineEnd)
+                   .c_str());
 }
 
 void QXLexer::Error(const char* format, ...) {

@@ -82,6 +82,8 @@ TEST(Preprocessor, ReportsFaults) {
         TestLexer lexer;
         lexer.Scan(source);
         EXPECT_NE(lexer.messages.find(message), std::string::npos) << source.substr(0, 60) << "\n" << lexer.messages;
+        // A message that carries its own line end is not followed by an empty line.
+        EXPECT_EQ(lexer.messages.find("\n\n"), std::string::npos) << source.substr(0, 60);
     }
 }
 

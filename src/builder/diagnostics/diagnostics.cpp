@@ -78,9 +78,10 @@ void Reporter::SendSubject(const SyntaxNode& node, const char* separator) const 
     Send(state.outputText, LiteralText(lexer, node));
 }
 
+/// Some messages carry their own line end, and get no second one.
 void Reporter::SendMessage(const std::string& message) const {
     SendError(message);
-    SendError("\n");
+    if (!message.ends_with('\n')) SendError("\n");
 }
 
 /// The report of the later stages, after its subject.

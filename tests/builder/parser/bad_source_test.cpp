@@ -44,6 +44,7 @@ TEST(BadSource, StopsTheParseWithAMessageOnTheRightLine) {
         {"x = 1]", "2:error: ]: expected }\ngame.qxe:1:error: location of top-most unmatched {"},
         {"return\n)", "3:error: unbalanced )"},
         {"return\n/obj/New() as num", "3:error: proc return type cannot be redefined from parent"},
+        {"#frob", "2:error: unknown directive frob"},
     };
     TestProject project;
     for (const auto& [body, message] : cases) {
