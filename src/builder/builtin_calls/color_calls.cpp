@@ -101,11 +101,13 @@ private:
             gen.compile.report.Error(&argument, "invalid argument");
         } else if (!component) {
             gen.compile.report.Error(&argument, "%s is not a valid named argument in rgb()", text.c_str());
+        } else if (!Narrow(argument, component->spaces)) {
+            // Names of two spaces clash before they can share a slot: rgb(r = 1, h = 2) mixes spaces.
         } else if (slots[component->slot]) {
             gen.compile.report.Error(&argument, "%s appears twice in rgb() arguments", text.c_str());
         } else {
             slots[component->slot] = argument.children[1];
-            return Narrow(argument, component->spaces);
+            return true;
         }
         return false;
     }
