@@ -62,8 +62,10 @@ bool ClientSocket::ReadLoopback() {
 
 size_t ClientSocket::ReadData(std::span<uint8_t> buffer) {
     if (!blockInput.IsEmpty()) {
+        // A small block may stand for megabytes of frames, which must not keep every other link waiting.
         reader.fromBlock = true;
-        return blockInput.Take(buffer);
+        return blockInput.Take(
+            buffer.first(sockets.TakeReadBudget(socket, std::min(buffer.size(), blockInput.Size()))));
     }
     const int32_t count = sockets.ReadSocket(socket, buffer);
     if (count == 0) EndInput();

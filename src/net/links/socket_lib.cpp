@@ -134,13 +134,16 @@ void SocketLib::UpdateWatch(Entry& entry) {
 
 /// The system knows nothing of input that has been read ahead, so it will not announce it.
 void SocketLib::ScheduleReadAhead(Entry& entry) {
-    if (entry.readAhead.IsEmpty() || !entry.mode.Has(kRead) || entry.dispatching || entry.readAheadScheduled) return;
+    const bool hasInput = !entry.readAhead.IsEmpty() || entry.heldInputWaiting;
+    if (!hasInput || !entry.mode.Has(kRead) || entry.dispatching || entry.readAheadScheduled) return;
     entry.readAheadScheduled = true;
     Post([this, weak = std::weak_ptr(Find(entry.socket))] {
         const std::shared_ptr<Entry> waiting = weak.lock();
         if (!waiting) return;
         waiting->readAheadScheduled = false;
-        if (!waiting->readAhead.IsEmpty() && !waiting->dispatching) Event_io(waiting->socket, {.readable = true});
+        if (waiting->dispatching || (waiting->readAhead.IsEmpty() && !waiting->heldInputWaiting)) return;
+        waiting->heldInputWaiting = false;
+        Event_io(waiting->socket, {.readable = true});
     });
 }
 
@@ -231,6 +234,15 @@ int32_t SocketLib::ReadSocket(SocketId socket, std::span<uint8_t> buffer) {
     entry.readAhead.Append(target.subspan(count, read.count - count));
     ScheduleReadAhead(entry);
     return static_cast<int32_t>(count);
+}
+
+size_t SocketLib::TakeReadBudget(SocketId socket, size_t wanted) {
+    const std::shared_ptr<Entry> entry = Find(socket);
+    if (!entry || !entry->dispatching || entry->blocking) return wanted;
+    const size_t allowed = std::min(wanted, entry->readBudget);
+    entry->readBudget -= allowed;
+    if (allowed < wanted) entry->heldInputWaiting = true;
+    return allowed;
 }
 
 std::optional<size_t> SocketLib::WriteSocket(SocketId socket, ByteView bytes) {

@@ -114,6 +114,10 @@ public:
     /// The number of bytes, 0 once the peer has ended its output, or `kNothingRead`. Small reads are cheap: input is
     /// read ahead, and stays with the socket when that changes hands.
     int32_t ReadSocket(SocketId socket, std::span<uint8_t> buffer);
+    /// How many of `wanted` bytes that a link holds already, such as what a compressed block inflated to, it may
+    /// read in the present turn. They count against the same share of the turn as bytes read from the system; when
+    /// the share is spent, the socket is announced as readable again in a later turn.
+    size_t TakeReadBudget(SocketId socket, size_t wanted);
     /// The number of bytes taken, 0 when there is no room; nothing when the connection is broken.
     [[nodiscard]] std::optional<size_t> WriteSocket(SocketId socket, ByteView bytes);
     void SetSocketBlocking(SocketId socket, bool blocking);

@@ -31,6 +31,7 @@ struct SocketLib::Entry {
     ByteQueue readAhead;
     bool readAheadScheduled = false;
     size_t readBudget = 0;  ///< What the call under way may still take from the system, so that others get a turn.
+    bool heldInputWaiting = false;  ///< Its link holds input that the last turn had no share left for.
 };
 
 struct SocketLib::Lookup {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "net/links/link_tasks.h"
+#include "platform/clocks.h"
 #include "support/debug_recorder.h"
 #include "support/recording_link.h"
 
@@ -15,6 +16,7 @@ namespace orvak {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::chrono_literals;
 using namespace test;
 using testing::ElementsAre;
 using Received = RecordingLink::Received;
@@ -136,6 +138,41 @@ TEST(Links, HostileInputCostsOnlyItsOwnLink) {
     friendly.Send(Frame(Text(1, "still here")));
     EXPECT_TRUE(PumpUntil([&] { return bystander.messages.size() == 1; }));
     EXPECT_TRUE(waiting.IsReaderBusy() && waiting.messages.empty());
+}
+
+TEST(Links, AFloodOfCompressedFramesLeavesOtherLinksTheirTurn) {
+    constexpr uint16_t kFiller = 2;
+    struct TallyLink : RecordingLink {
+        void HandleMsg(NetMsg& message) override {
+            if (message.type != kFiller) return RecordingLink::HandleMsg(message);
+            ++fillers;
+        }
+        size_t fillers = 0;
+    };
+    const std::string filler = Frame(Text(kFiller, ""));
+    const size_t fillersPerBlock = 0xFFFFFF / filler.size();
+    std::string frames;
+    for (size_t i = 0; i < fillersPerBlock; ++i) frames += filler;
+    const std::string block = Frame(CompressFrames(AsBytes(frames)));
+    constexpr int kBlocks = 10;
+
+    LinkPort<TallyLink> port;
+    WirePeer flood(port.Port());
+    TallyLink& flooded = port.NextLink();
+    WirePeer player(port.Port());
+    TallyLink& other = port.NextLink();
+    for (int i = 0; i < kBlocks; ++i) flood.Send(block);
+    ASSERT_TRUE(PumpUntil([&] { return flooded.fillers > 0; }));
+    const platform::MonotonicTime sent = platform::MonotonicNow();
+    player.Send(Frame(Text(1, "who")));
+    ASSERT_TRUE(PumpUntil([&] { return !other.messages.empty(); }));
+    const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(platform::MonotonicNow() - sent);
+    std::printf("links: an answer waited %lld us behind a flood\n", static_cast<long long>(waited.count()));
+    EXPECT_LT(waited, 100ms);
+    EXPECT_LT(flooded.fillers, fillersPerBlock);
+    // Nothing of the flood is lost by waiting.
+    EXPECT_TRUE(PumpUntil([&] { return flooded.fillers == kBlocks * fillersPerBlock; }));
+    EXPECT_FALSE(flooded.IsClosed());
 }
 
 TEST(Links, AWrongKeyOrSequenceNumberAborts) {
