@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 namespace orvak::platform {
 
 bool LockFile::TryLock(LockMode wanted) {
@@ -27,6 +29,15 @@ bool LockFile::TryLock(LockMode wanted) {
         file.Close();
     }
     mode = wanted;
+    return true;
+}
+
+bool LockFile::LockWithin(LockMode wanted, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!TryLock(wanted)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -21,6 +22,8 @@ public:
 
     /// Never waits. A change of mode gives up the held lock first, so after a refusal none is held.
     [[nodiscard]] bool TryLock(LockMode wanted);
+    /// Tries again and again for at most `patience`, for holders that keep a lock only for a moment.
+    [[nodiscard]] bool LockWithin(LockMode wanted, std::chrono::milliseconds patience);
     /// The last holder removes the file.
     void Unlock();
 

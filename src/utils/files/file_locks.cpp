@@ -40,7 +40,7 @@ public:
             // By its real path, so that every spelling of a file leads to the same companion.
             const std::string realPath = GetRealPath(path);
             if (realPath.empty()) return false;
-            held = locks.try_emplace(stream, realPath + ".lk").first;
+            held = locks.try_emplace(stream, realPath + std::string(kLockFileSuffix)).first;
         }
         return held->second.TryLock(mode);
     }

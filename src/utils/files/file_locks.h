@@ -13,6 +13,9 @@ namespace orvak {
 
 using LockMode = platform::LockMode;
 
+/// What the companion of a locked file adds to its name.
+inline constexpr std::string_view kLockFileSuffix = ".lk";
+
 /// Neither waits. A change of mode gives up the held lock first, so after a refusal the stream holds none.
 [[nodiscard]] bool LockFileExclusive(std::FILE* stream, std::string_view path);
 [[nodiscard]] bool LockFileShared(std::FILE* stream, std::string_view path);

@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "platform/error_text.h"
+#include "platform/lock_file.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/diagnostics/debug_io.h"
+#include "utils/files/file_locks.h"
 #include "utils/files/files.h"
 #include "utils/files/locations.h"
 #include "utils/files/path_lookup.h"
@@ -18,7 +20,11 @@ namespace {
 constexpr ConfigLevel kLevels[] = {ConfigLevel::kSystem, ConfigLevel::kUser, ConfigLevel::kCustom,
                                    ConfigLevel::kRelative};
 
-constexpr std::string_view kLineBreakers("\r\n\0", 3);
+/// A key ends at the first space of its line, and a line at its end.
+constexpr std::string_view kKeyBreakers(" \r\n\0", 4);
+
+/// Another program writes a settings file in a moment. One that keeps it locked longer is not waited for.
+constexpr std::chrono::milliseconds kWriteLockPatience(5000);
 
 /// Keys only: values may be secrets.
 void TraceKey(const char* operation, std::string_view key) {
@@ -54,7 +60,7 @@ std::vector<ConfigRecordPtr> Config::Records(ConfigSetEnum set, ConfigLevel leve
 }
 
 ConfigRecordPtr Config::SetValue(std::string_view key, std::string_view value, ConfigSetEnum set, ConfigLevel level) {
-    if (key.find_first_of(kLineBreakers) != key.npos || level == ConfigLevel::kAny) return nullptr;
+    if (key.find_first_of(kKeyBreakers) != key.npos || level == ConfigLevel::kAny) return nullptr;
     TraceKey("SetConfig", key);
     const ConfigRecordPtr record = CurrentRecords(set).Store(key, value.substr(0, value.find('\0')), Effective(level));
     record->modified = true;
@@ -188,7 +194,9 @@ bool Config::WriteSet(ConfigSetEnum set) {
     Set& state = StateOf(set);
     if (state.records.Modified().empty()) return true;
 
-    // What other programs have written meanwhile must be taken in first, or it would be written over.
+    // What other programs have written meanwhile must be taken in first, or it would be written over; and none may
+    // write between that reading and this writing.
+    const std::vector<std::unique_ptr<platform::LockFile>> locks = LockChangedFiles(set);
     for (const ConfigLevel level : kLevels) CheckFile(set, level);
     if (std::ranges::any_of(state.files, &FileState::unreadable)) Unload(set);
     const std::vector<ConfigRecordPtr> changes = CurrentRecords(set).Modified();
@@ -206,6 +214,20 @@ bool Config::WriteSet(ConfigSetEnum set) {
         }
     }
     return allWritten;
+}
+
+/// A file that cannot be locked is written as it would be without the lock.
+std::vector<std::unique_ptr<platform::LockFile>> Config::LockChangedFiles(ConfigSetEnum set) {
+    std::vector<std::unique_ptr<platform::LockFile>> locks;
+    const std::vector<ConfigRecordPtr> changes = StateOf(set).records.Modified();
+    for (const ConfigLevel level : kLevels) {
+        const std::string path = FilePath(set, level);
+        if (path.empty() || std::ranges::count(changes, level, &ConfigRecord::level) == 0) continue;
+        if (!CreatePathTo(path)) continue;
+        auto& lock = locks.emplace_back(std::make_unique<platform::LockFile>(StrCat(path, kLockFileSuffix)));
+        (void)lock->LockWithin(platform::LockMode::kExclusive, kWriteLockPatience);
+    }
+    return locks;
 }
 
 bool Config::WriteFile(ConfigSetEnum set, ConfigLevel level) {

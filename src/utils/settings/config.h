@@ -16,6 +16,10 @@
 
 namespace orvak {
 
+namespace platform {
+class LockFile;
+}  // namespace platform
+
 /// The settings store. A set is read on first use, and again when another program has changed one of its files, which
 /// is looked into at most once a second. Changes live in memory until `Write`, and survive any reading in between.
 /// settings.h has the everyday calls. Event loop's thread only.
@@ -33,7 +37,7 @@ public:
     /// The records that are not deleted and have a key, newest first.
     std::vector<ConfigRecordPtr> Records(ConfigSetEnum set, ConfigLevel level = ConfigLevel::kAny);
 
-    /// A value that begins with "+" adds a line to the old one. Null for a key that holds a line end.
+    /// A value that begins with "+" adds a line to the old one. Null for a key that holds a space or a line end.
     ConfigRecordPtr SetValue(std::string_view key, std::string_view value, ConfigSetEnum set, ConfigLevel level);
     /// Whether there was such a setting.
     bool Delete(std::string_view key, ConfigSetEnum set, ConfigLevel level);
@@ -92,6 +96,7 @@ private:
     void CheckFile(ConfigSetEnum set, ConfigLevel level);
     void RunFileCheck(ConfigSetEnum set, ConfigLevel level);
     bool WriteSet(ConfigSetEnum set);
+    std::vector<std::unique_ptr<platform::LockFile>> LockChangedFiles(ConfigSetEnum set);
     bool WriteFile(ConfigSetEnum set, ConfigLevel level);
     void Modified(const ConfigRecord& record);
 

@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "support/debug_recorder.h"
@@ -10,10 +13,12 @@
 #include "support/manual_timers.h"
 #include "utils/bytes/protocol_constants.h"
 #include "utils/diagnostics/crash_trace.h"
+#include "utils/files/file_locks.h"
 #include "utils/files/files.h"
 #include "utils/files/locations.h"
 #include "utils/settings/computer_id.h"
 #include "utils/settings/settings.h"
+#include "utils/strings/text_functions.h"
 
 namespace orvak {
 namespace {
@@ -63,6 +68,7 @@ TEST_F(Settings, FilesAreReadLeniently) {
 TEST_F(Settings, NeitherKeysNorValuesCanInjectLines) {
     EXPECT_FALSE(SetUserConfig("a\nadmin", "1", kSet));
     EXPECT_FALSE(SetUserConfig("a\radmin", "1", kSet));
+    EXPECT_FALSE(SetUserConfig("a +admin", "1", kSet));
     SetUserConfig("a", "1\nadmin 1\0admin 1"sv, kSet);
     ASSERT_TRUE(WriteConfig());
     FreeConfig();
@@ -76,6 +82,30 @@ TEST_F(Settings, WritingKeepsWhatAnotherProgramWroteMeanwhile) {
     user.Write(kUserFile, "gone 1\nours old\ntheirs 1\n");
     ASSERT_TRUE(WriteConfig());
     EXPECT_EQ(user.Read(kUserFile), "theirs 1\nours new\n");
+}
+
+TEST_F(Settings, ProgramsWritingAtOnceKeepEachOthersEntries) {
+    constexpr int kWriters = 3;
+    constexpr int kKeysEach = 150;
+    std::vector<pid_t> writers;
+    for (int writer = 0; writer < kWriters; ++writer) {
+        const pid_t child = fork();
+        if (child == 0) {
+            for (int key = 0; key < kKeysEach; ++key) {
+                SetUserConfig(StrCat("w", std::to_string(writer), "k", std::to_string(key)), "1", kSet);
+                if (!WriteConfig()) _exit(1);
+            }
+            _exit(0);
+        }
+        writers.push_back(child);
+    }
+    for (const pid_t writer : writers) {
+        int status = 1;
+        waitpid(writer, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(EnumConfigOptions(kSet).size(), size_t{kWriters * kKeysEach});
+    EXPECT_FALSE(std::filesystem::exists(StrCat(kUserFile, kLockFileSuffix)));
 }
 
 TEST_F(Settings, ChangesWaitWhileTheFileCannotBeWritten) {
