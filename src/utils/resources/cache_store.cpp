@@ -69,8 +69,10 @@ void CacheStore::Close() {
 }
 
 bool CacheStore::LoadBlocks() {
-    const bool loaded =
-        flags.Has(CacheFlag::kRegion) ? blocks.LoadRegion(stream, regionLength, regionStart) : blocks.Load(stream);
+    // A writer killed in the middle of an entry leaves the file cut short in its last block, or an entry whose length
+    // was never settled; the entries before it are sound.
+    const bool loaded = flags.Has(CacheFlag::kRegion) ? blocks.LoadRegion(stream, regionLength, regionStart)
+                                                      : blocks.Load(stream, FileMemory::LastBlock::kMayBeUnfinished);
     blocks.SetExclusive(flags.Has(CacheFlag::kHoldsExclusiveLock));
     return loaded;
 }
@@ -97,15 +99,26 @@ bool CacheStore::OpenAndShare(bool forWrite) {
         UseTemporaryName();
     }
     UniqueFile file = orvak::OpenFile(name, "r+b");
+    const bool isMissing = !file && platform::FailedAsMissing();
     // Created only if missing: emptying a file that another process has just made would lose its entries.
-    if (!file && forWrite && platform::FailedAsMissing() && orvak::OpenFile(name, "ab"))
-        file = orvak::OpenFile(name, "r+b");
+    if (isMissing && forWrite && orvak::OpenFile(name, "ab")) file = orvak::OpenFile(name, "r+b");
+    // A file installed where it may not be changed still has its entries to give.
+    if (!file && !isMissing && !forWrite) {
+        file = orvak::OpenFile(name, "rb");
+        readOnly = file != nullptr;
+    }
     if (!file) {
-        if (forWrite) InternalBugPrinter("Could not open cache file: %s\n", DisplayName());
+        if (forWrite) ReportCannotOpen();
         return false;
     }
     stream = file.release();
-    return LockShared() || FallBackAtOpening();
+    // Where the file may not be changed the lock's companion often cannot be made either. Read as it stands, it is
+    // no less sound than a copy made of it would be.
+    return LockShared() || readOnly || FallBackAtOpening();
+}
+
+void CacheStore::ReportCannotOpen() const {
+    InternalBugPrinter("Could not open cache file: %s\n", DisplayName());
 }
 
 bool CacheStore::FallBackAtOpening() {
@@ -155,12 +168,13 @@ bool CacheStore::Obliterate() {
 }
 
 bool CacheStore::LockForWrite(bool fallBack) {
-    if (!LockExclusive()) {
+    // A file that may only be read is as good as locked by another.
+    if (readOnly || !LockExclusive()) {
         // The attempt cost the shared lock, which keeps the file still while it is read or copied.
         const bool isShared = LockShared();
         const bool movedToCopy = fallBack && flags.Has(CacheFlag::kCopyWhenLocked) && MakeTempCopy() && LockExclusive();
         if (!movedToCopy) {
-            if (fallBack) ReportLockedUp(DisplayName());
+            if (fallBack) readOnly ? ReportCannotOpen() : ReportLockedUp(DisplayName());
             if (!isShared) CloseStream();
             return false;
         }
@@ -192,6 +206,7 @@ bool CacheStore::MakeTempCopy() {
     FileMemory index = std::move(blocks);
     CloseStream();
     stream = copy.release();
+    readOnly = false;
     name = std::move(copyName);
     temporary = !keep;
     if (index.Stream()) index.MoveToCopy(stream);
@@ -208,6 +223,7 @@ void CacheStore::UseTemporaryName() {
 void CacheStore::CloseStream() {
     ForgetBlocks();
     flags.Clear(CacheFlag::kHoldsExclusiveLock);
+    readOnly = false;
     std::FILE* const file = std::exchange(stream, nullptr);
     if (!file || (flags.Has(CacheFlag::kCallersStream) && name.empty())) return;
     UnlockFile(file);

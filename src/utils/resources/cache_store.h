@@ -83,6 +83,7 @@ private:
     bool Obliterate();
     bool LockForWrite(bool fallBack);
     void ReleaseWrite();
+    void ReportCannotOpen() const;
     bool MakeTempCopy();
     void UseTemporaryName();
     void CloseStream();
@@ -93,7 +94,8 @@ private:
     std::FILE* stream = nullptr;
     uint32_t regionLength = 0;
     uint32_t regionStart = 0;
-    bool refused = false;  ///< The file is damaged, and was left as it is.
+    bool refused = false;   ///< The file is damaged, and was left as it is.
+    bool readOnly = false;  ///< The file may be read but not written.
     int writeDepth = 0;
 };
 

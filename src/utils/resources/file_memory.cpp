@@ -113,7 +113,14 @@ BlockPosition FileMemory::Reallocate(BlockPosition position, uint32_t size) {
 
 BlockPosition FileMemory::AppendOpenBlock() {
     const BlockPosition position = Append(0);
-    if (position != kNoBlock) openBlock = position;
+    if (position == kNoBlock) return kNoBlock;
+    // Until its size is settled, the header on file claims more than any file holds: a writer killed meanwhile then
+    // leaves what loading takes for an unfinished append, where its data would have been taken for damaged headers.
+    if (!WriteHeader({position, kMaxFileSize - position, BlockType::kUsed})) {
+        CutAt(position - kBlockHeaderSize);
+        return kNoBlock;
+    }
+    openBlock = position;
     return position;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "support/debug_recorder.h"
 #include "support/fault_runs.h"
 #include "support/fresh_user.h"
@@ -251,6 +254,69 @@ TEST_F(Caches, CutOrCorruptedAnywhereAreRefusedOrRepaired) {
         ASSERT_EQ(ContentsOf(cache, "new"), "fresh");
         cache.Close();
     }
+}
+
+/// Takes away the right to change a file and the folder that holds it. The superuser has to become somebody else.
+class ReadOnlyPlace {
+public:
+    ReadOnlyPlace(std::string file, std::string folder) : file(std::move(file)), folder(std::move(folder)) {
+        chmod(this->file.c_str(), 0444);
+        chmod(this->folder.c_str(), 0555);
+        if (wasSuperuser) EXPECT_EQ(seteuid(kNobody), 0);
+    }
+    ~ReadOnlyPlace() {
+        if (wasSuperuser) EXPECT_EQ(seteuid(0), 0);
+        chmod(folder.c_str(), 0700);
+        chmod(file.c_str(), 0644);
+    }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    std::string file;
+    std::string folder;
+    bool wasSuperuser = geteuid() == 0;
+};
+
+TEST_F(Caches, AFileThatMayOnlyBeReadStillGivesItsEntries) {
+    Add("kept", "data");
+    cache.Close();
+    const std::string file = here.Read("a.rsc");
+    {
+        const ReadOnlyPlace readOnly(here.Path("a.rsc"), here.Path());
+        cache.Open("a.rsc");
+        EXPECT_EQ(ContentsOf(cache, "kept"), "data");
+        EXPECT_EQ(cache.AddBytes(AsBytes("new"), "new", RscType::kOther), std::nullopt);
+        EXPECT_THAT(bugs.Take(), HasSubstr("Could not open cache file: " + here.Path("a.rsc")));
+        cache.Close();
+    }
+    EXPECT_EQ(here.Read("a.rsc"), file);
+}
+
+// What a writer killed in the middle of an entry leaves behind.
+TEST_F(Caches, AFileCutShortInItsLastEntryKeepsTheOthers) {
+    Add("one", "first");
+    Add("two", "second and last");
+    cache.Close();
+    const std::string whole = here.Read("a.rsc");
+    here.Write("a.rsc", whole.substr(0, whole.size() - 3));
+    cache.Open("a.rsc");
+    EXPECT_EQ(ContentsOf(cache, "one"), "first");
+    EXPECT_EQ(cache.FindByName("two"), nullptr);
+    Add("three", "after the cut");
+
+    ASSERT_NE(cache.BeginEntry("begun", RscType::kIcon), nullptr);
+    ASSERT_TRUE(WriteBytes(cache.Stream(), AsBytes("never ended")) && std::fflush(cache.Stream()) == 0);
+    here.Write("b.rsc", here.Read("a.rsc"));
+    Cache left;
+    left.Open("b.rsc");
+    EXPECT_FALSE(left.MetCorruptData());
+    EXPECT_EQ(left.GetEntryCount(), 2u);
+    EXPECT_EQ(ContentsOf(left, "three"), "after the cut");
+    EXPECT_TRUE(left.AddBytes(AsBytes("x"), "x", RscType::kOther).has_value());
+    left.Open("b.rsc");
+    EXPECT_EQ(left.GetEntryCount(), 3u);
+    EXPECT_FALSE(here.Has("buggy.rsc"));
+    EXPECT_EQ(bugs.Take(), "");
 }
 
 TEST_F(Caches, ADamagedFileThatMayNotBeWipedIsSavedAndLeftAlone) {
