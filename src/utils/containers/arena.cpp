@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "utils/containers/container_bugs.h"
+
 namespace orvak {
 namespace {
 
@@ -26,7 +28,9 @@ void Arena::Free(void* memory, size_t size) {
     if (size == 0 || blocks.empty()) return;
     size = Aligned(size);
     Block& block = blocks.back();
-    if (size > block.used || memory != block.bytes.get() + (block.used - size)) return;
+    const auto* end = static_cast<const std::byte*>(memory) + size;
+    if (end != block.bytes.get() + block.used) return;
+    if (size > block.used) return ReportContainerBug("Failed to deallocate heap block.\n");
     block.used -= size;
     if (block.used > 0) return;
     totalSize -= block.size;

@@ -15,9 +15,14 @@ public:
 
     /// Null for no bytes.
     [[nodiscard]] void* Alloc(size_t size);
-    /// Releases the newest allocation. Any other is left until `FreeAll`.
+    /// Releases the newest allocation. Any other is left until `FreeAll`; one that claims to end where the newest does
+    /// but to be bigger than its block is reported.
     void Free(void* memory, size_t size);
-    void FreeAll() { *this = Arena(); }
+    /// The next block is still sized by all that the arena has held, as a busy arena is likely to be busy again.
+    void FreeAll() {
+        blocks.clear();
+        spare = {};
+    }
 
     /// A NUL-terminated copy.
     [[nodiscard]] char* StrDup(std::string_view text);

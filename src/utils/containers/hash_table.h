@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -68,14 +69,20 @@ public:
         return value ? *value : fallback;
     }
 
-    void Set(Key key, Value value) {
+    /// False when there was no memory for the entry; the table is then as it was.
+    bool Set(Key key, Value value) {
         InvalidateIterators();
         if (Value* known = Find(key)) {
             *known = std::move(value);
-            return;
+            return true;
         }
-        Place({std::move(key), std::move(value)});
+        try {
+            Place({std::move(key), std::move(value)});
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         if (++count > threshold) Rehash(BucketCount() * 2);
+        return true;
     }
 
     /// False when the key is absent.
@@ -98,9 +105,15 @@ public:
         InvalidateIterators();
     }
 
+    /// Without memory for the new buckets the old ones stay.
     void Rehash(uint32_t bucketCount) {
         if (bucketCount == 0 || bucketCount == BucketCount()) return;
-        std::vector<Bucket> old = std::exchange(buckets, std::vector<Bucket>(UsableBucketCount(bucketCount)));
+        std::vector<Bucket> old;
+        try {
+            old = std::exchange(buckets, SizedBuckets(UsableBucketCount(bucketCount)));
+        } catch (const std::bad_alloc&) {
+            return;
+        }
         for (auto bucket = old.rbegin(); bucket != old.rend(); ++bucket) {
             for (Entry& entry : *bucket) Place(std::move(entry));
         }
@@ -160,11 +173,23 @@ private:
         return static_cast<uint32_t>(static_cast<float>(BucketCount()) * loadFactor);
     }
 
-    size_t BucketOf(const auto& key) const {
-        return (QXHash_Hash(key) * kFibonacciMultiplier) >> (32 - std::countr_zero(BucketCount()));
+    static size_t BucketAmong(const auto& key, uint32_t bucketCount) {
+        return (QXHash_Hash(key) * kFibonacciMultiplier) >> (32 - std::countr_zero(bucketCount));
     }
+    size_t BucketOf(const auto& key) const { return BucketAmong(key, BucketCount()); }
 
     void Place(Entry&& entry) { buckets[BucketOf(entry.key)].push_back(std::move(entry)); }
+
+    /// With room for the present entries, so that moving them in cannot fail half way.
+    std::vector<Bucket> SizedBuckets(uint32_t bucketCount) const {
+        std::vector<uint32_t> sizes(bucketCount);
+        for (const Bucket& bucket : buckets) {
+            for (const Entry& entry : bucket) ++sizes[BucketAmong(entry.key, bucketCount)];
+        }
+        std::vector<Bucket> sized(bucketCount);
+        for (uint32_t index = 0; index < bucketCount; ++index) sized[index].reserve(sizes[index]);
+        return sized;
+    }
 
     std::vector<Bucket> buckets;
     float loadFactor;

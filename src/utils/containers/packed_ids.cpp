@@ -1,6 +1,7 @@
 #include "utils/containers/packed_ids.h"
 
 #include <algorithm>
+#include <new>
 
 namespace orvak {
 namespace {
@@ -25,7 +26,13 @@ bool PackedIDs::Add(uint32_t id) {
     if (Contains(id)) return false;
     const Place block = FindPlace(id);
     if (block == blocks.end() || block->Lo() > id) {
-        blocks.emplace(block, id);
+        try {
+            blocks.emplace(block, id);
+        } catch (const std::bad_alloc&) {
+            // The holder learns of it by the empty set, as it would after a failed removal.
+            Clear();
+            return false;
+        }
         return true;
     }
     block->data |= PackedIDBlock::BitOf(id);
@@ -36,7 +43,13 @@ bool PackedIDs::Add(uint32_t id) {
 bool PackedIDs::Remove(uint32_t id) {
     if (!Contains(id)) return false;
     Place block = FindPlace(id);
-    if (block->Packed()) block = UnpackGroup(block, id);
+    try {
+        if (block->Packed()) block = UnpackGroup(block, id);
+    } catch (const std::bad_alloc&) {
+        // A run cut up half way no longer says which ids it holds.
+        Clear();
+        return true;
+    }
     block->data &= ~PackedIDBlock::BitOf(id);
     if (block->data == 0) blocks.erase(block);
     return true;

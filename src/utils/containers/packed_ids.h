@@ -36,7 +36,7 @@ private:
 class PackedIDs {
 public:
     bool Contains(uint32_t id) const;
-    /// Both tell whether the set changed.
+    /// Both tell whether the set changed. Growth for which there is no memory leaves the set empty, and adds nothing.
     bool Add(uint32_t id);
     bool Remove(uint32_t id);
     void Clear() { blocks = std::vector<PackedIDBlock>(); }

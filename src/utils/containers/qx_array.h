@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
+#include <iterator>
+#include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 namespace orvak {
 
-/// The growing array of the exported interfaces. Inside the library `std::vector` serves.
+/// The growing array of the exported interfaces. Inside the library `std::vector` serves. A change for which there is
+/// no memory gives false and leaves the array as it was.
 template <typename Element>
 class QXArray {
 public:
@@ -26,22 +30,31 @@ public:
     auto end() const { return elements.end(); }
 
     /// Drops the elements that do not fit.
-    void SetCapacity(size_t capacity) {
-        if (capacity < Count()) SetSize(capacity);
-        if (capacity < elements.capacity()) elements.shrink_to_fit();
-        elements.reserve(capacity);
+    bool SetCapacity(size_t capacity) {
+        if (capacity == elements.capacity()) return true;
+        return Try([&] {
+            std::vector<Element> resized;
+            resized.reserve(capacity);
+            const size_t kept = std::min(capacity, Count());
+            const auto first = std::make_move_iterator(elements.begin());
+            resized.insert(resized.end(), first, first + static_cast<std::ptrdiff_t>(kept));
+            elements = std::move(resized);
+        });
     }
     /// New elements are zero or default-constructed.
-    void SetSize(size_t count) { elements.resize(count); }
-    void Free() { SetCapacity(0); }
+    bool SetSize(size_t count) {
+        return Try([&] { elements.resize(count); });
+    }
+    void Free() { elements = std::vector<Element>(); }
 
-    void Add(Element element) { elements.push_back(std::move(element)); }
+    bool Add(Element element) {
+        return Try([&] { elements.push_back(std::move(element)); });
+    }
 
     /// False for an index beyond the count.
     bool InsertAt(size_t index, Element element) {
         if (index > Count()) return false;
-        elements.insert(begin() + static_cast<std::ptrdiff_t>(index), std::move(element));
-        return true;
+        return Try([&] { elements.insert(begin() + static_cast<std::ptrdiff_t>(index), std::move(element)); });
     }
 
     /// Removes the first that is equal; false when there is none.
@@ -53,6 +66,18 @@ public:
     }
 
 private:
+    /// The standard containers leave themselves as they were when growing fails.
+    static bool Try(const auto& change) {
+        try {
+            change();
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        } catch (const std::length_error&) {
+            return false;
+        }
+    }
+
     std::vector<Element> elements;
 };
 

@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "utils/containers/container_bugs.h"
 
 namespace orvak {
 
@@ -18,7 +21,8 @@ namespace orvak {
 inline constexpr size_t kSmallArrayLimit = 65504;
 
 /// An array that needs no heap until it has more than 32 elements. Growth beyond `kLimit` is refused, and changes
-/// nothing. Elements can be default-constructed and moved.
+/// nothing. Growth for which there is no memory is reported, and leaves the array empty. Elements can be
+/// default-constructed and moved.
 template <typename Element, size_t kLimit = kSmallArrayLimit>
 class SmallArray {
 public:
@@ -35,7 +39,11 @@ public:
     bool Reserve(size_t count) {
         if (count > kLimit) return false;
         if (count <= std::max(kInlineCapacity, heap.capacity())) return true;
-        heap.reserve(std::max(count, 2 * Count()));
+        try {
+            heap.reserve(std::max(count, 2 * Count()));
+        } catch (const std::bad_alloc&) {
+            return LoseEverything();
+        }
         std::move(inlineElements.begin(), inlineElements.begin() + inlineCount, std::back_inserter(heap));
         inlineCount = 0;
         return true;
@@ -50,7 +58,12 @@ public:
 
     bool AppendAll(std::span<const Element> others) {
         // Growing would move them if they are this array's own.
-        std::vector<Element> copies(others.begin(), others.end());
+        std::vector<Element> copies;
+        try {
+            copies.assign(others.begin(), others.end());
+        } catch (const std::bad_alloc&) {
+            return LoseEverything();
+        }
         if (!Reserve(Count() + copies.size())) return false;
         for (Element& element : copies) Push(std::move(element));
         return true;
@@ -103,6 +116,13 @@ private:
     static constexpr size_t kInlineCapacity = 32;
 
     bool IsInline() const { return heap.capacity() == 0; }
+
+    /// False.
+    bool LoseEverything() {
+        ReportContainerBug("Out of memory!\n");
+        Free();
+        return false;
+    }
 
     void CutAt(Element* newEnd) {
         const auto count = newEnd - begin();

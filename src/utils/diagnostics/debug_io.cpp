@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <string>
 
+#include "utils/containers/container_bugs.h"
 #include "utils/strings/format.h"
 #include "utils/strings/string_bugs.h"
 
@@ -39,6 +40,10 @@ void InternalBugPrinter(const char* format, ...) {
 
 void ReportStringBug(std::string_view line) {
     InternalBugPrinter("%.*s", static_cast<int>(line.size()), line.data());
+}
+
+void ReportContainerBug(std::string_view line) {
+    ReportStringBug(line);
 }
 
 void InternalDebugPrinter(const char* format, ...) {

@@ -4,7 +4,10 @@
 #include <random>
 #include <set>
 
+#include "support/allocation_faults.h"
+#include "support/debug_recorder.h"
 #include "utils/containers/arena.h"
+#include "utils/containers/hash_table.h"
 #include "utils/containers/packed_ids.h"
 #include "utils/containers/qx_array.h"
 #include "utils/containers/small_array.h"
@@ -65,6 +68,9 @@ TEST(Arena, ReleasesOnlyTheNewestAllocation) {
     void* newer = arena.Alloc(3);
     EXPECT_EQ(newer, older + Arena::kAlignment);
     arena.Free(older, 6);
+    test::DebugRecorder bugs;
+    arena.Free(older - Arena::kAlignment, 3 * Arena::kAlignment);
+    EXPECT_EQ(bugs.Take(), "BUG: Failed to deallocate heap block.\n");
 
     void* large = arena.Alloc(100'000);
     std::memset(large, 1, 100'000);
@@ -99,6 +105,65 @@ TEST(PackedIDs, ADenseRangeIsOneBlock) {
     EXPECT_EQ(ids.Blocks()[0].Size(), 96u);
     ids.Remove(40);
     EXPECT_EQ(ids.Blocks().size(), 3u);
+}
+
+TEST(Containers, AnswerALackOfMemoryAsTheirFamilyDoes) {
+    test::DebugRecorder bugs;
+    // The inline arrays report it and are left empty.
+    SmallArray<int> small;
+    for (int i = 0; i < 32; ++i) small.Push(i);
+    {
+        const test::FailingAllocation failing;
+        EXPECT_EQ(small.Push(32), nullptr);
+        EXPECT_TRUE(failing.Happened());
+    }
+    EXPECT_EQ(bugs.Take(), "BUG: Out of memory!\n");
+    EXPECT_TRUE(small.IsEmpty());
+    ASSERT_NE(small.Push(7), nullptr);
+    EXPECT_EQ(small[0], 7);
+
+    // The others say no and keep what they hold.
+    QXArray<int> array{1, 2, 3, 4};
+    {
+        const test::FailingAllocation failing;
+        EXPECT_FALSE(array.Add(5));
+    }
+    {
+        const test::FailingAllocation failing;
+        EXPECT_FALSE(array.SetCapacity(100));
+    }
+    EXPECT_EQ(std::vector(array.begin(), array.end()), (std::vector{1, 2, 3, 4}));
+    EXPECT_TRUE(array.Add(5) && array.InsertAt(0, 0));
+
+    // Sooner or later a bucket has to grow.
+    HashTable<uint32_t, int> table(2, 0);
+    uint32_t stored = 0;
+    for (; stored < 6; ++stored) table.Set(stored, 1);
+    while (stored < 64) {
+        const test::FailingAllocation failing;
+        if (!table.Set(stored, 1)) break;
+        ++stored;
+    }
+    EXPECT_LT(stored, 64u);
+    EXPECT_EQ(table.Count(), stored);
+    EXPECT_EQ(table.Find(stored), nullptr);
+    {
+        const test::FailingAllocation failing(2);
+        table.Rehash(64);
+    }
+    EXPECT_EQ(table.BucketCount(), 2u);
+    for (uint32_t key = 0; key < stored; ++key) EXPECT_EQ(table.FindOr(key), 1);
+    EXPECT_TRUE(table.Set(stored, 1));
+
+    // A set of ids is left empty.
+    PackedIDs ids;
+    ids.Add(1);
+    {
+        const test::FailingAllocation failing;
+        EXPECT_FALSE(ids.Add(100));
+    }
+    EXPECT_TRUE(ids.Blocks().empty());
+    EXPECT_EQ(bugs.Take(), "");
 }
 
 }  // namespace
