@@ -16,7 +16,9 @@ TEST(StringEditor, AppendsTextsAndNumbers) {
     editor << "a" << null << '\0' << 'b' << int8_t{-1} << uint8_t{200} << UINT64_MAX << ' ' << 0.5f << QXString("!");
     editor.Insert("<", -3);
     editor.Insert(">", 999);
+    editor.Insert(null, 1);
     EXPECT_EQ(editor.View(), "<ab-120018446744073709551615 0.5!>");
+    EXPECT_TRUE(editor.EndIs(null) && editor.EndIs("") && editor.EndIs("!>") && !editor.EndIs("?>"));
     EXPECT_EQ(editor.ToQXString().GetAt(0), '<');
     EXPECT_TRUE(editor.IsEmpty());
 }

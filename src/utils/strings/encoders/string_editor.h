@@ -56,6 +56,8 @@ public:
     /// NUL ends every text.
     bool EndIs(char c) const { return c == '\0' || text.ends_with(c); }
     bool EndIs(std::string_view suffix) const { return text.ends_with(suffix); }
+    /// Null is no text, which every text ends with.
+    bool EndIs(const char* suffix) const { return !suffix || EndIs(std::string_view(suffix)); }
 
     /// Hand the text over and leave the editor empty.
     std::string DetachStr();
@@ -73,6 +75,10 @@ public:
     void RTrim();
     /// A position outside the text means its nearer end.
     void Insert(std::string_view piece, int position);
+    /// Null inserts nothing.
+    void Insert(const char* piece, int position) {
+        if (piece) Insert(std::string_view(piece), position);
+    }
 
     /// While it is locked, an editor that spills its text elsewhere keeps it all, so offsets stay valid. Locks nest.
     void LockBuffer() { ++lockCount; }
