@@ -103,7 +103,7 @@ std::optional<std::string> LoadClientScript(ZalkClientCore& client, const char* 
         script.loadLevel = level + 1;
     }
     script.SetFileAccess(access);
-    script.Load(file, text);
+    script.LoadStyled(file, text);
     if (replace) {
         --script.replaceDepth;
         if (level > script.loadLevel) script.loadLevel = level;

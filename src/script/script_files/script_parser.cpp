@@ -4,6 +4,7 @@
 
 #include "lexer/lexer.h"
 #include "script/script_files/script_lexer.h"
+#include "utils/markup/text_printer.h"
 #include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/format.h"
 #include "utils/strings/number_text.h"
@@ -50,9 +51,8 @@ void ScriptParser::Load(const char* file, std::string_view text) {
 }
 
 void ScriptParser::LoadStyled(const char* file, std::string_view text) {
-    isStyledLoad = true;
+    const DefaultSheetPrinting styled;
     RunLoad(file, text);
-    isStyledLoad = false;
 }
 
 void ScriptParser::RunLoad(const char* file, std::string_view text) {

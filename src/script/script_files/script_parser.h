@@ -40,10 +40,9 @@ public:
     /// other hook call.
     void Load(const char* file, std::string_view text = {});
 
-    /// The same, for users whose `OutputText` prints html into a text printer: while the load runs, `IsStyledLoad`
-    /// tells them to print its STYLE blocks as default style sheets that outlive the text.
+    /// The same, for users whose `OutputText` prints html into a text printer: while the load runs, the STYLE blocks
+    /// that any printer prints become its default style sheet, and outlive the text (`DefaultSheetPrinting`).
     void LoadStyled(const char* file, std::string_view text = {});
-    bool IsStyledLoad() const { return isStyledLoad; }
 
     /// Error lines name this file, and add the offset to their lines, as for a script embedded in another file. The
     /// lexer's lines about a text in memory take both too; those about a file keep its name and lines.
@@ -148,7 +147,6 @@ private:
     std::string sourceName;
     int32_t lineOffset = 0;
     ScriptFileAccess fileAccess = ScriptFileAccess::kLocalFiles;
-    bool isStyledLoad = false;
     uint32_t embeddingDepth = 0;  ///< Of the embedded expressions being compiled.
 };
 

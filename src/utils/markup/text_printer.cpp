@@ -28,7 +28,24 @@ private:
 
 thread_local bool isPrinting = false;
 
+/// How a default style sheet is read.
+constexpr StyleBlockMode kDefaultSheetMode{.replacesDefaultSheet = true, .outlivesText = true};
+
+int defaultSheetPrintingDepth = 0;
+
 }  // namespace
+
+DefaultSheetPrinting::DefaultSheetPrinting() {
+    ++defaultSheetPrintingDepth;
+}
+
+DefaultSheetPrinting::~DefaultSheetPrinting() {
+    --defaultSheetPrintingDepth;
+}
+
+bool DefaultSheetPrinting::IsOn() {
+    return defaultSheetPrintingDepth > 0;
+}
 
 /// Gives the elements that are more than a style their meaning.
 class QXTextPrinter::InternalQXTextPrinter final : public HtmlParser {
@@ -101,6 +118,8 @@ void QXTextPrinter::PrintText(std::string_view text) {
     const std::string html = ToHtml(text);
     if (isPrinting) return Puts(html);
     const Override printing(isPrinting, true);
+    const Override styleBlocks(parser->styleBlockMode,
+                               DefaultSheetPrinting::IsOn() ? kDefaultSheetMode : parser->styleBlockMode);
     parser->Print(html, baseUrl);
     TraceCheckpoint();
 }
@@ -111,7 +130,7 @@ void QXTextPrinter::PrintText(std::string_view text, const StyleBlockMode& mode)
 }
 
 void QXTextPrinter::SetDefaultStyleSheet(std::string_view sheet) {
-    const Override styleBlocks(parser->styleBlockMode, {.replacesDefaultSheet = true, .outlivesText = true});
+    const Override styleBlocks(parser->styleBlockMode, kDefaultSheetMode);
     parser->ReplaceDefaultStyleSheet(sheet);
     DefaultStyleSheetChanged(sheet);
 }

@@ -56,6 +56,19 @@ private:
     std::string baseUrl;
 };
 
+/// While one lives, whatever any printer prints is read as a default style sheet is: its STYLE blocks replace the
+/// default sheet and outlive the text. Those who print html while they load a script hold one for the load. Scopes
+/// nest. The thread that drives the library only.
+class [[nodiscard]] DefaultSheetPrinting {
+public:
+    DefaultSheetPrinting();
+    ~DefaultSheetPrinting();
+    DefaultSheetPrinting(const DefaultSheetPrinting&) = delete;
+    DefaultSheetPrinting& operator=(const DefaultSheetPrinting&) = delete;
+
+    static bool IsOn();
+};
+
 /// An icon's index for a direction given by its name or its number; -1 for anything else.
 int DirectionNameToIndex(std::string_view text);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "script/script_files/script_parser.h"
+#include "utils/markup/text_printer.h"
 
 namespace orvak::test {
 
@@ -23,13 +24,14 @@ public:
     std::vector<std::unique_ptr<Definition>> aliases;
     std::vector<std::unique_ptr<Definition>> macros;
     std::vector<std::pair<std::string, std::string>> configs;
-    std::vector<bool> textsStyled;
+    /// Where the texts are printed, when it is set.
+    QXTextPrinter* printer = nullptr;
 
 protected:
     void OutputError(std::string_view text) override { errors += text; }
     void OutputText(std::string_view text) override {
         texts += text;
-        textsStyled.push_back(IsStyledLoad());
+        if (printer) printer->PrintText(text);
     }
     void AddAlias(std::unique_ptr<Definition> definition) override { aliases.push_back(std::move(definition)); }
     void AddMacro(std::unique_ptr<Definition> definition) override { macros.push_back(std::move(definition)); }

@@ -224,11 +224,16 @@ TEST(ScriptParser, AScriptFromElsewhereSeesNoFiles) {
     EXPECT_THAT(remote.errors, HasSubstr("unable to open"));
 }
 
-TEST(ScriptParser, TellsItsHooksWhenALoadIsStyled) {
+TEST(ScriptParser, AStyledLoadPrintsItsStyleBlocksAsTheDefaultSheet) {
+    QXTextPrinter printer;
     RecordingParser parser;
+    parser.printer = &printer;
     parser.LoadStyled(nullptr, "<style>b {color: red}</style>");
-    parser.Load(nullptr, "<p>x</p>");
-    EXPECT_THAT(parser.textsStyled, testing::ElementsAre(true, false));
+    const std::optional<StyleInfo> bold = printer.GetDefaultStyle("b", "color");
+    EXPECT_TRUE(bold && bold->color);
+    parser.Load(nullptr, "<style>i {color: blue}</style>");
+    EXPECT_FALSE(printer.GetDefaultStyle("i", "color"));
+    EXPECT_FALSE(DefaultSheetPrinting::IsOn());
 }
 
 TEST(ScriptParser, SurvivesTruncatedGarbledAndDeepInput) {

@@ -150,7 +150,7 @@ void FlashLink::RunClientScript(MessageView message) {
     const RefPtr<FlashLink> self(this);
     scriptParser.ClearHtml();
     printer.SetSheetMode(FlashTextPrinter::SheetMode::kScript);
-    scriptParser.Load(nullptr, BrowserScript(script, scriptParser.IsOldStyle()));
+    scriptParser.LoadStyled(nullptr, BrowserScript(script, scriptParser.IsOldStyle()));
     printer.SetSheetMode(FlashTextPrinter::SheetMode::kNone);
     if (ServerClient* client = Client()) SkinToWebPage(*client, scriptParser.Html());
 }

@@ -227,7 +227,7 @@ void SkinToWebPage(ServerClient& client, std::optional<std::string_view> html) {
     } else {
         if (std::optional<std::string> fromSkin = PageOfSkin()) page = std::move(*fromSkin);
         if (world.settings.scriptFiles.empty() && world.settings.script == kNoId) {
-            link->ScriptParser().Load(nullptr, page);
+            link->ScriptParser().LoadStyled(nullptr, page);
         }
         if (html) page += *html;
     }

@@ -9,7 +9,7 @@ TelnetScriptParser::TelnetScriptParser(Printer print) : print(std::move(print)) 
 }
 
 void TelnetScriptParser::Run(std::string_view script) {
-    Load(nullptr, script);
+    LoadStyled(nullptr, script);
 }
 
 }  // namespace orvak::server
