@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/file_faults.h"
 #include "utils/bytes/file_pieces.h"
 #include "utils/bytes/protocol_constants.h"
 #include "utils/files/streams.h"
@@ -50,8 +51,10 @@ bool StreamCipher::TransformFile(FILE* input, FILE* output, uint32_t length, Dir
     Reset();
     uint8_t buffer[kFilePieceSize];
     for (size_t remaining = length; remaining > 0;) {
-        const std::span<uint8_t> piece(buffer, std::min(remaining, sizeof buffer));
-        if (!ReadBytes(input, piece)) return false;
+        // What a short read gives is passed on too; the read after it says whether there is more.
+        const size_t count = platform::ReadFromStream(input, buffer, std::min(remaining, sizeof buffer));
+        if (count == 0) return false;
+        const std::span<uint8_t> piece(buffer, count);
         if (direction == Direction::kEncrypt) {
             Encrypt(piece);
         } else {

@@ -88,6 +88,9 @@ TEST(StreamCipher, ChangesASpanOfAFileInPlace) {
     const UniqueFile file = OpenFile(folder.Write("data", expected), "r+b");
     StreamCipher(7).Encrypt(Writable(expected).subspan(1, 40'000));
 
+    // Asked for more than the file holds, it still changes what it could read.
+    StreamCipher(7).Encrypt(Writable(expected).subspan(40'001));
+
     StreamCipher cipher(7);
     std::fgetc(file.get());
     EXPECT_TRUE(cipher.EncryptFile(file.get(), file.get(), 40'000));
