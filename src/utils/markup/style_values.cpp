@@ -295,6 +295,10 @@ PartValues ReadShadow(StyleSource& source) {
     return values;
 }
 
+bool AtValueEnd(const StyleScanner& scanner) {
+    return scanner.Is(Kind::kEnd) || scanner.Is(Kind::kError) || scanner.Is(';') || scanner.Is('!') || scanner.Is('}');
+}
+
 PartValues ReadOutline(StyleSource& source) {
     StyleScanner& scanner = source.scanner;
     OptionalValue width;
@@ -305,11 +309,13 @@ PartValues ReadOutline(StyleSource& source) {
             width = ReadPixels(source);
         } else if (scanner.SkipName("none")) {
             return {width && color ? width : StyleValue{Type::kPixels}, color};
+        } else if (scanner.SkipName("normal")) {
+            return {width, color, StyleValue()};
         } else if (std::ranges::any_of(kOutlineStyles, [&](const Word& word) { return scanner.IsName(word.name); })) {
             const OptionalValue style = TakeWordBits(scanner, kOutlineStyles);
             if (!style) scanner.Fail("invalid style");
             return {width, color, style};
-        } else if (color || (width && !scanner.Is(Kind::kName) && !scanner.Is(Kind::kHash))) {
+        } else if (color || (width && AtValueEnd(scanner))) {
             return {width, color};
         } else if (color = ReadColor(source); !color) {
             scanner.Fail("invalid style");

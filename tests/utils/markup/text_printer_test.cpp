@@ -92,6 +92,8 @@ TEST(TextPrinter, TurnsMarkupIntoCalls) {
          "[#ff0000][u][margins 0 24 24]a[margins 0 0 0][/u][/color]"},
         {"<span style='text-shadow:1px 2px red;-qx-text-outline:2px red sharp square'>a",
          "[shadow 1 2][outline 2 3]a[shadow 0 0][outline 1 0]"},
+        {"<span style='-qx-text-outline:2px normal sharp'>a", "[outline 2 0]a[outline 1 0]"},
+        {"<style>b{-qx-text-outline:2px ,}</style><b>a", "[b]a[/b] !near ,: invalid style"},
         {"<style>b{font-size:big}</style><b>a", "[b]a[/b] !near big: invalid font size"},
         // Faults.
         {"1 < 2", "1 < 2 !Bad tag."},
