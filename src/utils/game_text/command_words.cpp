@@ -212,7 +212,9 @@ bool TextMatchesNumber(std::string_view text, std::string_view number) {
     if (ConsumePrefix(number, "-") && !ConsumePrefix(text, "-")) return false;
     for (const char c : number) {
         ConsumePrefix(text, "\\");
-        if ((c != '.' && !IsAsciiDigit(c)) || !ConsumePrefix(text, {&c, 1})) return false;
+        // A big or a small number is written with an exponent.
+        const bool isNumberCharacter = IsAsciiDigit(c) || std::string_view(".e+-").find(c) != std::string_view::npos;
+        if (!isNumberCharacter || !ConsumePrefix(text, {&c, 1})) return false;
     }
     return TrimLeadingSpace(text).empty();
 }

@@ -36,6 +36,8 @@ TEST(CommandWords, Numbers) {
     EXPECT_EQ(ParseNameIndexSuffix("mr.smith", 9), 0u);
     EXPECT_TRUE(TextMatchesNumber(R"( -1\.5 )", "-1.5"));
     EXPECT_FALSE(TextMatchesNumber("15", "1"));
+    EXPECT_TRUE(TextMatchesNumber("1e+06", "1e+06"));
+    EXPECT_FALSE(TextMatchesNumber("1e+07", "1e+06"));
 }
 
 }  // namespace
