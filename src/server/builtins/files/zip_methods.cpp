@@ -65,7 +65,8 @@ bool Close(MethodCall& call) {
            SetObjVar(call.Src(), FixedName::kContents, kNullValue);
 }
 
-/// An archive that cannot be read counts as empty, and one without a path lies in a temporary file.
+/// An archive that cannot be read counts as empty, and one without a path lies in a temporary file. One whose entries
+/// cannot all be listed is refused.
 bool Open(MethodCall& call) {
     if (!Close(call)) return false;
     auto archive = std::make_unique<QX_ZipFile>();
@@ -80,11 +81,13 @@ bool Open(MethodCall& call) {
         archive->Open(*path);
     }
 
-    const std::vector<std::string> names = archive->EntryNames().value_or(std::vector<std::string>());
+    const std::optional<std::vector<std::string>> names =
+        archive->EntryCount() == 0 ? std::vector<std::string>() : archive->EntryNames();
+    if (!names) return false;
     const OwnedValue handle(NewInternalObject(InternalKind::kZipArchive, std::move(archive)));
     SetObjVar(call.Src(), FixedName::kBinobj, handle.Get());
     SetObjVar(call.Src(), FixedName::kContents, NewList().Get());
-    ListEntries(call, names);
+    ListEntries(call, *names);
     return !handle->IsNull();
 }
 
