@@ -21,7 +21,7 @@ struct HubListings : test::HubCache {
             "id=1;hubpath=Ann.Space Race;title=Space Race;ziplen=100;type=game;fans=30;tags=space racing;"
             "author=Ann;desc=Race through space\n"
             "id=2;hubpath=Bob.Star Farm;title=Star Farm;ziplen=50;type=;fans=20;tags=space sim;author=Bob\n"
-            "id=3;hubpath=Ann.Magic Duel;title=Magic Duel;local_flags=1;type=host;fans=10;tags=magic;"
+            "id=3;hubpath=Ann.MagicDuel;title=Magic Duel;local_flags=1;type=host;fans=10;tags=magic;"
             "desc=Space wizards fight;author=Ann\n"
             "id=4;hubpath=Cid.Quiet;title=Quiet;type=game;fans=40\n"
             "id=5;hubpath=Cid.Hidden;title=Space Hidden;ziplen=9;hidden=1\n"
@@ -101,14 +101,14 @@ TEST_F(HubListings, SeveralTagsPutEntriesWithMoreOfThemFirst) {
 }
 
 TEST_F(HubListings, InstalledEntriesNameTheirStartFile) {
-    SetUserConfig("Ann.Magic Duel", "id=3&file=duel.qxb", ConfigSetEnum::kMyHub);
+    SetUserConfig("Ann.MagicDuel", "id=3&file=duel.qxb", ConfigSetEnum::kMyHub);
     EXPECT_THAT(db->MyHubs("games", ""), Optional(HasSubstr("servers:0,players:0,installed:'")));
     EXPECT_THAT(*db->MyHubs("games", ""), HasSubstr("/duel.qxb'"));
     EXPECT_THAT(db->MyHubs("games", "search=wizards"), Optional(HasSubstr("match:'Magic Duel'")));
     EXPECT_THAT(*db->MyHubs("games", "search=wizards"), Not(HasSubstr("score:")));
     EXPECT_THAT(db->MyHubs("games", "tags=racing magic"), Optional(HasSubstr("{id:3,")));
     EXPECT_THAT(db->MyHubs("demo", ""), Optional(std::string("[]")));
-    DelUserConfig("Ann.Magic Duel", ConfigSetEnum::kMyHub);
+    DelUserConfig("Ann.MagicDuel", ConfigSetEnum::kMyHub);
     EXPECT_THAT(db->MyHubs("games", "author=ann"), Optional(HasSubstr(",installed:true}")));
 }
 
