@@ -175,7 +175,8 @@ bool CacheStore::LockForWrite(bool fallBack) {
         const bool movedToCopy = fallBack && flags.Has(CacheFlag::kCopyWhenLocked) && MakeTempCopy() && LockExclusive();
         if (!movedToCopy) {
             if (fallBack) readOnly ? ReportCannotOpen() : ReportLockedUp(DisplayName());
-            if (!isShared) CloseStream();
+            // A file that nobody here may change can be read on without the lock.
+            if (!isShared && !readOnly) CloseStream();
             return false;
         }
     }

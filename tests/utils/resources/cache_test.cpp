@@ -287,6 +287,7 @@ TEST_F(Caches, AFileThatMayOnlyBeReadStillGivesItsEntries) {
         EXPECT_EQ(ContentsOf(cache, "kept"), "data");
         EXPECT_EQ(cache.AddBytes(AsBytes("new"), "new", RscType::kOther), std::nullopt);
         EXPECT_THAT(bugs.Take(), HasSubstr("Could not open cache file: " + here.Path("a.rsc")));
+        EXPECT_EQ(ContentsOf(cache, "kept"), "data");
         cache.Close();
     }
     EXPECT_EQ(here.Read("a.rsc"), file);
