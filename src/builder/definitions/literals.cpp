@@ -91,10 +91,13 @@ std::optional<ValueCell> PathCell(const Generation& compile, const SyntaxNode& n
     if (reference.status == ReferenceStatus::kResolved) return ValueCell{reference.id, ValueKind::kVarRef};
     if (reference.status == ReferenceStatus::kNotReady) return std::nullopt;
     if (const SyntaxNode* named = compile.tree.GetValueType(node)) return NamedNodeCell(compile, node, *named);
-    // What a `set` line names is for the code generator to judge.
-    if (!compile.options.updateMode && !IsSettingName(node)) {
-        compile.report.Error(&node, "%s", ComplaintAbout(reference.status));
+    // An update reports nothing of what does not resolve, and the reference's own text stands in for it.
+    if (compile.options.updateMode) {
+        const std::string text = LiteralText(compile.lexer, node);
+        return ValueCell{EnterText(compile.database, compile.report, text, Keep::kAlways), ValueKind::kText};
     }
+    // What a `set` line names is for the code generator to judge.
+    if (!IsSettingName(node)) compile.report.Error(&node, "%s", ComplaintAbout(reference.status));
     return kNothing;
 }
 

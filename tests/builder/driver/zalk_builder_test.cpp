@@ -12,6 +12,7 @@ namespace {
 using test::TestProject;
 using testing::Contains;
 using testing::HasSubstr;
+using testing::Not;
 
 TEST(StandardDefinitions, CompileCleanlyWhenTheirMistakesWouldBeHeard) {
     TestProject project;
@@ -74,8 +75,11 @@ TEST(ZalkBuilder, TheReleaseFlagLastsForOneGeneration) {
 TEST(ZalkBuilder, AnUpdateSkipsProcsMapsAndUndefinedNames) {
     TestProject project;
     project.folder.Write("broken.qxm", "nonsense");
-    project.folder.Write("game.qxe", "#include \"broken.qxm\"\n/obj/lamp/proc/Shine() return missing\n");
+    project.folder.Write("game.qxe",
+                         "#include \"broken.qxm\"\n/obj/lamp/proc/Shine() return missing\n"
+                         "/obj/lamp/var/kind = /obj/nowhere\n/obj/lamp/var/list/kinds = list(/mob/none)\n");
     EXPECT_TRUE(project.UpdateDB("game.qxe")) << project.output;
+    EXPECT_THAT(project.output, Not(HasSubstr("error"))) << project.output;
     EXPECT_THAT(project.notedPops, Contains(project.StrToMapPop("/obj/lamp")));
     EXPECT_EQ(project.Database().GetIdArray(project.Type("/obj/lamp").procs)[0], kNoId);
 }
