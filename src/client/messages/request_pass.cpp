@@ -59,12 +59,11 @@ void RequestResourceFiles(ZalkClientCore& client) {
 template <typename Table, typename Flag>
 std::vector<uint32_t> TakeWanted(Table& table, Flag wanted) {
     std::vector<uint32_t> ids;
-    for (uint32_t id = 0; id < table.Count(); ++id) {
-        auto* record = table.Get(id);
-        if (!record || !record->flags.Has(wanted)) continue;
-        record->flags.Clear(wanted);
+    table.ForEachWithId([&](uint32_t id, auto& record) {
+        if (!record.flags.Has(wanted)) return;
+        record.flags.Clear(wanted);
         ids.push_back(id);
-    }
+    });
     return ids;
 }
 

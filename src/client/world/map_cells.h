@@ -117,8 +117,9 @@ private:
 /// The tiles outside the window that still hold something, sorted by z, then y, then x.
 class SideCells {
 public:
-    /// Side cells beyond this many are refused: a world never leaves so many behind the player.
-    static constexpr size_t kLimit = 1u << 20;
+    /// Side cells beyond this many are refused: the list keeps a 16-bit count, and a world never leaves so many
+    /// behind the player.
+    static constexpr size_t kLimit = 0xFFFF;
 
     OffWindowCell* Find(uint16_t x, uint16_t y, uint16_t z) const;
     /// Null when the list is full.
@@ -131,13 +132,15 @@ public:
 
     size_t Count() const { return cells.size(); }
     OffWindowCell& operator[](size_t position) { return *cells[position]; }
+    const OffWindowCell& At(size_t position) const { return *cells[position]; }
+    /// The position of the first cell at or after the tile in the list's order.
+    size_t LowerBound(uint16_t x, uint16_t y, uint16_t z) const;
     /// Merges `changes`, sorted, into the list: a change for a tile that has a side cell is applied to it, and one
     /// new cell is made for each other tile, from the first change for it.
     template <typename Apply>
     void MergeChanges(std::span<CellChange> changes, Apply&& apply);
 
 private:
-    size_t LowerBound(uint16_t x, uint16_t y, uint16_t z) const;
     std::vector<std::unique_ptr<OffWindowCell>> cells;
 };
 

@@ -132,7 +132,7 @@ struct SpanCells {
     static constexpr MessageType kType = kMessageType;
 
     std::vector<CellSpan> spans;
-    std::vector<uint32_t> ids;  ///< For the cells of all spans, in their order.
+    IdRunList ids;  ///< For the cells of all spans, in their order.
 
     void Layout(auto& wire) {
         if constexpr (std::remove_reference_t<decltype(wire)>::kReads) {
@@ -142,15 +142,17 @@ struct SpanCells {
                 span.Layout(wire);
                 const size_t cells = span.CellCount();
                 if (cells == 0 || !runs.CanReach(wire, cells)) return wire.Fail();
-                for (size_t cell = 0; cell < cells && wire.Ok(); ++cell) ids.push_back(runs.Next(wire));
+                runs.Take(wire, cells, ids);
             }
         } else {
             // Plain ids, so that every entry reads alone.
-            size_t next = 0;
+            uint64_t next = 0;
             for (CellSpan& span : spans) {
                 span.Layout(wire);
-                for (size_t cell = 0; cell < span.CellCount() && next < ids.size(); ++cell)
-                    wire.RecordIdBits(ids[next++]);
+                for (size_t cell = 0; cell < span.CellCount() && next < ids.size(); ++cell) {
+                    uint32_t id = ids.At(next++);
+                    wire.RecordIdBits(id);
+                }
             }
         }
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -112,6 +114,43 @@ private:
     uint32_t repeats = 0;  ///< The cells after the last written id that repeat it, not written yet.
 };
 
+/// A stream of ids kept as runs of one id, so that it costs what its bytes did rather than what its cells number.
+class IdRunList {
+public:
+    IdRunList() = default;
+    IdRunList(std::initializer_list<uint32_t> ids) {
+        for (uint32_t id : ids) push_back(id);
+    }
+
+    void push_back(uint32_t id) { Append(id, 1); }
+    /// `count` more cells of `id`.
+    void Append(uint32_t id, uint64_t count) {
+        if (count == 0) return;
+        if (!runs.empty() && runs.back().id == id) {
+            runs.back().end += count;
+        } else {
+            runs.push_back({id, size() + count});
+        }
+    }
+    /// How many cells the stream gives an id.
+    uint64_t size() const { return runs.empty() ? 0 : runs.back().end; }
+    /// The id of the cell at `ordinal`, which must be below `size()`.
+    uint32_t At(uint64_t ordinal) const {
+        auto run = std::ranges::upper_bound(runs, ordinal, std::less<>(), &Run::end);
+        return run == runs.end() ? kNoId : run->id;
+    }
+
+    friend bool operator==(const IdRunList&, const IdRunList&) = default;
+
+private:
+    struct Run {
+        uint32_t id = kNoId;
+        uint64_t end = 0;  ///< One past its last cell.
+        friend bool operator==(const Run&, const Run&) = default;
+    };
+    std::vector<Run> runs;
+};
+
 /// Reads a stream written by `IdRunWriter`, one cell at a time. A reader fails on an id that no table can hold.
 class IdRunReader {
 public:
@@ -132,6 +171,23 @@ public:
         if (id > kMaxTableSize) wire.Fail();
         previous = id;
         return id;
+    }
+
+    /// The ids of the next `cells` cells, run by run, so that the work follows the bytes read.
+    template <typename Wire>
+    void Take(Wire& wire, uint64_t cells, IdRunList& ids) {
+        while (cells > 0 && wire.Ok()) {
+            if (repeats == 0) {
+                const uint32_t id = Next(wire);
+                ids.push_back(id);
+                --cells;
+                continue;
+            }
+            const uint64_t taken = std::min<uint64_t>(repeats, cells);
+            ids.Append(previous, taken);
+            repeats -= static_cast<uint32_t>(taken);
+            cells -= taken;
+        }
     }
 
     /// Whether `cells` more cells can come from what is left of the body, so that a count from outside can be

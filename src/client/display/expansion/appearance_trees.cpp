@@ -162,8 +162,8 @@ uint32_t Expander::EmitFlickIcons(uint32_t flickId, uint8_t dir, uint8_t dir4, I
 uint32_t Expander::AddAtomImages(uint32_t head, IconRange& range, IconRenderState state) {
     if (range.count > 0 && state.Grouped()) TakeGroupMarksBack(out, range);
     uint32_t result = kNoIcon;
-    // A chain that the world has broken into a loop is walked no further than the table is long.
-    size_t left = world.Images().Count() + 1;
+    // A chain that the world has broken into a loop is walked no further than the table holds images.
+    size_t left = world.Images().Live() + 1;
     for (uint32_t id = head; id != kNoClientId && left-- > 0;) {
         const ClientImage* image = world.GetImage(id);
         if (!image) break;

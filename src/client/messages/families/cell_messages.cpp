@@ -8,6 +8,7 @@
 #include "client/messages/atom_reading.h"
 #include "client/messages/message_handler.h"
 #include "client/messages/message_reading.h"
+#include "client/world/cell_boxes.h"
 #include "net/protocol/cell_runs.h"
 #include "net/protocol/map_messages.h"
 
@@ -157,17 +158,22 @@ bool SpanOnMap(const ClientWorld& world, const CellSpan& span) {
     return world.mapWidth != 0 && last.x < world.mapWidth && last.y < world.mapHeight && span.CellCount() != 0;
 }
 
-/// The cells of a box: by level, then row, then column.
-template <typename Visit>
-void ForEachSpanCell(const CellSpan& span, Visit&& visit) {
+CellBlock BoxOf(const CellSpan& span) {
     const CellCorner last = span.isBox ? span.last : span.first;
-    for (uint32_t z = span.first.z; z <= last.z; ++z) {
-        for (uint32_t y = span.first.y; y <= last.y; ++y) {
-            for (uint32_t x = span.first.x; x <= last.x; ++x) {
-                visit(static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(z));
-            }
-        }
+    return {span.first.x, span.first.y, span.first.z, last.x, last.y, last.z};
+}
+
+/// Hands the changes of a message's boxes to the cells; `addBoxes` adds them, false when it had to stop.
+template <typename AddBoxes>
+void MergeBoxChanges(ZalkClientCore& client, const NetMsg& message, AddBoxes&& addBoxes) {
+    ClientWorld& world = client.world;
+    CellBoxChanges boxes(world.window, world.Side());
+    if (!addBoxes(boxes)) {
+        return InternalBugPrinter("Message %hu names more cells than the client holds\n", message.type.number);
     }
+    world.MergeCellChanges(boxes.Changes());
+    world.RunImageSync();
+    world.displayChanged = true;
 }
 
 template <typename Fields, CellChange::Kind kKind>
@@ -178,36 +184,38 @@ void HandleSpanCells(ZalkClientCore& client, const NetMsg& message) {
     if (!std::ranges::all_of(spans->spans, [&](const CellSpan& span) { return SpanOnMap(world, span); })) {
         return InternalBugPrinter("Message %hu names cells off the map\n", message.type.number);
     }
-    std::vector<CellChange> changes;
-    changes.reserve(spans->ids.size());
-    size_t next = 0;
-    for (const CellSpan& span : spans->spans) {
-        ForEachSpanCell(span, [&](uint16_t x, uint16_t y, uint16_t z) {
-            if (next < spans->ids.size()) changes.push_back({x, y, z, kKind, spans->ids[next++]});
-        });
-    }
-    world.MergeCellChanges(changes);
-    world.RunImageSync();
-    world.displayChanged = true;
+    MergeBoxChanges(client, message, [&](CellBoxChanges& boxes) {
+        uint64_t first = 0;  // The first id of the box in the message's stream.
+        for (const CellSpan& span : spans->spans) {
+            const auto idOf = [&](uint64_t cell) {
+                return first + cell < spans->ids.size() ? spans->ids.At(first + cell) : kNoClientId;
+            };
+            if (!boxes.Add(BoxOf(span), kKind, idOf)) return false;
+            first += span.CellCount();
+        }
+        return true;
+    });
 }
 
 void HandleCellMarks(ZalkClientCore& client, const NetMsg& message) {
     std::optional<CellMarks> marks = ReadMessage<CellMarks>(client, message);
     if (!marks) return;
     ClientWorld& world = client.world;
-    std::vector<CellChange> changes;
     for (const CellMarks::Group& group : marks->groups) {
-        const CellChange::Kind kind = group.mode == CellMarks::kMark ? CellChange::kSetFlags : CellChange::kClearFlags;
-        for (const CellSpan& span : group.spans) {
-            if (!SpanOnMap(world, span)) {
-                return InternalBugPrinter("Message %hu names cells off the map\n", message.type.number);
-            }
-            ForEachSpanCell(span, [&](uint16_t x, uint16_t y, uint16_t z) { changes.push_back({x, y, z, kind, 1}); });
+        if (!std::ranges::all_of(group.spans, [&](const CellSpan& span) { return SpanOnMap(world, span); })) {
+            return InternalBugPrinter("Message %hu names cells off the map\n", message.type.number);
         }
     }
-    world.MergeCellChanges(changes);
-    world.RunImageSync();
-    world.displayChanged = true;
+    MergeBoxChanges(client, message, [&](CellBoxChanges& boxes) {
+        for (const CellMarks::Group& group : marks->groups) {
+            const CellChange::Kind kind =
+                group.mode == CellMarks::kMark ? CellChange::kSetFlags : CellChange::kClearFlags;
+            for (const CellSpan& span : group.spans) {
+                if (!boxes.Add(BoxOf(span), kind, [](uint64_t) { return uint32_t{1}; })) return false;
+            }
+        }
+        return true;
+    });
 }
 
 void HandleChangedCells(ZalkClientCore& client, const NetMsg& message) {
