@@ -62,8 +62,9 @@ void OutputBrowse(Operation& op) {
     SendFileToTarget(op[0], op[1], op.TextId(2), isPage ? FileAction::kBrowseText : FileAction::kBrowseFile);
 }
 
+/// Unlike a page for `browse`, a text names no file here.
 void OutputBrowseResource(Operation& op) {
-    if (!op[1].IsString() && !IsFileValue(op[1])) return RuntimeError("bad resource file");
+    if (!IsFileValue(op[1])) return RuntimeError("bad resource file");
     SendFileToTarget(op[0], op[1], op.TextId(2), FileAction::kBrowseResource);
 }
 
