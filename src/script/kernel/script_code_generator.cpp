@@ -38,12 +38,10 @@ bool QXSParserData::GenerateCode(const QXSValue& value, bool keep, uint32_t& dep
     return true;
 }
 
-/// A constant leaves its value only where it is kept.
+/// A constant leaves its value only where it is kept. An empty value, as of "()", is the null constant.
 bool QXSParserData::GenerateValue(const QXSValue& value, bool keep, uint32_t& depth) {
     switch (value.TypeOf()) {
         case ScriptType::kNull:
-            if (value.IsEmpty()) return true;
-            [[fallthrough]];
         case ScriptType::kNumber:
         case ScriptType::kString:
         case ScriptType::kPath:
@@ -58,7 +56,9 @@ bool QXSParserData::GenerateValue(const QXSValue& value, bool keep, uint32_t& de
     return false;
 }
 
+/// An operator's operand must be written: "1 +" is an error, not a sum with null.
 bool QXSParserData::GenerateOperand(const QXSValue& value) {
+    if (value.IsEmpty()) return Error("missing expression");
     uint32_t depth = 0;
     if (!GenerateValue(value, true, depth)) return false;
     return depth == 1 || Error("missing expression");

@@ -72,6 +72,8 @@ TEST(ScriptProc, RunsStatements) {
         {"var a; if (a)\n\t10\nelse\n\t20", "20"},
         {"var a = 0; if (a) return 1; return 2; 3", "2"},
         {"return", "null"},
+        {"return ()", "null"},
+        {"if () 10; else 20", "20"},
         {"var x = 4\nvar y = x * x\ny", "16"},
         {"var n = 1; \"[n] apple\\s\"", "\"1 apple\""},
         {"var n = 2; \"[n] apple\\s\"", "\"2 apples\""},
