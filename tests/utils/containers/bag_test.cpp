@@ -7,6 +7,7 @@
 #include <random>
 
 #include "utils/containers/keyed_pool.h"
+#include "utils/containers/sorted_number_map.h"
 #include "utils/containers/sorted_string_map.h"
 
 namespace orvak {
@@ -112,6 +113,19 @@ TEST(SortedStringMap, SortsByUnsignedBytesAndOverwrites) {
     EXPECT_TRUE(map.Remove("gone"));
     EXPECT_EQ(map.Lookup("b"), nullptr);
     EXPECT_EQ(ValuesOf(map.InSortedOrder()), (std::vector{3, 5, 1}));
+}
+
+TEST(SortedNumberMap, WalksInInsertionOrderUntilASlotIsFreedAndThenFillsItFirst) {
+    SortedNumberMap<int> map;
+    for (const uint32_t key : {5u, 1u, 0xFFFFFFFFu, 3u}) EXPECT_TRUE(map.Set(key, static_cast<int>(key % 10)));
+    EXPECT_FALSE(map.Set(3, 4));
+    EXPECT_EQ(ValuesOf(map.InSortedOrder()), (std::vector{1, 4, 5, 5}));
+    EXPECT_TRUE(map.Remove(0xFFFFFFFF) && map.Remove(1));
+    EXPECT_FALSE(map.Remove(1));
+    EXPECT_TRUE(map.Set(7, 7));
+    EXPECT_EQ(ValuesOf(map.InPoolOrder()), (std::vector{5, 7, 4}));
+    EXPECT_EQ(*map.Lookup(7), 7);
+    EXPECT_EQ(map.Lookup(1), nullptr);
 }
 
 }  // namespace

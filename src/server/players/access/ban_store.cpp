@@ -59,18 +59,33 @@ bool AddOnce(std::vector<Item>& items, const Item& item) {
     return true;
 }
 
+/// A copy, so that the walk may change the index.
 template <typename Index, typename Key>
 std::vector<std::string> EntriesAt(const Index& index, const Key& key) {
-    const auto found = index.find(key);
-    return found == index.end() ? std::vector<std::string>() : found->second;
+    std::vector<std::string> entries;
+    if (const auto* set = index.Lookup(key)) {
+        for (const auto& member : set->InPoolOrder()) entries.push_back(member.key);
+    }
+    return entries;
+}
+
+/// False when it was there already.
+template <typename Index, typename Key>
+bool IndexEntry(Index& index, const Key& key, const std::string& entry) {
+    auto* set = index.Lookup(key);
+    if (!set) {
+        index.Set(key, {});
+        set = index.Lookup(key);
+    }
+    return set->Set(entry, true);
 }
 
 template <typename Index, typename Key>
 void Unindex(Index& index, const Key& key, const std::string& entry) {
-    const auto found = index.find(key);
-    if (found == index.end()) return;
-    std::erase(found->second, entry);
-    if (found->second.empty()) index.erase(found);
+    auto* set = index.Lookup(key);
+    if (!set) return;
+    set->Remove(entry);
+    if (set->IsEmpty()) index.Remove(key);
 }
 
 }  // namespace
@@ -121,11 +136,10 @@ void BanStore::Read(std::string_view key) {
 
 void BanStore::Add(BanRecord ban) {
     const std::string entry = NormalizeEntryKey(ban.key);
-    if (const std::string user = ban.UserCkey(); !user.empty()) AddOnce(byCkey[user], entry);
-    for (const std::string& ckey : ban.keys) AddOnce(byCkey[ckey], entry);
-    for (const uint32_t address : ban.addresses) AddOnce(byAddress[address], entry);
-    for (const uint32_t computerId : ban.computerIds) AddOnce(byComputerId[computerId], entry);
-    if (ban.range) patterns.push_back(entry);
+    if (const std::string user = ban.UserCkey(); !user.empty()) IndexEntry(byCkey, user, entry);
+    for (const std::string& ckey : ban.keys) IndexEntry(byCkey, ckey, entry);
+    for (const uint32_t address : ban.addresses) IndexEntry(byAddress, address, entry);
+    for (const uint32_t computerId : ban.computerIds) IndexEntry(byComputerId, computerId, entry);
     entries.Set(entry, std::move(ban));
 }
 
@@ -137,7 +151,6 @@ void BanStore::Forget(std::string_view key) {
     for (const std::string& ckey : ban->keys) Unindex(byCkey, ckey, entry);
     for (const uint32_t address : ban->addresses) Unindex(byAddress, address, entry);
     for (const uint32_t computerId : ban->computerIds) Unindex(byComputerId, computerId, entry);
-    if (ban->range) std::erase(patterns, entry);
     entries.Remove(entry);
 }
 
@@ -147,27 +160,34 @@ std::optional<BanMatch> BanStore::Check(const BanQuery& query) {
     if (!query.key.empty()) CheckEntries(EntriesAt(byCkey, ToCkey(query.key)), Lead::kIdentity, query, match);
     if (query.address != 0) CheckEntries(EntriesAt(byAddress, query.address), Lead::kIdentity, query, match);
     if (query.computerId != 0) CheckEntries(EntriesAt(byComputerId, query.computerId), Lead::kIdentity, query, match);
-    if (query.address == 0) return match;
-
-    EntrySet covering;
-    for (const std::string& entry : patterns) {
-        if (entries.Lookup(entry)->range->Contains(query.address)) covering.push_back(entry);
-    }
-    CheckEntries(std::move(covering), Lead::kPattern, query, match);
+    // Without an address a pattern has nothing to cover, not even one that could not be read.
+    if (query.address != 0) CheckEntries(PatternsCovering(query.address), Lead::kPattern, query, match);
     return match;
 }
 
-void BanStore::CheckEntries(EntrySet candidates, Lead lead, const BanQuery& query, std::optional<BanMatch>& match) {
+BanStore::EntryKeys BanStore::PatternsCovering(uint32_t address) const {
+    EntryKeys covering;
+    for (const auto& entry : entries.InPoolOrder()) {
+        if (entry.value.range && entry.value.range->Contains(address)) covering.push_back(entry.key);
+    }
+    return covering;
+}
+
+void BanStore::CheckEntries(const EntryKeys& candidates, Lead lead, const BanQuery& query,
+                            std::optional<BanMatch>& match) {
     const std::string scope = NormalizeWorldText(query.world);
     for (const std::string& entry : candidates) {
-        BanRecord& ban = *entries.Lookup(entry);
-        if (lead == Lead::kIdentity && query.maySpareKey && ban.Spares(ToCkey(query.key))) continue;
-        if (ban.IsExpired()) {
-            Set(ban.key, std::nullopt);
-        } else if (ban.AppliesHere(scope)) {
-            if (!match) match = {.message = ban.message};
-            match->entryKey = ban.key;
-            if (lead == Lead::kIdentity && ban.IsSticky()) Follow(ban, query);
+        BanRecord* ban = entries.Lookup(entry);
+        if (!ban) continue;
+        if (lead == Lead::kIdentity && query.maySpareKey && ban->Spares(ToCkey(query.key))) continue;
+        // A pattern of another world or process is left as it is, lapsed or not.
+        if (lead == Lead::kPattern && !ban->AppliesHere(scope)) continue;
+        if (ban->IsExpired()) {
+            Set(ban->key, std::nullopt);
+        } else if (ban->AppliesHere(scope)) {
+            if (!match) match = {.message = ban->message};
+            match->entryKey = ban->key;
+            if (lead == Lead::kIdentity && ban->IsSticky()) Follow(*ban, query);
         }
     }
 }
@@ -177,7 +197,7 @@ void BanStore::Follow(BanRecord& ban, const BanQuery& user) {
     bool hasGrown = false;
     const auto add = [&](auto& known, auto& index, const auto& trace) {
         if (!AddOnce(known, trace)) return false;
-        AddOnce(index[trace], entry);
+        IndexEntry(index, trace, entry);
         return hasGrown = true;
     };
 

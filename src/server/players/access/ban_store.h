@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "server/players/access/access_rules.h"
 #include "server/players/access/ban_record.h"
+#include "utils/containers/sorted_number_map.h"
 #include "utils/containers/sorted_string_map.h"
 
 namespace orvak::server {
@@ -44,26 +44,25 @@ public:
     }
 
 private:
-    /// Normalized entry keys.
-    using EntrySet = std::vector<std::string>;
-    template <typename Key>
-    using Index = std::unordered_map<Key, EntrySet>;
+    /// Normalized entry keys. Every walk of bans goes in pool order, which decides whose message a user is shown.
+    using EntrySet = SortedStringMap<bool>;
+    using EntryKeys = std::vector<std::string>;
 
     enum class Lead : bool { kIdentity, kPattern };
 
     void Read(std::string_view key);
     void Add(BanRecord ban);
     void Forget(std::string_view key);
-    void CheckEntries(EntrySet candidates, Lead lead, const BanQuery& query, std::optional<BanMatch>& match);
+    EntryKeys PatternsCovering(uint32_t address) const;
+    void CheckEntries(const EntryKeys& candidates, Lead lead, const BanQuery& query, std::optional<BanMatch>& match);
     void Follow(BanRecord& ban, const BanQuery& user);
 
     bool isLoaded = false;
     bool watchesFile = false;
     SortedStringMap<BanRecord> entries;  ///< By normalized key.
-    Index<std::string> byCkey;
-    Index<uint32_t> byAddress;
-    Index<uint32_t> byComputerId;
-    EntrySet patterns;
+    SortedStringMap<EntrySet> byCkey;
+    SortedNumberMap<EntrySet> byAddress;
+    SortedNumberMap<EntrySet> byComputerId;
 };
 
 /// The host's bans.

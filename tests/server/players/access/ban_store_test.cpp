@@ -78,17 +78,37 @@ TEST_F(BanStoreTest, TheFirstMatchGivesTheMessageAndTheLastTheKey) {
     EXPECT_EQ(match.entryKey, "$10.0.*");
 }
 
+TEST_F(BanStoreTest, BansMatchInTheOrderOfTheirSlotsWhichAChangedBanKeeps) {
+    server.SetBanInfo("Bob", "message=own");
+    server.SetBanInfo("Eve", "type=sticky&keys=Bob&message=followed");
+    server.SetBanInfo("Bob", "message=changed");
+    EXPECT_EQ(CheckBan({"bob"}).value().message, "changed");
+    server.SetBanInfo("Bob", std::nullopt);
+    server.SetBanInfo("Ann", "keys=Bob&message=in the freed slot");
+    EXPECT_EQ(CheckBan({"bob"}).value().message, "in the freed slot");
+
+    server.SetBanInfo("$10.0.*", "message=wide");
+    server.SetBanInfo("$10.0.0.*", "message=narrow");
+    server.SetBanInfo("$10.0.*", "message=wider");
+    const BanMatch match = CheckBan({.address = kHome}).value();
+    EXPECT_EQ(match.message, "wider");
+    EXPECT_EQ(match.entryKey, "$10.0.0.*");
+}
+
 TEST_F(BanStoreTest, BansLapseWithTheirTimeOrTheirProcess) {
     server.SetBanInfo("Past", "type=time&time=1");
     server.SetBanInfo("Future", "type=time&time=4000000000");
     server.SetBanInfo("Dead", "type=session&pid=999999999");
     server.SetBanInfo("Foreign", "type=session&pid=1");
     server.SetBanInfo("Own", "type=session,time&time=1&pid=" + std::to_string(platform::ProcessId()));
+    server.SetBanInfo("$10.9.*:A.B", "type=time&time=1");
 
     for (const char* key : {"Future", "Own"}) EXPECT_TRUE(CheckBan({key})) << key;
     for (const char* key : {"Past", "Dead", "Foreign"}) EXPECT_FALSE(CheckBan({key})) << key;
     for (const char* key : {"Past", "Dead"}) EXPECT_FALSE(server.GetBanInfo(key)) << key;
     EXPECT_TRUE(server.GetBanInfo("Foreign"));
+    EXPECT_FALSE(CheckBan({.address = 0x0A090001}));
+    EXPECT_TRUE(server.GetBanInfo("$10.9.*:A.B")) << "lapsed, but another world's to remove";
 }
 
 TEST_F(BanStoreTest, AnUnreadablePatternBansNobody) {
