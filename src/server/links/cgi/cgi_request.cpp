@@ -107,6 +107,11 @@ std::optional<std::string> ReadPostedForm(std::FILE* input, int64_t length) {
     return body;
 }
 
+template <typename Text>
+std::optional<std::string> TextOf(const std::optional<Text>& text) {
+    return text ? std::optional<std::string>(std::string(*text)) : std::nullopt;
+}
+
 void AddField(std::string& output, std::string_view name, std::string_view value) {
     if (!output.empty()) output += ';';
     output += StringEditor().AddUrlEncoded(name).DetachStr();
@@ -235,8 +240,9 @@ bool CgiRequest::ReadMultipart(std::FILE* input, int64_t remaining, std::string_
                 } else if (StartsWithNoCase(text, kDisposition)) {
                     QueryParams disposition;
                     disposition.ParseHttpHeaderStr(text.substr(kDisposition.size()));
-                    if (const auto name = disposition.FindParam("name")) part.name = std::string(*name);
-                    if (const auto file = disposition.FindParam("filename")) part.fileName = std::string(*file);
+                    // The last such header names the part alone.
+                    part.name = TextOf(disposition.FindParam("name"));
+                    part.fileName = TextOf(disposition.FindParam("filename"));
                 }
                 break;
             }

@@ -125,6 +125,12 @@ TEST_F(CgiRequestTest, AnUploadGoesToTheRequestAndAPlainRequestRefusesIt) {
     request.takesUploads = true;
     ASSERT_TRUE(Read(PostOf(body, "multipart/form-data; boundary=XyZ"), body)) << request.errors;
     EXPECT_EQ(request.ParamText(), "f=a.txt%3ahello");
+
+    const std::string renamed =
+        Multipart({"Content-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n"
+                   "Content-Disposition: form-data; name=\"g\"\r\n\r\nhello"});
+    ASSERT_TRUE(Read(PostOf(renamed, "multipart/form-data; boundary=XyZ"), renamed)) << request.errors;
+    EXPECT_EQ(request.ParamText(), "g=hello") << "the later header names no file";
 }
 
 TEST_F(CgiRequestTest, DamagedMultipartBodiesAreReported) {
