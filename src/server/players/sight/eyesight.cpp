@@ -85,11 +85,9 @@ int TileDistance(TurfPoint from, TurfPoint to) {
 
 int GetDist(Value from, Value to) {
     if (from == to) return -1;
-    const Value first = OutermostLoc(from);
-    const Value second = OutermostLoc(to);
-    if (first == second) return first.IsNull() ? kFarthest : 0;
-    const std::optional<TurfPoint> start = TurfValueToXYZ(first);
-    const std::optional<TurfPoint> end = TurfValueToXYZ(second);
+    // Only turfs have a distance: two things in the same area are as far apart as two off the map.
+    const std::optional<TurfPoint> start = TurfValueToXYZ(OutermostLoc(from));
+    const std::optional<TurfPoint> end = TurfValueToXYZ(OutermostLoc(to));
     return start && end ? std::min(TileDistance(*start, *end), kFarthest) : kFarthest;
 }
 
