@@ -1,6 +1,7 @@
 #include "server/players/view/stat_panels.h"
 
 #include <algorithm>
+#include <string>
 
 #include "net/protocol/panel_messages.h"
 #include "server/model/appearances/appearance_lookup.h"
@@ -20,6 +21,7 @@
 #include "server/players/view/shown_objects.h"
 #include "server/procs/proc_calls.h"
 #include "utils/diagnostics/debug_io.h"
+#include "utils/strings/format.h"
 
 namespace orvak::server {
 namespace {
@@ -31,24 +33,28 @@ bool IsListed(const ClientStats& stats, Value panel) {
     return std::ranges::count(stats.panels, panel, &OwnedValue::Get) > 0;
 }
 
+/// The limit, as the reports of it print it.
+constexpr auto kMostEntriesShown = static_cast<unsigned short>(kMostEntries);
+
 /// Says once in a run of the server that a client's stats reached the limit of the messages.
-void ReportLimitOnce(bool& reported, const char* format) {
+void ReportLimitOnce(bool& reported, const std::string& report) {
     if (std::exchange(reported, true)) return;
-    InternalDebugPrinter(format, static_cast<unsigned short>(kMostEntries));
+    InternalDebugPrinter("%s", report.c_str());
 }
 
 void ListPanel(ClientStats& stats, Value panel) {
     static bool reported = false;
     if (IsListed(stats, panel)) return;
     if (stats.panels.size() >= kMostEntries)
-        return ReportLimitOnce(reported, "Maximum number of stat panels exceeded (%hu)\n");
+        return ReportLimitOnce(reported,
+                               StrFormat("Maximum number of stat panels exceeded (%hu)\n", kMostEntriesShown));
     stats.panels.emplace_back(panel);
 }
 
 void AddLine(ClientStats& stats, Value name, Value value) {
     static bool reported = false;
     if (stats.lines.size() >= kMostEntries)
-        return ReportLimitOnce(reported, "Maximum number of stats exceeded (%hu)\n");
+        return ReportLimitOnce(reported, StrFormat("Maximum number of stats exceeded (%hu)\n", kMostEntriesShown));
     stats.lines.push_back({OwnedValue(name), OwnedValue(value)});
 }
 

@@ -92,7 +92,7 @@ bool MayBeUnfinishedRecord(std::FILE* stream, const FMemBlock& block, uint32_t p
     ByteReader reader(head);
     const NodeId id = reader.ReadU32();
     reader.ReadU32();
-    const size_t nameLength = reader.ReadBytes(reader.ReadU8()).size();
+    reader.Skip(reader.ReadU8());  // the name
     const uint32_t dataLength = reader.ReadU32();
     if (!reader.Ok()) return true;  // too little is on file to tell
     return id != kNoNodeId && uint64_t{reader.Position()} + dataLength == block.size;
