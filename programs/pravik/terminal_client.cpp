@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "list_drawing.h"
 #include "plain_text.h"
 #include "platform/event_loop.h"
 #include "text_map.h"
@@ -308,6 +309,12 @@ void TerminalClient::SetPrompt_CIO(std::string_view prompt, std::string_view sec
 
 void TerminalClient::PortStatus_SIO(int32_t port, WorldVisibilityEnum) {
     if (port > 0) Print("The world is open to other players on port " + std::to_string(port) + ".\n");
+}
+
+bool TerminalClient::Render_CIO(client::MapIconList* list, PixBits& image) {
+    if (!list) return false;
+    DrawMapIconList(*list, image, [this](uint32_t handle) { return icons.Frame(handle); });
+    return true;
 }
 
 void TerminalClient::Redraw_CIO() {

@@ -156,6 +156,8 @@ private:
     void ReleaseIcon_CIO(uint32_t resource, bool) override { icons.Release(resource); }
     void IconLoaded_CIO(uint32_t resource) override { icons.Loaded(resource); }
     orvak::QXIcon* FindIconObject_CIO(uint32_t resource) override { return icons.Find(resource); }
+    /// Pictures of single objects are drawn with the frames that pravik keeps of the loaded icons.
+    bool Render_CIO(orvak::client::MapIconList* list, orvak::PixBits& image) override;
     std::pair<int, int> IconSize_CIO(uint32_t) override { return {32, 32}; }
     void LoadSound_CIO(uint32_t, uint8_t, std::FILE*, uint32_t) override {}
     void PlaySound_CIO(const orvak::Sound&) override {}

@@ -508,8 +508,8 @@ public:
         return false;
     }
     virtual bool SoundQuery_CIO(std::vector<SoundChannelInfo>& /*channels*/) { return false; }
-    /// Draws a picture of one object, a display list of its own, into `image`, which it sizes. The library's own
-    /// drawing answers when the front end leaves it; false when nothing was drawn.
+    /// Draws a picture of one object, a display list of its own, into `image`, which it sizes; false when nothing
+    /// was drawn, which is all that the library's own answer does.
     virtual bool Render_CIO(client::MapIconList* icons, PixBits& image);
     virtual void LoadSound_CIO(uint32_t resourceId, uint8_t entryType, std::FILE* data, uint32_t size) = 0;
     virtual void PlaySound_CIO(const Sound& sound) = 0;

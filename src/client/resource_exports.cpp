@@ -42,8 +42,9 @@ int32_t ZalkClient::GetKeepTime(uint32_t resourceId) const {
     return record ? static_cast<int32_t>(record->keepTime) : 0;
 }
 
-bool ZalkClient::Render_CIO(client::MapIconList* icons, PixBits& image) {
-    return client::DrawObjectPicture(icons, image);
+bool ZalkClient::Render_CIO(client::MapIconList* /*icons*/, PixBits& /*image*/) {
+    // The front end draws; one that does not leaves the picture undrawn.
+    return false;
 }
 
 }  // namespace orvak

@@ -35,9 +35,32 @@ public:
         const auto found = icons.find(resource);
         return found == icons.end() ? nullptr : &found->second;
     }
+    /// Draws each entry's frame at its place, over those before it.
     bool Render_CIO(client::MapIconList* list, PixBits& image) override {
         ++renders;
-        return ZalkClient::Render_CIO(list, image);
+        image = PixBits(list->context.pixel_width, list->context.pixel_height);
+        for (const client::MapIcon& entry : list->Entries()) {
+            const PixBits* frame = Frame(entry.icon);
+            if (!frame) continue;
+            for (int y = 0; y < frame->Height(); ++y) {
+                for (int x = 0; x < frame->Width(); ++x) {
+                    const int px = entry.x + x, py = entry.y + y;
+                    const bool inside = px >= 0 && py >= 0 && px < image.Width() && py < image.Height();
+                    if (inside && frame->At(x, y).a != 0) image.At(px, py) = frame->At(x, y);
+                }
+            }
+        }
+        return true;
+    }
+    const PixBits* Frame(uint32_t handle) {
+        for (auto& [resource, icon] : icons) {
+            for (const QXGraphic& state : icon.States()) {
+                for (const QXFrame& frame : state.Frames()) {
+                    if (static_cast<uint32_t>(frame.block) == handle) return frame.SharedBits().operator->();
+                }
+            }
+        }
+        return nullptr;
     }
     std::map<uint32_t, QXIcon> icons;
     int renders = 0;
@@ -197,6 +220,15 @@ TEST_F(ObjectPictures, TheWorldIsSentThePictureItAskedForOnceItsIconsLoadAndNoth
     const std::optional<PixBits> read = readPixels(answer->picture);
     ASSERT_TRUE(read);
     EXPECT_EQ(Show(*read), "..BBRR/..BBRR/..BBRR/..BBRR");
+}
+
+TEST_F(ObjectPictures, TheFrontEndIsAskedEvenForAnEmptyPictureAndTheLibraryDrawsNoneItself) {
+    PixBits picture;
+    EXPECT_EQ(Core().pictures.RenderIconsToImage(MakeMobCid(99), picture, true), client::ObjectPictures::kDrawnPicture);
+    EXPECT_EQ(front.renders, 1);
+    EXPECT_EQ(Core().pictures.List().count, 0u);
+
+    EXPECT_FALSE(front.ZalkClient::Render_CIO(&Core().pictures.List(), picture));
 }
 
 TEST_F(ObjectPictures, APictureCountsAsAFrameAndTellsTheWorldThatTheClientShowsGraphics) {

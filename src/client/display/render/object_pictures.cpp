@@ -10,7 +10,6 @@
 #include "api/zalk_client.h"
 #include "client/display/list/list_passes.h"
 #include "client/display/list/map_display.h"
-#include "client/display/render/list_drawing.h"
 #include "client/world/cid_queries.h"
 #include "client/zalk_client_core.h"
 #include "icons/formats/icon_files.h"
@@ -148,26 +147,14 @@ void ShiftAtomIconOffsets(std::span<AtomIcon> icons, PixelPoint xy, PixelPoint w
     }
 }
 
-void BuildObjectIconList(ClientWorld& world, const std::function<const QXIcon*(uint32_t resource)>& findIcon,
-                         Cid object, ObjectPictureList& list, bool crop) {
+void BuildObjectIconList(ClientWorld& world, Cid object, ObjectPictureList& list, bool crop) {
     if (object.kind == CidKind::kTurfIndex) {
         const std::optional<std::array<uint16_t, 3>> at = world.TileOfMapIndex(object.index);
         object = at ? MakeTurfCidForCoords(world, (*at)[0], (*at)[1], (*at)[2]) : Cid::Null();
     }
-    list.frames.clear();
-    std::set<uint32_t> seen;
-    // The frames of every icon that the expansion looks at are kept with the list, for drawing it.
-    const auto recordFrames = [&](uint32_t resource) {
-        const QXIcon* icon = findIcon ? findIcon(resource) : nullptr;
-        if (!icon || !seen.insert(resource).second) return;
-        for (const QXGraphic& state : icon->States()) {
-            for (const QXFrame& frame : state.Frames()) list.frames.emplace(frame.block, frame.SharedBits());
-        }
-    };
     ExpansionScope scope{.world = world,
                          .topDown = (world.geometry.format & ~TileGeometry::kNotNativeSize) == TileGeometry::kTopDown,
-                         .building = false,
-                         .iconUsed = recordFrames};
+                         .building = false};
     std::vector<AtomIcon> icons;
     ExpandAtomIcons(scope, object, icons, kExpandHidden, kPictureSight);
 
@@ -192,24 +179,12 @@ void BuildObjectIconList(ClientWorld& world, const std::function<const QXIcon*(u
     if (crop) CropToContents(list);
 }
 
-bool DrawObjectPicture(MapIconList* list, PixBits& out) {
-    auto* picture = dynamic_cast<ObjectPictureList*>(list);
-    if (!picture) return false;
-    DrawMapIconList(*picture, out, [picture](uint32_t handle) -> const PixBits* {
-        const auto found = picture->frames.find(handle);
-        return found == picture->frames.end() ? nullptr : found->second.operator->();
-    });
-    return true;
-}
-
 int ObjectPictures::RenderIconsToImage(Cid object, PixBits& out, bool crop) {
     // A client that draws pictures of objects shows graphics, and tells the world so.
     client.effects.supported |= static_cast<uint8_t>(EffectFlag::kGraphics);
-    BuildObjectIconList(client.world, client.display.findIcon, object, list, crop);
+    BuildObjectIconList(client.world, object, list, crop);
     const std::span<const MapIcon> all(list.icons.data(), list.total_count);
     if (std::ranges::any_of(all, [](const MapIcon& entry) { return entry.Has(kIconPending); })) return kIconsPending;
-    // An object that shows nothing, or that the client does not know, has no picture.
-    if (list.count == 0) return kNotDrawn;
     return client.owner.Render_CIO(&list, out) ? kDrawnPicture : kNotDrawn;
 }
 

@@ -22,11 +22,8 @@ namespace orvak::client {
 
 class ZalkClientCore;
 
-/// The display list of one object's picture, with the pixels of every frame that its entries may name, so that the
-/// library can draw it without the front end.
-struct ObjectPictureList : MapIconListEx {
-    std::unordered_map<uint32_t, PixBitsShared> frames;
-};
+/// The display list of one object's picture, which the front end draws.
+using ObjectPictureList = MapIconListEx;
 
 /// Takes the offsets (x, y) and (w, z) off every icon, but for the members of a KEEP_TOGETHER group beyond the one
 /// that opens it: they stay where they are relative to it.
@@ -34,11 +31,7 @@ void ShiftAtomIconOffsets(std::span<AtomIcon> icons, PixelPoint xy, PixelPoint w
 
 /// Fills `list` afresh with the object's picture: its own icon at the list's origin and the rest where they lie
 /// relative to it. With `crop` the image grows to hold whatever reaches beyond the object's own icon.
-void BuildObjectIconList(ClientWorld& world, const std::function<const QXIcon*(uint32_t resource)>& findIcon,
-                         Cid object, ObjectPictureList& list, bool crop);
-
-/// Draws the picture list with the frames that it holds; false for any other list.
-bool DrawObjectPicture(MapIconList* list, PixBits& out);
+void BuildObjectIconList(ClientWorld& world, Cid object, ObjectPictureList& list, bool crop);
 
 /// The pictures that the client draws of objects, and the requests that wait for icons to load. Client thread only.
 class ObjectPictures {

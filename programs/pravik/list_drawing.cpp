@@ -1,4 +1,4 @@
-#include "client/display/render/list_drawing.h"
+#include "list_drawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,10 @@
 #include "icons/color/color_matrix.h"
 #include "utils/geometry/matrix2d.h"
 
-namespace orvak::client {
+namespace pravik {
+
+using namespace orvak;
+using namespace orvak::client;
 namespace {
 
 enum class BlendMode : uint8_t {
@@ -133,4 +136,4 @@ void DrawMapIconList(const MapIconList& list, PixBits& out, const FrameLookup& f
     DrawEntries(out, list, 0, list.count, frames, 0, 0);
 }
 
-}  // namespace orvak::client
+}  // namespace pravik
