@@ -46,8 +46,10 @@ TEST_F(ClientTest, AnInvalidSettingShowsTheOptionsHelpAndIsNotStored) {
 TEST_F(ClientTest, SoundOffStopsTheSoundsAndTakesTheEffectsAway) {
     front.UserDoConfig("sound", "off");
     EXPECT_EQ(Core().effects.requested & 12, 0);
+    Core().world.pendingRequest = false;
     front.UserDoConfig("sound", "ON");
     EXPECT_EQ(Core().effects.requested & 12, 12);
+    EXPECT_TRUE(Core().world.pendingRequest) << "the sounds are asked for";
 }
 
 TEST_F(ClientTest, SignsAloneAreTakenAndDoNothing) {
@@ -120,6 +122,9 @@ TEST_F(ClientTest, TheHistoryKeepsTwentyLinesAndRecallsThemByPrefix) {
     EXPECT_EQ(Core().console.RecallHistory("!tell"), std::nullopt);
     front.ParseUserCommand("!tell");
     EXPECT_THAT(front.ConsoleText(), HasSubstr("not in history\n"));
+    front.console.clear();
+    front.ExpandCommand("!tell");
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("not in history\n")) << "when it is completed, too";
 }
 
 TEST_F(ClientTest, ChatAndMacroModesSetThePrefix) {

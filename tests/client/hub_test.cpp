@@ -75,6 +75,11 @@ TEST_F(ClientHubTest, FriendsAreListedWithTheirStateEncodedAndThoseAwayOnALineOf
 
     EXPECT_TRUE(front.ParseUserCommand("$remove-friend"));
     EXPECT_THAT(front.ConsoleText(), HasSubstr("You must specify a key to remove.\n"));
+
+    // Typed with its space, the command's own words come before its argument.
+    EXPECT_TRUE(front.ParseUserCommand("$add friend Dee"));
+    ASSERT_TRUE(PumpUntil([&] { return Core().hub->Lists().Friends().Lookup("Dee") != nullptr; }));
+    EXPECT_EQ(Core().hub->Lists().Friends().Lookup("friend Dee"), nullptr);
 }
 
 TEST_F(ClientHubTest, GamesAreListedByNameAndTheFollowedOnesThatAreNotLiveOnALineOfTheirOwn) {

@@ -91,6 +91,8 @@ bool ClientOptions::Set(std::string_view name, std::string_view value) {
                     accepted = false;
                 } else if (*on) {
                     client.effects.requested |= kSoundEffects;
+                    // The sounds that were not wanted so far are asked of the world with the next request pass.
+                    client.world.pendingRequest = true;
                 } else {
                     client.effects.requested &= static_cast<uint8_t>(~kSoundEffects);
                     client.owner.StopAllSounds_CIO();

@@ -4,11 +4,13 @@
 #include "client/console/completion.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "api/zalk_client.h"
 #include "client/commands/command_tables.h"
+#include "client/front_end.h"
 #include "client/zalk_client_core.h"
 #include "utils/game_text/command_words.h"
 #include "utils/strings/text_functions.h"
@@ -93,7 +95,9 @@ public:
             case PromptState::kTelnet:
             case PromptState::kIrc:
                 if (split.words.size() == 1 && text.starts_with('!')) {
-                    return client.console.RecallHistory(text).value_or(std::string(text));
+                    if (std::optional<std::string> recalled = client.console.RecallHistory(text)) return *recalled;
+                    FrontEndPuts("not in history\n");
+                    return std::string(text);
                 }
                 // The world's own commands are completed by the command parser, which hands its completion on.
                 parserCompletes = true;

@@ -22,6 +22,8 @@
 namespace orvak::client {
 namespace {
 
+constexpr std::string_view kIncorrectKeyPassword = "Incorrect password for key ";
+
 constexpr std::string_view kChatPrefix = "say ";
 constexpr std::string_view kQuotedChatPrefix = "say \"";
 constexpr std::chrono::seconds kDotsInterval{1};
@@ -107,7 +109,12 @@ void Console::RunPasswordLine(std::string_view text) {
         SetPromptState(PromptState::kOldPassword);
         return;
     }
-    if (!client.keys.UnlockCurrent(text)) return;
+    if (!client.keys.UnlockCurrent(text)) {
+        // The local pager, which may have asked for the key, hears of the failure too.
+        static_cast<void>(
+            client.hub->PutsToPager(std::string(kIncorrectKeyPassword) + client.keys.CurrentName(), "", 0));
+        return;
+    }
     client.hub->UseKey(client.keys.CurrentName(), text, client.keys.heldLevel);
     SetPromptState(PromptState::kAddress);
 }

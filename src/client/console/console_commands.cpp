@@ -195,6 +195,22 @@ bool Console::RunKeyCommand(std::string_view text) {
     return true;
 }
 
+namespace {
+
+/// What a hub command is given: the text after the whole of its name when it was typed with its spaces ("add friend
+/// Bo"), else after its first word ("add-friend Bo", "friend Bo").
+std::string_view HubCommandArgument(std::string_view text, std::string_view name) {
+    std::string_view rest = text;
+    if (name.find(' ') != std::string_view::npos && ConsumePrefixNoCase(rest, name) &&
+        (rest.empty() || rest.front() == ' ')) {
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        return rest;
+    }
+    return CommandArgument(text);
+}
+
+}  // namespace
+
 bool Console::RunHubCommand(std::string_view text) {
     if (text.empty()) return true;
     const std::optional<size_t> found = FindCommandInTable(text, kHubCommands);
@@ -202,8 +218,8 @@ bool Console::RunHubCommand(std::string_view text) {
         FrontEndPuts("unrecognized command\n");
         return false;
     }
-    const std::string_view argument = CommandArgument(text);
     const auto command = static_cast<HubCommandCode>(*found);
+    const std::string_view argument = HubCommandArgument(text, kHubCommands[*found].name);
     for (const auto& [needing, complaint] : kNeedsArgument) {
         if (needing == command && argument.empty()) {
             FrontEndPuts(complaint);
