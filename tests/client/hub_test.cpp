@@ -75,6 +75,11 @@ TEST_F(ClientHubTest, FriendsAreListedWithTheirStateEncodedAndThoseAwayOnALineOf
 
     EXPECT_TRUE(front.ParseUserCommand("$remove-friend"));
     EXPECT_THAT(front.ConsoleText(), HasSubstr("You must specify a key to remove.\n"));
+    // A friend's key is completed where a command takes one.
+    for (const std::string_view typed : {"$add friend B", "$remove friend B", "$write B"}) {
+        front.ExpandCommand(typed);
+        EXPECT_EQ(front.completion, std::string(typed) + "o ");
+    }
 
     // Typed with its space, the command's own words come before its argument.
     EXPECT_TRUE(front.ParseUserCommand("$add friend Dee"));

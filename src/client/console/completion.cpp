@@ -88,7 +88,9 @@ public:
             case PromptState::kAddress: return OneWord(text, split, kAddressCommands);
             case PromptState::kConnecting:
             case PromptState::kLoggingIn: return OneWord(text, split, kConnectingCommands);
-            case PromptState::kHub: return OneWord(text, split, kHubCommands);
+            case PromptState::kHub:
+                if (NamesAFriend(split)) return CompleteLast(text, split, FriendNames());
+                return OneWord(text, split, kHubCommands);
             case PromptState::kDebug: return OneWord(text, split, kDebugCommands);
             case PromptState::kQuestion: return CompleteAnswer(text, split);
             case PromptState::kPlaying:
@@ -133,6 +135,21 @@ private:
         }
         if (!question || question->choices.empty()) return StrCat(text, " ");
         return CompleteLast(text, split, question->choices);
+    }
+
+    /// The hub commands whose argument is a friend's key, each typed as two words or as one.
+    static bool NamesAFriend(const Words& split) {
+        const auto is = [&](size_t at, std::string_view word) { return EqualsNoCase(split.words[at], word); };
+        const size_t n = split.words.size() - (split.trailingSpace ? 0 : 1);  // the words before the one completed
+        if (n == 2) return (is(0, "add") || is(0, "remove")) && is(1, "friend");
+        if (n == 1) return is(0, "write") || is(0, "add-friend") || is(0, "remove-friend");
+        return false;
+    }
+    /// The friends that the pager reported, online or not.
+    std::vector<std::string> FriendNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : client.hub->Lists().Friends().InSortedOrder()) names.emplace_back(entry.key);
+        return names;
     }
 
     std::string OneWord(std::string_view text, const Words& split, std::span<const ConsoleCommand> table) {
