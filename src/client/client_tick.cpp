@@ -6,6 +6,7 @@
 #include "api/zalk_client.h"
 #include "client/messages/request_pass.h"
 #include "client/zalk_client_core.h"
+#include "net/hub/pagers/hub_proxy_pager.h"
 #include "net/links/socket_lib.h"
 #include "platform/steam_library.h"
 #include "utils/diagnostics/crash_trace.h"
@@ -117,7 +118,9 @@ void ClientTick::SweepWorld() {
 }
 
 bool ClientTick::NothingPending() const {
-    return !client.connection.IsConnected() && !client.hosting.HostsWorld() && !client.hub->IsBusy();
+    const HubProxyPager* pager = client.hub->Proxy();
+    const bool pagerOn = pager && pager->IsPagerConnected();
+    return !client.connection.IsConnected() && !pagerOn && !client.hub->IsBusy() && !client.hosting.HostsWorld();
 }
 
 void ClientTick::StartShutdown() {
@@ -139,12 +142,16 @@ void ClientTick::PollShutdown() {
     if (shutdownState == 0) return;
     if (!NothingPending()) {
         if (++shutdownState <= kMostShutdownPolls) {
-            // The graceful close is asked again, so that a world that does not answer is cut off after ten seconds.
+            // The graceful close is asked again, so that a world that does not answer is cut off after ten seconds,
+            // and so is the hub's part of the shutdown.
             client.connection.CloseGameConnection();
+            client.hub->BeginShutdown();
             return;
         }
     }
     shutdownPoll.Abort();
+    // What the hub still had to do when the polls ran out is told, to find out why.
+    if (shutdownState > kMostShutdownPolls) client.hub->DumpQueue();
     client.keys.CloseCurrent();
     StartShutdown();
 }
