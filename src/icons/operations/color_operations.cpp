@@ -146,14 +146,15 @@ bool BlendIconColor(QXIcon& icon, ColRGBA color, IconBlendMode mode) {
 
 bool BlendIcons(QXIcon& icon, const QXIcon& other, IconBlendMode mode, int x, int y, bool layoutOnly) {
     if (&icon == &other) return BlendIcons(icon, QXIcon(other), mode, x, y, layoutOnly);
-    if (!IsIconBlendMode(mode)) return false;
+    // A mode of no blend still aligns the layout.
+    const bool blendsPixels = IsIconBlendMode(mode) && !layoutOnly;
     if (other.StateCount() == 0) return true;
     if (!CanGrowLike(icon, other)) return false;
     for (QXGraphic& state : icon.States()) {
         const QXGraphic& partner = PartnerOf(state, other);
         if (state.CellCount() == 0 || partner.CellCount() == 0) continue;
         GrowLike(state, partner);
-        if (layoutOnly) continue;
+        if (!blendsPixels) continue;
         for (QXFrame& frame : state.Frames()) {
             const QXFrame& source =
                 partner.At(frame.frame % partner.FrameCount(), frame.dir < partner.DirCount() ? frame.dir : 0);

@@ -29,7 +29,7 @@ bool BlendIconColor(QXIcon& icon, ColRGBA color, IconBlendMode mode);
 
 /// Blends each state with the other's of the same name, or else its unnamed or first one, after growing it to that
 /// one's directions and frames. The other's bottom-left pixel goes to (x, y), from 1 and from the bottom left. With
-/// `layoutOnly` the states only grow.
+/// `layoutOnly`, or a mode that is none of the blends, the states only grow.
 bool BlendIcons(QXIcon& icon, const QXIcon& other, IconBlendMode mode, int x = 1, int y = 1, bool layoutOnly = false);
 
 /// Scales the channels. A negative `g` or `b` stands for `r`; a negative `r` does nothing.

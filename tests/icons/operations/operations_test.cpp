@@ -73,6 +73,15 @@ TEST(IconBlend, StatesArePairedGrownAndPlaced) {
     EXPECT_EQ(Show(icon.State(0).At(0, 0).Bits()), "G/G");
 }
 
+TEST(IconBlend, AModeOfNoBlendOnlyAlignsTheLayout) {
+    const QXIcon other = IconOf({DrawState("", "R G . B", 2)});
+    for (const auto mode : {IconBlendMode{5}, IconBlendMode{6}, IconBlendMode{200}}) {
+        QXIcon icon = DrawIcon("S");
+        EXPECT_TRUE(BlendIcons(icon, other, mode));
+        EXPECT_EQ(Show(icon), "S S S S") << static_cast<int>(mode);
+    }
+}
+
 TEST(IconColours, AreScaledMappedAndSwapped) {
     QXIcon icon = OnePixel({10, 100, 200, 50});
     EXPECT_FALSE(multIcon(icon, -1, 2, 2));
