@@ -309,5 +309,25 @@ var/global/note = 'note.txt'
     EXPECT_EQ(asker.Last<to_client::TopicAnswer>().text, "hello");
 }
 
+TEST_F(TopicFileTest, ATopicsFileIsHandedOutOnce) {
+    host.folder.Write("game/note.txt", "hello");
+    host.Start(R"(
+var/global/note = 'note.txt'
+/world/Topic(text)
+	var/first = Import()
+	var/second = Import()
+	return "[first ? "file" : "none"] [second ? "file" : "none"]"
+)");
+    const ResourceId note = world.resources->FindIdByName("note.txt");
+    ASSERT_NE(note, kNoId);
+
+    StandInPlayer asker;
+    asker.Say(to_server::WorldTopic{
+        .flags = to_server::TopicFlag::kHasFile, .fileCrc = world.resources->GetEntry(note)->crc, .topic = "?x"});
+    Tick();
+    ASSERT_THAT(asker.Received<to_client::TopicAnswer>(), SizeIs(1));
+    EXPECT_EQ(asker.Last<to_client::TopicAnswer>().text, "file none");
+}
+
 }  // namespace
 }  // namespace orvak::test

@@ -139,6 +139,8 @@ OwnedValue ImportTopicFile(CallFlags flags) {
     ServerClient* client = topicAsker ? topicAsker->Find() : nullptr;
     if (!client || !client->link || !client->topicFile || client->topicFile->isPending) return {};
     TopicFile& file = *client->topicFile;
+    // The file is handed out once: a further Import in the same topic gets nothing.
+    topicAsker.reset();
     if (const InCache<CacheEntry> known = world.resources->FindEntryByCrc(file.crc)) {
         return OwnedValue(MakeRefValue(world.resources->GetId(*known.item), ValueTag::kResource));
     }
