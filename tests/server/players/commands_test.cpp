@@ -1,4 +1,6 @@
 #include "server/model/hosting/hosting_state.h"
+#include "server/model/map/areas.h"
+#include "server/model/map/locations.h"
 #include "server/model/objects/tags.h"
 #include "server/model/tables/types.h"
 #include "server/model/tables/values/strings.h"
@@ -140,6 +142,48 @@ TEST(OwnMob, AnInvisiblePlayerNamesItselfOnlyWhileItSeesItself) {
     EXPECT_EQ(poke(), "");
     ann.Type("32");  // SEE_SELF
     EXPECT_EQ(poke(), "poked Ann\n");
+}
+
+TEST(WebReach, ABrowsersPlayerReachesByTheBoxOfTilesAboutItsMob) {
+    TestServer host;
+    host.Start(R"(
+/world/maxx = 5
+/world/maxy = 1
+/area/garden/verb/gather()
+	set src in range(1)
+	usr << "gathered"
+/obj/stone/verb/lift()
+	set src in orange(1)
+	usr << "lifted"
+/world/New()
+	var/area/garden/garden = new
+	garden.contents += locate(2, 1, 1)
+	new /obj/stone{tag = "next"}(locate(2, 1, 1))
+	new /obj/stone{tag = "beyond"}(locate(3, 1, 1))
+/mob/Login()
+	loc = locate(1, 1, 1)
+	new /obj/stone{tag = "carried"}(src)
+/client/Command(line)
+	mob.loc = locate(text2num(line), 1, 1)
+)");
+    StandInPlayer ann;
+    ann.LogIn("Ann");
+    const auto run = [&](std::string_view verb, Value source) {
+        ann.Say(
+            to_server::Command{.verb = TypePathToValue(FindStringId(verb)).datum, .source = EncodeObjectCode(source)});
+        return ann.TakeText();
+    };
+    const Value area{ValueTag::kArea, GetAreaIdOf(GetValueLoc(FindTaggedValue("next")))};
+
+    EXPECT_EQ(run("/area/garden/verb/gather", area), "gathered\n") << "a turf of it is in range";
+    ann.Client().kindBits.Set(ConnectionKind::kWeb);
+    EXPECT_EQ(run("/area/garden/verb/gather", area), "") << "it does not hold the player's turf";
+    EXPECT_EQ(run("/obj/stone/verb/lift", FindTaggedValue("next")), "lifted\n");
+    EXPECT_EQ(run("/obj/stone/verb/lift", FindTaggedValue("beyond")), "");
+    EXPECT_EQ(run("/obj/stone/verb/lift", FindTaggedValue("carried")), "") << "orange leaves the centre out";
+    ann.Type("2");
+    EXPECT_EQ(run("/area/garden/verb/gather", area), "gathered\n");
+    EXPECT_EQ(run("/obj/stone/verb/lift", FindTaggedValue("beyond")), "lifted\n");
 }
 
 TEST_F(CommandsTest, ArgumentsMustBeWhatTheVerbDeclares) {

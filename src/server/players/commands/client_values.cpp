@@ -1,8 +1,10 @@
 #include "server/players/commands/client_values.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "server/model/appearances/appearance_lookup.h"
+#include "server/model/map/areas.h"
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
 #include "server/model/tables/values/value_array.h"
@@ -52,6 +54,27 @@ bool SeesThroughWalls(const Mob& viewer, Value atom) {
     return viewer.sight.Has(atom.Is(ValueTag::kMob) ? SightFlag::kSeeMobs : SightFlag::kSeeTurfs);
 }
 
+/// Where a turf, or a movable standing on one, lies on the map.
+std::optional<TurfPoint> PlaceOnMap(Value atom) {
+    if (atom.Is(ValueTag::kTurf)) return TurfValueToXYZ(atom);
+    const Movable* movable = IsMovableTag(atom.tag) ? GetMovable(atom) : nullptr;
+    return movable && movable->IsOnTurf() ? TurfValueToXYZ(movable->loc) : std::nullopt;
+}
+
+/// A browser's player reaches what lies in the box of tiles about the centre, whatever its map shows.
+bool IsInWebBox(Value centre, Value atom, bool leavesOutCenter, std::optional<ViewSize> size) {
+    const Movable* movable = IsMovableTag(atom.tag) ? GetMovable(atom) : nullptr;
+    if (atom == centre || (movable && movable->loc == centre)) return !leavesOutCenter;
+    const Movable* body = GetMovable(centre);
+    if (body && !body->loc.IsNull() && atom == body->loc) return true;
+    const std::optional<TurfPoint> from = PlaceOnMap(centre);
+    if (atom.Is(ValueTag::kArea)) return from && GetAreaIdOf(GetTurfAt(*from)) == atom.datum;
+    const std::optional<TurfPoint> to = PlaceOnMap(atom);
+    if (!from || !to || from->z != to->z) return false;
+    const ViewSize box = size.value_or(ViewSize{world.settings.view.width, world.settings.view.height});
+    return std::abs(to->x - from->x) <= box.width / 2 && std::abs(to->y - from->y) <= box.height / 2;
+}
+
 bool IsNearby(const ServerClient& client, const Mob& mob, Value atom, SourceKind source, uint8_t range) {
     const bool leavesOutCenter = source == SourceKind::kOview || source == SourceKind::kOrange;
     const bool seesSelf = atom == mob.self && mob.sight.Has(SightFlag::kSeeSelf);
@@ -63,10 +86,17 @@ bool IsNearby(const ServerClient& client, const Mob& mob, Value atom, SourceKind
     if (range == kRangeOfWorldView || range == kRangeOfUsr) size.reset();
     if (range == kRangeOfClientView) size = ViewSize{client.view.width, client.view.height};
 
+    const Value centre = range == kRangeOfClientView ? client.view.eye.Get() : mob.self;
+    if (client.kindBits.Has(ConnectionKind::kWeb)) {
+        const bool isInBox = IsInWebBox(centre, atom, leavesOutCenter, size);
+        const bool boxDecides = source == SourceKind::kRange || source == SourceKind::kOrange;
+        if (!isInBox || boxDecides) return isInBox;
+    }
+
     ViewCollector* const collect =
         needsSight ? (leavesOutCenter ? CollectOView : CollectView) : (leavesOutCenter ? CollectORange : CollectRange);
     std::vector<Value> found;
-    collect(range == kRangeOfClientView ? client.view.eye.Get() : mob.self, size, TypeBitOfTag(atom.tag), found);
+    collect(centre, size, TypeBitOfTag(atom.tag), found);
     return std::ranges::count(found, atom) > 0;
 }
 
