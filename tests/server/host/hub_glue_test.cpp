@@ -172,6 +172,28 @@ TEST_F(HubGlue, AVisibleWorldIsListedAndItsGenerationsAreAcknowledged) {
     EXPECT_EQ(hub.CountRequests(HubMsg::kWorldListing), 2u);
 }
 
+TEST_F(HubGlue, AGenerationWrapsAndNeverRepeatsTheOneTheHubHolds) {
+    host.Start("/world/name = \"Unlisted\"\n");
+    server::HubListing& listing = server::Listing();
+    listing.Reset();
+    // No port is open, so each change only advances the generation.
+    const auto change = [&] {
+        listing.Update(false);
+        listing.Update(true);
+        return listing.Generation();
+    };
+    listing.FullStatusAnswer(1, "");
+    EXPECT_EQ(change(), 2);
+    while (listing.Generation() != server::HubListing::kGenerations - 1) ASSERT_NE(change(), 1);
+    EXPECT_EQ(change(), 0);
+    listing.FullStatusAnswer(0, "");
+    EXPECT_EQ(listing.Generation(), 0);  // the hub holds what is current, so the count starts again
+    listing.FullStatusAnswer(2, "");
+    EXPECT_EQ(change(), 1);
+    EXPECT_EQ(change(), 3);
+    listing.Reset();
+}
+
 TEST_F(HubGlue, BrowsersAreToldWhereToPlayOnceTheHubSeesTheWorld) {
     hub.PointSettingsHere();
     host.Start(R"(

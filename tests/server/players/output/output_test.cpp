@@ -29,6 +29,22 @@ protected:
     std::optional<StandInPlayer> bob;
 };
 
+TEST_F(OutputTest, ANewTickLengthReachesEachPlayerWithItsOwnBeside) {
+    host.Start("/client/Command(line)\n\tif(line) fps = 40\n\telse world.tick_lag = 2\n", {"-safe"});
+    ann.emplace().LogIn("Ann");
+    bob.emplace().LogIn("Bob");
+    StandInPlayer linked;
+    linked.Say(to_server::WorldTopic{.topic = "?x"});
+    ann->Type("own");
+    ann->Type("");
+    EXPECT_EQ(ann->Last<to_client::TickLag>().worldMilliseconds, 200);
+    EXPECT_EQ(ann->Last<to_client::TickLag>().clientMilliseconds, 25);
+    EXPECT_EQ(bob->Last<to_client::TickLag>().worldMilliseconds, 200);
+    EXPECT_EQ(bob->Last<to_client::TickLag>().clientMilliseconds, 200);
+    EXPECT_THAT(bob->Received<to_client::TickLag>(), SizeIs(2));  // at login, and now
+    EXPECT_THAT(linked.Received<to_client::TickLag>(), IsEmpty());
+}
+
 TEST_F(OutputTest, EachTargetReachesItsPlayersOnce) {
     Run(R"(
 	mob.loc = locate(30, 30, 1)
