@@ -161,6 +161,12 @@ TEST_F(ClientTest, TheAddressPromptSaysWhenAnAddressIsNoAddress) {
     front.ParseUserCommand("orvak://");
     EXPECT_THAT(front.ConsoleText(), HasSubstr("Invalid network address.\n"));
     EXPECT_EQ(front.State(), PromptState::kAddress);
+    // Dots name an address of the key's history; with none they are no address.
+    front.console.clear();
+    front.ParseUserCommand("..");
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("No history for "));
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("Invalid network address.\n"));
+    EXPECT_EQ(front.State(), PromptState::kAddress);
     EXPECT_TRUE(front.ParseUserCommand("current"));
     EXPECT_EQ(front.State(), PromptState::kAddress);
 }

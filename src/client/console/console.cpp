@@ -198,7 +198,11 @@ void Console::RunAddressLine(std::string_view text) {
 
 void Console::ConnectToAddress(std::string_view text) {
     UrlParts address;
-    if (!address.Parse(text) || !address.host || address.host->empty()) {
+    // Dots alone name an entry of the history, never a machine.
+    const auto dotsOnly = [](std::string_view host) {
+        return std::ranges::all_of(host, [](char c) { return c == '.'; });
+    };
+    if (!address.Parse(text) || !address.host || dotsOnly(*address.host)) {
         FrontEndPuts("Invalid network address.\n");
         if (dotsTimer.IsRunning()) client.connection.EndConnectionWait(false);
         return;
