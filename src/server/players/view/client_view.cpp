@@ -72,7 +72,12 @@ void SetClientViewSize(ServerClient& client, int width, int height, Value settin
     view.sizeSetting = ValueIsTrue(setting) ? OwnedValue(setting) : SettingForBox(view.width, view.height);
     ForgetClientView(client);
     SendMapGeometry(client);
-    if (LazyEyeFollowsViewSize(view)) SetClientLazyEye(client, view.sizeSetting.Get());
+    if (!LazyEyeFollowsViewSize(view)) return;
+    // Without a setting of its own the lazy eye takes the box, which no radius could leave at one tile.
+    const OwnedValue lazySetting = ValueIsTrue(setting)
+                                       ? OwnedValue(setting)
+                                       : OwnedValue(InternStringValue(StrFormat("%dx%d", view.width, view.height)));
+    SetClientLazyEye(client, lazySetting.Get());
 }
 
 void SetClientLazyEye(ServerClient& client, Value setting) {

@@ -45,6 +45,20 @@ TEST_F(OutputTest, ANewTickLengthReachesEachPlayerWithItsOwnBeside) {
     EXPECT_THAT(linked.Received<to_client::TickLag>(), IsEmpty());
 }
 
+TEST_F(OutputTest, InAnOlderWorldALazyEyeWiderThanTheViewTakesTheViewsBox) {
+    host.Start(
+        "/world/maxx = 40\n/world/maxy = 40\n/client/Command()\n"
+        "\tlazy_eye = 3\n\tview = 0\n\tsrc << \"[lazy_eye] [view]\"\n"
+        "\tlazy_eye = 3\n\tview = 2\n\tsrc << \"[lazy_eye] [view]\"\n",
+        {"-safe"});
+    const uint32_t compiled = server::WorldVersion();
+    server::world.header.format.worldVersion = 511;
+    ann.emplace().LogIn("Ann");
+    ann->Type("");
+    server::world.header.format.worldVersion = compiled;
+    EXPECT_EQ(ann->TakeText(), "1x1 0\n2 2\n");
+}
+
 TEST_F(OutputTest, EachTargetReachesItsPlayersOnce) {
     Run(R"(
 	mob.loc = locate(30, 30, 1)
