@@ -262,10 +262,14 @@ public:
     ReadOnlyPlace(std::string file, std::string folder) : file(std::move(file)), folder(std::move(folder)) {
         chmod(this->file.c_str(), 0444);
         chmod(this->folder.c_str(), 0555);
-        if (wasSuperuser) EXPECT_EQ(seteuid(kNobody), 0);
+        if (wasSuperuser) {
+            EXPECT_EQ(seteuid(kNobody), 0);
+        }
     }
     ~ReadOnlyPlace() {
-        if (wasSuperuser) EXPECT_EQ(seteuid(0), 0);
+        if (wasSuperuser) {
+            EXPECT_EQ(seteuid(0), 0);
+        }
         chmod(folder.c_str(), 0700);
         chmod(file.c_str(), 0644);
     }

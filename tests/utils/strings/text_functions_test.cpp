@@ -116,7 +116,9 @@ TEST(TextFunctions, SortsAnyNumberOfTextsAndKeepsTheOrderOfEqualOnesInShortRange
         const auto isBefore = [](const char* a, const char* b) { return StrICmpSafe(a, b) < 0; };
         ASSERT_TRUE(std::ranges::is_sorted(texts, isBefore)) << count;
         ASSERT_TRUE(std::ranges::is_permutation(texts, expected)) << count;
-        if (count <= 32) EXPECT_EQ(texts, expected) << count;
+        if (count <= 32) {
+            EXPECT_EQ(texts, expected) << count;
+        }
     }
 }
 
