@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <utility>
 
 namespace orvak::platform {
+
+/// How many descriptors the process may have open at once.
+size_t DescriptorLimit();
 
 /// Owns one file descriptor and closes it.
 class Descriptor {

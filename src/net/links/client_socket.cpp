@@ -94,7 +94,7 @@ void ClientSocket::Attach(SocketId newSocket, std::string_view newAddress) {
 
     socket = newSocket;
     state = LinkState::kOpen;
-    socketHandedOver = inputFinished = outputFinished = false;
+    socketHandedOver = inputFinished = inputPaused = outputFinished = false;
     drained = drainedDefault;
     reader = {};
     UpdateCallbacks();
@@ -193,7 +193,7 @@ void ClientSocket::OnSocketEvent(SocketId eventSocket, SocketEvents events) {
     const uint32_t thisAttempt = attempt;
     if (events.Has(SocketEvent::kWrite)) OnWrite(/*fromSocket=*/true);
     if (!events.Has(SocketEvent::kRead)) return;
-    while (attempt == thisAttempt && !inputFinished && ReadMessages()) {
+    while (attempt == thisAttempt && !inputFinished && !inputPaused && ReadMessages()) {
     }
 }
 
@@ -203,10 +203,14 @@ SocketEvents ClientSocket::WantedEvents() const {
         wanted.Set(SocketEvent::kRead, !inputFinished && (!loopbackInput.empty() || partnerEnded));
         wanted.Set(SocketEvent::kWrite, CanProduceOutput() && HasRoom());
     } else {
-        wanted.Set(SocketEvent::kRead, !inputFinished);
+        wanted.Set(SocketEvent::kRead, !inputFinished && !inputPaused);
         wanted.Set(SocketEvent::kWrite, !outputFinished && (CanProduceOutput() || HasPendingOutput()));
     }
     return wanted;
+}
+
+void ClientSocket::PauseInput(bool paused) {
+    if (std::exchange(inputPaused, paused) != paused) UpdateCallbacks();
 }
 
 void ClientSocket::RegisterFor(SocketEvents mode) {

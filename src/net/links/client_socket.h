@@ -71,6 +71,9 @@ public:
     void Abort();
     /// Reads no more. The link closes once there is nothing left to write.
     void EndInput();
+    /// While paused the socket is not read: what the peer sends waits in the system's buffers, and then in its own.
+    void PauseInput(bool paused);
+    bool IsInputPaused() const { return inputPaused; }
     void ShutdownOutput();
     void Destroy();
 
@@ -271,6 +274,7 @@ private:
     SocketId socket = kNoSocket;
     bool socketHandedOver = false;
     bool inputFinished = false;
+    bool inputPaused = false;
     bool outputFinished = false;
     int freezeCount = 0;
     std::string address;

@@ -1,9 +1,15 @@
 #include "server/links/web/http_server_link.h"
 
 #include <algorithm>
+#include <deque>
+#include <iterator>
+#include <list>
+#include <ranges>
+#include <unordered_map>
 
 #include "net/http/mime_types.h"
 #include "net/protocol/handshake.h"
+#include "platform/descriptor.h"
 #include "server/links/web/resource_routes.h"
 #include "server/links/web/web_client_params.h"
 #include "server/model/hosting/hosting_state.h"
@@ -110,10 +116,41 @@ std::string StartPage() {
     return page;
 }
 
+/// The connections of browsers, each list by the time of their last request, the longest without one first.
+struct BrowserLinks {
+    std::list<HttpServerLink*> all;
+    std::unordered_map<std::string, std::list<HttpServerLink*>> byAddress;
+    std::deque<RefPtr<HttpServerLink>> waitingForRoom;
+    size_t unsent = 0;
+};
+
+/// Never destroyed, since links may outlive the program's statics.
+BrowserLinks& Browsers() {
+    static BrowserLinks& browsers = *new BrowserLinks;
+    return browsers;
+}
+
+size_t MostLinksInAll() {
+    constexpr size_t kLeastLinks = 16;
+    return std::max(kLeastLinks, platform::DescriptorLimit() / 4);
+}
+
 }  // namespace
 
 LinkPtr<ServerSideLink> HttpServerLink::Make(const std::string&) {
     return MakeLink<HttpServerLink>();
+}
+
+HttpServerLink::~HttpServerLink() {
+    Leave();
+}
+
+size_t HttpServerLink::UnsentInAll() {
+    return Browsers().unsent;
+}
+
+size_t HttpServerLink::LinkCountInAll() {
+    return Browsers().all.size();
 }
 
 void HttpServerLink::Connected() {
@@ -124,7 +161,59 @@ void HttpServerLink::Connected() {
         client->clientBuild = kProtocolBuild;
     }
     ServerSideLink::Connected();
-    CheckLogin();
+    if (CheckLogin()) return;
+    Enrol();
+}
+
+void HttpServerLink::Disconnected() {
+    const RefPtr<HttpServerLink> self(this);
+    Leave();
+    ServerSideLink::Disconnected();
+}
+
+/// Joins the lists, making room first: the link of that address, or of any, that has gone longest without a request.
+void HttpServerLink::Enrol() {
+    BrowserLinks& browsers = Browsers();
+    enrolledAddress = GetAddress();
+    std::list<HttpServerLink*>& neighbours = browsers.byAddress[enrolledAddress];
+    if (neighbours.size() >= kMostLinksPerAddress) CloseToMakeRoom(*neighbours.front());
+    if (browsers.all.size() >= MostLinksInAll()) CloseToMakeRoom(*browsers.all.front());
+    // Closing may have emptied the address's list and dropped it.
+    std::list<HttpServerLink*>& mine = browsers.byAddress[enrolledAddress];
+    inAddress = mine.insert(mine.end(), this);
+    inAll = browsers.all.insert(browsers.all.end(), this);
+    isEnrolled = true;
+}
+
+void HttpServerLink::CloseToMakeRoom(HttpServerLink& oldest) {
+    const RefPtr<HttpServerLink> keep(&oldest);
+    oldest.Leave();
+    oldest.CloseNow();
+}
+
+void HttpServerLink::Leave() {
+    ReleaseUnsent();
+    BrowserLinks& browsers = Browsers();
+    if (waitsForRoom) {
+        waitsForRoom = false;
+        std::erase_if(browsers.waitingForRoom,
+                      [this](const RefPtr<HttpServerLink>& link) { return link.Get() == this; });
+    }
+    if (!std::exchange(isEnrolled, false)) return;
+    browsers.all.erase(inAll);
+    auto neighbours = browsers.byAddress.find(enrolledAddress);
+    if (neighbours == browsers.byAddress.end()) return;
+    neighbours->second.erase(inAddress);
+    if (neighbours->second.empty()) browsers.byAddress.erase(neighbours);
+}
+
+void HttpServerLink::NoteRequest() {
+    lastActivity = std::time(nullptr);
+    if (!isEnrolled) return;
+    BrowserLinks& browsers = Browsers();
+    browsers.all.splice(browsers.all.end(), browsers.all, inAll);
+    std::list<HttpServerLink*>& neighbours = browsers.byAddress[enrolledAddress];
+    neighbours.splice(neighbours.end(), neighbours, inAddress);
 }
 
 void HttpServerLink::TakeFirstBytes(const FirstBytes& first) {
@@ -137,14 +226,18 @@ bool HttpServerLink::ReadMessages() {
     std::array<uint8_t, kReadSize> bytes;
     const size_t count = ReadData(bytes);
     if (count == 0) return false;
-    lastActivity = std::time(nullptr);
     TakeBytes(AsText(ByteView(bytes.data(), count)));
     return true;
 }
 
 void HttpServerLink::TakeBytes(std::string_view bytes) {
     if (!reader.Append(bytes)) return Abort();
+    TakeRequests();
+}
+
+void HttpServerLink::TakeRequests() {
     while (IsOpen() && !isRefused && Client()) {
+        if (!MayTakeRequest()) return WaitForRoom();
         std::optional<HttpRequest> next = reader.TakeRequest();
         if (!next) return;
         request = std::move(*next);
@@ -152,13 +245,78 @@ void HttpServerLink::TakeBytes(std::string_view bytes) {
     }
 }
 
+bool HttpServerLink::MayTakeRequest() const {
+    return unsent == 0 && Browsers().unsent < kMostUnsentInAll;
+}
+
+/// Reads nothing until the last reply has gone, or until the replies of all have room again.
+void HttpServerLink::WaitForRoom() {
+    PauseInput(true);
+    if (unsent != 0 || waitsForRoom) return;
+    waitsForRoom = true;
+    Browsers().waitingForRoom.emplace_back(this);
+}
+
+void HttpServerLink::CountUnsent() {
+    const size_t now = OutputSize();
+    if (now == unsent) return;
+    if (now == 0) return ReplyGone();
+    BrowserLinks& browsers = Browsers();
+    browsers.unsent = browsers.unsent - unsent + now;
+    unsent = now;
+    // To hear when it has gone.
+    wantsOutput = true;
+    UpdateCallbacks();
+}
+
+void HttpServerLink::ReleaseUnsent() {
+    Browsers().unsent -= std::exchange(unsent, 0);
+}
+
+void HttpServerLink::WriteReady() {
+    ReplyGone();
+}
+
+void HttpServerLink::ReplyGone() {
+    const RefPtr<HttpServerLink> self(this);
+    wantsOutput = false;
+    ReleaseUnsent();
+    // Those that waited for room in all go first, in their order, then this one.
+    BrowserLinks& browsers = Browsers();
+    while (!browsers.waitingForRoom.empty() && browsers.unsent < kMostUnsentInAll) {
+        RefPtr<HttpServerLink> next = std::move(browsers.waitingForRoom.front());
+        browsers.waitingForRoom.pop_front();
+        next->waitsForRoom = false;
+        next->PauseInput(false);
+        next->TakeRequests();
+    }
+    if (waitsForRoom) return;
+    PauseInput(false);
+    TakeRequests();
+}
+
 void HttpServerLink::OnTick() {
-    const std::time_t idle = std::time(nullptr) - lastActivity;
-    if (IsOpen() && idle >= kIdleSeconds) Close();
+    const RefPtr<HttpServerLink> self(this);
+    if (!IsOpen()) return;
+    // A reply that goes, however slowly, is activity.
+    const size_t unsentBefore = unsent;
+    CountUnsent();
+    if (unsent < unsentBefore) lastActivity = std::time(nullptr);
+    if (waitsForRoom && Browsers().unsent < kMostUnsentInAll) {
+        std::erase_if(Browsers().waitingForRoom,
+                      [this](const RefPtr<HttpServerLink>& link) { return link.Get() == this; });
+        waitsForRoom = false;
+        PauseInput(false);
+        TakeRequests();
+    }
+    if (std::time(nullptr) - lastActivity < kIdleSeconds) return;
+    // A reply that has not moved for so long will not be read.
+    if (unsent != 0) return Abort();
+    Close();
 }
 
 void HttpServerLink::HandleRequest() {
-    lastActivity = std::time(nullptr);
+    NoteRequest();
     const std::string path = NormalisedPath(request.path);
     if (request.isBad || path.empty()) return ReplyServerError();
     if (request.webSocketKey) return UpgradeToWebSocket();
@@ -183,7 +341,9 @@ void HttpServerLink::UpgradeToWebSocket() {
         StrCat("HTTP/1.1 101 Switching Protocols\r\n", "Upgrade: websocket\r\n", "Connection: Upgrade\r\n",
                Header("Sec-WebSocket-Accept", StringEditor().AddBase64(digest).View()), "\r\n");
     const std::string origin = request.host.value_or("");
-    if (!BecomeBrowser({.isWebSocket = true, .greeting = answer, .origin = origin})) ReplyServerError();
+    // The connection is a player's now.
+    if (BecomeBrowser({.isWebSocket = true, .greeting = answer, .origin = origin})) return Leave();
+    ReplyServerError();
 }
 
 void HttpServerLink::ServeWebFolderFile(std::string_view name) {
@@ -271,6 +431,7 @@ void HttpServerLink::ReplyRedirect(std::string_view path, std::string_view body)
 void HttpServerLink::ReplyRaw(std::string_view reply) {
     Write(reply);
     FlushHeldOutput();
+    CountUnsent();
 }
 
 std::string HttpServerLink::HostAndPort() const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <list>
 #include <string>
 #include <string_view>
 
@@ -24,9 +25,19 @@ struct BodyReply {
 /// The world's own small web server, on the port of the game protocol, for the browser client: its page and files,
 /// the world's resources, pages and icons, and the WebSocket that the client plays over. Requests are answered one at
 /// a time in the order in which they come; the connection stays open, and is closed after a minute without one.
+///
+/// Browsers must not crowd out players. A request is taken only once the reply before it has gone, and none while the
+/// replies that all browsers have left unread pass `kMostUnsentInAll`; meanwhile their connections are not read.
+/// Connections are kept to `kMostLinksPerAddress` from one address and to a quarter of the descriptors that the
+/// process may open in all: past either, the connection that has gone longest without a request is closed.
 class HttpServerLink final : public ServerSideLink {
 public:
     static constexpr std::time_t kIdleSeconds = 60;
+    static constexpr size_t kMostUnsentInAll = size_t{64} << 20;
+    static constexpr size_t kMostLinksPerAddress = 32;
+
+    HttpServerLink() = default;
+    ~HttpServerLink() override;
 
     /// A `LinkFactory`.
     static LinkPtr<ServerSideLink> Make(const std::string& address);
@@ -58,8 +69,25 @@ public:
     /// "host:port" as the browser named the world, else the world's address and port.
     std::string HostAndPort() const;
 
+    /// What replies wait for browsers in all, and how many of their connections are open.
+    static size_t UnsentInAll();
+    static size_t LinkCountInAll();
+
 private:
     void Connected() override;
+    void Disconnected() override;
+    void WriteReady() override;
+
+    void TakeRequests();
+    bool MayTakeRequest() const;
+    void WaitForRoom();
+    void CountUnsent();
+    void ReplyGone();
+    void ReleaseUnsent();
+    void Enrol();
+    static void CloseToMakeRoom(HttpServerLink& oldest);
+    void Leave();
+    void NoteRequest();
     void TakeFirstBytes(const FirstBytes& first) override;
     bool ReadMessages() override;
 
@@ -72,9 +100,16 @@ private:
 
     HttpRequestReader reader;
     HttpRequest request;
+    /// Of the connection, or of its last whole request.
     std::time_t lastActivity = std::time(nullptr);
     bool isConfirmed = false;
     bool isRefused = false;
+    size_t unsent = 0;  ///< Of the last reply, counted in all until it has gone.
+    bool waitsForRoom = false;
+    bool isEnrolled = false;
+    std::string enrolledAddress;
+    std::list<HttpServerLink*>::iterator inAll;  ///< Its places in the lists of browsers' links.
+    std::list<HttpServerLink*>::iterator inAddress;
 };
 
 }  // namespace orvak::server
