@@ -4,6 +4,15 @@
 #include "builder/parser/tree_insertion.h"
 
 namespace orvak::builder {
+namespace {
+
+/// Whether the block is the body of a `rand` statement.
+bool IsWeightedChoiceBody(const SyntaxNode& block) {
+    const SyntaxNode* owner = block.parent;
+    return owner && block.index > 0 && owner->children[block.index - 1]->Is(Symbol::kRand);
+}
+
+}  // namespace
 
 StatementParser::KeywordParser StatementParser::FindKeywordParser(const Scope& scope) const {
     // Below `var` every word is a name, and a reserved one is refused later.
@@ -52,14 +61,16 @@ SyntaxNode* StatementParser::ParseHead(const Scope& scope, ListKind kind, const 
     return InsertNode(tokens.State(), head, *scope.node);
 }
 
-bool StatementParser::ParseControlledBody(const Scope& scope, Body body, const char* missingBlockError) {
+bool StatementParser::ParseControlledBody(const Scope& scope, Body body, const char* missingBlockError,
+                                          SourcePosition statementStart) {
     const SourcePosition position = tokens.Position();
     const bool hadEnd = tokens.SkipStatementEnd();
     SyntaxNode* block = AppendNode(tokens.State(), *scope.node, Symbol::kNone, position);
     if (!block) return false;
     if (tokens.At(TokenKind::kLeftBrace)) return ParseBraces(scope.Enter(*block));
-    if (!hadEnd || body == Body::kNextStatement) return ParseStatement(scope.Enter(*block));
-    if (missingBlockError) tokens.Report().ErrorAt(position, "%s", missingBlockError);
+    const bool atBlockEnd = tokens.At(TokenKind::kRightBrace);
+    if (!atBlockEnd && (!hadEnd || body == Body::kNextStatement)) return ParseStatement(scope.Enter(*block));
+    if (missingBlockError) tokens.Report().ErrorAt(statementStart, "%s", missingBlockError);
     return true;
 }
 
@@ -104,10 +115,14 @@ bool StatementParser::ParseDo(const Scope& scope) {
 }
 
 bool StatementParser::ParseTested(const Scope& scope) {
-    // A loop over nothing at all is a body forgotten, never meant.
-    const char* missingBlockError = tokens.At(Symbol::kWhile) ? "missing while block" : nullptr;
+    // A loop over nothing at all is a body forgotten, never meant; so is a weight with nothing to choose.
+    const char* missingBlockError = nullptr;
+    if (tokens.At(Symbol::kWhile)) missingBlockError = "missing while block";
+    if (tokens.At(Symbol::kProb) && IsWeightedChoiceBody(*scope.node)) missingBlockError = "missing block";
+    SourcePosition start = tokens.Position();
+    start.line = tokens.Token().line;
     return ParseHead(scope, ListKind::kCondition, "missing expression") &&
-           ParseControlledBody(scope, Body::kSameLineOrBlock, missingBlockError);
+           ParseControlledBody(scope, Body::kSameLineOrBlock, missingBlockError, start);
 }
 
 bool StatementParser::ParseSpawned(const Scope& scope) {

@@ -55,9 +55,9 @@ private:
     KeywordParser FindKeywordParser(const Scope& scope) const;
     SyntaxNode* AppendKeyword(const Scope& scope);
     SyntaxNode* ParseHead(const Scope& scope, ListKind kind, const char* missingListError, bool mayDeclare = false);
-    /// With `missingBlockError`, a line that ends after the head is an error.
+    /// With `missingBlockError`, a line that ends after the head is an error, reported where the statement began.
     bool ParseControlledBody(const Scope& scope, Body body = Body::kSameLineOrBlock,
-                             const char* missingBlockError = nullptr);
+                             const char* missingBlockError = nullptr, SourcePosition statementStart = {});
     bool ParseBlockKeyword(const Scope& scope);
     bool ParseIf(const Scope& scope);
     bool ParseElse(const Scope& scope);
