@@ -9,10 +9,22 @@ namespace orvak::server {
 namespace {
 
 constexpr char kWorld[] = R"(
+/proc/Pick(kind)
+	switch(kind)
+		if("world") return world
+		if("list") return list()
+	return new /obj
 /world/proc/Read(kind, name)
-	var/datum/D = kind == "world" ? world : new /obj
+	var/datum/D = Pick(kind)
 	try
 		return "[D.vars[name]]"
+	catch(var/exception/refusal)
+		return refusal.name
+/world/proc/Write(kind, name)
+	var/datum/D = Pick(kind)
+	try
+		D.vars[name] = 1
+		return "written"
 	catch(var/exception/refusal)
 		return refusal.name
 )";
@@ -21,12 +33,15 @@ class VarGatesTest : public testing::Test {
 protected:
     VarGatesTest() { server.Start(kWorld); }
 
-    std::string Read(std::string_view kind, std::string_view name) {
+    std::string Read(std::string_view kind, std::string_view name) { return Call("Read", kind, name); }
+    std::string Write(std::string_view kind, std::string_view name) { return Call("Write", kind, name); }
+
+    std::string Call(const char* proc, std::string_view kind, std::string_view name) {
         const OwnedValue first(InternStringValue(kind));
         const OwnedValue second(InternStringValue(name));
         const Value args[] = {first.Get(), second.Get()};
-        const auto result = OwnedValue::Adopt(
-            CallProcByName(kNullValue, kServerQuery, InternPermanentString("Read"), kWorldValue, args));
+        const auto result =
+            OwnedValue::Adopt(CallProcByName(kNullValue, kServerQuery, InternPermanentString(proc), kWorldValue, args));
         return std::string(StringText(IdIfType(result.Get(), ValueTag::kString)));
     }
 
@@ -55,6 +70,31 @@ TEST_F(VarGatesTest, AVarIsBuiltInFromItsVersionOn) {
         EXPECT_EQ(Read(row.kind, row.name), row.value);
         world.header.format.worldVersion = row.since - 1;
         EXPECT_EQ(Read(row.kind, row.name), row.before);
+    }
+    world.header.format.worldVersion = compiled;
+}
+
+// Older worlds read an unknown name of the world or a list as null; a list refuses its write, the world ignores it.
+TEST_F(VarGatesTest, AnUnknownNameOfTheWorldOrAListIsUndefinedFromItsVersionOn) {
+    constexpr uint32_t kUndefinedSince = 515;
+    const struct {
+        const char* kind;
+        const char* readBefore;
+        const char* writeBefore;
+        const char* undefined;
+    } rows[] = {
+        {"world", "", "written", "undefined variable world/var/nothing"},
+        {"list", "", "Cannot write to list.nothing.", "undefined variable list/var/nothing"},
+    };
+    const uint32_t compiled = WorldVersion();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        world.header.format.worldVersion = kUndefinedSince - 1;
+        EXPECT_EQ(Read(row.kind, "nothing"), row.readBefore);
+        EXPECT_EQ(Write(row.kind, "nothing"), row.writeBefore);
+        world.header.format.worldVersion = kUndefinedSince;
+        EXPECT_EQ(Read(row.kind, "nothing"), row.undefined);
+        EXPECT_EQ(Write(row.kind, "nothing"), row.undefined);
     }
     world.header.format.worldVersion = compiled;
 }
