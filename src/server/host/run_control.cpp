@@ -107,9 +107,9 @@ void FinishShutdownAfterDel() {
     EndWorldWhenLinksHaveClosed(platform::MonotonicNow() + kLinkGuard);
 }
 
-bool OpenFirstPort(const std::string& port) {
-    if (hosting.cgi) return OpenWorldPort("LOCAL");
-    return OpenWorldPort(port.empty() ? std::nullopt : std::optional<std::string_view>(port));
+bool OpenFirstPort(const std::string& port, std::string_view worldPath) {
+    if (hosting.cgi) return OpenWorldPort("LOCAL", worldPath);
+    return OpenWorldPort(port.empty() ? std::nullopt : std::optional<std::string_view>(port), worldPath);
 }
 
 /// `Del` may return deep inside the interpreter, where the world cannot be freed.
@@ -157,7 +157,7 @@ void StartServer(const ServerLaunch& launch) {
     HostServerStatus(ServerStatus::kStarting);
 
     const std::optional<StartOptions> options = ParseServerCommandLine(launch, path);
-    if (!options || !OpenFirstPort(options->port)) MarkServerShutDown();
+    if (!options || !OpenFirstPort(options->port, path)) MarkServerShutDown();
     if (!hosting.shutDown) {
         WorldFlags flags = hosting.visibilityFlags;
         flags.Set(WorldFlag::kProfiling, options->profile);

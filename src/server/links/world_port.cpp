@@ -122,7 +122,7 @@ std::string AddressClause() {
     return hosting.bindAddress.empty() ? "" : " for address " + hosting.bindAddress;
 }
 
-bool MoveToPort(uint32_t wanted) {
+bool MoveToPort(uint32_t wanted, std::string_view worldPath) {
     if (hosting.port != 0 && (wanted == 0 || wanted == hosting.port)) return true;
     StopListening();
     Port().isFixed = wanted != 0;
@@ -131,17 +131,17 @@ bool MoveToPort(uint32_t wanted) {
         if (const std::string reason = PortFailureReason(wanted); !reason.empty())
             ServerLogPrintf("(%s)\n", reason.c_str());
         // The world that started this one waits to hear, the more so when nothing opened.
-        ReportToParentWorld();
+        ReportToParentWorld(worldPath);
         return false;
     }
     if (WorldListener().GetListenAddress() != hosting.bindAddress) hosting.bindAddress.clear();
     BroadcastPort(hosting.port);
-    ReportToParentWorld();
+    ReportToParentWorld(worldPath);
     if (!hosting.quiet) ServerLogPrintf("World opened on network port %u%s.\n", hosting.port, AddressClause().c_str());
     return true;
 }
 
-bool ApplyPortText(std::string_view port) {
+bool ApplyPortText(std::string_view port, std::string_view worldPath) {
     if (EqualsNoCase(port, "local") || EqualsNoCase(port, "none")) {
         StopListening();
         if (!hosting.quiet) ServerLogPrintf("World no longer opened to new users.\n");
@@ -151,14 +151,14 @@ bool ApplyPortText(std::string_view port) {
         hosting.opensPortUnasked = true;
         return true;
     }
-    return MoveToPort(ParseU32(port).value);
+    return MoveToPort(ParseU32(port).value, worldPath);
 }
 
 }  // namespace
 
-bool OpenWorldPort(std::optional<std::string_view> port) {
+bool OpenWorldPort(std::optional<std::string_view> port, std::string_view worldPath) {
     if (hosting.shutDown) return false;
-    const bool succeeded = !port || ApplyPortText(*port);
+    const bool succeeded = !port || ApplyPortText(*port, worldPath);
     if (!clientCheck.IsRunning()) clientCheck.Start(kClientCheckPeriod, TimerMode::kPeriodic, CheckClients);
     HostReportPort();
     return succeeded;

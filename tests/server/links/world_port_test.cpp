@@ -50,6 +50,9 @@ TEST(WorldPort, ACopyWhosePortFailsToOpenStillReportsToTheWorldThatStartedIt) {
     server.Start(kWorld, {"-ip 127.0.0.1", StrFormat("-master %u", master.Port()), "-slave 7"}, "any");
     test::RecordingLink& opened = master.NextLink();
     ASSERT_TRUE(test::PumpUntil([&] { return !opened.messages.empty(); }));
+    const auto first = DecodeMessage<to_server::SlaveReport>(AsBytes(opened.messages.front().second));
+    ASSERT_TRUE(first);
+    EXPECT_THAT(std::string(first->text), testing::EndsWith(".qxb")) << "the world file it started with";
     server.SendWorldTopicMsg("70000");
     test::RecordingLink& failed = master.NextLink();
     ASSERT_TRUE(test::PumpUntil([&] { return !failed.messages.empty(); }));
@@ -57,6 +60,7 @@ TEST(WorldPort, ACopyWhosePortFailsToOpenStillReportsToTheWorldThatStartedIt) {
     ASSERT_TRUE(report);
     EXPECT_EQ(report->port, 0u);
     EXPECT_EQ(report->slaveKey, 7u);
+    EXPECT_EQ(report->text, "") << "a port of the world's own choosing";
 }
 
 TEST(WorldPort, OneThatIsTakenOrNotAllowedKeepsTheWorldFromStarting) {

@@ -98,7 +98,7 @@ uint32_t ReportPort() {
 /// The child's end of its report.
 class SlaveToMasterSocket final : public ClientSocket {
 public:
-    explicit SlaveToMasterSocket(uint32_t slaveKey) : slaveKey(slaveKey) {}
+    SlaveToMasterSocket(std::string_view worldPath, uint32_t slaveKey) : worldPath(worldPath), slaveKey(slaveKey) {}
 
     void HandleMsg(NetMsg& message) override {
         const std::optional<to_client::MasterPortAnswer> answer =
@@ -120,10 +120,11 @@ protected:
         const std::string peer = GetFirstAddress();
         hosting.masterAddress =
             StrCat(peer.empty() || peer != kLoopbackAddress ? ThisMachine() : peer, ":", hosting.masterPort);
-        SendMsg(EncodeMessage(to_server::SlaveReport{.port = hosting.port, .slaveKey = slaveKey}));
+        SendMsg(EncodeMessage(to_server::SlaveReport{.text = worldPath, .port = hosting.port, .slaveKey = slaveKey}));
     }
 
 private:
+    std::string worldPath;
     uint32_t slaveKey;
 };
 
@@ -146,11 +147,11 @@ std::optional<uint32_t> LaunchChildWorld(std::string_view worldFile, std::string
     return HostStartServerProcess(worldFile, port, arguments);
 }
 
-void ReportToParentWorld() {
+void ReportToParentWorld(std::string_view worldPath) {
     const auto masterPort = ParseU32(hosting.masterPort);
     const auto slaveKey = ParseU32(hosting.slavePort);
     if (!masterPort || masterPort.value == 0 || masterPort.value > kHighestPort) return;
-    reportLink.reset(new SlaveToMasterSocket(slaveKey.value));
+    reportLink.reset(new SlaveToMasterSocket(worldPath, slaveKey.value));
     reportLink->Connect(kParentHost, std::to_string(masterPort.value), "");
 }
 

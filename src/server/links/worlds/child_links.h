@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // A world that starts another world process hears from it once the child has opened its port: the child connects to
 // the parent's port (or to a listener opened for the purpose) and sends a report that names its own port and the key
@@ -9,8 +10,9 @@
 
 namespace orvak::server {
 
-/// In the child: reports to the parent, once its own port is open.
-void ReportToParentWorld();
+/// In the child: reports to the parent, once its own port is open, with the path of the world file when the port is the
+/// one that the world started with, and an empty one when the world moved it.
+void ReportToParentWorld(std::string_view worldPath);
 
 /// In the parent: a child of this machine reported its port. Resolves the wait of the proc that started it.
 void ReportSlaveAddress(uint32_t slavePort, uint32_t slaveKey);

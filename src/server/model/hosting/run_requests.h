@@ -29,8 +29,9 @@ void CallWorldReboot(int32_t reason, Value usr = kNullValue);
 
 /// Opens, moves or closes the port, within the allowed ports, and tells the log and the front end. `port` is a number,
 /// "any", "none" or "local" to close it, or "auto" to let the world open one later unasked; without one the port stays
-/// as it is. Defined in server/links.
-bool OpenWorldPort(std::optional<std::string_view> port);
+/// as it is. A world that starts on it names its file, which a child world passes on to its parent. Defined in
+/// server/links.
+bool OpenWorldPort(std::optional<std::string_view> port, std::string_view worldPath = {});
 void HostReportPort();
 
 /// Starts, stops or retimes the tick, by the tick length and by whether there is anything to tick for.
