@@ -156,7 +156,7 @@ bool SqliteQuery::Run(SqliteDatabase& target) {
 }
 
 bool SqliteQuery::KeepWrittenRows() {
-    writtenRows.emplace();
+    writtenRows = WrittenRows{};
     int result = sqlite3_step(statement);
     for (; result == SQLITE_ROW; result = sqlite3_step(statement)) writtenRows->rows.push_back(ReadRow(statement));
     const bool isSuccess = Note(result, *database);
