@@ -1,6 +1,7 @@
 #include "server/links/web/http_server_link.h"
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <iterator>
 #include <list>
@@ -29,6 +30,8 @@ namespace orvak::server {
 namespace {
 
 constexpr size_t kReadSize = 4096;
+constexpr int kRequestsPerTurn = 8;
+constexpr std::chrono::milliseconds kTurnDelay{1};
 
 constexpr std::string_view kPolicy =
     "<cross-domain-policy>\n<allow-access-from domain=\"*\" to-ports=\"*\"/>\n</cross-domain-policy>";
@@ -236,13 +239,26 @@ void HttpServerLink::TakeBytes(std::string_view bytes) {
 }
 
 void HttpServerLink::TakeRequests() {
-    while (IsOpen() && !isRefused && Client()) {
+    for (int taken = 0; IsOpen() && !isRefused && Client(); ++taken) {
         if (!MayTakeRequest()) return WaitForRoom();
+        if (taken == kRequestsPerTurn) return WaitForNextTurn();
         std::optional<HttpRequest> next = reader.TakeRequest();
         if (!next) return;
         request = std::move(*next);
         HandleRequest();
     }
+}
+
+/// A browser that sends many requests at once has them answered a few at a time, so that players' turns come between.
+void HttpServerLink::WaitForNextTurn() {
+    PauseInput(true);
+    if (turnTimer.IsRunning()) return;
+    turnTimer.Start(kTurnDelay, TimerMode::kOneShot, [this] {
+        const RefPtr<HttpServerLink> self(this);
+        if (waitsForRoom || unsent != 0) return;
+        PauseInput(false);
+        TakeRequests();
+    });
 }
 
 bool HttpServerLink::MayTakeRequest() const {

@@ -8,6 +8,7 @@
 
 #include "server/links/server_side_link.h"
 #include "server/links/web/web_request.h"
+#include "utils/scheduling/global_timer.h"
 
 namespace orvak::server {
 
@@ -81,6 +82,7 @@ private:
     void TakeRequests();
     bool MayTakeRequest() const;
     void WaitForRoom();
+    void WaitForNextTurn();
     void CountUnsent();
     void ReplyGone();
     void ReleaseUnsent();
@@ -108,6 +110,7 @@ private:
     bool waitsForRoom = false;
     bool isEnrolled = false;
     std::string enrolledAddress;
+    GlobalTimer turnTimer;
     std::list<HttpServerLink*>::iterator inAll;  ///< Its places in the lists of browsers' links.
     std::list<HttpServerLink*>::iterator inAddress;
 };
