@@ -369,6 +369,8 @@ TEST_F(BrowserPlayers, AnUploadGoesIntoTheDynamicCacheOnlyWhenItsPiecesFollowEac
     EXPECT_TRUE(isStored("pieces-in-order"));
     const RscId stored = world.resources->FindId(Crc32Update(kCrc32Start, "pieces-in-order"));
     EXPECT_GE(stored, world.resources->MainCount());
+    // Whatever its name, a browser's file is kept under the one kind that the cache gives every upload.
+    EXPECT_EQ(world.resources->GetEntry(stored)->type, RscType::kMap);
 }
 
 TEST_F(BrowserPlayers, AnIconFrameIsAPictureOfItsOwnForThePlayersBrowsers) {

@@ -16,6 +16,8 @@ namespace orvak::server {
 namespace {
 
 constexpr uint32_t kNoLength = 0xFFFFFFFF;
+/// The kind under which the dynamic cache keeps every file that a browser sends, whatever its name.
+constexpr RscType kUploadType = RscType::kMap;
 
 auto Named(std::string_view name) {
     return [name](const WebFileRecord& record) { return EqualsNoCase(record.name, name); };
@@ -116,7 +118,7 @@ bool BrowserUploads::Store(WebFileRecord& record) {
     }
     Cache& cache = resources.WritableCache();
     if (!cache.FindByCrc(record.crc)) {
-        CacheEntry* entry = cache.AddEntry(record.name, GetRscTypeByExt(record.name), record.size, record.crc);
+        CacheEntry* entry = cache.AddEntry(record.name, kUploadType, record.size, record.crc);
         if (!entry) {
             InternalBugPrinter("Failed to add space to cache '%s'\n", cache.DisplayName());
             return false;
@@ -141,10 +143,8 @@ void BrowserUploads::Complete(std::string_view name) {
     std::vector<NetMsg> waiting = std::move(record.onSuccess);
     record.onFailure.clear();
     record.data.reset();
-    if (const auto earlier = std::find_if(held.begin(), held.end(), Named(name)); earlier != held.end()) {
-        earlier->resource = record.resource;
-        earlier->crc = record.crc;
-    } else {
+    // A file of a name that the browser has sent before is still the one that came first.
+    if (std::find_if(held.begin(), held.end(), Named(name)) == held.end()) {
         held.insert(held.begin(), std::move(record));
     }
     Replay(std::move(waiting));

@@ -77,7 +77,10 @@ void FlashLink::Connected() {
     if (answersPolicy) {
         WriteTo(kPolicy);
         FlushHeldOutput();
-        return ServerSideLink::Connected();
+        ServerSideLink::Connected();
+        // A connection that only asks for the policy is still one from its address, which may be banned.
+        if (Client()) CheckLogin();
+        return;
     }
     ServerSideLink::Connected();
     ServerClient* client = Client();
