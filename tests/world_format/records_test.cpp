@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 #include "world_format/code/proc_record.h"
 #include "world_format/records/type_record.h"
@@ -97,6 +99,23 @@ TEST(ProcRecord, TakesTheLongFormOnlyWhenItMust) {
     ExpectLayout(proc, ReadProcRecord, WriteProcRecord, {.largeIds = true},
                  "00000001 00000002 0000FFFF 0000FFFF FF 20 80 00000180 00 00000003 0000FFFF 0000FFFF");
     EXPECT_EQ(ReadAll(ReadProcRecord, {223}, "0002 FFFF FFFF FF 00 08 0003 FFFF FFFF").invisibility, -1);
+}
+
+TEST(ProcArgument, IsReadAtTheWidthOfItsWorldsVersion) {
+    // Two entries of each width: types, source and range, then the name, then the high type bits.
+    const std::vector<uint32_t> wide{0x0004, 0x0302, 77, 0x2, 0x0008, 0x0101, 78, 0};
+    const std::vector<uint32_t> named{0x20004, 0x0302, 77, 0x0008, 0x0101, 78};
+    const std::vector<uint32_t> plain{0x20004, 0x0302, 0x0008, 0x0101};
+    const std::tuple<std::vector<uint32_t>, uint32_t, StringId> cases[] = {
+        {wide, 512, 77}, {named, 308, 77}, {plain, 305, kNoId}};
+    for (const auto& [words, version, name] : cases) {
+        SCOPED_TRACE(version);
+        ASSERT_EQ(CountProcArguments(words, version), 2u);
+        const ProcArgument first = DecodeProcArgument(words, 0, version);
+        EXPECT_EQ(first.types.Bits(), 0x20004u);
+        EXPECT_EQ(std::tuple(static_cast<int>(first.source), first.range, first.name), std::tuple(2, 3, name));
+        EXPECT_EQ(DecodeProcArgument(words, 1, version).types.Bits(), 0x0008u);
+    }
 }
 
 TEST(WorldSettings, HaveTheFieldsOfTheirVersion) {

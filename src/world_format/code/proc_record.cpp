@@ -57,6 +57,16 @@ ProcArgument DecodeProcArgument(std::span<const uint32_t> words, size_t index) {
             .range = static_cast<uint8_t>(entry[1] >> 8)};
 }
 
+ProcArgument DecodeProcArgument(std::span<const uint32_t> words, size_t index, uint32_t worldVersion) {
+    const size_t width = ProcArgumentWords(worldVersion);
+    if (width == ProcArgument::kWords) return DecodeProcArgument(words, index);
+    const auto entry = words.subspan(index * width, width);
+    return {.name = width > 2 ? entry[2] : kNoId,
+            .types = InputTypes::FromBits(entry[0]),
+            .source = static_cast<SourceKind>(entry[1] & 0xFF),
+            .range = static_cast<uint8_t>(entry[1] >> 8)};
+}
+
 std::array<uint32_t, ProcArgument::kWords> EncodeProcArgument(const ProcArgument& argument) {
     const uint32_t types = argument.types.Bits();
     return {types & 0xFFFF, uint32_t{argument.range} << 8 | ToUnderlying(argument.source), argument.name, types >> 16};

@@ -91,6 +91,23 @@ constexpr size_t CountProcArguments(std::span<const uint32_t> words) {
 }
 
 ProcArgument DecodeProcArgument(std::span<const uint32_t> words, size_t index);
+
+/// Worlds compiled before these versions wrote shorter entries: before the first without the name, before the second
+/// with all the type bits in the first word and no word for the high ones.
+inline constexpr uint32_t kArgumentNamesSince = 306;
+inline constexpr uint32_t kWideArgumentsSince = 309;
+
+constexpr size_t ProcArgumentWords(uint32_t worldVersion) {
+    if (worldVersion < kArgumentNamesSince) return ProcArgument::kWords - 2;
+    return worldVersion < kWideArgumentsSince ? ProcArgument::kWords - 1 : ProcArgument::kWords;
+}
+
+constexpr size_t CountProcArguments(std::span<const uint32_t> words, uint32_t worldVersion) {
+    return words.size() / ProcArgumentWords(worldVersion);
+}
+
+/// An entry of a world compiled at that version.
+ProcArgument DecodeProcArgument(std::span<const uint32_t> words, size_t index, uint32_t worldVersion);
 std::array<uint32_t, ProcArgument::kWords> EncodeProcArgument(const ProcArgument& argument);
 
 }  // namespace orvak

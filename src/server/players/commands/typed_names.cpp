@@ -120,7 +120,7 @@ OwnedValue CallArgumentProc(uint8_t procIndex, const TypedName& typed, NamePurpo
     if (!proc) return {};
 
     ValueArray arguments(earlier);
-    if (CountProcArguments(IdArrayItems(proc->arguments)) == earlier.size() + 1) {
+    if (CountProcArguments(IdArrayItems(proc->arguments), WorldVersion()) == earlier.size() + 1) {
         arguments.Push(InternStringValue(typed.text));
     }
     const RootedSpan rooted(arguments);

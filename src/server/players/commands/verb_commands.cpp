@@ -24,8 +24,8 @@ constexpr uint32_t kEnterAfterDropSince = 365;
 std::vector<ArgumentRule> RulesOf(const ProcRecord& verb) {
     const std::span<const uint32_t> words = IdArrayItems(verb.arguments);
     std::vector<ArgumentRule> rules;
-    for (size_t index = 0; index < CountProcArguments(words); ++index) {
-        const ProcArgument argument = DecodeProcArgument(words, index);
+    for (size_t index = 0; index < CountProcArguments(words, WorldVersion()); ++index) {
+        const ProcArgument argument = DecodeProcArgument(words, index, WorldVersion());
         rules.push_back({argument.types, argument.source, argument.range});
     }
     return rules;

@@ -71,10 +71,10 @@ bool RefreshWebVerbs(ServerClient& client) {
         message.PutLongString(StringText(proc->category));
         message.PutShort(static_cast<uint16_t>(proc->flags.Bits()));
         const std::span<const uint32_t> words = IdArrayItems(proc->arguments);
-        const size_t arguments = std::min<size_t>(CountProcArguments(words), UINT8_MAX);
+        const size_t arguments = std::min<size_t>(CountProcArguments(words, WorldVersion()), UINT8_MAX);
         message.PutByte(static_cast<uint8_t>(arguments));
         for (size_t index = 0; index < arguments; ++index) {
-            const ProcArgument argument = DecodeProcArgument(words, index);
+            const ProcArgument argument = DecodeProcArgument(words, index, WorldVersion());
             message.PutLong(argument.types.Bits());
             message.PutByte(static_cast<uint8_t>(argument.source));
             message.PutByte(argument.range);

@@ -245,8 +245,8 @@ void SendVerbDefinition(ServerClient& client, ProcId id) {
                       verb->flags,
                       verb->invisibility};
         const std::span<const uint32_t> words = IdArrayItems(verb->arguments);
-        for (size_t index = 0; index < CountProcArguments(words); ++index) {
-            const ProcArgument argument = DecodeProcArgument(words, index);
+        for (size_t index = 0; index < CountProcArguments(words, WorldVersion()); ++index) {
+            const ProcArgument argument = DecodeProcArgument(words, index, WorldVersion());
             definition.arguments.push_back({argument.types, argument.range, argument.source});
         }
         client.knownVerbs.insert(id);

@@ -91,14 +91,9 @@ OwnedValue NameOfValue(Value value, int depth) {
 }
 
 std::optional<StringId> ArgumentName(const Proc& proc, size_t index) {
-    constexpr uint32_t kVersionOfWideArguments = 309;
-    constexpr uint32_t kVersionOfArgumentNames = 306;
-    constexpr size_t kNameWord = 2;
     const std::span<const uint32_t> words = IdArrayItems(proc.arguments);
-    if (WorldVersion() < kVersionOfArgumentNames) return index < words.size() / 2 ? std::optional(kNoId) : std::nullopt;
-
-    const size_t width = WorldVersion() >= kVersionOfWideArguments ? ProcArgument::kWords : ProcArgument::kWords - 1;
-    return index < words.size() / width ? std::optional(words[index * width + kNameWord]) : std::nullopt;
+    if (index >= CountProcArguments(words, WorldVersion())) return std::nullopt;
+    return DecodeProcArgument(words, index, WorldVersion()).name;
 }
 
 /// Nothing when the call has ended or has no such slot.
