@@ -16,6 +16,13 @@ inline constexpr int kBuildSlowdown = 40;
 inline constexpr int kBuildSlowdown = 1;
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+/// The address sanitizer pads every allocation and keeps freed memory aside for a while.
+inline constexpr size_t kBuildMemoryGrowth = 3;
+#else
+inline constexpr size_t kBuildMemoryGrowth = 1;
+#endif
+
 /// What one call cost: the processor time of its thread, which a busy machine does not inflate as it does the time on
 /// the clock, and how far it raised the process's peak of resident memory.
 struct Cost {
@@ -48,6 +55,11 @@ Cost MeasureCost(Call&& call) {
 /// A budget of time for a build at full speed, scaled to this one.
 inline std::chrono::nanoseconds TimeBudget(std::chrono::milliseconds atFullSpeed) {
     return atFullSpeed * kBuildSlowdown;
+}
+
+/// A budget of memory for a plain build, scaled to this one.
+inline size_t MemoryBudget(size_t inPlainBuild) {
+    return inPlainBuild * kBuildMemoryGrowth;
 }
 
 }  // namespace orvak::test

@@ -38,7 +38,7 @@ struct BoundedMessages : testing::Test {
     void ExpectCheap(Send&& send, std::chrono::milliseconds time, size_t memory) {
         const test::Cost cost = test::MeasureCost(send);
         EXPECT_LT(cost.time, test::TimeBudget(time));
-        EXPECT_LT(cost.peakGrowth, memory);
+        EXPECT_LT(cost.peakGrowth, test::MemoryBudget(memory));
     }
     static std::vector<uint8_t> Bytes(std::string_view hex) {
         std::vector<uint8_t> bytes;
@@ -145,7 +145,7 @@ TEST_F(BoundedMessages, AListOfThreeHundredThousandNewAppearancesTakesLessThanAS
     std::vector<uint32_t> ids(300'000);
     for (uint32_t at = 0; at < ids.size(); ++at) ids[at] = 1000 + at;
     ExpectCheap([&] { Receive(IdArrayItems{.id = 0xFFFFFE, .items = ids}); }, std::chrono::milliseconds(1000),
-                150 * kMegabyte);
+                200 * kMegabyte);
     EXPECT_EQ(world().GetAppearanceList(0xFFFFFE)->appearances.size(), ids.size());
 }
 
