@@ -58,6 +58,13 @@ public:
         (Field(fields), ...);
     }
 
+    /// Fields that a message may end before, in turn: each is read only while body remains and keeps its value
+    /// otherwise; a writer writes them all. Whether the last of them was there.
+    template <typename... Fields>
+    bool WhileMore(Fields&... fields) {
+        return ((Self().HasMore() && (Field(fields), true)) && ...);
+    }
+
     void VerbId(uint32_t& id) { format.wideVerbIds ? Field(id) : As<uint16_t>(id); }
     /// A count of this width, and then so many record ids.
     template <typename Count>

@@ -75,9 +75,13 @@ struct WorldInfo {
     uint32_t systemType = 0;
     std::string_view computer;  ///< A digest of the machine's identifier.
     uint32_t worldVersion = 0;
+    /// Older worlds end early: after the first two texts, and then after any field.
     void Layout(auto& wire) {
-        wire(name, serverMark, status, hubNumber, version, runId, hidden, hub, visibility, channel, programVersion,
-             programBuild, systemType, computer, worldVersion);
+        wire(name, serverMark);
+        if (!wire.HasMore()) return;
+        wire(status, hubNumber, version);
+        wire.WhileMore(runId, hidden, hub, visibility, channel, programVersion, programBuild, systemType, computer,
+                       worldVersion);
     }
 };
 
@@ -119,7 +123,21 @@ struct MapGeometry {
     WireSize padded;  ///< The view with its border.
     WireSize view;
     std::array<uint16_t, 4> border{};  ///< Left, bottom, right and top.
-    void Layout(auto& wire) { wire(map, buffer, padded, view, border); }
+    /// Older worlds end after the padded view, which is then the view too, or before the border, which is then 1 all
+    /// round.
+    void Layout(auto& wire) {
+        wire(map, buffer, padded);
+        if (wire.HasMore()) {
+            wire(view);
+        } else {
+            view = padded;
+        }
+        if (wire.HasMore()) {
+            wire(border);
+        } else {
+            border = {1, 1, 1, 1};
+        }
+    }
 };
 
 struct ClientSettings {
@@ -142,16 +160,25 @@ struct ClientSettings {
     std::string_view preloadAddress;
     std::string_view verbCategory;
     bool hasNoVerbCategory = false;  ///< Tells none from the empty one.
-    uint8_t movement = 0;
+    uint8_t movement = 0xFF;         ///< The display effects that the world allows; all of them unless it says.
     uint32_t serverBuild = 0;
     uint32_t worldVersion = 0;
+    static constexpr std::string_view kDefaultVerbCategory = "Commands";
+    /// Older worlds end after any field from the fourth on; the rest keep their defaults, and a body that ends before
+    /// the verb category gives the default one.
     void Layout(auto& wire) {
-        wire(hasClick, hasDblClick, showBanner, hasIcons, macroMode, showVerbPanel, loadsOnDemand, preloadsAll);
-        wire(preloadLimit, flags);
-        if (flags.Has(WorldFlag::kHasSecondFlags)) wire(secondFlags);
-        wire(serverVersion, oldestClientVersion, isAdmin, mayDebug, preloadAddress, verbCategory);
-        if (verbCategory.empty()) wire(hasNoVerbCategory);
-        wire(movement, serverBuild, worldVersion);
+        wire(hasClick, hasDblClick, showBanner);
+        const bool reachesCategory =
+            wire.WhileMore(hasIcons, macroMode, showVerbPanel, loadsOnDemand, preloadsAll, preloadLimit, flags) &&
+            (!flags.Has(WorldFlag::kHasSecondFlags) || wire.WhileMore(secondFlags)) &&
+            wire.WhileMore(serverVersion, oldestClientVersion, isAdmin, mayDebug, preloadAddress) && wire.HasMore();
+        if (!reachesCategory) {
+            verbCategory = kDefaultVerbCategory;
+            return;
+        }
+        wire(verbCategory);
+        if (verbCategory.empty()) wire.WhileMore(hasNoVerbCategory);
+        wire.WhileMore(movement, serverBuild, worldVersion);
     }
 };
 
@@ -370,10 +397,15 @@ struct Missile {
     uint16_t endY = 0;
     uint16_t endZ = 0;
     uint32_t packedStart = 0;  ///< As the id of an `ObjectCodeKind::kPackedValue`.
+    /// Older worlds end before the end, which is then the start, or after any later field.
     void Layout(auto& wire) {
         wire(appearance, startX, startY, targetKind);
         if (targetKind != MissileTarget::kPlace) wire(target);
-        wire(endX, endY, startZ, endZ, packedStart);
+        if (!wire.HasMore()) {
+            endX = startX;
+            endY = startY;
+        }
+        wire.WhileMore(endX, endY, startZ, endZ, packedStart);
     }
 };
 
@@ -549,7 +581,7 @@ struct AtomAppearance {
     void Layout(auto& wire) {
         wire.RecordId(id);
         wire.RecordId(appearance);
-        if (uint8_t spare = 0; kType == MessageType::kMobAppearance) wire(spare);
+        if (uint8_t spare = 0; kType == MessageType::kMobAppearance) wire.WhileMore(spare);
     }
 };
 
@@ -578,9 +610,11 @@ struct ClientAppearance {
     int16_t pixelY = 0;
     int16_t pixelW = 0;
     int16_t pixelZ = 0;
+    /// Older worlds end after the appearance, or after the view's offset.
     void Layout(auto& wire) {
         wire.RecordId(appearance);
-        wire(pixelX, pixelY, pixelW, pixelZ);
+        if (wire.WhileMore(pixelX)) wire(pixelY);
+        if (wire.WhileMore(pixelW)) wire(pixelZ);
     }
 };
 

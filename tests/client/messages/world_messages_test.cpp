@@ -372,3 +372,66 @@ TEST_F(WorldMessages, AFlickFetchesItsIconAndWaitsForAnAtomThatIsNotThereYet) {
 
 }  // namespace
 }  // namespace orvak::client
+
+namespace orvak::client {
+namespace {
+
+/// The body of a message as an older world writes it: numbers little-endian, texts ending with a zero.
+struct Body {
+    std::vector<uint8_t> bytes;
+    Body& U8(uint8_t value) {
+        bytes.push_back(value);
+        return *this;
+    }
+    Body& U16(uint16_t value) { return U8(value & 0xFF).U8(value >> 8); }
+    Body& U32(uint32_t value) { return U16(value & 0xFFFF).U16(value >> 16); }
+    Body& Text(std::string_view text) {
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        return U8(0);
+    }
+};
+
+TEST_F(WorldMessages, ShortBodiesOfOlderWorldsAreAppliedWithTheirDefaults) {
+    struct Case {
+        std::string_view what;
+        MessageType type;
+        Body body;
+        std::function<bool(ZalkClientCore&)> applied;
+    };
+    const Case cases[] = {
+        {"a mob's appearance without its spare byte", MessageType::kMobAppearance, Body().U32(5).U32(3),
+         [](ZalkClientCore& core) {
+             const ClientMovable* mob = core.world.GetMovable(MovableKind::kMob, 5);
+             return mob && mob->appearance == 3;
+         }},
+        {"a missile without its end, which is then its start", MessageType::kMissile, Body().U32(2).U16(4).U16(6).U8(0),
+         [](ZalkClientCore& core) {
+             const auto& missiles = core.world.Missiles();
+             return missiles.size() == 1 && missiles[0] && missiles[0]->targetX == 4 && missiles[0]->targetY == 6;
+         }},
+        {"the verb owner without the view", MessageType::kClientAppearance, Body().U32(8),
+         [](ZalkClientCore& core) { return core.world.verbOwner == 8; }},
+        {"the session setup of three bytes", MessageType::kClientSettings, Body().U8(1).U8(0).U8(0),
+         [](ZalkClientCore& core) {
+             return core.worldSession.verbPanelTitle == "Commands" && core.worldSession.serverEffects == 0xFF &&
+                    core.worldSession.showVerbPanel;
+         }},
+        {"the map's size without the second view or the margins", MessageType::kMapGeometry,
+         Body().U16(20).U16(20).U16(9).U16(9).U16(7).U16(5),
+         [](ZalkClientCore& core) {
+             const ViewState& view = core.world.view;
+             return view.viewWidth == 7 && view.viewHeight == 5 && view.margins[0] == 1 && view.margins[3] == 1;
+         }},
+        {"the world's information of two texts", MessageType::kWorldInfo, Body().Text("Cellars").Text("SR"),
+         [](ZalkClientCore& core) { return core.worldSession.worldName == "Cellars"; }},
+    };
+    for (const Case& test : cases) {
+        front.debug.clear();
+        Receive(static_cast<uint16_t>(test.type), test.body.bytes);
+        EXPECT_TRUE(test.applied(core())) << test.what;
+        EXPECT_THAT(front.debug, testing::Not(HasSubstr("could not be read"))) << test.what;
+    }
+}
+
+}  // namespace
+}  // namespace orvak::client

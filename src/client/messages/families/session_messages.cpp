@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "api/zalk_client.h"
 #include "client/commands/mouse_commands.h"
@@ -21,6 +22,8 @@ using namespace to_client;
 
 /// Bit 28 of the mouse flags: clear selects the normal map.
 constexpr uint32_t kNotNormalMapBit = 0x10000000;
+/// Bit 20 of the mouse flags: clear draws the map in its normal mode.
+constexpr uint32_t kNotNormalDrawingBit = 0x00100000;
 
 uint32_t TicksPer100ms(uint32_t milliseconds) {
     return std::max<uint32_t>(1, static_cast<uint32_t>(100.0 / milliseconds + 0.5));
@@ -105,6 +108,9 @@ void HandleClientSettings(ZalkClientCore& client, const NetMsg& message) {
     client.owner.SetWorldByte1_CIO(settings->isAdmin);
     client.owner.SetNormalMap_CIO((mouseFlags & kNotNormalMapBit) == 0);
     client.owner.SetSessionExtra_CIO(settings->hasIcons);
+    client.console.SetMacroMode(settings->macroMode);
+    const uint8_t mapMode = (mouseFlags & kNotNormalDrawingBit) == 0 ? 1 : 0;
+    if (std::exchange(client.session.mapMode, mapMode) != mapMode) client.world.viewChanged = true;
     client.dispatcher.SetRefreshBits(static_cast<uint8_t>(RefreshBit::kMap));
 }
 
