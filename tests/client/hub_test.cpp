@@ -165,6 +165,25 @@ TEST_F(ClientHubTest, AKeyNotStoredHereComesFromTheHubAndOpensWithItsPassword) {
     EXPECT_EQ(front.Core()->keys.FindKeyIndex("Bo"), 1) << "the key that came is in the key file, after Ada's";
 }
 
+TEST_F(ClientHubTest, AKeyFromTheHubLeavesTheKeyFileAtLogoutUnlessItWasDownloadedToStay) {
+    const struct {
+        std::string_view typed;
+        bool stays;
+    } cases[] = {{"Bo", false}, {"@roving-key Bo", false}, {"@download-key Bo", true}};
+    for (const auto& [typed, stays] : cases) {
+        front.Core()->console.SetPromptState(client::PromptState::kKey);
+        EXPECT_TRUE(front.ParseUserCommand(typed));
+        ASSERT_EQ(front.State(), client::PromptState::kPassword) << typed;
+        EXPECT_TRUE(front.ParseUserCommand("bo"));
+        ASSERT_TRUE(PumpUntil([&] { return front.State() == client::PromptState::kAddress; })) << typed;
+        EXPECT_TRUE(front.Core()->keys.IsUnlocked()) << typed;
+        EXPECT_EQ(front.GetCurrentLoginKey(), "Bo") << typed;
+        front.Logout(false);
+        EXPECT_EQ(front.Core()->keys.FindKeyIndex("Bo") != client::KeyList::kNoKey, stays) << typed;
+        if (stays) ASSERT_TRUE(front.Core()->keys.DeleteKey("Bo"));
+    }
+}
+
 TEST_F(ClientHubTest, AKeyThatRunsOutSoonIsRenewedBeforeAWorldIsJoinedWithIt) {
     const struct {
         uint16_t daysLeft;

@@ -1,7 +1,10 @@
 #include "client/connection/key_list.h"
 
+#include <utility>
+
 #include "api/zalk_client.h"
 #include "client/front_end.h"
+#include "client/zalk_client_core.h"
 #include "net/keys/key_file.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/settings/config.h"
@@ -198,6 +201,7 @@ void KeyList::Close() {
     keep = false;
     changed = false;
     heldLevel = PwordCryptLevel::kPlain;
+    pendingLogin.reset();
 }
 
 bool KeyList::DeleteKey(std::string_view name) {
@@ -216,7 +220,15 @@ std::optional<uint16_t> KeyList::AddKeyText(std::string_view block) {
     stale = true;
     const uint16_t index = FindKeyIndex(*name);
     if (index != kNoKey && index == current) {
-        if (!OpenEntry(index) || !UnlockCurrent(std::nullopt)) FrontEndPuts("Re-opening key.\n");
+        const bool wasTemporary = temporary;
+        // The key is read anew, and stays in the file or leaves it as before.
+        temporary = false;
+        const bool opened = OpenEntry(index);
+        temporary = wasTemporary;
+        if (!opened || !UnlockCurrent(std::nullopt)) {
+            FrontEndPuts("Re-opening key.\n");
+            if (ZalkClientCore* client = TheClient()) client->console.SetPromptState(PromptState::kPassword);
+        }
     }
     return index;
 }
@@ -224,6 +236,31 @@ std::optional<uint16_t> KeyList::AddKeyText(std::string_view block) {
 void KeyList::SetPassword(std::string_view password, PwordCryptLevel level) {
     key.SetPassword(password, level);
     changed = true;
+}
+
+void KeyList::StorePassword(uint32_t hash, std::string_view password, PwordCryptLevel level) {
+    key.SetPassword(password, level);
+    key.passwordHash = hash;
+    heldLevel = level;
+    RefreshIfNeeded();
+    changed = true;
+}
+
+void KeyList::SetPendingLogin(std::string_view password, PwordCryptLevel level) {
+    pendingLogin = PendingLogin{.password = std::string(password), .level = level};
+}
+
+bool KeyList::OpenNetworkKey(uint16_t index) {
+    const std::optional<PendingLogin> login = std::exchange(pendingLogin, std::nullopt);
+    if (!OpenEntry(index)) return false;
+    temporary = !keep;
+    keep = false;
+    const PwordCryptLevel held = heldLevel;
+    if (login) heldLevel = login->level;
+    const bool opened = UnlockCurrent(login ? std::optional<std::string_view>(login->password) : std::nullopt);
+    heldLevel = held;
+    if (!opened && !unlocked) InternalBugPrinter("Password failed to decrypt roving key\n");
+    return true;
 }
 
 PwordCryptLevel KeyList::KeyPasswordLevel(std::string_view name) {

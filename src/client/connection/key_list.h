@@ -52,6 +52,15 @@ public:
     std::optional<uint16_t> AddKeyText(std::string_view block);
     /// A new password for the current key, written back when the key is closed.
     void SetPassword(std::string_view password, PwordCryptLevel level);
+    /// The password that the hub accepted for the current key, with its hash: the key keeps it, the client holds
+    /// it at its level from now on, and it is written back when the key is closed.
+    void StorePassword(uint32_t hash, std::string_view password, PwordCryptLevel level);
+
+    /// The password of a login with a key of the hub, for the key that the hub sends back.
+    void SetPendingLogin(std::string_view password, PwordCryptLevel level);
+    /// Opens a key that the hub sent: it leaves the key file when it is closed, unless `keep` was set, and it is
+    /// unlocked with the pending password. Whether it was opened; `IsUnlocked` tells whether it was unlocked.
+    [[nodiscard]] bool OpenNetworkKey(uint16_t index);
     PwordCryptLevel KeyPasswordLevel(std::string_view name);
 
     /// The level of the password texts that a scripted login passes.
@@ -74,6 +83,11 @@ private:
     bool changed = false;
     bool unlocked = false;
     KeyData key;
+    struct PendingLogin {
+        std::string password;
+        PwordCryptLevel level = PwordCryptLevel::kPlain;
+    };
+    std::optional<PendingLogin> pendingLogin;
 
     std::vector<std::string> names;
     bool stale = true;

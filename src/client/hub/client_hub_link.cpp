@@ -112,15 +112,11 @@ void CWendaxClient::LoginReply(int8_t status, std::string_view text, std::string
         client.console.SetPromptState(PromptState::kKey);
         return;
     }
-    const std::optional<RovingLogin> login = std::exchange(rovingLogin, std::nullopt);
-    const std::optional<uint16_t> stored = client.keys.AddKeyText(keyBlock);
-    bool opened = stored && client.keys.OpenEntry(*stored);
-    if (opened && login) {
-        client.keys.heldLevel = login->level;
-        opened = client.keys.UnlockCurrent(login->password);
-    } else if (opened) {
-        opened = client.keys.UnlockCurrent(std::nullopt);
+    if (const std::optional<RovingLogin> login = std::exchange(rovingLogin, std::nullopt)) {
+        client.keys.SetPendingLogin(login->password, login->level);
     }
+    const std::optional<uint16_t> stored = client.keys.AddKeyText(keyBlock);
+    const bool opened = stored && client.keys.OpenNetworkKey(*stored) && client.keys.IsUnlocked();
     if (opened) {
         client.console.SetPromptState(PromptState::kAddress);
         client.owner.KeyFileNotice_CIO(1, std::string_view());
@@ -145,8 +141,9 @@ void CWendaxClient::PasswordEntered(std::string_view password, PwordCryptLevel l
 
 void CWendaxClient::PasswordAccepted() {
     if (!pendingPassword) return;
-    client.keys.SetPassword(pendingPassword->text, pendingPassword->level);
-    pendingPassword.reset();
+    const PendingPassword accepted = *std::exchange(pendingPassword, std::nullopt);
+    client.keys.StorePassword(accepted.hash, accepted.text, accepted.level);
+    UseKey(client.keys.CurrentName(), accepted.text, accepted.level);
 }
 
 std::string CWendaxClient::GuestName() {
