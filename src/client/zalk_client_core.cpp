@@ -34,6 +34,12 @@ ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner
         }
     };
     world.sweepResources = &resources;
+    world.outsideRoots = [this](const std::function<void(Cid)>& mark) {
+        stats.Sweep();
+        for (const Cid object : world.lists.panels) mark(object);
+        this->owner.EnumShownCids_CIO(mark);
+        for (const uint32_t icon : particles.AllIconResources()) resources.MarkIconUsed(icon);
+    };
     world.iconResources = &resources;
     resources.loadIcon = [this](uint32_t id, ClientResource& record) { return LoadResourceIcon(*this, id, record); };
     resources.unloadIcon = [this](uint32_t id) { this->owner.ReleaseIcon_CIO(id, true); };

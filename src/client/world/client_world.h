@@ -225,6 +225,14 @@ public:
     uint32_t SweepState();
     /// The resources that the sweep marks and unloads; none by default.
     SweepResources* sweepResources = nullptr;
+    /// What lies beside the world and holds its objects too (the stat panels, what the front end shows, the particle
+    /// sets): called by the sweep with the function that marks an object in use. None by default.
+    std::function<void(const std::function<void(Cid)>& mark)> outsideRoots;
+    /// Marks an object in use for the sweep: a mob or obj with what it shows, an area, an appearance.
+    void MarkCid(Cid object);
+    /// The directions that an appearance's icon has (1, 4 or 8), cached in the record; -1 for a missing or
+    /// placeholder appearance and for an icon that is not known. One with overlays or underlays counts as 8.
+    int8_t GetAppearanceDirCount(uint32_t id);
     /// The ids of the appearances that the last sweep released, for the release message; taken by the caller.
     std::vector<uint32_t> TakeReleasedAppearances() { return std::move(released); }
     /// The one kind of memory that the front end reports which the sweep counts.

@@ -133,6 +133,35 @@ void ClientWorld::MarkCell(const MapCell& cell) {
     MarkVisContents(cell.visContents);
 }
 
+void ClientWorld::MarkCid(Cid object) {
+    switch (object.kind) {
+        case CidKind::kMob: MarkMovable(MovableKind::kMob, object.index); break;
+        case CidKind::kObj: MarkMovable(MovableKind::kObj, object.index); break;
+        case CidKind::kArea:
+            if (ClientArea* area = areas.Get(object.index)) area->flags.Set(AreaFlag::kInUse);
+            break;
+        case CidKind::kAppearance: appearances.MarkUsed(object.index, tick); break;
+        default: break;
+    }
+}
+
+int8_t ClientWorld::GetAppearanceDirCount(uint32_t id) {
+    constexpr uint8_t kUnknown = 0xFF;
+    constexpr uint8_t kLayeredDirs = 8;
+    ClientAppearance* record = appearances.Get(id);
+    if (!record || record->IsPlaceholder()) return -1;
+    if (record->dirCount != kUnknown) return static_cast<int8_t>(record->dirCount);
+    if (!record->overlays.empty() || !record->underlays.empty()) {
+        record->dirCount = kLayeredDirs;
+        return kLayeredDirs;
+    }
+    const std::optional<IconResourceInfo> icon =
+        iconResources && record->icon != kNoClientId ? iconResources->FindIcon(record->icon) : std::nullopt;
+    if (!icon || icon->tables.dirCount == kUnknown) return -1;
+    record->dirCount = icon->tables.dirCount;
+    return static_cast<int8_t>(record->dirCount);
+}
+
 void ClientWorld::MarkRoots() {
     for (MovableKind kind : {MovableKind::kObj, MovableKind::kMob}) {
         Movables(kind).ForEach([&](ClientMovable& movable) {
@@ -142,21 +171,12 @@ void ClientWorld::MarkRoots() {
             }
         });
     }
-    std::vector<Cid> shownObjects = lists.screen;
-    shownObjects.insert(shownObjects.end(), lists.panels.begin(), lists.panels.end());
-    for (const Cid& shown : shownObjects) {
-        switch (shown.kind) {
-            case CidKind::kMob: MarkMovable(MovableKind::kMob, shown.index); break;
-            case CidKind::kObj: MarkMovable(MovableKind::kObj, shown.index); break;
-            case CidKind::kArea:
-                if (ClientArea* area = areas.Get(shown.index)) area->flags.Set(AreaFlag::kInUse);
-                break;
-            case CidKind::kAppearance: appearances.MarkUsed(shown.index, tick); break;
-            default: break;
-        }
-    }
+    for (const Cid& shown : std::vector<Cid>(lists.screen)) MarkCid(shown);
     appearances.MarkUsed(verbOwner, tick);
+    MarkChain(viewAnimation);
     MarkMovable(MovableKind::kMob, playerMob);
+    MarkCid(view.eye);
+    if (outsideRoots) outsideRoots([this](Cid object) { MarkCid(object); });
     for (uint32_t mob : lists.areaMobs) MarkMovable(MovableKind::kMob, mob);
     for (uint32_t obj : lists.areaObjs) MarkMovable(MovableKind::kObj, obj);
     for (uint32_t mob : lists.playerMobs) MarkMovable(MovableKind::kMob, mob);
@@ -174,7 +194,6 @@ void ClientWorld::MarkRoots() {
         appearances.MarkUsed(area.fallbackAppearance, tick);
         MarkChain(area.animation);
     });
-    MarkChain(viewAnimation);
     grid.ForEach([&](MapCell& cell, uint16_t, uint16_t) { MarkCell(cell); });
     for (size_t position = side.Count(); position-- > 0;) {
         OffWindowCell& cell = side[position];
@@ -189,6 +208,13 @@ void ClientWorld::MarkRoots() {
     appearanceLists.ForEach([&](AppearanceList& list) {
         for (uint32_t id : list.appearances) appearances.MarkUsed(id, tick);
     });
+    for (size_t slot = 0; slot < flicks.SlotCount(); ++slot) {
+        const ClientFlick* flick = flicks.Get(static_cast<uint32_t>(slot));
+        if (!flick) continue;
+        appearances.MarkUsed(flick->appearance, tick);
+        for (uint32_t id : flick->overlays) appearances.MarkUsed(id, tick);
+        for (uint32_t id : flick->underlays) appearances.MarkUsed(id, tick);
+    }
     for (const std::optional<ClientMissile>& missile : missiles) {
         if (!missile) continue;
         appearances.MarkUsed(missile->appearance, tick);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "client/world/client_world.h"
 
 namespace orvak::client {
@@ -39,6 +42,30 @@ TEST_F(SweptWorld, ReleasesWhatNothingUsesAndFreesItOnlyAtALaterSweep) {
     EXPECT_EQ(world.Appearances().Live(), 2u);
     EXPECT_NE(world.Appearances().Get(7), nullptr);
     EXPECT_NE(world.Appearances().Get(8), nullptr);
+}
+
+TEST_F(SweptWorld, TheEyeTheFlicksAndWhatLiesBesideTheWorldKeepTheirAppearances) {
+    for (uint32_t id = 0; id < 150; ++id) Define(id);
+    world.view.eye = Cid{CidKind::kAppearance, 20};
+    ASSERT_NE(world.flicks.CreateFlick(world, FlickOwner::kMob, 1, kNoClientId, std::nullopt, 1, 21, {22}, {23}),
+              FlickTable::kNone);
+    world.outsideRoots = [](const std::function<void(Cid)>& mark) { mark(Cid{CidKind::kAppearance, 24}); };
+    world.tick = kSweepPeriod;
+    world.SweepState();
+    const std::vector<uint32_t> released = world.TakeReleasedAppearances();
+    EXPECT_EQ(released.size(), 145u);
+    for (uint32_t kept : {20u, 21u, 22u, 23u, 24u}) EXPECT_EQ(std::ranges::count(released, kept), 0) << kept;
+}
+
+TEST_F(SweptWorld, AnAppearanceWithLayersHasEightDirectionsAndAPlaceholderNone) {
+    world.ReferenceAppearance(1);
+    EXPECT_EQ(world.GetAppearanceDirCount(1), -1);
+    EXPECT_EQ(world.GetAppearanceDirCount(2), -1);
+    Define(3);
+    world.Appearances().Get(3)->overlays = {1};
+    EXPECT_EQ(world.GetAppearanceDirCount(3), 8);
+    Define(4);
+    EXPECT_EQ(world.GetAppearanceDirCount(4), -1);  // Its icon is not known.
 }
 
 TEST_F(SweptWorld, AWorldTooOldToBeToldKeepsEveryAppearance) {
