@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "api/zalk_client.h"
 #include "client/commands/client_script.h"
@@ -15,6 +16,7 @@
 #include "client/zalk_client_core.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
+#include "platform/steam_library.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/locations.h"
@@ -159,6 +161,13 @@ void GameConnection::ConnectWithin(const std::function<void(ClientSocket&)>& con
     connect(*link);
 }
 
+WireFormat GameConnection::Format() const {
+    const uint32_t worldVersion = client.world.server.worldVersion;
+    return {.wideVerbIds = wideVerbIds,
+            .wideRecordIds = wideRecordIds,
+            .wideTypeMasks = worldVersion == 0 || worldVersion >= kWideTypeMasksSince};
+}
+
 bool GameConnection::Send(const NetMsg& message) {
     return link && link->SendMsg(message);
 }
@@ -291,6 +300,7 @@ void GameConnection::LinkReadError() {
 
 void GameConnection::LinkClosed() {
     TraceCheckpoint();
+    if (steamTicket != 0) platform::SteamCancelAuthTicket(std::exchange(steamTicket, 0));
     Closed();
 }
 
@@ -386,10 +396,12 @@ void GameConnection::ConnectionEnded(std::string_view reason) {
 void GameConnection::LoginCompleted(uint32_t mob) {
     const PromptState resumed = client.console.resumeState;
     playerMob = mob;
+    client.world.TouchMovable(MovableKind::kMob, mob, 0, false);
     client.dispatcher.ReplayHeldMsg();
     if (resumed != PromptState::kLoggingIn) return;
     client.console.resumeState = PromptState::kPlaying;
     client.console.SetPromptState(PromptState::kPlaying);
+    client.stats.StatCidIs(client.stats.GetPlayerCid());
     Send(to_server::PlayEffects{client.effects.Effective()});
     Send(to_server::PlayStarted{});
     client.RecordRecentConnection();

@@ -162,7 +162,7 @@ public:
     void FollowLink(std::string_view address);
 
     /// How the world lays out its messages.
-    WireFormat Format() const { return {.wideVerbIds = wideVerbIds, .wideRecordIds = wideRecordIds}; }
+    WireFormat Format() const;
 
     // The address.
 
@@ -223,6 +223,8 @@ public:
     bool established = false;
     /// The login's identity was a Steam one.
     bool steamLogin = false;
+    /// The Steam ticket that the world was given, held until the link closes; 0 for none.
+    uint32_t steamTicket = 0;
 
     LoginCertificate certificate;
     /// The display effects that the login named.

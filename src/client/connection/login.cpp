@@ -196,6 +196,7 @@ void GameConnection::HandleCertificateRequest(const NetMsg& message) {
             handle = platform::SteamGetAuthSessionTicket(ticket.data(), static_cast<int32_t>(ticket.size()), &needed);
         }
         if (handle == 0) return CloseGameConnection();
+        steamTicket = handle;
         ticket.resize(std::min<size_t>(needed, ticket.size()));
         NetMsg answer(MessageType::kCertificate);
         answer.PutByte(0);

@@ -16,7 +16,10 @@ namespace orvak::client {
 
 inline WireFormat FormatOf(const ZalkClientCore& client) {
     const ServerVersions& server = client.world.server;
-    return {.wideVerbIds = server.wideVerbIds, .wideRecordIds = server.wideIds};
+    // The world's compile version comes with its session setup; until then the masks are taken as wide.
+    return {.wideVerbIds = server.wideVerbIds,
+            .wideRecordIds = server.wideIds,
+            .wideTypeMasks = server.worldVersion == 0 || server.worldVersion >= kWideTypeMasksSince};
 }
 
 inline to_client::PeerVersion PeerOf(const ZalkClientCore& client) {

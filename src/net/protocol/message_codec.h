@@ -45,7 +45,12 @@ struct WireFormat {
     bool wideVerbIds = false;
     /// The ids of objects, appearances and the other records of a world. Only worlds of long ago send them short.
     bool wideRecordIds = true;
+    /// The argument type masks of verbs and prompts. Worlds compiled before the masks grew send them short.
+    bool wideTypeMasks = true;
 };
+
+/// The compile version of the worlds whose type masks are wide.
+inline constexpr uint32_t kWideTypeMasksSince = 309;
 
 /// Walks a layout. `Side` moves the numbers, texts and bytes.
 template <typename Side>
@@ -63,6 +68,14 @@ public:
     template <typename... Fields>
     bool WhileMore(Fields&... fields) {
         return ((Self().HasMore() && (Field(fields), true)) && ...);
+    }
+
+    /// An argument type mask, as wide as the world's compile version has it.
+    template <typename Mask>
+    void TypeMask(Mask& mask) {
+        auto bits = mask.Bits();
+        format.wideTypeMasks ? Field(bits) : As<uint16_t>(bits);
+        mask = Mask::FromBits(bits);
     }
 
     void VerbId(uint32_t& id) { format.wideVerbIds ? Field(id) : As<uint16_t>(id); }

@@ -420,7 +420,11 @@ struct Prompt {
     uint8_t range = 0;
     SourceKind source = SourceKind::kNone;  ///< With `kList` or `kWorld`, a typed name must be looked up first.
     uint32_t request = 0;
-    void Layout(auto& wire) { wire(title, defaultText, question, types, range, source, request); }
+    void Layout(auto& wire) {
+        wire(question, title, defaultText);
+        wire.TypeMask(types);
+        wire(range, source, request);
+    }
 };
 
 struct Alert {
@@ -541,7 +545,10 @@ struct VerbArgument {
     InputTypes types;
     uint8_t range = 0;
     SourceKind source = SourceKind::kNone;
-    void Layout(auto& wire) { wire(types, range, source); }
+    void Layout(auto& wire) {
+        wire.TypeMask(types);
+        wire(range, source);
+    }
 };
 
 struct VerbDefinition {

@@ -84,7 +84,10 @@ struct WorldName {
     static constexpr MessageType kType = kMessageType;
     InputTypes types;
     std::string_view text;
-    void Layout(auto& wire) { wire(types, text); }
+    void Layout(auto& wire) {
+        wire.TypeMask(types);
+        wire(text);
+    }
 };
 
 /// A typed name among the candidates for the argument that follows `arguments`.
@@ -98,7 +101,8 @@ struct ArgumentName {
     std::string_view text;
     void Layout(auto& wire) {
         wire.VerbId(verb);
-        wire(types, source);
+        wire.TypeMask(types);
+        wire(source);
         wire.template Counted<uint8_t>(arguments);
         wire(text);
     }
@@ -111,7 +115,10 @@ struct PromptName {
     std::string_view text;
     uint32_t request = 0;
     InputTypes types;
-    void Layout(auto& wire) { wire(text, request, types); }
+    void Layout(auto& wire) {
+        wire(text, request);
+        wire.TypeMask(types);
+    }
 };
 
 using WorldLookup = WorldName<MessageType::kWorldLookup>;

@@ -34,6 +34,9 @@ void HandleVerbDefinition(ZalkClientCore& client, const NetMsg& message) {
                                    .source = static_cast<uint8_t>(argument.source)});
     }
     verb->flags.Clear(VerbFlag::kAwaitingDefinition);
+    // A verb that the player may see and type makes the verb panel worth showing.
+    const bool shown = !definition->flags.Has(ProcFlag::kHidden) && !definition->flags.Has(ProcFlag::kNullCategory);
+    if (shown && !verb->name.starts_with('.')) client.stats.VerbsExist(true);
 }
 
 constexpr MessageHandler kRows[] = {

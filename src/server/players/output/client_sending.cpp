@@ -24,7 +24,7 @@ to_client::AnnouncedResource DescribeResource(ResourceId id) {
 }  // namespace
 
 WireFormat WorldWireFormat() {
-    return {.wideVerbIds = HasWideProcIds()};
+    return {.wideVerbIds = HasWideProcIds(), .wideTypeMasks = WorldVersion() >= kWideTypeMasksSince};
 }
 
 void SendToClient(ServerClient& client, MessageView message) {
