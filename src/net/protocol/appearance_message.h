@@ -264,4 +264,22 @@ struct AppearanceGone {
     }
 };
 
+/// What changed of one thing's look, as a client reads it: an obj's or a mob's new appearance, which older worlds
+/// may leave out, or an appearance that is gone (`AppearanceGone`).
+struct LookChanged {
+    static constexpr MessageType kType = MessageType::kLookChanged;
+    ValueTag kind = ValueTag::kAppearance;
+    uint32_t id = kNoId;
+    uint16_t serial = 0;
+    uint32_t appearance = kNoId;
+    bool hasAppearance = false;
+    void Layout(auto& wire) {
+        auto tag = static_cast<uint8_t>(kind);
+        wire(tag, id);
+        kind = static_cast<ValueTag>(tag);
+        if (!wire.WhileMore(serial) || (kind != ValueTag::kObj && kind != ValueTag::kMob)) return;
+        hasAppearance = wire.WhileMore(appearance);
+    }
+};
+
 }  // namespace orvak::to_client

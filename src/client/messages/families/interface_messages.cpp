@@ -17,6 +17,7 @@
 #include "net/protocol/to_server.h"
 #include "skin/values/param.h"
 #include "utils/bytes/checksums.h"
+#include "utils/game_text/text_codes.h"
 #include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/text_functions.h"
 
@@ -26,11 +27,17 @@ namespace {
 
 using namespace to_client;
 
+/// A document for the browser waits while files that the world asked the client to run are still coming.
 void HandleBrowse(ZalkClientCore& client, const NetMsg& message) {
+    if (!client.worldSession.runWhenReceived.empty()) return client.dispatcher.DeferRun(message);
     std::optional<Browse> browse = ReadMessage<Browse>(client, message);
     if (!browse) return;
-    if (browse->closes && browse->document.empty()) return client.owner.Browse_CIO(std::nullopt, browse->options);
-    client.owner.Browse_CIO(browse->document, browse->options);
+    std::string options(browse->options);
+    StripTextCodes(options);
+    if (browse->closes && browse->document.empty()) return client.owner.Browse_CIO(std::nullopt, options);
+    std::string document(browse->document);
+    StripTextCodes(document);
+    client.owner.Browse_CIO(document, options);
 }
 
 void HandleWindowSet(ZalkClientCore& client, const NetMsg& message) {
@@ -169,12 +176,28 @@ void HandleClientDir(ZalkClientCore& client, const NetMsg& message) {
     client.world.viewChanged = client.world.displayChanged = true;
 }
 
-void HandleAppearanceGone(ZalkClientCore& client, const NetMsg& message) {
-    std::optional<AppearanceGone> gone = ReadMessage<AppearanceGone>(client, message);
-    if (!gone) return;
-    if (ClientAppearance* record = client.world.Appearances().Get(gone->id)) {
-        record->states.Set(AppearanceState::kRequested);
-        client.world.pendingRequest = true;
+/// The world names a thing whose look changed: an obj or a mob that the client holds takes its new appearance, and
+/// an appearance that is gone is asked for again when it is next wanted.
+void HandleLookChanged(ZalkClientCore& client, const NetMsg& message) {
+    std::optional<LookChanged> changed = ReadMessage<LookChanged>(client, message);
+    if (!changed) return;
+    ClientWorld& world = client.world;
+    switch (changed->kind) {
+        case ValueTag::kObj:
+        case ValueTag::kMob: {
+            const MovableKind kind = changed->kind == ValueTag::kObj ? MovableKind::kObj : MovableKind::kMob;
+            if (!changed->hasAppearance || !world.GetMovable(kind, changed->id)) return;
+            world.SetMovableAppearance(kind, changed->id, changed->serial, changed->appearance);
+            client.dispatcher.SetRefreshBits(static_cast<uint8_t>(RefreshBit::kAppearance));
+            return;
+        }
+        case ValueTag::kAppearance:
+            if (ClientAppearance* record = world.Appearances().Get(changed->id)) {
+                record->states.Set(AppearanceState::kRequested);
+                world.pendingRequest = true;
+            }
+            return;
+        default: return;
     }
 }
 
@@ -235,7 +258,7 @@ constexpr MessageHandler kRows[] = {
     {MessageType::kProfile, HandleProfileResults},
     {MessageType::kPage, HandlePage},
     {MessageType::kClientDir, HandleClientDir},
-    {MessageType::kLookChanged, HandleAppearanceGone},
+    {MessageType::kLookChanged, HandleLookChanged},
     {MessageType::kPlatformCall, HandlePlatformCall},
     {MessageType::kRender, HandleRenderRequest},
 };

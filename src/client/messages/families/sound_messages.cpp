@@ -5,6 +5,7 @@
 #include <list>
 
 #include "api/zalk_client.h"
+#include "client/console/display_effects.h"
 #include "client/messages/message_handler.h"
 #include "client/messages/message_reading.h"
 #include "client/messages/sound_queue.h"
@@ -17,7 +18,7 @@ namespace orvak::client {
 namespace {
 
 /// The effects without which no sound is played.
-constexpr uint8_t kSoundEffects = 0x10 | 0x08;
+constexpr uint8_t kSoundEffects = DisplayEffects::kMusic | DisplayEffects::kSound;
 
 std::array<uint32_t, 3> FilesOf(const Sound& sound) {
     return {sound.file, sound.secondFile, sound.thirdFile};
