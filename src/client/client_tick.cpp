@@ -74,6 +74,7 @@ void ClientTick::StepWorld() {
     const std::chrono::duration<double, std::deci> elapsed = client.timers.CurrentTime() - clearTime;
     world.time = static_cast<float>(elapsed.count());
     world.StepIconAnimations(client.animating);
+    world.RecheckMovablesOnMap();
     // Glide speeds are in pixels per tick of the world: each glide step moves by the world's ticks since the last.
     const float serverTickMilliseconds = static_cast<float>(std::max<uint32_t>(serverTickLagMicroseconds, 1)) / 1000;
     const std::chrono::duration<double, std::milli> now = client.timers.CurrentTime().time_since_epoch();

@@ -310,6 +310,77 @@ def reach_sight_and_hosting(programs, home):
         hosting.quit()
 
 
+FILES_WORLD = """/mob/Login()
+\t..()
+\tsrc << "Ready."
+
+/mob/verb/keep(text as text)
+\tvar/savefile/S = new
+\tS["x"] << text
+\tsrc << "Exported [client.Export(S)]."
+
+/mob/verb/restore()
+\tvar/savefile/S = new(client.Import())
+\tvar/v
+\tS["x"] >> v
+\tsrc << "Imported [v]."
+
+/mob/verb/launch()
+\tsrc << run(file("notes.txt"))
+
+/mob/verb/download()
+\tsrc << ftp(file("notes.txt"))
+"""
+
+
+def play_with_files(programs, home):
+    """What the world saves on the player's machine comes back in a later session; a file to run or to save waits
+    for the player, and a no leaves nothing run and nothing written."""
+    with tempfile.TemporaryDirectory() as folder:
+        Path(folder, "notes.txt").write_text("a note")
+        server, port = host(programs, folder, world=FILES_WORLD)
+        address = f"orvak://127.0.0.1:{port}"
+        try:
+            first = Pravik(programs, home, address)
+            first.read("Ready.")
+            first.type("keep \"first words\"")
+            first.read("Exported 1.")
+            first.type(".ping")
+            first.read("Round trip ping-pong took ")
+            first.quit()
+
+            downloads = Path(folder, "downloads")
+            downloads.mkdir()
+            later = Pravik(programs, home, address, cwd=downloads)
+            later.read("Ready.")
+            later.type("restore")
+            later.read("Imported first words.")
+            # A savefile that cannot be written: a folder stands where it would go.
+            saved = list(Path(home["XDG_DATA_HOME"]).rglob("*.sav"))
+            assert len(saved) == 1, saved
+            saved[0].unlink()
+            saved[0].mkdir()
+            later.type("keep \"second words\"")
+            later.read("Failed to save client-side savefile")
+            later.read("Exported 0.")
+            saved[0].rmdir()
+
+            later.type("launch")
+            later.read("Open notes.txt (6 bytes)?")
+            later.type("no")
+            later.type(".configure query-files on")
+            later.type("download")
+            later.read("Download notes.txt (6 bytes)")
+            later.type("")
+            later.type("say done")
+            time.sleep(1)
+            later.quit()
+            assert not any(downloads.iterdir()), list(downloads.iterdir())
+        finally:
+            server.terminate()
+            server.wait()
+
+
 def main(programs):
     with tempfile.TemporaryDirectory() as folder:
         home = os.environ | {"HOME": folder, "XDG_CONFIG_HOME": f"{folder}/config", "XDG_DATA_HOME": f"{folder}/data"}
@@ -360,6 +431,7 @@ def main(programs):
             server.wait()
         play_example(programs, home)
         play_by_telnet(programs, home)
+        play_with_files(programs, home)
         print_the_map(programs, home)
         refusals_and_lines_typed_ahead(programs, home)
         reach_sight_and_hosting(programs, home)

@@ -74,12 +74,12 @@ WaitingOffer TakeWaitingOffer(ZalkClientCore& client, uint32_t crc) {
 bool SaveClientSavefile(ZalkClientCore& client, const NetFile& file) {
     const std::optional<std::string> path = ClientSavefilePath(client);
     if (!path || !CreatePathTo(*path)) {
-        InternalBugPrinter("Failed to save key data\n");
+        ClientPrintf("Failed to save key data\n");
         return false;
     }
     if (file.size == 0) return !IsFile(*path) || RemoveFile(*path);
     if (client.resources.DumpResourceToFile(file.crc, *path)) return true;
-    InternalBugPrinter("Failed to save client-side savefile\n");
+    ClientPrintf("Failed to save client-side savefile\n");
     return false;
 }
 

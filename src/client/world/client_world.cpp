@@ -104,6 +104,23 @@ void ClientWorld::DeleteMovable(MovableKind kind, uint32_t index) {
     UnplaceMovable(kind, index);
     Movables(kind).Erase(index);
     mapChanged = true;
+    recheckCountdown = 1;
+}
+
+void ClientWorld::RecheckMovablesOnMap() {
+    constexpr uint8_t kRecheckAfterTicks = 5;
+    if (recheckCountdown == 0 || recheckCountdown++ < kRecheckAfterTicks) return;
+    recheckCountdown = 0;
+    for (const MovableKind kind : {MovableKind::kMob, MovableKind::kObj}) {
+        Movables(kind).ForEach([&](ClientMovable& movable) {
+            if (!movable.OnMap() || (kind == MovableKind::kMob && movable.flags.Has(MovableFlag::kUndefined))) return;
+            if (movable.container != kNoClientId || movable.backLink != kNoClientId) return;
+            const MapCell* cell = GetMapCell(movable.x, movable.y, movable.z);
+            if (!cell || (kind == MovableKind::kMob ? cell->mobs : cell->objs).empty()) return;
+            movable.flags.Set(MovableFlag::kDataRequested);
+            pendingRequest = true;
+        });
+    }
 }
 
 void ClientWorld::DeleteArea(uint32_t index) {

@@ -51,7 +51,11 @@ public:
     /// as an empty record that asks the world for its data.
     ClientMovable* TouchMovable(MovableKind kind, uint32_t index, uint16_t serial, bool keepMissing);
     void ResetMovable(MovableKind kind, uint32_t index);
+    /// Deletes the record, and has the movables on the map checked a few ticks later.
     void DeleteMovable(MovableKind kind, uint32_t index);
+    /// Once a tick: a few ticks after a deletion, every movable on the map that its cell's list leaves out of any
+    /// chain is asked of the world again.
+    void RecheckMovablesOnMap();
     /// Told of each movable as it is deleted, so that what the display keeps of it goes with it; nothing by default.
     std::function<void(MovableKind kind, uint32_t index)> movableDeleted;
 
@@ -76,6 +80,8 @@ public:
     void DeleteImage(uint32_t id);
     /// The objects that an image shows within it, at once or with its next sync as `ShowImage`.
     void SetImageContents(ClientImage& image, std::vector<ServerRef> contents);
+    /// Puts `list` in place of a visual-contents list, keeping the counts of the map cells that such lists name.
+    void ReplaceVisContents(std::vector<ServerRef>& held, std::vector<ServerRef> list);
     /// The world's atoms are in step with its images: the queued changes take effect, and parked images whose atoms
     /// have become known are attached.
     void RunImageSync();
@@ -259,6 +265,8 @@ public:
     void ResetClientWorld();
 
 private:
+    /// Counts the ticks since a movable was deleted; 0 while no check is due.
+    uint8_t recheckCountdown = 0;
     struct TileRange {
         int firstX, lastX, firstY, lastY;
     };

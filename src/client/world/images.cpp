@@ -147,10 +147,7 @@ void ClientWorld::DeleteImage(uint32_t id) {
 }
 
 void ClientWorld::SetImageContents(ClientImage& image, std::vector<ServerRef> contents) {
-    if (!server.QueuesImages()) {
-        image.visContents = std::move(contents);
-        return;
-    }
+    if (!server.QueuesImages()) return ReplaceVisContents(image.visContents, std::move(contents));
     image.pendingVisContents = std::move(contents);
     if (image.pendingVisContents != image.visContents) QueueImageSync(image);
 }
@@ -193,7 +190,7 @@ void ClientWorld::SyncImage(ClientImage& image) {
         image.appearance = image.pendingAppearance;
         image.animationStartTick = image.pendingStartTick;
         image.animationStartTime = image.pendingStartTime;
-        image.visContents = image.pendingVisContents;
+        ReplaceVisContents(image.visContents, image.pendingVisContents);
         PlaceImage(image, image.pendingLocation);
         return;
     }
@@ -206,7 +203,7 @@ void ClientWorld::SyncImage(ClientImage& image) {
     if (image.pendingLocation != image.location && !image.flags.Has(ImageFlag::kParked)) {
         PlaceImage(image, image.pendingLocation);
     }
-    if (image.pendingVisContents != image.visContents) image.visContents = image.pendingVisContents;
+    if (image.pendingVisContents != image.visContents) ReplaceVisContents(image.visContents, image.pendingVisContents);
 }
 
 void ClientWorld::RunImageSync() {

@@ -326,4 +326,20 @@ void ClientWorld::RebuildCellLists(MovableKind kind) {
     for (MapCell* cell : touched) OrderByLinks(listOf(*cell), table);
 }
 
+void ClientWorld::ReplaceVisContents(std::vector<ServerRef>& held, std::vector<ServerRef> list) {
+    const auto count = [this](const ServerRef& entry, bool added) {
+        if (entry.type != ServerRef::kTurf) return;
+        MapCell* cell = CellAtMapIndex(entry.id);
+        if (!cell) return;
+        if (added) {
+            ++cell->visReferences;
+        } else if (cell->visReferences > 0) {
+            --cell->visReferences;
+        }
+    };
+    for (const ServerRef& old : held) count(old, false);
+    held = std::move(list);
+    for (const ServerRef& entry : held) count(entry, true);
+}
+
 }  // namespace orvak::client

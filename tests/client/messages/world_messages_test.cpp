@@ -7,6 +7,7 @@
 #include "client/recording_client.h"
 #include "client/zalk_client_core.h"
 #include "net/protocol/appearance_message.h"
+#include "net/protocol/image_messages.h"
 #include "net/protocol/map_messages.h"
 #include "net/protocol/sound_message.h"
 #include "net/protocol/to_server.h"
@@ -431,6 +432,68 @@ TEST_F(WorldMessages, ShortBodiesOfOlderWorldsAreAppliedWithTheirDefaults) {
         EXPECT_TRUE(test.applied(core())) << test.what;
         EXPECT_THAT(front.debug, testing::Not(HasSubstr("could not be read"))) << test.what;
     }
+}
+
+}  // namespace
+}  // namespace orvak::client
+
+namespace orvak::client {
+namespace {
+
+TEST_F(WorldMessages, AWorldCompiledBeforeWideMasksSendsThemShortAndItsVerbsMakeThePanel) {
+    world().server.worldVersion = 300;
+    VerbDefinition look{.verb = 3, .exists = true, .name = "look", .arguments = {{.types = InputTypes::FromBits(0x8)}}};
+    WireFormat old = Format();
+    old.wideTypeMasks = false;
+    core().dispatcher.Dispatch(NetMsg(EncodeMessage(look, old)));
+    const ClientVerb* verb = world().GetVerb(3);
+    ASSERT_TRUE(verb && verb->arguments.size() == 1);
+    EXPECT_EQ(verb->arguments[0].typeMask, 0x8u);
+    EXPECT_EQ(verb->name, "look");
+    EXPECT_TRUE(core().stats.verbsExist);
+}
+
+TEST_F(WorldMessages, ALookChangeGivesAHeldMobItsAppearanceAndMakesNone) {
+    world().CreateMovable(MovableKind::kMob, 5, 0);
+    Receive(static_cast<uint16_t>(MessageType::kLookChanged), Body().U8(3).U32(5).U16(0).U32(7).bytes);
+    EXPECT_EQ(world().GetMovable(MovableKind::kMob, 5)->appearance, 7u);
+    EXPECT_NE(core().dispatcher.RefreshBits() & static_cast<uint8_t>(RefreshBit::kAppearance), 0);
+    Receive(static_cast<uint16_t>(MessageType::kLookChanged), Body().U8(2).U32(9).U16(0).U32(7).bytes);
+    EXPECT_EQ(world().GetMovable(MovableKind::kObj, 9), nullptr);
+    EXPECT_THAT(front.debug, testing::Not(HasSubstr("could not be read")));
+}
+
+TEST_F(WorldMessages, VisualContentsCountTheTurfsThatTheyHold) {
+    ShowMap();
+    const auto references = [this] { return world().GetMapCell(1, 1, 0)->visReferences; };
+    world().CreateMovable(MovableKind::kMob, 2, 0);
+    const TaggedValue turf{.tag = ValueTag::kTurf, .datum = 1 + 1 * 8};
+    Receive(VisualContents{.entries = {{.holder = VisualHolder::kMob, .id = 2, .contents = {turf}}}});
+    EXPECT_EQ(references(), 1u);
+    Receive(VisualContents{.entries = {{.holder = VisualHolder::kMob, .id = 2, .contents = {}}}});
+    EXPECT_EQ(references(), 0u);
+}
+
+TEST_F(WorldMessages, MovablesThatADeletionLeftOutOfTheirCellAreAskedForAgain) {
+    ShowMap();
+    ClientMovable& kept = *world().CreateMovable(MovableKind::kObj, 1, 0);
+    world().MoveMovable(kept, 1, 1, 0);
+    ClientMovable& stray = *world().CreateMovable(MovableKind::kObj, 2, 0);
+    world().MoveMovable(stray, 1, 1, 0);
+    world().RebuildCellLists(MovableKind::kObj);
+    world().GetObj(2)->container = kNoClientId;
+    world().GetObj(1)->container = 2;
+    for (const uint32_t obj : {1u, 2u}) world().GetObj(obj)->flags = {};
+    world().pendingRequest = false;
+    world().DeleteMovable(MovableKind::kObj, 3);
+    world().CreateMovable(MovableKind::kObj, 3, 0);
+    world().DeleteMovable(MovableKind::kObj, 3);
+    for (int tick = 0; tick < 4; ++tick) world().RecheckMovablesOnMap();
+    EXPECT_FALSE(world().GetObj(2)->flags.Has(MovableFlag::kDataRequested));
+    world().RecheckMovablesOnMap();
+    EXPECT_TRUE(world().GetObj(2)->flags.Has(MovableFlag::kDataRequested));
+    EXPECT_FALSE(world().GetObj(1)->flags.Has(MovableFlag::kDataRequested));
+    EXPECT_TRUE(world().pendingRequest);
 }
 
 }  // namespace

@@ -264,7 +264,7 @@ TEST_F(LinkOffers, TheWorldsSavefileIsKeptForTheKeyAndAnEmptyOneDeletesIt) {
     ASSERT_TRUE(CreatePathTo(*path + "/inside"));
     const uint32_t blocked = Offer("77.sav", "", "more state");
     Send(blocked, "more state");
-    EXPECT_THAT(front.debug, HasSubstr("Failed to save client-side savefile\n"));
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("Failed to save client-side savefile\n"));
 }
 
 }  // namespace

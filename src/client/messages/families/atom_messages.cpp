@@ -24,19 +24,10 @@ ServerRef RefOf(const TaggedValue& value) {
 
 /// Puts `list` in place of `held`, keeping the counts of the turfs that such lists name.
 void ReplaceVisContents(ClientWorld& world, std::vector<ServerRef>& held, const std::vector<TaggedValue>& list) {
-    auto count = [&](const ServerRef& entry, int change) {
-        if (entry.type != ServerRef::kTurf) return;
-        MapCell* cell = world.CellAtMapIndex(entry.id);
-        if (!cell) return;
-        cell->visReferences = change > 0 ? cell->visReferences + 1 : cell->visReferences - (cell->visReferences > 0);
-    };
-    for (const ServerRef& old : held) count(old, -1);
-    held.clear();
-    held.reserve(list.size());
-    for (const TaggedValue& value : list) {
-        held.push_back(RefOf(value));
-        count(held.back(), +1);
-    }
+    std::vector<ServerRef> refs;
+    refs.reserve(list.size());
+    for (const TaggedValue& value : list) refs.push_back(RefOf(value));
+    world.ReplaceVisContents(held, std::move(refs));
 }
 
 /// What a batch changed, for the steps that follow it.
@@ -224,6 +215,7 @@ void HandleOneAppearance(ZalkClientCore& client, const NetMsg& message) {
     if (!fields) return;
     ClientMovable* movable = client.world.SetMovableAppearance(kKind, fields->id, 0, fields->appearance);
     if (movable) movable->flags.Clear({MovableFlag::kDataRequested, MovableFlag::kUndefined});
+    client.dispatcher.SetRefreshBits(static_cast<uint8_t>(RefreshBit::kAppearance));
 }
 
 void HandleAreaAppearance(ZalkClientCore& client, const NetMsg& message) {
@@ -358,7 +350,7 @@ constexpr MessageHandler kRows[] = {
     {MessageType::kObjAppearance, HandleOneAppearance<MovableKind::kObj, ObjAppearance>,
      static_cast<uint8_t>(RefreshBit::kObjAppearance)},
     {MessageType::kOwnContents, HandleOwnContents, static_cast<uint8_t>(RefreshBit::kContents)},
-    {MessageType::kGroupList, HandleGroupList},
+    {MessageType::kGroupList, HandleGroupList, static_cast<uint8_t>(RefreshBit::kMob)},
     {MessageType::kAreaMobs, HandleAreaMobs},
     {MessageType::kAreaObjs, HandleAreaObjs, kMapBit},
     {MessageType::kObjsDeleted, HandleRecordList<ObjsDeleted, MovableKind::kObj, false>},

@@ -279,14 +279,14 @@ void HandleVisualContents(ZalkClientCore& client, const NetMsg& message) {
                 const bool holds = entry.appearance != kNoClientId || !list.empty();
                 if (holds) world.SetTurf(*cell, entry.appearance);
                 cell->cellFlags.Set(CellFlag::kFromWindow, holds);
-                cell->visContents = std::move(list);
+                world.ReplaceVisContents(cell->visContents, std::move(list));
                 break;
             }
             case VisualHolder::kObj:
             case VisualHolder::kMob: {
                 const MovableKind kind = entry.holder == VisualHolder::kObj ? MovableKind::kObj : MovableKind::kMob;
                 if (ClientMovable* movable = world.TouchMovable(kind, entry.id, 0, true)) {
-                    movable->visContents = std::move(list);
+                    world.ReplaceVisContents(movable->visContents, std::move(list));
                 }
                 break;
             }
