@@ -121,6 +121,7 @@ void CacheSavedStream(ZalkClientCore& client, NetFile& file) {
 /// Hands a file over now, or, while output is held, queues it to be handed over once output flows.
 bool RunOrQueue(ZalkClientCore& client, uint32_t crc, FileMode mode, std::string_view text) {
     if (!client.dispatcher.OutputMustWait()) return RunCacheFile(client, crc, mode, text);
+    if (mode == FileMode::kRun) client.resources.approvedRuns.push_back(crc);
     const to_client::RunCachedFile queued{.crc = crc, .mode = static_cast<uint8_t>(mode), .text = text};
     client.dispatcher.Dispatch(NetMsg(EncodeMessage(queued, {})));
     return true;
@@ -285,6 +286,21 @@ bool FinishIncomingFile(ZalkClientCore& client, NetFile& file, bool received) {
         case FileMode::kLoadResource: break;
     }
     return false;
+}
+
+bool AskToRunCacheFile(ZalkClientCore& client, uint32_t crc, std::string_view text) {
+    std::vector<uint8_t> contents;
+    const CacheEntry* entry = nullptr;
+    if (!client.resources.OpenEntry(crc, contents, &entry)) {
+        InternalDebugPrinter("Failed to find cache entry in RunCacheFile(%ld)\n", static_cast<long>(crc));
+        return false;
+    }
+    const std::string name = ResourceTable::ShownName(text, *entry);
+    client.console.ConfirmOpenFile(name, static_cast<uint32_t>(contents.size()), crc,
+                                   [&client, crc, text = std::string(text)](bool yes) {
+                                       if (yes) RunCacheFile(client, crc, FileMode::kRun, text);
+                                   });
+    return true;
 }
 
 bool RunCacheFile(ZalkClientCore& client, uint32_t crc, FileMode mode, std::string_view text) {

@@ -58,6 +58,9 @@ bool FinishIncomingFile(ZalkClientCore& client, NetFile& file, bool received);
 /// player (`kSave`) it is the path of that file instead, and only an icon-operation stream there is acted on: it is
 /// replaced by the icon that it plays into. False when there is no such file.
 bool RunCacheFile(ZalkClientCore& client, uint32_t crc, FileMode mode, std::string_view text);
+/// A world's own request to run a file of the cache: the player is asked first, as for an offer to run a file, and the
+/// file runs only on a yes. False when the cache has no such file.
+bool AskToRunCacheFile(ZalkClientCore& client, uint32_t crc, std::string_view text);
 
 /// Where this client keeps the player's own savefile of the current key and world; none when there is nowhere.
 std::optional<std::string> ClientSavefilePath(ZalkClientCore& client);

@@ -183,6 +183,8 @@ public:
     /// A record of a stream that was played before is turned into one of the icon that it gave.
     void TakeConvertedIcon(ClientResource& record) const;
     uint32_t iconsLoaded = 0;
+    /// The CRCs of files that the player agreed to run while output was held, queued to run once it flows.
+    std::vector<uint32_t> approvedRuns;
     uint32_t playingStreams = 0;  ///< That are to be handed to the front end once played.
 
     // Temporary files, to hold the plain contents of enciphered entries while they are read.

@@ -216,6 +216,29 @@ TEST_F(LinkOffers, AFileToRunWaitsForThePlayerAndARefusalRunsNothing) {
     EXPECT_FALSE(front.Core()->dispatcher.OutputMustWait());
 }
 
+TEST_F(LinkOffers, AWorldsRequestToRunAFileOfTheCacheAsksThePlayerFirst) {
+    const std::string data = "a map";
+    const uint32_t crc = Crc32Update(kCrc32Start, data);
+    ASSERT_EQ(core().resources.MainCache().AddBytes(AsBytes(data), "map.txt", RscType::kOther), crc);
+    ASSERT_NE(core().resources.Add(0, crc, RscType::kOther), nullptr);
+    const std::string ran = "run map.txt " + std::to_string(crc);
+
+    // By a resource's action: nothing runs on a no.
+    to_client::ResourceNames actions;
+    actions.items = {{"run", 0}};
+    core().dispatcher.Dispatch(NetMsg(EncodeMessage(std::move(actions), {})));
+    EXPECT_EQ(front.questions, std::vector<std::string>{"open map.txt"});
+    front.ParseUserCommand("no");
+    EXPECT_THAT(front.events, testing::Not(testing::Contains(ran)));
+
+    // By the message that runs a cached file: it runs on a yes.
+    core().dispatcher.Dispatch(NetMsg(EncodeMessage(to_client::RunCachedFile{.crc = crc, .mode = 1}, {})));
+    EXPECT_EQ(front.questions.size(), 2u);
+    EXPECT_THAT(front.events, testing::Not(testing::Contains(ran)));
+    front.ParseUserCommand("yes");
+    EXPECT_THAT(front.events, testing::Contains(ran));
+}
+
 TEST_F(LinkOffers, AFileToSaveIsWrittenWhereThePlayerSaysOrNowhere) {
     // Nobody asks the player, so nothing is saved.
     Offer("notes.txt", "##action=ftp", "a note");

@@ -1,6 +1,9 @@
 // The world's messages about its resources: the list of files that it announces (14) and the keep times of those
 // that it wants loaded (255).
 
+#include <algorithm>
+#include <vector>
+
 #include "api/zalk_client.h"
 #include "client/messages/message_handler.h"
 #include "client/messages/message_reading.h"
@@ -70,6 +73,10 @@ void RunResourceAction(ZalkClientCore& client, std::string_view action, uint32_t
     if (!record)
         return InternalDebugPrinter("Action \"%.*s\" names no resource (%u)\n", static_cast<int>(action.size()),
                                     action.data(), id);
+    if (*mode == FileMode::kRun) {
+        AskToRunCacheFile(client, record->crc, {});
+        return;
+    }
     RunCacheFile(client, record->crc, *mode, {});
 }
 
@@ -93,7 +100,16 @@ void HandleResourceActions(ZalkClientCore& client, const NetMsg& message) {
 void HandleRunCachedFile(ZalkClientCore& client, const NetMsg& message) {
     std::optional<to_client::RunCachedFile> file = ReadMessage<to_client::RunCachedFile>(client, message);
     if (!file) return;
-    RunCacheFile(client, file->crc, static_cast<FileMode>(file->mode), file->text);
+    const auto mode = static_cast<FileMode>(file->mode);
+    // A file runs without a question only where the player already agreed to run it.
+    std::vector<uint32_t>& approved = client.resources.approvedRuns;
+    const auto agreed = std::ranges::find(approved, file->crc);
+    if (mode == FileMode::kRun && agreed == approved.end()) {
+        AskToRunCacheFile(client, file->crc, file->text);
+        return;
+    }
+    if (agreed != approved.end()) approved.erase(agreed);
+    RunCacheFile(client, file->crc, mode, file->text);
 }
 
 constexpr MessageHandler kRows[] = {
