@@ -180,7 +180,9 @@ TEST_F(ClientHubTest, AKeyFromTheHubLeavesTheKeyFileAtLogoutUnlessItWasDownloade
         EXPECT_EQ(front.GetCurrentLoginKey(), "Bo") << typed;
         front.Logout(false);
         EXPECT_EQ(front.Core()->keys.FindKeyIndex("Bo") != client::KeyList::kNoKey, stays) << typed;
-        if (stays) ASSERT_TRUE(front.Core()->keys.DeleteKey("Bo"));
+        if (stays) {
+            ASSERT_TRUE(front.Core()->keys.DeleteKey("Bo"));
+        }
     }
 }
 
