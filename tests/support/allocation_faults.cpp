@@ -3,12 +3,15 @@
 #include <cstdlib>
 #include <new>
 
-// The test programs that use this take every allocation through here.
+// The test programs that use this take every allocation through here, but under the address sanitizer, which keeps
+// the allocations for itself.
 
 namespace {
 
 thread_local uint32_t allocationsToFailure = 0;
 thread_local bool failureHappened = false;
+
+#if !defined(__SANITIZE_ADDRESS__)
 
 void* Allocate(std::size_t size) {
     if (allocationsToFailure > 0 && --allocationsToFailure == 0) {
@@ -19,7 +22,11 @@ void* Allocate(std::size_t size) {
     throw std::bad_alloc();
 }
 
+#endif
+
 }  // namespace
+
+#if !defined(__SANITIZE_ADDRESS__)
 
 void* operator new(std::size_t size) {
     return Allocate(size);
@@ -44,6 +51,8 @@ void operator delete(void* block, std::size_t) noexcept {
 void operator delete[](void* block, std::size_t) noexcept {
     std::free(block);
 }
+
+#endif
 
 namespace orvak::test {
 

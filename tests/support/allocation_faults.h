@@ -15,6 +15,15 @@ public:
 
     /// Whether it has come.
     bool Happened() const;
+
+    /// The address sanitizer takes the allocations of the libraries that the tests load, so that a replaced operator
+    /// new would free what it did not allocate: there, allocations are never made to fail.
+    static constexpr bool kAvailable =
+#if defined(__SANITIZE_ADDRESS__)
+        false;
+#else
+        true;
+#endif
 };
 
 }  // namespace orvak::test

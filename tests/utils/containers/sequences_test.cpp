@@ -108,6 +108,7 @@ TEST(PackedIDs, ADenseRangeIsOneBlock) {
 }
 
 TEST(Containers, AnswerALackOfMemoryAsTheirFamilyDoes) {
+    if (!test::FailingAllocation::kAvailable) GTEST_SKIP() << "allocations cannot be made to fail in this build";
     test::DebugRecorder bugs;
     // The inline arrays report it and are left empty.
     SmallArray<int> small;
