@@ -9,6 +9,7 @@
 
 #include "net/links/link_tasks.h"
 #include "platform/clocks.h"
+#include "support/cost_meter.h"
 #include "support/debug_recorder.h"
 #include "support/recording_link.h"
 
@@ -154,7 +155,9 @@ TEST(Links, AFloodOfCompressedFramesLeavesOtherLinksTheirTurn) {
     std::string frames;
     for (size_t i = 0; i < fillersPerBlock; ++i) frames += filler;
     const std::string block = Frame(CompressFrames(AsBytes(frames)));
-    constexpr int kBlocks = 10;
+    // A sanitized build reads the frames many times slower, so its flood is shorter and its tick longer.
+    constexpr int kBlocks = test::kBuildSlowdown > 1 ? 1 : 10;
+    const auto tick = 100ms * test::kBuildSlowdown;
 
     LinkPort<TallyLink> port;
     WirePeer flood(port.Port());
@@ -168,7 +171,7 @@ TEST(Links, AFloodOfCompressedFramesLeavesOtherLinksTheirTurn) {
     ASSERT_TRUE(PumpUntil([&] { return !other.messages.empty(); }));
     const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(platform::MonotonicNow() - sent);
     std::printf("links: an answer waited %lld us behind a flood\n", static_cast<long long>(waited.count()));
-    EXPECT_LT(waited, 100ms);
+    EXPECT_LT(waited, tick);
     EXPECT_LT(flooded.fillers, fillersPerBlock);
     // Nothing of the flood is lost by waiting.
     EXPECT_TRUE(PumpUntil([&] { return flooded.fillers == kBlocks * fillersPerBlock; }));
