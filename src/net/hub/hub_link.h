@@ -106,6 +106,7 @@ protected:
 
     /// The connection failed or closed.
     void Closed();
+    void EndRequestsOfClosedLink();
     void FileTransferDone(NetFile& file);
 
 private:
@@ -132,6 +133,8 @@ private:
 
     uint32_t pagerMessageCount = 0;
     bool reconnectWanted = false;
+    bool closing = false;  ///< `Closed` is ending the requests; a call from inside it only asks it to go on.
+    bool closeAgain = false;
     bool idleNotify = false;
     uint32_t idleTicks = 0;
     GlobalTimer idleTimer;

@@ -3,6 +3,7 @@
 // be sent is failed, or tried again at another address.
 
 #include <string>
+#include <utility>
 
 #include "net/hub/hub_dispatch.h"
 #include "net/hub/hub_link_views.h"
@@ -42,6 +43,20 @@ void WendaxClient::PartViews::HubReachable(bool reachable) {
 void WendaxClient::Closed() {
     TraceCheckpoint();
     const RefPtr keepAlive(this);
+    // A request that fails here may leave the next at the head, which fails in turn: one after another, not by
+    // calling back in, so that a long queue does not run the stack out.
+    if (std::exchange(closing, true)) {
+        closeAgain = true;
+        return;
+    }
+    do {
+        closeAgain = false;
+        EndRequestsOfClosedLink();
+    } while (closeAgain);
+    closing = false;
+}
+
+void WendaxClient::EndRequestsOfClosedLink() {
     if (IsDestroyed()) return Abandon();
     session.ConnectionEnded();
     presence.ConnectionClosed();
