@@ -67,10 +67,10 @@ bool WriteIncludeFile(const ZalkBuilderLexer& lexer, const Reporter& report) {
         return true;
     }
     if (!WriteWholeFile(kIncludeFile, IncludeText(libraries))) {
-        InternalBugPrinter("Failed to open %s\n", kIncludeFile);
+        InternalBugPrinter("Failed to open include.txt\n");
         return false;
     }
-    report.PrintText("saving %s\n", kIncludeFile);
+    report.PrintText("saving include.txt\n");
     return true;
 }
 

@@ -109,11 +109,25 @@ std::optional<TokenKind> OpenPopList(TokenStream& tokens) {
     return closer;
 }
 
+/// What each closing bracket of a pop list says when it is missing or out of place.
+struct PopListCloser {
+    TokenKind kind;
+    const char* missing;
+    const char* stray;
+};
+constexpr PopListCloser kPopListClosers[] = {
+    {TokenKind::kRightParen, "expected )", "unexpected )"},
+    {TokenKind::kRightBrace, "expected }", "unexpected }"},
+};
+
 bool ClosePopList(TokenStream& tokens, TokenKind closer) {
-    const bool atBracket = tokens.At(TokenKind::kRightParen) || tokens.At(TokenKind::kRightBrace);
-    if (atBracket && !tokens.At(closer)) return tokens.ParseError("unexpected %s", TokenKindText(tokens.Token().kind));
-    if (closer != TokenKind::kEnd && !atBracket) return tokens.ParseError("expected %s", TokenKindText(closer));
-    if (atBracket) tokens.NextPlain();
+    for (const PopListCloser& bracket : kPopListClosers) {
+        if (tokens.At(bracket.kind) && closer != bracket.kind) return tokens.ParseError("%s", bracket.stray);
+    }
+    for (const PopListCloser& bracket : kPopListClosers) {
+        if (!tokens.At(bracket.kind) && closer == bracket.kind) return tokens.ParseError("%s", bracket.missing);
+    }
+    if (closer != TokenKind::kEnd) tokens.NextPlain();
     return tokens.At(TokenKind::kEnd) || tokens.ParseError("unexpected code after pop list");
 }
 
@@ -139,7 +153,7 @@ std::optional<MapPopId> ConstantParser::ParseMapPop() {
         tokens.Next();
     } else {
         SymbolPath path;
-        const SyntaxNode* type = ParsePath(tokens, path) ? FindType(path, "undefined type") : nullptr;
+        const SyntaxNode* type = ParsePath(tokens, path) ? FindType(path, "undefined type: ") : nullptr;
         if (!type) return std::nullopt;
         pop.type = ConstantToValue(compile.report, *type);
         if (tokens.At(TokenKind::kLeftBrace) && !ParseEdits(*type, pop)) return std::nullopt;
@@ -174,7 +188,7 @@ const SyntaxNode* ConstantParser::FindType(SymbolSpan path, const char* complain
     const SyntaxNode* type = ResolveTypePath(compile.tree, compile.tree.root, path);
     if (type && CellConstant(*type)) return type;
     const std::string text = PathToText(compile.lexer, path);
-    tokens.ParseError("%s: %s", complaint, text.c_str());
+    tokens.ParseError("%s%s", complaint, text.c_str());
     compile.report.NoteUndefinedType(text.c_str());
     return nullptr;
 }
@@ -229,7 +243,7 @@ std::optional<Value> ConstantParser::PathValue(const ExprNode& node) {
         if (!value) tokens.ParseError("expected constant: %s", PathToText(compile.lexer, node.path).c_str());
         return value;
     }
-    const SyntaxNode* type = FindType(node.path, "bad type or variable");
+    const SyntaxNode* type = FindType(node.path, "bad type or variable: ");
     if (!type) return std::nullopt;
     return node.children.empty() ? ConstantToValue(compile.report, *type) : ModifiedTypeValue(*type, node.children);
 }

@@ -39,7 +39,7 @@ private:
     bool ReadGrid(MapText::Block& block);
     bool Cover(uint64_t x, uint64_t y, uint64_t z);
 
-    bool Expect(bool found, const char* what) const { return found || tokens.ParseError("expected %s", what); }
+    bool Expect(bool found, const char* message) const { return found || tokens.ParseError("%s", message); }
     /// Within a grid there is no current token to take the line from.
     SourcePosition GridPosition() const { return {compile.lexer.GetLine(), compile.lexer.GetFileIndex()}; }
 
@@ -64,7 +64,7 @@ bool MapReader::Read(Reading reading) {
         } else {
             return tokens.ParseError("unexpected input: %s", tokens.Text().c_str());
         }
-        if (!Expect(tokens.At(TokenKind::kStatementEnd) || tokens.At(TokenKind::kEnd), "end of statement"))
+        if (!Expect(tokens.At(TokenKind::kStatementEnd) || tokens.At(TokenKind::kEnd), "expected end of statement"))
             return false;
         tokens.NextPlain();
     }
@@ -81,7 +81,7 @@ bool MapReader::ReadSymbol() {
         }
     }
     tokens.Next();
-    if (!Expect(tokens.At(Symbol::kAssign), "=")) return false;
+    if (!Expect(tokens.At(Symbol::kAssign), "expected =")) return false;
     tokens.Next();
     if (!ReadEntries(symbol.contents)) return false;
 
@@ -102,7 +102,7 @@ bool MapReader::ReadEntries(CellContents& contents) {
         if (!ReadEntry(contents)) return false;
         if (tokens.At(TokenKind::kStatementEnd)) tokens.NextPlain();
     } while (tokens.At(TokenKind::kComma));
-    if (!Expect(tokens.At(TokenKind::kRightParen), ")")) return false;
+    if (!Expect(tokens.At(TokenKind::kRightParen), "expected )")) return false;
     tokens.Next();
     return true;
 }
@@ -149,15 +149,15 @@ bool MapReader::ReadHeader(Header& header) {
     for (size_t i = 0; i < header.size(); ++i) {
         if (!ReadCoordinate(header[i], i < kOriginCoordinates)) return false;
     }
-    if (!Expect(tokens.At(TokenKind::kRightParen), ")")) return false;
+    if (!Expect(tokens.At(TokenKind::kRightParen), "expected )")) return false;
     tokens.Next();
-    return Expect(tokens.At(Symbol::kAssign), "=");
+    return Expect(tokens.At(Symbol::kAssign), "expected =");
 }
 
 bool MapReader::ReadCoordinate(uint32_t& coordinate, bool isOneBased) {
     if (tokens.At(TokenKind::kRightParen)) return true;
     if (!tokens.At(TokenKind::kComma)) {
-        if (!Expect(tokens.At(TokenKind::kInteger), "coordinate")) return false;
+        if (!Expect(tokens.At(TokenKind::kInteger), "expected coordinate")) return false;
         const double number = ParseIntegerText(tokens.Token().text).value;
         if (isOneBased && number < 1) return tokens.ParseError("minimum coordinate value is 1");
         coordinate = static_cast<uint32_t>(std::clamp<double>(number, 0, UINT16_MAX)) - (isOneBased ? 1 : 0);
@@ -172,7 +172,7 @@ bool MapReader::StartGridText() {
     const bool scannedTexts = compile.lexer.ExchangeInvertedFlag(false);
     tokens.NextPlain();
     compile.lexer.ExchangeInvertedFlag(scannedTexts);
-    return Expect(tokens.At(TokenKind::kText), "map text");
+    return Expect(tokens.At(TokenKind::kText), "expected map text");
 }
 
 bool MapReader::ReadGrid(MapText::Block& block) {

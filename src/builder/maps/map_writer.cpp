@@ -36,10 +36,11 @@ public:
 
     /// False when the keys run out.
     bool ReadHostMap();
-    std::string Write(std::span<const MapSymbol> earlier);
+    /// Nothing when the symbols cannot all be given a key.
+    std::optional<std::string> Write(std::span<const MapSymbol> earlier);
 
 private:
-    void WriteSymbols(std::span<const MapSymbol> earlier);
+    bool WriteSymbols(std::span<const MapSymbol> earlier);
     void WriteSymbol(const std::string& key, const CellContents& contents);
     void WriteExtents(int firstLevel, int depth);
     void WriteLevel(int z);
@@ -73,8 +74,11 @@ bool MapWriter::ReadHostMap() {
     return true;
 }
 
-std::string MapWriter::Write(std::span<const MapSymbol> earlier) {
-    WriteSymbols(earlier);
+std::optional<std::string> MapWriter::Write(std::span<const MapSymbol> earlier) {
+    if (!WriteSymbols(earlier)) {
+        InternalBugPrinter("Failed to generate map symbols.\n");
+        return std::nullopt;
+    }
     if (bounds.IsEmpty()) {
         WriteExtents(0, size.z);
         return std::move(text);
@@ -85,16 +89,18 @@ std::string MapWriter::Write(std::span<const MapSymbol> earlier) {
     return std::move(text);
 }
 
-void MapWriter::WriteSymbols(std::span<const MapSymbol> earlier) {
+bool MapWriter::WriteSymbols(std::span<const MapSymbol> earlier) {
     const std::vector<uint32_t> slots = AssignMapSlots(distinct, earlier);
-    if (slots.empty()) return;
+    if (slots.empty()) return true;
     const size_t keyLength = MapKeyLength(std::ranges::max(slots) + 1);
+    if (keyLength > kMaxMapKeyLength) return false;
     for (const uint32_t slot : slots) keys.push_back(MapKeyOfSlot(slot, keyLength));
 
     std::vector<uint32_t> inSlotOrder(slots.size());
     std::iota(inSlotOrder.begin(), inSlotOrder.end(), 0);
     std::ranges::sort(inSlotOrder, {}, [&](uint32_t id) { return slots[id]; });
     for (const uint32_t id : inSlotOrder) WriteSymbol(keys[id], *distinct.Get(id));
+    return true;
 }
 
 void MapWriter::WriteSymbol(const std::string& key, const CellContents& contents) {

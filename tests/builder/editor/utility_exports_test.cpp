@@ -108,7 +108,14 @@ TEST(UtilityExports, TheIncludeFileNamesTheLibrariesInUse) {
     project.MustCompile(StrCat("#include \"", stones, "\"\n#include \"", paths, "\"\n"));
     EXPECT_EQ(project.MakeIncludeFile(), 1);
     EXPECT_EQ(ReadWholeFile("include.txt"), "Bo.Paths\nAda.Stones version=3\n");
+    EXPECT_THAT(project.output, testing::EndsWith("saving include.txt\n"));
     EXPECT_EQ(ZalkBuilder::LocateSourceFileHubPackage(stones.c_str()), "Ada.Stones");
+
+    // A folder in its place cannot be written over.
+    EXPECT_TRUE(RemoveFile("include.txt"));
+    EXPECT_TRUE(CreatePathTo("include.txt/inside"));
+    EXPECT_EQ(project.MakeIncludeFile(), 0);
+    EXPECT_TRUE(RemoveDir("include.txt"));
 
     project.MustCompile("/obj/plain\n");
     EXPECT_EQ(project.MakeIncludeFile(), 1);

@@ -6,6 +6,7 @@
 #include "builder/maps/constant_parser.h"
 #include "builder/maps/value_text.h"
 #include "builder/test_project.h"
+#include "utils/strings/text_functions.h"
 
 namespace orvak::builder {
 namespace {
@@ -73,10 +74,18 @@ TEST_F(MapPops, PopListsComeInSeveralForms) {
     }
     EXPECT_EQ(ParsePopList(Parts(), "null"), std::vector<MapPopId>{});
     const std::pair<const char*, const char*> kMistakes[] = {
-        {"null 5", "unexpected code after pop list"}, {"list /obj", "expected ("}, {"{/obj/lamp", "expected }"}};
+        {"null 5", "unexpected code after pop list"},
+        {"list /obj", "expected ("},
+        {"{/obj/lamp", "expected }"},
+        {"list(/obj/lamp", "expected )"},
+        {"/obj/lamp)", "unexpected )"},
+        {"list(/obj/lamp}", "unexpected }"},
+        {"/obj/lamp, /obj/nonesuch", "undefined type: /obj/nonesuch"},
+    };
     for (const auto& [text, message] : kMistakes) {
-        EXPECT_FALSE(ParsePopList(Parts(), text));
-        EXPECT_THAT(output, HasSubstr(message));
+        output.clear();
+        EXPECT_FALSE(ParsePopList(Parts(), text)) << text;
+        EXPECT_THAT(output, HasSubstr(StrCat("error: ", message))) << text;
     }
 }
 
