@@ -23,12 +23,16 @@ uint32_t NowSeconds() {
     return static_cast<uint32_t>(std::time(nullptr));
 }
 
-/// A non-zero 31-bit number that nobody can foresee.
-uint32_t RandomCertificateNumber() {
-    for (;;) {
-        const uint32_t number = platform::SecureRandom32().value_or(0) & kLow31Bits;
+/// Draws that may fail or give 0 before the certificate is given up.
+constexpr int kRandomAttempts = 8;
+
+/// A non-zero 31-bit number that nobody can foresee, or nothing when the source gives none in a few tries.
+std::optional<uint32_t> RandomCertificateNumber(LoginCertificate::RandomSource random) {
+    for (int attempt = 0; attempt < kRandomAttempts; ++attempt) {
+        const uint32_t number = random().value_or(0) & kLow31Bits;
         if (number != 0) return number;
     }
+    return std::nullopt;
 }
 
 std::string UrlEncoded(std::string_view text) {
@@ -90,12 +94,15 @@ std::optional<LoginCertificate::Certificate> LoginCertificate::GetWithPassword(c
 std::optional<LoginCertificate::Certificate> LoginCertificate::Generate(const CertificatePlace& place, bool keepKey) {
     const std::optional<std::string> settingKey = SettingKey(place);
     if (!settingKey) return std::nullopt;
-    if (!keepKey || held.key == 0) {
-        held.key = RandomCertificateNumber();
-        generated = true;
-    }
-    held.password =
-        StrFormat("03%.8x%.8x%.8x", RandomCertificateNumber(), RandomCertificateNumber(), RandomCertificateNumber());
+    const bool newKey = !keepKey || held.key == 0;
+    const std::optional<uint32_t> key = newKey ? RandomCertificateNumber(random) : held.key;
+    const std::optional<uint32_t> first = RandomCertificateNumber(random);
+    const std::optional<uint32_t> second = RandomCertificateNumber(random);
+    const std::optional<uint32_t> third = RandomCertificateNumber(random);
+    if (!key || !first || !second || !third) return std::nullopt;
+    held.key = *key;
+    generated = generated || newKey;
+    held.password = StrFormat("03%.8x%.8x%.8x", *first, *second, *third);
     PruneOldCertificates();
 
     const std::string value = StrFormat("key=%x;pwd=%s;ctime=%x", held.key, held.password.c_str(), NowSeconds());

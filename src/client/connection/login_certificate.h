@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/secure_random.h"
+
 namespace orvak::client {
 
 /// Where the certificate is for: the world's host and port, and the key that logs in.
@@ -24,6 +26,11 @@ public:
         uint32_t key = 0;
         std::string password;
     };
+    /// 32 random bits, or nothing when the source has none to give.
+    using RandomSource = std::optional<uint32_t> (*)();
+
+    /// A source that keeps failing fails the certificate, and so the login, rather than hanging the client.
+    explicit LoginCertificate(RandomSource random = platform::SecureRandom32) : random(random) {}
 
     /// For a new connection.
     void Reset(bool worldUsesCertificates);
@@ -33,6 +40,7 @@ public:
     /// when there is no place to store it.
     std::optional<uint32_t> GetKey(const CertificatePlace& place);
     /// Key and password; a new password unless `allowGeneration` is false or one was made on this connection.
+    /// Nothing when there is no place to store it or no random number to make it from.
     std::optional<Certificate> GetWithPassword(const CertificatePlace& place, bool allowGeneration);
     /// After a read error: the next login fetches a new one.
     static void ForgetStored(const CertificatePlace& place);
@@ -43,6 +51,7 @@ public:
 private:
     std::optional<Certificate> Generate(const CertificatePlace& place, bool keepKey);
 
+    RandomSource random;
     bool usesCertificates = false;
     bool generated = false;
     Certificate held;
