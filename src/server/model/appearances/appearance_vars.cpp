@@ -7,6 +7,7 @@
 #include "server/model/effects/matrix_values.h"
 #include "server/model/script_calls.h"
 #include "server/model/tables/values/strings.h"
+#include "server/model/world.h"
 #include "utils/markup/color_text.h"
 #include "utils/numbers/conversions.h"
 
@@ -88,6 +89,18 @@ constexpr AppearanceVar Setting(StringId name) {
     return Absolute(name, amount.read, amount.write);
 }
 
+/// The maptext box along one axis. Where it was set to 0 it stands for the world's own size of a tile.
+template <uint16_t PixelSize::*kAxis>
+constexpr AppearanceVar MaptextExtent(StringId name) {
+    const AppearanceVar amount = Amount<ToUnsignedShort, &Appearance::maptextBox, &SimpleBounds::size, kAxis>(name);
+    return {name,
+            [](const Appearance& a) {
+                const uint16_t extent = a.maptextBox.size.*kAxis;
+                return Number(extent != 0 ? extent : world.tile.TileBounds().size.*kAxis);
+            },
+            amount.write, amount.add};
+}
+
 OwnedValue ReadGender(const Appearance& a) {
     return OwnedValue(MakeStringValue(FixedName::kNeuter + GetField(a.flags, kGenderField)));
 }
@@ -133,8 +146,8 @@ constexpr AppearanceVar kVars[] = {
     Amount<ToShort, &Appearance::pixelOffsets, &PixelOffsets::z>(FixedName::kPixelZ),
     Amount<ToShort, &Appearance::maptextBox, &SimpleBounds::pos, &PixelPoint::x>(FixedName::kMaptextX),
     Amount<ToShort, &Appearance::maptextBox, &SimpleBounds::pos, &PixelPoint::y>(FixedName::kMaptextY),
-    Amount<ToUnsignedShort, &Appearance::maptextBox, &SimpleBounds::size, &PixelSize::w>(FixedName::kMaptextWidth),
-    Amount<ToUnsignedShort, &Appearance::maptextBox, &SimpleBounds::size, &PixelSize::h>(FixedName::kMaptextHeight),
+    MaptextExtent<&PixelSize::w>(FixedName::kMaptextWidth),
+    MaptextExtent<&PixelSize::h>(FixedName::kMaptextHeight),
     Setting<ToByte, &Appearance::blendMode>(FixedName::kBlendMode),
     Setting<ToSignedByte, &Appearance::infraLuminosity>(FixedName::kInfraLuminosity),
 
