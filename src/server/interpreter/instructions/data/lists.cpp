@@ -5,6 +5,7 @@
 #include "server/builtins/lists/list_access.h"
 #include "server/builtins/lists/list_operations.h"
 #include "server/builtins/lists/parameter_lists.h"
+#include "server/builtins/lists/special_lists.h"
 #include "server/builtins/lists/temp_list.h"
 #include "server/builtins/variables/type_queries.h"
 #include "server/interpreter/object_creation.h"
@@ -12,6 +13,7 @@
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
 #include "server/model/tables/lists.h"
+#include "server/procs/proc_lookup.h"
 #include "server/storage/savefiles/savefile_entries.h"
 
 namespace orvak::server {
@@ -49,10 +51,20 @@ void ListToParamsText(Operation& op) {
     op.ReturnText(ListToParams(op[0]));
 }
 
+/// Whether a text can index the value other than as a savefile's entry name.
+bool ReadsByName(Value value) {
+    return FamilyOf(value) != ListFamily::kNone || value.Is(ValueTag::kPointer) || value.Is(ValueTag::kDatum) ||
+           FindOperatorProc(value, Opcode::kListGet);
+}
+
 /// An index expression before `<<` or `>>`, where a savefile gives its entry rather than what that holds.
 void Entry(Operation& op) {
-    const bool isEntry = op[0].Is(ValueTag::kSavefile) && op[1].IsString();
-    op.Return(isEntry ? SavefileEntryValue(op[0].datum, op[1].datum) : ReadListIndex(op[0], op[1]));
+    const Value from = op[0];
+    const Value index = op[1];
+    if (!index.IsString()) return op.Return(ReadListIndex(from, index));
+    if (from.Is(ValueTag::kSavefile)) return op.Return(SavefileEntryValue(from.datum, index.datum));
+    if (!ReadsByName(from)) return RuntimeError("bad savefile or list");
+    op.Return(ReadListIndex(from, index));
 }
 
 bool IsInContainer(Value item, Value container) {
