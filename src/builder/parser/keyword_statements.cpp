@@ -6,8 +6,10 @@
 namespace orvak::builder {
 namespace {
 
-/// Whether the block is the body of a `rand` statement.
+/// Whether the block is the body of a `rand` statement, or the lines of a bare `pick`, which hold its statements
+/// themselves.
 bool IsWeightedChoiceBody(const SyntaxNode& block) {
+    if (block.Is(Symbol::kPick)) return true;
     const SyntaxNode* owner = block.parent;
     return owner && block.index > 0 && owner->children[block.index - 1]->Is(Symbol::kRand);
 }
