@@ -3,6 +3,7 @@
 #include "client/commands/verb_sources.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
+#include "utils/strings/format.h"
 #include "verb_world.h"
 #include "world_format/code/proc_record.h"
 #include "world_format/values/input_type.h"
@@ -267,6 +268,8 @@ TEST_F(VerbCommands, TheHelpOfALineAndTheWordThatNamesAnObjectForIt) {
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);
     EXPECT_TRUE(*first == "give sword.1 " || *second == "give sword.1 ") << *first << " " << *second;
+    // Out of a list that the world keeps, the world picks it by its tag and index.
+    EXPECT_EQ(front.GenAddArgText("pick", MakeObjCid(kSword)), StrFormat("pick sword.0x%x ", 0x2000000 | kSword));
 }
 
 TEST_F(VerbCommands, TheVerbsOfAnObjectAreThoseItCanBeTheSourceOrFirstArgumentOf) {

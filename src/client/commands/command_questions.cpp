@@ -25,7 +25,8 @@ int64_t CmdParser::IndexOfLastWordValue(Cid object, bool strict) {
     Run();
     if (const auto pending = std::find_if(values.begin(), values.end(), IsPending); pending != values.end()) {
         if (!CidMatchesTypeMask(object, pending->index & 0xFFFFFF, strict)) return -1;
-        return static_cast<int64_t>(CidToServerRefType(object.kind)) << 24 | (CidToServerRefId(object) & 0xFFFFFF);
+        const uint32_t number = CidToEmbeddedDotNum(world, object);
+        return number == kNoEmbeddedDotNum ? -1 : int64_t{number};
     }
     SortCidsByName(world, ClientGetCidName(world, object), values);
     const auto found =

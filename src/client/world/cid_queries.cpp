@@ -1,8 +1,12 @@
 #include "client/world/cid_queries.h"
 
+#include <bit>
 #include <charconv>
 
+#include "utils/diagnostics/debug_io.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/format.h"
+#include "utils/strings/number_text.h"
 
 namespace orvak::client {
 
@@ -39,7 +43,8 @@ enum TypeMaskBit : uint32_t {
     kAnything = 0x1000,
 };
 
-constexpr uint32_t kShortIndexLimit = 0x1000000;
+constexpr int kTagShift = 24;
+constexpr uint32_t kShortIndexLimit = 1U << kTagShift;
 
 }  // namespace
 
@@ -158,8 +163,25 @@ uint8_t GetCidMouseOpacity(ClientWorld& world, Cid cid) {
     return record ? record->MouseOpacity() : 0;
 }
 
-std::string CidToRef(const ClientWorld& world, Cid cid) {
-    if (cid.index == kNoClientId) return "null";
+std::optional<uint32_t> TurfMapIndex(const ClientWorld& world, Cid cid) {
+    if (cid.kind == CidKind::kTurfIndex) return cid.index;
+    if (cid.kind != CidKind::kTurf) return std::nullopt;
+    const std::optional<CidCoords> at = GetCidCoords(world, cid);
+    if (!at) return std::nullopt;
+    return (uint32_t{at->z} * world.mapHeight + at->y) * world.mapWidth + at->x;
+}
+
+std::string CidToRef(const ClientWorld& world, Cid cid, std::span<const std::string> literalTexts) {
+    constexpr std::string_view kNullRef = "null";
+    if (cid.index == kNoClientId) return std::string(kNullRef);
+    switch (cid.kind) {
+        case CidKind::kWholeNumber: return StrFormat("%d", static_cast<int32_t>(cid.index));
+        case CidKind::kNumber: return NumberText(std::bit_cast<float>(cid.index));
+        case CidKind::kText:
+            if (cid.index >= literalTexts.size()) return std::string(kNullRef);
+            return StringEditor().Add('"').AddQXEscaped(literalTexts[cid.index]).Add('"').DetachStr();
+        default: break;
+    }
     ValueTag tag = ValueTag::kNull;
     uint32_t index = cid.index;
     for (const RefTagRow& row : kRefTags) {
@@ -167,14 +189,34 @@ std::string CidToRef(const ClientWorld& world, Cid cid) {
     }
     if (cid.kind == CidKind::kTurf) {
         tag = ValueTag::kTurf;
-        const std::optional<CidCoords> at = GetCidCoords(world, cid);
-        if (!at) return "null";
-        index = (uint32_t{at->z} * world.mapHeight + at->y) * world.mapWidth + at->x;
+        const std::optional<uint32_t> mapIndex = TurfMapIndex(world, cid);
+        if (!mapIndex) return std::string(kNullRef);
+        index = *mapIndex;
     }
-    if (tag == ValueTag::kNull) return "null";
+    if (tag == ValueTag::kNull) return std::string(kNullRef);
     const auto number = static_cast<uint32_t>(tag);
     if (index >= kShortIndexLimit) return StrFormat("[0x%x%08x]", number, index);
     return StrFormat("[0x%x]", number << 24 | index);
+}
+
+uint32_t CidToEmbeddedDotNum(const ClientWorld& world, Cid cid) {
+    const auto packed = [](ValueTag tag, uint32_t index) {
+        return static_cast<uint32_t>(tag) << kTagShift | (index & (kShortIndexLimit - 1));
+    };
+    switch (cid.kind) {
+        case CidKind::kMob: return packed(ValueTag::kMob, cid.index);
+        case CidKind::kObj: return packed(ValueTag::kObj, cid.index);
+        case CidKind::kArea: return packed(ValueTag::kArea, cid.index);
+        case CidKind::kTurf:
+        case CidKind::kTurfIndex:
+            if (const std::optional<uint32_t> mapIndex = TurfMapIndex(world, cid)) {
+                return packed(ValueTag::kTurf, *mapIndex);
+            }
+            break;
+        default: break;
+    }
+    InternalBugPrinter("CidToEmbeddedDotNum: unexpected ref type %hu\n", static_cast<uint16_t>(cid.kind));
+    return kNoEmbeddedDotNum;
 }
 
 std::optional<Cid> RefTextToCid(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,9 +39,19 @@ const ClientAppearance* DefinedLookOf(ClientWorld& world, Cid cid);
 bool CidIsDropZone(ClientWorld& world, Cid cid);
 /// The object's mouse_opacity; 0 when it has no defined look.
 uint8_t GetCidMouseOpacity(ClientWorld& world, Cid cid);
+/// A turf's place in the whole map; nothing for anything else, or for a turf off the map.
+std::optional<uint32_t> TurfMapIndex(const ClientWorld& world, Cid cid);
 /// The reference text of a world value: "[0x" and hexadecimal digits of (tag << 24 | index), or the long form
-/// "[0x%x%08x]" for an index of 24 bits or more; "null" for anything without a tag.
-std::string CidToRef(const ClientWorld& world, Cid cid);
+/// "[0x%x%08x]" for an index of 24 bits or more. A whole number or a number is written as it reads; a literal text
+/// (which indexes `literalTexts`, the texts of whoever made it) between double quotes with the script's escapes.
+/// "null" for anything else.
+std::string CidToRef(const ClientWorld& world, Cid cid, std::span<const std::string> literalTexts = {});
+/// What `CidToEmbeddedDotNum` gives for a reference that the world cannot be told of this way.
+inline constexpr uint32_t kNoEmbeddedDotNum = 0xFFFFFFFF;
+/// The number by which a name's index suffix ("sword.0x2000005") picks one object: the value's tag in the top byte
+/// and its index in the low 24 bits, the form in which the world matches it. Only mobs, objs, areas and turfs have
+/// one; anything else is reported as a fault and gives `kNoEmbeddedDotNum`.
+uint32_t CidToEmbeddedDotNum(const ClientWorld& world, Cid cid);
 /// The inverse of `CidToRef` for the tags that a player may type; nothing for any other text.
 std::optional<Cid> RefTextToCid(std::string_view text);
 /// The kind of `Cid` for a value's tag; null for tags that the client does not refer to.

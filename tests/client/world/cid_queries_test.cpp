@@ -2,6 +2,10 @@
 
 #include "client/world/cid_queries.h"
 
+#include <bit>
+
+#include "support/debug_recorder.h"
+
 namespace orvak::client {
 namespace {
 
@@ -16,6 +20,42 @@ TEST(CidQueries, ReferenceTextsReadBackForTheTagsAPlayerMayType) {
     EXPECT_EQ(CidToRef(world, MakeObjCid(5)), "[0x2000005]");
     EXPECT_EQ(CidToRef(world, MakeObjCid(0x1000001)), "[0x201000001]");
     EXPECT_EQ(CidToRef(world, MakeMobCid(kNoClientId)), "null");
+}
+
+TEST(CidQueries, NumbersAndLiteralTextsAreWrittenAsTheyRead) {
+    ClientWorld world;
+    const std::string texts[] = {"plain", "say \"hi\"\n"};
+    const struct {
+        Cid cid;
+        std::string_view ref;
+    } kCases[] = {
+        {{CidKind::kWholeNumber, 42}, "42"},
+        {{CidKind::kWholeNumber, static_cast<uint32_t>(-7)}, "-7"},
+        {{CidKind::kNumber, std::bit_cast<uint32_t>(2.5F)}, "2.5"},
+        {{CidKind::kText, 0}, "\"plain\""},
+        {{CidKind::kText, 1}, R"("say \"hi\"\n")"},
+        {{CidKind::kText, 2}, "null"},
+        {{CidKind::kVerb, 3}, "null"},
+    };
+    for (const auto& [cid, ref] : kCases) {
+        EXPECT_EQ(CidToRef(world, cid, texts), ref) << static_cast<int>(cid.kind) << " " << cid.index;
+    }
+}
+
+TEST(CidQueries, TheEmbeddedNumberPacksTheWorldsTagWithTheIndex) {
+    test::DebugRecorder bugs;
+    ClientWorld world;
+    world.mapWidth = 10;
+    world.mapHeight = 4;
+    world.MoveViewWindow(0, 0, 1);
+    EXPECT_EQ(CidToEmbeddedDotNum(world, MakeMobCid(5)), 0x3000005u);
+    EXPECT_EQ(CidToEmbeddedDotNum(world, MakeObjCid(6)), 0x2000006u);
+    EXPECT_EQ(CidToEmbeddedDotNum(world, MakeAreaCid(7)), 0x4000007u);
+    EXPECT_EQ(CidToEmbeddedDotNum(world, MakeTurfIndexCid(8)), 0x1000008u);
+    EXPECT_EQ(CidToEmbeddedDotNum(world, MakeTurfCid(3, 2)), 0x1000000u + (1 * 4 + 2) * 10 + 3);
+    EXPECT_EQ(bugs.Take(), "");
+    EXPECT_EQ(CidToEmbeddedDotNum(world, {CidKind::kVerb, 1}), kNoEmbeddedDotNum);
+    EXPECT_EQ(bugs.Take(), "BUG: CidToEmbeddedDotNum: unexpected ref type 4\n");
 }
 
 TEST(CidQueries, TurfsByCoordinatesAndByIndexAreEqualWhenTheyNameOneTile) {
