@@ -37,6 +37,7 @@ void StandInPlayer::LogIn(std::string key) {
 void StandInPlayer::Send(MessageView message) {
     messages.push_back({message.type, {message.body.begin(), message.body.end()}});
     if (message.type == MessageType::kText) text += DecodeMessage<to_client::Text>(message.body).value().value;
+    if (onMessage) onMessage(messages.back());
 }
 
 bool StandInPlayer::QueueFile(server::OutgoingFile file) {

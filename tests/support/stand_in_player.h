@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,11 +63,16 @@ public:
     std::vector<server::OutgoingFile> files;
     std::vector<std::string> mixedCertificates;  ///< Into the link's key, in order.
     bool wasKilled = false;
+    /// While set, the link says that it still holds output that it has not sent.
+    bool isBusy = false;
+    /// Called with each message as it comes.
+    std::function<void(const Message&)> onMessage;
 
 private:
     void Send(MessageView message) override;
     void Detach() override { index = kNoId; }
     void Kill() override { wasKilled = true; }
+    bool HasPendingOutput() const override { return isBusy; }
     bool QueueFile(server::OutgoingFile file) override;
     void MixCertificate(std::string_view certificate) override { mixedCertificates.emplace_back(certificate); }
 

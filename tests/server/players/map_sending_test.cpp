@@ -53,6 +53,9 @@ constexpr std::string_view kWorld = R"(
 		if("out") mob.loc = locate(5, 5, 1)
 		if("bag") mob:bag = 1
 		if("renderarea") { var/area/far/a = new; src.RenderIcon(a) }
+		if("clear") for(var/obj/thing/o in world) del o
+		if("plain") new /obj/thing(locate(8, 5, 1))
+		if("stepper") { var/obj/o = new /obj/thing(locate(8, 5, 1)); o.step_size = 8 }
 		if("paint") { var/turf/t = locate(7, 6, 1); t.icon_state = "paved" }
 /area/far/icon_state = "far"
 /mob/var/health = 5
@@ -252,6 +255,84 @@ TEST_F(MapSendingTest, ThreeHundredObjsComeInTwoBatchesOfOneUpdate) {
     }
 }
 
+TEST_F(MapSendingTest, ANewObjIsSentTheFieldsThatDifferFromWhatTheClientAssumes) {
+    struct Case {
+        std::string_view command;
+        size_t steps;
+    };
+    for (const Case& test : {Case{"plain", 0}, Case{"stepper", 1}}) {
+        SCOPED_TRACE(test.command);
+        LogIn();
+        Tick(2);
+        ann->messages.clear();
+        ann->Type(test.command);
+        Tick();
+        const std::vector<ObjBatch> batches = Decoded(ObjBatch{.peer = peer});
+        ASSERT_EQ(batches.size(), 1u);
+        const MovableChanges& objs = batches[0].objs;
+        // Its place, chain, direction, appearance and offsets always; bounds and steps only when not the defaults.
+        EXPECT_EQ(objs.moved.size(), 1u);
+        EXPECT_EQ(objs.turned.size(), 1u);
+        EXPECT_EQ(objs.looks.size(), 1u);
+        EXPECT_EQ(objs.offsets.size(), 1u);
+        EXPECT_EQ(objs.bounds.size(), 0u);
+        ASSERT_EQ(objs.steps.size(), test.steps);
+        if (test.steps != 0) {
+            EXPECT_EQ(objs.steps[0].size, 8.0f);
+        }
+        EXPECT_EQ(objs.visContents.size(), 0u);
+        ann.reset();
+        host.CloseServer();
+    }
+}
+
+TEST_F(MapSendingTest, ABusyLinkHoldsTheLaterBatchesBackAndObjsNeverSentLeaveUntold) {
+    LogIn();
+    Tick(2);
+    // The batches of one update whose first batch leaves the link busy: the rest wait.
+    const auto busyUpdate = [&] {
+        ann->messages.clear();
+        ann->onMessage = [&](const Message& message) { ann->isBusy |= message.type == MessageType::kObjBatch; };
+        ann->Type("many");
+        Tick();
+        ann->onMessage = nullptr;
+        ann->isBusy = false;
+        const std::vector<ObjBatch> batches = Decoded(ObjBatch{.peer = peer});
+        EXPECT_EQ(batches.size(), 1u);
+        return batches.empty() ? std::vector<BatchPosition>() : batches[0].objs.moved;
+    };
+    const auto received = [&](auto section) {
+        std::vector<decltype(section(ObjBatch().objs))> found;
+        for (const ObjBatch& batch : Decoded(ObjBatch{.peer = peer})) found.push_back(section(batch.objs));
+        return found;
+    };
+    const auto gone = [](const MovableChanges& changes) { return changes.gone; };
+    const auto moved = [](const MovableChanges& changes) { return changes.moved; };
+
+    {
+        SCOPED_TRACE("objs deleted before they were sent");
+        const std::vector<BatchPosition> sent = busyUpdate();
+        EXPECT_EQ(sent.size(), 250u);
+        ann->messages.clear();
+        ann->Type("clear");
+        Tick();
+        std::vector<BatchKey> told;
+        for (const std::vector<BatchKey>& keys : received(gone)) told.insert(told.end(), keys.begin(), keys.end());
+        // The 250 sent and the obj of the login; none of the 50 that the client never heard of.
+        EXPECT_EQ(told.size(), 251u);
+        for (const BatchPosition& position : sent) EXPECT_THAT(told, Contains(position.key));
+    }
+    {
+        SCOPED_TRACE("objs held back go with the next update");
+        EXPECT_EQ(busyUpdate().size(), 250u);
+        ann->messages.clear();
+        Tick();
+        size_t count = 0;
+        for (const std::vector<BatchPosition>& positions : received(moved)) count += positions.size();
+        EXPECT_EQ(count, 50u);
+    }
+}
+
 TEST_F(MapSendingTest, ScreenObjectsGoInMessagesOfAboutAThousandBytes) {
     LogIn();
     Tick(2);
@@ -268,6 +349,32 @@ TEST_F(MapSendingTest, ScreenObjectsGoInMessagesOfAboutAThousandBytes) {
             EXPECT_LT(message.body.size(), 1100u);
         }
     }
+}
+
+TEST_F(MapSendingTest, ScreenObjectsThatABusyLinkHoldsBackFollowOnceItIsFree) {
+    LogIn();
+    Tick(2);
+    ann->messages.clear();
+    ann->onMessage = [&](const Message& message) { ann->isBusy |= message.type == MessageType::kScreenObjects; };
+    ann->Type("screen");
+    Tick();
+    ann->onMessage = nullptr;
+    ann->isBusy = false;
+    std::vector<ScreenObjects> screens = Decoded<ScreenObjects>();
+    ASSERT_EQ(screens.size(), 1u);
+    size_t added = screens[0].edits.size();
+    EXPECT_LT(added, 100u);
+    ann->messages.clear();
+    Tick();
+    screens = Decoded<ScreenObjects>();
+    for (const ScreenObjects& screen : screens) {
+        for (const ScreenEdit& edit : screen.edits) {
+            EXPECT_EQ(edit.op, ScreenEdit::kAdd);
+            ++added;
+        }
+    }
+    // Each object is added once.
+    EXPECT_EQ(added, 100u);
 }
 
 TEST_F(MapSendingTest, AStatPanelSendsOnlyTheLinesThatChanged) {

@@ -25,7 +25,7 @@ enum class RecordChange : uint16_t {
     kNext = 0x4,
     kAppearance = 0x8,
     kSeen = 0x10,     ///< Met in this pass.
-    kPending = 0x20,  ///< To be described, though nothing else changed.
+    kPending = 0x20,  ///< Not yet sent: set when the record is made, cleared by the first batch that places it.
     kOffsets = 0x40,
     kBounds = 0x80,
     kSteps = 0x100,

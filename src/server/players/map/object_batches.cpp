@@ -57,32 +57,62 @@ int16_t WholeStep(float step) {
     return static_cast<int16_t>(std::clamp(std::lround(step), long{INT16_MIN}, long{INT16_MAX}));
 }
 
-/// Compares what the client was told of a movable with the movable now. True when the client is to meet it anew.
+/// The bits that a movable given a reused id reports at once: the client meets a new object under that id.
+constexpr RecordChanges kNewIdentityChanges{RecordChange::kDir, RecordChange::kLoc, RecordChange::kNext,
+                                            RecordChange::kAppearance, RecordChange::kOffsets};
+
+/// Bounds, steps and what is drawn with it as the client assumes them for an object that it has not been told of.
+void ResetToDefaults(ObjectRecord& record) {
+    record.offsets = {};
+    record.boundX = record.boundY = 0;
+    record.boundWidth = static_cast<uint16_t>(world.tile.iconWidth);
+    record.boundHeight = static_cast<uint16_t>(world.tile.tileHeight);
+    record.stepX = record.stepY = 0;
+    record.stepSize = static_cast<float>(world.tile.iconWidth);
+    record.visStamp = 0;
+    record.particles = kNoId;
+    record.particlesStamp = 0;
+}
+
+/// A record before its object is first compared with it: not yet sent, and at the defaults, so that the comparison
+/// reports every field that the object holds otherwise.
+ObjectRecord NewRecord(uint32_t id) {
+    ObjectRecord record{.id = id, .changes = RecordChange::kPending};
+    ResetToDefaults(record);
+    return record;
+}
+
+/// Compares what the client was told of a movable with the movable now, and marks it seen. True when the client is to
+/// meet it anew: the record is new, or the id now belongs to another movable.
 bool RefreshRecord(ObjectRecord& record, const Movable& movable, bool isNew) {
     using enum RecordChange;
-    if (!isNew && record.serial != movable.serial) isNew = true;
-    if (isNew) record = ObjectRecord{.id = movable.Id(), .changes = kEveryRecordChange};
+    if (isNew) record = NewRecord(movable.Id());
     record.changes.Set(kSeen);
-    if (!isNew && record.stamp == movable.changeCounter && record.next == movable.next) return false;
+    const bool isOther = record.serial != movable.serial;
+    if (!isOther && record.stamp == movable.changeCounter && record.next == movable.next) return false;
 
+    if (isOther) {
+        record.serial = movable.serial;
+        record.changes |= kNewIdentityChanges;
+        // The client starts the new object afresh; a stamp that happens to match the old object's says nothing.
+        ResetToDefaults(record);
+    }
     const auto update = [&](auto& field, auto now, RecordChange change) {
         if (field == now) return;
         field = now;
         record.changes.Set(change);
     };
-    record.serial = movable.serial;
-    record.stamp = movable.changeCounter;
     update(record.loc, movable.loc, kLoc);
     update(record.next, movable.next, kNext);
-    update(record.dir, movable.dir, kDir);
     update(record.appearance, movable.appearance, kAppearance);
     if (record.offsets != movable.pixelOffsets) {
         record.offsets = movable.pixelOffsets;
         record.changes.Set(kOffsets);
     }
     const SimpleBounds& bounds = movable.bounds;
-    const auto width = static_cast<uint16_t>(bounds.size.w);
-    const auto height = static_cast<uint16_t>(bounds.size.h);
+    const auto orDefault = [](int side, int byDefault) { return static_cast<uint16_t>(side != 0 ? side : byDefault); };
+    const uint16_t width = orDefault(bounds.size.w, world.tile.iconWidth);
+    const uint16_t height = orDefault(bounds.size.h, world.tile.tileHeight);
     if (record.boundX != bounds.pos.x || record.boundY != bounds.pos.y || record.boundWidth != width ||
         record.boundHeight != height) {
         record.boundX = static_cast<int16_t>(bounds.pos.x);
@@ -100,9 +130,16 @@ bool RefreshRecord(ObjectRecord& record, const Movable& movable, bool isNew) {
         record.changes.Set(kSteps);
     }
     update(record.visStamp, VisStampOf(movable.visual.get()), kVisContents);
-    update(record.particles, movable.particles, kParticles);
-    update(record.particlesStamp, movable.particlesStamp, kParticles);
-    return isNew;
+    // The attached particle set: another set, or the same set since changed.
+    if (record.particles != movable.particles ||
+        (movable.particles != kNoId && record.particlesStamp != movable.particlesStamp)) {
+        record.particles = movable.particles;
+        record.particlesStamp = movable.particlesStamp;
+        record.changes.Set(kParticles);
+    }
+    update(record.dir, movable.dir, kDir);
+    record.stamp = movable.changeCounter;
+    return isNew || isOther;
 }
 
 class MovableWalk {
@@ -217,20 +254,38 @@ to_client::BatchParticles DescribedParticles(const ObjectRecord& record, uint32_
     return {KeyOf(record), record.particles, bytes};
 }
 
+/// Records that the client has not yet been sent are looked at again by the next update, wherever their objects are
+/// then, so that what a full batch or a busy link held back still reaches the client.
+void NoteUnsentRecords(ClientMapState& state, const ObjectTree& tree, ValueTag kind) {
+    for (const ObjectRecord& record : tree.records) {
+        if (record.changes.Has(RecordChange::kPending) && GetMovable({kind, record.id})) {
+            AddPendingReference(state, {kind, record.id});
+        }
+    }
+}
+
+/// Objects that left the view before the client heard of them are dropped without telling it.
+void PurgeUnsent(ObjectTree& tree) {
+    tree.RemoveIf([](const ObjectRecord& record) {
+        return !record.changes.Has(RecordChange::kSeen) && record.changes.Has(RecordChange::kPending);
+    });
+}
+
 /// Fills the sections of a batch from the tree, and says whether another batch must follow.
 bool WriteTreeChanges(ServerClient& client, ObjectTree& tree, ValueTag kind, MovableChanges& out) {
     using enum RecordChange;
     const uint32_t version = client.clientVersion;
     particleRecords.clear();
+    NoteUnsentRecords(client.map, tree, kind);
+    PurgeUnsent(tree);
     const std::vector<size_t> gone =
         Gather(tree, [](const ObjectRecord& record) { return !record.changes.Has(kSeen); });
     for (const size_t index : gone) out.gone.push_back(KeyOf(tree.records[index]));
     bool more = gone.size() == kMostPerBatch;
 
     if (!more) {
-        const std::vector<size_t> moved = Gather(tree, [](const ObjectRecord& record) {
-            return record.changes.Has(RecordChanges{kLoc, kPending});
-        });
+        const std::vector<size_t> moved =
+            Gather(tree, [](const ObjectRecord& record) { return record.changes.Has(kLoc); });
         const bool movedIsFull = moved.size() == kMostPerBatch;
         more = movedIsFull;
         const auto section = [&](RecordChange change) {

@@ -48,70 +48,84 @@ void SendScreenObjects(ServerClient& client) {
     for (const ValueBag::Item& item : client.screen.Items()) {
         if (IsMovableTag(item.key.tag) && GetMovable(item.key)) wanted.push_back(item.key);
     }
+    const auto sentEntry = [&](Value object) {
+        return std::ranges::find(sent, object, [](const auto& entry) { return entry.object.Get(); });
+    };
 
     // What the client must drop, then what it must add or see afresh, in the order of the screen.
     std::vector<ScreenEdit> edits;
-    std::vector<size_t> dropped;
+    std::vector<Value> dropped;
     uint32_t position = 0;
-    for (size_t index = 0; index < sent.size(); ++index) {
-        if (std::ranges::find(wanted, sent[index].object.Get()) == wanted.end()) {
+    for (const ClientMapState::ScreenEntry& entry : sent) {
+        if (std::ranges::find(wanted, entry.object.Get()) == wanted.end()) {
             edits.push_back({.op = ScreenEdit::kRemove, .position = position});
-            dropped.push_back(index);
+            dropped.push_back(entry.object.Get());
         } else {
             ++position;
         }
     }
     std::vector<Value> added;
-    std::vector<size_t> touched;
+    std::vector<Value> touched;
     for (const Value object : wanted) {
-        const auto found = std::ranges::find(sent, object, [](const auto& entry) { return entry.object.Get(); });
+        const auto found = sentEntry(object);
         if (found == sent.end()) {
             added.push_back(object);
         } else if (found->appearance != AppearanceOf(object) || found->visStamp != VisStampOf(object)) {
-            touched.push_back(static_cast<size_t>(found - sent.begin()));
+            touched.push_back(object);
         }
     }
     if (edits.empty() && added.empty() && touched.empty()) return;
 
     to_client::VisualContents visuals;
     const ClientTicket ticket(client);
-    const auto send = [&](ScreenObjects& message) {
-        if (!message.edits.empty()) SendToClient(client, std::move(message));
-        message.edits.clear();
-    };
     ScreenObjects message;
     size_t size = 0;
+    // Once a full message has gone and the link still holds it, the edits left wait for the next update; the client's
+    // list stays as the edits sent have made it.
+    bool isHeldBack = false;
     const auto put = [&](ScreenEdit edit) {
         const size_t more = EditSize(edit);
         if (size > 0 && size + more > ScreenObjects::kFullBody) {
-            send(message);
+            SendToClient(client, std::move(message));
+            message.edits.clear();
             size = 0;
+            if (!ticket.Find() || IsLinkBusy(client)) {
+                isHeldBack = true;
+                return false;
+            }
         }
         message.edits.push_back(std::move(edit));
         size += more;
+        return true;
     };
 
-    for (ScreenEdit& edit : edits) put(std::move(edit));
-    for (size_t index = dropped.size(); index-- > 0;) sent.erase(sent.begin() + static_cast<ptrdiff_t>(dropped[index]));
-    for (const size_t index : touched) {
-        ClientMapState::ScreenEntry& entry = sent[index];
-        const Value object = entry.object.Get();
+    for (size_t index = 0; index < edits.size() && put(std::move(edits[index])); ++index) {
+        std::erase_if(sent, [&](const auto& entry) { return entry.object.Get() == dropped[index]; });
+    }
+    for (size_t index = 0; index < touched.size() && !isHeldBack; ++index) {
+        const Value object = touched[index];
+        if (!put({.op = ScreenEdit::kTouch, .object = ShowMapValue(client, object)})) break;
+        ClientMapState::ScreenEntry& entry = *sentEntry(object);
         if (entry.visStamp != VisStampOf(object)) visuals.entries.push_back(VisualEntry(object));
         entry.appearance = AppearanceOf(object);
         entry.visStamp = VisStampOf(object);
-        put({.op = ScreenEdit::kTouch, .object = ShowMapValue(client, object)});
     }
-    for (const Value object : added) {
+    for (size_t index = 0; index < added.size() && !isHeldBack; ++index) {
+        const Value object = added[index];
+        if (!put({.op = ScreenEdit::kAdd, .object = ShowMapValue(client, object)})) break;
         const Movable* movable = GetMovable(object);
         ObjectTree& tree = movable->IsMob() ? client.map.mobs : client.map.objs;
         if (!tree.Find(object.datum)) client.map.pending.push_back({object.tag, object.datum});
         if (VisStampOf(object) != 0) visuals.entries.push_back(VisualEntry(object));
         sent.push_back({OwnedValue(object), AppearanceOf(object), VisStampOf(object)});
-        put({.op = ScreenEdit::kAdd, .object = ShowMapValue(client, object)});
     }
-    send(message);
+    if (!ticket.Find()) return;
+    if (!message.edits.empty()) SendToClient(client, std::move(message));
     if (!ticket.Find()) return;
     if (!visuals.entries.empty() && client.clientVersion >= to_client::kLevelsSince) SendToClient(client, visuals);
+    if (isHeldBack) {
+        if (ServerClient* found = ticket.Find()) found->updateFlags.Set(ClientUpdate::kScreen);
+    }
 }
 
 }  // namespace orvak::server
