@@ -106,6 +106,28 @@ TEST_F(Map, ABigBoxCoversItsNeighbours) {
     EXPECT_EQ(FirstDenseAt(Turf(4, 4)), kNullValue);
 }
 
+TEST_F(Map, CoveredTurfsAreCutToTheMapAndLeaveOutTheOwnTurf) {
+    const struct {
+        TurfPoint at;
+        PixelBox box;
+        std::vector<Value> covered;
+    } cases[] = {
+        {{3, 3, 0}, {0, 0, 48, 48}, {Turf(4, 3), Turf(3, 4), Turf(4, 4)}},
+        {{3, 3, 0}, {-0.0005f, 0, 32, 32}, {}},
+        {{3, 3, 0}, {0, 0, 32, 32}, {}},
+        {{3, 3, 0}, {-40, 0, 32, 1}, {Turf(1, 3), Turf(2, 3)}},
+        {{9, 0, 0}, {16, 0, 64, 8}, {}},
+        {{8, 9, 0}, {16, 16, 32, 32}, {Turf(9, 9)}},
+        {{0, 0, 0}, {-64, -64, 80, 80}, {}},
+        {{0, 0, 0}, {-64, -64, 112, 80}, {Turf(1, 0)}},
+        {{0, 5, 0}, {400, 0, 32, 32}, {}},
+    };
+    for (const auto& [at, box, covered] : cases) {
+        EXPECT_EQ(CollectCoveredTurfs(Turf(at.x, at.y), box), covered) << at.x << "," << at.y << " " << box.x;
+    }
+    EXPECT_TRUE(CollectCoveredTurfs(MakeNumberValue(1), {0, 0, 64, 64}).empty());
+}
+
 TEST_F(Map, DensityBlocksSteps) {
     const Mob& walker = *GetMob(NewDense(mob, Turf(0, 0)).datum);
     NewDense(obj, Turf(1, 0));
