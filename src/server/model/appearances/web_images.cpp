@@ -105,19 +105,26 @@ WebImagePool& WebImages() {
 
 uint32_t WebImagePool::AddUnique(const WebImageRecord& record) {
     if (const std::optional<uint32_t> known = FindKey(record)) return *known;
-    if (records.size() >= kMostRecords) {
+    if (freeIds.empty() && records.size() >= kMostRecords) {
         ReportTableLimit(kWebImagesTable, kMostRecords);
         return WebImageRecord::kNone16;
     }
     WebImageRecord added = record;
-    added.id = static_cast<uint32_t>(records.size());
-    records.push_back(added);
+    added.refCount = 0;
+    if (freeIds.empty()) {
+        added.id = static_cast<uint32_t>(records.size());
+        records.push_back(added);
+    } else {
+        added.id = freeIds.back();
+        freeIds.pop_back();
+        records[added.id] = added;
+    }
     byKey.emplace(added, added.id);
     return added.id;
 }
 
 WebImageRecord* WebImagePool::Find(uint32_t id) {
-    return id < records.size() ? &records[id] : nullptr;
+    return id < records.size() && records[id].id == id ? &records[id] : nullptr;
 }
 
 std::optional<uint32_t> WebImagePool::FindKey(const WebImageRecord& key) const {
@@ -139,15 +146,49 @@ void WebImagePool::MarkRenewed(uint32_t id, uint32_t now) {
 }
 
 void WebImagePool::IncRef(uint32_t id) noexcept {
-    if (id < records.size()) ++records[id].refCount;
+    // Each record holds its parent once, so the walk stops at the first that was held already.
+    for (WebImageRecord* record = Find(id); record && record->refCount++ == 0; record = Find(record->parent)) {
+        if (record->state != kNoId) StringIncRef(record->state);
+    }
 }
 
 void WebImagePool::DecRef(uint32_t id) noexcept {
-    if (id < records.size() && records[id].refCount > 0) --records[id].refCount;
+    WebImageRecord* record = Find(id);
+    if (!record || record->refCount == 0 || --record->refCount > 0) return;
+    const WebImageRecord released = *record;
+    if (released.state != kNoId) StringDecRef(released.state);
+    DecRef(released.parent);
+    if (released.kind >= WebImageRecord::Kind::kSized && Find(id)) RemoveRecordsOf(id);
 }
 
 uint32_t WebImagePool::RefCount(uint32_t id) const {
-    return id < records.size() ? records[id].refCount : 0;
+    return id < records.size() && records[id].id == id ? records[id].refCount : 0;
+}
+
+/// Every record of the record's icon, or the record alone when it belongs to none.
+void WebImagePool::RemoveRecordsOf(uint32_t id) {
+    const WebImageRecord* first = Find(records[id].firstOfState);
+    const ResourceId resource = (first ? *first : records[id]).resource;
+    if (resource == kNoId) return Forget(id);
+    std::vector<uint32_t> ofResource;
+    for (const auto& [key, keyed] : byKey) {
+        if (key.resource == resource) ofResource.push_back(keyed);
+    }
+    for (const uint32_t each : ofResource) Forget(each);
+    if (WebIconEntry* entry = FindEntry(resource)) {
+        entry->isRegistered = false;
+        entry->namedStates.clear();
+        entry->unnamedStates.clear();
+        entry->firstFrame = WebImageRecord::kNone32;
+    }
+}
+
+void WebImagePool::Forget(uint32_t id) {
+    if (!Find(id)) return;
+    byKey.erase(records[id]);
+    std::erase(renewed, id);
+    records[id] = WebImageRecord{};
+    freeIds.push_back(id);
 }
 
 bool LoadWebIcon(ResourceId resource, QXIcon& icon) {
@@ -198,7 +239,7 @@ uint32_t RegisterWebIconState(ResourceId resource, const QXGraphic& state, uint3
             const uint32_t id = pool.AddUnique(record);
             WebImageRecord* added = pool.Find(id);
             if (!added) continue;
-            ++added->refCount;
+            pool.IncRef(id);
             if (first == WebImageRecord::kNone32) first = id;
             added->firstOfState = static_cast<uint16_t>(first);
             added->previous = static_cast<uint16_t>(previous);

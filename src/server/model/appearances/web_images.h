@@ -88,8 +88,10 @@ public:
 
     /// The id of the record of that key, made from `record` when there is none; `kNone16` when the pool is full.
     uint32_t AddUnique(const WebImageRecord& record);
+    /// None for an id that names no record, or one that has been removed.
     WebImageRecord* Find(uint32_t id);
     std::optional<uint32_t> FindKey(const WebImageRecord& key) const;
+    /// Above every id in use.
     size_t Count() const { return records.size(); }
 
     WebIconEntry& EntryOf(ResourceId resource) { return entries[resource]; }
@@ -99,11 +101,16 @@ public:
     void MarkRenewed(uint32_t id, uint32_t now);
     std::span<const uint32_t> RenewedRecords() const { return renewed; }
 
+    /// The first reference on a record also holds its state name and its parent. At the last release of a sized record
+    /// every record of its icon goes, and the icon's states are registered again when next asked for.
     void IncRef(uint32_t id) noexcept override;
     void DecRef(uint32_t id) noexcept override;
     uint32_t RefCount(uint32_t id) const override;
 
 private:
+    void RemoveRecordsOf(uint32_t id);
+    void Forget(uint32_t id);
+
     struct KeyOrder {
         bool operator()(const WebImageRecord& a, const WebImageRecord& b) const { return CompareWebImageKey(a, b) < 0; }
     };
@@ -112,6 +119,7 @@ private:
     std::map<WebImageRecord, uint32_t, KeyOrder> byKey;
     std::map<ResourceId, WebIconEntry> entries;
     std::vector<uint32_t> renewed;  ///< Those with the renewal mark.
+    std::vector<uint32_t> freeIds;  ///< Of removed records.
 };
 
 /// Notes where the icon came from, unless it has been noted already. `state` is a string id, or none.

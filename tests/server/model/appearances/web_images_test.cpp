@@ -5,6 +5,7 @@
 #include "icons/formats/icon_files.h"
 #include "server/builtins/icons/icon_store.h"
 #include "server/links/web/icon_frame_route.h"
+#include "server/model/tables/memory/ref_counts.h"
 #include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "server/players/hosted_world.h"
@@ -56,6 +57,45 @@ TEST_F(WebImageRecords, EveryFrameOfEveryStateHasARecordOnce) {
     // A rewinding state goes back through its middle frames.
     EXPECT_EQ(FirstOf("spin").cycle, 1 + 2 + 3 + 4 + 2 + 3);
     EXPECT_EQ(FirstOf("spin").sheetIndex, 12);
+}
+
+TEST_F(WebImageRecords, TheLastReleaseOfASizedRecordTakesItsIconsRecords) {
+    ASSERT_TRUE(server::RegisterWebIconStates(hero));
+    const size_t registered = WebImages().Count();
+    const uint32_t walk = FirstOf("walk").id;
+    const uint32_t spin = FirstOf("spin").id;
+    const uint32_t walkHolders = WebImages().RefCount(walk);
+
+    WebImageRecord sized = FirstOf("walk");
+    sized.kind = WebImageRecord::Kind::kSized;
+    sized.width = sized.height = 64;
+    // A name that nothing else holds, so that only the record keeps it.
+    sized.state = server::InternString("walk, drawn large");
+    sized.parent = static_cast<uint16_t>(walk);
+    const uint32_t large = WebImages().AddUnique(sized);
+    WebImages().IncRef(large);
+    WebImages().IncRef(large);
+    EXPECT_EQ(WebImages().RefCount(walk), walkHolders + 1);
+    EXPECT_EQ(server::GetRefCount(server::MakeStringValue(sized.state)), 1u);
+
+    // A record of a state stays without holders; it is only forgotten with its icon.
+    WebImages().DecRef(spin);
+    EXPECT_EQ(WebImages().RefCount(spin), 0u);
+    ASSERT_NE(WebImages().Find(spin), nullptr);
+
+    WebImages().DecRef(large);
+    ASSERT_NE(WebImages().Find(large), nullptr);
+    WebImages().DecRef(large);
+    EXPECT_EQ(WebImages().Find(large), nullptr);
+    EXPECT_EQ(WebImages().Find(walk), nullptr);
+    EXPECT_EQ(WebImages().Find(spin), nullptr);
+    EXPECT_FALSE(server::WholeWebIconRecord(hero));
+    EXPECT_EQ(server::FindStringId("walk, drawn large"), kNoId);
+
+    // The icon registers again, in the ids that its records left.
+    EXPECT_TRUE(server::RegisterWebIconStates(hero));
+    EXPECT_EQ(WebImages().Count(), registered + 1);
+    EXPECT_EQ(FirstOf("walk").sheetIndex, 0);
 }
 
 TEST_F(WebImageRecords, OnlySizedRecordsAreToldApartBySize) {
