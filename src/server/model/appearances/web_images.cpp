@@ -1,6 +1,7 @@
 #include "server/model/appearances/web_images.h"
 
 #include <algorithm>
+#include <new>
 
 #include "icons/formats/icon_files.h"
 #include "icons/model/icon.h"
@@ -111,15 +112,27 @@ uint32_t WebImagePool::AddUnique(const WebImageRecord& record) {
     }
     WebImageRecord added = record;
     added.refCount = 0;
-    if (freeIds.empty()) {
-        added.id = static_cast<uint32_t>(records.size());
-        records.push_back(added);
-    } else {
-        added.id = freeIds.back();
-        freeIds.pop_back();
-        records[added.id] = added;
+    const bool reusesId = !freeIds.empty();
+    try {
+        if (reusesId) {
+            added.id = freeIds.back();
+            records[added.id] = added;
+            freeIds.pop_back();
+        } else {
+            added.id = static_cast<uint32_t>(records.size());
+            records.push_back(added);
+        }
+        byKey.emplace(added, added.id);
+    } catch (const std::bad_alloc&) {
+        if (reusesId) {
+            records[added.id] = WebImageRecord{};
+            if (freeIds.empty() || freeIds.back() != added.id) freeIds.push_back(added.id);
+        } else if (records.size() > added.id) {
+            records.pop_back();
+        }
+        ServerLogPrintf("Out of memory!\n");
+        return WebImageRecord::kNone16;
     }
-    byKey.emplace(added, added.id);
     return added.id;
 }
 
@@ -191,16 +204,32 @@ void WebImagePool::Forget(uint32_t id) {
     freeIds.push_back(id);
 }
 
+std::optional<uint32_t> GetRscCacheRef(ResourceId resource) {
+    const WebIconEntry* entry = WebImages().FindEntry(resource);
+    if (!entry || entry->cacheCrc == WebImageRecord::kNone32) return std::nullopt;
+    return entry->cacheCrc;
+}
+
 bool LoadWebIcon(ResourceId resource, QXIcon& icon) {
+    const IconReadOptions options{.version = std::max<uint32_t>(WorldVersion(), kWebIconVersion)};
+    const auto read = [&](const std::optional<std::vector<uint8_t>>& bytes) {
+        if (!bytes || readIcon(IconSource(ByteView(*bytes)), icon, options) != IconReadResult::kRead) return false;
+        if (icon.numTiles() > 1) SplitIntoTiles(icon);
+        return true;
+    };
+    // The form made for browsers before, in the browsers' cache or the world's own.
+    if (const std::optional<uint32_t> crc = GetRscCacheRef(resource)) {
+        RscTable& resources = *world.resources;
+        if (const CacheEntry* made = resources.FlashCache().FindByCrc(*crc)) {
+            return read(resources.FlashCache().ReadContents(*made));
+        }
+        const InCache<CacheEntry> found = resources.FindEntryByCrc(*crc);
+        return found && read(found.cache->ReadContents(*found.item));
+    }
     const ResourceId source = PixelFormOf(resource);
     const CacheFile* file = world.resources->GetFile(source);
     if (!file || !IsPictureRscType(file->type)) return false;
-    const std::optional<std::vector<uint8_t>> bytes = world.resources->ReadContents(source);
-    if (!bytes) return false;
-    const IconReadOptions options{.version = std::max<uint32_t>(WorldVersion(), kWebIconVersion)};
-    if (readIcon(IconSource(ByteView(*bytes)), icon, options) != IconReadResult::kRead) return false;
-    if (icon.numTiles() > 1) SplitIntoTiles(icon);
-    return true;
+    return read(world.resources->ReadContents(source));
 }
 
 uint32_t RegisterWebIconState(ResourceId resource, const QXGraphic& state, uint32_t& sheetIndex) {
@@ -282,8 +311,8 @@ bool RegisterWebIconStates(ResourceId resource) {
 }
 
 std::optional<uint32_t> ConvertWebIcon(ResourceId resource) {
+    if (const std::optional<uint32_t> made = GetRscCacheRef(resource)) return made;
     WebIconEntry& entry = WebImages().EntryOf(resource);
-    if (entry.cacheCrc != WebImageRecord::kNone32) return entry.cacheCrc;
     const ResourceId source = PixelFormOf(resource);
     const CacheFile* file = world.resources->GetFile(source);
     if (!file || !IsPictureRscType(file->type)) return std::nullopt;

@@ -128,7 +128,11 @@ void NoteDerivedIcon(ResourceId icon, ResourceId source, StringId state, uint8_t
 /// The world's pool, made on first use.
 WebImagePool& WebImages();
 
-/// Reads the icon resource, as a browser is to see it. False when it is no icon or cannot be read.
+/// The CRC of the form of the icon that browsers load, once `ConvertWebIcon` has found or made it.
+std::optional<uint32_t> GetRscCacheRef(ResourceId resource);
+
+/// Reads the icon resource, as a browser is to see it: from the form made for browsers when there is one. False when it
+/// is no icon or cannot be read.
 bool LoadWebIcon(ResourceId resource, QXIcon& icon);
 
 /// Makes the records of every state of the icon, once. False when that has been done, or the icon cannot be read.

@@ -9,6 +9,7 @@
 #include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "server/players/hosted_world.h"
+#include "support/allocation_faults.h"
 #include "support/pictures.h"
 #include "utils/resources/rsc_table.h"
 
@@ -96,6 +97,42 @@ TEST_F(WebImageRecords, TheLastReleaseOfASizedRecordTakesItsIconsRecords) {
     EXPECT_TRUE(server::RegisterWebIconStates(hero));
     EXPECT_EQ(WebImages().Count(), registered + 1);
     EXPECT_EQ(FirstOf("walk").sheetIndex, 0);
+}
+
+TEST_F(WebImageRecords, AnIconIsReadFromTheFormMadeForBrowsersOnceThereIsOne) {
+    EXPECT_FALSE(server::GetRscCacheRef(hero));
+    QXIcon icon;
+    ASSERT_TRUE(server::LoadWebIcon(hero, icon));
+    EXPECT_EQ(icon.States().size(), 2u);
+
+    // A form of one state, as a conversion in the browsers' cache might have left it.
+    const std::optional<IconFileBytes> form = writeIcon(IconType::kNative, IconOf({DrawState("only", "R", 1)}));
+    const std::optional<uint32_t> made =
+        server::world.resources->FlashCache().AddBytes(ByteView(*form), "", RscType::kIcon);
+    ASSERT_TRUE(made);
+    WebImages().EntryOf(hero).cacheCrc = *made;
+    EXPECT_EQ(server::GetRscCacheRef(hero), made);
+    EXPECT_EQ(server::ConvertWebIcon(hero), made);
+    ASSERT_TRUE(server::LoadWebIcon(hero, icon));
+    EXPECT_EQ(icon.States().size(), 1u);
+}
+
+TEST_F(WebImageRecords, ARecordThatFindsNoMemoryIsNotAddedAndTheLogSaysSo) {
+    if (!FailingAllocation::kAvailable) GTEST_SKIP() << "allocations cannot be made to fail in this build";
+    const size_t count = WebImages().Count();
+    WebImageRecord record;
+    record.resource = hero;
+    uint32_t id = 0;
+    {
+        const FailingAllocation failing;
+        id = WebImages().AddUnique(record);
+        EXPECT_TRUE(failing.Happened());
+    }
+    EXPECT_EQ(id, WebImageRecord::kNone16);
+    EXPECT_EQ(WebImages().Count(), count);
+    EXPECT_FALSE(WebImages().FindKey(record));
+    EXPECT_THAT(TakeLog(), testing::HasSubstr("Out of memory!\n"));
+    EXPECT_NE(WebImages().AddUnique(record), WebImageRecord::kNone16);
 }
 
 TEST_F(WebImageRecords, OnlySizedRecordsAreToldApartBySize) {
