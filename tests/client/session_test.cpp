@@ -1,17 +1,25 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "recording_client.h"
+#include "session_replay.h"
 #include "support/fresh_user.h"
 #include "support/project_paths.h"
 #include "support/shell.h"
 #include "support/sockets.h"
 #include "support/test_server.h"
+#include "utils/files/files.h"
+#include "utils/files/system_services.h"
 
 // A guest's whole way into a real world hosted in the same process: the login, the world's messages in the order
-// that the dispatcher meets them, and the world's question answered at the console.
+// that the dispatcher meets them, and the world's question answered at the console. A session recorded so is played
+// back to another client as the session fuzz target plays its inputs; with ORVAK_SESSION_SEEDS naming a folder, the
+// recordings are written there as seeds for that target.
 
 namespace orvak::test {
 namespace {
@@ -125,6 +133,67 @@ TEST(Session, AGuestMeetsTheWorldsMessagesInOrderAndAnswersItsQuestion) {
     })) << front.debug;
     EXPECT_THAT(front.debug, testing::Not(HasSubstr("Unknown message")));
     front.CloseClient();
+}
+
+/// How a recorded world is played until its session has shown what it shows.
+struct RecordedWorld {
+    const char* name;
+    std::function<void(TestServer&)> start;
+    /// What the player answers to the world's first question, if it asks one.
+    const char* answer;
+    const char* lastOutput;
+};
+
+bool HasOutput(const RecordingClient& front, std::string_view text) {
+    return std::ranges::any_of(front.output, [&](const std::string& line) { return line.find(text) != line.npos; });
+}
+
+TEST(Session, ARecordedSessionPlaysBackToAnotherClientAsItWent) {
+    const RecordedWorld worlds[] = {
+        {"cellars", [](TestServer& server) { server.StartFile(CompileExampleGame(server.folder), {}, "0"); }, "Ada",
+         "Welcome to the cellars, Ada."},
+        {"lamplight",
+         [](TestServer& server) {
+             server.Start(ReadWholeFile(SourcePath("tests/fuzz/seeds/session_world.qx")).value(), {}, "0");
+         },
+         nullptr, "The lamp goes out."},
+    };
+    for (const RecordedWorld& world : worlds) {
+        SCOPED_TRACE(world.name);
+        FreshUser user;
+        TestServer server;
+        world.start(server);
+        ASSERT_NE(server.GetServerPort(), 0u) << server.log;
+
+        RecordingClient live;
+        live.InitClient();
+        live.GuestLogin();
+        SessionRecorder recorder;
+        SetWorldAddress(*live.Core());
+        live.Core()->connection.ConnectWithin([&](ClientSocket& link) { recorder.Connect(link); });
+        if (world.answer) {
+            ASSERT_TRUE(PumpUntil([&] { return live.State() == client::PromptState::kQuestion; })) << live.debug;
+            live.ParseUserCommand(world.answer);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return HasOutput(live, world.lastOutput); })) << live.debug;
+        live.CloseClient();
+        PumpUntilIdle();
+
+        ManualTimers manual;
+        RecordingClient replayed{manual.timers};
+        replayed.InitClient();
+        replayed.GuestLogin();
+        ReplaySession(replayed, manual, AsBytes(recorder.recording));
+        EXPECT_THAT(replayed.states, testing::Contains(client::PromptState::kPlaying));
+        EXPECT_EQ(replayed.output, live.output);
+        EXPECT_EQ(replayed.State(), client::PromptState::kAddress);
+        EXPECT_THAT(replayed.debug, testing::Not(HasSubstr("Unknown message")));
+        replayed.CloseClient();
+
+        if (const std::optional<std::string> seeds = GetEnv("ORVAK_SESSION_SEEDS")) {
+            ASSERT_TRUE(WriteWholeFile(*seeds + "/" + world.name, recorder.recording));
+        }
+    }
 }
 
 }  // namespace

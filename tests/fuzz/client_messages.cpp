@@ -5,28 +5,10 @@
 // The flags' top bits take the world's build back from the newest, past the builds that change the messages.
 
 #include "client/recording_client.h"
+#include "client/session_replay.h"
 #include "client/zalk_client_core.h"
 #include "harness/fuzz_input.h"
 #include "net/protocol/handshake.h"
-
-namespace orvak {
-namespace {
-
-constexpr uint16_t kFrame = 0xFFFF;
-constexpr uint16_t kMostTicksPerFrame = 8;
-
-void DrawFrame(test::RecordingClient& front, uint16_t ticks, bool textMode) {
-    client::ZalkClientCore& core = *front.Core();
-    for (uint16_t tick = 0; tick < ticks % kMostTicksPerFrame; ++tick) core.tick.Tick();
-    client::MapIconList* list = nullptr;
-    front.GetMapIcons(nullptr, &list, textMode, 1);
-    std::vector<std::string> controls;
-    for (const auto& control : core.display.Controls().All()) controls.push_back(control->id);
-    for (const std::string& id : controls) front.GetMapIcons(id.c_str(), &list, textMode, 1);
-}
-
-}  // namespace
-}  // namespace orvak
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace orvak;
@@ -43,16 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          .wideVerbIds = (flags & 2) != 0};
     core.sendToWorld = [](const NetMsg&) { return true; };
     const bool textMode = (flags & 4) != 0;
+    constexpr uint16_t kFrame = 0xFFFF;
     while (in.Ok() && !in.AtEnd()) {
         const uint16_t type = in.ReadU16();
         const uint16_t length = in.ReadU16();
         if (type == kFrame) {
-            DrawFrame(front, length, textMode);
+            test::DrawFrame(front, length % 8, textMode);
             continue;
         }
         const ByteView body = in.ReadBytes(std::min<size_t>(length, in.Remaining()));
         core.dispatcher.Dispatch(NetMsg(type, body));
     }
-    DrawFrame(front, 1, textMode);
+    test::DrawFrame(front, 1, textMode);
     return 0;
 }
