@@ -1,3 +1,4 @@
+#include "net/keys/key_coding.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/map/areas.h"
 #include "server/model/map/locations.h"
@@ -316,6 +317,28 @@ TEST_F(CommandsTest, AForwardedTopicHasNoneOfTheMastersRights) {
     EXPECT_EQ(ask("?slow", 0), "slow 127.0.0.1 stranger");
     EXPECT_EQ(ask("?status", 77), "status 127.0.0.1:77 master");
     EXPECT_EQ(ask("_proxy=Tolvane.forward&origin_addr=1.2.3.4&origin_query=%3FDel", 77), "Del 1.2.3.4 stranger");
+}
+
+TEST_F(CommandsTest, AnAskingWorldNamesItsHostWithoutTakingItsKey) {
+    const std::vector<uint8_t> hostKey = EncodeKeyMessage({.text = "Bob|male"}, StringText(world.settings.key));
+    const std::vector<uint8_t> garbled(hostKey.size(), 7);
+    for (const auto& [certificate, named] :
+         {std::pair(ByteView(hostKey), "Bob"sv), std::pair(ByteView(garbled), ""sv), std::pair(ByteView(), ""sv)}) {
+        StandInPlayer asker;
+        asker.Say(to_server::WorldTopic{.topic = "?status", .certificate = certificate});
+        Tick();
+        EXPECT_EQ(asker.Last<to_client::TopicAnswer>().text, "status 127.0.0.1 stranger");
+        EXPECT_EQ(asker.Client().keyText, "");
+        // The record of the connection now open, after those of the visits that have ended.
+        const std::vector<NetworkProfileInfo> connections = DescribeConnections();
+        const auto seen = std::ranges::find_if(connections, [](const NetworkProfileInfo& connection) {
+            return connection.connection == "world" && connection.disconnectTime == 0;
+        });
+        ASSERT_NE(seen, connections.end());
+        EXPECT_EQ(seen->key, named);
+    }
+    const std::vector<NetworkProfileInfo> visits = DescribeConnections();
+    EXPECT_EQ(std::ranges::count(visits, "Bob"sv, &NetworkProfileInfo::key), 1);
 }
 
 using TopicFileTest = HostedWorld;

@@ -93,7 +93,8 @@ void ResetClientForLogout(ServerClient& client) {
 NetworkProfileInfo DescribeConnection(const ServerClient& client) {
     NetworkProfileInfo info = client.link->Traffic();
     info.address = client.address;
-    info.key = client.displayKey;
+    // A world that asks a question says who hosts it.
+    info.key = client.displayKey.empty() ? client.topicKey : client.displayKey;
     info.connection = ConnectionKindText(client);
     info.computerId = client.computerId.value_or(0);
     info.connectTime = static_cast<uint32_t>(client.connectTime);
@@ -111,7 +112,7 @@ void AnnounceDeparture(const ServerClient& client) {
     if (client.kindBits.Has(ConnectionKind::kWorldLink)) {
         HostUserEvent(client.address.empty() ? "localhost" : client.address, UserEvent::kWorldLinkClosed);
     }
-    if (!client.displayKey.empty()) RecordDisconnection(client);
+    if (!client.displayKey.empty() || !client.topicKey.empty()) RecordDisconnection(client);
 }
 
 void TidyAfterLastClient() {

@@ -273,6 +273,7 @@ struct ClientSession {
 
     std::optional<TopicFile> topicFile;
     bool topicIsPing = false;
+    std::string topicKey;  ///< The key that the asking world's host goes by; it carries no rights.
 };
 
 /// Calls `visit(OwnedValue&)` for every place of the session that can hold an object. It may change the session.

@@ -1,5 +1,6 @@
 #include "server/players/commands/topics.h"
 
+#include "net/keys/key_coding.h"
 #include "net/protocol/to_client.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/run_requests.h"
@@ -22,6 +23,7 @@ namespace orvak::server {
 namespace {
 
 constexpr uint32_t kSrcParameterSince = 289;
+constexpr char kGenderSeparator = '|';
 
 /// Whose topic `world/Topic` has just been called for.
 std::optional<ClientTicket> topicAsker;
@@ -43,6 +45,13 @@ TopicOrigin FindOrigin(const ServerClient& client, const to_server::WorldTopic& 
     if (params.GetParam("_proxy") != "Tolvane.forward") return {origin.address, origin.topic, true};
     return {std::string(params.GetParam("origin_addr")),
             std::string(WithoutTopicMark(params.GetParam("origin_query")))};
+}
+
+/// The asking world's host key, read as a login's key is read; empty when there is none or it cannot be read.
+std::string TopicKey(ByteView certificate) {
+    if (certificate.empty()) return {};
+    const std::optional<KeyMessage> key = DecodeKeyMessage(certificate, StringText(world.settings.key));
+    return key ? key->text.substr(0, key->text.find(kGenderSeparator)) : std::string();
 }
 
 OwnedValue ListOfTexts(std::span<const std::string_view> texts) {
@@ -119,6 +128,7 @@ void HandleWorldTopic(ServerClient& client, const to_server::WorldTopic& request
     client.topicIsPing = origin.isMaster && origin.topic == "ping";
     client.topicFile.reset();
     if (request.flags.Has(to_server::TopicFlag::kHasFile)) client.topicFile = TopicFile{request.fileCrc};
+    client.topicKey = TopicKey(request.certificate);
 
     ValueArray arguments;
     arguments.Push(InternStringValue(origin.topic));
