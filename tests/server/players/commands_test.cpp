@@ -306,6 +306,30 @@ TEST_F(CommandsTest, ThePlayersProgramAnswersItsQueries) {
     }
 }
 
+TEST_F(CommandsTest, AnAnswerToAQueryNobodyWaitsForDropsThePlayer) {
+    ann->Type("measure");
+    const uint32_t asked = ann->Last<to_client::MeasureText>().request;
+    const auto answer = [](uint32_t request) -> std::array<Message, 4> {
+        return {EncodeMessage(to_server::WindowAnswer{"1x1", request}),
+                EncodeMessage(to_server::TextMeasured{1, 1, request}),
+                EncodeMessage(to_server::SoundReport{request, {}}),
+                EncodeMessage(to_server::Rendered{.request = request})};
+    };
+    // Only the measure was asked for; each of the others gets the player dropped.
+    for (const Message& stray : answer(asked)) {
+        if (stray.type == MessageType::kMeasureText) continue;
+        StandInPlayer bob;
+        bob.LogIn("Bob");
+        RouteClientMessage(stray, bob.index);
+        EXPECT_FALSE(bob.IsConnected()) << ToUnderlying(stray.type);
+        EXPECT_EQ(bob.Last<to_client::Goodbye>().reason, GoodbyeReason::kKilled);
+    }
+    EXPECT_EQ(Reply(to_server::TextMeasured{40, 9, asked}), "measure: 40x9\n");
+    // Once answered, the same answer again is one too many.
+    ann->Say(to_server::TextMeasured{40, 9, asked});
+    EXPECT_FALSE(ann->IsConnected());
+}
+
 TEST_F(CommandsTest, AForwardedTopicHasNoneOfTheMastersRights) {
     hosting.masterAddress = "127.0.0.1:77";
     StandInPlayer asker;

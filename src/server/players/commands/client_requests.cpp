@@ -43,6 +43,13 @@ void Resolve(const ServerClient& client, WaitKind kind, uint32_t request, Value 
     ResolveReplyValue(AnswerOf(client, kind, request), answer);
 }
 
+/// A program that answers what it was never asked, or was told to forget, has lost its way and is let go.
+bool IsAwaited(const ServerClient& client, WaitKind kind, uint32_t request) {
+    if (FindReplyWait(AnswerOf(client, kind, request))) return true;
+    SendGoodbye(client.index, GoodbyeReason::kKilled);
+    return false;
+}
+
 bool Ask(ServerClient& client, WaitKind kind, uint32_t request, OpenQuestion question, Value candidates) {
     if (!client.newDone || !client.IsLoggedIn() || !client.link) return false;
     SendToClient(client, *question.message);
@@ -153,6 +160,7 @@ void TakeAlertAnswer(ServerClient& client, const to_server::AlertAnswer& answer)
 }
 
 void TakeWindowAnswer(ServerClient& client, const to_server::WindowAnswer& answer) {
+    if (!IsAwaited(client, WaitKind::kWindowQuery, answer.request)) return;
     Resolve(client, WaitKind::kWindowQuery, answer.request, InternStringValue(answer.text));
 }
 
@@ -172,6 +180,7 @@ void FileSendFailed(ClientId index, uint32_t request) {
 }
 
 void TakeTextMeasure(ServerClient& client, const to_server::TextMeasured& answer) {
+    if (!IsAwaited(client, WaitKind::kTextMeasure, answer.request)) return;
     const bool isKnown = answer.width != answer.kUnknown || answer.height != answer.kUnknown;
     const std::string size =
         StrFormat("%ux%u", static_cast<uint32_t>(answer.width), static_cast<uint32_t>(answer.height));
@@ -179,16 +188,17 @@ void TakeTextMeasure(ServerClient& client, const to_server::TextMeasured& answer
 }
 
 void TakeSoundReport(ServerClient& client, const to_server::SoundReport& answer) {
+    if (!IsAwaited(client, WaitKind::kSoundQuery, answer.request)) return;
     const ReplySource source = AnswerOf(client, WaitKind::kSoundQuery, answer.request);
-    if (!FindReplyWait(source)) return;
     ValueArray sounds;
     for (const to_server::PlayingSound& playing : answer.sounds) sounds.Push(NewSoundDatum(playing).Get());
     ResolveReplyValue(source, NewList(sounds).Get());
 }
 
 void TakeRendering(ServerClient& client, const to_server::Rendered& answer) {
-    const ReplySource source = AnswerOf(client, WaitKind::kRender, answer.request);
-    if (FindReplyWait(source)) ResolveReplyValue(source, MakeRefValue(StoreRendering(answer), ValueTag::kResource));
+    if (!IsAwaited(client, WaitKind::kRender, answer.request)) return;
+    ResolveReplyValue(AnswerOf(client, WaitKind::kRender, answer.request),
+                      MakeRefValue(StoreRendering(answer), ValueTag::kResource));
 }
 
 void TakePlatformAnswer(ServerClient& client, const to_server::PlatformAnswer& answer) {
