@@ -26,6 +26,13 @@
 namespace orvak::server {
 namespace {
 
+constexpr uint32_t kVerbCategorySince = 311;
+
+/// Older worlds cannot name the panel of the verbs that have no category, which then has no name either.
+StringId DefaultVerbCategory() {
+    return WorldVersion() >= kVerbCategorySince ? FixedName::kCommands : FixedName::kEmpty;
+}
+
 void ApplyWorldClientDefaults(ServerClient& client) {
     using enum WorldFlag;
     const WorldFlags flags = world.header.flags;
@@ -38,7 +45,7 @@ void ApplyWorldClientDefaults(ServerClient& client) {
     client.preloadRsc = OwnedValue(MakeNumberValue(flags.Has(kPreloadAllRsc) ? 2 : !flags.Has(kNoPreloadRsc)));
     client.commandText = OwnedValue(MakeStringValue(world.settings.commandText));
     client.commandPrompt = OwnedValue(MakeStringValue(world.settings.commandPrompt));
-    client.defaultVerbCategory = OwnedValue(MakeStringValue(FixedName::kCommands));
+    client.defaultVerbCategory = OwnedValue(MakeStringValue(DefaultVerbCategory()));
     ApplyWorldViewDefaults(client);
 }
 

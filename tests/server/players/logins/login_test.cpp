@@ -12,6 +12,7 @@ namespace orvak::test {
 namespace {
 
 using namespace testing;
+using namespace std::string_view_literals;
 using LoginTest = HostedWorld;
 
 constexpr std::string_view kLoggingWorld = R"(
@@ -143,6 +144,17 @@ TEST_F(LoginTest, APlayersProgramLearnsOfTheSkinAndGetsTheClientScripts) {
                   source.find("control_freak") != std::string::npos ? 3 : 0);
         EXPECT_EQ(ann.Last<to_client::Skin>().text, "");
         host.CloseServer();
+    }
+}
+
+TEST_F(LoginTest, OlderWorldsPutTheVerbsOfNoCategoryUnderNoName) {
+    host.Start("");
+    for (const auto& [version, category] : {std::pair(311u, "Commands"sv), std::pair(310u, ""sv)}) {
+        server::world.header.format.worldVersion = version;
+        StandInPlayer ann;
+        ann.LogIn("Ann");
+        const to_client::ClientSettings settings = ann.Last<to_client::ClientSettings>();
+        EXPECT_EQ(std::pair(settings.verbCategory, settings.hasNoVerbCategory), std::pair(category, false)) << version;
     }
 }
 
