@@ -58,7 +58,7 @@ struct WebImageRecord {
     uint16_t previous = kNone16;
     uint32_t next = kNone32;
     uint32_t checksumSeed = kChecksumSeed;
-    uint16_t spare = kNone16;
+    uint16_t spare = kNone16;  ///< A second index of the frame, which an icon's layout carries; nothing sets it here.
 
     uint32_t pictureCrc = kNone32;  ///< Of its frame as a picture of its own, once made.
     float lastTime = -1;            ///< When the frame of an animation was last chosen, and which it was.

@@ -290,6 +290,14 @@ NetMsg IconLayoutOf(ResourceId icon, uint32_t crc) {
         const bool hasHotspot = record && record->hotspotX != WebImageRecord::kNone16;
         message.PutShort(hasHotspot ? static_cast<uint16_t>(record->hotspotY * width + record->hotspotX) : centre);
     }
+    // The frames' second indexes follow only when some frame has one.
+    const auto secondIndexOf = [](const WebImageRecord* record) {
+        return record ? record->spare : WebImageRecord::kNone16;
+    };
+    if (std::ranges::any_of(bySheet,
+                            [&](const auto* record) { return secondIndexOf(record) != WebImageRecord::kNone16; })) {
+        for (const WebImageRecord* record : bySheet) message.PutShort(secondIndexOf(record));
+    }
     return message;
 }
 

@@ -3,7 +3,9 @@
 #include <bit>
 #include <cstring>
 
+#include "icons/formats/icon_files.h"
 #include "server/model/appearances/appearance_lookup.h"
+#include "server/model/appearances/web_images.h"
 #include "server/model/objects/creation.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/types.h"
@@ -11,12 +13,15 @@
 #include "server/players/browser/web_values.h"
 #include "server/players/hosted_world.h"
 #include "server/players/view/stat_panels.h"
+#include "support/pictures.h"
+#include "utils/resources/rsc_table.h"
 
 namespace orvak::test {
 namespace {
 
 using server::ConnectionKind;
 using server::OwnedValue;
+using server::WebImageRecord;
 using StatPanel = server::WebClientState::StatPanel;
 
 class WebDefinitions : public HostedWorld {
@@ -55,6 +60,41 @@ TEST_F(WebDefinitions, AnAppearanceIsDefinedOnceUntilTheStateIsCleared) {
     uint32_t packed = 0;
     std::memcpy(&packed, value.Body().data() + 1, sizeof packed);
     EXPECT_EQ(packed >> 24, static_cast<uint32_t>(ValueTag::kObj));
+}
+
+class WebIconLayouts : public HostedWorld {};
+
+TEST_F(WebIconLayouts, TheFramesSecondIndexesFollowOnlyWhenAFrameHasOne) {
+    const std::optional<IconFileBytes> icon = writeIcon(IconType::kNative, IconOf({DrawState("walk", "R G B K", 2)}));
+    host.folder.Write("game/hero.qxi", AsText(ByteView(*icon)));
+    host.Start("/obj/icon = 'hero.qxi'\n");
+    const ResourceId hero = server::world.resources->FindIdByName("hero.qxi");
+    StandInPlayer browser;
+    browser.Client().kindBits.Set(ConnectionKind::kWeb);
+    const auto layout = [&] {
+        browser.messages.clear();
+        EXPECT_TRUE(server::SendWebIcon(browser.Client(), hero, true));
+        const auto found = std::ranges::find(browser.messages, MessageType::kWebIcon, &Message::type);
+        return found == browser.messages.end() ? std::vector<uint8_t>() : found->body;
+    };
+    const std::vector<uint8_t> plain = layout();
+    ASSERT_FALSE(plain.empty());
+
+    // Four frames: the second of them is given a second index.
+    WebImageRecord key;
+    key.resource = hero;
+    key.state = server::FindStringId("walk");
+    key.frame = 1;
+    WebImageRecord* second = server::WebImages().Find(server::WebImages().FindKey(key).value());
+    second->spare = 77;
+    const std::vector<uint8_t> indexed = layout();
+    ASSERT_EQ(indexed.size(), plain.size() + 4 * 2);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), indexed.begin()));
+    std::vector<uint16_t> table(4);
+    std::memcpy(table.data(), indexed.data() + plain.size(), 4 * 2);
+    std::vector<uint16_t> expected(4, 0xFFFF);
+    expected[second->sheetIndex] = 77;
+    EXPECT_EQ(table, expected);
 }
 
 TEST_F(WebDefinitions, ValuesAreWrittenInTheBrowsersEncoding) {
