@@ -144,6 +144,8 @@ public:
 
     /// A line for the world, typed while playing. False when it was not taken.
     bool ParseTypedCommand(std::string_view line, bool echo, bool promptOptional, bool skipBuiltins);
+    /// Parses `text` as the command of `candidate` and asks for the arguments that it still lacks.
+    void PromptCommandFor(std::string_view text, Cid candidate);
 
     // What the command road asks of the client's copy of the world.
 

@@ -95,6 +95,18 @@ TEST_F(ClientTest, AnAnswerToTheWorldsQuestionGoesBackAtOnce) {
     EXPECT_EQ(front.State(), client::PromptState::kPlaying);
 }
 
+TEST_F(ClientTest, HelpWhileTheWorldAsksAsksForTheAnswerAgain) {
+    StartPlaying();
+    Core().console.AskServerInput("", "What is your name?", "", 7, {4, 0, 0});
+    ASSERT_EQ(front.State(), client::PromptState::kQuestion);
+    front.PrintHelp("");
+    // The world's question is answered as a command for it, so its help is that command's usage.
+    EXPECT_THAT(front.ConsoleText(), testing::HasSubstr("usage:  \"text\"\n"));
+    front.ParseUserCommand("Ada");
+    ASSERT_TRUE(world.AwaitMessage(MessageType::kPrompt));
+    EXPECT_EQ(front.State(), client::PromptState::kPlaying);
+}
+
 TEST_F(ClientTest, MouseParametersNameTheButtonsAsTheWorldsVersionExpects) {
     MouseParams mouse;
     mouse.iconX = 3;

@@ -160,6 +160,28 @@ TEST_F(Hosting, HostOpensThePortOfTheWorldThatTheClientRuns) {
     EXPECT_EQ(front.GetWorldVisibility(), WorldVisibilityEnum::kInvisible);
 }
 
+TEST_F(Hosting, TheDialogTextsOfAWorldHostedHereShowTheirAmpersandsDoubled) {
+    // Each question is answered at once, so that the console goes back to where it was.
+    const auto ask = [this](uint8_t flags) {
+        front.Core()->console.AskUser("Fish & Chips", "Salt & vinegar?", {"Yes & more", "No"}, "", flags, nullptr);
+        const client::InputPrompt* asked = front.Core()->console.HeadQuestion();
+        const std::string shown =
+            asked ? StrCat(asked->title, " | ", asked->message, " | ", asked->choices.front()) : "(no question)";
+        front.ParseUserCommand("No");
+        return shown;
+    };
+    const uint8_t alert = client::kAlertFlags;
+    const auto plain = static_cast<uint8_t>(client::QuestionFlag::kEcho);
+    EXPECT_EQ(ask(alert), "Fish & Chips | Salt & vinegar? | Yes & more") << "no world is hosted yet";
+
+    front.HandleLink(CompileExampleGame());
+    ASSERT_TRUE(front.AwaitPrompt("What is your name?")) << front.ConsoleText() << front.serverLog;
+    front.ParseUserCommand("Ada");
+    ASSERT_TRUE(front.AwaitOutput("Welcome to the cellars, Ada.")) << front.ConsoleText() << front.serverLog;
+    EXPECT_EQ(ask(alert), "Fish && Chips | Salt && vinegar? | Yes && more");
+    EXPECT_EQ(ask(plain), "Fish && Chips | Salt && vinegar? | Yes & more") << "only an alert's buttons";
+}
+
 TEST_F(Hosting, TheGamesResourceFileAsAnAddressFillsTheCacheAndRunsTheWorldBesideIt) {
     const std::string world = CompileExampleGame();
     const std::string resources = world.substr(0, world.size() - 4) + ".rsc";

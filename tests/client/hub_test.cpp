@@ -1,11 +1,13 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <ranges>
 
 #include "hub_fixture.h"
 #include "net/hub/live/world_status.h"
 #include "net/hub/messages/from_hub.h"
 #include "net/hub/messages/hub_wire.h"
+#include "net/hub/messages/to_hub.h"
 #include "net/keys/key_coding.h"
 #include "net/keys/key_file.h"
 #include "net/protocol/handshake.h"
@@ -118,6 +120,23 @@ TEST_F(ClientHubTest, GamesAreListedByNameAndTheFollowedOnesThatAreNotLiveOnALin
     EXPECT_FALSE(follows("Kits.Nowhere"));
 }
 
+TEST_F(ClientHubTest, AHubQuestionThatTheConsoleDropsUnansweredTellsItsCallerSo) {
+    std::vector<std::string> heard;
+    const auto ask = [&](std::string_view title) {
+        const std::string buttons[] = {"Yes", "No"};
+        auto* callback = new ClassyCallback([&heard](ClassyCallback& answered) {
+            heard.push_back(answered.text.IsNull() ? StrCat("none ", std::to_string(answered.Result()))
+                                                   : std::string(answered.text.View()));
+        });
+        Core().hub->Query("Go on?", title, buttons, 0, 0, callback);
+    };
+    ask("answered");
+    EXPECT_TRUE(front.ParseUserCommand("No"));
+    ask("dropped");
+    Core().console.ClearInputPrompts(true);
+    EXPECT_THAT(heard, testing::ElementsAre("No", "none -1"));
+}
+
 TEST_F(ClientHubTest, APageIsAskedForAndSentToTheKey) {
     OpenAdasKey();
     EXPECT_TRUE(front.ParseUserCommand("$write"));
@@ -130,6 +149,20 @@ TEST_F(ClientHubTest, APageIsAskedForAndSentToTheKey) {
     EXPECT_EQ(hub.SentPages().front().from, "Ada");
     EXPECT_EQ(hub.SentPages().front().to, "Bo");
     EXPECT_EQ(hub.SentPages().front().text, "Meet me in the cellars.");
+}
+
+TEST_F(ClientHubTest, CancelWhileConnectingDropsAHubRecordThatWaitsToBeAskedFor) {
+    std::vector<int8_t> answers;
+    const auto record = [&answers](int8_t status, std::string_view) { answers.push_back(status); };
+    // The queue sends one request at a time, so the second still waits when the line is typed.
+    Core().hub->GetHubInfo("Ada.First", std::nullopt, true, record);
+    Core().hub->GetHubInfo("Ada.Second", std::nullopt, true, record);
+    for (const std::string_view typed : {"wait", "cancel"}) {
+        Core().console.SetPromptState(client::PromptState::kConnecting);
+        EXPECT_TRUE(front.ParseUserCommand(typed));
+    }
+    EXPECT_EQ(front.State(), client::PromptState::kAddress);
+    EXPECT_THAT(answers, Contains(hub_status::kCancelled));
 }
 
 TEST_F(ClientHubTest, APingIsAnsweredAndAHubThatIsOffSaysSo) {
@@ -165,17 +198,33 @@ TEST_F(ClientHubTest, AKeyNotStoredHereComesFromTheHubAndOpensWithItsPassword) {
     EXPECT_EQ(front.Core()->keys.FindKeyIndex("Bo"), 1) << "the key that came is in the key file, after Ada's";
 }
 
+/// The domain of the last key login that the hub was asked for.
+std::string LastLoginDomain(const StandInHub& hub) {
+    for (const SeenRequest& seen : std::views::reverse(hub.Requests())) {
+        if (seen.type != HubMsg::kLogin) continue;
+        const std::optional login = DecodeHubMessage<to_hub::Login>(seen.message);
+        return login ? std::string(login->passwordField) : "(unreadable)";
+    }
+    return "(none)";
+}
+
 TEST_F(ClientHubTest, AKeyFromTheHubLeavesTheKeyFileAtLogoutUnlessItWasDownloadedToStay) {
     const struct {
         std::string_view typed;
+        std::string_view domain;
         bool stays;
-    } cases[] = {{"Bo", false}, {"@roving-key Bo", false}, {"@download-key Bo", true}};
-    for (const auto& [typed, stays] : cases) {
+    } cases[] = {{"Bo", "wendax", false},
+                 {"@roving-key Bo", "wendax", false},
+                 {"@roving-key Bo keep.domain", "keep.domain", false},
+                 {"@download-key Bo", "wendax", true}};
+    for (const auto& [typed, domain, stays] : cases) {
         front.Core()->console.SetPromptState(client::PromptState::kKey);
         EXPECT_TRUE(front.ParseUserCommand(typed));
         ASSERT_EQ(front.State(), client::PromptState::kPassword) << typed;
         EXPECT_TRUE(front.ParseUserCommand("bo"));
+        EXPECT_EQ(front.State(), client::PromptState::kPassword) << typed << ": the hub has not answered yet";
         ASSERT_TRUE(PumpUntil([&] { return front.State() == client::PromptState::kAddress; })) << typed;
+        EXPECT_EQ(LastLoginDomain(hub), domain) << typed;
         EXPECT_TRUE(front.Core()->keys.IsUnlocked()) << typed;
         EXPECT_EQ(front.GetCurrentLoginKey(), "Bo") << typed;
         front.Logout(false);

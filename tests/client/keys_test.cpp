@@ -78,8 +78,8 @@ TEST_F(ClientTest, AnUnknownKeyNameAtTheKeyPromptAsksForTheHubsPassword) {
     front.ParseUserCommand("Stranger");
     EXPECT_EQ(front.State(), PromptState::kPassword);
     front.ParseUserCommand("secret");
-    EXPECT_EQ(front.State(), PromptState::kKey);
-    // With no hub to ask, the request fails on a later turn.
+    EXPECT_EQ(front.State(), PromptState::kPassword) << "the prompt waits for the hub's answer";
+    // With no hub to ask, the request fails on a later turn, and the key prompt is back.
     ASSERT_TRUE(PumpUntil([&] {
         return front.ConsoleText().find("You will not be able to login over the network") != std::string::npos;
     })) << front.ConsoleText();

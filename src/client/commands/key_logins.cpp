@@ -85,8 +85,8 @@ bool LoginWithRovingKey(ZalkClientCore& client, std::string_view key, std::strin
     Console& console = client.console;
     console.RunLine(line);
     if (console.State() != PromptState::kPassword) return false;
-    console.EnterPassword(password);
-    return console.State() != PromptState::kPassword;
+    // The key comes later, if the hub has it; the prompt moves on then.
+    return console.EnterPassword(password);
 }
 
 }  // namespace orvak::client

@@ -92,10 +92,8 @@ bool Console::RunStateLine(std::string_view text, bool echo, bool promptOptional
 
 void Console::RunPasswordLine(std::string_view text) {
     if (pendingKeyLogin) {
-        // A key that is not stored here comes from the hub, whose answer moves the prompt on.
-        const PendingKeyLogin login = *std::exchange(pendingKeyLogin, std::nullopt);
-        SetPromptState(PromptState::kKey);
-        client.hub->LoginRovingKey(login.name, text, client.keys.heldLevel);
+        // A key that is not stored here comes from the hub; the prompt waits for its answer, which moves it on.
+        client.hub->LoginRovingKey(pendingKeyLogin->name, pendingKeyLogin->domain, text, client.keys.heldLevel);
         return;
     }
     // The guest key's password is no secret, so an empty line opens it rather than changing it.
@@ -154,6 +152,7 @@ void Console::RunNewPasswordLine(std::string_view text) {
 void Console::RunConnectingLine(std::string_view text) {
     if (!TextHasNameAt(text, "cancel")) return;
     if (GameLink* link = client.connection.Link()) link->CloseNow();
+    client.hub->CancelHubInfoRequests();
     if (state == PromptState::kConnecting || state == PromptState::kLoggingIn) SetPromptState(PromptState::kAddress);
 }
 
@@ -220,6 +219,8 @@ void Console::ConnectToAddress(std::string_view text) {
 
 void Console::SetPromptState(PromptState newState) {
     state = newState;
+    // The login of a key from the hub lasts while its password is asked for, until the hub has answered it.
+    if (state != PromptState::kPassword) pendingKeyLogin.reset();
     if (!promptHidden) RefreshPrompt(false);
     if (state == PromptState::kAddress) RunPendingLine();
 }

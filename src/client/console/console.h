@@ -38,7 +38,7 @@ public:
     bool InterpretLine(std::string_view text, bool echo, bool promptOptional, bool skipBuiltins);
     bool RunLine(std::string_view text) { return InterpretLine(text, false, false, false); }
     /// A password that a script gives, which is never taken for a command.
-    void EnterPassword(std::string_view password) { RunStateLine(password, false, false, false); }
+    bool EnterPassword(std::string_view password) { return RunStateLine(password, false, false, false); }
     /// While a line typed by the person runs.
     bool typedByUser = false;
 
@@ -95,6 +95,8 @@ public:
     /// Every open question returns to this state when it ends.
     void ResumeQuestionsAt(PromptState resume);
     const InputPrompt* HeadQuestion() const { return questions.empty() ? nullptr : &questions.front(); }
+    /// Asks the open question again: its message, or, for a question of the world, a prompt for its answer.
+    void PrintQuestion();
 
     /// Asks before following a link.
     void AuthorizeLink(std::string_view address);
@@ -150,7 +152,6 @@ private:
 
     void ShowInputPrompt();
     bool AnswerInputPrompt(std::string_view text, bool promptOptional);
-    void PrintQuestion();
     void PopInputPrompt();
     void AnswerServerPrompt(const InputPrompt& question, std::string_view answer, bool promptOptional);
 

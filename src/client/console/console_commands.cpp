@@ -43,6 +43,13 @@ bool ParsesAsAddress(std::string_view text) {
     return address.Parse(text) && address.host && !address.host->empty();
 }
 
+/// After a key's name, a bare word is the domain of the key: only an address with a port, a scheme or a file is
+/// taken for the world to go to.
+bool ParsesAsWorldAddress(std::string_view text) {
+    UrlParts address;
+    return address.ParseStrict(text) && address.host && !address.host->empty();
+}
+
 }  // namespace
 
 bool Console::RunConsoleCommand(std::string_view text, bool echo, bool promptOptional) {
@@ -181,7 +188,7 @@ bool Console::RunKeyCommand(std::string_view text) {
     }
     PendingKeyLogin login{.name = name, .domain = std::string(kDefaultDomain)};
     std::string_view address;
-    if (ParsesAsAddress(rest)) {
+    if (ParsesAsWorldAddress(rest)) {
         address = rest;
     } else {
         const std::string domain = FirstWord(rest);

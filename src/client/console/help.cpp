@@ -158,11 +158,7 @@ void PrintHelp(ZalkClientCore& client, std::string_view topic) {
             FrontEndPuts("Enter a new password for key.\n");
             return FrontEndPuts("Press enter to abort change.\n");
         case PromptState::kHub: return PrintTableHelp(kHubCommands, topic);
-        case PromptState::kQuestion:
-            if (const InputPrompt* question = client.console.HeadQuestion(); question && !question->message.empty()) {
-                ClientPrintf("%s\n", question->message.c_str());
-            }
-            return;
+        case PromptState::kQuestion: return client.console.PrintQuestion();
         case PromptState::kDebug: return PrintTableHelp(kDebugCommands, topic);
         default: return;
     }

@@ -1,6 +1,8 @@
 // The open questions: the world's input prompts and alerts and the client's own, asked in turn.
 
 #include <algorithm>
+#include <deque>
+#include <utility>
 
 #include "api/zalk_client.h"
 #include "client/commands/command_record.h"
@@ -20,6 +22,8 @@ namespace orvak::client {
 namespace {
 
 constexpr std::string_view kDialogCommand = ".prompt ";
+/// From this version on, a world's dialog texts show "&" as itself, so the texts of a world hosted here double it.
+constexpr uint32_t kDoubledAmpersandsSince = 513;
 constexpr uint32_t kEscapedTypes = Bits(AnswerType::kText) | Bits(AnswerType::kNumber) | Bits(AnswerType::kFile) |
                                    Bits(AnswerType::kMessage) | Bits(AnswerType::kColor);
 constexpr uint32_t kFileTypes = Bits(AnswerType::kFile) | Bits(AnswerType::kIcon) | Bits(AnswerType::kSound);
@@ -56,9 +60,18 @@ uint32_t DefaultAnswerType(const InputPrompt& question) {
     return Bits(AnswerType::kText);
 }
 
+void DoubleAmpersands(std::string& text) {
+    ReplaceAll(text, "&", "&&");
+}
+
 }  // namespace
 
 void Console::AskQuestion(InputPrompt question) {
+    if (client.hosting.HostedWorldVersion() >= kDoubledAmpersandsSince) {
+        DoubleAmpersands(question.title);
+        DoubleAmpersands(question.message);
+        if (question.Has(QuestionFlag::kAlert)) std::ranges::for_each(question.choices, DoubleAmpersands);
+    }
     question.echo = question.Has(QuestionFlag::kEcho);
     question.multiLine = question.Has(QuestionFlag::kMultiLine);
     question.verify = question.Has(QuestionFlag::kVerify);
@@ -156,9 +169,7 @@ void Console::ShowInputPrompt() {
 void Console::PrintQuestion() {
     if (questions.empty()) return;
     const InputPrompt& question = questions.front();
-    if (question.replyAsCommand)
-        return client.parsers.Start("", {kInputPromptCandidate, question.promptId},
-                                    {ParserOption::kPromptMissing, ParserOption::kPrintMessages});
+    if (question.replyAsCommand) return client.PromptCommandFor("", {kInputPromptCandidate, question.promptId});
     if (!question.message.empty()) ClientPrintf("%s\n", question.message.c_str());
 }
 
@@ -258,7 +269,8 @@ void Console::RemovePromptsById(uint32_t promptId, bool asAlert) {
 
 void Console::ClearInputPrompts(bool all) {
     if (all) {
-        questions.clear();
+        // A question's callback that is dropped here may ask something anew: it finds the list empty.
+        const std::deque<InputPrompt> dropped = std::exchange(questions, {});
         return;
     }
     if (questions.empty()) return;

@@ -14,4 +14,8 @@ bool ZalkClientCore::ParseTypedCommand(std::string_view line, bool echo, bool pr
     return true;
 }
 
+void ZalkClientCore::PromptCommandFor(std::string_view text, Cid candidate) {
+    parsers.Start(text, candidate, {ParserOption::kPromptMissing, ParserOption::kPrintMessages});
+}
+
 }  // namespace orvak::client

@@ -12,6 +12,7 @@
 #include "net/hub/hub_settings.h"
 #include "platform/file_system.h"
 #include "server/links/world_port.h"
+#include "server/model/world.h"
 #include "utils/scheduling/thread_manager.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/text_functions.h"
@@ -70,6 +71,10 @@ void ClientHosting::StartWorld(std::string_view path, std::optional<std::string_
 
 bool ClientHosting::HostsWorld() const {
     return server && !server->GetWorldPath().empty();
+}
+
+uint32_t ClientHosting::HostedWorldVersion() const {
+    return HostsWorld() ? server::WorldVersion() : 0;
 }
 
 void ClientHosting::EndWorld() {

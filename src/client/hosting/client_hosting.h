@@ -37,6 +37,8 @@ public:
     void StartWorld(std::string_view path, std::optional<std::string_view> port);
     /// A world has been started and has not ended.
     bool HostsWorld() const;
+    /// The compile version of the world hosted here; 0 while none is.
+    uint32_t HostedWorldVersion() const;
     /// Asks the hosted world to end, when the client shuts down.
     void EndWorld();
     /// `.host`: opens the hosted world's port to other players, on any address. The first text chooses how the world

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 #include "api/zalk_client.h"
 #include "client/commands/key_logins.h"
@@ -66,10 +68,23 @@ std::optional<std::string> TranslateUserText(std::string_view text) {
     return parsed.text ? std::move(*parsed.text) : std::string(text);
 }
 
-/// The answer goes back through the link's callback, which the link deletes once it has run.
+/// The link's callback while its question is open. A question that ends without an answer (the console let go of
+/// its questions) calls it with -1 and no text, so that it is freed and whoever waits on it goes on.
+struct HeldCallback {
+    explicit HeldCallback(ClassyCallback* callback) : callback(callback) {}
+    HeldCallback(const HeldCallback&) = delete;
+    HeldCallback& operator=(const HeldCallback&) = delete;
+    ~HeldCallback() {
+        if (callback) callback->Callback(kUnanswered);
+    }
+    static constexpr int32_t kUnanswered = -1;
+    ClassyCallback* callback;
+};
+
+/// The answer goes back through the link's callback, which deletes itself once it has run.
 InputPrompt::Callback Deliver(ClassyCallback* callback) {
-    return [callback](std::string_view answer) {
-        if (callback) callback->Callback(QXString(answer));
+    return [held = std::make_shared<HeldCallback>(callback)](std::string_view answer) {
+        if (ClassyCallback* taken = std::exchange(held->callback, nullptr)) taken->Callback(QXString(answer));
     };
 }
 
@@ -92,13 +107,14 @@ void CWendaxClient::UseKey(std::string_view name, std::string_view password, Pwo
     pendingPassword.reset();
 }
 
-void CWendaxClient::LoginRovingKey(std::string_view name, std::string_view password, PwordCryptLevel level) {
+void CWendaxClient::LoginRovingKey(std::string_view name, std::string_view domain, std::string_view password,
+                                   PwordCryptLevel level) {
     rovingLogin = RovingLogin{.password = std::string(password), .level = level};
     // The hub takes the password in its digest form, which a plain one is turned into; any other form goes as it is.
     if (const std::optional<std::string> digest = PwordCrypt(password, level, PwordCryptLevel::kDigest)) {
-        return Login(name, "", *digest, static_cast<uint32_t>(PwordCryptLevel::kDigest));
+        return Login(name, domain, *digest, static_cast<uint32_t>(PwordCryptLevel::kDigest));
     }
-    Login(name, "", password, static_cast<uint32_t>(level));
+    Login(name, domain, password, static_cast<uint32_t>(level));
 }
 
 void CWendaxClient::KeyCreated(int8_t, std::string_view, std::string_view keyBlock) {

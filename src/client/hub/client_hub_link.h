@@ -39,10 +39,11 @@ public:
 
     /// Logs the link in with the opened key, when it has a hub account.
     void UseKey(std::string_view name, std::string_view password, PwordCryptLevel level);
-    /// Asks the hub for a key that is not stored here, by its name and password (in the form of `level`). The key
-    /// that comes is added to the key file and opened with that password; the console then asks for an address, or
-    /// again for a key when it failed.
-    void LoginRovingKey(std::string_view name, std::string_view password, PwordCryptLevel level);
+    /// Asks the hub for a key that is not stored here, by its name, the domain that keeps it and its password (in
+    /// the form of `level`). The key that comes is added to the key file and opened with that password; the console
+    /// then asks for an address, or again for a key when it failed.
+    void LoginRovingKey(std::string_view name, std::string_view domain, std::string_view password,
+                        PwordCryptLevel level);
     void FriendListChange(std::string_view name, FriendListOp operation);
     void GameListChange(std::string_view hubPath, ListOp operation);
     /// Goes over the online list as when it changed.
