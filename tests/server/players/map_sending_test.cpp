@@ -12,6 +12,7 @@
 #include "net/protocol/map_messages.h"
 #include "server/players/hosted_world.h"
 #include "server/players/output/resource_batches.h"
+#include "support/debug_recorder.h"
 #include "utils/bytes/checksums.h"
 #include "utils/resources/rsc_table.h"
 #include "utils/strings/text_functions.h"
@@ -54,6 +55,8 @@ constexpr std::string_view kWorld = R"(
 		if("bag") mob:bag = 1
 		if("renderarea") { var/area/far/a = new; src.RenderIcon(a) }
 		if("clear") for(var/obj/thing/o in world) del o
+		if("watch") statobj = locate(/obj/thing)
+		if("flood") mob:flood = 1
 		if("plain") new /obj/thing(locate(8, 5, 1))
 		if("stepper") { var/obj/o = new /obj/thing(locate(8, 5, 1)); o.step_size = 8 }
 		if("paint") { var/turf/t = locate(7, 6, 1); t.icon_state = "paved" }
@@ -61,7 +64,9 @@ constexpr std::string_view kWorld = R"(
 /mob/var/health = 5
 /mob/var/lines = 3
 /mob/var/bag = 0
+/mob/var/flood = 0
 /mob/Stat()
+	if(flood) for(var/i in 1 to 65536) stat("n", i)
 	if(bag) stat("Bag", list(1, 2))
 	stat("Health", health)
 	stat("Name", name)
@@ -202,6 +207,65 @@ TEST_F(MapSendingTest, AChangedTurfInTheWindowReachesClientsOfEveryVersion) {
             EXPECT_THAT(changed[0].cells, ElementsAre(painted));
             EXPECT_EQ(CountOf(MessageType::kMapWindow), 0u);
         }
+        ann.reset();
+        host.CloseServer();
+    }
+}
+
+/// A map wider than the window, with an obj far to the east that is drawn into the view of a mob at 5,5.
+constexpr std::string_view kWideWorld = R"(
+/world/maxx = 60
+/world/maxy = 15
+/turf/icon_state = "floor"
+/obj/long/icon_state = "long"
+/obj/long/pixel_x = -1120
+/mob/icon_state = "player"
+/mob/Login()
+	..()
+	loc = locate(5, 5, 1)
+	new /obj/long(locate(40, 5, 1))
+/client/Command(line)
+	switch(line)
+		if("paint") { var/turf/t = locate(40, 5, 1); t.icon_state = "paved" }
+		if("jump") mob.loc = locate(30, 5, 1)
+)";
+
+TEST_F(MapSendingTest, ATurfBeyondTheWindowThatDrawsIntoTheViewIsSentAgainWhenItChangesAndLetGoWhenTheWindowTakesIt) {
+    for (const uint32_t version : {504u, kProtocolVersion}) {
+        SCOPED_TRACE(version);
+        host.Start(kWideWorld);
+        ann.emplace().LogIn("Ann");
+        ann->Client().clientVersion = version;
+        peer = {version, kProtocolBuild};
+        Tick(2);
+        const uint32_t far = 4 * 60 + 39;
+        EXPECT_THAT(ann->Client().map.farTurfs, Contains(far));
+        std::vector<SpanTurfs> spans = Decoded<SpanTurfs>();
+        ann->messages.clear();
+        ann->Type("paint");
+        Tick(2);
+        if (version < kChangedCellsSince) {
+            spans = Decoded<SpanTurfs>();
+            ASSERT_EQ(spans.size(), 1u);
+            EXPECT_EQ(spans[0].spans.size(), 1u);
+        } else {
+            const std::vector<ChangedCells> changed = Decoded<ChangedCells>();
+            ASSERT_EQ(changed.size(), 1u);
+            EXPECT_THAT(changed[0].cells, ElementsAre(far));
+        }
+
+        // A window that comes to hold the turf lets it go as one beyond it, in the same update.
+        ann->messages.clear();
+        ann->Type("jump");
+        Tick();
+        EXPECT_EQ(CountOf(MessageType::kMapWindowMoved) + CountOf(MessageType::kMapWindow), 1u);
+        ASSERT_EQ(CountOf(MessageType::kMapUpdate), 1u);
+        const CellMarks marks = Decoded<CellMarks>().at(0);
+        ASSERT_EQ(marks.groups.size(), 1u);
+        EXPECT_EQ(marks.groups[0].mode, CellMarks::kClear);
+        ASSERT_EQ(marks.groups[0].spans.size(), 1u);
+        EXPECT_EQ(marks.groups[0].spans[0].first.x, 39);
+        EXPECT_TRUE(ann->Client().map.farTurfs.empty());
         ann.reset();
         host.CloseServer();
     }
@@ -403,6 +467,32 @@ TEST_F(MapSendingTest, AStatPanelSendsOnlyTheLinesThatChanged) {
     EXPECT_EQ(fewer[0].changed.size(), 0u);
     EXPECT_THAT(fewer[0].removed, ElementsAre(2));
     EXPECT_TRUE(refresh("").empty());
+}
+
+TEST_F(MapSendingTest, TheStatListReportsWhatItCannotTellTheClient) {
+    LogIn();
+    Tick(2);
+    DebugRecorder debug;
+    const auto refresh = [&](std::string_view command) {
+        ann->messages.clear();
+        ann->Type(command);
+        ann->Client().updateFlags.Set(server::ClientUpdate::kStats);
+        Tick();
+        return Decoded<StatPanels>();
+    };
+    // Lines past what a message can count are dropped, and said so once.
+    const std::vector<StatPanels> flooded = refresh("flood");
+    ASSERT_EQ(flooded.size(), 1u);
+    EXPECT_EQ(flooded[0].changed.size(), 65535u);
+    EXPECT_EQ(debug.Take(), "Maximum number of stats exceeded (65535)\n");
+    refresh("");
+    EXPECT_EQ(debug.Take(), "");
+
+    // A new stat object starts the lines afresh: those that went are not announced, only noted.
+    const std::vector<StatPanels> watched = refresh("watch");
+    ASSERT_EQ(watched.size(), 1u);
+    EXPECT_TRUE(watched[0].removed.empty());
+    EXPECT_EQ(debug.Take(), "Garbage in the server stat list (65535)\n");
 }
 
 TEST_F(MapSendingTest, AParticleSetIsDescribedFromItsVarsWhateverThreadSendsTheMap) {
