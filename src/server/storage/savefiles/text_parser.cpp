@@ -305,7 +305,10 @@ bool SavefileTextParser::ParseFile() {
     if ((!token.Is(kText) && !token.Is(kRawText)) || params.ParseParamStr(token.text) == 0) return false;
     Next();
     if (!Accept(kComma) || !token.Is(kText)) return false;
-    out->WriteFileRecord(ImportFile(params, token.text));
+    // A file that is dropped leaves no record in an entry. Inside a list or an appearance it leaves a null, which
+    // keeps the count of what follows.
+    const ResourceId file = ImportFile(params, token.text);
+    if (file != kNoId || depth > 1) out->WriteFileRecord(file);
     NextInLine();
     return true;
 }
