@@ -69,6 +69,10 @@ constexpr char kWorld[] = R"(
 	catch(var/exception/error)
 		return error.name
 
+/world/proc/PutLength(name)
+	var/savefile/F = new(name)
+	return "[length(F["put"])]"
+
 /world/proc/CountWholeEntries(name)
 	var/savefile/F = new(name)
 	var/whole = 0
@@ -91,6 +95,8 @@ constexpr char kWorld[] = R"(
 class FileBuilder {
 public:
     explicit FileBuilder(SavefileVersion version = {}) { AddBlock(version.Encode()); }
+    /// A file from before the version record.
+    static FileBuilder WithoutVersion() { return FileBuilder(std::nullopt); }
 
     FileBuilder& Node(NodeId id, NodeId parentId, std::string_view name, ByteView data = {}) {
         SavefileNode node;
@@ -106,6 +112,8 @@ public:
     std::string Bytes() const { return std::string(AsText(bytes.Bytes())); }
 
 private:
+    explicit FileBuilder(std::nullopt_t) {}
+
     FileBuilder& AddBlock(ByteView data) {
         bytes.WriteU32(static_cast<uint32_t>(data.size()));
         bytes.WriteU8(1);
@@ -182,6 +190,32 @@ TEST_F(SavefileTest, AFileOfAnUnknownVersionIsLeftAlone) {
         EXPECT_EQ(Call("Put"), "savefile is read-only");
         EXPECT_THAT(server.log, HasSubstr("server is out of date"));
         EXPECT_EQ(Read("a.sav"), bytes);
+    }
+}
+
+// A long text needs the new forms, which a file may only hold where its version record allows them and can say so.
+TEST_F(SavefileTest, AFileKeepsToTheFormsThatItsVersionRecordAllows) {
+    constexpr auto kVersion = static_cast<uint16_t>(kOrvakVersion);
+    constexpr auto kBuild = static_cast<uint16_t>(kOrvakBuild);
+    const std::string longText(70000, 'x');
+    const struct {
+        FileBuilder file;
+        const char* kept;
+    } cases[] = {
+        {FileBuilder({.minimum = {0, kBuild}}), "70000"},
+        {FileBuilder({.minimum = {kVersion, kBuild}, .target = {514, 1}}), "70000"},
+        {FileBuilder({.target = {514, 0}}), "65535"},
+        {FileBuilder::WithoutVersion(), "65535"},
+    };
+    for (const auto& [file, kept] : cases) {
+        SCOPED_TRACE(kept);
+        const std::string bytes = FileBuilder(file).Root().Bytes();
+        Write("a.sav", bytes);
+        EXPECT_EQ(Call("Put", "a.sav", longText), "done");
+        EXPECT_EQ(Call("PutLength"), kept);
+        EXPECT_EQ(server.log, "");
+        // The first block stays what it was: a version record, or a node record.
+        EXPECT_EQ(Read("a.sav").substr(0, kBlockHeaderSize), bytes.substr(0, kBlockHeaderSize));
     }
 }
 
