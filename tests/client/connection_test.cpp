@@ -172,6 +172,28 @@ TEST_F(ClientTest, AClosedLinkReturnsToTheAddressPromptAndSaysSo) {
     EXPECT_EQ(front.GetServerVersion(), 0u);
 }
 
+TEST_F(ClientTest, AnAlertThatWantsNoAnswerOutlivesItsSessionWithoutKeepingTheNextAddressOut) {
+    StartPlaying();
+    world.Send(to_client::Alert{.request = 0xFFFFFFFF, .message = "Mind the step.", .title = "Notice"});
+    ASSERT_TRUE(PumpUntil([&] { return front.State() == PromptState::kQuestion; }));
+    world.Close();
+    ASSERT_TRUE(PumpUntil([&] { return !Core().connection.IsConnected(); }));
+
+    // A second session that shows one line and closes.
+    ScriptedWorld other;
+    front.ParseUserCommand(".url " + other.Address());
+    ASSERT_TRUE(other.AwaitLogin());
+    Core().connection.LoginCompleted(1);
+    other.Send(to_client::Text{"One line."});
+    ASSERT_TRUE(PumpUntil([&] { return std::ranges::find(front.output, "One line.") != front.output.end(); }));
+    other.Close();
+    ASSERT_TRUE(PumpUntil([&] { return !Core().connection.IsConnected(); }));
+
+    const size_t logins = world.Count(MessageType::kKey);
+    front.ParseUserCommand(".url " + world.Address());
+    EXPECT_TRUE(PumpUntil([&] { return world.Count(MessageType::kKey) > logins; }));
+}
+
 TEST_F(ClientTest, AWorldTooOldForGuestsGetsNoLogin) {
     ScriptedWorld old({.version = 420});
     front.GuestLogin();

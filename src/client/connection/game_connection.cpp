@@ -383,11 +383,11 @@ void GameConnection::ConnectionEnded(std::string_view reason) {
     client.hub->SetWorldId(0);
     Console& console = client.console;
     console.resumeState = PromptState::kAddress;
-    if (console.HasQuestion()) {
-        console.ResumeQuestionsAt(PromptState::kAddress);
-    } else {
-        console.SetPromptState(PromptState::kAddress);
-    }
+    // A question on show stays there and leads to the address prompt once answered. One that waits behind the
+    // session's prompt, such as a world's alert that wants no answer, must not keep the console in a session that
+    // has ended: the next address would only close the link that is gone.
+    console.ResumeQuestionsAt(PromptState::kAddress);
+    if (console.State() != PromptState::kQuestion) console.SetPromptState(PromptState::kAddress);
     client.owner.ConnectionClosed_CIO();
 }
 
