@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -297,8 +298,24 @@ struct WorldTopic {
         wire(flags);
         if (flags.Has(TopicFlag::kHasFile)) wire(fileCrc, fileSize);
         wire(port, topic);
-        if (flags.Has(TopicFlag::kHasKeys)) wire.template Counted<uint16_t>(keys);
+        if (flags.Has(TopicFlag::kHasKeys) && !KeysAreWhole(wire)) return;
         wire.Rest(certificate);
+    }
+
+    static bool HoldsWholeText(ByteView bytes) { return std::ranges::find(bytes, uint8_t{0}) != bytes.end(); }
+
+    /// A list that the message ends in keeps the keys that came whole, and leaves no room for a certificate.
+    bool KeysAreWhole(auto& wire) {
+        if constexpr (!std::remove_reference_t<decltype(wire)>::kReads) {
+            wire.template Counted<uint16_t>(keys);
+            return true;
+        } else {
+            uint16_t count = 0;
+            if (wire.Remaining() < sizeof(count)) return false;
+            wire(count);
+            while (keys.size() < count && HoldsWholeText(wire.Unread())) wire(keys.emplace_back());
+            return keys.size() == count;
+        }
     }
 };
 

@@ -420,5 +420,27 @@ var/global/note = 'note.txt'
     EXPECT_EQ(asker.Last<to_client::TopicAnswer>().text, "file none");
 }
 
+TEST_F(TopicFileTest, AKeyListThatTheMessageEndsInKeepsTheKeysThatCameWhole) {
+    host.Start(R"(
+/world/Topic(topic, address, master, keys)
+	return "[topic] [keys ? jointext(keys, ",") : "none"]"
+)");
+    StandInPlayer asker;
+    const auto ask = [&](Message message) {
+        RouteClientMessage(message, asker.index);
+        Tick();
+        return asker.IsConnected() ? std::string(asker.Last<to_client::TopicAnswer>().text) : "dropped";
+    };
+    Message whole = EncodeMessage(to_server::WorldTopic{
+        .flags = to_server::TopicFlag::kHasKeys, .topic = "?x", .keys = {"Ann", "Bob", "Cy"}, .certificate = {}});
+    EXPECT_EQ(ask(whole), "x Ann,Bob,Cy");
+    // The last key loses its end, then the list loses its last key.
+    for (const auto& [cut, answer] : {std::pair(2u, "x Ann,Bob"), std::pair(3u, "x Ann,Bob"), std::pair(4u, "x Ann")}) {
+        Message shortened = whole;
+        shortened.body.resize(whole.body.size() - cut);
+        EXPECT_EQ(ask(shortened), answer) << cut;
+    }
+}
+
 }  // namespace
 }  // namespace orvak::test
