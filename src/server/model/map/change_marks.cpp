@@ -36,7 +36,7 @@ private:
             AddShowersOf(atom);
         } else if (Image* image = GetImage(IdIfType(atom, ValueTag::kImage))) {
             image->isChanged = true;
-            if (!image->loc.IsNull()) pending.push_back(image->loc);
+            if (IsAtomTag(image->loc.tag)) pending.push_back(image->loc);
             AddShowersOf(atom);
         } else if (Movable* movable = IsMovableTag(atom.tag) ? GetMovable(atom) : nullptr) {
             MarkMovable(*movable);

@@ -163,7 +163,13 @@ void SetImageLoc(ImageId id, Value loc) {
     Image* image = GetImage(id);
     if (!image) return;
     DetachImageFromLoc(id);
-    if (!IsTurfOnMap(loc) && !(IsAtomTag(loc.tag) && GetObject(loc))) return;
+    if (!IsAtomTag(loc.tag)) {
+        // Any other value is only kept, for the image to give back.
+        ValueIncRef(loc);
+        image->loc = loc;
+        return;
+    }
+    if (!IsTurfOnMap(loc) && !GetObject(loc)) return;
 
     image->loc = loc;
     if (loc.Is(kTurf)) GetTurfContentsRecord(loc.datum);
@@ -174,6 +180,7 @@ void SetImageLoc(ImageId id, Value loc) {
 void DetachImageFromLoc(ImageId id) {
     Image* image = GetImage(id);
     if (!image) return;
+    if (image->HoldsLoc()) return ValueDecRef(std::exchange(image->loc, kNullValue));
     const Value loc = std::exchange(image->loc, kNullValue);
     MarkAtomChanged(loc);
     if (std::vector<ImageId>* images = GetAtomImageList(loc)) std::erase(*images, id);

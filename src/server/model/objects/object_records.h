@@ -150,7 +150,7 @@ struct Area : VisibleObject {
 };
 
 struct Image : VisibleObject {
-    Value loc;                                             ///< Holds no reference.
+    Value loc;  ///< Holds a reference only when it is no atom: an atom takes its images with it when it goes.
     std::shared_ptr<MutableAppearance> mutableAppearance;  ///< Shared only with a write that is under way.
     std::unique_ptr<VisualSlot> visual;
     QXRectLite drawnRect;
@@ -158,6 +158,8 @@ struct Image : VisibleObject {
 
     Image();
     ~Image();
+
+    bool HoldsLoc() const { return !loc.IsNull() && !IsAtomTag(loc.tag); }
 };
 
 /// A table that marks an id from the start of its object's deletion until the id is handed out again.

@@ -129,7 +129,8 @@ Message DescribeImage(Value image, const Image& record) {
     Message message;
     message.image = image.datum;
     message.appearance = GetValueAppearanceId(image);
-    message.loc = EncodeObjectCode(record.loc);
+    // A place that is no atom is the image's own to give back, and nowhere for a client to show it.
+    message.loc = EncodeObjectCode(record.HoldsLoc() ? kNullValue : record.loc);
     if (record.visual) {
         for (const Value shown : record.visual->visContents) message.visContents.push_back({shown.tag, shown.datum});
     }

@@ -67,6 +67,7 @@ void VisitAtoms(ValueVisitor& visitor) {
     VisitTable(world.areas, visitor, [&](Area& area) { VisitVars(area, visitor); });
     VisitTable(world.images, visitor, [&](Image& image) {
         VisitVars(image, visitor);
+        if (image.HoldsLoc()) visitor(image.loc);
         VisitVisContents(image.visual, visitor);
         if (image.mutableAppearance) VisitMutableAppearanceValues(*image.mutableAppearance, visitor);
     });
@@ -114,7 +115,7 @@ void VisitWorldValues(ValueVisitor& visitor) {
 void VisitUncountedValues(ValueVisitor& visitor) {
     VisitMovables(visitor, [&](Movable& movable) { VisitVisLocs(movable.visual, visitor); });
     VisitTable(world.images, visitor, [&](Image& image) {
-        visitor(image.loc);
+        if (!image.HoldsLoc()) visitor(image.loc);
         VisitVisLocs(image.visual, visitor);
     });
     world.map.extras.ForEach([&](TurfId, TurfExtra& extra) {
