@@ -126,7 +126,8 @@ public:
     bool IsGuest() const { return guest; }
     void SetGuest(bool isGuest) { guest = isGuest; }
     bool KeyNamesEquivalent(std::string_view first, std::string_view second) const;
-    void SetHubType(uint8_t type) { hubType = type; }
+    /// The byte by which the hub link tells the hub what kind of program it serves.
+    void SetHubType(uint8_t type);
 
     // The console.
 
@@ -199,6 +200,8 @@ public:
     /// Two texts and a number for the local pager; 0 when none is connected, else 1.
     int PutsPager(std::string_view first, std::string_view second, uint8_t number);
     void ConnectToOrvakPager();
+    /// Whether the hub link has a link to the local pager.
+    bool HasProxy() const;
     /// Asks, then removes the game installed from the hub under that hub path.
     void UninstallMyHub(std::string_view hubPath);
     /// Pages the keys with the text, from `sender` when it stands in for the key's own; `replyId`, unless -1, is the
@@ -285,6 +288,11 @@ public:
     /// Copies every entry of the resource file at `path` into the client's cache; the number of the file's entries
     /// that the cache then holds. 0 for a file that is no resource file, or the client's cache itself.
     int ImportResources(std::string_view path);
+    /// Empties the cache of resources: its file goes, with the whole cache folder, and an empty one opens in its
+    /// place. True when the cache's file could be deleted.
+    bool ResetCache();
+    /// Unloads every loaded icon.
+    void ResetIcons();
 
     // Files on their way.
 
@@ -528,7 +536,6 @@ private:
 
     client::ZalkClientCore* core = nullptr;
     bool guest = false;
-    uint8_t hubType = 0;
 };
 
 }  // namespace orvak

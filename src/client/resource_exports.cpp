@@ -1,11 +1,14 @@
 // What the front end asks of the client's resources.
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "api/zalk_client.h"
 #include "client/zalk_client_core.h"
+#include "platform/file_system.h"
 #include "utils/diagnostics/crash_trace.h"
+#include "utils/files/locations.h"
 
 namespace orvak {
 
@@ -35,6 +38,23 @@ void ZalkClient::SetLocalSkinPath(std::string_view folder) {
 int ZalkClient::ImportResources(std::string_view path) {
     TraceCheckpoint();
     return static_cast<int>(core->resources.ImportCacheFile(path));
+}
+
+bool ZalkClient::ResetCache() {
+    TraceCheckpoint();
+    core->resources.CloseCache();
+    const std::string cache = GetRscFile(client::ResourceTable::kCacheName);
+    const bool deleted = platform::RemoveFile(cache);
+    if (const std::string folder = GetRscFile(""); !folder.empty()) {
+        static_cast<void>(platform::RemoveTree(folder));
+        static_cast<void>(platform::MakeFolders(folder));
+    }
+    core->resources.OpenCache(cache);
+    return deleted;
+}
+
+void ZalkClient::ResetIcons() {
+    core->resources.ResetIcons();
 }
 
 int32_t ZalkClient::GetKeepTime(uint32_t resourceId) const {

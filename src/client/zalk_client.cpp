@@ -165,6 +165,14 @@ void ZalkClient::ConnectToOrvakPager() {
     core->hub->ConnectToProxyPager(true);
 }
 
+bool ZalkClient::HasProxy() const {
+    return core->hub->Proxy() != nullptr;
+}
+
+void ZalkClient::SetHubType(uint8_t type) {
+    WendaxClient::SetHubType(type);
+}
+
 void ZalkClient::UninstallMyHub(std::string_view hubPath) {
     core->hub->Uninstall(hubPath);
 }

@@ -3,7 +3,13 @@
 #include <thread>
 #include <vector>
 
+#include "client/resources/resource_table.h"
+#include "client_fixture.h"
+#include "net/hub/hub_process_state.h"
+#include "platform/file_system.h"
 #include "recording_client.h"
+#include "utils/files/files.h"
+#include "utils/files/locations.h"
 
 // What the facade answers by itself.
 
@@ -49,6 +55,26 @@ TEST(Facade, AddsToTheProfileFromManyThreadsAndIgnoresUnknownCategories) {
     front.ResetClientProfile();
     front.RequestClientProfile(totals, counts);
     EXPECT_EQ(counts[3], 0u);
+}
+
+TEST_F(ClientTest, TheFacadeSetsTheHubLinksTypeAndKnowsWhetherItHasAPagerLink) {
+    front.SetHubType(3);
+    EXPECT_EQ(HubProcess().hubType, 3);
+    front.SetHubType(0);
+    EXPECT_FALSE(front.HasProxy());
+    front.ConnectToOrvakPager();
+    EXPECT_TRUE(front.HasProxy());
+}
+
+TEST_F(ClientTest, ResettingTheCacheEmptiesItsFolderAndOpensAFreshCache) {
+    const std::string cache = GetRscFile(client::ResourceTable::kCacheName);
+    const std::string stray = GetRscFile("stray.txt");
+    ASSERT_TRUE(WriteWholeFile(stray, "left over"));
+    const bool hadFile = IsFile(cache);
+    EXPECT_EQ(front.ResetCache(), hadFile) << "true only when there was a cache file to delete";
+    EXPECT_FALSE(IsFile(stray));
+    EXPECT_TRUE(IsFolder(GetRscFile("")));
+    EXPECT_TRUE(Core().resources.MainCache().IsOpen());
 }
 
 }  // namespace

@@ -137,6 +137,23 @@ TEST_F(ClientHubTest, AHubQuestionThatTheConsoleDropsUnansweredTellsItsCallerSo)
     EXPECT_THAT(heard, testing::ElementsAre("No", "none -1"));
 }
 
+TEST_F(ClientHubTest, AShutdownThatTheHubHoldsUpEndsAfterTwentyPollsAndTellsWhatWasLeft) {
+    hub.Withhold(HubMsg::kPing);
+    Core().hub->PingHub();
+    ASSERT_TRUE(PumpUntil([&] { return hub.CountRequests(HubMsg::kPing) == 1; }));
+    front.debug.clear();
+    // The first poll runs at once, the others one a second.
+    Core().tick.StartShutdown();
+    for (int poll = 2; poll < client::ClientTick::kMostShutdownPolls; ++poll) {
+        Advance(std::chrono::seconds(1));
+        ASSERT_EQ(std::ranges::count(front.events, "shutdown"), 0) << "poll " << poll;
+    }
+    Advance(std::chrono::seconds(1));
+    EXPECT_EQ(std::ranges::count(front.events, "shutdown"), 1);
+    EXPECT_THAT(front.debug,
+                HasSubstr(StrCat("wendax msg queue: ", std::to_string(static_cast<int>(HubMsg::kPing)), " \n")));
+}
+
 TEST_F(ClientHubTest, APageIsAskedForAndSentToTheKey) {
     OpenAdasKey();
     EXPECT_TRUE(front.ParseUserCommand("$write"));

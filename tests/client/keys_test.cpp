@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 
 #include "client_fixture.h"
+#include "net/links/frame_format.h"
+#include "net/links/socket_lib.h"
+#include "net/pager_proxy/proxy_messages.h"
+#include "net/pager_proxy/proxy_pager_cclient.h"
 #include "utils/files/files.h"
 #include "utils/files/locations.h"
 #include "utils/settings/settings.h"
@@ -72,6 +76,31 @@ TEST_F(ClientTest, TheGuestKeyIsAddedOnceAndFoundAfterwards) {
     EXPECT_EQ(front.State(), PromptState::kAddress);
     EXPECT_TRUE(front.IsGuest());
     EXPECT_EQ(KeyFileMode(), 0600u);
+}
+
+TEST_F(ClientTest, AWrongPasswordForAKeyIsToldToTheLocalPagerToo) {
+    AddKey("Ada", "first");
+    // A stand-in for the local pager, on the port that the pager's settings name.
+    uint16_t port = 0;
+    const SocketId listener = SocketLib::Instance().OpenServerSocket(port, kLocalHostAddress);
+    ASSERT_TRUE(SetUserConfig(proxy_setting::kPort, std::to_string(port), ConfigSetEnum::kPager));
+    front.ConnectToOrvakPager();
+    WirePeer pager = WirePeer::AcceptFrom(listener);
+    const auto frame = [](const NetMsg& message) {
+        ByteQueue out;
+        AppendFrame(out, message.type, message.Body());
+        return std::string(AsText(out.Bytes()));
+    };
+    pager.Send(frame(EncodeEmpty(ProxyMsg::kHandshake)));
+    ASSERT_TRUE(PumpUntil([&] { return front.PutsPager("", "", 0) == 1; })) << "the link to the pager is up";
+
+    front.ParseUserCommand("Ada");
+    ASSERT_EQ(front.State(), PromptState::kPassword);
+    front.ParseUserCommand("wrong");
+    EXPECT_EQ(front.State(), PromptState::kPassword);
+    const std::string wanted = frame(EncodeTextRequest({"Incorrect password for key Ada", "", 0}));
+    EXPECT_THAT(pager.ReceiveUntil(wanted), HasSubstr(wanted));
+    SocketLib::Instance().CloseSocket(listener);
 }
 
 TEST_F(ClientTest, AnUnknownKeyNameAtTheKeyPromptAsksForTheHubsPassword) {

@@ -2,7 +2,8 @@
 """A player walks three tiles east in pravik's map window, by the arrow key, on a virtual X display, with a screen
 object in the view's lower left corner. The world's administrator dumps the display list with the debug prompt's
 "profile mapicons", which jq checks, and pravik saves the last frame that it drew as it leaves, whose pixels show at
-each tile the icon that the dump names there. A second screen object is anchored to the view's top right corner by
+each tile the icon that the dump names there. In a world that pravik hosts, the world asks for a picture of an object
+and shows it on the map, where the saved frame has it. A second screen object is anchored to the view's top right corner by
 fractions, which pravik resolves, and a third fills a secondary map control, which pravik draws right of the map:
 pravik_window_test.py PROGRAM_FOLDER"""
 
@@ -56,6 +57,16 @@ WORLD = """#include "map.qxm"
 /obj/shine
 \ticon = 'glass.png'
 \trender_target = "*glow"
+/obj/ruby
+\ticon = 'gem.png'
+/obj/picture
+/mob/verb/snap()
+\tvar/obj/ruby/ruby = new(locate(x - 1, y, 1))
+\tvar/picture = client.RenderIcon(ruby)
+\tdel(ruby)
+\tvar/obj/picture/shown = new(locate(x, y + 1, 1))
+\tshown.icon = picture
+\tsrc << "snapped [picture ? "a picture" : "nothing"]"
 /world
 \tview = 3
 /mob/Login()
@@ -291,6 +302,18 @@ def check_frame(frame, dump):
     return tiles
 
 
+def check_picture(frame, tiles):
+    """The picture that pravik drew of the ruby stands on the tile above the player; the ruby itself is gone."""
+    width, height, rows = read_png(frame)
+    centre = tiles // 2
+
+    def middle(column, row):
+        return rows[row * TILE + TILE // 2][column * TILE + TILE // 2]
+
+    assert middle(centre, centre - 1) == GEM, f"the picture's tile is {middle(centre, centre - 1)}, not {GEM}"
+    assert middle(centre - 1, centre) == FLOOR, f"the ruby's tile is {middle(centre - 1, centre)}, not {FLOOR}"
+
+
 def main(programs):
     programs = os.path.realpath(programs)
     if not shutil.which("Xvfb"):
@@ -342,6 +365,9 @@ def main(programs):
             hosted = Pravik(programs, home | {"DISPLAY": name, "SDL_RENDER_DRIVER": "software"}, "--save-frame",
                             "hosted.png", "--world", "hosted/game.qxb", cwd=folder)
             hosted.read("in at 4")
+            # The world asks pravik for a picture of a ruby beside the player, and shows it on the tile above.
+            hosted.type("snap")
+            hosted.read("snapped a picture")
             time.sleep(1)
             hosted.quit()
             assert Path(folder, "hosted.png").is_file(), list(Path(folder).rglob("hosted.png"))
@@ -350,6 +376,7 @@ def main(programs):
             server.kill()
         dump = check_dump(dumps[0])
         tiles = check_frame(frame, dump)
+        check_picture(Path(folder, "hosted.png"), tiles)
         print(f"The arrow key moved the player three tiles east to the mark; the dump of {len(dump['icons'])} entries "
               f"and the frame of {tiles} by {tiles} tiles agree, the screen object in the lower left corner, the "
               f"anchored one in the top right corner, and the inventory control right of the map")

@@ -8,6 +8,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "client/display/expansion/render_state.h"
 #include "client/display/hand_filled_map.h"
@@ -25,6 +27,7 @@
 #include "support/test_server.h"
 #include "utils/files/files.h"
 #include "utils/files/locations.h"
+#include "utils/markup/col_rgba.h"
 #include "utils/strings/text_functions.h"
 
 // The display list of the main map: built from a client's copy of the world filled by hand, and from a real login.
@@ -57,6 +60,43 @@ TEST_F(HandFilledMap, ThePlayersMobStandsAtTheViewsCentreAndEachTurfOnItsTile) {
     }
     // Turfs are drawn first; the mob last.
     EXPECT_EQ(&list.Entries().back(), mob);
+}
+
+TEST_F(HandFilledMap, TheClientsAnimatedLookTintsTheMapAndShiftsItByTheOffsetsItMoves) {
+    // The world animates the client's look from green and no offsets to its own blue with offsets (8, 4).
+    constexpr uint32_t kOwnLook = 20, kAnimatedFrom = 21;
+    const uint32_t green = ColorTou4c(ColRGBA{0, 255, 0, 255}), blue = ColorTou4c(ColRGBA{0, 0, 255, 255});
+    client::ClientAppearance& own = Define(kOwnLook, client::kNoIcon, 0);
+    own.color = blue;
+    own.pixelX = 8;
+    own.pixelY = 4;
+    Define(kAnimatedFrom, client::kNoIcon, 0).color = green;
+    world.verbOwner = kOwnLook;
+    const auto mobAt = [this] {
+        const MapIcon* mob = Find(Build(kAnyChange), MakeMobCid(1));
+        return mob ? std::make_tuple(int{mob->x}, int{mob->y}, mob->color) : std::make_tuple(-1, -1, 0u);
+    };
+    const auto [x, y, color] = mobAt();
+    EXPECT_EQ(color, blue) << "the client's own look tints the map";
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(3 * 32, 3 * 32)) << "its offsets move nothing while still";
+
+    // Halfway through, the look is between green and blue and its offsets are (4, 2): the map moves as the client's
+    // own pixel offsets of that size would move it.
+    world.viewAnimation = client::NewAnimationStep(0);
+    world.viewAnimation->from = kAnimatedFrom;
+    world.viewAnimation->to = kOwnLook;
+    world.viewAnimation->span = world.viewAnimation->loopPeriod = world.viewAnimation->end = 10;
+    world.time = 5;
+    const auto [animatedX, animatedY, animatedColor] = mobAt();
+    EXPECT_NE(animatedColor, blue);
+    EXPECT_NE(animatedColor, green);
+    world.viewAnimation.reset();
+    world.view.viewShift[0] = 4;
+    world.view.viewShift[1] = 2;
+    const auto [shiftedX, shiftedY, shiftedColor] = mobAt();
+    EXPECT_EQ(std::make_pair(animatedX, animatedY), std::make_pair(shiftedX, shiftedY));
+    EXPECT_NE(std::make_pair(animatedX, animatedY), std::make_pair(x, y));
+    EXPECT_EQ(shiftedColor, blue);
 }
 
 TEST_F(HandFilledMap, ATurfMeetsTheMouseAsItsLookSays) {

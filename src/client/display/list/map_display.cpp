@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "client/display/expansion/appearance_animation.h"
 #include "client/display/list/map_icons_json.h"
 #include "client/display/list/tile_math.h"
 #include "client/world/cid_queries.h"
@@ -78,10 +79,12 @@ void MapDisplay::BuildList(MapListPair& pair, const MapControl* control, bool te
 
     MapIconContext context;
     context.text_mode = textMode ? 1 : 0;
+    ClientLook look;
     if (control) {
         SetControlGeometry(context, *control);
     } else {
-        SetViewGeometry(context, mapping);
+        look = ResolveClientLook();
+        SetViewGeometry(context, mapping, look.shift);
     }
     list.context = context;
     ExpansionScope scope{
@@ -117,16 +120,33 @@ void MapDisplay::BuildList(MapListPair& pair, const MapControl* control, bool te
         SortMapIcons(list, scratch);
     }
     const PhaseTimer phase(*this, ClientProfileCategory::kWrapup);
-    if (!control) TintByClientLook(list);
+    if (!control) TintByClientLook(list, look);
     GroupPlanes(list, scratch);
     SetParents(list);
     if (list.has_targets) FillTargets(list);
 }
 
-void MapDisplay::TintByClientLook(MapIconList& list) const {
-    const ClientAppearance* look = world.Appearances().GetOrFallback(world.verbOwner, world.verbOwner);
-    if (!look || look->IsPlaceholder()) return;
-    ApplyClientColor(list, look->color, look->colorMatrix.Get());
+MapDisplay::ClientLook MapDisplay::ResolveClientLook() const {
+    ClientLook resolved;
+    if (world.viewAnimation) {
+        const AnimationClock clock{.appearances = world.Appearances(), .time = world.time, .building = true};
+        uint32_t animated = 0;
+        resolved.look =
+            ResolveAnimatedAppearance(clock, world.viewAnimation, world.verbOwner, world.verbOwner, nullptr, &animated);
+        if (resolved.look && (animated & kAnimPixelOffsets)) {
+            const ClientAppearance& look = *resolved.look;
+            resolved.shift = PixelOffsets(look.pixelX, look.pixelY, look.pixelW, look.pixelZ);
+        }
+    }
+    if (!resolved.look) {
+        const ClientAppearance* own = world.Appearances().GetOrFallback(world.verbOwner, world.verbOwner);
+        if (own && !own->IsPlaceholder()) resolved.look = own;
+    }
+    return resolved;
+}
+
+void MapDisplay::TintByClientLook(MapIconList& list, const ClientLook& look) {
+    if (look.look) ApplyClientColor(list, look.look->color, look.look->colorMatrix.Get());
 }
 
 std::string MapDisplay::WorkingListJson(std::string_view mapId) {
@@ -169,7 +189,8 @@ void MapDisplay::ClearControls() {
 
 // The view.
 
-void MapDisplay::SetViewGeometry(MapIconContext& context, ViewMapping& viewMapping) const {
+void MapDisplay::SetViewGeometry(MapIconContext& context, ViewMapping& viewMapping,
+                                 const PixelOffsets& lookShift) const {
     const TileGeometry& geometry = world.geometry;
     const ViewState& view = world.view;
     const ScreenGrid& grid = screens.MainGrid();
@@ -195,13 +216,15 @@ void MapDisplay::SetViewGeometry(MapIconContext& context, ViewMapping& viewMappi
     context.view_origin_x = static_cast<int16_t>(context.clip_x + context.screen_origin_x);
     context.view_origin_y = static_cast<int16_t>(context.clip_y + context.screen_origin_y);
 
-    // The map is drawn shifted while the view glides, and by the client's own pixel offsets.
+    // The map is drawn shifted while the view glides, by the client's own pixel offsets (which the world sends
+    // together with the view's adjustment), and by those of the client's animated look.
     const auto [glideX, glideY] = world.ViewDrawingOffset();
-    const PixelPoint shift =
-        context.RotateOffset(PixelPoint(static_cast<int16_t>(glideX - static_cast<int16_t>(view.viewShift[0])),
-                                        static_cast<int16_t>(glideY - static_cast<int16_t>(view.viewShift[1]))));
+    const PixelPoint shift = context.RotateOffset(
+        PixelPoint(static_cast<int16_t>(glideX - static_cast<int16_t>(view.viewShift[0]) - lookShift.x),
+                   static_cast<int16_t>(glideY - static_cast<int16_t>(view.viewShift[1]) - lookShift.y)));
     const int x = shift.x, y = shift.y;
-    int w = -static_cast<int16_t>(view.viewShift[2]), z = static_cast<int16_t>(view.viewShift[3]);
+    int w = -static_cast<int16_t>(view.viewShift[2]) + lookShift.w;
+    int z = static_cast<int16_t>(view.viewShift[3]) + lookShift.z;
     switch (context.format) {
         case MapFormat::kIsometric: {
             const int tw = context.tile_width, th = context.tile_height;

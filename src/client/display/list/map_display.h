@@ -130,9 +130,16 @@ private:
     bool IsUnchanged(const MapListPair& pair, bool textMode) const;
     void RefreshScreensIfStale();
     void BuildList(MapListPair& pair, const MapControl* control, bool textMode);
-    /// The client's own look (message 56) tints the main map by its colour or colour matrix.
-    void TintByClientLook(MapIconList& list) const;
-    void SetViewGeometry(MapIconContext& context, ViewMapping& mapping) const;
+    /// The client's own look (message 56), as its animation shows it now; and, when that animation moves its pixel
+    /// offsets, how far the map is shifted by them.
+    struct ClientLook {
+        const ClientAppearance* look = nullptr;
+        PixelOffsets shift;
+    };
+    ClientLook ResolveClientLook() const;
+    /// The look tints the main map by its colour or colour matrix.
+    static void TintByClientLook(MapIconList& list, const ClientLook& look);
+    void SetViewGeometry(MapIconContext& context, ViewMapping& mapping, const PixelOffsets& lookShift) const;
     void SetControlGeometry(MapIconContext& context, const MapControl& control) const;
     void FillPanes(MapPane& pane, const MapControl* control, const MapIconContext& context, ExpansionScope& scope,
                    bool textMode);
