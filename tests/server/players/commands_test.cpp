@@ -330,6 +330,15 @@ TEST_F(CommandsTest, AnAnswerToAQueryNobodyWaitsForDropsThePlayer) {
     EXPECT_FALSE(ann->IsConnected());
 }
 
+TEST_F(CommandsTest, AProgramYetToLogInIsAnsweredOnThePlatformChannel) {
+    using enum to_server::PlatformCallKind;
+    StandInPlayer stranger;
+    stranger.Say(to_server::PlatformAnswer{kGet, 7});
+    ASSERT_TRUE(stranger.IsConnected());
+    const to_server::PlatformAnswer answer = stranger.Last<to_server::PlatformAnswer>();
+    EXPECT_EQ(std::pair(answer.kind, answer.request), std::pair(kUnhandled, 7u));
+}
+
 TEST_F(CommandsTest, AForwardedTopicHasNoneOfTheMastersRights) {
     hosting.masterAddress = "127.0.0.1:77";
     StandInPlayer asker;

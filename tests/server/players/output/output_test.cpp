@@ -87,6 +87,12 @@ TEST_F(OutputTest, EachTargetReachesItsPlayersOnce) {
     host.SendMessageFromHost("nobody, BOB", "Hello");
     EXPECT_EQ(bob->Last<to_client::SessionText>().value, "Message from host:\nHello\n\n");
     EXPECT_THAT(ann->Received<to_client::SessionText>(), IsEmpty());
+    // Without recipients it goes to every connection, logged in or not.
+    StandInPlayer stranger;
+    host.SendMessageFromHost(std::nullopt, "All");
+    for (const StandInPlayer* player : {&*ann, &stranger}) {
+        EXPECT_EQ(player->Last<to_client::SessionText>().value, "Message from host:\nAll\n\n");
+    }
 }
 
 TEST_F(OutputTest, ASoundCarriesItsSettings) {
