@@ -2,6 +2,7 @@
 
 #include "net/links/server_socket.h"
 #include "net/protocol/to_server.h"
+#include "server/model/hosting/hosting_state.h"
 #include "support/recording_link.h"
 #include "support/scripted_client.h"
 #include "support/stand_in_player.h"
@@ -61,6 +62,24 @@ TEST(WorldPort, ACopyWhosePortFailsToOpenStillReportsToTheWorldThatStartedIt) {
     EXPECT_EQ(report->port, 0u);
     EXPECT_EQ(report->slaveKey, 7u);
     EXPECT_EQ(report->text, "") << "a port of the world's own choosing";
+}
+
+TEST(WorldPort, ACopyReportsLaterToThePortThatItsStarterNamed) {
+    test::LinkPort<> listener;
+    test::LinkPort<> starter;
+    TestServer server;
+    server.Start(kWorld, {"-ip 127.0.0.1", StrFormat("-master %u", listener.Port()), "-slave 7"}, "any");
+    test::RecordingLink& first = listener.NextLink();
+    ASSERT_TRUE(test::PumpUntil([&] { return !first.messages.empty(); }));
+    first.SendMsg(EncodeMessage(to_client::MasterPortAnswer{starter.Port()}));
+    ASSERT_TRUE(test::PumpUntil([&] { return hosting.masterAddress.ends_with(StrFormat(":%u", starter.Port())); }));
+
+    server.SendWorldTopicMsg("70000");
+    test::RecordingLink& next = starter.NextLink();
+    ASSERT_TRUE(test::PumpUntil([&] { return !next.messages.empty(); }));
+    const auto report = DecodeMessage<to_server::SlaveReport>(AsBytes(next.messages.front().second));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->slaveKey, 7u);
 }
 
 TEST(WorldPort, OneThatIsTakenOrNotAllowedKeepsTheWorldFromStarting) {
