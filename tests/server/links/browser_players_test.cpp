@@ -285,6 +285,13 @@ TEST_F(BrowserPlayers, ABrowserHasTheVerbsAndThePointerOfTheClientItself) {
     EXPECT_LT(seen.find("icon " + icon + "\n"), pointer);
 }
 
+TEST_F(BrowserPlayers, AnAddressThatIsBannedIsAnsweredItsPolicyAndThenClosed) {
+    // The host's own address is never banned, so the connections come from another of its addresses.
+    EXPECT_EQ(Browser("policy_then 1 127.0.0.2"), "answered 89, open\n");
+    server.SetBanInfo("$127.0.0.*", "message=Not+from+here");
+    EXPECT_EQ(Browser("policy_then 10 127.0.0.2"), "answered 89, closed\n");
+}
+
 TEST_F(BrowserPlayers, BrokenFramesCloseOnlyTheirOwnLink) {
     const std::string fragments = Browser("fragments");
     EXPECT_THAT(fragments, HasSubstr("control 10 616263\n"));

@@ -237,6 +237,26 @@ def scenario_policy(port, length):
         print("closed")
 
 
+def scenario_policy_then(port, wait, source="127.0.0.1"):
+    """Asks for the policy alone from the source address, and says whether the server then closes the connection
+    within `wait` seconds."""
+    sock = socket.create_connection(("127.0.0.1", port), timeout=20, source_address=(source, 0))
+    sock.sendall(b"<policy-file-request/>\0")
+    answer = b""
+    try:
+        while b"</cross-domain-policy>" not in answer:
+            data = sock.recv(100)
+            if not data:
+                break
+            answer += data
+        sock.settimeout(float(wait))
+        print("answered %d, %s" % (len(answer), "closed" if not sock.recv(100) else "more"))
+    except socket.timeout:
+        print("answered %d, open" % len(answer))
+    except ConnectionResetError:
+        print("answered %d, closed" % len(answer))
+
+
 def scenario_browse(port, certificate, hello_address, hello_head, linger="0"):
     """Logs in, waits for the page that the world browses, and fetches it over HTTP."""
     browser = login(port, certificate, hello_address, hello_head)
