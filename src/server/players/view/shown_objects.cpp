@@ -175,11 +175,8 @@ void SendImageChange(ServerClient& client, Value image) {
 }
 
 std::vector<Value> ClientListItems(Value list) {
-    std::vector<Value> items;
-    if (ValueBag* bag = BagOfList(list)) {
-        for (const ValueBag::Item& item : bag->Items()) items.push_back(item.key);
-    }
-    return items;
+    ValueBag* bag = BagOfList(list);
+    return bag ? bag->KeysInValueOrder() : std::vector<Value>{};
 }
 
 bool ClientListHas(Value list, Value item) {

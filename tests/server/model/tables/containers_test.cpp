@@ -170,7 +170,13 @@ TEST(ValueBag, KeepsTheOrderOfArrival) {
     for (const ValueBag::Item& item : bag.Items()) keys.push_back(item.key);
     EXPECT_THAT(keys, ElementsAre(Number(1), Number(2), Number(3)));
     EXPECT_EQ(bag.Find(Number(1)), thing.Get());
-    EXPECT_EQ(GetRefCount(thing.Get()), 2u);
+
+    // Scripts see the keys in value order, whatever the order of arrival.
+    EXPECT_TRUE(bag.Add(thing.Get()));
+    EXPECT_TRUE(bag.Add(Number(-5)));
+    EXPECT_TRUE(bag.Remove(Number(2)));
+    EXPECT_THAT(bag.KeysInValueOrder(), ElementsAre(thing.Get(), Number(-5), Number(1), Number(3)));
+    EXPECT_EQ(GetRefCount(thing.Get()), 3u);
 }
 
 TEST(SortValues, GoesByTagAndThenBySizeEvenPastNaN) {

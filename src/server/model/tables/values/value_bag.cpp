@@ -4,6 +4,7 @@
 
 #include "server/model/tables/memory/ref_counts.h"
 #include "server/model/tables/memory/value_walk.h"
+#include "server/model/tables/values/value_array.h"
 
 namespace orvak::server {
 namespace {
@@ -60,6 +61,14 @@ void ValueBag::Clear() {
 std::span<const ValueBag::Item> ValueBag::Items() {
     if (items.size() != Size()) Compact();
     return items;
+}
+
+std::vector<Value> ValueBag::KeysInValueOrder() {
+    std::vector<Value> keys;
+    keys.reserve(Size());
+    for (const Item& item : Items()) keys.push_back(item.key);
+    SortValues(keys);
+    return keys;
 }
 
 void ValueBag::VisitAll(ValueVisitor& visitor) {

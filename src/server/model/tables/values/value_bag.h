@@ -34,8 +34,11 @@ public:
     void Clear();
     uint32_t Size() const { return positions.Size(); }
 
-    /// Lasts until the bag next changes.
+    /// In the order of arrival, which is the order that clients are sent the items in. Lasts until the bag next
+    /// changes.
     std::span<const Item> Items();
+    /// The keys in the order of `CompareValues`, as scripts see them.
+    std::vector<Value> KeysInValueOrder();
 
     /// Each key and then its payload. An item whose key the visitor nulls is dropped.
     void VisitAll(ValueVisitor& visitor);
