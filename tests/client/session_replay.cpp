@@ -139,14 +139,16 @@ public:
     Tap(SessionRecorder& recorder, bool fromWorld) : recorder(recorder), fromWorld(fromWorld) {}
 
     void HandleMsg(NetMsg& message) override {
-        if (fromWorld) recorder.Recorded(message);
-        if (ClientSocket* other = fromWorld ? recorder.towardClient.get() : recorder.towardWorld.get()) {
-            other->SendMsg(message);
-        }
+        ClientSocket* other = fromWorld ? recorder.towardClient.get() : recorder.towardWorld.get();
+        // Only what reaches the client is part of the session.
+        const bool passed = other && other->SendMsg(message);
+        if (fromWorld && passed && !recorder.clientGone) recorder.Recorded(message);
     }
 
     void Disconnected() override {
-        if (fromWorld) RecordWorldCloses(recorder.recording);
+        // What the world says once the client has gone never reached it, and is not part of the session.
+        if (!fromWorld) recorder.clientGone = true;
+        if (fromWorld && !recorder.clientGone) RecordWorldCloses(recorder.recording);
         ClientSocket* other = fromWorld ? recorder.towardClient.get() : recorder.towardWorld.get();
         if (other) other->Close();
     }

@@ -57,6 +57,7 @@ private:
     LinkPtr<Tap> towardClient;
     LinkPtr<Tap> towardWorld;
     std::chrono::steady_clock::time_point lastMessage;
+    bool clientGone = false;
 };
 
 }  // namespace orvak::test
