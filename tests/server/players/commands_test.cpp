@@ -362,16 +362,13 @@ TEST_F(CommandsTest, AnAskingWorldNamesItsHostWithoutTakingItsKey) {
         Tick();
         EXPECT_EQ(asker.Last<to_client::TopicAnswer>().text, "status 127.0.0.1 stranger");
         EXPECT_EQ(asker.Client().keyText, "");
-        // The record of the connection now open, after those of the visits that have ended.
         const std::vector<NetworkProfileInfo> connections = DescribeConnections();
-        const auto seen = std::ranges::find_if(connections, [](const NetworkProfileInfo& connection) {
-            return connection.connection == "world" && connection.disconnectTime == 0;
-        });
+        const auto seen = std::ranges::find(connections, "world"sv, &NetworkProfileInfo::connection);
         ASSERT_NE(seen, connections.end());
         EXPECT_EQ(seen->key, named);
     }
-    const std::vector<NetworkProfileInfo> visits = DescribeConnections();
-    EXPECT_EQ(std::ranges::count(visits, "Bob"sv, &NetworkProfileInfo::key), 1);
+    // A question is no visit: the list of those who have been keeps only players.
+    EXPECT_EQ(std::ranges::count(DescribeConnections(), "Bob"sv, &NetworkProfileInfo::key), 0);
 }
 
 using TopicFileTest = HostedWorld;

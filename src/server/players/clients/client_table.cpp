@@ -112,7 +112,7 @@ void AnnounceDeparture(const ServerClient& client) {
     if (client.kindBits.Has(ConnectionKind::kWorldLink)) {
         HostUserEvent(client.address.empty() ? "localhost" : client.address, UserEvent::kWorldLinkClosed);
     }
-    if (!client.displayKey.empty() || !client.topicKey.empty()) RecordDisconnection(client);
+    if (!client.displayKey.empty()) RecordDisconnection(client);
 }
 
 void TidyAfterLastClient() {
