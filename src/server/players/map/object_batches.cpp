@@ -84,7 +84,7 @@ ObjectRecord NewRecord(uint32_t id) {
 
 /// Compares what the client was told of a movable with the movable now, and marks it seen. True when the client is to
 /// meet it anew: the record is new, or the id now belongs to another movable.
-bool RefreshRecord(ObjectRecord& record, const Movable& movable, bool isNew) {
+bool WebObjRefresh(ObjectRecord& record, const Movable& movable, bool isNew) {
     using enum RecordChange;
     if (isNew) record = NewRecord(movable.Id());
     record.changes.Set(kSeen);
@@ -152,7 +152,7 @@ public:
         ObjectTree& tree = movable.IsMob() ? state.mobs : state.objs;
         bool isNew = false;
         ObjectRecord& record = tree.FindOrAdd(movable.Id(), isNew);
-        if (RefreshRecord(record, movable, isNew) && movable.animation) AddPendingAnimation(state, movable.self);
+        if (WebObjRefresh(record, movable, isNew) && movable.animation) AddPendingAnimation(state, movable.self);
         ++count;
         if (movable.visual) WalkVisualContents(movable.visual->visContents);
         EndVisit(movable.self);
@@ -202,10 +202,18 @@ private:
     ClientMapState& state;
 };
 
+/// The start of a round: no record has been met yet.
+void WebObjClearSeen(ObjectTree& tree) {
+    for (ObjectRecord& record : tree.records) record.changes.Clear(RecordChange::kSeen);
+}
+
+bool WebObjAnyUnseen(const ObjectTree& tree) {
+    return std::ranges::any_of(tree.records,
+                               [](const ObjectRecord& record) { return !record.changes.Has(RecordChange::kSeen); });
+}
+
 void ClearSeen(ClientMapState& state) {
-    for (ObjectTree* tree : {&state.objs, &state.mobs}) {
-        for (ObjectRecord& record : tree->records) record.changes.Clear(RecordChange::kSeen);
-    }
+    for (ObjectTree* tree : {&state.objs, &state.mobs}) WebObjClearSeen(*tree);
     for (NotableTurf& turf : state.notableTurfs.records) turf.isSeen = false;
 }
 
@@ -265,7 +273,7 @@ void NoteUnsentRecords(ClientMapState& state, const ObjectTree& tree, ValueTag k
 }
 
 /// Objects that left the view before the client heard of them are dropped without telling it.
-void PurgeUnsent(ObjectTree& tree) {
+void WebObjPurge(ObjectTree& tree) {
     tree.RemoveIf([](const ObjectRecord& record) {
         return !record.changes.Has(RecordChange::kSeen) && record.changes.Has(RecordChange::kPending);
     });
@@ -277,7 +285,7 @@ bool WriteTreeChanges(ServerClient& client, ObjectTree& tree, ValueTag kind, Mov
     const uint32_t version = client.clientVersion;
     particleRecords.clear();
     NoteUnsentRecords(client.map, tree, kind);
-    PurgeUnsent(tree);
+    WebObjPurge(tree);
     const std::vector<size_t> gone =
         Gather(tree, [](const ObjectRecord& record) { return !record.changes.Has(kSeen); });
     for (const size_t index : gone) out.gone.push_back(KeyOf(tree.records[index]));
@@ -364,10 +372,9 @@ bool WriteTreeChanges(ServerClient& client, ObjectTree& tree, ValueTag kind, Mov
 }
 
 bool HasChanges(const ObjectTree& tree) {
-    return std::ranges::any_of(tree.records, [](const ObjectRecord& record) {
-        return !record.changes.Has(RecordChange::kSeen) ||
-               record.changes.Has(kEveryRecordChange | RecordChanges{RecordChange::kPending});
-    });
+    return WebObjAnyUnseen(tree) || std::ranges::any_of(tree.records, [](const ObjectRecord& record) {
+               return record.changes.Has(kEveryRecordChange | RecordChanges{RecordChange::kPending});
+           });
 }
 
 /// The mob's location followed outwards to a turf or an area.
