@@ -1,6 +1,7 @@
 #include "server/players/browser/web_values.h"
 
 #include "server/model/appearances/appearance_lookup.h"
+#include "server/model/appearances/icon_cache.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/memory/owned_value.h"
 #include "server/model/tables/values/strings.h"
@@ -39,7 +40,10 @@ void PutResource(NetMsg& message, uint32_t resource) {
 std::optional<std::string> ResourceCacheUrl(uint32_t resource) {
     const CacheEntry* entry = world.resources->GetEntry(resource);
     if (!entry) return std::nullopt;
-    std::string url = "/cache/" + std::to_string(entry->crc);
+    // A recipe of icon operations is fetched as the pixels that it makes.
+    const ResourceId converted = world.iconCache ? world.iconCache->GetConvertedResource(resource) : resource;
+    const CacheEntry* fetched = converted == resource ? entry : world.resources->GetEntry(converted);
+    std::string url = "/cache/" + std::to_string((fetched ? fetched : entry)->crc);
     const RscType type = PlainRscType(entry->type);
     const std::string_view extension = GetFileExt(entry->name);
     if (IsPictureRscType(type)) return url + ".png";

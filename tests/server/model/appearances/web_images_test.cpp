@@ -8,10 +8,12 @@
 #include "server/model/tables/memory/ref_counts.h"
 #include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
+#include "server/players/browser/web_values.h"
 #include "server/players/hosted_world.h"
 #include "support/allocation_faults.h"
 #include "support/pictures.h"
 #include "utils/resources/rsc_table.h"
+#include "utils/strings/text_functions.h"
 
 namespace orvak::test {
 namespace {
@@ -193,6 +195,8 @@ TEST(WebImageRecordsOfCode, ARecipeOfIconOperationsIsShownAsThePixelsThatItMakes
     ASSERT_TRUE(crc);
     const RscId pixels = server::Icons().GetConvertedResource(recipe);
     EXPECT_EQ(*crc, resources.GetFile(pixels)->crc);
+    // A browser is given the address of those pixels, not of the recipe.
+    EXPECT_EQ(server::ResourceCacheUrl(recipe), StrCat("/cache/", std::to_string(*crc), ".png"));
     QXIcon shown;
     ASSERT_TRUE(server::LoadWebIcon(recipe, shown));
     EXPECT_EQ(Show(shown), "BR/.G");
