@@ -265,10 +265,15 @@ to_client::BatchParticles DescribedParticles(const ObjectRecord& record, uint32_
 /// Records that the client has not yet been sent are looked at again by the next update, wherever their objects are
 /// then, so that what a full batch or a busy link held back still reaches the client.
 void NoteUnsentRecords(ClientMapState& state, const ObjectTree& tree, ValueTag kind) {
+    // A whole view of new objects is noted at once, so the references already there are looked up by bisection.
+    std::vector<uint32_t> noted;
+    for (const PendingReference& reference : state.pending) {
+        if (reference.kind == kind) noted.push_back(reference.id);
+    }
+    std::ranges::sort(noted);
     for (const ObjectRecord& record : tree.records) {
-        if (record.changes.Has(RecordChange::kPending) && GetMovable({kind, record.id})) {
-            AddPendingReference(state, {kind, record.id});
-        }
+        if (!record.changes.Has(RecordChange::kPending) || std::ranges::binary_search(noted, record.id)) continue;
+        if (GetMovable({kind, record.id})) state.pending.push_back({kind, record.id});
     }
 }
 
