@@ -127,6 +127,23 @@ TEST_F(WorldMessages, AMobThatLeavesTheViewLeavesTheSpatialIndex) {
     EXPECT_TRUE(world().CoveringIndex().empty());
 }
 
+// The world sends bounds as offsets within the tile and only when they change: a step carries the box along.
+TEST_F(WorldMessages, AMobsBoxGoesWithItToTheNextTile) {
+    ShowMap();
+    EyeAndMobs eye{.peer = kWorld};
+    eye.mobs.moved = {{{1, 0}, 1, 2, 0}};
+    eye.mobs.bounds = {{{1, 0}, 8, 0, 48, 32}};
+    Receive(eye);
+    EXPECT_EQ(world().GetMapCell(2, 2, 0)->covering.size(), 1u);
+
+    EyeAndMobs step{.peer = kWorld};
+    step.mobs.moved = {{{1, 0}, 2, 2, 0}};
+    Receive(step);
+    EXPECT_TRUE(world().GetMapCell(2, 2, 0)->covering.empty());
+    EXPECT_EQ(world().GetMapCell(3, 2, 0)->covering.size(), 1u);
+    EXPECT_EQ(world().CoveringIndex().size(), 1u);
+}
+
 TEST_F(WorldMessages, ADefinitionFillsItsRecordAndAsksForWhatItDrawsWith) {
     Receive(
         AppearanceDefinition{.peer = kWorld, .id = 12, .name = "lamp", .icon = 0xFFFF, .text = "*", .overlays = {13}});

@@ -296,6 +296,27 @@ TEST_F(MapSendingTest, AnEyeThatStepsByPixelsGlidesByItsStepOrIsMarkedForOlderCl
     }
 }
 
+// The client places a box from the tile that the batch gives and the offsets within it, so the bounds are sent as the
+// world holds them and a step to the next tile sends none.
+TEST_F(MapSendingTest, BoundsGoAsTheOffsetWithinTheTileAndAStepDoesNotSendThemAgain) {
+    host.Start(StrCat(kWorld, "\n/mob/bound_x = 8\n/mob/bound_width = 48\n"));
+    ann.emplace().LogIn("Ann");
+    peer = {kProtocolVersion, kProtocolBuild};
+    Tick(2);
+    const EyeAndMobs first = Decoded(EyeAndMobs{.peer = peer}).at(0);
+    ASSERT_EQ(first.mobs.bounds.size(), 1u);
+    const BatchBounds& bounds = first.mobs.bounds[0];
+    EXPECT_EQ(std::tuple(bounds.x, bounds.y, bounds.width, bounds.height), std::tuple(8, 0, 48, 32));
+    EXPECT_EQ(first.mobs.moved.at(0).x, 4);
+
+    ann->messages.clear();
+    ann->Type("east");
+    Tick();
+    const EyeAndMobs step = Decoded(EyeAndMobs{.peer = peer}).at(0);
+    EXPECT_EQ(step.mobs.moved.at(0).x, 5);
+    EXPECT_TRUE(step.mobs.bounds.empty());
+}
+
 TEST_F(MapSendingTest, ThreeHundredObjsComeInTwoBatchesOfOneUpdate) {
     for (const uint32_t version : {kProtocolVersion, 510u}) {
         SCOPED_TRACE(version);
