@@ -158,9 +158,43 @@ TEST_F(ClientTest, AGoodbyeNamesTheVersionThatIsNeeded) {
     LogInAsGuest();
     world.Send(to_client::Goodbye{.reason = GoodbyeReason::kClientTooOld, .neededVersion = 516});
     ASSERT_TRUE(PumpUntil([&] { return front.State() == PromptState::kAddress; }));
-    EXPECT_THAT(front.ConsoleText(), HasSubstr("out of date. Version 516 is required. Please"));
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("out of date. Version 516 is required. You can get"));
     EXPECT_THAT(front.events, testing::Contains("control <disconnect>Your program (Pravik) is out of date. Version "
-                                                "516 is required. Please install a newer version."));
+                                                "516 is required. You can get a newer version from <a "
+                                                "href=\"http://www.orvak.invalid/download\">"
+                                                "http://www.orvak.invalid/download</a>."));
+}
+
+// What a goodbye shows: a body too short for its reason is a plain one, a plain one is not shown when the player
+// leaves, and those that send the player elsewhere link the page.
+TEST_F(ClientTest, EachGoodbyeIsShownByItsReasonUnlessThePlayerLeftOfTheirOwnAccord) {
+    struct Case {
+        std::vector<uint8_t> body;
+        bool playerLeft;
+        std::string_view shown;  ///< Empty: nothing.
+    };
+    const Case cases[] = {
+        {{}, false, "Connection closed.\n"},
+        {{0}, false, "Connection closed.\n"},
+        {{0, 0}, true, ""},
+        {{10, 0}, true, "Access denied.\n"},
+        {{4, 0}, false, "Its host can get a newer version from <a href=\"http://www.orvak.invalid/download\">"},
+        {{9, 0}, false, "For help, see <a href=\"http://www.orvak.invalid/support\">"},
+        {{12, 0}, false, "Server closing connection.\n"},
+    };
+    LogInAsGuest();
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(testing::PrintToString(entry.body));
+        front.console.clear();
+        Core().connection.closing = entry.playerLeft;
+        Core().connection.HandleGoodbye(NetMsg(MessageType::kGoodbye, entry.body));
+        if (entry.shown.empty()) {
+            EXPECT_EQ(front.ConsoleText(), "");
+        } else {
+            EXPECT_THAT(front.ConsoleText(), HasSubstr(entry.shown));
+        }
+        EXPECT_TRUE(Core().connection.closing);
+    }
 }
 
 TEST_F(ClientTest, AClosedLinkReturnsToTheAddressPromptAndSaysSo) {

@@ -29,6 +29,14 @@ public:
     std::vector<std::string> prompts;  ///< "prompt|second|echo".
     std::vector<std::string> events;   ///< The calls with no text of their own, by name.
     std::string debug;
+    std::vector<std::string> skins;   ///< Each skin loaded: its text, or "(default)".
+    std::vector<std::string> delays;  ///< What each delay asked for names.
+    struct Profiled {
+        std::string path;
+        float overtime;
+        uint32_t calls;
+    };
+    std::vector<Profiled> profiled;  ///< The procs of the last profile.
 
     /// All the console's text as one.
     std::string ConsoleText() const {
@@ -90,7 +98,17 @@ public:
     void SetNormalMap_CIO(uint8_t) override {}
     void SetWorldByte2_CIO(uint8_t) override {}
     void SetWorldByte1_CIO(uint8_t) override {}
-    void LoadSkin_CIO(std::optional<std::string_view>, std::optional<std::string_view>, uint16_t) override {}
+    void LoadSkin_CIO(std::optional<std::string_view> skin, std::optional<std::string_view>, uint16_t) override {
+        skins.emplace_back(skin.value_or("(default)"));
+    }
+    bool BeginDelay_CIO(uint8_t, std::string_view text) override {
+        delays.emplace_back(text);
+        return false;
+    }
+    void ProfileResults_CIO(int, std::span<const ProfileInfo> procs) override {
+        profiled.clear();
+        for (const ProfileInfo& proc : procs) profiled.push_back({std::string(proc.path), proc.overtime, proc.calls});
+    }
     bool DelayOutput_CIO() override { return delayOutput; }
     void Notice_CIO(uint16_t) override {}
     void UIAction_CIO(uint32_t, uint32_t, std::string_view) override {}

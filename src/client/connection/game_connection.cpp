@@ -419,6 +419,13 @@ void GameConnection::WorldInfoChanged() {
     client.owner.SetWorldInfo_CIO(worldName, worldValue);
 }
 
+void GameConnection::SetSkinFlags(uint16_t flags) {
+    constexpr auto kControls = static_cast<uint8_t>(SkinFlag::kWorldControlsInterface);
+    if (flags == 0 || (skinFlags & kControls) != 0) return;
+    skinFlags |= kControls;
+    WorldInfoChanged();
+}
+
 void GameConnection::FollowLink(std::string_view address) {
     if (!keepAddresses) {
         UrlParts parts;

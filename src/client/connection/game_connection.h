@@ -157,6 +157,9 @@ public:
     /// The world says goodbye, with a reason.
     void HandleGoodbye(const NetMsg& message);
     void WorldInfoChanged();
+    /// The world's skin or notice carries control flags: any at all mark the world as one that controls its own
+    /// interface.
+    void SetSkinFlags(uint16_t flags);
     /// A link that the world offers: followed when the player lets links through, after asking when the player wants
     /// to be asked.
     void FollowLink(std::string_view address);
@@ -223,6 +226,8 @@ public:
     bool established = false;
     /// The login's identity was a Steam one.
     bool steamLogin = false;
+    enum class SkinFlag : uint8_t { kWorldControlsInterface = 1 };
+    uint8_t skinFlags = 0;
     /// The Steam ticket that the world was given, held until the link closes; 0 for none.
     uint32_t steamTicket = 0;
 

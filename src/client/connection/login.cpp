@@ -7,6 +7,7 @@
 #include "client/connection/game_connection.h"
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"
+#include "net/hub/hub_settings.h"
 #include "net/protocol/handshake.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
@@ -15,6 +16,7 @@
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/settings/computer_id.h"
+#include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/format.h"
 #include "utils/strings/text_functions.h"
 
@@ -45,22 +47,49 @@ float TimezoneHours() {
     return static_cast<float>(local.seconds - utc.seconds) / 3600.0F;
 }
 
-/// The texts of the world's goodbyes, by reason.
-constexpr std::string_view kGoodbyeTexts[] = {
-    "Connection closed.",
-    "Connection died.",
-    "Tolvane killing connection.",
-    "Another connection has been made using your login key.  This session has been terminated.",
-    "The server program (Tolvane) is out of date. Its host must install a newer version.",
-    "Your program (Pravik) is out of date. Please install a newer version.",
-    "Your key is corrupt.  To restore it, you must try again while connected to the Internet.",
-    "Your key has expired.  To renew it, you must try again while connected to the Internet.",
-    "Connection timed out.",
-    "The security certificate could not be obtained from the ORVAK hub. Your account password may have changed, or "
-    "the host may be at fault.",
-    "Access denied.",
-    "Tolvane killing connection due to network read error.",
+/// The texts of the world's goodbyes, by reason. Those that send the player somewhere end in a page of the web site.
+enum class GoodbyeLink : uint8_t { kNone, kDownloadPage, kSupportPage };
+struct GoodbyeText {
+    std::string_view text;
+    GoodbyeLink link = GoodbyeLink::kNone;
 };
+constexpr GoodbyeText kGoodbyeTexts[] = {
+    {"Connection closed."},
+    {"Connection died."},
+    {"Tolvane killing connection."},
+    {"Another connection has been made using your login key.  This session has been terminated."},
+    {"The server program (Tolvane) is out of date. Its host can get a newer version from", GoodbyeLink::kDownloadPage},
+    {"Your program (Pravik) is out of date. You can get a newer version from", GoodbyeLink::kDownloadPage},
+    {"Your key is corrupt.  To restore it, you must try again while connected to the Internet."},
+    {"Your key has expired.  To renew it, you must try again while connected to the Internet."},
+    {"Connection timed out."},
+    {"The security certificate could not be obtained from the ORVAK hub. Your account password may have changed, or "
+     "the host may be at fault. For help, see",
+     GoodbyeLink::kSupportPage},
+    {"Access denied."},
+    {"Tolvane killing connection due to network read error."},
+};
+
+std::string Html(std::string_view text) {
+    return StringEditor().AddHtmlEncoded(text, {HtmlOption::kEncodeQuotes}).DetachStr();
+}
+
+/// What the player is told of a goodbye: its text, with the version that the world needs and the page to go to.
+std::string GoodbyeMessage(const to_client::Goodbye& goodbye) {
+    const GoodbyeText& entry = kGoodbyeTexts[static_cast<size_t>(goodbye.reason)];
+    std::string text(entry.text);
+    const bool namesVersion =
+        goodbye.reason == GoodbyeReason::kServerTooOld || goodbye.reason == GoodbyeReason::kClientTooOld;
+    if (namesVersion && goodbye.neededVersion != 0) {
+        const size_t sentenceEnd = text.find(". ");
+        if (sentenceEnd != std::string::npos) {
+            text.insert(sentenceEnd + 2, StrFormat("Version %u is required. ", goodbye.neededVersion));
+        }
+    }
+    if (entry.link == GoodbyeLink::kNone) return text;
+    const std::string page = Html(entry.link == GoodbyeLink::kDownloadPage ? DownloadPageUrl() : SupportPageUrl());
+    return StrCat(text, " <a href=\"", page, "\">", page, "</a>.");
+}
 
 /// A world turns away a guest whose program names no computer. A machine that nothing identifies gets an id of its
 /// own, kept among the user's stored values, as the hub would hand one out.
@@ -231,25 +260,18 @@ void GameConnection::HubCertificateArrived(int8_t status, uint32_t value, uint32
 }
 
 void GameConnection::HandleGoodbye(const NetMsg& message) {
-    const std::optional<to_client::Goodbye> goodbye = DecodeMessage<to_client::Goodbye>(message.Body());
-    const auto reason = static_cast<size_t>(goodbye ? goodbye->reason : GoodbyeReason::kClosed);
-    if (reason >= std::size(kGoodbyeTexts)) {
+    // A body too short for its reason is a plain goodbye.
+    const to_client::Goodbye goodbye = DecodeMessage<to_client::Goodbye>(message.Body()).value_or(to_client::Goodbye{});
+    const auto reason = goodbye.reason;
+    if (static_cast<size_t>(reason) >= std::size(kGoodbyeTexts)) {
         FrontEndPuts("Server closing connection.\n");
-    } else if (!closing) {
-        std::string text(kGoodbyeTexts[reason]);
-        const bool namesVersion =
-            goodbye->reason == GoodbyeReason::kServerTooOld || goodbye->reason == GoodbyeReason::kClientTooOld;
-        if (namesVersion && goodbye->neededVersion != 0) {
-            const size_t sentenceEnd = text.find(". ");
-            if (sentenceEnd != std::string::npos) {
-                text.insert(sentenceEnd + 2, StrFormat("Version %u is required. ", goodbye->neededVersion));
-            }
-        }
+    } else if (!client.shutdown && !(reason == GoodbyeReason::kClosed && closing)) {
+        const std::string text = GoodbyeMessage(goodbye);
         FrontEndPuts(StrCat(text, "\n"), true);
         FrontEndControl(StrCat("<disconnect>", text), true);
         FrontEndControl("<lock>");
     }
-    switch (goodbye ? goodbye->reason : GoodbyeReason::kClosed) {
+    switch (reason) {
         case GoodbyeReason::kCorruptKey:
             // A world that cannot read a key says so for any key it does not know; the key stays where it is.
             ClientPrintf("The world could not read the key %s; it stays in your key file.\n",
@@ -258,7 +280,7 @@ void GameConnection::HandleGoodbye(const NetMsg& message) {
         case GoodbyeReason::kNoCertificate: client.owner.CertFailed_CIO(); break;
         default: break;
     }
-    if (goodbye && goodbye->reason == GoodbyeReason::kReadError) {
+    if (reason == GoodbyeReason::kReadError) {
         if (established) reconnectWanted = true;
     } else {
         established = false;

@@ -163,6 +163,7 @@ void GameConnection::ResetHubState() {
     worldHubPath.clear();
     idLookupPath.clear();
     world = WorldFields();
+    skinFlags = 0;
     offers = OfferState();
     savedAddressText.reset();
     worldAddressText.reset();

@@ -92,6 +92,10 @@ std::string HubGamesPage(std::string_view hubPath) {
     return GetConfig(pager_setting::kGamesPage, fallback, ConfigSetEnum::kPager) + std::string(hubPath);
 }
 
+std::string SupportPageUrl() {
+    return "http://" + GetConfig(hub_link_setting::kWebHost, kDefaultWebHost, kOrvakSet) + "/support";
+}
+
 std::string DownloadPageUrl() {
     return GetConfig(hub_link_setting::kDownloadPage, std::string("http://") + kDefaultWebHost + "/download",
                      kOrvakSet);

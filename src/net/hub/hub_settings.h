@@ -53,6 +53,8 @@ std::optional<HubAddress> DropHubAddress();
 /// "http://" and the web host and "/HubPorts".
 std::string HubPortsUrl();
 std::string DownloadPageUrl();
+/// The help pages of the web site: "http://", the web host and "/support".
+std::string SupportPageUrl();
 /// The page of the hub's web site that shows a game.
 std::string HubGamesPage(std::string_view hubPath);
 

@@ -196,7 +196,11 @@ struct Skin {
     std::string_view text;
     std::string_view hub;
     uint16_t controlFreak = 0;
-    void Layout(auto& wire) { wire(text, hub, controlFreak); }
+    /// Older worlds end after the skin, or after the second text.
+    void Layout(auto& wire) {
+        wire(text);
+        wire.WhileMore(hub, controlFreak);
+    }
 };
 
 using ClientScripts = OneField<MessageType::kClientScripts, std::string_view>;
@@ -244,6 +248,9 @@ struct BrowseResource {
     std::string_view name;
     void Layout(auto& wire) { wire(id, name); }
 };
+
+/// Peers of builds before this one send no overhead in the lines of `ProfileResults`.
+inline constexpr uint32_t kProfileOverheadSinceBuild = 1465;
 
 /// One line for each proc that has been called: its name, then its self, total and real time, from build 1465 its
 /// overtime, all in seconds, and then its calls, with commas between them.

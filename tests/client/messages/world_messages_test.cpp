@@ -457,6 +457,40 @@ TEST_F(WorldMessages, ShortBodiesOfOlderWorldsAreAppliedWithTheirDefaults) {
 namespace orvak::client {
 namespace {
 
+TEST_F(WorldMessages, AWorldCompiledBeforeSkinsPlaysInTheDefaultOneOnceItsMobIsKnown) {
+    for (const uint32_t version : {361u, 362u}) {
+        SCOPED_TRACE(version);
+        front.skins.clear();
+        world().server.worldVersion = version;
+        world().playerMob = 1;
+        Receive(WorldInfo{.name = "Cellars"});
+        EXPECT_EQ(front.skins, (version < 362 ? std::vector<std::string>{"(default)"} : std::vector<std::string>{}));
+    }
+}
+
+TEST_F(WorldMessages, AWorldThatControlsItsInterfaceIsMarkedSoOnce) {
+    Receive(ControlFreak{0});
+    EXPECT_EQ(core().connection.skinFlags, 0);
+    front.events.clear();
+    Receive(ControlFreak{3});
+    Receive(Skin{.text = "window", .controlFreak = 1});
+    EXPECT_EQ(core().connection.skinFlags, 1);
+    EXPECT_EQ(std::ranges::count_if(front.events, [](const std::string& event) { return event.starts_with("world"); }),
+              1);
+}
+
+TEST_F(WorldMessages, AProfileOfAnOlderBuildHasNoOverheadInItsLines) {
+    world().server.build = 1464;
+    Receive(ProfileResults{.isProfiling = true, .procCount = 1, .lines = "/proc/a,1,2,3,7\n"});
+    ASSERT_EQ(front.profiled.size(), 1u);
+    EXPECT_EQ(std::tuple(front.profiled[0].path, front.profiled[0].overtime, front.profiled[0].calls),
+              std::tuple("/proc/a", 0.0F, 7u));
+    world().server.build = 1465;
+    Receive(ProfileResults{.isProfiling = true, .procCount = 1, .lines = "/proc/a,1,2,3,0.5,7\n"});
+    ASSERT_EQ(front.profiled.size(), 1u);
+    EXPECT_EQ(std::tuple(front.profiled[0].overtime, front.profiled[0].calls), std::tuple(0.5F, 7u));
+}
+
 TEST_F(WorldMessages, AWorldCompiledBeforeWideMasksSendsThemShortAndItsVerbsMakeThePanel) {
     world().server.worldVersion = 300;
     VerbDefinition look{.verb = 3, .exists = true, .name = "look", .arguments = {{.types = InputTypes::FromBits(0x8)}}};

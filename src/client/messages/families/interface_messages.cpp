@@ -146,19 +146,21 @@ void HandleCancelRequest(ZalkClientCore& client, const NetMsg& message) {
 void HandleProfileResults(ZalkClientCore& client, const NetMsg& message) {
     std::optional<ProfileResults> results = ReadMessage<ProfileResults>(client, message);
     if (!results) return;
+    const bool hasOverhead = client.world.server.build >= kProfileOverheadSinceBuild;
+    const size_t fieldCount = hasOverhead ? 6 : 5;
     std::vector<ProfileInfo> procs;
     for (const std::string_view line : SplitText(results->lines, '\n')) {
         if (procs.size() >= results->procCount) break;
         const std::vector<std::string_view> fields = SplitText(line, ',');
-        constexpr size_t kFields = 6;
-        if (fields.size() < kFields) continue;
-        auto number = [](std::string_view text) { return std::strtof(std::string(text).c_str(), nullptr); };
-        procs.push_back({.path = fields[0],
-                         .selfTime = number(fields[1]),
-                         .totalTime = number(fields[2]),
-                         .realTime = number(fields[3]),
-                         .overtime = number(fields[4]),
-                         .calls = static_cast<uint32_t>(std::strtoul(std::string(fields[5]).c_str(), nullptr, 10))});
+        if (fields.size() < fieldCount) continue;
+        auto number = [&](size_t field) { return std::strtof(std::string(fields[field]).c_str(), nullptr); };
+        procs.push_back(
+            {.path = fields[0],
+             .selfTime = number(1),
+             .totalTime = number(2),
+             .realTime = number(3),
+             .overtime = hasOverhead ? number(4) : 0.0F,
+             .calls = static_cast<uint32_t>(std::strtoul(std::string(fields[fieldCount - 1]).c_str(), nullptr, 10))});
     }
     client.owner.ProfileResults_CIO(results->isProfiling, procs);
 }

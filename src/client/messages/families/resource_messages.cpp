@@ -23,7 +23,7 @@ void HandleResourceList(ZalkClientCore& client, const NetMsg& message) {
     client.owner.ResourcesReceived_CIO(false);
     if (session.resourceListsReceived++ == 0) {
         resources.waitRequested = true;
-        resources.splashDelay = client.owner.BeginDelay_CIO(1, session.worldName);
+        resources.splashDelay = client.owner.BeginDelay_CIO(1, client.connection.SaveAddressText());
     }
     resources.waiting = true;
 

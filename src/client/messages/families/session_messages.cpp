@@ -127,6 +127,19 @@ void HandlePlayerMob(ZalkClientCore& client, const NetMsg& message) {
     client.connection.LoginCompleted(mob->value);
 }
 
+void HandleSkin(ZalkClientCore& client, const NetMsg& message) {
+    // The skin waits until the player's mob is known and no archive is being preloaded.
+    if (client.world.playerMob == kNoClientId || !client.worldSession.preloadAddress.empty()) {
+        return client.dispatcher.HoldMessage(message);
+    }
+    if (message.Length() == 0) return client.owner.LoadSkin_CIO(std::nullopt, std::nullopt, 0);
+    std::optional<Skin> skin = ReadMessage<Skin>(client, message);
+    if (!skin) return;
+    auto orNone = [](std::string_view text) { return text.empty() ? std::nullopt : std::optional(text); };
+    client.connection.SetSkinFlags(skin->controlFreak);
+    client.owner.LoadSkin_CIO(orNone(skin->text), orNone(skin->hub), skin->controlFreak);
+}
+
 /// System types from this one on are none that the hub knows.
 constexpr uint32_t kSystemTypes = 10;
 
@@ -136,7 +149,11 @@ std::string WithoutTextCodes(std::string_view text) {
     return plain;
 }
 
+/// Worlds compiled before this version send no skin of their own, and play in the default one.
+constexpr uint32_t kWorldSkinsSince = 362;
+
 void HandleWorldInfo(ZalkClientCore& client, const NetMsg& message) {
+    if (client.world.server.worldVersion < kWorldSkinsSince) HandleSkin(client, NetMsg(MessageType::kSkin));
     std::optional<WorldInfo> info = ReadMessage<WorldInfo>(client, message);
     if (!info) return;
     WorldSession& session = client.worldSession;
@@ -176,18 +193,6 @@ void HandleControlText(ZalkClientCore& client, const NetMsg& message) {
     if (text) client.owner.Output_CIO(text->first, text->second);
 }
 
-void HandleSkin(ZalkClientCore& client, const NetMsg& message) {
-    // The skin waits until the player's mob is known and no archive is being preloaded.
-    if (client.world.playerMob == kNoClientId || !client.worldSession.preloadAddress.empty()) {
-        return client.dispatcher.HoldMessage(message);
-    }
-    if (message.Length() == 0) return client.owner.LoadSkin_CIO(std::nullopt, std::nullopt, 0);
-    std::optional<Skin> skin = ReadMessage<Skin>(client, message);
-    if (!skin) return;
-    auto orNone = [](std::string_view text) { return text.empty() ? std::nullopt : std::optional(text); };
-    client.owner.LoadSkin_CIO(orNone(skin->text), orNone(skin->hub), skin->controlFreak);
-}
-
 void HandleSkinInfo(ZalkClientCore& client, const NetMsg& message) {
     std::optional<SkinInfo> info = ReadMessage<SkinInfo>(client, message);
     if (info) client.owner.SkinInfo_CIO(info->crc, info->hub, info->controlFreak);
@@ -195,7 +200,9 @@ void HandleSkinInfo(ZalkClientCore& client, const NetMsg& message) {
 
 void HandleControlFreak(ZalkClientCore& client, const NetMsg& message) {
     std::optional<ControlFreak> flags = ReadMessage<ControlFreak>(client, message);
-    if (flags) client.owner.Notice_CIO(flags->value);
+    if (!flags) return;
+    client.connection.SetSkinFlags(flags->value);
+    client.owner.Notice_CIO(flags->value);
 }
 
 void HandleWindowClone(ZalkClientCore& client, const NetMsg& message) {

@@ -28,7 +28,6 @@ namespace {
 
 constexpr double kDecisecondsPerSecond = 10;
 /// The first build of the client program that reads the overtime.
-constexpr uint32_t kOvertimeSinceBuild = 1465;
 constexpr std::string_view kProfilerOn = "on";
 /// The reason that the world's `Reboot` is given for a reboot from the debug page.
 constexpr int32_t kRebootFromDebugPage = 1;
@@ -66,7 +65,7 @@ std::string ProfileLines(const std::vector<ProfileInfo>& procs, uint32_t clientB
     for (const ProfileInfo& proc : procs) {
         lines += StrFormat("%s,%.3f,%.3f,%.3f,", std::string(proc.path).c_str(), proc.selfTime, proc.totalTime,
                            proc.realTime);
-        if (clientBuild >= kOvertimeSinceBuild) lines += StrFormat("%.3f,", proc.overtime);
+        if (clientBuild >= to_client::kProfileOverheadSinceBuild) lines += StrFormat("%.3f,", proc.overtime);
         lines += StrFormat("%u\n", proc.calls);
     }
     return lines;
