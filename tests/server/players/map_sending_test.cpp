@@ -58,6 +58,8 @@ constexpr std::string_view kWorld = R"(
 		if("watch") statobj = locate(/obj/thing)
 		if("flood") mob:flood = 1
 		if("plain") new /obj/thing(locate(8, 5, 1))
+		if("two") for(var/i in 1 to 2) { var/obj/o = new; o.screen_loc = "1,1"; screen += o }
+		if("swap") { var/obj/first = screen[1]; screen -= first; screen += first }
 		if("stepper") { var/obj/o = new /obj/thing(locate(8, 5, 1)); o.step_size = 8 }
 		if("paint") { var/turf/t = locate(7, 6, 1); t.icon_state = "paved" }
 /area/far/icon_state = "far"
@@ -460,6 +462,23 @@ TEST_F(MapSendingTest, ScreenObjectsThatABusyLinkHoldsBackFollowOnceItIsFree) {
     }
     // Each object is added once.
     EXPECT_EQ(added, 100u);
+}
+
+TEST_F(MapSendingTest, AScreenObjectThatMovesToTheEndOfTheScreenGoesThereOnTheClient) {
+    LogIn();
+    Tick(2);
+    ann->Type("two");
+    Tick();
+    ann->messages.clear();
+    ann->Type("swap");
+    Tick();
+    const std::vector<ScreenObjects> screens = Decoded<ScreenObjects>();
+    ASSERT_EQ(screens.size(), 1u);
+    // The first goes from the front and comes again at the end; the second stays.
+    ASSERT_EQ(screens[0].edits.size(), 2u);
+    EXPECT_EQ(screens[0].edits[0].op, ScreenEdit::kRemove);
+    EXPECT_EQ(screens[0].edits[0].position, 0u);
+    EXPECT_EQ(screens[0].edits[1].op, ScreenEdit::kAdd);
 }
 
 TEST_F(MapSendingTest, AStatPanelSendsOnlyTheLinesThatChanged) {

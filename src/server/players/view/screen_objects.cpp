@@ -52,26 +52,36 @@ void SendScreenObjects(ServerClient& client) {
         return std::ranges::find(sent, object, [](const auto& entry) { return entry.object.Get(); });
     };
 
-    // What the client must drop, then what it must add or see afresh, in the order of the screen.
-    std::vector<ScreenEdit> edits;
-    std::vector<Value> dropped;
-    uint32_t position = 0;
-    for (const ClientMapState::ScreenEntry& entry : sent) {
-        if (std::ranges::find(wanted, entry.object.Get()) == wanted.end()) {
-            edits.push_back({.op = ScreenEdit::kRemove, .position = position});
-            dropped.push_back(entry.object.Get());
-        } else {
-            ++position;
-        }
-    }
+    // Each object of the screen is looked for in the client's list from past the last one found, so that the client's
+    // list keeps the screen's order: an entry passed over goes, and an object not found further on is added at the end.
+    std::vector<bool> kept(sent.size(), false);
     std::vector<Value> added;
     std::vector<Value> touched;
+    size_t cursor = 0;
     for (const Value object : wanted) {
-        const auto found = sentEntry(object);
+        const auto found = std::find_if(sent.begin() + static_cast<ptrdiff_t>(cursor), sent.end(),
+                                        [&](const auto& entry) { return entry.object.Get() == object; });
         if (found == sent.end()) {
             added.push_back(object);
-        } else if (found->appearance != AppearanceOf(object) || found->visStamp != VisStampOf(object)) {
+            continue;
+        }
+        cursor = static_cast<size_t>(found - sent.begin());
+        kept[cursor++] = true;
+        if (found->appearance != AppearanceOf(object) || found->visStamp != VisStampOf(object)) {
             touched.push_back(object);
+        }
+    }
+
+    // What the client must drop, then what it must see afresh or add.
+    std::vector<ScreenEdit> edits;
+    std::vector<size_t> dropped;
+    uint32_t position = 0;
+    for (size_t index = 0; index < sent.size(); ++index) {
+        if (!kept[index]) {
+            edits.push_back({.op = ScreenEdit::kRemove, .position = position});
+            dropped.push_back(index);
+        } else {
+            ++position;
         }
     }
     if (edits.empty() && added.empty() && touched.empty()) return;
@@ -99,9 +109,10 @@ void SendScreenObjects(ServerClient& client) {
         return true;
     };
 
-    for (size_t index = 0; index < edits.size() && put(std::move(edits[index])); ++index) {
-        std::erase_if(sent, [&](const auto& entry) { return entry.object.Get() == dropped[index]; });
-    }
+    size_t removed = 0;
+    while (removed < edits.size() && put(std::move(edits[removed]))) ++removed;
+    if (!ticket.Find()) return;
+    for (size_t index = removed; index-- > 0;) sent.erase(sent.begin() + static_cast<ptrdiff_t>(dropped[index]));
     for (size_t index = 0; index < touched.size() && !isHeldBack; ++index) {
         const Value object = touched[index];
         if (!put({.op = ScreenEdit::kTouch, .object = ShowMapValue(client, object)})) break;
