@@ -79,6 +79,23 @@ void CountFailure(CgiCertRecord& record) {
     }
 }
 
+/// Whether the certificate holds for the record that it names, which is left read.
+bool VerifyNamedRecord(std::string_view certificate, CgiCertRecord& record) {
+    const std::optional<LocalCertificate> parsed = ReadNamedRecord(certificate, record);
+    if (!parsed) return false;
+    if (parsed->first != record.first || parsed->second != record.second) {
+        CountFailure(record);
+        return false;
+    }
+    if (record.failuresInARow > kFailuresBeforeLock) {
+        if (-record.lastFailure.SecondsUntil(CertFiles().clock()) <= kLockSeconds) return false;
+        ServerLogPrintf("Logins to '%s' resuming\n", std::string(record.text.GetText()).c_str());
+        record.failuresInARow = 0;
+        if (!record.Save()) return false;
+    }
+    return RefreshLastUse(record);
+}
+
 }  // namespace
 
 uint32_t CgiCertFiles::WallClock() {
@@ -179,26 +196,13 @@ std::optional<std::string> StoreLocalCert(std::string_view text) {
 
 std::optional<std::string> VerifyLocalCert(std::string_view certificate) {
     CgiCertRecord record;
-    const std::optional<LocalCertificate> parsed = ReadNamedRecord(certificate, record);
-    if (!parsed) return std::nullopt;
-    if (parsed->first != record.first || parsed->second != record.second) {
-        CountFailure(record);
-        return std::nullopt;
-    }
-    if (record.failuresInARow > kFailuresBeforeLock) {
-        if (-record.lastFailure.SecondsUntil(CertFiles().clock()) <= kLockSeconds) return std::nullopt;
-        ServerLogPrintf("Logins to '%s' resuming\n", std::string(record.text.GetText()).c_str());
-        record.failuresInARow = 0;
-        if (!record.Save()) return std::nullopt;
-    }
-    if (!RefreshLastUse(record)) return std::nullopt;
+    if (!VerifyNamedRecord(certificate, record)) return std::nullopt;
     return std::string(record.text.GetText());
 }
 
 void RevokeLocalCert(std::string_view certificate) {
     CgiCertRecord record;
-    const std::optional<LocalCertificate> parsed = ReadNamedRecord(certificate, record);
-    if (!parsed || parsed->first != record.first || parsed->second != record.second) return;
+    if (!VerifyNamedRecord(certificate, record)) return;
     record.first = record.second = 0;
     static_cast<void>(record.Save());
 }

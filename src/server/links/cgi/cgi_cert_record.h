@@ -29,11 +29,15 @@ struct CgiCertFiles {
 
 CgiCertFiles& CertFiles();
 
+/// A record's text, kept in the certificates' own table.
+class CgiCertStr final : public StringTableEntry {
+public:
+    CgiCertStr() : StringTableEntry(CertFiles().texts) {}
+};
+
 class CgiCertRecord final : public DBRecord {
 public:
     static constexpr uint32_t kSize = 29;
-
-    CgiCertRecord() : text(CertFiles().texts) {}
 
     void Clear() override;
     bool ReadFields(std::FILE* from) override;
@@ -45,7 +49,7 @@ public:
 
     uint32_t first = 0;
     uint32_t second = 0;
-    StringTableEntry text;
+    CgiCertStr text;
     RecordTime lastUse;
     RecordTime lastFailure;
     uint32_t failuresInARow = 0;
@@ -63,7 +67,7 @@ std::optional<std::string> StoreLocalCert(std::string_view text);
 /// for ten minutes after eleven failures in quick succession.
 std::optional<std::string> VerifyLocalCert(std::string_view certificate);
 
-/// Makes the certificate useless, when it holds.
+/// Makes the certificate useless, when it holds as `VerifyLocalCert` finds, so that a wrong one counts as a failure.
 void RevokeLocalCert(std::string_view certificate);
 
 }  // namespace orvak::server

@@ -99,7 +99,7 @@ std::optional<std::string> CurrentPage() {
 }
 
 /// One check, alive until its answer has been given.
-struct CertCheck {
+struct CgiCertCheckState {
     CgiCertCallback answer;
     CgiOutput output;
     std::string domain;
@@ -113,7 +113,7 @@ struct CertCheck {
     std::optional<std::string> key;
     std::optional<std::string> gender;
 
-    void SetCookie() const {
+    void SetCertCookie() const {
         const std::string attributes = DomainAttribute(domain);
         const std::string_view date = certificate.empty() ? kExpired : std::string_view(expiry);
         const std::string expires = date.empty() ? "" : StrCat("expires=", date, "; ");
@@ -126,7 +126,7 @@ struct CertCheck {
     void Reject(bool useScript) {
         certificate.clear();
         expiry.clear();
-        SetCookie();
+        SetCertCookie();
         if (!quiet) RedirectToLogin(output, std::nullopt, useScript);
     }
 
@@ -161,7 +161,7 @@ struct CertCheck {
             text += StrCat(";domain=", UrlEncoded(domain));
             if (const std::optional<std::string> local = StoreLocalCert(text)) certificate = *local;
         }
-        SetCookie();
+        SetCertCookie();
         if (locked) records.Unlock();
         Finish();
     }
@@ -191,7 +191,7 @@ struct CertCheck {
 };
 
 /// The certificate of the request: in the query, else in a cookie.
-void FindCertificate(CertCheck& check) {
+void FindCertificate(CgiCertCheckState& check) {
     QueryParams query;
     query.ParseParamStr(GetEnvText("QUERY_STRING"));
     if (const std::string_view given = query.GetParam(kCertificateName); !given.empty()) {
@@ -209,7 +209,7 @@ void FindCertificate(CertCheck& check) {
     check.notLocalCookie = !given.empty() && given.front() != kLocalMark;
 }
 
-void Run(const std::shared_ptr<CertCheck>& check) {
+void CgiCertLogin(const std::shared_ptr<CgiCertCheckState>& check) {
     if (check->certificate.empty()) {
         if (const std::string user = GetEnvText("REMOTE_USER"); !user.empty()) {
             check->key = user;
@@ -251,6 +251,8 @@ std::string HomeCookieDomain() {
 
 std::string CertificationDomain(std::optional<std::string_view> hostName) {
     const std::string host = AsciiLowered(hostName ? std::string(*hostName) : GetEnvText("SERVER_NAME"));
+    // The domain goes into the cookies' header lines, and a host name may come from the visitor's request.
+    if (!IsSafeHeaderText(host)) return "";
     const std::string home = HomeCookieDomain();
     if (host.ends_with(home) || host == std::string_view(home).substr(1)) return home;
     return host;
@@ -258,13 +260,13 @@ std::string CertificationDomain(std::optional<std::string_view> hostName) {
 
 void CgiCertCheck(CgiCertCallback answer, CgiOutput output, std::optional<std::string_view> domain,
                   std::optional<std::string_view> certificate, bool quiet) {
-    auto check = std::make_shared<CertCheck>();
+    auto check = std::make_shared<CgiCertCheckState>();
     check->answer = std::move(answer);
     check->output = std::move(output);
     check->domain = domain.value_or("");
     check->certificate = certificate.value_or("");
     check->quiet = quiet;
-    Run(check);
+    CgiCertLogin(check);
 }
 
 void RedirectToLogin(const CgiOutput& output, std::optional<std::string_view> returnAddress, bool useScript) {

@@ -229,6 +229,71 @@ TEST_F(CgiCertificates, GuessingLocksTheRecordForTenMinutes) {
     EXPECT_THAT(TakeLog(), HasSubstr("Logins to 'key=Ada;domain=games.example' resuming"));
 }
 
+TEST_F(CgiCertificates, FailuresFarApartNeverLockTheRecord) {
+    const std::string certificate = server::StoreLocalCert("key=Ada;domain=games.example").value();
+    const std::string forged = Forged(certificate);
+    server::CgiCertRecord record;
+    ASSERT_TRUE(record.ReadRecord(0));
+    record.failures = UINT32_MAX;
+    ASSERT_TRUE(record.Save());
+    for (int attempt = 1; attempt <= 10; ++attempt) {
+        now += 10;
+        EXPECT_FALSE(server::VerifyLocalCert(forged));
+    }
+    now += 301;
+    EXPECT_FALSE(server::VerifyLocalCert(forged));
+    EXPECT_THAT(TakeLog(), Not(HasSubstr("Temporarily disabling")));
+    ASSERT_TRUE(record.ReadRecord(0));
+    EXPECT_EQ(record.failuresInARow, 1u);
+    EXPECT_EQ(record.failures, UINT32_MAX);
+    EXPECT_EQ(server::VerifyLocalCert(certificate), "key=Ada;domain=games.example");
+}
+
+TEST_F(CgiCertificates, ACertificationDomainIsTheHomeDomainForItsOwnHostsAndNoneForANameThatCouldBreakAHeader) {
+    const std::string home = server::HomeCookieDomain();
+    struct Case {
+        std::string host;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Play" + home, home},
+        {home.substr(1), home},
+        {"x" + home.substr(1), "x" + home.substr(1)},
+        {"Games.Example", "games.example"},
+        {"a.games.example; domain=evil.example", ""},
+        {"a.games.example\nSet-cookie: admin=1", ""},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(server::CertificationDomain(test.host), test.expected) << test.host;
+    }
+
+    // Taken from the request, such a name leaves the cookies alone.
+    Environment({{"SERVER_NAME", cases[4].host}, {"HTTP_COOKIE", "orvakcert=L000000010000000200000003"}});
+    EXPECT_EQ(Run(true).page, "");
+    EXPECT_THAT(TakeLog(), HasSubstr("Unable to determine certification domain\n"));
+    std::string page;
+    server::CgiLogout([&](std::string_view text) { page += text; }, std::nullopt, false, std::nullopt);
+    EXPECT_THAT(page, Not(HasSubstr("Set-cookie")));
+    EXPECT_THAT(page, HasSubstr("?login=1"));
+}
+
+TEST_F(CgiCertificates, ALogoutRevokesOnlyACertificateThatVerifies) {
+    const std::string certificate = server::StoreLocalCert("key=Ada;domain=games.example").value();
+    const auto logout = [&](const std::string& shown) {
+        Environment({{"HTTP_COOKIE", "orvakcert=" + shown}, {"SERVER_NAME", "games.example"}});
+        server::CgiLogout([](std::string_view) {}, std::nullopt, false, std::nullopt);
+    };
+    // A wrong certificate shown at a logout is a guess like any other.
+    for (int attempt = 1; attempt <= 11; ++attempt) {
+        now += 10;
+        logout(Forged(certificate));
+    }
+    EXPECT_THAT(TakeLog(), HasSubstr("Temporarily disabling login access to 'key=Ada;domain=games.example'\n"));
+    logout(certificate);
+    now += 601;
+    EXPECT_EQ(server::VerifyLocalCert(certificate), "key=Ada;domain=games.example");
+}
+
 TEST_F(CgiCertificates, LogoutRevokesTheCertificateAndSaysWhereToGo) {
     const std::string certificate = server::StoreLocalCert("key=Ada;domain=games.example").value();
     Environment({{"HTTP_COOKIE", "orvakcert=" + certificate}, {"SERVER_NAME", "games.example"}});
