@@ -3,9 +3,12 @@
 #include <map>
 
 #include "platform/process.h"
+#include "server/host/hub/server_hub_link.h"
 #include "server/links/cgi/cgi_cert_record.h"
 #include "server/players/hosted_world.h"
 #include "support/fault_runs.h"
+#include "support/stand_in_hub.h"
+#include "support/test_server.h"
 #include "utils/files/files.h"
 #include "utils/files/locations.h"
 #include "utils/strings/format.h"
@@ -46,16 +49,23 @@ protected:
         std::string page;
         std::optional<std::string> key;
         std::optional<std::string> gender;
+        bool answered = false;
     };
 
-    static Check Run(bool quiet, std::optional<std::string_view> domain = std::nullopt) {
-        Check check;
+    /// Starts a check whose answer may come later.
+    static void Start(Check& check, bool quiet, std::optional<std::string_view> domain = std::nullopt) {
         server::CgiCertCheck(
             [&](std::optional<std::string_view> key, std::optional<std::string_view> gender) {
                 if (key) check.key = std::string(*key);
                 if (gender) check.gender = std::string(*gender);
+                check.answered = true;
             },
             [&](std::string_view text) { check.page += text; }, domain, std::nullopt, quiet);
+    }
+
+    static Check Run(bool quiet, std::optional<std::string_view> domain = std::nullopt) {
+        Check check;
+        Start(check, quiet, domain);
         return check;
     }
 
@@ -105,6 +115,50 @@ TEST_F(CgiCertificates, RequestTextThatCouldBreakOutOfTheLinkIsNotWritten) {
     page = Run(false).page;
     EXPECT_THAT(page, Not(HasSubstr("login=0")));
     EXPECT_THAT(page, HasSubstr("?login=1;url=')"));
+}
+
+TEST_F(CgiCertificates, TheHubsAnswerBecomesALocalCertificateButForTheHomeDomain) {
+    StandInHub hub;
+    hub.PointSettingsHere();
+    hub.AddCertificate("HUBCERT", "key=Ada L;gender=female");
+    const std::string home = server::HomeCookieDomain();
+    const std::string expires = "expires=Sun, 01-01-2040 00:00:00 GMT; ";
+    const auto ask = [&](std::string_view serverName, std::string_view query, std::string_view cookie) {
+        Environment({{"SERVER_NAME", std::string(serverName)},
+                     {"QUERY_STRING", std::string(query)},
+                     {"HTTP_COOKIE", std::string(cookie)}});
+        Check check;
+        Start(check, false);
+        EXPECT_TRUE(RunLoopUntil([&] { return check.answered; }));
+        return check;
+    };
+    const std::string given = "orvakcert=HUBCERT;orvakcertexp=Sun%2c+01-01-2040+00%3a00%3a00+GMT";
+
+    Check check = ask("games.example", given, "");
+    EXPECT_EQ(check.key, "Ada L");
+    EXPECT_EQ(check.gender, "female");
+    ASSERT_THAT(check.page, StartsWith("Set-cookie: orvakcert=L"));
+    const std::string local = check.page.substr(22, 25);
+    EXPECT_EQ(check.page, "Set-cookie: orvakcert=" + local + "; " + expires + "path=/\n");
+    EXPECT_EQ(server::VerifyLocalCert(local), "key=Ada+L;gender=female;domain=games.example");
+
+    // The hub's own domain keeps the hub's certificate.
+    check = ask("play" + home, given, "");
+    EXPECT_EQ(check.key, "Ada L");
+    EXPECT_EQ(check.page, "Set-cookie: orvakcert=HUBCERT; " + expires + "domain=" + home + "; path=/\n");
+
+    // A refused certificate is cleared; one from a cookie is sent on by script.
+    check = ask("games.example", "orvakcert=WRONG", "");
+    EXPECT_FALSE(check.key);
+    EXPECT_THAT(check.page, StartsWith("Set-cookie: orvakcert=; expires=Sat, 01-01-2000 00:00:00 GMT; path=/\n"
+                                       "Set-cookie: sorvakcert=; expires=Sat, 01-01-2000 00:00:00 GMT; path=/\n"));
+    EXPECT_THAT(check.page, Not(HasSubstr("<script>")));
+    EXPECT_THAT(check.page, HasSubstr("?login=1;url=http://games.example"));
+    check = ask("games.example", "", "orvakcert=WRONG");
+    EXPECT_FALSE(check.key);
+    EXPECT_THAT(check.page, HasSubstr("<script>location.replace("));
+    EXPECT_EQ(hub.CountRequests(HubMsg::kCertificateCheck), 4u);
+    server::EndServerHubLink();
 }
 
 TEST_F(CgiCertificates, AWebServersUserNeedsNoCertificate) {
