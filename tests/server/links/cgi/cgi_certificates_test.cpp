@@ -186,6 +186,14 @@ TEST_F(CgiCertificates, ALocalCertificateNamesItsUserForItsOwnDomainOnly) {
               "Set-cookie: sorvakcert=; expires=Sat, 01-01-2000 00:00:00 GMT; path=/\n");
     Environment({{"SERVER_NAME", "a.games.example"}});
     EXPECT_THAT(Run(true).page, HasSubstr("domain=a.games.example; path=/"));
+
+    // A record that names no user is reported and refused.
+    const std::string nobody = server::StoreLocalCert("gender=female;domain=games.example").value();
+    Environment({{"HTTP_COOKIE", "orvakcert=" + nobody}, {"SERVER_NAME", "games.example"}});
+    check = Run(true);
+    EXPECT_FALSE(check.key);
+    EXPECT_THAT(check.page, StartsWith("Set-cookie: orvakcert=; expires=Sat, 01-01-2000 00:00:00 GMT; path=/\n"));
+    EXPECT_EQ(TakeLog(), "Invalid orvakcert key data (gender=female;domain=games.example)\n");
 }
 
 TEST_F(CgiCertificates, AFailingDiskKeepsEveryCertificateAndAddsTheNewOneWholeOrNotAtAll) {
