@@ -16,6 +16,7 @@ void ZalkClientCore::ClearClientState() {
     world.ClearWorldState();
     world.ResetClientWorld();
     world.mapUpdating = false;
+    world.mapReady = false;
     stats.InitSession();
     stats.FreeStats();
     resources.Clear();

@@ -29,6 +29,7 @@ protected:
         copy.mapWidth = 10;
         copy.mapHeight = 10;
         copy.ResizeWindowStorage(10, 10, false);
+        copy.mapReady = true;  // As a whole update of the map would leave it.
         copy.MoveViewWindow(0, 0, 0);
         Look(kFloor, "floor", {});
         for (uint16_t y = 0; y < 10; ++y) {

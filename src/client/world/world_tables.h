@@ -93,6 +93,8 @@ public:
     bool viewChanged = false;
     /// A batch of the map's mobs or objs goes on in the next message: the map is half way through an update.
     bool mapUpdating = false;
+    /// A whole update of the map has come since the view was last set up; until then there is nothing to draw.
+    bool mapReady = false;
     /// Counts the ticks that found the map changed (`redraw` or `displayChanged` taken, or animations live): a
     /// display list built at the same count, with neither flag set since, would come out as the last one did.
     uint32_t displayChanges = 0;

@@ -51,6 +51,7 @@ protected:
         }
         world.playerMob = 1;
         PlaceMob(1, kMobLook, 5, 5);
+        world.mapReady = true;  // As a whole update of the map would leave it.
     }
 
     client::ClientAppearance& Define(uint32_t id, uint32_t icon, float layer) {

@@ -107,13 +107,22 @@ TEST_F(HandFilledMap, ATurfMeetsTheMouseAsItsLookSays) {
     EXPECT_EQ(turf->flags & client::kMouseOpacityMask, opacity);
 }
 
-TEST_F(HandFilledMap, WhileABatchOfTheMapGoesOnTheLastPictureStays) {
-    Build();
-    world.mapUpdating = true;
-    PlaceMob(1, kMobLook, 6, 5);
-    EXPECT_EQ(Find(Build(), MakeMobCid(1))->x, 3 * 32) << "where the last complete picture had it";
-    world.mapUpdating = false;
-    EXPECT_EQ(Find(Build(), MakeMobCid(1))->x, 4 * 32);
+TEST_F(HandFilledMap, WhileABatchOfTheMapGoesOnOrTheMapOfANewViewHasNotComeTheLastPictureStays) {
+    const struct {
+        bool updating;
+        bool ready;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& [updating, ready] : cases) {
+        PlaceMob(1, kMobLook, 5, 5);
+        Build(kAnyChange);
+        world.mapUpdating = updating;
+        world.mapReady = ready;
+        PlaceMob(1, kMobLook, 6, 5);
+        EXPECT_EQ(Find(Build(), MakeMobCid(1))->x, 3 * 32) << "where the last complete picture had it, " << updating;
+        world.mapUpdating = false;
+        world.mapReady = true;
+        EXPECT_EQ(Find(Build(), MakeMobCid(1))->x, 4 * 32);
+    }
 }
 
 TEST_F(HandFilledMap, TheOrderIsTotalAndAnUnchangedBuildReportsNoChange) {

@@ -40,6 +40,7 @@ protected:
         world.window.originX = world.window.originY = 1;
         world.window.width = world.window.height = 3;
         world.ResizeWindowStorage(3, 3, false);
+        world.mapReady = true;  // As a whole update of the map would leave it.
         client::ClientAppearance& look = *world.Appearances().Create(kMobLook, 0);
         look.states = {};
         look.icon = kMobIcon;

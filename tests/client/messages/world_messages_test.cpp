@@ -322,6 +322,19 @@ TEST_F(WorldMessages, TheFrontEndHearsWhatTheMapShowsAtTheTickAfterTheViewChange
     EXPECT_EQ(front.views.size(), 1u);
 }
 
+TEST_F(WorldMessages, TheMapIsReadyOnceAWholeUpdateHasComeForTheViewSetUpLast) {
+    EXPECT_FALSE(world().mapReady) << "nothing has come yet";
+    Receive(to_client::MapGeometry{.map = {30, 20}, .buffer = {13, 11}, .padded = {13, 11}, .view = {9, 7}});
+    EyeAndMobs first{.peer = kWorld};
+    first.mobs.more = true;
+    Receive(first);
+    EXPECT_FALSE(world().mapReady) << "more of the update follows";
+    Receive(EyeAndMobs{.peer = kWorld});
+    EXPECT_TRUE(world().mapReady);
+    Receive(to_client::MapGeometry{.map = {30, 20}, .buffer = {15, 13}, .padded = {15, 13}, .view = {11, 9}});
+    EXPECT_FALSE(world().mapReady) << "a new view waits for its map";
+}
+
 TEST_F(WorldMessages, AnOlderServersEyeMessageCarriesTheViewsPixelOffset) {
     struct Case {
         PeerVersion peer;

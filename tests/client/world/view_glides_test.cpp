@@ -20,6 +20,7 @@ struct ViewGlides : testing::Test {
         world.geometry.format = 0;
         world.window.originX = world.window.originY = 1;
         world.ResizeWindowStorage(9, 9, false);
+        world.mapReady = true;  // As a whole update of the map would leave it.
         world.view.viewWidth = world.view.viewHeight = 5;
         world.view.centreX = world.view.centreY = 5;
         world.view.viewerX = world.view.viewerY = 5;

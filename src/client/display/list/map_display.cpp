@@ -40,8 +40,9 @@ int8_t MapDisplay::BuildMapIcons(std::string_view mapId, MapIconList** out, bool
     MapListPair& pair = control ? *control->lists : main;
     *out = &pair.working;
     if (!rebuild) return 1;
-    // While a batch of the map goes on in the next message the front end keeps the last complete picture.
-    if (!control && world.mapUpdating) return 1;
+    // Until the map has come whole, and while a batch of it goes on in the next message, the front end keeps the
+    // last complete picture.
+    if (!control && (world.mapUpdating || !world.mapReady)) return 1;
     // Nothing that the list is made of has changed since it was built: a new build would give the same list.
     if (IsUnchanged(pair, textMode)) return 0;
     pair.builtAt = world.displayChanges;

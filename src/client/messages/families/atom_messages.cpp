@@ -129,6 +129,7 @@ void FinishBatch(ZalkClientCore& client, MovableKind kind, const BatchOutcome& o
     session.moreFollows = more;
     world.mapUpdating = more;
     if (more) return;
+    world.mapReady = true;
     world.ReconcileGlides();
     client.dispatcher.SetRefreshBits(static_cast<uint8_t>(RefreshBit::kMap));
 }

@@ -132,6 +132,8 @@ void HandleMapGeometry(ZalkClientCore& client, const NetMsg& message) {
     view.viewHeight = std::min(geometry->view.height, world.mapHeight);
     std::ranges::copy(geometry->border, view.margins);
     world.viewChanged = true;
+    // The map of the new view has yet to come.
+    world.mapReady = false;
 }
 
 void HandleIconSize(ZalkClientCore& client, const NetMsg& message) {
