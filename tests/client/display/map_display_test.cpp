@@ -213,6 +213,26 @@ TEST_F(HandFilledMap, AGlidingLightLightsTheTileThatItIsStillDrawnOn) {
     EXPECT_FALSE(shows(MakeTurfCid(7, 5)));
 }
 
+TEST_F(HandFilledMap, ALightThatItsAnimationTurnsOnLightsItsTileMeanwhile) {
+    // The lamp is dark, as its animation from a bright look to its own leaves it at the end.
+    constexpr uint32_t kLampLook = 18, kBrightLook = 19;
+    world.Appearances().Get(kAreaLook)->luminosity = 0;
+    world.view.seeInDark = 0;
+    Define(kLampLook, 7, 3).luminosity = 0;
+    Define(kBrightLook, 7, 3).luminosity = 4;
+    client::ClientMovable* lamp = world.SetMovableAppearance(client::MovableKind::kObj, 1, 0, kLampLook);
+    world.MoveMovable(*lamp, 7, 5, 1);
+    world.RebuildCellLists(client::MovableKind::kObj);
+    const auto lit = [&] { return Find(Build(kAnyChange), MakeTurfCid(7, 5)) != nullptr; };
+    EXPECT_FALSE(lit());
+    lamp->animation = client::NewAnimationStep(0);
+    lamp->animation->from = kBrightLook;
+    lamp->animation->to = kLampLook;
+    lamp->animation->span = lamp->animation->loopPeriod = lamp->animation->end = 10;
+    world.time = 5;
+    EXPECT_TRUE(lit()) << "halfway, the lamp still gives light";
+}
+
 TEST_F(HandFilledMap, SeeBlacknessDarkensTheUnseenTilesInsideThePanesBorder) {
     for (uint16_t y = 1; y <= 9; ++y) world.GetMapCell(7, y, 1)->turf = kWallLook;
     world.view.sightFlags = client::kSeeSelf | client::kSeeBlackness;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/display/expansion/appearance_animation.h"
+
 namespace orvak::client {
 
 namespace {
@@ -14,12 +16,20 @@ const ClientAppearance* ShownAppearance(const ClientWorld& world, uint32_t appea
     return world.Appearances().GetOrFallback(appearance, fallback);
 }
 
+/// The look of an atom on the cell as it is shown now: what its animation makes of it at the client's time.
+const ClientAppearance* ShownAppearance(ClientWorld& world, AnimationChain& animation, uint32_t appearance,
+                                        uint32_t fallback) {
+    if (!animation) return ShownAppearance(world, appearance, fallback);
+    const AnimationClock clock{.appearances = world.Appearances(), .time = world.time};
+    return ResolveAnimatedAppearance(clock, animation, appearance, fallback, nullptr, nullptr);
+}
+
 }  // namespace
 
 TileSight ClientMapView::GatherTileSight(ClientWorld& world, uint16_t x, uint16_t y, uint16_t z) {
     // Beyond the map, as the world's view has it, light and sight pass.
     TileSight sight{.isAreaLit = true, .isTransparent = true};
-    const MapCell* cell = world.GetMapCell(x, y, z);
+    MapCell* cell = world.GetMapCell(x, y, z);
     if (!cell) return sight;
     sight.isAreaLit = false;
     const auto fold = [&](const ClientAppearance* look, bool lights) {
@@ -28,18 +38,20 @@ TileSight ClientMapView::GatherTileSight(ClientWorld& world, uint16_t x, uint16_
         sight.infrared = std::max(sight.infrared, look->infraLuminosity);
         if (look->flags & kOpaqueBit) sight.isTransparent = false;
     };
-    const ClientAppearance* turf = ShownAppearance(world, cell->turf, cell->turfFallback);
+    const ClientAppearance* turf = ShownAppearance(world, cell->animation, cell->turf, cell->turfFallback);
     if (!turf || turf->IsPlaceholder()) sight.isTransparent = false;
     fold(turf, true);
-    if (const ClientArea* area = world.GetArea(cell->area)) {
-        const ClientAppearance* look = ShownAppearance(world, area->appearance, area->fallbackAppearance);
+    if (ClientArea* area = world.GetArea(cell->area)) {
+        const ClientAppearance* look =
+            ShownAppearance(world, area->animation, area->appearance, area->fallbackAppearance);
         fold(look, false);
         if (look) sight.isAreaLit = look->luminosity != 0;
     }
     for (const auto& [kind, ids] : {std::pair{MovableKind::kObj, &cell->objs}, {MovableKind::kMob, &cell->mobs}}) {
         for (auto id = ids->rbegin(); id != ids->rend(); ++id) {
-            if (const ClientMovable* movable = world.GetMovable(kind, *id)) {
-                fold(ShownAppearance(world, movable->appearance, movable->fallbackAppearance), true);
+            if (ClientMovable* movable = world.GetMovable(kind, *id)) {
+                fold(ShownAppearance(world, movable->animation, movable->appearance, movable->fallbackAppearance),
+                     true);
             }
         }
     }
