@@ -79,7 +79,9 @@ void Split(Operation& op) {
 
 template <TextUnit kUnit>
 void CodeAt(Operation& op) {
-    ReturnCount(op, TextToAscii(ScriptText(op[0], kUnit), Position(op, 1)));
+    // Without a position the code is that of the first character.
+    const int32_t position = op[1].IsNull() ? 1 : Position(op, 1);
+    ReturnCount(op, TextToAscii(ScriptText(op[0], kUnit), position));
 }
 
 void Join(Operation& op) {
