@@ -51,6 +51,13 @@ constexpr char kWorld[] = R"qx(
 /mob/verb/where()
 	usr << "at [x],[y]"
 
+/mob/verb/ring()
+	usr << "rang the first bell"
+
+/mob/verb/ring_again()
+	set name = "ring"
+	usr << "rang the second bell"
+
 /mob/verb/face()
 	client.dir = SOUTH
 	usr << "facing south"
@@ -208,6 +215,12 @@ TEST_F(BrowserCommands, AStepWordStepsTheWayThatTheViewIsTurned) {
     EXPECT_THAT(seen, HasSubstr("text the north verb<br/>\n"));
 }
 
+TEST_F(BrowserCommands, TwoVerbsOfOneNameThatTheSameSourceOffersRunTheFirst) {
+    const std::string seen = Play("type:ring");
+    EXPECT_THAT(seen, ContainsRegex("text rang the [a-z]+ bell<br/>\n"));
+    EXPECT_THAT(seen, Not(HasSubstr("prompt ring")));
+}
+
 TEST_F(BrowserCommands, TheWorldsPromptsAndAlertsAreShownAndAnswered) {
     const std::string seen = Play("type:ask answer:Bob answer:bl answer:y");
     EXPECT_THAT(seen, ContainsRegex("input [0-9]+\\|Your name\\?\\|Naming\n"));
@@ -224,7 +237,8 @@ TEST_F(BrowserCommands, AWordIsCompletedToTheNamesThatItBegins) {
     // The text that the verb wants next is opened for the player.
     EXPECT_THAT(seen, HasSubstr("completion 0|tag|say \"|\n"));
     EXPECT_THAT(seen, ContainsRegex("completion 2\\|tag\\|\\|[a-z,]*say[a-z,]*\n"));
-    EXPECT_THAT(seen, ContainsRegex("completion 2\\|tag\\|\\|[a-z,]*southeast[a-z,]*\n"));
+    // A step word is never a completion: it is taken only when it is typed whole.
+    EXPECT_THAT(seen, Not(ContainsRegex("completion 2\\|tag\\|\\|[a-z,]*south[a-z,]*\n")));
     EXPECT_THAT(seen, HasSubstr("completion 0||s|\n"));
     EXPECT_THAT(seen, HasSubstr("completion 0|tag|get sword |\n"));
 }

@@ -103,9 +103,10 @@ void FindVerbCandidates(ServerClient& client, NameMatcher matcher, std::string_v
         const NameMatcher used = record->flags.Has(ProcFlag::kHidden) ? NameMatcher::kWhole : matcher;
         if (MatchesName(used, typed, name)) out.push_back({.kind = CandidateKind::kVerb, .verb = verb});
     }
+    // A step word is taken only when it is typed whole, so that a word being completed is never a step.
     for (uint32_t index = 0; index < kStepWords.size(); ++index) {
         const std::string_view word = kStepWords[index];
-        if (!word.empty() && (!word.starts_with('.') || typesDot) && MatchesName(matcher, typed, word)) {
+        if (!word.empty() && MatchesName(NameMatcher::kWhole, typed, word)) {
             out.push_back({.kind = CandidateKind::kStep, .step = index});
         }
     }
@@ -179,7 +180,8 @@ int CompareWebCandidates(ServerClient& client, const WebCandidate& a, const WebC
         const bool hasB = b.flags.Has(flag);
         if (hasA != hasB) return flag == CandidateFlag::kSourceFound ? (hasA ? -1 : 1) : (hasA ? 1 : -1);
     }
-    return CompareVerbSources(client, a.source.Get(), b.source.Get());
+    // Sources that nothing tells apart leave the earlier candidate chosen: the line still runs.
+    return CompareVerbSources(client, a.source.Get(), b.source.Get()) > 0 ? 1 : -1;
 }
 
 bool ArgumentsAreComplete(const WebCandidate& candidate) {
@@ -197,7 +199,7 @@ bool CandidateFits(const WebCandidate& candidate) {
     return ArgumentsAreComplete(candidate);
 }
 
-/// The best of the candidates that fit, when one is better than all others.
+/// The best of the candidates that fit, or none when none fits.
 const WebCandidate* ChooseCandidate(ServerClient& client, WebCommand& command) {
     std::optional<std::string> referenceName;
     for (WebCandidate& candidate : command.candidates) {
@@ -214,18 +216,11 @@ const WebCandidate* ChooseCandidate(ServerClient& client, WebCommand& command) {
         }
     }
     const WebCandidate* best = nullptr;
-    bool isTied = false;
     for (const WebCandidate& candidate : command.candidates) {
         if (candidate.flags.Has({CandidateFlag::kUnfit, CandidateFlag::kRejected})) continue;
-        if (!best) {
-            best = &candidate;
-            continue;
-        }
-        const int order = CompareWebCandidates(client, candidate, *best);
-        if (order > 0) best = &candidate;
-        isTied = order == 0 || (isTied && order < 0);
+        if (!best || CompareWebCandidates(client, candidate, *best) > 0) best = &candidate;
     }
-    return isTied ? nullptr : best;
+    return best;
 }
 
 }  // namespace
