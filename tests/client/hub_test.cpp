@@ -154,6 +154,20 @@ TEST_F(ClientHubTest, AShutdownThatTheHubHoldsUpEndsAfterTwentyPollsAndTellsWhat
                 HasSubstr(StrCat("wendax msg queue: ", std::to_string(static_cast<int>(HubMsg::kPing)), " \n")));
 }
 
+TEST(ClientHubQuestions, AQuestionLeftOpenWhenTheClientEndsIsFreedWithoutCallingBack) {
+    FreshUser user;
+    bool called = false;
+    {
+        RecordingClient front;
+        front.InitClient();
+        const std::string buttons[] = {"Yes", "No"};
+        front.Core()->hub->Query("Go on?", "open", buttons, 0, 0,
+                                 new ClassyCallback([&called](ClassyCallback&) { called = true; }));
+        ASSERT_TRUE(front.Core()->console.HasQuestion());
+    }
+    EXPECT_FALSE(called) << "the link that asked is gone before the console";
+}
+
 TEST_F(ClientHubTest, APageIsAskedForAndSentToTheKey) {
     OpenAdasKey();
     EXPECT_TRUE(front.ParseUserCommand("$write"));

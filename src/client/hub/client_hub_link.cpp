@@ -68,9 +68,11 @@ std::optional<std::string> TranslateUserText(std::string_view text) {
     return parsed.text ? std::move(*parsed.text) : std::string(text);
 }
 
+}  // namespace
+
 /// The link's callback while its question is open. A question that ends without an answer (the console let go of
 /// its questions) calls it with -1 and no text, so that it is freed and whoever waits on it goes on.
-struct HeldCallback {
+struct CWendaxClient::HeldCallback {
     explicit HeldCallback(ClassyCallback* callback) : callback(callback) {}
     HeldCallback(const HeldCallback&) = delete;
     HeldCallback& operator=(const HeldCallback&) = delete;
@@ -81,18 +83,28 @@ struct HeldCallback {
     ClassyCallback* callback;
 };
 
-/// The answer goes back through the link's callback, which deletes itself once it has run.
-InputPrompt::Callback Deliver(ClassyCallback* callback) {
-    return [held = std::make_shared<HeldCallback>(callback)](std::string_view answer) {
+InputPrompt::Callback CWendaxClient::Deliver(ClassyCallback* callback) {
+    std::erase_if(heldCallbacks, [](const std::weak_ptr<HeldCallback>& held) { return held.expired(); });
+    auto held = std::make_shared<HeldCallback>(callback);
+    heldCallbacks.push_back(held);
+    // The answer goes back through the link's callback, which deletes itself once it has run.
+    return [held](std::string_view answer) {
         if (ClassyCallback* taken = std::exchange(held->callback, nullptr)) taken->Callback(QXString(answer));
     };
 }
 
-}  // namespace
-
 CWendaxClient::CWendaxClient(ZalkClientCore& client) : client(client) {}
 
 CWendaxClient::~CWendaxClient() {
+    // Questions that outlive the link must not call back into what goes with it: their callbacks are cancelled, and
+    // so freed without running.
+    for (const std::weak_ptr<HeldCallback>& held : heldCallbacks) {
+        const std::shared_ptr<HeldCallback> open = held.lock();
+        if (!open || !open->callback) continue;
+        ClassyCallback* callback = std::exchange(open->callback, nullptr);
+        callback->Clear();
+        callback->Callback(HeldCallback::kUnanswered);
+    }
     // An install that ends with the installer must not report to a client that is being taken down.
     ClassyCallback::DeletingObject(static_cast<const ClassyCallbackCleanup*>(this));
 }

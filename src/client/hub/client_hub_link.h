@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "api/server_types.h"
+#include "client/console/input_prompts.h"
 #include "net/hub/hub_link.h"
 #include "net/install/hub_installer.h"
 #include "net/keys/passwords.h"
@@ -157,6 +159,11 @@ private:
     void AskToJoin(const LiveEntry& person);
     void AskToAddFriend(const std::string& key);
     void AskToActivatePager(const std::string& key);
+
+    /// The callbacks of the link's questions that the console holds; see `Deliver`.
+    struct HeldCallback;
+    InputPrompt::Callback Deliver(ClassyCallback* callback);
+    std::vector<std::weak_ptr<HeldCallback>> heldCallbacks;
 
     ZalkClientCore& client;
     /// What a join waits for before it goes on.
