@@ -43,10 +43,8 @@ std::string JoinedText(const Generation& compile, std::span<const Value> values)
 /// The key and its "=", or nothing for an element that is known by its position.
 std::string KeyText(const Generation& compile, Value key, int position) {
     if (key.IsNumber()) {
-        if (key.AsNumber() != static_cast<float>(position)) {
-            InternalBugPrinter("Invalid list index in associative list (%f/%d)\n", key.AsNumber(), position);
-        }
-        return "";
+        // A number that is not the element's place must be written, or the list would read back without it.
+        return key.AsNumber() == static_cast<float>(position) ? "" : NumberSource(key.AsNumber()) + "=";
     }
     const bool isBare = key.IsString() && IsIdentifier(TextOf(compile, key.datum));
     return (isBare ? TextOf(compile, key.datum) : ConstValueToText(compile, key)) + "=";
