@@ -46,7 +46,10 @@ private:
     // Text.
 
     void Output_CIO(std::string_view text, std::string_view control) override;
-    void Browse_CIO(std::optional<std::string_view>, std::string_view) override {}
+    /// A terminal has no browser: the page is printed as the world's other text is, and closing one prints nothing.
+    void Browse_CIO(std::optional<std::string_view> document, std::string_view) override {
+        if (document) Output_CIO(*document, {});
+    }
     void OutputObject_CIO(orvak::CidKind, uint32_t, std::string_view) override {}
     void ForwardText_CIO(std::string_view text) override { Output_CIO(text, {}); }
     void PutsHtml_CIO(std::string_view text) override { Output_CIO(text, {}); }

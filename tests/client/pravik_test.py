@@ -24,6 +24,9 @@ WORLD = """/mob/Login()
 /mob/verb/choose()
 \tvar/colour = input(src, "Which colour?") as null|anything in list("dark red", "pale green", "blue")
 \tsrc << "You chose [colour]."
+
+/mob/verb/notes()
+\tsrc << browse("<b>Seeds</b> grow slowly.<br>Water them.", "window=notes")
 """
 
 
@@ -401,6 +404,9 @@ def main(programs):
             guest.read("Which colour?")
             guest.type("green")
             guest.read("You chose pale green.")
+            # A page for a window of its own, which a terminal does not have, is printed as text.
+            guest.type("notes")
+            guest.read("Seeds grow slowly.\nWater them.\n")
             guest.type(".configure echo-commands on")
             guest.quit()
 
