@@ -6,7 +6,9 @@
 
 #include "builder/database/resource_files.h"
 #include "builder/database/world_database.h"
+#include "builder/diagnostics/diagnostics.h"
 #include "builder/names/generation.h"
+#include "lexer/symbol.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/game_text/text_codes.h"
 #include "utils/strings/number_text.h"
@@ -40,14 +42,23 @@ std::string JoinedText(const Generation& compile, std::span<const Value> values)
     return text;
 }
 
+/// Whether the word, read back where a key stands, is that text again: no macro, constant or keyword.
+bool ReadsBackAsItself(const Generation& compile, std::string_view word) {
+    const Symbol symbol = compile.lexer.Intern(word);
+    return !compile.lexer.FindMacro(symbol) && symbol != Symbol::kFileMacro && symbol != Symbol::kLineMacro &&
+           symbol != Symbol::kNull && !IsSymbolBetween(symbol, Symbol::kTo, Symbol::kIn) &&
+           !IsInstructionKeyword(symbol) && !IsStatementKeyword(symbol) && !IsContextMacro(symbol);
+}
+
 /// The key and its "=", or nothing for an element that is known by its position.
 std::string KeyText(const Generation& compile, Value key, int position) {
     if (key.IsNumber()) {
         // A number that is not the element's place must be written, or the list would read back without it.
         return key.AsNumber() == static_cast<float>(position) ? "" : NumberSource(key.AsNumber()) + "=";
     }
-    const bool isBare = key.IsString() && IsIdentifier(TextOf(compile, key.datum));
-    return (isBare ? TextOf(compile, key.datum) : ConstValueToText(compile, key)) + "=";
+    if (!key.IsString()) return ConstValueToText(compile, key) + "=";
+    const std::string text = TextOf(compile, key.datum);
+    return (IsIdentifier(text) && ReadsBackAsItself(compile, text) ? text : ConstValueToText(compile, key)) + "=";
 }
 
 std::string AssocListText(const Generation& compile, std::span<const Value> pairs) {

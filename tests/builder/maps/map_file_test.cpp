@@ -47,7 +47,7 @@ ddd
 aaa
 "}
 )",
-        R"("a" = /obj/sign{words = list(x=1, "two words"=/obj/sign{dir = 8}, 5, 7=list(2=3, -1=4))}
+        R"("a" = /obj/sign{words = list(x=1, "two words"=/obj/sign{dir = 8}, 5, 7=list(2=3, -1=4), "in"=6, "NORTH"=7, "null"=8, "new"=9)}
 "b" = /obj/sign{words = new /obj/sign(1,"a")}
 "c" = /obj/sign{transform = matrix(1,0,0,0,1,2); filters = filter(type="blur", size=2)}
 "d" = /obj/sign{words = list(/proc/Greet,/list,/client,/savefile,1.#INF,-1.#INF,newlist(/mob/cat))}
