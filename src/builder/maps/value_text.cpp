@@ -123,7 +123,7 @@ std::string ConstValueToText(const Generation& compile, Value value) {
         case ValueTag::kNumber: return NumberSource(value.AsNumber());
         case ValueTag::kString:
             return database.strings.Has(value.datum) ? QuoteText(database.strings.Text(value.datum), '"') : "";
-        case ValueTag::kResource: return StrCat("'", compile.resources.NameOf(value.datum), "'");
+        case ValueTag::kResource: return QuoteText(compile.resources.NameOf(value.datum), '\'');
         case ValueTag::kResourceRef: return MapPopText(compile, value.datum);
         case ValueTag::kConstantExpression: return ConstructorText(compile, value);
         case ValueTag::kProc:

@@ -15,6 +15,7 @@ class MapFile : public testing::Test, public test::TestProject {
 protected:
     MapFile() {
         folder.Write("rug.png", "rug");
+        folder.Write("it's.png", "other rug");
         MustCompile("/turf/grass\n/turf/wall\n/area/yard\n/obj/sign { var/words }\n/mob/cat\n/proc/Greet()\n/thing\n");
     }
 
@@ -34,7 +35,7 @@ TEST_F(MapFile, SavesWhatItLoaded) {
     const char* const kMaps[] = {
         R"("a" = (/turf/wall,/area/yard)
 "b" = (/obj/sign{name = "Say \"hi\""; dir = 4; words = list(1,-2.5,null,/mob/cat)},/mob/cat,/turf/grass,/area/yard)
-"c" = ('rug.png',/turf/grass{icon = 'rug.png'},/turf/wall,/area/yard)
+"c" = ('rug.png',/turf/grass{icon = 'it\'s.png'},/turf/wall,/area/yard)
 "d" = /turf/grass
 
 (1,1,1) = {"
