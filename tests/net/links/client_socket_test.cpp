@@ -151,11 +151,12 @@ TEST(Links, AFloodOfCompressedFramesLeavesOtherLinksTheirTurn) {
         size_t fillers = 0;
     };
     const std::string filler = Frame(Text(kFiller, ""));
-    const size_t fillersPerBlock = 0xFFFFFF / filler.size();
+    // A sanitized build reads the frames many times slower, so its block inflates to a quarter as many, its flood is
+    // shorter and its tick longer.
+    const size_t fillersPerBlock = 0xFFFFFF / filler.size() / (test::kBuildSlowdown > 1 ? 4 : 1);
     std::string frames;
     for (size_t i = 0; i < fillersPerBlock; ++i) frames += filler;
     const std::string block = Frame(CompressFrames(AsBytes(frames)));
-    // A sanitized build reads the frames many times slower, so its flood is shorter and its tick longer.
     constexpr int kBlocks = test::kBuildSlowdown > 1 ? 1 : 10;
     const auto tick = 100ms * test::kBuildSlowdown;
 

@@ -517,7 +517,8 @@ TEST_F(MapSendingTest, TheStatListReportsWhatItCannotTellTheClient) {
         ann->messages.clear();
         ann->Type(command);
         ann->Client().updateFlags.Set(server::ClientUpdate::kStats);
-        Tick();
+        // A stat proc of 65536 lines may be given way in a slow build, and finish in a later tick.
+        for (int tick = 0; tick < 20 && (tick == 0 || Decoded<StatPanels>().empty()); ++tick) Tick();
         return Decoded<StatPanels>();
     };
     // Lines past what a message can count are dropped, and said so once.
