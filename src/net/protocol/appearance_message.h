@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -22,7 +23,8 @@ namespace orvak::to_client {
 
 /// The versions from which a definition carries a field.
 enum AppearanceVersion : uint32_t {
-    kPointersSince = 306,  ///< Also the whole low word of the flags; before it, their low byte only.
+    kPointersSince = 306,     ///< Also the whole low word of the flags; before it, their low byte only.
+    kWideOffsetsSince = 455,  ///< Pixel offsets of 16 bits with pixel_z, glide sizes of 16; before it, 8 bits each.
     kMaptextSince = 494,
     kTransformAndColorSince = 500,
     kBlendModeSince = 501,
@@ -119,6 +121,8 @@ struct AppearanceDefinition {
     std::string_view renderSource;
     std::string_view renderTarget;
     uint16_t visFlags = 0;
+    /// Not sent: the fields of the optional part that a reader found.
+    AppearanceExtras extrasRead;
 
     /// The fields of the optional part that are worth sending to this peer.
     AppearanceExtras ExtrasToSend() const {
@@ -191,6 +195,7 @@ private:
         uint32_t bits = kReads<Wire> ? 0 : ExtrasToSend().Bits();
         LayoutMarkedMask(wire, bits);
         const auto extras = AppearanceExtras::FromBits(bits);
+        if constexpr (kReads<Wire>) extrasRead = extras;
 
         if (extras.Has(kInfraLuminosity)) wire(infraLuminosity);
         if (extras.Has(kLuminosity)) wire(luminosity);
@@ -221,16 +226,36 @@ private:
 
     template <typename Wire>
     void LayoutPixelOffsets(Wire& wire) {
+        if (peer.version < kWideOffsetsSince) {
+            LayoutNarrowOffset(wire, pixelX);
+            LayoutNarrowOffset(wire, pixelY);
+            return;
+        }
         wire(pixelX, pixelY);
         if (peer.version >= kPixelWSince) wire(pixelW);
         wire(pixelZ);
     }
 
-    /// Older peers know only whole glide sizes.
+    /// The oldest peers take an offset in a signed byte; a writer keeps it within one.
+    template <typename Wire>
+    static void LayoutNarrowOffset(Wire& wire, int16_t& offset) {
+        auto narrow = static_cast<int8_t>(std::clamp<int16_t>(offset, INT8_MIN, INT8_MAX));
+        wire(narrow);
+        if constexpr (kReads<Wire>) offset = narrow;
+    }
+
+    /// Older peers know only whole glide sizes, the oldest only up to 255.
     template <typename Wire>
     void LayoutGlideSize(Wire& wire) {
         if (peer.version >= kFloatGlideSince) return wire(glideSize);
-        auto whole = static_cast<uint16_t>(glideSize > 0 ? std::min(glideSize, float{UINT16_MAX}) : 0);
+        if (peer.version < kWideOffsetsSince) return LayoutWholeGlideSize<uint8_t>(wire);
+        LayoutWholeGlideSize<uint16_t>(wire);
+    }
+
+    template <typename Whole, typename Wire>
+    void LayoutWholeGlideSize(Wire& wire) {
+        constexpr auto kLargest = static_cast<float>(std::numeric_limits<Whole>::max());
+        auto whole = static_cast<Whole>(glideSize > 0 ? std::min(glideSize, kLargest) : 0);
         wire(whole);
         glideSize = whole;
     }

@@ -84,8 +84,11 @@ public:
     void CountedIds(std::vector<uint32_t>& ids) {
         auto count = static_cast<Count>(std::min<size_t>(ids.size(), static_cast<Count>(-1)));
         Field(count);
-        if constexpr (Side::kReads) ids.resize(Self().CanHold(count) ? count : 0);
-        for (Count index = 0; index < count && index < ids.size(); ++index) RecordId(ids[index]);
+        if constexpr (Side::kReads) {
+            ReadItems(ids, count, [&](uint32_t& id) { RecordId(id); });
+        } else {
+            for (uint32_t& id : ids) RecordId(id);
+        }
     }
     /// Record ids up to the end of the body.
     void IdsUntilEnd(std::vector<uint32_t>& ids) {
@@ -122,8 +125,11 @@ public:
     void Counted(std::vector<Item>& items) {
         auto count = static_cast<Count>(std::min<size_t>(items.size(), static_cast<Count>(-1)));
         Field(count);
-        if constexpr (Side::kReads) items.resize(Self().CanHold(count) ? count : 0);
-        for (Count index = 0; index < count && index < items.size(); ++index) Field(items[index]);
+        if constexpr (Side::kReads) {
+            ReadItems(items, count, [&](Item& item) { Field(item); });
+        } else {
+            for (Count index = 0; index < count; ++index) Field(items[index]);
+        }
     }
 
     /// Items up to the end of the body.
@@ -138,6 +144,22 @@ public:
 
 private:
     Side& Self() { return static_cast<Side&>(*this); }
+
+    /// Up to `count` items, each read whole: a body that ends first keeps the items before the end. No item takes less
+    /// than a byte, so room is made only for as many as the rest of the body holds bytes.
+    template <typename Item, typename Read>
+    void ReadItems(std::vector<Item>& items, size_t count, Read read) {
+        const size_t room = std::min(count, Self().Remaining());
+        items.clear();
+        items.reserve(room);
+        for (size_t index = 0; index < room; ++index) {
+            Item item{};
+            read(item);
+            if (!Self().Ok()) return;
+            items.push_back(std::move(item));
+        }
+        if (count > room) static_cast<void>(Self().CanHold(count - room));
+    }
 
     template <typename Type>
     void Field(Type& field) {
@@ -210,8 +232,14 @@ public:
     void Skip(size_t count) { in.Skip(count); }
     /// What has not been read yet, without reading it.
     ByteView Unread() const { return in.Rest(); }
-    void Fail() { in.Fail(); }
+    /// For a field that makes no sense, which a body cut short does not excuse.
+    void Fail() {
+        nonsense = true;
+        in.Fail();
+    }
     [[nodiscard]] bool Ok() const { return in.Ok(); }
+    /// Whether the body ended before the layout did, with nothing read before that making no sense.
+    bool CutShort() const { return !in.Ok() && !nonsense; }
 
     void Bytes(std::span<uint8_t> bytes) { std::ranges::copy(in.ReadBytes(bytes.size()), bytes.begin()); }
     void Text(std::string_view& text) { text = in.ReadCString(); }
@@ -219,6 +247,7 @@ public:
 
 private:
     ByteReader in;
+    bool nonsense = false;
 };
 
 template <typename Fields>
@@ -243,6 +272,15 @@ std::optional<Fields> DecodeMessage(ByteView body, WireFormat format, Fields fie
     MessageReader reader(body, format);
     fields.Layout(reader);
     return reader.Ok() ? std::optional(std::move(fields)) : std::nullopt;
+}
+
+/// The same for a message whose fields may all be cut off: a body that ends early gives what was read before the end,
+/// and the fields after it keep the values that `fields` came with. Nothing only for a field that makes no sense.
+template <typename Fields>
+std::optional<Fields> DecodeWhatArrived(ByteView body, WireFormat format, Fields fields) {
+    MessageReader reader(body, format);
+    fields.Layout(reader);
+    return reader.Ok() || reader.CutShort() ? std::optional(std::move(fields)) : std::nullopt;
 }
 
 /// A message without a body.

@@ -163,6 +163,46 @@ TEST_F(WorldMessages, ADefinitionFillsItsRecordAndAsksForWhatItDrawsWith) {
     }
 }
 
+TEST_F(WorldMessages, ADefinitionTakesTheExtrasThatCameAndTheIconsOfItsFilters) {
+    // The flag word says luminosity 5; an extra that says 0 has the last word.
+    std::vector<uint8_t> body =
+        EncodeMessage(AppearanceDefinition{.peer = kWorld, .id = 4, .flags = 5 << 3, .layer = 1, .luminosity = 1},
+                      Format())
+            .body;
+    ASSERT_EQ(body[body.size() - 2], 0x02);
+    body.back() = 0;
+    Receive(38, body);
+    ASSERT_NE(world().Appearances().Get(4), nullptr);
+    EXPECT_EQ(world().Appearances().Get(4)->luminosity, 0);
+    EXPECT_EQ(world().Appearances().Get(4)->invisibility, 1) << "from the flag word, as no extra said otherwise";
+
+    FilterBase layer;
+    layer.type = FilterKind::kLayer;
+    layer.tag = 1;
+    layer.mask = FilterArg::kIcon;
+    layer.icon = 12;
+    ASSERT_NE(core().resources.Add(12, 0x1234, RscType::kIcon), nullptr);
+    Receive(AppearanceDefinition{.peer = kWorld, .id = 5, .icon = 0xFFFF, .filters = std::vector{layer}});
+    const ClientResource* icon = core().resources.Get(12);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->flags.Has(ResourceFlag::kUsedAsIcon));
+    EXPECT_EQ(front.debug, "");
+}
+
+TEST_F(WorldMessages, ADefinitionCutShortIsAppliedWithWhatArrived) {
+    const std::vector<uint8_t> body =
+        EncodeMessage(AppearanceDefinition{.peer = kWorld, .id = 6, .name = "torch", .verbs = {{3}}, .layer = 2},
+                      Format())
+            .body;
+    Receive(38, std::vector<uint8_t>(body.begin(), body.begin() + 12));
+    const ClientAppearance* torch = world().Appearances().Get(6);
+    ASSERT_NE(torch, nullptr);
+    EXPECT_FALSE(torch->IsPlaceholder());
+    EXPECT_EQ(torch->name, "torch");
+    EXPECT_EQ(torch->layer, 0);
+    EXPECT_EQ(front.debug, "");
+}
+
 TEST_F(WorldMessages, AServerWithShortIdsIsReadInShortIds) {
     world().server = {.version = 305, .build = 0, .worldVersion = 305, .wideIds = false};
     // Message 9: a mob, its appearance and the spare byte; then 38 with a one-byte flag word.

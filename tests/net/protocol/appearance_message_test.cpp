@@ -106,10 +106,10 @@ TEST(AppearanceMessage, TheClientsVersionDecidesWhichFieldsItGets) {
         int16_t pixelW;
         float glideSize;
     } kCases[] = {
-        {493, 0x19, false, false, 0, 4},    {494, 0x19, true, false, 0, 4},    {500, 0x79, true, false, 0, 4},
-        {501, 0x179, true, false, 0, 4},    {508, 0x179, true, true, 0, 4},    {509, 0x779, true, true, 0, 4.5f},
-        {511, 0x779, true, true, 5, 4.5f},  {512, 0xF79, true, true, 5, 4.5f}, {513, 0x3F79, true, true, 5, 4.5f},
-        {514, 0x7F79, true, true, 5, 4.5f},
+        {454, 0x19, false, false, 0, 4},   {455, 0x19, false, false, 0, 4},    {493, 0x19, false, false, 0, 4},
+        {494, 0x19, true, false, 0, 4},    {500, 0x79, true, false, 0, 4},     {501, 0x179, true, false, 0, 4},
+        {508, 0x179, true, true, 0, 4},    {509, 0x779, true, true, 0, 4.5f},  {511, 0x779, true, true, 5, 4.5f},
+        {512, 0xF79, true, true, 5, 4.5f}, {513, 0x3F79, true, true, 5, 4.5f}, {514, 0x7F79, true, true, 5, 4.5f},
     };
     for (const auto& test : kCases) {
         const AppearanceDefinition sent = Everything({test.version, 1613});
@@ -118,7 +118,10 @@ TEST(AppearanceMessage, TheClientsVersionDecidesWhichFieldsItGets) {
         const AppearanceDefinition& read = heard.definition;
         EXPECT_EQ(read.maptext.empty(), !test.hasMaptext) << test.version;
         EXPECT_EQ(read.maptextX, test.hasMaptextOffsets ? -4 : 0) << test.version;
-        EXPECT_EQ(std::tuple(read.pixelX, read.pixelW, read.pixelZ), std::tuple(3, test.pixelW, -2)) << test.version;
+        // The oldest take two offsets of a byte each, and no pixel_z.
+        const int16_t pixelZ = test.version >= 455 ? -2 : 0;
+        EXPECT_EQ(std::tuple(read.pixelX, read.pixelW, read.pixelZ), std::tuple(3, test.pixelW, pixelZ))
+            << test.version;
         EXPECT_EQ(read.glideSize, test.glideSize) << test.version;
         EXPECT_EQ(read.flags >> 32, test.version >= 514 ? 1u : 0u) << test.version;
     }
@@ -143,15 +146,38 @@ TEST(AppearanceMessage, ShortExtrasTakeOneByteAndLongOnesFourMarkedBytes) {
     EXPECT_TRUE(later.ExtrasToSend().Has(AppearanceExtra::kPlane));
 }
 
-TEST(AppearanceMessage, ADefinitionCutShortIsRefused) {
-    const Message message = EncodeMessage(Everything(kNewest));
-    // Up to the verbs every field must be there; what follows may end at any field boundary, but not inside one.
-    for (const size_t length : {0, 5, 20, 40}) {
-        EXPECT_FALSE(DecodeMessage(ByteView(message.body).first(length), {}, AppearanceDefinition{.peer = kNewest}))
-            << length;
-    }
-    EXPECT_FALSE(DecodeMessage(ByteView(message.body).first(message.body.size() - 1), {},
-                               AppearanceDefinition{.peer = kNewest}));
+TEST(AppearanceMessage, ADefinitionCutShortKeepsWhatArrivedBeforeTheCut) {
+    const Message message = EncodeMessage(Everything(kNewest), {.wideVerbIds = true});
+    const auto cut = [&](size_t length) {
+        return DecodeWhatArrived(ByteView(message.body).first(length), {.wideVerbIds = true},
+                                 AppearanceDefinition{.peer = kNewest});
+    };
+    // A strict reader refuses any cut but one at the optional fields' boundaries.
+    EXPECT_FALSE(DecodeMessage(ByteView(message.body).first(40), {}, AppearanceDefinition{.peer = kNewest}));
+
+    const std::optional<AppearanceDefinition> name = cut(7);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(std::tuple(name->id, name->name, name->color), std::tuple(7, "", to_client::kNoColor));
+
+    // Cut inside the second verb id: the first is kept, and nothing after it is read.
+    const size_t firstVerbEnd = 4 + 5 + 1 + 4 + 4 + 1 + 3 + 2 + 2 + 2 + 2 + 1 + 4 + (1 + 4) + 1 + 1 + 4 + 2 + 4;
+    const std::optional<AppearanceDefinition> verbs = cut(firstVerbEnd + 2);
+    ASSERT_TRUE(verbs);
+    EXPECT_EQ(verbs->maptext, "hi");
+    EXPECT_THAT(verbs->verbs, ElementsAre(VerbNumber{1}));
+    EXPECT_THAT(verbs->overlays, IsEmpty());
+    EXPECT_EQ(verbs->layer, 0);
+
+    const std::optional<AppearanceDefinition> last = cut(message.body.size() - 1);
+    ASSERT_TRUE(last);
+    // The high word of the flags comes last.
+    EXPECT_EQ(std::tuple(last->color, last->renderSource, last->visFlags, last->flags),
+              std::tuple(0x80FF0000, std::string_view("*glow"), 1, 5u));
+
+    // An id that no table can hold is refused however the body ends.
+    std::vector<uint8_t> huge = message.body;
+    huge[3] = 0x7F;
+    EXPECT_FALSE(DecodeWhatArrived(huge, {.wideVerbIds = true}, AppearanceDefinition{.peer = kNewest}));
 }
 
 TEST(FilterRecords, OlderLinksGetFewerFieldsAndNoMaskBitsForThem) {

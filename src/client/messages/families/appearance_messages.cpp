@@ -52,8 +52,8 @@ void FillAppearance(ClientWorld& world, ClientAppearance& record, const Appearan
     record.layer = definition.layer;
     record.screenLoc = definition.screenLoc;
     record.infraLuminosity = definition.infraLuminosity;
-    if (definition.luminosity != 0) record.luminosity = definition.luminosity;
-    if (definition.invisibility != 0) record.invisibility = definition.invisibility;
+    if (definition.extrasRead.Has(AppearanceExtra::kLuminosity)) record.luminosity = definition.luminosity;
+    if (definition.extrasRead.Has(AppearanceExtra::kInvisibility)) record.invisibility = definition.invisibility;
     record.pixelX = definition.pixelX;
     record.pixelY = definition.pixelY;
     record.pixelW = definition.pixelW;
@@ -73,10 +73,23 @@ void FillAppearance(ClientWorld& world, ClientAppearance& record, const Appearan
     record.visFlags = definition.visFlags;
 }
 
+/// The icons that the filters draw with are icons in use, as the appearance's own is.
+void RegisterFilterIcons(ZalkClientCore& client, const AppearanceDefinition& definition) {
+    if (!definition.filters) return;
+    for (const FilterBase& filter : *definition.filters) {
+        if (filter.mask.Has(FilterArg::kIcon) && filter.icon != kNoId) client.resources.RegisterIcon(filter.icon);
+    }
+}
+
 void HandleAppearanceDefinition(ZalkClientCore& client, const NetMsg& message) {
+    // A definition cut short is applied with what arrived; the fields after the cut keep their defaults.
     std::optional<AppearanceDefinition> definition =
-        ReadMessage(client, message, AppearanceDefinition{.peer = PeerOf(client)});
-    if (!definition) return;
+        DecodeWhatArrived(message.Body(), FormatOf(client), AppearanceDefinition{.peer = PeerOf(client)});
+    if (!definition) {
+        InternalBugPrinter("Message %hu from the world could not be read (%u bytes)\n", message.type.number,
+                           message.Length());
+        return;
+    }
     ClientWorld& world = client.world;
     AppearanceTable& appearances = world.Appearances();
     bool created = false;
@@ -105,6 +118,7 @@ void HandleAppearanceDefinition(ZalkClientCore& client, const NetMsg& message) {
     }
     if (icon != kNoClientId && client.worldSession.effects.Has(EffectFlag::kGraphics))
         client.resources.RegisterIcon(icon);
+    RegisterFilterIcons(client, *definition);
     if (created) world.CheckSweepTrigger();
     if (definition->id == world.verbOwner) client.UpdateMousePointers();
     world.displayChanged = true;
