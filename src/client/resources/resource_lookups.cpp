@@ -131,35 +131,37 @@ void ResourceLookups::DeliverWaiting(uint32_t id) {
 }
 
 void ResourceLookups::DeliverAll(uint32_t id) {
+    const ClientResource* record = client.resources.Get(id);
+    if (!record) return;
+    ResourceTable& resources = client.resources;
+    const uint32_t crc = resources.ConvertedCrc(record->crc).value_or(record->crc);
+    // The entry is read once for all who wait; one that cannot be read now leaves them waiting for a later delivery.
+    std::vector<uint8_t> contents;
+    const CacheEntry* entry = nullptr;
+    if (!resources.OpenEntry(crc, contents, &entry)) return;
+    const UrlResourceInfo info{.size = static_cast<uint32_t>(contents.size()),
+                               .name = entry->name,
+                               .type = static_cast<uint8_t>(PlainRscType(entry->type)),
+                               .crc = crc,
+                               .resourceId = id};
     std::vector<ClassyCallback*> callbacks;
     for (auto waiting = waitingIds.find(id); waiting != waitingIds.end() && waiting->first == id;) {
         callbacks.push_back(waiting->second);
         waiting = waitingIds.erase(waiting);
     }
-    for (ClassyCallback* callback : callbacks) Deliver(callback, id);
+    for (ClassyCallback* callback : callbacks) Deliver(callback, contents, info);
 }
 
-void ResourceLookups::Deliver(ClassyCallback* callback, uint32_t id) {
-    const ClientResource* record = client.resources.Get(id);
+void ResourceLookups::Deliver(ClassyCallback* callback, ByteView contents, UrlResourceInfo info) {
     ResourceTable& resources = client.resources;
-    uint32_t crc = record ? record->crc : 0;
-    if (record) crc = resources.ConvertedCrc(crc).value_or(crc);
-    std::vector<uint8_t> contents;
-    const CacheEntry* entry = nullptr;
-    std::FILE* file = record && resources.OpenEntry(crc, contents, &entry) ? resources.AcquireTempFile() : nullptr;
-    if (!file || std::fwrite(contents.data(), 1, contents.size(), file) != contents.size()) {
-        if (file) resources.ReleaseTempFile(file);
+    info.file = resources.AcquireTempFile();
+    if (!info.file || std::fwrite(contents.data(), 1, contents.size(), info.file) != contents.size()) {
+        if (info.file) resources.ReleaseTempFile(info.file);
         return AnswerWith(callback, nullptr);
     }
-    std::rewind(file);
-    const UrlResourceInfo info{.file = file,
-                               .size = static_cast<uint32_t>(contents.size()),
-                               .name = entry->name,
-                               .type = static_cast<uint8_t>(PlainRscType(entry->type)),
-                               .crc = crc,
-                               .resourceId = id};
+    std::rewind(info.file);
     AnswerWith(callback, &info);
-    resources.ReleaseTempFile(file);
+    resources.ReleaseTempFile(info.file);
 }
 
 void ResourceLookups::Clear() {

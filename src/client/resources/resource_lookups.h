@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "api/url_resource_info.h"
+#include "utils/containers/byte_view.h"
 #include "utils/scheduling/classy_callback.h"
 
 namespace orvak::client {
@@ -44,7 +46,7 @@ public:
 private:
     void RequestById(uint32_t id, ClassyCallback* callback, std::string_view name);
     void DeliverAll(uint32_t id);
-    void Deliver(ClassyCallback* callback, uint32_t id);
+    void Deliver(ClassyCallback* callback, ByteView contents, UrlResourceInfo info);
 
     ZalkClientCore& client;
     std::multimap<std::string, ClassyCallback*> waitingNames;

@@ -80,6 +80,22 @@ TEST_F(Lookups, AResourceReferenceIsAnsweredWhenItsFileIsThere) {
     EXPECT_EQ(answers[2].text, "six");
 }
 
+TEST_F(Lookups, AFileWhoseEntryCannotBeReadLeavesItsRequestsWaitingForALaterDelivery) {
+    const uint32_t crc = Announce(7, "seven", "seven.txt", true);
+    CacheEntry* entry = core.resources.MainCache().FindByCrc(crc);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(core.resources.MainCache().RemoveEntry(*entry));
+    Look("[0xc000007]");
+    Look("[0xc000007]");
+    EXPECT_TRUE(answers.empty());
+
+    ASSERT_TRUE(core.resources.MainCache().AddBytes(AsBytes("seven"), "seven.txt", RscType::kOther));
+    core.resources.FileReceived(crc, true);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].text, "seven");
+    EXPECT_EQ(answers[1].text, "seven");
+}
+
 TEST_F(Lookups, ANameIsAskedOfTheWorldOnceAndAllWhoWaitAreAnsweredByItsId) {
     Look("http://127.0.0.1:1/x.png");
     Look("pic.png");
