@@ -55,6 +55,11 @@ TEST(TerminalTextTest, UnknownSequencesAreReportedOncePerParameterAndTooManyPara
     EXPECT_EQ(recorder.Take(),
               "BUG: Unhandled terminal escape code 'H'\nBUG: Unhandled terminal escape code 'H'\n"
               "BUG: Terminal escape code params overflow\n");
+    // Ten fill the list: all ten count, and the list is reported full; nine do not fill it.
+    EXPECT_EQ(terminal.Convert("\x1B[0;0;0;0;0;0;0;0;0;4mz"), "</B><U>z<CONTINUED>");
+    EXPECT_EQ(recorder.Take(), "BUG: Terminal escape code params overflow\n");
+    EXPECT_EQ(terminal.Convert("\x1B[0;0;0;0;0;0;0;0;0mw"), "</U>w<CONTINUED>");
+    EXPECT_EQ(recorder.Take(), "");
 }
 
 TEST(TerminalTextTest, AHeldRunWithoutAnEndIsShownOnceItIsLong) {

@@ -143,14 +143,10 @@ size_t TerminalText::ConvertEscape(std::string_view text, size_t at, std::string
     if (text[at + 1] != kSequenceStart) return at + 2;
     std::array<int, kMostCodes> codes{};
     size_t count = 0;
-    bool overflow = false;
     int code = 0;
+    // The list holds its last parameter and no more: a full one is reported, and what follows it is dropped.
     const auto keep = [&] {
-        if (count < kMostCodes) {
-            codes[count++] = code;
-        } else {
-            overflow = true;
-        }
+        if (count < kMostCodes) codes[count++] = code;
         code = 0;
     };
     for (size_t i = at + 2; i < text.size(); ++i) {
@@ -161,7 +157,7 @@ size_t TerminalText::ConvertEscape(std::string_view text, size_t at, std::string
         }
         keep();
         if (c == ';') continue;
-        if (overflow) InternalBugPrinter("Terminal escape code params overflow\n");
+        if (count == kMostCodes) InternalBugPrinter("Terminal escape code params overflow\n");
         if (c == kStyleSequenceEnd) {
             ApplyStyleCodes(std::span(codes).first(count), out);
         } else {
