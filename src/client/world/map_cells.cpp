@@ -73,9 +73,9 @@ OffWindowCell* SideCells::FindOrAdd(uint16_t x, uint16_t y, uint16_t z, bool* ad
     return cells.insert(cells.begin() + static_cast<ptrdiff_t>(position), std::move(cell))->get();
 }
 
-bool SideCells::RemoveIfEmpty(size_t position) {
+bool SideCells::RemoveIfEmpty(size_t position, bool keepAnimated) {
     OffWindowCell& cell = *cells[position];
-    if (!cell.IsEmpty()) return false;
+    if (!cell.IsEmpty() || (keepAnimated && cell.animation)) return false;
     if (cell.flick != kNoClientId) {
         cell.sideFlags |= OffWindowCell::kDiscardable;
         return false;
@@ -87,7 +87,7 @@ bool SideCells::RemoveIfEmpty(size_t position) {
 size_t SideCells::Compact() {
     size_t removed = 0;
     for (size_t position = cells.size(); position-- > 0;) {
-        if (RemoveIfEmpty(position)) ++removed;
+        if (RemoveIfEmpty(position, true)) ++removed;
     }
     return removed;
 }

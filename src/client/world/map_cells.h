@@ -125,7 +125,9 @@ public:
     /// Null when the list is full.
     OffWindowCell* FindOrAdd(uint16_t x, uint16_t y, uint16_t z, bool* added = nullptr);
     /// Removes the cell when it is empty and plays no flick; a cell that plays one is marked discardable.
-    bool RemoveIfEmpty(size_t position);
+    bool RemoveIfEmpty(size_t position) { return RemoveIfEmpty(position, false); }
+    /// Removes every empty cell, but keeps those whose turf still animates, so that the animation can come back
+    /// into the window with its tile.
     size_t Compact();
     bool Drop(uint16_t x, uint16_t y, uint16_t z);
     void Clear() { cells.clear(); }
@@ -141,6 +143,8 @@ public:
     void MergeChanges(std::span<CellChange> changes, Apply&& apply);
 
 private:
+    bool RemoveIfEmpty(size_t position, bool keepAnimated);
+
     std::vector<std::unique_ptr<OffWindowCell>> cells;
 };
 

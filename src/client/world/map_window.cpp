@@ -211,12 +211,17 @@ void ClientWorld::MoveViewWindow(uint16_t x, uint16_t y, uint16_t z) {
 void ClientWorld::MergeSideCellsIntoWindow() {
     for (size_t position = 0; position < side.Count(); ++position) {
         OffWindowCell& kept = side[position];
-        if (!window.Contains(kept.x, kept.y, kept.z) || !kept.HoldsContents()) continue;
+        if (!window.Contains(kept.x, kept.y, kept.z) || (!kept.HoldsContents() && !kept.animation)) continue;
         MapCell* cell = GetMapCell(kept.x, kept.y, kept.z);
         if (!cell) continue;
-        cell->visContents = std::move(kept.visContents);
-        cell->visReferences = std::exchange(kept.visReferences, 0);
-        kept.visContents.clear();
+        if (kept.HoldsContents()) {
+            cell->visContents = std::move(kept.visContents);
+            cell->visReferences = std::exchange(kept.visReferences, 0);
+            kept.visContents.clear();
+        }
+        // An animation that the window's tile already plays is the newer one.
+        if (!cell->animation) cell->animation = std::move(kept.animation);
+        kept.animation.reset();
         kept.cellFlags.Clear(CellFlag::kFromWindow);
     }
     side.Compact();

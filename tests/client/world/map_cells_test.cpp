@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "client/world/animation_chain.h"
 #include "client/world/client_world.h"
 
 namespace orvak::client {
@@ -93,6 +94,28 @@ TEST_F(SmallMap, MovingTheWindowKeepsEveryCellOnItsTileAndSetsAsideWhatItLeaves)
     world.MergeSideCellsIntoWindow();
     EXPECT_EQ(world.GetMapCell(2, 3, 0)->visContents.size(), 1u);
     EXPECT_EQ(world.Side().Count(), 0u);
+}
+
+TEST_F(SmallMap, ATurfAnimatingOutsideTheWindowBringsItsAnimationIntoIt) {
+    const auto animate = [](MapCell& cell, uint32_t marker) {
+        cell.animation = std::make_unique<AnimationStep>();
+        cell.animation->firstWord = marker;
+    };
+    animate(*world.Side().FindOrAdd(12, 9, 0), 1);
+    animate(*world.Side().FindOrAdd(13, 9, 0), 2);
+    animate(*world.Side().FindOrAdd(19, 0, 0), 3);
+    EXPECT_EQ(world.Side().Compact(), 0u) << "an animated side cell is not empty";
+
+    world.MoveViewWindow(10, 7, 0);
+    animate(*world.GetMapCell(13, 9, 0), 4);
+    world.MergeSideCellsIntoWindow();
+    ASSERT_TRUE(world.GetMapCell(12, 9, 0)->animation);
+    EXPECT_EQ(world.GetMapCell(12, 9, 0)->animation->firstWord, 1u);
+    ASSERT_TRUE(world.GetMapCell(13, 9, 0)->animation);
+    EXPECT_EQ(world.GetMapCell(13, 9, 0)->animation->firstWord, 4u) << "the window's own animation is the newer";
+    // What the window left aside holds nothing; only the tile that is still out of view keeps its cell.
+    ASSERT_EQ(world.Side().Count(), 1u);
+    EXPECT_EQ(world.Side().At(0).x, 19);
 }
 
 TEST_F(SmallMap, ChangesOutsideTheWindowMakeOneSideCellForEachTile) {
