@@ -26,7 +26,8 @@ ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner
     orvaklib.SetUrlResourceLookup(
         [this](std::string_view url, ClassyCallback* callback, bool reload) { lookups.Lookup(url, callback, reload); });
     sendToWorld = [this](const NetMsg& message) { return connection.Send(message); };
-    resources.events.required = [this](bool requested) {
+    resources.events.required = [this](bool requested, bool duringSplash) {
+        if (duringSplash) this->owner.ResourcesReceived_CIO(true);
         // Worlds from this version on wait for the word that the resources are there before the login goes on.
         constexpr uint32_t kVersionAwaitingResources = 402;
         if (requested && world.server.version >= kVersionAwaitingResources) {

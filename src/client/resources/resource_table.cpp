@@ -319,7 +319,7 @@ void ResourceTable::CheckRequired(bool force) {
         InternalDebugPrinter("Required resources received.\n");
         waitRequested = false;
     }
-    if (events.required) events.required(requested);
+    if (events.required) events.required(requested, splashDelay);
 }
 
 uint8_t ResourceTable::TypePriority(RscType type, EffectFlags effects) {

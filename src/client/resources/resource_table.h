@@ -64,8 +64,9 @@ struct PreloadSettings {
 struct ResourceEvents {
     /// A file has arrived or was found, with its record.
     std::function<void(uint32_t id, const ClientResource&)> arrived;
-    /// Every wanted resource is there: the first is true once for a list that asked for files.
-    std::function<void(bool requested)> required;
+    /// Every wanted resource is there: `requested` is true once for a list that asked for files, unless the front end
+    /// holds the login behind its splash, which `duringSplash` says; then it is the front end that is told.
+    std::function<void(bool requested, bool duringSplash)> required;
     /// A file to hand to the front end: the record's id, the open file at its data, the size, the CRC, the type and
     /// the name to show.
     std::function<void(uint32_t id, std::FILE* file, uint32_t size, uint32_t crc, RscType type, std::string_view name)>

@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/resources/resource_table.h"
@@ -137,14 +138,28 @@ TEST_F(Resources, ATemporaryFileInUseIsNeverHandedOutAgain) {
 TEST_F(Resources, ReportsThatTheRequiredFilesArrivedOnceTheLastOneHas) {
     test::DebugRecorder debug;
     ResourceTable table(world);
-    std::vector<bool> told;
-    table.events.required = [&](bool requested) { told.push_back(requested); };
+    std::vector<std::pair<bool, bool>> told;
+    table.events.required = [&](bool requested, bool duringSplash) { told.emplace_back(requested, duringSplash); };
     table.waitRequested = table.waiting = true;
     table.Add(0, 11, RscType::kPng);
     table.CheckRequired(false);
     EXPECT_TRUE(told.empty());
     table.FileReceived(11, false);
-    EXPECT_EQ(told, std::vector<bool>{true});
+    EXPECT_THAT(told, testing::ElementsAre(std::pair(true, false)));
+    EXPECT_EQ(debug.Take(), "Required resources received.\n");
+}
+
+TEST_F(Resources, WhileTheSplashHoldsTheLoginTheFrontEndIsToldAndTheWorldOnlyAfterIt) {
+    test::DebugRecorder debug;
+    ResourceTable table(world);
+    std::vector<std::pair<bool, bool>> told;
+    table.events.required = [&](bool requested, bool duringSplash) { told.emplace_back(requested, duringSplash); };
+    table.waitRequested = table.waiting = table.splashDelay = true;
+    table.CheckRequired(false);
+    EXPECT_EQ(debug.Take(), "");
+    table.splashDelay = false;
+    table.CheckRequired(true);
+    EXPECT_THAT(told, testing::ElementsAre(std::pair(false, true), std::pair(true, false)));
     EXPECT_EQ(debug.Take(), "Required resources received.\n");
 }
 
