@@ -282,6 +282,9 @@ public:
     bool LookupSound(uint32_t resourceId);
     /// The least time, in ticks, that an unused icon of the resource stays loaded; 0 for an unknown id.
     int32_t GetKeepTime(uint32_t resourceId) const;
+    /// The frame that a loaded icon shows by default: its unnamed state facing south, as it starts. 0xFFFF for an
+    /// icon that is unknown, not loaded or has no such state, with the world's icon size. Either size may be null.
+    uint32_t GetIconDefaultFrame(uint32_t resourceId, uint16_t* width, uint16_t* height) const;
     /// A folder of the front end's own skin files: a file asked for by a name that no resource of the world has is
     /// looked for there.
     void SetLocalSkinPath(std::string_view folder);

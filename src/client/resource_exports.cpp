@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "api/zalk_client.h"
+#include "client/display/expansion/icon_frames.h"
 #include "client/zalk_client_core.h"
 #include "platform/file_system.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/files/locations.h"
+#include "world_format/values/direction.h"
 
 namespace orvak {
 
@@ -29,6 +31,21 @@ bool ZalkClient::LookupSound(uint32_t resourceId) {
     }
     resources.ReleaseTempFile(file);
     return written;
+}
+
+uint32_t ZalkClient::GetIconDefaultFrame(uint32_t resourceId, uint16_t* width, uint16_t* height) const {
+    TraceCheckpoint();
+    const client::ClientWorld& world = core->world;
+    const client::FrameSource frames{.animations = world.iconAnimations,
+                                     .resources = world.iconResources,
+                                     .iconWidth = world.geometry.iconWidth,
+                                     .iconHeight = world.geometry.iconHeight};
+    // Only a loaded icon has frames; one that is not is left alone, not asked for.
+    const client::FrameResult frame =
+        client::BuildAtomIcon(frames, resourceId, kSouth, kSouth, "", false, true, false, 0);
+    if (width) *width = frame.width;
+    if (height) *height = frame.height;
+    return frame.icon;
 }
 
 void ZalkClient::SetLocalSkinPath(std::string_view folder) {

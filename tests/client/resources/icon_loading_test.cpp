@@ -57,6 +57,15 @@ TEST(IconLoading, AnIconThatIsUsedIsReadFromTheCacheIntoTheFrontEndsObject) {
     EXPECT_TRUE(record->flags.Has(ResourceFlag::kIconLoaded));
     EXPECT_EQ(record->tileWidth, 2);
     EXPECT_EQ(record->tileHeight, 3);
+
+    // Its default frame is its one still frame, at its own size; an icon that is not there has none.
+    uint16_t width = 0, height = 0;
+    EXPECT_EQ(front.GetIconDefaultFrame(0, &width, &height), record->stillFrame);
+    EXPECT_NE(record->stillFrame, 0xFFFFu);
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 3);
+    EXPECT_EQ(front.GetIconDefaultFrame(7, &width, nullptr), 0xFFFFu);
+    EXPECT_EQ(width, core.world.geometry.iconWidth);
 }
 
 TEST(IconLoading, ASoundWithAKeepTimeIsHandedToTheFrontEnd) {
