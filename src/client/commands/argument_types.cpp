@@ -25,6 +25,14 @@ bool ArgTypeAcceptsFile(uint32_t mask, std::string_view name) {
     return (mask & kSound) && (type == RscType::kSound || type == RscType::kMusic);
 }
 
+void FilterFilesByArgType(uint32_t mask, std::vector<std::string>& paths) {
+    std::erase_if(paths, [mask](const std::string& path) {
+        const size_t nameStart = path.find_last_of('/');
+        const bool named = nameStart == std::string::npos ? !path.empty() : nameStart + 1 < path.size();
+        return !named || !ArgTypeAcceptsFile(mask, path);
+    });
+}
+
 bool IsPending(Cid cid) {
     return cid.kind == CidKind::kWorldList || cid.kind == CidKind::kServerList;
 }

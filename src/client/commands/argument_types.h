@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "utils/containers/cid.h"
 #include "world_format/values/input_type.h"
@@ -39,6 +41,9 @@ std::string_view WordAt(std::string_view text);
 bool IsCompleteWord(std::string_view text);
 /// Whether a file of that name may be the value of an argument of those file bits.
 bool ArgTypeAcceptsFile(uint32_t mask, std::string_view name);
+/// Drops from the paths, in place and keeping the order of the rest, every folder (a path that ends in "/"), every path
+/// with no file name and every file that those file bits do not accept.
+void FilterFilesByArgType(uint32_t mask, std::vector<std::string>& paths);
 /// A value that only the world can give: the parser must ask it first.
 bool IsPending(Cid cid);
 

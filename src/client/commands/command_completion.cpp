@@ -82,9 +82,10 @@ std::optional<std::string> CmdParser::CompleteFileName(std::string_view word, ui
     const std::string path(word.starts_with('\'') ? word.substr(1) : word);
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::vector<std::string> entries = ListDir(path.empty() ? "./" : path);
+    FilterFilesByArgType(typeMask, entries);
     std::vector<std::string> names;
-    for (const std::string& entry : ListDir(path.empty() ? "./" : path)) {
-        if (entry.ends_with('/') || !ArgTypeAcceptsFile(typeMask, entry)) continue;
+    for (const std::string& entry : entries) {
         const size_t nameStart = entry.find_last_of('/');
         names.push_back(StrCat("'", nameStart == std::string::npos ? entry : entry.substr(nameStart + 1), "'"));
     }
