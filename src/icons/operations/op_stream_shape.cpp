@@ -11,13 +11,24 @@ namespace {
 
 using enum IconOpcode;
 
+/// How an evaluation takes an opcode that no operation has.
+enum class UnknownOps : uint8_t {
+    kTakeOne,     ///< As an operation on the top value that changes nothing.
+    kReportSkip,  ///< Reported, and passed over whatever the stack holds.
+};
+
 /// Runs the stream on a stack of `Fact`s. `pushed(op)` gives the one for a push, or nothing to fail, and
 /// `change(op, icon, operand)` updates that of the icon which an operation changes.
 template <typename Fact, typename Pushed, typename Change>
-std::optional<std::vector<Fact>> Evaluate(const IconOpStream& stream, Pushed pushed, Change change) {
+std::optional<std::vector<Fact>> Evaluate(const IconOpStream& stream, Pushed pushed, Change change,
+                                          UnknownOps unknown = UnknownOps::kTakeOne) {
     std::vector<Fact> stack;
     ByteReader in(stream.Bytes());
     while (std::optional<IconOp> op = NextIconOp(in)) {
+        if (!op->isKnown && unknown == UnknownOps::kReportSkip) {
+            ReportUnknownIconOp();
+            continue;
+        }
         if (stack.size() < op->needs) return std::nullopt;
         if (op->needs > 0) {
             const size_t icon = stack.size() - op->needs;
@@ -37,9 +48,7 @@ std::optional<std::vector<Fact>> Evaluate(const IconOpStream& stream, Pushed pus
 void ChangeSize(IconOp& op, IconExtent& icon, IconExtent operand) {
     ByteReader& in = op.operands;
     IconExtent changed = icon;
-    if (!op.isKnown) {
-        ReportUnknownIconOp();
-    } else if (op.opcode == kInsert || op.opcode == kInsertFractional) {
+    if (op.opcode == kInsert || op.opcode == kInsertFractional) {
         changed = operand;
     } else if (op.opcode == kScale) {
         changed = {in.ReadI16(), in.ReadI16()};
@@ -76,7 +85,7 @@ std::optional<IconExtent> IconOpStreamSize(const IconOpStream& stream,
     const auto pushed = [&](IconOp& op) {
         return op.opcode == kPushRef ? sizeOf(op.operands.ReadU32()) : IconExtent();
     };
-    const auto stack = Evaluate<IconExtent>(stream, pushed, ChangeSize);
+    const auto stack = Evaluate<IconExtent>(stream, pushed, ChangeSize, UnknownOps::kReportSkip);
     if (!stack) return std::nullopt;
     return stack->empty() ? IconExtent() : stack->front();
 }

@@ -139,6 +139,14 @@ TEST_F(OpStreamTest, FaultsAreReportedOrStopIt) {
     const uint8_t unknownThenUnreadable[] = {2, 1, 3, 0, 0, 0, 1, 72, 0, 68, 0};
     EXPECT_FALSE(PlayIconOpStream(IconOpStream(unknownThenUnreadable), icon, context));
     EXPECT_EQ(bugs.Take(), "BUG: Unrecognized icon opcode\nBUG: Unable to read icon 3\n");
+    // Sizing reports an opcode that it does not know and passes over it, with or without a value under it.
+    const uint8_t unknownAroundRef[] = {2, 1, 3, 0, 0, 0, 1, 200, 0};
+    EXPECT_EQ(IconOpStreamSize(IconOpStream(unknownAroundRef),
+                               [](uint32_t) {
+                                   return IconExtent{4, 5};
+                               }),
+              (IconExtent{4, 5}));
+    EXPECT_EQ(bugs.Take(), "BUG: Unrecognized icon opcode\nBUG: Unrecognized icon opcode\n");
 
     const IconOpStream whole = EveryOperation();
     std::mt19937 random(1);
