@@ -7,6 +7,7 @@
 
 #include "icons/formats/gif_file.h"
 #include "icons/formats/gif_records.h"
+#include "icons/model/icon_settings.h"
 #include "utils/bytes/byte_writer.h"
 #include "utils/numbers/conversions.h"
 
@@ -89,11 +90,19 @@ bool PutAnimation(GifFileType* gif, IndexedSheet& indexed, const QXIcon& icon) {
     return true;
 }
 
+/// A side of the frames: the icon's own, or for an icon of no size the world's tile side, or the sheet's for a native
+/// one; without an icon the sheet is one frame.
+int FrameSide(const QXIcon* icon, int QXIcon::*side, uint16_t PixelSize::*worldSide, int sheetSide) {
+    if (!icon) return sheetSide;
+    if (icon->*side > 0) return icon->*side;
+    return icon->isNative ? sheetSide : getIconSize().*worldSide;
+}
+
 }  // namespace
 
 std::optional<IconFileBytes> WriteGif(const PixBits& sheet, const QXIcon* icon) {
-    const int width = icon && icon->width > 0 ? std::min(icon->width, sheet.Width()) : sheet.Width();
-    const int height = icon && icon->height > 0 ? std::min(icon->height, sheet.Height()) : sheet.Height();
+    const int width = std::min(FrameSide(icon, &QXIcon::width, &PixelSize::w, sheet.Width()), sheet.Width());
+    const int height = std::min(FrameSide(icon, &QXIcon::height, &PixelSize::h, sheet.Height()), sheet.Height());
     if (sheet.IsEmpty() || width > UINT16_MAX || height > UINT16_MAX) return std::nullopt;
     std::optional<IndexedSheet> indexed = Quantize(sheet);
 

@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "icons/formats/gif_file.h"
 #include "icons/formats/icon_description.h"
 #include "icons/formats/png_file.h"
 #include "support/cost_meter.h"
@@ -264,6 +265,19 @@ TEST(Gif, AnimationsKeepDelaysLoopsAndWhatEarlierFramesLeft) {
 
     const TiledWorld world(3);
     EXPECT_EQ(Show(Read(file)), ".../RR./RR. .../RR./RB.");
+}
+
+TEST(Gif, AnIconOfNoSizeCutsTheSheetIntoTilesOfTheWorldUnlessItIsNative) {
+    const PixBits sheet = Draw("RGBK/RGBK");
+    const auto screenWidth = [](const IconFileBytes& file) { return file[6] | file[7] << 8; };
+    const TiledWorld world(2);
+    QXIcon tiled;
+    tiled.isNative = false;
+    EXPECT_EQ(screenWidth(*WriteGif(sheet, &tiled)), 2);
+    QXIcon native;
+    native.isNative = true;
+    EXPECT_EQ(screenWidth(*WriteGif(sheet, &native)), 4);
+    EXPECT_EQ(screenWidth(*WriteGif(sheet, nullptr)), 4);
 }
 
 TEST(Bmp, RunsAreClippedAndSilverIsTransparentInOldWorlds) {
