@@ -162,6 +162,15 @@ void SendStatList(ServerClient& client) {
         sent.location = OwnedValue(location);
     }
 
+    // A new stat object starts the client's lines afresh, so the lines that went are not told.
+    const bool hadObject = sent.any && objectChanged;
+    if (hadObject && sent.lines.size() > stats.lines.size()) {
+        InternalDebugPrinter("Garbage in the server stat list (%hu)\n",
+                             static_cast<unsigned short>(sent.lines.size() - stats.lines.size()));
+    }
+    // The client drops its lines when it hears of another stat object or shown panel: each line is news to it then.
+    if (message.fields & (message.kObject | message.kShownPanel)) sent.lines.clear();
+
     for (size_t index = 0; index < stats.lines.size(); ++index) {
         const ClientStats::Line& line = stats.lines[index];
         const AppearanceId appearance = ShownAppearance(line.value.Get());
@@ -178,14 +187,8 @@ void SendStatList(ServerClient& client) {
         message.changed.push_back({StringText(IdIfType(line.name.Get(), ValueTag::kString)),
                                    ShowStatValue(client, line.value.Get(), texts), static_cast<uint16_t>(index)});
     }
-    // A new stat object starts the client's lines afresh, so the lines that went are not told.
-    const bool hadObject = sent.any && objectChanged;
     for (size_t index = sent.lines.size(); index-- > stats.lines.size();) {
-        if (!hadObject) message.removed.push_back(static_cast<uint16_t>(index));
-    }
-    if (hadObject && sent.lines.size() > stats.lines.size()) {
-        InternalDebugPrinter("Garbage in the server stat list (%hu)\n",
-                             static_cast<unsigned short>(sent.lines.size() - stats.lines.size()));
+        message.removed.push_back(static_cast<uint16_t>(index));
     }
     sent.lines.resize(stats.lines.size());
     sent.any = true;

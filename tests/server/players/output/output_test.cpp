@@ -1,6 +1,7 @@
 #include <set>
 
 #include "net/protocol/appearance_message.h"
+#include "net/protocol/panel_messages.h"
 #include "net/protocol/sound_message.h"
 #include "server/model/map/change_marks.h"
 #include "server/model/map/locations.h"
@@ -293,6 +294,27 @@ TEST_F(OutputTest, StatFillsThePanelThatIsShown) {
     EXPECT_THAT(stats.lines, SizeIs(2));
     ann->Say(to_server::StatPanel{.index = 0});
     EXPECT_THAT(stats.lines, SizeIs(1));
+}
+
+// The client drops its lines when it is told of another panel or stat object, so every line of the new one must
+// come again, even one that stands as it stood in the old, and none of the old is removed by its place.
+TEST_F(OutputTest, AnotherPanelIsSentWholeWithoutRemovals) {
+    Run("", R"(
+/mob/Stat()
+	if(statpanel("Pond")) stat("Water", 3)
+	if(statpanel("Tools"))
+		stat("Water", 3)
+		stat("Spade", 1)
+	if(statpanel("Shed")) stat("Water", 3)
+)");
+    ann->Say(to_server::StatPanel{});
+    for (const auto& [panel, lines] : {std::pair{"Tools", 2}, {"Shed", 1}, {"Pond", 1}}) {
+        ann->Say(to_server::StatPanel{.name = panel});
+        const to_client::StatPanels sent = ann->Last<to_client::StatPanels>();
+        EXPECT_TRUE(sent.fields & to_client::StatPanels::kShownPanel) << panel;
+        EXPECT_THAT(sent.changed, SizeIs(lines)) << panel;
+        EXPECT_THAT(sent.removed, IsEmpty()) << panel;
+    }
 }
 
 }  // namespace
