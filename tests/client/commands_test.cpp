@@ -107,6 +107,22 @@ TEST_F(ClientTest, HelpWhileTheWorldAsksAsksForTheAnswerAgain) {
     EXPECT_EQ(front.State(), client::PromptState::kPlaying);
 }
 
+TEST_F(ClientTest, AWrongAnswerFromTheDialogOfTheWorldsQuestionShowsTheDialogAgain) {
+    StartPlaying();
+    front.showsDialogs = true;
+    Core().console.AskServerInput("", "How many?", "", 7, {8, 0, 0});
+    ASSERT_EQ(front.textBoxes.size(), 1u);
+    EXPECT_EQ(front.State(), client::PromptState::kPlaying) << "the dialog asks, not the console";
+    front.ParseCommand(".prompt abc");
+    EXPECT_THAT(front.ConsoleText(), testing::HasSubstr("Sorry, the following is not valid: abc"));
+    EXPECT_TRUE(Core().console.HasQuestion());
+    EXPECT_EQ(front.textBoxes.size(), 2u) << "the dialog that asked is gone, so it is shown again";
+    front.ParseCommand(".prompt 3");
+    ASSERT_TRUE(world.AwaitMessage(MessageType::kPrompt));
+    EXPECT_FALSE(Core().console.HasQuestion());
+    EXPECT_EQ(front.textBoxes.size(), 2u);
+}
+
 TEST_F(ClientTest, MouseParametersNameTheButtonsAsTheWorldsVersionExpects) {
     MouseParams mouse;
     mouse.iconX = 3;

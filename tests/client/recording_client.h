@@ -142,7 +142,7 @@ public:
     int TextBox_CIO(std::string_view fallback, std::string_view help, std::string_view, std::string_view,
                     bool) override {
         textBoxes.push_back(std::string(fallback) + "|" + std::string(help));
-        return 0;
+        return showsDialogs ? 1 : 0;
     }
     int PasswordInputBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override {
         return 0;
@@ -151,9 +151,10 @@ public:
     int ColorBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override {
         return 0;
     }
-    int NumberBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool, float,
+    int NumberBox_CIO(std::string_view fallback, std::string_view help, std::string_view, std::string_view, bool, float,
                       float) override {
-        return 0;
+        textBoxes.push_back(std::string(fallback) + "|" + std::string(help));
+        return showsDialogs ? 1 : 0;
     }
     int MessageTextBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override {
         return 0;
@@ -201,7 +202,9 @@ public:
     std::vector<std::string> possibleNames;
     std::string inputText;
     std::vector<std::string> macroKeys;
-    std::vector<std::string> textBoxes;  ///< "default|help" of each text question.
+    std::vector<std::string> textBoxes;  ///< "default|help" of each text or number question.
+    /// Whether the text questions are shown in a dialog of their own rather than at the console.
+    bool showsDialogs = false;
     int panelRefreshes = 0;
     bool delayOutput = false;
     std::vector<uint32_t> sounds;                                     ///< The file of each sound played.

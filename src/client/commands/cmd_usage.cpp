@@ -263,7 +263,8 @@ void CmdParser::Validate() {
     if (!incomplete || !options.Has(ParserOption::kPromptMissing)) return;
     const bool onlyPrompt = records.size() == 1 && records.front().candidate.kind == CidKind::kInputPrompt;
     if (onlyPrompt && client.console.State() != PromptState::kQuestion) {
-        client.console.RefreshPrompt(true);
+        // The question was asked in a dialog of the front end, which is gone: it is asked again.
+        client.console.ShowInputPrompt();
     } else if (!client.commands.Event().HasSource()) {
         if (ZalkClient* front = FrontEnd()) front->SetInputText_CIO(defaultAnswer);
     }

@@ -97,6 +97,8 @@ public:
     const InputPrompt* HeadQuestion() const { return questions.empty() ? nullptr : &questions.front(); }
     /// Asks the open question again: its message, or, for a question of the world, a prompt for its answer.
     void PrintQuestion();
+    /// Shows the open question: in a dialog of the front end, or else at the console.
+    void ShowInputPrompt();
 
     /// Asks before following a link.
     void AuthorizeLink(std::string_view address);
@@ -150,7 +152,6 @@ private:
     void RecordHistory(std::string_view text);
     void PrintHistory() const;
 
-    void ShowInputPrompt();
     bool AnswerInputPrompt(std::string_view text, bool promptOptional);
     void PopInputPrompt();
     void AnswerServerPrompt(const InputPrompt& question, std::string_view answer, bool promptOptional);
