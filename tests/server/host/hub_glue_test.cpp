@@ -301,6 +301,10 @@ TEST_F(HubGlue, AHubLoginAsGuestTakesTheMachinesGuestName) {
 TEST_F(HubGlue, AnUnreachablePortIsTestedAgainSoonOrLater) {
     using Retry = server::ServerHubLink::Retry;
     host.Start("");
+    StandInPlayer ann;
+    ann.LogIn("Ann");
+    const auto statusCount = [&] { return std::ranges::count(ann.messages, MessageType::kWorldInfo, &Message::type); };
+    const auto before = statusCount();
     server::ServerHubLink& link = server::ServerHub();
     link.OnReachabilityResult(false, 1234, Retry::kSoon);
     EXPECT_TRUE(link.IsRetryArmed());
@@ -310,9 +314,13 @@ TEST_F(HubGlue, AnUnreachablePortIsTestedAgainSoonOrLater) {
     link.OnReachabilityResult(false, 1234, Retry::kNone);
     EXPECT_FALSE(server::hosting.reachabilityKnown);
     EXPECT_FALSE(link.IsRetryArmed());
+    EXPECT_EQ(statusCount(), before + 1);  // each answer while unknown is news to the players
     link.OnReachabilityResult(true, 1234, Retry::kSoon);
     EXPECT_TRUE(server::hosting.reachable);
     EXPECT_FALSE(link.IsRetryArmed());
+    EXPECT_EQ(statusCount(), before + 2);
+    link.OnReachabilityResult(true, 1234, Retry::kSoon);
+    EXPECT_EQ(statusCount(), before + 2);
 }
 
 TEST_F(HubGlue, VisitorsFromOneAddressCountOnceAndNotBesideAKeyOfTheirOwn) {

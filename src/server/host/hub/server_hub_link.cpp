@@ -9,6 +9,7 @@
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/hub_calls.h"
+#include "server/players/logins/world_info.h"
 #include "server/procs/reply_waits.h"
 #include "utils/bytes/checksums.h"
 #include "utils/settings/computer_id.h"
@@ -49,7 +50,9 @@ void ServerHubLink::OnReachabilityResult(bool reachable, int32_t port, Retry ret
     if ((reachable && !wasReachable) || !server::hosting.reachabilityKnown) {
         server::hosting.reachabilityKnown = true;
         HostReachabilityResult(reachable, port);
+        // The listing has just gone out, so only the players are told.
         PublishHubListing();
+        BroadcastWorldInfoChange();
     }
     if (reachable) return;
     switch (retry) {
