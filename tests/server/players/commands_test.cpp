@@ -67,6 +67,8 @@ constexpr std::string_view kWorld = R"(
 		if("measure") answer = MeasureText("words", width = 80)
 		if("page") answer = isnull(SendPage("hello", list("Bob", mob)))
 		if("api") answer = GetAPI("steam", "name")
+		if("setapi") answer = SetAPI("steam", "stat", 7)
+		if("setapi bare") answer = SetAPI("steam", "stat")
 		if("render") answer = isnull(RenderIcon(mob)) ? "nothing" : "drawn"
 		if("sounds")
 			var/list/playing = SoundQuery()
@@ -297,6 +299,15 @@ TEST_F(CommandsTest, ThePlayersProgramAnswersItsQueries) {
     EXPECT_EQ(std::pair(call.api, call.name), std::pair("steam"sv, "name"sv));
     using enum to_server::PlatformCallKind;
     EXPECT_EQ(Reply(to_server::PlatformAnswer{kAnswer, call.request, ValueTag::kString, "Ann S"}), "api: Ann S\n");
+    // A write names what it writes, or asks nothing.
+    const size_t asked = ann->Received<to_client::PlatformCall>().size();
+    ann->Type("setapi bare");
+    EXPECT_EQ(ann->TakeText(), "setapi bare: \n");
+    EXPECT_EQ(ann->Received<to_client::PlatformCall>().size(), asked);
+    ann->Type("setapi");
+    const to_client::PlatformCall write = ann->Last<to_client::PlatformCall>();
+    EXPECT_EQ(std::tuple(write.sets, write.name, write.value), std::tuple(true, "stat"sv, "7"sv));
+    EXPECT_EQ(Reply(to_server::PlatformAnswer{kAnswer, write.request, ValueTag::kString, "ok"}), "setapi: ok\n");
 
     for (const auto& [picture, shown] : {std::pair(""sv, "nothing"), std::pair("\x89PNG"sv, "drawn")}) {
         ann->Type("render");

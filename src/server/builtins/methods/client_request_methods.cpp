@@ -140,6 +140,8 @@ OwnedValue CallPlatform(MethodCall& call) {
 
     ServerClient* client = ClientSince(call);
     if (!client || request.api.empty() || request.name.empty()) return {};
+    // A write without the value to write asks nothing.
+    if (sets && call.Arguments().size() < 3) return {};
     if (!sets && IsServerSteamRead(*client, request.api, request.name)) {
         const uint32_t key = NextReplyWaitSlot();
         std::optional<OwnedValue> answer = ReadServerSteamData(*client, key, request.api, request.name);
