@@ -79,6 +79,35 @@ ORVAK_EXPORT COrvakValue positions(int32_t count, COrvakValue* values) {
     return list;
 }
 
+/* The item of a list, or of a list that a pointer leads to, at an index; and whether the value reads as a list
+   whole: "6 bad list" for a pointer to list(5, 6) at 2. */
+ORVAK_EXPORT COrvakValue item_at(int32_t count, COrvakValue* values) {
+    COrvakValue item = Null(), result = Null();
+    if (count < 2 || !Orvak_ReadListIndex(&values[0], &values[1], &item)) {
+        OrvakValue_InitStr(&result, Orvak_LastError());
+        return result;
+    }
+    COrvakValueList items;
+    OrvakValueList_Init(&items);
+    const int isList = Orvak_ReadList(&values[0], &items);
+    char text[256];
+    snprintf(text, sizeof text, "%g %s", OrvakValue_GetNum(&item), isList ? "list" : Orvak_LastError());
+    OrvakValueList_Free(&items);
+    OrvakValue_InitStr(&result, text);
+    return result;
+}
+
+/* Calls the named proc of an object: its result, or "failed", whether the result was left null, and the error. */
+ORVAK_EXPORT COrvakValue try_call(int32_t count, COrvakValue* values) {
+    COrvakValue returned = Null(), result = Null();
+    if (count < 2) return result;
+    if (Orvak_CallProc(&values[0], OrvakValue_GetStr(&values[1]), NULL, 0, &returned)) return returned;
+    char text[256];
+    snprintf(text, sizeof text, "failed %s %s", OrvakValue_IsNull(&returned) ? "null" : "kept", Orvak_LastError());
+    OrvakValue_InitStr(&result, text);
+    return result;
+}
+
 /* A thread of the library's own, which reads a counter's count and reports one more through the counter's Report. */
 static pthread_t worker;
 static COrvakValue counter;
