@@ -95,7 +95,9 @@ Placement PlaceWindow(const Axis& axis, int centre, bool stopsAtEdges) {
     const int edgeEnd = limitsEnd ? axis.limitEnd : axis.mapTiles;
     const int edgeBegin = axis.limitBegin >= 0 && axis.limitBegin < edgeEnd ? axis.limitBegin : 0;
     const int padded = axis.viewTiles + 2 * kPadding;
-    if (padded >= edgeEnd - edgeBegin) {
+    // Only a map that fits in the view itself is centred: one that is a tile or two wider would leave its edge
+    // columns, and a player who stands on them, outside the view for good.
+    if (axis.viewTiles >= edgeEnd - edgeBegin) {
         return {(edgeBegin + edgeEnd) / 2, static_cast<int16_t>(edgeBegin), static_cast<int16_t>(edgeEnd)};
     }
 

@@ -200,6 +200,30 @@ TEST_F(OutputTest, TheViewFollowsTheEyeLazilyAndStopsAtEdges) {
     EXPECT_THAT(ann->Last<to_client::MapGeometry>().border, ElementsAre(1, 2, 3, 1));
 }
 
+// A map a tile or two wider than the view does not fit in it, so the view follows the eye there as on any larger
+// map, and the player sees the edge columns and the tile that he stands on. A map no wider than the view stays
+// centred.
+TEST_F(OutputTest, TheViewFollowsTheEyeOnAMapJustWiderThanTheView) {
+    Run(R"(
+	var/list/words = splittext(args[1], " ")
+	if(words.len < 2) return
+	view = words[1]
+	mob.loc = locate(text2num(words[2]), 20, 1)
+)");
+    for (const auto& [view, x, centre] : {std::tuple{"39x5", 1, 1},
+                                          {"39x5", 40, 40},
+                                          {"38x5", 1, 1},
+                                          {"38x5", 40, 40},
+                                          {"40x5", 1, 21},
+                                          {"40x5", 40, 21}}) {
+        ann->Type(StrCat(view, " ", std::to_string(x)));
+        Tick();
+        const std::optional<server::TurfPoint> shown = server::GetViewCentre(ann->Client());
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(shown->x + 1, centre) << view << " at " << x;
+    }
+}
+
 TEST_F(OutputTest, FlicksAndMissilesReachThoseWhoSeeEitherEnd) {
     Run(R"(
 	sleep(2)
