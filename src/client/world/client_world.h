@@ -288,6 +288,8 @@ private:
     /// restarts the animation.
     void ChangeAppearance(const ShownLook& look, uint32_t appearance, bool dropFallback);
     void MarkRoots();
+    /// Marks every appearance that is neither in use nor released as released, for the release message.
+    void ReleaseUnused();
     void MarkMovable(MovableKind kind, uint32_t index);
     void MarkVisContents(const std::vector<ServerRef>& list);
     void MarkCell(const MapCell& cell);

@@ -218,14 +218,21 @@ void ClientWorld::MarkRoots() {
     for (const std::optional<ClientMissile>& missile : missiles) {
         if (!missile) continue;
         appearances.MarkUsed(missile->appearance, tick);
-        if (missile->target.kind == CidKind::kMob) MarkMovable(MovableKind::kMob, missile->target.index);
-        if (missile->target.kind == CidKind::kObj) MarkMovable(MovableKind::kObj, missile->target.index);
+        MarkCid(missile->target);
     }
     images.ForEach([&](ClientImage& image) {
         appearances.MarkUsed(image.appearance, tick);
         appearances.MarkUsed(image.pendingAppearance, tick);
         MarkChain(image.animation);
         MarkVisContents(image.visContents);
+    });
+}
+
+void ClientWorld::ReleaseUnused() {
+    appearances.ForEachDescending([&](ClientAppearance& record) {
+        if (record.states.Has(AppearanceState::kInUse) || record.states.Has(AppearanceState::kReleased)) return;
+        record.states.Set(AppearanceState::kReleased);
+        released.push_back(record.id);
     });
 }
 
@@ -275,12 +282,10 @@ uint32_t ClientWorld::SweepState() {
     for (uint32_t id : toFree) appearances.Free(id);
     freed = static_cast<uint32_t>(toFree.size());
 
-    if (unreleased > tier.unreleasedLimit && server.worldVersion >= kReleaseSince) {
-        appearances.ForEachDescending([&](ClientAppearance& record) {
-            if (record.states.Has(AppearanceState::kInUse) || record.states.Has(AppearanceState::kReleased)) return;
-            record.states.Set(AppearanceState::kReleased);
-            released.push_back(record.id);
-        });
+    // Past the limit the unused ones are let go, and their icons may be unloaded even when the world is too old to
+    // be told; below it they keep their icons loaded.
+    if (unreleased > tier.unreleasedLimit) {
+        if (server.worldVersion >= kReleaseSince) ReleaseUnused();
     } else {
         appearances.ForEach([&](ClientAppearance& record) {
             if (!record.states.Has(AppearanceState::kInUse)) MarkAppearanceIcons(record);

@@ -189,6 +189,17 @@ TEST_F(WorldMessages, ADefinitionTakesTheExtrasThatCameAndTheIconsOfItsFilters) 
     EXPECT_EQ(front.debug, "");
 }
 
+TEST_F(WorldMessages, DefiningAgainWhatWasReleasedCountsTowardsTheNextSweep) {
+    AppearanceTable& appearances = world().Appearances();
+    for (uint32_t id = 0; id < 501; ++id) appearances.Create(id, world().tick)->states = {AppearanceState::kReleased};
+    appearances.counters.newAppearances = 0;
+    for (uint32_t id = 0; id < 500; ++id) Receive(AppearanceDefinition{.peer = kWorld, .id = id});
+    EXPECT_EQ(appearances.counters.newAppearances, 500u);
+    // The 501st passes the limit, and the sweep runs once the message has been handled.
+    Receive(AppearanceDefinition{.peer = kWorld, .id = 500});
+    EXPECT_EQ(appearances.counters.newAppearances, 0u);
+}
+
 TEST_F(WorldMessages, ADefinitionCutShortIsAppliedWithWhatArrived) {
     const std::vector<uint8_t> body =
         EncodeMessage(AppearanceDefinition{.peer = kWorld, .id = 6, .name = "torch", .verbs = {{3}}, .layer = 2},

@@ -99,6 +99,83 @@ TEST_F(SweptWorld, DropsUnseenMovablesOnlyWhenThereAreManyAndKeepsThoseOnTheMap)
     EXPECT_NE(world.GetObj(3), nullptr);
 }
 
+/// Writes down what the sweep asks of the resources.
+struct NotedResources : SweepResources {
+    void ClearUseMarks() override { marked.clear(); }
+    void MarkIconUsed(uint32_t resource) override { marked.push_back(resource); }
+    void UnloadUnused(uint32_t keepTicks, bool force) override {
+        unloadKeep = keepTicks;
+        forced = force;
+    }
+    std::vector<uint32_t> marked;
+    uint32_t unloadKeep = 0;
+    bool forced = false;
+};
+
+TEST_F(SweptWorld, TheReportedMemoryPicksHowLongAppearancesAndIconsAreKept) {
+    struct Case {
+        uint64_t memory;
+        uint32_t appearanceKeep, resourceKeep;
+        bool forced;
+    };
+    constexpr uint64_t kMiB = 1024 * 1024;
+    const Case cases[] = {
+        {50 * kMiB, 200, 30000, false}, {150 * kMiB, 100, 15000, false}, {250 * kMiB, 66, 6000, false},
+        {450 * kMiB, 40, 2000, false},  {600 * kMiB, 100, 100, false},   {800 * kMiB, 50, 50, true},
+        {5000 * kMiB, 50, 50, true},
+    };
+    NotedResources resources;
+    world.sweepResources = &resources;
+    world.clientTicksPer100ms = 10;
+    for (const Case& c : cases) {
+        world.Appearances().Clear();
+        world.ClientUsingMemory(1, false, static_cast<uint32_t>(std::min<uint64_t>(c.memory, 0xFFFFFFFF)));
+        if (c.memory > 0xFFFFFFFF) world.ClientUsingMemory(1, false, static_cast<uint32_t>(c.memory - 0xFFFFFFFF));
+        world.tick = 100000;
+        // One look made just inside the keep time and one just outside it.
+        Define(1);
+        Define(2);
+        world.Appearances().Get(1)->createdTick = world.Appearances().Get(1)->lastUsedTick =
+            world.tick - c.appearanceKeep + 1;
+        world.Appearances().Get(2)->createdTick = world.Appearances().Get(2)->lastUsedTick =
+            world.tick - c.appearanceKeep;
+        world.SweepState();
+        EXPECT_EQ(resources.unloadKeep, c.resourceKeep) << c.memory / kMiB;
+        EXPECT_EQ(resources.forced, c.forced) << c.memory / kMiB;
+        EXPECT_TRUE(world.Appearances().Get(1)->states.Has(AppearanceState::kInUse)) << c.memory / kMiB;
+        EXPECT_FALSE(world.Appearances().Get(2)->states.Has(AppearanceState::kInUse)) << c.memory / kMiB;
+    }
+}
+
+TEST_F(SweptWorld, PastTheLimitTheIconsOfUnusedLooksMayGoEvenWhenTheWorldCannotBeTold) {
+    NotedResources resources;
+    world.sweepResources = &resources;
+    for (uint32_t version : {280u, 515u}) {
+        for (uint32_t count : {50u, 150u}) {
+            world.Appearances().Clear();
+            world.server.worldVersion = version;
+            for (uint32_t id = 0; id < count; ++id) {
+                Define(id);
+                world.Appearances().Get(id)->icon = 1000 + id;
+            }
+            world.tick += kSweepPeriod;
+            world.SweepState();
+            // Below the limit of 100 every unused look keeps its icon; past it none does, told or not.
+            EXPECT_EQ(resources.marked.size(), count < 100 ? count : 0u) << version << " " << count;
+            world.TakeReleasedAppearances();
+        }
+    }
+}
+
+TEST_F(SweptWorld, AMissileKeepsTheAreaItFliesAt) {
+    for (uint32_t index = 0; index < 40; ++index) world.SetAreaAppearance(index, kNoClientId);
+    ASSERT_NE(world.CreateMissile(kNoClientId, 1, 1, Cid{CidKind::kArea, 5}, 2, 2), nullptr);
+    world.tick = kSweepPeriod;
+    world.SweepState();
+    EXPECT_NE(world.GetArea(5), nullptr);
+    EXPECT_EQ(world.GetArea(6), nullptr);
+}
+
 TEST(ClientUsingMemory, FreeingMoreThanTheGrowthStopsItAtZero) {
     ClientWorld world;
     world.ClientUsingMemory(1, false, 1000);

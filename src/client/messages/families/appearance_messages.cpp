@@ -119,7 +119,8 @@ void HandleAppearanceDefinition(ZalkClientCore& client, const NetMsg& message) {
     if (icon != kNoClientId && client.worldSession.effects.Has(EffectFlag::kGraphics))
         client.resources.RegisterIcon(icon);
     RegisterFilterIcons(client, *definition);
-    if (created) world.CheckSweepTrigger();
+    // A new placeholder or a released record defined again counts towards the next sweep.
+    world.CheckSweepTrigger();
     if (definition->id == world.verbOwner) client.UpdateMousePointers();
     world.displayChanged = true;
 }
