@@ -128,6 +128,25 @@ TEST_F(ClientTest, APlainPasswordOfAnyLengthIsUsedAsItStands) {
     EXPECT_EQ(front.State(), client::PromptState::kAddress);
 }
 
+TEST_F(ClientTest, UnlockingAKeyMakesItThePlayersOnTheHub) {
+    // A key of the hub's, with its id.
+    KeyData ada = KeyData::Guest();
+    ada.keyId = 7;
+    ada.SetPassword("first", PwordCryptLevel::kPlain);
+    std::optional<KeyFile> file = OpenKeyFile(KeyFileMode::kCreate);
+    ASSERT_TRUE(file && file->AddBlock("BEGIN KEY Ada\n" + ada.Encode() + "\nEND KEY\n"));
+    file.reset();
+    client::KeyList& keys = Core().keys;
+    ASSERT_TRUE(keys.OpenEntry(keys.FindKeyIndex("Ada")));
+    EXPECT_FALSE(Core().hub->Session().loggedIn);
+    EXPECT_FALSE(keys.UnlockCurrent("wrong"));
+    EXPECT_FALSE(Core().hub->Session().loggedIn) << "a wrong password changes nothing";
+    ASSERT_TRUE(keys.UnlockCurrent("first"));
+    EXPECT_TRUE(Core().hub->Session().loggedIn);
+    EXPECT_EQ(Core().hub->Session().keyName, "ada");
+    EXPECT_EQ(Core().hub->Session().userId, 7);
+}
+
 TEST_F(ClientTest, TheGuestKeysPasswordIsASetting) {
     SetUserConfig("guest-password", "visitor", ConfigSetEnum::kPravik);
     front.GuestLogin();

@@ -156,10 +156,13 @@ bool KeyList::UnlockCurrent(std::optional<std::string_view> password) {
     }
     unlocked = true;
     if (!key.ParseSections()) {
+        // The password was right, so it is not asked again; the hub link stays as it was.
         Notify(KeyNotice::kFailed, kUnreadableKeyData);
         InternalBugPrinter("Failed to read key data\n");
-        return false;
+        return true;
     }
+    // An unlocked key is the player's on the hub too.
+    if (ZalkClientCore* client = TheClient()) client->hub->UseKey(currentName, text, level);
     Notify(KeyNotice::kOk, std::nullopt);
     return true;
 }

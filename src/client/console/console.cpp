@@ -113,7 +113,6 @@ void Console::RunPasswordLine(std::string_view text) {
             client.hub->PutsToPager(std::string(kIncorrectKeyPassword) + client.keys.CurrentName(), "", 0));
         return;
     }
-    client.hub->UseKey(client.keys.CurrentName(), text, client.keys.heldLevel);
     SetPromptState(PromptState::kAddress);
 }
 
