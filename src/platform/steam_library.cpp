@@ -11,6 +11,7 @@ constexpr const char* kLibraryName = "libsteam_api.so";
 constexpr const char* kUserInterface = "SteamUser021";
 constexpr const char* kUserStatsInterface = "STEAMUSERSTATS_INTERFACE_VERSION012";
 constexpr const char* kUtilsInterface = "SteamUtils010";
+constexpr const char* kFriendsInterface = "SteamFriends017";
 
 /// The library's entry points, found by name.
 struct SteamEntries {
@@ -33,6 +34,15 @@ struct SteamEntries {
     int32_t (*achievementIcon)(void*, const char*) = nullptr;
     bool (*imageSize)(void*, int32_t, uint32_t*, uint32_t*) = nullptr;
     bool (*imageRgba)(void*, int32_t, uint8_t*, int32_t) = nullptr;
+    // Not needed to start: a library without them answers none.
+    const char* (*personaName)(void*) = nullptr;
+    bool (*getStatFloat)(void*, const char*, float*) = nullptr;
+    bool (*getStatInt)(void*, const char*, int32_t*) = nullptr;
+    bool (*setStatFloat)(void*, const char*, float) = nullptr;
+    bool (*setStatInt)(void*, const char*, int32_t) = nullptr;
+    bool (*getAchievement)(void*, const char*, bool*, uint32_t*) = nullptr;
+    bool (*setAchievement)(void*, const char*) = nullptr;
+    bool (*clearAchievement)(void*, const char*) = nullptr;
 };
 
 struct SteamState {
@@ -70,6 +80,19 @@ bool ResolveEntries() {
            Resolve(e.imageRgba, "SteamAPI_ISteamUtils_GetImageRGBA");
 }
 
+void ResolveOptionalEntries() {
+    SteamEntries& e = steam.entries;
+    Resolve(e.getSteamId, "SteamAPI_ISteamUser_GetSteamID");
+    Resolve(e.personaName, "SteamAPI_ISteamFriends_GetPersonaName");
+    Resolve(e.getStatFloat, "SteamAPI_ISteamUserStats_GetStatFloat");
+    Resolve(e.getStatInt, "SteamAPI_ISteamUserStats_GetStatInt32");
+    Resolve(e.setStatFloat, "SteamAPI_ISteamUserStats_SetStatFloat");
+    Resolve(e.setStatInt, "SteamAPI_ISteamUserStats_SetStatInt32");
+    Resolve(e.getAchievement, "SteamAPI_ISteamUserStats_GetAchievementAndUnlockTime");
+    Resolve(e.setAchievement, "SteamAPI_ISteamUserStats_SetAchievement");
+    Resolve(e.clearAchievement, "SteamAPI_ISteamUserStats_ClearAchievement");
+}
+
 const SteamEntries* Started() {
     return steam.isStarted ? &steam.entries : nullptr;
 }
@@ -83,7 +106,7 @@ template <typename Result, typename... Parameters, typename... Arguments>
 Result CallOn(void* SteamInterfaces::*interface, Result (*SteamEntries::*entry)(void*, Parameters...), Result none,
               Arguments... arguments) {
     void* const target = steam.interfaces.*interface;
-    if (!steam.isStarted || !target) return none;
+    if (!steam.isStarted || !target || !(steam.entries.*entry)) return none;
     return (steam.entries.*entry)(target, arguments...);
 }
 
@@ -103,11 +126,12 @@ bool SteamLibraryInit() {
     if (!SteamLibraryAvailable()) return false;
     if (!steam.library) steam.library = SharedLibrary::Load(kLibraryName);
     if (!steam.library || !ResolveEntries() || !steam.entries.init()) return false;
-    Resolve(steam.entries.getSteamId, "SteamAPI_ISteamUser_GetSteamID");
+    ResolveOptionalEntries();
     const int32_t user = steam.entries.getUser();
     steam.interfaces = {.user = steam.entries.findInterface(user, kUserInterface),
                         .userStats = steam.entries.findInterface(user, kUserStatsInterface),
-                        .utils = steam.entries.findInterface(user, kUtilsInterface)};
+                        .utils = steam.entries.findInterface(user, kUtilsInterface),
+                        .friends = steam.entries.findInterface(user, kFriendsInterface)};
     steam.isStarted = true;
     return true;
 }
@@ -135,7 +159,6 @@ void SteamUnregisterCallback(SteamCallback& callback) {
 }
 
 uint64_t SteamUserId() {
-    if (!steam.entries.getSteamId) return 0;
     return CallOn(&SteamInterfaces::user, &SteamEntries::getSteamId, uint64_t{0});
 }
 
@@ -191,6 +214,49 @@ bool SteamImageSize(int32_t image, uint32_t* width, uint32_t* height) {
 
 bool SteamImageRgba(int32_t image, uint8_t* buffer, int32_t size) {
     return CallOn(&SteamInterfaces::utils, &SteamEntries::imageRgba, false, image, buffer, size);
+}
+
+std::string SteamPersonaName() {
+    const char* const none = nullptr;
+    return TextOf(CallOn(&SteamInterfaces::friends, &SteamEntries::personaName, none));
+}
+
+std::optional<float> SteamGetStatFloat(const std::string& name) {
+    float value = 0;
+    if (!CallOn(&SteamInterfaces::userStats, &SteamEntries::getStatFloat, false, name.c_str(), &value)) return {};
+    return value;
+}
+
+std::optional<int32_t> SteamGetStatInt(const std::string& name) {
+    int32_t value = 0;
+    if (!CallOn(&SteamInterfaces::userStats, &SteamEntries::getStatInt, false, name.c_str(), &value)) return {};
+    return value;
+}
+
+bool SteamSetStatFloat(const std::string& name, float value) {
+    return CallOn(&SteamInterfaces::userStats, &SteamEntries::setStatFloat, false, name.c_str(), value);
+}
+
+bool SteamSetStatInt(const std::string& name, int32_t value) {
+    return CallOn(&SteamInterfaces::userStats, &SteamEntries::setStatInt, false, name.c_str(), value);
+}
+
+std::optional<SteamAchievementState> SteamGetAchievement(const std::string& name) {
+    bool achieved = false;
+    uint32_t unlockTime = 0;
+    if (!CallOn(&SteamInterfaces::userStats, &SteamEntries::getAchievement, false, name.c_str(), &achieved,
+                &unlockTime)) {
+        return {};
+    }
+    return SteamAchievementState{.achieved = achieved, .unlockTime = unlockTime};
+}
+
+bool SteamSetAchievement(const std::string& name) {
+    return CallOn(&SteamInterfaces::userStats, &SteamEntries::setAchievement, false, name.c_str());
+}
+
+bool SteamClearAchievement(const std::string& name) {
+    return CallOn(&SteamInterfaces::userStats, &SteamEntries::clearAchievement, false, name.c_str());
 }
 
 }  // namespace orvak::platform

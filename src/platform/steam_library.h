@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -42,6 +43,7 @@ struct SteamInterfaces {
     void* user = nullptr;
     void* userStats = nullptr;
     void* utils = nullptr;
+    void* friends = nullptr;
 };
 
 /// Whether the library can be loaded at all. Decided by the first call.
@@ -83,5 +85,23 @@ std::string SteamAchievementAttribute(const std::string& name, const char* key);
 int32_t SteamAchievementIcon(const std::string& name);
 [[nodiscard]] bool SteamImageSize(int32_t image, uint32_t* width, uint32_t* height);
 [[nodiscard]] bool SteamImageRgba(int32_t image, uint8_t* buffer, int32_t size);
+
+/// The name that Steam shows for its user; empty when the library cannot say.
+std::string SteamPersonaName();
+
+// The user's statistics and achievements, once `SteamRequestCurrentStats` has had its answer. Each answers none, or
+// false, when the library refuses or lacks the call.
+
+std::optional<float> SteamGetStatFloat(const std::string& name);
+std::optional<int32_t> SteamGetStatInt(const std::string& name);
+bool SteamSetStatFloat(const std::string& name, float value);
+bool SteamSetStatInt(const std::string& name, int32_t value);
+struct SteamAchievementState {
+    bool achieved = false;
+    uint32_t unlockTime = 0;  ///< Seconds since 1970.
+};
+std::optional<SteamAchievementState> SteamGetAchievement(const std::string& name);
+bool SteamSetAchievement(const std::string& name);
+bool SteamClearAchievement(const std::string& name);
 
 }  // namespace orvak::platform

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "client/commands/command_queue.h"
 #include "client/commands/mouse_commands.h"
 #include "client/commands/movement.h"
 #include "client_fixture.h"
@@ -23,6 +24,37 @@ std::vector<uint32_t> SentDirections(const ScriptedWorld& world) {
         if (command) directions.push_back(command->verb);
     }
     return directions;
+}
+
+TEST(CommandArguments, EachTypeGoesInTheFormThatTheWorldReads) {
+    using client::CommandArgType;
+    struct Case {
+        client::CommandArg arg;
+        ArgumentKind kind;
+        uint16_t nameTypes = 0;
+        uint32_t nameVerb = kNoId;
+    };
+    const Case cases[] = {
+        {{.type = CommandArgType::kNumber, .number = 2}, ArgumentKind::kNumber},
+        {{.type = CommandArgType::kText, .text = "hi"}, ArgumentKind::kText},
+        {{.type = CommandArgType::kCommandText, .text = "hi"}, ArgumentKind::kRawText},
+        // A name to match against a verb's list carries the list's types and range, any other the index alone.
+        {{.type = CommandArgType::kResolve, .ref = {CidKind::kServerList, 0x05000123}, .text = "bo"},
+         ArgumentKind::kName,
+         0x123,
+         5},
+        {{.type = CommandArgType::kResolve, .ref = {CidKind::kMob, 7}, .text = "bo"}, ArgumentKind::kName, 7, 0xFFFF},
+        {{.type = CommandArgType::kNull}, ArgumentKind::kObject},
+        {{.type = CommandArgType::kUpload, .text = "a.txt"}, ArgumentKind::kObject},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(static_cast<int>(entry.arg.type));
+        const CommandArgument wire = client::WireFormOf(entry.arg);
+        EXPECT_EQ(wire.kind, entry.kind);
+        if (entry.kind != ArgumentKind::kName) continue;
+        EXPECT_EQ(std::tuple(wire.nameTypes, wire.nameVerb, wire.text),
+                  std::tuple(entry.nameTypes, entry.nameVerb, "bo"));
+    }
 }
 
 TEST_F(ClientTest, AnArrowKeySendsOneMoveATickAndDropsTheRepeatsBeyondTheFloodLimit) {

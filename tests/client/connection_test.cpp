@@ -5,6 +5,7 @@
 #include "client_fixture.h"
 #include "net/protocol/to_client.h"
 #include "platform/file_system.h"
+#include "utils/diagnostics/crash_trace.h"
 #include "utils/files/files.h"
 #include "utils/files/locations.h"
 #include "utils/resources/cache.h"
@@ -195,6 +196,14 @@ TEST_F(ClientTest, EachGoodbyeIsShownByItsReasonUnlessThePlayerLeftOfTheirOwnAcc
         }
         EXPECT_TRUE(Core().connection.closing);
     }
+}
+
+TEST_F(ClientTest, WhileTracingEachMessageToTheWorldIsTracedWithItsTypeAndLength) {
+    LogInAsGuest();
+    orvak_crash_trace = 1;
+    EXPECT_TRUE(Core().connection.Send(NetMsg(MessageType::kMapUpdateAck)));
+    orvak_crash_trace = 0;
+    EXPECT_THAT(ReadWholeFile(GetCrashTraceFile()).value_or(""), HasSubstr("ClientSendMsg(22,0)\n"));
 }
 
 TEST_F(ClientTest, AClosedLinkReturnsToTheAddressPromptAndSaysSo) {

@@ -36,7 +36,8 @@ public:
         float overtime;
         uint32_t calls;
     };
-    std::vector<Profiled> profiled;  ///< The procs of the last profile.
+    std::vector<Profiled> profiled;          ///< The procs of the last profile.
+    std::vector<SoundChannelInfo> channels;  ///< What a sound query is told.
 
     /// All the console's text as one.
     std::string ConsoleText() const {
@@ -104,6 +105,10 @@ public:
     bool BeginDelay_CIO(uint8_t, std::string_view text) override {
         delays.emplace_back(text);
         return false;
+    }
+    bool SoundQuery_CIO(std::vector<SoundChannelInfo>& playing) override {
+        playing = channels;
+        return !channels.empty();
     }
     void ProfileResults_CIO(int, std::span<const ProfileInfo> procs) override {
         profiled.clear();

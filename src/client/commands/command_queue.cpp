@@ -23,6 +23,11 @@ constexpr int kPlainQueueFactor = 4;
 
 constexpr uint32_t kDeferredObjectId = 0x22000000;
 
+/// A list of a verb's argument keeps the argument's types in the low bits of its index and its range in the top byte.
+constexpr uint32_t kListTypeBits = 0xFFF;
+constexpr uint32_t kListRangeShift = 24;
+constexpr uint32_t kNoVerbNamed = 0xFFFF;
+
 bool SameEvent(const WaitCom& a, const WaitCom& b) {
     return a.event.kind == b.event.kind && a.event.serial == b.event.serial;
 }
@@ -31,7 +36,9 @@ bool IsExemptOrAnswer(const WaitCom& command) {
     return command.exempt || command.IsPromptAnswer();
 }
 
-CommandArgument ToWire(const CommandArg& arg) {
+}  // namespace
+
+orvak::CommandArgument WireFormOf(const CommandArg& arg) {
     CommandArgument wire;
     switch (arg.type) {
         case CommandArgType::kObject:
@@ -49,13 +56,26 @@ CommandArgument ToWire(const CommandArg& arg) {
             wire.kind = ArgumentKind::kRawText;
             wire.text = arg.text;
             break;
+        case CommandArgType::kResolve: {
+            // A name that the world is to match: against a list of a verb's argument, by its types and range, or
+            // against the whole world.
+            wire.kind = ArgumentKind::kName;
+            wire.text = arg.text;
+            const uint32_t index = arg.ref.index;
+            if (arg.ref.kind == CidKind::kServerList) {
+                wire.nameTypes = static_cast<uint16_t>(index & kListTypeBits);
+                wire.nameVerb = index >> kListRangeShift;
+            } else {
+                wire.nameTypes = static_cast<uint16_t>(index);
+                wire.nameVerb = kNoVerbNamed;
+            }
+            break;
+        }
         case CommandArgType::kNull: wire.object = {}; break;
         default: InternalBugPrinter("Unexpected arg type (%hu)\n", static_cast<uint16_t>(arg.type)); wire.object = {};
     }
     return wire;
 }
-
-}  // namespace
 
 bool WaitCom::NeedsRoundTrip() const {
     return std::ranges::any_of(args, [](const CommandArg& arg) {
@@ -319,11 +339,11 @@ void CommandQueue::ExecuteWaitCom(WaitCom command) {
             case CommandArgType::kResolve: {
                 lastResolveText = arg.text;
                 const bool byVerb = arg.ref.kind == CidKind::kServerList;
-                const uint32_t types = arg.ref.index & 0xFFF;
+                const uint32_t types = arg.ref.index & kListTypeBits;
                 if (byVerb) {
                     std::vector<CommandArgument> before;
                     for (size_t earlier = 0; earlier < index; ++earlier) {
-                        before.push_back(ToWire(command.args[earlier]));
+                        before.push_back(WireFormOf(command.args[earlier]));
                     }
                     client.connection.Send(
                         to_server::ArgumentLookup{.verb = command.header.id,
@@ -350,7 +370,7 @@ void CommandQueue::SendNow(const WaitCom& command) {
     if (command.IsPromptAnswer()) {
         const CommandArg none;
         const CommandArg& answer = command.args.empty() ? none : command.args.front();
-        client.connection.Send(to_server::PromptAnswer{.answer = ToWire(answer), .request = command.target});
+        client.connection.Send(to_server::PromptAnswer{.answer = WireFormOf(answer), .request = command.target});
         return;
     }
     to_server::Command message{
@@ -358,7 +378,7 @@ void CommandQueue::SendNow(const WaitCom& command) {
         .verb = command.header.id,
         .source = {CidToServerRefType(command.header.source.kind), CidToServerRefId(command.header.source)},
     };
-    for (const CommandArg& arg : command.args) message.arguments.push_back(ToWire(arg));
+    for (const CommandArg& arg : command.args) message.arguments.push_back(WireFormOf(arg));
     client.connection.Send(std::move(message));
 }
 

@@ -141,6 +141,10 @@ private:
     CommandEventState event;
 };
 
+/// An argument as the world reads it. A type that never goes as it is (an upload, a file to choose) is reported as a
+/// bug and goes as the null reference.
+orvak::CommandArgument WireFormOf(const CommandArg& arg);
+
 /// The world's names for a client's references, and back.
 ObjectCodeKind CidToServerRefType(CidKind kind);
 uint32_t CidToServerRefId(Cid cid);

@@ -112,7 +112,7 @@ void GameLink::DownloadDone(NetFile& file) {
 }
 
 GameConnection::GameConnection(ZalkClientCore& client)
-    : client(client), waitTimer(client.timers), keepAliveTimer(client.timers) {}
+    : steamRequests(client), client(client), waitTimer(client.timers), keepAliveTimer(client.timers) {}
 
 GameConnection::~GameConnection() {
     DestroyLink();
@@ -169,7 +169,13 @@ WireFormat GameConnection::Format() const {
 }
 
 bool GameConnection::Send(const NetMsg& message) {
-    return link && link->SendMsg(message);
+    if (!link) return false;
+    if (orvak_crash_trace)
+        InternalCrashTraceMsg("ClientSendMsg(%hu,%lu)\n", message.type.number,
+                              static_cast<unsigned long>(message.Length()));
+    const bool sent = link->SendMsg(message);
+    TraceCheckpoint();
+    return sent;
 }
 
 bool GameConnection::SendTextLine(std::string_view text) {
@@ -301,6 +307,7 @@ void GameConnection::LinkReadError() {
 void GameConnection::LinkClosed() {
     TraceCheckpoint();
     if (steamTicket != 0) platform::SteamCancelAuthTicket(std::exchange(steamTicket, 0));
+    steamRequests.Reset();
     Closed();
 }
 

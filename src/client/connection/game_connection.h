@@ -8,6 +8,7 @@
 
 #include "client/connection/game_link.h"
 #include "client/connection/login_certificate.h"
+#include "client/connection/steam_requests.h"
 #include "client/connection/terminal_text.h"
 #include "client/console/prompt_state.h"
 #include "net/hub/live/world_status.h"
@@ -230,6 +231,8 @@ public:
     uint8_t skinFlags = 0;
     /// The Steam ticket that the world was given, held until the link closes; 0 for none.
     uint32_t steamTicket = 0;
+    /// The world's requests for the player's Steam values.
+    SteamRequests steamRequests;
 
     LoginCertificate certificate;
     /// The display effects that the login named.

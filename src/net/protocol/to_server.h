@@ -281,6 +281,24 @@ struct PlatformAnswer {
     }
 };
 
+/// Who the player is on the platform, and the ticket that proves it; goes before the answer to a request for the id.
+struct PlatformIdentity {
+    static constexpr MessageType kType = MessageType::kPlatformCall;
+    PlatformCallKind kind = PlatformCallKind::kIdentity;
+    std::string_view target;
+    std::string_view key;
+    uint64_t user = 0;
+    ByteView ticket;
+    void Layout(auto& wire) {
+        wire(kind, target, key, user);
+        auto length = static_cast<uint32_t>(ticket.size());
+        wire(length);
+        wire.Rest(ticket);
+        if (length > ticket.size()) return wire.Fail();
+        ticket = ticket.first(length);
+    }
+};
+
 // From a program that connects only to ask.
 
 enum class TopicFlag : uint8_t { kHasFile = 0x1, kHasKeys = 0x2 };

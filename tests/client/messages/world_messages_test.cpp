@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <bit>
 #include <vector>
 
 #include "client/messages/request_pass.h"
@@ -417,7 +418,8 @@ TEST_F(WorldMessages, AnOlderServersEyeMessageCarriesTheViewsPixelOffset) {
 namespace orvak::client {
 namespace {
 
-TEST_F(WorldMessages, PlatformAndRenderRequestsAreAnsweredAsNotHandledAndWithoutAPicture) {
+// Without the Steam library a request for the player's Steam values is not handled.
+TEST_F(WorldMessages, WithoutSteamAPlatformRequestIsNotHandledAndARenderThatCannotBeDrawnHasNoPicture) {
     Receive(PlatformCall{.request = 4, .api = "steam", .name = "name"});
     Receive(Render{.request = 5, .object = {.tag = ValueTag::kObj, .datum = 2}});
     ASSERT_EQ(SentTypes(), (std::vector<uint16_t>{256, 257}));
@@ -427,7 +429,6 @@ TEST_F(WorldMessages, PlatformAndRenderRequestsAreAnsweredAsNotHandledAndWithout
     const auto rendered = DecodeMessage<to_server::Rendered>(sent[1].Body());
     EXPECT_EQ(rendered->request, 5u);
     EXPECT_EQ(rendered->resource, kNoId);
-    EXPECT_THAT(front.debug, HasSubstr("no platform glue"));
 }
 
 TEST_F(WorldMessages, AFlickFetchesItsIconAndWaitsForAnAtomThatIsNotThereYet) {
@@ -553,6 +554,25 @@ TEST_F(WorldMessages, AProfileOfAnOlderBuildHasNoOverheadInItsLines) {
     Receive(ProfileResults{.isProfiling = true, .procCount = 1, .lines = "/proc/a,1,2,3,0.5,7\n"});
     ASSERT_EQ(front.profiled.size(), 1u);
     EXPECT_EQ(std::tuple(front.profiled[0].overtime, front.profiled[0].calls), std::tuple(0.5F, 7u));
+}
+
+TEST_F(WorldMessages, TheSoundsThatTheFrontEndReportsGoToTheWorldAsTheyAre) {
+    front.channels = {{.file = 3,
+                       .channel = 2,
+                       .repeat = 1,
+                       .status = 4,
+                       .offset = std::bit_cast<uint32_t>(1.5F),
+                       .length = std::bit_cast<uint32_t>(20.0F),
+                       .volume = 0x3F000000}};
+    Receive(SoundQuery{.request = 9});
+    ASSERT_FALSE(sent.empty());
+    const std::optional report = DecodeMessage<to_server::SoundReport>(sent.back().Body(), Format());
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->request, 9u);
+    ASSERT_EQ(report->sounds.size(), 1u);
+    const to_server::PlayingSound& sound = report->sounds[0];
+    EXPECT_EQ(std::tuple(sound.channel, sound.file, sound.repeat, sound.status), std::tuple(2, 3u, 1, 4));
+    EXPECT_EQ(std::tuple(sound.offset, sound.length, sound.wait), std::tuple(1.5F, 20.0F, 0.5F));
 }
 
 TEST_F(WorldMessages, AWorldCompiledBeforeWideMasksSendsThemShortAndItsVerbsMakeThePanel) {

@@ -25,6 +25,8 @@ struct Achievement {
     std::string name, display, description, hidden;
     int32_t image = 0;
     bool isFetchedLater = false;
+    bool achieved = false;
+    uint32_t unlockTime = 0;
 };
 
 struct StandIn {
@@ -38,6 +40,8 @@ struct StandIn {
     bool withholdsUser = false;
     std::map<uint64_t, std::string> validTickets;  ///< By the user whom each proves.
     std::set<uint64_t> sessions;
+    std::map<std::string, float> floatStats;
+    std::map<std::string, int32_t> intStats;
 } standIn;
 
 // The library's answers to a ticket.
@@ -89,7 +93,8 @@ int32_t SteamAPI_GetHSteamUser() {
 void* SteamInternal_FindOrCreateUserInterface(int32_t, const char* version) {
     const std::string wanted = version;
     const bool isKnown = (wanted == "SteamUser021" && !standIn.withholdsUser) ||
-                         wanted == "STEAMUSERSTATS_INTERFACE_VERSION012" || wanted == "SteamUtils010";
+                         wanted == "STEAMUSERSTATS_INTERFACE_VERSION012" || wanted == "SteamUtils010" ||
+                         wanted == "SteamFriends017";
     return isKnown ? &interfaceObject : nullptr;
 }
 
@@ -174,6 +179,61 @@ int32_t SteamAPI_ISteamUserStats_GetAchievementIcon(void*, const char* name) {
     return 0;
 }
 
+const char* SteamAPI_ISteamFriends_GetPersonaName(void*) {
+    return "Stand-in Player";
+}
+
+// A stat is kept as a float or as a whole number; each call takes only its own kind.
+
+bool SteamAPI_ISteamUserStats_GetStatFloat(void*, const char* name, float* value) {
+    const auto found = standIn.floatStats.find(name);
+    if (found == standIn.floatStats.end()) return false;
+    *value = found->second;
+    return true;
+}
+
+bool SteamAPI_ISteamUserStats_GetStatInt32(void*, const char* name, int32_t* value) {
+    const auto found = standIn.intStats.find(name);
+    if (found == standIn.intStats.end()) return false;
+    *value = found->second;
+    return true;
+}
+
+bool SteamAPI_ISteamUserStats_SetStatFloat(void*, const char* name, float value) {
+    if (!standIn.floatStats.contains(name)) return false;
+    standIn.floatStats[name] = value;
+    return true;
+}
+
+bool SteamAPI_ISteamUserStats_SetStatInt32(void*, const char* name, int32_t value) {
+    if (!standIn.intStats.contains(name)) return false;
+    standIn.intStats[name] = value;
+    return true;
+}
+
+bool SteamAPI_ISteamUserStats_GetAchievementAndUnlockTime(void*, const char* name, bool* achieved,
+                                                          uint32_t* unlockTime) {
+    const Achievement* achievement = Find(name);
+    if (!achievement) return false;
+    *achieved = achievement->achieved;
+    *unlockTime = achievement->unlockTime;
+    return true;
+}
+
+bool SteamAPI_ISteamUserStats_SetAchievement(void*, const char* name) {
+    Achievement* achievement = Find(name);
+    if (!achievement) return false;
+    achievement->achieved = true;
+    return true;
+}
+
+bool SteamAPI_ISteamUserStats_ClearAchievement(void*, const char* name) {
+    Achievement* achievement = Find(name);
+    if (!achievement) return false;
+    achievement->achieved = false;
+    return true;
+}
+
 bool SteamAPI_ISteamUtils_GetImageSize(void*, int32_t image, uint32_t* width, uint32_t* height) {
     *width = *height = 2;
     return image != 0;
@@ -199,6 +259,8 @@ void SteamStandIn_Reset(bool isReady, int32_t statsResult, uint32_t ticketLength
     standIn.withholdsUser = false;
     standIn.validTickets.clear();
     standIn.sessions.clear();
+    standIn.floatStats.clear();
+    standIn.intStats.clear();
 }
 
 /// Takes effect when the library is started next.
@@ -217,6 +279,31 @@ int SteamStandIn_Sessions() {
 void SteamStandIn_AddAchievement(const char* name, const char* display, const char* description, const char* hidden,
                                  int32_t image, bool isFetchedLater) {
     standIn.achievements.push_back({name, display, description, hidden, image, isFetchedLater});
+}
+
+void SteamStandIn_SetStat(const char* name, bool isFloat, float value) {
+    if (isFloat) {
+        standIn.floatStats[name] = value;
+    } else {
+        standIn.intStats[name] = static_cast<int32_t>(value);
+    }
+}
+
+float SteamStandIn_Stat(const char* name) {
+    if (standIn.floatStats.contains(name)) return standIn.floatStats[name];
+    return static_cast<float>(standIn.intStats[name]);
+}
+
+void SteamStandIn_Unlock(const char* name, uint32_t unlockTime) {
+    if (Achievement* achievement = Find(name)) {
+        achievement->achieved = true;
+        achievement->unlockTime = unlockTime;
+    }
+}
+
+bool SteamStandIn_Achieved(const char* name) {
+    const Achievement* achievement = Find(name);
+    return achievement && achievement->achieved;
 }
 
 int SteamStandIn_Count(const char* what) {

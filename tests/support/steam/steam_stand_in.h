@@ -27,6 +27,16 @@ struct SteamStandIn {
         Get<void(const char*, const char*, const char*, const char*, int32_t, bool)>("SteamStandIn_AddAchievement")(
             name, display, "about it", hidden, image, isFetchedLater);
     }
+    /// A stat that Steam keeps as a float or as a whole number, and what it holds now.
+    void SetStat(const char* name, bool isFloat, float value) const {
+        Get<void(const char*, bool, float)>("SteamStandIn_SetStat")(name, isFloat, value);
+    }
+    float Stat(const char* name) const { return Get<float(const char*)>("SteamStandIn_Stat")(name); }
+    /// An achievement added before, unlocked at a time in seconds since 1970.
+    void Unlock(const char* name, uint32_t unlockTime) const {
+        Get<void(const char*, uint32_t)>("SteamStandIn_Unlock")(name, unlockTime);
+    }
+    bool Achieved(const char* name) const { return Get<bool(const char*)>("SteamStandIn_Achieved")(name); }
     /// How often it was called: "init", "cancel", "store", "begin" (a ticket check), "end" (of a check's session).
     int Count(const char* what) const { return Get<int(const char*)>("SteamStandIn_Count")(what); }
 

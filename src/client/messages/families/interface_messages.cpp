@@ -2,6 +2,7 @@
 // them, objects shown in a control, map text to measure, the sounds that play, requests that the world withdraws,
 // profile results, pages, links and the map's facing. The questions are answered at once.
 
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -110,12 +111,13 @@ void HandleSoundQuery(ZalkClientCore& client, const NetMsg& message) {
     to_server::SoundReport report{.request = query->request};
     if (client.owner.SoundQuery_CIO(channels)) {
         for (const SoundChannelInfo& channel : channels) {
+            // The front end fills the fields and the world reads them; they go as they are.
             report.sounds.push_back({.channel = static_cast<int16_t>(channel.channel),
                                      .file = channel.file,
                                      .repeat = channel.repeat,
-                                     .offset = static_cast<float>(channel.offset),
-                                     .length = static_cast<float>(channel.length),
-                                     .wait = static_cast<float>(channel.volume),
+                                     .offset = std::bit_cast<float>(channel.offset),
+                                     .length = std::bit_cast<float>(channel.length),
+                                     .wait = std::bit_cast<float>(channel.volume),
                                      .status = channel.status});
         }
     }
@@ -132,10 +134,7 @@ void HandleCancelRequest(ZalkClientCore& client, const NetMsg& message) {
         case CancelCode::kWindowQuery: SendToWorld(client, to_server::WindowAnswer{.request = request}); return;
         case CancelCode::kTextMeasure: SendToWorld(client, to_server::TextMeasured{.request = request}); return;
         case CancelCode::kSoundQuery: SendToWorld(client, to_server::SoundReport{.request = request}); return;
-        case CancelCode::kPlatformCall:
-            SendToWorld(client,
-                        to_server::PlatformAnswer{.kind = to_server::PlatformCallKind::kUnhandled, .request = request});
-            return;
+        case CancelCode::kPlatformCall: return client.connection.steamRequests.Cancel(request);
         case CancelCode::kRender:
             client.pictures.EndRender(request);
             SendToWorld(client, to_server::Rendered{.request = request});
@@ -203,16 +202,10 @@ void HandleLookChanged(ZalkClientCore& client, const NetMsg& message) {
     }
 }
 
-/// A world asks for the player's platform data. The platform's glue is not built into this client, so every request
-/// is answered as one that it does not handle, which lets the world's call go on.
+/// A world asks for what Steam knows of the player.
 void HandlePlatformCall(ZalkClientCore& client, const NetMsg& message) {
     std::optional<PlatformCall> call = ReadMessage<PlatformCall>(client, message);
-    if (!call) return;
-    InternalDebugPrinter("Platform request %u (%.*s \"%.*s\") is not handled: this client has no platform glue\n",
-                         call->request, static_cast<int>(call->api.size()), call->api.data(),
-                         static_cast<int>(call->name.size()), call->name.data());
-    SendToWorld(client,
-                to_server::PlatformAnswer{.kind = to_server::PlatformCallKind::kUnhandled, .request = call->request});
+    if (call) client.connection.steamRequests.Answer(*call);
 }
 
 /// Answers a request for an object's picture that is still open: with the picture once its icons have loaded, as a
