@@ -206,6 +206,16 @@ TEST_F(ClientTest, WhileTracingEachMessageToTheWorldIsTracedWithItsTypeAndLength
     EXPECT_THAT(ReadWholeFile(GetCrashTraceFile()).value_or(""), HasSubstr("ClientSendMsg(22,0)\n"));
 }
 
+TEST_F(ClientTest, AWorldBeforeResourceListsSendsTheFileThatTheLinkAsksFor) {
+    StartPlaying();
+    world.Send(to_client::ClientSettings{.preloadsAll = true, .worldVersion = 302});
+    to_client::ResourceList list;
+    list.items = {{0x1234, RscType::kFont}};
+    world.Send(list);
+    ASSERT_TRUE(world.AwaitMessage(MessageType::kRequestedFile));
+    EXPECT_EQ(world.Count(MessageType::kResourcesRequest), 0u);
+}
+
 TEST_F(ClientTest, AClosedLinkReturnsToTheAddressPromptAndSaysSo) {
     LogInAsGuest();
     world.Close();

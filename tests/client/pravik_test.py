@@ -117,7 +117,7 @@ def play_example(programs, home):
             ada.read("Sorry, the following is not valid: sword")
             ada.read("usage: get is not accessible")
             ada.type("dance")
-            ada.read("Unrecognized or inaccessible verb: dance")
+            ada.read("Walk with n, s, e and w")
             # The terminal's commands are verbs too, and play as they do by telnet.
             ada.type("e")
             ada.read("#.@/..+")

@@ -145,6 +145,23 @@ TEST_F(VerbCommands, AMissingArgumentPrintsTheUsageAndAnUnknownVerbSaysSo) {
     EXPECT_THAT(front.ConsoleText(), HasSubstr("Unrecognized or inaccessible verb: dance\n"));
 }
 
+TEST_F(VerbCommands, AWorldWithACommandProcIsSentTheLinesThatNameNoVerb) {
+    world.Send(to_client::ClientSettings{.flags = WorldFlags(WorldFlag::kUsesCommand)});
+    ASSERT_TRUE(PumpUntil([&] { return Core().console.rawText; }));
+    front.ParseUserCommand("dance wildly");
+    front.ParseUserCommand("say hi");
+    ASSERT_TRUE(world.AwaitMessage(MessageType::kTextLine));
+    const std::optional line = FirstReceived<to_server::TextLine>(MessageType::kTextLine);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(AsText(line->bytes), "dance wildly\r\n");
+    EXPECT_EQ(Sent().size(), 1u);
+
+    world.Send(to_client::ClientSettings{});
+    ASSERT_TRUE(PumpUntil([&] { return !Core().console.rawText; }));
+    front.ParseUserCommand("dance");
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("Unrecognized or inaccessible verb: dance\n"));
+}
+
 TEST_F(VerbCommands, LookupsInTheWorldsListsAreAnsweredInTheOrderTheyWereTyped) {
     front.ParseUserCommand("pick first");
     front.ParseUserCommand("pick second");

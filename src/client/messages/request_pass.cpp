@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "client/messages/message_reading.h"
+#include "net/links/net_file.h"
 #include "net/protocol/to_server.h"
 
 namespace orvak::client {
@@ -14,10 +15,15 @@ constexpr uint32_t kResourceListsSince = 303;
 /// From this version the world answers the first resource list even before the player's mob is known.
 constexpr uint32_t kEarlyRequestsSince = 402;
 
+/// A file that is to run once it has arrived comes before others of its kind.
+constexpr uint8_t kRunWhenReceivedBonus = 10;
+
 /// The ids of the highest priority met, and those after them; none when a file asked for earlier is still missing.
 std::vector<uint32_t> ChooseResources(ZalkClientCore& client) {
     ResourceTable& resources = client.resources;
     const WorldSession& session = client.worldSession;
+    // The list of files to run is sorted by id, and walked beside the ids.
+    auto toRun = session.runWhenReceived.begin();
     std::vector<uint32_t> chosen;
     uint8_t highest = 0;
     for (uint32_t id = 0; id < resources.Count(); ++id) {
@@ -27,7 +33,9 @@ std::vector<uint32_t> ChooseResources(ZalkClientCore& client) {
             if (record->flags.Has(ResourceFlag::kMissing)) return {};
             continue;
         }
-        const uint8_t priority = resources.RequestPriority(id, *record, session.effects, session.preload);
+        uint8_t priority = resources.RequestPriority(id, *record, session.effects, session.preload);
+        while (toRun != session.runWhenReceived.end() && toRun->first < id) ++toRun;
+        if (toRun != session.runWhenReceived.end() && toRun->first == id) priority += kRunWhenReceivedBonus;
         if (priority == 0) {
             resources.Unwant(id);
             continue;
@@ -41,15 +49,24 @@ std::vector<uint32_t> ChooseResources(ZalkClientCore& client) {
     return chosen;
 }
 
+/// A world compiled before resource lists hands out one file at a time, on the link's own download list.
+void DownloadResourceFile(ZalkClientCore& client, uint32_t id) {
+    ClientResource* record = client.resources.Get(id);
+    GameLink* link = client.connection.Link();
+    if (!record || !link) return;
+    link->ExpectFile(&client.resources.MainCache(), MessageType::kRequestedFile, record->crc, kNoFileId);
+}
+
 void RequestResourceFiles(ZalkClientCore& client) {
     if (!client.worldSession.preloadAddress.empty()) return;
     std::vector<uint32_t> chosen = ChooseResources(client);
-    if (client.world.server.worldVersion != 0 && client.world.server.worldVersion < kResourceListsSince &&
-        chosen.size() > 1) {
-        chosen.resize(1);
-    }
-    if (!chosen.empty()) {
-        for (uint32_t id : chosen) client.resources.Get(id)->flags.Clear(ResourceFlag::kRequested);
+    const uint32_t worldVersion = client.world.server.worldVersion;
+    const bool oneAtATime = worldVersion != 0 && worldVersion < kResourceListsSince;
+    if (oneAtATime && chosen.size() > 1) chosen.resize(1);
+    for (uint32_t id : chosen) client.resources.Get(id)->flags.Clear(ResourceFlag::kRequested);
+    if (oneAtATime && !chosen.empty()) {
+        DownloadResourceFile(client, chosen.front());
+    } else if (!chosen.empty()) {
         SendToWorld(client, to_server::ResourcesRequest{.items = std::move(chosen)});
     }
     client.resources.CheckRequired(false);

@@ -278,6 +278,21 @@ TEST_F(WorldMessages, ResourcesAnnouncedAreAskedForInOneListFromTheFirstOfTheHig
     EXPECT_TRUE(sent.empty());
 }
 
+// A file that the world would have run once it arrives is asked for, though nothing else would ask for its kind.
+TEST_F(WorldMessages, AFileToRunWhenItArrivesIsAskedForWhateverItsKind) {
+    core().effects.supported = 0xFF;
+    world().playerMob = 1;
+    ResourceList list;
+    list.items = {{1, RscType::kOther}};
+    Receive(list);
+    EXPECT_EQ(std::ranges::count(SentTypes(), uint16_t(MessageType::kResourcesRequest)), 0);
+    Receive(BrowseResource{.id = 0, .name = "notes.txt"});
+    ASSERT_FALSE(sent.empty());
+    const std::optional asked = DecodeMessage<to_server::ResourcesRequest>(sent.back().Body());
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->items, std::vector<uint32_t>{0});
+}
+
 TEST_F(WorldMessages, ATickLagOfZeroCountsAsOne) {
     Receive(TickLag{0, 0});
     EXPECT_EQ(core().worldSession.timing.serverLag, 1u);

@@ -109,6 +109,8 @@ void HandleClientSettings(ZalkClientCore& client, const NetMsg& message) {
     client.owner.SetNormalMap_CIO((mouseFlags & kNotNormalMapBit) == 0);
     client.owner.SetSessionExtra_CIO(settings->hasIcons);
     client.console.SetMacroMode(settings->macroMode);
+    // A world with a Command proc takes the lines that name no verb.
+    client.console.rawText = settings->flags.Has(WorldFlag::kUsesCommand);
     const uint8_t mapMode = (mouseFlags & kNotNormalDrawingBit) == 0 ? 1 : 0;
     if (std::exchange(client.session.mapMode, mapMode) != mapMode) client.world.viewChanged = true;
     client.dispatcher.SetRefreshBits(static_cast<uint8_t>(RefreshBit::kMap));
