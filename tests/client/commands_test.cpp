@@ -47,6 +47,8 @@ TEST(CommandArguments, EachTypeGoesInTheFormThatTheWorldReads) {
         {{.type = CommandArgType::kNull}, ArgumentKind::kObject},
         {{.type = CommandArgType::kUpload, .text = "a.txt"}, ArgumentKind::kObject},
     };
+    // A text with a zero byte in it would reach the world cut short, so it goes as the empty text.
+    EXPECT_EQ(client::WireFormOf({.type = CommandArgType::kText, .text = std::string("ab\0cd", 5)}).text, "");
     for (const Case& entry : cases) {
         SCOPED_TRACE(static_cast<int>(entry.arg.type));
         const CommandArgument wire = client::WireFormOf(entry.arg);

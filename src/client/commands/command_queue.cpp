@@ -51,6 +51,12 @@ orvak::CommandArgument WireFormOf(const CommandArg& arg) {
         case CommandArgType::kText:
             wire.kind = ArgumentKind::kText;
             wire.text = arg.text;
+            // The world reads the text up to its first zero byte; one that holds a zero goes as the empty text.
+            if (arg.text.find('\0') != std::string::npos) {
+                InternalBugPrinter("Error in UserStringDecode (len = %hu,str = '%s')\n",
+                                   static_cast<unsigned short>(arg.text.size()), arg.text.c_str());
+                wire.text = {};
+            }
             break;
         case CommandArgType::kCommandText:
             wire.kind = ArgumentKind::kRawText;
