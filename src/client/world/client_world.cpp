@@ -303,7 +303,7 @@ void ClientWorld::StepIconAnimations(bool animateIcons) {
 
 void ClientWorld::ResetClientWorld() {
     side.Clear();
-    coveringIndex.clear();
+    ForgetCoveringIndex();
     server.wideIds = false;
     playerMob = kNoClientId;
     verbOwner = kNoClientId;

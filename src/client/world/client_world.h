@@ -212,6 +212,8 @@ public:
     void PlaceMovable(MovableKind kind, uint32_t index);
     void UnplaceMovable(MovableKind kind, uint32_t index);
     void ClearSpatialIndex();
+    /// Empties the covering index, and tells each movable in it that it has no place there any more.
+    void ForgetCoveringIndex();
     void RebuildCoveringEntries();
     std::span<const CoveringEntry> CoveringIndex() const { return coveringIndex; }
     /// Lists every mob (or obj) that stands on a turf in its cell's list, tied ones after what they are tied to.

@@ -294,6 +294,14 @@ void ClientWorld::UnplaceMovable(MovableKind kind, uint32_t index) {
     if (slot < coveringIndex.size()) GetMovable(last.kind, last.index)->coveringSlot = slot;
 }
 
+void ClientWorld::ForgetCoveringIndex() {
+    // Movables outlive the index when a session ends, so each lets go of its place in it.
+    for (const CoveringEntry entry : coveringIndex) {
+        if (ClientMovable* movable = GetMovable(entry.kind, entry.index)) movable->coveringSlot = kNotCovering;
+    }
+    coveringIndex.clear();
+}
+
 void ClientWorld::ClearSpatialIndex() {
     grid.ForEach([](MapCell& cell, uint16_t, uint16_t) { cell.covering.clear(); });
     for (size_t position = 0; position < side.Count(); ++position) side[position].covering.clear();

@@ -60,6 +60,19 @@ TEST_F(SmallMap, AWideMovableIsFoundFromEveryOtherTileOfItsBoxButNotItsOwn) {
     EXPECT_TRUE(world.CoveringIndex().empty());
 }
 
+TEST_F(SmallMap, AWideMovableThatOutlivesTheEndOfItsSessionLeavesTheMapWithoutTheOldIndex) {
+    ClientMovable& mob = Place(MovableKind::kMob, 1, 3, 4);
+    world.SetBounds(mob, 0, 0, 64, 32);
+    ASSERT_EQ(world.CoveringIndex().size(), 1u);
+
+    // The world of the ended session is reset while its movables wait for the next one to clear them.
+    world.ResetClientWorld();
+    EXPECT_TRUE(world.CoveringIndex().empty());
+    EXPECT_EQ(mob.coveringSlot, kNotCovering);
+    world.UnplaceMovable(MovableKind::kMob, 1);
+    EXPECT_TRUE(world.CoveringIndex().empty());
+}
+
 TEST_F(SmallMap, ABoxPastTheMapsEdgeCoversTheEdgeColumnOnly) {
     world.mapWidth = 6;
     ClientMovable& obj = Place(MovableKind::kObj, 2, 4, 3);
