@@ -138,7 +138,14 @@ void ResourceLookups::DeliverAll(uint32_t id) {
     // The entry is read once for all who wait; one that cannot be read now leaves them waiting for a later delivery.
     std::vector<uint8_t> contents;
     const CacheEntry* entry = nullptr;
-    if (!resources.OpenEntry(crc, contents, &entry)) return;
+    if (!resources.OpenEntry(crc, contents, &entry)) {
+        // The icon that a stream was played into should be in the cache; that it is not is worth a line.
+        if (crc != record->crc) {
+            InternalDebugPrinter("Failed to find cache entry in LookupUrlResourceKVTQCallback(%ld)\n",
+                                 static_cast<long>(id));
+        }
+        return;
+    }
     const UrlResourceInfo info{.size = static_cast<uint32_t>(contents.size()),
                                .name = entry->name,
                                .type = static_cast<uint8_t>(PlainRscType(entry->type)),
