@@ -163,6 +163,9 @@ public:
     bool GetViewCentre(uint16_t& x, uint16_t& y) const;
     bool GetPerspectiveCentre(uint16_t& x, uint16_t& y) const;
     bool GetSightPosition(uint16_t& x, uint16_t& y) const;
+    /// The session setup's word that the player sees from the view's centre, not from the sight position: the
+    /// view's sight, the reach of infrared and the player's own light go by it. Kept across a cleared client.
+    bool sightFromViewCentre = false;
     ClientMovable* MovableOf(Cid atom);
     static Cid MovableCid(const ClientMovable& movable) {
         return movable.kind == MovableKind::kMob ? MakeMobCid(movable.index) : MakeObjCid(movable.index);

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <utility>
 
+#include "client/display/expansion/atom_expansion.h"
 #include "client/display/expansion/render_state.h"
 #include "client/display/hand_filled_map.h"
 #include "client/display/icon_stand_in.h"
@@ -191,6 +192,25 @@ TEST_F(HandFilledMap, AWallHidesWhatLiesBeyondItUntilItOpens) {
     world.view.seeInDark = 2;  // light enough for the tiles next to the eye
     EXPECT_TRUE(shows(MakeTurfCid(4, 4)));
     EXPECT_FALSE(shows(MakeTurfCid(3, 3)));
+}
+
+TEST_F(HandFilledMap, AnInfraredMobInTheDarkIsSeenWithinItsReachOfTheEyeThatTheWorldCountsFrom) {
+    // The view's centre is (5, 5) and the perspective centre (8, 5); each mob's infrared reaches two tiles.
+    constexpr uint32_t kWarmLook = 20;
+    Define(kWarmLook, 2, 4).infraLuminosity = 2;
+    world.view.viewerX = 8;
+    world.view.viewerY = 5;
+    const struct {
+        uint16_t x;
+        bool fromCentre, seen;
+    } cases[] = {{7, false, true}, {6, false, false}, {7, true, false}, {6, true, true}};
+    for (const auto& c : cases) {
+        client::ClientMovable* mob = world.SetMovableAppearance(client::MovableKind::kMob, 2, 0, kWarmLook);
+        world.MoveMovable(*mob, c.x, 5, 1);
+        world.sightFromViewCentre = c.fromCentre;
+        EXPECT_EQ(client::IsMovableVisible(world, *mob, true, client::kExpandUnlit, 0), c.seen)
+            << "mob at x " << c.x << (c.fromCentre ? " counted from the view's centre" : " from the perspective");
+    }
 }
 
 TEST_F(HandFilledMap, AGlidingLightLightsTheTileThatItIsStillDrawnOn) {

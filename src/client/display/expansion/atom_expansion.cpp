@@ -366,7 +366,9 @@ bool IsAppearanceVisible(const ClientWorld& world, uint32_t appearance, uint32_t
     if (record->invisibility > 100) return false;
     if ((callFlags & kExpandUnlit) && !(callFlags & kExpandHidden)) {
         const int reach = record->infraLuminosity;
-        if (std::abs(world.view.viewerX - x) + 1 > reach || std::abs(world.view.viewerY - y) + 1 > reach) {
+        const int eyeX = world.sightFromViewCentre ? world.view.centreX : world.view.viewerX;
+        const int eyeY = world.sightFromViewCentre ? world.view.centreY : world.view.viewerY;
+        if (std::abs(eyeX - x) + 1 > reach || std::abs(eyeY - y) + 1 > reach) {
             return false;
         }
     }

@@ -288,13 +288,13 @@ void MapDisplay::ComputeSight() {
     constexpr uint16_t kUnknown = 0xFFFF;
     SightSetup setup{.centreX = view.centreX,
                      .centreY = view.centreY,
-                     .sightX = sightFromViewCentre ? view.centreX : view.sightX,
-                     .sightY = sightFromViewCentre ? view.centreY : view.sightY,
+                     .sightX = world.sightFromViewCentre ? view.centreX : view.sightX,
+                     .sightY = world.sightFromViewCentre ? view.centreY : view.sightY,
                      .viewWidth = view.viewWidth,
                      .viewHeight = view.viewHeight,
                      .sightFlags = view.sightFlags,
                      .viewerLight = view.seeInDark,
-                     .ownLight = !sightFromViewCentre};
+                     .ownLight = !world.sightFromViewCentre};
     std::ranges::copy(view.margins, setup.margins);
     if (setup.centreX == kUnknown || setup.sightX == kUnknown) return sightView.MakeBlind();
     const PhaseTimer sight(*this, ClientProfileCategory::kVisParams);

@@ -70,9 +70,6 @@ public:
     /// Forgets the screen objects' grids and the secondary map controls with their lists, as for a new world.
     void ClearControls();
 
-    /// The session setup's word that the player sees from the view's centre, not from the sight position, and that
-    /// the player's mob carries no light of its own.
-    bool sightFromViewCentre = false;
     /// The interface gave the map a fixed size.
     bool fixedView = false;
 

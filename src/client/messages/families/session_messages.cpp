@@ -102,7 +102,7 @@ void HandleClientSettings(ZalkClientCore& client, const NetMsg& message) {
     client.RecomputeEffects();
     const uint32_t mouseFlags = settings->flags.Bits();
     session.mayDebug = settings->mayDebug;
-    client.display.sightFromViewCentre = settings->flags.Has(WorldFlag::kEyePerspective);
+    client.world.sightFromViewCentre = settings->flags.Has(WorldFlag::kEyePerspective);
     if (!settings->preloadAddress.empty()) PreloadWorldArchive(client, settings->preloadAddress);
     client.owner.SetWorldByte2_CIO(settings->mayDebug);
     client.owner.SetWorldByte1_CIO(settings->isAdmin);
