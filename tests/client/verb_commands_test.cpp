@@ -32,6 +32,20 @@ TEST_F(VerbCommands, APlayerVerbIsSentFromThePlayersMobWithTheRestOfTheLineAsIts
     EXPECT_TRUE(sent[1].arguments.empty());
 }
 
+TEST_F(VerbCommands, ACommandTextKeepsTheSpacesTypedBeforeItButOne) {
+    constexpr uint32_t kRepeat = 20;
+    Verb(kRepeat, "repeat", {{ToUnderlying(InputType::kCommandText)}});
+    Look(kPlayerLook, "Ada", {kSay, kWho, kGive, kPick, kRepeat});
+    for (const auto& [line, expected] :
+         {std::pair{"repeat say  hi", "say  hi"}, std::pair{"repeat   say hi", "  say hi"}}) {
+        front.ParseUserCommand(line);
+        const std::vector<to_server::Command> sent = Sent();
+        ASSERT_FALSE(sent.empty()) << line;
+        ASSERT_EQ(sent.back().arguments.size(), 1u) << line;
+        EXPECT_EQ(sent.back().arguments[0].text, expected) << line;
+    }
+}
+
 TEST_F(VerbCommands, HostNeedsAWorldThatTheClientRuns) {
     front.ParseUserCommand(".host");
     EXPECT_THAT(front.ConsoleText(), HasSubstr("You must run a world first.\n"));

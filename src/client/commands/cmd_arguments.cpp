@@ -50,7 +50,10 @@ bool CmdParser::ConvertArgument(Cid value, const ArgumentEntry& entry, CommandVa
         return true;
     }
     if ((mask & kCommand) && value.kind == CidKind::kCommandText) {
-        out = CommandValue::Text(std::string(rest));
+        // The command runs as typed: of the spaces before it only the one that ends the word before is dropped.
+        size_t from = cursor;
+        while (from >= 2 && text[from - 1] == ' ' && text[from - 2] == ' ') --from;
+        out = CommandValue::Text(text.substr(from));
         return true;
     }
     const bool fromWorld = entry.source == kSourceList || entry.source == kSourceWorld;
