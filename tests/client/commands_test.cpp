@@ -211,6 +211,37 @@ TEST_F(ClientTest, AMouseCommandGoesOnlyToAWorldThatDefinesItsProc) {
 namespace orvak::test {
 namespace {
 
+TEST_F(ClientTest, ADropOntoANumberedPlaceSendsTheNumberAndOntoAnObjectTheObject) {
+    StartPlaying();
+    Core().session.worldVersion = 515;
+    WorldFlags flags;
+    flags.Set(WorldFlag::kUsesMouseDrop, true);
+    Core().session.mouseProcs = client::MouseProcsOf(false, false, flags, {});
+    MouseParams source;
+    source.object = MakeObjCid(12);
+    const struct {
+        Cid target;
+        ArgumentKind kind;
+    } cases[] = {{Cid{CidKind::kWholeNumber, 4}, ArgumentKind::kNumber}, {MakeObjCid(13), ArgumentKind::kObject}};
+    for (const auto& c : cases) {
+        MouseParams current;
+        current.object = c.target;
+        const size_t before = world.Count(MessageType::kCommand);
+        EXPECT_TRUE(client::GenDragCommand(Core(), client::BuiltinVerb::kMouseDrop, source, current));
+        PumpUntilIdle();
+        ASSERT_EQ(world.Count(MessageType::kCommand), before + 1);
+        const auto drop = DecodeMessage<to_server::Command>(world.Received(MessageType::kCommand).back().Body());
+        ASSERT_TRUE(drop);
+        ASSERT_GE(drop->arguments.size(), 2u);
+        EXPECT_EQ(drop->arguments[1].kind, c.kind);
+        if (c.kind == ArgumentKind::kNumber) {
+            EXPECT_EQ(drop->arguments[1].number, 4.0f);
+        } else {
+            EXPECT_EQ(drop->arguments[1].object, (ObjectCode{ObjectCodeKind::kObj, 13}));
+        }
+    }
+}
+
 TEST_F(ClientTest, WheelStepsThatWaitUnsentAreSummedIntoOneCommand) {
     StartPlaying();
     Core().session.worldVersion = 515;

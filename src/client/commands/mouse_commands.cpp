@@ -336,9 +336,14 @@ bool FillDragCommand(ZalkClientCore& client, const MouseVerbRow& row, const Comm
     header = {.code = row.code, .id = row.id};
     const CommandValue& current = ValueAt(record, 1);
     args.push_back({.type = CommandArgType::kObject, .ref = object});
-    args.push_back(current.kind == ValueKind::kObject
-                       ? CommandArg{.type = CommandArgType::kObject, .ref = current.object}
-                       : CommandArg{});
+    // A place that is a number, as a cell of a grid, goes as that number.
+    if (current.kind == ValueKind::kObject && current.object.kind == CidKind::kWholeNumber) {
+        args.push_back(NumberArg(static_cast<float>(current.object.index)));
+    } else {
+        args.push_back(current.kind == ValueKind::kObject
+                           ? CommandArg{.type = CommandArgType::kObject, .ref = current.object}
+                           : CommandArg{});
+    }
     args.push_back(ServerLocation(client, ValueAt(record, 2), object));
     args.push_back(ServerLocation(client, ValueAt(record, 3), current.object));
     if (!textParams && serverVersion >= kServerWithButtonByte) {
