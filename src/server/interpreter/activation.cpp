@@ -169,6 +169,7 @@ Value RunActivation() {
         const bool returnsToNative = frame.duties.Has(ExitDuty::kNativeCaller);
         const bool givesResult = !frame.flags.Has(CallFlag::kNoResult);
         if (AreProcsObserved()) ObserveExit(frame);
+        if (returnsToNative) callStack.nativeCallCrashed = frame.interrupts.Has(Interrupt::kCrashed);
         const Value result = frame.interrupts.Has(Interrupt::kDetached) ? LeaveDetached(frame) : LeaveEnded(frame);
         if (returnsToNative) return result;
 

@@ -25,6 +25,9 @@ struct CallStack {
 
     /// The world's procs are being stopped, and no new one starts.
     bool isStopping = false;
+
+    /// The last proc that returned to C++ was ended by an error that nothing caught.
+    bool nativeCallCrashed = false;
 };
 
 [[gnu::visibility("hidden")]] extern CallStack callStack;

@@ -159,6 +159,16 @@ Value CallProcByName(CallOptions options, StringId name, Value object, std::span
     return CallByName(std::move(options), name, object, args);
 }
 
+Value CallProcByNameNotingCrash(CallOptions options, StringId name, Value object, std::span<const Value> args,
+                                CrashMessage& crash) {
+    callStack.nativeCallCrashed = false;
+    const Value result = CallByName(std::move(options), name, object, args);
+    if (!std::exchange(callStack.nativeCallCrashed, false)) return result;
+    ValueDecRef(result);
+    crash = std::string(LastCrashMessage());
+    return kNullValue;
+}
+
 Value CallProcByName(Value usr, CallFlags flags, StringId name, Value object, std::span<const Value> args) {
     return CallByName({usr, flags}, name, object, args);
 }

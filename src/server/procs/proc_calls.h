@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string>
 
 #include "server/model/script_calls.h"
 #include "server/procs/proc_frame.h"
@@ -23,6 +25,13 @@ struct CallOptions {
 
 /// Calls the object's proc or verb of this name, or else its built-in method. The arguments stay the caller's.
 Value CallProcByName(CallOptions options, StringId name, Value object, std::span<const Value> args = {});
+
+/// What C++ learns of a proc that it called and that was ended by an error that nothing caught: the error's message.
+using CrashMessage = std::optional<std::string>;
+
+/// As `CallProcByName`, for C++ that must know whether the proc it entered crashed. A crashed proc gives null.
+Value CallProcByNameNotingCrash(CallOptions options, StringId name, Value object, std::span<const Value> args,
+                                CrashMessage& crash);
 
 // These take the references of the arguments that they use and leave null in their place; the caller releases the rest.
 

@@ -37,6 +37,8 @@ struct ErrorState : WorldExtension {
     uint32_t criticalCount = 0;
     std::optional<ProcId> errorProc;
     bool isDescribing = false;
+    /// The message of the last error that ended a proc, for C++ that called it and must say why it failed.
+    std::string lastCrashMessage;
 };
 
 ErrorState& Errors() {
@@ -149,12 +151,14 @@ void RuntimeError(std::string_view message) {
     if (frame && IsErrorProcRunning()) ++Errors().criticalCount;
     const bool isCaught = FindTryFrame(frame) != nullptr;
     if (isCaught || (frame && WorldErrorHandler() != kNoId)) {
+        if (!isCaught) Errors().lastCrashMessage = message;
         OwnedValue exception = MakeException(message, *frame);
         frame->interrupts.Set(Interrupt::kCrashed, !isCaught);
         if (!isCaught) CheckCriticalErrors();
         throw QXException{std::move(exception)};
     }
 
+    if (frame) Errors().lastCrashMessage = message;
     // The message may lie in a string that describing the stack lets go of.
     const std::string line = StrCat("runtime error: ", message, "\n");
     const Report report = NextReport();
@@ -162,6 +166,10 @@ void RuntimeError(std::string_view message) {
     if (!report.details.empty()) ServerLogPrintf("%s", report.details.c_str());
     CheckCriticalErrors();
     Crash(frame);
+}
+
+std::string_view LastCrashMessage() {
+    return Errors().lastCrashMessage;
 }
 
 void RuntimeErrorF(const char* format, ...) {

@@ -14,6 +14,9 @@ namespace orvak::server {
 
 [[gnu::format(printf, 1, 2)]] void RuntimeErrorF(const char* format, ...);
 
+/// The message of the last error that nothing caught and that ended a proc.
+std::string_view LastCrashMessage();
+
 /// The `throw` statement.
 void ThrowValue(Value value);
 

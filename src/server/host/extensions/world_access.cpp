@@ -30,6 +30,7 @@
 #include "server/model/tables/values/strings.h"
 #include "server/model/tables/values/value_text.h"
 #include "server/players/sight/view_queries.h"
+#include "server/procs/proc_calls.h"
 #include "utils/library_version.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/unicode/utf8.h"
@@ -436,8 +437,10 @@ bool Orvak_CallProcByStrId(const COrvakValue* object, uint32_t name, const COrva
         [&] {
             const RootedValue source(ExtValueToWorldRef(object));
             WorldArguments worldArguments(arguments, count);
-            const Value returned =
-                CallProcByName(kNullValue, kServerQuery, name, source.Get(), worldArguments.Values());
+            CrashMessage crash;
+            const Value returned = CallProcByNameNotingCrash({kNullValue, kServerQuery}, name, source.Get(),
+                                                             worldArguments.Values(), crash);
+            if (crash) return FailExtensionCall(*crash);
             GiveResult(OwnedValue::Adopt(returned), result);
             return true;
         },
