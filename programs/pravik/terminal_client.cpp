@@ -167,7 +167,36 @@ void TerminalClient::TakeLine(std::string_view line) {
         if (!ExecMacro(line.substr(1, line.size() - 2))) Print(StrCat("No macro is bound to ", line, "\n"));
         return;
     }
+    // A terminal has no help key: ".help", with a topic or without, asks the console for its help.
+    if (const std::optional<std::string_view> topic = HelpTopicOf(line)) {
+        PrintHelp(*topic);
+        return;
+    }
+    // A terminal cannot put a question's default in the input line; an empty line takes it instead.
+    if (line.empty()) {
+        if (const std::optional<std::string> offered = OfferedDefault()) {
+            ParseUserCommand(*offered);
+            return;
+        }
+    }
     ParseUserCommand(line);
+}
+
+std::optional<std::string_view> TerminalClient::HelpTopicOf(std::string_view line) {
+    constexpr std::string_view kHelpCommand = ".help";
+    if (!line.starts_with(kHelpCommand)) return std::nullopt;
+    std::string_view topic = line.substr(kHelpCommand.size());
+    if (!topic.empty() && topic.front() != ' ') return std::nullopt;
+    while (topic.starts_with(' ')) topic.remove_prefix(1);
+    return topic;
+}
+
+std::optional<std::string> TerminalClient::OfferedDefault() const {
+    // While playing the console offers its command prefix for the line, which a terminal leaves to the player.
+    if (PlayingPromptIsOn()) return std::nullopt;
+    std::optional<std::string> offered = GetDefaultPromptText();
+    if (offered && offered->empty()) return std::nullopt;
+    return offered;
 }
 
 void TerminalClient::AddMacroKey_CIO(std::string_view key, std::string_view, std::string_view returnText, bool) {
@@ -301,6 +330,7 @@ void TerminalClient::SetPrompt_CIO(std::string_view prompt, std::string_view sec
     SetTerminalEcho(echo);
     std::string shown(prompt);
     if (!second.empty()) shown = std::string(second) + ": " + shown;
+    if (const std::optional<std::string> offered = OfferedDefault()) shown += StrCat(" [", *offered, "]");
     // The console refreshes a prompt that has not changed; a terminal shows it once.
     if (shown.empty() || std::exchange(lastPrompt, shown) == shown) return;
     // A script reads prompts as lines of their own.

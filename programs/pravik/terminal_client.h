@@ -203,6 +203,11 @@ private:
     /// The map's window, while there is a display; then `frames` draws it.
     std::unique_ptr<MapWindow> window;
     orvak::GlobalTimer frames;
+    /// The topic of a line that asks for help, or none when the line is something else.
+    static std::optional<std::string_view> HelpTopicOf(std::string_view line);
+    /// The default that the console offers for the input line of the question it asks, when it has one.
+    std::optional<std::string> OfferedDefault() const;
+
     std::string pending;
     std::string lastPrompt;
     bool interactive = false;

@@ -25,6 +25,10 @@ WORLD = """/mob/Login()
 \tvar/colour = input(src, "Which colour?") as null|anything in list("dark red", "pale green", "blue")
 \tsrc << "You chose [colour]."
 
+/mob/verb/plant()
+	var/seeds = input(src, "How many seeds?", "Garden", 3) as num
+	src << "You plant [seeds] seeds."
+
 /mob/verb/notes()
 \tsrc << browse("<b>Seeds</b> grow slowly.<br>Water them.", "window=notes")
 """
@@ -373,8 +377,9 @@ def play_with_files(programs, home):
             later.type("no")
             later.type(".configure query-files on")
             later.type("download")
-            later.read("Download notes.txt (6 bytes)")
-            later.type("")
+            # The file's name is offered; an empty answer, typed as quotes, refuses the file.
+            later.read("Download notes.txt (6 bytes) [notes.txt]>")
+            later.type('""')
             later.type("say done")
             time.sleep(1)
             later.quit()
@@ -404,6 +409,21 @@ def main(programs):
             guest.read("Which colour?")
             guest.type("green")
             guest.read("You chose pale green.")
+            # A question's default is shown, and an empty line takes it; a typed answer still wins.
+            guest.type("plant")
+            guest.read("Garden: How many seeds? [3]>")
+            guest.type("")
+            guest.read("You plant 3 seeds.")
+            guest.type("plant")
+            guest.read("How many seeds? [3]>")
+            guest.type("5")
+            guest.read("You plant 5 seeds.")
+            # The console's help, for the prompt and for a topic.
+            guest.type(".help")
+            guest.read("HELP is on the way...")
+            guest.read("commands:")
+            guest.type(".help .ping")
+            guest.read(".ping (test your connection to the current world)")
             # A page for a window of its own, which a terminal does not have, is printed as text.
             guest.type("notes")
             guest.read("Seeds grow slowly.\nWater them.\n")
