@@ -150,6 +150,8 @@ struct ClientStats {
     /// What the client was last sent of them.
     struct Sent {
         bool any = false;
+        bool isObjectStale = false;
+        bool isLocationStale = false;
         OwnedValue object;
         OwnedValue location;
         OwnedValue shownPanel;
@@ -158,6 +160,7 @@ struct ClientStats {
             OwnedValue name;
             OwnedValue value;
             uint32_t appearance = kNoId;
+            bool isStale = false;
         };
         std::vector<Line> lines;
     } sent;
@@ -287,6 +290,18 @@ void VisitSessionValues(ClientSession& session, Visit visit) {
     for (size_t index = 0; index < session.hoverArgs.size(); ++index) visit(session.hoverArgs[index]);
     for (size_t index = 0; index < session.heldValues.size(); ++index) visit(session.heldValues[index].value);
     for (size_t index = 0; index < session.stats.lines.size(); ++index) visit(session.stats.lines[index].value);
+
+    // What the client was told of goes stale when its value changes under it, so that the client is told again.
+    ClientStats::Sent& sent = session.stats.sent;
+    const auto visitSent = [&](OwnedValue& slot, bool& isStale) {
+        const Value before = slot.Get();
+        visit(slot);
+        isStale |= slot.Get() != before;
+    };
+    visitSent(sent.object, sent.isObjectStale);
+    visitSent(sent.location, sent.isLocationStale);
+    for (size_t index = 0; index < sent.lines.size(); ++index)
+        visitSent(sent.lines[index].value, sent.lines[index].isStale);
     for (QueuedCommand& command : session.commandQueue) {
         visit(command.target);
         for (QueuedArgument& argument : command.arguments) visit(argument.value);

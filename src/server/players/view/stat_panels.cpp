@@ -133,7 +133,7 @@ void SendStatList(ServerClient& client) {
     to_client::StatPanels message{.peer = {client.clientVersion, client.clientBuild}, .serial = stats.panelSerial};
     ValueArray texts;
 
-    const bool objectChanged = !sent.any || sent.object.Get() != stats.object.Get();
+    const bool objectChanged = !sent.any || sent.isObjectStale || sent.object.Get() != stats.object.Get();
     const Value location = GetValueLoc(stats.object.Get());
     const bool panelsChanged =
         !sent.any || !std::ranges::equal(sent.panels, stats.panels, {}, &OwnedValue::Get, &OwnedValue::Get);
@@ -143,6 +143,7 @@ void SendStatList(ServerClient& client) {
         message.fields |= message.kObject;
         message.object = ShowStatValue(client, stats.object.Get(), texts);
         sent.object = stats.object;
+        sent.isObjectStale = false;
     }
     if (panelsChanged) {
         message.fields |= message.kPanels;
@@ -156,10 +157,11 @@ void SendStatList(ServerClient& client) {
         message.shownPanel = static_cast<uint16_t>(shown - stats.panels.begin());
         sent.shownPanel = stats.shownPanel;
     }
-    if (sent.location.Get() != location) {
+    if (sent.isLocationStale || sent.location.Get() != location) {
         message.fields |= message.kLocation;
         message.location = ShowStatValue(client, location, texts);
         sent.location = OwnedValue(location);
+        sent.isLocationStale = false;
     }
 
     // A new stat object starts the client's lines afresh, so the lines that went are not told.
@@ -176,7 +178,7 @@ void SendStatList(ServerClient& client) {
         const AppearanceId appearance = ShownAppearance(line.value.Get());
         if (index < sent.lines.size()) {
             const ClientStats::Sent::Line& before = sent.lines[index];
-            if (before.name.Get() == line.name.Get() && before.value.Get() == line.value.Get() &&
+            if (!before.isStale && before.name.Get() == line.name.Get() && before.value.Get() == line.value.Get() &&
                 before.appearance == appearance) {
                 continue;
             }

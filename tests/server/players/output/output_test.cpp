@@ -5,6 +5,7 @@
 #include "net/protocol/sound_message.h"
 #include "server/model/map/change_marks.h"
 #include "server/model/map/locations.h"
+#include "server/model/map/turfs.h"
 #include "server/model/objects/tags.h"
 #include "server/players/hosted_world.h"
 #include "server/players/output/client_sending.h"
@@ -339,6 +340,41 @@ TEST_F(OutputTest, AnotherPanelIsSentWholeWithoutRemovals) {
         EXPECT_THAT(sent.changed, SizeIs(lines)) << panel;
         EXPECT_THAT(sent.removed, IsEmpty()) << panel;
     }
+}
+
+// What a player was last told of his stat panel must give way to a deletion and to a map that shrinks, and what went
+// from under a line is told again.
+TEST_F(OutputTest, AShrinkingMapLeavesTheStatPanelNamingOnlyWhatIsLeft) {
+    host.Start(R"(
+/world/maxx = 10
+/world/maxy = 10
+var/obj/pet
+/world/New()
+	pet = new /obj(locate(8, 1, 1))
+/mob/Login()
+	loc = locate(key == "Ann" ? 9 : 3, 10, 1)
+/mob/Stat()
+	stat("Pet", pet)
+/client/Command()
+	world.maxx = 5
+)");
+    ann.emplace().LogIn("Ann");
+    bob.emplace().LogIn("Bob");
+    Tick(8);
+    ASSERT_EQ(bob->Client().stats.sent.lines.size(), 1u);
+    ann->Type("");
+    EXPECT_FALSE(ann->IsConnected()) << "her mob went with its turf";
+
+    const Value place = server::GetValueLoc(bob->Client().mob.Get());
+    EXPECT_EQ(place, server::MakeTurfValue(server::world.map.extent.IdOf({2, 9, 0})));
+    bob->messages.clear();
+    Tick(8);
+    const std::vector<to_client::StatPanels> sent = bob->Received<to_client::StatPanels>();
+    ASSERT_THAT(sent, SizeIs(1));
+    EXPECT_TRUE(sent[0].fields & to_client::StatPanels::kLocation) << "the turf has another number";
+    ASSERT_THAT(sent[0].changed, SizeIs(1));
+    EXPECT_EQ(sent[0].changed[0].name, "Pet");
+    EXPECT_EQ(bob->Client().stats.sent.location.Get(), place);
 }
 
 }  // namespace
