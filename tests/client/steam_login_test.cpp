@@ -61,19 +61,24 @@ protected:
         std::optional<to_server::PlatformAnswer> found;
         const bool came = PumpUntil([&] {
             front.TickClient();
-            for (const NetMsg& message : world.Received(MessageType::kPlatformCall)) {
+            for (NetMsg& message : world.Received(MessageType::kPlatformCall)) {
                 if (message.Body().empty() ||
                     message.Body()[0] == ToUnderlying(to_server::PlatformCallKind::kIdentity)) {
                     continue;
                 }
                 std::optional answer = DecodeMessage<to_server::PlatformAnswer>(message.Body());
-                if (answer && answer->request == request) found = answer;
+                if (!answer || answer->request != request) continue;
+                // The answer's text is a view of its message, which is kept until the next answer.
+                answerMessage = std::move(message);
+                found = DecodeMessage<to_server::PlatformAnswer>(answerMessage.Body());
             }
             return found.has_value();
         });
         EXPECT_TRUE(came) << "request " << request;
         return found;
     }
+
+    NetMsg answerMessage;
 };
 
 TEST_F(SteamAskingWorld, NamesStatsAndAchievementsAreReadAndSetOnceSteamHasThePlayersStats) {
