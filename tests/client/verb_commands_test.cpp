@@ -72,6 +72,28 @@ TEST_F(VerbCommands, AVerbInViewOfOneIsTakenFromASwordOneTileAwayAndRefusedFromT
     EXPECT_THAT(front.ConsoleText(), HasSubstr("usage: get is not accessible"));
 }
 
+TEST_F(VerbCommands, OfTwoVerbsOfOneNameWhoseSourcesAreAsNearTheOneOnTopOfItsTileRuns) {
+    // A cat and a box share the tile beside the player; each has its own verb "pet", found without being named.
+    constexpr uint32_t kFirst = 20, kSecond = 21, kCatLook = 22, kBoxLook = 23, kCat = 2, kBox = 24;
+    for (uint32_t verb : {kFirst, kSecond}) {
+        Verb(verb, "pet", {}, SourceKind::kView, 1);
+        Core().world.GetVerb(verb)->verbFlags = ToUnderlying(ProcFlag::kSrcAssigned);
+    }
+    // The mobs of a tile stand above its objs, whichever verb comes first.
+    for (const auto& [catVerb, boxVerb] : {std::pair{kFirst, kSecond}, std::pair{kSecond, kFirst}}) {
+        Look(kCatLook, "cat", {catVerb});
+        Look(kBoxLook, "box", {boxVerb});
+        Place(client::MovableKind::kMob, kCat, kCatLook, 5, 4);
+        Place(client::MovableKind::kObj, kBox, kBoxLook, 5, 4);
+        ShowMap();
+        front.ParseUserCommand("pet");
+        const std::vector<to_server::Command> sent = Sent();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back().verb, catVerb);
+        EXPECT_EQ(sent.back().source, (ObjectCode{ObjectCodeKind::kMob, kCat}));
+    }
+}
+
 /// A box three tiles east of the player, whose verb reaches five tiles; a wall may stand between them.
 class ReachAndSight : public VerbWorld {
 protected:

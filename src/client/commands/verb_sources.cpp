@@ -412,6 +412,41 @@ bool HasVerbSource(ClientWorld& world, Cid candidate) {
     return !FindVerbSources(world, "", true, candidate.index, 1).empty();
 }
 
+namespace {
+
+/// Where the atom stands among what its tile holds, whatever the player sees of it, in the order in which the tile
+/// lists them for the map: its mobs, its objs, its turf. Nothing for an atom that stands on no tile.
+std::optional<size_t> PlaceOnItsTile(ClientWorld& world, Cid cid) {
+    const MapCell* cell = nullptr;
+    if (IsMovable(cid)) {
+        const ClientMovable* movable = world.GetMovable(KindOf(cid), cid.index);
+        if (!movable || !movable->OnMap()) return std::nullopt;
+        cell = world.GetMapCell(movable->x, movable->y, movable->z);
+    } else if (cid.kind == CidKind::kTurf || cid.kind == CidKind::kTurfIndex) {
+        const std::optional<CidCoords> tile = GetCidCoords(world, cid);
+        if (!tile) return std::nullopt;
+        cell = world.GetMapCell(tile->x, tile->y, tile->z);
+    }
+    if (!cell) return std::nullopt;
+    size_t place = 0;
+    // Ids that the client has no record of are not listed, so they take no place.
+    const auto find = [&](MovableKind kind, const std::vector<uint32_t>& ids, CidKind listed) -> bool {
+        for (uint32_t id : ids) {
+            if (!world.GetMovable(kind, id)) continue;
+            if (cid.kind == listed && cid.index == id) return true;
+            ++place;
+        }
+        return false;
+    };
+    if (find(MovableKind::kMob, cell->mobs, CidKind::kMob) || find(MovableKind::kObj, cell->objs, CidKind::kObj)) {
+        return place;
+    }
+    if (!IsMovable(cid) && cell->turf != kNoClientId) return place;
+    return std::nullopt;
+}
+
+}  // namespace
+
 int CompareVerbSources(ClientWorld& world, Cid a, Cid b) {
     const int8_t da = GetCidOrderDistance(world, a, 1), db = GetCidOrderDistance(world, b, 1);
     if (da != db) return da < db ? 1 : -1;
@@ -430,7 +465,11 @@ int CompareVerbSources(ClientWorld& world, Cid a, Cid b) {
         return static_cast<size_t>(at - list.begin()) + (cid.kind == CidKind::kMob ? objs.size() : 0);
     };
     const size_t pa = position(a, da < 0), pb = position(b, da < 0);
-    if (pa != pb && pa != SIZE_MAX && pb != SIZE_MAX) return pa < pb ? 1 : -1;
+    if (pa != SIZE_MAX && pb != SIZE_MAX) return pa == pb ? 0 : pa < pb ? 1 : -1;
+    if (da < 0) return 0;
+    // Of two that are as near, the one listed first on its tile: what the map shows on top of it.
+    const std::optional<size_t> ta = PlaceOnItsTile(world, a), tb = PlaceOnItsTile(world, b);
+    if (ta && tb && *ta != *tb) return *ta < *tb ? 1 : -1;
     return 0;
 }
 
