@@ -122,8 +122,8 @@ TEST_F(HandMadeList, OfTheEntriesOfOneTileOnlyTheLastKeepsItsTextCharacter) {
     EXPECT_EQ(list.icons[4].text_frame.codePoint, static_cast<char32_t>('a'));
 }
 
-/// Orders by a table of pairs between the entries named 1 to 6: `kBefore[a][b]` draws a before b.
-bool gBefore[7][7];
+/// Orders by a table of pairs between the entries named 1 to 9: `gBefore[a][b]` draws a before b.
+bool gBefore[10][10];
 int ComparePairs(const MapIcon& a, const MapIcon& b) {
     if (gBefore[a.cid.index][b.cid.index]) return -1;
     if (gBefore[b.cid.index][a.cid.index]) return 1;
@@ -150,6 +150,14 @@ TEST_F(HandMadeList, ACycleWithoutABridgeKeepsItsFirstEntryAndABridgeKeepsItsDir
         const auto at = [&](uint32_t name) { return std::ranges::find(drawn, name) - drawn.begin(); };
         EXPECT_LT(std::max({at(1), at(2), at(5)}), std::min({at(3), at(4), at(6)})) << testing::PrintToString(drawn);
     }
+    // Cycles of 1, 2, 3, of 4, 5, 6 and of 7, 8, 9; 2 before 4 is the one bridge. 9 before 4 and 8 before 5 join the
+    // third cycle to the second, but 4 leads nowhere into it: only the second goes behind the bridge, and the third
+    // stays drawn before what it must precede.
+    const std::vector<uint32_t> drawn =
+        order({1, 2, 3, 4, 5, 6, 7, 8, 9},
+              {{1, 2}, {2, 3}, {3, 1}, {4, 5}, {5, 6}, {6, 4}, {7, 8}, {8, 9}, {9, 7}, {2, 4}, {9, 4}, {8, 5}});
+    const auto at = [&](uint32_t name) { return std::ranges::find(drawn, name) - drawn.begin(); };
+    EXPECT_LT(std::max({at(7), at(8), at(9)}), std::min({at(4), at(5), at(6)})) << testing::PrintToString(drawn);
 }
 
 TEST_F(HandMadeList, AKeepTogetherGroupFoldsIntoItsMaster) {

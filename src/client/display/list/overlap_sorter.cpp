@@ -1,7 +1,7 @@
 // The dependency ordering of a cluster of overlapping entries: a quadtree over their boxes finds the pairs that
 // touch, each pair that the comparator orders becomes an edge (drawn first → drawn later), and the entries are then
-// placed from both ends as their edges allow; where only cycles are left, a bridge between two parts splits them,
-// the part that the bridge's edge runs into drawn after the other.
+// placed from both ends as their edges allow; where only cycles are left, a bridge between two parts splits them:
+// all that the bridge's edge leads to is drawn after the rest.
 
 #include <algorithm>
 #include <array>
@@ -148,7 +148,6 @@ public:
 
     bool NoneIn(int entry) const { return nodes[static_cast<size_t>(entry)].liveIn == 0; }
     bool NoneOut(int entry) const { return nodes[static_cast<size_t>(entry)].liveOut == 0; }
-    int EdgeTarget(int edge) const { return edges[static_cast<size_t>(edge)].to; }
 
     /// The entry is settled: its edges no longer hold any other entry back.
     void Place(int entry) {
@@ -168,8 +167,8 @@ public:
     }
 
     /// A tree edge of a depth-first walk over the members, both ways along live edges, whose removal would cut them
-    /// in two; the walks start from each member but the last. With it, the entry at its far end from the walk's root.
-    bool FindBridge(std::span<const int> members, int& bridge, int& far) {
+    /// in two; the walks start from each member but the last.
+    bool FindBridge(std::span<const int> members, int& bridge) {
         std::vector<bool> member(nodes.size(), false);
         for (int entry : members) {
             GraphNode& node = Node(entry);
@@ -180,34 +179,32 @@ public:
         }
         counter = 0;
         for (size_t i = 0; i + 1 < members.size(); ++i) {
-            if (!Node(members[i]).visited && Walk(members[i], member, bridge, far)) return true;
+            if (!Node(members[i]).visited && Walk(members[i], member, bridge)) return true;
         }
         return false;
     }
 
-    /// The members that `far` reaches either way along live edges without crossing the bridge, by entry.
-    std::vector<bool> FarSide(std::span<const int> members, int bridge, int far) const {
-        std::vector<bool> member(nodes.size(), false), farSide(nodes.size(), false);
+    /// The members that the bridge's target reaches along live outgoing edges without passing its source, by entry:
+    /// all that must be drawn after the target, and so after the bridge's source.
+    std::vector<bool> DrawnAfter(std::span<const int> members, int bridge) const {
+        std::vector<bool> member(nodes.size(), false), after(nodes.size(), false);
         for (int entry : members) member[static_cast<size_t>(entry)] = true;
-        std::vector<int> stack{far};
-        farSide[static_cast<size_t>(far)] = true;
-        const auto reach = [&](int e, int other) {
-            if (e == bridge || !edges[static_cast<size_t>(e)].live) return;
-            if (!member[static_cast<size_t>(other)] || farSide[static_cast<size_t>(other)]) return;
-            farSide[static_cast<size_t>(other)] = true;
-            stack.push_back(other);
-        };
+        const Edge& cut = edges[static_cast<size_t>(bridge)];
+        member[static_cast<size_t>(cut.from)] = false;
+        std::vector<int> stack{cut.to};
+        after[static_cast<size_t>(cut.to)] = true;
         while (!stack.empty()) {
             const GraphNode& node = nodes[static_cast<size_t>(stack.back())];
             stack.pop_back();
             for (int e = node.firstOut; e != kNone; e = edges[static_cast<size_t>(e)].nextOut) {
-                reach(e, edges[static_cast<size_t>(e)].to);
-            }
-            for (int e = node.firstIn; e != kNone; e = edges[static_cast<size_t>(e)].nextIn) {
-                reach(e, edges[static_cast<size_t>(e)].from);
+                const Edge& edge = edges[static_cast<size_t>(e)];
+                if (!edge.live || !member[static_cast<size_t>(edge.to)] || after[static_cast<size_t>(edge.to)])
+                    continue;
+                after[static_cast<size_t>(edge.to)] = true;
+                stack.push_back(edge.to);
             }
         }
-        return farSide;
+        return after;
     }
 
 private:
@@ -226,7 +223,7 @@ private:
 
     GraphNode& Node(int entry) { return nodes[static_cast<size_t>(entry)]; }
 
-    bool Walk(int root, const std::vector<bool>& member, int& bridge, int& far) {
+    bool Walk(int root, const std::vector<bool>& member, int& bridge) {
         struct Frame {
             int entry;
             int edge;  ///< The next edge to follow.
@@ -249,14 +246,12 @@ private:
                 frame.edge = node.firstIn;
             }
             if (frame.edge == kNone) {
-                const int child = frame.entry;
                 stack.pop_back();
                 if (stack.empty()) break;
                 GraphNode& parent = Node(stack.back().entry);
                 parent.low = std::min(parent.low, node.low);
                 if (node.low > parent.discovery) {
                     bridge = node.parentEdge;
-                    far = child;
                     return true;
                 }
                 continue;
@@ -330,12 +325,12 @@ private:
             }
             if (placed) continue;
             if (ScanForFreeEntries(lo, hi)) continue;
-            int bridge = kNone, far = kNone;
-            if (!graph.FindBridge(Members(lo, hi), bridge, far)) {
+            int bridge = kNone;
+            if (!graph.FindBridge(Members(lo, hi), bridge)) {
                 Place(lo++);
                 continue;
             }
-            const int split = PartitionAtBridge(lo, hi, bridge, far);
+            const int split = PartitionAtBridge(lo, hi, bridge);
             OrderRange(lo, split - 1);
             lo = split;
         }
@@ -363,13 +358,11 @@ private:
         return placed;
     }
 
-    /// Splits the range at the bridge: the part that the bridge leads into goes behind the part that it leaves, as
-    /// the bridge's edge says. The first place of the part behind.
-    int PartitionAtBridge(int lo, int hi, int bridge, int far) {
-        const std::vector<bool> farSide = graph.FarSide(Members(lo, hi), bridge, far);
-        // The bridge's edge runs into the far side: it is drawn last. Else the near side is.
-        const bool farBehind = farSide[static_cast<size_t>(graph.EdgeTarget(bridge))];
-        const auto behind = [&](int place) { return farSide[static_cast<size_t>(EntryAt(place))] == farBehind; };
+    /// Splits the range at the bridge: what its target leads to goes behind the rest, keeping the bridge's edge and
+    /// every edge into that part. The first place of the part behind.
+    int PartitionAtBridge(int lo, int hi, int bridge) {
+        const std::vector<bool> after = graph.DrawnAfter(Members(lo, hi), bridge);
+        const auto behind = [&](int place) { return after[static_cast<size_t>(EntryAt(place))]; };
         int a = lo, b = hi;
         while (true) {
             while (a <= hi && !behind(a)) ++a;
