@@ -389,6 +389,26 @@ TEST_F(WorldMessages, TheFrontEndHearsWhatTheMapShowsAtTheTickAfterTheViewChange
     EXPECT_EQ(front.views.size(), 1u);
 }
 
+// The world tells the levels of seeing in the dark and of seeing the invisible only when they change: a later view
+// message without them, as any step or change of look sends, leaves them as they were.
+TEST_F(WorldMessages, TheLevelsOfSeeingLastUntilTheWorldChangesThem) {
+    EyeAndMobs seeing{.peer = kWorld, .extras = {EyeExtra::kSeeInDark, EyeExtra::kSeeInvisible}};
+    seeing.seeInDark = 3;
+    seeing.seeInvisible = 10;
+    Receive(seeing);
+    Receive(EyeAndMobs{.peer = kWorld, .fields = {EyeField::kFresh, EyeField::kX, EyeField::kY}});
+    EXPECT_EQ(world().view.seeInDark, 3);
+    EXPECT_EQ(world().view.seeInvisible, 10);
+
+    // Inside something that is not a turf, the message of what stands beside the player carries them.
+    AreaMobs inside{.fields = AreaMobs::kFresh | AreaMobs::kSeeing, .seeInDark = 1, .seeInvisible = 7};
+    Receive(inside);
+    EXPECT_EQ(world().view.seeInDark, 1);
+    EXPECT_EQ(world().view.seeInvisible, 7);
+    Receive(AreaMobs{});
+    EXPECT_EQ(world().view.seeInvisible, 7);
+}
+
 TEST_F(WorldMessages, TheMapIsReadyOnceAWholeUpdateHasComeForTheViewSetUpLast) {
     EXPECT_FALSE(world().mapReady) << "nothing has come yet";
     Receive(to_client::MapGeometry{.map = {30, 20}, .buffer = {13, 11}, .padded = {13, 11}, .view = {9, 7}});

@@ -179,8 +179,9 @@ void HandleEyeAndMobs(ZalkClientCore& client, const NetMsg& message) {
     if (eye->fields.Has(EyeField::kSight)) view.sightFlags = eye->sight;
     if (eye->extras.Has(EyeExtra::kLongSight)) view.sightFlags = eye->sight;
     if (world.server.worldVersion != 0 && world.server.worldVersion < 311) view.sightFlags |= 0x20;
-    view.seeInDark = eye->seeInDark;
-    view.seeInvisible = eye->seeInvisible;
+    // The two view bytes come only when they changed; without them the client keeps what it was told last.
+    if (eye->extras.Has(EyeExtra::kSeeInDark)) view.seeInDark = eye->seeInDark;
+    if (eye->extras.Has(EyeExtra::kSeeInvisible)) view.seeInvisible = eye->seeInvisible;
     std::ranges::copy(eye->viewerOffsets, view.viewerOffsets);
     std::ranges::copy(eye->clientPixels, view.clientPixels);
     std::ranges::copy(eye->viewShift, view.viewShift);
@@ -246,6 +247,10 @@ void HandleAreaMobs(ZalkClientCore& client, const NetMsg& message) {
     if (!area) return;
     ClientWorld& world = client.world;
     if (area->fields & AreaMobs::kFresh) world.ClearSpatialIndex();
+    if (area->fields & AreaMobs::kSeeing) {
+        world.view.seeInDark = area->seeInDark;
+        world.view.seeInvisible = area->seeInvisible;
+    }
     world.view.sightFlags = area->sight;
     if (world.server.worldVersion != 0 && world.server.worldVersion < 311) world.view.sightFlags |= 0x20;
     world.view.area = ReadShownValue(client, area->container);
