@@ -96,7 +96,9 @@ ZalkClientCore::~ZalkClientCore() {
 }
 
 bool ZalkClientCore::StepParticles() {
-    // Particles show the first frame of their state, facing south, as a fresh atom of the icon would.
+    // A particle is born with the first frame of its state facing south, the moving form of the state preferred, on
+    // a clock of its own. One whose icon is not loaded yet, or has no such state, is drawn without an icon, at the
+    // world's icon size.
     const FrameSource frames{.animations = world.iconAnimations,
                              .resources = world.iconResources,
                              .iconWidth = world.geometry.iconWidth,
@@ -104,8 +106,9 @@ bool ZalkClientCore::StepParticles() {
                              .time = world.time};
     const auto findFrame = [&frames](uint32_t resource,
                                      std::string_view state) -> std::optional<ParticleSet::IconFrame> {
-        const FrameResult frame = BuildAtomIcon(frames, resource, kSouth, kSouth, state, false, true, true, 0);
-        if (frame.pending || frame.icon == kNoIcon) return std::nullopt;
+        constexpr bool kMoving = true, kOwnIcon = true, kSharedClock = false;
+        const FrameResult frame =
+            BuildAtomIcon(frames, resource, kSouth, kSouth, state, kMoving, kOwnIcon, kSharedClock, 0);
         return ParticleSet::IconFrame{.handle = frame.icon, .width = frame.width, .height = frame.height};
     };
     particles.profiler = nullptr;

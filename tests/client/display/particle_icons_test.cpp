@@ -131,6 +131,41 @@ TEST_F(ParticleIcons, TheMobsEntryHandsOutItsParticlesDrawnWithTheFramesOfTheirI
     EXPECT_FALSE(list->has_particles);
 }
 
+TEST_F(ParticleIcons, AParticleIsBornWithTheFirstFrameOfTheMovingFormOfItsState) {
+    // The spark icon gets a second "spark", for movement, of two frames; the shared clock stands at the second.
+    StateFlags movement;
+    movement.Set(StateFlag::kMovement);
+    QXIcon& spark = front.icons[kSparkIcon];
+    spark = IconOf({DrawState("spark", "BBB/BBB"), DrawState("spark", "GGG/GGG RRR/RRR", 1, movement)});
+    int handle = 80;
+    spark.ForEachFrame([&](QXFrame& frame) { frame.block = handle++; });
+    Core().resources.BuildIconTables(kSparkIcon, spark);
+    Core().world.iconAnimations.StepMovies(1.5f);
+    bool stepped = false;
+    for (uint16_t id = 0; id < Core().world.iconAnimations.MovieCount(); ++id) {
+        const client::IconMovie* movie = Core().world.iconAnimations.GetIconMovie(id);
+        if (movie && movie->movement) stepped = movie->currentFrame == 1;
+    }
+    ASSERT_TRUE(stepped) << "the movement state's movie shows its second frame to all";
+    const QXGraphic& moving = spark.State(0).IsMoving() ? spark.State(0) : spark.State(1);
+    ASSERT_TRUE(moving.IsMoving());
+
+    GiveSparks();
+    client::MapIconList* list = nullptr;
+    for (int frame = 1; frame <= 2; ++frame) {
+        Core().world.time = static_cast<float>(frame);
+        front.GetMapIcons(nullptr, &list, 0, 1);
+    }
+    list->Lock();
+    client::ParticleSetData data;
+    ASSERT_TRUE(list->GetParticles(MobEntry(*list)->particles, data));
+    ASSERT_GE(data.liveCount, 1);
+    for (int i = 0; i < data.liveCount; ++i) {
+        EXPECT_EQ(data.particles[i].icon, static_cast<uint32_t>(moving.Frames()[0].block)) << i;
+    }
+    list->Unlock();
+}
+
 TEST_F(ParticleIcons, ADeletedMobTakesItsSetAlong) {
     GiveSparks();
     client::MapIconList* list = nullptr;

@@ -51,7 +51,8 @@ public:
         uint32_t handle = kNoParticleIcon;
         uint16_t width = 0, height = 0;
     };
-    /// The frame of an icon's state as the front end has loaded it; nothing while the icon is not loaded.
+    /// The frame that a particle of an icon's state is born with; its handle is `kNoParticleIcon` while the icon is
+    /// not loaded or has no such state.
     using IconFrameFinder = std::function<std::optional<IconFrame>(uint32_t resource, std::string_view state)>;
     /// Adds the time that a step took, in `TimeLib::Ticks`, to a category of the client's profile; any thread.
     using Profiler = std::function<void(unsigned category, uint64_t time)>;
