@@ -118,6 +118,7 @@ void DrawEntries(PixBits& out, const MapIconList& list, uint32_t first, uint32_t
                  int y) {
     for (uint32_t i = first; i < end && i < list.total_count && i < list.icons.size(); ++i) {
         const MapIcon& entry = list.icons[i];
+        if (IsHiddenTarget(entry)) continue;
         // A group's children lie relative to it: those before its first over child beneath it.
         if (entry.child_end != 0) {
             DrawEntries(out, list, entry.first_child, entry.first_over_child, frames, x + entry.x, y + entry.y);
@@ -130,6 +131,10 @@ void DrawEntries(PixBits& out, const MapIconList& list, uint32_t first, uint32_t
 }
 
 }  // namespace
+
+bool IsHiddenTarget(const MapIcon& entry) {
+    return entry.render_target.View().starts_with('*');
+}
 
 void DrawMapIconList(const MapIconList& list, PixBits& out, const FrameLookup& frames) {
     out = PixBits(list.context.pixel_width, list.context.pixel_height);

@@ -15,6 +15,10 @@ namespace pravik {
 /// The pixels of a frame by the handle that entries name; null for a handle that names none.
 using FrameLookup = std::function<const orvak::PixBits*(uint32_t handle)>;
 
+/// Whether an entry is a render target named with an asterisk: such a target is seen only where other entries draw
+/// it, which pravik does not do, so neither it nor what it encloses is drawn in its own place.
+bool IsHiddenTarget(const orvak::client::MapIcon& entry);
+
 /// Draws the list into `out`, which becomes the size of the list's image, transparent where nothing is drawn. Entries
 /// whose frames are unknown are left out.
 void DrawMapIconList(const orvak::client::MapIconList& list, orvak::PixBits& out, const FrameLookup& frames);

@@ -17,6 +17,7 @@
 #include "utils/containers/flags.h"
 
 #include "icons/formats/png_file.h"
+#include "list_drawing.h"
 #include "net/protocol/wire_values.h"
 #include "plain_text.h"
 
@@ -238,6 +239,7 @@ void MapWindow::DrawEntries(const MapIconList& list, uint32_t first, uint32_t en
                             uint32_t tint) {
     for (uint32_t i = first; i < end && i < list.total_count; ++i) {
         const MapIcon& entry = list.icons[i];
+        if (IsHiddenTarget(entry)) continue;
         const SDL_Point at = AnchoredAt(entry, x, y, view.width, view.height);
         // A group's children are placed relative to it, and drawn in its colour: those before its first over child
         // go beneath it.

@@ -57,6 +57,11 @@ WORLD = """#include "map.qxm"
 /obj/shine
 \ticon = 'glass.png'
 \trender_target = "*glow"
+/obj/flare
+\ticon = 'glass.png'
+\trender_target = "*flash"
+/obj/mirror
+\trender_source = "*flash"
 /obj/ruby
 \ticon = 'gem.png'
 /obj/picture
@@ -73,6 +78,8 @@ WORLD = """#include "map.qxm"
 \tloc = locate(4, 6, 1)
 \tnew /obj/lamp(locate(6, 8, 1))
 \tnew /obj/shine(locate(8, 4, 1))
+\tnew /obj/flare(locate(9, 8, 1))
+\tnew /obj/mirror(locate(10, 8, 1))
 \tclient.screen += new /obj/hud
 \tclient.screen += new /obj/gem
 \tclient.screen += new /obj/bag
@@ -264,8 +271,9 @@ def check_frame(frame, dump):
     """Each tile's middle pixel has the colour of the last entry drawn over it, as the dump names them; the secondary
     map control of one tile stands right of the map, at its top."""
     # The lamp has no icon and keeps its overlay of white glass together with it, in its colour; the shine is a
-    # target that nothing shows, and so draws nothing where it stands.
-    colours = {"turf": FLOOR, "mark": MARK, "hud": HUD, "gem": GEM, "lamp": LAMP, "shine": FLOOR}
+    # target that nothing shows, and so draws nothing where it stands, and the flare, a target that the mirror shows,
+    # is not drawn in its own place either.
+    colours = {"turf": FLOOR, "mark": MARK, "hud": HUD, "gem": GEM, "lamp": LAMP, "shine": FLOOR, "flare": FLOOR}
     width, height, rows = read_png(frame)
     size = dump["pixels"]
     assert (width, height) == (size["width"] + TILE, size["height"]), (width, height, size)
@@ -295,6 +303,9 @@ def check_frame(frame, dump):
     lamps = [entry for entry in dump["icons"] if entry.get("name") == "lamp"]
     assert lamps and all("icon" not in lamp and len(lamp["over"]) == 1 for lamp in lamps), lamps
     assert LAMP in wanted.values() and [entry for entry in dump["icons"] if entry.get("name") == "shine"], wanted
+    # The list leaves a target that is used as it is, for the front end to draw where it is used.
+    flares = [entry for entry in dump["icons"] if entry.get("name") == "flare"]
+    assert flares and "alpha" not in flares[0], flares
     # The bag fills the map control named in its screen_loc, which is not the main map.
     assert not [entry for entry in dump["icons"] if entry.get("name") == "bag"], dump["icons"]
     bag = rows[TILE // 2][size["width"] + TILE // 2]
