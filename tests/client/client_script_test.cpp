@@ -3,6 +3,8 @@
 #include "client/commands/client_script.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
+#include "utils/markup/color_text.h"
+#include "utils/markup/text_printer.h"
 #include "verb_world.h"
 
 // The aliases and macros of the client script that a world sends, typed and pressed as a player would.
@@ -71,6 +73,44 @@ TEST_F(ClientScripts, ScriptsAreForgottenWithTheWorld) {
     ASSERT_TRUE(Core().script);
     front.ClearClient();
     EXPECT_FALSE(Core().script);
+}
+
+/// Shows the colours of the text that it prints, as a front end's output would.
+class ColorPrinter : public QXTextPrinter {
+public:
+    std::string Show(std::string_view text) {
+        shown.clear();
+        PrintText(text);
+        return shown;
+    }
+    std::vector<std::string> defaultSheets;  ///< Each time the front end is told of a new default style sheet.
+
+private:
+    void Puts(std::string_view text) override { shown += text; }
+    void SetColor(ColRGBA color) override { shown += "[" + RGBToString(color) + "]"; }
+    void ResetColor(ColRGBA) override { shown += "[/]"; }
+    void DefaultStyleSheetChanged(std::string_view sheet) override { defaultSheets.emplace_back(sheet); }
+
+    std::string shown;
+};
+
+TEST_F(ClientScripts, TheStyleOfAWorldsScriptStylesTheTextsAfterItBesideThePlayersDefaultStyle) {
+    ColorPrinter printer;
+    front.htmlPrinter = &printer;
+    client::LoadClientScript(Core(), nullptr, "<style>b {color: red}</style>\n", true);
+    Load("<style>i {color: blue}</style>\n");
+    EXPECT_THAT(printer.defaultSheets, ElementsAre("b {color: red}"));
+    EXPECT_TRUE(printer.GetDefaultStyle("b", "color"));
+    EXPECT_FALSE(printer.GetDefaultStyle("i", "color"));
+    EXPECT_EQ(printer.Show("<b>a</b> <i>b</i>"), "[#ff0000]a[/] [#0000ff]b[/]");
+
+    // A style block of a text that the world prints as it plays styles that text only.
+    EXPECT_EQ(printer.Show("<style>u {color: #00ff00}</style><u>c</u>"), "[#00ff00]c[/]");
+    EXPECT_EQ(printer.Show("<u>c</u>"), "c");
+
+    // The player's script loaded again replaces the default style, and the world's stays.
+    client::LoadClientScript(Core(), nullptr, "<style>b {color: aqua}</style>\n", true);
+    EXPECT_EQ(printer.Show("<b>a</b> <i>b</i>"), "[#00ffff]a[/] [#0000ff]b[/]");
 }
 
 }  // namespace

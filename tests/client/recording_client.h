@@ -7,6 +7,7 @@
 
 #include "api/zalk_client.h"
 #include "client/zalk_client_core.h"
+#include "utils/markup/text_printer.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::test {
@@ -50,7 +51,9 @@ public:
     void Browse_CIO(std::optional<std::string_view>, std::string_view) override { events.push_back("browse"); }
     void OutputObject_CIO(CidKind, uint32_t, std::string_view) override {}
     void ForwardText_CIO(std::string_view) override {}
-    void PutsHtml_CIO(std::string_view) override {}
+    void PutsHtml_CIO(std::string_view text) override {
+        if (htmlPrinter) htmlPrinter->PrintText(text);
+    }
     void PutsStatus_CIO(std::string_view text) override { status.emplace_back(text); }
     void Puts_CIO(std::string_view text, bool) override { console.emplace_back(text); }
     void EchoCommand_CIO(std::string_view text) override { events.push_back("echo " + std::string(text)); }
@@ -218,6 +221,8 @@ public:
     std::vector<std::array<uint32_t, 6>>
         pointers;  ///< Each `SetMousePointers_CIO`: all, default, over, drag, drop, flags.
     int ticks = 0;
+    /// What shows the html of scripts, as a front end's output does; none when it is dropped.
+    QXTextPrinter* htmlPrinter = nullptr;
 };
 
 using RecordingClient = RecordingFrontEnd<ZalkClient>;

@@ -12,6 +12,7 @@
 #include "utils/files/files.h"
 #include "utils/files/locations.h"
 #include "utils/game_text/command_words.h"
+#include "utils/markup/style_block_counters.h"
 #include "utils/strings/format.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
@@ -95,16 +96,24 @@ std::optional<std::string> LoadClientScript(ZalkClientCore& client, const char* 
     if (!client.script) client.script = std::make_unique<ClientScript>(client);
     ClientScript& script = *client.script;
     const uint32_t level = script.loadLevel;
+    // The style sheets of a replacing load become the default ones of the host's printers.
+    std::optional<StyleBlockCounter::Raised> replacingSheets;
     if (replace) {
         ++script.replaceDepth;
+        replacingSheets.emplace(DefaultStyleSheetMode());
         RemoveScriptLevel(script, 0);
         script.loadLevel = 0;
     } else {
         script.loadLevel = level + 1;
     }
     script.SetFileAccess(access);
-    script.LoadStyled(file, text);
+    {
+        // The style sheets of any script style what the world prints after it.
+        const StyleBlockCounter::Raised loading(KeepStyleRules());
+        script.Load(file, text);
+    }
     if (replace) {
+        replacingSheets.reset();
         --script.replaceDepth;
         if (level > script.loadLevel) script.loadLevel = level;
         SortDefinitionsByLevel(script);

@@ -112,10 +112,10 @@ void HtmlParser::OpenElement(HtmlTag tag) {
     StyleChange change =
         tag.isEnd ? StyleChange{style.current} : ComputeTagStyle(tag, openTags, style.current, sheets, basePath);
     const bool isBody = tag.name == kBody;
-    style.Apply(change, isBody && output.BodyTag(BodyPhase::kBeforeStart, styleBlockMode.replacesDefaultSheet));
+    style.Apply(change, isBody && output.BodyTag(BodyPhase::kBeforeStart, ReplacesDefaultSheet()));
     if (tag.name == kTd || tag.name == kTh) flow.PutCellGap();
     TagStart(tag, change.linkColors);
-    if (isBody) output.BodyTag(BodyPhase::kAfterStart, styleBlockMode.replacesDefaultSheet);
+    if (isBody) output.BodyTag(BodyPhase::kAfterStart, ReplacesDefaultSheet());
 
     ++openCounts[static_cast<size_t>(tag.name)];
     openTags.push_back(std::move(tag));
@@ -129,10 +129,10 @@ void HtmlParser::CloseInnermost() {
     outerStyles.pop_back();
     --openCounts[static_cast<size_t>(tag.name)];
 
-    if (tag.name == kBody) output.BodyTag(BodyPhase::kBeforeEnd, styleBlockMode.replacesDefaultSheet);
+    if (tag.name == kBody) output.BodyTag(BodyPhase::kBeforeEnd, ReplacesDefaultSheet());
     TagEnd(tag);
     style.Restore(change);
-    if (tag.name == kBody) output.BodyTag(BodyPhase::kAfterEnd, styleBlockMode.replacesDefaultSheet);
+    if (tag.name == kBody) output.BodyTag(BodyPhase::kAfterEnd, ReplacesDefaultSheet());
 }
 
 /// Closes whatever is open inside it too. All unknown names are one.

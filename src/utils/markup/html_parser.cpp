@@ -70,7 +70,7 @@ bool HtmlParser::Parse(std::string_view text, std::string_view base) {
     }
     FlushTextRun() ? flow.NoteText() : flow.FlushLineBreaks();
     flow.EndText();
-    if (!styleBlockMode.outlivesText) sheets.DiscardRulesAfter(origin);
+    if (!KeepsStyleRules()) sheets.DiscardRulesAfter(origin);
     source = basePath = {};
     TraceCheckpoint();
     return !error;
@@ -230,7 +230,7 @@ void HtmlParser::ReadRawText(HtmlKeyword element) {
 }
 
 void HtmlParser::ReadStyleBlock(std::string_view sheet) {
-    const bool replaces = styleBlockMode.replacesDefaultSheet;
+    const bool replaces = ReplacesDefaultSheet();
     const bool succeeded =
         replaces ? sheets.ReplaceDefaultStyleSheet(sheet, basePath) : sheets.ParseStyleSheet(sheet, basePath);
     if (const auto& fault = sheets.GetError(); fault && !error) error = {fault->message, position + fault->offset};

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "utils/markup/html_tag.h"
+#include "utils/markup/style_block_counters.h"
 #include "utils/markup/style_parser.h"
 #include "utils/markup/text_flow.h"
 #include "utils/markup/text_style.h"
 
 namespace orvak {
 
-/// What STYLE blocks in a text do.
+/// What STYLE blocks in a text do, besides what the process-wide counters ask of every parser.
 struct StyleBlockMode {
     bool replacesDefaultSheet = false;
     bool outlivesText = false;
@@ -71,6 +72,11 @@ private:
     void RejectTag(std::string_view message);
     void ReadRawText(HtmlKeyword element);
     void ReadStyleBlock(std::string_view sheet);
+
+    bool ReplacesDefaultSheet() const {
+        return styleBlockMode.replacesDefaultSheet || DefaultStyleSheetMode().IsRaised();
+    }
+    bool KeepsStyleRules() const { return styleBlockMode.outlivesText || KeepStyleRules().IsRaised(); }
 
     // Elements, in html_elements.cpp.
     bool IsOpen(HtmlKeyword element) const { return openCounts[static_cast<size_t>(element)] > 0; }

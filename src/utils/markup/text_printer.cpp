@@ -28,23 +28,12 @@ private:
 
 thread_local bool isPrinting = false;
 
-/// How a default style sheet is read.
-constexpr StyleBlockMode kDefaultSheetMode{.replacesDefaultSheet = true, .outlivesText = true};
-
-int defaultSheetPrintingDepth = 0;
-
 }  // namespace
 
-DefaultSheetPrinting::DefaultSheetPrinting() {
-    ++defaultSheetPrintingDepth;
-}
-
-DefaultSheetPrinting::~DefaultSheetPrinting() {
-    --defaultSheetPrintingDepth;
-}
+DefaultSheetPrinting::DefaultSheetPrinting() : keep(KeepStyleRules()), replace(DefaultStyleSheetMode()) {}
 
 bool DefaultSheetPrinting::IsOn() {
-    return defaultSheetPrintingDepth > 0;
+    return DefaultStyleSheetMode().IsRaised();
 }
 
 /// Gives the elements that are more than a style their meaning.
@@ -118,8 +107,6 @@ void QXTextPrinter::PrintText(std::string_view text) {
     const std::string html = ToHtml(text);
     if (isPrinting) return Puts(html);
     const Override printing(isPrinting, true);
-    const Override styleBlocks(parser->styleBlockMode,
-                               DefaultSheetPrinting::IsOn() ? kDefaultSheetMode : parser->styleBlockMode);
     parser->Print(html, baseUrl);
     TraceCheckpoint();
 }
@@ -130,7 +117,7 @@ void QXTextPrinter::PrintText(std::string_view text, const StyleBlockMode& mode)
 }
 
 void QXTextPrinter::SetDefaultStyleSheet(std::string_view sheet) {
-    const Override styleBlocks(parser->styleBlockMode, kDefaultSheetMode);
+    const DefaultSheetPrinting asDefault;
     parser->ReplaceDefaultStyleSheet(sheet);
     DefaultStyleSheetChanged(sheet);
 }

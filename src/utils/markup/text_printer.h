@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "utils/markup/html_tag.h"
+#include "utils/markup/style_block_counters.h"
 #include "utils/markup/style_parser.h"
 #include "utils/markup/text_output.h"
 
@@ -57,16 +58,17 @@ private:
 };
 
 /// While one lives, whatever any printer prints is read as a default style sheet is: its STYLE blocks replace the
-/// default sheet and outlive the text. Those who print html while they load a script hold one for the load. Scopes
-/// nest. The thread that drives the library only.
+/// default sheet and outlive the text. It raises both style block counters. Scopes nest. The thread that drives the
+/// library only.
 class [[nodiscard]] DefaultSheetPrinting {
 public:
     DefaultSheetPrinting();
-    ~DefaultSheetPrinting();
-    DefaultSheetPrinting(const DefaultSheetPrinting&) = delete;
-    DefaultSheetPrinting& operator=(const DefaultSheetPrinting&) = delete;
 
     static bool IsOn();
+
+private:
+    StyleBlockCounter::Raised keep;
+    StyleBlockCounter::Raised replace;
 };
 
 /// An icon's index for a direction given by its name or its number; -1 for anything else.

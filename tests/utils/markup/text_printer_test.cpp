@@ -124,6 +124,47 @@ TEST(TextPrinter, AnswersForItsDefaultStyleSheet) {
     EXPECT_EQ(printer.GetDefaultStyle("p b", "Skin")->text, "a url('b.png')");
 }
 
+TEST(TextPrinter, TheStyleBlockCountersSayWhetherAStyleBlockOutlivesItsTextAndWhetherItIsTheDefaultSheet) {
+    /// Notes whether the body is told that it has the default sheet.
+    class BodyPrinter : public RecordingPrinter {
+        bool BodyTag(BodyPhase phase, bool isDefaultSheet) override {
+            if (phase == BodyPhase::kBeforeStart) bodies += isDefaultSheet ? "D" : "-";
+            return false;
+        }
+
+    public:
+        std::string bodies;
+    };
+    struct Case {
+        bool keep;
+        bool replace;
+        bool staysForTheNextText;
+        bool isDefault;
+        const char* bodies;
+    };
+    const Case cases[] = {
+        {false, false, false, false, "-"},
+        {true, false, true, false, "-"},
+        {false, true, true, true, "D"},
+        {true, true, true, true, "D"},
+    };
+    for (const Case& c : cases) {
+        BodyPrinter printer;
+        {
+            std::optional<StyleBlockCounter::Raised> keep;
+            std::optional<StyleBlockCounter::Raised> replace;
+            if (c.keep) keep.emplace(KeepStyleRules());
+            if (c.replace) replace.emplace(DefaultStyleSheetMode());
+            EXPECT_EQ(printer.Print("<body><style>i{color:#f00}</style><i>a</i></body>"), "[#ff0000][i]a[/i][/color]");
+        }
+        // The next text is printed with neither raised.
+        EXPECT_EQ(printer.Print("<i>b</i>"), c.staysForTheNextText ? "[#ff0000][i]b[/i][/color]" : "[i]b[/i]")
+            << c.keep << c.replace;
+        EXPECT_EQ(printer.GetDefaultStyle("i", "color").has_value(), c.isDefault) << c.keep << c.replace;
+        EXPECT_EQ(printer.bodies.substr(0, 1), c.bodies) << c.keep << c.replace;
+    }
+}
+
 TEST(TextPrinter, SurvivesAnyJumble) {
     constexpr const char* kPieces[] = {
         "<",       ">",        "/",          "b",      "p",       "a ",   "style",
