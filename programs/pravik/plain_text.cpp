@@ -17,7 +17,9 @@ constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
 };
 
 /// The tags that end a line.
-constexpr std::string_view kBreakingTags[] = {"br", "br/", "p", "/p", "div", "/div", "li"};
+constexpr std::string_view kBreakingTags[] = {"br",  "br/", "p",   "/p",  "div", "/div",  "li",
+                                              "ul",  "/ul", "ol",  "/ol", "tr",  "hr",    "/h1",
+                                              "/h2", "/h3", "/h4", "/h5", "/h6", "table", "/table"};
 
 std::string_view TagName(std::string_view tag) {
     const size_t end = tag.find_first_of(" \t/>", tag.starts_with('/') ? 1 : 0);

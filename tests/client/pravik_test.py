@@ -30,7 +30,7 @@ WORLD = """/mob/Login()
 	src << "You plant [seeds] seeds."
 
 /mob/verb/notes()
-\tsrc << browse("<b>Seeds</b> grow slowly.<br>Water them.", "window=notes")
+\tsrc << browse("<h1>Seeds</h1>They grow slowly.<br>Water them:<ul><li>at dawn</li><li>at dusk</li></ul>Then wait.", "window=notes")
 """
 
 
@@ -426,7 +426,7 @@ def main(programs):
             guest.read(".ping (test your connection to the current world)")
             # A page for a window of its own, which a terminal does not have, is printed as text.
             guest.type("notes")
-            guest.read("Seeds grow slowly.\nWater them.\n")
+            guest.read("Seeds\nThey grow slowly.\nWater them:\n\nat dawn\nat dusk\nThen wait.\n")
             guest.type(".configure echo-commands on")
             guest.quit()
 
