@@ -77,6 +77,11 @@ std::string PlainText(std::string_view text, bool styled) {
             if (IsBreakingTag(tag)) plain += '\n';
             if (styled) plain += StyleCode(tag);
             at = close + 1;
+            // A style sheet says how text looks, and is no text itself.
+            if (EqualsNoCase(TagName(tag), "style")) {
+                const size_t end = FindNoCase(text.substr(at), "</style");
+                at = end == std::string_view::npos ? text.size() : at + end;
+            }
             continue;
         }
         if (c == kTextCodeMark) {

@@ -31,6 +31,8 @@ WORLD = """/mob/Login()
 
 /mob/verb/notes()
 \tsrc << browse("<h1>Seeds</h1>They grow slowly.<br>Water them:<ul><li>at dawn</li><li>at dusk</li></ul>Then wait.", "window=notes")
+
+/client/script = "<style>b {color: red}</style>"
 """
 
 
@@ -400,7 +402,8 @@ def main(programs):
         try:
             # With an address it logs in as a guest.
             guest = Pravik(programs, home, address)
-            guest.read("What is your name?")
+            # The style sheet of the world's script is not shown as text.
+            assert "color" not in guest.read("What is your name?")
             guest.type("Ada")
             guest.read("Welcome, Ada.")
             guest.read("[Stats] Health: 10")
