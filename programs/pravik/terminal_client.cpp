@@ -288,6 +288,12 @@ void TerminalClient::Output_CIO(std::string_view text, std::string_view) {
     Print(plain);
 }
 
+void TerminalClient::PutsHtml_CIO(std::string_view text) {
+    // A script's block that only styles what comes later shows nothing, not an empty line.
+    if (TrimSpace(PlainText(text)).empty()) return;
+    Output_CIO(text, {});
+}
+
 void TerminalClient::PutsStatus_CIO(std::string_view text) {
     if (awaitedAddress && text.starts_with("failed")) attemptFailed = true;
     // The dots of a connection that is being made are no news to a script.

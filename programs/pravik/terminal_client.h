@@ -52,7 +52,7 @@ private:
     }
     void OutputObject_CIO(orvak::CidKind, uint32_t, std::string_view) override {}
     void ForwardText_CIO(std::string_view text) override { Output_CIO(text, {}); }
-    void PutsHtml_CIO(std::string_view text) override { Output_CIO(text, {}); }
+    void PutsHtml_CIO(std::string_view text) override;
     void PutsStatus_CIO(std::string_view text) override;
     void Puts_CIO(std::string_view text, bool failure) override;
     void EchoCommand_CIO(std::string_view) override {}

@@ -402,8 +402,9 @@ def main(programs):
         try:
             # With an address it logs in as a guest.
             guest = Pravik(programs, home, address)
-            # The style sheet of the world's script is not shown as text.
-            assert "color" not in guest.read("What is your name?")
+            # The style sheet of the world's script is not shown, not even as an empty line.
+            seen = guest.read("What is your name?")
+            assert "color" not in seen and "\n\n" not in seen, seen
             guest.type("Ada")
             guest.read("Welcome, Ada.")
             guest.read("[Stats] Health: 10")
