@@ -94,6 +94,31 @@ TEST_F(VerbCommands, OfTwoVerbsOfOneNameWhoseSourcesAreAsNearTheOneOnTopOfItsTil
     }
 }
 
+TEST_F(VerbCommands, AnObjWhoseLookHasNotComeIsNamedByTheLookItShowedBeforeAndLeftOutWithoutOne) {
+    constexpr uint32_t kEat = 20, kAppleLook = 21, kPearLook = 22, kUnknownLook = 23, kApple = 24, kOther = 25;
+    Verb(kEat, "eat", {{ToUnderlying(InputType::kObj), 0, static_cast<uint8_t>(SourceKind::kUsrContents)}});
+    Look(kPlayerLook, "Ada", {kEat});
+    Look(kAppleLook, "apple", {});
+    Look(kPearLook, "pear", {});
+    Core().world.Appearances().Create(kUnknownLook, 0);  // named by the world later
+    Core().world.SetMovableAppearance(client::MovableKind::kObj, kApple, 0, kAppleLook);
+    client::ClientMovable* other =
+        Core().world.SetMovableAppearance(client::MovableKind::kObj, kOther, 0, kUnknownLook);
+    Core().world.lists.playerObjs = {kApple, kOther};
+    struct Case {
+        uint32_t before;
+        const char* typed;
+        const char* completion;
+    };
+    for (const Case& one : {Case{client::kNoClientId, "eat ", "apple "}, Case{kPearLook, "eat p", "pear "}}) {
+        other->fallbackAppearance = one.before;
+        front.completion.clear();
+        front.possibleNames.clear();
+        front.ExpandCommand(one.typed);
+        EXPECT_EQ(front.completion, one.completion) << one.typed;
+    }
+}
+
 /// A box three tiles east of the player, whose verb reaches five tiles; a wall may stand between them.
 class ReachAndSight : public VerbWorld {
 protected:

@@ -287,8 +287,13 @@ void CmdParser::AddAtomCandidates(const ArgumentEntry& entry) {
     if (anything || (mask & kMob)) {
         world.Movables(MovableKind::kMob).ForEach([&](const ClientMovable& mob) { offer(MakeMobCid(mob.index)); });
     }
+    // An obj or area whose look the world has not yet described is known by the look it showed before, and is no
+    // candidate while it has none.
+    auto offerShown = [&](Cid cid) {
+        if (DefinedLookOf(world, cid)) offer(cid);
+    };
     if (anything || (mask & kObj)) {
-        world.Movables(MovableKind::kObj).ForEach([&](const ClientMovable& obj) { offer(MakeObjCid(obj.index)); });
+        world.Movables(MovableKind::kObj).ForEach([&](const ClientMovable& obj) { offerShown(MakeObjCid(obj.index)); });
     }
     if (anything || (mask & kTurf)) {
         for (int16_t dy = 0; dy < world.window.height; ++dy) {
@@ -301,7 +306,7 @@ void CmdParser::AddAtomCandidates(const ArgumentEntry& entry) {
         }
     }
     if (anything || (mask & kArea)) {
-        world.Areas().ForEach([&](const ClientArea& area) { offer(MakeAreaCid(area.index)); });
+        world.Areas().ForEach([&](const ClientArea& area) { offerShown(MakeAreaCid(area.index)); });
     }
 }
 
