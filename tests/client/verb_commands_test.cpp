@@ -249,6 +249,26 @@ TEST_F(VerbCommands, LookupsInTheWorldsListsAreAnsweredInTheOrderTheyWereTyped) 
     }
 }
 
+TEST_F(VerbCommands, TheWorldIsAskedForTheWordByTheVerbWhoseArgumentTheWordIs) {
+    // Two verbs "take": the first takes nothing, the second an obj of a list that the world keeps.
+    constexpr uint32_t kTakeNothing = 20, kTakeFromList = 21;
+    Verb(kTakeNothing, "take", {});
+    Verb(kTakeFromList, "take", {{ToUnderlying(InputType::kObj), 3, static_cast<uint8_t>(SourceKind::kList)}});
+    Look(kPlayerLook, "Ada", {kTakeNothing, kTakeFromList});
+    front.ParseUserCommand("take gem");
+    ASSERT_TRUE(world.AwaitMessage(MessageType::kLookup));
+    const auto lookup = FirstReceived<to_server::ArgumentLookup>(MessageType::kLookup);
+    ASSERT_TRUE(lookup);
+    EXPECT_EQ(std::tuple(lookup->verb, lookup->text), std::tuple(kTakeFromList, "gem"));
+    EXPECT_EQ(lookup->types.Bits(), ToUnderlying(InputType::kObj));
+    world.Send(to_client::LookupResult{.match = {ObjectCodeKind::kObj, 40}});
+    const std::vector<to_server::Command> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].verb, kTakeFromList);
+    ASSERT_EQ(sent[0].arguments.size(), 1u);
+    EXPECT_EQ(sent[0].arguments[0].object, (ObjectCode{ObjectCodeKind::kObj, 40}));
+}
+
 TEST_F(VerbCommands, AWordThatTheWorldsListLacksIsNotValid) {
     front.ParseUserCommand("pick nothing");
     ASSERT_TRUE(world.AwaitMessage(MessageType::kLookup));

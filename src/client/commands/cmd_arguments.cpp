@@ -57,6 +57,11 @@ bool CmdParser::ConvertArgument(Cid value, const ArgumentEntry& entry, CommandVa
         return true;
     }
     const bool fromWorld = entry.source == kSourceList || entry.source == kSourceWorld;
+    if (IsPending(value) && ((mask & (kAtoms | kAnything)) || fromWorld)) {
+        // The world will say which object the word names.
+        out = {.kind = ValueKind::kResolve, .object = value, .text = std::string(word)};
+        return true;
+    }
     if (fromWorld && !value.IsNull() && !IsParserKind(value)) {
         // The world matched the word against its own list, and its answer stands.
         out = CommandValue::Object(value);

@@ -322,13 +322,12 @@ bool CmdParser::FilterCandidates() {
     for (size_t at = 0; at < values.size();) {
         const Cid value = values[at];
         if (IsPending(value)) {
-            if (!AsksWorldNow()) break;
-            RequestServerList(at);
+            if (!AsksWorldNow() || !RequestServerList(at)) break;
             return false;
         }
         if (value.kind == CidKind::kNone) {
             values.erase(values.begin() + static_cast<ptrdiff_t>(at));
-            ApplyCandidate(Cid::Null());
+            ApplyCandidateToRecords(records, Cid::Null());
             continue;
         }
         if (value.kind == CidKind::kQuote) {

@@ -95,6 +95,7 @@ orvak::CommandArgument ToLookupArgument(const CommandValue& value) {
             break;
         case ValueKind::kText:
         case ValueKind::kFile:
+        case ValueKind::kResolve:
             wire.kind = ArgumentKind::kText;
             wire.text = value.text;
             break;
@@ -111,7 +112,7 @@ std::string WithIndexSuffix(std::string_view word, uint32_t index) {
 
 }  // namespace
 
-void CmdParser::RequestServerList(size_t pendingAt) {
+bool CmdParser::RequestServerList(size_t pendingAt) {
     const Cid pending = values[pendingAt];
     const std::string_view typed = WordAt(Rest());
     const bool indexTyped = ParseNameIndexSuffix(typed, UINT32_MAX) != UINT32_MAX;
@@ -128,13 +129,18 @@ void CmdParser::RequestServerList(size_t pendingAt) {
         } else {
             client.connection.Send(to_server::WorldCompletion{types, word});
         }
-        return;
+        return true;
     }
-    const auto record = std::find_if(records.begin(), records.end(), [](const CandidateRecord& candidate) {
-        return !candidate.flags.Has(RecordFlag::kRejected) &&
-               (candidate.candidate.kind == CidKind::kVerb || candidate.candidate.kind == CidKind::kInputPrompt);
+    // The world is asked on behalf of the first record whose current argument the list is.
+    std::vector<CandidateRecord> copies = records;
+    ApplyCandidateToRecords(copies, pending);
+    auto record = std::find_if(copies.begin(), copies.end(), [](const CandidateRecord& copy) {
+        return !copy.flags.Has(RecordFlag::kRejected) && !copy.values.empty() &&
+               copy.values.back().kind == ValueKind::kResolve &&
+               (copy.candidate.kind == CidKind::kVerb || copy.candidate.kind == CidKind::kInputPrompt);
     });
-    if (record == records.end()) return;
+    if (record == copies.end()) return false;
+    record->values.pop_back();
     if (record->candidate.kind == CidKind::kInputPrompt) {
         const uint32_t prompt = record->candidate.index;
         if (whole) {
@@ -142,7 +148,7 @@ void CmdParser::RequestServerList(size_t pendingAt) {
         } else {
             client.connection.Send(to_server::PromptCompletion{word, prompt, types});
         }
-        return;
+        return true;
     }
     to_server::ArgumentLookup lookup{
         .verb = record->candidate.index,
@@ -153,10 +159,11 @@ void CmdParser::RequestServerList(size_t pendingAt) {
     for (const CommandValue& value : record->values) lookup.arguments.push_back(ToLookupArgument(value));
     if (whole) {
         client.connection.Send(lookup);
-        return;
+        return true;
     }
     client.connection.Send(to_server::ArgumentCompletion{lookup.verb, lookup.types, lookup.source,
                                                          std::move(lookup.arguments), lookup.text});
+    return true;
 }
 
 CmdParser::Outcome CmdParser::ResumeWithObject(Cid object, uint32_t position) {
@@ -247,7 +254,7 @@ CmdParser::Step CmdParser::AcceptWord() {
         options.Set({ParserOption::kPromptMissing, ParserOption::kPrintMessages});
         text.resize(cursor);
     }
-    ApplyCandidate(value);
+    ApplyCandidateToRecords(records, value);
     const bool restOfLine = value.kind == CidKind::kLiteralText || value.kind == CidKind::kCommandText;
     const bool restOfLineFile = value.kind == CidKind::kFileName && !word.starts_with('\'');
     if ((restOfLine && !word.starts_with('"')) || restOfLineFile) {
@@ -262,32 +269,34 @@ CmdParser::Step CmdParser::AcceptWord() {
     return Step::kNextWord;
 }
 
-void CmdParser::ApplyCandidate(Cid value) {
-    for (CandidateRecord& record : records) {
-        if (record.flags.Has(RecordFlag::kRejected)) continue;
-        if (record.candidate.kind == CidKind::kVerb && wordNumber == 1 &&
-            !record.flags.Has(RecordFlag::kSourceResolved)) {
-            const SourceSetting setting = GetVerbSourceSetting(world, record.candidate);
-            if (CidListsVerb(world, value, record.candidate.index) && CidMatchesVerbSource(world, value, setting)) {
-                record.source = value;
-                record.flags.Set(RecordFlag::kSourceResolved);
-            } else {
-                record.flags.Set(RecordFlag::kRejected);
-                record.failure = cursor;
-            }
-            continue;
-        }
-        if (record.candidate.kind == CidKind::kLiteralText) continue;
-        const std::vector<ArgumentEntry> entries = EntriesOf(record.candidate);
-        CommandValue converted;
-        if (record.values.size() < entries.size() && ConvertArgument(value, entries[record.values.size()], converted)) {
-            record.values.push_back(std::move(converted));
-        } else if (record.values.size() >= entries.size() && value.IsNull()) {
-            // Nothing given where nothing more is wanted.
+void CmdParser::ApplyCandidateToRecords(std::vector<CandidateRecord>& to, Cid value) {
+    for (CandidateRecord& record : to) {
+        if (!record.flags.Has(RecordFlag::kRejected)) ApplyCandidateToRecord(record, value);
+    }
+}
+
+void CmdParser::ApplyCandidateToRecord(CandidateRecord& record, Cid value) {
+    if (record.candidate.kind == CidKind::kVerb && wordNumber == 1 && !record.flags.Has(RecordFlag::kSourceResolved)) {
+        const SourceSetting setting = GetVerbSourceSetting(world, record.candidate);
+        if (CidListsVerb(world, value, record.candidate.index) && CidMatchesVerbSource(world, value, setting)) {
+            record.source = value;
+            record.flags.Set(RecordFlag::kSourceResolved);
         } else {
             record.flags.Set(RecordFlag::kRejected);
-            if (record.failure == std::string::npos) record.failure = cursor;
+            record.failure = cursor;
         }
+        return;
+    }
+    if (record.candidate.kind == CidKind::kLiteralText) return;
+    const std::vector<ArgumentEntry> entries = EntriesOf(record.candidate);
+    CommandValue converted;
+    if (record.values.size() < entries.size() && ConvertArgument(value, entries[record.values.size()], converted)) {
+        record.values.push_back(std::move(converted));
+    } else if (record.values.size() >= entries.size() && value.IsNull()) {
+        // Nothing given where nothing more is wanted.
+    } else {
+        record.flags.Set(RecordFlag::kRejected);
+        if (record.failure == std::string::npos) record.failure = cursor;
     }
 }
 

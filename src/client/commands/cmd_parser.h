@@ -133,12 +133,15 @@ private:
     bool AsksWorldNow() const;
     enum class Step : uint8_t { kNextWord, kEnded };
     Step AcceptWord();
-    void ApplyCandidate(Cid value);
+    /// The value of the current word, given to every record that is still in the running.
+    void ApplyCandidateToRecords(std::vector<CandidateRecord>& to, Cid value);
+    void ApplyCandidateToRecord(CandidateRecord& record, Cid value);
     bool ConvertArgument(Cid value, const ArgumentEntry& entry, CommandValue& out) const;
     bool IsRecordComplete(const CandidateRecord& record) const;
     MissingArgument MissingArgumentTypeOf(const CandidateRecord& record) const;
     MissingArgument MissingArgumentType() const;
-    void RequestServerList(size_t pendingAt);
+    /// False when no record takes the list, so that there is nothing to ask.
+    bool RequestServerList(size_t pendingAt);
     void Finish();
     void Execute();
     void Validate();

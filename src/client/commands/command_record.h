@@ -18,6 +18,7 @@ enum class ValueKind : uint8_t {
     kNumber = 1,
     kText = 2,
     kFile = 3,
+    kResolve = 5,  ///< A word that the world resolves to an object of the list that `object` names.
     kNone = 6,
 };
 

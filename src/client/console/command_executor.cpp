@@ -26,6 +26,7 @@ CommandArg ToCommandArg(const CommandValue& value) {
         case ValueKind::kNumber: return {.type = CommandArgType::kNumber, .number = value.number};
         case ValueKind::kText: return {.type = CommandArgType::kText, .text = value.text};
         case ValueKind::kFile: return {.type = CommandArgType::kUpload, .text = value.text};
+        case ValueKind::kResolve: return {.type = CommandArgType::kResolve, .ref = value.object, .text = value.text};
         case ValueKind::kNone: return {.type = CommandArgType::kNull};
     }
     return {};
