@@ -154,10 +154,11 @@ void KWStat::RecalcStatValue(KWStatLine& line) {
         default: break;
     }
     if (Replace(line.value, std::optional<std::string>(ClientGetCidName(world, line.object)))) SetStatLinesChanged();
-    const ClientAppearance* look = world.Appearances().Get(GetCidAppearance(world, line.object));
-    std::optional<std::string> suffix;
-    if (look && !look->suffix.empty()) suffix = look->suffix;
+    // The suffix goes with the name: of the look that names the object, which may be its fallback or an image.
+    std::optional<std::string> suffix = GetCidSuffix(world, line.object);
+    if (suffix->empty()) suffix.reset();
     if (Replace(line.suffix, std::move(suffix))) SetStatLinesChanged();
+    const ClientAppearance* look = world.Appearances().Get(GetCidAppearance(world, line.object));
     if (client.effects.Effective() & kPanelIconsBit) {
         if (Replace(line.icon, look ? look->icon : uint32_t{Cid::kNoIndex})) SetStatLinesChanged();
     }

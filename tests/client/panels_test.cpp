@@ -83,6 +83,21 @@ TEST_F(Panels, ALineBeyondTheEndIsAppendedWithANoticeThatStopsAfterTen) {
     EXPECT_THAT(front.ConsoleText(), testing::Not(HasSubstr("AddStat(12)")));
 }
 
+TEST_F(Panels, AnObjectLineShowsTheSuffixOfTheLookThatNamesIt) {
+    Core().world.Appearances().Get(kSwordLook)->suffix = " (sharp)";
+    Core().stats.AddStat("Hand", std::nullopt, MakeObjCid(kSword), 0);
+    EXPECT_EQ(Stats().lines[0].suffix, " (sharp)");
+
+    // The sword has a new look that has not come yet: it is still named and shown by the one before.
+    constexpr uint32_t kComingLook = 40;
+    ASSERT_TRUE(Core().world.Appearances().Create(kComingLook, 0)->IsPlaceholder());
+    client::ClientMovable& sword = *Core().world.GetObj(kSword);
+    sword.fallbackAppearance = std::exchange(sword.appearance, kComingLook);
+    Core().stats.RefreshStatCids();
+    EXPECT_EQ(Stats().lines[0].value, "sword");
+    EXPECT_EQ(Stats().lines[0].suffix, " (sharp)");
+}
+
 TEST_F(Panels, TheVerbPanelListsGetOnlyWhileTheSwordIsInReach) {
     Core().stats.ServerSet_show_verb_panel(true);
     Core().stats.RefreshVerbPanel();
