@@ -301,7 +301,7 @@ void CmdParser::AddAtomCandidates(const ArgumentEntry& entry) {
                 const auto x = static_cast<uint16_t>(world.window.originX + dx);
                 const auto y = static_cast<uint16_t>(world.window.originY + dy);
                 const MapCell* cell = world.GetMapCell(x, y, world.window.z);
-                if (cell && cell->turf != kNoClientId) offer(MakeTurfCid(x, y));
+                if (GetCellTurfAppearance(cell, nullptr, true, 0) != kNoClientId) offer(MakeTurfCid(x, y));
             }
         }
     }

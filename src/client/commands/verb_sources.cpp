@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/display/expansion/atom_expansion.h"
+#include "client/display/expansion/tile_contents.h"
 #include "client/display/list/map_display.h"
 #include "client/world/cid_queries.h"
 #include "client/zalk_client_core.h"
@@ -257,11 +258,11 @@ bool IsAtomSeenAtTile(ClientWorld& world, Cid cid, uint16_t x, uint16_t y, uint3
     MapDisplay& display = TheClient()->display;
     const PixelPoint view = display.MapToView(x, y);
     if (cid.kind == CidKind::kTurf) {
-        const MapCell* cell = world.GetMapCell(x, y, world.window.z);
-        return cell && cell->turf != kNoClientId;
+        return GetTurfAppearance(world, display.Mapping(), view.x, view.y, nullptr, TileContents::kWorkOutVisible,
+                                 sightFlags) != kNoClientId;
     }
     std::vector<Cid> shown;
-    display.ListCidsAtLocation(view.x, view.y, shown, MapDisplay::kWorkOutVisible, sightFlags);
+    display.Tiles().ListCidsAtLocation(view.x, view.y, shown, TileContents::kWorkOutVisible, sightFlags);
     return std::ranges::any_of(shown, [&](Cid listed) { return CidsEqual(world, listed, cid); });
 }
 
@@ -387,7 +388,7 @@ std::vector<Cid> FindVerbSources(ClientWorld& world, std::string_view text, bool
             const auto x = static_cast<uint16_t>(world.window.originX + dx);
             const auto y = static_cast<uint16_t>(world.window.originY + dy);
             const MapCell* cell = world.GetMapCell(x, y, world.window.z);
-            if (cell && cell->turf != kNoClientId && offer(MakeTurfCid(x, y))) return found;
+            if (GetCellTurfAppearance(cell, nullptr, true, 0) != kNoClientId && offer(MakeTurfCid(x, y))) return found;
         }
     }
     if (!world.view.area.IsNull()) offer(world.view.area);

@@ -89,11 +89,10 @@ uint32_t GetCidAppearance(ClientWorld& world, Cid cid, uint32_t* fallback) {
             break;
         case CidKind::kTurf:
         case CidKind::kTurfIndex:
+            // A turf by coordinates lies on the view's level. Its place needs no turning into the view and back:
+            // the two shifts cancel.
             if (const std::optional<CidCoords> at = GetCidCoords(world, cid)) {
-                if (const MapCell* cell = world.GetMapCell(at->x, at->y, at->z)) {
-                    shown = cell->turf;
-                    behind = cell->turfFallback;
-                }
+                shown = GetCellTurfAppearance(world.GetMapCell(at->x, at->y, at->z), &behind, true, 0);
             }
             break;
         case CidKind::kArea:
@@ -107,6 +106,13 @@ uint32_t GetCidAppearance(ClientWorld& world, Cid cid, uint32_t* fallback) {
     }
     if (fallback) *fallback = behind;
     return shown;
+}
+
+uint32_t GetCellTurfAppearance(const MapCell* cell, uint32_t* fallback, bool all, uint32_t sightFlags, uint32_t* area) {
+    const bool shown = cell && (all || (sightFlags & kSeeTurfs));
+    if (fallback) *fallback = shown ? cell->turfFallback : kNoClientId;
+    if (area) *area = shown ? cell->area : kNoClientId;
+    return shown ? cell->turf : kNoClientId;
 }
 
 const ClientAppearance* NamingAppearance(ClientWorld& world, Cid cid) {

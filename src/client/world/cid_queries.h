@@ -26,6 +26,10 @@ std::optional<CidCoords> GetCidCoords(const ClientWorld& world, Cid cid);
 bool CidsEqual(const ClientWorld& world, Cid a, Cid b);
 /// The appearance shown for it, and in `fallback` the one shown while that is a placeholder; none when unknown.
 uint32_t GetCidAppearance(ClientWorld& world, Cid cid, uint32_t* fallback = nullptr);
+/// The turf appearance of a cell, with its fallback and the cell's area in the outputs that are given; none (and none
+/// in both outputs) without a cell, or unless `all` or SEE_TURFS asks for turfs.
+uint32_t GetCellTurfAppearance(const MapCell* cell, uint32_t* fallback, bool all, uint32_t sightFlags,
+                               uint32_t* area = nullptr);
 /// The look whose name and suffix a player sees for an atom: that of the first image on it that overrides it with a
 /// name of its own, else its appearance, or the fallback of a placeholder that has no name yet. Null for none.
 const ClientAppearance* NamingAppearance(ClientWorld& world, Cid cid);

@@ -43,6 +43,20 @@ struct TileGeometry {
     uint16_t format = kNotNativeSize;
 };
 
+/// The sight flags of the view message, by the names that the game language gives them.
+enum SightFlag : uint32_t {
+    kBlind = 0x1,
+    kSeeInvisibleAll = 0x2,
+    kSeeMobs = 0x4,
+    kSeeObjs = 0x8,
+    kSeeTurfs = 0x10,
+    kSeeSelf = 0x20,
+    kSeePixels = 0x100,
+    kSeeThrough = 0x200,
+    kSeeBlackness = 0x400,
+    kSeeInfrared = 0x10000,
+};
+
 /// What the world's eye and view messages say of how the player looks: kept for the display and the commands.
 struct ViewState {
     uint16_t sightX = 0, sightY = 0;    ///< The tile from which ranges and views are counted.
@@ -120,6 +134,9 @@ public:
 
     IdTable<ClientMovable>& Movables(MovableKind kind) { return kind == MovableKind::kMob ? mobs : objs; }
     ClientMovable* GetMovable(MovableKind kind, uint32_t index) { return Movables(kind).Get(index); }
+    const ClientMovable* GetMovable(MovableKind kind, uint32_t index) const {
+        return (kind == MovableKind::kMob ? mobs : objs).Get(index);
+    }
     ClientMovable* GetMob(uint32_t index) { return mobs.Get(index); }
     ClientMovable* GetObj(uint32_t index) { return objs.Get(index); }
     ClientArea* GetArea(uint32_t index) { return areas.Get(index); }

@@ -7,6 +7,7 @@
 
 #include "client/display/hand_filled_map.h"
 #include "client/display/list/keep_apart.h"
+#include "client/world/cid_queries.h"
 #include "support/debug_recorder.h"
 
 // What a tile of the map holds beyond its mobs, objs and turf: the missiles that fly over it, the client's own
@@ -90,6 +91,102 @@ TEST_F(MapContents, AnIdWithoutARecordIsSkippedAndToldOfOnce) {
     Build(kAnyChange);
     EXPECT_EQ(recorder.Take(),
               "BUG: Invalid mob 77 (0) at server coords 0,5,1\nBUG: Invalid obj 76 (0) at server coords 0,5,1\n");
+}
+
+TEST_F(MapContents, ATurfInVisualContentsShowsWhatStandsOnItsTileThoughTheTileLiesOutsideTheWindow) {
+    // The window holds tiles (1, 1) to (9, 9) of level 1; the map is 20 by 20 tiles on each of two levels.
+    constexpr uint32_t kFrameLook = 30, kStoneLook = 31, kLampLook = 32;
+    world.mapWidth = world.mapHeight = 20;
+    const auto turfIndex = [&](uint32_t x, uint32_t y, uint32_t z) { return (z * 20 + y) * 20 + x; };
+    Define(kFrameLook, 20, 3);
+    constexpr uint32_t kGrey = 0xFF808080;
+    Define(kStoneLook, 21, 2).color = kGrey;
+    Define(kLampLook, 22, 3);
+    world.SetMovableAppearance(client::MovableKind::kMob, 3, 0, kMobLook);
+    world.SetMovableAppearance(client::MovableKind::kObj, 4, 0, kLampLook);
+    world.SetMovableAppearance(client::MovableKind::kObj, 5, 0, kLampLook);
+    client::ClientMovable* frame = world.SetMovableAppearance(client::MovableKind::kObj, 2, 0, kFrameLook);
+    world.MoveMovable(*frame, 5, 6, 1);
+    world.RebuildCellLists(client::MovableKind::kObj);
+    // Beside the window on the same level, and below the view's own tile on the level under it.
+    client::OffWindowCell& beside = *world.Side().FindOrAdd(15, 5, 1);
+    beside.turf = kStoneLook;
+    beside.mobs = {3};
+    beside.objs = {4};
+    client::OffWindowCell& below = *world.Side().FindOrAdd(5, 5, 2);
+    below.turf = kStoneLook;
+    below.objs = {5, 97};
+
+    DebugRecorder recorder;
+    const auto shown = [&](std::vector<uint32_t> turfs) {
+        frame->visContents.clear();
+        for (uint32_t index : turfs) frame->visContents.push_back({client::ServerRef::kTurf, index});
+        std::vector<std::pair<Cid, uint32_t>> drawn;
+        for (const MapIcon& entry : Build(kAnyChange).Entries()) drawn.emplace_back(entry.cid, entry.color);
+        return drawn;
+    };
+    using testing::Contains;
+    using testing::Pair;
+    const auto besideDrawn = shown({turfIndex(15, 5, 1)});
+    EXPECT_THAT(besideDrawn, Contains(Pair(MakeMobCid(3), testing::_)));
+    EXPECT_THAT(besideDrawn, Contains(Pair(MakeObjCid(4), testing::_)));
+    EXPECT_THAT(besideDrawn, Contains(Pair(MakeTurfCid(15, 5), testing::_)));
+    EXPECT_EQ(recorder.Take(), "");
+
+    // The turf of the other level is drawn with its own look, not with the one of the view's level at (5, 5).
+    const auto belowDrawn = shown({turfIndex(5, 5, 2)});
+    EXPECT_THAT(belowDrawn, Contains(Pair(MakeObjCid(5), testing::_)));
+    EXPECT_THAT(belowDrawn, Contains(Pair(MakeTurfCid(5, 5), kGrey)));
+    EXPECT_EQ(recorder.Take(), "BUG: Invalid obj 97 (1) at server coords 5,5,2\n");
+    shown({turfIndex(5, 5, 2)});
+    EXPECT_EQ(recorder.Take(), "") << "told of once";
+}
+
+TEST_F(MapContents, ATurfsLookIsFoundByItsCellOrByItsViewPositionWhenTurfsAreAskedFor) {
+    constexpr uint32_t kOldLook = 33;
+    client::MapCell& cell = *world.GetMapCell(6, 5, 1);
+    cell.turfFallback = kOldLook;
+    Build();
+    const auto view = display.MapToView(6, 5);
+    const struct {
+        bool all;
+        uint32_t sight, turf, fallback, area;
+    } cases[] = {
+        {true, 0, kTurfLook, kOldLook, 0},
+        {false, client::kSeeTurfs, kTurfLook, kOldLook, 0},
+        {false, client::kSeeMobs | client::kSeeObjs, client::kNoClientId, client::kNoClientId, client::kNoClientId},
+    };
+    for (const auto& c : cases) {
+        uint32_t fallback = 1, area = 1;
+        EXPECT_EQ(client::GetCellTurfAppearance(&cell, &fallback, c.all, c.sight, &area), c.turf);
+        EXPECT_EQ(fallback, c.fallback);
+        EXPECT_EQ(area, c.area);
+        fallback = area = 1;
+        EXPECT_EQ(client::GetTurfAppearance(world, display.Mapping(), view.x, view.y, &fallback, c.all ? 1 : 0, c.sight,
+                                            &area),
+                  c.turf);
+        EXPECT_EQ(fallback, c.fallback);
+        EXPECT_EQ(area, c.area);
+    }
+    // Where the client knows no cell there is no turf, whatever is asked.
+    EXPECT_EQ(client::GetCellTurfAppearance(nullptr, nullptr, true, 0), client::kNoClientId);
+    const auto outside = display.MapToView(15, 5);
+    uint32_t area = 1;
+    EXPECT_EQ(client::GetTurfAppearance(world, display.Mapping(), outside.x, outside.y, nullptr, 1, 0, &area),
+              client::kNoClientId);
+    EXPECT_EQ(area, client::kNoClientId);
+}
+
+TEST_F(MapContents, AnAreaOutsideTheLitViewIsShownOnlyWhenTheSightFlagsShowTurfs) {
+    // The area is expanded at tile (0, 0), five tiles from the eye, beyond its infrared reach of nothing.
+    const auto drawn = [&](uint32_t sight) {
+        client::ExpansionScope scope{.world = world};
+        std::vector<client::AtomIcon> icons;
+        client::ExpandAtomIcons(scope, {CidKind::kArea, 0}, icons, client::kExpandUnlit, sight);
+        return icons.size();
+    };
+    EXPECT_EQ(drawn(0), 0u);
+    EXPECT_EQ(drawn(client::kSeeTurfs), 1u) << "its entry stands though it has no icon";
 }
 
 /// Icons as letters: upper case keeps together, a trailing '!' keeps apart; '(' and ')' mark groups.

@@ -208,7 +208,7 @@ TEST_F(HandFilledMap, AnInfraredMobInTheDarkIsSeenWithinItsReachOfTheEyeThatTheW
         client::ClientMovable* mob = world.SetMovableAppearance(client::MovableKind::kMob, 2, 0, kWarmLook);
         world.MoveMovable(*mob, c.x, 5, 1);
         world.sightFromViewCentre = c.fromCentre;
-        EXPECT_EQ(client::IsMovableVisible(world, *mob, true, client::kExpandUnlit, 0), c.seen)
+        EXPECT_EQ(client::IsMobVisible(world, 2, client::kExpandUnlit, 0), c.seen)
             << "mob at x " << c.x << (c.fromCentre ? " counted from the view's centre" : " from the perspective");
     }
 }

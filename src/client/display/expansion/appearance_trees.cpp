@@ -4,6 +4,7 @@
 #include "client/display/expansion/expander.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -249,20 +250,29 @@ void Expander::ExpandVisContents(const std::vector<ServerRef>& contents, IconRan
                           kExpandHidden, sightFlags, &parent);
         } else if (entry.type == ServerRef::kTurf) {
             const auto tile = world.TileOfMapIndex(entry.id);
-            MapCell* cell = tile ? world.GetMapCell((*tile)[0], (*tile)[1], (*tile)[2]) : nullptr;
-            if (!cell) continue;
+            if (!tile) continue;
+            const auto [x, y, z] = *tile;
             parent.keepOffsets = true;
-            const std::vector<uint32_t> mobs = cell->mobs, objs = cell->objs;
-            for (uint32_t mob : mobs) {
-                ++scope.nextInstance;
-                ExpandMovable(MovableKind::kMob, mob, kExpandHidden, sightFlags, &parent);
+            // All that stands on the turf's tile, whether the tile lies in the window or is kept outside it.
+            std::vector<Cid> standing;
+            Tiles().ListCidsAtMapLocation(uint32_t{x} | uint32_t{y} << 16, z, standing, 1, sightFlags);
+            for (const Cid cid : standing) {
+                switch (cid.kind) {
+                    case CidKind::kMob:
+                    case CidKind::kObj:
+                        ++scope.nextInstance;
+                        ExpandMovable(cid.kind == CidKind::kMob ? MovableKind::kMob : MovableKind::kObj, cid.index,
+                                      kExpandHidden, sightFlags, &parent);
+                        break;
+                    case CidKind::kTurf:
+                    case CidKind::kTurfIndex:
+                        // The turf of that tile, on its own level, however the listing names it.
+                        ++scope.nextInstance;
+                        ExpandTurf(x, y, z, kExpandHidden, sightFlags, &parent);
+                        break;
+                    default: break;  // Areas and effects are not shown in another atom.
+                }
             }
-            for (uint32_t obj : objs) {
-                ++scope.nextInstance;
-                ExpandMovable(MovableKind::kObj, obj, kExpandHidden, sightFlags, &parent);
-            }
-            ++scope.nextInstance;
-            ExpandTurf((*tile)[0], (*tile)[1], (*tile)[2], kExpandHidden, sightFlags, &parent);
             parent.keepOffsets = false;
             const auto dx = static_cast<int16_t>(((*tile)[0] - originX) * world.geometry.iconWidth);
             const auto dy = static_cast<int16_t>(((*tile)[1] - originY) * world.geometry.tileHeight);
@@ -284,6 +294,15 @@ void Expander::ExpandVisContents(const std::vector<ServerRef>& contents, IconRan
     if (out.size() > range.first && parent.Grouped()) SetGroupMarks(out, range.first);
     --scope.visDepth;
     scope.busyContents.pop_back();
+}
+
+TileContents& Expander::Tiles() {
+    if (scope.tiles) return *scope.tiles;
+    if (!ownTiles) {
+        ownTiles = std::make_unique<TileContents>(world);
+        ownTiles->mapping = scope.mapping;
+    }
+    return *ownTiles;
 }
 
 void Expander::SetBox(size_t first, PixelBounds box) {

@@ -69,7 +69,8 @@ uint32_t Expander::ExpandMovable(MovableKind kind, uint32_t index, uint32_t call
     if (look && look->IsPlaceholder()) look = nullptr;
     state.cid = isMob ? MakeMobCid(index) : MakeObjCid(index);
     state.instance = scope.nextInstance;
-    const bool visible = IsMovableVisible(world, *record, isMob, callFlags, sightFlags);
+    const bool visible =
+        isMob ? IsMobVisible(world, index, callFlags, sightFlags) : IsObjVisible(world, *record, callFlags, sightFlags);
     const bool screen = (callFlags & kExpandScreen) != 0;
     const uint16_t visFlags = parent && look ? look->visFlags : 0;
     const auto addRecordOffsets = [&](bool withMotion) {
@@ -234,8 +235,7 @@ uint32_t Expander::ExpandArea(uint32_t index, uint32_t callFlags, uint32_t sight
         state.layerBias = LayerBias(scope, x, y, 0, 0, false);
         if (look) ApplyAppearanceToRenderState(state, *look, kApplyPartly, 0);
         uint32_t base = kNoIcon;
-        const bool visible = IsAppearanceVisible(world, area->appearance, area->fallbackAppearance,
-                                                 callFlags | kExpandHidden, x, y, sightFlags);
+        const bool visible = IsAreaVisible(world, *area, x, y, callFlags, sightFlags);
         if (visible) {
             if (world.flicks.Get(area->flick)) {
                 state.layer = kAreaLayer;
@@ -376,10 +376,16 @@ bool IsAppearanceVisible(const ClientWorld& world, uint32_t appearance, uint32_t
     return world.view.seeInvisible >= record->invisibility;
 }
 
-bool IsMovableVisible(const ClientWorld& world, const ClientMovable& record, bool isMob, uint32_t callFlags,
-                      uint32_t sightFlags) {
-    if (isMob && record.index == world.playerMob && (sightFlags & kSeeSelf)) return true;
-    if (sightFlags & (isMob ? kSeeMobs : kSeeObjs)) callFlags |= kExpandHidden;
+bool IsMobVisible(const ClientWorld& world, uint32_t index, uint32_t callFlags, uint32_t sightFlags) {
+    if (index == world.playerMob && (sightFlags & kSeeSelf)) return true;
+    if (sightFlags & kSeeMobs) callFlags |= kExpandHidden;
+    const ClientMovable* record = world.GetMovable(MovableKind::kMob, index);
+    return record && IsAppearanceVisible(world, record->appearance, record->fallbackAppearance, callFlags, record->x,
+                                         record->y, sightFlags);
+}
+
+bool IsObjVisible(const ClientWorld& world, const ClientMovable& record, uint32_t callFlags, uint32_t sightFlags) {
+    if (sightFlags & kSeeObjs) callFlags |= kExpandHidden;
     return IsAppearanceVisible(world, record.appearance, record.fallbackAppearance, callFlags, record.x, record.y,
                                sightFlags);
 }
@@ -395,6 +401,13 @@ bool IsAreaVisible(const ClientWorld& world, const ClientArea& area, uint16_t x,
                    uint32_t sightFlags) {
     if (sightFlags & kSeeTurfs) callFlags |= kExpandHidden;
     return IsAppearanceVisible(world, area.appearance, area.fallbackAppearance, callFlags, x, y, sightFlags);
+}
+
+uint32_t GetTurfAppearance(ClientWorld& world, const ViewMapping& mapping, int16_t x, int16_t y, uint32_t* fallback,
+                           uint8_t visible, uint32_t sightFlags, uint32_t* area) {
+    const PixelPoint map = mapping.ViewToMap(x, y);
+    const MapCell* cell = world.GetMapCell(static_cast<uint16_t>(map.x), static_cast<uint16_t>(map.y), world.window.z);
+    return GetCellTurfAppearance(cell, fallback, visible != 0, sightFlags, area);
 }
 
 float LayerBias(const ExpansionScope& scope, uint16_t x, uint16_t y, int16_t pixelX, int16_t pixelY, bool moving) {

@@ -15,20 +15,6 @@
 
 namespace orvak::client {
 
-/// The sight flags of the view message, by the names that the game language gives them.
-enum SightFlag : uint32_t {
-    kBlind = 0x1,
-    kSeeInvisibleAll = 0x2,
-    kSeeMobs = 0x4,
-    kSeeObjs = 0x8,
-    kSeeTurfs = 0x10,
-    kSeeSelf = 0x20,
-    kSeePixels = 0x100,
-    kSeeThrough = 0x200,
-    kSeeBlackness = 0x400,
-    kSeeInfrared = 0x10000,
-};
-
 /// Bits of the call flags of an expansion.
 enum ExpandFlag : uint32_t {
     kExpandHidden = 0x1,    ///< Images and visual contents even of an unseen object, and no range test.
@@ -57,6 +43,8 @@ struct ViewMapping {
     }
 };
 
+class TileContents;
+
 /// What one frame's expansions share.
 struct ExpansionScope {
     ClientWorld& world;
@@ -77,6 +65,8 @@ struct ExpansionScope {
     /// The visual-contents lists being expanded, which an object that holds itself does not enter again.
     std::vector<const void*> busyContents;
     int visDepth = 0;
+    /// What the map's tiles hold as the display lists it; without one, a lister with no pane of its own.
+    TileContents* tiles = nullptr;
 };
 
 /// Appends the icons of the object to `out` and returns the id of its own icon, or none. Mobs, objs, turfs (by
@@ -101,15 +91,22 @@ inline constexpr int kMaxVisContentsDepth = 16;
 bool IsAppearanceVisible(const ClientWorld& world, uint32_t appearance, uint32_t fallback, uint32_t callFlags,
                          uint16_t x, uint16_t y, uint32_t sightFlags);
 
-/// Whether the player sees the movable: its own mob always with SEE_SELF, else as its appearance on its tile, with
-/// SEE_MOBS or SEE_OBJS standing for `kExpandHidden`.
-bool IsMovableVisible(const ClientWorld& world, const ClientMovable& record, bool isMob, uint32_t callFlags,
-                      uint32_t sightFlags);
+/// Whether the player sees the mob: his own mob always with SEE_SELF, else as its appearance on its tile, with
+/// SEE_MOBS standing for `kExpandHidden`; a mob without a record is not seen.
+bool IsMobVisible(const ClientWorld& world, uint32_t index, uint32_t callFlags, uint32_t sightFlags);
+/// The same for an obj, with SEE_OBJS.
+bool IsObjVisible(const ClientWorld& world, const ClientMovable& record, uint32_t callFlags, uint32_t sightFlags);
 /// Whether the player sees the turf of the cell, or the area, on tile (x, y); SEE_TURFS stands for `kExpandHidden`.
 bool IsTurfVisible(const ClientWorld& world, const MapCell& cell, uint16_t x, uint16_t y, uint32_t callFlags,
                    uint32_t sightFlags);
 bool IsAreaVisible(const ClientWorld& world, const ClientArea& area, uint16_t x, uint16_t y, uint32_t callFlags,
                    uint32_t sightFlags);
+
+/// The turf appearance of the map cell that view position (x, y) shows on the view's level, with its fallback and
+/// the cell's area in the outputs that are given; none unless `visible` or SEE_TURFS asks for turfs, or without a
+/// cell.
+uint32_t GetTurfAppearance(ClientWorld& world, const ViewMapping& mapping, int16_t x, int16_t y, uint32_t* fallback,
+                           uint8_t visible, uint32_t sightFlags, uint32_t* area = nullptr);
 
 /// The small amount that orders equal layers by position on a top-down map: rows further up and columns further
 /// right come first.

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "client/display/expansion/appearance_animation.h"
 #include "client/display/expansion/icon_frames.h"
 #include "client/display/expansion/render_state.h"
+#include "client/display/expansion/tile_contents.h"
 
 // Within the expansion of atoms: the expander that turns one object of each kind, and its appearance tree, into
 // icons. The kinds are in atom_expansion.cpp, the appearance trees, images and visual contents in
@@ -67,11 +69,15 @@ private:
         return ResolveAnimatedAppearance(clock, chain, appearance, fallback, start, mask);
     }
 
+    /// The lister of the scope, or one of this expansion's own when the scope has none.
+    TileContents& Tiles();
+
     ExpansionScope& scope;
     ClientWorld& world;
     std::vector<AtomIcon>& out;
     FrameSource frames;
     AnimationClock clock;
+    std::unique_ptr<TileContents> ownTiles;
 };
 
 }  // namespace orvak::client

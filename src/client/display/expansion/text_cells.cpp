@@ -70,7 +70,9 @@ uint32_t PaintObject(ClientWorld& world, bool visible, uint32_t appearance, uint
 uint32_t MovableTextCell(ClientWorld& world, MovableKind kind, uint32_t index, TmovieFrame& frame, uint32_t callFlags) {
     const ClientMovable* record = world.GetMovable(kind, index);
     if (!record) return kNoClientId;
-    const bool visible = IsMovableVisible(world, *record, kind == MovableKind::kMob, callFlags, world.view.sightFlags);
+    const uint32_t sight = world.view.sightFlags;
+    const bool visible = kind == MovableKind::kMob ? IsMobVisible(world, index, callFlags, sight)
+                                                   : IsObjVisible(world, *record, callFlags, sight);
     return PaintObject(world, visible, record->appearance, record->fallbackAppearance, record->imageHead, frame,
                        callFlags);
 }

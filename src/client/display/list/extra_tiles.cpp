@@ -30,7 +30,7 @@ void MapDisplay::FillExtraTiles(MapPane& pane, ExpansionScope& scope) {
         tile.pixelY = static_cast<uint16_t>(at.y * world.geometry.tileHeight);
         tile.mapFirst = static_cast<uint32_t>(arena.size());
         cids.clear();
-        ListOffWindowCellCids(cell, cids);
+        tiles.ListOffWindowCellCids(cell, cids, true, sight);
         for (auto cid = cids.rbegin(); cid != cids.rend(); ++cid) ExpandAtomIcons(scope, *cid, arena, 0, sight);
         ExpandMissileIcons(scope, cell.x, cell.y, 0, arena);
         SplitKeepApart(std::span(arena).subspan(tile.mapFirst), false);
@@ -40,23 +40,6 @@ void MapDisplay::FillExtraTiles(MapPane& pane, ExpansionScope& scope) {
         tile.visible = tile.covered = true;
         pane.extra.push_back(tile);
     }
-}
-
-void MapDisplay::ListOffWindowCellCids(const OffWindowCell& cell, std::vector<Cid>& list) {
-    const auto addMovables = [&](MovableKind kind, const std::vector<uint32_t>& ids, bool& reported) {
-        for (size_t i = 0; i < ids.size(); ++i) {
-            const Cid cid = kind == MovableKind::kMob ? MakeMobCid(ids[i]) : MakeObjCid(ids[i]);
-            if (world.GetMovable(kind, ids[i])) {
-                list.push_back(cid);
-            } else if (!std::exchange(reported, true)) {
-                ReportInvalidContent(cid, i, {cell.x, cell.y, cell.z}, true);
-            }
-        }
-    };
-    addMovables(MovableKind::kMob, cell.mobs, invalidReports.offWindowMob);
-    addMovables(MovableKind::kObj, cell.objs, invalidReports.offWindowObj);
-    if (cell.turf != kNoClientId) list.push_back(MakeTurfCid(cell.x, cell.y));
-    if (cell.area != kNoClientId) list.push_back({CidKind::kArea, cell.area});
 }
 
 PixelBounds MapDisplay::AtomIconBounds(const AtomIcon& icon) {

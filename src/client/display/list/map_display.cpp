@@ -86,10 +86,14 @@ void MapDisplay::BuildList(MapListPair& pair, const MapControl* control, bool te
     } else {
         look = ResolveClientLook();
         SetViewGeometry(context, mapping, look.shift);
+        tiles.mapping = mapping;
     }
     list.context = context;
-    ExpansionScope scope{
-        .world = world, .mapping = mapping, .topDown = context.format == MapFormat::kTopDown, .viewDir = context.dir};
+    ExpansionScope scope{.world = world,
+                         .mapping = mapping,
+                         .topDown = context.format == MapFormat::kTopDown,
+                         .viewDir = context.dir,
+                         .tiles = &tiles};
     MapPane* pane = &mainPane;
     if (control) {
         const auto found =
@@ -175,7 +179,7 @@ void MapDisplay::RefreshScreens() {
     screensPlaced = true;
     screensAt = world.displayChanges;
     const auto expand = [this](Cid cid, std::vector<AtomIcon>& icons) {
-        ExpansionScope scope{.world = world, .mapping = mapping, .topDown = true};
+        ExpansionScope scope{.world = world, .mapping = mapping, .topDown = true, .tiles = &tiles};
         ExpandAtomIcons(scope, cid, icons, kExpandScreen | kExpandHidden, kSeeMobs | kSeeObjs | kSeeTurfs);
     };
     screens.Refresh(world, controls, world.view.viewWidth, world.view.viewHeight, fixedView, expand);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "api/client_profile.h"
 #include "api/map_icons.h"
 #include "client/display/expansion/atom_expansion.h"
+#include "client/display/expansion/tile_contents.h"
 #include "client/display/list/client_map_view.h"
 #include "client/display/list/draw_order.h"
 #include "client/display/list/list_passes.h"
@@ -38,9 +38,9 @@ bool AddAtomIconsToList(MapIconList& list, std::span<const AtomIcon> icons, Pixe
 
 /// The lists of the main map and of the secondary map controls, with the screen objects that fill them. Client
 /// thread only, but for the front end's reading under each list's lock.
-class MapDisplay {
+class MapDisplay : private PaneSight {
 public:
-    explicit MapDisplay(ClientWorld& world) : world(world) {}
+    explicit MapDisplay(ClientWorld& world) : world(world) { tiles.pane = this; }
 
     /// The display list of the map control `mapId` (empty for the main map) in `*out`. With `rebuild` the list is
     /// built anew; the answer is then 1 when it differs from the one before. An unknown control gives null and 0.
@@ -49,16 +49,11 @@ public:
 
     AuxMapIconInfo& Working() { return main.working; }
 
-    /// The `visible` of `ListCidsAtLocation` that takes the main pane's word of the last build.
-    static constexpr uint8_t kWorkOutVisible = 255;
-    /// A sight flag of `ListCidsAtLocation`: the position came from a map location, so the view's bounds do not
-    /// apply and a turf is named by its map index.
-    static constexpr uint32_t kFromMapLocation = 0x80000000u;
-    /// The objects that the main pane's tile (x, y) shows, as the last build placed the pane: those of a seen tile
-    /// (`visible` 1, or 255 to take the pane's word), else those that the sight flags name.
-    void ListCidsAtLocation(int16_t x, int16_t y, std::vector<Cid>& list, uint8_t visible, uint32_t sightFlags);
+    /// What the tiles of the map show the player, as the last build placed the main pane and the view.
+    TileContents& Tiles() { return tiles; }
     /// The view position of a map tile in the last build's view.
     PixelPoint MapToView(uint16_t x, uint16_t y) const { return mapping.MapToView(x, y); }
+    const ViewMapping& Mapping() const { return mapping; }
     /// The working list of the map control as the last build left it, as JSON text; empty for an unknown control.
     std::string WorkingListJson(std::string_view mapId = {});
 
@@ -116,6 +111,7 @@ private:
         PaneTile* At(int x, int y) {
             return x < 0 || y < 0 || x >= width || y >= height ? nullptr : &tiles[static_cast<size_t>(y * width + x)];
         }
+        const PaneTile* At(int x, int y) const { return const_cast<MapPane*>(this)->At(x, y); }
     };
     /// The main map's pane geometry of this frame: the view's margins, the screen grid's origin and the used size.
     struct PaneFrame {
@@ -145,7 +141,8 @@ private:
     void FillMapTile(PaneTile& tile, const MapIconContext& context, ExpansionScope& scope);
     /// Whether the player sees the tile: the view's sight, inside the view and its margins.
     bool IsTileSeen(const PaneTile& tile) const;
-    bool InView(const PaneTile& tile) const;
+    bool InView(int16_t x, int16_t y) const override;
+    bool SeesTile(int16_t x, int16_t y) const override;
     /// The map cell that the tile shows, when it lies inside the view and its margins.
     const MapCell* CellOfTile(const PaneTile& tile, PixelPoint& map) const;
     /// In text mode: the character cell of the tile's map contents, and an entry for each object that paints it.
@@ -162,15 +159,8 @@ private:
     /// Whether an unseen tile is drawn dark, by the sight flags and its place in the pane.
     bool IsDarkTile(const PaneTile& tile) const;
     void AddDarkness();
-    /// The objects of a tile that the player is shown: all of a seen tile, else those the sight flags name.
-    void ListCidsAt(const MapCell& cell, PixelPoint map, bool visible, uint32_t sight, bool byMapIndex,
-                    std::vector<Cid>& cids);
     /// The tiles outside the pane, or unseen in it, whose large objects reach into what the player sees.
     void FillExtraTiles(MapPane& pane, ExpansionScope& scope);
-    void ListOffWindowCellCids(const OffWindowCell& cell, std::vector<Cid>& cids);
-    /// The fault of a map cell that names an object without a record: its id, its place in the cell's list, and the
-    /// tile; of the window or, with `offWindow`, of a cell kept outside it.
-    static void ReportInvalidContent(Cid cid, size_t position, std::array<uint16_t, 3> tile, bool offWindow);
     /// The pixel box of an icon about its tile.
     static PixelBounds AtomIconBounds(const AtomIcon& icon);
     /// Drops the runs of the tile's new icons that neither the sight flags show nor reach a seen tile of the pane.
@@ -193,12 +183,7 @@ private:
     std::vector<MapIcon> scratch;
     ViewMapping mapping;
     ClientMapView sightView{world};
-    /// A map cell that names an object the client has no record of is a fault, told once: of a tile of the window
-    /// whatever its kind, and of a tile outside it once for mobs and once for objs.
-    struct InvalidReports {
-        bool inWindow = false;
-        bool offWindowMob = false, offWindowObj = false;
-    } invalidReports;
+    TileContents tiles{world};
     /// The world's change count when the screens were last placed.
     uint32_t screensAt = 0;
     bool screensPlaced = false;

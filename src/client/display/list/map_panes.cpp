@@ -2,40 +2,13 @@
 // the darkness of those that the player does not see.
 
 #include <algorithm>
-#include <array>
 #include <tuple>
 #include <utility>
 
 #include "client/display/list/map_display.h"
 #include "client/display/list/tile_math.h"
-#include "client/world/cid_queries.h"
-#include "utils/diagnostics/debug_io.h"
 
 namespace orvak::client {
-
-/// The fault of a map cell that names an object without a record: its id, its place in the cell's list, and the tile.
-void MapDisplay::ReportInvalidContent(Cid cid, size_t position, std::array<uint16_t, 3> tile, bool offWindow) {
-    const uint32_t id = cid.index;
-    const auto at = static_cast<uint16_t>(position);
-    const auto [x, y, z] = tile;
-    switch (cid.kind) {
-        case CidKind::kMob:
-            if (offWindow) {
-                InternalBugPrinter("Invalid mob %u (%hu) at server coords %hu,%hu,%hu\n", id, at, x, y, z);
-            } else {
-                InternalBugPrinter("Invalid mob %u (%hu) at %hu,%hu,%hu\n", id, at, x, y, z);
-            }
-            break;
-        case CidKind::kObj:
-            if (offWindow) {
-                InternalBugPrinter("Invalid obj %u (%hu) at server coords %hu,%hu,%hu\n", id, at, x, y, z);
-            } else {
-                InternalBugPrinter("Invalid obj %u (%hu) at %hu,%hu,%hu\n", id, at, x, y, z);
-            }
-            break;
-        default: InternalBugPrinter("Invalid effect %u (%hu) at %hu,%hu,%hu\n", id, at, x, y, z); break;
-    }
-}
 
 // The panes.
 
@@ -175,43 +148,45 @@ bool MapDisplay::IsDarkTile(const PaneTile& tile) const {
 }
 
 bool MapDisplay::IsTileSeen(const PaneTile& tile) const {
-    if (!InView(tile)) return false;
+    if (!InView(tile.x, tile.y)) return false;
     const PixelPoint map = mapping.ViewToMap(tile.x, tile.y);
     const Visibilities seen = sightView.At(static_cast<uint16_t>(map.x), static_cast<uint16_t>(map.y));
     return seen.Has(Visibility::kSeen) || seen.Has(Visibility::kInfrared);
 }
 
-bool MapDisplay::InView(const PaneTile& tile) const {
+bool MapDisplay::InView(int16_t x, int16_t y) const {
     // Only the view and its margins show the map.
     const ViewState& view = world.view;
     const int spanX = view.viewWidth + frame.ml + frame.mr, spanY = view.viewHeight + frame.mb + frame.mt;
-    return tile.x >= frame.ox && tile.x < frame.ox + spanX && tile.y >= frame.oy && tile.y < frame.oy + spanY;
+    return x >= frame.ox && x < frame.ox + spanX && y >= frame.oy && y < frame.oy + spanY;
+}
+
+bool MapDisplay::SeesTile(int16_t x, int16_t y) const {
+    const PaneTile* shown = mainPane.At(x, y);
+    return shown && shown->visible;
 }
 
 const MapCell* MapDisplay::CellOfTile(const PaneTile& tile, PixelPoint& map) const {
     map = mapping.ViewToMap(tile.x, tile.y);
-    if (!InView(tile)) return nullptr;
+    if (!InView(tile.x, tile.y)) return nullptr;
     return world.GetMapCell(static_cast<uint16_t>(map.x), static_cast<uint16_t>(map.y), world.window.z);
 }
 
 void MapDisplay::FillMapTile(PaneTile& tile, const MapIconContext& context, ExpansionScope& scope) {
     tile.mapFirst = tile.mapEnd = static_cast<uint32_t>(arena.size());
     const uint32_t sight = world.view.sightFlags;
-    PixelPoint map;
-    const MapCell* cell = CellOfTile(tile, map);
+    const PixelPoint map = mapping.ViewToMap(tile.x, tile.y);
     tile.visible = IsTileSeen(tile);
     const bool dark = !tile.visible && IsDarkTile(tile);
     bool visible = tile.visible;
     if (dark && (sight & kSeePixels)) visible = true;
     if (!(dark && context.format != MapFormat::kTopDown)) {
-        if (cell) {
-            cids.clear();
-            ListCidsAt(*cell, map, visible, sight, false, cids);
-            // An effect draws on a tile that the player sees, as other objects do; elsewhere the sight flags decide.
-            const uint32_t effectFlags = visible ? uint32_t{kExpandHidden} : 0;
-            for (auto cid = cids.rbegin(); cid != cids.rend(); ++cid) {
-                ExpandAtomIcons(scope, *cid, arena, cid->kind == CidKind::kEffect ? effectFlags : 0, sight);
-            }
+        cids.clear();
+        tiles.ListCidsAtLocation(tile.x, tile.y, cids, visible ? 1 : 0, sight);
+        // An effect draws on a tile that the player sees, as other objects do; elsewhere the sight flags decide.
+        const uint32_t effectFlags = visible ? uint32_t{kExpandHidden} : 0;
+        for (auto cid = cids.rbegin(); cid != cids.rend(); ++cid) {
+            ExpandAtomIcons(scope, *cid, arena, cid->kind == CidKind::kEffect ? effectFlags : 0, sight);
         }
         if (visible || (sight & (kSeePixels | kSeeObjs))) {
             ExpandMissileIcons(scope, static_cast<uint16_t>(map.x), static_cast<uint16_t>(map.y), 0, arena);
@@ -219,58 +194,6 @@ void MapDisplay::FillMapTile(PaneTile& tile, const MapIconContext& context, Expa
     }
     if (dark) AddDarkness();
     tile.mapEnd = static_cast<uint32_t>(arena.size());
-}
-
-void MapDisplay::ListCidsAtLocation(int16_t x, int16_t y, std::vector<Cid>& list, uint8_t visible,
-                                    uint32_t sightFlags) {
-    const PaneTile* shown = mainPane.At(x, y);
-    const bool seen = visible == kWorkOutVisible ? shown && shown->visible : visible != 0;
-    PaneTile tile;
-    tile.x = x;
-    tile.y = y;
-    if (!(sightFlags & kFromMapLocation) && !InView(tile)) return;
-    const PixelPoint map = mapping.ViewToMap(x, y);
-    const MapCell* cell = world.GetMapCell(static_cast<uint16_t>(map.x), static_cast<uint16_t>(map.y), world.window.z);
-    if (cell) ListCidsAt(*cell, map, seen, sightFlags, (sightFlags & kFromMapLocation) != 0, list);
-}
-
-void MapDisplay::ListCidsAt(const MapCell& cell, PixelPoint map, bool visible, uint32_t sight, bool byMapIndex,
-                            std::vector<Cid>& list) {
-    const auto mapX = static_cast<uint16_t>(map.x), mapY = static_cast<uint16_t>(map.y);
-    // Each id is listed only when the client has its record; the first that is missing is told of, once.
-    const auto add = [&](Cid cid, bool known, size_t position) {
-        if (known) {
-            list.push_back(cid);
-        } else if (!std::exchange(invalidReports.inWindow, true)) {
-            ReportInvalidContent(cid, position, {mapX, mapY, world.window.z}, false);
-        }
-    };
-    const auto addMovables = [&](MovableKind kind, const std::vector<uint32_t>& ids) {
-        for (size_t i = 0; i < ids.size(); ++i) {
-            const Cid cid = kind == MovableKind::kMob ? MakeMobCid(ids[i]) : MakeObjCid(ids[i]);
-            add(cid, world.GetMovable(kind, ids[i]) != nullptr, i);
-        }
-    };
-    if (visible || (sight & kSeeMobs)) {
-        addMovables(MovableKind::kMob, cell.mobs);
-    } else if (sight & kSeeSelf) {
-        if (std::ranges::find(cell.mobs, world.playerMob) != cell.mobs.end()) {
-            addMovables(MovableKind::kMob, {world.playerMob});
-        }
-    }
-    if (visible || (sight & kSeeObjs)) addMovables(MovableKind::kObj, cell.objs);
-    if (visible || (sight & kSeeTurfs)) {
-        if (cell.turf != kNoClientId) {
-            const uint32_t index = (mapY + uint32_t{world.mapHeight} * world.window.z) * world.mapWidth + mapX;
-            list.push_back(byMapIndex ? MakeTurfIndexCid(index) : MakeTurfCid(mapX, mapY));
-        }
-        if (cell.area != kNoClientId) list.push_back({CidKind::kArea, cell.area});
-    }
-    if (visible || (sight & (kSeePixels | kSeeObjs))) {
-        for (size_t i = 0; i < cell.effects.size(); ++i) {
-            add({CidKind::kEffect, cell.effects[i]}, world.effects.Get(cell.effects[i]) != nullptr, i);
-        }
-    }
 }
 
 void MapDisplay::AddDarkness() {
