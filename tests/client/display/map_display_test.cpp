@@ -16,6 +16,7 @@
 #include "client/display/hand_filled_map.h"
 #include "client/display/icon_stand_in.h"
 #include "client/display/list/map_display.h"
+#include "client/display/list/tile_math.h"
 #include "client/display/particles/particle_set.h"
 #include "client/icon_keeping_client.h"
 #include "client/recording_client.h"
@@ -388,6 +389,41 @@ TEST_F(ScreenObjects, AScreenObjectIsDrawnOverTheMapAtItsPlace) {
     EXPECT_EQ(screen->y, 7 * 32 - 32 + 3) << "the bottom row, three pixels down";
     EXPECT_EQ(&list.Entries().back(), screen) << "above the map";
     EXPECT_EQ(screen->subplane, 1);
+}
+
+TEST_F(ScreenObjects, ALargeScreenObjectOfAnOlderWorldHidesTheDarknessUnderItWhicheverWayTheMapIsTurned) {
+    IconStandIn icons(world);
+    QXIcon icon;
+    QXGraphic state(1, 1, {}, 0, PixBitsShared(PixBits(64, 64)));
+    (void)icon.insert(std::move(state));
+    icons.Load(8, icon, 64, 64);
+    // Two tiles square, on the view's second column and row from its lower left corner.
+    const Cid panel = AddScreenObject(1, "2,2");
+    // Nothing is lit and the player cannot see in the dark: every tile of the view is unseen and drawn dark.
+    world.Appearances().Get(kAreaLook)->luminosity = 0;
+    world.view.seeInDark = 0;
+    world.view.sightFlags = client::kSeeSelf | client::kSeeBlackness;
+    const auto darkTiles = [&] {
+        std::set<std::pair<int, int>> dark;
+        const MapIconList& list = Build(kAnyChange);
+        EXPECT_NE(Find(list, panel), nullptr);
+        for (const MapIcon& entry : list.Entries()) {
+            if (entry.Has(client::kUnlit)) dark.emplace(entry.tile_x, entry.tile_y);
+        }
+        return dark;
+    };
+    // Rows count from the image's top: the object's rows 1 and 2 from the bottom of seven are rows 5 and 4.
+    const std::set<std::pair<int, int>> under = {{1, 4}, {2, 4}, {1, 5}, {2, 5}};
+    for (const uint8_t facing : {client::kFacingNorth, client::kFacingSouth, client::kFacingEast}) {
+        world.view.facing = facing;
+        world.server.worldVersion = 510;
+        const std::set<std::pair<int, int>> all = darkTiles();
+        EXPECT_EQ(all.size(), 49u) << "facing " << int{facing};
+        world.server.worldVersion = 509;
+        std::set<std::pair<int, int>> uncovered = all;
+        for (const auto& tile : under) uncovered.erase(tile);
+        EXPECT_EQ(darkTiles(), uncovered) << "facing " << int{facing};
+    }
 }
 
 TEST_F(ScreenObjects, AMapControlThatAScreenObjectNamesGetsItsOwnList) {

@@ -287,7 +287,6 @@ void MapDisplay::SetControlGeometry(MapIconContext& context, const MapControl& c
 }
 
 void MapDisplay::ComputeSight() {
-    const PhaseTimer phase(*this, ClientProfileCategory::kFillView);
     const ViewState& view = world.view;
     constexpr uint16_t kUnknown = 0xFFFF;
     SightSetup setup{.centreX = view.centreX,

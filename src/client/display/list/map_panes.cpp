@@ -50,8 +50,12 @@ void MapDisplay::FillPanes(MapPane& pane, const MapControl* control, const MapIc
     frame.oy = grid.originY;
     frame.uw = std::max(grid.usedWidth, static_cast<int>(view.viewWidth)) + frame.ml + frame.mr;
     frame.uh = std::max(grid.usedHeight, static_cast<int>(view.viewHeight)) + frame.mb + frame.mt;
-    pane.Reset(frame.uw, frame.uh, world.geometry);
-    ComputeSight();
+    {
+        // The view's phase counts the blanking of the pane with the sight.
+        const PhaseTimer phase(*this, ClientProfileCategory::kFillView);
+        pane.Reset(frame.uw, frame.uh, world.geometry);
+        ComputeSight();
+    }
     if (textMode) {
         // The margins hold no characters.
         for (PaneTile& tile : pane.tiles) {
