@@ -278,6 +278,36 @@ TEST_F(VerbCommands, AWordThatTheWorldsListLacksIsNotValid) {
     EXPECT_THAT(front.ConsoleText(), HasSubstr("Sorry, the following is not valid: nothing"));
 }
 
+TEST_F(VerbCommands, BeforeTheLastWordIsCompletedTheWorldIsAskedForAnEarlierWordOnlyWhenTheListNeedsIt) {
+    // "put" completes its second word from a list of the world, which may hang on the first; "tag" from the map.
+    constexpr uint32_t kPut = 20, kTag = 21;
+    const client::ClientVerbArgument fromList{ToUnderlying(InputType::kObj), 3,
+                                              static_cast<uint8_t>(SourceKind::kList)};
+    Verb(kPut, "put", {fromList, fromList});
+    Verb(kTag, "tag", {fromList, {ToUnderlying(InputType::kObj), 1, static_cast<uint8_t>(SourceKind::kView)}});
+    Look(kPlayerLook, "Ada", {kPut, kTag});
+
+    front.ExpandCommand("tag gem s");
+    EXPECT_EQ(front.completion, "sword ");
+    EXPECT_TRUE(world.Received(MessageType::kLookup).empty());
+
+    front.ExpandCommand("put gem b");
+    ASSERT_TRUE(world.AwaitMessage(MessageType::kLookup));
+    const auto lookup = FirstReceived<to_server::ArgumentLookup>(MessageType::kLookup);
+    ASSERT_TRUE(lookup);
+    EXPECT_EQ(std::tuple(lookup->verb, lookup->text), std::tuple(kPut, "gem"));
+    world.Send(to_client::LookupResult{.match = {ObjectCodeKind::kObj, 40}});
+    ASSERT_TRUE(world.AwaitMessage(MessageType::kCompletion));
+    const auto asked = FirstReceived<to_server::ArgumentCompletion>(MessageType::kCompletion);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(std::tuple(asked->verb, asked->text), std::tuple(kPut, "b"));
+    ASSERT_EQ(asked->arguments.size(), 1u);
+    EXPECT_EQ(asked->arguments[0].object, (ObjectCode{ObjectCodeKind::kObj, 40}));
+    world.Send(to_client::Completions{{"bag"}});
+    Advance(200ms);
+    EXPECT_EQ(front.completion, "bag ");
+}
+
 TEST_F(VerbCommands, TheLastWordIsCompletedFromWhatTheClientKnows) {
     struct Case {
         const char* typed;

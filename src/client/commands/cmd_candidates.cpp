@@ -312,8 +312,31 @@ void CmdParser::AddAtomCandidates(const ArgumentEntry& entry) {
 
 bool CmdParser::AsksWorldNow() const {
     if (options.Has(ParserOption::kHeld)) return false;
-    // Before the last word of a completion the world's answer would change nothing that is completed.
-    return endMark == std::string::npos || AtEndMark();
+    return endMark == std::string::npos || AtEndMark() || LastWordHangsOnThisOne();
+}
+
+bool CmdParser::LastWordHangsOnThisOne() const {
+    // The word being completed fills the argument that lies as many words on as it stands from this one.
+    const size_t wordsOn = completeWords > wordNumber ? completeWords - wordNumber : 0;
+    std::optional<std::vector<ArgumentEntry>> first;
+    for (const CandidateRecord& record : records) {
+        if (record.flags.Has(RecordFlag::kRejected)) continue;
+        const std::vector<ArgumentEntry> entries = EntriesOf(record.candidate);
+        const size_t current = record.values.size(), last = current + wordsOn;
+        if (last >= entries.size()) continue;
+        if (!first) {
+            // A list of the world may be drawn up from the arguments before it.
+            if (entries[last].source == kSourceList) return true;
+            first = entries;
+            continue;
+        }
+        // Where the records read the words between differently, the last word may fill another argument.
+        if (entries.size() != first->size()) return true;
+        for (size_t at = current + 1; at < last; ++at) {
+            if (entries[at].typeMask != (*first)[at].typeMask) return true;
+        }
+    }
+    return false;
 }
 
 bool CmdParser::FilterCandidates() {

@@ -131,6 +131,9 @@ private:
     /// False when the world must be asked first.
     bool FilterCandidates();
     bool AsksWorldNow() const;
+    /// In a completion, before its last word: whether what the last word may be depends on the world's answer for
+    /// this one.
+    bool LastWordHangsOnThisOne() const;
     enum class Step : uint8_t { kNextWord, kEnded };
     Step AcceptWord();
     /// The value of the current word, given to every record that is still in the running.
