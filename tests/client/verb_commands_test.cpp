@@ -175,6 +175,21 @@ TEST_F(ReachAndSight, OnlyAVerbWithAnInvisibilityOfItsOwnFindsAHiddenSource) {
     }
 }
 
+TEST_F(VerbCommands, AVerbOfTheScreenComesFromWhatTheWorldPutOnThePlayersScreen) {
+    constexpr uint32_t kPress = 20, kButtonLook = 21, kButton = 22;
+    Verb(kPress, "press", {}, SourceKind::kUsrClientScreen);
+    Look(kButtonLook, "button", {kPress});
+    Core().world.SetMovableAppearance(client::MovableKind::kObj, kButton, 0, kButtonLook);
+    front.ParseUserCommand("press button");
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("usage: press is not accessible"));
+    Core().world.lists.screen = {Cid::Null(), MakeObjCid(kButton)};
+    front.ParseUserCommand("press button");
+    const std::vector<to_server::Command> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].source, (ObjectCode{ObjectCodeKind::kObj, kButton}));
+}
+
 TEST_F(VerbCommands, AVerbOfTheInventoryNeedsTheThingInTheInventory) {
     front.ParseUserCommand("drop sword");
     EXPECT_TRUE(Sent().empty());

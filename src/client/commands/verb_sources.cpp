@@ -160,8 +160,7 @@ bool MatchesSourceKind(ClientWorld& world, Cid cid, const SourceSetting& setting
         case SourceKind::kList:
         case SourceKind::kUsrClient: return true;
         case SourceKind::kUsr: return IsPlayerMob(world, cid);
-        // The client keeps no list of the atoms that the world gave it as sources, so none of them is known here.
-        case SourceKind::kUsrClientScreen: return false;
+        case SourceKind::kUsrClientScreen: return CidListContains(world, world.lists.screen, cid);
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "client/world/cid_queries.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 
@@ -254,6 +255,10 @@ Cid MakeTurfCidForCoords(const ClientWorld& world, int x, int y, int z) {
     if (z == world.window.z) return MakeTurfCid(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
     return MakeTurfIndexCid((static_cast<uint32_t>(z) * world.mapHeight + static_cast<uint32_t>(y)) * world.mapWidth +
                             static_cast<uint32_t>(x));
+}
+
+bool CidListContains(const ClientWorld& world, const std::vector<Cid>& list, Cid cid) {
+    return std::ranges::any_of(list, [&](Cid listed) { return CidsEqual(world, listed, cid); });
 }
 
 bool CidMatchesTypeMask(Cid cid, uint32_t mask, bool strict) {

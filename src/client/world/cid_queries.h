@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "client/world/client_world.h"
 #include "utils/containers/cid.h"
@@ -24,6 +25,8 @@ struct CidCoords {
 std::optional<CidCoords> GetCidCoords(const ClientWorld& world, Cid cid);
 /// Also true for the two kinds of turf reference when they name one tile.
 bool CidsEqual(const ClientWorld& world, Cid a, Cid b);
+/// Whether the list holds the object, a turf matched by its place however either names it.
+bool CidListContains(const ClientWorld& world, const std::vector<Cid>& list, Cid cid);
 /// The appearance shown for it, and in `fallback` the one shown while that is a placeholder; none when unknown.
 uint32_t GetCidAppearance(ClientWorld& world, Cid cid, uint32_t* fallback = nullptr);
 /// The turf appearance of a cell, with its fallback and the cell's area in the outputs that are given; none (and none
