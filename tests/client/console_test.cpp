@@ -194,6 +194,7 @@ TEST_F(ClientTest, TheInputLineIsCompletedForThePromptItIsFor) {
     EXPECT_EQ(completed(".configure echo"), ".configure echo-commands ");
     EXPECT_EQ(completed(".configure query"), ".configure query-");
     EXPECT_EQ(completed("zz"), "zz");
+    EXPECT_EQ(completed(".con"), ".configure ");
 
     Core().console.SetPromptState(client::PromptState::kHub);
     EXPECT_EQ(completed("list"), "list-");

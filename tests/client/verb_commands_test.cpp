@@ -329,10 +329,15 @@ TEST_F(VerbCommands, TheLastWordIsCompletedFromWhatTheClientKnows) {
         const char* completion;
     };
     const Case cases[] = {
-        {"gi", "give "},                             // a verb's name, with no quote since an obj follows
-        {"sa", "say \""},                            // the text that follows begins with a quote
-        {"get s", "sword "},                         // the source of a verb in reach
-        {"give sw", "sword "}, {"give sword ", ""},  // a number is not completed
+        {"gi", "give "},      // a verb's name, with no quote since an obj follows
+        {"sa", "say \""},     // the text that follows begins with a quote
+        {"get s", "sword "},  // the source of a verb in reach
+        {"give sw", "sword "},
+        {"give sword ", ""},  // a number is not completed
+        {".nor", ".north"},
+        {".wa", ".walk "},  // a dot that no number follows is no index
+        {"get sword.0", "sword.0 "},
+        {"get sword.1", ""},
     };
     for (const Case& one : cases) {
         front.completion.clear();

@@ -341,7 +341,7 @@ bool CmdParser::LastWordHangsOnThisOne() const {
 
 bool CmdParser::FilterCandidates() {
     uint32_t atomsSeen = 0;
-    const bool indexTyped = ParseNameIndexSuffix(WordAt(Rest()), UINT32_MAX) != UINT32_MAX;
+    const bool indexTyped = HasNameIndexSuffix(WordAt(Rest()));
     for (size_t at = 0; at < values.size();) {
         const Cid value = values[at];
         if (IsPending(value)) {

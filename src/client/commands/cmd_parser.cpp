@@ -115,7 +115,7 @@ std::string WithIndexSuffix(std::string_view word, uint32_t index) {
 bool CmdParser::RequestServerList(size_t pendingAt) {
     const Cid pending = values[pendingAt];
     const std::string_view typed = WordAt(Rest());
-    const bool indexTyped = ParseNameIndexSuffix(typed, UINT32_MAX) != UINT32_MAX;
+    const bool indexTyped = HasNameIndexSuffix(typed);
     // The full matcher's question: more text follows, or the word picks one of its matches.
     const bool whole = !AtEndMark() || indexTyped;
     const auto atomsBefore = static_cast<uint32_t>(

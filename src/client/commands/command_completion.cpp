@@ -107,7 +107,7 @@ std::optional<std::string> CmdParser::CompleteName(std::string_view word, std::v
         const std::vector<std::string_view> views(list.begin(), list.end());
         inNested ? front->NestedCompletions_CIO(views) : front->ShowCompletions_CIO(views);
     };
-    if (ParseNameIndexSuffix(word, UINT32_MAX) != UINT32_MAX) {
+    if (HasNameIndexSuffix(word)) {
         if (nested) {
             show({std::string(word)}, true);
             return std::nullopt;

@@ -161,7 +161,7 @@ private:
     std::string CompleteLast(std::string_view text, const Words& split, const std::vector<std::string>& names) {
         if (split.words.empty() || split.trailingSpace) return Finished(text, split);
         const std::string_view last = split.words.back();
-        if (ParseNameIndexSuffix(last, 0xFFFFFFFF) != 0xFFFFFFFF) return std::string(text);
+        if (HasNameIndexSuffix(last)) return std::string(text);
         const std::vector<std::string> found = Matching(last, names);
         const std::string_view before = text.substr(0, text.size() - last.size());
         if (found.empty()) return Finished(text, split);

@@ -193,17 +193,23 @@ int CompareNamedTexts(std::string_view pattern, std::string_view a, std::string_
     return (order > 0) - (order < 0);
 }
 
-uint32_t ParseNameIndexSuffix(std::string_view word, uint32_t fallback) {
-    if (IsQuote(CharAt(word, 0))) return fallback;
+std::optional<uint32_t> FindNameIndexSuffix(std::string_view word, bool* dotSeen) {
+    if (IsQuote(CharAt(word, 0))) return std::nullopt;
     for (size_t at = 0; at < word.size() && word[at] != ' '; ++at) {
         if (word[at] == '\\') {
             ++at;
         } else if (word[at] == '.') {
-            if (const auto index = IndexSuffix(word.substr(at + 1))) return *index;
-            fallback = 0;
+            if (const auto index = IndexSuffix(word.substr(at + 1))) return index;
+            if (dotSeen) *dotSeen = true;
         }
     }
-    return fallback;
+    return std::nullopt;
+}
+
+uint32_t ParseNameIndexSuffix(std::string_view word, uint32_t fallback) {
+    bool dotSeen = false;
+    if (const std::optional<uint32_t> index = FindNameIndexSuffix(word, &dotSeen)) return *index;
+    return dotSeen ? 0 : fallback;
 }
 
 bool TextMatchesNumber(std::string_view text, std::string_view number) {

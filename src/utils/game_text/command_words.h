@@ -55,6 +55,12 @@ int CompareNamedTexts(std::string_view pattern, std::string_view a, std::string_
 
 /// The N of "name.N". A dot that is followed by no such number gives 0.
 uint32_t ParseNameIndexSuffix(std::string_view word, uint32_t fallback);
+/// The N of "name.N", when the word ends in one; a dot that is followed by no such number, as in ".north" or
+/// "mr.smith", is none. Tells `dotSeen` whether the word has such a dot.
+std::optional<uint32_t> FindNameIndexSuffix(std::string_view word, bool* dotSeen = nullptr);
+inline bool HasNameIndexSuffix(std::string_view word) {
+    return FindNameIndexSuffix(word).has_value();
+}
 
 /// What all the names begin with, letter case ignored, in the case of the first. There must be at least one.
 std::string CommonStartNoCase(std::span<const std::string> names);

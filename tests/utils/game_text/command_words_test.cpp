@@ -34,6 +34,9 @@ TEST(CommandWords, Numbers) {
     EXPECT_EQ(ParseNameIndexSuffix("sword.3", 9), 3u);
     EXPECT_EQ(ParseNameIndexSuffix(R"(sword\.3)", 9), 9u);
     EXPECT_EQ(ParseNameIndexSuffix("mr.smith", 9), 0u);
+    EXPECT_TRUE(HasNameIndexSuffix("sword.0"));
+    EXPECT_FALSE(HasNameIndexSuffix("mr.smith"));
+    EXPECT_FALSE(HasNameIndexSuffix(".north"));
     EXPECT_TRUE(TextMatchesNumber(R"( -1\.5 )", "-1.5"));
     EXPECT_FALSE(TextMatchesNumber("15", "1"));
     EXPECT_TRUE(TextMatchesNumber("1e+06", "1e+06"));
