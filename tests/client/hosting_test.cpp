@@ -182,6 +182,30 @@ TEST_F(Hosting, TheDialogTextsOfAWorldHostedHereShowTheirAmpersandsDoubled) {
     EXPECT_EQ(ask(plain), "Fish && Chips | Salt && vinegar? | Yes & more") << "only an alert's buttons";
 }
 
+TEST_F(Hosting, TheMouseTellsAWorldThatGivesNoVersionItsButtonsInTheFormOfTheWorldRunHere) {
+    const std::string folder = user.Path("wheel");
+    ASSERT_EQ(RunShell("mkdir -p '" + folder + "'").exitCode, 0);
+    ASSERT_TRUE(
+        WriteWholeFile(folder + "/wheel.qx",
+                       "/world/maxx = 3\n/world/maxy = 3\n/turf\n"
+                       "/mob/Login()\n\t..()\n\tloc = locate(2, 2, 1)\n\tsrc << \"In.\"\n"
+                       "/mob/MouseWheel(dx, dy, location, control, params)\n\tusr << \"Wheel [dy]: [params].\"\n"));
+    ASSERT_TRUE(WriteWholeFile(folder + "/wheel.qxe", "#include \"wheel.qx\"\n"));
+    const ShellResult compiled = RunShell("cd '" + folder + "' && '" + BuiltProgramPath("karnap") + "' wheel.qxe 2>&1");
+    ASSERT_EQ(compiled.exitCode, 0) << compiled.output;
+    front.HandleLink(folder + "/wheel.qxb");
+    ASSERT_TRUE(front.AwaitOutput("In.")) << front.ConsoleText() << front.serverLog;
+
+    // As if the world had told no version of its own: the world that runs here gives the form.
+    front.Core()->session.worldVersion = 0;
+    MouseParams mouse;
+    mouse.object = MakeMobCid(*front.Core()->connection.playerMob);
+    mouse.buttons = mouse.button = MouseParams::kLeft;
+    mouse.wheelY = 1;
+    ASSERT_TRUE(front.GenMouseWheelCommand(mouse));
+    EXPECT_TRUE(front.AwaitOutput("Wheel 1: left=1;button=left.")) << front.ConsoleText() << front.serverLog;
+}
+
 TEST_F(Hosting, TheGamesResourceFileAsAnAddressFillsTheCacheAndRunsTheWorldBesideIt) {
     const std::string world = CompileExampleGame();
     const std::string resources = world.substr(0, world.size() - 4) + ".rsc";

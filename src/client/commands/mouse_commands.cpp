@@ -137,8 +137,14 @@ std::optional<CommandValue> ClickLocation(const ZalkClientCore& client, const Mo
     return std::nullopt;
 }
 
+/// The version that the form of the parameter text follows: a world that tells none is taken for the one that this
+/// client runs, if any.
+uint32_t ParamTextVersion(const ZalkClientCore& client) {
+    return WorldVersion(client) != 0 ? WorldVersion(client) : client.hosting.HostedWorldVersion();
+}
+
 std::string ParamsWithoutLead(const ZalkClientCore& client, const MouseParams& mouse, const MouseParams* source) {
-    std::string text = mouse.ParamString(WorldVersion(client), source);
+    std::string text = mouse.ParamString(ParamTextVersion(client), source);
     if (text.starts_with(';')) text.erase(0, 1);
     return text;
 }
