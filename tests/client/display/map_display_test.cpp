@@ -378,6 +378,17 @@ TEST_F(ScreenObjects, AnObjectLeftOfTheViewGrowsTheGridAndShiftsTheOthers) {
     EXPECT_EQ(Find(list, left)->x, 0);
 }
 
+TEST_F(ScreenObjects, ABuildAfterTheScreensGridChangedReportsAChangeOnce) {
+    AddScreenObject(1, "1,1");
+    Build();
+    Build(0, false);
+    // The front end has the screens placed anew for a wider view, with nothing else changed in the world.
+    world.view.viewWidth = 8;
+    display.RefreshScreens();
+    EXPECT_EQ(Build(1, false).context.tiles_x, 8);
+    Build(0, false);
+}
+
 TEST_F(ScreenObjects, AScreenObjectIsDrawnOverTheMapAtItsPlace) {
     const Cid cid = AddScreenObject(1, "2:4,1:-3");
     world.server.worldVersion = 515;

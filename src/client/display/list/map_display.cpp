@@ -43,8 +43,11 @@ int8_t MapDisplay::BuildMapIcons(std::string_view mapId, MapIconList** out, bool
     // Until the map has come whole, and while a batch of it goes on in the next message, the front end keeps the
     // last complete picture.
     if (!control && (world.mapUpdating || !world.mapReady)) return 1;
+    // A main grid of screen objects that changed its size or its placement changes the picture's frame, though no
+    // entry may have moved.
+    const bool gridChanged = !control && screens.TakeChanged();
     // Nothing that the list is made of has changed since it was built: a new build would give the same list.
-    if (IsUnchanged(pair, textMode)) return 0;
+    if (!gridChanged && IsUnchanged(pair, textMode)) return 0;
     pair.builtAt = world.displayChanges;
     pair.built = true;
     pair.textMode = textMode;
@@ -54,7 +57,7 @@ int8_t MapDisplay::BuildMapIcons(std::string_view mapId, MapIconList** out, bool
     ZalkLocker lockWorking(pair.working.mutex);
     ZalkLocker lockPrevious(pair.previous.mutex);
     BuildList(pair, control, textMode);
-    const bool changed = pair.working.has_particles || Differs(pair.working, pair.previous, textMode);
+    const bool changed = gridChanged || pair.working.has_particles || Differs(pair.working, pair.previous, textMode);
     CarryMapTextLinks(pair.working, pair.previous);
     // Particles move every frame, whatever else stays.
     if (pair.working.has_particles) world.redraw = true;
