@@ -52,9 +52,9 @@ ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner
     display.findIcon = [this](uint32_t id) -> const QXIcon* { return this->owner.FindIconObject_CIO(id); };
     // A screen_loc that cannot be read is worth a word to whoever may debug the world, once for each text.
     display.Screens().warn = [this](std::string_view text) {
-        if (worldSession.mayDebug) {
-            ClientPrintf("ORVAK Warning: invalid screen_loc \"%.*s\"\n", static_cast<int>(text.size()), text.data());
-        }
+        if (!worldSession.mayDebug) return false;
+        ClientPrintf("ORVAK Warning: invalid screen_loc \"%.*s\"\n", static_cast<int>(text.size()), text.data());
+        return true;
     };
     display.findParticles = [this](Cid object) { return particles.Use(object, world.time); };
     display.profiler = [this](ClientProfileCategory category, uint64_t ticks) {

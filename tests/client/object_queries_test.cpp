@@ -32,6 +32,11 @@ protected:
         look.icon = icon;
         return look;
     }
+    /// Gives the look a screen_loc as its definition would.
+    void PlaceOnScreen(client::ClientAppearance& look, std::string screenLoc) {
+        look.screenLoc = std::move(screenLoc);
+        Core().display.Screens().ParseScreenPos(look.screenLoc, look.screenPos);
+    }
     static void SetPointer(client::ClientAppearance& look, PointerModeEnum mode, uint8_t kind, uint32_t to = kNone) {
         look.pointerKinds[static_cast<size_t>(mode)] = kind;
         look.pointerAppearances[static_cast<size_t>(mode)] = to;
@@ -138,7 +143,7 @@ TEST_F(ObjectQueries, TheClientsLookHandsEveryPointerStateToTheFrontEnd) {
 
 TEST_F(ObjectQueries, RefreshingTheScreensReportsTheBoxOfEverySecondaryMapControl) {
     client::ClientAppearance& look = Define(10);
-    look.screenLoc = "inventory:1,1 to 3,2";
+    PlaceOnScreen(look, "inventory:1,1 to 3,2");
     World().SetMovableAppearance(client::MovableKind::kObj, 3, 0, 10);
     World().lists.screen.push_back(MakeObjCid(3));
 
@@ -159,7 +164,7 @@ TEST_F(ObjectQueries, RefreshingTheScreensReportsTheBoxOfEverySecondaryMapContro
 
 TEST_F(ObjectQueries, AFrameThatMakesOrResizesASecondaryMapControlTellsTheFrontEndOnce) {
     client::ClientAppearance& look = Define(10);
-    look.screenLoc = "inventory:2,1";
+    PlaceOnScreen(look, "inventory:2,1");
     World().SetMovableAppearance(client::MovableKind::kObj, 3, 0, 10);
     World().lists.screen.push_back(MakeObjCid(3));
     client::MapIconList* list = nullptr;
@@ -170,28 +175,11 @@ TEST_F(ObjectQueries, AFrameThatMakesOrResizesASecondaryMapControlTellsTheFrontE
     World().displayChanged = true;
     front.GetMapIcons(nullptr, &list, 0, 1);
     EXPECT_EQ(front.controlViews.size(), 1u) << "the same box is not told again";
-    look.screenLoc = "inventory:3,1";
+    PlaceOnScreen(look, "inventory:3,1");
     World().displayChanged = true;
     front.GetMapIcons(nullptr, &list, 0, 1);
     ASSERT_EQ(front.controlViews.size(), 2u);
     EXPECT_EQ(front.controlViews.back().second.width, 3);
-}
-
-TEST_F(ObjectQueries, AnUnreadableScreenLocIsReportedOnceToWhoeverMayDebugTheWorld) {
-    for (const bool mayDebug : {false, true}) {
-        front.console.clear();
-        Core().display.ClearControls();
-        Core().worldSession.mayDebug = mayDebug;
-        client::ClientAppearance& look = Define(10);
-        look.screenLoc = "nowhere at all";
-        World().SetMovableAppearance(client::MovableKind::kObj, 3, 0, 10);
-        World().lists.screen = {MakeObjCid(3)};
-        front.RefreshScreens();
-        front.RefreshScreens();
-        const std::vector<std::string> warned(mayDebug ? 1 : 0,
-                                              "ORVAK Warning: invalid screen_loc \"nowhere at all\"\n");
-        EXPECT_EQ(front.console, warned);
-    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/world/id_table.h"
+#include "client/world/screen_pos.h"
 #include "icons/color/shared_color_matrix.h"
 #include "icons/effects/filter_record.h"
 #include "utils/containers/flags.h"
@@ -50,6 +51,9 @@ struct ClientAppearance {
     std::string name;
     std::string suffix;
     std::string screenLoc;
+    /// Where `screenLoc` puts the look on the screen, read when the look arrives; null without one or when it cannot
+    /// be read.
+    std::shared_ptr<const ScreenPos> screenPos;
     uint32_t icon = kNoClientId;
     std::string iconState;
     /// What the look shows on a map drawn in text mode: a character, or a text of them played in turn.

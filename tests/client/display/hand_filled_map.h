@@ -107,6 +107,7 @@ protected:
     Cid AddScreenObject(uint32_t index, std::string screenLoc) {
         client::ClientAppearance& look = Define(kFirstScreenLook + index, 8, 20);
         look.screenLoc = std::move(screenLoc);
+        display.Screens().ParseScreenPos(look.screenLoc, look.screenPos);  // as its arrival would
         world.SetMovableAppearance(client::MovableKind::kObj, index, 0, kFirstScreenLook + index);
         world.lists.screen.push_back(MakeObjCid(index));
         return MakeObjCid(index);

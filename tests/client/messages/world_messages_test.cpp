@@ -190,6 +190,32 @@ TEST_F(WorldMessages, ADefinitionTakesTheExtrasThatCameAndTheIconsOfItsFilters) 
     EXPECT_EQ(front.debug, "");
 }
 
+TEST_F(WorldMessages, ALooksScreenLocIsReadAsItArrivesAndOneUnreadableIsReportedOnceToWhoeverMayDebugTheWorld) {
+    Receive(AppearanceDefinition{.peer = kWorld, .id = 4, .screenLoc = "EAST-1,NORTH"});
+    const std::shared_ptr<const ScreenPos> read = world().Appearances().Get(4)->screenPos;
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(std::pair(read->x1, read->y1), std::pair(-1, 0));
+    EXPECT_EQ(read->flags, kFarX1 | kFarY1 | kFarX2 | kFarY2) << "the second corner is the first";
+    Receive(AppearanceDefinition{.peer = kWorld, .id = 4});
+    EXPECT_EQ(world().Appearances().Get(4)->screenPos, nullptr) << "defined again without one";
+
+    const std::string warning = "ORVAK Warning: invalid screen_loc \"nowhere at all\"\n";
+    for (const bool mayDebug : {false, true}) {
+        front.console.clear();
+        core().worldSession.mayDebug = mayDebug;
+        // Two looks of the one text, of which no object needs to be on the screen.
+        Receive(AppearanceDefinition{.peer = kWorld, .id = 5, .screenLoc = "nowhere at all"});
+        Receive(AppearanceDefinition{.peer = kWorld, .id = 6, .screenLoc = "nowhere at all"});
+        EXPECT_EQ(world().Appearances().Get(5)->screenPos, nullptr);
+        EXPECT_EQ(front.console, std::vector<std::string>(mayDebug ? 1 : 0, warning)) << mayDebug;
+    }
+    // A cleared client forgets what it reported.
+    core().display.ClearControls();
+    front.console.clear();
+    Receive(AppearanceDefinition{.peer = kWorld, .id = 5, .screenLoc = "nowhere at all"});
+    EXPECT_EQ(front.console, std::vector<std::string>{warning});
+}
+
 TEST_F(WorldMessages, DefiningAgainWhatWasReleasedCountsTowardsTheNextSweep) {
     AppearanceTable& appearances = world().Appearances();
     for (uint32_t id = 0; id < 501; ++id) appearances.Create(id, world().tick)->states = {AppearanceState::kReleased};

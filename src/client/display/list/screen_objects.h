@@ -5,14 +5,15 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "api/map_icons.h"
 #include "client/display/list/map_controls.h"
 #include "client/world/client_world.h"
+#include "client/world/screen_pos.h"
 #include "utils/containers/cid.h"
 
 // Screen objects: atoms whose look has a screen_loc are drawn over the view (or over the map control that the
@@ -20,41 +21,6 @@
 // cells of its grid; the display then reads the cells tile by tile.
 
 namespace orvak::client {
-
-/// Bits of `ScreenPos::flags`, for the first corner's x and y and the second's x and y in that order in each group.
-enum ScreenPosFlag : uint16_t {
-    kFarX1 = 0x1,  ///< Counted from the east or north edge of the view: the value is an offset from it.
-    kFarY1 = 0x2,
-    kFarX2 = 0x4,
-    kFarY2 = 0x8,
-    kCentredX1 = 0x10,  ///< Counted from the centre of the view.
-    kCentredY1 = 0x20,
-    kCentredX2 = 0x40,
-    kCentredY2 = 0x80,
-    kFractionX1 = 0x1000,  ///< Anchored to an edge of the viewport by a fraction, which the front end resolves.
-    kFractionY1 = 0x2000,
-    kFractionX2 = 0x4000,
-    kFractionY2 = 0x8000,
-    kFractionBits = 0xF000,
-    kHorizontalFractions = kFractionX1 | kFractionX2,
-    kVerticalFractions = kFractionY1 | kFractionY2,
-};
-
-/// A parsed screen_loc: two corners in tiles counted from 1, with pixel offsets and fractions of the view.
-struct ScreenPos {
-    static constexpr int32_t kUnset = -1053;
-
-    int32_t x1 = kUnset, y1 = kUnset, x2 = kUnset, y2 = kUnset;
-    int16_t px1 = 0, py1 = 0, px2 = 0, py2 = 0;
-    uint16_t flags = 0;
-    float fx1 = 0, fy1 = 0, fx2 = 0, fy2 = 0;
-    std::string map;  ///< The map control whose grid it belongs to; empty for the main map.
-
-    bool Has(ScreenPosFlag flag) const { return (flags & flag) != 0; }
-};
-
-/// The screen position of a screen_loc text; nothing for an empty or invalid one.
-std::optional<ScreenPos> ParseScreenPos(std::string_view text);
 
 /// The screen objects of one cell, in the order of their placement, each with its pixel offset in the cell.
 struct ScreenCell {
@@ -116,10 +82,14 @@ public:
     /// Whether the main grid's size or placement changed since the last call.
     bool TakeChanged() { return std::exchange(changed, false); }
     /// The screen position of an object's look; null when it has none.
-    const ScreenPos* PositionOf(const ClientWorld& world, Cid cid);
+    static const ScreenPos* PositionOf(const ClientWorld& world, Cid cid);
+    /// Reads the screen_loc of a look that arrives into its screen position; an empty text leaves it none, and so does
+    /// one that cannot be read, which is reported.
+    void ParseScreenPos(std::string_view text, std::shared_ptr<const ScreenPos>& slot);
 
-    /// Told of each invalid screen_loc once; nothing by default.
-    std::function<void(std::string_view)> warn;
+    /// Told of an invalid screen_loc that it was not told of yet; true when it reported it, so that the text is not
+    /// reported again until the screens are cleared. Nothing by default.
+    std::function<bool(std::string_view)> warn;
 
 private:
     ScreenGrid* GridFor(const std::string& map);
@@ -130,8 +100,8 @@ private:
     ScreenGrid main;
     /// Keyed by the map control's id.
     std::map<std::string, std::unique_ptr<ScreenGrid>> secondary;
-    /// Screen positions by their text; nothing for an invalid one, which was reported.
-    std::unordered_map<std::string, std::optional<ScreenPos>> parsed;
+    /// The invalid screen_loc texts that were reported.
+    std::set<std::string, std::less<>> warned;
     int lastUsedWidth = 0, lastUsedHeight = 0;
     bool lastFixedView = false;
     bool changed = false;

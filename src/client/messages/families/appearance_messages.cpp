@@ -97,6 +97,7 @@ void HandleAppearanceDefinition(ZalkClientCore& client, const NetMsg& message) {
     if (!record) return;
     if (!created) appearances.Redefine(*record, world.tick);
     FillAppearance(world, *record, *definition);
+    client.display.Screens().ParseScreenPos(record->screenLoc, record->screenPos);
     record->states.Clear({AppearanceState::kRequested, AppearanceState::kPlaceholder, AppearanceState::kReleased});
 
     // What it draws with must be known too; these calls may grow the table, so the record is not used after them.
