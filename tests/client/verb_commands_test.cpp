@@ -213,6 +213,17 @@ TEST_F(VerbCommands, ObjectAndNumberArgumentsAreFoundAndAWrongOneIsReported) {
     EXPECT_THAT(front.ConsoleText(), HasSubstr("usage: give obj number"));
 }
 
+TEST_F(VerbCommands, AReferenceWordNamesItsObjectWithinTheArgumentsReach) {
+    front.ParseUserCommand("give [0x2000007] 3");
+    std::vector<to_server::Command> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].arguments[0].object, (ObjectCode{ObjectCodeKind::kObj, kSword}));
+    MoveSword(6, 4);
+    front.ParseUserCommand("give [0x2000007] 3");
+    EXPECT_EQ(Sent().size(), 1u) << "two tiles away is out of the argument's reach";
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("Sorry, the following is not valid: [0x2000007]"));
+}
+
 TEST_F(VerbCommands, AMissingArgumentPrintsTheUsageAndAnUnknownVerbSaysSo) {
     front.ParseUserCommand("give");
     front.ParseUserCommand("dance");
