@@ -24,10 +24,10 @@ uint16_t CopyVerbList(client::ZalkClientCore& core, const std::vector<Cid>& list
                       std::span<std::string> categories) {
     const size_t room = std::max(names.size(), categories.size());
     uint16_t copied = 0;
-    for (const Cid verb : listed) {
+    for (client::NamedCommand& verb : client::ListCidNames(core, listed)) {
         if (copied == room || copied == UINT16_MAX) break;
-        if (copied < names.size()) names[copied] = client::NameOfCommandCid(core, verb);
-        if (copied < categories.size()) categories[copied] = client::GetCidCategory(core, verb).value_or("");
+        if (copied < names.size()) names[copied] = std::move(verb.name);
+        if (copied < categories.size()) categories[copied] = std::move(verb.category);
         ++copied;
     }
     return copied;

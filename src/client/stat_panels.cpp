@@ -307,9 +307,9 @@ void KWStat::RefreshVerbPanel() {
     std::vector<std::string> names;
     std::vector<std::string> categories;
     if (showVerbPanel) {
-        for (const Cid verb : ListPlayerVerbs(client)) {
-            names.push_back(NameOfCommandCid(client, verb));
-            categories.push_back(GetCidCategory(client, verb).value_or(""));
+        for (NamedCommand& verb : ListCidNames(client, ListPlayerVerbs(client))) {
+            names.push_back(std::move(verb.name));
+            categories.push_back(std::move(verb.category));
         }
     }
     const auto same = [](const std::vector<std::shared_ptr<const std::string>>& stored,

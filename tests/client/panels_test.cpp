@@ -110,6 +110,16 @@ TEST_F(Panels, TheVerbPanelListsGetOnlyWhileTheSwordIsInReach) {
     EXPECT_THAT(VerbPanel(), testing::Contains("say"));
 }
 
+TEST_F(Panels, ThePanelAndTheFacadeListThePlayersVerbsInTheOrderOfTheirNames) {
+    // The world's verbs came as say, who, get, give, pick; drop needs the sword in the player's contents.
+    Core().stats.ServerSet_show_verb_panel(true);
+    Core().stats.RefreshVerbPanel();
+    EXPECT_THAT(VerbPanel(), ElementsAre("get", "give", "pick", "say", "who"));
+    std::vector<std::string> names(8);
+    names.resize(front.GetPlayerVerbList(names, {}));
+    EXPECT_THAT(names, ElementsAre("get", "give", "pick", "say", "who"));
+}
+
 TEST_F(Panels, AVerbWithoutACategoryIsLeftOutOfThePanelButCanBeTyped) {
     Core().world.GetVerb(kWho)->category.reset();
     Core().stats.ServerSet_show_verb_panel(true);

@@ -96,7 +96,7 @@ def play_example(programs, home):
             ada.read("What is your name?")
             ada.type("Ada")
             ada.read("Welcome to the cellars, Ada.")
-            ada.read("Verbs: get, say, inventory, who")
+            ada.read("Verbs: get, inventory, look, quit, say, who")
             ada.type("say hi")
             ada.read('Ada says, "hi"')
             ada.type("who")

@@ -130,4 +130,14 @@ std::optional<std::string> GetCidCategory(ZalkClientCore& client, Cid cid) {
     }
 }
 
+std::vector<NamedCommand> ListCidNames(ZalkClientCore& client, const std::vector<Cid>& commands) {
+    std::vector<NamedCommand> named;
+    for (const Cid command : commands) {
+        std::string name = NameOfCommandCid(client, command);
+        if (!name.empty()) named.push_back({std::move(name), GetCidCategory(client, command).value_or("")});
+    }
+    std::ranges::stable_sort(named, {}, &NamedCommand::name);
+    return named;
+}
+
 }  // namespace orvak::client

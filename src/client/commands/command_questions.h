@@ -33,4 +33,12 @@ std::string NameOfCommandCid(ZalkClientCore& client, Cid cid);
 /// The category text of a verb or alias in the verb lists; none leaves it out of them.
 std::optional<std::string> GetCidCategory(ZalkClientCore& client, Cid cid);
 
+/// A listed command as the front end shows it.
+struct NamedCommand {
+    std::string name;
+    std::string category;
+};
+/// The shown names of the commands with their categories, in ascending order of name; one without a name is left out.
+std::vector<NamedCommand> ListCidNames(ZalkClientCore& client, const std::vector<Cid>& commands);
+
 }  // namespace orvak::client
