@@ -295,13 +295,19 @@ TEST_F(VerbCommands, TheWorldIsAskedForTheWordByTheVerbWhoseArgumentTheWordIs) {
     EXPECT_EQ(sent[0].arguments[0].object, (ObjectCode{ObjectCodeKind::kObj, 40}));
 }
 
-TEST_F(VerbCommands, AWordThatTheWorldsListLacksIsNotValid) {
-    front.ParseUserCommand("pick nothing");
-    ASSERT_TRUE(world.AwaitMessage(MessageType::kLookup));
-    world.Send(to_client::LookupResult{});
-    Advance(200ms);
-    EXPECT_TRUE(Sent().empty());
-    EXPECT_THAT(front.ConsoleText(), HasSubstr("Sorry, the following is not valid: nothing"));
+TEST_F(VerbCommands, AWordThatTheWorldsListLacksOrGivesAsAnotherKindIsNotValid) {
+    // "pick" takes an obj: neither no answer nor a mob will do.
+    size_t asked = 0;
+    for (const ObjectCode answer : {ObjectCode{}, ObjectCode{ObjectCodeKind::kMob, 30}}) {
+        front.console.clear();
+        front.ParseUserCommand("pick nothing");
+        ASSERT_TRUE(PumpUntil([&] { return world.Count(MessageType::kLookup) > asked; }));
+        ++asked;
+        world.Send(to_client::LookupResult{.match = answer});
+        Advance(200ms);
+        EXPECT_TRUE(Sent().empty());
+        EXPECT_THAT(front.ConsoleText(), HasSubstr("Sorry, the following is not valid: nothing"));
+    }
 }
 
 TEST_F(VerbCommands, BeforeTheLastWordIsCompletedTheWorldIsAskedForAnEarlierWordOnlyWhenTheListNeedsIt) {

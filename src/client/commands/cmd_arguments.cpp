@@ -62,8 +62,8 @@ bool CmdParser::ConvertArgument(Cid value, const ArgumentEntry& entry, CommandVa
         out = {.kind = ValueKind::kResolve, .object = value, .text = std::string(word)};
         return true;
     }
-    if (fromWorld && !value.IsNull() && !IsParserKind(value)) {
-        // The world matched the word against its own list, and its answer stands.
+    if (fromWorld && !value.IsNull() && !IsParserKind(value) && CidMatchesTypeMask(value, mask, false)) {
+        // The world matched the word against its own list, and its answer stands when it is of the argument's kind.
         out = CommandValue::Object(value);
         return true;
     }
