@@ -13,7 +13,6 @@
 #include "list_drawing.h"
 #include "plain_text.h"
 #include "platform/event_loop.h"
-#include "text_map.h"
 #include "utils/strings/text_functions.h"
 
 namespace pravik {
@@ -258,11 +257,9 @@ void TerminalClient::PrintTextMap() {
     GetMapIcons(nullptr, &list, kTextMode, 1);
     if (!list) return;
     list->Lock();
-    std::string map = TextMapOf(*list);
+    const std::string map = textMap.Next(*list);
     list->Unlock();
-    if (map.empty() || map == shownMap) return;
-    Print(map);
-    shownMap = std::move(map);
+    if (!map.empty()) Print(map);
 }
 
 void TerminalClient::Print(std::string_view text) {

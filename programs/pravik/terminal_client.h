@@ -10,6 +10,7 @@
 #include "icon_store.h"
 #include "map_window.h"
 #include "platform/signal_watch.h"
+#include "text_map.h"
 #include "utils/scheduling/global_timer.h"
 
 namespace pravik {
@@ -62,7 +63,7 @@ private:
     // The connection.
 
     void ReconnectStarted_CIO() override {}
-    void ClientCleared_CIO() override {}
+    void ClientCleared_CIO() override { textMap.Restart(); }
     void AddressListChanged_CIO() override {}
     void SetWorldInfo_CIO(std::string_view, uint32_t) override {}
     void OpenUrl_CIO(std::string_view address) override;
@@ -224,8 +225,7 @@ private:
     std::vector<std::string> shownLines;
     std::vector<std::string> shownPanels;
     std::vector<std::string> shownVerbs;
-    /// The text map printed last.
-    std::string shownMap;
+    TextMapPrinter textMap;
 
     /// The address given on the command line, until its session begins or fails. Meanwhile the console's own
     /// prompts are not printed, since nobody answers them, and typed lines wait for the world.

@@ -1,5 +1,6 @@
 #include "text_map.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "utils/strings/unicode/utf8.h"
@@ -16,6 +17,12 @@ namespace {
 /// More than any terminal shows; a larger view is left unprinted.
 constexpr int kMostColumns = 512;
 constexpr int kMostRows = 512;
+
+/// Whether the list's map is drawn shifted by less than a cell, so that no row or column of it is pushed out.
+bool ShiftedWithinACell(const MapIconContext& context) {
+    const PixelOffsets shift = context.offsets;
+    return std::abs(shift.w) < context.tile_width && std::abs(shift.z) < context.tile_height;
+}
 
 }  // namespace
 
@@ -47,6 +54,24 @@ std::string TextMapOf(const MapIconList& list) {
     }
     text.erase(text.find_last_not_of('\n') + 1);
     return text.empty() ? text : text + "\n";
+}
+
+std::string TextMapPrinter::Next(const MapIconList& list) {
+    const PixelOffsets shift = list.context.offsets;
+    const bool settled = ShiftedWithinACell(list.context) || lastShift == shift;
+    lastShift = shift;
+    if (!started && !settled) return {};
+    std::string map = TextMapOf(list);
+    if (map.empty() || map == shown) return {};
+    started = true;
+    shown = map;
+    return map;
+}
+
+void TextMapPrinter::Restart() {
+    // The picture printed last stays: a world that shows the same map again has nothing new to print.
+    started = false;
+    lastShift.reset();
 }
 
 }  // namespace pravik

@@ -181,26 +181,28 @@ MAPPED_WORLD = """/turf
 /mob
 \ttext = "@"
 /world
-\tmaxx = 5
-\tmaxy = 3
+\tmaxx = 12
+\tmaxy = 5
 /mob/Login()
 \t..()
-\tloc = locate(3, 2, 1)
 \tsrc << "In."
 """
 
 
 def print_the_map(programs, home):
-    """Without a window the map is printed in text, each time it changes."""
+    """Without a window the map is printed in text, each time it changes. A map narrower and lower than the view
+    stands still at the view's centre, to which the view slides from where a new session leaves it: the slide's
+    pictures, which hold only part of the map, are not printed."""
     with tempfile.TemporaryDirectory() as folder:
         server, port = host(programs, folder, world=MAPPED_WORLD)
         try:
             without_display = {name: value for name, value in home.items() if name != "DISPLAY"}
             player = Pravik(programs, without_display, f"orvak://127.0.0.1:{port}")
-            player.read("In.")
-            player.read(".....\n..@..\n.....\n")
+            before = player.read("In.")
+            before += player.read("............\n" * 4 + "@...........\n")
+            assert not [line for line in before.splitlines() if line and set(line) <= set(".@")], before
             player.type(".east")
-            player.read(".....\n...@.\n.....\n")
+            player.read("............\n" * 4 + ".@..........\n")
             player.quit()
         finally:
             server.terminate()
