@@ -119,6 +119,10 @@ bool ZalkClientCore::StepParticles() {
     const bool stepped =
         particles.StepAll(world.time, static_cast<float>(tick.clientTickLagMilliseconds) / 100.0f, findFrame);
     if (profiling) AddToProfile(ToUnderlying(ClientProfileCategory::kWaitForParticles), TimeLib::Ticks() - waitStarted);
+    // Workers stay for the next frame's pass, but not while nothing is drawn with particles.
+    if (stepped) {
+        particleWorkersIdle.Start(kParticleWorkersIdle, TimerMode::kOneShot, [this] { particles.Load().Cleanup(); });
+    }
     // What the particles may be drawn with stays loaded while they live.
     for (const uint32_t resource : particles.AllIconResources()) resources.MarkIconUsed(resource);
     return stepped;

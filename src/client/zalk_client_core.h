@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,6 +30,7 @@
 #include "client/resources/web_resources.h"
 #include "client/stat_panels.h"
 #include "client/world/client_world.h"
+#include "utils/scheduling/global_timer.h"
 #include "utils/scheduling/time_lib.h"
 #include "utils/scheduling/zalk_mutex.h"
 
@@ -73,6 +75,9 @@ public:
     MapDisplay display{world};
     /// The particle sets of the movables, stepped as the map is drawn.
     ParticleSets particles;
+    /// Ends the particle workers once no pass has come for `kParticleWorkersIdle`; every pass pushes it back.
+    GlobalTimer particleWorkersIdle{timers};
+    static constexpr std::chrono::milliseconds kParticleWorkersIdle{5};
     /// The pictures of single objects that the world and the front end ask for.
     ObjectPictures pictures{*this};
     Console console{*this};

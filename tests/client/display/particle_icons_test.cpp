@@ -166,6 +166,30 @@ TEST_F(ParticleIcons, AParticleIsBornWithTheFirstFrameOfTheMovingFormOfItsState)
     list->Unlock();
 }
 
+TEST_F(ParticleIcons, TheWorkersEndWhenNoPassCameForFiveMilliseconds) {
+    GiveSparks();
+    client::MapIconList* list = nullptr;
+    const client::ParticleLoad& load = Core().particles.Load();
+    Core().world.time = 1;
+    front.GetMapIcons(nullptr, &list, 0, 1);
+    ASSERT_GT(load.ThreadCount(), 0);
+    manual.Advance(std::chrono::milliseconds(4));
+    Core().world.time = 2;
+    front.GetMapIcons(nullptr, &list, 0, 1);
+    manual.Advance(std::chrono::milliseconds(4));
+    EXPECT_GT(load.ThreadCount(), 0) << "the second pass pushed the end back";
+    manual.Advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(load.ThreadCount(), 0);
+    Core().world.time = 3;
+    front.GetMapIcons(nullptr, &list, 0, 1);
+    EXPECT_GT(load.ThreadCount(), 0) << "a later pass starts them again";
+    list->Lock();
+    client::ParticleSetData data;
+    ASSERT_TRUE(list->GetParticles(MobEntry(*list)->particles, data));
+    EXPECT_GE(data.liveCount, 2);
+    list->Unlock();
+}
+
 TEST_F(ParticleIcons, ADeletedMobTakesItsSetAlong) {
     GiveSparks();
     client::MapIconList* list = nullptr;
