@@ -127,37 +127,42 @@ void MapWindow::ShowControl(std::string_view id, int columns, int rows) {
     }
 }
 
-std::vector<MapWindow::Placed> MapWindow::Layout() {
+std::vector<MapWindow::Placed> MapWindow::Place(bool rebuild) {
     complete = true;
     std::vector<Placed> placed;
     placed.reserve(controls.size() + 1);
-    const auto add = [&](const char* id, int x, int y) -> const Placed* {
+    const auto add = [&](const std::string* id, int x, int y) -> const Placed* {
         MapIconList* list = nullptr;
-        client.GetMapIcons(id, &list, 0, 1);
+        client.GetMapIcons(id ? id->c_str() : nullptr, &list, 0, rebuild ? 1 : 0);
         if (!list) return nullptr;
         list->Lock();
-        placed.push_back({list, x, y, list->context.pixel_width, list->context.pixel_height});
+        placed.push_back({list, x, y, list->context.pixel_width, list->context.pixel_height, id ? *id : ""});
         list->Unlock();
         return &placed.back();
     };
     const Placed* main = add(nullptr, 0, 0);
     if (!main) return placed;
     const int right = main->width;
-    int wantedWidth = main->width, wantedHeight = main->height;
     // The secondary controls stand right of the main map, each below the one before.
     int y = 0;
     for (const std::string& id : controls) {
-        const Placed* control = add(id.c_str(), right, y);
+        const Placed* control = add(&id, right, y);
         if (!control) {
             complete = false;
             continue;
         }
         y += control->height;
-        wantedWidth = std::max(wantedWidth, right + control->width);
-        wantedHeight = std::max(wantedHeight, y);
     }
-    wantedWidth = std::max(wantedWidth, 1);
-    wantedHeight = std::max(wantedHeight, 1);
+    return placed;
+}
+
+std::vector<MapWindow::Placed> MapWindow::Layout() {
+    std::vector<Placed> placed = Place(true);
+    int wantedWidth = 1, wantedHeight = 1;
+    for (const Placed& view : placed) {
+        wantedWidth = std::max(wantedWidth, view.x + view.width);
+        wantedHeight = std::max(wantedHeight, view.y + view.height);
+    }
     if (wantedWidth != width || wantedHeight != height) {
         width = wantedWidth;
         height = wantedHeight;
@@ -321,33 +326,64 @@ SDL_Texture* MapWindow::Texture(uint32_t handle) {
     return texture;
 }
 
+const MapIcon* MapWindow::EntryAt(const MapIconList& list, uint32_t first, uint32_t end, int x, int y, SDL_Point origin,
+                                  const Placed& view, SDL_Point& corner) const {
+    // The entry drawn last over the point is the one clicked: a group's children over it, then the group, then those
+    // beneath it.
+    for (uint32_t i = std::min(end, list.total_count); i-- > first;) {
+        const MapIcon& entry = list.icons[i];
+        if (IsHiddenTarget(entry)) continue;
+        const SDL_Point at = AnchoredAt(entry, origin.x, origin.y, view.width, view.height);
+        const SDL_Point inner{at.x + entry.x, at.y + entry.y};
+        if (entry.child_end != 0) {
+            if (const MapIcon* hit = EntryAt(list, entry.first_over_child, entry.child_end, x, y, inner, view, corner))
+                return hit;
+        }
+        const bool inside = x >= inner.x && x < inner.x + entry.width && y >= inner.y && y < inner.y + entry.height;
+        if (inside && !entry.cid.IsNull() && entry.icon != client::kNoIcon) {
+            corner = inner;
+            return &entry;
+        }
+        if (entry.child_end != 0) {
+            if (const MapIcon* hit =
+                    EntryAt(list, entry.first_child, entry.first_over_child, x, y, inner, view, corner))
+                return hit;
+        }
+    }
+    return nullptr;
+}
+
 void MapWindow::Click(int x, int y) {
     x /= scale;
     y /= scale;
-    MapIconList* list = nullptr;
-    client.GetMapIcons(nullptr, &list, 0, 0);
-    if (!list) return;
     MouseParams mouse;
-    list->Lock();
-    const int viewWidth = list->context.pixel_width, viewHeight = list->context.pixel_height;
-    // The entry drawn last over the point is the one clicked.
-    for (uint32_t i = list->count; i-- > 0;) {
-        const MapIcon& entry = list->icons[i];
-        const SDL_Point at = AnchoredAt(entry, 0, 0, viewWidth, viewHeight);
-        const int left = at.x + entry.x, top = at.y + entry.y;
-        const bool inside = x >= left && x < left + entry.width && y >= top && y < top + entry.height;
-        if (!inside || entry.cid.IsNull() || entry.icon == client::kNoIcon) continue;
-        mouse.object = entry.cid;
-        mouse.iconX = static_cast<int16_t>(x - left + 1);
-        mouse.iconY = static_cast<int16_t>(entry.height - (y - top));
-        mouse.tileX = static_cast<int16_t>(entry.tile_x + 1);
-        mouse.tileY = static_cast<int16_t>(list->context.tiles_y - entry.tile_y);
+    for (const Placed& view : Place(false)) {
+        if (x < view.x || x >= view.x + view.width || y < view.y || y >= view.y + view.height) continue;
+        MapIconList& list = *view.list;
+        SDL_Point corner{};
+        list.Lock();
+        // Positions within a control count from its own corner.
+        const int localX = x - view.x, localY = y - view.y;
+        if (const MapIcon* entry = EntryAt(list, 0, list.count, localX, localY, {0, 0}, view, corner)) {
+            mouse.object = entry->cid;
+            mouse.control = view.id;
+            mouse.iconX = static_cast<int16_t>(localX - corner.x + 1);
+            mouse.iconY = static_cast<int16_t>(entry->height - (localY - corner.y));
+            mouse.tileX = static_cast<int16_t>(entry->tile_x + 1);
+            mouse.tileY = static_cast<int16_t>(list.context.tiles_y - entry->tile_y);
+            // Where in the control the click fell: the tile counted from 1 at the lower left, and the pixel within it.
+            const int tileWidth = std::max<int>(list.context.tile_width, 1);
+            const int tileHeight = std::max<int>(list.context.tile_height, 1);
+            const int fromBottom = view.height - 1 - localY;
+            mouse.screenTileX = static_cast<int16_t>(localX / tileWidth + 1);
+            mouse.screenPixelX = static_cast<int16_t>(localX % tileWidth + 1);
+            mouse.screenTileY = static_cast<int16_t>(fromBottom / tileHeight + 1);
+            mouse.screenPixelY = static_cast<int16_t>(fromBottom % tileHeight + 1);
+        }
+        list.Unlock();
         break;
     }
-    list->Unlock();
     mouse.button = mouse.buttons = MouseParams::kLeft;
-    mouse.screenPixelX = static_cast<int16_t>(x);
-    mouse.screenPixelY = static_cast<int16_t>(y);
     if (!mouse.object.IsNull()) client.GenClickCommand(mouse);
 }
 

@@ -12,6 +12,7 @@
 #include "api/zalk_client.h"
 #include "icon_store.h"
 
+struct SDL_Point;
 struct SDL_Renderer;
 typedef struct _TTF_Font TTF_Font;
 struct SDL_Texture;
@@ -21,7 +22,7 @@ namespace pravik {
 
 /// A window that shows the main map and, right of it, the secondary map controls that the world's screen objects
 /// fill, one below the other: it draws each control's display list each frame, in order, alpha blended, and passes
-/// the arrow keys and clicks on the main map to the client. Text stays in the terminal.
+/// the arrow keys and clicks on the maps to the client. Text stays in the terminal.
 class MapWindow {
 public:
     /// Null when there is no display to open a window on. `title` names the way in.
@@ -44,11 +45,14 @@ private:
     struct Placed {
         orvak::client::MapIconList* list = nullptr;
         int x = 0, y = 0, width = 0, height = 0;
+        std::string id;  ///< Of a secondary control; empty for the main map.
     };
 
     MapWindow(orvak::ZalkClient& client, const IconStore& icons) : client(client), icons(icons) {}
     void Draw();
-    /// The lists of the main map and of the shown controls, built anew and laid out; the window takes their size.
+    /// The lists of the main map and of the shown controls, built anew when asked, and where they stand.
+    std::vector<Placed> Place(bool rebuild);
+    /// The lists built anew and laid out; the window takes their size.
     std::vector<Placed> Layout();
     /// The entries, each tinted by its own colour and by `tint`, the colour of the groups that hold them.
     void DrawEntries(const orvak::client::MapIconList& list, uint32_t first, uint32_t end, int x, int y,
@@ -58,6 +62,10 @@ private:
     /// The picture of a map text, made once for each text while few are kept.
     SDL_Texture* TextTexture(const std::string& text, int wrapWidth);
     SDL_Texture* Texture(uint32_t handle);
+    /// The entry of [first, end) that a click at (x, y) meets, its children placed from `origin`, and in `corner` the
+    /// top left corner where it is drawn.
+    const orvak::client::MapIcon* EntryAt(const orvak::client::MapIconList& list, uint32_t first, uint32_t end, int x,
+                                          int y, SDL_Point origin, const Placed& view, SDL_Point& corner) const;
     void Click(int x, int y);
 
     orvak::ZalkClient& client;

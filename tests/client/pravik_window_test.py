@@ -48,12 +48,16 @@ WORLD = """#include "map.qxm"
 /obj/bag
 \ticon = 'bag.png'
 \tscreen_loc = "inventory:1,1"
+\tClick(location, control)
+\t\tusr << "clicked [src] in [control]"
 /obj/lamp
 \tappearance_flags = KEEP_TOGETHER
 \tcolor = "#0000ff"
 \tNew()
 \t\t..()
 \t\toverlays += 'glass.png'
+\tClick(location, control, params)
+\t\tusr << "clicked [src] at [params2list(params)["screen-loc"]]"
 /obj/shine
 \ticon = 'glass.png'
 \trender_target = "*glow"
@@ -165,9 +169,45 @@ class Keyboard:
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
         self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
                                                    ctypes.c_ulong]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
         self.x11.XFlush.argtypes = [ctypes.c_void_p]
         self.display = self.x11.XOpenDisplay(display.encode())
         assert self.display, f"no X display {display}"
+
+    def window_origin(self):
+        """The top left corner of the one window shown on the display."""
+        class Attributes(ctypes.Structure):
+            _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                        ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                        ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                        ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int),
+                        ("backing_planes", ctypes.c_ulong), ("backing_pixel", ctypes.c_ulong),
+                        ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                        ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                        ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                        ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                        ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                        ctypes.POINTER(ctypes.c_uint)]
+        self.x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(Attributes)]
+        root, parent, count = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_uint()
+        children = ctypes.POINTER(ctypes.c_ulong)()
+        self.x11.XQueryTree(self.display, self.x11.XDefaultRootWindow(self.display), ctypes.byref(root),
+                            ctypes.byref(parent), ctypes.byref(children), ctypes.byref(count))
+        for i in range(count.value):
+            attributes = Attributes()
+            self.x11.XGetWindowAttributes(self.display, children[i], ctypes.byref(attributes))
+            if attributes.map_state == 2:  # viewable
+                return attributes.x, attributes.y
+        raise AssertionError("no window is shown")
+
+    def click(self, x, y):
+        self.point_at(x, y)
+        self.xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
+        self.xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
+        self.x11.XFlush(self.display)
 
     def point_at(self, x, y):
         self.xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
@@ -366,6 +406,13 @@ def main(programs):
                     break
                 time.sleep(0.1)
             assert dumps, "no mapicons.json"
+            # A click meets what is drawn where it falls: the lamp that only its overlay shows, on the map, where the
+            # world hears which tile of the view and which pixel of it; and the bag, in the control right of the map.
+            left, top = keyboard.window_origin()
+            keyboard.click(left + 2 * TILE + TILE // 2, top + TILE + TILE // 2)
+            player.read("clicked the lamp at 3:17,6:16")
+            keyboard.click(left + 7 * TILE + TILE // 2, top + TILE // 2)
+            player.read("clicked the bag in inventory")
             time.sleep(0.5)
             player.quit()
 
