@@ -195,6 +195,12 @@ TEST_F(ClientTest, TheInputLineIsCompletedForThePromptItIsFor) {
     EXPECT_EQ(completed(".configure query"), ".configure query-");
     EXPECT_EQ(completed("zz"), "zz");
     EXPECT_EQ(completed(".con"), ".configure ");
+    // A name that the word names whole is taken before longer ones; where several are left the front end sees them.
+    AddKey("Ada", "x");
+    EXPECT_EQ(completed("Ada"), "Ada ");
+    front.possibleNames.clear();
+    EXPECT_EQ(completed("Ad"), "Ada");
+    EXPECT_THAT(front.possibleNames, ElementsAre("Ada", "Adalbert"));
 
     Core().console.SetPromptState(client::PromptState::kHub);
     EXPECT_EQ(completed("list"), "list-");

@@ -13,6 +13,7 @@
 #include "client/commands/verb_sources.h"
 #include "utils/containers/cid.h"
 #include "utils/containers/flags.h"
+#include "utils/game_text/command_words.h"
 
 // The command parser: which verb, alias or built-in verb a line names, and which value each of its arguments takes.
 // Objects that only the world knows are asked for, and the parser waits for the answer; parsers started meanwhile
@@ -180,6 +181,12 @@ private:
     std::string defaultAnswer;
     Cid context;
 };
+
+/// The completion of the last word from the names that it may stand for: the one name that is left or that the word
+/// names whole, the word carried on as far as all the names agree, or nothing. The front end is shown the names when
+/// more than one is left, and is given them all in a nested completion.
+std::optional<std::string> CompleteName(std::string_view word, std::vector<std::string> names, uint32_t nameIndex,
+                                        bool nested, WordForm form = WordForm::kPlain);
 
 /// The parsers of the client: at most one waits for the world, and those started meanwhile wait behind it in order.
 class CommandParsers {

@@ -100,8 +100,12 @@ std::optional<std::string> CmdParser::CompleteFileName(std::string_view word, ui
 }
 
 std::optional<std::string> CmdParser::CompleteName(std::string_view word, std::vector<std::string> names) const {
+    return client::CompleteName(word, std::move(names), nameIndex, client.parsers.completionDepth > 0);
+}
+
+std::optional<std::string> CompleteName(std::string_view word, std::vector<std::string> names, uint32_t nameIndex,
+                                        bool nested, WordForm form) {
     ZalkClient* front = FrontEnd();
-    const bool nested = client.parsers.completionDepth > 0;
     auto show = [&](const std::vector<std::string>& list, bool inNested) {
         if (!front) return;
         const std::vector<std::string_view> views(list.begin(), list.end());
@@ -134,6 +138,7 @@ std::optional<std::string> CmdParser::CompleteName(std::string_view word, std::v
         const std::string& name = unique.front();
         const bool loneQuote = name.size() == 1 && (name[0] == '"' || name[0] == '\'');
         if (loneQuote) return word.empty() ? name : StrCat(name, " ");
+        if (form == WordForm::kAlreadyEscaped) return StrCat(name, " ");
         const bool quoted = name.starts_with('"') || name.starts_with('\'');
         return StrCat(quoted ? EscapeCommandWord(name, WordForm::kPlain) : EscapeCommandWord(name), " ");
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/zalk_client.h"
+#include "client/commands/cmd_parser.h"
 #include "client/commands/command_tables.h"
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"
@@ -162,11 +163,12 @@ private:
         if (split.words.empty() || split.trailingSpace) return Finished(text, split);
         const std::string_view last = split.words.back();
         if (HasNameIndexSuffix(last)) return std::string(text);
-        const std::vector<std::string> found = Matching(last, names);
+        std::vector<std::string> found = Matching(last, names);
         const std::string_view before = text.substr(0, text.size() - last.size());
         if (found.empty()) return Finished(text, split);
-        if (found.size() == 1) return StrCat(before, found.front(), " ");
-        return StrCat(before, CommonStartNoCase(found));
+        const std::optional<std::string> done =
+            CompleteName(last, std::move(found), 0, client.parsers.completionDepth > 0, WordForm::kAlreadyEscaped);
+        return done ? StrCat(before, *done) : std::string(text);
     }
 
     /// A complete last word gets the space that starts the next one.
