@@ -18,6 +18,10 @@ namespace {
 constexpr int kMostColumns = 512;
 constexpr int kMostRows = 512;
 
+int FloorDivide(int value, int by) {
+    return value >= 0 ? value / by : -((-value + by - 1) / by);
+}
+
 /// Whether the list's map is drawn shifted by less than a cell, so that no row or column of it is pushed out.
 bool ShiftedWithinACell(const MapIconContext& context) {
     const PixelOffsets shift = context.offsets;
@@ -35,9 +39,11 @@ std::string TextMapOf(const MapIconList& list) {
 
     std::vector<std::u32string> cells(static_cast<size_t>(rows), std::u32string(static_cast<size_t>(columns), U' '));
     // The last entry of a tile carries the cell that every look on it painted. A glide moves an entry's pixels, not
-    // its tile.
+    // its tile. A screen object's tile is counted by its lower edge; it stands in the cell where it is drawn.
     for (const MapIcon& entry : list.Entries()) {
-        const int column = entry.tile_x, row = entry.tile_y;
+        const bool onScreen = entry.Has(client::kScreenObject);
+        const int column = onScreen ? FloorDivide(entry.x, context.tile_width) : entry.tile_x;
+        const int row = onScreen ? FloorDivide(entry.y, context.tile_height) : entry.tile_y;
         if (entry.text_frame.codePoint == TmovieFrame::kEmpty || column < 0 || row < 0 || column >= columns ||
             row >= rows) {
             continue;

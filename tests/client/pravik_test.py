@@ -209,6 +209,44 @@ def print_the_map(programs, home):
             server.wait()
 
 
+SCREEN_WORLD = """/turf
+\ttext = "."
+/mob
+\ttext = "@"
+/obj/hud
+\ttext = "h"
+\tscreen_loc = "1,1"
+/obj/gem
+\ttext = "g"
+\tscreen_loc = "EAST,NORTH"
+/world
+\tmaxx = 5
+\tmaxy = 5
+\tview = 1
+/mob/Login()
+\t..()
+\tloc = locate(3, 3, 1)
+\tclient.screen += new /obj/hud
+\tclient.screen += new /obj/gem
+\tsrc << "In."
+"""
+
+
+def print_screen_objects(programs, home):
+    """Screen objects are printed in the cells of the view where they stand, over the map."""
+    with tempfile.TemporaryDirectory() as folder:
+        server, port = host(programs, folder, world=SCREEN_WORLD)
+        try:
+            without_display = {name: value for name, value in home.items() if name != "DISPLAY"}
+            player = Pravik(programs, without_display, f"orvak://127.0.0.1:{port}")
+            player.read("In.")
+            player.read("..g\n.@.\nh..\n")
+            player.quit()
+        finally:
+            server.terminate()
+            server.wait()
+
+
 def refusals_and_lines_typed_ahead(programs, home):
     """What pravik is told to open is checked before it tries, it says why a session never began and exits with 1,
     and lines piped in before the world asks wait for the world, with no prompt of the console's own printed."""
@@ -465,6 +503,7 @@ def main(programs):
         play_by_telnet(programs, home)
         play_with_files(programs, home)
         print_the_map(programs, home)
+        print_screen_objects(programs, home)
         refusals_and_lines_typed_ahead(programs, home)
         reach_sight_and_hosting(programs, home)
 
