@@ -128,7 +128,11 @@ struct MapIconPlace {
 };
 
 /// One entry of the display list, placed in the list's image with y counted down from the top.
-struct MapIcon : MapIconBase, MapIconPlace {};
+struct MapIcon : MapIconBase, MapIconPlace {
+    /// Where a screen object placed by fractions of the view stands across it and up it.
+    float* PercentX() { return &percent_x; }
+    float* PercentY() { return &percent_y; }
+};
 
 /// The view geometry that a list was built for.
 struct MapIconContext {

@@ -195,6 +195,17 @@ TEST_F(HandFilledMap, AWallHidesWhatLiesBeyondItUntilItOpens) {
     EXPECT_FALSE(shows(MakeTurfCid(3, 3)));
 }
 
+TEST_F(HandFilledMap, WithoutAViewCentreTheViewsCentreShowsTheMapsCorner) {
+    world.view.centreX = world.view.centreY = 0xFFFF;
+    world.view.sightFlags = client::kSeeTurfs;
+    const MapIcon* turf = Find(Build(), MakeTurfCid(2, 2));
+    ASSERT_NE(turf, nullptr) << "the player sees nothing, but turfs by his sight flags";
+    // The centre of the seven tiles square view is its tile (3, 3) from the lower left, row 3 from the top.
+    EXPECT_EQ(turf->tile_x, 3 + 2);
+    EXPECT_EQ(turf->tile_y, 3 - 2);
+    EXPECT_EQ(turf->cell, 2u | 2u << 16);
+}
+
 TEST_F(HandFilledMap, AnInfraredMobInTheDarkIsSeenWithinItsReachOfTheEyeThatTheWorldCountsFrom) {
     // The view's centre is (5, 5) and the perspective centre (8, 5); each mob's infrared reaches two tiles.
     constexpr uint32_t kWarmLook = 20;

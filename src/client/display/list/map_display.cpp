@@ -265,8 +265,8 @@ void MapDisplay::SetViewGeometry(MapIconContext& context, ViewMapping& viewMappi
     context.origin_y = static_cast<int16_t>(context.origin_y + z);
     context.pixel_width = static_cast<uint16_t>(context.tiles_x * context.tile_width);
     context.pixel_height = static_cast<uint16_t>(context.tiles_y * context.tile_height);
-    viewMapping.centreX = view.centreX;
-    viewMapping.centreY = view.centreY;
+    // Without a view centre the view is placed as though it stood at the map's corner.
+    world.GetViewCentre(viewMapping.centreX, viewMapping.centreY);
     viewMapping.centreViewX = static_cast<int16_t>(context.view_origin_x + view.viewWidth / 2);
     viewMapping.centreViewY = static_cast<int16_t>(context.view_origin_y + view.viewHeight / 2);
 }
