@@ -62,6 +62,11 @@ constexpr std::string_view kWorld = R"(
 		if("swap") { var/obj/first = screen[1]; screen -= first; screen += first }
 		if("stepper") { var/obj/o = new /obj/thing(locate(8, 5, 1)); o.step_size = 8 }
 		if("paint") { var/turf/t = locate(7, 6, 1); t.icon_state = "paved" }
+		if("blink")
+			for(var/i in 1 to 40)
+				var/image/shown = image(null, mob)
+				src << shown
+				if(i % 2) images -= shown
 /area/far/icon_state = "far"
 /mob/var/health = 5
 /mob/var/lines = 3
@@ -564,6 +569,23 @@ TEST_F(MapSendingTest, AParticleSetIsDescribedFromItsVarsWhateverThreadSendsTheM
         EXPECT_EQ(sparks->vars[1].generator->A<WeightedTexts>().at(0).item, "spark");
         players.clear();
         host.CloseServer();
+    }
+}
+
+// Images that come and go leave gaps in each client's list of them, which the map workers pass over: closing them up
+// would take blocks from the world's pools, which the workers share with no lock.
+TEST_F(MapSendingTest, TheMapWorkersWalkImagesThatComeAndGoWithoutChangingTheWorldsPools) {
+    host.Start(kWorld, {"-map-threads", "4"});
+    std::vector<std::unique_ptr<StandInPlayer>> players;
+    for (int player = 0; player < 64; ++player) {
+        players.emplace_back(std::make_unique<StandInPlayer>())->LogIn("P" + std::to_string(player));
+    }
+    for (int round = 0; round < 40; ++round) {
+        for (const std::unique_ptr<StandInPlayer>& player : players) player->Type("blink");
+        Tick();
+    }
+    for (const std::unique_ptr<StandInPlayer>& player : players) {
+        EXPECT_EQ(player->Client().images.Size(), 40u * 20);
     }
 }
 

@@ -500,11 +500,12 @@ MovableScan LookForMovableChanges(ServerClient& client, MapTimer& timer) {
     ClearSeen(state);
 
     MovableWalk walk(client);
-    for (const ValueBag::Item& item : client.images.Items()) {
+    // This may run on a map worker.
+    client.images.ForEachItem([&](const ValueBag::Item& item) {
         const Image* image = GetImage(IdIfType(item.key, ValueTag::kImage));
         if (image && image->visual) walk.WalkVisualContents(image->visual->visContents);
-    }
-    for (const ValueBag::Item& item : client.screen.Items()) walk.VisitValue(item.key);
+    });
+    client.screen.ForEachItem([&](const ValueBag::Item& item) { walk.VisitValue(item.key); });
     for (const PendingReference reference : std::exchange(state.pending, {})) {
         if (reference.kind == ValueTag::kTurf && reference.id < world.map.extent.TurfCount()) {
             walk.VisitNotableTurf(reference.id);

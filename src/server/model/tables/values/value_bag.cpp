@@ -9,8 +9,6 @@
 namespace orvak::server {
 namespace {
 
-constexpr Value kGap{TagFromByte(UINT8_MAX), 0};
-
 constexpr Value PositionValue(size_t position) {
     return {ValueTag::kNull, static_cast<uint32_t>(position)};
 }

@@ -37,6 +37,14 @@ public:
     /// In the order of arrival, which is the order that clients are sent the items in. Lasts until the bag next
     /// changes.
     std::span<const Item> Items();
+    /// The same, for a reader that must change nothing, such as a map worker: compacting the bag would take blocks
+    /// from the world's pools, which only the world thread may touch.
+    template <typename Visit>
+    void ForEachItem(Visit visit) const {
+        for (const Item& item : items) {
+            if (item.key != kGap) visit(item);
+        }
+    }
     /// The keys in the order of `CompareValues`, as scripts see them.
     std::vector<Value> KeysInValueOrder();
 
@@ -44,6 +52,8 @@ public:
     void VisitAll(ValueVisitor& visitor);
 
 private:
+    static constexpr Value kGap{TagFromByte(UINT8_MAX), 0};
+
     void Compact();
 
     std::vector<Item> items;  ///< A removed item leaves a gap until the next compaction.
