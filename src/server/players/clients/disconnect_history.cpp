@@ -1,6 +1,8 @@
 #include "server/players/clients/disconnect_history.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 
 namespace orvak::server {
 namespace {
@@ -26,6 +28,7 @@ void DisconnectHistory::Record(const NetworkProfileInfo& visit) {
         return TextOf(entry.key) == visit.key && TextOf(entry.address) == visit.address;
     });
     if (earlier == entries.end()) {
+        if (entries.size() >= kMostEntries) DropOldest();
         entries.push_back({Keep(visit.key), Keep(visit.address), Keep(visit.connection), CountsOf(visit)});
         return;
     }
@@ -37,6 +40,8 @@ void DisconnectHistory::Record(const NetworkProfileInfo& visit) {
         earlier->counts.*count += visit.*count;
     }
     earlier->counts.disconnectTime = visit.disconnectTime;
+    // The most recently seen stay last, and the last to be dropped.
+    std::rotate(earlier, earlier + 1, entries.end());
 }
 
 void DisconnectHistory::AppendTo(std::vector<NetworkProfileInfo>& connections) const {
@@ -51,6 +56,16 @@ void DisconnectHistory::AppendTo(std::vector<NetworkProfileInfo>& connections) c
 void DisconnectHistory::Clear() {
     texts = {};
     entries = {};
+}
+
+void DisconnectHistory::DropOldest() {
+    const std::string old = std::exchange(texts, {});
+    texts.reserve(old.size());
+    const auto text = [&](TextSpan span) { return std::string_view(old).substr(span.offset, span.length); };
+    entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(entries.size() / 4));
+    for (Entry& entry : entries) {
+        for (TextSpan* span : {&entry.key, &entry.address, &entry.connection}) *span = Keep(text(*span));
+    }
 }
 
 DisconnectHistory::TextSpan DisconnectHistory::Keep(std::string_view text) {

@@ -9,15 +9,18 @@
 
 namespace orvak::server {
 
-/// The connections that have closed, one entry for each key and address, whose traffic adds up over their visits.
+/// The connections that have closed lately, one entry for each key and address, whose traffic adds up over their
+/// visits. Only the most recent entries are kept: a world that runs for months meets a new guest at every visit.
 ///
 /// The texts of all entries lie in one buffer. Entries are made as a crowd leaves, while the blocks of its links are
 /// being freed; small blocks of their own would lie scattered among those and keep much of the memory that the crowd
 /// used from going back to the system. World thread only.
 class DisconnectHistory {
 public:
+    static constexpr size_t kMostEntries = 1024;
+
     void Record(const NetworkProfileInfo& visit);
-    /// Oldest first.
+    /// The least recently seen first.
     void AppendTo(std::vector<NetworkProfileInfo>& connections) const;
     void Clear();
 
@@ -36,6 +39,8 @@ private:
 
     std::string_view TextOf(TextSpan span) const { return std::string_view(texts).substr(span.offset, span.length); }
     TextSpan Keep(std::string_view text);
+    /// Drops the least recently seen quarter, and the texts that only they used.
+    void DropOldest();
 
     std::string texts;
     std::vector<Entry> entries;
