@@ -15,11 +15,6 @@ static_assert(sizeof(ProcFrame) % alignof(Value) == 0);
 /// An idle frame keeps no more room for the items of a loop than this.
 constexpr size_t kMostIdleLoopItems = 8192;
 
-void DestroyFrame(ProcFrame& frame) {
-    frame.~ProcFrame();
-    ::operator delete(&frame);
-}
-
 std::span<Value> SlotsBeforeConstants(ProcFrame& frame) {
     return {frame.Slots(), frame.layout->firstConstantSlot};
 }
@@ -48,6 +43,11 @@ void CopyExtras(const FrameExtras& from, ProcFrame& copy) {
 }
 
 }  // namespace
+
+void DestroyFrame(ProcFrame& frame) {
+    frame.~ProcFrame();
+    ::operator delete(&frame);
+}
 
 FrameLayout::~FrameLayout() {
     while (idleFrames) DestroyFrame(*std::exchange(idleFrames, idleFrames->caller));

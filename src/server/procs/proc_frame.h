@@ -47,9 +47,13 @@ struct SourcePosition {
     uint32_t line = 0;
 };
 
-/// What all frames of one proc share. It keeps those that are not in use, ready for the next call.
+/// What all frames of one proc share. It keeps a few of those that are not in use, ready for the next call; a crowd
+/// that was in the proc all at once leaves no more than those behind.
 struct FrameLayout : Attachment {
+    static constexpr uint32_t kMostIdleFrames = 32;
+
     ProcFrame* idleFrames = nullptr;
+    uint32_t idleCount = 0;
     const Step* entry = nullptr;
 
     uint32_t localCount = 0;
@@ -196,6 +200,7 @@ ProcFrame& AllocateFrame(FrameLayout& layout, uint32_t argCount);
 /// A frame that holds nothing, at the start of its proc. The caller fills in the call.
 inline ProcFrame& NewFrame(FrameLayout& layout, uint32_t argCount) {
     const bool hasIdle = layout.idleFrames && argCount <= layout.argumentCapacity;
+    layout.idleCount -= hasIdle;
     ProcFrame& frame =
         hasIdle ? *std::exchange(layout.idleFrames, layout.idleFrames->caller) : AllocateFrame(layout, argCount);
     frame.argCount = std::max(argCount, layout.parameterCount);
@@ -203,10 +208,16 @@ inline ProcFrame& NewFrame(FrameLayout& layout, uint32_t argCount) {
     return frame;
 }
 
+/// Frees the frame's memory.
+void DestroyFrame(ProcFrame& frame);
+
 /// For a frame that holds nothing any more and has no duties.
 inline void RecycleFrame(ProcFrame& frame) {
+    FrameLayout& layout = *frame.layout;
+    if (layout.idleCount == FrameLayout::kMostIdleFrames) return DestroyFrame(frame);
+    ++layout.idleCount;
     frame.interrupts = {};
-    frame.caller = std::exchange(frame.layout->idleFrames, &frame);
+    frame.caller = std::exchange(layout.idleFrames, &frame);
 }
 
 /// Releases all that the frame holds, which may run `Del` procs.
