@@ -119,6 +119,12 @@ TEST_F(VerbCommands, AnObjWhoseLookHasNotComeIsNamedByTheLookItShowedBeforeAndLe
     }
 }
 
+TEST_F(VerbCommands, WithoutAMobThePlayerReachesFromTheTileHeSeesFrom) {
+    // The world has named no mob for the player; he sees from (4, 4), and the sword lies one tile away.
+    Core().world.playerMob = 99;
+    EXPECT_THAT(client::FindVerbSources(Core().world, "", true, kGet, 0), testing::ElementsAre(MakeObjCid(kSword)));
+}
+
 /// A box three tiles east of the player, whose verb reaches five tiles; a wall may stand between them.
 class ReachAndSight : public VerbWorld {
 protected:

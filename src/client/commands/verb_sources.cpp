@@ -71,13 +71,10 @@ TileDistance BoxDistance(const TileBox& reference, const TileBox& box) {
 
 /// The reference box of the range rules: the player's mob standing on the tile, or nothing when it is unknown.
 TileBox ReferenceBox(ClientWorld& world, uint16_t x, uint16_t y) {
-    TileBox box;
-    if (x == kUnknownTile) return box;
-    box.x1 = static_cast<int16_t>(x);
-    box.y1 = static_cast<int16_t>(y);
+    if (x == kUnknownTile) return {};
+    // Without a mob of the player's the box is the tile alone.
+    TileBox box{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x), static_cast<int16_t>(y)};
     GetMovableTileBox(world, MakeMobCid(world.playerMob), box);
-    if (box.x1 < 0)
-        box = {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x), static_cast<int16_t>(y)};
     return box;
 }
 
