@@ -99,14 +99,10 @@ void MapDisplay::BuildList(MapListPair& pair, const MapControl* control, bool te
                          .tiles = &tiles};
     MapPane* pane = &mainPane;
     if (control) {
-        const auto found =
-            std::ranges::find_if(panes, [control](const auto& p) { return EqualsNoCase(p->name, control->id); });
-        if (found == panes.end()) {
-            panes.push_back(std::make_unique<MapPane>());
-            panes.back()->name = control->id;
-            pane = panes.back().get();
-        } else {
-            pane = found->get();
+        pane = FindMapPane(control->id);
+        if (!pane) {
+            pane = panes.emplace_back(std::make_unique<MapPane>()).get();
+            pane->name = control->id;
         }
     }
     {
@@ -132,6 +128,12 @@ void MapDisplay::BuildList(MapListPair& pair, const MapControl* control, bool te
     GroupPlanes(list, scratch);
     SetParents(list);
     if (list.has_targets) FillTargets(list);
+}
+
+MapDisplay::MapPane* MapDisplay::FindMapPane(std::string_view id) {
+    if (id.empty()) return &mainPane;
+    const auto found = std::ranges::find_if(panes, [id](const auto& pane) { return EqualsNoCase(pane->name, id); });
+    return found == panes.end() ? nullptr : found->get();
 }
 
 MapDisplay::ClientLook MapDisplay::ResolveClientLook() const {
@@ -289,7 +291,7 @@ void MapDisplay::SetControlGeometry(MapIconContext& context, const MapControl& c
     context.pixel_height = static_cast<uint16_t>(context.tiles_y * context.tile_height);
 }
 
-void MapDisplay::ComputeSight() {
+void MapDisplay::ComputeClientView() {
     const ViewState& view = world.view;
     constexpr uint16_t kUnknown = 0xFFFF;
     SightSetup setup{.centreX = view.centreX,

@@ -120,6 +120,9 @@ private:
         int uw = 0, uh = 0;
     };
 
+    /// The pane of the map control `id`, whatever the case of its letters; the main map's for an empty id, null for
+    /// a control that has none yet.
+    MapPane* FindMapPane(std::string_view id);
     bool IsUnchanged(const MapListPair& pair, bool textMode) const;
     void RefreshScreensIfStale();
     void BuildList(MapListPair& pair, const MapControl* control, bool textMode);
@@ -155,7 +158,7 @@ private:
     void FillTextModeTile(PaneTile& tile, std::string_view control);
     void MarkCoveredTiles(uint32_t first, MapPane& pane, const PaneTile& tile);
     /// What the player sees this frame, from the view message's sight position and flags.
-    void ComputeSight();
+    void ComputeClientView();
     /// Whether an unseen tile is drawn dark, by the sight flags and its place in the pane.
     bool IsDarkTile(const PaneTile& tile) const;
     void AddDarkness();

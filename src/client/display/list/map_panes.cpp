@@ -54,7 +54,7 @@ void MapDisplay::FillPanes(MapPane& pane, const MapControl* control, const MapIc
         // The view's phase counts the blanking of the pane with the sight.
         const PhaseTimer phase(*this, ClientProfileCategory::kFillView);
         pane.Reset(frame.uw, frame.uh, world.geometry);
-        ComputeSight();
+        ComputeClientView();
     }
     if (textMode) {
         // The margins hold no characters.
