@@ -878,5 +878,22 @@ TEST_F(ResourceBatchTest, ManyResourcesGoAsOneBatchThatALaterRequestReuses) {
     EXPECT_FALSE(ann.IsConnected());
 }
 
+// A world shows a sound in a page to a player whose program plays none: the program fetches it for the page, and a
+// small one that comes by itself comes as a large one would, rather than dropping the player.
+TEST_F(ResourceBatchTest, AResourceThatTheClientAsksForComesWhateverMediaItPlays) {
+    host.folder.Write("game/ding.wav", std::string(64, 'x'));
+    host.Start("var/global/sound = 'ding.wav'\n");
+    const ResourceId id = server::world.resources->FindIdByName("ding.wav");
+    ASSERT_NE(id, kNoId);
+    StandInPlayer ann;
+    ann.LogIn("Ann");
+    ann.Say(to_server::EffectsChanged{EffectFlags{EffectFlag::kGraphics}});
+    ann.files.clear();
+    ann.Say(to_server::ResourcesRequest{{id}});
+    EXPECT_TRUE(ann.IsConnected());
+    ASSERT_EQ(ann.files.size(), 1u);
+    EXPECT_EQ(ann.files[0].action, "##action=load_rsc");
+}
+
 }  // namespace
 }  // namespace orvak::test

@@ -103,11 +103,6 @@ std::optional<OutgoingFile> OpenOfferedFile(const FileOffer& offer) {
     return path ? FromPath(*path, GetFileName(text), GetRscTypeByExt(text)) : std::nullopt;
 }
 
-bool ShowsMedia(const ServerClient& client, RscType type) {
-    if (IsSoundType(type)) return client.effects.Has({EffectFlag::kMusic, EffectFlag::kSound});
-    return !IsPictureRscType(type) || client.effects.Has(EffectFlag::kGraphics);
-}
-
 bool SendFileToClient(ServerClient& client, const FileOffer& offer) {
     using enum FileAction;
     std::optional<OutgoingFile> file = OpenOfferedFile(offer);
@@ -142,6 +137,11 @@ ResourceId DirectlyBrowsedResource(const ServerClient& client, const FileOffer& 
 }
 
 }  // namespace
+
+bool ShowsMedia(const ServerClient& client, RscType type) {
+    if (IsSoundType(type)) return client.effects.Has({EffectFlag::kMusic, EffectFlag::kSound});
+    return !IsPictureRscType(type) || client.effects.Has(EffectFlag::kGraphics);
+}
 
 bool OfferFileToClient(ServerClient& client, const FileOffer& offer) {
     if (!client.link || !client.AnswersRequests() || IsBlocked(offer.name)) return false;

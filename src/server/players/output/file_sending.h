@@ -17,6 +17,9 @@ struct FileOffer {
 /// the world may not read is a runtime error.
 bool OfferFileToClient(ServerClient& client, const FileOffer& offer);
 
+/// Whether the client plays or shows resources of this kind, as it told the world.
+bool ShowsMedia(const ServerClient& client, RscType type);
+
 /// A resource itself, or the one that an icon object makes of itself, which may run script code. Else null.
 Value ResourceOfObject(Value object);
 

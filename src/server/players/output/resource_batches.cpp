@@ -173,7 +173,9 @@ void SendRequestedResources(ServerClient& client, std::span<const ResourceId> id
     if (request.Resources().size() == 1) {
         const ResourceId id = *request.Resources().begin();
         const CacheEntry* entry = world.resources->GetEntry(id);
-        if (entry && entry->size < kLargestLoneResource) {
+        // A small resource comes by itself, unless it is of a kind that the client does not play or show: it asked
+        // for it all the same, as for a sound that a page names, and gets it in a batch as a large one.
+        if (entry && entry->size < kLargestLoneResource && ShowsMedia(client, entry->type)) {
             if (!OfferFileToClient(client, {.file = {ValueTag::kResource, id}, .action = FileAction::kLoadResource})) {
                 SendGoodbye(client.index, GoodbyeReason::kKilled);
             }
