@@ -81,7 +81,10 @@ private:
     // The interface: a terminal has none of it, and the window only the maps.
 
     void SetInterfaceParams_CIO(std::string_view, std::span<const std::string_view>) override {}
-    void GetInterfaceParams_CIO(std::string_view, std::span<std::string>) override {}
+    /// A terminal has no controls: every parameter asked about is empty.
+    void GetInterfaceParams_CIO(std::string_view, std::span<std::string> values) override {
+        for (std::string& value : values) value.clear();
+    }
     std::string InterfaceExists_CIO(std::string_view) override { return {}; }
     void CloneInterfaceElement_CIO(std::string_view, std::string_view) override {}
     void ShowInterfaceElement_CIO(std::string_view, bool) override {}

@@ -29,6 +29,9 @@ WORLD = """/mob/Login()
 	var/seeds = input(src, "How many seeds?", "Garden", 3) as num
 	src << "You plant [seeds] seeds."
 
+/mob/verb/size()
+\tsrc << "The window is [winget(src, "mainwindow", "size") || "of no size"]."
+
 /mob/verb/notes()
 \tsrc << browse("<h1>Seeds</h1>They grow slowly.<br>Water them:<ul><li>at dawn</li><li>at dusk</li></ul>Then wait.", "window=notes")
 
@@ -468,6 +471,9 @@ def main(programs):
             guest.read("commands:")
             guest.type(".help .ping")
             guest.read(".ping (test your connection to the current world)")
+            # A terminal has no window to tell the size of.
+            guest.type("size")
+            guest.read("The window is of no size.")
             # A page for a window of its own, which a terminal does not have, is printed as text.
             guest.type("notes")
             guest.read("Seeds\nThey grow slowly.\nWater them:\n\nat dawn\nat dusk\nThen wait.\n")
