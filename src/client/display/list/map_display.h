@@ -41,6 +41,9 @@ bool AddAtomIconsToList(MapIconList& list, std::span<const AtomIcon> icons, Pixe
 class MapDisplay : private PaneSight {
 public:
     explicit MapDisplay(ClientWorld& world) : world(world) { tiles.pane = this; }
+    /// Its lister of the tiles' contents reads its own pane.
+    MapDisplay(const MapDisplay&) = delete;
+    MapDisplay& operator=(const MapDisplay&) = delete;
 
     /// The display list of the map control `mapId` (empty for the main map) in `*out`. With `rebuild` the list is
     /// built anew; the answer is then 1 when it differs from the one before. An unknown control gives null and 0.
