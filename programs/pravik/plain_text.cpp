@@ -1,5 +1,6 @@
 #include "plain_text.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -24,6 +25,14 @@ constexpr std::string_view kBreakingTags[] = {"br",  "br/", "p",   "/p",  "div",
 std::string_view TagName(std::string_view tag) {
     const size_t end = tag.find_first_of(" \t/>", tag.starts_with('/') ? 1 : 0);
     return tag.substr(0, end == std::string_view::npos ? tag.size() : end);
+}
+
+/// The tags that end a cell of a table, which a space keeps apart from the next.
+constexpr std::string_view kCellEnds[] = {"/td", "/th"};
+
+bool IsCellEnd(std::string_view tag) {
+    const std::string_view name = TagName(tag);
+    return std::ranges::any_of(kCellEnds, [&](std::string_view end) { return EqualsNoCase(name, end); });
 }
 
 bool IsBreakingTag(std::string_view tag) {
@@ -75,6 +84,7 @@ std::string PlainText(std::string_view text, bool styled) {
             if (close == std::string_view::npos) break;
             const std::string_view tag = text.substr(at + 1, close - at - 1);
             if (IsBreakingTag(tag)) plain += '\n';
+            if (IsCellEnd(tag)) plain += ' ';
             if (styled) plain += StyleCode(tag);
             at = close + 1;
             // A style sheet says how text looks, and is no text itself.

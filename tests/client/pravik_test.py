@@ -33,7 +33,7 @@ WORLD = """/mob/Login()
 \tsrc << "The window is [winget(src, "mainwindow", "size") || "of no size"]."
 
 /mob/verb/notes()
-\tsrc << browse("<h1>Seeds</h1>They grow slowly.<br>Water them:<ul><li>at dawn</li><li>at dusk</li></ul>Then wait.", "window=notes")
+\tsrc << browse("<h1>Seeds</h1>They grow slowly.<br>Water them:<ul><li>at dawn</li><li>at dusk</li></ul><table><tr><td>Sun</td><td>Rain</td></tr></table>Then wait.", "window=notes")
 
 /client/script = "<style>b {color: red}</style>"
 """
@@ -476,7 +476,7 @@ def main(programs):
             guest.read("The window is of no size.")
             # A page for a window of its own, which a terminal does not have, is printed as text.
             guest.type("notes")
-            guest.read("Seeds\nThey grow slowly.\nWater them:\n\nat dawn\nat dusk\nThen wait.\n")
+            guest.read("Seeds\nThey grow slowly.\nWater them:\n\nat dawn\nat dusk\n\n\nSun Rain \nThen wait.\n")
             guest.type(".configure echo-commands on")
             guest.quit()
 
