@@ -18,8 +18,6 @@ using namespace glide_math;
 
 namespace {
 
-constexpr uint16_t kNoCentre = 0xFFFF;
-
 int Sign(float value) {
     return (value > 0) - (value < 0);
 }
@@ -222,7 +220,7 @@ void ClientWorld::SnapViewToEye(const EyeTarget& target) {
 }
 
 std::pair<int16_t, int16_t> ClientWorld::ViewDrawingOffset() const {
-    if (view.centreX == kNoCentre) return {0, 0};
+    if (view.centreX == kUnknownTile) return {0, 0};
     return {static_cast<int16_t>(-RoundFloatToShort(viewGlide.viewX + viewGlide.offsetX)),
             static_cast<int16_t>(-RoundFloatToShort(viewGlide.viewY + viewGlide.offsetY))};
 }
@@ -270,11 +268,11 @@ void ClientWorld::ViewMoved(const ViewBefore& before, bool eyeFollowsBoth, bool 
             if (look && look->glideSize != 0) view.fallbackGlide = look->glideSize;
         }
     }
-    if (centreMoved && before.centreX != kNoCentre) {
+    if (centreMoved && before.centreX != kUnknownTile) {
         MoveViewGlide(glide.viewX, glide.viewY, before.centreX, before.centreY, view.centreX, view.centreY);
     }
     if (eyeMoved) {
-        if (before.viewerX != kNoCentre && view.viewerX != kNoCentre) {
+        if (before.viewerX != kUnknownTile && view.viewerX != kUnknownTile) {
             MoveViewGlide(glide.eyeX, glide.eyeY, before.viewerX, before.viewerY, view.viewerX, view.viewerY);
         }
         glide.following = eyeFollowsBoth || (view.viewerX == view.centreX && view.viewerY == view.centreY &&
@@ -302,7 +300,7 @@ bool ClientWorld::GetSightPosition(uint16_t& x, uint16_t& y) const {
 }
 
 bool ClientWorld::KnownPosition(uint16_t atX, uint16_t atY, uint16_t& x, uint16_t& y) {
-    const bool known = atX != kNoCentre;
+    const bool known = atX != kUnknownTile;
     x = known ? atX : 0;
     y = known ? atY : 0;
     return known;

@@ -57,11 +57,16 @@ enum SightFlag : uint32_t {
     kSeeInfrared = 0x10000,
 };
 
+/// The x of a tile of the view that the world has not told yet.
+inline constexpr uint16_t kUnknownTile = 0xFFFF;
+
 /// What the world's eye and view messages say of how the player looks: kept for the display and the commands.
 struct ViewState {
-    uint16_t sightX = 0, sightY = 0;    ///< The tile from which ranges and views are counted.
+    /// The tile from which ranges and views are counted, unknown until the eye's first message.
+    uint16_t sightX = kUnknownTile, sightY = kUnknownTile;
     uint16_t centreX = 5, centreY = 5;  ///< The tile at the view's centre.
-    uint16_t viewerX = 0, viewerY = 0;  ///< The eye's perspective centre.
+    /// The eye's perspective centre, unknown until the eye's first message.
+    uint16_t viewerX = kUnknownTile, viewerY = kUnknownTile;
     uint16_t viewWidth = 11, viewHeight = 11;
     uint16_t paddedWidth = 11, paddedHeight = 11;
     uint16_t margins[4] = {1, 1, 1, 1};  ///< Left, bottom, right and top.

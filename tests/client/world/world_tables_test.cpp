@@ -19,6 +19,24 @@ TEST(WorldTables, ASerialThatDiffersMakesTheMovableAnewAndSerialZeroKeepsIt) {
     EXPECT_EQ(world.GetObj(4), nullptr);
 }
 
+TEST(WorldTables, WhereThePlayerSeesFromIsUnknownUntilTheEyeIsToldAgainAfterAReset) {
+    ClientWorld world;
+    uint16_t x = 1, y = 1;
+    EXPECT_FALSE(world.GetSightPosition(x, y));
+    EXPECT_EQ(x, 0);
+    EXPECT_FALSE(world.GetPerspectiveCentre(x, y));
+    // The view's centre starts in the middle of the default view.
+    ASSERT_TRUE(world.GetViewCentre(x, y));
+    EXPECT_EQ(x, 5);
+
+    world.view.sightX = world.view.sightY = world.view.viewerX = world.view.viewerY = 3;
+    ASSERT_TRUE(world.GetSightPosition(x, y));
+    EXPECT_EQ(y, 3);
+    world.ResetClientWorld();
+    EXPECT_FALSE(world.GetSightPosition(x, y));
+    EXPECT_FALSE(world.GetPerspectiveCentre(x, y));
+}
+
 TEST(WorldTables, RefusesIdsBeyondTheLargestAndNoneWithoutGrowing) {
     ClientWorld world;
     for (uint32_t id : {0x1000000u, 0xFFFFFFFFu, uint32_t{kNoClientId}}) {

@@ -293,7 +293,6 @@ void MapDisplay::SetControlGeometry(MapIconContext& context, const MapControl& c
 
 void MapDisplay::ComputeClientView() {
     const ViewState& view = world.view;
-    constexpr uint16_t kUnknown = 0xFFFF;
     SightSetup setup{.centreX = view.centreX,
                      .centreY = view.centreY,
                      .sightX = world.sightFromViewCentre ? view.centreX : view.sightX,
@@ -304,7 +303,7 @@ void MapDisplay::ComputeClientView() {
                      .viewerLight = view.seeInDark,
                      .ownLight = !world.sightFromViewCentre};
     std::ranges::copy(view.margins, setup.margins);
-    if (setup.centreX == kUnknown || setup.sightX == kUnknown) return sightView.MakeBlind();
+    if (setup.centreX == kUnknownTile || setup.sightX == kUnknownTile) return sightView.MakeBlind();
     const PhaseTimer sight(*this, ClientProfileCategory::kVisParams);
     sightView.Compute(setup);
 }
