@@ -5,9 +5,19 @@ The example game is played on loopback for SECONDS (60): terminals log in, play 
 connect, answer and are killed, and browsers fetch the start page and the query, ask for a WebSocket, pipeline requests
 that they never read, and leave, half of them all by a reset. It fails unless the server stays under 300 MB meanwhile
 and, once everybody has left, holds no more than 4 MB above what it held at the start.
+
+With --crowd SEATS, a crowd of that many game clients (native_crowd.py, in a process of its own) plays beside 200
+terminals instead, visit after visit, most visits by a guest who has never come before. Once a crowd of a thousand has
+left, the server may hold up to 10 MB more than at the start: tables grown to the crowd's size, and the free room among
+their blocks, which cannot go back to the system. --world lanterns plays a world of savefiles, stat panels, images and
+verbs in place of the example game, and --heap also reports the heap in use, through gdb:
+
+    benchmarks/churn_benchmark.py build/release/bin 300 --crowd 1000 --world lanterns --heap
 """
 
+import argparse
 import base64
+import json
 import os
 import random
 import shutil
@@ -23,10 +33,19 @@ from pathlib import Path
 TERMINALS = 40
 BROWSERS = 30
 NATIVE_PLAYERS = 16
+CROWD_TERMINALS = 200
 MOST_MEGABYTES = 300
 MEMORY_SLACK_MEGABYTES = 4
-REPORT_SECONDS = 10
-EXAMPLE_GAME = Path(__file__).resolve().parents[1] / "examples" / "cellars"
+CROWD_MEMORY_SLACK_MEGABYTES = 10
+SAMPLE_SECONDS = 1
+SETTLE_SECONDS = 5
+BENCHMARKS = Path(__file__).resolve().parent
+EXAMPLE_GAME = BENCHMARKS.parent / "examples" / "cellars"
+# Each world: the folders copied into its own, each with where it goes there, and the file that is compiled.
+WORLDS = {
+    "cellars": ([(EXAMPLE_GAME, ".")], "cellars.qxe"),
+    "lanterns": ([(BENCHMARKS / "churn_world", "."), (EXAMPLE_GAME / "icons", "icons")], "churn_world.qxe"),
+}
 
 
 def megabytes(pid):
@@ -125,12 +144,24 @@ class Churn:
             self.counts["native"] += 1
 
 
-def host(programs, folder):
-    shutil.copytree(EXAMPLE_GAME, folder, dirs_exist_ok=True)
-    subprocess.run([programs / "karnap", "cellars.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
+def heap_in_use(pid):
+    """The main arena's blocks in use, in MB, as the C library counts them; None without gdb."""
+    if not shutil.which("gdb"):
+        return None
+    shown = subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "p mallinfo2().uordblks"], capture_output=True,
+                           text=True, timeout=120).stdout
+    lines = [line for line in shown.splitlines() if line.startswith("$1 = ")]
+    return int(lines[0].split()[-1]) / 2**20 if lines else None
+
+
+def host(programs, folder, world):
+    sources, compiled = WORLDS[world]
+    for source, destination in sources:
+        shutil.copytree(source, Path(folder) / destination, dirs_exist_ok=True)
+    subprocess.run([programs / "karnap", compiled], cwd=folder, check=True, stdout=subprocess.DEVNULL)
     log = open(Path(folder, "server.log"), "w")
-    server = subprocess.Popen([programs / "tolvane", "cellars.qxb", "0", "-ip", "127.0.0.1", "-safe", "-webclient"],
-                              cwd=folder, stdout=log, stderr=subprocess.STDOUT)
+    server = subprocess.Popen([programs / "tolvane", compiled.replace(".qxe", ".qxb"), "0", "-ip", "127.0.0.1",
+                               "-safe", "-webclient"], cwd=folder, stdout=log, stderr=subprocess.STDOUT)
     for _ in range(100):
         text = Path(folder, "server.log").read_text()
         if "World opened on network port" in text:
@@ -140,38 +171,69 @@ def host(programs, folder):
     sys.exit(f"the world did not open its port:\n{Path(folder, 'server.log').read_text()}")
 
 
-def main(programs, seconds):
+def start_players(churn, options):
+    """The threads of the players of this process, and the crowd's process if there is one."""
+    if options.crowd:
+        crowd = subprocess.Popen([sys.executable, BENCHMARKS / "native_crowd.py", str(churn.port), str(options.crowd),
+                                  str(options.seconds)], stdout=subprocess.PIPE, text=True)
+        return [threading.Thread(target=churn.terminal, args=(number,)) for number in range(CROWD_TERMINALS)], crowd
+    players = [threading.Thread(target=churn.terminal, args=(number,)) for number in range(TERMINALS)]
+    players += [threading.Thread(target=churn.browser) for _ in range(BROWSERS)]
+    players += [threading.Thread(target=churn.native) for _ in range(NATIVE_PLAYERS)]
+    return players, None
+
+
+def main(programs, options):
+    seconds = options.seconds
     with tempfile.TemporaryDirectory() as folder:
-        server, port = host(programs, folder)
+        server, port = host(programs, folder, options.world)
         home = dict(os.environ, HOME=f"{folder}/home", XDG_CONFIG_HOME=f"{folder}/home/config",
                     XDG_DATA_HOME=f"{folder}/home/data")
+        heap = {}  # At the start, and once everybody has left.
         try:
             time.sleep(1)
             start = megabytes(server.pid)
+            if options.heap:
+                heap["at the start"] = heap_in_use(server.pid)
             churn = Churn(programs, port, home)
-            players = [threading.Thread(target=churn.terminal, args=(number,)) for number in range(TERMINALS)]
-            players += [threading.Thread(target=churn.browser) for _ in range(BROWSERS)]
-            players += [threading.Thread(target=churn.native) for _ in range(NATIVE_PLAYERS)]
+            players, crowd = start_players(churn, options)
             for player in players:
                 player.start()
             began, peak = time.monotonic(), start
             while time.monotonic() - began < seconds:
-                time.sleep(min(REPORT_SECONDS, seconds))
+                time.sleep(SAMPLE_SECONDS)
                 peak = max(peak, megabytes(server.pid))
             churn.running = False
             for player in players:
                 player.join()
-            time.sleep(5)
+            if crowd:
+                churn.counts["native"] = json.loads(crowd.communicate()[0])["visits"]
+            time.sleep(SETTLE_SECONDS)
+            if server.poll() is not None:
+                sys.exit(f"the server ended ({server.returncode}):\n{Path(folder, 'server.log').read_text()[-4000:]}")
             left = megabytes(server.pid)
+            if options.heap:
+                heap["once everybody had left"] = heap_in_use(server.pid)
         finally:
             server.terminate()
             server.wait()
         visits = ", ".join(f"{count} {kind}" for kind, count in churn.counts.items())
-        print(f"{seconds:.0f} s of churn ({visits}): the server held {start:.1f} MB at the start, {peak:.1f} MB at "
-              f"most and {left:.1f} MB once everybody had left")
-        if peak > MOST_MEGABYTES or left > start + MEMORY_SLACK_MEGABYTES:
+        print(f"{seconds:.0f} s of churn in {options.world} ({visits}): the server held {start:.1f} MB at the start, "
+              f"{peak:.1f} MB at most and {left:.1f} MB once everybody had left")
+        if heap:
+            print("heap in use: " + ", ".join(f"{value:.1f} MB {moment}" if value is not None else f"unknown {moment}"
+                                             for moment, value in heap.items()))
+        slack = CROWD_MEMORY_SLACK_MEGABYTES if options.crowd else MEMORY_SLACK_MEGABYTES
+        if peak > MOST_MEGABYTES or left > start + slack:
             sys.exit("the server kept too much")
 
 
 if __name__ == "__main__":
-    main(Path(sys.argv[1]).resolve(), float(sys.argv[2]) if len(sys.argv) > 2 else 60)
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("programs", type=lambda text: Path(text).resolve())
+    parser.add_argument("seconds", type=float, nargs="?", default=60)
+    parser.add_argument("--crowd", type=int, default=0, metavar="SEATS")
+    parser.add_argument("--world", choices=sorted(WORLDS), default="cellars")
+    parser.add_argument("--heap", action="store_true")
+    arguments = parser.parse_args()
+    main(arguments.programs, arguments)
