@@ -242,7 +242,7 @@ void ClientWorld::SetStep(ClientMovable& movable, int16_t x, int16_t y, float gl
     movable.motionFlags.Set(MotionFlag::kStepWasOffGrid, wasOffGrid);
     movable.motionFlags.Set(MotionFlag::kStepOffGrid, x % geometry.iconWidth != 0 || y % geometry.iconHeight != 0);
     if (changed) {
-        movable.glideValue = static_cast<float>(clientTicksPer100ms);
+        movable.glideValue = static_cast<float>(serverTicksPer100ms);
         movable.glideActive = true;
         // Where pixels are the world's steps, the movable glides from its old step to the new one, once the end of
         // the message shows that the move was a step and not a jump (`ReconcileGlides`).
@@ -257,7 +257,7 @@ void ClientWorld::SetStep(ClientMovable& movable, int16_t x, int16_t y, float gl
         }
         const bool pending = movable.pendingGlide[0] != 0 || movable.pendingGlide[1] != 0;
         if (pending || movable.motion[0] != 0 || movable.motion[1] != 0) {
-            movable.linger = static_cast<float>(std::max<uint32_t>(clientTicksPer100ms, 1));
+            movable.linger = static_cast<float>(std::max<uint32_t>(serverTicksPer100ms, 1));
             AddGlidingAtom(kind == MovableKind::kMob ? MakeMobCid(movable.index) : MakeObjCid(movable.index));
         }
     }

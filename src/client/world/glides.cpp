@@ -77,7 +77,7 @@ bool ClientWorld::StepGlide(ClientMovable& movable, uint16_t x, uint16_t y, uint
             offsets[0] = offsets[1] = 0;
         } else if (offsets[0] != 0 || offsets[1] != 0) {
             movable.glideActive = true;
-            movable.glideValue = static_cast<float>(clientTicksPer100ms);
+            movable.glideValue = static_cast<float>(serverTicksPer100ms);
             glides = true;
         }
         movable.glideDirection = direction;
@@ -87,7 +87,7 @@ bool ClientWorld::StepGlide(ClientMovable& movable, uint16_t x, uint16_t y, uint
     if (glides) {
         // A SYNC_STEPS atom that starts to glide looks for the atom that it glides with before the next step.
         if (look && look->AnimateMovement() == static_cast<uint8_t>(AnimateMovement::kSyncSteps)) relinkRequest = true;
-        movable.linger = static_cast<float>(std::max<uint32_t>(clientTicksPer100ms, 1));
+        movable.linger = static_cast<float>(std::max<uint32_t>(serverTicksPer100ms, 1));
         AddGlidingAtom(movable.kind == MovableKind::kMob ? MakeMobCid(movable.index) : MakeObjCid(movable.index));
     }
     return glides;
@@ -209,7 +209,7 @@ bool ClientWorld::TakePendingGlide(ClientMovable& movable) {
     const bool stayed = movable.OnMap() && movable.reconciledX != kNotOnMap;
     if (stayed && std::fabs(std::trunc(pending[0])) < limitX && std::fabs(std::trunc(pending[1])) < limitY) {
         if (pending[0] != 0 || pending[1] != 0) {
-            movable.linger = static_cast<float>(std::max<uint32_t>(clientTicksPer100ms, 1));
+            movable.linger = static_cast<float>(std::max<uint32_t>(serverTicksPer100ms, 1));
             movable.glideActive = true;
         }
         movable.motion[0] += pending[0];

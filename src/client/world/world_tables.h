@@ -122,6 +122,8 @@ public:
     ServerVersions server;
     TileGeometry geometry;
     uint32_t clientTicksPer100ms = 1;  ///< From message 55; the sweep's keep times scale with it.
+    /// From message 55: how long a movable stays gliding after its glide is over, and how often it counts as moving.
+    uint32_t serverTicksPer100ms = 1;
     uint32_t playerMob = kNoClientId;
     uint32_t verbOwner = kNoClientId;
     SessionLists lists;

@@ -328,6 +328,8 @@ TEST_F(WorldMessages, ATickLagOfZeroCountsAsOne) {
     EXPECT_EQ(core().worldSession.timing.tickMicroseconds, 50000u);
     Receive(TickLag{100, 25});
     EXPECT_EQ(core().worldSession.timing.tickMicroseconds, 25000u);
+    EXPECT_EQ(world().serverTicksPer100ms, 1u);
+    EXPECT_EQ(world().clientTicksPer100ms, 4u);
 }
 
 TEST_F(WorldMessages, EachThousandViewsAfterTheWorldsAnswerAreAcknowledgedOnce) {

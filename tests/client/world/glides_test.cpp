@@ -47,6 +47,25 @@ TEST_F(Glides, AStepIsDrawnFromTheOldTileAndGlidesIntoTheNewOne) {
     EXPECT_EQ(mob->motion[1], -32.0f);
 }
 
+TEST_F(Glides, AMovableThatArrivedStaysMovingForAHundredMillisecondsOfTheWorldsTicks) {
+    // The world ticks every 100 ms, the client every 25: each client tick is a quarter of a world tick.
+    world.glideRules = ClientWorld::kTileGliding;
+    world.serverTicksPer100ms = 1;
+    world.clientTicksPer100ms = 4;
+    ASSERT_TRUE(world.StepGlide(*mob, 6, 5, 0));
+    const auto tick = [&] {
+        ++world.tick;
+        world.StepGlides(0.25f);
+    };
+    int ticks = 0;
+    for (; mob->motion[0] != 0 && ticks < 1000; ++ticks) tick();
+    ASSERT_EQ(mob->motion[0], 0.0f);
+    int moving = 0;
+    for (; !world.GlidingAtoms().empty() && moving < 1000; ++moving) tick();
+    EXPECT_EQ(moving, 4) << "one world tick: four of the client's";
+    EXPECT_FALSE(mob->glideActive);
+}
+
 TEST_F(Glides, AJumpAnotherLevelAndALookThatDoesNotAnimateMovementDoNotGlide) {
     EXPECT_FALSE(world.StepGlide(*mob, 9, 5, 0));
     EXPECT_EQ(mob->motion[0], 0.0f);

@@ -44,6 +44,7 @@ void HandleTickLag(ZalkClientCore& client, const NetMsg& message) {
     timing.tickMicroseconds =
         std::min({timing.clientLag * 1000, timing.serverLag * 1000, WorldTiming::kLongestTickMicroseconds});
     client.world.clientTicksPer100ms = timing.clientTicksPer100ms;
+    client.world.serverTicksPer100ms = timing.floodLimit;
     client.commands.SetTiming(timing.pacingMicroseconds, static_cast<uint16_t>(timing.floodLimit));
     client.tick.SetTickLags(timing.serverLag, timing.clientLag);
 }
