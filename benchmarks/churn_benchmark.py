@@ -9,8 +9,9 @@ and, once everybody has left, holds no more than 4 MB above what it held at the 
 With --crowd SEATS, a crowd of that many game clients (native_crowd.py, in a process of its own) plays beside 200
 terminals instead, visit after visit, most visits by a guest who has never come before. Once a crowd of a thousand has
 left, the server may hold up to 16 MB more than at the start (7 MB in the example game, 14 MB in the other world):
-tables grown to the crowd's size, and the free room among their blocks, which cannot go back to the system. --world lanterns plays a world of savefiles, stat panels, images and
-verbs in place of the example game, and --heap also reports the heap in use, through gdb:
+tables grown to the crowd's size, and the free room among their blocks, which cannot go back to the system.
+--world lanterns plays a world of savefiles, stat panels, images and verbs in place of the example game, and --heap
+also reports the heap in use, through gdb:
 
     benchmarks/churn_benchmark.py build/release/bin 300 --crowd 1000 --world lanterns --heap
 """
