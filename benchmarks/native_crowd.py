@@ -37,7 +37,6 @@ VERBS_ASKED = 32
 
 TEXT_ARGUMENT = 2
 MOB_CODE = 2
-OWN_CLIENT_CODE = 8
 MOVE_COMMAND = 0
 VERB_COMMAND = 2
 DIRECTIONS = (1, 2, 4, 8)
@@ -332,7 +331,8 @@ class Player:
             arguments = bytes([1, TEXT_ARGUMENT]) + c_text("hi")
         else:
             arguments = b"\0"
-        seat.send(Message.COMMAND, struct.pack("<H", VERB_COMMAND) + seat.verb_id(self.verbs[name]) + source + arguments)
+        command = struct.pack("<H", VERB_COMMAND) + seat.verb_id(self.verbs[name])
+        seat.send(Message.COMMAND, command + source + arguments)
 
 
 def seat_address(number):
