@@ -64,6 +64,31 @@ TEST_F(HandFilledMap, ThePlayersMobStandsAtTheViewsCentreAndEachTurfOnItsTile) {
     EXPECT_EQ(&list.Entries().back(), mob);
 }
 
+TEST_F(HandFilledMap, AViewFacingEastIsAsTallAsTheViewIsWideAndShowsItAllWithTheEastAtTheTop) {
+    world.view.viewWidth = 7;
+    world.view.viewHeight = 5;
+    world.view.facing = client::kFacingEast;
+    const MapIconList& list = Build();
+    EXPECT_EQ(list.context.tiles_x, 5);
+    EXPECT_EQ(list.context.tiles_y, 7);
+    EXPECT_EQ(list.context.pixel_width, 5 * 32);
+    EXPECT_EQ(list.context.pixel_height, 7 * 32);
+    int turfs = 0;
+    for (const MapIcon& entry : list.Entries()) {
+        if (entry.cid.kind != CidKind::kTurf) continue;
+        const int mapX = static_cast<int>(entry.cid.index & 0xFFFF), mapY = static_cast<int>(entry.cid.index >> 16);
+        // Facing east, the tiles east of the centre rise to the top and those north of it go to the left.
+        EXPECT_EQ(entry.x, (2 - (mapY - 5)) * 32) << mapX << "," << mapY;
+        EXPECT_EQ(entry.y, (3 - (mapX - 5)) * 32) << mapX << "," << mapY;
+        ++turfs;
+    }
+    EXPECT_EQ(turfs, 7 * 5) << "every tile of the view, and none past it";
+    const MapIcon* mob = Find(list, MakeMobCid(1));
+    ASSERT_NE(mob, nullptr);
+    EXPECT_EQ(mob->x, 2 * 32);
+    EXPECT_EQ(mob->y, 3 * 32);
+}
+
 TEST_F(HandFilledMap, TheClientsAnimatedLookTintsTheMapAndShiftsItByTheOffsetsItMoves) {
     // The world animates the client's look from green and no offsets to its own blue with offsets (8, 4).
     constexpr uint32_t kOwnLook = 20, kAnimatedFrom = 21;
