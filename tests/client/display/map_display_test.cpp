@@ -89,6 +89,35 @@ TEST_F(HandFilledMap, AViewFacingEastIsAsTallAsTheViewIsWideAndShowsItAllWithThe
     EXPECT_EQ(mob->y, 3 * 32);
 }
 
+TEST_F(HandFilledMap, AnIsometricViewIsADiamondThatFillsTheWidthOfItsImageAndHalfItsHeight) {
+    world.geometry.format = 1;
+    world.geometry.tileHeight = world.geometry.iconWidth;
+    const MapIconList& list = Build();
+    // Seven tiles across the diagonal of 32 pixels each, and half that high with half a tile more for the tiles'
+    // height: 224 by 128 pixels, in whole tiles.
+    EXPECT_EQ(list.context.clip_width, 7);
+    EXPECT_EQ(list.context.clip_height, 4);
+    EXPECT_EQ(list.context.pixel_width, 224);
+    EXPECT_EQ(list.context.pixel_height, 128);
+    struct Case {
+        Cid cid;
+        int x, y;
+    };
+    const Case cases[] = {
+        {MakeMobCid(1), 96, 48},       // the centre
+        {MakeTurfCid(2, 2), 0, 48},    // the view's lower left corner, at the left
+        {MakeTurfCid(8, 8), 192, 48},  // its upper right, at the right
+        {MakeTurfCid(8, 2), 96, 96},   // its lower right, at the bottom
+        {MakeTurfCid(2, 8), 96, 0},    // its upper left, at the top
+    };
+    for (const Case& c : cases) {
+        const MapIcon* entry = Find(list, c.cid);
+        ASSERT_NE(entry, nullptr) << c.cid.index;
+        EXPECT_EQ(entry->x, c.x) << c.cid.index;
+        EXPECT_EQ(entry->y, c.y) << c.cid.index;
+    }
+}
+
 TEST_F(HandFilledMap, TheClientsAnimatedLookTintsTheMapAndShiftsItByTheOffsetsItMoves) {
     // The world animates the client's look from green and no offsets to its own blue with offsets (8, 4).
     constexpr uint32_t kOwnLook = 20, kAnimatedFrom = 21;
