@@ -212,6 +212,32 @@ TEST_F(HandMadeList, APlaneMasterGathersTheEntriesOfItsPlane) {
     EXPECT_EQ(list.icons[plane.first_child].parent, 0);
 }
 
+TEST_F(HandMadeList, AnOverlayInTheViewKeepsTheEntryItBelongsToAndOneOutsideStaysWithItsEntry) {
+    list.context.pixel_width = list.context.pixel_height = 320;
+    const PixelBounds inside{0, 0, 32, 32}, outside{5000, 0, 5032, 32};
+    // Each entry is named by its obj index; the second number is the object that it belongs to.
+    const auto add = [&](uint32_t name, uint16_t object, PixelBounds box, uint32_t flags = 0) -> MapIcon& {
+        MapIcon& entry = Add(name, box);
+        entry.instance = object;
+        entry.flags |= flags;
+        return entry;
+    };
+    add(1, 1, outside);
+    add(2, 1, inside, client::kOverlay);
+    add(3, 3, inside);
+    add(4, 3, outside, client::kOverlay);
+    add(5, 5, outside);
+    add(6, 5, outside, client::kOverlay);
+    add(7, 7, outside, client::kScreenObject);
+    add(8, 8, outside).render_source = QXString("shown");
+    add(9, 9, outside);
+    add(10, 9, outside, client::kOverlay);  // its owner is out of view until the next overlay brings it back
+    add(11, 9, inside, client::kOverlay);
+    client::PurgeOutOfView(list);
+    EXPECT_THAT(Names(), testing::ElementsAre(1, 2, 3, 4, 7, 8, 9, 11));
+    EXPECT_EQ(list.total_count, list.count);
+}
+
 TEST_F(HandMadeList, TheClientsColourTintsWhatAllowsIt) {
     const uint32_t red = ColorTou4c(ColRGBA{255, 0, 0, 255});
     Add(1);                                                  // no colour of its own
