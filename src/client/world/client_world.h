@@ -315,6 +315,8 @@ private:
     /// False when the movable is gone or its glide is over. A SYNC_STEPS atom glides with its leader, which glides
     /// first, down a chain of at most `depth` leaders.
     bool GlideMovable(ClientMovable& movable, float serverTicks, int depth = kLeaderDepth);
+    /// After a glide step: true while offsets remain, and for the linger after them while the glide is active.
+    bool StillGliding(ClientMovable& movable, float serverTicks);
     bool TakePendingGlide(ClientMovable& movable);
     bool KeepsTileGlide(ClientMovable& movable);
     void TakePendingViewShift();

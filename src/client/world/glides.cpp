@@ -131,14 +131,16 @@ bool ClientWorld::GlideMovable(ClientMovable& movable, float serverTicks, int de
             leader = MovableOf(movable.leader);
         }
         if (leader && depth > 0) {
-            // It keeps its place beside its leader, which glides first.
-            if (std::exchange(leader->lastGlideTick, tick) != tick) GlideMovable(*leader, serverTicks, depth - 1);
+            // It keeps its place beside its leader, which glides first; a leader whose glide is over leaves it to
+            // end its own.
+            const bool leaderGlides =
+                std::exchange(leader->lastGlideTick, tick) == tick || GlideMovable(*leader, serverTicks, depth - 1);
             float size = 0;
-            if (OffsetsFromLeader(movable, dx, dy, size)) {
+            if (leaderGlides && OffsetsFromLeader(movable, dx, dy, size)) {
                 movable.ownGlideSize = size;
                 movable.motion[0] = dx;
                 movable.motion[1] = dy;
-                return true;
+                return StillGliding(movable, serverTicks);
             }
         }
         // Without a leader to glide with, it stays within a tile.
@@ -158,7 +160,12 @@ bool ClientWorld::GlideMovable(ClientMovable& movable, float serverTicks, int de
     if (longGlide && distance == 0) distance = 1;
     movable.motion[0] = StepToward(dx, step, distance);
     movable.motion[1] = StepToward(dy, step, distance);
+    return StillGliding(movable, serverTicks);
+}
+
+bool ClientWorld::StillGliding(ClientMovable& movable, float serverTicks) {
     if (movable.motion[0] != 0 || movable.motion[1] != 0) return true;
+    // Arrived: it is drawn moving a little longer, unless its glide was already over.
     if (!movable.glideActive) return false;
     movable.linger -= serverTicks;
     return movable.linger >= 0;

@@ -147,6 +147,11 @@ TEST_F(SyncSteps, AFollowerKeepsItsPlaceBesideItsLeaderForTheWholeGlide) {
     }
     EXPECT_GT(ticks, 2);
     EXPECT_FALSE(world.relinkRequest);
+
+    // Once the leader has arrived and lingered, the pair stops: neither is drawn moving any longer.
+    EXPECT_LT(GlideOut(), 100);
+    EXPECT_FALSE(mob->glideActive);
+    EXPECT_FALSE(obj->glideActive);
 }
 
 TEST_F(SyncSteps, ALeaderlessAtomBesideALedOneEndsTheSearchAndAChainThatLoopsBackLeadsNothing) {
