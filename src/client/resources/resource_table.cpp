@@ -21,6 +21,9 @@ namespace {
 constexpr CacheFlags kMainCacheFlags = {CacheFlag::kWipeWhenCorrupt, CacheFlag::kCopyWhenLocked,
                                         CacheFlag::kStartEmptyWhenLocked, CacheFlag::kKeepCopyBeside,
                                         CacheFlag::kEncipher};
+/// How another cache file is read: a stray is a copy of the main cache and a resource file may have been made by one,
+/// so an entry of an enciphered type holds its CRC in the scrambled form.
+constexpr CacheFlags kOtherCacheFlags = {CacheFlag::kCallersStream, CacheFlag::kEncipher};
 constexpr std::string_view kStrayPrefix = "orvak.";
 constexpr std::string_view kCacheExtension = ".rsc";
 /// Priorities that something already uses get this much more.
@@ -73,7 +76,7 @@ void ResourceTable::MergeStrayCaches(const std::string& mainPath) {
 
 bool ResourceTable::MergeCacheFile(std::FILE* file) {
     Cache source;
-    source.OpenStream(file, CacheFlag::kCallersStream);
+    source.OpenStream(file, kOtherCacheFlags);
     return CopyIntoMain(source);
 }
 
@@ -83,7 +86,7 @@ uint32_t ResourceTable::ImportCacheFile(std::string_view path) {
     UniqueFile file = platform::OpenFile(std::string(path), "rb");
     if (!file) return 0;
     Cache source;
-    source.OpenStream(file.get(), CacheFlag::kCallersStream);
+    source.OpenStream(file.get(), kOtherCacheFlags);
     // A copy that fails part way has reported why; the count tells what arrived.
     CopyIntoMain(source);
     const std::vector<CacheEntry*> entries = source.Entries();

@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -78,6 +81,33 @@ TEST_F(Resources, MergesTheNumberedCachesOfOtherClientsWhenItOpens) {
     EXPECT_NE(table.MainCache().FindByCrc(crc), nullptr);
     EXPECT_FALSE(folder.Has("orvak.12.rsc"));
     EXPECT_TRUE(folder.Has("orvak.x1.rsc"));
+}
+
+TEST_F(Resources, MergesAStrayCopyOfTheCacheWithItsEncipheredEntriesOnce) {
+    const uint32_t picture = WriteCache("made.rsc", "pixels", RscType::kPng);
+    const uint32_t sound = WriteCache("made.rsc", "noise", RscType::kSound);
+    {
+        ResourceTable first(world);
+        ASSERT_TRUE(first.OpenCache(CachePath()));
+        ASSERT_EQ(first.ImportCacheFile(folder.Path("made.rsc")), 2u);
+        first.CloseCache();
+    }
+    // What a client that found the cache locked leaves: the whole file under a numbered name.
+    std::filesystem::rename(CachePath(), folder.Path("orvak.1.rsc"));
+
+    test::DebugRecorder bugs;
+    ResourceTable table(world);
+    ASSERT_TRUE(table.OpenCache(CachePath()));
+    EXPECT_EQ(bugs.Take(), "");
+    EXPECT_FALSE(folder.Has("orvak.1.rsc"));
+    for (const auto& [crc, type, contents] :
+         {std::tuple(picture, RscType::kPng, "pixels"), std::tuple(sound, RscType::kSound, "noise")}) {
+        const CacheEntry* entry = table.MainCache().FindByCrc(crc);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->type, EncipheredRscType(type));
+        EXPECT_EQ(table.MainCache().ReadContents(*entry),
+                  std::vector<uint8_t>(contents, contents + std::strlen(contents)));
+    }
 }
 
 TEST(ResourceNames, StrayCachesAreOrvakDigitsAndRsc) {
