@@ -124,6 +124,7 @@ bool ClientWorld::GlideMovable(ClientMovable& movable, float serverTicks, int de
     if (limitX <= 0 || limitY <= 0) return false;
     const ClientAppearance* look = appearances.Get(ShownAppearance(movable));
     float dx = movable.motion[0], dy = movable.motion[1];
+    bool limited = false;
     if (look && look->AnimateMovement() == static_cast<uint8_t>(AnimateMovement::kSyncSteps)) {
         ClientMovable* leader = MovableOf(movable.leader);
         if (!leader || (!movable.leaderValid && !LeaderStillAdjacent(movable))) {
@@ -143,10 +144,14 @@ bool ClientWorld::GlideMovable(ClientMovable& movable, float serverTicks, int de
                 return StillGliding(movable, serverTicks);
             }
         }
-        // Without a leader to glide with, it stays within a tile.
-        if (std::abs(dx) > limitX) dx = dx > 0 ? limitX : -limitX;
-        if (std::abs(dy) > limitY) dy = dy > 0 ? limitY : -limitY;
-    } else if (std::abs(dx) >= 2 * limitX || std::abs(dy) >= 2 * limitY) {
+        if (!leader) {
+            // Without a leader to glide with, it stays within a tile.
+            if (std::abs(dx) > limitX) dx = dx > 0 ? limitX : -limitX;
+            if (std::abs(dy) > limitY) dy = dy > 0 ? limitY : -limitY;
+            limited = true;
+        }
+    }
+    if (!limited && (std::abs(dx) >= 2 * limitX || std::abs(dy) >= 2 * limitY)) {
         // No glide over two tiles or more: a jump, which a pixel world shortens to two tiles.
         if (pixelWorld) {
             ScaleToTwoLimits(dx, dy, limitX, limitY);

@@ -154,6 +154,25 @@ TEST_F(SyncSteps, AFollowerKeepsItsPlaceBesideItsLeaderForTheWholeGlide) {
     EXPECT_FALSE(obj->glideActive);
 }
 
+TEST_F(SyncSteps, AFollowerWhoseLeaderStoppedGlidesAsAnyAtomAndOneWithoutALeaderWithinATile) {
+    // A pixel world, where a glide of three tiles is shortened to two: a follower whose leader no longer glides
+    // glides so on its own; one with no leader at all keeps within a tile of where it stands.
+    world.glideRules = ClientWorld::kPixelRules;
+    ClientMovable* led = Follower(1, 4, 5);
+    ClientMovable* alone = Follower(2, 20, 20);
+    world.SetLeader(*led, MakeMobCid(1));
+    ++world.tick;
+    for (ClientMovable* obj : {led, alone}) {
+        obj->motion[0] = -96;
+        world.AddGlidingAtom(ClientWorld::MovableCid(*obj));
+    }
+    world.StepGlides(1.0f);
+    // Two tiles, less a step of 4 pixels that catches up by two tiles and a sixteenth of a tile more.
+    EXPECT_FLOAT_EQ(led->motion[0], -64 + 4 * (2 + 0.0625f));
+    EXPECT_EQ(led->leader, MakeMobCid(1));
+    EXPECT_FLOAT_EQ(alone->motion[0], -32 + 4);
+}
+
 TEST_F(SyncSteps, ALeaderlessAtomBesideALedOneEndsTheSearchAndAChainThatLoopsBackLeadsNothing) {
     ClientMovable* led = Follower(1, 4, 5);
     world.StepGlide(*mob, 6, 5, 0);
