@@ -67,10 +67,11 @@ void ResourceTable::MergeStrayCaches(const std::string& mainPath) {
         if (!file) continue;
         // Another client that still has it open holds its lock; such a file is left for later.
         if (!LockFileExclusive(file.get(), path)) continue;
-        const bool merged = MergeCacheFile(file.get());
+        // What did not merge has been reported; a stray kept for it would be merged and reported again at every start.
+        MergeCacheFile(file.get());
         UnlockFile(file.get());
         file.reset();
-        if (merged) platform::RemoveFile(path);
+        platform::RemoveFile(path);
     }
 }
 

@@ -110,6 +110,27 @@ TEST_F(Resources, MergesAStrayCopyOfTheCacheWithItsEncipheredEntriesOnce) {
     }
 }
 
+TEST_F(Resources, AStrayWithADamagedEntryIsMergedOnceAndReportedOnce) {
+    const uint32_t kept = WriteCache("orvak.2.rsc", "kept", RscType::kOther);
+    WriteCache("orvak.2.rsc", "broken", RscType::kOther);
+    std::string stray = folder.Read("orvak.2.rsc");
+    stray.replace(stray.find("broken"), 6, "BROKEN");
+    folder.Write("orvak.2.rsc", stray);
+
+    test::DebugRecorder bugs;
+    const std::vector<testing::Matcher<std::string>> reports = {
+        testing::HasSubstr("Removing corrupt rsc entry 'made.dmi'\n"), testing::IsEmpty()};
+    for (const testing::Matcher<std::string>& reported : reports) {
+        ResourceTable table(world);
+        ASSERT_TRUE(table.OpenCache(CachePath()));
+        EXPECT_THAT(bugs.Take(), reported);
+        EXPECT_FALSE(folder.Has("orvak.2.rsc"));
+        EXPECT_NE(table.MainCache().FindByCrc(kept), nullptr);
+        EXPECT_EQ(table.MainCache().GetEntryCount(), 1u);
+        table.CloseCache();
+    }
+}
+
 TEST(ResourceNames, StrayCachesAreOrvakDigitsAndRsc) {
     EXPECT_TRUE(ResourceTable::IsStrayCacheName("orvak.12.rsc"));
     EXPECT_TRUE(ResourceTable::IsStrayCacheName("ORVAK.3.RSC"));
