@@ -3,6 +3,7 @@
 #include "lexer/characters.h"
 #include "lexer/condition_evaluator.h"
 #include "lexer/macro_expansion.h"
+#include "utils/diagnostics/debug_io.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"
 #include "utils/library_version.h"
@@ -97,6 +98,9 @@ void QXPreprocessor::DoDirective(std::string_view line) {
 }
 
 void QXPreprocessor::OpenConditional(bool isTrue) {
+    // Conditionals nest at most this deep; one more is refused and reported as a fault.
+    constexpr size_t kMostOpenConditionals = 65535;
+    if (conditions.size() >= kMostOpenConditionals) return InternalBugPrinter("Preprocessor stack overflow!\n");
     conditions.push_back({isTrue ? Branch::kTaken : Branch::kAwaited, lexer.Here()});
 }
 

@@ -1,6 +1,9 @@
 #include "lexer/symbol_table.h"
 
+#include <iterator>
+
 #include "utils/containers/flags.h"
+#include "utils/diagnostics/debug_io.h"
 
 namespace orvak {
 namespace {
@@ -24,6 +27,8 @@ constexpr std::string_view kVocabulary[] = {
 
 SymbolTable::SymbolTable() {
     for (const std::string_view text : kVocabulary) Intern(text);
+    // Two equal texts in the vocabulary would leave fewer symbols than the rest of the system counts on.
+    if (views.size() != std::size(kVocabulary)) InternalBugPrinter("invalid keyword list.\n");
 }
 
 Symbol SymbolTable::Intern(std::string_view text) {

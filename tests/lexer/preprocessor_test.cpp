@@ -5,6 +5,7 @@
 
 #include "lexer/test_lexer.h"
 #include "support/temp_folder.h"
+#include "utils/diagnostics/debug_io.h"
 
 namespace orvak::test {
 namespace {
@@ -31,6 +32,24 @@ TEST(Preprocessor, ExpandsMacros) {
         EXPECT_EQ(lexer.Scan(source), tokens) << source;
         EXPECT_EQ(lexer.messages, "") << source;
     }
+}
+
+/// Keeps the bug reports made while it lives.
+struct BugReports : DebugIO {
+    void DebugIO_Event(const char* text) override { texts += text; }
+    std::string texts;
+};
+
+TEST(Preprocessor, RefusesAConditionalNestedDeeperThanItsStackHolds) {
+    std::string source;
+    for (int depth = 0; depth < 65535; ++depth) source += "#if 1\n";
+    BugReports bugs;
+    TestLexer within;
+    within.Scan(source + "x");
+    EXPECT_EQ(bugs.texts, "");
+    TestLexer beyond;
+    EXPECT_EQ(beyond.Scan(source + "#if 0\nx"), "x") << "the refused conditional skips nothing";
+    EXPECT_EQ(bugs.texts, "BUG: Preprocessor stack overflow!\n");
 }
 
 TEST(Preprocessor, TakesOneBranchOfAConditional) {
