@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "world_format/values/direction.h"
+
 namespace orvak::client {
 
 namespace {
@@ -272,6 +274,23 @@ void ClientWorld::SetPixelOffsets(ClientMovable& movable, int16_t x, int16_t y, 
     movable.pixelZ = z;
     movable.lastSeenTick = tick;
     redraw = true;
+}
+
+void ClientWorld::SetDir(ClientMovable& movable, uint8_t dir) {
+    const uint8_t before = movable.dir;
+    movable.previousDir = before;
+    movable.dir = dir;
+    movable.derivedDir = CardinalForDir(movable.derivedDir, dir);
+    if (dir == before || !(glideRules & kPixelRules)) return;
+    const ClientAppearance* look = appearances.GetOrFallback(movable.appearance, movable.fallbackAppearance);
+    if (look && look->AnimateMovement() == static_cast<uint8_t>(AnimateMovement::kSlideSteps)) return;
+    constexpr int8_t kAllDirs = 8;
+    const bool turnUnseen =
+        (before & dir) != 0 && GetAppearanceDirCount(look ? look->id : movable.appearance) < kAllDirs;
+    if (turnUnseen) return;
+    std::ranges::fill(movable.motion, 0.0f);
+    std::ranges::fill(movable.pendingGlide, 0.0f);
+    if (movable.kind == MovableKind::kMob && movable.index == playerMob) viewGlide.pendingX = viewGlide.pendingY = 0;
 }
 
 // Lifetime.

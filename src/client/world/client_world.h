@@ -113,6 +113,10 @@ public:
     void SetBounds(ClientMovable& movable, int16_t x, int16_t y, int16_t width, int16_t height);
     void SetStep(ClientMovable& movable, int16_t x, int16_t y, float glideSize);
     void SetPixelOffsets(ClientMovable& movable, int16_t x, int16_t y, int16_t w, int16_t z);
+    /// Turns the movable to `dir`. Where pixels are the world's steps, a turn ends the glide under way (the view's
+    /// pending shift too, for the player's own mob), except for a SLIDE_STEPS look and for a turn that an icon of
+    /// fewer than 8 directions shows as no turn, since the old and new directions share a bit.
+    void SetDir(ClientMovable& movable, uint8_t dir);
 
     // Glides. See glides.cpp.
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "client/world/cid_queries.h"
+#include "world_format/values/direction.h"
 
 // Missiles: what the world throws from a tile at a target. They fly on the client alone, a tile at a time or at the
 // glide size of their appearance, and are gone on arrival or when they leave the window.
@@ -14,7 +15,6 @@ namespace {
 
 /// Missiles are counted in 16 bits.
 constexpr size_t kMostMissiles = 0xFFFF;
-constexpr uint8_t kNorth = 1, kSouthDir = 2, kEast = 4, kWest = 8;
 
 uint8_t DirectionOf(int dx, int dy) {
     const int p = dy != 0 ? std::abs(dx * 100 / dy) : (dx != 0 ? 100 : 0);
@@ -22,8 +22,13 @@ uint8_t DirectionOf(int dx, int dy) {
     if (dx > 0 && p >= 51) dir = kEast;
     if (dx < 0 && p > 50) dir = kWest;
     if (dy > 0 && p < 50) dir |= kNorth;
-    if (dy < 0 && p < 50) dir |= kSouthDir;
+    if (dy < 0 && p < 50) dir |= kSouth;
     return dir;
+}
+
+void TurnMissile(ClientMissile& missile, uint8_t dir) {
+    missile.dir = dir;
+    missile.derivedDir = CardinalForDir(missile.derivedDir, dir);
 }
 
 /// Moves `position` towards `target` by `step`, stopping on it.
@@ -55,7 +60,7 @@ ClientMissile* ClientWorld::CreateMissile(uint32_t appearance, uint16_t x, uint1
     missile.createdTick = tick;
     missile.createdTime = time;
     const uint8_t dir = DirectionOf(static_cast<int8_t>(endX - x), static_cast<int8_t>(endY - y));
-    if (dir != 0) missile.dir = missile.derivedDir = dir;
+    if (dir != 0) TurnMissile(missile, dir);
     ReferenceAppearance(appearance);
     redraw = true;
     return &missile;
@@ -90,8 +95,8 @@ void ClientWorld::StepMissiles() {
         dy /= distance;
         uint8_t dir = dx > 0.5f ? kEast : dx < -0.5f ? kWest : 0;
         if (dy > 0.5f) dir |= kNorth;
-        if (dy < -0.5f) dir |= kSouthDir;
-        if (dir != 0) missile.dir = missile.derivedDir = dir;
+        if (dy < -0.5f) dir |= kSouth;
+        if (dir != 0) TurnMissile(missile, dir);
         const float glide = look ? look->glideSize : 0;
         const float stepX = glide != 0 ? dx * glide / width : dx, stepY = glide != 0 ? dy * glide / height : dy;
         missile.x = Approach(missile.x, missile.targetX, stepX);

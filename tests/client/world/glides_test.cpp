@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "client/world/client_world.h"
+#include "world_format/values/direction.h"
 
 namespace orvak::client {
 namespace {
@@ -108,6 +109,77 @@ TEST_F(Glides, AGlideSizeOrAStepTooLargeForAWholeNumberIsDrawnAtOnce) {
     world.SetStep(*mob, x += 8, 0, std::numeric_limits<float>::quiet_NaN());
     world.ReconcileGlides();
     EXPECT_EQ(mob->motion[0], 0.0f);
+}
+
+TEST_F(Glides, ATurnEndsAPixelGlideUnlessTheLookSlidesOrItsIconCannotShowTheTurn) {
+    constexpr uint32_t kLook = 3;
+    constexpr uint64_t kForward = 0, kSlide = uint64_t{1} << kAnimateMovementShift;
+    ClientAppearance& look = *world.Appearances().Create(kLook, 0);
+    look.states = {};
+    world.SetMovableAppearance(MovableKind::kMob, 1, 0, kLook);
+    world.playerMob = 1;
+    struct Case {
+        const char* what;
+        uint8_t rules;
+        uint64_t animateMovement;
+        uint8_t iconDirs;
+        uint8_t from, to;
+        bool ends;
+    };
+    const uint8_t pixels = ClientWorld::kPixelRules | ClientWorld::kTileGliding;
+    const Case cases[] = {
+        {"a turn about", pixels, kForward, 8, kSouth, kNorth, true},
+        {"a turn by a shared bit, shown by 8 directions", pixels, kForward, 8, kEast, kNortheast, true},
+        {"a turn by a shared bit, not shown by 4 directions", pixels, kForward, 4, kEast, kNortheast, false},
+        {"a turn by no shared bit, shown by 4 directions", pixels, kForward, 4, kEast, kNorthwest, true},
+        {"an icon of one direction", pixels, kForward, 1, kSouthwest, kSouth, false},
+        {"SLIDE_STEPS", pixels, kSlide, 8, kSouth, kNorth, false},
+        {"a tile world", ClientWorld::kTileGliding, kForward, 8, kSouth, kNorth, false},
+        {"no turn", pixels, kForward, 8, kNorth, kNorth, false},
+    };
+    for (const Case& c : cases) {
+        world.glideRules = c.rules;
+        look.flags = c.animateMovement;
+        look.dirCount = c.iconDirs;
+        mob->dir = c.from;
+        world.StepGlide(*mob, static_cast<uint16_t>(mob->x + 1), 5, 0);
+        world.SetStep(*mob, static_cast<int16_t>(mob->stepX + 8), 0, 8.0f);
+        world.viewGlide.pendingX = 4;
+        ASSERT_NE(mob->motion[0], 0.0f) << c.what;
+        world.SetDir(*mob, c.to);
+        EXPECT_EQ(mob->dir, c.to) << c.what;
+        EXPECT_EQ(mob->motion[0] == 0, c.ends) << c.what;
+        if (c.rules & ClientWorld::kPixelRules) {
+            EXPECT_EQ(mob->pendingGlide[0] == 0, c.ends) << c.what;
+            EXPECT_EQ(world.viewGlide.pendingX == 0, c.ends) << c.what;
+        }
+    }
+
+    // Another mob's turn leaves the view's shift to come.
+    world.glideRules = pixels;
+    ClientMovable& other = *world.SetMovableAppearance(MovableKind::kMob, 2, 0, kLook);
+    world.StepGlide(other, 5, 5, 0);
+    world.StepGlide(other, 6, 5, 0);
+    world.viewGlide.pendingX = 4;
+    world.SetDir(other, kNorth);
+    EXPECT_EQ(other.motion[0], 0.0f);
+    EXPECT_EQ(world.viewGlide.pendingX, 4.0f);
+}
+
+TEST_F(Glides, ATurnFacesTheCardinalDirectionThatAFourDirectionIconShows) {
+    const uint8_t turns[][3] = {
+        // From the derived direction, a turn to a direction gives this derived direction.
+        {kSouth, kNortheast, kEast},
+        {kEast, kNorthwest, kNorth},
+        {kNorth, kNortheast, kNorth},
+        {kWest, kSouth, kSouth},
+    };
+    for (const auto& [from, to, derived] : turns) {
+        mob->derivedDir = from;
+        world.SetDir(*mob, to);
+        EXPECT_EQ(mob->derivedDir, derived) << int{from} << " to " << int{to};
+    }
+    EXPECT_EQ(mob->previousDir, kNortheast);
 }
 
 /// Objs that glide with SYNC_STEPS beside the mob of the fixture, which glides on its own.

@@ -25,6 +25,13 @@ TEST_F(Flight, AMissileFliesATileATickAndGoesWhenItArrives) {
     EXPECT_EQ(world.MissileCount(), 0u);
 }
 
+TEST_F(Flight, AMissileFlyingDiagonallyFacesTheCardinalDirectionThatAFourDirectionIconShows) {
+    ASSERT_NE(world.CreateMissile(1, 2, 2, Cid::Null(), 5, 5), nullptr);
+    world.StepMissiles();
+    EXPECT_EQ(world.Missiles()[0]->dir, 5);
+    EXPECT_EQ(world.Missiles()[0]->derivedDir, 4);
+}
+
 TEST_F(Flight, AMissileWhoseTargetIsGoneFliesToWhereItLastStood) {
     ClientMovable& rat = *world.CreateMovable(MovableKind::kMob, 3, 0);
     world.MoveMovable(rat, 2, 6, 0);

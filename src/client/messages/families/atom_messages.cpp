@@ -69,8 +69,7 @@ BatchOutcome ApplyBatch(ZalkClientCore& client, MovableKind kind, MovableChanges
     for (const BatchDir& entry : batch.turned) {
         ClientMovable* movable = touch(entry.key);
         if (!movable) continue;
-        movable->previousDir = movable->dir;
-        movable->dir = movable->derivedDir = entry.dir;
+        world.SetDir(*movable, entry.dir);
         outcome.turned = true;
     }
     for (const BatchAppearance& entry : batch.looks) {
