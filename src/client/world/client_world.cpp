@@ -104,6 +104,8 @@ void ClientWorld::DeleteMovable(MovableKind kind, uint32_t index) {
     if (movableDeleted) movableDeleted(kind, index);
     ParkImagesOf(movable->imageHead);
     UnplaceMovable(kind, index);
+    // The turfs that it showed within it are held by one list fewer.
+    ReplaceVisContents(movable->visContents, {});
     Movables(kind).Erase(index);
     mapChanged = true;
     recheckCountdown = 1;

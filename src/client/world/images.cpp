@@ -132,6 +132,7 @@ void ClientWorld::RemoveImage(uint32_t id) {
         UnlinkImage(*image, *head);
     }
     if (IsOnTurf(image->location)) viewChanged = true;
+    ReplaceVisContents(image->visContents, {});
     images.Erase(id);
     redraw = true;
 }

@@ -670,6 +670,16 @@ TEST_F(WorldMessages, VisualContentsCountTheTurfsThatTheyHold) {
     EXPECT_EQ(references(), 1u);
     Receive(VisualContents{.entries = {{.holder = VisualHolder::kMob, .id = 2, .contents = {}}}});
     EXPECT_EQ(references(), 0u);
+
+    // A holder that is deleted holds the turf no longer.
+    Receive(VisualContents{.entries = {{.holder = VisualHolder::kMob, .id = 2, .contents = {turf}}}});
+    world().DeleteMovable(MovableKind::kMob, 2);
+    EXPECT_EQ(references(), 0u);
+    ClientImage& image = *world().ShowImage(4, 1, MakeMobCid(kNoClientId), true);
+    world().SetImageContents(image, {{ServerRef::kTurf, turf.datum}});
+    EXPECT_EQ(references(), 1u);
+    world().DeleteImage(4);
+    EXPECT_EQ(references(), 0u);
 }
 
 TEST_F(WorldMessages, MovablesThatADeletionLeftOutOfTheirCellAreAskedForAgain) {
