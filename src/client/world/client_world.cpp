@@ -48,8 +48,7 @@ void ClientWorld::ChangeAppearance(const ShownLook& look, uint32_t appearance, b
         look.fallback = look.appearance;
     }
     if (appearance == look.appearance) return;
-    RestartAnimationIfChanged(look.appearance, appearance, look.startTime);
-    look.startTick = tick;
+    if (RestartAnimationIfChanged(look.appearance, appearance, look.startTime)) look.startTick = tick;
     if (look.animation) look.animation->elapsed = 0;
     look.appearance = appearance;
     ReferenceAppearance(appearance);
@@ -182,11 +181,13 @@ uint32_t ClientWorld::ShownAppearance(const ClientMovable& movable) const {
     return kNoClientId;
 }
 
-void ClientWorld::RestartAnimationIfChanged(uint32_t oldAppearance, uint32_t newAppearance, float& startTime) {
+bool ClientWorld::RestartAnimationIfChanged(uint32_t oldAppearance, uint32_t newAppearance, float& startTime) {
     const ClientAppearance* before = appearances.Get(oldAppearance);
     const ClientAppearance* after = appearances.Get(newAppearance);
     const bool sameIcon = before && after && before->icon == after->icon && before->iconState == after->iconState;
-    if (!sameIcon) startTime = time;
+    if (sameIcon) return false;
+    startTime = time;
+    return true;
 }
 
 // Geometry.

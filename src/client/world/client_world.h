@@ -284,7 +284,8 @@ private:
     void SaveCellToSide(MapCell& cell, uint16_t x, uint16_t y, uint16_t z);
     void SaveWindowToSide(uint16_t originX, uint16_t originY, uint16_t z);
     void StashWindow();
-    void RestartAnimationIfChanged(uint32_t oldAppearance, uint32_t newAppearance, float& startTime);
+    /// Restarts the animation at the client's time unless the two looks share icon and icon state; whether it did.
+    bool RestartAnimationIfChanged(uint32_t oldAppearance, uint32_t newAppearance, float& startTime);
     /// What an atom shows and since when: the fields that a change of its appearance moves.
     struct ShownLook {
         uint32_t& appearance;

@@ -112,8 +112,8 @@ ClientImage* ClientWorld::ShowImage(uint32_t id, uint32_t appearance, Cid locati
     if (!image) return nullptr;
     if (created) image->sortKey = imageSerial++;
     if (appearance != image->appearance) {
-        RestartAnimationIfChanged(image->appearance, appearance, image->animationStartTime);
-        image->animationStartTick = tick;
+        if (RestartAnimationIfChanged(image->appearance, appearance, image->animationStartTime))
+            image->animationStartTick = tick;
     }
     image->appearance = image->pendingAppearance = appearance;
     ReferenceAppearance(appearance);
@@ -196,8 +196,8 @@ void ClientWorld::SyncImage(ClientImage& image) {
         return;
     }
     if (image.pendingAppearance != image.appearance) {
-        RestartAnimationIfChanged(image.appearance, image.pendingAppearance, image.animationStartTime);
-        image.animationStartTick = tick;
+        if (RestartAnimationIfChanged(image.appearance, image.pendingAppearance, image.animationStartTime))
+            image.animationStartTick = tick;
         image.appearance = image.pendingAppearance;
     }
     // A parked image waits for its atom, and `AttachParkedImages` finds it there.

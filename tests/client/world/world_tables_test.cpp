@@ -79,10 +79,12 @@ TEST(WorldTables, ANewAppearanceWithTheSameIconKeepsTheAnimationAndAnotherStateR
     world.tick = 1;
     world.SetMovableAppearance(MovableKind::kMob, 1, 0, 2);
     EXPECT_EQ(world.GetMob(1)->animationStartTime, 5);
+    EXPECT_EQ(world.GetMob(1)->animationStartTick, 0u);
     EXPECT_EQ(world.GetMob(1)->fallbackAppearance, 1u);
     world.tick = 2;
     world.SetMovableAppearance(MovableKind::kMob, 1, 0, 3);
     EXPECT_EQ(world.GetMob(1)->animationStartTime, 9);
+    EXPECT_EQ(world.GetMob(1)->animationStartTick, 2u);
 }
 
 TEST(WorldTables, AReferencedAppearanceIsAPlaceholderThatIsAskedFor) {
