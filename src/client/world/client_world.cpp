@@ -339,6 +339,8 @@ void ClientWorld::ResetClientWorld() {
     newCells.clear();
     areaPassArmed = listPassArmed = false;
     view = {};
+    // The eye's glides are over; the glide clock runs on.
+    viewGlide = {.clock = viewGlide.clock, .factor = viewGlide.factor};
     grid.Resize(0, 0, false);
 }
 

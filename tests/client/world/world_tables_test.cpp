@@ -37,6 +37,21 @@ TEST(WorldTables, WhereThePlayerSeesFromIsUnknownUntilTheEyeIsToldAgainAfterARes
     EXPECT_FALSE(world.GetPerspectiveCentre(x, y));
 }
 
+TEST(WorldTables, AResetEndsTheGlidesOfTheEyeButKeepsTheGlideClock) {
+    ClientWorld world;
+    world.viewGlide.eyeX = 12;
+    world.viewGlide.offsetY = -3;
+    world.viewGlide.pendingX = 5;
+    world.viewGlide.following = true;
+    world.viewGlide.clock = 1000;
+    world.ResetClientWorld();
+    EXPECT_EQ(world.viewGlide.eyeX, 0.0f);
+    EXPECT_EQ(world.viewGlide.offsetY, 0.0f);
+    EXPECT_EQ(world.viewGlide.pendingX, 0.0f);
+    EXPECT_FALSE(world.viewGlide.following);
+    EXPECT_EQ(world.viewGlide.clock, 1000.0);
+}
+
 TEST(WorldTables, RefusesIdsBeyondTheLargestAndNoneWithoutGrowing) {
     ClientWorld world;
     for (uint32_t id : {0x1000000u, 0xFFFFFFFFu, uint32_t{kNoClientId}}) {
