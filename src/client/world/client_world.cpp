@@ -259,6 +259,10 @@ void ClientWorld::SetStep(ClientMovable& movable, int16_t x, int16_t y, float gl
             }
             movable.pendingGlide[0] += static_cast<float>(movable.previousStepX - x);
             movable.pendingGlide[1] += static_cast<float>(movable.previousStepY - y);
+        } else if (glideRules & kTileGliding) {
+            // A tile world glides a step at once; the end of the message drops it again unless it kept to the grid.
+            movable.motion[0] += static_cast<float>(movable.previousStepX - x);
+            movable.motion[1] += static_cast<float>(movable.previousStepY - y);
         }
         const bool pending = movable.pendingGlide[0] != 0 || movable.pendingGlide[1] != 0;
         if (pending || movable.motion[0] != 0 || movable.motion[1] != 0) {

@@ -97,6 +97,17 @@ TEST_F(Glides, PixelStepsGlideAndAGoneMovableLeavesTheList) {
     EXPECT_TRUE(world.GlidingAtoms().empty());
 }
 
+TEST_F(Glides, InATileWorldAStepAlongTheGridGlidesAndOneOffItIsDrawnAtOnce) {
+    world.glideRules = ClientWorld::kTileGliding;
+    world.SetStep(*mob, 32, 0, 8.0f);
+    world.ReconcileGlides();
+    EXPECT_EQ(mob->motion[0], -32.0f);
+    GlideOut();
+    world.SetStep(*mob, 40, 0, 8.0f);
+    world.ReconcileGlides();
+    EXPECT_EQ(mob->motion[0], 0.0f);
+}
+
 TEST_F(Glides, AGlideSizeOrAStepTooLargeForAWholeNumberIsDrawnAtOnce) {
     world.glideRules = ClientWorld::kPixelRules;
     int16_t x = 0;
