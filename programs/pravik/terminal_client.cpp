@@ -30,6 +30,8 @@ constexpr std::chrono::milliseconds kPanelPrintInterval{250};
 constexpr std::chrono::seconds kAnswerWait{30};
 /// How long the world must have been silent before a line typed ahead of the session is taken.
 constexpr std::chrono::milliseconds kQuietWait{300};
+/// The line that answers a question with no value.
+constexpr std::string_view kNoAnswer = ".none";
 
 void Write(std::string_view text, FILE* stream) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -171,14 +173,21 @@ void TerminalClient::TakeLine(std::string_view line) {
         PrintHelp(*topic);
         return;
     }
-    // A terminal cannot put a question's default in the input line; an empty line takes it instead.
-    if (line.empty()) {
-        if (const std::optional<std::string> offered = OfferedDefault()) {
-            ParseUserCommand(*offered);
+    if (AtQuestion()) {
+        // A terminal cannot put a question's default in the input line; an empty line takes it instead, and ".none"
+        // is the line left empty, which answers no value where the question allows it.
+        const std::optional<std::string> offered = OfferedDefault();
+        if (line == kNoAnswer || (line.empty() && offered)) {
+            ParseUserCommand(line.empty() ? *offered : "");
             return;
         }
     }
     ParseUserCommand(line);
+}
+
+bool TerminalClient::AtQuestion() const {
+    // Outside the connected states only a question offers its default for the input line, even an empty one.
+    return !PlayingPromptIsOn() && GetDefaultPromptText().has_value();
 }
 
 std::optional<std::string_view> TerminalClient::HelpTopicOf(std::string_view line) {
@@ -331,9 +340,13 @@ void TerminalClient::SetPrompt_CIO(std::string_view prompt, std::string_view sec
     if (awaitedAddress || sessionFailed || (inputEnded && heldLines.empty() && !quiet.IsRunning())) return;
     if (quiet.IsRunning()) AwaitQuiet();
     SetTerminalEcho(echo);
+    // Each question tells whether it allows none as it is offered for a dialog; past the questions that is over.
+    if (!AtQuestion()) questionAllowsNone = false;
     std::string shown(prompt);
     if (!second.empty()) shown = std::string(second) + ": " + shown;
-    if (const std::optional<std::string> offered = OfferedDefault()) shown += StrCat(" [", *offered, "]");
+    if (const std::optional<std::string> offered = OfferedDefault()) {
+        shown += StrCat(" [", *offered, questionAllowsNone ? StrCat(", or ", kNoAnswer, " for none") : "", "]");
+    }
     // The console refreshes a prompt that has not changed; a terminal shows it once.
     if (shown.empty() || std::exchange(lastPrompt, shown) == shown) return;
     // A script reads prompts as lines of their own.

@@ -115,31 +115,42 @@ private:
                          bool oldStyle) override;
     void SetMousePointers_CIO(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override {}
 
-    // Questions go to the console.
+    // Questions go to the console: every dialog is declined, which has the console ask at the prompt.
 
     int AlertBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override {
-        return 0;
+        return DeclineDialog(false);
     }
-    int FileBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool, bool, bool,
+    int FileBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool allowNull, bool, bool,
                     bool) override {
-        return 0;
+        return DeclineDialog(allowNull);
     }
-    int TextBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override { return 0; }
-    int PasswordInputBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override {
-        return 0;
+    int TextBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool allowNull) override {
+        return DeclineDialog(allowNull);
     }
-    int ListBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override { return 0; }
-    int ColorBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override {
-        return 0;
+    int PasswordInputBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view,
+                             bool allowNull) override {
+        return DeclineDialog(allowNull);
     }
-    int NumberBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool, float,
+    int ListBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool allowNull) override {
+        return DeclineDialog(allowNull);
+    }
+    int ColorBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool allowNull) override {
+        return DeclineDialog(allowNull);
+    }
+    int NumberBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool allowNull, float,
                       float) override {
+        return DeclineDialog(allowNull);
+    }
+    int MessageTextBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view,
+                           bool allowNull) override {
+        return DeclineDialog(allowNull);
+    }
+    void CloseDialog_CIO() override { questionAllowsNone = false; }
+    /// Keeps whether the question that the console is about to ask may be answered with no value.
+    int DeclineDialog(bool allowsNone) {
+        questionAllowsNone = allowsNone;
         return 0;
     }
-    int MessageTextBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override {
-        return 0;
-    }
-    void CloseDialog_CIO() override {}
     void ShowCompletions_CIO(std::span<const std::string_view> names) override;
     void NestedCompletions_CIO(std::span<const std::string_view> names) override { ShowCompletions_CIO(names); }
     void SetCompletion_CIO(uint32_t position, std::string_view text) override;
@@ -211,6 +222,8 @@ private:
     static std::optional<std::string_view> HelpTopicOf(std::string_view line);
     /// The default that the console offers for the input line of the question it asks, when it has one.
     std::optional<std::string> OfferedDefault() const;
+    /// The console asks a question at the prompt, one that is answered by a line and not by a choice of buttons.
+    bool AtQuestion() const;
 
     std::string pending;
     std::string lastPrompt;
@@ -220,6 +233,9 @@ private:
     bool echoing = true;
     bool inputEnded = false;
     bool finished = false;
+    /// The question asked last may be answered with no value, which the line ".none" gives where an empty line takes
+    /// the default.
+    bool questionAllowsNone = false;
 
     /// The line whose last word a tab asked to complete.
     std::string completing;

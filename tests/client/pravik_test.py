@@ -29,6 +29,10 @@ WORLD = """/mob/Login()
 	var/seeds = input(src, "How many seeds?", "Garden", 3) as num
 	src << "You plant [seeds] seeds."
 
+/mob/verb/sow()
+	var/seeds = input(src, "How many seeds to sow?", "Garden", 3) as null|num
+	src << (isnull(seeds) ? "You sow none." : "You sow [seeds] seeds.")
+
 /mob/verb/size()
 \tsrc << "The window is [winget(src, "mainwindow", "size") || "of no size"]."
 
@@ -465,6 +469,20 @@ def main(programs):
             guest.read("How many seeds? [3]>")
             guest.type("5")
             guest.read("You plant 5 seeds.")
+            # A question that allows no value says how to give none; an empty line still takes the default.
+            guest.type("sow")
+            guest.read("Garden: How many seeds to sow? [3, or .none for none]>")
+            guest.type(".none")
+            guest.read("You sow none.")
+            guest.type("sow")
+            guest.read("How many seeds to sow? [3, or .none for none]>")
+            guest.type("")
+            guest.read("You sow 3 seeds.")
+            # Once the question is over, the next one without none shows only its default.
+            guest.type("plant")
+            guest.read("How many seeds? [3]>")
+            guest.type("4")
+            guest.read("You plant 4 seeds.")
             # The console's help, for the prompt and for a topic.
             guest.type(".help")
             guest.read("HELP is on the way...")
