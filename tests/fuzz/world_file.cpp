@@ -1,18 +1,88 @@
 // A compiled world: read and checked whole, then installed and started (tables, type pass, map, init procs and `New`),
 // and every proc verified and translated as it would be before its first run.
 
-#include "server/host/world_file.h"
+#include <chrono>
+
+#include "api/zalk_server.h"
 #include "harness/fuzz_input.h"
 #include "server/host/load_error.h"
+#include "server/host/world_file.h"
 #include "server/host/world_loader.h"
+#include "server/interpreter/loop_check.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/world.h"
+#include "server/procs/call_stack.h"
 #include "server/procs/execution.h"
 #include "server/procs/scheduler.h"
 #include "server/storage/savefiles/savefile_lifetime.h"
 
 namespace orvak::server {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// How long the procs of one input may run. A world's code may run as long as its author likes, within the loop checks;
+/// here it has this long, far below the time after which the run counts an input as hung.
+constexpr std::chrono::seconds kProcTimePerInput(2);
+
+/// Loops are suspected after fewer jumps and slices are short, so that a world whose every proc loops without a call
+/// gives way in a moment, however much each turn of its loops does.
+constexpr LoopLimits kFuzzLoopLimits{.checkedBudget = 2000, .backgroundSlice = std::chrono::milliseconds(10)};
+
+/// The front end of the worlds that the target loads. It answers every question with no, drops all output, and hears
+/// of each proc that starts or wakes: once the input's time is spent, it ends every proc that runs, as a world's own
+/// `shutdown` would, so that procs that call one another without end are cut short as well.
+class WatchfulHost final : public ZalkServer {
+public:
+    void StartInput() { deadline = Clock::now() + kProcTimePerInput; }
+
+    void ServerRecordProc(std::string_view) override {
+        if (Clock::now() > deadline) UnwindAllFrames();
+    }
+
+private:
+    void PutsLog_SIO(std::string_view) override {}
+    void PutsDebug_SIO(std::string_view) override {}
+    void PagerStatus_SIO(std::string_view) override {}
+    void CgiPuts_SIO(std::string_view) override {}
+    void CgiWrite_SIO(std::span<const uint8_t>) override {}
+    std::optional<uint32_t> StartServerProcess_SIO(std::string_view, std::string_view,
+                                                   std::span<const std::string>) override {
+        return std::nullopt;
+    }
+    std::optional<uint32_t> StartShellCommand_SIO(std::string_view) override { return std::nullopt; }
+    CommandStatus PollShellCommand_SIO(uint32_t) override { return {}; }
+    void CancelShellCommand_SIO(uint32_t) override {}
+    void BeforeExternalProcess_SIO() override {}
+    void AfterExternalProcess_SIO() override {}
+    uint32_t GetProcessId_SIO() override { return 1; }
+    bool AskPermission_SIO(std::string_view, std::string_view, PermissionCallback answer) override {
+        if (answer) answer(PermissionAnswer::kRefused);
+        return false;
+    }
+    LibraryAccess LibraryAccess_SIO() override { return LibraryAccess::kAskForEach; }
+    void ServerStopping_SIO() override {}
+    void PortStatus_SIO(int32_t, WorldVisibilityEnum) override {}
+    void SafetyLevel_SIO(ServerSafetyLevel) override {}
+    void UserCount_SIO(uint32_t) override {}
+    void UserEvent_SIO(std::string_view, UserEvent) override {}
+    void HubLoginStatus_SIO(bool, bool) override {}
+    void ReachabilityResult_SIO(bool, int32_t) override {}
+    void HubUpdateAvailable_SIO(std::string_view, std::string_view) override {}
+    void StatusReport_SIO(std::string_view) override {}
+    void ProfileResults_SIO(bool, std::span<const ProfileInfo>) override {}
+
+    Clock::time_point deadline;
+};
+
+/// Made once and kept for the life of the process, as a front end's is.
+WatchfulHost& Host() {
+    static WatchfulHost* const host = [] {
+        loopLimits = kFuzzLoopLimits;
+        return new WatchfulHost;
+    }();
+    return *host;
+}
 
 /// What a reboot does, so that each input starts from nothing and leaves nothing behind.
 void EmptyTheWorld() {
@@ -41,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     EmptyTheWorld();
+    Host().StartInput();
     LoadWorldFile(fuzz::WriteScratchFile("world.qxb", bytes), {});
     if (world.isLoaded) {
         for (ProcId id = 0; id < world.procs.size(); ++id) (void)PrepareProc(id);

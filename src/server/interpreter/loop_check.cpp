@@ -13,7 +13,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kBackgroundLoopBudget = 10;
-constexpr std::chrono::milliseconds kBackgroundSlice(50);
 
 void SwitchToBackground(ProcFrame& frame) {
     ServerLogPrintf(
@@ -25,9 +24,11 @@ void SwitchToBackground(ProcFrame& frame) {
 
 }  // namespace
 
+LoopLimits loopLimits;
+
 void StartSlice(ProcFrame& frame) {
     frame.loopBudget = kBackgroundLoopBudget;
-    frame.Extras().sliceDeadline = Clock::now() + kBackgroundSlice;
+    frame.Extras().sliceDeadline = Clock::now() + loopLimits.backgroundSlice;
 }
 
 bool RenewLoopBudget(ProcFrame& frame) {

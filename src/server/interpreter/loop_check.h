@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "server/model/world.h"
 #include "server/procs/proc_frame.h"
 
@@ -8,9 +10,18 @@
 
 namespace orvak::server {
 
+/// How long a proc may loop before it is suspected of looping for ever, and how long each slice of it runs after that.
+/// A harness that runs worlds made to break the server lowers both, so that a world whose every proc loops still loads
+/// in a moment; the server never changes them.
+struct LoopLimits {
+    uint32_t checkedBudget = 0xFFFFF;  ///< Loop jumps before the switch to the background.
+    std::chrono::milliseconds backgroundSlice{50};
+};
+
+[[gnu::visibility("hidden")]] extern LoopLimits loopLimits;
+
 inline uint32_t InitialLoopBudget() {
-    constexpr uint32_t kCheckedLoopBudget = 0xFFFFF;
-    return world.header.flags.Has(WorldFlag::kNoLoopChecks) ? UINT32_MAX : kCheckedLoopBudget;
+    return world.header.flags.Has(WorldFlag::kNoLoopChecks) ? UINT32_MAX : loopLimits.checkedBudget;
 }
 
 /// Whether the frame runs in slices of time, as a proc set to the background or one that loops too long does.
