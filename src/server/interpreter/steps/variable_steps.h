@@ -62,9 +62,10 @@ struct VariableSteps : StepMachine {
     }
 
     /// The declared var of the step's name in objects of the type. A step keeps the first type that it meets, nearly
-    /// always the only one, and asks the cache that all steps share of any other.
+    /// always the only one, and asks the cache that all steps share of any other. A step that has met none holds
+    /// `kNoId`, which is also what an object of a broken world may have for its type.
     ORVAK_INLINE TypeVar* FindVar(TypeId type) const {
-        if (pc->memberType == type) [[likely]] {
+        if (pc->memberType == type && type != kNoId) [[likely]] {
             // A step keeps only a var that it found.
             if (!pc->var) __builtin_unreachable();
             return pc->var;
