@@ -4,6 +4,7 @@ pravik_test.py PROGRAM_FOLDER"""
 
 import os
 import pty
+import select
 import shutil
 import socket
 import subprocess
@@ -55,7 +56,9 @@ class Pravik:
     def read(self, wanted, timeout=30):
         deadline = time.monotonic() + timeout
         while wanted not in self.unread:
-            assert time.monotonic() < deadline, f"no {wanted!r} in {self.unread!r}"
+            # A pravik that prints nothing more fails the wait at its deadline, not never.
+            ready, _, _ = select.select([self.screen], [], [], max(0, deadline - time.monotonic()))
+            assert ready, f"no {wanted!r} in {self.unread!r}"
             piece = os.read(self.screen, 4096).decode(errors="replace")
             assert piece, f"pravik ended before {wanted!r}: {self.unread!r}"
             print(piece, end="", flush=True)
