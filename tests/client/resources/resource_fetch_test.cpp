@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "client/recording_client.h"
@@ -10,6 +12,7 @@
 #include "support/fresh_user.h"
 #include "support/sockets.h"
 #include "support/test_server.h"
+#include "utils/resources/cache.h"
 
 // A guest's client fetches the files that a real world announces, and the next login finds them in the cache.
 
@@ -28,6 +31,7 @@ constexpr const char* kWorld = R"(
 struct Login {
     std::vector<uint32_t> requested;
     bool arrived = false;
+    std::vector<std::string> contents;  ///< Of the client's cache, by CRC.
 };
 
 Login LogIn(uint16_t port) {
@@ -59,7 +63,12 @@ Login LogIn(uint16_t port) {
         }
         return true;
     })) << front.debug;
-    seen.arrived = core.resources.Wanted().empty() && core.resources.MainCache().GetEntryCount() == 2;
+    Cache& cache = core.resources.MainCache();
+    seen.arrived = core.resources.Wanted().empty() && cache.GetEntryCount() == 2;
+    for (const CacheEntry* entry : cache.Entries()) {
+        const std::optional<std::vector<uint8_t>> data = cache.ReadContents(*entry);
+        seen.contents.emplace_back(data ? AsText(*data) : "");
+    }
     front.CloseClient();
     return seen;
 }
@@ -79,6 +88,26 @@ TEST(ResourceFetch, EachFileArrivesOnceAndTheNextLoginFindsItInTheCache) {
     const Login second = LogIn(static_cast<uint16_t>(server.GetServerPort()));
     EXPECT_TRUE(second.requested.empty());
     EXPECT_TRUE(second.arrived);
+}
+
+// Files too big to come one by one come in a compressed batch, sounds enciphered on the way; they arrive whole.
+TEST(ResourceFetch, LargeFilesArriveWholeInABatch) {
+    FreshUser user;
+    TestServer server;
+    std::string bell = "OggS bell ";
+    std::string horn = "OggS horn ";
+    for (int index = 0; index < 3000; ++index) {
+        bell += static_cast<char>('a' + index % 26);
+        horn += static_cast<char>('a' + index * 7 % 26);
+    }
+    server.folder.Write("game/bell.ogg", bell);
+    server.folder.Write("game/horn.ogg", horn);
+    server.Start(kWorld, {}, "0");
+    ASSERT_NE(server.GetServerPort(), 0u) << server.log;
+
+    const Login first = LogIn(static_cast<uint16_t>(server.GetServerPort()));
+    EXPECT_TRUE(first.arrived);
+    EXPECT_THAT(first.contents, testing::UnorderedElementsAre(bell, horn));
 }
 
 }  // namespace

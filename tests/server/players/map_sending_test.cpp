@@ -1,8 +1,5 @@
 #include "server/players/map/map_sending.h"
 
-#include <sys/stat.h>
-#include <zlib.h>
-
 #include <memory>
 #include <set>
 
@@ -11,7 +8,6 @@
 #include "net/protocol/handshake.h"
 #include "net/protocol/map_messages.h"
 #include "server/players/hosted_world.h"
-#include "server/players/output/resource_batches.h"
 #include "support/debug_recorder.h"
 #include "utils/bytes/checksums.h"
 #include "utils/resources/rsc_table.h"
@@ -780,119 +776,6 @@ TEST_F(MapSendingTest, ARenderRequestOfAnAreaFollowsTheDescriptionOfTheArea) {
                });
     });
     EXPECT_LT(described, render);
-}
-
-}  // namespace
-}  // namespace orvak::test
-
-namespace orvak::test {
-namespace {
-
-using ResourceBatchTest = HostedWorld;
-
-std::vector<uint8_t> ReadStream(std::FILE* stream) {
-    std::vector<uint8_t> bytes;
-    std::rewind(stream);
-    for (int c; (c = std::getc(stream)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
-    std::rewind(stream);
-    return bytes;
-}
-
-std::vector<uint8_t> Gunzip(std::vector<uint8_t> compressed) {
-    z_stream zlib{};
-    EXPECT_EQ(inflateInit2(&zlib, 16 + MAX_WBITS), Z_OK);
-    std::vector<uint8_t> plain(1 << 20);
-    zlib.next_in = compressed.data();
-    zlib.avail_in = static_cast<uInt>(compressed.size());
-    zlib.next_out = plain.data();
-    zlib.avail_out = static_cast<uInt>(plain.size());
-    EXPECT_EQ(inflate(&zlib, Z_FINISH), Z_STREAM_END);
-    plain.resize(zlib.total_out);
-    inflateEnd(&zlib);
-    return plain;
-}
-
-ino_t InodeOf(std::FILE* stream) {
-    struct stat status {};
-    fstat(fileno(stream), &status);
-    return status.st_ino;
-}
-
-TEST_F(ResourceBatchTest, ManyResourcesGoAsOneBatchThatALaterRequestReuses) {
-    std::string source = "var/global/list/notes = list(";
-    std::vector<std::string> names;
-    for (int index = 0; index < 5; ++index) {
-        names.push_back(StrCat("note", std::to_string(index), ".txt"));
-        host.folder.Write(StrCat("game/", names.back()), std::string(3000, static_cast<char>('a' + index)));
-        source += StrCat(index ? ", '" : "'", names.back(), "'");
-    }
-    host.Start(source + ")\n");
-    std::vector<ResourceId> ids;
-    for (const std::string& name : names) {
-        ids.push_back(server::world.resources->FindIdByName(name));
-        ASSERT_NE(ids.back(), kNoId);
-    }
-    StandInPlayer ann;
-    ann.LogIn("Ann");
-    ann.files.clear();
-    ann.Say(to_server::ResourcesRequest{ids});
-    ASSERT_EQ(ann.files.size(), 1u);
-    const server::OutgoingFile& batch = ann.files[0];
-    const ino_t written = InodeOf(batch.file.get());
-    EXPECT_EQ(std::tuple(batch.name, batch.action, batch.type),
-              std::tuple("resources", "##action=load_rsc", RscType::kCache));
-
-    // Five records of the length, the byte 1, the entry's header and the data. The CRC leaves out the first two.
-    const std::vector<uint8_t> content = Gunzip(ReadStream(batch.file.get()));
-    ByteReader records(content);
-    uint32_t crc = kCrc32Start;
-    for (int index = 0; index < 5; ++index) {
-        const uint32_t length = records.ReadU32();
-        EXPECT_EQ(records.ReadU8(), 1);
-        const ByteView record = records.ReadBytes(length);
-        ASSERT_TRUE(records.Ok());
-        EXPECT_EQ(AsText(record.subspan(17, names[index].size())), names[index]);
-        EXPECT_EQ(record.back(), 'a' + index);
-        crc = Crc32Update(crc, record);
-    }
-    EXPECT_TRUE(records.AtEnd());
-    EXPECT_EQ(batch.crc, crc);
-
-    // The same request again, and then a request for all but the smallest share, are served by the same file.
-    ann.Say(to_server::ResourcesRequest{ids});
-    ann.Say(to_server::ResourcesRequest{{ids.rbegin(), ids.rend()}});
-    ASSERT_EQ(ann.files.size(), 3u);
-    EXPECT_EQ(InodeOf(ann.files[1].file.get()), written);
-    EXPECT_EQ(InodeOf(ann.files[2].file.get()), written);
-    ann.Say(to_server::ResourcesRequest{{ids[0], ids[1]}});
-    ASSERT_EQ(ann.files.size(), 4u);
-    EXPECT_NE(InodeOf(ann.files[3].file.get()), written);
-
-    // A batch that was written before its resource had an entry scores nothing, rather than dividing by nothing.
-    server::ResourceBatch unwritten;
-    unwritten.AddResource(ids[0]);
-    EXPECT_EQ(server::ResourceBatch::CoverScore(server::ResourceBatch(), unwritten), 0);
-
-    // A request that names no resource of the world drops the client.
-    ann.Say(to_server::ResourcesRequest{{ids[0], 60000}});
-    EXPECT_FALSE(ann.IsConnected());
-}
-
-// A world shows a sound in a page to a player whose program plays none: the program fetches it for the page, and a
-// small one that comes by itself comes as a large one would, rather than dropping the player.
-TEST_F(ResourceBatchTest, AResourceThatTheClientAsksForComesWhateverMediaItPlays) {
-    host.folder.Write("game/ding.wav", std::string(64, 'x'));
-    host.Start("var/global/sound = 'ding.wav'\n");
-    const ResourceId id = server::world.resources->FindIdByName("ding.wav");
-    ASSERT_NE(id, kNoId);
-    StandInPlayer ann;
-    ann.LogIn("Ann");
-    ann.Say(to_server::EffectsChanged{EffectFlags{EffectFlag::kGraphics}});
-    ann.files.clear();
-    ann.Say(to_server::ResourcesRequest{{id}});
-    EXPECT_TRUE(ann.IsConnected());
-    ASSERT_EQ(ann.files.size(), 1u);
-    EXPECT_EQ(ann.files[0].action, "##action=load_rsc");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "server/players/output/file_sending.h"
 #include "utils/bytes/byte_writer.h"
 #include "utils/bytes/checksums.h"
+#include "utils/bytes/stream_cipher.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/files.h"
 #include "utils/files/locations.h"
@@ -28,6 +29,8 @@ constexpr uint64_t kIdleMilliseconds = 1000;
 /// A single resource smaller than this goes as a file offer of its own.
 constexpr uint32_t kLargestLoneResource = 2000;
 constexpr uint8_t kRecordMark = 1;
+/// A record goes through the compressor in pieces of this size at most.
+constexpr size_t kRecordChunkSize = 1024;
 
 struct ResourceBatchPool : WorldExtension {
     std::list<std::shared_ptr<ResourceBatch>> batches;  ///< The newest first.
@@ -35,6 +38,19 @@ struct ResourceBatchPool : WorldExtension {
 
 bool IsIdle(const ResourceBatch& batch) {
     return uint64_t{world.ticks - batch.lastUse} * world.settings.tickMilliseconds > kIdleMilliseconds;
+}
+
+/// Whether the client keeps it enciphered: music, sounds and pictures other than icon operations.
+bool IsEncipherable(RscType type) {
+    using enum RscType;
+    constexpr RscType kTypes[] = {kMusic, kSound, kIcon, kBmp, kPng, kJpeg, kGif};
+    return std::ranges::count(kTypes, PlainRscType(type)) > 0;
+}
+
+/// Rewrites a stored header as that of an enciphered entry: its type and CRC as an enciphered cache would hold them.
+void MarkEnciphered(std::span<uint8_t> header, const CacheEntry& entry) {
+    header[0] = ToUnderlying(EncipheredRscType(entry.type));
+    std::ranges::copy(EncodeExportCrc(entry.crc), header.subspan(1, 4).begin());
 }
 
 }  // namespace
@@ -79,32 +95,35 @@ int ResourceBatch::CoverScore(const ResourceBatch& request, const ResourceBatch&
 bool ResourceBatch::WriteRecord(zStream& compressor, ResourceId id) {
     const InCache<CacheEntry> entry = world.resources->GetEntryAndCache(id);
     if (!entry) return true;
-    const std::optional<std::vector<uint8_t>> data = entry.cache->ReadContents(*entry.item);
-    if (!data) return false;
-
-    // The data goes plain, and the header says so of what was stored enciphered.
-    const bool wasEnciphered = entry.cache->IsEnciphered(*entry.item);
-    ByteWriter header;
-    header.WriteU8(static_cast<uint8_t>(entry->type) | (wasEnciphered ? kRscEncipheredBit : 0));
-    if (wasEnciphered) {
-        for (const uint8_t byte : EncodeExportCrc(entry->crc)) header.WriteU8(byte);
-    } else {
-        header.WriteU32(entry->crc);
-    }
-    header.WriteU32(entry->time);
-    header.WriteU32(entry->sourceTime);
-    header.WriteU32(entry->size);
-    header.WriteCString(entry->name);
+    const uint64_t length = entry->Length();
+    std::FILE* const stream = entry.cache->Stream();
+    if (!stream || !SeekTo(stream, entry->blockPosition)) return false;
 
     ByteWriter prefix;
-    prefix.WriteU32(static_cast<uint32_t>(header.Size() + data->size()));
+    prefix.WriteU32(static_cast<uint32_t>(length));
     prefix.WriteU8(kRecordMark);
     compressor.Write(prefix.Bytes());
-    for (const ByteView part : {header.Bytes(), ByteView(*data)}) {
-        contentCrc = Crc32Update(contentCrc, part);
-        compressor.Write(part);
+    contentSize += static_cast<uint32_t>(prefix.Size());
+
+    // The client keeps pictures and sounds enciphered, and takes them so from the batch; what the cache holds in that
+    // form already goes as it is.
+    const bool enciphers = !entry.cache->IsEnciphered(*entry.item) && IsEncipherable(entry->type);
+    const uint32_t headerSize = entry->HeaderSize();
+    StreamCipher cipher(entry->crc);
+    std::array<uint8_t, kRecordChunkSize> buffer;
+    for (uint64_t done = 0; done < length;) {
+        const std::span<uint8_t> chunk = std::span(buffer).first(std::min<uint64_t>(length - done, buffer.size()));
+        if (!ReadBytes(stream, chunk)) return false;
+        if (enciphers) {
+            if (done == 0) MarkEnciphered(chunk, *entry.item);
+            const uint64_t dataStart = std::max<uint64_t>(done, headerSize) - done;
+            if (dataStart < chunk.size()) cipher.Decrypt(chunk.subspan(dataStart));
+        }
+        contentCrc = Crc32Update(contentCrc, chunk);
+        compressor.Write(chunk);
+        contentSize += static_cast<uint32_t>(chunk.size());
+        done += chunk.size();
     }
-    contentSize += static_cast<uint32_t>(prefix.Size() + header.Size() + data->size());
     return !compressor.Failed();
 }
 

@@ -14,8 +14,9 @@
 
 namespace orvak::server {
 
-/// The file holds, for each resource, its length as a u32, the byte 1, then the cache entry's header and its data.
-/// A header whose type has `kRscEncipheredBit` announces data that was deciphered on the way.
+/// The file holds, for each resource, its length as a u32, the byte 1, then the cache entry's header and its data: the
+/// blocks of a cache file, which the client merges into its own. Music, sounds and pictures go in the form of a cache
+/// that enciphers them, with the type's `kRscEncipheredBit` and the CRC scrambled; the rest go as they are stored.
 class ResourceBatch {
 public:
     ResourceBatch() = default;
