@@ -73,6 +73,7 @@ bool ServerSideLink::QueueFile(OutgoingFile outgoing) {
     }
     file->SetPath(outgoing.name);
     file->secondName = std::move(outgoing.action);
+    if (outgoing.source) uploadSources[file.Get()] = std::move(outgoing.source);
     ClientSocket::QueueFile(std::move(file));
     return true;
 }
@@ -84,6 +85,7 @@ void ServerSideLink::FileRequested(NetMsgType type, uint32_t crc, uint32_t pid, 
 }
 
 void ServerSideLink::UploadDone(NetFile& file) {
+    uploadSources.erase(&file);
     if (file.type == MessageType::kOfferedFile && !file.complete && Client()) FileSendFailed(clientIndex, file.pid);
 }
 

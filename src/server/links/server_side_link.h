@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string_view>
 
 #include "net/links/client_socket.h"
@@ -104,6 +106,8 @@ private:
     bool checksBans = false;
     uint32_t silentChecks = 0;
     GlobalTimer lingerTimer;
+    /// The sources of files being sent, until each is done.
+    std::map<const NetFile*, std::shared_ptr<const void>> uploadSources;
 };
 
 }  // namespace orvak::server

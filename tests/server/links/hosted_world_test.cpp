@@ -14,6 +14,8 @@
 #include "server/players/clients/client_table.h"
 #include "support/scripted_client.h"
 #include "support/test_server.h"
+#include "utils/files/locations.h"
+#include "utils/files/streams.h"
 #include "utils/scheduling/thread_manager.h"
 #include "utils/settings/settings.h"
 
@@ -355,6 +357,41 @@ TEST_F(HostedWorld, AnOfferedFileComesWhenItIsAskedFor) {
     request.PutLong(1);
     guest.SendMessage(request.View());
     EXPECT_TRUE(AsText(guest.Next<Packet>().value().bytes).ends_with("ale and mead"));
+}
+
+// What a file is read from, such as a resource batch that the pool might otherwise write anew, stays held while the
+// file is on its way, and is let go when the client has it or has gone.
+TEST_F(HostedWorld, WhatASentFileIsReadFromIsHeldUntilTheTransferEnds) {
+    using Packet = OpaqueBody<MessageType::kOfferedFile>;
+    for (const bool hangsUp : {false, true}) {
+        SCOPED_TRACE(hangsUp ? "hangs up" : "has it");
+        auto guest = std::make_unique<ScriptedClient>(port);
+        ASSERT_TRUE(guest->LogIn());
+        ServerClient* client = nullptr;
+        ForEachClient([&](ServerClient& each) { client = each.link ? &each : client; });
+        ASSERT_NE(client, nullptr);
+        UniqueFile data = OpenTempFile();
+        ASSERT_TRUE(data && WriteBytes(data.get(), AsBytes("ale and mead")));
+        std::rewind(data.get());
+        auto source = std::make_shared<int>(0);
+        const std::weak_ptr<int> held = source;
+        ASSERT_TRUE(client->link->QueueFile(
+            {.name = "menu.txt", .action = "##action=ftp", .size = 12, .file = std::move(data), .source = source}));
+        source.reset();
+        const ByteView header = guest->Next<Packet>().value().bytes;
+        EXPECT_FALSE(held.expired());
+
+        if (hangsUp) {
+            guest.reset();
+        } else {
+            NetMsg done(Packet::kType, header.first(2 * sizeof(uint32_t)));
+            done.PutByte(ToUnderlying(FileControl::kDone));
+            guest->SendMessage(done.View());
+        }
+        EXPECT_TRUE(test::RunLoopUntil([&] { return held.expired(); }));
+        guest.reset();
+        ASSERT_TRUE(AwaitClientCount(0));
+    }
 }
 
 TEST_F(HostedWorld, AnIdleWorldServesALinkOfItsOwnProcessAndWorkFromOtherThreads) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@ struct OutgoingFile {
     /// The data is this cache's entry with the CRC, or else all of `file`, or else there is none.
     Cache* cache = nullptr;
     UniqueFile file;
+    /// What `file` is read from, kept from being changed or freed until the transfer has ended.
+    std::shared_ptr<const void> source;
 };
 
 /// The connection that serves one client, whatever it speaks. The client's record does not own it, and uses it from

@@ -57,13 +57,15 @@ void MarkEnciphered(std::span<uint8_t> header, const CacheEntry& entry) {
 
 void ResourceBatch::Reset() {
     resources.clear();
-    Close();
     written = false;
     contentCrc = kCrc32Start;
     contentSize = fileSize = useCount = lastUse = 0;
+    // The file is written anew from its start; one that cannot be cut goes, and the next write makes another.
+    if (file && !TruncateFile(file.get(), 0)) Close();
 }
 
 void ResourceBatch::Close() {
+    resources.clear();
     file.reset();
     if (removeOnClose && !path.empty()) RemoveFile(path);
     removeOnClose = false;
@@ -212,7 +214,8 @@ void SendRequestedResources(ServerClient& client, std::span<const ResourceId> id
                       .crc = batch->ContentCrc(),
                       .size = batch->ContentSize(),
                       .compressedSize = batch->FileSize(),
-                      .file = std::move(stream)};
+                      .file = std::move(stream),
+                      .source = batch};
     if (!client.link->QueueFile(std::move(file))) SendGoodbye(client.index, GoodbyeReason::kKilled);
 }
 

@@ -17,6 +17,8 @@ namespace orvak::server {
 /// The file holds, for each resource, its length as a u32, the byte 1, then the cache entry's header and its data: the
 /// blocks of a cache file, which the client merges into its own. Music, sounds and pictures go in the form of a cache
 /// that enciphers them, with the type's `kRscEncipheredBit` and the CRC scrambled; the rest go as they are stored.
+///
+/// A transfer of the file holds a reference, which keeps the pool from writing the batch anew under its feet.
 class ResourceBatch {
 public:
     ResourceBatch() = default;
@@ -26,9 +28,9 @@ public:
     void AddResource(ResourceId id) { resources.insert(id); }
     /// Leaves `source` empty.
     void TakeResources(ResourceBatch& source) { resources = std::exchange(source.resources, {}); }
-    /// Empty and unwritten again, keeping its file for the next write.
+    /// Empty and unwritten again, keeping its file, cut to nothing, for the next write.
     void Reset();
-    /// The file goes too.
+    /// Empties it, and deletes its file.
     void Close();
 
     bool ContainsAll(const ResourceBatch& request) const;

@@ -210,6 +210,47 @@ TEST_F(BatchedWorld, ACacheThatEnciphersGivesTheSameBatch) {
     EXPECT_EQ(withoutTimes(RecordsOf(WriteBatchOfAll())), fromPlain);
 }
 
+TEST_F(BatchedWorld, ABatchKeepsItsFileWhenResetAndDeletesItWhenClosed) {
+    StartWorld();
+    server::ResourceBatch batch;
+    batch.AddResource(ids[0]);
+    batch.AddResource(ids[0]);
+    EXPECT_EQ(batch.Resources().size(), 1u);
+    ASSERT_TRUE(batch.Write());
+    const std::string path = batch.Path();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(RecordsOf(ContentAt(path)).size(), 1u);
+
+    batch.Reset();
+    EXPECT_EQ(batch.Path(), path);
+    EXPECT_TRUE(batch.Resources().empty());
+    EXPECT_FALSE(batch.IsWritten());
+    EXPECT_EQ(std::tuple(batch.ContentCrc(), batch.ContentSize(), batch.FileSize()), std::tuple(kCrc32Start, 0u, 0u));
+    EXPECT_TRUE(IsFile(path) && SizeAt(path) == 0);
+
+    batch.AddResource(ids[3]);
+    ASSERT_TRUE(batch.Write());
+    EXPECT_EQ(batch.Path(), path);
+    const std::vector<std::vector<uint8_t>> records = RecordsOf(ContentAt(path));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(AsText(records[0]).substr(EntryOf(3).HeaderSize()), contents[names[3]]);
+
+    batch.Close();
+    EXPECT_FALSE(IsFile(path));
+    EXPECT_TRUE(batch.Path().empty() && batch.Resources().empty());
+
+    // Freed, it takes its file with it.
+    std::string freedPath;
+    {
+        server::ResourceBatch freed;
+        freed.AddResource(ids[1]);
+        ASSERT_TRUE(freed.Write());
+        freedPath = freed.Path();
+        EXPECT_TRUE(IsFile(freedPath));
+    }
+    EXPECT_FALSE(IsFile(freedPath));
+}
+
 // A resource that has lost its cache entry is left out; a batch of nothing but such holds only the compressor's frame.
 TEST_F(BatchedWorld, ABatchOfResourcesWithoutEntriesIsEmpty) {
     StartWorld();
@@ -323,6 +364,39 @@ TEST_F(ResourceBatchTest, ManyResourcesGoAsOneBatchThatALaterRequestReuses) {
     // A request that names no resource of the world drops the client.
     ann.Say(to_server::ResourcesRequest{{ids[0], 60000}});
     EXPECT_FALSE(ann.IsConnected());
+}
+
+// Once there are many batches, an old one is written anew for a new request, in the same file; but not one that is
+// still on its way to a client.
+TEST_F(ResourceBatchTest, ABatchIsWrittenAnewOnlyOnceNoTransferReadsIt) {
+    constexpr int kCount = 13;
+    std::string source = "var/global/list/notes = list(";
+    for (int index = 0; index < kCount; ++index) {
+        const std::string name = StrCat("note", std::to_string(index), ".txt");
+        host.folder.Write(StrCat("game/", name), std::string(3000, static_cast<char>('a' + index)));
+        source += StrCat(index ? ", '" : "'", name, "'");
+    }
+    host.Start(source + ")\n");
+    StandInPlayer ann;
+    ann.LogIn("Ann");
+    ann.files.clear();
+    const auto ask = [&](int index) {
+        const ResourceId id = server::world.resources->FindIdByName(StrCat("note", std::to_string(index), ".txt"));
+        ann.Say(to_server::ResourcesRequest{{id}});
+        return InodeOf(ann.files.back().file.get());
+    };
+    const auto lastByte = [&](const server::OutgoingFile& file) {
+        const std::vector<uint8_t> content = Gunzip(ReadStream(file.file.get()));
+        return content.empty() ? '\0' : static_cast<char>(content.back());
+    };
+    const ino_t first = ask(0);
+    for (int index = 1; index < kCount - 1; ++index) ask(index);
+    ASSERT_EQ(ann.files.size(), size_t{kCount - 1});
+    EXPECT_EQ(lastByte(ann.files[0]), 'a');
+
+    ann.files.clear();
+    EXPECT_EQ(ask(kCount - 1), first);
+    EXPECT_EQ(lastByte(ann.files.back()), 'a' + kCount - 1);
 }
 
 }  // namespace
