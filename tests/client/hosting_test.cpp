@@ -16,6 +16,7 @@
 #include "support/fresh_user.h"
 #include "support/hub_scores_world.h"
 #include "support/project_paths.h"
+#include "support/quiet_server.h"
 #include "support/shell.h"
 #include "support/sockets.h"
 #include "support/stand_in_hub.h"
@@ -38,7 +39,7 @@ namespace {
 using testing::HasSubstr;
 
 /// A hosting front end that writes down what either part is told.
-class HostingClient : public RecordingFrontEnd<ZalkClientServer> {
+class HostingClient : public RecordingFrontEnd<QuietServer<ZalkClientServer>> {
 public:
     bool AwaitOutput(std::string_view text) {
         return PumpUntil([&] {
@@ -75,9 +76,6 @@ protected:
 
     void PutsLog_SIO(std::string_view text) override { serverLog += text; }
     void PutsDebug_SIO(std::string_view text) override { serverLog += text; }
-    void PagerStatus_SIO(std::string_view) override {}
-    void CgiPuts_SIO(std::string_view) override {}
-    void CgiWrite_SIO(std::span<const uint8_t>) override {}
     std::optional<uint32_t> StartServerProcess_SIO(std::string_view world, std::string_view port,
                                                    std::span<const std::string> arguments) override {
         if (!launchesWorlds) return std::nullopt;
@@ -87,27 +85,7 @@ protected:
         launched = platform::StartChild(command);
         return launched;
     }
-    std::optional<uint32_t> StartShellCommand_SIO(std::string_view) override { return std::nullopt; }
-    CommandStatus PollShellCommand_SIO(uint32_t) override { return {}; }
-    void CancelShellCommand_SIO(uint32_t) override {}
-    void BeforeExternalProcess_SIO() override {}
-    void AfterExternalProcess_SIO() override {}
-    uint32_t GetProcessId_SIO() override { return 1; }
-    bool AskPermission_SIO(std::string_view, std::string_view, PermissionCallback answer) override {
-        if (answer) answer(PermissionAnswer::kRefused);
-        return false;
-    }
     LibraryAccess LibraryAccess_SIO() override { return LibraryAccess::kStopLoading; }
-    void ServerStopping_SIO() override {}
-    void PortStatus_SIO(int32_t, WorldVisibilityEnum) override {}
-    void SafetyLevel_SIO(ServerSafetyLevel) override {}
-    void UserCount_SIO(uint32_t) override {}
-    void UserEvent_SIO(std::string_view, UserEvent) override {}
-    void HubLoginStatus_SIO(bool, bool) override {}
-    void ReachabilityResult_SIO(bool, int32_t) override {}
-    void HubUpdateAvailable_SIO(std::string_view, std::string_view) override {}
-    void StatusReport_SIO(std::string_view) override {}
-    void ProfileResults_SIO(bool, std::span<const ProfileInfo>) override {}
 };
 
 class Hosting : public testing::Test {

@@ -3,7 +3,6 @@
 
 #include <chrono>
 
-#include "api/zalk_server.h"
 #include "harness/fuzz_input.h"
 #include "server/host/load_error.h"
 #include "server/host/world_file.h"
@@ -15,6 +14,7 @@
 #include "server/procs/execution.h"
 #include "server/procs/scheduler.h"
 #include "server/storage/savefiles/savefile_lifetime.h"
+#include "support/quiet_server.h"
 
 namespace orvak::server {
 namespace {
@@ -29,10 +29,10 @@ constexpr std::chrono::seconds kProcTimePerInput(2);
 /// gives way in a moment, however much each turn of its loops does.
 constexpr LoopLimits kFuzzLoopLimits{.checkedBudget = 2000, .backgroundSlice = std::chrono::milliseconds(10)};
 
-/// The front end of the worlds that the target loads. It answers every question with no, drops all output, and hears
-/// of each proc that starts or wakes: once the input's time is spent, it ends every proc that runs, as a world's own
-/// `shutdown` would, so that procs that call one another without end are cut short as well.
-class WatchfulHost final : public ZalkServer {
+/// The front end of the worlds that the target loads. It says nothing and hears of each proc that starts or wakes: once
+/// the input's time is spent, it ends every proc that runs, as a world's own `shutdown` would, so that procs that call
+/// one another without end are cut short as well.
+class WatchfulHost final : public test::QuietServer<> {
 public:
     void StartInput() { deadline = Clock::now() + kProcTimePerInput; }
 
@@ -41,37 +41,6 @@ public:
     }
 
 private:
-    void PutsLog_SIO(std::string_view) override {}
-    void PutsDebug_SIO(std::string_view) override {}
-    void PagerStatus_SIO(std::string_view) override {}
-    void CgiPuts_SIO(std::string_view) override {}
-    void CgiWrite_SIO(std::span<const uint8_t>) override {}
-    std::optional<uint32_t> StartServerProcess_SIO(std::string_view, std::string_view,
-                                                   std::span<const std::string>) override {
-        return std::nullopt;
-    }
-    std::optional<uint32_t> StartShellCommand_SIO(std::string_view) override { return std::nullopt; }
-    CommandStatus PollShellCommand_SIO(uint32_t) override { return {}; }
-    void CancelShellCommand_SIO(uint32_t) override {}
-    void BeforeExternalProcess_SIO() override {}
-    void AfterExternalProcess_SIO() override {}
-    uint32_t GetProcessId_SIO() override { return 1; }
-    bool AskPermission_SIO(std::string_view, std::string_view, PermissionCallback answer) override {
-        if (answer) answer(PermissionAnswer::kRefused);
-        return false;
-    }
-    LibraryAccess LibraryAccess_SIO() override { return LibraryAccess::kAskForEach; }
-    void ServerStopping_SIO() override {}
-    void PortStatus_SIO(int32_t, WorldVisibilityEnum) override {}
-    void SafetyLevel_SIO(ServerSafetyLevel) override {}
-    void UserCount_SIO(uint32_t) override {}
-    void UserEvent_SIO(std::string_view, UserEvent) override {}
-    void HubLoginStatus_SIO(bool, bool) override {}
-    void ReachabilityResult_SIO(bool, int32_t) override {}
-    void HubUpdateAvailable_SIO(std::string_view, std::string_view) override {}
-    void StatusReport_SIO(std::string_view) override {}
-    void ProfileResults_SIO(bool, std::span<const ProfileInfo>) override {}
-
     Clock::time_point deadline;
 };
 

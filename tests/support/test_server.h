@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/zalk_server.h"
+#include "support/quiet_server.h"
 #include "support/temp_folder.h"
 
 namespace orvak::test {
@@ -20,7 +20,7 @@ std::string CompileWorld(const TempFolder& folder, std::string_view source);
 
 /// A front end that hosts a world in the test's own process and records what it is told. It has a home of its own, so
 /// it neither reads nor writes the user's settings.
-class TestServer : public ZalkServer {
+class TestServer : public QuietServer<> {
 public:
     TestServer();
     ~TestServer() override;
@@ -47,32 +47,10 @@ protected:
     void ServerStatus_SIO(ServerStatus status) override { statuses.push_back(status); }
     void UserEvent_SIO(std::string_view text, UserEvent event) override { events.emplace_back(event, text); }
     bool AskPermission_SIO(std::string_view title, std::string_view question, PermissionCallback answer) override;
-    LibraryAccess LibraryAccess_SIO() override { return LibraryAccess::kAskForEach; }
     uint32_t GetProcessId_SIO() override;
-
-    std::optional<uint32_t> StartServerProcess_SIO(std::string_view, std::string_view,
-                                                   std::span<const std::string>) override {
-        return std::nullopt;
-    }
-    std::optional<uint32_t> StartShellCommand_SIO(std::string_view) override { return std::nullopt; }
-    CommandStatus PollShellCommand_SIO(uint32_t) override { return {}; }
-    void CancelShellCommand_SIO(uint32_t) override {}
-    void BeforeExternalProcess_SIO() override {}
-    void AfterExternalProcess_SIO() override {}
-    void PagerStatus_SIO(std::string_view) override {}
-    void CgiPuts_SIO(std::string_view) override {}
-    void CgiWrite_SIO(std::span<const uint8_t>) override {}
-    void ServerStopping_SIO() override {}
-    void PortStatus_SIO(int32_t, WorldVisibilityEnum) override {}
-    void SafetyLevel_SIO(ServerSafetyLevel) override {}
-    void UserCount_SIO(uint32_t) override {}
-    void HubLoginStatus_SIO(bool, bool) override {}
-    void ReachabilityResult_SIO(bool, int32_t) override {}
     void HubUpdateAvailable_SIO(std::string_view hubPath, std::string_view title) override {
         hubUpdates.emplace_back(hubPath, title);
     }
-    void StatusReport_SIO(std::string_view) override {}
-    void ProfileResults_SIO(bool, std::span<const ProfileInfo>) override {}
 };
 
 }  // namespace orvak::test
