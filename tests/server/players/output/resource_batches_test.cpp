@@ -89,6 +89,21 @@ std::vector<uint8_t> StoredBytes(Cache& cache, const CacheEntry& entry) {
     return bytes;
 }
 
+/// The record that a batch holds of an entry that the cache stores plain: for music, sounds and pictures the header of
+/// an enciphered entry and the data put through the cipher, for the rest the stored bytes.
+std::vector<uint8_t> ExpectedRecord(Cache& cache, const CacheEntry& entry) {
+    std::vector<uint8_t> expected = StoredBytes(cache, entry);
+    const RscType type = entry.type;
+    using enum RscType;
+    if (type == kMusic || type == kSound || type == kIcon || type == kBmp || type == kPng || type == kJpeg ||
+        type == kGif) {
+        expected[0] = ToUnderlying(type) | kRscEncipheredBit;
+        std::ranges::copy(EncodeExportCrc(entry.crc), expected.begin() + 1);
+        StreamCipher(entry.crc).Decrypt(std::span(expected).subspan(entry.HeaderSize()));
+    }
+    return expected;
+}
+
 /// Five resources, one of each way that a batch treats them, with data that a cipher cannot leave as it was.
 class BatchedWorld : public ResourceBatchTest {
 protected:
@@ -136,14 +151,8 @@ TEST_F(BatchedWorld, PicturesAndSoundsGoEncipheredAndTheRestAsStored) {
     for (size_t index = 0; index < names.size(); ++index) {
         SCOPED_TRACE(names[index]);
         const CacheEntry& entry = EntryOf(index);
-        std::vector<uint8_t> expected = StoredBytes(main, entry);
-        const RscType type = entry.type;
-        const bool enciphered = type == RscType::kSound || type == RscType::kPng;
-        if (enciphered) {
-            expected[0] = ToUnderlying(type) | kRscEncipheredBit;
-            std::ranges::copy(EncodeExportCrc(entry.crc), expected.begin() + 1);
-            StreamCipher(entry.crc).Decrypt(std::span(expected).subspan(entry.HeaderSize()));
-        }
+        const bool enciphered = entry.type == RscType::kSound || entry.type == RscType::kPng;
+        const std::vector<uint8_t> expected = ExpectedRecord(main, entry);
         const auto record = std::ranges::find_if(records, [&](const std::vector<uint8_t>& bytes) {
             return AsText(bytes).substr(17, names[index].size()) == names[index];
         });
@@ -181,6 +190,24 @@ TEST_F(BatchedWorld, PicturesAndSoundsGoEncipheredAndTheRestAsStored) {
         ASSERT_TRUE(data);
         EXPECT_EQ(AsText(*data), contents[names[index]]);
     }
+}
+
+// A header longer than the pieces in which a record is copied is rewritten at its start only, and the cipher starts
+// where the data does, in a later piece.
+TEST_F(BatchedWorld, AHeaderLongerThanAPieceOfTheCopy) {
+    StartWorld();
+    const std::string name = std::string(1100, 'n') + ".wav";
+    const ResourceId id = server::world.resources->AddBytes(name, AsBytes(contents[names[1]] + "!"));
+    ASSERT_NE(id, kNoRscId);
+    const InCache<CacheEntry> entry = server::world.resources->GetEntryAndCache(id);
+    ASSERT_TRUE(entry);
+    ASSERT_GT(entry->HeaderSize(), 1024u);
+    server::ResourceBatch batch;
+    batch.AddResource(id);
+    ASSERT_TRUE(batch.Write());
+    const std::vector<std::vector<uint8_t>> records = RecordsOf(ContentAt(batch.Path()));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0], ExpectedRecord(*entry.cache, *entry.item));
 }
 
 // A world's cache that holds pictures and sounds enciphered already gives the same batch: they are not enciphered
