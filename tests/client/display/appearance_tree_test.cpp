@@ -4,9 +4,11 @@
 
 #include "client/display/expansion/atom_expansion.h"
 #include "client/display/expansion/object_icons.h"
+#include "client/display/expansion/render_state.h"
 #include "client/display/icon_stand_in.h"
 #include "support/pictures.h"
 #include "utils/markup/col_rgba.h"
+#include "world_format/values/direction.h"
 
 // An atom's appearance tree as its expansion walks it: underlays, its own icon and overlays, what each folds into
 // the state handed down, groups, images, visual contents and flicks.
@@ -165,6 +167,85 @@ TEST_F(AppearanceTrees, ADeepChainOfOverlaysEnds) {
     Define(60, 1).overlays = {10};
     Mob(1, 10);
     EXPECT_EQ(Expand(MakeMobCid(1)).size(), size_t{client::kMaxAppearanceDepth});
+}
+
+/// Icon 20 has four directions, its frames 200 south, 201 north, 202 east and 203 west.
+class FourWayIcons : public AppearanceTrees {
+protected:
+    FourWayIcons() {
+        QXIcon fourWays = DrawIcon("R G B W", 4);
+        for (int dir = 0; dir < 4; ++dir) fourWays.State(0).At(0, dir).block = 200 + dir;
+        icons.Load(20, fourWays);
+    }
+    static constexpr uint32_t kSouthFrame = 200, kNorthFrame = 201, kEastFrame = 202, kWestFrame = 203;
+};
+
+TEST_F(FourWayIcons, AMobOrMissileThatTurnsToADiagonalShowsTheSideItTurnsLeast) {
+    Define(10, 20);
+    const struct {
+        uint8_t facing, turn;
+        uint32_t frame;
+    } kCases[] = {
+        {kNorth, kNortheast, kNorthFrame},
+        {kEast, kNorthwest, kNorthFrame},  // from east, a turn across to the west shows north or south
+        {kWest, kSoutheast, kSouthFrame},
+        {kSouth, kNortheast, kEastFrame},  // no side in common: east before west, then north
+    };
+    for (const auto& c : kCases) {
+        Mob(1, 10);
+        world.SetDir(*world.GetMob(1), c.facing);
+        world.SetDir(*world.GetMob(1), c.turn);
+        EXPECT_EQ(Frames(Expand(MakeMobCid(1))), (std::vector<uint32_t>{c.frame}))
+            << "facing " << int{c.facing} << ", turned to " << int{c.turn};
+    }
+
+    // A missile faces the way it flies by the same rule.
+    client::ClientMissile* arrow = world.CreateMissile(10, 4, 7, Cid::Null(), 9, 0);
+    ASSERT_NE(arrow, nullptr);
+    arrow->dir = kSoutheast;
+    arrow->derivedDir = kSouth;  // as its first step, from the south that it starts with, leaves it
+    client::ExpansionScope scope{.world = world};
+    std::vector<AtomIcon> out;
+    client::ExpandMissileIcons(scope, 4, 7, 0, out);
+    EXPECT_EQ(Frames(out), (std::vector<uint32_t>{kSouthFrame}));
+}
+
+TEST_F(FourWayIcons, ALookWithADiagonalOfItsOwnShowsItsCardinalInOverlaysImagesAndAnimations) {
+    world.server.version = 515;  // images change at once
+    Define(10, 20).overlays = {11};
+    // As a definition derives them, from the south that a look starts with.
+    ClientAppearance& overlay = Define(11, 20);
+    overlay.flags = client::kOwnDirBit;
+    overlay.dir = kSoutheast;
+    overlay.derivedDir = kSouth;
+    ClientAppearance& image = Define(12, 20);
+    image.flags = client::kOwnDirBit;
+    image.dir = kSouthwest;
+    image.derivedDir = kSouth;
+    Mob(1, 10);
+    world.SetDir(*world.GetMob(1), kWest);
+    world.ShowImage(1, 12, MakeMobCid(1), true);
+    EXPECT_EQ(Frames(Expand(MakeMobCid(1))), (std::vector<uint32_t>{kWestFrame, kSouthFrame, kSouthFrame}));
+
+    // An animation towards a look that faces northeast, on a mob whose look has since turned back to face
+    // southeast: the mob's own look gives both of its dir bytes, and the icon shows south.
+    ClientAppearance& back = Define(13, 20);
+    back.flags = client::kOwnDirBit;
+    back.dir = kSoutheast;
+    back.derivedDir = kSouth;
+    ClientAppearance& turned = Define(14, 20);
+    turned.flags = client::kOwnDirBit;
+    turned.dir = kNortheast;
+    turned.derivedDir = kEast;
+    Mob(2, 13);
+    client::AnimationChain step = client::NewAnimationStep(0);
+    step->from = 13;
+    step->to = 14;
+    step->span = step->loopPeriod = 10;
+    step->end = 10;
+    world.GetMob(2)->animation = std::move(step);
+    world.time = 5;
+    EXPECT_EQ(Expand(MakeMobCid(2))[0].icon, kSouthFrame);
 }
 
 TEST_F(AppearanceTrees, AFlickIsDrawnInPlaceOfTheOwnIconUntilItEnds) {

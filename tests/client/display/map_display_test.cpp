@@ -643,7 +643,7 @@ TEST_F(HandFilledMap, AnEntryNamesTheHandleOfTheFrameForItsStateAndDirection) {
     IconStandIn icons(world);
     icons.Load(2, icon, 24, 40);
     world.Appearances().Get(kMobLook)->iconState = "walk";
-    world.GetMob(1)->dir = 4;  // East, the third direction of a state.
+    world.SetDir(*world.GetMob(1), 4);  // East, the third direction of a state.
     const MapIcon* mob = Find(Build(), MakeMobCid(1));
     ASSERT_NE(mob, nullptr);
     EXPECT_EQ(mob->icon, 103u);

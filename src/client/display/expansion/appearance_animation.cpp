@@ -270,7 +270,10 @@ void InterpolateAppearance(const ClientAppearance& a, const ClientAppearance& b,
     if (mask & kAnimIconState) r.iconState = b.iconState;
     if (mask & kAnimSuffix) r.suffix = b.suffix;
     if (mask & kAnimMaptext) r.maptext = b.maptext;
-    if (mask & kAnimDir) r.dir = b.dir;
+    if (mask & kAnimDir) {
+        r.dir = b.dir;
+        r.derivedDir = b.derivedDir;
+    }
     if (mask & kAnimInvisibility) r.invisibility = b.invisibility;
     if (mask & kAnimMaptextWidth) r.maptextWidth = LerpClamped16(a.maptextWidth, b.maptextWidth, p);
     if (mask & kAnimMaptextHeight) r.maptextHeight = LerpClamped16(a.maptextHeight, b.maptextHeight, p);
@@ -325,7 +328,10 @@ void AddAppearanceDelta(const ClientAppearance* base, const ClientAppearance* fr
     if ((mask & kAnimIconState) && takes(&ClientAppearance::iconState)) r.iconState = b.iconState;
     if ((mask & kAnimSuffix) && takes(&ClientAppearance::suffix)) r.suffix = b.suffix;
     if ((mask & kAnimMaptext) && takes(&ClientAppearance::maptext)) r.maptext = b.maptext;
-    if ((mask & kAnimDir) && takes(&ClientAppearance::dir)) r.dir = b.dir;
+    if ((mask & kAnimDir) && takes(&ClientAppearance::dir)) {
+        r.dir = b.dir;
+        r.derivedDir = b.derivedDir;
+    }
     if ((mask & kAnimInvisibility) && takes(&ClientAppearance::invisibility)) r.invisibility = b.invisibility;
     const auto delta = [&](float rv, float av, float bv, float kv) { return rv + av + std::trunc((bv - av) * p) - kv; };
     const auto size16 = [&](uint16_t ClientAppearance::*field) {

@@ -189,7 +189,7 @@ uint32_t Expander::AddImageIcons(uint32_t imageId, IconRange& range, IconRenderS
     const bool overrides = look && (look->flags & uint64_t{ToUnderlying(AppearanceBit::kOverride)});
     if (look) {
         const uint8_t dir = HasOwnDir(*look) ? look->dir : state.dir;
-        const uint8_t dir4 = HasOwnDir(*look) ? look->dir : state.dir4;
+        const uint8_t dir4 = HasOwnDir(*look) ? look->derivedDir : state.dir4;
         if (overrides) {
             out.erase(out.begin() + static_cast<ptrdiff_t>(range.first),
                       out.begin() + static_cast<ptrdiff_t>(range.first + range.count));

@@ -104,7 +104,10 @@ uint32_t Expander::ExpandMovable(MovableKind kind, uint32_t index, uint32_t call
     if (look) {
         ApplyAppearanceToRenderState(state, *look, kApplyKeepOffsets, visFlags);
         // The record keeps the way the movable faces; a look that carries a dir of its own overrides it.
-        if (!parent && !HasOwnDir(*look)) state.dir = state.dir4 = record->dir;
+        if (!parent && !HasOwnDir(*look)) {
+            state.dir = record->dir;
+            state.dir4 = record->derivedDir;
+        }
         if ((animated & kAnimPixelOffsets) && !screen) {
             // The record holds the offsets of the look that the animation ends at: it moves by how far the look of
             // the moment lies from that one, so the offsets are not counted twice.
@@ -126,17 +129,18 @@ uint32_t Expander::ExpandMovable(MovableKind kind, uint32_t index, uint32_t call
         if (!parent && IsFloatingPlane(look->plane)) state.plane = ResolvePlane(0, look->plane);
         if (HasOwnDir(*look)) {
             record->dir = look->dir;
+            record->derivedDir = look->derivedDir;
         }
     };
     uint32_t base = kNoIcon;
     if (visible) {
         if (record->particleSet != kNoClientId) state.entryFlags |= kParticles;
         if (!flick) {
-            base = EmitAppearanceIcons(record->appearance, record->fallbackAppearance, record->dir, record->dir, state,
-                                       true, true, world.time - record->animationStartTime);
+            base = EmitAppearanceIcons(record->appearance, record->fallbackAppearance, record->dir, record->derivedDir,
+                                       state, true, true, world.time - record->animationStartTime);
         } else {
             flickRules();
-            base = EmitFlickIcons(record->flick, record->dir, record->dir, state);
+            base = EmitFlickIcons(record->flick, record->dir, record->derivedDir, state);
         }
     }
     const bool hasContents = !record->visContents.empty() && visible;
@@ -320,7 +324,7 @@ void Expander::ExpandMissile(const ClientMissile& missile, uint16_t x, uint16_t 
     state.offsets.x = FloatToInt16Clamped((missile.x - static_cast<float>(x)) * world.geometry.iconWidth + 0.5f);
     state.offsets.y = FloatToInt16Clamped((missile.y - static_cast<float>(y)) * world.geometry.iconHeight + 0.5f);
     const size_t first = out.size();
-    EmitAppearanceIcons(missile.appearance, kNoClientId, missile.dir, missile.dir, state, false, true,
+    EmitAppearanceIcons(missile.appearance, kNoClientId, missile.dir, missile.derivedDir, state, false, true,
                         world.time - missile.createdTime);
     ResolveFloatLayers(std::span(out).subspan(first));
 }

@@ -83,8 +83,8 @@ FrameResult GetCidIconSize(ExpansionScope& scope, Cid cid) {
     if (!own.look) {
         return {.width = world.geometry.iconWidth, .height = world.geometry.iconHeight, .pending = true};
     }
-    return BuildAtomIcon(frames, own.look->icon, own.look->dir, own.look->dir, own.look->iconState, own.moving, true,
-                         own.sharedClock, own.elapsed);
+    return BuildAtomIcon(frames, own.look->icon, own.look->dir, own.look->derivedDir, own.look->iconState, own.moving,
+                         true, own.sharedClock, own.elapsed);
 }
 
 std::string GetCidIconState(ExpansionScope& scope, Cid cid) {

@@ -80,14 +80,14 @@ void ApplyAppearanceToRenderState(IconRenderState& state, const ClientAppearance
         if (look.icon != kNoIcon) state.icon = look.icon;
         if (HasOwnDir(look)) {
             state.dir = look.dir;
-            state.dir4 = look.dir;
+            state.dir4 = look.derivedDir;
         }
     } else {
         if (!(visFlags & kVisInheritIcon)) state.icon = look.icon;
         if (!(visFlags & kVisInheritIconState)) state.iconState = look.iconState;
         if (!(visFlags & kVisInheritDir)) {
             state.dir = look.dir;
-            state.dir4 = look.dir;
+            state.dir4 = look.derivedDir;
         }
     }
     // A negative layer floats on its neighbours'; a NaN that the world sent stays what it is.
