@@ -12,6 +12,19 @@
 
 namespace orvak::client {
 
+namespace {
+
+/// A turf on the level that the view shows, by either kind of reference to it.
+bool IsTurfOnViewLevel(const ClientWorld& world, Cid object) {
+    if (object.kind == CidKind::kTurf) return true;
+    if (object.kind != CidKind::kTurfIndex) return false;
+    // A turf by map index has no level while the map's size is unknown.
+    const std::optional<CidCoords> at = GetCidCoords(world, object);
+    return at && at->z == world.window.z;
+}
+
+}  // namespace
+
 std::string ZalkClientCore::PlayerName() {
     return ClientGetCidName(world, MakeMobCid(world.playerMob));
 }
@@ -36,7 +49,7 @@ Cid ZalkClientCore::ObjectLocation(Cid object) {
         const bool isMob = object.kind == CidKind::kMob;
         if (holds(isMob ? lists.playerMobs : lists.playerObjs, object.index)) return MakeMobCid(world.playerMob);
         if (holds(isMob ? lists.areaMobs : lists.areaObjs, object.index)) return world.view.area;
-    } else if (object.kind == CidKind::kTurf) {
+    } else if (IsTurfOnViewLevel(world, object)) {
         return world.view.area;
     }
     // The stat panel knows where the object that it shows is, though the map may not.

@@ -115,6 +115,61 @@ TEST_F(ObjectQueries, AnObjectOffTheMapIsWhereTheStatPanelSaysItIs) {
     EXPECT_TRUE(front.GetCidLoc(MakeObjCid(4)).IsNull()) << "another object";
 }
 
+TEST_F(ObjectQueries, EachKindOfObjectIsFoundWhereTheClientLastSawIt) {
+    client::ClientWorld& world = World();
+    world.SetMapSize(10, 10);
+    world.MoveViewWindow(1, 1, 2);
+    world.view.area = MakeAreaCid(7);
+    world.playerMob = 1;
+    Define(10);
+    const auto place = [&](client::MovableKind kind, uint32_t index, uint16_t z) {
+        client::ClientMovable* movable = world.SetMovableAppearance(kind, index, 0, 10);
+        if (z != 0) world.MoveMovable(*movable, 4, 3, z);
+    };
+    const auto turfIndex = [](uint16_t z) { return MakeTurfIndexCid((uint32_t{z} * 10 + 3) * 10 + 4); };
+    place(client::MovableKind::kMob, 2, 2);
+    place(client::MovableKind::kMob, 3, 5);
+    place(client::MovableKind::kObj, 4, 2);
+    place(client::MovableKind::kObj, 5, 5);
+    for (uint32_t index : {6, 8, 11}) place(client::MovableKind::kMob, index, 0);
+    for (uint32_t index : {7, 9, 12}) place(client::MovableKind::kObj, index, 0);
+    world.lists.playerMobs = {6};
+    world.lists.playerObjs = {7};
+    world.lists.areaMobs = {8};
+    world.lists.areaObjs = {9};
+    Core().stats.StatCidIs(turfIndex(6));
+    Core().stats.StatLocIs(MakeMobCid(9));
+
+    const struct {
+        const char* what;
+        Cid object;
+        Cid location;
+    } kCases[] = {
+        {"a mob on a turf of the view's level", MakeMobCid(2), MakeTurfCid(4, 3)},
+        {"a mob on a turf of another level", MakeMobCid(3), turfIndex(5)},
+        {"an obj on a turf of the view's level", MakeObjCid(4), MakeTurfCid(4, 3)},
+        {"an obj on a turf of another level", MakeObjCid(5), turfIndex(5)},
+        {"a mob that the player holds", MakeMobCid(6), MakeMobCid(1)},
+        {"an obj that the player holds", MakeObjCid(7), MakeMobCid(1)},
+        {"a mob in the view's location", MakeMobCid(8), MakeAreaCid(7)},
+        {"an obj in the view's location", MakeObjCid(9), MakeAreaCid(7)},
+        {"a turf by its place in view", MakeTurfCid(4, 3), MakeAreaCid(7)},
+        {"a turf by map index on the view's level", turfIndex(2), MakeAreaCid(7)},
+        {"a turf by map index on another level", turfIndex(5), Cid::Null()},
+        {"the stat panel's object", turfIndex(6), MakeMobCid(9)},
+        {"a mob off the map and in no list", MakeMobCid(11), Cid::Null()},
+        {"an obj off the map and in no list", MakeObjCid(12), Cid::Null()},
+        {"an area", MakeAreaCid(7), Cid::Null()},
+        {"a verb", {CidKind::kVerb, 1}, Cid::Null()},
+        {"nothing", Cid::Null(), Cid::Null()},
+    };
+    for (const auto& [what, object, location] : kCases) EXPECT_EQ(front.GetCidLoc(object), location) << what;
+
+    // Until the map's size is known, a turf by map index is on no level.
+    world.SetMapSize(0, 0);
+    EXPECT_TRUE(front.GetCidLoc(turfIndex(2)).IsNull());
+}
+
 TEST_F(ObjectQueries, TheClientsLookHandsEveryPointerStateToTheFrontEnd) {
     IconStandIn icons(World());
     QXIcon pointers = IconOf({DrawState("", "R"), DrawState("over", "G"), DrawState("all", "B R")});
