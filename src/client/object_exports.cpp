@@ -30,7 +30,7 @@ client::ExpansionScope ObjectScope(client::ClientWorld& world) {
 
 std::string ZalkClient::GetCidName(Cid object) {
     TraceCheckpoint();
-    return client::NameOfCommandCid(*core, object);
+    return core->ObjectName(object);
 }
 
 std::string ZalkClient::GetCidSuffix(Cid object) {

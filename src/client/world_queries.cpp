@@ -4,6 +4,8 @@
 #include <array>
 
 #include "api/zalk_client.h"
+#include "client/commands/client_script.h"
+#include "client/commands/command_tables.h"
 #include "client/world/cid_queries.h"
 #include "client/world/mouse_pointers.h"
 #include "client/zalk_client_core.h"
@@ -37,6 +39,21 @@ uint32_t ZalkClientCore::VerbFlags(uint32_t verbId) {
 uint32_t ZalkClientCore::ObjectAppearanceFlags(Cid object) {
     const ClientAppearance* record = DefinedLookOf(world, object);
     return record ? static_cast<uint32_t>(record->flags) : 0;
+}
+
+std::string ZalkClientCore::ObjectName(Cid object) {
+    if (object.index == kNoClientId) return {};
+    switch (object.kind) {
+        case CidKind::kClientCommand:
+            if (object.index < std::size(kBuiltinVerbs)) return std::string(kBuiltinVerbs[object.index].name);
+            return {};
+        case CidKind::kLocalKey:
+            if (object.index < KeyList::kNoKey) return keys.GetKeyName(static_cast<uint16_t>(object.index));
+            return {};
+        case CidKind::kAlias: return std::string(GetAliasName(object.index));
+        case CidKind::kMacro: return std::string(GetMacroName(object.index));
+        default: return ClientGetCidName(world, object);
+    }
 }
 
 Cid ZalkClientCore::ObjectLocation(Cid object) {

@@ -158,6 +158,10 @@ public:
     uint32_t VerbFlags(uint32_t verbId);
     uint32_t ObjectAppearanceFlags(Cid object);
     Cid ObjectLocation(Cid object);
+    /// The name that the player knows the object by: a world object's as the world query gives it, and the name of a
+    /// built-in verb, a local key or a definition of the client script. Empty for an index of none, and for texts,
+    /// which only the parser that holds them can name.
+    std::string ObjectName(Cid object);
     /// Places the screen objects anew and tells the front end the box of every secondary map control they fill.
     void RefreshScreens();
     /// Tells the front end what each secondary map control shows: the box of cells that its screen objects fill. With

@@ -3,6 +3,9 @@
 #include <array>
 #include <string>
 
+#include "client/client_fixture.h"
+#include "client/commands/client_script.h"
+#include "client/commands/command_tables.h"
 #include "client/display/icon_stand_in.h"
 #include "client/recording_client.h"
 #include "client/zalk_client_core.h"
@@ -168,6 +171,45 @@ TEST_F(ObjectQueries, EachKindOfObjectIsFoundWhereTheClientLastSawIt) {
     // Until the map's size is known, a turf by map index is on no level.
     world.SetMapSize(0, 0);
     EXPECT_TRUE(front.GetCidLoc(turfIndex(2)).IsNull());
+}
+
+TEST_F(ClientTest, EachKindOfObjectIsNamedAsThePlayerKnowsIt) {
+    AddKey("Ada", "first");
+    AddKey("Bo", "other");
+    client::LoadClientScript(Core(), nullptr, "alias\n\tgreet()\n\t\treturn \"say hi\"\nmacro\n\tF1 return \"say f\"\n",
+                             true);
+    client::ClientWorld& world = Core().world;
+    world.GetOrCreateVerb(3)->name = "wave";
+    client::ClientAppearance& look = *world.Appearances().Create(10, 0);
+    look.states = {};
+    look.name = "rat";
+    world.SetMovableAppearance(client::MovableKind::kMob, 4, 0, 10);
+
+    const struct {
+        Cid object;
+        std::string_view name;
+    } kCases[] = {
+        {MakeMobCid(4), "rat"},
+        {{CidKind::kVerb, 3}, "wave"},
+        {{CidKind::kClientCommand, 0}, ".logout"},
+        {{CidKind::kClientCommand, std::size(client::kBuiltinVerbs)}, ""},
+        {{CidKind::kQuote, '"'}, "\""},
+        {{CidKind::kQuote, '\''}, "'"},
+        {{CidKind::kQuote, 'x'}, ""},
+        {{CidKind::kLocalKey, 1}, "Bo"},
+        {{CidKind::kLocalKey, 2}, ""},
+        {{CidKind::kLocalKey, 0x10000}, ""},  // not the first key again
+        {{CidKind::kAlias, 0}, "greet"},
+        {{CidKind::kAlias, 1}, ""},
+        {{CidKind::kMacro, 0}, "F1"},
+        {{CidKind::kText, 0}, ""},  // a choice text is named only by the parser that holds it
+        {{CidKind::kQuote, kNone}, ""},
+        {{CidKind::kLocalKey, kNone}, ""},
+        {{CidKind::kAlias, kNone}, ""},
+    };
+    for (const auto& [object, name] : kCases) {
+        EXPECT_EQ(front.GetCidName(object), name) << static_cast<int>(object.kind) << " " << object.index;
+    }
 }
 
 TEST_F(ObjectQueries, TheClientsLookHandsEveryPointerStateToTheFrontEnd) {

@@ -372,6 +372,15 @@ TEST_F(VerbCommands, TheLastWordIsCompletedFromWhatTheClientKnows) {
     EXPECT_TRUE(world.Received(MessageType::kCompletion).empty());
 }
 
+TEST_F(VerbCommands, AKeyArgumentIsCompletedFromTheNamesOfTheLocalKeys) {
+    constexpr uint32_t kUnlock = 20;
+    AddKey("Zed", "secret");
+    Verb(kUnlock, "unlock", {{ToUnderlying(InputType::kKey)}});
+    Core().world.Appearances().Get(kPlayerLook)->verbs.push_back(kUnlock);
+    front.ExpandCommand("unlock Z");
+    EXPECT_EQ(front.completion, "Zed ");
+}
+
 TEST_F(VerbCommands, AWordOfAListThatTheWorldKeepsIsCompletedThroughTheWorld) {
     front.ExpandCommand("pick f");
     ASSERT_TRUE(world.AwaitMessage(MessageType::kCompletion));

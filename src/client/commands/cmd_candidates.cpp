@@ -107,19 +107,13 @@ std::string_view CmdParser::DescriptionOf(Cid candidate) const {
 
 std::string CmdParser::NameOf(Cid candidate) const {
     switch (candidate.kind) {
-        case CidKind::kClientCommand:
-            if (candidate.index < std::size(kBuiltinVerbs)) return std::string(kBuiltinVerbs[candidate.index].name);
-            return {};
         case CidKind::kText:
             if (candidate.index < choiceTexts.size()) return choiceTexts[candidate.index];
             return {};
-        case CidKind::kQuote: return std::string(1, static_cast<char>(candidate.index));
-        case CidKind::kAlias: return std::string(GetAliasName(candidate.index));
-        case CidKind::kMacro: return std::string(GetMacroName(candidate.index));
         case CidKind::kInputPrompt:
             if (const InputPrompt* question = client.console.HeadQuestion()) return question->title;
             return {};
-        default: return ClientGetCidName(world, candidate);
+        default: return client.ObjectName(candidate);
     }
 }
 
