@@ -1,6 +1,7 @@
 #include "icons/formats/jpeg_file.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -8,12 +9,18 @@
 #include <jpeglib.h>
 
 #include "icons/formats/long_jump.h"
+#include "icons/model/icon_settings.h"
 #include "utils/bytes/byte_writer.h"
 
 namespace orvak {
 namespace {
 
 constexpr size_t kColorComponents = 3;
+
+/// A progressive file is decoded scan by scan, each over the whole picture, and a scan takes ten bytes of the file:
+/// a few kilobytes could keep the decoder busy for seconds on a large picture. Encoders make a dozen scans or so; a
+/// file is read for at most as many pixels as 64 scans of the largest picture.
+constexpr int64_t kMostScannedPixels = 64 * kMaxIconPixels;
 
 /// libjpeg's state for one file, with errors that jump back in silence.
 template <typename Coder>
@@ -31,8 +38,19 @@ struct JpegJob {
 
     Coder coder{};
     jpeg_error_mgr errors{};
+    jpeg_progress_mgr progress{};
     std::jmp_buf jump;
 };
+
+/// Stops the decoder, as an error would, once its scans would go over the budget.
+void LimitScans(JpegJob<jpeg_decompress_struct>& job) {
+    job.progress.progress_monitor = [](j_common_ptr common) {
+        const auto& coder = *reinterpret_cast<j_decompress_ptr>(common);
+        const int64_t pixels = int64_t{coder.image_width} * coder.image_height;
+        if (int64_t{coder.input_scan_number} * pixels > kMostScannedPixels) common->err->error_exit(common);
+    };
+    job.coder.progress = &job.progress;
+}
 
 /// Collects what the compressor writes.
 struct MemoryDestination : jpeg_destination_mgr {
@@ -108,6 +126,7 @@ std::optional<Picture> ReadJpeg(ByteView file, PictureDetail detail) {
     std::optional<Picture> picture = Picture::OfSize(job.coder.image_width, job.coder.image_height, detail);
     if (!picture || detail == PictureDetail::kSizeOnly) return picture;
     std::vector<JSAMPLE> row(job.coder.image_width * kColorComponents);
+    LimitScans(job);
     if (!CatchLongJump(job.jump, [&] { ReadRows(job.coder, row.data(), picture->sheet); })) return std::nullopt;
     return picture;
 }

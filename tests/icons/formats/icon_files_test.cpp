@@ -7,6 +7,7 @@
 
 #include "icons/formats/gif_file.h"
 #include "icons/formats/icon_description.h"
+#include "icons/formats/jpeg_file.h"
 #include "icons/formats/png_file.h"
 #include "support/cost_meter.h"
 #include "support/pictures.h"
@@ -51,6 +52,27 @@ IconFileBytes RunLengthBmp(uint32_t width, uint32_t height, uint16_t bits, std::
         out.WriteU32(word);
     }
     out.WriteBytes(runs);
+    return out.Take();
+}
+
+/// A progressive picture of one grey channel, whose scans all bring the first coefficient of each block and hold no
+/// data: the decoder makes up each one, over the whole picture.
+IconFileBytes EmptyScansJpeg(uint16_t width, uint16_t height, int scans) {
+    ByteWriter out;
+    const auto segment = [&](uint8_t marker, std::initializer_list<uint8_t> body) {
+        out.WriteU8(0xFF);
+        out.WriteU8(marker);
+        out.WriteBigU16(static_cast<uint16_t>(body.size() + 2));
+        out.WriteBytes(body);
+    };
+    out.WriteBytes(std::array<uint8_t, 2>{0xFF, 0xD8});
+    out.WriteBytes(std::array<uint8_t, 5>{0xFF, 0xDB, 0, 67, 0});  // One table of 64 ones.
+    out.WriteBytes(std::vector<uint8_t>(64, 1));
+    segment(0xC2, {8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height), static_cast<uint8_t>(width >> 8),
+                   static_cast<uint8_t>(width), 1, 1, 0x11, 0});
+    for (const uint8_t table : {0x00, 0x10}) segment(0xC4, {table, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    for (int scan = 0; scan < scans; ++scan) segment(0xDA, {1, 1, 0, 0, 0, 0});
+    out.WriteBytes(std::array<uint8_t, 2>{0xFF, 0xD9});
     return out.Take();
 }
 
@@ -289,6 +311,12 @@ TEST(Bmp, RunsAreClippedAndSilverIsTransparentInOldWorlds) {
     EXPECT_EQ(Show(Read(silver)), ".R");
     SetIconWorldVersion(0);
     EXPECT_EQ(Show(Read(silver)), "SR");
+}
+
+TEST(Jpeg, AFileIsDecodedForNoMorePixelsThanSixtyFourScansOfTheLargestPicture) {
+    // A sixteenth of the largest picture, scanned 16 times 64 times.
+    EXPECT_NE(ReadJpeg(EmptyScansJpeg(2048, 2048, 1024), PictureDetail::kPixels), std::nullopt);
+    EXPECT_EQ(ReadJpeg(EmptyScansJpeg(2048, 2048, 1025), PictureDetail::kPixels), std::nullopt);
 }
 
 TEST(LegacyIcon, FramesReferToEarlierOnes) {
