@@ -14,19 +14,6 @@
 
 namespace orvak::client {
 
-namespace {
-
-/// A turf on the level that the view shows, by either kind of reference to it.
-bool IsTurfOnViewLevel(const ClientWorld& world, Cid object) {
-    if (object.kind == CidKind::kTurf) return true;
-    if (object.kind != CidKind::kTurfIndex) return false;
-    // A turf by map index has no level while the map's size is unknown.
-    const std::optional<CidCoords> at = GetCidCoords(world, object);
-    return at && at->z == world.window.z;
-}
-
-}  // namespace
-
 std::string ZalkClientCore::PlayerName() {
     return ClientGetCidName(world, MakeMobCid(world.playerMob));
 }
@@ -57,18 +44,7 @@ std::string ZalkClientCore::ObjectName(Cid object) {
 }
 
 Cid ZalkClientCore::ObjectLocation(Cid object) {
-    const auto holds = [](const std::vector<uint32_t>& list, uint32_t id) { return std::ranges::count(list, id) > 0; };
-    const SessionLists& lists = world.lists;
-    if (object.kind == CidKind::kMob || object.kind == CidKind::kObj) {
-        if (const std::optional<CidCoords> at = GetCidCoords(world, object)) {
-            return MakeTurfCidForCoords(world, at->x, at->y, at->z);
-        }
-        const bool isMob = object.kind == CidKind::kMob;
-        if (holds(isMob ? lists.playerMobs : lists.playerObjs, object.index)) return MakeMobCid(world.playerMob);
-        if (holds(isMob ? lists.areaMobs : lists.areaObjs, object.index)) return world.view.area;
-    } else if (IsTurfOnViewLevel(world, object)) {
-        return world.view.area;
-    }
+    if (const Cid seen = ClientGetCidLoc(world, object); !seen.IsNull()) return seen;
     // The stat panel knows where the object that it shows is, though the map may not.
     if (!object.IsNull() && object == stats.GetCurStatCid()) return stats.GetCurStatLocCid();
     return Cid::Null();

@@ -204,6 +204,29 @@ TEST_F(VerbCommands, AVerbOfTheInventoryNeedsTheThingInTheInventory) {
     ASSERT_EQ(Sent().size(), 1u);
 }
 
+TEST_F(VerbCommands, APlayerInsideAnObjReachesItAsItsLocation) {
+    constexpr uint32_t kCart = 8, kCartLook = 5, kLeave = 21, kPush = 22;
+    Verb(kLeave, "leave", {}, SourceKind::kUsrLoc, kRangeOfUsr);
+    Verb(kPush, "push", {}, SourceKind::kOview, 1);
+    Look(kCartLook, "cart", {kLeave, kPush});
+    client::ClientWorld& copy = Core().world;
+    copy.SetMovableAppearance(client::MovableKind::kObj, kCart, 0, kCartLook);
+    // The world shows a player inside an obj the mobs beside it there, the player among them.
+    copy.TakeOffMap(*copy.GetMob(kPlayer));
+    copy.RebuildCellLists(client::MovableKind::kMob);
+    copy.lists.areaMobs = {kPlayer};
+    copy.view.area = MakeObjCid(kCart);
+    EXPECT_EQ(front.GetCidLoc(MakeMobCid(kPlayer)), MakeObjCid(kCart));
+    EXPECT_THAT(client::FindVerbSources(copy, "", true, kLeave, 0), testing::ElementsAre(MakeObjCid(kCart)));
+    EXPECT_THAT(client::FindVerbSources(copy, "", true, kPush, 0), testing::ElementsAre(MakeObjCid(kCart)));
+    front.ParseUserCommand("leave cart");
+    front.ParseUserCommand("push cart");
+    const std::vector<to_server::Command> sent = Sent();
+    ASSERT_EQ(sent.size(), 2u) << front.ConsoleText();
+    EXPECT_EQ(sent[0].source, (ObjectCode{ObjectCodeKind::kObj, kCart}));
+    EXPECT_EQ(sent[1].source, (ObjectCode{ObjectCodeKind::kObj, kCart}));
+}
+
 TEST_F(VerbCommands, ObjectAndNumberArgumentsAreFoundAndAWrongOneIsReported) {
     front.ParseUserCommand("give sword 3");
     std::vector<to_server::Command> sent = Sent();

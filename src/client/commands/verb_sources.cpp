@@ -165,9 +165,7 @@ bool MatchesSourceKind(ClientWorld& world, Cid cid, const SourceSetting& setting
 }  // namespace
 
 Cid ClientGetPlayerLoc(ClientWorld& world) {
-    const ClientMovable* mob = world.GetMob(world.playerMob);
-    if (!mob || !mob->OnMap()) return Cid::Null();
-    return MakeTurfCidForCoords(world, mob->x, mob->y, mob->z);
+    return ClientGetCidLoc(world, MakeMobCid(world.playerMob));
 }
 
 bool CidMatchesVerbSource(ClientWorld& world, Cid cid, const SourceSetting& setting) {
@@ -331,7 +329,9 @@ Cid FindOwnVerbSource(ClientWorld& world, uint32_t verb) {
     if (AppearanceHasVerb(world, world.verbOwner, verb)) return kClientObjectCid;
     const ClientVerb* record = world.GetVerb(verb);
     if (record && record->sourceKind != 0) return Cid::Null();
-    const Cid own[] = {MakeMobCid(world.playerMob), ClientGetPlayerLoc(world), world.view.area};
+    const Cid place = ClientGetPlayerLoc(world);
+    const bool onTurf = place.kind == CidKind::kTurf || place.kind == CidKind::kTurfIndex;
+    const Cid own[] = {MakeMobCid(world.playerMob), onTurf ? place : Cid::Null(), world.view.area};
     for (Cid cid : own) {
         if (!cid.IsNull() && CidListsVerb(world, cid, verb)) return cid;
     }
@@ -387,7 +387,9 @@ std::vector<Cid> FindVerbSources(ClientWorld& world, std::string_view text, bool
             if (GetCellTurfAppearance(cell, nullptr, true, 0) != kNoClientId && offer(MakeTurfCid(x, y))) return found;
         }
     }
-    if (!world.view.area.IsNull()) offer(world.view.area);
+    // The player's location may be an obj or mob that the walk has already offered.
+    const Cid place = world.view.area;
+    if (!place.IsNull() && std::ranges::find(found, place) == found.end()) offer(place);
     if (!anyListed && text.empty()) {
         if (ClientVerb* record = world.GetVerb(verb)) record->flags.Clear(VerbFlag::kReferenced);
     }

@@ -52,7 +52,7 @@ int8_t GetCidOrderDistance(ClientWorld& world, Cid cid, uint32_t sightFlags);
 /// By how well their names match the text, the nearer first among equal names; equal entries keep their order.
 void SortCidsByName(ClientWorld& world, std::string_view text, std::span<Cid> cids);
 
-/// Where the player stands: the turf under the player's mob, or null.
+/// Where the player is: the turf under the player's mob, or the view's location when the mob is directly in it.
 Cid ClientGetPlayerLoc(ClientWorld& world);
 bool AppearanceHasVerb(ClientWorld& world, uint32_t appearance, uint32_t verb);
 bool CidListsVerb(ClientWorld& world, Cid cid, uint32_t verb);

@@ -250,6 +250,24 @@ Cid RefTagToCid(ValueTag tag, uint32_t index) {
     return Cid::Null();
 }
 
+Cid ClientGetCidLoc(const ClientWorld& world, Cid cid) {
+    const auto holds = [](const std::vector<uint32_t>& list, uint32_t id) { return std::ranges::count(list, id) > 0; };
+    const SessionLists& lists = world.lists;
+    if (cid.kind == CidKind::kMob || cid.kind == CidKind::kObj) {
+        if (const std::optional<CidCoords> at = GetCidCoords(world, cid)) {
+            return MakeTurfCidForCoords(world, at->x, at->y, at->z);
+        }
+        const bool isMob = cid.kind == CidKind::kMob;
+        if (holds(isMob ? lists.playerMobs : lists.playerObjs, cid.index)) return MakeMobCid(world.playerMob);
+        if (holds(isMob ? lists.areaMobs : lists.areaObjs, cid.index)) return world.view.area;
+        return Cid::Null();
+    }
+    if (cid.kind == CidKind::kTurf) return world.view.area;
+    // A turf by map index has no level while the map's size is unknown.
+    const std::optional<CidCoords> at = cid.kind == CidKind::kTurfIndex ? GetCidCoords(world, cid) : std::nullopt;
+    return at && at->z == world.window.z ? world.view.area : Cid::Null();
+}
+
 Cid MakeTurfCidForCoords(const ClientWorld& world, int x, int y, int z) {
     if (x < 0 || y < 0 || z < 0) return Cid::Null();
     if (z == world.window.z) return MakeTurfCid(static_cast<uint16_t>(x), static_cast<uint16_t>(y));

@@ -63,6 +63,10 @@ uint32_t CidToEmbeddedDotNum(const ClientWorld& world, Cid cid);
 std::optional<Cid> RefTextToCid(std::string_view text);
 /// The kind of `Cid` for a value's tag; null for tags that the client does not refer to.
 Cid RefTagToCid(ValueTag tag, uint32_t index);
+/// Where the client last saw the object: the turf under a mob or obj (by coordinates on the view's level, else by map
+/// index), the player for what the player holds, and the view's location for what is directly in it and for the turfs
+/// on the view's level. Null for anything else.
+Cid ClientGetCidLoc(const ClientWorld& world, Cid cid);
 /// A turf on the view's level by coordinates, or by map index on another; null for negative coordinates.
 Cid MakeTurfCidForCoords(const ClientWorld& world, int x, int y, int z);
 /// Whether a verb argument of that type mask may be it.
