@@ -1,7 +1,7 @@
 // What the command road asks of the client's copy of the world: names, marks and places of its objects.
 
-#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "api/zalk_client.h"
 #include "client/commands/client_script.h"
