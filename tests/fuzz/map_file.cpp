@@ -5,6 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace orvak;
+    fuzz::ClearScratchFolder();
     fuzz::WriteScratchFile("game.qx", "/turf/grass\n/turf/wall\n/area/inside\n/obj/chair/var/seats = 1\n/mob/guard\n");
     fuzz::WriteScratchFile("map.qxm", fuzz::Text(data, size));
     fuzz::WriteScratchFile("game.qxe", "#include \"game.qx\"\n#include \"map.qxm\"\n");

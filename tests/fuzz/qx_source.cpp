@@ -5,6 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace orvak;
+    fuzz::ClearScratchFolder();
     fuzz::WriteScratchFile("game.qx", fuzz::Text(data, size));
     fuzz::WriteScratchFile("game.qxe", "#include \"game.qx\"\n");
     fuzz::QuietBuilder builder;

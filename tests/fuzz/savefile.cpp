@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace orvak;
     using namespace orvak::server;
     static test::TestWorld world;
+    fuzz::ClearScratchFolder();
     const std::string path = fuzz::WriteScratchFile("input.sav", fuzz::Text(data, size));
     const auto file = SavefileFile::Open(InternPermanentString("input.sav"), path, SavefileFile::Lifespan::kLasting);
     if (!file) return 0;

@@ -34,6 +34,13 @@ const std::string& ScratchFolder() {
     return scratch.path;
 }
 
+void ClearScratchFolder() {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(ScratchFolder(), ignored)) {
+        std::filesystem::remove_all(entry.path(), ignored);
+    }
+}
+
 std::string WriteScratchFile(std::string_view name, std::string_view bytes) {
     const std::string path = ScratchFolder() + "/" + std::string(name);
     std::ofstream(path, std::ios::binary | std::ios::trunc)

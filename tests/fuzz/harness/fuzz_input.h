@@ -28,6 +28,10 @@ std::string_view TakePart(std::string_view& input);
 /// A folder for this process, made on first use and removed when it ends.
 const std::string& ScratchFolder();
 
+/// Empties the scratch folder. A target whose reader leaves files there (backups, exports, a compiled world) calls it
+/// first, so that what one input left cannot change how the next is read, nor pile up over a run.
+void ClearScratchFolder();
+
 /// Replaces the file of that name in the scratch folder, and returns its path.
 std::string WriteScratchFile(std::string_view name, std::string_view bytes);
 
