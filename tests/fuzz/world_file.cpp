@@ -80,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     EmptyTheWorld();
+    // The world's folder is the scratch folder, in which its procs may leave files for the next input to find.
+    fuzz::ClearScratchFolder();
     Host().StartInput();
     LoadWorldFile(fuzz::WriteScratchFile("world.qxb", bytes), {});
     if (world.isLoaded) {
