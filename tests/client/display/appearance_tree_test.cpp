@@ -178,6 +178,14 @@ protected:
         icons.Load(20, fourWays);
     }
     static constexpr uint32_t kSouthFrame = 200, kNorthFrame = 201, kEastFrame = 202, kWestFrame = 203;
+
+    /// A look on the four-way icon with a dir of its own, and the cardinal side that its definition derived for it.
+    void DefineFacing(uint32_t id, uint8_t dir, uint8_t derivedDir) {
+        ClientAppearance& look = Define(id, 20);
+        look.flags = client::kOwnDirBit;
+        look.dir = dir;
+        look.derivedDir = derivedDir;
+    }
 };
 
 TEST_F(FourWayIcons, AMobOrMissileThatTurnsToADiagonalShowsTheSideItTurnsLeast) {
@@ -214,14 +222,8 @@ TEST_F(FourWayIcons, ALookWithADiagonalOfItsOwnShowsItsCardinalInOverlaysImagesA
     world.server.version = 515;  // images change at once
     Define(10, 20).overlays = {11};
     // As a definition derives them, from the south that a look starts with.
-    ClientAppearance& overlay = Define(11, 20);
-    overlay.flags = client::kOwnDirBit;
-    overlay.dir = kSoutheast;
-    overlay.derivedDir = kSouth;
-    ClientAppearance& image = Define(12, 20);
-    image.flags = client::kOwnDirBit;
-    image.dir = kSouthwest;
-    image.derivedDir = kSouth;
+    DefineFacing(11, kSoutheast, kSouth);  // an overlay
+    DefineFacing(12, kSouthwest, kSouth);  // an image
     Mob(1, 10);
     world.SetDir(*world.GetMob(1), kWest);
     world.ShowImage(1, 12, MakeMobCid(1), true);
@@ -229,14 +231,8 @@ TEST_F(FourWayIcons, ALookWithADiagonalOfItsOwnShowsItsCardinalInOverlaysImagesA
 
     // An animation towards a look that faces northeast, on a mob whose look has since turned back to face
     // southeast: the mob's own look gives both of its dir bytes, and the icon shows south.
-    ClientAppearance& back = Define(13, 20);
-    back.flags = client::kOwnDirBit;
-    back.dir = kSoutheast;
-    back.derivedDir = kSouth;
-    ClientAppearance& turned = Define(14, 20);
-    turned.flags = client::kOwnDirBit;
-    turned.dir = kNortheast;
-    turned.derivedDir = kEast;
+    DefineFacing(13, kSoutheast, kSouth);  // the look turned back
+    DefineFacing(14, kNortheast, kEast);   // the animation's end
     Mob(2, 13);
     client::AnimationChain step = client::NewAnimationStep(0);
     step->from = 13;
