@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace karnap {
 namespace {
@@ -12,6 +13,7 @@ struct Option {
     std::string_view operand;  ///< Empty for a switch.
     std::string_view help;
     void (*apply)(ZalkBuilder& builder, const std::string& operand);
+    bool namesWarning = false;  ///< The operand is a warning, which `list` asks the names of.
 };
 
 void DefineMacro(ZalkBuilder& builder, const std::string& definition) {
@@ -27,6 +29,8 @@ void SetWarningLevel(ZalkBuilder& builder, const std::string& name) {
 
 constexpr std::string_view kDefine = "-D";
 constexpr std::string_view kHelp = "--help";
+/// Given to a warning option in place of a warning, asks for their names.
+constexpr std::string_view kListWarnings = "list";
 
 constexpr Option kOptions[] = {
     {kDefine, "NAME[=VALUE]", "define a macro", DefineMacro},
@@ -38,11 +42,17 @@ constexpr Option kOptions[] = {
      [](ZalkBuilder& builder, const std::string&) { builder.SetVerboseFlag(true); }},
     {"--full-paths", "", "name files by their full paths in diagnostics",
      [](ZalkBuilder& builder, const std::string&) { builder.SetVerbosePathFlag(true); }},
-    {"--ignore", "NAME", "silence a warning", SetWarningLevel<ZalkBuilder::kLevelIgnore>},
-    {"--warn", "NAME", "switch a warning on", SetWarningLevel<ZalkBuilder::kLevelWarn>},
-    {"--error", "NAME", "treat a warning as an error", SetWarningLevel<ZalkBuilder::kLevelError>},
+    {"--ignore", "NAME", "silence a warning", SetWarningLevel<ZalkBuilder::kLevelIgnore>, true},
+    {"--warn", "NAME", "switch a warning on", SetWarningLevel<ZalkBuilder::kLevelWarn>, true},
+    {"--error", "NAME", "treat a warning as an error", SetWarningLevel<ZalkBuilder::kLevelError>, true},
     {kHelp, "", "print this text", [](ZalkBuilder&, const std::string&) {}},
 };
+
+/// A warning is named, or given by its number or a range of numbers, which the compiler checks as it reads them.
+bool IsKnownWarning(const std::string& name) {
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name.front()))) return true;
+    return std::ranges::count(ZalkBuilder::GetWarningNames(), name) > 0;
+}
 
 }  // namespace
 
@@ -56,7 +66,12 @@ CommandLine ReadCommandLine(std::span<char*> arguments, ZalkBuilder& builder) {
         if (option != std::end(kOptions)) {
             const bool takesOperand = !option->operand.empty();
             if (takesOperand && ++i == arguments.size()) return {.complaint = argument + " needs a name"};
-            option->apply(builder, takesOperand ? arguments[i] : "");
+            const std::string operand = takesOperand ? arguments[i] : "";
+            if (option->namesWarning && operand == kListWarnings) return {.wantsWarningNames = true};
+            if (option->namesWarning && !IsKnownWarning(operand)) {
+                return {.complaint = "unrecognized warning " + operand + " (" + argument + " list names them)"};
+            }
+            option->apply(builder, operand);
         } else if (argument.starts_with(kDefine)) {
             DefineMacro(builder, argument.substr(kDefine.size()));
         } else if (argument.starts_with('-')) {
@@ -83,8 +98,16 @@ std::string Usage() {
         text.append(line).append(option.help).append("\n");
     }
     text.append(
+        "\nA warning is given by its name or its number, or as a range of numbers such as 3001-3012;\n"
+        "--warn list prints the names.\n"
         "\nRuntime errors name their file and line only when the project itself says #define DEBUG;\n"
         "-D DEBUG does not do that.\n");
+    return text;
+}
+
+std::string WarningNamesText() {
+    std::string text;
+    for (const std::string& name : ZalkBuilder::GetWarningNames()) text.append(name).append("\n");
     return text;
 }
 

@@ -81,6 +81,10 @@ ExitCode Run(std::span<char*> arguments) {
         std::fputs(Usage().c_str(), stdout);
         return kSuccess;
     }
+    if (line.wantsWarningNames) {
+        std::fputs(WarningNamesText().c_str(), stdout);
+        return kSuccess;
+    }
     if (!line.complaint.empty()) {
         std::fprintf(stderr, "karnap: %s\n%s", line.complaint.c_str(), Usage().c_str());
         return kBadUsage;

@@ -134,6 +134,8 @@ public:
     void SetVerbosePathFlag(bool fullPaths);
     void SetWarnFlags(uint32_t flags);
     void SetWarningLevel(const char* name, uint8_t level);
+    /// The names that `SetWarningLevel` takes, beside the warnings' numbers and ranges of them.
+    static std::vector<std::string> GetWarningNames();
     /// A null value defines a macro without a body.
     void AddCommandLineMacro(const char* name, const char* value);
 

@@ -53,6 +53,12 @@ const char* WarningNameByCode(Warning warning) {
     return kWarnings[IndexOf(warning)].name;
 }
 
+std::vector<std::string_view> WarningNames() {
+    std::vector<std::string_view> names;
+    std::ranges::transform(kWarnings, std::back_inserter(names), &WarningInfo::name);
+    return names;
+}
+
 WarningStates::WarningState WarningStates::DefaultState() {
     WarningState state;
     std::ranges::transform(kWarnings, std::back_inserter(state), &WarningInfo::defaultLevel);

@@ -44,6 +44,8 @@ enum class Warning : int32_t {
 };
 
 const char* WarningNameByCode(Warning warning);
+/// Every warning's name, in the order of their codes, as `#pragma` and the compiler's options take them.
+std::vector<std::string_view> WarningNames();
 
 /// The warning levels as the pragmas change them. Every state that was ever current keeps its id, so that a warning
 /// raised long after the parse obeys the pragmas at its place in the source.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/diagnostics/warning_states.h"
 #include "builder/driver/compilation.h"
 #include "builder/driver/file_kinds.h"
 #include "builder/driver/generation_stage.h"
@@ -156,6 +157,12 @@ void ZalkBuilder::SetWarnFlags(uint32_t flags) {
 void ZalkBuilder::SetWarningLevel(const char* name, uint8_t level) {
     const char* action = level == kLevelIgnore ? "ignore" : level == kLevelError ? "error" : "warn";
     compilation->warningPragmas += StrCat("#pragma ", action, " ", ViewOf(name), "\n");
+}
+
+std::vector<std::string> ZalkBuilder::GetWarningNames() {
+    std::vector<std::string> names;
+    for (const std::string_view name : builder::WarningNames()) names.emplace_back(name);
+    return names;
 }
 
 void ZalkBuilder::AddCommandLineMacro(const char* name, const char* value) {

@@ -20,6 +20,7 @@ using test::TempFolder;
 using test::TestProject;
 using testing::EndsWith;
 using testing::HasSubstr;
+using testing::Not;
 
 void CopyVillage(const TempFolder& folder, std::string_view lineEnd = "\n") {
     const std::filesystem::path village = test::SourcePath("tests/builder/driver/village");
@@ -135,6 +136,19 @@ TEST(Karnap, TellsBadUsageFromErrors) {
         {"--help", 0}, {"", 2}, {"--bogus a.qxe", 2}, {"a.qxe b.qxe", 2}, {"a.qxe -D", 2}, {"no/such/project.qxe", 1},
     };
     for (const auto& [arguments, exitCode] : kCases) EXPECT_EQ(Karnap(arguments).exitCode, exitCode) << arguments;
+}
+
+TEST(Karnap, NamesTheWarningsThatItsOptionsTakeAndRefusesAnyOther) {
+    for (const char* option : {"--ignore", "--warn", "--error"}) {
+        const ShellResult names = Karnap(StrCat(option, " list"));
+        EXPECT_EQ(names.exitCode, 0) << option;
+        EXPECT_THAT(names.output, HasSubstr("\nunused_var\n")) << option;
+        EXPECT_THAT(names.output, Not(HasSubstr("error"))) << option;
+    }
+    const ShellResult unknown = Karnap("--warn unused_vars a.qxe");
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_THAT(unknown.output, HasSubstr("karnap: unrecognized warning unused_vars (--warn list names them)\n"));
+    EXPECT_THAT(Karnap("--help").output, HasSubstr("--warn list prints the names"));
 }
 
 // Getting through is the test. Whatever does compile must still be sound.
