@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/descriptor.h"
@@ -10,6 +11,9 @@
 namespace orvak::platform {
 
 enum class LockMode : uint8_t { kNone = 0, kShared = 1, kExclusive = 2 };
+
+/// What the companion that locks a file adds to the file's name.
+inline constexpr std::string_view kLockFileSuffix = ".lk";
 
 /// One holder of an advisory lock on a file that exists only for that purpose. Holders exclude each other within a
 /// process as they do between processes, and a lock ends when its process does.

@@ -3,11 +3,13 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
 #include <vector>
 
 #include "platform/error_text.h"
 #include "platform/file_system.h"
+#include "platform/lock_file.h"
 #include "platform/replacement_file.h"
 #include "platform/user_folders.h"
 
@@ -17,6 +19,9 @@ namespace orvak::platform {
 namespace {
 
 constexpr char kFileName[] = "/stored_values";
+
+/// Another program changes a value in a moment. One that keeps the file locked longer is not waited for.
+constexpr std::chrono::milliseconds kWriteLockPatience(5000);
 
 using Lines = std::vector<std::string>;
 
@@ -87,8 +92,12 @@ std::optional<std::string> GetStoredValue(std::string_view name, StoreScope scop
 
 bool SetStoredValue(std::string_view name, std::string_view value) {
     const std::string folder = FolderOf(StoreScope::kUser);
+    if (folder.empty() || !MakeFolders(folder, Access::kOwnerOnly)) return false;
+    // The file is read under the lock, so that what another program stored a moment ago is kept.
+    LockFile lock(folder + kFileName + std::string(kLockFileSuffix));
+    if (!lock.LockWithin(LockMode::kExclusive, kWriteLockPatience)) return false;
     std::optional<Lines> lines = ReadLines(folder);
-    if (!lines || !MakeFolders(folder, Access::kOwnerOnly)) return false;
+    if (!lines) return false;
 
     const std::string start = LineStart(name);
     const auto old = FindLine(*lines, start);

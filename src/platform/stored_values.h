@@ -13,7 +13,8 @@ enum class StoreScope { kUser, kMachine };
 /// Names are compared without regard to letter case.
 std::optional<std::string> GetStoredValue(std::string_view name, StoreScope scope = StoreScope::kUser);
 
-/// Stores a value for the user. After a failure the other values are as they were.
+/// Stores a value for the user. Programs that store values at once keep each other's; one that holds the file for
+/// seconds makes this fail. After a failure the other values are as they were.
 [[nodiscard]] bool SetStoredValue(std::string_view name, std::string_view value);
 
 }  // namespace orvak::platform

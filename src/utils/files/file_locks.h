@@ -13,8 +13,7 @@ namespace orvak {
 
 using LockMode = platform::LockMode;
 
-/// What the companion of a locked file adds to its name.
-inline constexpr std::string_view kLockFileSuffix = ".lk";
+using platform::kLockFileSuffix;
 
 /// Neither waits. A change of mode gives up the held lock first, so after a refusal the stream holds none.
 [[nodiscard]] bool LockFileExclusive(std::FILE* stream, std::string_view path);
