@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "server/model/tables/values/strings.h"
 #include "server/model/tables/values/value_bag.h"
 #include "support/test_world.h"
+#include "utils/strings/format.h"
 
 namespace orvak::server {
 namespace {
@@ -89,6 +91,22 @@ TEST(Strings, ReportDamage) {
     GetStringEntry(id).text[0] = 'x';
     CheckAllStrings();
     EXPECT_THAT(test.reports, HasSubstr(": 78 62 63 00\n"));
+}
+
+TEST(Strings, ADamagedStringIsReportedWhenItGoesAndTheTableStaysWhole) {
+    TestWorld test;
+    std::optional<OwnedValue> held(OwnedValue(test.Text("doomed")));
+    const StringId id = (*held)->datum;
+    GetStringEntry(id).text[0] = 'r';
+    held.reset();
+    EXPECT_THAT(test.reports, HasSubstr(StrFormat("Broken string %u deleted\n", id)));
+    EXPECT_THAT(test.reports, HasSubstr(": 72 6F 6F 6D 65 64 00\n"));
+
+    EXPECT_EQ(FindStringId("roomed"), kNoId);
+    EXPECT_EQ(FindStringId("doomed"), kNoId);
+    const OwnedValue again(test.Text("doomed"));
+    EXPECT_EQ(StringText(again->datum), "doomed");
+    EXPECT_EQ(FindStringId("doomed"), again->datum);
 }
 
 TEST(Lists, ListEachKeyOnceAndReleaseWhatTheyHold) {

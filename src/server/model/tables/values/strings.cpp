@@ -173,6 +173,11 @@ void CheckAllStrings() {
 }
 
 void DeleteString(StringId id, const StringRecord& record) {
+    // The index finds it by the hash that it was filed under, so a damaged text still leaves the index whole.
+    if (StringHash(record.View()) != record.hash) {
+        InternalBugPrinter("Broken string %u deleted\n", id);
+        CheckAllStrings();
+    }
     world.stringIndex.Erase(record.hash, id);
     world.strings.Remove(id);
 }

@@ -56,7 +56,7 @@ StringId CKeyStringId(StringId text);
 /// Reports each string whose bytes are no longer those that were interned.
 void CheckAllStrings();
 
-/// For ref_counts.cpp.
+/// For ref_counts.cpp. A string whose bytes have changed is reported, with every other such string, as it goes.
 void DeleteString(StringId id, const StringRecord& record);
 
 namespace detail {
