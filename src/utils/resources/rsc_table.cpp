@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "utils/diagnostics/debug_io.h"
+#include "utils/files/files.h"
+#include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"
 
 namespace orvak {
@@ -24,6 +26,13 @@ CacheFlags MainCacheFlags(bool hasResources, int lifespanDays) {
     CacheFlags flags = kWorldCacheFlags | CacheFlags{CacheFlag::kWipeWhenCorrupt, CacheFlag::kStartEmptyWhenLocked};
     flags.Set(CacheFlag::kNoFile, lifespanDays < 1);
     return flags;
+}
+
+/// A file is found in any letter case, but the world's resources are given the name that the world gives them, as
+/// other programs may look for that name alone. Where the name cannot change, the file is used as it is.
+void SpellAsTheWorldDoes(const std::string& path) {
+    const std::string onDisk = FindFileIgnoreCase(path);
+    if (!onDisk.empty() && GetFileName(onDisk) != GetFileName(path)) (void)RenameFile(onDisk, path);
 }
 
 void ReportMainTableFull() {
@@ -52,7 +61,11 @@ const CacheFile* RscTable::Table::At(uint32_t slot) const {
 
 RscLoadResult RscTable::Load(std::span<const CacheFile> records, std::string_view worldPath, int cacheLifespanDays) {
     const CacheFlags mainFlags = MainCacheFlags(!records.empty(), cacheLifespanDays);
-    if (!mainCache.IsOpen()) mainCache.Open(BesideWorld(worldPath, ".rsc"), mainFlags);
+    if (!mainCache.IsOpen()) {
+        const std::string path = BesideWorld(worldPath, ".rsc");
+        if (!mainFlags.Has(CacheFlag::kNoFile)) SpellAsTheWorldDoes(path);
+        mainCache.Open(path, mainFlags);
+    }
 
     Table loaded;
     for (const CacheFile& record : records) loaded.Add(record);

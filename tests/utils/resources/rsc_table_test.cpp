@@ -10,7 +10,9 @@
 namespace orvak {
 namespace {
 
+using testing::Contains;
 using testing::ElementsAre;
+using testing::Not;
 
 struct ResourceTables : testing::Test {
     /// Compiles a world with two resources, and gives the list from its file.
@@ -54,6 +56,15 @@ TEST_F(ResourceTables, AMissingResourceKeepsItsId) {
     EXPECT_EQ(table.GetEntry(0), nullptr);
     EXPECT_EQ(table.GetEntry(2)->name, "b.ogg");
     EXPECT_TRUE(RscTable().Load(records, "other.qxb", 30).allMissing);
+}
+
+TEST_F(ResourceTables, TheWorldsResourcesTakeTheNameThatTheWorldGivesThem) {
+    const std::vector<CacheFile> records = Compile();
+    RscTable table;
+    EXPECT_EQ(table.Load(records, "world.qxb", 0).missingCount, 0u);
+    EXPECT_THAT(ListDir("world.rsc"), Contains("world.rsc"));
+    EXPECT_THAT(ListDir("world.rsc"), Not(Contains("World.rsc")));
+    EXPECT_EQ(AsText(table.ReadContents(1).value()), "second");
 }
 
 TEST_F(ResourceTables, TheLifespanDecidesWhatOutlivesARun) {
