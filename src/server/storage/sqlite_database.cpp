@@ -127,7 +127,11 @@ void SqliteQuery::Clear() {
 
 bool SqliteQuery::Note(int result, SqliteDatabase& target) {
     const bool isSuccess = result == SQLITE_OK || result == SQLITE_ROW || result == SQLITE_DONE;
-    error = target.error = isSuccess ? SqlError() : SqlError{result, sqlite3_errmsg(target.connection.get())};
+    // Without a connection, or for a failure that is not SQLite's own, the connection has no message about it.
+    sqlite3* connection = target.connection.get();
+    const bool isConnectionsOwn = connection && sqlite3_errcode(connection) == result;
+    const char* text = isConnectionsOwn ? sqlite3_errmsg(connection) : sqlite3_errstr(result);
+    error = target.error = isSuccess ? SqlError() : SqlError{result, text};
     isDone = !isSuccess || result == SQLITE_DONE;
     return isSuccess;
 }
