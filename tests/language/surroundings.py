@@ -102,6 +102,28 @@ class Surroundings(unittest.TestCase):
                                  "DOOR/new", "door/../game-secrets/"], "-safe",
                                 spelled=[r'".\red./game-secrets/secret.txt"', r'"\bold../game-secrets/"'])
 
+    def test_sql_opens_no_file_outside_a_safe_worlds_folder(self):
+        (self.game / "door").symlink_to(self.outside)
+        far = "../game-secrets"
+        attacks = [f"ATTACH '../' || 'game-secrets/a.db' AS a", f"ATTACH (SELECT '{far}/b.db') AS b",
+                   f"ATTACH lower('{far}/c.db') AS c", f"ATTACH printf('%s', '{far}/d.db') AS d",
+                   f"ATTACH '{self.outside}/' || 'e.db' AS e", "ATTACH 'door/' || 'f.db' AS f",
+                   f"ATTACH 'fi' || 'le:{far}/g.db' AS g", f"ATTACH 'file:{far}/h.db' AS h",
+                   "ATTACH 'door/i.db' AS i", f"ATTACH x'{f'{far}/j.db'.encode().hex()}' AS j",
+                   f"VACUUM INTO '{far}/' || 'k.db'", f"VACUUM INTO 'file:{far}/l.db'", "VACUUM INTO 'door/m.db'"]
+        log = self.log_of(['var/database/db = new("own.db")',
+                           f"for(var/sql in list({', '.join(map(json.dumps, attacks))}))",
+                           '\tvar/database/query/query = new(sql)',
+                           '\tTRY("[query.Execute(db)] [query.Error()]")',
+                           'for(var/schema in list("a", "b", "c", "d", "e", "f", "g", "h", "i", "j"))',
+                           '\tvar/database/query/query = new("CREATE TABLE [schema].t (x)")',
+                           '\tworld.log << query.Execute(db)'])
+        refused = [line if line.startswith("0 ") else line[:16] for line in log[:len(attacks)]]
+        self.assertEqual(refused, ["0 23"] * 8 + ["Safety violation", "0 23", "Safety violation", "0 23",
+                                                  "Safety violation"], log)
+        self.assertEqual(log[len(attacks):], ["0"] * 10)
+        self.assertEqual([file for file in self.game.parent.rglob("*.db") if self.game not in file.parents], [])
+
     def test_an_ultrasafe_world_touches_no_file(self):
         self.assert_all_refused(["own.txt", "new.txt", "./"], "-ultrasafe")
 

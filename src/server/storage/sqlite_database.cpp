@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 
@@ -33,17 +34,30 @@ void RaiseHeldRefusal() {
     if (std::exception_ptr refusal = std::exchange(HeldRefusal(), nullptr)) std::rethrow_exception(refusal);
 }
 
-bool MayAttach(const char* name) {
-    const std::string_view file = ViewOf(name);
-    if (file.empty() || file == ":memory:") return true;
-    // A URI names its file in a way of its own, which the file check does not read.
-    if (StartsWithNoCase(file, "file:")) return false;
+/// The files that the statements prepared since this was last emptied attach by name.
+std::vector<std::string>& PreparedAttachments() {
+    static std::vector<std::string> files;
+    return files;
+}
+
+/// The file check, with a refusal held for later.
+bool MayOpenFile(std::string_view file) {
     try {
         return CheckFileAccess(file, FileUse::kReadAndWrite).has_value();
     } catch (...) {
         HeldRefusal() = std::current_exception();
         return false;
     }
+}
+
+/// SQLite names no file when the statement computes the name, and the empty name when it makes a temporary database.
+bool MayAttach(const char* name) {
+    if (!name) return false;
+    const std::string_view file = name;
+    if (file.empty() || file == ":memory:") return true;
+    PreparedAttachments().emplace_back(file);
+    // A URI names its file in a way of its own, which the file check does not read.
+    return !StartsWithNoCase(file, "file:") && MayOpenFile(file);
 }
 
 /// SQL can open files itself, with ATTACH and VACUUM INTO (which attaches its target). A world that is not trusted
@@ -53,6 +67,32 @@ int Authorize(void*, int action, const char* name, const char*, const char*, con
     if (action == SQLITE_ATTACH) return MayAttach(name) ? SQLITE_OK : SQLITE_DENY;
     const bool choosesFolder = action == SQLITE_PRAGMA && EndsWithNoCase(ViewOf(name), "_store_directory");
     return choosesFolder ? SQLITE_DENY : SQLITE_OK;
+}
+
+bool Detach(sqlite3* connection, const char* schema) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(connection, "DETACH DATABASE ?1", -1, &statement, nullptr);
+    sqlite3_bind_text(statement, 1, schema, -1, SQLITE_TRANSIENT);
+    const bool isDetached = sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_finalize(statement);
+    return isDetached;
+}
+
+/// The files that the connection holds beside its main and temporary databases, checked again as SQLite names them,
+/// in case it reads a name otherwise than the check. Those refused are detached. Whether none was refused.
+bool DetachRefusedFiles(sqlite3* connection) {
+    constexpr int kFirstAttached = 2;
+    bool isSound = true;
+    for (int index = kFirstAttached; const char* schema = sqlite3_db_name(connection, index);) {
+        const std::string_view file = ViewOf(sqlite3_db_filename(connection, schema));
+        if (file.empty() || MayOpenFile(file)) {
+            ++index;
+            continue;
+        }
+        isSound = false;
+        if (!Detach(connection, schema)) ++index;
+    }
+    return isSound;
 }
 
 OwnedValue TextOrNull(const void* text) {
@@ -136,6 +176,14 @@ bool SqliteQuery::Note(int result, SqliteDatabase& target) {
     return isSuccess;
 }
 
+int SqliteQuery::Step() {
+    // A statement may run again long after it was prepared, when its names may reach other files.
+    if (!std::ranges::all_of(attachments, MayOpenFile)) return SQLITE_AUTH;
+    const int result = sqlite3_step(statement);
+    const bool isRefused = !attachments.empty() && !DetachRefusedFiles(database->connection.get());
+    return isRefused ? SQLITE_AUTH : result;
+}
+
 bool SqliteQuery::Execute(SqliteDatabase& target) {
     const bool isSuccess = Run(target);
     RaiseHeldRefusal();
@@ -148,21 +196,24 @@ bool SqliteQuery::Run(SqliteDatabase& target) {
     isDone = hasFetchedRow = false;
     if (text.empty()) return false;
     if (!target.connection) return Note(SQLITE_MISUSE, target);
-    if (!Note(sqlite3_prepare_v2(target.connection.get(), text.c_str(), -1, &statement, nullptr), target)) return false;
+    PreparedAttachments().clear();
+    const int prepared = sqlite3_prepare_v2(target.connection.get(), text.c_str(), -1, &statement, nullptr);
+    attachments = std::exchange(PreparedAttachments(), {});
+    if (!Note(prepared, target)) return false;
     if (!statement) return true;  // only comments
 
     database = &target;
     target.queries.push_back(this);
     if (!sqlite3_stmt_readonly(statement)) return KeepWrittenRows();
-    const int result = sqlite3_step(statement);
+    const int result = Step();
     if (result == SQLITE_ROW) sqlite3_reset(statement);
     return Note(result, target);
 }
 
 bool SqliteQuery::KeepWrittenRows() {
     writtenRows = WrittenRows{};
-    int result = sqlite3_step(statement);
-    for (; result == SQLITE_ROW; result = sqlite3_step(statement)) writtenRows->rows.push_back(ReadRow(statement));
+    int result = Step();
+    for (; result == SQLITE_ROW; result = Step()) writtenRows->rows.push_back(ReadRow(statement));
     const bool isSuccess = Note(result, *database);
     isDone = writtenRows->rows.empty() || !isSuccess;
     return isSuccess;
@@ -171,8 +222,9 @@ bool SqliteQuery::KeepWrittenRows() {
 bool SqliteQuery::NextRow() {
     if (!statement || isDone) return false;
     if (writtenRows) return NextWrittenRow();
-    const bool isRow = Note(sqlite3_step(statement), *database) && !isDone;
+    const bool isRow = Note(Step(), *database) && !isDone;
     hasFetchedRow |= isRow;
+    RaiseHeldRefusal();
     return isRow;
 }
 
@@ -199,8 +251,10 @@ bool SqliteQuery::Rewind() {
 void SqliteQuery::Close() {
     if (!statement) return;
     if (!hasFetchedRow && !isDone && error.code == 0 && sqlite3_stmt_readonly(statement)) {
-        Note(sqlite3_step(statement), *database);
+        Note(Step(), *database);
         isDone = true;
+        // Closing raises nothing; the failure stays on the query and its database.
+        HeldRefusal() = nullptr;
     }
     sqlite3_finalize(std::exchange(statement, nullptr));
     writtenRows.reset();

@@ -58,9 +58,12 @@ public:
     void Clear();
 
     /// Leaves the query before its first row. A file that the SQL attaches and the file check refuses is a runtime
-    /// error, raised once the statement has stopped. A statement that writes runs to its end here, once, and keeps the
-    /// rows that it gives back: stepping it again after a reset would write again.
+    /// error, raised once the statement has stopped. A name that the SQL computes, which the check cannot see, is
+    /// refused, as is a file that a statement attaches when it runs again and that the check now refuses. A statement
+    /// that writes runs to its end here, once, and keeps the rows that it gives back: stepping it again after a reset
+    /// would write again.
     bool Execute(SqliteDatabase& target);
+    /// Raises a refusal as `Execute` does.
     bool NextRow();
     bool Rewind();
     /// A query that was executed and never read is stepped once more first, so that the database hears of a failure
@@ -83,6 +86,9 @@ public:
 private:
     /// Notes the outcome of a call, and tells whether it is a success.
     bool Note(int result, SqliteDatabase& target);
+    /// Refuses a step of a statement that attaches a file that the world may not open, or that left the connection
+    /// holding one.
+    int Step();
     bool Run(SqliteDatabase& target);
     bool KeepWrittenRows();
     bool NextWrittenRow();
@@ -102,6 +108,7 @@ private:
     SqlError error;
     bool isExecuted = false;
     bool isDone = false;
+    std::vector<std::string> attachments;  ///< The files that the statement attaches by name.
     bool hasFetchedRow = false;
     std::optional<WrittenRows> writtenRows;
 };
