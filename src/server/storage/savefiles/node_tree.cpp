@@ -50,6 +50,15 @@ std::string_view TakeComponent(std::string_view& path) {
     return component;
 }
 
+/// Counts no further than the bound, since a file that was read may hold deeper nodes.
+uint32_t DepthOf(const SavefileNode& node) {
+    uint32_t depth = 0;
+    for (const SavefileNode* above = node.parent.get(); above && depth <= kMaxNodeDepth; above = above->parent.get()) {
+        ++depth;
+    }
+    return depth;
+}
+
 /// Climbs from both in turn, so that the cost is that of the way between them.
 const SavefileNode* CommonAncestor(const SavefileNode* a, const SavefileNode* b) {
     if (b->parent.get() == a) return a;
@@ -159,6 +168,10 @@ SavefileNode& NodeTree::Add(NodeId id, SavefileNode* parent, StringId name) {
 
 SavefileNode* NodeTree::FindOrAddChild(SavefileNode& parent, StringId name) {
     if (SavefileNode* child = parent.FindChild(name)) return child;
+    if (DepthOf(parent) >= kMaxNodeDepth) {
+        ReportSavefileError(kMaxNodeDepthText);
+        return nullptr;
+    }
     const NodeId id = NextId();
     return id == kNoNodeId ? nullptr : &Add(id, &parent, name);
 }

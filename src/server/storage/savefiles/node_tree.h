@@ -73,6 +73,12 @@ std::string RelativeNodePath(const SavefileNode& from, const SavefileNode& to);
 
 enum class MissingNodes : bool { kFail, kCreate };
 
+/// How deep below the root a directory may be made, in whatever way, and so how deep the text form reads and writes:
+/// room for a chain of some 4000 objects, each of which takes two levels, while the indentation of its text, which
+/// grows with the square of the depth, stays within tens of megabytes.
+inline constexpr uint32_t kMaxNodeDepth = 8192;
+inline constexpr std::string_view kMaxNodeDepthText = "no more than 8192 levels of directories";
+
 /// The directories of one file, in memory. It always has a root, and nothing here recurses on its depth.
 class NodeTree {
 public:
@@ -94,7 +100,7 @@ public:
     /// The id must be new. A node without a parent is on no path until it is moved.
     SavefileNode& Add(NodeId id, SavefileNode* parent, StringId name);
 
-    // Those that make nodes give null when no id is left.
+    // Those that make nodes give null, after a report, when no id is left or the parent is `kMaxNodeDepth` deep.
 
     SavefileNode* FindOrAddChild(SavefileNode& parent, StringId name);
     /// With a name that no child has yet: ".0", ".1" and so on.

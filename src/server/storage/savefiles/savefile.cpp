@@ -48,13 +48,13 @@ SavefileNode* Savefile::Find(std::string_view path) {
     return start ? file->Tree().Resolve(*start, path, MissingNodes::kFail) : nullptr;
 }
 
-void Savefile::ChangeDirectory(std::string_view path) {
+bool Savefile::ChangeDirectory(std::string_view path) {
     TraceCheckpoint();
     Rewind();
     SavefileNode* start = Directory();
-    if (SavefileNode* node = start ? file->Tree().Resolve(*start, path, MissingNodes::kCreate) : nullptr) {
-        directory = node->shared_from_this();
-    }
+    SavefileNode* node = start ? file->Tree().Resolve(*start, path, MissingNodes::kCreate) : nullptr;
+    if (node) directory = node->shared_from_this();
+    return node != nullptr;
 }
 
 void Savefile::SetDirectory(SavefileNode& node) {

@@ -38,8 +38,8 @@ public:
 
     /// From the current directory. Null when it is missing.
     SavefileNode* Find(std::string_view path);
-    /// Makes missing directories, in memory.
-    void ChangeDirectory(std::string_view path);
+    /// Makes missing directories, in memory. Where that fails the directory stays as it was, and false is returned.
+    bool ChangeDirectory(std::string_view path);
     void SetDirectory(SavefileNode& node);
 
     /// Reading after writing starts from the beginning. Null when there is nothing to read from.

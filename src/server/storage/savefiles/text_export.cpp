@@ -203,7 +203,7 @@ bool ExportSavefileText(SavefileFile& file, SavefileNode& top, StringEditor& tex
     for (std::vector<Line> waiting{{&top, topName == TopName::kShown ? 1 : 0}}; !waiting.empty();) {
         const auto [node, depth] = waiting.back();
         waiting.pop_back();
-        if (std::cmp_greater(depth, kMaxTextDepth)) return false;
+        if (std::cmp_greater(depth, kMaxNodeDepth)) return false;
         isWhole &= PrintLine(file, *node, depth, text);
 
         const size_t firstChild = waiting.size();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
 #include "server/storage/savefiles/savefile_file.h"
@@ -14,12 +13,11 @@ class StringEditor;
 
 namespace orvak::server {
 
-/// Indentation makes a text grow with the square of its depth, so that has a limit.
-inline constexpr uint32_t kMaxTextDepth = 4096;
-
 enum class TopName : bool { kLeftOut, kShown };
 
-/// Adds the node and all below it. False when something was left out, for its depth or because it could not be read.
+/// Adds the node and all below it. False when something was left out because it could not be read, or because it lies
+/// more than `kMaxNodeDepth` below the node, as only a file from elsewhere can hold it: indentation makes a text grow
+/// with the square of its depth.
 [[nodiscard]] bool ExportSavefileText(SavefileFile& file, SavefileNode& top, StringEditor& text,
                                       TopName topName = TopName::kLeftOut);
 

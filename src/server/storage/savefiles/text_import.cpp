@@ -48,11 +48,13 @@ private:
         SavefileNode* directory = file.Tree().Revive(*blocks.back());
         SavefileNode* node =
             directory ? file.Tree().Resolve(*directory, parser.ParseName(), MissingNodes::kCreate) : nullptr;
-        if (!node || !ParseData(*node)) return false;
+        // The tree has logged why: the file is full or, as a text can make it, the path is too deep.
+        if (!node) return parser.Expected(kMaxNodeDepthText);
+        if (!ParseData(*node)) return false;
 
         if (token.Is(kLeftBrace)) {
             // No deeper than an export can write it back.
-            if (blocks.size() >= kMaxTextDepth) return parser.Expected("no more than 4096 levels of directories");
+            if (blocks.size() >= kMaxNodeDepth) return parser.Expected(kMaxNodeDepthText);
             blocks.push_back(node->shared_from_this());
             parser.NextInLine();
             return true;

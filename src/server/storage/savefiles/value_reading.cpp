@@ -387,10 +387,10 @@ OwnedValue ReadSavefileValueAt(Savefile& savefile, StringId path) {
     {
         const OperationScope scope(savefile);
         std::optional<DirectoryVisit> visit;
-        if (path != kNoId && path != FixedName::kEmpty) {
-            visit.emplace(savefile);
-            savefile.ChangeDirectory(StringText(path));
-        }
+        const bool isNamed = path != kNoId && path != FixedName::kEmpty;
+        if (isNamed) visit.emplace(savefile);
+        // An entry that cannot be made holds nothing; the directory's own data is not its.
+        if (isNamed && !savefile.ChangeDirectory(StringText(path))) return {};
         value.Slot() = ReadNextRecord(savefile).Release();
         if (savefile.operation.recordDepth == 0) ReadDeferredObjects(savefile);
     }

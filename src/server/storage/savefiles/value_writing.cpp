@@ -315,11 +315,10 @@ bool WriteSavefileValueAt(Savefile& savefile, StringId path, Value value) {
     const uint32_t failuresBefore = savefile.FailedFlushes();
     {
         std::optional<DirectoryVisit> visit;
-        if (path != kNoId) {
-            visit.emplace(savefile);
-            savefile.ChangeDirectory(StringText(path));
-        }
-        if (!savefile.BeginWriting()) {
+        if (path != kNoId) visit.emplace(savefile);
+        // An entry that cannot be made is not to be written over the directory's own data.
+        const bool isReached = path == kNoId || savefile.ChangeDirectory(StringText(path));
+        if (!isReached || !savefile.BeginWriting()) {
             RuntimeErrorF("cannot open savefile buffer %s for write", path == kNoId ? "." : StringText(path).data());
             return false;
         }
