@@ -6,8 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <vector>
-
 #include "platform/error_text.h"
 #include "platform/lock_file.h"
 #include "platform/process.h"
@@ -15,6 +13,7 @@
 #include "platform/shared_library.h"
 #include "platform/stored_values.h"
 #include "platform/user_folders.h"
+#include "support/processes.h"
 #include "support/temp_folder.h"
 
 namespace orvak::platform {
@@ -103,25 +102,16 @@ TEST(StoredValues, HoldAnyTextAndKeepLinesThatTheyDoNotUnderstand) {
 TEST(StoredValues, ProgramsStoringAtOnceKeepEachOthersValues) {
     constexpr int kWriters = 5;
     constexpr int kValuesEach = 40;
-    std::vector<pid_t> writers;
-    for (int writer = 0; writer < kWriters; ++writer) {
-        const pid_t child = fork();
-        if (child == 0) {
-            for (int value = 0; value < kValuesEach; ++value) {
-                if (!SetStoredValue("at once " + std::to_string(writer * kValuesEach + value), "1")) _exit(1);
-            }
-            _exit(0);
+    EXPECT_TRUE(test::RunInProcessesAtOnce(kWriters, [](int writer) {
+        for (int value = 0; value < kValuesEach; ++value) {
+            if (!SetStoredValue("at once " + std::to_string(writer * kValuesEach + value), "1")) return false;
         }
-        writers.push_back(child);
-    }
-    for (const pid_t writer : writers) {
-        int status = 1;
-        waitpid(writer, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return true;
+    }));
     int kept = 0;
-    for (int value = 0; value < kWriters * kValuesEach; ++value)
+    for (int value = 0; value < kWriters * kValuesEach; ++value) {
         kept += GetStoredValue("at once " + std::to_string(value)) == "1";
+    }
     EXPECT_EQ(kept, kWriters * kValuesEach);
     EXPECT_FALSE(Stat(ConfigHome() + "/orvak/stored_values" + std::string(kLockFileSuffix)));
 }

@@ -2,15 +2,13 @@
 
 #include <gmock/gmock.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "support/debug_recorder.h"
 #include "support/fault_runs.h"
 #include "support/fresh_user.h"
 #include "support/manual_timers.h"
+#include "support/processes.h"
 #include "utils/bytes/protocol_constants.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/files/file_locks.h"
@@ -87,23 +85,13 @@ TEST_F(Settings, WritingKeepsWhatAnotherProgramWroteMeanwhile) {
 TEST_F(Settings, ProgramsWritingAtOnceKeepEachOthersEntries) {
     constexpr int kWriters = 3;
     constexpr int kKeysEach = 150;
-    std::vector<pid_t> writers;
-    for (int writer = 0; writer < kWriters; ++writer) {
-        const pid_t child = fork();
-        if (child == 0) {
-            for (int key = 0; key < kKeysEach; ++key) {
-                SetUserConfig(StrCat("w", std::to_string(writer), "k", std::to_string(key)), "1", kSet);
-                if (!WriteConfig()) _exit(1);
-            }
-            _exit(0);
+    EXPECT_TRUE(test::RunInProcessesAtOnce(kWriters, [](int writer) {
+        for (int key = 0; key < kKeysEach; ++key) {
+            SetUserConfig(StrCat("w", std::to_string(writer), "k", std::to_string(key)), "1", kSet);
+            if (!WriteConfig()) return false;
         }
-        writers.push_back(child);
-    }
-    for (const pid_t writer : writers) {
-        int status = 1;
-        waitpid(writer, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return true;
+    }));
     EXPECT_EQ(EnumConfigOptions(kSet).size(), size_t{kWriters * kKeysEach});
     EXPECT_FALSE(std::filesystem::exists(StrCat(kUserFile, kLockFileSuffix)));
 }
