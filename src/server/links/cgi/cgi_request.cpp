@@ -89,8 +89,8 @@ LineKind ReadLine(std::FILE* input, std::string& line, int64_t& remaining, std::
 
 /// Exactly `length` bytes, or nothing when the stream ends first or the world could not hold them as one text. The
 /// length is only what the request claims, so the text grows with what truly arrives.
-std::optional<std::string> ReadPostedForm(std::FILE* input, int64_t length) {
-    if (length > static_cast<int64_t>(kMaxStringLength)) return std::nullopt;
+std::optional<std::string> ReadPostedForm(std::FILE* input, int64_t length, size_t mostBytes) {
+    if (length > static_cast<int64_t>(mostBytes)) return std::nullopt;
     std::string body;
     char piece[CgiRequest::kPostedPieceSize];
     for (int64_t remaining = std::max<int64_t>(length, 0); remaining > 0;) {
@@ -166,7 +166,7 @@ bool CgiRequest::ReadRequest(std::FILE* input) {
         return false;
     }
     if (contentType.FindParam(kUrlEncoded)) {
-        std::optional<std::string> body = ReadPostedForm(input, contentLength);
+        std::optional<std::string> body = ReadPostedForm(input, contentLength, mostFormBytes);
         if (!body) {
             Error("CGI Error: failed to read posted data.\n");
             return false;
@@ -195,6 +195,17 @@ bool CgiRequest::ReadMultipart(std::FILE* input, int64_t remaining, std::string_
     const auto failedToWrite = [&] {
         Error("CGI Error: failure to write multipart POST!\n");
         return false;
+    };
+    const auto failedToRead = [&] {
+        Error("CGI Error: failed to read posted data.\n");
+        return false;
+    };
+    // The fields that are not files become the world's text, which may hold no more than a posted form.
+    size_t fieldBytes = 0;
+    const auto fits = [&](size_t more) {
+        if (part.fileName) return true;
+        fieldBytes += more;
+        return fieldBytes <= mostFormBytes;
     };
     const auto storePart = [&] {
         if (part.fileName && !part.spill && !part.Spill()) return false;
@@ -248,9 +259,11 @@ bool CgiRequest::ReadMultipart(std::FILE* input, int64_t remaining, std::string_
             }
             case PartState::kBody:
             case PartState::kBodyHeldBreak: {
-                if (state == PartState::kBodyHeldBreak && !part.Append(kLineBreak)) return failedToWrite();
+                const bool holdsBreak = state == PartState::kBodyHeldBreak;
                 const bool endsLine = text.ends_with(kLineBreak);
                 if (endsLine) text.remove_suffix(kLineBreak.size());
+                if (!fits((holdsBreak ? kLineBreak.size() : 0) + text.size())) return failedToRead();
+                if (holdsBreak && !part.Append(kLineBreak)) return failedToWrite();
                 if (!part.Append(text)) return failedToWrite();
                 state = endsLine ? PartState::kBodyHeldBreak : PartState::kBody;
                 break;

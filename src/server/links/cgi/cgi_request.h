@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "server/model/tables/values/strings.h"
 
 // One HTTP request as a web server hands it to a CGI program: its data in the environment and a posted body on an
 // input stream. A request is read once, and its cookie and parameter texts are then what the world sees of it.
@@ -21,6 +22,8 @@ public:
     /// A posted form is read in pieces of this size.
     static constexpr size_t kPostedPieceSize = 65536;
 
+    /// A posted form, and the fields of a multipart body that are not files, may hold this much in all.
+    explicit CgiRequest(size_t mostFormBytes = kMaxStringLength) : mostFormBytes(mostFormBytes) {}
     virtual ~CgiRequest() = default;
 
     /// False for a request that cannot be served, after at most one report.
@@ -44,6 +47,7 @@ private:
     [[gnu::format(printf, 2, 3)]] void Error(const char* format, ...);
     bool ReadMultipart(std::FILE* input, int64_t remaining, std::string_view boundary);
 
+    size_t mostFormBytes;
     std::string cookieText;
     std::string paramText;
     std::optional<std::string> remoteUser;

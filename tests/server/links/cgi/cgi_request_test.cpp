@@ -16,6 +16,8 @@ using testing::HasSubstr;
 /// A request that keeps its errors, and its uploads as the text of their contents.
 class RecordedRequest final : public CgiRequest {
 public:
+    using CgiRequest::CgiRequest;
+
     std::string errors;
     bool takesUploads = false;
 
@@ -40,11 +42,14 @@ protected:
     }
 
     bool Read(std::map<std::string, std::string> environment, std::string body = "") {
+        return ReadInto(request, std::move(environment), std::move(body));
+    }
+    static bool ReadInto(CgiRequest& reader, std::map<std::string, std::string> environment, std::string body) {
         for (const auto& [name, value] : environment) platform::SetVariable(name, value);
         std::FILE* input = std::tmpfile();
         std::fwrite(body.data(), 1, body.size(), input);
         std::rewind(input);
-        const bool read = request.ReadRequest(input);
+        const bool read = reader.ReadRequest(input);
         std::fclose(input);
         return read;
     }
@@ -112,6 +117,25 @@ TEST_F(CgiRequestTest, MultipartFieldsBecomeParametersWholeAtAnyLength) {
     const std::string lines = StringEditor().AddUrlEncoded("x\r\ny").DetachStr();
     const std::string expected = "a=1;b=" + lines + ";big=" + big + ";edge=" + edge;
     EXPECT_TRUE(request.ParamText() == expected) << request.ParamText().substr(0, 40);
+}
+
+TEST_F(CgiRequestTest, TheFieldsThatAreNotFilesHoldNoMoreThanAPostedForm) {
+    RecordedRequest small(6000);
+    small.takesUploads = true;
+    const std::string field = "Content-Disposition: form-data; name=\"a\"\r\n\r\n";
+    const std::string file = "Content-Disposition: form-data; name=\"f\"; filename=\"f.txt\"\r\n\r\n";
+    const std::string fits = Multipart({field + std::string(5000, 'q'), file + std::string(9000, 'u')});
+    ASSERT_TRUE(ReadInto(small, PostOf(fits, "multipart/form-data; boundary=XyZ"), fits)) << small.errors;
+
+    for (const std::string& over : {Multipart({field + std::string(6001, 'q')}),
+                                    Multipart({field + std::string(3000, 'q'), field + std::string(3001, 'r')}),
+                                    Multipart({field + std::string(3000, 'q') + "\r\n" + std::string(2999, 'r')})}) {
+        small.errors.clear();
+        EXPECT_FALSE(ReadInto(small, PostOf(over, "multipart/form-data; boundary=XyZ"), over));
+        EXPECT_EQ(small.errors, "CGI Error: failed to read posted data.\n");
+    }
+    const std::string form = "x=" + std::string(6000, 'q');
+    EXPECT_FALSE(ReadInto(small, PostOf(form, "application/x-www-form-urlencoded"), form));
 }
 
 TEST_F(CgiRequestTest, AnUploadGoesToTheRequestAndAPlainRequestRefusesIt) {
