@@ -87,6 +87,8 @@ bool ClientSocket::Fill(std::span<uint8_t> part) {
 }
 
 bool ClientSocket::ReadFrameStart() {
+    // Each frame is a message to handle, however small, so that a flood of empty ones waits its turn too.
+    if (!sockets.TakeMessageBudget(socket)) return false;
     if (sequenceMode != SequenceMode::kIncoming) {
         // The mode may yet change before the next frame, so the reader stays idle until a byte of it is there.
         if (!Fill(std::span(reader.header).first(1))) return false;

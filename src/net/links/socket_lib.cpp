@@ -170,6 +170,7 @@ void SocketLib::Event_io(SocketId socket, platform::Readiness readiness) {
     } const dispatching{*this, *entry};
     entry->dispatching = true;
     entry->readBudget = kReadBudget;
+    entry->messageBudget = kMessagesPerTurn;
     Deliver(*entry, readiness);
 }
 
@@ -243,6 +244,17 @@ size_t SocketLib::TakeReadBudget(SocketId socket, size_t wanted) {
     entry->readBudget -= allowed;
     if (allowed < wanted) entry->heldInputWaiting = true;
     return allowed;
+}
+
+bool SocketLib::TakeMessageBudget(SocketId socket) {
+    const std::shared_ptr<Entry> entry = Find(socket);
+    if (!entry || !entry->dispatching || entry->blocking) return true;
+    if (entry->messageBudget == 0) {
+        entry->heldInputWaiting = true;
+        return false;
+    }
+    --entry->messageBudget;
+    return true;
 }
 
 std::optional<size_t> SocketLib::WriteSocket(SocketId socket, ByteView bytes) {

@@ -30,7 +30,8 @@ struct SocketLib::Entry {
 
     ByteQueue readAhead;
     bool readAheadScheduled = false;
-    size_t readBudget = 0;  ///< What the call under way may still take from the system, so that others get a turn.
+    size_t readBudget = 0;     ///< What the call under way may still take from the system, so that others get a turn.
+    size_t messageBudget = 0;  ///< How many more messages the call under way may begin.
     bool heldInputWaiting = false;  ///< Its link holds input that the last turn had no share left for.
 };
 

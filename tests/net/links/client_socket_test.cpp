@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "net/links/link_tasks.h"
+#include "net/links/socket_lib.h"
 #include "platform/clocks.h"
 #include "support/cost_meter.h"
 #include "support/debug_recorder.h"
@@ -167,6 +168,9 @@ TEST(Links, AFloodOfCompressedFramesLeavesOtherLinksTheirTurn) {
     TallyLink& other = port.NextLink();
     for (int i = 0; i < kBlocks; ++i) flood.Send(block);
     ASSERT_TRUE(PumpUntil([&] { return flooded.fillers > 0; }));
+    // However few bytes each has, a turn of the loop handles only so many of them: a turn may read the link once
+    // when it is announced and once more when it was left holding input.
+    EXPECT_LE(flooded.fillers, 2 * SocketLib::kMessagesPerTurn);
     const platform::MonotonicTime sent = platform::MonotonicNow();
     player.Send(Frame(Text(1, "who")));
     ASSERT_TRUE(PumpUntil([&] { return !other.messages.empty(); }));
