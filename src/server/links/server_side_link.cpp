@@ -9,6 +9,7 @@
 #include "net/protocol/to_server.h"
 #include "server/links/flood_guard.h"
 #include "server/links/telnet/telnet_codes.h"
+#include "server/links/unread_output.h"
 #include "server/links/world_port.h"
 #include "server/links/worlds/child_links.h"
 #include "server/links/worlds/world_hello.h"
@@ -91,7 +92,12 @@ void ServerSideLink::Connected() {
     if (ServerClient* client = Client(); client && IsOpen()) client->address = GetAddress();
 }
 
+ServerSideLink::~ServerSideLink() {
+    UnreadOutputOfLinks().Forget(*this);
+}
+
 void ServerSideLink::Disconnected() {
+    UnreadOutputOfLinks().Forget(*this);
     lingerTimer.Abort();
     RetireLink(*this);
 }
@@ -300,7 +306,8 @@ void ServerSideLink::Write(std::string_view bytes) {
 }
 
 void ServerSideLink::CutOffIfStalled() {
-    if (OutputSize() > kMostPendingOutput) Abort();
+    if (OutputSize() > kMostPendingOutput) return Abort();
+    if (IsOpen()) UnreadOutputOfLinks().Grew(*this);
 }
 
 void ServerSideLink::MixCertificate(std::string_view certificate) {

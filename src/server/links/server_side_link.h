@@ -20,8 +20,10 @@ namespace orvak::server {
 /// turn of the event loop, never under the sender's feet. World thread only.
 class ServerSideLink : public ClientSocket, public ClientLink {
 public:
-    /// The most that may wait for a peer that does not read.
+    /// The most that may wait for a peer that does not read. All links together have a bound too (unread_output.h).
     static constexpr size_t kMostPendingOutput = 2 * NetMsg::kSizeLimit;
+
+    ~ServerSideLink() override;
 
     /// Null once it has been dropped.
     ServerClient* Client() const;

@@ -8,6 +8,7 @@
 
 #include "net/links/net_file.h"
 #include "server/host/access_lists.h"
+#include "server/links/unread_output.h"
 #include "server/links/world_port.h"
 #include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
@@ -45,6 +46,7 @@ constexpr char kWorld[] = R"qx(
 		if("pick") mob << "picked [input(mob, "Which?") in list("ale", "mead")]"
 		if("quit") del src
 		if("gush") mob.Gush()
+		if("spill") mob.Gush(40)
 		if("menu") src << ftp(file("menu.txt"))
 		else mob.say(line)
 
@@ -81,10 +83,10 @@ constexpr char kWorld[] = R"qx(
 		var/savefile/saved = new("[name].sav")
 		saved["drinks"] << ++drinks
 		src << "Cheers."
-	proc/Gush()
+	proc/Gush(lines = 100)
 		var/word = "x"
 		for(var/i in 1 to 19) word += word
-		for(var/i in 1 to 100) src << word
+		for(var/i in 1 to lines) src << word
 
 /mob/keeper/verb/close_up()
 	world << "closed"
@@ -502,6 +504,19 @@ TEST_F(HostedWorld, AStalledReaderIsCutOffAndDelaysNobody) {
     ASSERT_TRUE(bystander.Await("Welcome") && stalled.LogIn());
     stalled.Send(to_server::TextLine{AsBytes("gush\r\n")});
     EXPECT_TRUE(bystander.Await("leaves."));
+    bystander.Type("still here");
+    EXPECT_TRUE(bystander.Await("says: still here"));
+}
+
+TEST_F(HostedWorld, ReadersThatStallTogetherAreCutOffLargestFirst) {
+    // Each holds less than a link may, and all together more than all links may.
+    TerminalPeer bystander(port);
+    ASSERT_TRUE(bystander.Await("Welcome"));
+    std::list<ScriptedClient> stalled;
+    for (uint16_t reader = 1; reader <= 4; ++reader) ASSERT_TRUE(stalled.emplace_back(port).LogIn(reader));
+    for (ScriptedClient& reader : stalled) reader.Send(to_server::TextLine{AsBytes("spill\r\n")});
+    EXPECT_TRUE(bystander.Await("leaves."));
+    EXPECT_LE(UnreadOutputOfLinks().Counted(), UnreadOutput::kMostInAll);
     bystander.Type("still here");
     EXPECT_TRUE(bystander.Await("says: still here"));
 }
