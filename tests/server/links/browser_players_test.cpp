@@ -344,12 +344,19 @@ TEST_F(BrowserPlayers, APagesHeadIsServedOnlyToTheAddressOfItsBrowser) {
     EXPECT_THAT(seen, Not(HasSubstr("bob()")));
 }
 
-TEST_F(BrowserPlayers, ABrowserThatHasNotLoggedInHasTheWorldKeepOnlyAFewOfItsPages) {
+TEST_F(BrowserPlayers, TheWorldKeepsOnlyAShareOfTheNewPagesOfEachBrowser) {
     const size_t before = WebPages().Count();
+    // A browser that leaves without logging in takes its pages with it.
     EXPECT_THAT(Browser("pages 40 100000"), HasSubstr("pages 40"));
-    EXPECT_EQ(WebPages().Count() - before, 10u);
-    EXPECT_THAT(Browser("pages 20 1000"), HasSubstr("pages 20"));
-    EXPECT_EQ(WebPages().Count() - before, 26u);
+    EXPECT_TRUE(test::RunLoopUntil([&] { return WebPages().Count() == before; })) << WebPages().Count() - before;
+    // Until it logs in only a few are kept; then they are the player's, and stay when it leaves.
+    EXPECT_THAT(Browser("pages 40 100000 ADACERT after"), HasSubstr("logged in"));
+    EXPECT_TRUE(test::RunLoopUntil([] { return ClientCount() == 0; }));
+    EXPECT_EQ(WebPages().BytesOf("address 127.0.0.1") / (2 * 100000), 10u);
+    // A player's pages are kept to a share of their own.
+    EXPECT_THAT(Browser("pages 200 60000 BOBCERT"), HasSubstr("pages 200"));
+    EXPECT_LE(WebPages().BytesOf("key Bob"), kWebPageBounds.mostBytesOfHolder);
+    EXPECT_GT(WebPages().BytesOf("key Bob"), kWebPageBounds.mostBytesOfHolder / 2);
 }
 
 TEST_F(BrowserPlayers, AnUploadGoesIntoTheDynamicCacheOnlyWhenItsPiecesFollowEachOther) {

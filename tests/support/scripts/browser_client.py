@@ -552,14 +552,32 @@ def scenario_plain(port):
             return
 
 
-def scenario_pages(port, count, size):
-    """Asks, before logging in, to see many large texts as pages, and waits for the address of each."""
-    browser = handshake(port)
+def scenario_pages(port, count, size, certificate="", when="before"):
+    """Asks to see many large texts as pages, and waits for the address of each: without logging in, or after or
+    before logging in with the certificate."""
+    if certificate and when == "before":
+        browser = login(port, certificate)
+    else:
+        browser = handshake(port)
     for index in range(int(count)):
         browser.send(243, (("%d:" % index) + "x" * int(size)).encode() + b"\0")
-    for _ in range(int(count)):
-        browser.until(243)
+    with open(os.devnull, "w") as quiet:
+        sys.stdout, shown = quiet, sys.stdout
+        try:
+            for _ in range(int(count)):
+                browser.until(243)
+        finally:
+            sys.stdout = shown
     print("pages %s" % count)
+    if certificate and when == "after":
+        browser.send(26, certificate.encode())
+        while browser.read_message()[0] != 26:
+            pass
+        browser.send(183)
+        print("logged in")
+    # The world has all that was sent once it answers a ping.
+    browser.send(225, b"\0")
+    browser.until(225)
 
 
 if __name__ == "__main__":

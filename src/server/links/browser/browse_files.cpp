@@ -65,20 +65,21 @@ void SendBrowseFile(FlashLink& link, OutgoingFile file) {
     }
 
     std::string address;
+    const ServerClient* client = link.Client();
     if (action == "browse_rsc") {
-        const ServerClient* client = link.Client();
         if (client) InsertNamedResource(file.name, client->address, file.crc);
         return;
     }
+    const std::string holder = client ? PageHolderOf(*client) : "";
     if (action == "browse_text") {
-        address = RegisterHtmlPage(file.name, ".html");
+        address = RegisterHtmlPage(file.name, ".html", kNoCrc, false, holder);
     } else if (action == "browse_file" || action == "output_file") {
         const InCache<CacheEntry> entry = world.resources->FindEntryByCrc(file.crc);
         const char* type = entry ? GetMimeType({}, entry->type, entry->name) : nullptr;
         if (entry && !(type && std::string_view(type) == "text/html")) {
             address = "cache/" + std::to_string(file.crc);
         } else if (const std::optional<std::string> contents = ContentsOf(file)) {
-            address = RegisterHtmlPage(*contents, entry ? ".html" : ExtensionOf(file.name), file.crc, true);
+            address = RegisterHtmlPage(*contents, entry ? ".html" : ExtensionOf(file.name), file.crc, true, holder);
         } else {
             return;
         }

@@ -103,7 +103,10 @@ bool FlashLink::PreHandle(ServerClient& client, NetMsg& message) {
                 SendToClient(client, answer.View());
             }
             return false;
-        case MessageType::kWebPage: HandleBrowseRequest(client, message); return false;
+        case MessageType::kWebPage:
+            // Each makes a page, which the world keeps.
+            if (!client.IsLoggedIn() || IsWithinBudget(client)) HandleBrowseRequest(client, message);
+            return false;
         default: return true;
     }
 }

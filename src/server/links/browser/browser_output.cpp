@@ -9,6 +9,7 @@
 #include "server/links/browser/skin_to_page.h"
 #include "server/links/web/html_pages.h"
 #include "server/model/hosting/server_log.h"
+#include "server/model/world.h"
 #include "server/players/browser/web_values.h"
 #include "server/players/clients/client_table.h"
 #include "utils/addresses/query_params.h"
@@ -115,16 +116,16 @@ void FlashLink::SendBrowse(MessageView message) {
         out.PutString(window);
         return WriteFrame(out.type, out.Body());
     }
-    const size_t pagesBefore = WebPages().Count();
-    const std::string page = RegisterHtmlPage(document, ".html");
     const ServerClient* client = Client();
-    if (client && !client->IsLoggedIn() && WebPages().Count() > pagesBefore) KeepPageBeforeLogin(page);
+    const uint32_t firstNew = WebPages().NextId();
+    const std::string page = RegisterHtmlPage(document, ".html", kNoCrc, false, client ? PageHolderOf(*client) : "");
+    if (client && !client->IsLoggedIn()) KeepPageBeforeLogin(page, firstNew);
     SendWebPage(*this, page, window, options);
 }
 
-void FlashLink::KeepPageBeforeLogin(std::string_view page) {
+void FlashLink::KeepPageBeforeLogin(std::string_view page, uint32_t firstNew) {
     uint32_t id = 0;
-    if (std::from_chars(page.data(), page.data() + page.size(), id).ec != std::errc()) return;
+    if (std::from_chars(page.data(), page.data() + page.size(), id).ec != std::errc() || id < firstNew) return;
     HtmlPageTable& pages = WebPages();
     // Pages that have expired meanwhile hold nothing.
     std::erase_if(pagesBeforeLogin, [&](uint32_t kept) { return !pages.FindById(kept); });
@@ -142,6 +143,12 @@ void FlashLink::KeepPageBeforeLogin(std::string_view page) {
         pages.Remove(pagesBeforeLogin.front());
         pagesBeforeLogin.pop_front();
     }
+}
+
+void FlashLink::DropPagesBeforeLogin() {
+    if (!world.isLoaded) return pagesBeforeLogin.clear();
+    for (const uint32_t id : pagesBeforeLogin) WebPages().Remove(id);
+    pagesBeforeLogin.clear();
 }
 
 void FlashLink::RunClientScript(MessageView message) {

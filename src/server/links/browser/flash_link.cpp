@@ -150,6 +150,22 @@ void FlashLink::TakePolicyRequest(std::string_view text) {
     FlushHeldOutput();
 }
 
+void FlashLink::Detach() {
+    KeepPagesOfPlayer();
+    ServerSideLink::Detach();
+}
+
+void FlashLink::Disconnected() {
+    KeepPagesOfPlayer();
+    DropPagesBeforeLogin();
+    ServerSideLink::Disconnected();
+}
+
+void FlashLink::KeepPagesOfPlayer() {
+    // Once in the world, the pages are the player's, and stay when its browser leaves.
+    if (const ServerClient* client = Client(); client && client->IsLoggedIn()) pagesBeforeLogin.clear();
+}
+
 void FlashLink::OnTick() {
     const RefPtr<FlashLink> self(this);
     ServerSideLink::OnTick();

@@ -31,6 +31,7 @@ public:
     void HandleMsg(NetMsg& message) override;
     void InjectMessage(NetMsg& message) override { HandleMsg(message); }
     void OnTick() override;
+    void Detach() override;
     bool IsIdentified() const override { return true; }
     bool QueueFile(OutgoingFile file) override;
     void ExpectTopicFile(uint32_t) override {}
@@ -52,6 +53,7 @@ public:
 private:
     void PrepareFor(const FirstBytes& first) override;
     void Connected() override;
+    void Disconnected() override;
     bool ReadMessages() override;
     void KillLink() override { Close(); }
 
@@ -60,6 +62,8 @@ private:
     void TakePolicyRequest(std::string_view text) override;
 
     void StartWebClient();
+    /// The pages made before the login are the player's once it is in the world.
+    void KeepPagesOfPlayer();
     /// The message as the browser is to have it, framed and written.
     void Translate(MessageView message);
     void WriteFrame(NetMsgType type, ByteView body);
@@ -74,8 +78,11 @@ private:
     void SendControlObject(MessageView message);
     void SendClearControl(MessageView message);
     void SendRefusal(MessageView message);
-    /// A page made for a browser that is not in the world yet; past its share the oldest of them goes.
-    void KeepPageBeforeLogin(std::string_view page);
+    /// A page made for a browser that is not in the world yet, when it is newer than `firstNew`; past its share the
+    /// oldest of them goes.
+    void KeepPageBeforeLogin(std::string_view page, uint32_t firstNew);
+    /// A browser that leaves without having been in the world takes its pages with it.
+    void DropPagesBeforeLogin();
 
     // browser_messages.cpp: what the browser sends.
     bool PreHandle(ServerClient& client, NetMsg& message);
@@ -102,7 +109,7 @@ private:
     WebPrompts prompts{*this};
     bool isPrinting = false;
     int sendDepth = 0;
-    /// The pages made before the login, oldest first.
+    /// The pages made before the login, oldest first, until the login.
     std::deque<uint32_t> pagesBeforeLogin;
 };
 

@@ -101,7 +101,8 @@ void WrapInlineScripts(std::string& out, std::string_view text) {
     out.append(text.substr(copied));
 }
 
-std::string RegisterHtmlPage(std::string_view text, std::string_view extension, uint32_t crc, bool isWholePage) {
+std::string RegisterHtmlPage(std::string_view text, std::string_view extension, uint32_t crc, bool isWholePage,
+                             std::string_view holder) {
     if (!world.isLoaded) return "";
     if (crc == kNoCrc) crc = Crc32Update(kCrc32Start, text);
     HtmlPageTable& pages = WebPages();
@@ -110,11 +111,11 @@ std::string RegisterHtmlPage(std::string_view text, std::string_view extension, 
         return known->name;
     }
     if (isWholePage && !FindHtmlTag(text, "html") && !FindHtmlTag(text, "body")) {
-        return pages.Insert(crc, text, std::string(text), HtmlPage::kNoHead, extension).name;
+        return pages.Insert(crc, text, std::string(text), HtmlPage::kNoHead, extension, holder).name;
     }
     if (const std::optional<TagPlace> base = FindHtmlTag(text, "base")) {
         const std::string withoutBase = StrCat(text.substr(0, base->start), text.substr(base->end));
-        return RegisterHtmlPage(withoutBase, extension, crc, false);
+        return RegisterHtmlPage(withoutBase, extension, crc, false, holder);
     }
 
     const HeadPlace place = FindHeadPlace(text);
@@ -128,7 +129,7 @@ std::string RegisterHtmlPage(std::string_view text, std::string_view extension, 
     after = Stripped(std::move(after));
     if (place.addsHtml) after += "</html>";
     const size_t headAt = before.size();
-    return pages.Insert(crc, text, before + after, headAt, extension).name;
+    return pages.Insert(crc, text, before + after, headAt, extension, holder).name;
 }
 
 std::string ServerAddressText(std::string_view browserAddress) {

@@ -27,9 +27,9 @@ std::optional<TagPlace> FindHtmlTag(std::string_view text, std::string_view name
 void WrapInlineScripts(std::string& out, std::string_view text);
 
 /// The page's name, such as "12.html"; empty when no world is loaded. A whole page without html or body tags is kept
-/// as it is. The CRC is that of the text unless one is given.
+/// as it is. The CRC is that of the text unless one is given. A new page is charged to the holder (`PageHolderOf`).
 std::string RegisterHtmlPage(std::string_view text, std::string_view extension, uint32_t crc = kNoCrc,
-                             bool isWholePage = false);
+                             bool isWholePage = false, std::string_view holder = {});
 
 /// The address that pages name as their base: the one a browser gave, else the world's own.
 std::string ServerAddressText(std::string_view browserAddress = {});

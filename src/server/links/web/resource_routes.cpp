@@ -131,10 +131,14 @@ void ServeCacheEntry(HttpServerLink& link, Cache& cache, const CacheEntry& entry
     const std::string_view text = AsText(*data);
     const char* type = GetMimeType(*data, entry.type, entry.name);
     const std::string_view typeText = type ? type : "";
-    if (typeText == "text/html") return RedirectToPage(link, RegisterHtmlPage(text, ".html", entry.crc));
+    const ServerClient* asker = link.Client();
+    const std::string holder = asker ? PageHolderOf(*asker) : "";
+    if (typeText == "text/html") {
+        return RedirectToPage(link, RegisterHtmlPage(text, ".html", entry.crc, false, holder));
+    }
     if (typeText == "text/plain") {
         const std::string page = StrCat("<pre>", StringEditor().AddHtmlEncoded(text).View(), "</pre>");
-        return RedirectToPage(link, RegisterHtmlPage(page, ".html", entry.crc));
+        return RedirectToPage(link, RegisterHtmlPage(page, ".html", entry.crc, false, holder));
     }
     std::string body(text);
     if (typeText == "text/javascript") body = StrCat("orvak.fixjs(function(){\n", body, "\n});");

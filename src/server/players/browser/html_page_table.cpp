@@ -4,14 +4,15 @@
 
 #include "server/model/world.h"
 #include "server/model/world_extension.h"
+#include "server/players/clients/server_client.h"
 #include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {
 
 struct BrowserPages : WorldExtension {
-    HtmlPageTable pages;
-    HtmlPageTable sentTexts;
+    HtmlPageTable pages{kWebPageBounds};
+    HtmlPageTable sentTexts{kSentTextBounds};
     std::map<std::pair<std::string, std::string>, NamedResource> namedResources;
 };
 
@@ -53,7 +54,7 @@ HtmlPage* HtmlPageTable::FindById(uint32_t id) {
 }
 
 HtmlPage& HtmlPageTable::Insert(uint32_t crc, std::string_view source, std::string text, size_t headAt,
-                                std::string_view extension) {
+                                std::string_view extension, std::string_view holder) {
     auto page = std::make_unique<HtmlPage>();
     page->id = nextId++;
     page->crc = crc;
@@ -62,10 +63,48 @@ HtmlPage& HtmlPageTable::Insert(uint32_t crc, std::string_view source, std::stri
     page->headAt = headAt;
     page->name = std::to_string(page->id) + std::string(extension);
     page->lastUse = std::time(nullptr);
+    page->holder = holder;
     idsByCrc.emplace(crc, page->id);
     HtmlPage& inserted = *page;
+    Share& share = shares[inserted.holder];
+    ++share.pages;
+    share.bytes += inserted.Bytes();
+    bytes += inserted.Bytes();
     pages.emplace(page->id, std::move(page));
+    KeepWithinBounds(inserted);
     return inserted;
+}
+
+void HtmlPageTable::KeepWithinBounds(const HtmlPage& inserted) {
+    const auto overShare = [&] {
+        const Share& share = shares.at(inserted.holder);
+        return share.pages > bounds.mostPagesOfHolder || share.bytes > bounds.mostBytesOfHolder;
+    };
+    while (overShare()) {
+        const HtmlPage* oldest = LeastRecentlyUsed(&inserted.holder, inserted.id);
+        if (!oldest) break;
+        Remove(oldest->id);
+    }
+    while (pages.size() > bounds.mostPages || bytes > bounds.mostBytes) {
+        const HtmlPage* oldest = LeastRecentlyUsed(nullptr, inserted.id);
+        if (!oldest) break;
+        Remove(oldest->id);
+    }
+}
+
+HtmlPage* HtmlPageTable::LeastRecentlyUsed(const std::string* holder, uint32_t spared) {
+    HtmlPage* oldest = nullptr;
+    for (const auto& [id, page] : pages) {
+        if (id == spared || (holder && page->holder != *holder)) continue;
+        // Ids grow, so of pages last used in the same second the first found is the older.
+        if (!oldest || page->lastUse < oldest->lastUse) oldest = page.get();
+    }
+    return oldest;
+}
+
+size_t HtmlPageTable::BytesOf(std::string_view holder) const {
+    const auto found = shares.find(holder);
+    return found == shares.end() ? 0 : found->second.bytes;
 }
 
 bool HtmlPageTable::Remove(uint32_t id) {
@@ -78,6 +117,11 @@ bool HtmlPageTable::Remove(uint32_t id) {
             break;
         }
     }
+    const HtmlPage& page = *found->second;
+    bytes -= page.Bytes();
+    const auto share = shares.find(page.holder);
+    share->second.bytes -= page.Bytes();
+    if (--share->second.pages == 0) shares.erase(share);
     pages.erase(found);
     return true;
 }
@@ -88,6 +132,10 @@ void HtmlPageTable::ExpireUnusedSince(std::time_t now, std::time_t lifetime) {
         if (now - page->lastUse > lifetime) expired.push_back(id);
     }
     for (const uint32_t id : expired) Remove(id);
+}
+
+std::string PageHolderOf(const ServerClient& client) {
+    return client.IsLoggedIn() ? "key " + client.keyText : "address " + client.address;
 }
 
 HtmlPageTable& WebPages() {

@@ -63,6 +63,41 @@ TEST_F(HtmlPages, ExpireAnHourAfterTheirLastUse) {
     EXPECT_EQ(WebPages().Count(), 0u);
 }
 
+TEST(HtmlPageTable, KeepsToItsShareOfEachHolderAndInAllByDroppingTheLeastRecentlyUsed) {
+    // Each page of four bytes holds eight: its text and what it was made of.
+    HtmlPageTable table({.mostPages = 4, .mostBytes = 56, .mostPagesOfHolder = 3, .mostBytesOfHolder = 24});
+    const auto add = [&](std::string_view text, std::string_view holder, std::time_t lastUse) {
+        HtmlPage& page = table.Insert(0, text, std::string(text), HtmlPage::kNoHead, ".html", holder);
+        page.lastUse = lastUse;
+        return page.id;
+    };
+    const uint32_t a1 = add("aaa1", "a", 10);
+    const uint32_t a2 = add("aaa2", "a", 5);
+    add("aaa3", "a", 20);
+    add("aaa4", "a", 30);
+    EXPECT_EQ(table.Count(), 3u);
+    EXPECT_EQ(table.FindById(a2), nullptr) << "the least recently used goes";
+    EXPECT_NE(table.FindById(a1), nullptr);
+
+    // Bytes count as pages do; the page just made stays even when it is over the share alone.
+    add("a-very-long-page", "a", 40);
+    EXPECT_EQ(table.BytesOf("a"), 32u);
+    EXPECT_EQ(table.Count(), 1u);
+
+    // In all, pages and bytes: the oldest of any holder goes.
+    add("bbb1", "b", 1);
+    add("ccc1", "c", 2);
+    add("ddd1", "d", 3);
+    EXPECT_EQ(table.Count(), 4u);
+    add("eee1", "e", 50);
+    EXPECT_EQ(table.Count(), 4u);
+    EXPECT_EQ(table.BytesOf("b"), 0u);
+    add("ffffffff", "f", 60);
+    EXPECT_EQ(table.Count(), 3u);
+    EXPECT_EQ(table.Bytes(), 56u);
+    EXPECT_EQ(table.BytesOf("c") + table.BytesOf("d"), 0u);
+}
+
 TEST(FindHtmlTag, SkipsQuotesAndOtherNames) {
     const std::string_view text = "<header><head a=\">\" >x</head>";
     const std::optional<TagPlace> head = FindHtmlTag(text, "head");
