@@ -200,10 +200,10 @@ SyntaxNode* NextSibling(const SyntaxNode& node) {
     return next < siblings.size() ? siblings[next] : nullptr;
 }
 
-SyntaxNode* ExpectBlockAfter(const Generation& compile, const SyntaxNode& head, const char* statementName) {
+SyntaxNode* ExpectBlockAfter(const Generation& compile, const SyntaxNode& head, BlockErrors errors) {
     SyntaxNode* next = NextSibling(head);
     if (IsBlock(next)) return next;
-    compile.report.Error(next ? next : &head, "%s %s block", next ? "bad" : "missing", statementName);
+    compile.report.Error(next ? next : &head, "%s", next ? errors.bad : errors.missing);
     return nullptr;
 }
 

@@ -86,8 +86,17 @@ inline bool IsBlock(const SyntaxNode* node) {
     return node && node->IsAnonymous() && !node->HasLiteral();
 }
 
-/// The block that follows the head of a statement. Null, with "missing if block" or the like, when none does.
-SyntaxNode* ExpectBlockAfter(const Generation& compile, const SyntaxNode& head, const char* statementName);
+/// What a statement reports when nothing follows its head, and when something other than a block does.
+struct BlockErrors {
+    const char* missing;
+    const char* bad;
+};
+inline constexpr BlockErrors kIfBlockErrors{"missing if block", "bad if block"};
+inline constexpr BlockErrors kWhileBlockErrors{"missing while block", "bad while block"};
+inline constexpr BlockErrors kForBlockErrors{"missing for block", "bad for block"};
+
+/// The block that follows the head of a statement. Null, with one of the errors, when none does.
+SyntaxNode* ExpectBlockAfter(const Generation& compile, const SyntaxNode& head, BlockErrors errors);
 
 /// Reports an error and fails the handler.
 Result Fail(const Generation& compile, const SyntaxNode& node, const char* message);

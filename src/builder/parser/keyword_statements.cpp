@@ -14,6 +14,13 @@ bool IsWeightedChoiceBody(const SyntaxNode& block) {
     return owner && block.index > 0 && owner->children[block.index - 1]->Is(Symbol::kRand);
 }
 
+/// Where the statement's keyword stands, for an error found only after its line has ended.
+SourcePosition KeywordPosition(const TokenStream& tokens) {
+    SourcePosition position = tokens.Position();
+    position.line = tokens.Token().line;
+    return position;
+}
+
 }  // namespace
 
 StatementParser::KeywordParser StatementParser::FindKeywordParser(const Scope& scope) const {
@@ -121,8 +128,7 @@ bool StatementParser::ParseTested(const Scope& scope) {
     const char* missingBlockError = nullptr;
     if (tokens.At(Symbol::kWhile)) missingBlockError = "missing while block";
     if (tokens.At(Symbol::kProb) && IsWeightedChoiceBody(*scope.node)) missingBlockError = "missing block";
-    SourcePosition start = tokens.Position();
-    start.line = tokens.Token().line;
+    const SourcePosition start = KeywordPosition(tokens);
     return ParseHead(scope, ListKind::kCondition, "missing expression") &&
            ParseControlledBody(scope, Body::kSameLineOrBlock, missingBlockError, start);
 }
@@ -132,10 +138,13 @@ bool StatementParser::ParseSpawned(const Scope& scope) {
 }
 
 bool StatementParser::ParseFor(const Scope& scope) {
+    const SourcePosition start = KeywordPosition(tokens);
     SyntaxNode* block = AppendNode(tokens.State(), *scope.node, Symbol::kScopeBlock, tokens.Position());
     if (!block) return false;
     const Scope loop = scope.Enter(*block);
-    return ParseHead(loop, ListKind::kForClauses, "missing condition", true) && ParseControlledBody(loop);
+    // Like `while`, a loop whose line ends with nothing below it has lost its body.
+    return ParseHead(loop, ListKind::kForClauses, "missing condition", true) &&
+           ParseControlledBody(loop, Body::kSameLineOrBlock, "missing for block", start);
 }
 
 bool StatementParser::ParseTry(const Scope& scope) {

@@ -101,7 +101,7 @@ TEST_F(TreeShapes, OfStatements) {
         {"if(a) if(b) x++\n\telse y++", "if(a) {if(b) {.post++(x)}} else(.post++(y))"},
         {"if(a) if(b) return else break", "if(a) {if(b) {return} else(break)}"},
         {"do\n\t\tx++\n\twhile(x)", "do(.post++(x)) while(x)"},
-        {"for(; i;) ;", "_block(for({} i {}) {})"},
+        {"for(; i;) {}", "_block(for({} i {}) {})"},
         {"for(var/obj/o as obj in L) del o", "_block(var(obj(o)) for({in({as(o 2)} L)}) {del(o)})"},
         {"top:\n\t\twhile(1) continue top", "top(while(1) {continue<top>})"},
         {"try throw 1\n\tcatch(var/e)", "try(throw(1)) var(e) catch(e) {}"},

@@ -27,7 +27,7 @@ void CompileBothBranches(CodeGen& gen, const SyntaxNode& block, const SyntaxNode
 
 SyntaxNode& CompileIf(CodeGen& gen, SyntaxNode& node) {
     const std::optional<bool> known = CompileCondition(gen, OnlyArgument(gen.compile, node));
-    SyntaxNode* block = ExpectBlockAfter(gen.compile, node, "if");
+    SyntaxNode* block = ExpectBlockAfter(gen.compile, node, kIfBlockErrors);
     if (!block) return node;
     SyntaxNode* otherwise = NextSibling(*block);
     if (otherwise && !otherwise->Is(Symbol::kElse)) otherwise = nullptr;

@@ -33,7 +33,7 @@ void CloseLoop(CodeGen& gen, const Loop& loop, uint32_t start) {
 SyntaxNode& CompileWhile(CodeGen& gen, SyntaxNode& node) {
     const uint32_t start = gen.code.MarkJumpTarget();
     const std::optional<bool> known = CompileCondition(gen, OnlyArgument(gen.compile, node));
-    SyntaxNode* body = ExpectBlockAfter(gen.compile, node, "while");
+    SyntaxNode* body = ExpectBlockAfter(gen.compile, node, kWhileBlockErrors);
     if (!body) return node;
     if (known == false) {
         gen.compile.report.Diagnostic(&node, Warning::kNoEffect, "while statement has no effect");
@@ -245,7 +245,7 @@ SyntaxNode& CompileFor(CodeGen& gen, SyntaxNode& node) {
     const bool hasOneClause = node.children.size() == 1;
     if (node.children.size() > 3) gen.compile.report.Error(&node, "too many args");
     if (hasOneClause && !NextSibling(node)) gen.compile.report.Error(&node, "malformed for statement");
-    SyntaxNode* body = ExpectBlockAfter(gen.compile, node, "for");
+    SyntaxNode* body = ExpectBlockAfter(gen.compile, node, kForBlockErrors);
     if (!body) return node;
 
     SyntaxNode* clause = hasOneClause ? &node.children[0]->FollowAlias() : nullptr;
