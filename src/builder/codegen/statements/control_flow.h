@@ -27,10 +27,14 @@ void EmitLoopCleanup(CodeBuffer& code, const Loop& loop);
 /// The labels of a proc, and the jumps that name them.
 class Labels {
 public:
-    enum class Point { kStart, kEnd };
+    enum class Point { kStart, kEnd, kContinue };
 
     void Define(const SyntaxNode& label, uint32_t start);
     void DefineEnd(const SyntaxNode& label, uint32_t end);
+    /// Where a `continue` that names the label goes: the next round of the loop that it labels. Only loops that keep
+    /// nothing on the stack give one, since a jump from outside finds nothing of theirs there.
+    void DefineContinue(const SyntaxNode& label, uint32_t position);
+    bool IsDefined(const SyntaxNode& label) const { return points.contains(&label) && points.at(&label).start; }
     void MarkUsed(const SyntaxNode& label) { points[&label].used = true; }
     void AddJump(const SyntaxNode& statement, const SyntaxNode& label, Point point, uint32_t operand);
 
@@ -43,8 +47,11 @@ private:
     struct Points {
         std::optional<uint32_t> start;
         std::optional<uint32_t> end;
+        std::optional<uint32_t> next;  ///< The continue point.
         bool used = false;
     };
+
+    static std::optional<uint32_t> TargetOf(const Points& label, Point point);
 
     struct Jump {
         const SyntaxNode* statement;

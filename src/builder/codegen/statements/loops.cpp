@@ -24,6 +24,12 @@ Loop CompileBody(CodeGen& gen, Loop loop) {
     return loop;
 }
 
+/// Gives the labels that the loop stands under its continue point, for a `continue` from outside the loop.
+void NoteContinuePoint(CodeGen& gen, const SyntaxNode& head, uint32_t position) {
+    for (const SyntaxNode* label = head.parent; label && gen.flow.labels.IsDefined(*label); label = label->parent)
+        gen.flow.labels.DefineContinue(*label, position);
+}
+
 void CloseLoop(CodeGen& gen, const Loop& loop, uint32_t start) {
     gen.code.Emit(Opcode::kLoopJump, start);
     gen.code.PatchHere(loop.breaks);
@@ -44,6 +50,7 @@ SyntaxNode& CompileWhile(CodeGen& gen, SyntaxNode& node) {
     if (!known) loop.breaks.push_back(gen.code.EmitJump(Opcode::kJumpIfFalse));
     loop = CompileBody(gen, std::move(loop));
     gen.code.Patch(loop.continues, start);
+    NoteContinuePoint(gen, node, start);
     CloseLoop(gen, loop, start);
     return *body;
 }
@@ -62,6 +69,7 @@ SyntaxNode& CompileDo(CodeGen& gen, SyntaxNode& node) {
     const std::optional<bool> known = CompileCondition(gen, OnlyArgument(gen.compile, *test));
     if (known != false) gen.code.Emit(known ? Opcode::kLoopJump : Opcode::kLoopJumpIfTrue, start);
     gen.code.Patch(loop.continues, known == true ? start : beforeTest);
+    NoteContinuePoint(gen, node, known == true ? start : beforeTest);
     gen.code.PatchHere(loop.breaks);
     return *test;
 }

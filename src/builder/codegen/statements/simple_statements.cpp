@@ -124,9 +124,15 @@ Result CompileContinueOfLabel(CodeGen& gen, const SyntaxNode& node) {
     gen.flow.labels.MarkUsed(*label);
     if (label->children.empty()) return Fail(gen.compile, node, "label must be associated with a loop");
     const auto loop = std::ranges::find_if(gen.flow.loops, [&](const Loop& open) { return StandsUnder(open, *label); });
-    if (loop == gen.flow.loops.end()) return Fail(gen.compile, node, "continue failed");
-    EmitJumpOutCleanup(gen, *loop->body);
-    loop->continues.push_back(EmitRepeatJump(gen));
+    if (loop != gen.flow.loops.end()) {
+        EmitJumpOutCleanup(gen, *loop->body);
+        loop->continues.push_back(EmitRepeatJump(gen));
+        return Result::kNothing;
+    }
+    // A loop that is not running is entered at its next round, as a `goto` would enter it.
+    if (EntersLoop(node, *label)) return Fail(gen.compile, node, "continue failed");
+    EmitJumpOutCleanup(gen, *label);
+    gen.flow.labels.AddJump(node, *label, Labels::Point::kContinue, EmitRepeatJump(gen));
     return Result::kNothing;
 }
 
