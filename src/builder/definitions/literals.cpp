@@ -96,7 +96,8 @@ std::optional<ValueCell> PathCell(const Generation& compile, const SyntaxNode& n
         const std::string text = LiteralText(compile.lexer, node);
         return ValueCell{EnterText(compile.database, compile.report, text, Keep::kAlways), ValueKind::kText};
     }
-    // What a `set` line names is for the code generator to judge.
+    // What a `set` line names is for the code generator to judge, and so is what `type::name` lacks.
+    if (reference.status == ReferenceStatus::kUndefinedTypeMember) return kNothing;
     if (!IsSettingName(node)) compile.report.Error(&node, "%s", ComplaintAbout(reference.status));
     return kNothing;
 }

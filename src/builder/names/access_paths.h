@@ -82,6 +82,7 @@ enum class ReferenceStatus : uint8_t {
     kTypePath,  ///< It starts with `/`, `.` or `:`, so it names a type or nothing.
     kUndefinedProc,
     kUndefinedVar,
+    kUndefinedTypeMember,  ///< `type::name` names nothing of the type; the code generator reports it.
     kTooManyVars,
 };
 

@@ -85,6 +85,7 @@ public:
 
     std::span<const AccessStep> Steps() const { return steps; }
     bool Calls() const { return isCalled; }
+    bool ReadsType() const { return readsType; }
 
 private:
     Symbol Take() {
@@ -169,6 +170,7 @@ private:
     Outcome BindStaticType(const SyntaxNode& named) {
         if (named.IsProcDefinition()) return Outcome::kBound;
         scope = &named;
+        readsType = true;
         // The value of `type::name` is taken from the line that sets it.
         const SyntaxNode* setting = FindDeclaration(compile, named, rest.empty() ? Symbol::kNone : rest.back());
         const bool mustWait = setting && setting->Is(Symbol::kAssign) && !IsWhollyResolved(*setting);
@@ -261,7 +263,8 @@ private:
     // What is known of the value reached so far.
     const SyntaxNode* scope = nullptr;
     bool holdsList = false;
-    bool searches = false;  ///< From a `:` on, members of subtypes count too.
+    bool searches = false;   ///< From a `:` on, members of subtypes count too.
+    bool readsType = false;  ///< It is `type::name`.
 };
 
 bool IsTypePath(const TypePath& path) {
@@ -279,6 +282,7 @@ ResolvedReference ResolveReference(const Generation& compile, const SyntaxNode& 
         case Outcome::kNotReady: return {ReferenceStatus::kNotReady};
         case Outcome::kUnknown:
             if (IsTypePath(path)) return {ReferenceStatus::kTypePath};
+            if (binder.ReadsType()) return {ReferenceStatus::kUndefinedTypeMember};
             return {binder.Calls() ? ReferenceStatus::kUndefinedProc : ReferenceStatus::kUndefinedVar};
         case Outcome::kBound: break;
     }
