@@ -43,7 +43,7 @@ void CompileMethodCall(CodeGen& gen, const SyntaxNode& call, const SyntaxNode& c
 Result CompileInvocation(CodeGen& gen, SyntaxNode& call, Use use) {
     const SyntaxNode& callee = call.children.empty() ? call : call.children[0]->FollowAlias();
     if (callee.cell.kind == ValueKind::kProc) {
-        gen.compile.report.Diagnostic(&call, Warning::kCallByRef, "use call() to call a proc by reference");
+        gen.compile.report.Diagnostic(&callee, Warning::kCallByRef, "use call() to call a proc by reference");
         gen.code.EmitConstant(ConstantToValue(gen.compile.report, callee));
         CompileArgumentsAndCall(gen, call, 1, Opcode::kCallRef);
         return Result::kCall;

@@ -249,8 +249,12 @@ void CompileStore(CodeGen& gen, const SyntaxNode& operand, Access access) {
         CompileNullSafeStore(gen, target, access);
     } else if (target.IsAnonymous() || IsPlaceOperator(target.symbol)) {
         Place(gen, target).EmitInstruction(Opcode::kStore, access);
+    } else if (target.Is(Symbol::kInvoke)) {
+        // A call with arguments is named by what it calls, which the call node itself does not spell.
+        const SyntaxNode& callee = target.children.empty() ? target : target.children[0]->FollowAlias();
+        gen.compile.report.Error(&callee, "cannot assign a proc!");
     } else {
-        gen.compile.report.Error(&target, target.Is(Symbol::kInvoke) ? "cannot assign a proc!" : "bad assignment");
+        gen.compile.report.Error(&target, "bad assignment");
     }
 }
 
