@@ -76,7 +76,9 @@ std::optional<uint8_t> EvalRangeArgs(CodeGen& gen, const SyntaxNode& call) {
 void SetSrcToCall(CodeGen& gen, const SyntaxNode& call) {
     const std::optional<uint8_t> range = EvalRangeArgs(gen, call);
     const bool isView = call.Is(Symbol::kView) || call.Is(Symbol::kOview);
-    if (!range) gen.compile.report.Error(&call, "%s arguments not allowed or invalid", isView ? "view" : "range");
+    const char* refusal = isView ? "view arguments not allowed or invalid" : "range arguments not allowed or invalid";
+    // After "Too many arguments" the call has had its one report, and this one stays silent.
+    if (!range) gen.compile.report.Error(&call, "%s", refusal);
     gen.record.range = range.value_or(gen.record.range);
 }
 
