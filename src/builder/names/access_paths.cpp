@@ -88,6 +88,10 @@ uint32_t UsrFieldOf(const NameTables& names, const SyntaxNode& node) {
     return BuiltinAfter(names, node, {ToUnderlying(VarCode::kUsr)});
 }
 
+uint32_t SrcFieldOf(const NameTables& names, const SyntaxNode& node) {
+    return BuiltinAfter(names, node, {ToUnderlying(VarCode::kSrc)});
+}
+
 uint32_t UsrClientFieldOf(const NameTables& names, const SyntaxNode& node) {
     return BuiltinAfter(names, node, {ToUnderlying(VarCode::kUsr), FixedName::kClient});
 }

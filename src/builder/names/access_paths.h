@@ -73,6 +73,8 @@ AccessStep SrcStep(const Generation& compile, const SyntaxNode& proc);
 // The id of the built-in X when the node is exactly X, `usr.X`, `usr.client.X` or `world.X`; else `kNoId`.
 uint32_t BuiltinVarOf(const NameTables& names, const SyntaxNode& node);
 uint32_t UsrFieldOf(const NameTables& names, const SyntaxNode& node);
+/// Of a built-in var of the proc's own `src`, written with `src.` or without.
+uint32_t SrcFieldOf(const NameTables& names, const SyntaxNode& node);
 uint32_t UsrClientFieldOf(const NameTables& names, const SyntaxNode& node);
 uint32_t WorldFieldOf(const NameTables& names, const SyntaxNode& node);
 

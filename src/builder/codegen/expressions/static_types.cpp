@@ -65,9 +65,13 @@ const SyntaxNode* StaticTypeOfMember(CodeGen& gen, const SyntaxNode& scope) {
     return RelatedType(gen.compile.tree, type, LastNameOf(member));
 }
 
-/// Outside procs, a bare `type` or `parent_type` speaks of the type being defined.
+/// A bare `type` or `parent_type` speaks of the type that it is written in: outside procs the type being defined, and
+/// inside a proc its `src`, which the name stands for there.
 bool NamesOwnType(const NameTables& names, const SyntaxNode& node) {
-    const uint32_t builtin = BuiltinVarOf(names, node);
+    const TypePath* written = node.GetPathLiteral();
+    const bool isBare = written && written->ids.size() == 1;
+    uint32_t builtin = BuiltinVarOf(names, node);
+    if (builtin == kNoId && isBare) builtin = SrcFieldOf(names, node);
     return builtin == FixedName::kType || builtin == FixedName::kParentType;
 }
 
