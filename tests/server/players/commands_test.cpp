@@ -197,7 +197,7 @@ TEST_F(CommandsTest, ArgumentsMustBeWhatTheVerbDeclares) {
         std::vector<CommandArgument> arguments;
         std::string_view output;
     } kCases[] = {
-        {"/mob/verb/say", {Text("hi"), Number(2), Text("extra")}, "hi 2 2\n"},
+        {"/mob/verb/say", {Text("hi"), Number(2), Text("extra"), Name("red apple")}, "hi 2 4\n"},
         {"/mob/verb/say", {Text("hi"), Text("2")}, ""},
         {"/mob/verb/say", {Text("hi")}, ""},
         {"/mob/verb/say", {Object({ObjectCodeKind::kString, secret}), Number(1)}, ""},

@@ -78,6 +78,16 @@ public:
         if (IsAllowed()) Take(OwnedValue(held.Get()), candidates.Get());
     }
 
+    /// An argument past those declared passes no rule, but the proc still gets it in `args`. A name is looked for
+    /// among the world's contents, as it is for a declared argument with no list of its own.
+    void GiveExtra(const CommandArgument& argument) {
+        const RootedValue candidates(argument.kind == ArgumentKind::kName ? OwnedValue(kWorldContents) : OwnedValue());
+        OwnedValue value = ReadCommandArgument(*ticket.Find(), argument, candidates.Get());
+        if (!IsAllowed()) return;
+        arguments.push_back(value.Release());
+        rooted->Reseat(arguments);
+    }
+
     void Run() const { CallProcWithArgs(ticket.Find()->mob.Get(), kVerbCall, verb, 0, source.Get(), arguments); }
 
 private:
@@ -97,9 +107,11 @@ private:
 };
 
 void RunVerbCall(VerbCall& call, std::span<const CommandArgument> arguments) {
-    for (size_t index = 0; call.IsAllowed() && !call.IsComplete(); ++index) {
+    size_t index = 0;
+    for (; call.IsAllowed() && !call.IsComplete(); ++index) {
         call.Give(index < arguments.size() ? arguments[index] : CommandArgument{});
     }
+    for (; call.IsAllowed() && index < arguments.size(); ++index) call.GiveExtra(arguments[index]);
     if (call.IsAllowed()) call.Run();
 }
 
