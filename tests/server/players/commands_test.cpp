@@ -210,6 +210,10 @@ TEST_F(CommandsTest, ArgumentsMustBeWhatTheVerbDeclares) {
         {"/mob/verb/look", {Name("apple.1")}, "saw near\n"},
         {"/mob/verb/look", {Name("apple.3")}, ""},
         {"/mob/verb/wear", {Name("green")}, "wearing green\n"},
+        {"/mob/verb/wear", {Name("gre")}, "wearing green\n"},
+        {"/mob/verb/look", {Name("red-app")}, "saw near\n"},
+        {"/mob/verb/look", {Name("app")}, "saw plain\n"},
+        {"/mob/verb/look", {Name("red-pple")}, ""},
         {"/mob/verb/wear", {Object(EncodeObjectCode(appleType))}, "wearing /obj/apple\n"},
         {"/mob/verb/wear", {Text("blue")}, ""},
     };

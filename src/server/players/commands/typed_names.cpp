@@ -79,7 +79,7 @@ NameMatchResult MatchObjectByText(const TypedName& typed, Value list) {
     NamedItems named(typed, list, [&](Value item, std::string_view name) {
         if (isReference && PackValue(item) != index) return false;
         return item.IsNumber() ? TextMatchesNumber(typed.text, name)
-                               : name == typed.text || TextHasName(typed.text, name);
+                               : name == typed.text || TextContainsName(typed.text, name);
     });
     std::vector<Candidate>& matches = named.candidates;
 

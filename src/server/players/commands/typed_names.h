@@ -26,6 +26,9 @@ struct NameMatchResult {
     uint32_t remainingIndex = 0;  ///< What is then left of the 2 in "apple.2", for a search that goes on elsewhere.
 };
 
+/// The candidate that a typed name stands for. A name is taken by the rule that completion offers names by: from one
+/// of its words on, each typed word spells a whole word and the last may be cut short, so whatever a player could
+/// complete also names when typed part way. The best matches, and then the earliest, count first for "apple.2".
 NameMatchResult MatchObjectByText(const TypedName& name, Value candidates);
 
 /// The distinct names that the text could be completed to.
