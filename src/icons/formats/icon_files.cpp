@@ -77,6 +77,13 @@ void MakeTilesStates(QXIcon& icon) {
     icon.height = icon.tileHeight();
 }
 
+/// A picture with no size of its own, as an empty file is, takes the world's tile size, whether it is read whole or
+/// only measured.
+void DefaultEmptySides(QXIcon& icon) {
+    if (icon.width == 0) icon.width = getIconSize().w;
+    if (icon.height == 0) icon.height = getIconSize().h;
+}
+
 bool ReadWholeIcon(const IconSource& file, QXIcon& icon, const IconReadOptions& options) {
     std::optional<Picture> picture = readIconPixels(file, icon, PictureDetail::kPixels);
     if (!picture) return false;
@@ -89,8 +96,7 @@ bool ReadWholeIcon(const IconSource& file, QXIcon& icon, const IconReadOptions& 
         icon.ForEachFrame([&](QXFrame& frame) { frame.delay *= factor; });
     }
     if (isTiled) MakeTilesStates(icon);
-    if (icon.width == 0) icon.width = getIconSize().w;
-    if (icon.height == 0) icon.height = getIconSize().h;
+    DefaultEmptySides(icon);
     return true;
 }
 
@@ -204,6 +210,7 @@ void computeIconMask(QXIcon& icon) {
 std::optional<PixelSize> getIconPixelSize(const IconSource& file) {
     QXIcon icon = NativeIcon();
     if (!readIconPixels(file, icon, PictureDetail::kSizeOnly)) return std::nullopt;
+    DefaultEmptySides(icon);
     const auto narrow = [](int size) { return static_cast<uint16_t>(std::min(size, UINT16_MAX)); };
     return PixelSize{narrow(icon.width), narrow(icon.height)};
 }

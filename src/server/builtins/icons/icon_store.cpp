@@ -136,7 +136,8 @@ std::optional<PixelSize> IconStore::ReadIconSize(ResourceId icon) {
     if (TypeOf(icon) != RscType::kOther && !HasIconType(icon)) return PixelSize();
     const std::optional<IconFileBytes> file = world.resources->ReadContents(icon);
     if (!file) return std::nullopt;
-    if (!IconOpStream::IsFile(*file)) return getIconPixelSize(*file);
+    // A file that cannot be read is played as a blank icon of the world's tile size, and is measured as one too.
+    if (!IconOpStream::IsFile(*file)) return getIconPixelSize(*file).value_or(getIconSize());
     const RefPtr<QXIcon> layout = IconRecord(icon).Layout();
     return ToPixelSize(layout->tileWidth(), layout->tileHeight());
 }
