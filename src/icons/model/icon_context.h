@@ -43,6 +43,9 @@ public:
     /// Offers an icon that has just been read, for later `Check`s. Whether it was kept.
     virtual bool Save(uint32_t /*id*/, RefPtr<QXIcon> /*icon*/) { return false; }
 
+    /// Hears of a file that is there but could not be read, and so stands in as an icon without states.
+    virtual void NoteUnreadable(uint32_t /*id*/) {}
+
     uint32_t version;  ///< Of the world that owns the icons; 0 turns the rules for old worlds off.
     uint32_t delayPercent;
 };

@@ -120,6 +120,7 @@ RefPtr<QXIcon> Resources::Read(uint32_t id) {
         --depth;
     } else if (!ReadStreamResource(*file, *icon, context)) {
         InternalBugPrinter("Unable to read icon %u\n", id);
+        context.NoteUnreadable(id);
         return nullptr;
     }
     Spend(PixelsOf(*icon));

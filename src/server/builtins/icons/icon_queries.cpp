@@ -64,8 +64,9 @@ int64_t PixelCount(Value icon, const IconRecord& record) {
 OwnedValue IconStatesList(Value icon, IconStatesMode mode) {
     if (icon.IsNull()) return {};
     const IconRecordPtr record = GetIconRecord(icon);
-    if (!record) return RefuseIcon();
-    const QXIcon& pixels = record->Pixels();
+    const QXIcon* played = record ? record->ReadablePixels() : nullptr;
+    if (!played) return RefuseIcon();
+    const QXIcon& pixels = *played;
     const bool listsAll =
         pixels.TileStateCount() == 0 || (mode != IconStatesMode::kTiles && mode != IconStatesMode::kWholeStates);
 
@@ -81,9 +82,10 @@ OwnedValue IconStatesList(Value icon, IconStatesMode mode) {
 OwnedValue IconGetPixel(Value icon, int32_t x, int32_t y, const IconPartArguments& part) {
     if (icon.IsNull()) return {};
     const IconRecordPtr record = GetIconRecord(icon);
-    if (!record) return RefuseIcon();
+    const QXIcon* pixels = record ? record->ReadablePixels() : nullptr;
+    if (!pixels) return RefuseIcon();
     if (x < 1 || y < 1) return {};
-    const ColRGBA color = PixelOf(record->Pixels(), part.ToSelection(), x - 1, y - 1);
+    const ColRGBA color = PixelOf(*pixels, part.ToSelection(), x - 1, y - 1);
     return color.a == 0 ? OwnedValue() : TextResult(RGBToString(color));
 }
 

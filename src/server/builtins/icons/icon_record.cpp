@@ -22,6 +22,7 @@ IconRecordPtr IconRecord::Copy() const {
     if (!IsDeferred()) {
         copy->pixels = MakeRef<QXIcon>(*pixels);
         copy->appliedLength = appliedLength;
+        copy->isUnreadable = isUnreadable;
     }
     return copy;
 }
@@ -40,6 +41,7 @@ void IconRecord::Apply(const IconOpStream& operations) {
     if (IsDeferred() && recipe.Size() + operations.Size() <= kLongestRecipe) return recipe.AddStream(operations);
     ServerIconContext context;
     PlayIconOpStream(operations, EditPixels(), context, {.startFromIcon = true});
+    isUnreadable = isUnreadable || context.HasMetUnreadable();
 }
 
 const QXIcon& IconRecord::Pixels() {
@@ -49,9 +51,15 @@ const QXIcon& IconRecord::Pixels() {
     const size_t start = std::exchange(appliedLength, 0);
     ServerIconContext context(this);
     PlayIconOpStream(recipe, *played, context, {.start = start, .startFromIcon = start > 0});
+    isUnreadable = (start > 0 && isUnreadable) || context.HasMetUnreadable();
     pixels = std::move(played);
     appliedLength = recipe.Size();
     return *pixels;
+}
+
+const QXIcon* IconRecord::ReadablePixels() {
+    const QXIcon& played = Pixels();
+    return isUnreadable ? nullptr : &played;
 }
 
 QXIcon& IconRecord::EditPixels() {

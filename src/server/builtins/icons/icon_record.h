@@ -38,6 +38,10 @@ public:
     RefPtr<QXIcon> CurrentPixels() const { return appliedLength == recipe.Size() ? pixels : nullptr; }
     /// Brings them up to date.
     const QXIcon& Pixels();
+    /// The same, but null when a file that they are made from could not be read: they are then no true picture.
+    const QXIcon* ReadablePixels();
+    /// Whether the pixels, as far as they were made, stand in for a file that could not be read.
+    bool IsUnreadable() const { return isUnreadable; }
     /// The same, to be changed. The record is immediate afterwards.
     QXIcon& EditPixels();
     /// Its size, states and frames, without the work of computing pixels.
@@ -48,6 +52,7 @@ private:
     IconOpStream recipe;
     RefPtr<QXIcon> pixels;
     size_t appliedLength = 0;  ///< How much of the recipe the pixels reflect.
+    bool isUnreadable = false;
 };
 
 using IconRecordPtr = std::shared_ptr<IconRecord>;

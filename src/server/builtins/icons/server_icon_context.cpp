@@ -25,6 +25,7 @@ ServerIconContext::ServerIconContext(const IconRecord* playing)
 RefPtr<QXIcon> ServerIconContext::Check(uint32_t id) {
     const IconRecordPtr record = Icons().FindFileRecord(id);
     if (record && !isReadingFile) record->Pixels();
+    if (record && record->IsUnreadable()) hasMetUnreadable = true;
     return record ? record->CurrentPixels() : nullptr;
 }
 

@@ -21,9 +21,14 @@ public:
     void Load(uint32_t, LoadHandler handler) override { handler(std::nullopt); }
     RefPtr<QXIcon> Check(uint32_t id) override;
     std::optional<IconFileBytes> File(uint32_t id) override;
+    void NoteUnreadable(uint32_t) override { hasMetUnreadable = true; }
+
+    /// Whether an icon that was asked for came from a file that could not be read.
+    bool HasMetUnreadable() const { return hasMetUnreadable; }
 
 private:
     bool isReadingFile;  ///< Other files are then not decoded for their own sake, so that no cycle can form.
+    bool hasMetUnreadable = false;
 };
 
 }  // namespace orvak::server
