@@ -76,6 +76,8 @@ struct MemoryDestination : jpeg_destination_mgr {
     ByteWriter out;
 };
 
+/// A one-channel picture is widened to its own greys, not cut to black wherever a sample is 0 and white elsewhere,
+/// which would leave a photograph unrecognisable.
 void ReadRows(jpeg_decompress_struct& coder, JSAMPROW samples, PixBits& sheet) {
     coder.out_color_space = JCS_RGB;
     jpeg_start_decompress(&coder);

@@ -109,7 +109,8 @@ struct ArgumentName {
     }
 };
 
-/// A typed name among the choices of a prompt.
+/// A typed name among the choices of a prompt. The request comes before the types, in the order in which the telnet
+/// link writes these two messages too, so that one reader serves the player's program and a telnet player alike.
 template <MessageType kMessageType>
 struct PromptName {
     static constexpr MessageType kType = kMessageType;

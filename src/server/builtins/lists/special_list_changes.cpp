@@ -96,6 +96,8 @@ Removal RemoveFromSpecialList(Value list, Value item) {
     }
 }
 
+/// A contents list can be cut, so `contents.len = 0` or `Cut()` moves every item out to no location, one by one as
+/// `-=` would; refusing it would leave no way to empty a container in one step.
 bool CanCutSpecialList(Value list) {
     using enum ListFamily;
     switch (FamilyOf(list)) {

@@ -62,6 +62,7 @@ std::string NumToText(float number, int significantDigits) {
     return GeneralNumberText(number, std::clamp(significantDigits, 0, kMostDigits));
 }
 
+/// Every radix writes 0 as the digit "0": an empty text would read back as no number at all.
 std::string NumToText(float number, int width, int radix) {
     if (!CheckRadix(radix, "bad radix")) return {};
     char room[kGreatestWidth];

@@ -176,6 +176,8 @@ TurfPoint MapSides() {
     return {world.map.extent.MaxX(), world.map.extent.MaxY(), world.map.extent.MaxZ()};
 }
 
+/// A side below 0 becomes 0, an empty map with every object off it, where reading it as an unsigned size would ask
+/// for a map 65535 tiles long.
 template <int TurfPoint::*kAxis>
 void SetMapSide(Value value) {
     TurfPoint sides = MapSides();
@@ -183,6 +185,8 @@ void SetMapSide(Value value) {
     ResizeMap(sides.x, sides.y, sides.z);
 }
 
+/// Only the size is kept, never the text that set it, as the world file keeps it too: so "7x7" reads back as the
+/// radius 3, which names the same view.
 Value GetView() {
     const ViewSize view = world.settings.view;
     const bool isRadius = view.radius < 0 || (view.width == view.height && (view.width % 2 == 1 || view.width == 0));

@@ -84,6 +84,8 @@ bool IsNearby(const ServerClient& client, const Mob& mob, Value atom, SourceKind
 
     std::optional<ViewSize> size = ViewSize{2 * range + 1, 2 * range + 1};
     if (range == kRangeOfWorldView || range == kRangeOfUsr) size.reset();
+    // From the eye the reach is the player's own view, which `client.view` may make wider or narrower than the
+    // world's: what the player is shown is what it can reach, neither more nor less.
     if (range == kRangeOfClientView) size = ViewSize{client.view.width, client.view.height};
 
     const Value centre = range == kRangeOfClientView ? client.view.eye.Get() : mob.self;
