@@ -50,15 +50,6 @@ std::string_view TakeComponent(std::string_view& path) {
     return component;
 }
 
-/// Counts no further than the bound, since a file that was read may hold deeper nodes.
-uint32_t DepthOf(const SavefileNode& node) {
-    uint32_t depth = 0;
-    for (const SavefileNode* above = node.parent.get(); above && depth <= kMaxNodeDepth; above = above->parent.get()) {
-        ++depth;
-    }
-    return depth;
-}
-
 /// Climbs from both in turn, so that the cost is that of the way between them.
 const SavefileNode* CommonAncestor(const SavefileNode* a, const SavefileNode* b) {
     if (b->parent.get() == a) return a;
@@ -86,6 +77,14 @@ void AppendNames(std::string& path, const SavefileNode* ancestor, const Savefile
 /// A long line of removed nodes is let go in a loop, since their destructors would nest as deep.
 SavefileNode::~SavefileNode() {
     while (parent.use_count() == 1) parent = NodeRef(std::move(parent->parent));
+}
+
+uint32_t SavefileNode::Depth() const {
+    uint32_t depth = 0;
+    for (const SavefileNode* above = parent.get(); above && depth <= kMaxNodeDepth; above = above->parent.get()) {
+        ++depth;
+    }
+    return depth;
 }
 
 bool SavefileNode::IsHidden() const {
@@ -168,7 +167,7 @@ SavefileNode& NodeTree::Add(NodeId id, SavefileNode* parent, StringId name) {
 
 SavefileNode* NodeTree::FindOrAddChild(SavefileNode& parent, StringId name) {
     if (SavefileNode* child = parent.FindChild(name)) return child;
-    if (DepthOf(parent) >= kMaxNodeDepth) {
+    if (parent.Depth() >= kMaxNodeDepth) {
         ReportSavefileError(kMaxNodeDepthText);
         return nullptr;
     }

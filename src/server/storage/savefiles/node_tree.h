@@ -38,6 +38,9 @@ struct SavefileNode : std::enable_shared_from_this<SavefileNode> {
     ~SavefileNode();
 
     StringId Name() const { return name->datum; }
+    /// Below the root, or below the top of a line that is on no path. Counts no further than one beyond the bound, as a
+    /// file that was read may hold deeper nodes.
+    uint32_t Depth() const;
     /// Hidden nodes are left out of `dir`, and go when their parent's data is replaced.
     bool IsHidden() const;
     NodeId ParentId() const { return parent ? parent->id : kNoNodeId; }

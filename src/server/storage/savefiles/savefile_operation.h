@@ -66,6 +66,7 @@ struct SavefileOperation {
 
     std::unordered_map<Value, Written, ValueHash> written;
     std::vector<Deferred> deferredWrites;
+    NodeRef top;  ///< Where the outermost write began.
     bool defersWrites = false;
 
     std::unordered_map<RecordPlace, Read, RecordPlace::Hash> read;

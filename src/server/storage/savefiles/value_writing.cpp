@@ -157,9 +157,19 @@ private:
         return slot;
     }
 
+    /// Below the directory that refers to it, unless the object's own directories would reach the bound there: then
+    /// below the one where the outermost write began, which a reference reaches as well, so that a long chain of
+    /// objects is written whole.
+    SavefileNode& PlaceForObject() const {
+        constexpr uint32_t kRoomForAnObject = 16;
+        const SavefileNode* top = operation.top.get();
+        const bool isTooDeep = top && file->Tree().Has(*top) && directory->Depth() + kRoomForAnObject >= kMaxNodeDepth;
+        return isTooDeep ? *operation.top : *directory;
+    }
+
     void WriteObject(Value object) {
         if (WriteReferenceTo(object)) return;
-        SavefileNode* node = file->Tree().Has(*directory) ? file->Tree().AddHiddenChild(*directory) : nullptr;
+        SavefileNode* node = file->Tree().Has(*directory) ? file->Tree().AddHiddenChild(PlaceForObject()) : nullptr;
         if (!node) return out.WriteNull();
         node->isLocked = true;
         operation.deferredWrites.push_back({Remember(object, RecordPlace::OfObject(*node)), node->shared_from_this()});
@@ -277,6 +287,7 @@ bool WriteSavefileValue(Savefile& savefile, Value value) {
     SavefileOperation& operation = savefile.operation;
     SavefileNode* directory = savefile.Directory();
     if (!directory) return false;
+    if (!operation.top) operation.top = directory->shared_from_this();
     {
         ValueEncoder encoder(savefile, *directory);
         const std::optional<ByteView> record = encoder.Encode(value);
