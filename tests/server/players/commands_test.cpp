@@ -74,7 +74,18 @@ constexpr std::string_view kWorld = R"(
 			var/list/playing = SoundQuery()
 			var/sound/first = playing[1]
 			answer = first.channel
+		if("withdraw winget", "withdraw measure", "withdraw sounds", "withdraw render")
+			var/obj/asker/asker = new
+			asker.Ask(src, copytext(line, 10))
+			del asker
 	src << "[line]: [answer]"
+/obj/asker/proc/Ask(client/player, query)
+	set waitfor = 0
+	switch(query)
+		if("winget") winget(player, "map", "size")
+		if("measure") player.MeasureText("words")
+		if("sounds") player.SoundQuery()
+		if("render") player.RenderIcon(player.mob)
 /world/Topic(topic, address, master, keys)
 	if(topic == "slow") sleep(1)
 	return "[topic] [address] [master ? "master" : "stranger"]"
@@ -321,17 +332,18 @@ TEST_F(CommandsTest, ThePlayersProgramAnswersItsQueries) {
     }
 }
 
+/// An answer to each of the four queries, in the order winget, measure, sounds, render.
+std::array<Message, 4> AnswersTo(uint32_t request) {
+    return {EncodeMessage(to_server::WindowAnswer{"1x1", request}),
+            EncodeMessage(to_server::TextMeasured{1, 1, request}), EncodeMessage(to_server::SoundReport{request, {}}),
+            EncodeMessage(to_server::Rendered{.request = request})};
+}
+
 TEST_F(CommandsTest, AnAnswerToAQueryNobodyWaitsForDropsThePlayer) {
     ann->Type("measure");
     const uint32_t asked = ann->Last<to_client::MeasureText>().request;
-    const auto answer = [](uint32_t request) -> std::array<Message, 4> {
-        return {EncodeMessage(to_server::WindowAnswer{"1x1", request}),
-                EncodeMessage(to_server::TextMeasured{1, 1, request}),
-                EncodeMessage(to_server::SoundReport{request, {}}),
-                EncodeMessage(to_server::Rendered{.request = request})};
-    };
     // Only the measure was asked for; each of the others gets the player dropped.
-    for (const Message& stray : answer(asked)) {
+    for (const Message& stray : AnswersTo(asked)) {
         if (stray.type == MessageType::kMeasureText) continue;
         StandInPlayer bob;
         bob.LogIn("Bob");
@@ -343,6 +355,25 @@ TEST_F(CommandsTest, AnAnswerToAQueryNobodyWaitsForDropsThePlayer) {
     // Once answered, the same answer again is one too many.
     ann->Say(to_server::TextMeasured{40, 9, asked});
     EXPECT_FALSE(ann->IsConnected());
+}
+
+TEST_F(CommandsTest, TheAnswersToAQueryWhoseProcHasEndedAreDropped) {
+    const std::pair<std::string_view, CancelCode> queries[] = {{"winget", CancelCode::kWindowQuery},
+                                                               {"measure", CancelCode::kTextMeasure},
+                                                               {"sounds", CancelCode::kSoundQuery},
+                                                               {"render", CancelCode::kRender}};
+    for (size_t index = 0; index < std::size(queries); ++index) {
+        const auto [query, code] = queries[index];
+        ann->Type(StrCat("withdraw ", query));
+        Tick();
+        const auto cancel = ann->Last<to_client::CancelRequest>();
+        EXPECT_EQ(cancel.code, code) << query;
+        // The player's program answers the query, and then its withdrawal.
+        for (int answer = 0; answer < 2; ++answer) RouteClientMessage(AnswersTo(cancel.request)[index], ann->index);
+        Tick();
+        ASSERT_TRUE(ann->IsConnected()) << query;
+        EXPECT_THAT(ann->TakeText(), HasSubstr(StrCat("withdraw ", query, ": \n"))) << query;
+    }
 }
 
 TEST_F(CommandsTest, AProgramYetToLogInIsAnsweredOnThePlatformChannel) {

@@ -270,6 +270,9 @@ struct ClientSession {
     std::vector<HeldValue> heldValues;
 
     std::unordered_map<uint32_t, OpenQuestion> questions;  ///< By request id.
+    /// The requests of its program that the world has withdrawn. The program answers such a request as asked and
+    /// then as withdrawn, and both answers are dropped. Ids are the places of reply waits, so the set stays small.
+    std::unordered_set<uint32_t> withdrawnRequests;
 
     std::deque<QueuedCommand> commandQueue;
     std::optional<uint32_t> commandTick;  ///< When the last command that counts ran.

@@ -29,9 +29,11 @@ constexpr std::pair<WaitKind, CancelCode> kCancelCodes[] = {
 
 void CloseRequest(ServerClient& client, const ReplyWait& wait, WaitEnd end) {
     client.questions.erase(wait.key);
+    if (end != WaitEnd::kCancelled) return;
     for (const auto& [kind, code] : kCancelCodes) {
-        if (kind == wait.kind && end == WaitEnd::kCancelled)
-            SendToClient(client, to_client::CancelRequest{wait.key, code});
+        if (kind != wait.kind) continue;
+        client.withdrawnRequests.insert(wait.key);
+        SendToClient(client, to_client::CancelRequest{wait.key, code});
     }
 }
 
@@ -43,10 +45,11 @@ void Resolve(const ServerClient& client, WaitKind kind, uint32_t request, Value 
     ResolveReplyValue(AnswerOf(client, kind, request), answer);
 }
 
-/// A program that answers what it was never asked, or was told to forget, has lost its way and is let go.
+/// A program that answers what it was never asked, or answers twice, has lost its way and is let go. The answers to
+/// a request that the world withdrew are dropped.
 bool IsAwaited(const ServerClient& client, WaitKind kind, uint32_t request) {
     if (FindReplyWait(AnswerOf(client, kind, request))) return true;
-    SendGoodbye(client.index, GoodbyeReason::kKilled);
+    if (!client.withdrawnRequests.contains(request)) SendGoodbye(client.index, GoodbyeReason::kKilled);
     return false;
 }
 

@@ -9,7 +9,8 @@
 #include "server/procs/reply_waits.h"
 
 // Questions that a proc puts to a player or to the player's program, and their answers. Only the client that was asked
-// can answer. An answer that nobody waits for is ignored: programs answer even a request that has been withdrawn.
+// can answer. Programs answer even a request that has been withdrawn, and those answers are ignored; a program that
+// answers what it was never asked, or answers twice, is let go.
 
 namespace orvak::server {
 
