@@ -492,6 +492,9 @@ TEST_F(WorldMessages, WithoutSteamAPlatformRequestIsNotHandledAndARenderThatCann
     const auto rendered = DecodeMessage<to_server::Rendered>(sent[1].Body());
     EXPECT_EQ(rendered->request, 5u);
     EXPECT_EQ(rendered->resource, kNoId);
+    // The render has been answered, so its withdrawal is not answered again.
+    Receive(CancelRequest{.request = 5, .code = CancelCode::kRender});
+    EXPECT_EQ(SentTypes().size(), 2u);
 }
 
 TEST_F(WorldMessages, AFlickFetchesItsIconAndWaitsForAnAtomThatIsNotThereYet) {

@@ -136,6 +136,8 @@ void HandleCancelRequest(ZalkClientCore& client, const NetMsg& message) {
         case CancelCode::kSoundQuery: SendToWorld(client, to_server::SoundReport{.request = request}); return;
         case CancelCode::kPlatformCall: return client.connection.steamRequests.Cancel(request);
         case CancelCode::kRender:
+            // A picture that has gone out already answered the request.
+            if (!client.pictures.IsRenderPending(request)) return;
             client.pictures.EndRender(request);
             SendToWorld(client, to_server::Rendered{.request = request});
             return;
