@@ -9,6 +9,7 @@
 #include "api/server_types.h"
 #include "net/links/net_msg.h"
 #include "net/protocol/message_codec.h"
+#include "utils/bytes/checksums.h"
 #include "utils/files/files.h"
 #include "utils/resources/rsc_type.h"
 
@@ -24,7 +25,7 @@ struct OutgoingFile {
     std::string name;
     std::string action;              ///< Such as "##action=ftp".
     RscType type = RscType::kOther;  ///< With `kRscEncipheredBit`, the data is to pass the cipher on its way.
-    uint32_t crc = 0;
+    uint32_t crc = kCrc32Start;      ///< That of no data, which is what a file without any holds.
     uint32_t size = 0;
     /// Unless 0, the data is a gzip stream of this size, which the receiver expands to `size` bytes.
     uint32_t compressedSize = 0;
