@@ -11,6 +11,7 @@
 #include "net/protocol/message_codec.h"
 #include "net/protocol/to_client.h"
 #include "utils/bytes/checksums.h"
+#include "utils/bytes/digests.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/files.h"
 #include "utils/files/locations.h"
@@ -151,8 +152,16 @@ std::optional<std::string> ClientSavefilePath(ZalkClientCore& client) {
     const std::string folder = GetKeyInfoPath();
     const std::string key = client.keys.CurrentName();
     if (folder.empty() || key.empty()) return std::nullopt;
-    return StrCat(folder, "/", ToCkey(std::string_view(key).substr(0, kKeyNameChars)),
-                  StrFormat("/%u.sav", client.connection.worldValue));
+    return StrCat(folder, "/", ToCkey(std::string_view(key).substr(0, kKeyNameChars)), "/",
+                  ClientSavefileName(client.connection.worldValue, client.connection.worldName));
+}
+
+std::string ClientSavefileName(uint32_t hubId, std::string_view worldName) {
+    if (hubId != 0) return StrFormat("%u.sav", hubId);
+    // The prefix keeps it apart from the names of hub ids; a world's name that keeps nothing in its canonical form
+    // is told apart by its digest.
+    const std::string canonical = ToCkey(worldName);
+    return StrCat("world-", canonical.empty() ? md5(worldName) : canonical, ".sav");
 }
 
 std::optional<FileMode> ClassifyFileAction(std::string_view parameters, QueryParams& parsed) {

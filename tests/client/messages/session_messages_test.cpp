@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/client_fixture.h"
+#include "client/resources/file_transfers.h"
 #include "net/protocol/map_messages.h"
 #include "net/protocol/to_client.h"
 #include "utils/files/files.h"
@@ -113,11 +114,12 @@ TEST_F(ClientTest, AHubSavefileRequestOffersTheClientsOwnSavefileOrNothing) {
 
     const std::string name = Core().keys.CurrentName();
     ASSERT_FALSE(name.empty());
-    const std::string path = GetKeyInfoPath() + "/" + ToCkey(name) + "/0.sav";
+    const std::string file = client::ClientSavefileName(0, Core().connection.worldName);
+    const std::string path = GetKeyInfoPath() + "/" + ToCkey(name) + "/" + file;
     ASSERT_TRUE(CreatePathTo(path));
     ASSERT_TRUE(WriteWholeFile(path, "saved"));
     world.Send(to_client::Import{.request = 8});
-    ASSERT_TRUE(PumpUntil([&] { return Core().resources.MainCache().FindByName("0.sav") != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return Core().resources.MainCache().FindByName(file) != nullptr; }));
 }
 
 }  // namespace

@@ -42,6 +42,17 @@ TEST(FileTransfers, ClassifiesTheActionsOfOffers) {
     EXPECT_FALSE(IsRefusedDownloadName("notes.txt"));
 }
 
+TEST(FileTransfers, EachWorldKeepsASavefileOfItsOwnAcrossItsRuns) {
+    EXPECT_EQ(ClientSavefileName(77, "Cellars"), "77.sav");
+    // Without a hub id, by the world's name, apart from any hub id's.
+    EXPECT_EQ(ClientSavefileName(0, "Space War"), "world-spacewar.sav");
+    EXPECT_EQ(ClientSavefileName(0, "77"), "world-77.sav");
+    EXPECT_NE(ClientSavefileName(0, "Space War"), ClientSavefileName(0, "Cellars"));
+    // A name that has nothing of its canonical form goes by its digest.
+    EXPECT_NE(ClientSavefileName(0, "\u00c5\u00e4"), ClientSavefileName(0, "\u00e5\u00c4"));
+    EXPECT_EQ(ClientSavefileName(0, "\u00c5\u00e4"), ClientSavefileName(0, "\u00c5\u00e4"));
+}
+
 struct Offers : testing::Test {
     Offers() { core().resources.OpenCache(folder.Path("orvak.rsc")); }
     ZalkClientCore& core() { return *front.Core(); }

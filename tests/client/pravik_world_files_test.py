@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""What worlds keep on the player's machine through pravik: each world without a hub id its own savefile, found
+again in the world's next run, and gone once the world exports nothing: pravik_world_files_test.py PROGRAM_FOLDER"""
+
+import os
+import sys
+import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).parent))
+from pravik_test import FILES_WORLD, Pravik, host  # noqa: E402
+
+# The files world of pravik's own test, under a name of its own and with a way to export nothing.
+SAVING_WORLD = """/world/name = "NAME"
+
+/mob/verb/forget()
+\tsrc << "Forgot [client.Export()]."
+""" + FILES_WORLD
+
+
+def visit(programs, home, name, *typed):
+    """One session of the world of that name, in a run of its own, with the lines typed and what each reads back."""
+    with tempfile.TemporaryDirectory() as folder:
+        server, port = host(programs, folder, world=SAVING_WORLD.replace("NAME", name))
+        try:
+            player = Pravik(programs, home, f"orvak://127.0.0.1:{port}")
+            seen = player.read("Ready.")
+            for line, answer in typed:
+                player.type(line)
+                seen += player.read(answer)
+            player.quit()
+            assert "BUG:" not in seen, seen
+        finally:
+            server.terminate()
+            server.wait()
+
+
+def savefiles(home):
+    return sorted(path.name for path in Path(home["XDG_DATA_HOME"]).rglob("*.sav"))
+
+
+def each_world_keeps_its_own_savefile(programs, home):
+    visit(programs, home, "Alpha", ("keep alpha", "Exported 1."))
+    visit(programs, home, "Beta", ("restore", "Imported ."), ("keep beta", "Exported 1."))
+    assert savefiles(home) == ["world-alpha.sav", "world-beta.sav"], savefiles(home)
+    visit(programs, home, "Alpha", ("restore", "Imported alpha."))
+    visit(programs, home, "Beta", ("restore", "Imported beta."))
+    # An export of nothing deletes the world's savefile, and the world hears that it was done.
+    visit(programs, home, "Alpha", ("forget", "Forgot 1."), ("restore", "Imported ."))
+    assert savefiles(home) == ["world-beta.sav"], savefiles(home)
+
+
+def main(programs):
+    with tempfile.TemporaryDirectory() as folder:
+        home = os.environ | {"HOME": folder, "XDG_CONFIG_HOME": f"{folder}/config", "XDG_DATA_HOME": f"{folder}/data"}
+        home.pop("DISPLAY", None)
+        each_world_keeps_its_own_savefile(programs, home)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
