@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """What worlds keep on the player's machine through pravik: each world without a hub id its own savefile, found
-again in the world's next run, and gone once the world exports nothing: pravik_world_files_test.py PROGRAM_FOLDER"""
+again in the world's next run, and gone once the world exports nothing; and a file that a world offers to save,
+which asks before it replaces one: pravik_world_files_test.py PROGRAM_FOLDER"""
 
 import os
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent))
@@ -50,11 +52,60 @@ def each_world_keeps_its_own_savefile(programs, home):
     assert savefiles(home) == ["world-beta.sav"], savefiles(home)
 
 
+OFFERING_WORLD = """/mob/Login()
+\t..()
+\tsrc << "Ready."
+
+/mob/verb/offer(name as text)
+\tsrc << ftp(file("notes.txt"), name)
+"""
+
+
+def a_download_asks_before_it_replaces(programs, home):
+    with tempfile.TemporaryDirectory() as folder:
+        Path(folder, "notes.txt").write_text("the world's note")
+        server, port = host(programs, folder, world=OFFERING_WORLD)
+        downloads = Path(folder, "downloads")
+        downloads.mkdir()
+        Path(downloads, ".profile").write_text("the player's profile")
+        Path(downloads, "notes.txt").write_text("the player's note")
+        try:
+            player = Pravik(programs, home, f"orvak://127.0.0.1:{port}", cwd=downloads)
+            player.read("Ready.")
+            # Unasked, the file is refused, and the player is told how to be asked.
+            player.type("offer notes.txt")
+            player.read("The world offered the file notes.txt (16 bytes), which was not saved. "
+                        "To be asked where to save such files, type .configure query-files on\n")
+            player.type(".configure query-files on")
+            # The world's name for the file is no more than a plain name to propose.
+            player.type("offer .profile")
+            player.read("Download profile (16 bytes) [profile]>")
+            player.type('""')
+            # A file that is there is replaced only on a yes.
+            for answer, kept in (("no", "the player's note"), ("yes", "the world's note")):
+                player.type("offer notes.txt")
+                player.read("Download notes.txt (16 bytes) [notes.txt]>")
+                player.type("")
+                player.read("Replace notes.txt?")
+                player.type(answer)
+                player.type(".ping")
+                player.read("Round trip ping-pong took ")
+                time.sleep(0.5)
+                assert Path(downloads, "notes.txt").read_text() == kept, answer
+            player.quit()
+            assert Path(downloads, ".profile").read_text() == "the player's profile"
+            assert sorted(path.name for path in downloads.iterdir()) == [".profile", "notes.txt"]
+        finally:
+            server.terminate()
+            server.wait()
+
+
 def main(programs):
     with tempfile.TemporaryDirectory() as folder:
         home = os.environ | {"HOME": folder, "XDG_CONFIG_HOME": f"{folder}/config", "XDG_DATA_HOME": f"{folder}/data"}
         home.pop("DISPLAY", None)
         each_world_keeps_its_own_savefile(programs, home)
+        a_download_asks_before_it_replaces(programs, home)
 
 
 if __name__ == "__main__":

@@ -106,6 +106,8 @@ public:
     /// front end may decide instead, and then answers through the facade by the file's CRC.
     void ConfirmDownload(std::string_view name, uint32_t size, uint32_t crc,
                          std::function<void(std::optional<std::string>)> answer);
+    /// Asks whether a file that the player chose to save a download as may be written over; a plain line says no.
+    void ConfirmReplaceFile(std::string_view path, std::function<void(bool)> answer);
     /// Asks whether to open a file that the world offers; the front end may decide instead, as for a download.
     void ConfirmOpenFile(std::string_view name, uint32_t size, uint32_t crc, std::function<void(bool)> answer);
 

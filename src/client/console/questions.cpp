@@ -310,6 +310,11 @@ void Console::ConfirmDownload(std::string_view name, uint32_t size, uint32_t crc
             });
 }
 
+void Console::ConfirmReplaceFile(std::string_view path, std::function<void(bool)> answer) {
+    AskUser(StrFormat("Replace %s?", std::string(path).c_str()), "", {"Yes", "No"}, "no", kAlertFlags,
+            [answer = std::move(answer)](std::string_view chosen) { answer(EqualsNoCase(chosen, "yes")); });
+}
+
 void Console::ConfirmOpenFile(std::string_view name, uint32_t size, uint32_t crc, std::function<void(bool)> answer) {
     if (client.owner.ConfirmOpenFile_CIO(name, size, crc)) return;
     const std::string title = StrFormat("Open %.70s (%u bytes)?", std::string(name).c_str(), size);

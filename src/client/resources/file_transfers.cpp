@@ -145,6 +145,13 @@ bool ShowDocument(ZalkClientCore& client, uint32_t crc, std::string_view options
     return true;
 }
 
+/// The player chose to save a download as a file that exists: it is written over only on a yes.
+void ConfirmReplacement(ZalkClientCore& client, uint32_t crc, const std::string& path) {
+    client.console.ConfirmReplaceFile(path, [&client, crc, path](bool yes) {
+        ContinueWithDownload(client, crc, yes ? std::optional<std::string_view>(path) : std::nullopt);
+    });
+}
+
 }  // namespace
 
 std::optional<std::string> ClientSavefilePath(ZalkClientCore& client) {
@@ -219,23 +226,36 @@ std::optional<DownloadChoice> ChooseOfferedFile(ZalkClientCore& client, NetFile&
     return DownloadChoice::kAccept;
 }
 
+std::string ProposedDownloadName(std::string_view offered) {
+    const size_t separator = offered.find_last_of("/\\");
+    std::string_view name = separator == std::string_view::npos ? offered : offered.substr(separator + 1);
+    while (!name.empty() && name.front() == '.') name.remove_prefix(1);
+    return name.empty() ? std::string(kUnnamedDownload) : std::string(name);
+}
+
 void AskAboutOffer(ZalkClientCore& client, const NetFile& file) {
     QueryParams parsed;
-    const std::string name = file.DisplayName();
     const uint32_t crc = file.crc;
     if (ClassifyFileAction(file.secondName, parsed) == FileMode::kRun) {
-        client.console.ConfirmOpenFile(name, file.size, crc,
+        client.console.ConfirmOpenFile(file.DisplayName(), file.size, crc,
                                        [&client, crc](bool yes) { ContinueWithRun(client, crc, yes); });
         return;
     }
+    const std::string name = ProposedDownloadName(file.path);
     if (client.options.queryFiles) {
         client.console.ConfirmDownload(name, file.size, crc, [&client, crc](std::optional<std::string> path) {
+            if (path && IsFile(*path)) return ConfirmReplacement(client, crc, *path);
             ContinueWithDownload(client, crc, path);
         });
         return;
     }
-    // Nobody asks the player, so nothing is saved.
-    if (!client.owner.ConfirmDownload_CIO(name, file.size, crc)) ContinueWithDownload(client, crc, std::nullopt);
+    if (client.owner.ConfirmDownload_CIO(name, file.size, crc)) return;
+    // Nobody asks the player, so nothing is saved; the player hears how to be asked.
+    ClientPrintf(
+        "The world offered the file %s (%u bytes), which was not saved. To be asked where to save such "
+        "files, type .configure query-files on\n",
+        name.c_str(), file.size);
+    ContinueWithDownload(client, crc, std::nullopt);
 }
 
 bool ContinueWithRun(ZalkClientCore& client, uint32_t crc, bool accept) {

@@ -37,10 +37,16 @@ bool IsRefusedDownloadName(std::string_view name);
 /// player, whom the owner asks through `AskAboutOffer` once it holds the file.
 std::optional<DownloadChoice> ChooseOfferedFile(ZalkClientCore& client, NetFile& file);
 
+/// The name that a file the world offers to save is proposed under: the last part of the world's path, without the
+/// leading dots that would hide it, so that the world names neither a folder nor a file of the player's settings.
+inline constexpr std::string_view kUnnamedDownload = "download";
+std::string ProposedDownloadName(std::string_view offered);
+
 /// Asks the player whether to run, or where to save, a file that `ChooseOfferedFile` left waiting. The front end may
 /// take the question, and then answers through the facade; otherwise the console asks it, for a file to save only
-/// when the player wants to be asked ("query-files"), and a file to save that nobody asks about is refused. The
-/// answer comes to `ContinueWithRun` or `ContinueWithDownload` by the file's CRC.
+/// when the player wants to be asked ("query-files"), and a file to save that nobody asks about is refused, with a
+/// word to the player. A file that exists is written over only on the player's yes. The answer comes to
+/// `ContinueWithRun` or `ContinueWithDownload` by the file's CRC.
 void AskAboutOffer(ZalkClientCore& client, const NetFile& file);
 
 /// The player's answer for a file to run: it goes into the cache, or is refused. False when no file of that CRC waits.

@@ -251,10 +251,13 @@ TEST_F(LinkOffers, AWorldsRequestToRunAFileOfTheCacheAsksThePlayerFirst) {
 }
 
 TEST_F(LinkOffers, AFileToSaveIsWrittenWhereThePlayerSaysOrNowhere) {
-    // Nobody asks the player, so nothing is saved.
+    // Nobody asks the player, so nothing is saved, and the player hears how to be asked.
     Offer("notes.txt", "##action=ftp", "a note");
     EXPECT_EQ(front.questions, std::vector<std::string>{"download notes.txt"});
     EXPECT_FALSE(Waiting());
+    EXPECT_THAT(front.ConsoleText(),
+                HasSubstr("The world offered the file notes.txt (6 bytes), which was not saved. "
+                          "To be asked where to save such files, type .configure query-files on\n"));
 
     // The console asks when the player wants to be asked; the world's path is no more than a name to offer.
     front.questions.clear();
@@ -277,6 +280,27 @@ TEST_F(LinkOffers, AFileToSaveIsWrittenWhereThePlayerSaysOrNowhere) {
     front.ContinueWithDownload(kept, false, declined);
     EXPECT_FALSE(Waiting());
     EXPECT_EQ(ReadWholeFile(kept), "a note");
+}
+
+TEST_F(LinkOffers, AFileToSaveIsProposedUnderAPlainNameAndReplacesAFileOnlyOnAYes) {
+    const struct {
+        std::string_view offered, proposed;
+    } names[] = {{".profile", "profile"}, {"..\\settings\\..rc", "rc"}, {"../..", "download"}, {"a/b/notes", "notes"}};
+    for (const auto& [offered, proposed] : names) EXPECT_EQ(ProposedDownloadName(offered), proposed) << offered;
+
+    core().options.queryFiles = true;
+    const std::string kept = folder.Path("kept.txt");
+    for (const auto& [answer, contents] : {std::pair("no", "mine"), std::pair("yes", "the world's")}) {
+        ASSERT_TRUE(WriteWholeFile(kept, "mine"));
+        const uint32_t crc = Offer(".profile", "##action=ftp", "the world's");
+        EXPECT_EQ(front.GetDefaultPromptText(), "profile");
+        front.ParseUserCommand(kept);
+        EXPECT_THAT(front.prompts.back(), HasSubstr(StrCat("Replace ", kept, "?")));
+        EXPECT_FALSE(Waiting());
+        front.ParseUserCommand(answer);
+        if (Waiting()) Send(crc, "the world's");
+        EXPECT_EQ(ReadWholeFile(kept), contents) << answer;
+    }
 }
 
 TEST_F(LinkOffers, TheWorldsSavefileIsKeptForTheKeyAndAnEmptyOneDeletesIt) {
