@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "api/zalk_client.h"
+#include "client/hub/client_hub_link.h"
 #include "client/zalk_client_core.h"
 #include "utils/strings/format.h"
 
@@ -38,8 +39,9 @@ void ClientStatusPrintf(const char* format, ...) {
 }
 
 bool FrontEndControl(std::string_view text, bool flag) {
-    ZalkClient* front = FrontEnd();
-    return front && front->Control_CIO(text, flag);
+    if (ZalkClient* front = FrontEnd()) return front->Control_CIO(text, flag);
+    // The client is gone: all that the pager can still do for it is close its splash.
+    return ClientHubPutsPager(kCloseSplash, "", 0);
 }
 
 }  // namespace orvak::client

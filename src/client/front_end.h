@@ -20,7 +20,8 @@ void FrontEndPuts(std::string_view text, bool failure = false);
 /// The status line.
 void FrontEndStatus(std::string_view text);
 [[gnu::format(printf, 1, 2)]] void ClientStatusPrintf(const char* format, ...);
-/// Control texts such as "<close>"; true when the front end took it.
+/// Control texts such as "<disconnect>"; true when the front end took it. Without a client, "<close>" goes to the
+/// local pager instead, and the answer is whether it went.
 bool FrontEndControl(std::string_view text, bool flag = false);
 
 }  // namespace orvak::client

@@ -23,13 +23,6 @@ namespace orvak {
 
 using client::PromptState;
 
-namespace {
-
-/// Tells the local pager to close its splash.
-constexpr std::string_view kCloseSplash = "<close>";
-
-}  // namespace
-
 ZalkClient::ZalkClient() : ZalkClient(TimeLib::Instance()) {}
 
 ZalkClient::ZalkClient(TimeLib& timers) : core(new client::ZalkClientCore(*this, timers)) {}
@@ -124,7 +117,7 @@ void ZalkClient::Logout(bool closeHubLink) {
 
 void ZalkClient::CloseSplash_CIO() {
     ShowClient_CIO(true);
-    PutsPager(kCloseSplash, "", 0);
+    PutsPager(client::kCloseSplash, "", 0);
 }
 
 int ZalkClient::PutsSplash_CIO(std::string_view text, bool markup) {

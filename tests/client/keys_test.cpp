@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "client/front_end.h"
 #include "client_fixture.h"
 #include "net/links/frame_format.h"
 #include "net/links/socket_lib.h"
@@ -78,29 +79,54 @@ TEST_F(ClientTest, TheGuestKeyIsAddedOnceAndFoundAfterwards) {
     EXPECT_EQ(KeyFileMode(), 0600u);
 }
 
-TEST_F(ClientTest, AWrongPasswordForAKeyIsToldToTheLocalPagerToo) {
-    AddKey("Ada", "first");
-    // A stand-in for the local pager, on the port that the pager's settings name.
+std::string Framed(const NetMsg& message) {
+    ByteQueue out;
+    AppendFrame(out, message.type, message.Body());
+    return std::string(AsText(out.Bytes()));
+}
+
+/// A stand-in for the local pager, on the port that the pager's settings name, which the client has connected to.
+struct StandInPager {
+    explicit StandInPager(ZalkClient& front) : peer(Connect(front, port, listener)) {
+        peer.Send(Framed(EncodeEmpty(ProxyMsg::kHandshake)));
+        EXPECT_TRUE(PumpUntil([&] { return front.PutsPager("", "", 0) == 1; })) << "the link to the pager is up";
+    }
+    ~StandInPager() { SocketLib::Instance().CloseSocket(listener); }
+
     uint16_t port = 0;
     const SocketId listener = SocketLib::Instance().OpenServerSocket(port, kLocalHostAddress);
-    ASSERT_TRUE(SetUserConfig(proxy_setting::kPort, std::to_string(port), ConfigSetEnum::kPager));
-    front.ConnectToOrvakPager();
-    WirePeer pager = WirePeer::AcceptFrom(listener);
-    const auto frame = [](const NetMsg& message) {
-        ByteQueue out;
-        AppendFrame(out, message.type, message.Body());
-        return std::string(AsText(out.Bytes()));
-    };
-    pager.Send(frame(EncodeEmpty(ProxyMsg::kHandshake)));
-    ASSERT_TRUE(PumpUntil([&] { return front.PutsPager("", "", 0) == 1; })) << "the link to the pager is up";
+    WirePeer peer;
 
+private:
+    static WirePeer Connect(ZalkClient& front, uint16_t port, SocketId listener) {
+        EXPECT_TRUE(SetUserConfig(proxy_setting::kPort, std::to_string(port), ConfigSetEnum::kPager));
+        front.ConnectToOrvakPager();
+        return WirePeer::AcceptFrom(listener);
+    }
+};
+
+TEST_F(ClientTest, AWrongPasswordForAKeyIsToldToTheLocalPagerToo) {
+    AddKey("Ada", "first");
+    StandInPager pager(front);
     front.ParseUserCommand("Ada");
     ASSERT_EQ(front.State(), PromptState::kPassword);
     front.ParseUserCommand("wrong");
     EXPECT_EQ(front.State(), PromptState::kPassword);
-    const std::string wanted = frame(EncodeTextRequest({"Incorrect password for key Ada", "", 0}));
-    EXPECT_THAT(pager.ReceiveUntil(wanted), HasSubstr(wanted));
-    SocketLib::Instance().CloseSocket(listener);
+    const std::string wanted = Framed(EncodeTextRequest({"Incorrect password for key Ada", "", 0}));
+    EXPECT_THAT(pager.peer.ReceiveUntil(wanted), HasSubstr(wanted));
+}
+
+TEST(ClientPager, WithTheClientGoneAControlTextClosesThePagersSplash) {
+    FreshUser user;
+    auto front = std::make_unique<RecordingClient>();
+    StandInPager pager(*front);
+    // The hub link lives on for as long as something holds it.
+    const RefPtr<client::CWendaxClient> hub(front->Core()->hub.get());
+    front.reset();
+    ASSERT_EQ(client::TheClient(), nullptr);
+    EXPECT_TRUE(client::FrontEndControl("<disconnect>Connection closed.", true));
+    const std::string wanted = Framed(EncodeTextRequest({"<close>", "", 0}));
+    EXPECT_THAT(pager.peer.ReceiveUntil(wanted), HasSubstr(wanted));
 }
 
 TEST_F(ClientTest, AnUnknownKeyNameAtTheKeyPromptAsksForTheHubsPassword) {

@@ -93,9 +93,21 @@ InputPrompt::Callback CWendaxClient::Deliver(ClassyCallback* callback) {
     };
 }
 
-CWendaxClient::CWendaxClient(ZalkClientCore& client) : client(client) {}
+namespace {
+/// The client's hub link while one exists. It is ended with the client core, but lives on while something holds it.
+CWendaxClient* liveHubLink = nullptr;
+}  // namespace
+
+bool ClientHubPutsPager(std::string_view first, std::string_view second, uint8_t flag) {
+    return liveHubLink && liveHubLink->PutsToPager(first, second, flag);
+}
+
+CWendaxClient::CWendaxClient(ZalkClientCore& client) : client(client) {
+    liveHubLink = this;
+}
 
 CWendaxClient::~CWendaxClient() {
+    if (liveHubLink == this) liveHubLink = nullptr;
     // Questions that outlive the link must not call back into what goes with it: their callbacks are cancelled, and
     // so freed without running.
     for (const std::weak_ptr<HeldCallback>& held : heldCallbacks) {

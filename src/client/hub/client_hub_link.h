@@ -29,6 +29,12 @@ struct PageRecord {
     uint8_t flags = 0;
 };
 
+/// Passes the texts to the local pager over the client's hub link, whether or not the client core still exists;
+/// false when there is no such link, or no pager connected to it.
+bool ClientHubPutsPager(std::string_view first, std::string_view second, uint8_t flag);
+/// What tells the local pager to close its splash.
+inline constexpr std::string_view kCloseSplash = "<close>";
+
 /// The client's link to the hub. The hub link's questions become the console's, its notices the front end's status
 /// text, the keys it hands out go into the key file, and the live lists it keeps answer the hub prompt's listings.
 /// Made and ended with the client core. Client thread only.
