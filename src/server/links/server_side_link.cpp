@@ -200,6 +200,8 @@ void ServerSideLink::HandleMsg(NetMsg& message) {
         InternalCrashTraceMsg("server msg type=%hu,length=%u\n", message.type.number, message.Length());
     ServerClient* client = Client();
     if (!client) return;
+    // It read under the key as mixed with the certificate, which the program must therefore hold.
+    client->awaitsCertificateUse = false;
     switch (message.type.As<MessageType>()) {
         case MessageType::kGoodbye: SendGoodbye(clientIndex, GoodbyeReason::kClosed); break;
         case MessageType::kHello: HandleHello(*client, message.View()); break;

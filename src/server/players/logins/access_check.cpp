@@ -66,14 +66,25 @@ bool MustWaitForHost(ServerClient& client) {
     return client.waitsForHost = true;
 }
 
-/// The password of the certificate that this key showed on an earlier visit. Also recalls its medals.
-std::optional<std::string> RecallCertificate(ServerClient& client) {
+struct StoredCertificate {
+    std::string password;
+    std::string medals;
+};
+
+/// The certificate that the hub vouched for when this key came on an earlier visit.
+std::optional<StoredCertificate> FindStoredCertificate(const ServerClient& client) {
     QueryParams stored;
     stored.ParseParamStr(GetConfig(StoredCertificateName(client), "", ConfigSetEnum::kServerAuth));
     const std::optional<std::string_view> password = stored.FindParam("pwd");
-    if (!password) return std::nullopt;
-    client.medalsText = stored.GetParam("medals");
-    return std::string(*password);
+    // An empty one would change nothing of the link's key, and so prove nothing.
+    if (!password || password->empty()) return std::nullopt;
+    return StoredCertificate{std::string(*password), std::string(stored.GetParam("medals"))};
+}
+
+/// The medals that this key had on an earlier visit.
+void RecallMedals(ServerClient& client) {
+    const std::optional<StoredCertificate> stored = FindStoredCertificate(client);
+    if (stored) client.medalsText = stored->medals;
 }
 
 /// Whose key nobody has vouched for yet, coming from another machine to a world that asks.
@@ -87,9 +98,11 @@ bool IsUnprovenStranger(const ServerClient& client) {
 void RequestCertificate(ServerClient& client) {
     client.loginState = LoginState::kAwaitingCertificate;
     const bool mayRecall = !IsHubListingAcknowledged() && !client.steamLogin;
-    const std::optional<std::string> certificate = mayRecall ? RecallCertificate(client) : std::nullopt;
     // Only a certificate that something vouched for is ever stored.
-    if (certificate) return AcceptCertificate(client.index, *certificate, CertificateProof::kVouchedFor);
+    if (const std::optional<StoredCertificate> stored = mayRecall ? FindStoredCertificate(client) : std::nullopt) {
+        client.medalsText = stored->medals;
+        return AcceptCertificate(client.index, stored->password, CertificateProof::kRecalled);
+    }
     client.mayPresentPassword = !IsHubInUse() && !client.steamLogin;
     SendToClient(client, to_client::CertificateRequest{client.mayPresentPassword});
 }
@@ -104,12 +117,12 @@ void Allow(ServerClient& client) {
     }
 
     if (!IsUnprovenStranger(client)) {
-        RecallCertificate(client);
+        RecallMedals(client);
         return AdmitClient(client.index);
     }
     if (!IsGuestKeyName(client.keyText)) return RequestCertificate(client);
     if (IsHubInUse()) return AskHubAboutGuest(client);
-    RecallCertificate(client);
+    RecallMedals(client);
     AdmitClient(client.index);
 }
 
@@ -156,9 +169,12 @@ void AllowWithEvent(ServerClient& client, UserEvent event) {
     Allow(client);
 }
 
-/// Of two logins with one key, the later key holds, and else the one that was last active; on a tie, the one that was
+/// Of two logins with one key, one that has shown the key is its own holds against one that has not, which could be
+/// anybody's. Between equals the later key holds, and else the one that was last active; on a tie, the one that was
 /// there first.
 bool Outranks(const ServerClient& newcomer, const ServerClient& present) {
+    const bool newcomerShown = HasShownKeyIsItsOwn(newcomer);
+    if (newcomerShown != HasShownKeyIsItsOwn(present)) return newcomerShown;
     const bool stampsDecide = newcomer.keyStamp != 0 && present.keyStamp != 0 && newcomer.keyStamp != present.keyStamp;
     return stampsDecide ? newcomer.keyStamp > present.keyStamp : newcomer.lastActiveTick > present.lastActiveTick;
 }
@@ -224,11 +240,14 @@ void AcceptCertificate(ClientId index, std::string_view certificate, Certificate
     ServerClient* client = GetServerClient(index);
     if (!client || !client->link) return;
     client->certified = true;
-    client->keyProven = proof == CertificateProof::kVouchedFor;
+    client->keyProven = proof != CertificateProof::kShownByProgram;
     client->loginState = LoginState::kCertified;
     if (!client->kindBits.Has(ConnectionKind::kWeb)) {
         SendToClient(*client, to_client::Certified{});
-        if (!certificate.empty()) client->link->MixCertificate(certificate);
+        if (!certificate.empty()) {
+            client->link->MixCertificate(certificate);
+            client->awaitsCertificateUse = proof == CertificateProof::kRecalled;
+        }
     }
     AdmitClient(index);
 }

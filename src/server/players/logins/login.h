@@ -27,7 +27,11 @@ void NameClient(ServerClient& client, std::string_view key, Gender gender);
 std::string StoredCertificateName(const ServerClient& client);
 
 /// Whether anything but the program itself vouches for the certificate.
-enum class CertificateProof : uint8_t { kShownByProgram, kVouchedFor };
+enum class CertificateProof : uint8_t {
+    kShownByProgram,
+    kVouchedFor,  ///< By the hub or the Steam library, for this login.
+    kRecalled,    ///< By the hub on an earlier visit: the program has still to show that it holds the certificate.
+};
 
 /// Marks the client as certified, tells it so, and goes on with its login. `certificate` may be empty.
 void AcceptCertificate(ClientId index, std::string_view certificate, CertificateProof proof);

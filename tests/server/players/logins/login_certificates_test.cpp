@@ -164,6 +164,46 @@ TEST_F(LoginCertificates, WithoutAHubAKeyThatOnlyItsProgramVouchesForGetsNoneOfI
     EXPECT_EQ(invited.Last<to_client::SessionText>().value, "This server is restricted to invited guests.\n");
 }
 
+TEST_F(LoginCertificates, AKeyNotShownToBeItsOwnNeverDrivesOutOneThatIs) {
+    ASSERT_TRUE(SetUserConfig("root", "1", ConfigSetEnum::kAdmin));
+    host.Start("");
+    StandInPlayer root;
+    root.LogIn("Root");
+    Tick();  // the strangers come later than Root was last active
+    {
+        // A certificate of its own making, and the one that the hub gave the key on an earlier visit, which this
+        // program has yet to show that it holds.
+        StandInPlayer madeUp("127.0.0.2"), recalled("127.0.0.2");
+        Arrive(madeUp, "Root");
+        ShowCertificate(madeUp, "x");
+        ASSERT_TRUE(SetUserConfig("root.0", "pwd=02a1b2c3d4e5f60718", ConfigSetEnum::kServerAuth));
+        recalled.PresentKey("Root");
+        for (const StandInPlayer* stranger : {&madeUp, &recalled}) {
+            ASSERT_FALSE(stranger->IsConnected());
+            EXPECT_EQ(ReasonOf(*stranger), GoodbyeReason::kDuplicateKey);
+        }
+        EXPECT_THAT(recalled.mixedCertificates, testing::ElementsAre("02a1b2c3d4e5f60718"));
+    }
+    EXPECT_TRUE(root.IsConnected());
+    EXPECT_TRUE(server::ClientIsAdmin(root.Client()));
+
+    // Between two that nobody vouched for, the one last active holds; in the same tick, the one already there.
+    StandInPlayer bob("127.0.0.2"), sameTick("127.0.0.3");
+    Arrive(bob, "Bob");
+    ShowCertificate(bob, "x");
+    Arrive(sameTick, "Bob");
+    ShowCertificate(sameTick, "y");
+    EXPECT_FALSE(sameTick.IsConnected());
+    ASSERT_TRUE(bob.Client().IsInWorld());
+
+    // This machine's own player drives out the stranger that came first, in the same tick too.
+    StandInPlayer local;
+    local.LogIn("Bob");
+    EXPECT_FALSE(bob.IsConnected());
+    EXPECT_EQ(ReasonOf(bob), GoodbyeReason::kDuplicateKey);
+    EXPECT_TRUE(local.Client().IsInWorld());
+}
+
 TEST_F(LoginCertificates, ACertificateOutOfTurnIsReportedAndIgnored) {
     host.Start("");
     StandInPlayer ann;
