@@ -81,8 +81,9 @@ std::optional<StoredCertificate> FindStoredCertificate(const ServerClient& clien
     return StoredCertificate{std::string(*password), std::string(stored.GetParam("medals"))};
 }
 
-/// The medals that this key had on an earlier visit.
+/// The medals of an earlier visit go only to a key that is this connection's own, not to any that names it.
 void RecallMedals(ServerClient& client) {
+    if (!HoldsRightsOfKey(client)) return;
     const std::optional<StoredCertificate> stored = FindStoredCertificate(client);
     if (stored) client.medalsText = stored->medals;
 }

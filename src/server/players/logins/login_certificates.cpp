@@ -161,7 +161,8 @@ void ContinueBrowserLogin(ServerClient& client) {
 
 /// The hub's text names the key or, for a player's program, the certificate's password, and may add the player's
 /// medals and, for a browser, its gender. A certificate that only the program vouches for is never stored, so that it
-/// cannot later pass for one that the hub checked.
+/// cannot later pass for one that the hub checked, and its medals are the program's word alone, so they count for
+/// nothing.
 void Certify(ServerClient& client, std::string_view text, CertificateProof proof) {
     const bool isBrowser = client.kindBits.Has(ConnectionKind::kWeb);
     client.recheckedHostBan = false;
@@ -170,7 +171,8 @@ void Certify(ServerClient& client, std::string_view text, CertificateProof proof
     QueryParams details;
     if (end != std::string_view::npos) {
         details.ParseParamStr(text);
-        if (const std::string_view medals = details.GetParam("medals"); !medals.empty()) client.medalsText = medals;
+        const std::string_view medals = details.GetParam("medals");
+        if (!medals.empty() && proof == CertificateProof::kVouchedFor) client.medalsText = medals;
     }
     RemoveStaleCertificates();
     if (isBrowser) NameBrowserClient(client, name, GenderOf(details.GetParam("gender")));

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "net/keys/key_data.h"
 #include "server/host/hub/server_hub_link.h"
 #include "server/model/hosting/hub_calls.h"
 #include "server/players/hosted_world.h"
@@ -11,6 +12,7 @@
 #include "support/stand_in_hub.h"
 #include "utils/bytes/checksums.h"
 #include "utils/settings/settings.h"
+#include "utils/strings/key_forms.h"
 
 namespace orvak::test {
 namespace {
@@ -202,6 +204,29 @@ TEST_F(LoginCertificates, AKeyNotShownToBeItsOwnNeverDrivesOutOneThatIs) {
     EXPECT_FALSE(bob.IsConnected());
     EXPECT_EQ(ReasonOf(bob), GoodbyeReason::kDuplicateKey);
     EXPECT_TRUE(local.Client().IsInWorld());
+}
+
+TEST_F(LoginCertificates, ACertificateThatOnlyItsProgramVouchesForGivesNoMedals) {
+    host.Start("");
+    StandInPlayer ann("127.0.0.2");
+    Arrive(ann);
+    ShowCertificate(ann, "x;medals=me.game%3dChampion");
+    ASSERT_TRUE(ann.Client().IsInWorld());
+    EXPECT_EQ(ann.Client().medalsText, "");
+
+    // Nor do those kept for a guest's name go to another that takes that name.
+    std::string name;
+    {
+        StandInPlayer guest("10.0.0.1");
+        guest.PresentIdentity(KeyData::Guest().GetBody());
+        name = guest.Client().keyText;
+    }
+    ASSERT_TRUE(SetUserConfig(ToCkey(name) + ".0", "pwd=02a1b2c3d4e5f60718;medals=me.game%3dChampion",
+                              ConfigSetEnum::kServerAuth));
+    StandInPlayer another("10.0.0.2");
+    another.PresentIdentity(KeyData::Guest().GetBody());
+    ASSERT_EQ(another.Client().keyText, name);
+    EXPECT_EQ(another.Client().medalsText, "");
 }
 
 TEST_F(LoginCertificates, ACertificateOutOfTurnIsReportedAndIgnored) {
