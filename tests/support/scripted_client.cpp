@@ -63,6 +63,10 @@ void ScriptedClient::SendHello(Hello hello) {
     if (!sequenceNumber) sequenceNumber = kFirstSequenceNumber;
 }
 
+void ScriptedClient::MixCertificate(std::string_view certificate) {
+    key = MixCertificateIntoKey(key, certificate);
+}
+
 bool ScriptedClient::ShakeHands() {
     SendHello();
     const std::optional<HelloReply> reply = SkipTo(MessageType::kHello) ? DecodeHelloReply(last.body) : std::nullopt;

@@ -37,6 +37,9 @@ public:
     std::vector<MessageType> TakeArrived();
     const WireFormat& Format() const { return format; }
 
+    /// As a program does once the world has taken its certificate.
+    void MixCertificate(std::string_view certificate);
+
     void SendHello(Hello hello = {});
     [[nodiscard]] bool ShakeHands();
     /// Guests with different numbers have different keys.

@@ -284,11 +284,13 @@ void ServerSideLink::HandleGoodbyeRequest(MessageView message) {
     CloseNow();
 }
 
-/// The client's stored certificate may be what set the two ends apart.
+/// The client's stored certificate may be what set the two ends apart. Only a key that this connection proved has its
+/// entry deleted: the name and number that any program may send would let it delete the entries of others.
 void ServerSideLink::DecodeFailed() {
     const ServerClient* client = Client();
     if (!client) return;
-    const bool hadCertificate = DelUserConfig(StoredCertificateName(*client), ConfigSetEnum::kServerAuth);
+    const bool mayForget = client->keyProven && !client->awaitsCertificateUse;
+    const bool hadCertificate = mayForget && DelUserConfig(StoredCertificateName(*client), ConfigSetEnum::kServerAuth);
     if (hadCertificate) WriteConfig();
     InternalBugPrinter("Network connection for %s shutting down due to read error. (%d,%d)\n", client->keyText.c_str(),
                        ToUnderlying(client->loginState), hadCertificate);

@@ -6,6 +6,7 @@
 #include <random>
 #include <thread>
 
+#include "net/keys/key_coding.h"
 #include "net/links/net_file.h"
 #include "server/host/access_lists.h"
 #include "server/links/unread_output.h"
@@ -19,6 +20,7 @@
 #include "utils/files/streams.h"
 #include "utils/scheduling/thread_manager.h"
 #include "utils/settings/settings.h"
+#include "utils/strings/text_functions.h"
 
 namespace orvak::server {
 namespace {
@@ -300,6 +302,43 @@ Message FileHeader(MessageType type, std::string_view name) {
     packet.PutString(name);
     packet.PutString("");
     return {type, {packet.Body().begin(), packet.Body().end()}};
+}
+
+/// Names a key whose certificate the world keeps from an earlier visit.
+void SendKeyOfKeptCertificate(ScriptedClient& client) {
+    const std::vector<uint8_t> identity = EncodeKeyMessage({"Root", 0}, "");
+    const ComputerIdDigest computer{1};
+    client.SendMessage(EncodeKeyLogin(
+        {.identity = identity, .certNumber = 7, .computerId = computer, .guestCheck = GuestCheckValue(computer)}));
+}
+
+TEST_F(HostedWorld, AReadErrorForgetsOnlyAStoredCertificateThatTheConnectionProved) {
+    constexpr char kCertificate[] = "02a1b2c3d4e5f60718";
+    ASSERT_TRUE(SetUserConfig("root.7", StrCat("pwd=", kCertificate), ConfigSetEnum::kServerAuth));
+    {
+        // A stranger who knows the key's name and number, but not its certificate.
+        ScriptedClient stranger(port, "127.0.0.2");
+        ASSERT_TRUE(stranger.ShakeHands());
+        SendKeyOfKeptCertificate(stranger);
+        ASSERT_TRUE(stranger.Next<to_client::Certified>());
+        stranger.Send(to_server::TextLine{AsBytes("hello")});
+        ASSERT_TRUE(stranger.AwaitEnd());
+        EXPECT_THAT(server.log, HasSubstr("shutting down due to read error"));
+        EXPECT_EQ(GetConfig("root.7", "", ConfigSetEnum::kServerAuth), StrCat("pwd=", kCertificate));
+    }
+    // The program that holds it plays; should the two ends fall apart later, the certificate may be why.
+    ScriptedClient root(port, "127.0.0.2");
+    ASSERT_TRUE(root.ShakeHands());
+    SendKeyOfKeptCertificate(root);
+    ASSERT_TRUE(root.Next<to_client::Certified>());
+    root.MixCertificate(kCertificate);
+    ASSERT_TRUE(root.Next<to_client::ResourceList>());
+    root.Send(to_server::ResourcesReady{});
+    ASSERT_TRUE(root.Next<to_client::PlayerMob>());
+    root.MixCertificate(kCertificate);
+    root.Send(to_server::TextLine{AsBytes("hello")});
+    ASSERT_TRUE(root.AwaitEnd());
+    EXPECT_EQ(FindConfig("root.7", ConfigSetEnum::kServerAuth), std::nullopt);
 }
 
 TEST_F(HostedWorld, MessagesBeforeLoginEndTheConnection) {
