@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
@@ -34,6 +35,8 @@ std::string Frame(const NetMsg& message) {
 /// Tells the copy of this program that plays the second process where the pager listens.
 constexpr char kPortVariable[] = "ORVAK_TEST_PAGER_PORT";
 constexpr char kPeerTest[] = "PagerProxyPeer.AsksTheHubThroughThePager";
+/// Who else there is on every machine.
+constexpr uid_t kOtherUser = 65534;
 
 class PeerLink : public NonInteractiveHubClient {
 public:
@@ -171,6 +174,12 @@ TEST(PagerProxy, TheListenerTakesOnlyHandshakenProgramsOfThisMachine) {
         // Bound to the loopback address alone, so another address of this machine finds nobody.
         test::WirePeer stranger(port, "127.0.0.2");
         EXPECT_EQ(stranger.ReceiveToEnd(), "");
+    }
+    if (geteuid() == 0) {
+        // The pager's login is its user's alone: another user's program is closed before the handshake.
+        test::WirePeer otherUser = test::WirePeer::OfUser(port, kOtherUser);
+        otherUser.Send(Frame(EncodeEmpty(ProxyMsg::kHandshake)));
+        EXPECT_EQ(otherUser.ReceiveToEnd(), "");
     }
     const std::string text = Frame(EncodeTextRequest({"hello", "Cy", 1}));
     {

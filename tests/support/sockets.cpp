@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 
 #include <array>
@@ -17,8 +18,11 @@ namespace {
 using namespace std::chrono_literals;
 using Outcome = platform::Transfer::Outcome;
 
-int ConnectFrom(const char* from, uint16_t port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int NewSocket() {
+    return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+int ConnectFrom(const char* from, uint16_t port, int fd = NewSocket()) {
     const sockaddr_in source{.sin_family = AF_INET, .sin_addr = {inet_addr(from)}};
     const sockaddr_in target{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
     EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source), 0);
@@ -48,6 +52,14 @@ ShellResult RunShellWhilePumping(const std::string& command) {
 }
 
 WirePeer::WirePeer(uint16_t port, const char* from) : WirePeer(ConnectFrom(from, port), nullptr) {}
+
+WirePeer WirePeer::OfUser(uint16_t port, uid_t user) {
+    // A socket belongs to the user whose rights its thread used to make it.
+    const auto before = static_cast<uid_t>(setfsuid(user));
+    const int fd = NewSocket();
+    setfsuid(before);
+    return WirePeer(ConnectFrom(kLocalHostAddress, port, fd), nullptr);
+}
 
 WirePeer::WirePeer(int fd, std::nullptr_t) : fd(fd) {
     platform::SetBlocking(fd, false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,6 +24,9 @@ class WirePeer {
 public:
     /// Connects to this machine, from the given one of its addresses.
     explicit WirePeer(uint16_t port, const char* from = kLocalHostAddress);
+    /// Connects from a socket that another user of this machine owns. Only a process with the right to act as any
+    /// user can.
+    static WirePeer OfUser(uint16_t port, uid_t user);
     /// Waits for a connection.
     static WirePeer AcceptFrom(SocketId listener);
     ~WirePeer();

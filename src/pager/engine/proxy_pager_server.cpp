@@ -1,10 +1,13 @@
 #include "pager/engine/proxy_pager_server.h"
 
+#include <unistd.h>
+
 #include <ctime>
 #include <string>
 
 #include "net/links/socket_lib.h"
 #include "net/pager_proxy/proxy_pager_cclient.h"
+#include "platform/socket_owner.h"
 #include "utils/settings/config.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/key_forms.h"
@@ -34,9 +37,16 @@ void ProxyPagerSClient::CopyLogin(std::string_view keyName, std::string_view key
     passwordLevel = form.level;
 }
 
+bool ProxyPagerSClient::IsProgramOfPagersUser() const {
+    if (IsLoopback()) return true;
+    if (GetAddress() != kLocalHostAddress) return false;
+    const std::optional<uid_t> owner = platform::LoopbackPeerOwner(Socket());
+    return owner && *owner == geteuid();
+}
+
 void ProxyPagerSClient::Connected() {
-    // Only programs of this machine may use the pager's login.
-    if (GetAddress() != kLocalHostAddress) return CloseNow();
+    // The pager's login is its user's: the programs of others on this machine would act in that user's name.
+    if (!IsProgramOfPagersUser()) return CloseNow();
     SendMsg(EncodeEmpty(ProxyMsg::kHandshake));
 }
 
@@ -55,7 +65,7 @@ void ProxyPagerSClient::Handshake() {
 
 void ProxyPagerSClient::SendLogin() {
     CopyLogin(server.KeyName(), server.Password(), server.Level());
-    // Any program of this machine may connect: it learns the password only in the form that the hub takes.
+    // Only the user's own programs connect, and even they learn the password only in the form that the hub takes.
     SendMsg(EncodePagerLogin({server.KeyName(), password, static_cast<uint8_t>(passwordLevel)}));
 }
 

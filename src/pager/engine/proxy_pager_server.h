@@ -41,6 +41,8 @@ protected:
     void Connected() override;
 
 private:
+    /// Of this process, or of the user who runs the pager.
+    bool IsProgramOfPagersUser() const;
     void Handshake();
     void Dispatch(const NetMsg& message);
 
@@ -54,9 +56,9 @@ private:
     int64_t reportTime = 0;
 };
 
-/// The pager's loopback listener for the programs of this machine, with one `ProxyPagerSClient` for each. It tells
-/// them the pager's login and status, and hands their requests to the operations below, which the pager engine fills.
-/// Its port is published in the setting "proxy" of the set `pager`. Event loop's thread only.
+/// The pager's loopback listener for the programs of this machine's user, with one `ProxyPagerSClient` for each. It
+/// tells them the pager's login and status, and hands their requests to the operations below, which the pager engine
+/// fills. Its port is published in the setting "proxy" of the set `pager`. Event loop's thread only.
 class ProxyPagerServer : public ServerSocket {
 public:
     ProxyPagerServer();
