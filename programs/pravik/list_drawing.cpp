@@ -5,6 +5,7 @@
 
 #include "icons/color/color_math.h"
 #include "icons/color/color_matrix.h"
+#include "list_walk.h"
 #include "utils/geometry/matrix2d.h"
 
 namespace pravik {
@@ -52,10 +53,14 @@ ColRGBA Blend(ColRGBA dst, ColRGBA src, uint8_t mode) {
     }
 }
 
-/// The frame's pixel with the entry's colour or colour matrix.
-ColRGBA Tint(ColRGBA pixel, const MapIcon& entry) {
-    if (entry.color_matrix) return ColorMatrixMultiply(pixel, *entry.color_matrix);
-    if (entry.color != kNoColor) return ColorMultiply(pixel, u4cToColor(entry.color));
+/// The frame's pixel with the entry's colour or colour matrix, and with the colour of the groups that hold it.
+ColRGBA Tint(ColRGBA pixel, const MapIcon& entry, uint32_t groupColour) {
+    if (entry.color_matrix) {
+        pixel = ColorMatrixMultiply(pixel, *entry.color_matrix);
+    } else if (entry.color != kNoColor) {
+        pixel = ColorMultiply(pixel, u4cToColor(entry.color));
+    }
+    if (groupColour != kNoColor) pixel = ColorMultiply(pixel, u4cToColor(groupColour));
     return pixel;
 }
 
@@ -67,7 +72,7 @@ void FillRect(PixBits& out, int x0, int y0, int width, int height, ColRGBA color
 }
 
 /// The frame stretched to the entry's size, with its top-left corner at (left, top).
-void DrawPlain(PixBits& out, const PixBits& frame, const MapIcon& entry, int left, int top) {
+void DrawPlain(PixBits& out, const PixBits& frame, const MapIcon& entry, int left, int top, uint32_t tint) {
     const int width = entry.width, height = entry.height;
     if (width <= 0 || height <= 0) return;
     const int x1 = std::min(out.Width(), left + width), y1 = std::min(out.Height(), top + height);
@@ -75,14 +80,14 @@ void DrawPlain(PixBits& out, const PixBits& frame, const MapIcon& entry, int lef
         const int sy = (y - top) * frame.Height() / height;
         for (int x = std::max(0, left); x < x1; ++x) {
             const int sx = (x - left) * frame.Width() / width;
-            out.At(x, y) = Blend(out.At(x, y), Tint(frame.At(sx, sy), entry), entry.blend_mode);
+            out.At(x, y) = Blend(out.At(x, y), Tint(frame.At(sx, sy), entry, tint), entry.blend_mode);
         }
     }
 }
 
 /// The frame under the entry's transform about the centre of its box: each pixel of the image that the transformed
 /// box covers takes the frame's pixel that the inverse transform brings it back to.
-void DrawTransformed(PixBits& out, const PixBits& frame, const MapIcon& entry, int left, int top) {
+void DrawTransformed(PixBits& out, const PixBits& frame, const MapIcon& entry, int left, int top, uint32_t tint) {
     Matrix2D inverse = entry.transform;
     if (!MatrixInvert(inverse)) return;
     const float halfWidth = entry.width * 0.5f, halfHeight = entry.height * 0.5f;
@@ -99,46 +104,28 @@ void DrawTransformed(PixBits& out, const PixBits& frame, const MapIcon& entry, i
             if (sx < 0 || sy < 0 || sx >= entry.width || sy >= entry.height) continue;
             const int fx = static_cast<int>(sx * frame.Width() / entry.width);
             const int fy = static_cast<int>(sy * frame.Height() / entry.height);
-            out.At(x, y) = Blend(out.At(x, y), Tint(frame.At(fx, fy), entry), entry.blend_mode);
+            out.At(x, y) = Blend(out.At(x, y), Tint(frame.At(fx, fy), entry, tint), entry.blend_mode);
         }
     }
 }
 
-void DrawEntry(PixBits& out, const MapIcon& entry, const FrameLookup& frames, int x, int y) {
-    const int left = x + entry.x, top = y + entry.y;
+void DrawEntry(PixBits& out, const PlacedEntry& placed, const FrameLookup& frames) {
+    const MapIcon& entry = placed.entry;
+    const int left = placed.x + entry.x, top = placed.y + entry.y;
     if (entry.Has(kUnlit)) return FillRect(out, left, top, entry.width, entry.height, kOpaqueBlack);
     if (entry.icon == kNoIcon || entry.IsPlaneMaster()) return;
     const PixBits* frame = frames ? frames(entry.icon) : nullptr;
     if (!frame || frame->IsEmpty()) return;
-    if (entry.Has(kHasTransform)) return DrawTransformed(out, *frame, entry, left, top);
-    DrawPlain(out, *frame, entry, left, top);
-}
-
-void DrawEntries(PixBits& out, const MapIconList& list, uint32_t first, uint32_t end, const FrameLookup& frames, int x,
-                 int y) {
-    for (uint32_t i = first; i < end && i < list.total_count && i < list.icons.size(); ++i) {
-        const MapIcon& entry = list.icons[i];
-        if (IsHiddenTarget(entry)) continue;
-        // A group's children lie relative to it: those before its first over child beneath it.
-        if (entry.child_end != 0) {
-            DrawEntries(out, list, entry.first_child, entry.first_over_child, frames, x + entry.x, y + entry.y);
-        }
-        DrawEntry(out, entry, frames, x, y);
-        if (entry.child_end != 0) {
-            DrawEntries(out, list, entry.first_over_child, entry.child_end, frames, x + entry.x, y + entry.y);
-        }
-    }
+    if (entry.Has(kHasTransform)) return DrawTransformed(out, *frame, entry, left, top, placed.tint);
+    DrawPlain(out, *frame, entry, left, top, placed.tint);
 }
 
 }  // namespace
 
-bool IsHiddenTarget(const MapIcon& entry) {
-    return entry.render_target.View().starts_with('*');
-}
-
 void DrawMapIconList(const MapIconList& list, PixBits& out, const FrameLookup& frames) {
     out = PixBits(list.context.pixel_width, list.context.pixel_height);
-    DrawEntries(out, list, 0, list.count, frames, 0, 0);
+    WalkEntries(list, 0, list.count, 0, 0, kNoColor, AsListed{},
+                [&](const PlacedEntry& placed) { DrawEntry(out, placed, frames); });
 }
 
 }  // namespace pravik

@@ -8,16 +8,13 @@
 
 // pravik's drawing of a display list into a bitmap, for the pictures of single objects that the client asks of it. It
 // draws what a picture of one object needs: icons with their colours, colour matrices, transforms and blend modes,
-// over one another in the list's order, and the darkness of unseen tiles.
+// over one another in the order and with the group colours that the window draws them in, and the darkness of unseen
+// tiles.
 
 namespace pravik {
 
 /// The pixels of a frame by the handle that entries name; null for a handle that names none.
 using FrameLookup = std::function<const orvak::PixBits*(uint32_t handle)>;
-
-/// Whether an entry is a render target named with an asterisk: such a target is seen only where other entries draw
-/// it, which pravik does not do, so neither it nor what it encloses is drawn in its own place.
-bool IsHiddenTarget(const orvak::client::MapIcon& entry);
 
 /// Draws the list into `out`, which becomes the size of the list's image, transparent where nothing is drawn. Entries
 /// whose frames are unknown are left out.

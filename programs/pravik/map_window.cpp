@@ -17,7 +17,7 @@
 #include "utils/containers/flags.h"
 
 #include "icons/formats/png_file.h"
-#include "list_drawing.h"
+#include "list_walk.h"
 #include "net/protocol/wire_values.h"
 #include "plain_text.h"
 
@@ -208,7 +208,7 @@ void MapWindow::Draw() {
         view.list->Lock();
         const SDL_Rect clip{view.x, view.y, view.width, view.height};
         SDL_RenderSetClipRect(renderer, &clip);
-        DrawEntries(*view.list, 0, view.list->count, view.x, view.y, view, client::kNoColor);
+        DrawEntries(*view.list, view.x, view.y, view);
         if (&view == &placed.front() && view.list->count == 0) shown = false;
         view.list->Unlock();
     }
@@ -226,38 +226,14 @@ void MapWindow::Draw() {
     SDL_RenderPresent(renderer);
 }
 
-namespace {
-
-/// The product of two packed colours, channel by channel; no colour is white.
-uint32_t MultiplyColours(uint32_t a, uint32_t b) {
-    uint32_t product = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t channel = (a >> shift & 0xFF) * (b >> shift & 0xFF) / 255;
-        product |= channel << shift;
-    }
-    return product;
-}
-
-}  // namespace
-
-void MapWindow::DrawEntries(const MapIconList& list, uint32_t first, uint32_t end, int x, int y, const Placed& view,
-                            uint32_t tint) {
-    for (uint32_t i = first; i < end && i < list.total_count; ++i) {
-        const MapIcon& entry = list.icons[i];
-        if (IsHiddenTarget(entry)) continue;
-        const SDL_Point at = AnchoredAt(entry, x, y, view.width, view.height);
-        // A group's children are placed relative to it, and drawn in its colour: those before its first over child
-        // go beneath it.
-        const uint32_t inner = MultiplyColours(tint, entry.color);
-        if (entry.child_end != 0) {
-            DrawEntries(list, entry.first_child, entry.first_over_child, at.x + entry.x, at.y + entry.y, view, inner);
-        }
-        DrawEntry(entry, at.x, at.y, tint);
-        DrawMapText(entry, at.x, at.y);
-        if (entry.child_end != 0) {
-            DrawEntries(list, entry.first_over_child, entry.child_end, at.x + entry.x, at.y + entry.y, view, inner);
-        }
-    }
+void MapWindow::DrawEntries(const MapIconList& list, int x, int y, const Placed& view) {
+    const auto anchored = [&view](const MapIcon& entry, int atX, int atY) {
+        return AnchoredAt(entry, atX, atY, view.width, view.height);
+    };
+    WalkEntries(list, 0, list.count, x, y, client::kNoColor, anchored, [this](const PlacedEntry& placed) {
+        DrawEntry(placed.entry, placed.x, placed.y, placed.tint);
+        DrawMapText(placed.entry, placed.x, placed.y);
+    });
 }
 
 void MapWindow::DrawEntry(const MapIcon& entry, int x, int y, uint32_t tint) {

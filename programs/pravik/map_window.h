@@ -54,9 +54,8 @@ private:
     std::vector<Placed> Place(bool rebuild);
     /// The lists built anew and laid out; the window takes their size.
     std::vector<Placed> Layout();
-    /// The entries, each tinted by its own colour and by `tint`, the colour of the groups that hold them.
-    void DrawEntries(const orvak::client::MapIconList& list, uint32_t first, uint32_t end, int x, int y,
-                     const Placed& view, uint32_t tint);
+    /// The list's entries from (x, y), each tinted by its own colour and by that of the groups that hold it.
+    void DrawEntries(const orvak::client::MapIconList& list, int x, int y, const Placed& view);
     void DrawEntry(const orvak::client::MapIcon& entry, int x, int y, uint32_t tint);
     void DrawMapText(const orvak::client::MapIcon& entry, int x, int y);
     /// The picture of a map text, made once for each text while few are kept.

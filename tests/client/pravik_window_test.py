@@ -2,10 +2,10 @@
 """A player walks three tiles east in pravik's map window, by the arrow key, on a virtual X display, with a screen
 object in the view's lower left corner. The world's administrator dumps the display list with the debug prompt's
 "profile mapicons", which jq checks, and pravik saves the last frame that it drew as it leaves, whose pixels show at
-each tile the icon that the dump names there. In a world that pravik hosts, the world asks for a picture of an object
-and shows it on the map, where the saved frame has it. A second screen object is anchored to the view's top right corner by
-fractions, which pravik resolves, and a third fills a secondary map control, which pravik draws right of the map:
-pravik_window_test.py PROGRAM_FOLDER"""
+each tile the icon that the dump names there. In a world that pravik hosts, the world asks for pictures of objects
+and shows them on the map, where the saved frame has them. A second
+screen object is anchored to the view's top right corner by fractions, which pravik resolves, and a third fills a
+secondary map control, which pravik draws right of the map: pravik_window_test.py PROGRAM_FOLDER"""
 
 import ctypes
 import json
@@ -76,6 +76,13 @@ WORLD = """#include "map.qxm"
 \tvar/obj/picture/shown = new(locate(x, y + 1, 1))
 \tshown.icon = picture
 \tsrc << "snapped [picture ? "a picture" : "nothing"]"
+/mob/verb/portrait()
+\tvar/obj/lamp/lamp = new(locate(x - 1, y - 1, 1))
+\tvar/picture = client.RenderIcon(lamp)
+\tdel(lamp)
+\tvar/obj/picture/shown = new(locate(x + 1, y, 1))
+\tshown.icon = picture
+\tsrc << "portrayed [picture ? "the lamp" : "nothing"]"
 /world
 \tview = 3
 /mob/Login()
@@ -353,16 +360,23 @@ def check_frame(frame, dump):
     return tiles
 
 
-def check_picture(frame, tiles):
-    """The picture that pravik drew of the ruby stands on the tile above the player; the ruby itself is gone."""
+def check_picture(frame, tiles, shift):
+    """The picture that pravik drew of the ruby stands on the tile above the player, and that of the lamp, in the
+    lamp's colour, right of the player; the ruby itself is gone. The view is shifted `shift` pixels right, so that
+    each tile is drawn that much further left, from its first pixel to its last."""
     width, height, rows = read_png(frame)
     centre = tiles // 2
 
-    def middle(column, row):
-        return rows[row * TILE + TILE // 2][column * TILE + TILE // 2]
+    def check_tile(column, row, colour, what):
+        line, left = rows[row * TILE + TILE // 2], column * TILE - shift
+        drawn = [line[left - 1], line[left], line[left + TILE - 1], line[left + TILE]]
+        assert drawn[1:3] == [colour, colour], f"{what} is {drawn[1:3]} on the tile shifted by {shift}, not {colour}"
+        assert colour not in (drawn[0], drawn[3]), f"{what} is drawn beside the tile shifted by {shift}: {drawn}"
 
-    assert middle(centre, centre - 1) == GEM, f"the picture's tile is {middle(centre, centre - 1)}, not {GEM}"
-    assert middle(centre - 1, centre) == FLOOR, f"the ruby's tile is {middle(centre - 1, centre)}, not {FLOOR}"
+    check_tile(centre, centre - 1, GEM, "the ruby's picture")
+    check_tile(centre + 1, centre, LAMP, "the lamp's picture")
+    ruby = rows[centre * TILE + TILE // 2][(centre - 1) * TILE + TILE // 2 - shift]
+    assert ruby == FLOOR, f"the ruby's tile is {ruby}, not {FLOOR}"
 
 
 def main(programs):
@@ -426,6 +440,9 @@ def main(programs):
             # The world asks pravik for a picture of a ruby beside the player, and shows it on the tile above.
             hosted.type("snap")
             hosted.read("snapped a picture")
+            # A picture of a lamp that keeps its white glass together with it in its own colour.
+            hosted.type("portrait")
+            hosted.read("portrayed the lamp")
             time.sleep(1)
             hosted.quit()
             assert Path(folder, "hosted.png").is_file(), list(Path(folder).rglob("hosted.png"))
@@ -434,7 +451,7 @@ def main(programs):
             server.kill()
         dump = check_dump(dumps[0])
         tiles = check_frame(frame, dump)
-        check_picture(Path(folder, "hosted.png"), tiles)
+        check_picture(Path(folder, "hosted.png"), tiles, 0)
         print(f"The arrow key moved the player three tiles east to the mark; the dump of {len(dump['icons'])} entries "
               f"and the frame of {tiles} by {tiles} tiles agree, the screen object in the lower left corner, the "
               f"anchored one in the top right corner, and the inventory control right of the map")
