@@ -3,7 +3,7 @@
 object in the view's lower left corner. The world's administrator dumps the display list with the debug prompt's
 "profile mapicons", which jq checks, and pravik saves the last frame that it drew as it leaves, whose pixels show at
 each tile the icon that the dump names there. In a world that pravik hosts, the world asks for pictures of objects
-and shows them on the map, where the saved frame has them. A second
+and shows them on the map, and shifts the view by the client's pixel offset, as the saved frame has them. A second
 screen object is anchored to the view's top right corner by fractions, which pravik resolves, and a third fills a
 secondary map control, which pravik draws right of the map: pravik_window_test.py PROGRAM_FOLDER"""
 
@@ -83,6 +83,9 @@ WORLD = """#include "map.qxm"
 \tvar/obj/picture/shown = new(locate(x + 1, y, 1))
 \tshown.icon = picture
 \tsrc << "portrayed [picture ? "the lamp" : "nothing"]"
+/mob/verb/shift()
+\tclient.pixel_x = 16
+\tsrc << "shifted by [client.pixel_x]"
 /world
 \tview = 3
 /mob/Login()
@@ -443,6 +446,9 @@ def main(programs):
             # A picture of a lamp that keeps its white glass together with it in its own colour.
             hosted.type("portrait")
             hosted.read("portrayed the lamp")
+            # The client's pixel offset shifts the view, and the next moves leave it shifted.
+            hosted.type("shift")
+            hosted.read("shifted by 16")
             time.sleep(1)
             hosted.quit()
             assert Path(folder, "hosted.png").is_file(), list(Path(folder).rglob("hosted.png"))
@@ -451,7 +457,7 @@ def main(programs):
             server.kill()
         dump = check_dump(dumps[0])
         tiles = check_frame(frame, dump)
-        check_picture(Path(folder, "hosted.png"), tiles, 0)
+        check_picture(Path(folder, "hosted.png"), tiles, 16)
         print(f"The arrow key moved the player three tiles east to the mark; the dump of {len(dump['icons'])} entries "
               f"and the frame of {tiles} by {tiles} tiles agree, the screen object in the lower left corner, the "
               f"anchored one in the top right corner, and the inventory control right of the map")

@@ -86,7 +86,8 @@ void ClientWorld::ClampEyeAxis(int16_t& tile, float& glide, int16_t pixelCentre,
                                bool valid) const {
     if (!valid) return;
     const int low = view.edgeLimit[axis], high = view.edgeLimit[axis + 2];
-    const int shift = static_cast<int16_t>(view.viewShift[axis]);
+    // The world's own adjustment of the view, which the clamp undoes; the client's pixel offset stays.
+    const int shift = static_cast<int16_t>(view.viewShift[axis] - view.clientPixels[axis]);
     if (tile < low || tile > high) {
         // Outside its range the eye leaves the view where it is.
         tile = static_cast<int16_t>(axis == 0 ? view.centreX : view.centreY);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <utility>
 #include <vector>
 
 #include "client/messages/request_pass.h"
@@ -435,6 +436,27 @@ TEST_F(WorldMessages, TheLevelsOfSeeingLastUntilTheWorldChangesThem) {
     EXPECT_EQ(world().view.seeInvisible, 7);
     Receive(AreaMobs{});
     EXPECT_EQ(world().view.seeInvisible, 7);
+}
+
+// The client's pixel offsets and the view's shift come too only when they change: a step after
+// `client.pixel_x = 16` leaves the view shifted.
+TEST_F(WorldMessages, TheViewStaysShiftedUntilTheWorldShiftsItAgain) {
+    EyeAndMobs shifted{.peer = kWorld, .extras = {EyeExtra::kClientPixels, EyeExtra::kViewShift}};
+    shifted.clientPixels = {16, 4};
+    shifted.viewShift = {16, 4, 2, 1};
+    Receive(shifted);
+    EXPECT_TRUE(std::exchange(world().viewChanged, false));
+    EyeAndMobs step{.peer = kWorld, .fields = {EyeField::kFresh, EyeField::kX, EyeField::kY}};
+    step.centreX = 3;
+    Receive(step);
+    EXPECT_THAT(world().view.clientPixels, testing::ElementsAre(16, 4));
+    EXPECT_THAT(world().view.viewShift, testing::ElementsAre(16, 4, 2, 1));
+
+    shifted.clientPixels = {0, 0};
+    shifted.viewShift = {0, 0, 0, 0};
+    Receive(shifted);
+    EXPECT_THAT(world().view.viewShift, testing::ElementsAre(0, 0, 0, 0));
+    EXPECT_TRUE(world().viewChanged);
 }
 
 TEST_F(WorldMessages, TheMapIsReadyOnceAWholeUpdateHasComeForTheViewSetUpLast) {

@@ -141,6 +141,10 @@ TEST_F(ViewGlides, AnEyeOutsideItsRangeLeavesTheViewWhereItIs) {
     EXPECT_EQ(target.valid, EyeTarget::kX | EyeTarget::kY);
     EXPECT_EQ(target.x, 5);  // The view's centre.
     EXPECT_EQ(target.glideX, -3.0f);
+    // The clamp undoes the world's adjustment of the view, not the shift that the client's own pixel offset asks.
+    world.view.clientPixels[0] = 2;
+    EXPECT_EQ(world.ComputeEyeTarget().glideX, -1.0f);
+    world.view.clientPixels[0] = 0;
 
     // Within the range, but its pixels lie past the range's end: it stops at the end.
     world.view.edgeLimit[2] = 7;

@@ -133,6 +133,12 @@ void FinishBatch(ZalkClientCore& client, MovableKind kind, const BatchOutcome& o
     client.dispatcher.SetRefreshBits(static_cast<uint8_t>(RefreshBit::kMap));
 }
 
+/// A view shifted otherwise than before the message is a changed view.
+void NoteViewShift(ClientWorld& world, const ClientWorld::ViewBefore& before) {
+    const uint16_t* shift = world.view.viewShift;
+    if (shift[0] != before.shiftX || shift[1] != before.shiftY || shift[3] != before.shiftZ) world.viewChanged = true;
+}
+
 /// Servers of these versions send the view's pixel offset (x, y and z) with every eye message, not among its extras:
 /// it stands in for the view shift that later servers send, and a change of it changes the view.
 void TakeEyeViewOffset(ClientWorld& world, const std::array<uint16_t, 3>& offset,
@@ -142,7 +148,7 @@ void TakeEyeViewOffset(ClientWorld& world, const std::array<uint16_t, 3>& offset
     shift[1] = offset[1];
     shift[2] = 0;
     shift[3] = offset[2];
-    if (shift[0] != before.shiftX || shift[1] != before.shiftY || shift[3] != before.shiftZ) world.viewChanged = true;
+    NoteViewShift(world, before);
 }
 
 void HandleEyeAndMobs(ZalkClientCore& client, const NetMsg& message) {
@@ -181,9 +187,13 @@ void HandleEyeAndMobs(ZalkClientCore& client, const NetMsg& message) {
     // The two view bytes come only when they changed; without them the client keeps what it was told last.
     if (eye->extras.Has(EyeExtra::kSeeInDark)) view.seeInDark = eye->seeInDark;
     if (eye->extras.Has(EyeExtra::kSeeInvisible)) view.seeInvisible = eye->seeInvisible;
-    std::ranges::copy(eye->viewerOffsets, view.viewerOffsets);
-    std::ranges::copy(eye->clientPixels, view.clientPixels);
-    std::ranges::copy(eye->viewShift, view.viewShift);
+    // So do the offsets: a message without them leaves the view shifted as it was.
+    if (eye->extras.Has(EyeExtra::kViewerOffsets)) std::ranges::copy(eye->viewerOffsets, view.viewerOffsets);
+    if (eye->extras.Has(EyeExtra::kClientPixels)) std::ranges::copy(eye->clientPixels, view.clientPixels);
+    if (eye->extras.Has(EyeExtra::kViewShift)) {
+        std::ranges::copy(eye->viewShift, view.viewShift);
+        NoteViewShift(world, before);
+    }
     if (world.server.version >= kEyeBlockSince && world.server.version < kViewOffsetsInEyeUntil) {
         TakeEyeViewOffset(world, eye->viewOffset, before);
     }
