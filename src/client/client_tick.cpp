@@ -55,8 +55,12 @@ void ClientTick::Tick() {
     front.FlushSockets_CIO();
     SocketLib::Instance().ProcessLoopbacks();
     StepWorld();
-    if (std::exchange(redraw, false)) front.Redraw_CIO();
+    if (std::exchange(client.world.viewChanged, false)) NotifyViewChanged();
+    if (TakeRedraw()) front.Redraw_CIO();
+    // A missile's step is drawn at the next tick, with whatever else changes by then.
+    client.world.StepMissiles();
     client.dispatcher.StepRefreshCountdown();
+    client.world.RecheckMovablesOnMap();
     SendResourceRequests(client);
     if ((counter++ % kSweepEvery) == 0 || client.world.IsSweepDue()) {
         TraceCheckpoint();
@@ -74,7 +78,6 @@ void ClientTick::StepWorld() {
     const std::chrono::duration<double, std::deci> elapsed = client.timers.CurrentTime() - clearTime;
     world.time = static_cast<float>(elapsed.count());
     world.StepIconAnimations(client.animating);
-    world.RecheckMovablesOnMap();
     // Glide speeds are in pixels per tick of the world: each glide step moves by the world's ticks since the last.
     const float serverTickMilliseconds = static_cast<float>(std::max<uint32_t>(serverTickLagMicroseconds, 1)) / 1000;
     const std::chrono::duration<double, std::milli> now = client.timers.CurrentTime().time_since_epoch();
@@ -82,13 +85,16 @@ void ClientTick::StepWorld() {
                     static_cast<float>(clientTickLagMilliseconds) / serverTickMilliseconds);
     // An older world's image changes wait for their sync, which comes at the latest with the next tick.
     if (world.server.QueuesImages()) world.RunImageSync();
-    world.StepMissiles();
-    if (std::exchange(world.viewChanged, false)) NotifyViewChanged();
+}
+
+bool ClientTick::TakeRedraw() {
+    ClientWorld& world = client.world;
     // While any animation step lives, every tick may show something new.
     if (std::exchange(world.redraw, false) || std::exchange(world.displayChanged, false) || LiveAnimationSteps() > 0) {
         redraw = true;
         ++world.displayChanges;
     }
+    return std::exchange(redraw, false);
 }
 
 void ClientTick::NotifyViewChanged() {

@@ -41,8 +41,10 @@ public:
     uint32_t clientTickLagMilliseconds = 100;
 
 private:
-    /// Advances the world's clock, and asks for a redraw when the map changed.
+    /// Advances the world's clock, its animations and glides.
     void StepWorld();
+    /// Whether the map must be drawn again, for a change to it or to what the front end was told; clears the marks.
+    bool TakeRedraw();
     /// Tells the front end what the main map shows, after the view changed.
     void NotifyViewChanged();
     /// The state sweep, and the release of what it let go.
