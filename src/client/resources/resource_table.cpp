@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "client/front_end.h"
 #include "icons/formats/icon_files.h"
+#include "platform/error_text.h"
 #include "utils/bytes/checksums.h"
 #include "utils/bytes/stream_cipher.h"
 #include "utils/diagnostics/debug_io.h"
@@ -10,6 +12,7 @@
 #include "utils/files/files.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"
+#include "utils/resources/cache_store.h"
 #include "utils/strings/unicode/ascii.h"
 
 namespace orvak::client {
@@ -24,6 +27,8 @@ constexpr CacheFlags kMainCacheFlags = {CacheFlag::kWipeWhenCorrupt, CacheFlag::
 /// How another cache file is read: a stray is a copy of the main cache and a resource file may have been made by one,
 /// so an entry of an enciphered type holds its CRC in the scrambled form.
 constexpr CacheFlags kOtherCacheFlags = {CacheFlag::kCallersStream, CacheFlag::kEncipher};
+/// How a cache for the session alone opens: its file has no name and goes when the client closes it.
+constexpr CacheFlags kSessionCacheFlags = {CacheFlag::kWipeWhenCorrupt, CacheFlag::kEncipher};
 constexpr std::string_view kStrayPrefix = "orvak.";
 constexpr std::string_view kCacheExtension = ".rsc";
 /// Priorities that something already uses get this much more.
@@ -48,12 +53,34 @@ bool ResourceTable::IsStrayCacheName(std::string_view fileName) {
 }
 
 bool ResourceTable::OpenCache(const std::string& path) {
-    if (path.empty()) return false;
-    // The user's cache folder may not exist yet, and the cache makes its file but no folders.
-    if (!platform::MakeFolders(FolderOf(path))) return false;
+    if (!CanKeepCacheAt(path)) return OpenSessionCache(path);
     cache.Open(path, kMainCacheFlags);
     MergeStrayCaches(path);
     cache.Purge(false);
+    return true;
+}
+
+bool ResourceTable::CanKeepCacheAt(const std::string& path) {
+    // The user's cache folder may not exist yet, and the cache makes its file but no folders.
+    if (path.empty() || !platform::MakeFolders(FolderOf(path))) return false;
+    if (platform::OpenFile(path, "r+b")) return true;
+    // A missing cache is made by its first write, and one that may only be read is copied beside itself then.
+    const std::string probe = platform::FailedAsMissing() ? path : UniqueSiblingName(path);
+    if (!platform::OpenFile(probe, "ab")) return false;
+    if (probe != path) platform::RemoveFile(probe);
+    return true;
+}
+
+bool ResourceTable::OpenSessionCache(const std::string& path) {
+    UniqueFile file = platform::OpenAnonymousFile();
+    if (!file) return false;
+    cache.OpenStream(file.release(), kSessionCacheFlags);
+    if (!std::exchange(toldCacheIsForSession, true)) {
+        ClientPrintf("The files that worlds send cannot be kept in %s; they are kept until the client closes.\n",
+                     path.empty() ? "your user folder" : FolderOf(path).c_str());
+    }
+    // What earlier sessions kept there is still there to read.
+    if (UniqueFile kept = path.empty() ? UniqueFile() : platform::OpenFile(path, "rb")) MergeCacheFile(kept.get());
     return true;
 }
 

@@ -88,7 +88,9 @@ public:
     // The cache.
 
     /// Opens the cache at `path` (normally "orvak.rsc" in the user's cache folder), merges the caches that other
-    /// client processes left beside it, and purges old entries. False when it cannot be opened.
+    /// client processes left beside it, and purges old entries. Where no cache can be written there (or `path` is
+    /// empty), the player is told so once and a cache of a temporary file keeps what arrives until the client
+    /// closes, beginning with what the file at `path` holds. False when not even that can be made.
     bool OpenCache(const std::string& path);
     void CloseCache();
     Cache& MainCache() { return cache; }
@@ -217,6 +219,9 @@ private:
         bool inUse = false;
     };
 
+    /// Whether a cache at `path` can be written: its file, or a copy of it beside it.
+    static bool CanKeepCacheAt(const std::string& path);
+    bool OpenSessionCache(const std::string& path);
     ClientResource* Make(uint32_t id);
     ClientResource* Register(uint32_t id, ResourceFlag use);
     bool FindInCache(ClientResource& record);
@@ -233,6 +238,8 @@ private:
     bool CopyIntoMain(Cache& source);
 
     Cache cache;
+    /// The player has heard that the cache keeps nothing past this session.
+    bool toldCacheIsForSession = false;
     std::vector<Cache*> preloaded;
     std::vector<std::unique_ptr<ClientResource>> records;
     std::vector<uint32_t> wanted;

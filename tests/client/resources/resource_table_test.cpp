@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "client/recording_client.h"
 #include "client/resources/resource_table.h"
+#include "client/zalk_client_core.h"
 #include "support/debug_recorder.h"
 #include "support/temp_folder.h"
 
@@ -129,6 +131,25 @@ TEST_F(Resources, AStrayWithADamagedEntryIsMergedOnceAndReportedOnce) {
         EXPECT_EQ(table.MainCache().GetEntryCount(), 1u);
         table.CloseCache();
     }
+}
+
+// A cache folder that cannot be written, as in a read-only or full home (here a file stands where the folder would
+// be), or no user folder at all: what arrives is kept for the session, and the player hears once that nothing stays.
+TEST_F(Resources, WhereNoCacheCanBeWrittenWhatArrivesIsKeptForTheSession) {
+    folder.Write("cache", "not a folder");
+    test::RecordingClient front;
+    ResourceTable& table = front.Core()->resources;
+    for (const std::string& path : {folder.Path("cache/orvak.rsc"), std::string(), CachePath()}) {
+        test::DebugRecorder bugs;
+        ASSERT_TRUE(table.OpenCache(path)) << path;
+        const std::optional<uint32_t> crc = table.MainCache().AddBytes(AsBytes("pixels"), "a.png", RscType::kPng);
+        ASSERT_TRUE(crc) << path;
+        EXPECT_NE(table.FindEntry(*crc), nullptr) << path;
+        EXPECT_EQ(bugs.Take(), "") << path;
+        table.CloseCache();
+    }
+    EXPECT_THAT(front.console, testing::ElementsAre(testing::HasSubstr("kept until the client closes")));
+    EXPECT_TRUE(folder.Has("orvak.rsc")) << "a cache that can be written is kept";
 }
 
 TEST(ResourceNames, StrayCachesAreOrvakDigitsAndRsc) {
