@@ -249,6 +249,28 @@ TEST_F(HandFilledMap, AWallHidesWhatLiesBeyondItUntilItOpens) {
     EXPECT_FALSE(shows(MakeTurfCid(3, 3)));
 }
 
+// The map's first column and row are tiles like any other, not the open space beyond the map: a wall there stops
+// sight, so the wall beneath a room's corner is not seen from inside the room.
+TEST_F(HandFilledMap, AWallOnTheMapsFirstColumnStopsSight) {
+    world.MoveViewWindow(0, 0, 1);
+    for (uint16_t x = 0; x <= 8; ++x) {
+        for (uint16_t y = 0; y <= 8; ++y) {
+            client::MapCell& cell = *world.GetMapCell(x, y, 1);
+            cell.turf = x == 0 || y == 2 ? kWallLook : kTurfLook;
+            cell.area = 0;
+        }
+    }
+    world.view.viewWidth = world.view.viewHeight = 9;
+    world.view.centreX = world.view.centreY = 4;  // The image: tiles (0, 0) to (8, 8).
+    world.view.sightX = 3;
+    world.view.sightY = 5;
+    const MapIconList& list = Build(kAnyChange);
+    EXPECT_NE(Find(list, MakeTurfCid(0, 4)), nullptr) << "the west wall of the room";
+    EXPECT_NE(Find(list, MakeTurfCid(0, 2)), nullptr) << "the corner of the room";
+    EXPECT_EQ(Find(list, MakeTurfCid(0, 1)), nullptr) << "beneath the corner";
+    EXPECT_EQ(Find(list, MakeTurfCid(1, 1)), nullptr);
+}
+
 TEST_F(HandFilledMap, WithoutAViewCentreTheViewsCentreShowsTheMapsCorner) {
     world.view.centreX = world.view.centreY = 0xFFFF;
     world.view.sightFlags = client::kSeeTurfs;

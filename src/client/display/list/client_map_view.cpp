@@ -101,7 +101,7 @@ Visibilities ClientMapView::At(uint16_t x, uint16_t y) const {
 
 TileSight ClientMapView::ReadCell(int column, int row) const {
     const int x = cornerX + column, y = cornerY + row;
-    if (x < 1 || y < 1 || x > UINT16_MAX || y > UINT16_MAX) return TileSight{.isAreaLit = true, .isTransparent = true};
+    if (x < 0 || y < 0 || x > UINT16_MAX || y > UINT16_MAX) return TileSight{.isAreaLit = true, .isTransparent = true};
     TileSight sight = GatherTileSight(world, static_cast<uint16_t>(x), static_cast<uint16_t>(y), world.window.z);
     FoldGlidingLight(static_cast<uint16_t>(x), static_cast<uint16_t>(y), sight);
     return sight;
