@@ -22,6 +22,12 @@ int FloorDivide(int value, int by) {
     return value >= 0 ? value / by : -((-value + by - 1) / by);
 }
 
+/// Whether a cell's character can be printed: a look without a character, or with code point 0, leaves the cell as
+/// what lies beneath it shows.
+bool IsPrintable(char32_t codePoint) {
+    return codePoint != TmovieFrame::kEmpty && codePoint != 0;
+}
+
 /// Whether the list's map is drawn shifted by less than a cell, so that no row or column of it is pushed out.
 bool ShiftedWithinACell(const MapIconContext& context) {
     const PixelOffsets shift = context.offsets;
@@ -38,17 +44,21 @@ std::string TextMapOf(const MapIconList& list) {
     if (columns <= 0 || rows <= 0 || columns > kMostColumns || rows > kMostRows) return {};
 
     std::vector<std::u32string> cells(static_cast<size_t>(rows), std::u32string(static_cast<size_t>(columns), U' '));
-    // The last entry of a tile carries the cell that every look on it painted. A glide moves an entry's pixels, not
-    // its tile. A screen object's tile is counted by its lower edge; it stands in the cell where it is drawn.
+    // The last entry of a tile carries the cell that every look on it painted, and the darkness of an unseen tile
+    // comes after them. A glide moves an entry's pixels, not its tile. A screen object's tile is counted by its lower
+    // edge; it stands in the cell where it is drawn.
     for (const MapIcon& entry : list.Entries()) {
         const bool onScreen = entry.Has(client::kScreenObject);
         const int column = onScreen ? FloorDivide(entry.x, context.tile_width) : entry.tile_x;
         const int row = onScreen ? FloorDivide(entry.y, context.tile_height) : entry.tile_y;
-        if (entry.text_frame.codePoint == TmovieFrame::kEmpty || column < 0 || row < 0 || column >= columns ||
-            row >= rows) {
-            continue;
+        if (column < 0 || row < 0 || column >= columns || row >= rows) continue;
+        char32_t& cell = cells[static_cast<size_t>(row)][static_cast<size_t>(column)];
+        // A tile that the player does not see is dark, whatever the client knows of it.
+        if (entry.Has(client::kUnlit)) {
+            cell = U' ';
+        } else if (IsPrintable(entry.text_frame.codePoint)) {
+            cell = entry.text_frame.codePoint;
         }
-        cells[static_cast<size_t>(row)][static_cast<size_t>(column)] = entry.text_frame.codePoint;
     }
     std::string text;
     for (const std::u32string& row : cells) {
