@@ -137,6 +137,10 @@ def play_example(programs, home):
             # The terminal's commands are verbs too, and play as they do by telnet.
             ada.type("e")
             ada.read("#.@/..+")
+            # A step prints one map, which is whole and ends with the room's wall; looking prints it again.
+            ada.type("say stepped")
+            seen = ada.read('Ada says, "stepped"')
+            assert "@" not in seen and "\0" not in seen and seen.endswith("  #######\n"), seen
             ada.type("look")
             ada.read("#.@/..+")
             ada.type("i")
