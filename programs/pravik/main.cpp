@@ -19,7 +19,9 @@ constexpr char kUsage[] = R"(Usage: pravik [--save-frame FILE.png] [ADDRESS]
 Plays a world in the terminal. With an address, such as orvak://127.0.0.1:5000, it logs in as a guest and
 connects; without one the console asks for a key, its password and an address. With --world it runs the compiled
 world FILE (a ".qxb" file, or any address of one) inside itself and plays it as its host; the world opens no port of
-its own, and its log goes to standard error.
+its own, and its log goes to standard error. The session that the command line opens is pravik's: when it ends, so
+does pravik, which says why and fails (with status 1) when the world dropped the link or sent the player away for any
+reason but the end of the game.
 
 What the world says is printed as plain text, and so are its pages and the prompts. Each line typed goes to
 the console: commands for the world while playing, and the console's own, which begin with "." (".quit" ends the

@@ -33,6 +33,11 @@ constexpr std::chrono::milliseconds kQuietWait{300};
 /// The line that answers a question with no value.
 constexpr std::string_view kNoAnswer = ".none";
 
+/// A terminal host has no goodbye of its own: it ends a session by closing the link.
+bool IsTerminalHost(std::string_view address) {
+    return address.starts_with("telnet:") || address.starts_with("irc:");
+}
+
 void Write(std::string_view text, FILE* stream) {
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
@@ -96,12 +101,16 @@ void TerminalClient::AwaitSession(std::string_view address) {
 /// The session has begun once the console leaves its own prompts; it failed when the console asks for an address
 /// again.
 void TerminalClient::CheckSession() {
+    if (startedInto && UrlPromptIsOn()) return EndStartedSession();
     if (!awaitedAddress || !linkAsked) return;
     // The console asks for an address while a world that it hosts starts, too: only a failed attempt ends the wait.
     if (UrlPromptIsOn() && attemptFailed) return GiveUpSession("could not be reached");
-    if (LoginPromptIsOn()) return;
-    awaitedAddress.reset();
+    // A session that ends while it logs in ends as one that had begun.
+    const bool ended = UrlPromptIsOn() && !endReason.empty();
+    if (LoginPromptIsOn() && !ended) return;
+    startedInto = std::exchange(awaitedAddress, std::nullopt);
     answerWait.Abort();
+    if (ended) return EndStartedSession();
     AwaitQuiet();
 }
 
@@ -124,6 +133,24 @@ void TerminalClient::GiveUpSession(std::string_view reason) {
     awaitedAddress.reset();
     sessionFailed = true;
     StartShutdown();
+}
+
+void TerminalClient::EndStartedSession() {
+    const std::optional<GoodbyeReason> goodbye = LastGoodbye();
+    if (goodbye != GoodbyeReason::kClosed && !IsTerminalHost(*startedInto)) {
+        const std::string why = goodbye ? StrCat("ended the session: ", endReason) : "dropped the link";
+        Write(StrCat("pravik: ", *startedInto, " ", why, "\n"), stderr);
+        sessionFailed = true;
+    }
+    startedInto.reset();
+    sessionOver = true;
+    StartShutdown();
+}
+
+bool TerminalClient::Control_CIO(std::string_view control, bool) {
+    constexpr std::string_view kDisconnect = "<disconnect>";
+    if (control.starts_with(kDisconnect)) endReason = control.substr(kDisconnect.size());
+    return false;
 }
 
 void TerminalClient::OnSignal(platform::Signal signal) {
@@ -153,6 +180,8 @@ void TerminalClient::ReadInput() {
 }
 
 void TerminalClient::TakeLine(std::string_view line) {
+    // Once the session is over, what is typed is meant for nobody, least of all the console's address prompt.
+    if (sessionOver) return;
     if (awaitedAddress || quiet.IsRunning()) {
         heldLines.emplace_back(line);
         return;
@@ -336,8 +365,9 @@ void TerminalClient::OpenUrl_CIO(std::string_view address) {
 
 void TerminalClient::SetPrompt_CIO(std::string_view prompt, std::string_view second, bool echo) {
     CheckSession();
-    // Nobody answers a prompt of the console's own while it logs in, nor one after the input has ended.
-    if (awaitedAddress || sessionFailed || (inputEnded && heldLines.empty() && !quiet.IsRunning())) return;
+    // Nobody answers a prompt of the console's own while it logs in, nor one after the session or the input ended.
+    if (awaitedAddress || sessionFailed || sessionOver || (inputEnded && heldLines.empty() && !quiet.IsRunning()))
+        return;
     if (quiet.IsRunning()) AwaitQuiet();
     SetTerminalEcho(echo);
     // Each question tells whether it allows none as it is offered for a dialog; past the questions that is over.

@@ -26,9 +26,10 @@ public:
     TerminalClient();
     ~TerminalClient() override;
 
-    /// Logs in as a guest, connects when given an address, and returns when the client has shut down. With a
-    /// display the map is shown in a window; `saveFrame` names a PNG file for the last frame that it drew. False when
-    /// the address was given and no session with it began, or the frame could not be saved.
+    /// Logs in as a guest, connects when given an address, and returns when the client has shut down, or when the
+    /// session with that address ends. With a display the map is shown in a window; `saveFrame` names a PNG file for
+    /// the last frame that it drew. False when the address was given and no session with it began or the world
+    /// dropped it, or the frame could not be saved.
     [[nodiscard]] bool Run(std::optional<std::string_view> address, const std::string& saveFrame = {});
 
 private:
@@ -41,6 +42,9 @@ private:
     void CheckSession();
     void AwaitQuiet();
     void GiveUpSession(std::string_view reason);
+    /// The session that pravik was started into has ended: it says why, unless the world said goodbye as a game
+    /// ends, and quits.
+    void EndStartedSession();
     void Print(std::string_view text);
     void SetTerminalEcho(bool on);
 
@@ -67,7 +71,8 @@ private:
     void AddressListChanged_CIO() override {}
     void SetWorldInfo_CIO(std::string_view, uint32_t) override {}
     void OpenUrl_CIO(std::string_view address) override;
-    bool Control_CIO(std::string_view, bool) override { return false; }
+    /// The console tells the front end why a session ended; a terminal has no other controls.
+    bool Control_CIO(std::string_view control, bool) override;
     void ShowClient_CIO(bool) override {}
     void ClientShutdown_CIO() override { finished = true; }
     void TickDone_CIO() override { CheckSession(); }
@@ -254,6 +259,12 @@ private:
     /// Runs while lines typed ahead wait for the world to fall silent.
     orvak::GlobalTimer quiet;
     bool linkAsked = false;
+    /// The address given on the command line, once its session has begun; pravik ends with it.
+    std::optional<std::string> startedInto;
+    /// Why the console last said a session ended.
+    std::string endReason;
+    /// The session that pravik was started into has ended, and pravik with it.
+    bool sessionOver = false;
     bool attemptFailed = false;  ///< The console said that its attempt to connect failed.
     bool sessionFailed = false;
 };

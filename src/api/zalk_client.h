@@ -15,6 +15,7 @@
 #include "api/stat_panels.h"
 #include "api/url_resource_info.h"
 #include "net/keys/passwords.h"
+#include "net/protocol/message_type.h"
 #include "utils/containers/cid.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/scheduling/time_lib.h"
@@ -150,6 +151,8 @@ public:
     /// The console is at one of its own prompts that come before a session: the key, its password, the address, or
     /// the wait while it connects and logs in.
     bool LoginPromptIsOn() const;
+    /// Why the world said goodbye on the link connected last; none while it has not, as after a link that dropped.
+    std::optional<GoodbyeReason> LastGoodbye() const;
     bool GetChatMode() const;
     bool GetMacroMode() const;
     void SetChatMode(bool on);

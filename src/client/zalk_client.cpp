@@ -268,6 +268,10 @@ bool ZalkClient::UrlPromptIsOn() const {
     return core->console.State() == PromptState::kAddress;
 }
 
+std::optional<GoodbyeReason> ZalkClient::LastGoodbye() const {
+    return core->connection.lastGoodbye;
+}
+
 bool ZalkClient::LoginPromptIsOn() const {
     switch (core->console.State()) {
         case PromptState::kKey:

@@ -45,11 +45,11 @@ WORLD = """/mob/Login()
 
 
 class Pravik:
-    def __init__(self, programs, home, *arguments, terminal=False, cwd=None):
+    def __init__(self, programs, home, *arguments, terminal=False, cwd=None, stderr=None):
         """A terminal as standard output shows the styles of text."""
         screen, self.output = pty.openpty() if terminal else (None, None)
         self.process = subprocess.Popen([Path(programs, "pravik"), *arguments], stdin=subprocess.PIPE,
-                                        stdout=self.output or subprocess.PIPE, env=home, cwd=cwd)
+                                        stdout=self.output or subprocess.PIPE, stderr=stderr, env=home, cwd=cwd)
         self.screen = screen or self.process.stdout.fileno()
         self.unread = ""
 
@@ -152,7 +152,8 @@ def play_example(programs, home):
             ada.read("Leave the cellars?")
             ada.type("Yes")
             ada.read("Connection closed.")
-            ada.quit()
+            # The session that pravik was started into is over, and so is pravik: the world ended it as a game ends.
+            assert ada.process.wait(timeout=30) == 0
         finally:
             server.terminate()
             server.wait()
@@ -373,6 +374,49 @@ def reach_sight_and_hosting(programs, home):
         hosting.quit()
 
 
+LEAVING_WORLD = """/mob/Login()
+\t..()
+\tsrc << "In."
+
+/mob/verb/leave()
+\tdel client
+"""
+
+
+def sessions_that_end(programs, home):
+    """When the session that pravik was started into ends, pravik ends too: when the world lets the player go, with
+    what the world said, and when the link drops, saying so and failing. Neither takes the next line for an
+    address."""
+    without_display = {name: value for name, value in home.items() if name != "DISPLAY"}
+    with tempfile.TemporaryDirectory() as folder:
+        server, port = host(programs, folder, world=LEAVING_WORLD)
+        address = f"orvak://127.0.0.1:{port}"
+        try:
+            for arguments in ([address], ["--world", str(Path(folder, "game.qxb"))]):
+                player = Pravik(programs, without_display, *arguments)
+                player.read("In.")
+                player.type("leave")
+                player.read("Connection closed.")
+                try:
+                    player.type("still here")
+                except BrokenPipeError:
+                    pass  # pravik has ended already
+                assert player.process.wait(timeout=30) == 0, arguments
+                rest = player.process.stdout.read().decode()
+                assert "Connecting" not in rest and "URL" not in rest, (arguments, rest)
+
+            dropped = Pravik(programs, without_display, address, stderr=subprocess.PIPE)
+            dropped.read("In.")
+            server.kill()
+            server.wait()
+            assert dropped.process.wait(timeout=30) == 1
+            said = dropped.process.stderr.read().decode()
+            assert said.endswith(f"\npravik: {address} dropped the link\n"), said
+        finally:
+            server.kill()
+            server.wait()
+
+
 FILES_WORLD = """/mob/Login()
 \t..()
 \tsrc << "Ready."
@@ -537,6 +581,7 @@ def main(programs):
         print_screen_objects(programs, home)
         refusals_and_lines_typed_ahead(programs, home)
         reach_sight_and_hosting(programs, home)
+        sessions_that_end(programs, home)
 
 
 if __name__ == "__main__":

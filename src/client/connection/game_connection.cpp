@@ -253,6 +253,7 @@ void GameConnection::LinkConnected() {
     connectPending = false;
     keepAddresses = false;
     linkConnected = true;
+    lastGoodbye.reset();
     // The chain has reached its world.
     following = false;
     hopCount = 0;

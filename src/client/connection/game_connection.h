@@ -14,6 +14,7 @@
 #include "net/hub/live/world_status.h"
 #include "net/links/net_msg.h"
 #include "net/protocol/message_codec.h"
+#include "net/protocol/message_type.h"
 #include "utils/addresses/url_parts.h"
 #include "utils/containers/ref_counted.h"
 #include "utils/scheduling/global_timer.h"
@@ -225,6 +226,8 @@ public:
     bool reconnectWanted = false;
     /// The world has certified the login, or sent a message of the session.
     bool established = false;
+    /// Why the world said goodbye on the link connected last; none while it has not.
+    std::optional<GoodbyeReason> lastGoodbye;
     /// The login's identity was a Steam one.
     bool steamLogin = false;
     enum class SkinFlag : uint8_t { kWorldControlsInterface = 1 };

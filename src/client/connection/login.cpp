@@ -263,6 +263,7 @@ void GameConnection::HandleGoodbye(const NetMsg& message) {
     // A body too short for its reason is a plain goodbye.
     const to_client::Goodbye goodbye = DecodeMessage<to_client::Goodbye>(message.Body()).value_or(to_client::Goodbye{});
     const auto reason = goodbye.reason;
+    lastGoodbye = reason;
     if (static_cast<size_t>(reason) >= std::size(kGoodbyeTexts)) {
         FrontEndPuts("Server closing connection.\n");
     } else if (!client.shutdown && !(reason == GoodbyeReason::kClosed && closing)) {
