@@ -108,12 +108,16 @@ std::optional<int> Listen(const SocketAddress& address) {
     return fd.Release();
 }
 
-std::optional<AcceptedSocket> Accept(int listener) {
-    sockaddr_in native{};
-    socklen_t size = sizeof native;
-    const int fd = Uninterrupted([&] { return accept4(listener, Generic(native), &size, kSocketFlags); });
-    if (fd >= 0) return AcceptedSocket{fd, FromNative(native)};
-    if (errno == EMFILE || errno == ENFILE) DropNextConnection(listener);
+std::optional<AcceptedSocket> Accept(int listener, const std::function<bool()>& makeRoom) {
+    for (;;) {
+        sockaddr_in native{};
+        socklen_t size = sizeof native;
+        const int fd = Uninterrupted([&] { return accept4(listener, Generic(native), &size, kSocketFlags); });
+        if (fd >= 0) return AcceptedSocket{fd, FromNative(native)};
+        if (errno != EMFILE && errno != ENFILE) return std::nullopt;
+        if (!makeRoom || !makeRoom()) break;
+    }
+    DropNextConnection(listener);
     return std::nullopt;
 }
 

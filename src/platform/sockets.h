@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,8 +42,10 @@ struct AcceptedSocket {
 std::optional<int> Connect(const SocketAddress& address);
 /// Port 0 picks a free one.
 std::optional<int> Listen(const SocketAddress& address);
-/// A process that is out of descriptors drops the caller, who would otherwise keep the listener ready for ever.
-std::optional<AcceptedSocket> Accept(int listener);
+/// Nothing when no connection is waiting. A process that is out of descriptors has `makeRoom` close one of its own
+/// and tries again, for as long as that answers true; when it cannot, it drops the caller, who would otherwise keep the
+/// listener ready for ever.
+std::optional<AcceptedSocket> Accept(int listener, const std::function<bool()>& makeRoom = {});
 
 Transfer Read(int fd, std::span<uint8_t> buffer);
 Transfer Write(int fd, std::span<const uint8_t> bytes);

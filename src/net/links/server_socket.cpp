@@ -59,7 +59,7 @@ bool ServerSocket::Accept() {
     PurgeDeadLinks();
     SocketLib& sockets = SocketLib::Instance();
     std::string address;
-    const SocketId accepted = sockets.AcceptClientSocket(socket, &address);
+    const SocketId accepted = sockets.AcceptClientSocket(socket, &address, roomMaker);
     if (accepted == kNoSocket) return false;
     if (orvak_crash_trace) InternalCrashTraceMsg("accepted socket %d\n", accepted);
 

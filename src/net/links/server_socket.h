@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "net/links/client_socket.h"
@@ -23,6 +25,9 @@ public:
     ServerSocket& operator=(const ServerSocket&) = delete;
 
     void SetPrototype(ClientSocket* newPrototype) { prototype = newPrototype; }
+    /// What closes a link of the owner's choosing when the process is out of descriptors, so that a new connection
+    /// can be taken; false when it has none to close. Without it the new connection is dropped.
+    void SetRoomMaker(std::function<bool()> maker) { roomMaker = std::move(maker); }
 
     /// Gives the port in use, a free one when asked for 0. Gives 0 on failure, and when it is open already.
     [[nodiscard]] uint16_t Open(uint16_t wantedPort, std::string_view address = {});
@@ -49,6 +54,7 @@ private:
     bool Admit(const std::string& address);
 
     ClientSocket* prototype;
+    std::function<bool()> roomMaker;
     SocketId socket = kNoSocket;
     uint16_t port = 0;
     std::vector<LinkPtr<ClientSocket>> links;

@@ -101,7 +101,9 @@ public:
                               const void* owner = nullptr);
     /// Writes the port in use back. Listens on every interface unless `address` is a numeric one.
     SocketId OpenServerSocket(uint16_t& port, std::string_view address = {});
-    SocketId AcceptClientSocket(SocketId listener, std::string* peerAddress = nullptr);
+    /// A process that is out of descriptors has `makeRoom` close one, as `platform::Accept` says.
+    SocketId AcceptClientSocket(SocketId listener, std::string* peerAddress = nullptr,
+                                const std::function<bool()>& makeRoom = {});
     SocketId OpenLoopbackSocket();
 
     void CloseSocket(SocketId socket) { Dispose(socket, Disposal::kClose); }

@@ -103,8 +103,9 @@ SocketId SocketLib::OpenServerSocket(uint16_t& port, std::string_view address) {
     return *socket;
 }
 
-SocketId SocketLib::AcceptClientSocket(SocketId listener, std::string* peerAddress) {
-    const std::optional<platform::AcceptedSocket> accepted = platform::Accept(listener);
+SocketId SocketLib::AcceptClientSocket(SocketId listener, std::string* peerAddress,
+                                       const std::function<bool()>& makeRoom) {
+    const std::optional<platform::AcceptedSocket> accepted = platform::Accept(listener, makeRoom);
     if (!accepted) return kNoSocket;
     if (peerAddress) *peerAddress = accepted->peer.HostText();
     return accepted->fd;

@@ -89,7 +89,12 @@ ServerClient* ServerSideLink::Client() const {
 
 void ServerSideLink::Connected() {
     if (!IsLoopback()) SocketLib::Instance().SetSocketBuffering(Socket(), false);
-    if (ServerClient* client = Client(); client && IsOpen()) client->address = GetAddress();
+    ServerClient* client = Client();
+    if (!client || !IsOpen()) return;
+    client->address = GetAddress();
+    if (!IsLoopback() && WaitsForLogin() && !waitingPlace.IsHeld() && !client->IsLoggedIn()) {
+        PendingLogins::Join(*this, waitingPlace);
+    }
 }
 
 ServerSideLink::~ServerSideLink() {
@@ -97,9 +102,17 @@ ServerSideLink::~ServerSideLink() {
 }
 
 void ServerSideLink::Disconnected() {
+    PendingLogins::Leave(waitingPlace);
     UnreadOutputOfLinks().Forget(*this);
     lingerTimer.Abort();
     RetireLink(*this);
+}
+
+void ServerSideLink::GiveUpWaitingForLogin() {
+    const RefPtr<ServerSideLink> self(this);
+    PendingLogins::Leave(waitingPlace);
+    if (Client()) return KillClient(clientIndex);
+    CloseNow();
 }
 
 void ServerSideLink::DropClient() {
@@ -175,6 +188,11 @@ bool ServerSideLink::HandOver(LinkProtocol protocol, const FirstBytes& first) {
     successor->clientIndex = std::exchange(clientIndex, kNoId);
     successor->stats = stats;
     client->link = successor.Get();
+    if (successor->WaitsForLogin()) {
+        PendingLogins::Move(waitingPlace, successor->waitingPlace, *successor);
+    } else {
+        PendingLogins::Leave(waitingPlace);
+    }
     WorldListener().ReplaceLink(tableIndex, std::move(made));
     successor->PrepareFor(first);
     successor->Attach(connection, peerAddress);
@@ -264,6 +282,7 @@ void ServerSideLink::AnswerWorldHello(ServerClient& client, const NetMsg& messag
     Send(EncodeWorldHelloAnswer(result, hello->linkKey, newKey, RandomWord).View());
     scrambleKey = newKey;
     if (result != WorldHelloResult::kAccepted) return Close();
+    PendingLogins::Leave(waitingPlace);
     HostUserEvent(client.address.empty() ? "localhost" : client.address, UserEvent::kWorldLinkOpened);
 }
 

@@ -7,6 +7,7 @@
 
 #include "net/links/client_socket.h"
 #include "server/links/link_protocols.h"
+#include "server/links/pending_logins.h"
 #include "server/players/clients/client_link.h"
 #include "server/players/clients/server_client.h"
 #include "utils/scheduling/global_timer.h"
@@ -40,6 +41,7 @@ public:
     void Detach() override;
     void Kill() override { CloseNow(); }
     void OnTick() override;
+    void LoggedIn() override { PendingLogins::Leave(waitingPlace); }
     void ReplayConnected() override { Connected(); }
     void RecheckBan() override;
     bool AdmitsWorldTopic() override;
@@ -56,10 +58,15 @@ public:
     void MixCertificate(std::string_view certificate) override;
     NetworkProfileInfo Traffic() const override;
 
+    /// Closes a link whose client has not logged in, to make room for others (pending_logins.h).
+    void GiveUpWaitingForLogin();
+
 protected:
     void Connected() override;
     void Disconnected() override;
 
+    /// Whether the link counts among those whose clients have yet to log in, until its own does.
+    virtual bool WaitsForLogin() const { return true; }
     /// For a subclass that is about to be attached: how its connection began.
     virtual void PrepareFor(const FirstBytes&) {}
     /// For a subclass that has just been attached: the bytes by which its protocol was recognised.
@@ -108,6 +115,7 @@ private:
     bool checksBans = false;
     uint32_t silentChecks = 0;
     GlobalTimer lingerTimer;
+    PendingLogins::Place waitingPlace;
     /// The sources of files being sent, until each is done.
     std::map<const NetFile*, std::shared_ptr<const void>> uploadSources;
 };

@@ -13,6 +13,7 @@
 #include "server/links/browser/flash_link.h"
 #include "server/links/flood_guard.h"
 #include "server/links/goodbye_notice.h"
+#include "server/links/pending_logins.h"
 #include "server/links/server_side_link.h"
 #include "server/links/telnet/telnet_link.h"
 #include "server/links/web/http_server_link.h"
@@ -45,6 +46,7 @@ struct WorldPort {
         RegisterLinkFactory(LinkProtocol::kTelnet, TelnetLink::Make);
         RegisterLinkFactory(LinkProtocol::kBrowser, FlashLink::Make);
         RegisterLinkFactory(LinkProtocol::kHttp, HttpServerLink::Make);
+        listener.SetRoomMaker(PendingLogins::CloseOldest);
     }
 
     GlobalTimer retirement;

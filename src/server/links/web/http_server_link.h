@@ -77,6 +77,7 @@ public:
 private:
     void Connected() override;
     void Disconnected() override;
+    bool WaitsForLogin() const override { return false; }
     void WriteReady() override;
 
     void TakeRequests();

@@ -54,6 +54,9 @@ public:
     /// Once per world tick.
     virtual void OnTick() {}
 
+    /// The client has logged in.
+    virtual void LoggedIn() {}
+
     /// The world has rebooted, and the link is to do again what it did on connecting.
     virtual void ReplayConnected() {}
 

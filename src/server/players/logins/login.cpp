@@ -130,6 +130,7 @@ void CompleteLogin(ClientId index) {
     SendClientSettings(*client);
     SendSkinInfo(*client);
     client->loginState = client->kindBits.Has(ConnectionKind::kCgi) ? LoginState::kCgiRequest : LoginState::kLoggedIn;
+    if (client->link) client->link->LoggedIn();
     SendResourceList(*client);
     // A web request is counted by the hub's listing, though it lasts only as long as its answer.
     if (client->kindBits.Has(ConnectionKind::kCgi)) ScheduleHubListing();

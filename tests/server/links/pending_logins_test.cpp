@@ -1,0 +1,116 @@
+// Connections that never log in, which strangers open by the thousand to keep players out: they are capped in all
+// and from each address, and a new player always gets in.
+
+#include <gmock/gmock.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/descriptor.h"
+#include "server/links/pending_logins.h"
+#include "support/sockets.h"
+#include "support/stream_peer.h"
+#include "support/test_server.h"
+#include "utils/strings/format.h"
+
+namespace orvak::server {
+namespace {
+
+// Terminals may play it: it reads what they type.
+constexpr char kWorld[] = R"(
+/client/Command(line)
+/mob/Login()
+	src << "You are in, [key]."
+)";
+
+/// So that a quarter of them is soon reached.
+constexpr rlim_t kDescriptors = 256;
+constexpr size_t kMostInAll = kDescriptors / 4;
+
+using Peers = std::vector<std::unique_ptr<test::WirePeer>>;
+
+class PendingLoginLimits : public testing::Test {
+protected:
+    PendingLoginLimits() {
+        getrlimit(RLIMIT_NOFILE, &before);
+        rlimit lowered = before;
+        lowered.rlim_cur = kDescriptors;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+        server.Start(kWorld, {"-ip 127.0.0.1"}, "0");
+        port = static_cast<uint16_t>(server.GetServerPort());
+    }
+    ~PendingLoginLimits() override {
+        server.CloseServer();
+        setrlimit(RLIMIT_NOFILE, &before);
+    }
+
+    bool AdmitsPlayer(const char* from = "127.0.0.1") const {
+        return test::TerminalPeer(port, from).Await("You are in");
+    }
+
+    /// Connections that say nothing, each from the address that `from` gives for its number.
+    template <typename From>
+    void OpenSilent(Peers& peers, size_t count, From from) {
+        for (size_t peer = 0; peer < count; ++peer) {
+            peers.push_back(std::make_unique<test::WirePeer>(port, from(peer).c_str()));
+            test::PumpUntilIdle();
+        }
+    }
+
+    rlimit before{};
+    test::TestServer server;
+    uint16_t port = 0;
+};
+
+std::string AddressOf(size_t number) {
+    return StrFormat("127.0.%zu.%zu", 1 + number / 200, 1 + number % 200);
+}
+
+TEST_F(PendingLoginLimits, AreKeptToAQuarterOfTheDescriptorsAndTheOldestMakeRoom) {
+    ASSERT_EQ(PendingLogins::MostInAll(), kMostInAll);
+    Peers silent;
+    OpenSilent(silent, kMostInAll + 20, AddressOf);
+    ASSERT_TRUE(test::PumpUntil([] { return PendingLogins::Count() == kMostInAll; }));
+    for (size_t peer = 0; peer < silent.size(); ++peer) {
+        EXPECT_EQ(silent[peer]->HasEnded(), peer < 20) << "connection " << peer;
+    }
+    EXPECT_TRUE(AdmitsPlayer());
+    EXPECT_TRUE(AdmitsPlayer("127.0.0.2"));
+    EXPECT_EQ(PendingLogins::Count(), kMostInAll - 1) << "the players' logins are over";
+}
+
+TEST_F(PendingLoginLimits, AreKeptToTheirShareFromEachAddress) {
+    Peers silent;
+    OpenSilent(silent, 4, [](size_t) { return std::string("127.0.0.3"); });
+    OpenSilent(silent, PendingLogins::kMostPerAddress + 4, [](size_t) { return std::string("127.0.0.2"); });
+    ASSERT_TRUE(test::PumpUntil([] { return PendingLogins::Count() == PendingLogins::kMostPerAddress + 4; }));
+    for (size_t peer = 0; peer < silent.size(); ++peer) {
+        EXPECT_EQ(silent[peer]->HasEnded(), peer >= 4 && peer < 8) << "connection " << peer;
+    }
+    EXPECT_TRUE(AdmitsPlayer("127.0.0.2"));
+}
+
+TEST_F(PendingLoginLimits, AtTheDescriptorLimitTheOldestMakesRoomForANewPlayer) {
+    Peers silent;
+    OpenSilent(silent, 8, AddressOf);
+    // Every other descriptor is taken, but the one that the player's own end of the connection needs.
+    std::vector<platform::Descriptor> taken;
+    for (;;) {
+        platform::Descriptor file(open("/dev/null", O_RDONLY | O_CLOEXEC));
+        if (!file.IsOpen()) break;
+        taken.push_back(std::move(file));
+    }
+    ASSERT_FALSE(taken.empty());
+    taken.pop_back();
+
+    EXPECT_TRUE(AdmitsPlayer());
+    EXPECT_TRUE(silent.front()->HasEnded());
+    EXPECT_FALSE(silent.back()->HasEnded());
+}
+
+}  // namespace
+}  // namespace orvak::server
