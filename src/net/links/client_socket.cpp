@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "net/links/server_socket.h"
+
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/numbers/random.h"
 #include "utils/strings/text_functions.h"
@@ -134,6 +136,7 @@ void ClientSocket::CloseNow() {
     FinishUploads(activeUploads);
     if (std::exchange(state, LinkState::kClosed) == LinkState::kClosed) return;
     stats.endTime = TimeLib::Now().seconds;
+    if (ServerSocket* table = std::exchange(owner, nullptr)) table->LinkClosed(tableIndex);
     Disconnected();
 }
 

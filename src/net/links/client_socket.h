@@ -162,6 +162,8 @@ public:
     // What the two ends settle between them, and what the owner chooses. A change counts from the next frame.
 
     LinkIndex tableIndex = kNoLinkIndex;
+    /// The table that holds it, which it tells when it closes.
+    ServerSocket* owner = nullptr;
     uint32_t peerVersion = 0;  ///< 0 while it is not known.
     uint32_t scrambleKey = 0;  ///< 0 for none.
     SequenceMode sequenceMode = SequenceMode::kNone;

@@ -9,6 +9,8 @@ namespace orvak {
 namespace {
 
 constexpr size_t kMaxLinks = kNoLinkIndex - 1;
+/// Connections taken at one call, before the others who wait get their turn.
+constexpr int kAcceptsPerTurn = 64;
 
 }  // namespace
 
@@ -19,7 +21,8 @@ uint16_t ServerSocket::Open(uint16_t wantedPort, std::string_view address) {
     port = IsOpen() ? wantedPort : 0;
     const auto onEvent = [this](SocketId, SocketEvents events) {
         if (events.Has(SocketEvent::kClose)) return CloseAll();
-        Accept();
+        for (int taken = 0; taken < kAcceptsPerTurn && TakeConnection() != Taken::kNoneWaiting; ++taken) {
+        }
     };
     sockets.RegisterSocketCallback(socket, SocketEvent::kAccept, {}, onEvent, this);
     return port;
@@ -39,52 +42,91 @@ void ServerSocket::CloseListener() {
 void ServerSocket::CloseAll() {
     for (LinkIndex index = 0; index < LinkCount(); ++index) ReplaceLink(index, nullptr);
     links.clear();
+    linkAddresses.clear();
+    openFromAddress.clear();
+    closedLinks.clear();
     CloseListener();
 }
 
+/// The connection goes on in the new link, and is counted as it was.
 void ServerSocket::ReplaceLink(LinkIndex index, LinkPtr<ClientSocket> link) {
-    if (ClientSocket* old = GetLink(index)) old->CloseNow();
-    if (index >= links.size()) links.resize(index + 1);
-    if (link) link->tableIndex = index;
+    if (ClientSocket* old = GetLink(index)) {
+        old->owner = nullptr;
+        old->CloseNow();
+    }
+    if (index >= links.size()) {
+        links.resize(index + 1);
+        linkAddresses.resize(index + 1);
+    }
+    if (link) {
+        link->tableIndex = index;
+        link->owner = this;
+    } else {
+        UncountOpen(index);
+    }
     links[index] = std::move(link);
 }
 
 void ServerSocket::PurgeDeadLinks() {
-    for (LinkIndex index = 0; index < LinkCount(); ++index) {
+    for (const LinkIndex index : std::exchange(closedLinks, {})) {
         if (links[index] && links[index]->State() == LinkState::kClosed) links[index].reset();
     }
 }
 
+void ServerSocket::LinkClosed(LinkIndex index) {
+    if (index >= links.size()) return;
+    UncountOpen(index);
+    closedLinks.push_back(index);
+}
+
 bool ServerSocket::Accept() {
+    return TakeConnection() == Taken::kLinked;
+}
+
+ServerSocket::Taken ServerSocket::TakeConnection() {
     PurgeDeadLinks();
     SocketLib& sockets = SocketLib::Instance();
     std::string address;
     const SocketId accepted = sockets.AcceptClientSocket(socket, &address, roomMaker);
-    if (accepted == kNoSocket) return false;
+    if (accepted == kNoSocket) return Taken::kNoneWaiting;
     if (orvak_crash_trace) InternalCrashTraceMsg("accepted socket %d\n", accepted);
 
-    ClientSocket* const link = Admit(address) && prototype ? GetLink(AddLink(*prototype)) : nullptr;
+    const LinkIndex index = Admit(address) && prototype ? AddLink(*prototype) : kNoLinkIndex;
+    ClientSocket* const link = GetLink(index);
     if (!link) {
         sockets.CloseSocket(accepted);
-        return false;
+        return Taken::kRefused;
     }
+    // Counted first, since attaching may close it at once.
+    CountOpen(index, address);
     link->Attach(accepted, address);
-    return true;
+    return Taken::kLinked;
 }
 
 bool ServerSocket::Admit(const std::string& address) {
     if (address.empty() || address == kLocalHostAddress) return true;
     if (bannedAddresses.contains(address)) return false;
 
-    const auto isFromThere = [&address](const LinkPtr<ClientSocket>& link) {
-        return link && link->State() != LinkState::kClosed && link->GetAddress() == address;
-    };
-    if (std::ranges::count_if(links, isFromThere) <= kMaxLinksPerAddress) return true;
+    const auto open = openFromAddress.find(address);
+    if (open == openFromAddress.end() || open->second <= kMaxLinksPerAddress) return true;
     bannedAddresses.insert(address);
     for (LinkIndex index = 0; index < LinkCount(); ++index) {
-        if (isFromThere(links[index])) links[index]->CloseNow();
+        if (links[index] && linkAddresses[index] == address) links[index]->CloseNow();
     }
     return false;
+}
+
+void ServerSocket::CountOpen(LinkIndex index, const std::string& address) {
+    if (address.empty()) return;
+    linkAddresses[index] = address;
+    ++openFromAddress[address];
+}
+
+void ServerSocket::UncountOpen(LinkIndex index) {
+    if (index >= linkAddresses.size() || linkAddresses[index].empty()) return;
+    const auto open = openFromAddress.find(linkAddresses[index]);
+    if (open != openFromAddress.end() && --open->second == 0) openFromAddress.erase(open);
+    linkAddresses[index].clear();
 }
 
 LinkIndex ServerSocket::AddLink(ClientSocket& maker) {

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace orvak {
 
 /// A listening port and the links that came in through it, which it owns. A link keeps its index after closing, until
 /// the next connection is accepted. An address that opens too many connections is banned for the life of the object.
+/// Each link tells it when it closes, so that taking a connection costs the same however many there are.
 class ServerSocket {
 public:
     static constexpr int kMaxLinksPerAddress = 50;
@@ -50,14 +52,26 @@ public:
     LinkIndex LinkCount() const { return static_cast<LinkIndex>(links.size()); }
     void PurgeDeadLinks();
 
+    /// For its links: the one at `index` has closed.
+    void LinkClosed(LinkIndex index);
+
 private:
+    enum class Taken { kNoneWaiting, kLinked, kRefused };
+
+    Taken TakeConnection();
     bool Admit(const std::string& address);
+    void CountOpen(LinkIndex index, const std::string& address);
+    void UncountOpen(LinkIndex index);
 
     ClientSocket* prototype;
     std::function<bool()> roomMaker;
     SocketId socket = kNoSocket;
     uint16_t port = 0;
     std::vector<LinkPtr<ClientSocket>> links;
+    /// Beside each link, the address that it is counted under while it is open; empty for none.
+    std::vector<std::string> linkAddresses;
+    std::unordered_map<std::string, int> openFromAddress;
+    std::vector<LinkIndex> closedLinks;  ///< To be purged.
     std::set<std::string> bannedAddresses;
 };
 

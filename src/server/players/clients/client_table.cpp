@@ -122,6 +122,12 @@ void TidyAfterLastClient() {
     if (Cache& cache = world.resources->DynamicCache(); cache.IsOpen()) cache.Purge(false);
 }
 
+/// Whether `CountPlayers` counts it.
+bool IsPlayer(const ServerClient& client) {
+    if (client.kindBits.Has({ConnectionKind::kHttp, ConnectionKind::kWorldLink})) return false;
+    return !client.IsNative() || !client.displayKey.empty();
+}
+
 /// The slot for a new client, or `kNoId` when the table is full or cannot grow.
 ClientId TakeFreeSlot() {
     const auto index = static_cast<ClientId>(std::ranges::find(table.slots, nullptr) - table.slots.begin());
@@ -149,7 +155,8 @@ ClientId AddServerClient(ClientLink& link) {
     client.connectTime = WallSeconds();
     BeginSession(client);
     ++table.count;
-    HostUserCount(CountPlayers());
+    // A new record is nobody's yet, so the players are as many as they were: a count over every record for each
+    // connection would make a flood of them slow to take in.
     UpdateTickTimerIfStopped();
     return index;
 }
@@ -175,6 +182,7 @@ void DropServerClient(ClientId index) {
     if (!GetServerClient(index) || GetServerClient(index)->closing) return;
     const std::shared_ptr<ServerClient> client = table.slots[index];
     client->closing = true;
+    const bool wasPlayer = IsPlayer(*client);
     const std::string leavingKey = client->IsLoggedIn() ? client->keyText : "";
     AnnounceDeparture(*client);
     DeliverTopicFile(index, kNoId);
@@ -183,7 +191,7 @@ void DropServerClient(ClientId index) {
 
     table.slots[index].reset();
     --table.count;
-    HostUserCount(CountPlayers());
+    if (wasPlayer) HostUserCount(CountPlayers());
     ReportUserDisconnect(leavingKey);
     if (table.count == 0) TidyAfterLastClient();
 }
@@ -208,10 +216,8 @@ void ResetClientForReconnect(ClientId index) {
 }
 
 uint32_t CountPlayers() {
-    return static_cast<uint32_t>(std::ranges::count_if(table.slots, [](const auto& client) {
-        if (!client || client->kindBits.Has({ConnectionKind::kHttp, ConnectionKind::kWorldLink})) return false;
-        return !client->IsNative() || !client->displayKey.empty();
-    }));
+    return static_cast<uint32_t>(
+        std::ranges::count_if(table.slots, [](const auto& client) { return client && IsPlayer(*client); }));
 }
 
 std::string_view ConnectionKindText(const ServerClient& client) {
