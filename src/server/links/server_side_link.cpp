@@ -122,8 +122,12 @@ void ServerSideLink::DropClient() {
 void ServerSideLink::Detach() {
     clientIndex = kNoId;
     if (!IsOpen()) return;
-    lingerTimer.Start(kLinger, TimerMode::kOneShot, [this] { Abort(); });
     CancelAllFiles();
+    CloseWithinLinger();
+}
+
+void ServerSideLink::CloseWithinLinger() {
+    lingerTimer.Start(kLinger, TimerMode::kOneShot, [this] { Abort(); });
     Close();
 }
 

@@ -74,6 +74,8 @@ protected:
     /// Throws the client out.
     virtual void KillLink();
 
+    /// Sends what is waiting and closes, and resets the connection if the peer has not hung up within a while.
+    void CloseWithinLinger();
     /// Throws the client out, now and whenever the bans change, if its address is banned. True when it is.
     bool CheckLogin();
     /// Passes a message of the peer to the world.

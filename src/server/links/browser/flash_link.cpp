@@ -120,10 +120,12 @@ void FlashLink::StartWebClient() {
 
 bool FlashLink::ReadMessages() {
     const RefPtr<FlashLink> self(this);
-    if (!IsOpen() || !Client()) return false;
+    if (State() == LinkState::kClosed) return false;
     std::array<uint8_t, kReadSize> bytes;
     const size_t count = ReadData(bytes);
     if (count == 0) return false;
+    // A link that is closing still reads, to see the peer hang up: unread input would keep it from closing.
+    if (!IsOpen() || !Client()) return true;
     const ByteView read(bytes.data(), count);
     const BrowserFrameFault fault = isWebSocket ? webSocketReader.Feed(read, *this) : plainReader.Feed(read, *this);
     if (fault != BrowserFrameFault::kNone) {

@@ -225,11 +225,12 @@ void HttpServerLink::TakeFirstBytes(const FirstBytes& first) {
 
 bool HttpServerLink::ReadMessages() {
     const RefPtr<HttpServerLink> self(this);
-    if (!IsOpen() || isRefused || !Client()) return false;
+    if (State() == LinkState::kClosed) return false;
     std::array<uint8_t, kReadSize> bytes;
     const size_t count = ReadData(bytes);
     if (count == 0) return false;
-    TakeBytes(AsText(ByteView(bytes.data(), count)));
+    // A link that takes no more requests still reads, to see the peer hang up: unread input would keep it from closing.
+    if (IsOpen() && !isRefused && Client()) TakeBytes(AsText(ByteView(bytes.data(), count)));
     return true;
 }
 
@@ -328,7 +329,7 @@ void HttpServerLink::OnTick() {
     if (std::time(nullptr) - lastActivity < kIdleSeconds) return;
     // A reply that has not moved for so long will not be read.
     if (unsent != 0) return Abort();
-    Close();
+    CloseWithinLinger();
 }
 
 void HttpServerLink::HandleRequest() {

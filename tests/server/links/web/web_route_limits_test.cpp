@@ -6,12 +6,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/event_loop.h"
 #include "server/links/web/http_server_link.h"
 #include "support/sockets.h"
 #include "support/stream_peer.h"
@@ -89,6 +91,21 @@ TEST_F(WebRouteLimits, ConnectionsThatNeverFinishARequestMakeRoomForNewOnesAndFo
     EXPECT_TRUE(tricklers.front()->HasEnded()) << "the one longest without a request went first";
     EXPECT_FALSE(tricklers.back()->HasEnded());
     EXPECT_TRUE(AdmitsPlayer());
+}
+
+TEST_F(WebRouteLimits, ALinkThatTakesNoMoreRequestsClosesAsSoonAsItsPeerHangsUp) {
+    test::WirePeer stranger(port, "127.0.0.2");
+    stranger.Send("GET /nothing-of-a-player HTTP/1.1\r\n\r\n");
+    EXPECT_THAT(stranger.ReceiveUntil("Internal Server Error"), testing::HasSubstr("500"));
+    stranger.Send("GET /more HTTP/1.1\r\n\r\n");
+    stranger.EndOutput();
+
+    const platform::MonotonicTime deadline = platform::MonotonicNow() + std::chrono::seconds(5);
+    while (HttpServerLink::LinkCountInAll() != 0 && platform::MonotonicNow() < deadline) {
+        platform::EventLoop::Main().RunOnce(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(HttpServerLink::LinkCountInAll(), 0u) << "its descriptor is given back at once";
+    EXPECT_TRUE(stranger.HasEnded());
 }
 
 TEST_F(WebRouteLimits, BrowsersKeepToAQuarterOfTheDescriptorsInAll) {
