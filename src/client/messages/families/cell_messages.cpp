@@ -6,9 +6,9 @@
 
 #include "api/zalk_client.h"
 #include "client/messages/atom_reading.h"
+#include "client/messages/cell_boxes.h"
 #include "client/messages/message_handler.h"
 #include "client/messages/message_reading.h"
-#include "client/world/cell_boxes.h"
 #include "net/protocol/cell_runs.h"
 #include "net/protocol/map_messages.h"
 

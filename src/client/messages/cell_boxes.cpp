@@ -1,4 +1,4 @@
-#include "client/world/cell_boxes.h"
+#include "client/messages/cell_boxes.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "client/world/mouse_pointers.h"
+#include "client/display/render/mouse_pointers.h"
 
 #include <string_view>
 
