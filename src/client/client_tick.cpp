@@ -62,7 +62,7 @@ void ClientTick::Tick() {
     client.dispatcher.StepRefreshCountdown();
     client.world.RecheckMovablesOnMap();
     SendResourceRequests(client);
-    if ((counter++ % kSweepEvery) == 0 || client.world.IsSweepDue()) {
+    if ((counter++ % kSweepEvery) == 0 || client.world.sweep.IsDue()) {
         TraceCheckpoint();
         SweepWorld();
     }
@@ -119,8 +119,8 @@ void ClientTick::NotifyViewChanged() {
 }
 
 void ClientTick::SweepWorld() {
-    client.world.SweepState();
-    const std::vector<uint32_t> released = client.world.TakeReleasedAppearances();
+    client.world.sweep.Run();
+    const std::vector<uint32_t> released = client.world.sweep.TakeReleasedAppearances();
     SendAppearanceRelease(client, released);
 }
 

@@ -34,8 +34,8 @@ ZalkClientCore::ZalkClientCore(ZalkClient& owner, TimeLib& timers) : owner(owner
             connection.Send(to_server::ResourcesReady{});
         }
     };
-    world.sweepResources = &resources;
-    world.outsideRoots = [this](const std::function<void(Cid)>& mark) {
+    world.sweep.resources = &resources;
+    world.sweep.outsideRoots = [this](const std::function<void(Cid)>& mark) {
         stats.Sweep();
         for (const Cid object : world.lists.panels) mark(object);
         this->owner.EnumShownCids_CIO(mark);

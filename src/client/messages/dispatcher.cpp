@@ -168,7 +168,7 @@ void MessageDispatcher::Dispatch(const NetMsg& message) {
     // Replays dispatch from inside a dispatch: the sweep waits until the outermost message is done with its records.
     ++depth;
     DispatchOne(message);
-    if (--depth == 0) client.world.RunDueSweep();
+    if (--depth == 0) client.world.sweep.RunDue();
 }
 
 void MessageDispatcher::DispatchOne(const NetMsg& message) {

@@ -52,13 +52,13 @@ void FinishIconRead(ZalkClientCore& client, uint32_t id, const QXIcon& icon, boo
     ++world.Appearances().counters.iconsLoaded;
     ++resources.iconsLoaded;
     resources.DeliverWaitingIcons(id);
-    world.CheckSweepTrigger();
+    world.sweep.CheckTrigger();
 }
 
 /// Whether the sweep gave back memory, so that a failed read is worth another try.
 bool SweepFreedMemory(ZalkClientCore& client) {
     const uint64_t before = client.world.Appearances().counters.reportedMemory;
-    client.world.SweepState();
+    client.world.sweep.Run();
     return client.world.Appearances().counters.reportedMemory < before;
 }
 

@@ -166,7 +166,7 @@ void ClientWorld::ReferenceAppearance(uint32_t id) {
     if (!record) return;
     if (created) {
         pendingRequest = true;
-        CheckSweepTrigger();
+        sweep.CheckTrigger();
         return;
     }
     record->states.Clear(AppearanceState::kReleased);
@@ -316,8 +316,25 @@ void ClientWorld::ClearWorldState() {
     imageSyncQueue.clear();
     gliding.clear();
     appearances.Clear();
-    released.clear();
+    sweep.Forget();
     flicks.Clear();
+}
+
+int8_t ClientWorld::GetAppearanceDirCount(uint32_t id) {
+    constexpr uint8_t kUnknown = 0xFF;
+    constexpr uint8_t kLayeredDirs = 8;
+    ClientAppearance* record = appearances.Get(id);
+    if (!record || record->IsPlaceholder()) return -1;
+    if (record->dirCount != kUnknown) return static_cast<int8_t>(record->dirCount);
+    if (!record->overlays.empty() || !record->underlays.empty()) {
+        record->dirCount = kLayeredDirs;
+        return kLayeredDirs;
+    }
+    const std::optional<IconResourceInfo> icon =
+        iconResources && record->icon != kNoClientId ? iconResources->FindIcon(record->icon) : std::nullopt;
+    if (!icon || icon->tables.dirCount == kUnknown) return -1;
+    record->dirCount = icon->tables.dirCount;
+    return static_cast<int8_t>(record->dirCount);
 }
 
 void ClientWorld::StepIconAnimations(bool animateIcons) {

@@ -14,21 +14,11 @@
 #include "client/world/icon_animations.h"
 #include "client/world/id_table.h"
 #include "client/world/map_cells.h"
+#include "client/world/state_sweep.h"
 #include "client/world/world_tables.h"
 #include "utils/containers/cid.h"
 
 namespace orvak::client {
-
-/// What the state sweep asks of the resources that lie beside the world: the icons that the appearances it keeps
-/// draw with stay loaded, and those that nothing has shown for long are unloaded.
-class SweepResources {
-public:
-    virtual ~SweepResources() = default;
-    virtual void ClearUseMarks() = 0;
-    virtual void MarkIconUsed(uint32_t resource) = 0;
-    /// Unloads unmarked icons last used at least `keepTicks` ago (or that long past their own keep time).
-    virtual void UnloadUnused(uint32_t keepTicks, bool force) = 0;
-};
 
 /// The client's copy of what the world has shown it: the movables, areas, verbs, appearances, appearance lists and
 /// the map cells with their spatial index, the counters that animations run on, and the flags that ask for a redraw
@@ -36,7 +26,7 @@ public:
 /// it, the display and the command parser read it, and the state sweep bounds it.
 ///
 /// Records are owned by their tables and found by the world's ids. A pointer handed out is good until the next call
-/// that can delete or move records (a message handler, `SweepState`, a window move): keep ids or coordinates across
+/// that can delete or move records (a message handler, `sweep.Run`, a window move): keep ids or coordinates across
 /// those. Client thread only.
 class ClientWorld : public WorldTables {
 public:
@@ -226,30 +216,13 @@ public:
     /// Lists every mob (or obj) that stands on a turf in its cell's list, tied ones after what they are tied to.
     void RebuildCellLists(MovableKind kind);
 
-    // The state sweep.
+    // The state sweep. See state_sweep.h.
 
-    /// Asks for a sweep when the counters since the last one pass their limits. The sweep frees records, so it waits
-    /// for `RunDueSweep`, which the dispatcher calls between messages and the tick calls too: a handler that adds a
-    /// record never loses the others that it holds.
-    void CheckSweepTrigger();
-    /// Runs the sweep that `CheckSweepTrigger` asked for, if any; only where no record pointer is held.
-    void RunDueSweep();
-    bool IsSweepDue() const { return sweepDue; }
-    /// Marks what the view can reach and frees what it cannot, and returns how many appearances were freed; the
-    /// appearances that it releases wait in `TakeReleasedAppearances`. See state_sweep.cpp.
-    uint32_t SweepState();
-    /// The resources that the sweep marks and unloads; none by default.
-    SweepResources* sweepResources = nullptr;
-    /// What lies beside the world and holds its objects too (the stat panels, what the front end shows, the particle
-    /// sets): called by the sweep with the function that marks an object in use. None by default.
-    std::function<void(const std::function<void(Cid)>& mark)> outsideRoots;
-    /// Marks an object in use for the sweep: a mob or obj with what it shows, an area, an appearance.
-    void MarkCid(Cid object);
+    StateSweep sweep{*this};
+
     /// The directions that an appearance's icon has (1, 4 or 8), cached in the record; -1 for a missing or
     /// placeholder appearance and for an icon that is not known. One with overlays or underlays counts as 8.
     int8_t GetAppearanceDirCount(uint32_t id);
-    /// The ids of the appearances that the last sweep released, for the release message; taken by the caller.
-    std::vector<uint32_t> TakeReleasedAppearances() { return std::move(released); }
     /// The one kind of memory that the front end reports which the sweep counts.
     static constexpr uint8_t kSweptMemoryKind = 1;
     /// Memory that the front end reports: only `kSweptMemoryKind` counts.
@@ -297,14 +270,6 @@ private:
     /// The old appearance becomes the fallback while it is defined, unless `dropFallback`; a new icon or icon state
     /// restarts the animation.
     void ChangeAppearance(const ShownLook& look, uint32_t appearance, bool dropFallback);
-    void MarkRoots();
-    /// Marks every appearance that is neither in use nor released as released, for the release message.
-    void ReleaseUnused();
-    void MarkMovable(MovableKind kind, uint32_t index);
-    void MarkVisContents(const std::vector<ServerRef>& list);
-    void MarkCell(const MapCell& cell);
-    void MarkChain(const AnimationChain& chain);
-    void MarkAppearanceIcons(const ClientAppearance& record);
     void AttachImage(ClientImage& image, uint32_t& head, Cid location);
     void UnlinkImage(ClientImage& image, uint32_t& head);
     void ParkImage(ClientImage& image);
@@ -345,9 +310,6 @@ private:
     MapCellGrid grid;
     SideCells side;
     std::vector<CoveringEntry> coveringIndex;
-    std::vector<uint32_t> released;
-    bool sweeping = false;
-    bool sweepDue = false;  ///< Asked for by a handler; run between messages.
 };
 
 }  // namespace orvak::client

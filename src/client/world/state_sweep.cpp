@@ -1,11 +1,9 @@
-#include "client/world/client_world.h"
+#include "client/world/state_sweep.h"
 
 #include <algorithm>
 #include <utility>
 
-// The state sweep: what the client keeps of a world is bounded by marking what the view and the session can still
-// reach, releasing the appearances that nothing uses to the world, freeing them once they have stayed unused, and
-// dropping movables and areas that nothing shows.
+#include "client/world/client_world.h"
 
 namespace orvak::client {
 
@@ -53,32 +51,32 @@ bool IsOlderThan(uint32_t now, uint32_t then, uint32_t age) {
 
 }  // namespace
 
-void ClientWorld::CheckSweepTrigger() {
-    const SweepCounters& counters = appearances.counters;
+void StateSweep::CheckTrigger() {
+    const SweepCounters& counters = world.Appearances().counters;
     if (counters.iconsLoaded > kLoadedLimit || counters.newAppearances > kLoadedLimit ||
         counters.memoryGrowth >= kGrowthLimit ||
         (counters.iconsLoaded > 0 && counters.reportedMemory >= kLargeMemory)) {
-        sweepDue = true;
+        due = true;
     }
 }
 
-void ClientWorld::RunDueSweep() {
-    if (std::exchange(sweepDue, false)) SweepState();
+void StateSweep::RunDue() {
+    if (std::exchange(due, false)) Run();
 }
 
-void ClientWorld::MarkAppearanceIcons(const ClientAppearance& record) {
-    if (!sweepResources) return;
-    if (record.icon != kNoClientId) sweepResources->MarkIconUsed(record.icon);
+void StateSweep::MarkAppearanceIcons(const ClientAppearance& record) {
+    if (!resources) return;
+    if (record.icon != kNoClientId) resources->MarkIconUsed(record.icon);
     if (record.filters) {
         for (const FilterBase& filter : *record.filters) {
             if (filter.mask.Has(FilterArg::kIcon) && filter.icon != kNoClientId) {
-                sweepResources->MarkIconUsed(filter.icon);
+                resources->MarkIconUsed(filter.icon);
             }
         }
     }
 }
 
-void ClientWorld::MarkVisContents(const std::vector<ServerRef>& first) {
+void StateSweep::MarkVisContents(const std::vector<ServerRef>& first) {
     // Lists that hold one another are walked once each: a mob is marked before its list is walked.
     std::vector<const std::vector<ServerRef>*> pending{&first};
     std::vector<const MapCell*> cellsWalked;
@@ -88,16 +86,16 @@ void ClientWorld::MarkVisContents(const std::vector<ServerRef>& first) {
         for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
             switch (entry->type) {
                 case ServerRef::kObj:
-                    if (ClientMovable* obj = objs.Get(entry->id)) obj->flags.Set(MovableFlag::kInUse);
+                    if (ClientMovable* obj = world.GetObj(entry->id)) obj->flags.Set(MovableFlag::kInUse);
                     break;
                 case ServerRef::kMob:
-                    if (ClientMovable* mob = mobs.Get(entry->id); mob && !mob->flags.Has(MovableFlag::kInUse)) {
+                    if (ClientMovable* mob = world.GetMob(entry->id); mob && !mob->flags.Has(MovableFlag::kInUse)) {
                         mob->flags.Set(MovableFlag::kInUse);
                         pending.push_back(&mob->visContents);
                     }
                     break;
                 case ServerRef::kTurf: {
-                    const MapCell* cell = CellAtMapIndex(entry->id);
+                    const MapCell* cell = world.CellAtMapIndex(entry->id);
                     if (cell && std::ranges::find(cellsWalked, cell) == cellsWalked.end()) {
                         cellsWalked.push_back(cell);
                         pending.push_back(&cell->visContents);
@@ -110,184 +108,167 @@ void ClientWorld::MarkVisContents(const std::vector<ServerRef>& first) {
     }
 }
 
-void ClientWorld::MarkChain(const AnimationChain& chain) {
+void StateSweep::MarkChain(const AnimationChain& chain) {
     for (const AnimationStep* step = chain.get(); step; step = step->next.get()) {
-        appearances.MarkUsed(step->from, tick);
-        appearances.MarkUsed(step->to, tick);
-        appearances.MarkUsed(step->third, tick);
+        world.Appearances().MarkUsed(step->from, world.tick);
+        world.Appearances().MarkUsed(step->to, world.tick);
+        world.Appearances().MarkUsed(step->third, world.tick);
     }
 }
 
-void ClientWorld::MarkMovable(MovableKind kind, uint32_t index) {
-    if (ClientMovable* movable = GetMovable(kind, index)) {
+void StateSweep::MarkMovable(MovableKind kind, uint32_t index) {
+    if (ClientMovable* movable = world.GetMovable(kind, index)) {
         movable->flags.Set(MovableFlag::kInUse);
         MarkVisContents(movable->visContents);
     }
 }
 
-void ClientWorld::MarkCell(const MapCell& cell) {
-    appearances.MarkUsed(cell.turf, tick);
-    appearances.MarkUsed(cell.turfFallback, tick);
-    if (ClientArea* area = areas.Get(cell.area)) area->flags.Set(AreaFlag::kInUse);
+void StateSweep::MarkCell(const MapCell& cell) {
+    world.Appearances().MarkUsed(cell.turf, world.tick);
+    world.Appearances().MarkUsed(cell.turfFallback, world.tick);
+    if (ClientArea* area = world.Areas().Get(cell.area)) area->flags.Set(AreaFlag::kInUse);
     MarkChain(cell.animation);
     MarkVisContents(cell.visContents);
 }
 
-void ClientWorld::MarkCid(Cid object) {
+void StateSweep::MarkCid(Cid object) {
     switch (object.kind) {
         case CidKind::kMob: MarkMovable(MovableKind::kMob, object.index); break;
         case CidKind::kObj: MarkMovable(MovableKind::kObj, object.index); break;
         case CidKind::kArea:
-            if (ClientArea* area = areas.Get(object.index)) area->flags.Set(AreaFlag::kInUse);
+            if (ClientArea* area = world.Areas().Get(object.index)) area->flags.Set(AreaFlag::kInUse);
             break;
-        case CidKind::kAppearance: appearances.MarkUsed(object.index, tick); break;
+        case CidKind::kAppearance: world.Appearances().MarkUsed(object.index, world.tick); break;
         default: break;
     }
 }
 
-int8_t ClientWorld::GetAppearanceDirCount(uint32_t id) {
-    constexpr uint8_t kUnknown = 0xFF;
-    constexpr uint8_t kLayeredDirs = 8;
-    ClientAppearance* record = appearances.Get(id);
-    if (!record || record->IsPlaceholder()) return -1;
-    if (record->dirCount != kUnknown) return static_cast<int8_t>(record->dirCount);
-    if (!record->overlays.empty() || !record->underlays.empty()) {
-        record->dirCount = kLayeredDirs;
-        return kLayeredDirs;
-    }
-    const std::optional<IconResourceInfo> icon =
-        iconResources && record->icon != kNoClientId ? iconResources->FindIcon(record->icon) : std::nullopt;
-    if (!icon || icon->tables.dirCount == kUnknown) return -1;
-    record->dirCount = icon->tables.dirCount;
-    return static_cast<int8_t>(record->dirCount);
-}
-
-void ClientWorld::MarkRoots() {
+void StateSweep::MarkRoots() {
     for (MovableKind kind : {MovableKind::kObj, MovableKind::kMob}) {
-        Movables(kind).ForEach([&](ClientMovable& movable) {
-            if (movable.OnMap() || movable.backLink != kNoClientId || movable.lastSeenTick == tick) {
+        world.Movables(kind).ForEach([&](ClientMovable& movable) {
+            if (movable.OnMap() || movable.backLink != kNoClientId || movable.lastSeenTick == world.tick) {
                 movable.flags.Set(MovableFlag::kInUse);
                 MarkVisContents(movable.visContents);
             }
         });
     }
-    for (const Cid& shown : std::vector<Cid>(lists.screen)) MarkCid(shown);
-    appearances.MarkUsed(verbOwner, tick);
-    MarkChain(viewAnimation);
-    MarkMovable(MovableKind::kMob, playerMob);
-    MarkCid(view.eye);
+    for (const Cid& shown : std::vector<Cid>(world.lists.screen)) MarkCid(shown);
+    world.Appearances().MarkUsed(world.verbOwner, world.tick);
+    MarkChain(world.viewAnimation);
+    MarkMovable(MovableKind::kMob, world.playerMob);
+    MarkCid(world.view.eye);
     if (outsideRoots) outsideRoots([this](Cid object) { MarkCid(object); });
-    for (uint32_t mob : lists.areaMobs) MarkMovable(MovableKind::kMob, mob);
-    for (uint32_t obj : lists.areaObjs) MarkMovable(MovableKind::kObj, obj);
-    for (uint32_t mob : lists.playerMobs) MarkMovable(MovableKind::kMob, mob);
-    for (uint32_t obj : lists.playerObjs) MarkMovable(MovableKind::kObj, obj);
-    for (uint32_t mob : lists.ownMobs) MarkMovable(MovableKind::kMob, mob);
+    for (uint32_t mob : world.lists.areaMobs) MarkMovable(MovableKind::kMob, mob);
+    for (uint32_t obj : world.lists.areaObjs) MarkMovable(MovableKind::kObj, obj);
+    for (uint32_t mob : world.lists.playerMobs) MarkMovable(MovableKind::kMob, mob);
+    for (uint32_t obj : world.lists.playerObjs) MarkMovable(MovableKind::kObj, obj);
+    for (uint32_t mob : world.lists.ownMobs) MarkMovable(MovableKind::kMob, mob);
     for (MovableKind kind : {MovableKind::kObj, MovableKind::kMob}) {
-        Movables(kind).ForEach([&](ClientMovable& movable) {
-            appearances.MarkUsed(movable.appearance, tick);
-            appearances.MarkUsed(movable.fallbackAppearance, tick);
+        world.Movables(kind).ForEach([&](ClientMovable& movable) {
+            world.Appearances().MarkUsed(movable.appearance, world.tick);
+            world.Appearances().MarkUsed(movable.fallbackAppearance, world.tick);
             MarkChain(movable.animation);
         });
     }
-    areas.ForEach([&](ClientArea& area) {
-        appearances.MarkUsed(area.appearance, tick);
-        appearances.MarkUsed(area.fallbackAppearance, tick);
+    world.Areas().ForEach([&](ClientArea& area) {
+        world.Appearances().MarkUsed(area.appearance, world.tick);
+        world.Appearances().MarkUsed(area.fallbackAppearance, world.tick);
         MarkChain(area.animation);
     });
-    grid.ForEach([&](MapCell& cell, uint16_t, uint16_t) { MarkCell(cell); });
-    for (size_t position = side.Count(); position-- > 0;) {
-        OffWindowCell& cell = side[position];
-        if (cell.z != window.z && cell.flick == kNoClientId && (cell.sideFlags & OffWindowCell::kDiscardable) &&
-            side.RemoveIfEmpty(position)) {
+    world.Grid().ForEach([&](MapCell& cell, uint16_t, uint16_t) { MarkCell(cell); });
+    for (size_t position = world.Side().Count(); position-- > 0;) {
+        OffWindowCell& cell = world.Side()[position];
+        if (cell.z != world.window.z && cell.flick == kNoClientId && (cell.sideFlags & OffWindowCell::kDiscardable) &&
+            world.Side().RemoveIfEmpty(position)) {
             continue;
         }
         for (uint32_t obj : cell.objs) MarkMovable(MovableKind::kObj, obj);
         for (uint32_t mob : cell.mobs) MarkMovable(MovableKind::kMob, mob);
         MarkCell(cell);
     }
-    appearanceLists.ForEach([&](AppearanceList& list) {
-        for (uint32_t id : list.appearances) appearances.MarkUsed(id, tick);
+    world.AppearanceLists().ForEach([&](AppearanceList& list) {
+        for (uint32_t id : list.appearances) world.Appearances().MarkUsed(id, world.tick);
     });
-    for (size_t slot = 0; slot < flicks.SlotCount(); ++slot) {
-        const ClientFlick* flick = flicks.Get(static_cast<uint32_t>(slot));
+    for (size_t slot = 0; slot < world.flicks.SlotCount(); ++slot) {
+        const ClientFlick* flick = world.flicks.Get(static_cast<uint32_t>(slot));
         if (!flick) continue;
-        appearances.MarkUsed(flick->appearance, tick);
-        for (uint32_t id : flick->overlays) appearances.MarkUsed(id, tick);
-        for (uint32_t id : flick->underlays) appearances.MarkUsed(id, tick);
+        world.Appearances().MarkUsed(flick->appearance, world.tick);
+        for (uint32_t id : flick->overlays) world.Appearances().MarkUsed(id, world.tick);
+        for (uint32_t id : flick->underlays) world.Appearances().MarkUsed(id, world.tick);
     }
-    for (const std::optional<ClientMissile>& missile : missiles) {
+    for (const std::optional<ClientMissile>& missile : world.Missiles()) {
         if (!missile) continue;
-        appearances.MarkUsed(missile->appearance, tick);
+        world.Appearances().MarkUsed(missile->appearance, world.tick);
         MarkCid(missile->target);
     }
-    images.ForEach([&](ClientImage& image) {
-        appearances.MarkUsed(image.appearance, tick);
-        appearances.MarkUsed(image.pendingAppearance, tick);
+    world.Images().ForEach([&](ClientImage& image) {
+        world.Appearances().MarkUsed(image.appearance, world.tick);
+        world.Appearances().MarkUsed(image.pendingAppearance, world.tick);
         MarkChain(image.animation);
         MarkVisContents(image.visContents);
     });
 }
 
-void ClientWorld::ReleaseUnused() {
-    appearances.ForEachDescending([&](ClientAppearance& record) {
+void StateSweep::ReleaseUnused() {
+    world.Appearances().ForEachDescending([&](ClientAppearance& record) {
         if (record.states.Has(AppearanceState::kInUse) || record.states.Has(AppearanceState::kReleased)) return;
         record.states.Set(AppearanceState::kReleased);
         released.push_back(record.id);
     });
 }
 
-uint32_t ClientWorld::SweepState() {
+uint32_t StateSweep::Run() {
     if (sweeping) return 0;
     sweeping = true;
-    sweepDue = false;
-    SweepCounters& counters = appearances.counters;
+    due = false;
+    SweepCounters& counters = world.Appearances().counters;
     const SweepTier& tier = PickTier(counters.reportedMemory);
-    const uint32_t ticks = std::max<uint32_t>(clientTicksPer100ms, 1);
+    const uint32_t ticks = std::max<uint32_t>(world.clientTicksPer100ms, 1);
     const uint32_t keep = tier.appearanceKeep * ticks / tier.appearanceDivisor;
     const uint32_t resourceKeep = tier.resourceKeep * ticks;
     counters.iconsLoaded = counters.newAppearances = 0;
     counters.memoryGrowth = 0;
 
     // The marks start from what is recent.
-    appearances.ForEach([&](ClientAppearance& record) {
+    world.Appearances().ForEach([&](ClientAppearance& record) {
         const bool recent =
-            !IsOlderThan(tick, record.createdTick, keep) || !IsOlderThan(tick, record.lastUsedTick, keep);
+            !IsOlderThan(world.tick, record.createdTick, keep) || !IsOlderThan(world.tick, record.lastUsedTick, keep);
         record.states.Set(AppearanceState::kInUse, recent);
     });
-    if (sweepResources) sweepResources->ClearUseMarks();
+    if (resources) resources->ClearUseMarks();
     for (MovableKind kind : {MovableKind::kObj, MovableKind::kMob}) {
-        Movables(kind).ForEach([](ClientMovable& movable) { movable.flags.Clear(MovableFlag::kInUse); });
+        world.Movables(kind).ForEach([](ClientMovable& movable) { movable.flags.Clear(MovableFlag::kInUse); });
     }
-    areas.ForEach([](ClientArea& area) { area.flags.Clear(AreaFlag::kInUse); });
+    world.Areas().ForEach([](ClientArea& area) { area.flags.Clear(AreaFlag::kInUse); });
     MarkRoots();
 
     // Appearances: the released ones that stayed unused long enough are freed; the others keep their icons.
     uint32_t unreleased = 0, freed = 0;
     const uint32_t freeAge = 3 * keep;
     std::vector<uint32_t> toFree;
-    appearances.ForEachDescending([&](ClientAppearance& record) {
+    world.Appearances().ForEachDescending([&](ClientAppearance& record) {
         const bool inUse = record.states.Has(AppearanceState::kInUse);
         const bool isReleased = record.states.Has(AppearanceState::kReleased);
         if (!inUse && !isReleased) {
             ++unreleased;
             return;
         }
-        if (!inUse && IsOlderThan(tick, record.createdTick, freeAge) &&
-            IsOlderThan(tick, record.lastUsedTick, freeAge)) {
+        if (!inUse && IsOlderThan(world.tick, record.createdTick, freeAge) &&
+            IsOlderThan(world.tick, record.lastUsedTick, freeAge)) {
             toFree.push_back(record.id);
             return;
         }
         MarkAppearanceIcons(record);
     });
-    for (uint32_t id : toFree) appearances.Free(id);
+    for (uint32_t id : toFree) world.Appearances().Free(id);
     freed = static_cast<uint32_t>(toFree.size());
 
     // Past the limit the unused ones are let go, and their icons may be unloaded even when the world is too old to
     // be told; below it they keep their icons loaded.
     if (unreleased > tier.unreleasedLimit) {
-        if (server.worldVersion >= kReleaseSince) ReleaseUnused();
+        if (world.server.worldVersion >= kReleaseSince) ReleaseUnused();
     } else {
-        appearances.ForEach([&](ClientAppearance& record) {
+        world.Appearances().ForEach([&](ClientAppearance& record) {
             if (!record.states.Has(AppearanceState::kInUse)) MarkAppearanceIcons(record);
         });
     }
@@ -295,22 +276,22 @@ uint32_t ClientWorld::SweepState() {
     // Movables and areas that nothing reaches, when there are many of them.
     for (MovableKind kind : {MovableKind::kObj, MovableKind::kMob}) {
         std::vector<uint32_t> unused;
-        Movables(kind).ForEach([&](ClientMovable& movable) {
+        world.Movables(kind).ForEach([&](ClientMovable& movable) {
             if (!movable.flags.Has(MovableFlag::kInUse)) unused.push_back(movable.index);
         });
         if (unused.size() > kUnusedRecordsLimit) {
-            for (uint32_t index : unused) DeleteMovable(kind, index);
+            for (uint32_t index : unused) world.DeleteMovable(kind, index);
         }
     }
     std::vector<uint32_t> unusedAreas;
-    areas.ForEach([&](ClientArea& area) {
+    world.Areas().ForEach([&](ClientArea& area) {
         if (!area.flags.Has(AreaFlag::kInUse)) unusedAreas.push_back(area.index);
     });
     if (unusedAreas.size() > kUnusedRecordsLimit) {
-        for (uint32_t index : unusedAreas) areas.Erase(index);
+        for (uint32_t index : unusedAreas) world.Areas().Erase(index);
     }
 
-    if (sweepResources) sweepResources->UnloadUnused(resourceKeep, tier.forceUnload);
+    if (resources) resources->UnloadUnused(resourceKeep, tier.forceUnload);
     sweeping = false;
     return freed;
 }

@@ -84,7 +84,7 @@ TEST_F(WorldMessages, TheSweepThatNewAppearancesAskForWaitsUntilTheMessageIsDone
     // Each message makes an area and a new appearance for it; the 501st appearance asks for the sweep, which
     // would free the area that its handler still holds.
     for (uint32_t id = 1; id <= 600; ++id) Receive(AreaAppearance{.id = id, .appearance = 1000 + id});
-    EXPECT_FALSE(world().IsSweepDue());
+    EXPECT_FALSE(world().sweep.IsDue());
     EXPECT_LT(world().Appearances().counters.newAppearances, 100u);
 }
 

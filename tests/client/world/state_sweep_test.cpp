@@ -32,13 +32,13 @@ TEST_F(SweptWorld, ReleasesWhatNothingUsesAndFreesItOnlyAtALaterSweep) {
     ASSERT_EQ(world.Appearances().Live(), 150u);
 
     world.tick = kSweepPeriod;
-    EXPECT_EQ(world.SweepState(), 0u);
-    const std::vector<uint32_t> released = world.TakeReleasedAppearances();
+    EXPECT_EQ(world.sweep.Run(), 0u);
+    const std::vector<uint32_t> released = world.sweep.TakeReleasedAppearances();
     EXPECT_EQ(released.size(), 148u);
     EXPECT_EQ(world.Appearances().Live(), 150u);
 
     world.tick = 2 * kSweepPeriod;
-    EXPECT_EQ(world.SweepState(), 148u);
+    EXPECT_EQ(world.sweep.Run(), 148u);
     EXPECT_EQ(world.Appearances().Live(), 2u);
     EXPECT_NE(world.Appearances().Get(7), nullptr);
     EXPECT_NE(world.Appearances().Get(8), nullptr);
@@ -49,10 +49,10 @@ TEST_F(SweptWorld, TheEyeTheFlicksAndWhatLiesBesideTheWorldKeepTheirAppearances)
     world.view.eye = Cid{CidKind::kAppearance, 20};
     ASSERT_NE(world.flicks.CreateFlick(world, FlickOwner::kMob, 1, kNoClientId, std::nullopt, 1, 21, {22}, {23}),
               FlickTable::kNone);
-    world.outsideRoots = [](const std::function<void(Cid)>& mark) { mark(Cid{CidKind::kAppearance, 24}); };
+    world.sweep.outsideRoots = [](const std::function<void(Cid)>& mark) { mark(Cid{CidKind::kAppearance, 24}); };
     world.tick = kSweepPeriod;
-    world.SweepState();
-    const std::vector<uint32_t> released = world.TakeReleasedAppearances();
+    world.sweep.Run();
+    const std::vector<uint32_t> released = world.sweep.TakeReleasedAppearances();
     EXPECT_EQ(released.size(), 145u);
     for (uint32_t kept : {20u, 21u, 22u, 23u, 24u}) EXPECT_EQ(std::ranges::count(released, kept), 0) << kept;
 }
@@ -73,9 +73,9 @@ TEST_F(SweptWorld, AWorldTooOldToBeToldKeepsEveryAppearance) {
     for (uint32_t id = 0; id < 150; ++id) Define(id);
     for (uint32_t sweep = 1; sweep <= 3; ++sweep) {
         world.tick = sweep * kSweepPeriod;
-        world.SweepState();
+        world.sweep.Run();
     }
-    EXPECT_TRUE(world.TakeReleasedAppearances().empty());
+    EXPECT_TRUE(world.sweep.TakeReleasedAppearances().empty());
     EXPECT_EQ(world.Appearances().Live(), 150u);
 }
 
@@ -83,10 +83,10 @@ TEST_F(SweptWorld, ABurstOfPlaceholdersSweepsOnceWhenItPassesTheLimit) {
     world.server.worldVersion = 515;
     for (uint32_t id = 0; id < 600; ++id) world.ReferenceAppearance(id);
     // The 501st asked for the sweep, which waits for the caller to be done with its records.
-    EXPECT_TRUE(world.IsSweepDue());
+    EXPECT_TRUE(world.sweep.IsDue());
     EXPECT_EQ(world.Appearances().counters.newAppearances, 600u);
-    world.RunDueSweep();
-    EXPECT_FALSE(world.IsSweepDue());
+    world.sweep.RunDue();
+    EXPECT_FALSE(world.sweep.IsDue());
     EXPECT_EQ(world.Appearances().counters.newAppearances, 0u);
 }
 
@@ -94,7 +94,7 @@ TEST_F(SweptWorld, DropsUnseenMovablesOnlyWhenThereAreManyAndKeepsThoseOnTheMap)
     for (uint32_t index = 0; index < 40; ++index) world.CreateMovable(MovableKind::kObj, index, 0);
     world.MoveMovable(*world.GetObj(3), 1, 1, 0);
     world.tick = kSweepPeriod;
-    world.SweepState();
+    world.sweep.Run();
     EXPECT_EQ(world.Movables(MovableKind::kObj).Live(), 1u);
     EXPECT_NE(world.GetObj(3), nullptr);
 }
@@ -125,7 +125,7 @@ TEST_F(SweptWorld, TheReportedMemoryPicksHowLongAppearancesAndIconsAreKept) {
         {5000 * kMiB, 50, 50, true},
     };
     NotedResources resources;
-    world.sweepResources = &resources;
+    world.sweep.resources = &resources;
     world.clientTicksPer100ms = 10;
     for (const Case& c : cases) {
         world.Appearances().Clear();
@@ -139,7 +139,7 @@ TEST_F(SweptWorld, TheReportedMemoryPicksHowLongAppearancesAndIconsAreKept) {
             world.tick - c.appearanceKeep + 1;
         world.Appearances().Get(2)->createdTick = world.Appearances().Get(2)->lastUsedTick =
             world.tick - c.appearanceKeep;
-        world.SweepState();
+        world.sweep.Run();
         EXPECT_EQ(resources.unloadKeep, c.resourceKeep) << c.memory / kMiB;
         EXPECT_EQ(resources.forced, c.forced) << c.memory / kMiB;
         EXPECT_TRUE(world.Appearances().Get(1)->states.Has(AppearanceState::kInUse)) << c.memory / kMiB;
@@ -149,7 +149,7 @@ TEST_F(SweptWorld, TheReportedMemoryPicksHowLongAppearancesAndIconsAreKept) {
 
 TEST_F(SweptWorld, PastTheLimitTheIconsOfUnusedLooksMayGoEvenWhenTheWorldCannotBeTold) {
     NotedResources resources;
-    world.sweepResources = &resources;
+    world.sweep.resources = &resources;
     for (uint32_t version : {280u, 515u}) {
         for (uint32_t count : {50u, 150u}) {
             world.Appearances().Clear();
@@ -159,10 +159,10 @@ TEST_F(SweptWorld, PastTheLimitTheIconsOfUnusedLooksMayGoEvenWhenTheWorldCannotB
                 world.Appearances().Get(id)->icon = 1000 + id;
             }
             world.tick += kSweepPeriod;
-            world.SweepState();
+            world.sweep.Run();
             // Below the limit of 100 every unused look keeps its icon; past it none does, told or not.
             EXPECT_EQ(resources.marked.size(), count < 100 ? count : 0u) << version << " " << count;
-            world.TakeReleasedAppearances();
+            world.sweep.TakeReleasedAppearances();
         }
     }
 }
@@ -171,7 +171,7 @@ TEST_F(SweptWorld, AMissileKeepsTheAreaItFliesAt) {
     for (uint32_t index = 0; index < 40; ++index) world.SetAreaAppearance(index, kNoClientId);
     ASSERT_NE(world.CreateMissile(kNoClientId, 1, 1, Cid{CidKind::kArea, 5}, 2, 2), nullptr);
     world.tick = kSweepPeriod;
-    world.SweepState();
+    world.sweep.Run();
     EXPECT_NE(world.GetArea(5), nullptr);
     EXPECT_EQ(world.GetArea(6), nullptr);
 }

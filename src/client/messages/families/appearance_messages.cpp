@@ -121,7 +121,7 @@ void HandleAppearanceDefinition(ZalkClientCore& client, const NetMsg& message) {
         client.resources.RegisterIcon(icon);
     RegisterFilterIcons(client, *definition);
     // A new placeholder or a released record defined again counts towards the next sweep.
-    world.CheckSweepTrigger();
+    world.sweep.CheckTrigger();
     if (definition->id == world.verbOwner) client.UpdateMousePointers();
     world.displayChanged = true;
 }
