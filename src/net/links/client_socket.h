@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "net/links/block_input.h"
 #include "net/links/byte_queue.h"
 #include "net/links/frame_format.h"
 #include "net/links/link_stats.h"
@@ -247,7 +248,7 @@ private:
     bool TakeMessage(const ReaderState& frame);
     bool TakeCompressedBlock(const ReaderState& frame);
     bool TakeBigHeader();
-    void CountCompression(const ReaderState& frame, uint32_t packedLength);
+    void CountCompression(const ReaderState& frame, uint32_t packedLength, size_t inflatedLength);
     bool AbortReading();
 
     bool SendLoopback(const NetMsg& message);
@@ -291,7 +292,7 @@ private:
 
     ReaderState reader;
     NetMsg input;
-    ByteQueue blockInput;  ///< What compressed blocks held; it is read before the socket.
+    BlockInput blockInput;  ///< What a compressed block holds; it is read before the socket.
     int lineCount = 0;
 
     ByteQueue output;

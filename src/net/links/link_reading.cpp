@@ -64,8 +64,10 @@ size_t ClientSocket::ReadData(std::span<uint8_t> buffer) {
     if (!blockInput.IsEmpty()) {
         // A small block may stand for megabytes of frames, which must not keep every other link waiting.
         reader.fromBlock = true;
-        return blockInput.Take(
-            buffer.first(sockets.TakeReadBudget(socket, std::min(buffer.size(), blockInput.Size()))));
+        const size_t allowed = sockets.TakeReadBudget(socket, std::min(buffer.size(), blockInput.Size()));
+        const std::optional<size_t> taken = blockInput.Take(buffer.first(allowed));
+        if (!taken) Abort();
+        return taken.value_or(0);
     }
     const int32_t count = sockets.ReadSocket(socket, buffer);
     if (count == 0) EndInput();
@@ -199,11 +201,9 @@ bool ClientSocket::TakeBigHeader() {
 }
 
 bool ClientSocket::TakeCompressedBlock(const ReaderState& frame) {
-    const uint32_t packedLength = input.Length();
-    if (frame.fromBlock || !input.UncompressBlock()) return AbortReading();
-    CountCompression(frame, packedLength);
     // Nothing of an earlier block is left, or this frame would have come from it.
-    blockInput.Append(input.Body());
+    if (frame.fromBlock || !blockInput.Begin(input.Body())) return AbortReading();
+    CountCompression(frame, input.Length(), blockInput.Size());
     input.Clear();
     return true;
 }
@@ -218,7 +218,7 @@ bool ClientSocket::TakeMessage(const ReaderState& frame) {
     if (input.type == FrameType::kCompressed) {
         const uint32_t packedLength = input.Length();
         if (frame.fromBlock || !input.Uncompress()) return AbortReading();
-        CountCompression(frame, packedLength);
+        CountCompression(frame, packedLength, input.Length());
     }
     // A message of its own, so that the handler may keep it, or read this link again.
     NetMsg message = std::move(input);
@@ -226,9 +226,10 @@ bool ClientSocket::TakeMessage(const ReaderState& frame) {
     return true;
 }
 
-void ClientSocket::CountCompression(const ReaderState& frame, uint32_t packedLength) {
+void ClientSocket::CountCompression(const ReaderState& frame, uint32_t packedLength, size_t inflatedLength) {
     const uint32_t overhead = frame.wireBytes - packedLength;
-    stats.read.Add({.uncompressedBytes = input.Length() + overhead, .compressedBytes = frame.wireBytes});
+    stats.read.Add(
+        {.uncompressedBytes = static_cast<uint32_t>(inflatedLength) + overhead, .compressedBytes = frame.wireBytes});
 }
 
 }  // namespace orvak

@@ -138,15 +138,6 @@ bool NetMsg::Uncompress() {
     return !error;
 }
 
-bool NetMsg::UncompressBlock() {
-    ByteReader fields(Body());
-    const uint32_t size = fields.ReadU32();
-    if (!fields.Ok() || size >= kSizeLimit) return false;
-    if (Inflate(fields.Rest(), size)) return true;
-    InternalBugPrinter("Failed to decompress message of length %u (zipped %zu)\n", size, fields.Remaining());
-    return false;
-}
-
 /// Replaces the body. Data that comes out shorter than was declared is refused, as the rest would be stale memory.
 bool NetMsg::Inflate(ByteView compressed, uint32_t size) {
     NetMsg inflated(type);

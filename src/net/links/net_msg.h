@@ -102,8 +102,6 @@ public:
     [[nodiscard]] bool Unscramble(uint32_t scrambleKey);
     /// Turns a `kCompressed` message into the one that it carries.
     [[nodiscard]] bool Uncompress();
-    /// Turns the body of a `kCompressedBlock` into the bytes that it stands for.
-    [[nodiscard]] bool UncompressBlock();
 
     NetMsgType type;
     uint32_t key = 0;  ///< To scramble it with in place of the link's key.
