@@ -246,14 +246,14 @@ size_t SocketLib::TakeReadBudget(SocketId socket, size_t wanted) {
     return allowed;
 }
 
-bool SocketLib::TakeMessageBudget(SocketId socket) {
+bool SocketLib::TakeMessageBudget(SocketId socket, size_t cost) {
     const std::shared_ptr<Entry> entry = Find(socket);
     if (!entry || !entry->dispatching || entry->blocking) return true;
-    if (entry->messageBudget == 0) {
+    if (entry->messageBudget < cost) {
         entry->heldInputWaiting = true;
         return false;
     }
-    --entry->messageBudget;
+    entry->messageBudget -= cost;
     return true;
 }
 

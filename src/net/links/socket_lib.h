@@ -120,10 +120,10 @@ public:
     /// read in the present turn. They count against the same share of the turn as bytes read from the system; when
     /// the share is spent, the socket is announced as readable again in a later turn.
     size_t TakeReadBudget(SocketId socket, size_t wanted);
-    /// Whether a link may begin another message in the present turn, taking one of its `kMessagesPerTurn` when it
+    /// Whether a link may begin another message in the present turn, taking `cost` of its `kMessagesPerTurn` when it
     /// may. A message costs its handling however few bytes it has; when they are spent, the socket is announced as
     /// readable again in a later turn.
-    bool TakeMessageBudget(SocketId socket);
+    bool TakeMessageBudget(SocketId socket, size_t cost = 1);
     static constexpr size_t kMessagesPerTurn = 256;
     /// The number of bytes taken, 0 when there is no room; nothing when the connection is broken.
     [[nodiscard]] std::optional<size_t> WriteSocket(SocketId socket, ByteView bytes);

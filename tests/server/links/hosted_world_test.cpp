@@ -8,6 +8,7 @@
 
 #include "net/keys/key_coding.h"
 #include "net/links/net_file.h"
+#include "platform/event_loop.h"
 #include "server/host/access_lists.h"
 #include "server/links/unread_output.h"
 #include "server/links/world_port.h"
@@ -49,6 +50,7 @@ constexpr char kWorld[] = R"qx(
 		if("quit") del src
 		if("gush") mob.Gush()
 		if("spill") mob.Gush(40)
+		if("tally") world.log << "tally"
 		if("menu") src << ftp(file("menu.txt"))
 		else mob.say(line)
 
@@ -558,6 +560,30 @@ TEST_F(HostedWorld, ReadersThatStallTogetherAreCutOffLargestFirst) {
     EXPECT_LE(UnreadOutputOfLinks().Counted(), UnreadOutput::kMostInAll);
     bystander.Type("still here");
     EXPECT_TRUE(bystander.Await("says: still here"));
+}
+
+TEST_F(HostedWorld, ATerminalThatTypesAheadHasOneLineHandledInATurn) {
+    std::list<TerminalPeer> typists;
+    for (const char* address : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+        ASSERT_TRUE(typists.emplace_back(port, address).Await("Welcome"));
+    }
+    std::string lines;
+    for (int line = 0; line < 200; ++line) lines += "tally\r\n";
+    for (TerminalPeer& typist : typists) typist.Write(lines);
+    const auto tallies = [&] {
+        size_t count = 0;
+        for (size_t at = server.log.find("tally"); at != std::string::npos; at = server.log.find("tally", at + 1))
+            ++count;
+        return count;
+    };
+    // A turn may read a link once when it is announced and once more when it was left holding input.
+    size_t turns = 0;
+    for (size_t before = 0; tallies() < 600 && turns < 10000; ++turns) {
+        platform::EventLoop::Main().RunOnce(std::chrono::milliseconds(100));
+        EXPECT_LE(tallies() - before, 2 * typists.size());
+        before = tallies();
+    }
+    EXPECT_EQ(tallies(), 600u) << "nothing typed is lost by waiting";
 }
 
 TEST_F(HostedWorld, ASilentClientIsPingedAndThenDropped) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "net/links/socket_lib.h"
 #include "net/protocol/handshake.h"
 #include "server/model/hosting/server_log.h"
 #include "server/model/tables/values/strings.h"
@@ -47,6 +48,9 @@ void TelnetLink::TakeFirstBytes(const FirstBytes& first) {
 
 bool TelnetLink::ReadMessages() {
     const RefPtr<TelnetLink> self(this);
+    // Nothing more is read while typed lines wait, so that a terminal that types faster than its turns come waits in
+    // the system's buffers.
+    if (!HandleLines()) return false;
     std::array<uint8_t, kReadSize> bytes;
     HandleTyping(ByteView(bytes.data(), ReadData(bytes)));
     return false;
@@ -56,13 +60,20 @@ void TelnetLink::HandleTyping(ByteView bytes) {
     if (!Client()) return;
     typing.Feed(AsText(bytes));
     if (const std::optional<uint16_t> width = typing.TakeWindowWidth()) session.SetWindowWidth(*width);
-    while (Client() && IsOpen()) {
-        const std::optional<std::string> line = typing.TakeLine();
-        if (!line) break;
-        if (std::exchange(awaitsEnter, false) && line->empty()) continue;
-        session.HandleLine(*line);
-    }
+    HandleLines();
     if (typing.HeldBytes() > kLongestLine) Abort();
+}
+
+bool TelnetLink::HandleLines() {
+    while (Client() && IsOpen()) {
+        if (!waitingLine) waitingLine = typing.TakeLine();
+        if (!waitingLine) return true;
+        if (!SocketLib::Instance().TakeMessageBudget(Socket(), SocketLib::kMessagesPerTurn)) return false;
+        const std::string line = *std::exchange(waitingLine, std::nullopt);
+        if (std::exchange(awaitsEnter, false) && line.empty()) continue;
+        session.HandleLine(line);
+    }
+    return true;
 }
 
 void TelnetLink::OnTick() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "server/links/server_side_link.h"
@@ -34,8 +35,12 @@ private:
     void SendToWorld(MessageView message) override { Route(message); }
 
     void HandleTyping(ByteView bytes);
+    /// Hands the world the lines typed so far, one in each turn of the event loop, so that many terminals typing
+    /// as fast as they can leave the world's tick its turn. False while one waits for a later turn.
+    bool HandleLines();
 
     TelnetInput typing;
+    std::optional<std::string> waitingLine;
     /// The enter that answers the greeting of a silent connection is not typed for the world.
     bool awaitsEnter = false;
     TelnetSession session{*this};
