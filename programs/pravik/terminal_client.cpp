@@ -13,6 +13,7 @@
 #include "list_drawing.h"
 #include "plain_text.h"
 #include "platform/event_loop.h"
+#include "utils/addresses/url_parts.h"
 #include "utils/strings/text_functions.h"
 
 namespace pravik {
@@ -93,6 +94,8 @@ bool TerminalClient::Run(std::optional<std::string_view> address, const std::str
 
 void TerminalClient::AwaitSession(std::string_view address) {
     awaitedAddress = std::string(address);
+    endReason.clear();
+    attemptFailed = attemptStarted = false;
     answerWait.Start(kAnswerWait, TimerMode::kOneShot, [this] {
         GiveUpSession(StrCat("did not answer within ", std::to_string(kAnswerWait.count()), " seconds"));
     });
@@ -105,8 +108,10 @@ void TerminalClient::CheckSession() {
     if (!awaitedAddress || !linkAsked) return;
     // The console asks for an address while a world that it hosts starts, too: only a failed attempt ends the wait.
     if (UrlPromptIsOn() && attemptFailed) return GiveUpSession("could not be reached");
-    // A session that ends while it logs in ends as one that had begun.
-    const bool ended = UrlPromptIsOn() && !endReason.empty();
+    // Until the console tries the address, the console's state is that of the session before it. A session that
+    // ends while it logs in ends as one that had begun.
+    if (!attemptStarted) return;
+    const bool ended = !leavingSession && UrlPromptIsOn() && !endReason.empty();
     if (LoginPromptIsOn() && !ended) return;
     startedInto = std::exchange(awaitedAddress, std::nullopt);
     answerWait.Abort();
@@ -145,6 +150,12 @@ void TerminalClient::EndStartedSession() {
     startedInto.reset();
     sessionOver = true;
     StartShutdown();
+}
+
+void TerminalClient::ClientCleared_CIO() {
+    textMap.Restart();
+    // The session that the player left has ended; what it said of its end is not the awaited session's.
+    if (std::exchange(leavingSession, false)) endReason.clear();
 }
 
 bool TerminalClient::Control_CIO(std::string_view control, bool) {
@@ -210,6 +221,12 @@ void TerminalClient::TakeLine(std::string_view line) {
             ParseUserCommand(line.empty() ? *offered : "");
             return;
         }
+    }
+    // An address typed in a session leaves it for the one at that address, which pravik then ends with.
+    if (startedInto && IsConnectUrl(line)) {
+        startedInto.reset();
+        AwaitSession(line);
+        leavingSession = true;
     }
     ParseUserCommand(line);
 }
@@ -331,6 +348,11 @@ void TerminalClient::PutsHtml_CIO(std::string_view text) {
 
 void TerminalClient::PutsStatus_CIO(std::string_view text) {
     if (awaitedAddress && text.starts_with("failed")) attemptFailed = true;
+    // What ended before the attempt at the awaited address began was the session that the player left.
+    if (awaitedAddress && text.starts_with("Connecting to ")) {
+        attemptStarted = true;
+        endReason.clear();
+    }
     // The dots of a connection that is being made are no news to a script.
     if (text == "." && !interactive) return;
     Print(text);

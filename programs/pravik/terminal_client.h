@@ -67,7 +67,7 @@ private:
     // The connection.
 
     void ReconnectStarted_CIO() override {}
-    void ClientCleared_CIO() override { textMap.Restart(); }
+    void ClientCleared_CIO() override;
     void AddressListChanged_CIO() override {}
     void SetWorldInfo_CIO(std::string_view, uint32_t) override {}
     void OpenUrl_CIO(std::string_view address) override;
@@ -265,7 +265,10 @@ private:
     std::string endReason;
     /// The session that pravik was started into has ended, and pravik with it.
     bool sessionOver = false;
-    bool attemptFailed = false;  ///< The console said that its attempt to connect failed.
+    /// The player typed an address: the session that it leaves is ending, and its end is no news.
+    bool leavingSession = false;
+    bool attemptStarted = false;  ///< The console began its attempt to connect to the awaited address.
+    bool attemptFailed = false;   ///< The console said that its attempt to connect failed.
     bool sessionFailed = false;
 };
 

@@ -405,6 +405,16 @@ def sessions_that_end(programs, home):
                 rest = player.process.stdout.read().decode()
                 assert "Connecting" not in rest and "URL" not in rest, (arguments, rest)
 
+            # An address typed in the session goes to that session, which pravik then ends with.
+            moving = Pravik(programs, without_display, address)
+            moving.read("In.")
+            moving.type(address)
+            seen = moving.read("In.")
+            assert "URL" not in seen and "\0" not in seen, seen
+            moving.type("leave")
+            moving.read("Connection closed.")
+            assert moving.process.wait(timeout=30) == 0
+
             dropped = Pravik(programs, without_display, address, stderr=subprocess.PIPE)
             dropped.read("In.")
             server.kill()
