@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -66,6 +68,29 @@ private:
     size_t places = 0;
 };
 
+/// The places where a node's chain failed only for want of levels, each with the fewest levels it was tried at: tried
+/// there again as deep or deeper, it would fail again, since a deeper call leaves less room. Only such failures are
+/// kept, so the table stays small, and a pattern too deep for every way through fails in few steps.
+class DepthFailureMemo {
+public:
+    bool Has(uint32_t slot, size_t at, int depth) const {
+        if (slot == RegexNode::kNotRemembered) return false;
+        const auto found = shallowest.find(Key(slot, at));
+        return found != shallowest.end() && found->second <= depth;
+    }
+
+    void Add(uint32_t slot, size_t at, int depth) {
+        if (slot == RegexNode::kNotRemembered) return;
+        const auto [entry, isNew] = shallowest.try_emplace(Key(slot, at), depth);
+        if (!isNew) entry->second = std::min(entry->second, depth);
+    }
+
+private:
+    static uint64_t Key(uint32_t slot, size_t at) { return uint64_t{slot} << 40 | at; }
+
+    std::unordered_map<uint64_t, int> shallowest;
+};
+
 /// A backtracking matcher. Its functions take the position to match from and return the one reached, or `kFailed` with
 /// the groups as they found them.
 class Matcher {
@@ -78,8 +103,7 @@ public:
         searchStart = start;
         const RegexNode& lead = LeadingNode();
         const size_t last = std::min(limit, subject.size());
-        for (size_t at = FindCandidate(lead, start); at <= last && !isTooLong && !isTooDeep;
-             at = FindCandidate(lead, NextChar(at))) {
+        for (size_t at = FindCandidate(lead, start); at <= last && !isTooLong; at = FindCandidate(lead, NextChar(at))) {
             match = {};
             const size_t end = Match(program.firstNode, at);
             if (end == kFailed || (at == limit && end != at)) continue;
@@ -189,28 +213,34 @@ private:
 
     // Matching.
 
-    /// Each call is a step and a level. A match that needs more levels than the limit is no match: the whole search
-    /// ends there, since trying the other ways through the same nodes would only meet the limit again, a great many
-    /// times. A failure is remembered only when it was not cut short by the step limit.
+    /// Each call is a step and a level. The call that would go deeper than the limit fails, and the other ways through
+    /// go on; the step limit bounds how often they meet it. A failure is remembered only when no limit cut it short,
+    /// since at another depth the same node at the same place may match.
     size_t Match(uint32_t index, size_t at) {
         if (!TakeStep()) return kFailed;
-        if (depth == kMaxNesting) {
-            isTooDeep = true;
+        const uint32_t slot = program.nodes[index].memoSlot;
+        if (depth == kMaxNesting || depthFailures.Has(slot, at, depth)) {
+            ++cutShort;
             return kFailed;
         }
-        const uint32_t slot = program.nodes[index].memoSlot;
         if (failures.Has(slot, at)) return kFailed;
         const size_t cutShortBefore = cutShort;
         ++depth;
         const size_t end = MatchChain(index, at);
         --depth;
-        if (end == kFailed && cutShort == cutShortBefore) failures.Add(slot, at);
+        if (end == kFailed) RememberFailure(slot, at, cutShort != cutShortBefore);
         return end;
+    }
+
+    /// Past the step limit nothing is worth remembering: the search is over.
+    void RememberFailure(uint32_t slot, size_t at, bool wasCutShort) {
+        if (!wasCutShort) return failures.Add(slot, at);
+        if (!isTooLong) depthFailures.Add(slot, at, depth);
     }
 
     /// Starts remembering failures once the search has shown that it backtracks, and gives up past the limit.
     bool TakeStep() {
-        if (isTooLong || isTooDeep) return false;
+        if (isTooLong) return false;
         if (++steps > kMaxRegexSteps) {
             isTooLong = true;
             ++cutShort;
@@ -328,9 +358,9 @@ private:
     size_t steps = 0;
     size_t cutShort = 0;  ///< Failures owed to a limit rather than to the subject.
     bool isTooLong = false;
-    bool isTooDeep = false;
     bool isMemoTried = false;
     FailureMemo failures;
+    DepthFailureMemo depthFailures;
 };
 
 }  // namespace

@@ -96,6 +96,20 @@ TEST(Regex, NoInputExhaustsTheStack) {
     EXPECT_EQ(Outcome("^(?:ab|c)*$", "", pairs).size(), pairs.size() + 2);
 }
 
+/// A way through that goes too deep fails alone: the other ways, and later places in the subject, are still tried.
+TEST(Regex, TooDeepAWayFailsOnlyThatWay) {
+    std::string groups;
+    std::string deep;
+    for (int i = 0; i < 150; ++i) {
+        groups += "(?:a|b)";
+        deep += "(?=a";
+    }
+    const std::string as(149, 'a');
+    EXPECT_EQ(Outcome("(?:" + groups + "|c)", "", as + "c"), "149:c");
+    EXPECT_EQ(Outcome(deep + std::string(150, ')') + "|z", "", as + "z"), "149:z");
+    EXPECT_EQ(Outcome(groups + "|a", "", std::string(150, 'a')), "0:a");
+}
+
 /// Nested stars that fail would try every way of dividing the subject among them.
 TEST(Regex, NestedStarsTakePolynomialTime) {
     struct Case {
