@@ -38,17 +38,29 @@ void BeginActivation() {
     dispatchLimits.loopBudget = InitialLoopBudget();
 }
 
+/// Why a call may not nest any deeper.
+enum class DepthLimit : uint8_t {
+    kNone,
+    kLoopChecks,   ///< The world's own safety check, which the author may turn off.
+    kServerLimit,  ///< What the server's memory and native stack allow, with or without that check.
+};
+
 /// Only the very limit fails, so that the world's `Error` proc can still be called from there.
-bool IsTooDeep() {
-    return (callStack.depth == kRecursionLimit && HasLoopChecks()) || callStack.depth >= kDeepestChain ||
-           NativeStackPosition() + kMostNativeStackBytes < nativeStackBase;
+DepthLimit ReachedDepthLimit() {
+    if (callStack.depth == kRecursionLimit && HasLoopChecks()) return DepthLimit::kLoopChecks;
+    const bool isTooDeep =
+        callStack.depth >= kDeepestChain || NativeStackPosition() + kMostNativeStackBytes < nativeStackBase;
+    return isTooDeep ? DepthLimit::kServerLimit : DepthLimit::kNone;
 }
 
-void RaiseRecursionError() {
+/// Only the world's own check may be turned off, so only its error says how.
+void RaiseRecursionError(DepthLimit limit) {
     if (!FindTryFrame(callStack.running)) UnwindCallerFrames();
-    RuntimeError(
-        "Maximum recursion level reached (perhaps there is an infinite loop)\nTo avoid this safety check, set "
-        "world.loop_checks=0.");
+    RuntimeError(limit == DepthLimit::kLoopChecks
+                     ? "Maximum recursion level reached (perhaps there is an infinite loop)\nTo avoid this safety "
+                       "check, set world.loop_checks=0."
+                     : "Maximum recursion level reached (perhaps there is an infinite loop)\nThe server allows no "
+                       "deeper calls, even without loop checks.");
 }
 
 void Link(ProcFrame& frame, ProcEntry entry) {
@@ -202,8 +214,9 @@ Value ExecuteProc(ProcFrame& frame, std::string_view fault) {
     frame.duties.Set(ExitDuty::kNativeCaller);
     frame.interrupts.Set(Interrupt::kSourceDeleted, frame.Src().Is(ValueTag::kDeleted));
     Link(frame, ProcEntry::kStart);
-    if (!fault.empty() || IsTooDeep()) [[unlikely]]
-        RunCatching([fault] { fault.empty() ? RaiseRecursionError() : RuntimeError(fault); });
+    const DepthLimit limit = ReachedDepthLimit();
+    if (!fault.empty() || limit != DepthLimit::kNone) [[unlikely]]
+        RunCatching([fault, limit] { fault.empty() ? RaiseRecursionError(limit) : RuntimeError(fault); });
     return RunActivation();
 }
 
