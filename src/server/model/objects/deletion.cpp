@@ -34,12 +34,12 @@ void SetDeletionMark(Counted& record) {
     if (record.refCount < kDeletionMark) record.refCount += kDeletionMark;
 }
 
-/// Whether the object is left for its `Del` proc to delete.
+/// Whether the object is left for its `Del` proc to delete. While the globals get their first values no `Del` runs.
 bool DeleteUnlessItHasDel(Value object) {
     Object* record = object.Is(ValueTag::kClient) ? nullptr : GetObject(object);
     if (!record || record->refCount == kDeletionMark) return false;
     if (record->refCount == 0) SetDeletionMark(*record);
-    if (HasDelProc(record->type)) return true;
+    if (HasDelProc(record->type) && !world.globalInitRunning) return true;
     DestroyObject(object);
     return false;
 }

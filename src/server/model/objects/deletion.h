@@ -5,7 +5,7 @@
 namespace orvak::server {
 
 /// `del` of an obj, mob, area, image or datum: calls its `Del`, whose built-in end calls `DestroyObject`. An object
-/// whose `Del` never gets there stays.
+/// whose `Del` never gets there stays. While the globals get their first values it is destroyed at once, unasked.
 void DeleteObject(Value usr, Value object);
 
 /// The same for an object that has lost its last reference or its container. It never throws.
