@@ -76,8 +76,14 @@ bool NeedsNewCall(Value object, ArgumentForm form) {
     return type ? GetTypeProcGroups(*type).hasNew : !object.IsNull();
 }
 
+/// While the globals get their first values, the areas and turfs made wait for the `New` that every area and turf of
+/// the map gets after them. Every other object is made whole at once, as it would be later.
+bool GetsNewAfterGlobals(Value made) {
+    return world.globalInitRunning && (made.Is(ValueTag::kArea) || made.Is(ValueTag::kTurf));
+}
+
 OwnedValue WithNewCalled(OwnedValue made, std::span<Value> args, ArgumentForm form) {
-    if (world.globalInitRunning || !NeedsNewCall(made.Get(), form)) return made;
+    if (GetsNewAfterGlobals(made.Get()) || !NeedsNewCall(made.Get(), form)) return made;
     RootedValue object(std::move(made));
     CallFlags flags{CallFlag::kProcs, CallFlag::kNoResult};
     flags.Set(CallFlag::kNamedArguments, form == ArgumentForm::kOneList);

@@ -56,7 +56,8 @@ struct WorldStatus {
     bool isLoaded = false;
     /// It has begun to shut down or reboot.
     bool isEnding = false;
-    /// The global vars' initial values are being set. No `New` runs meanwhile; the areas made then get theirs after.
+    /// The global vars' initial values are being set. No `Del` runs meanwhile, and the areas and turfs made then get
+    /// their `New` after, with those of the map.
     bool globalInitRunning = false;
 
     uint32_t ticks = 0;

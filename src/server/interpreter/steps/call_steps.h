@@ -169,11 +169,10 @@ struct CallSteps : FlowSteps {
     }
 
     /// `new` of a datum whose type has no init proc, when the loop can enter its `New`. The object waits in the frame's
-    /// result, as it would in C++, until `New` has returned; the frame sleeps along with a `New` that sleeps. While
-    /// the globals are set no `New` runs, which the general form sees to.
+    /// result, as it would in C++, until `New` has returned; the frame sleeps along with a `New` that sleeps.
     ORVAK_INLINE void New() {
         Type* type = C().Is(ValueTag::kDatumType) ? GetTypeRecord(C().datum) : nullptr;
-        if (!type || type->initProc != kNoId || !GetTypeProcGroups(*type).hasNew || world.globalInitRunning) {
+        if (!type || type->initProc != kNoId || !GetTypeProcGroups(*type).hasNew) {
             return General();
         }
         DecodedProc* callee = FindMethod(C().datum, FixedName::kNew);
