@@ -1,30 +1,31 @@
 // The lexer's side of preprocessing: collecting a directive's line, and passing over the branches that are not taken.
 
-#include "lexer/lexer.h"
+#include "lexer/directive_lines.h"
+
 #include "lexer/preprocessor.h"
 
 namespace orvak {
 
 void QXLexer::RunDirective() {
-    preprocessor->DoDirective(CollectDirectiveLine());
-    SkipInactive();
+    DirectiveReader reader(*this);
+    preprocessor->DoDirective(reader.CollectLine());
+    reader.SkipInactive();
     // An included file starts a line like any other.
     if (current != '\n' && current != kEndOfInput) PushMacroText("\n");
 }
 
-/// From the `#`, which is dropped, up to the line end.
-std::string QXLexer::CollectDirectiveLine() {
-    Advance();
+std::string DirectiveReader::CollectLine() {
+    lexer.Advance();
     std::string text;
     bool isMessage = false;
-    while (current != '\n' && current != kEndOfInput) {
-        if (SkipComment()) continue;
+    while (lexer.current != '\n' && lexer.current != QXLexer::kEndOfInput) {
+        if (lexer.SkipComment()) continue;
         isMessage = isMessage || IsMessageDirective(text);
-        if (current == '\\' && Peek() == '\n') {
-            Advance();
-            Advance();
+        if (lexer.current == '\\' && lexer.Peek() == '\n') {
+            lexer.Advance();
+            lexer.Advance();
         } else if (isMessage) {
-            Take(text);
+            lexer.Take(text);
         } else {
             CopyLiteralOrCharacter(text);
         }
@@ -32,64 +33,64 @@ std::string QXLexer::CollectDirectiveLine() {
     return text;
 }
 
-void QXLexer::CopyLiteralOrCharacter(std::string& text) {
-    const int first = current;
-    Take(text);
+void DirectiveReader::CopyLiteralOrCharacter(std::string& text) {
+    const int first = lexer.current;
+    lexer.Take(text);
     if (first == '"') {
-        ScanText(text, false);
+        lexer.ScanText(text, false);
         text += '"';
-    } else if (first == '{' && current == '"') {
-        Take(text);
-        ScanText(text, true);
+    } else if (first == '{' && lexer.current == '"') {
+        lexer.Take(text);
+        lexer.ScanText(text, true);
         text += "\"}";
     } else if (first == '\'') {
-        ScanCharText(text);
+        lexer.ScanCharText(text);
         text += '\'';
     } else if (first == '@') {
-        CopyRawText(text);
+        lexer.CopyRawText(text);
     }
 }
 
-void QXLexer::SkipInactive() {
-    while (preprocessor->IsSkipping()) {
-        if (current == kEndOfInput) {
-            ErrorAt(preprocessor->StopSkipping(), "still skipping code at end of file");
-        } else if (current == '#') {
-            preprocessor->DoDirective(CollectDirectiveLine());
-        } else if (!SkipComment()) {
+void DirectiveReader::SkipInactive() {
+    while (lexer.preprocessor->IsSkipping()) {
+        if (lexer.current == QXLexer::kEndOfInput) {
+            lexer.ErrorAt(lexer.preprocessor->StopSkipping(), "still skipping code at end of file");
+        } else if (lexer.current == '#') {
+            lexer.preprocessor->DoDirective(CollectLine());
+        } else if (!lexer.SkipComment()) {
             SkipInactiveItem();
         }
     }
 }
 
 /// One character, or a whole literal, in which a `#` means nothing.
-void QXLexer::SkipInactiveItem() {
-    const int first = current;
-    Advance();
+void DirectiveReader::SkipInactiveItem() {
+    const int first = lexer.current;
+    lexer.Advance();
     if (first == '"' || first == '\'') {
         SkipQuoted(first);
-    } else if (first == '{' && Accept('"')) {
+    } else if (first == '{' && lexer.Accept('"')) {
         SkipTextDocument();
     } else if (first == '@') {
         std::string opening;
         std::string body;
-        if (const auto delimiter = ReadRawDelimiter(opening, true)) ReadRawBody(*delimiter, body);
+        if (const auto delimiter = lexer.ReadRawDelimiter(opening, true)) lexer.ReadRawBody(*delimiter, body);
     }
 }
 
-void QXLexer::SkipQuoted(int quote) {
-    while (current != '\n' && current != kEndOfInput && !Accept(quote)) {
-        Accept('\\');
-        Advance();
+void DirectiveReader::SkipQuoted(int quote) {
+    while (lexer.current != '\n' && lexer.current != QXLexer::kEndOfInput && !lexer.Accept(quote)) {
+        lexer.Accept('\\');
+        lexer.Advance();
     }
 }
 
-void QXLexer::SkipTextDocument() {
-    while (current != kEndOfInput) {
-        if (!Accept('"')) {
-            Accept('\\');
-            Advance();
-        } else if (Accept('}')) {
+void DirectiveReader::SkipTextDocument() {
+    while (lexer.current != QXLexer::kEndOfInput) {
+        if (!lexer.Accept('"')) {
+            lexer.Accept('\\');
+            lexer.Advance();
+        } else if (lexer.Accept('}')) {
             return;
         }
     }

@@ -204,6 +204,7 @@ protected:
     virtual WarningPragmas* GetWarningPragmas() { return nullptr; }
 
 private:
+    friend class DirectiveReader;
     friend class IncludeResolver;
     friend class MacroArgumentReader;
     friend class NestedText;
@@ -297,12 +298,6 @@ private:
 
     // directive_lines.cpp
     void RunDirective();
-    std::string CollectDirectiveLine();
-    void CopyLiteralOrCharacter(std::string& text);
-    void SkipInactive();
-    void SkipInactiveItem();
-    void SkipQuoted(int quote);
-    void SkipTextDocument();
 
     int current = kEndOfInput;
     const char* cursor = nullptr;  ///< Just past the current character.
