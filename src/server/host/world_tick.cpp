@@ -127,6 +127,10 @@ void UpdateTickTimerIfStopped() {
     if (!ticker.timer.IsRunning()) UpdateTickTimer();
 }
 
+std::optional<platform::MonotonicTime> NextTickDue() {
+    return ticker.timer.Due();
+}
+
 float TickUsagePercent() {
     return 100 * (std::chrono::duration<float>(platform::MonotonicNow() - ticker.tickStart) / TickLength());
 }

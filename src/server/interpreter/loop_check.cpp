@@ -1,7 +1,9 @@
 #include "server/interpreter/loop_check.h"
 
+#include <algorithm>
 #include <chrono>
 
+#include "server/model/hosting/run_requests.h"
 #include "server/model/hosting/server_log.h"
 #include "server/model/world.h"
 #include "server/procs/runtime_errors.h"
@@ -26,9 +28,11 @@ void SwitchToBackground(ProcFrame& frame) {
 
 LoopLimits loopLimits;
 
+/// A slice ends by the next tick, so that the tick is never late for it.
 void StartSlice(ProcFrame& frame) {
     frame.loopBudget = kBackgroundLoopBudget;
-    frame.Extras().sliceDeadline = Clock::now() + loopLimits.backgroundSlice;
+    const Clock::time_point end = Clock::now() + loopLimits.backgroundSlice;
+    frame.Extras().sliceDeadline = std::min(end, NextTickDue().value_or(end));
 }
 
 bool RenewLoopBudget(ProcFrame& frame) {
@@ -38,7 +42,7 @@ bool RenewLoopBudget(ProcFrame& frame) {
         frame.loopBudget = kBackgroundLoopBudget;
         return true;
     }
-    SleepFrame(frame, 0);
+    GiveWay(frame);
     return false;
 }
 

@@ -53,15 +53,51 @@ void MakeQueuedCall(ProcFrame& holder) {
     CallProc(usr.Get(), flags, proc, 0, kNullValue, args);
 }
 
-/// Whether a pass of due procs that began at `start` has had a tick's time. Inside the tick the tick's own timer is
-/// running and so never counts as late, and only this ends a pass of procs that keep giving way to one another.
-bool PassHadItsShare(platform::MonotonicTime start) {
-    return platform::MonotonicCoarseNow() - start >= std::chrono::milliseconds(world.settings.tickMilliseconds);
+/// Where a pass of due procs comes from. The tick's own pass leaves those that gave way to the passes between ticks,
+/// so that the rest of the tick runs on time however much a background proc wants.
+enum class Pass : uint8_t { kInTick, kBetweenTicks };
+
+/// Whether a pass of due procs that began at `start` should leave the rest for later: the timers lag, or the next
+/// tick is due. Without a tick, a pass of procs that keep giving way to one another ends after a tick's time.
+bool PassShouldYield(platform::MonotonicTime start) {
+    if (TimeLib::Instance().Backlogged()) return true;
+    const platform::MonotonicTime now = platform::MonotonicCoarseNow();
+    const std::optional<platform::MonotonicTime> tickDue = NextTickDue();
+    return tickDue ? now >= *tickDue : now - start >= std::chrono::milliseconds(world.settings.tickMilliseconds);
+}
+
+/// False when the frame ends instead, its `src` being deleted, or cannot be detached.
+bool DetachUnlessOrphaned(ProcFrame& frame) {
+    if (!frame.Src().Is(ValueTag::kDeleted)) return DetachProc(frame);
+    frame.interrupts.Set(Interrupt::kUnwind);
+    return false;
 }
 
 void Wake(ProcFrame& sleeper) {
     const FrameExtras* extras = sleeper.FindExtras();
     extras && extras->isQueuedCall ? MakeQueuedCall(sleeper) : ResumeProc(sleeper);
+}
+
+/// Those whose sleep is over first, then, between ticks, one turn for each that had given way before the pass began.
+/// Those that give way again wait behind them.
+void RunPass(Pass pass) {
+    // A front end may serve its event loop while a proc waits for it; a sleeper may not have left the chain by then.
+    if (callStack.running) return;
+    if (scheduler.walkers) scheduler.walkers->StepDueWalkers();
+    SleepQueue& sleepers = scheduler.sleepers;
+    size_t turns = pass == Pass::kBetweenTicks ? sleepers.GivenWayCount() : 0;
+    const auto takeNext = [&]() -> ProcFrame* {
+        if (ProcFrame* woken = sleepers.TakeWoken()) return woken;
+        if (turns == 0) return nullptr;
+        --turns;
+        return sleepers.TakeGivenWay();
+    };
+    const platform::MonotonicTime start = platform::MonotonicCoarseNow();
+    while (ProcFrame* sleeper = takeNext()) {
+        Wake(*sleeper);
+        if ((sleepers.HasWoken() || turns != 0) && PassShouldYield(start)) break;
+    }
+    sleepers.HasDue() || TicksUntilNextStep() == 0u ? RunDueProcsSoon() : StopRunTimer();
 }
 
 }  // namespace
@@ -75,25 +111,16 @@ void SchedulerTick(uint32_t elapsedTicks) {
     ExpireAnimations();
     PollReplyWaits();
     scheduler.sleepers.Advance(elapsedTicks);
-    RunDueProcs();
+    RunPass(Pass::kInTick);
     if (IsPollWanted()) {
         PollReplyWaits();
-        if (scheduler.sleepers.HasDue()) RunDueProcs();
+        if (scheduler.sleepers.HasWoken()) RunPass(Pass::kInTick);
     }
     ValueClear(scheduler.lastAnimated);
 }
 
 void RunDueProcs() {
-    // A front end may serve its event loop while a proc waits for it; a sleeper may not have left the chain by then.
-    if (callStack.running) return;
-    if (scheduler.walkers) scheduler.walkers->StepDueWalkers();
-    const TimeLib& timers = TimeLib::Instance();
-    const platform::MonotonicTime start = platform::MonotonicCoarseNow();
-    while (ProcFrame* sleeper = scheduler.sleepers.TakeDue()) {
-        Wake(*sleeper);
-        if (scheduler.sleepers.HasDue() && (timers.Backlogged() || PassHadItsShare(start))) break;
-    }
-    scheduler.sleepers.HasDue() || TicksUntilNextStep() == 0u ? RunDueProcsSoon() : StopRunTimer();
+    RunPass(Pass::kBetweenTicks);
 }
 
 uint32_t TicksUntilNextSleeper(bool anyClientIsConnected) {
@@ -114,9 +141,15 @@ void SleepProc(ProcFrame& frame, uint32_t ticks) {
     UpdateTickTimerIfStopped();
 }
 
+void GiveWay(ProcFrame& frame) {
+    if (!DetachUnlessOrphaned(frame)) return;
+    scheduler.sleepers.InsertGivenWay(frame);
+    RunDueProcsSoon();
+    UpdateTickTimerIfStopped();
+}
+
 void SleepFrame(ProcFrame& frame, float ticks) {
-    if (frame.Src().Is(ValueTag::kDeleted)) return frame.interrupts.Set(Interrupt::kUnwind);
-    if (DetachProc(frame)) SleepProc(frame, WholeTicks(ticks));
+    if (DetachUnlessOrphaned(frame)) SleepProc(frame, WholeTicks(ticks));
 }
 
 void SpawnProc(ProcFrame& frame, const Step* start, float ticks) {

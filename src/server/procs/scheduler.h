@@ -42,6 +42,10 @@ void RunDueProcsSoon();
 /// Queues a detached frame.
 void SleepProc(ProcFrame& frame, uint32_t ticks = 0);
 
+/// Has a running frame in the background go on from the queue when its instruction ends, once the others due and the
+/// tick have had their turn. One whose `src` has been deleted ends instead.
+void GiveWay(ProcFrame& frame);
+
 /// Puts a running frame to sleep when its instruction ends. One whose `src` has been deleted ends instead.
 void SleepFrame(ProcFrame& frame, float ticks);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,15 +11,38 @@
 namespace orvak::server {
 
 /// Procs waiting for a later tick, or for their turn in this one. Those due in the same tick wake in the order in which
-/// they fell asleep. The frames are linked through themselves, and belong to the queue while they are in it.
+/// they fell asleep. Those that gave way after a slice in the background wait apart, in the order in which they gave
+/// way, so that a pass can give each of them one turn. The frames are linked through themselves, and belong to the
+/// queue while they are in it.
 class SleepQueue {
 public:
     void Insert(ProcFrame& sleeper, uint32_t ticks) { (ticks == 0 ? due : later[now + ticks]).Append(sleeper); }
 
-    bool HasDue() const { return due.first != nullptr; }
+    void InsertGivenWay(ProcFrame& frame) {
+        givenWay.Append(frame);
+        ++givenWayCount;
+    }
 
-    /// The first of those that are due, or null.
-    ProcFrame* TakeDue() { return due.TakeFirst(); }
+    /// Whether any is due, whether it slept or gave way.
+    bool HasDue() const { return HasWoken() || givenWayCount != 0; }
+    bool HasWoken() const { return due.first != nullptr; }
+    size_t GivenWayCount() const { return givenWayCount; }
+
+    /// The first of those whose sleep is over, or null.
+    ProcFrame* TakeWoken() { return due.TakeFirst(); }
+
+    /// The first of those that gave way, or null.
+    ProcFrame* TakeGivenWay() {
+        ProcFrame* frame = givenWay.TakeFirst();
+        if (frame) --givenWayCount;
+        return frame;
+    }
+
+    /// The first of all that are due, or null.
+    ProcFrame* TakeDue() {
+        ProcFrame* frame = TakeWoken();
+        return frame ? frame : TakeGivenWay();
+    }
 
     void Advance(uint32_t ticks);
 
@@ -32,6 +56,7 @@ public:
     template <typename Visit>
     void ForEach(Visit visit) const {
         due.ForEach(visit);
+        givenWay.ForEach(visit);
         for (const auto& [tick, line] : later) line.ForEach(visit);
     }
 
@@ -56,6 +81,8 @@ private:
 
     uint64_t now = 0;
     Line due;
+    Line givenWay;
+    size_t givenWayCount = 0;
     std::map<uint64_t, Line> later;  ///< By the tick in which they wake. None is empty.
 };
 

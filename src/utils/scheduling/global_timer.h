@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "utils/scheduling/time_lib.h"
 
 namespace orvak {
@@ -24,6 +26,8 @@ public:
 
     /// A one-shot timer has already stopped when its callback runs.
     bool IsRunning() const { return id != kNoTimer; }
+    /// When it is due next, or nothing when it does not run.
+    std::optional<platform::MonotonicTime> Due() const { return timers.DueTime(id); }
     /// For `TimeLib::AdjustTimer` and `TimeLib::RestartTimer`.
     TimerId Id() const { return id; }
 

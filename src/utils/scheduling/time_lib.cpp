@@ -93,6 +93,11 @@ void TimeLib::RestartTimer(TimerId id) {
     if (const Timer timer = FindTimer(id)) QueueTimer(timer, QueueTime() + timer->interval);
 }
 
+std::optional<MonotonicTime> TimeLib::DueTime(TimerId id) const {
+    const Timer timer = FindTimer(id);
+    return timer ? std::optional(timer->Due()) : std::nullopt;
+}
+
 void TimeLib::PauseTimer() {
     pausedAt = QueueTime();
     ReleaseSystemAlarm();

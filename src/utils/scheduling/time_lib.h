@@ -72,6 +72,10 @@ public:
     void AdjustTimer(TimerId id, TimeValue interval, bool fromNow);
     void RestartTimer(TimerId id);
 
+    /// When the timer is due next; for a periodic one whose callback runs, when the following run is due. Nothing for
+    /// an id that names no timer.
+    std::optional<platform::MonotonicTime> DueTime(TimerId id) const;
+
     /// While paused, no time passes for any timer.
     void PauseTimer();
     void UnpauseTimer();

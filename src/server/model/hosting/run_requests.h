@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clocks.h"
 #include "world_format/values/value.h"
 
 // What a running world asks of the code that runs it. Defined in server/host.
@@ -37,6 +38,9 @@ void HostReportPort();
 /// Starts, stops or retimes the tick, by the tick length and by whether there is anything to tick for.
 void UpdateTickTimer();
 void UpdateTickTimerIfStopped();
+
+/// When the next tick is due; nothing while the tick does not run.
+std::optional<platform::MonotonicTime> NextTickDue();
 
 /// How much of the current tick's time has gone.
 float TickUsagePercent();
