@@ -3,7 +3,6 @@
 answers both the request and its withdrawal, and the player plays on. Once in the terminal and once in the window,
 on a virtual X display when one can be had: pravik_queries_test.py PROGRAM_FOLDER"""
 
-import os
 import shutil
 import sys
 import tempfile
@@ -11,7 +10,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent))
-from pravik_test import Pravik, host  # noqa: E402
+from pravik_test import Pravik, host, player_home  # noqa: E402
 from pravik_window_test import start_display, stop_display  # noqa: E402
 
 WORLD = """/mob/Login()
@@ -57,7 +56,7 @@ def ask_each_query(programs, home, folder, port):
 
 def main(programs):
     with tempfile.TemporaryDirectory() as folder:
-        home = os.environ | {"HOME": folder, "XDG_CONFIG_HOME": f"{folder}/config", "XDG_DATA_HOME": f"{folder}/data"}
+        home = player_home(folder)
         server, port = host(programs, folder, world=WORLD)
         try:
             without_display = {name: value for name, value in home.items() if name != "DISPLAY"}

@@ -78,6 +78,11 @@ class Pravik:
             os.close(self.screen)
 
 
+def player_home(folder):
+    """The environment of a player whose home, settings and data are all in the folder."""
+    return os.environ | {"HOME": folder, "XDG_CONFIG_HOME": f"{folder}/config", "XDG_DATA_HOME": f"{folder}/data"}
+
+
 def host(programs, folder, world=WORLD, game="game", debug=False):
     """Compiles the world, built for debugging when asked, and hosts it on a free port of this machine."""
     if game == "game":
@@ -501,7 +506,7 @@ def play_with_files(programs, home):
 
 def main(programs):
     with tempfile.TemporaryDirectory() as folder:
-        home = os.environ | {"HOME": folder, "XDG_CONFIG_HOME": f"{folder}/config", "XDG_DATA_HOME": f"{folder}/data"}
+        home = player_home(folder)
         usage = subprocess.run([Path(programs, "pravik"), "--help"], capture_output=True, text=True, env=home)
         assert usage.returncode == 0 and "Usage: pravik [--save-frame FILE.png] [ADDRESS]" in usage.stdout, usage
 

@@ -20,7 +20,7 @@ import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent))
-from pravik_test import Pravik, host  # noqa: E402
+from pravik_test import Pravik, host, player_home  # noqa: E402
 
 FLOOR = (40, 160, 60, 255)
 MARK = (30, 60, 220, 255)
@@ -388,7 +388,7 @@ def main(programs):
         print("Xvfb is not installed")
         return 1
     with tempfile.TemporaryDirectory() as folder:
-        home = os.environ | {"HOME": folder, "XDG_CONFIG_HOME": f"{folder}/config", "XDG_DATA_HOME": f"{folder}/data"}
+        home = player_home(folder)
         world_files(folder)
         server, port = host(programs, folder, WORLD, debug=True)
         display, name = start_display(folder)

@@ -3,14 +3,13 @@
 again in the world's next run, and gone once the world exports nothing; and a file that a world offers to save,
 which asks before it replaces one: pravik_world_files_test.py PROGRAM_FOLDER"""
 
-import os
 import sys
 import tempfile
 import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent))
-from pravik_test import FILES_WORLD, Pravik, host  # noqa: E402
+from pravik_test import FILES_WORLD, Pravik, host, player_home  # noqa: E402
 
 # The files world of pravik's own test, under a name of its own and with a way to export nothing.
 SAVING_WORLD = """/world/name = "NAME"
@@ -102,7 +101,7 @@ def a_download_asks_before_it_replaces(programs, home):
 
 def main(programs):
     with tempfile.TemporaryDirectory() as folder:
-        home = os.environ | {"HOME": folder, "XDG_CONFIG_HOME": f"{folder}/config", "XDG_DATA_HOME": f"{folder}/data"}
+        home = player_home(folder)
         home.pop("DISPLAY", None)
         each_world_keeps_its_own_savefile(programs, home)
         a_download_asks_before_it_replaces(programs, home)
