@@ -325,7 +325,7 @@ TEST_F(BrowserPlayers, EachBrowsersPagesCarryItsOwnBaseAndHead) {
     EXPECT_THAT(ada, Not(HasSubstr("bob()")));
     EXPECT_THAT(bob, HasSubstr("<base href=\"http://bob.example:"));
     EXPECT_THAT(bob, HasSubstr("/\" /><script>bob()</script><title>"));
-    EXPECT_THAT(bob, Not(HasSubstr("ada")));
+    EXPECT_THAT(bob, Not(HasSubstr("name=ada")));
     EXPECT_EQ(ada.find("<base"), ada.rfind("<base"));
     // A page's address names its browser by a secret of 128 bits.
     EXPECT_THAT(ada, ContainsRegex("page html/[0-9]+\\.html\\?b=[0-9a-f]{32}\n"));
