@@ -95,6 +95,16 @@ TEST_F(PendingLoginLimits, AreKeptToTheirShareFromEachAddress) {
 }
 
 TEST_F(PendingLoginLimits, AtTheDescriptorLimitTheOldestMakesRoomForANewPlayer) {
+    // A sanitized build checks each kind of object the first time that a call meets it through a base, and that check
+    // needs descriptors of its own. So a player's login and the closing of a waiting link are each run once while
+    // descriptors are to spare, and the process is out of them only for what the test is about.
+    ASSERT_TRUE(AdmitsPlayer());
+    Peers crowd;
+    OpenSilent(crowd, PendingLogins::kMostPerAddress + 1, [](size_t) { return std::string("127.0.0.9"); });
+    ASSERT_TRUE(test::PumpUntil([&crowd] { return crowd.front()->HasEnded(); }));
+    crowd.clear();
+    ASSERT_TRUE(test::PumpUntil([] { return PendingLogins::Count() == 0; }));
+
     Peers silent;
     OpenSilent(silent, 8, AddressOf);
     // Every other descriptor is taken, but the one that the player's own end of the connection needs.
