@@ -316,6 +316,13 @@ bool ConsumeMessageBudget(ServerClient& client) {
     return --client.messageBudget != 0;
 }
 
+bool HasMessageBudgetFor(ServerClient& client, size_t count) {
+    // A refill for nothing would start the next one's count of ticks afresh.
+    if (count == 0) return true;
+    RefillMessageBudget(client);
+    return count < client.messageBudget;
+}
+
 void RouteClientMessage(MessageView message, ClientId index) {
     ServerClient* client = GetServerClient(index);
     if (!client || client->closing || !IsWorldRunning()) return;

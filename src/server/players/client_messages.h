@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "net/protocol/message_codec.h"
@@ -16,6 +17,10 @@ void RouteClientMessage(MessageView message, ClientId index);
 /// Counts a message that can make the server work hard against the client's budget. False when that was the last of
 /// it, and the client is to be dropped.
 bool ConsumeMessageBudget(ServerClient& client);
+/// Whether `count` such messages, come at once, would leave some of the client's budget, spending none of it. A
+/// link that hands the world its messages in later turns asks this as they come, so that a flood is seen however
+/// slowly the world takes them.
+bool HasMessageBudgetFor(ServerClient& client, size_t count);
 
 /// The file that `ClientLink::ExpectTopicFile` asked for has arrived, or has failed to, with `kNoId`.
 void DeliverTopicFile(ClientId index, ResourceId file);

@@ -500,6 +500,21 @@ TEST_F(HostedWorld, AFloodIsCutOff) {
     EXPECT_TRUE(typist.AwaitEnd());
 }
 
+TEST_F(HostedWorld, ATerminalThatFloodsIsCutOffInAWorldThatTurnsSlowly) {
+    TerminalPeer typist(port, "127.0.0.4");
+    ASSERT_TRUE(typist.Await("Welcome"));
+    ASSERT_TRUE(AwaitClientCount(1));
+    std::string lines;
+    for (int line = 0; line < 2000; ++line) lines += "\r\n";
+    typist.Write(lines);
+    // A few turns in each tick, so that the lines handled in a tick are never too many.
+    for (int turn = 0; turn < 300 && ClientCount() == 1; ++turn) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        platform::EventLoop::Main().RunOnce(std::chrono::milliseconds(0));
+    }
+    EXPECT_EQ(ClientCount(), 0u);
+}
+
 TEST_F(HostedWorld, AnAddressHasFiveTerminalsAtMost) {
     std::list<TerminalPeer> five;
     while (five.size() < 5) ASSERT_TRUE(five.emplace_back(port).Await("Welcome"));

@@ -7,6 +7,7 @@
 #include "net/protocol/handshake.h"
 #include "server/model/hosting/server_log.h"
 #include "server/model/tables/values/strings.h"
+#include "server/players/client_messages.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/logins/login.h"
 
@@ -57,19 +58,26 @@ bool TelnetLink::ReadMessages() {
 }
 
 void TelnetLink::HandleTyping(ByteView bytes) {
-    if (!Client()) return;
+    ServerClient* client = Client();
+    if (!client) return;
     typing.Feed(AsText(bytes));
     if (const std::optional<uint16_t> width = typing.TakeWindowWidth()) session.SetWindowWidth(*width);
+    if (!HasMessageBudgetFor(*client, TakeTypedLines())) return KillClient(client->index);
     HandleLines();
     if (typing.HeldBytes() > kLongestLine) Abort();
 }
 
+size_t TelnetLink::TakeTypedLines() {
+    size_t taken = 0;
+    for (std::optional<std::string> line; (line = typing.TakeLine()); ++taken) waitingLines.push_back(*line);
+    return taken;
+}
+
 bool TelnetLink::HandleLines() {
-    while (Client() && IsOpen()) {
-        if (!waitingLine) waitingLine = typing.TakeLine();
-        if (!waitingLine) return true;
+    while (Client() && IsOpen() && !waitingLines.empty()) {
         if (!SocketLib::Instance().TakeMessageBudget(Socket(), SocketLib::kMessagesPerTurn)) return false;
-        const std::string line = *std::exchange(waitingLine, std::nullopt);
+        const std::string line = std::move(waitingLines.front());
+        waitingLines.pop_front();
         if (std::exchange(awaitsEnter, false) && line.empty()) continue;
         session.HandleLine(line);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <optional>
+#include <cstddef>
+#include <deque>
 #include <string>
 
 #include "server/links/server_side_link.h"
@@ -34,13 +35,17 @@ private:
     void WriteToTerminal(std::string_view bytes) override { Write(bytes); }
     void SendToWorld(MessageView message) override { Route(message); }
 
+    /// The lines of one read come at once, and are a flood when the world would not take as many in a tick from one
+    /// player, however many turns it takes to handle them.
     void HandleTyping(ByteView bytes);
-    /// Hands the world the lines typed so far, one in each turn of the event loop, so that many terminals typing
-    /// as fast as they can leave the world's tick its turn. False while one waits for a later turn.
+    /// Moves the complete lines typed so far to those that wait, and says how many there were.
+    size_t TakeTypedLines();
+    /// Hands the world the lines that wait, one in each turn of the event loop, so that many terminals typing as
+    /// fast as they can leave the world's tick its turn. False while one waits for a later turn.
     bool HandleLines();
 
     TelnetInput typing;
-    std::optional<std::string> waitingLine;
+    std::deque<std::string> waitingLines;
     /// The enter that answers the greeting of a silent connection is not typed for the world.
     bool awaitsEnter = false;
     TelnetSession session{*this};
