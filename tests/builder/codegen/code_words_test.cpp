@@ -5,8 +5,12 @@
 #include <set>
 #include <string>
 
+#include "builder/codegen/code_buffer.h"
+#include "builder/codegen/expressions/constant_expressions.h"
+#include "builder/database/constant_list.h"
 #include "builder/test_project.h"
 #include "support/project_paths.h"
+#include "utils/strings/format.h"
 #include "utils/strings/text_functions.h"
 #include "world_format/code/fixed_names.h"
 #include "world_format/code/instruction_decoder.h"
@@ -176,6 +180,33 @@ TEST_F(CodeWords, EveryConstructKeepsTheStackBalanced) {
         "OutputSoundRepeat", "PromptOld", "SpawnCall", "SpawnCallArglist",
     };
     EXPECT_EQ(UnusedInstructions(project.Database()), neverWritten);
+}
+
+// Constant expressions are lists that the compiler makes itself, so one that names another operation, or one that is
+// not there, can only come from a damaged database: it is reported and writes nothing.
+TEST(ConstantExpressionCode, AListOfADamagedDatabaseIsReportedAndWritesNothing) {
+    test::TestProject project;
+    project.MustCompile("");
+    WorldDatabase& database = project.Database();
+    const Value sound =
+        MakeRefValue(database.constantLists.Add({MakeNumberValue(1), MakeNumberValue(2), MakeOperationMarker(kAdd)}),
+                     ValueTag::kConstantExpression);
+    const Value foreign = MakeRefValue(database.constantLists.Add({MakeNumberValue(1), MakeOperationMarker(kSleep)}),
+                                       ValueTag::kConstantExpression);
+    const Value missing = MakeRefValue(5000, ValueTag::kConstantExpression);
+
+    CodeBuffer code;
+    EmitConstantTree(database, code, sound);
+    EXPECT_GT(code.Size(), 0u);
+    EXPECT_EQ(project.output, "");
+    for (const Value damaged : {foreign, missing}) {
+        const size_t before = code.Size();
+        EmitConstantTree(database, code, damaged);
+        EXPECT_EQ(code.Size(), before);
+    }
+    EXPECT_EQ(project.output, StrFormat("BUG: Invalid instruction in AssignExpression(%d)\nBUG: Invalid list in "
+                                        "AssignExpression(%u)\n",
+                                        static_cast<int>(kSleep), missing.datum));
 }
 
 }  // namespace

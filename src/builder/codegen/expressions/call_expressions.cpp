@@ -6,11 +6,14 @@
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/names/constants.h"
+#include "utils/diagnostics/debug_io.h"
 #include "world_format/code/fixed_names.h"
 
 namespace orvak::builder {
 namespace {
 
+/// The call that takes its arguments from a list. Every call that can be given `arglist` has one; any other opcode is
+/// a fault of the compiler's own, reported and written as it came.
 Opcode ArglistFormOf(Opcode call) {
     switch (call) {
         case Opcode::kCallRef: return Opcode::kCallRefArglist;
@@ -20,7 +23,8 @@ Opcode ArglistFormOf(Opcode call) {
         case Opcode::kCallByName: return Opcode::kCallByNameArglist;
         case Opcode::kCallExt: return Opcode::kCallExtArglist;
         case Opcode::kSpawnCall: return Opcode::kSpawnCallArglist;
-        default: return Opcode::kNewArglist;
+        case Opcode::kNew: return Opcode::kNewArglist;
+        default: InternalBugPrinter("ORVAK Error: unexpected call (%hu)\n", static_cast<uint16_t>(call)); return call;
     }
 }
 

@@ -179,6 +179,13 @@ Opcode KindOfNew(SyntaxTree& tree, Opcode operation, Value type) {
                                                                                         : operation;
 }
 
+/// The operations that a constant expression can be built of. A list that names another comes from a damaged database.
+bool IsConstruction(Opcode operation) {
+    using enum Opcode;
+    constexpr Opcode kMade[] = {kNew, kNewArglist, kList, kNewList, kAssocList, kMatrix, kMakeGenerator, kFilter};
+    return IsArithmetic(operation) || std::ranges::find(kMade, operation) != std::end(kMade);
+}
+
 void EmitConstruction(const WorldDatabase& database, CodeBuffer& code, const Construction& made) {
     const bool makesObjects = made.operation == Opcode::kNewList;
     for (const Value operand : made.operands) {
@@ -216,6 +223,10 @@ void EmitConstantTree(const WorldDatabase& database, CodeBuffer& code, Value val
     if (!value.Is(ValueTag::kConstantExpression)) return code.EmitConstant(value);
     const std::optional<Construction> made = database.ConstructionOf(value);
     if (!made) return InternalBugPrinter("Invalid list in AssignExpression(%u)\n", value.datum);
+    if (!IsConstruction(made->operation)) {
+        return InternalBugPrinter("Invalid instruction in AssignExpression(%hu)\n",
+                                  static_cast<uint16_t>(made->operation));
+    }
 
     const std::span<const Value> position = database.GetConstantList(value.datum).subspan(made->operands.size() + 1);
     if (!position.empty()) code.EmitSourcePosition(position[0].datum, position[2].datum);
