@@ -222,8 +222,9 @@ void ServerSideLink::HandleMsg(NetMsg& message) {
         InternalCrashTraceMsg("server msg type=%hu,length=%u\n", message.type.number, message.Length());
     ServerClient* client = Client();
     if (!client) return;
-    // It read under the key as mixed with the certificate, which the program must therefore hold.
-    client->awaitsCertificateUse = false;
+    // It read under the key as mixed with the certificate, which the program must therefore hold. The check of a
+    // message without a body is the same under every key, so such a message shows nothing.
+    if (!message.Body().empty()) client->awaitsCertificateUse = false;
     switch (message.type.As<MessageType>()) {
         case MessageType::kGoodbye: SendGoodbye(clientIndex, GoodbyeReason::kClosed); break;
         case MessageType::kHello: HandleHello(*client, message.View()); break;

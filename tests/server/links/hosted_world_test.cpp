@@ -317,16 +317,18 @@ void SendKeyOfKeptCertificate(ScriptedClient& client) {
 TEST_F(HostedWorld, AReadErrorForgetsOnlyAStoredCertificateThatTheConnectionProved) {
     constexpr char kCertificate[] = "02a1b2c3d4e5f60718";
     ASSERT_TRUE(SetUserConfig("root.7", StrCat("pwd=", kCertificate), ConfigSetEnum::kServerAuth));
-    {
-        // A stranger who knows the key's name and number, but not its certificate.
+    for (const bool sendsEmptyFirst : {false, true}) {
+        // A stranger who knows the key's name and number, but not its certificate. A message without a body reads
+        // under any key.
         ScriptedClient stranger(port, "127.0.0.2");
         ASSERT_TRUE(stranger.ShakeHands());
         SendKeyOfKeptCertificate(stranger);
         ASSERT_TRUE(stranger.Next<to_client::Certified>());
+        if (sendsEmptyFirst) stranger.SendMessage(Message{.type = MessageType::kKeepAlive});
         stranger.Send(to_server::TextLine{AsBytes("hello")});
         ASSERT_TRUE(stranger.AwaitEnd());
         EXPECT_THAT(server.log, HasSubstr("shutting down due to read error"));
-        EXPECT_EQ(GetConfig("root.7", "", ConfigSetEnum::kServerAuth), StrCat("pwd=", kCertificate));
+        EXPECT_EQ(GetConfig("root.7", "", ConfigSetEnum::kServerAuth), StrCat("pwd=", kCertificate)) << sendsEmptyFirst;
     }
     // The program that holds it plays; should the two ends fall apart later, the certificate may be why.
     ScriptedClient root(port, "127.0.0.2");
@@ -337,10 +339,40 @@ TEST_F(HostedWorld, AReadErrorForgetsOnlyAStoredCertificateThatTheConnectionProv
     ASSERT_TRUE(root.Next<to_client::ResourceList>());
     root.Send(to_server::ResourcesReady{});
     ASSERT_TRUE(root.Next<to_client::PlayerMob>());
+    root.Send(to_server::TextLine{AsBytes("hello")});
     root.MixCertificate(kCertificate);
     root.Send(to_server::TextLine{AsBytes("hello")});
     ASSERT_TRUE(root.AwaitEnd());
     EXPECT_EQ(FindConfig("root.7", ConfigSetEnum::kServerAuth), std::nullopt);
+}
+
+TEST_F(HostedWorld, AStrangerWhoTookAnAbsentKeyWithMessagesWithoutBodiesGivesWayToItsOwner) {
+    static constexpr char kCertificate[] = "02a1b2c3d4e5f60718";
+    ASSERT_TRUE(SetUserConfig("root.7", StrCat("pwd=", kCertificate), ConfigSetEnum::kServerAuth));
+    ScriptedClient squatter(port, "127.0.0.2");
+    ASSERT_TRUE(squatter.ShakeHands());
+    SendKeyOfKeptCertificate(squatter);
+    ASSERT_TRUE(squatter.Next<to_client::Certified>());
+    // It cannot read what comes under the mixed key, but need not.
+    squatter.SendMessage(Message{.type = MessageType::kKeepAlive});
+    squatter.Send(to_server::ResourcesReady{});
+    ASSERT_TRUE(test::RunLoopUntil([] {
+        bool isPlaying = false;
+        ForEachClient([&](const ServerClient& client) { isPlaying |= client.IsInWorld(); });
+        return isPlaying;
+    }));
+
+    const uint32_t then = world.ticks;
+    ASSERT_TRUE(test::RunLoopUntil([&] { return world.ticks > then; }));
+    ScriptedClient root(port, "127.0.0.3");
+    ASSERT_TRUE(root.ShakeHands());
+    SendKeyOfKeptCertificate(root);
+    ASSERT_TRUE(root.Next<to_client::Certified>());
+    root.MixCertificate(kCertificate);
+    ASSERT_TRUE(root.Next<to_client::ResourceList>());
+    root.Send(to_server::ResourcesReady{});
+    ASSERT_TRUE(root.Next<to_client::PlayerMob>());
+    EXPECT_TRUE(squatter.AwaitEnd());
 }
 
 TEST_F(HostedWorld, MessagesBeforeLoginEndTheConnection) {
