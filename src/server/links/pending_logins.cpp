@@ -9,66 +9,81 @@
 #include "utils/scheduling/global_timer.h"
 
 namespace orvak::server {
+
+/// Those of one address, or of all, in the order in which they are to make room.
+struct PendingLogins::Line {
+    std::list<Place*> fresh;
+    std::list<Place*> hadTheirChance;
+
+    size_t Size() const { return fresh.size() + hadTheirChance.size(); }
+    Place& FirstToGo() const { return hadTheirChance.empty() ? *fresh.front() : *hadTheirChance.front(); }
+    std::list<Place*>& Of(Standing standing) { return standing == Standing::kFresh ? fresh : hadTheirChance; }
+};
+
+struct PendingLogins::Waiting {
+    std::list<Place*> arrivals;
+    Line all;
+    std::unordered_map<std::string, Line> byAddress;
+    GlobalTimer overdueCheck;
+
+    Line* Find(const std::string& address) {
+        const auto line = byAddress.find(address);
+        return line == byAddress.end() ? nullptr : &line->second;
+    }
+};
+
+/// Never destroyed, since links may outlive the program's statics.
+PendingLogins::Waiting& PendingLogins::Pending() {
+    static Waiting& waiting = *new Waiting;
+    return waiting;
+}
+
 namespace {
 
 using namespace std::chrono_literals;
 
 constexpr auto kOverdueCheckPeriod = 1s;
 
-/// Each list is in the order in which its links joined, the oldest first.
-struct Waiting {
-    std::list<PendingLogins::Place*> all;
-    std::unordered_map<std::string, std::list<PendingLogins::Place*>> byAddress;
-    GlobalTimer overdueCheck;
-};
-
-/// Never destroyed, since links may outlive the program's statics.
-Waiting& Pending() {
-    static Waiting& waiting = *new Waiting;
-    return waiting;
-}
-
 int32_t NowSeconds() {
     return TimeLib::Now().seconds;
+}
+
+/// Where fresh ones fill more than this share of a bound, the oldest of them is given its chance.
+size_t MostFreshOf(size_t bound) {
+    return bound / 2;
 }
 
 }  // namespace
 
 void PendingLogins::Join(ServerSideLink& link, Place& place) {
     Leave(place);
-    Waiting& waiting = Pending();
-    const std::string& address = link.GetAddress();
-    if (const auto neighbours = waiting.byAddress.find(address);
-        neighbours != waiting.byAddress.end() && neighbours->second.size() >= kMostPerAddress) {
-        neighbours->second.front()->link->GiveUpWaitingForLogin();
-    }
-    if (waiting.all.size() >= MostInAll()) waiting.all.front()->link->GiveUpWaitingForLogin();
+    const std::string address = link.GetAddress();
+    MakeRoom(address);
 
+    Waiting& waiting = Pending();
     place.link = &link;
     place.address = address;
     place.joinedAt = NowSeconds();
-    // Closing may have emptied the address's list and dropped it.
-    std::list<Place*>& mine = waiting.byAddress[address];
+    place.standing = Standing::kFresh;
+    place.inArrivals = waiting.arrivals.insert(waiting.arrivals.end(), &place);
+    place.inAll = waiting.all.fresh.insert(waiting.all.fresh.end(), &place);
+    // Closing may have emptied the address's line and dropped it.
+    std::list<Place*>& mine = waiting.byAddress[address].fresh;
     place.inAddress = mine.insert(mine.end(), &place);
-    place.inAll = waiting.all.insert(waiting.all.end(), &place);
-    if (!waiting.overdueCheck.IsRunning()) {
-        waiting.overdueCheck.Start(kOverdueCheckPeriod, TimerMode::kPeriodic, [] {
-            Waiting& now = Pending();
-            while (!now.all.empty() && NowSeconds() - now.all.front()->joinedAt > kMostWaitSeconds) {
-                now.all.front()->link->GiveUpWaitingForLogin();
-            }
-            if (now.all.empty()) now.overdueCheck.Abort();
-        });
-    }
+
+    GiveChancesWhereCrowded(address);
+    if (!waiting.overdueCheck.IsRunning())
+        waiting.overdueCheck.Start(kOverdueCheckPeriod, TimerMode::kPeriodic, CloseOverdue);
 }
 
 void PendingLogins::Leave(Place& place) {
     if (!place.IsHeld()) return;
     Waiting& waiting = Pending();
-    waiting.all.erase(place.inAll);
-    if (const auto neighbours = waiting.byAddress.find(place.address); neighbours != waiting.byAddress.end()) {
-        neighbours->second.erase(place.inAddress);
-        if (neighbours->second.empty()) waiting.byAddress.erase(neighbours);
+    waiting.arrivals.erase(place.inArrivals);
+    waiting.all.Of(place.standing).erase(place.inAll);
+    if (Line* mine = waiting.Find(place.address)) {
+        mine->Of(place.standing).erase(place.inAddress);
+        if (mine->Size() == 0) waiting.byAddress.erase(place.address);
     }
     place.link = nullptr;
 }
@@ -79,26 +94,79 @@ void PendingLogins::Move(Place& from, Place& to, ServerSideLink& successor) {
     to.link = &successor;
     to.address = std::move(from.address);
     to.joinedAt = from.joinedAt;
+    to.standing = from.standing;
+    to.inArrivals = from.inArrivals;
     to.inAll = from.inAll;
     to.inAddress = from.inAddress;
-    *to.inAll = *to.inAddress = &to;
+    *to.inArrivals = *to.inAll = *to.inAddress = &to;
     from.link = nullptr;
 }
 
-bool PendingLogins::CloseOldest() {
+void PendingLogins::HadItsChance(Place& place) {
+    if (!place.IsHeld() || place.standing == Standing::kHadItsChance) return;
     Waiting& waiting = Pending();
-    if (waiting.all.empty()) return false;
-    waiting.all.front()->link->GiveUpWaitingForLogin();
+    // Splicing keeps the entries where they are, so that the place's own stay good.
+    waiting.all.hadTheirChance.splice(waiting.all.hadTheirChance.end(), waiting.all.fresh, place.inAll);
+    if (Line* mine = waiting.Find(place.address)) {
+        mine->hadTheirChance.splice(mine->hadTheirChance.end(), mine->fresh, place.inAddress);
+    }
+    place.standing = Standing::kHadItsChance;
+}
+
+bool PendingLogins::CloseFirstToGo() {
+    Waiting& waiting = Pending();
+    if (waiting.all.Size() == 0) return false;
+    Close(waiting.all.FirstToGo());
     return true;
 }
 
 size_t PendingLogins::Count() {
-    return Pending().all.size();
+    return Pending().arrivals.size();
 }
 
 size_t PendingLogins::MostInAll() {
     constexpr size_t kLeastInAll = 16;
     return std::max(kLeastInAll, platform::DescriptorLimit() / 4);
+}
+
+// Each closing and each greeting leaves its place, or changes its standing, before anything else can happen, so that
+// the loops below end however the link takes it.
+
+void PendingLogins::MakeRoom(const std::string& address) {
+    Waiting& waiting = Pending();
+    for (Line* mine = waiting.Find(address); mine && mine->Size() >= kMostPerAddress; mine = waiting.Find(address)) {
+        Close(mine->FirstToGo());
+    }
+    while (waiting.all.Size() >= MostInAll()) Close(waiting.all.FirstToGo());
+}
+
+void PendingLogins::GiveChancesWhereCrowded(const std::string& address) {
+    Waiting& waiting = Pending();
+    for (Line* mine = waiting.Find(address); mine && mine->fresh.size() > MostFreshOf(kMostPerAddress);
+         mine = waiting.Find(address)) {
+        GiveChance(*mine->fresh.front());
+    }
+    while (waiting.all.fresh.size() > MostFreshOf(MostInAll())) GiveChance(*waiting.all.fresh.front());
+}
+
+void PendingLogins::Close(Place& place) {
+    ServerSideLink& link = *place.link;
+    Leave(place);
+    link.GiveUpWaitingForLogin();
+}
+
+void PendingLogins::GiveChance(Place& place) {
+    ServerSideLink& link = *place.link;
+    HadItsChance(place);
+    link.GreetEarly();
+}
+
+void PendingLogins::CloseOverdue() {
+    Waiting& waiting = Pending();
+    while (!waiting.arrivals.empty() && NowSeconds() - waiting.arrivals.front()->joinedAt > kMostWaitSeconds) {
+        Close(*waiting.arrivals.front());
+    }
+    if (waiting.arrivals.empty()) waiting.overdueCheck.Abort();
 }
 
 }  // namespace orvak::server

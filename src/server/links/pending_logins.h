@@ -8,9 +8,15 @@
 // The connections of the world's port whose clients have not logged in: those that have not shown what they speak,
 // terminals that have not answered their greeting, and game clients that have not yet been let in with their key.
 // A stranger can open them at no cost, and each holds a descriptor and a client's record, so they are kept to
-// `kMostPerAddress` from one address and to a quarter of the descriptors that the process may open in all; past either,
-// the oldest of them, of that address or of all, is closed to make room, so that a new player is always let in. None
-// waits longer than `kMostWaitSeconds`. Browsers' requests are bounded by lists of their own (http_server_link.h).
+// `kMostPerAddress` from one address and to a quarter of the descriptors that the process may open in all. None waits
+// longer than `kMostWaitSeconds`. Browsers' requests are bounded by lists of their own (http_server_link.h).
+//
+// Past either bound one of them is closed to make room, so that a new player is always let in. A connection that has
+// just come cannot be told from those of a flood until it has had its chance: until a terminal has been greeted, or
+// a game client has had as long to speak. So those that have had it are closed first, the longest since first, and
+// only when there are none the oldest of the fresh ones. And where fresh ones fill half of a bound, the oldest of them
+// is given its chance early, greeted at once rather than at the end of its wait: however fast a flood comes, each new
+// connection is greeted, and has the time that half a bound of others take to come after it to answer.
 // World thread only.
 
 namespace orvak::server {
@@ -21,6 +27,12 @@ class PendingLogins {
 public:
     static constexpr size_t kMostPerAddress = 16;
     static constexpr int32_t kMostWaitSeconds = 60;
+
+    /// Whether a link can yet be told from those that a flood opens.
+    enum class Standing : uint8_t {
+        kFresh,         ///< Within its wait for the terminal greeting, and neither greeted nor let in.
+        kHadItsChance,  ///< Greeted, or past that wait, and still not logged in.
+    };
 
     /// A link's place among them: empty until it joins, and again once it leaves. It must not move while it is held.
     class Place {
@@ -34,25 +46,44 @@ public:
 
     private:
         friend class PendingLogins;
+        using Entry = std::list<Place*>::iterator;
 
         ServerSideLink* link = nullptr;
         std::string address;
         int32_t joinedAt = 0;
-        std::list<Place*>::iterator inAll;
-        std::list<Place*>::iterator inAddress;
+        Standing standing = Standing::kFresh;
+        Entry inArrivals;  ///< Among all, in the order in which they joined.
+        Entry inAll;       ///< Among all of its standing, in the order in which they took it.
+        Entry inAddress;   ///< Among those of its address and standing, in the same order.
     };
 
-    /// Makes room first: closes the oldest from the link's address, or of all, when either is full.
+    /// Makes room first, in the link's address and in all, and gives the oldest fresh ones their chance when they
+    /// crowd either.
     static void Join(ServerSideLink& link, Place& place);
     static void Leave(Place& place);
-    /// Hands the place on to the link that takes the connection over, as it was: it keeps the time it joined.
+    /// Hands the place on to the link that takes the connection over, as it was: it keeps the time it joined and its
+    /// standing.
     static void Move(Place& from, Place& to, ServerSideLink& successor);
+    /// From now on the link is closed before any that is still fresh. Nothing for a place that is not held.
+    static void HadItsChance(Place& place);
 
-    /// Closes the oldest to free its descriptor. False when there is none.
-    static bool CloseOldest();
+    /// Closes the first to make room, to free its descriptor. False when there is none.
+    static bool CloseFirstToGo();
 
     static size_t Count();
     static size_t MostInAll();
+
+private:
+    struct Line;
+    struct Waiting;
+
+    static Waiting& Pending();
+
+    static void MakeRoom(const std::string& address);
+    static void GiveChancesWhereCrowded(const std::string& address);
+    static void Close(Place& place);
+    static void GiveChance(Place& place);
+    static void CloseOverdue();
 };
 
 }  // namespace orvak::server

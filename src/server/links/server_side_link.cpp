@@ -205,10 +205,26 @@ bool ServerSideLink::HandOver(LinkProtocol protocol, const FirstBytes& first) {
 }
 
 void ServerSideLink::OnTick() {
-    if (HasSeenMessage() || wasGreeted || IsLoopback() || !AllowsTelnet()) return;
-    const int32_t wait = AllowsBrowsers() ? kGreetingWaitWithBrowsersSeconds : kGreetingWaitSeconds;
-    if (TimeLib::Now().seconds - acceptedAt <= wait) return;
+    if ((!waitingPlace.IsHeld() && !MayBeGreeted()) || !HasWaitedForGreeting()) return;
+    // Greeted or not, it has had as long as any connection is given to show what it speaks.
+    PendingLogins::HadItsChance(waitingPlace);
+    if (MayBeGreeted()) Greet();
+}
 
+void ServerSideLink::GreetEarly() {
+    if (MayBeGreeted()) Greet();
+}
+
+bool ServerSideLink::MayBeGreeted() const {
+    return !HasSeenMessage() && !wasGreeted && !IsLoopback() && AllowsTelnet();
+}
+
+bool ServerSideLink::HasWaitedForGreeting() const {
+    const int32_t wait = AllowsBrowsers() ? kGreetingWaitWithBrowsersSeconds : kGreetingWaitSeconds;
+    return TimeLib::Now().seconds - acceptedAt > wait;
+}
+
+void ServerSideLink::Greet() {
     wasGreeted = true;
     if (AllowsBrowsers()) Write(StrCat(kBrowserRetry, telnet::kClearScreen, telnet::kCursorHome));
     // A game client skips a line that begins with two backspaces.

@@ -60,6 +60,9 @@ public:
 
     /// Closes a link whose client has not logged in, to make room for others (pending_logins.h).
     void GiveUpWaitingForLogin();
+    /// Greets a silent connection as a terminal now, before the end of its wait, when connections that have not logged
+    /// in crowd the port (pending_logins.h). Nothing for one that has spoken or been greeted.
+    void GreetEarly();
 
 protected:
     void Connected() override;
@@ -94,6 +97,10 @@ private:
     bool StartFlash(ByteView policyRequest) override;
     bool StartHttp(ByteView firstBytes) override;
     bool StartBrowser(const FirstBytes& first);
+    /// Whether a silent connection may still be taken for a terminal and greeted.
+    bool MayBeGreeted() const;
+    bool HasWaitedForGreeting() const;
+    void Greet();
     bool HandOver(LinkProtocol protocol, const FirstBytes& first);
 
     void HandleHello(ServerClient& client, MessageView message);

@@ -46,7 +46,7 @@ struct WorldPort {
         RegisterLinkFactory(LinkProtocol::kTelnet, TelnetLink::Make);
         RegisterLinkFactory(LinkProtocol::kBrowser, FlashLink::Make);
         RegisterLinkFactory(LinkProtocol::kHttp, HttpServerLink::Make);
-        listener.SetRoomMaker(PendingLogins::CloseOldest);
+        listener.SetRoomMaker(PendingLogins::CloseFirstToGo);
     }
 
     GlobalTimer retirement;

@@ -61,6 +61,34 @@ protected:
         }
     }
 
+    /// A new player waits for its greeting while `count` silent connections come, each from the address that `from`
+    /// gives, each as soon as the one before it has been taken: far faster than terminals are greeted. It answers the
+    /// greeting as soon as it sees it. Whether it is let in.
+    template <typename From>
+    bool OutlastsWave(size_t count, From from) {
+        test::WirePeer player(port, kPlayerAddress);
+        test::PumpUntilIdle();
+        Peers wave;
+        std::string seen;
+        bool hasAnswered = false;
+        for (size_t peer = 0; peer < count && !player.HasEnded(); ++peer) {
+            wave.push_back(std::make_unique<test::WirePeer>(port, from(peer).c_str()));
+            test::PumpUntilIdle();
+            seen += player.Receive(0);
+            if (!hasAnswered && seen.find(kGreeting) != std::string::npos) {
+                player.Send("\r\n");
+                hasAnswered = true;
+            }
+        }
+        if (!hasAnswered) return false;
+        constexpr std::string_view kWelcome = "You are in";
+        if (seen.find(kWelcome) == std::string::npos) seen += player.ReceiveUntil(kWelcome);
+        return seen.find(kWelcome) != std::string::npos;
+    }
+
+    static constexpr char kPlayerAddress[] = "127.0.0.2";
+    static constexpr char kGreeting[] = "(Hit enter to continue.)";
+
     rlimit before{};
     test::TestServer server;
     uint16_t port = 0;
@@ -92,6 +120,13 @@ TEST_F(PendingLoginLimits, AreKeptToTheirShareFromEachAddress) {
         EXPECT_EQ(silent[peer]->HasEnded(), peer >= 4 && peer < 8) << "connection " << peer;
     }
     EXPECT_TRUE(AdmitsPlayer("127.0.0.2"));
+}
+
+TEST_F(PendingLoginLimits, ANewPlayerIsGreetedAndLetInWhileAWaveComesFasterThanTerminalsAreGreeted) {
+    EXPECT_TRUE(OutlastsWave(3 * kMostInAll, AddressOf)) << "a wave from many addresses";
+    EXPECT_TRUE(OutlastsWave(3 * PendingLogins::kMostPerAddress, [](size_t) { return std::string(kPlayerAddress); }))
+        << "a wave from the player's own address";
+    EXPECT_LE(PendingLogins::Count(), kMostInAll);
 }
 
 TEST_F(PendingLoginLimits, AtTheDescriptorLimitTheOldestMakesRoomForANewPlayer) {
