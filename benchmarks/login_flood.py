@@ -4,9 +4,11 @@
 The example game is hosted on loopback, and a flood of connections is opened on it from many addresses of 127.0.0.0/8:
 `--silent N` connections that send nothing, `--trickle N` that send the frame of a hello a byte every ten seconds, or
 `--http N` that send the headers of a request so (with `--webclient`), each held open for `--seconds`. The flood is
-held by processes of 10,000 connections each, within the descriptors that the shell allows. Once it is open, a new
-terminal player connects every few seconds, hits enter when it is greeted and waits for the game's name prompt. Then
-the flood ends and, after `--settle` seconds, the server's descriptors are counted again and it is stopped.
+held by processes of 10,000 connections each, within the descriptors that the shell allows; how fast the server took
+it in is measured by its port's queue of connections not yet taken. While it comes in, a new terminal player connects
+every 50 ms, each from an address of its own, and once it is open, every few seconds; each hits enter when it is
+greeted and waits for the game's name prompt. Then the flood ends and, after `--settle` seconds, the server's
+descriptors are counted again and it is stopped.
 `--burst N` instead has N terminals, each from an address of its own, connect at once and wait for the name prompt.
 
 It prints what it measured, and fails unless every player reached the prompt within `--most-seconds` (5), the server
@@ -43,6 +45,9 @@ NAME_PROMPT = b"What is your name?"
 TRICKLE_SECONDS = 10
 PROBE_SECONDS = 3
 PROBE_TIMEOUT = 30
+# New players who connect while the flood comes in.
+ARRIVAL_PROBE_SECONDS = 0.05
+ARRIVAL_TAIL_SECONDS = 1
 # Each process of the flood holds at most so many, within the descriptors that this shell lets it have.
 LINKS_PER_WORKER = 10_000
 
@@ -56,10 +61,39 @@ def descriptors(pid):
     return len(os.listdir(f"/proc/{pid}/fd"))
 
 
+def listen_queue(port):
+    """The connections that have come to the port and wait for the server to take them."""
+    for line in Path("/proc/net/tcp").read_text().splitlines()[1:]:
+        fields = line.split()
+        local, state, queues = fields[1], fields[3], fields[4]
+        if state == "0A" and int(local.split(":")[1], 16) == port:
+            return int(queues.split(":")[1], 16)
+    return 0
+
+
+def watch_intake(port, opened, intake):
+    """Until the flood is open and the server has taken every connection that came: how long that took, and how many
+    waited for it at most."""
+    start, most = time.monotonic(), 0
+    while True:
+        waiting = listen_queue(port)
+        most = max(most, waiting)
+        if opened.is_set() and waiting == 0:
+            break
+        time.sleep(0.005)
+    intake.extend([time.monotonic() - start, most])
+
+
 def source_address(number):
     """Addresses of 127.0.0.0/8 other than this machine's own and the players'."""
     number += 256
     return f"127.{number >> 16 & 255}.{number >> 8 & 255}.{number & 255}"
+
+
+def player_address(number):
+    """Addresses of their own for players who connect at once, since a few terminals at most play from one."""
+    number += 1
+    return f"127.200.{number >> 8 & 255}.{number & 255}"
 
 
 class Host:
@@ -222,6 +256,34 @@ def watch_probes(port, results, stop):
         stop.wait(PROBE_SECONDS)
 
 
+def probe_arrival(port, results, opened):
+    """New players who connect while the flood comes in, one every `ARRIVAL_PROBE_SECONDS` from before its first
+    connection until `ARRIVAL_TAIL_SECONDS` after its last, each from an address of its own and waiting for the prompt
+    on a thread of its own."""
+    players = []
+
+    def player(number):
+        results[number] = reach_name_prompt(port, player_address(number))
+
+    until = None
+    while until is None or time.monotonic() < until:
+        results.append(None)
+        players.append(threading.Thread(target=player, args=(len(results) - 1,)))
+        players[-1].start()
+        time.sleep(ARRIVAL_PROBE_SECONDS)
+        if until is None and opened.is_set():
+            until = time.monotonic() + ARRIVAL_TAIL_SECONDS
+    for thread in players:
+        thread.join()
+
+
+def report_players(when, probes):
+    reached = [probe for probe in probes if probe is not None]
+    print(f"  new players {when}: {len(reached)} of {len(probes)} reached the name prompt, "
+          f"slowest {max(reached, default=0):.2f} s", flush=True)
+    return reached
+
+
 def flood_worker(port, kind, first, count, per_address, seconds):
     """One process's share of the flood: opens it, holds it for `seconds`, and prints how many the server cut."""
     flood = Flood(port, first, count, per_address, kind)
@@ -256,11 +318,21 @@ def run_flood(host, arguments, kind, count):
     time.sleep(1)
     before = descriptors(host.server.pid)
     start_memory = megabytes(host.server.pid)
+    arriving, opened = [], threading.Event()
+    arrival_prober = threading.Thread(target=probe_arrival, args=(host.port, arriving, opened))
     opening = time.monotonic()
+    intake = []
+    intake_watcher = threading.Thread(target=watch_intake, args=(host.port, opened, intake))
+    intake_watcher.start()
+    arrival_prober.start()
     workers = start_workers(host, arguments, kind, count)
     for worker in workers:
         worker.stdout.readline()
+    opened.set()
     print(f"  opened in {time.monotonic() - opening:.1f} s", flush=True)
+    intake_watcher.join()
+    print(f"  the server took them in within {intake[0]:.2f} s (at least {count / intake[0]:.0f} a second), "
+          f"at most {intake[1]} waiting to be taken", flush=True)
     prober = threading.Thread(target=watch_probes, args=(host.port, probes, stop))
     prober.start()
     most_descriptors, most_memory = 0, start_memory
@@ -270,6 +342,7 @@ def run_flood(host, arguments, kind, count):
         time.sleep(1)
     stop.set()
     prober.join()
+    arrival_prober.join()
     stayer.join()
     cut = refused = 0
     for worker in workers:
@@ -278,14 +351,15 @@ def run_flood(host, arguments, kind, count):
     print(f"  server: {before} descriptors before, at most {most_descriptors} during; "
           f"{start_memory:.1f} MB before, at most {most_memory:.1f} MB", flush=True)
     print(f"  {cut} of the flood's connections were closed by the server, {refused} could not connect", flush=True)
-    reached = [probe for probe in probes if probe is not None]
-    print(f"  new players: {len(reached)} of {len(probes)} reached the name prompt, "
-          f"slowest {max(reached, default=0):.2f} s", flush=True)
+    all_reached = True
+    for when, players in (("while it came in", arriving), ("once it was open", probes)):
+        reached = report_players(when, players)
+        all_reached &= len(reached) == len(players) and max(reached, default=0) <= arguments.most_seconds
     time.sleep(arguments.settle)
     after = descriptors(host.server.pid)
     print(f"  {arguments.settle:.0f} s after the flood: {after} descriptors, {megabytes(host.server.pid):.1f} MB",
           flush=True)
-    return len(reached) == len(probes) and max(reached, default=0) <= arguments.most_seconds and after <= before
+    return all_reached and after <= before
 
 
 def run_burst(host, arguments):
