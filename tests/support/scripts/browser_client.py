@@ -7,6 +7,7 @@ Each scenario prints one line for each thing that it saw, which the tests read."
 
 import base64
 import os
+import re
 import selectors
 import socket
 import struct
@@ -264,16 +265,30 @@ def scenario_browse(port, certificate, hello_address, hello_head, linger="0"):
     (length,) = struct.unpack("<H", body[:2])
     address = body[2:2 + length].decode()
     print("page " + address)
+    _, served = fetch(port, address)
+    print("served " + served)
+    time.sleep(float(linger))
+
+
+def fetch(port, address):
+    """Fetches a page of the world over HTTP, as the browser does: its status line and its body."""
     web = socket.create_connection(("127.0.0.1", port), timeout=20)
     web.sendall(("GET /%s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % (address, port)).encode())
     reply = b""
-    while b"</html>" not in reply:
+    while b"\r\n\r\n" not in reply:
         chunk = web.recv(65536)
         if not chunk:
             break
         reply += chunk
-    print("served " + reply.split(b"\r\n\r\n", 1)[-1].decode("utf-8", "replace"))
-    time.sleep(float(linger))
+    head, _, body = reply.partition(b"\r\n\r\n")
+    found = re.search(rb"\r\nContent-Length: (\d+)", head, re.IGNORECASE)
+    while found and len(body) < int(found[1]):
+        chunk = web.recv(65536)
+        if not chunk:
+            break
+        body += chunk
+    web.close()
+    return head.split(b"\r\n", 1)[0].decode(), body.decode("utf-8", "replace")
 
 
 def scenario_upload(port, certificate, content, order):
@@ -552,6 +567,32 @@ def scenario_plain(port):
             return
 
 
+# Each browser's texts are its own, so that no two browsers' pages are one.
+TEXTS_OF_THIS_BROWSER = os.urandom(8).hex()
+
+
+def page_text(index, size):
+    """Message 243's text of the browser's page of that index, at least `size` bytes long."""
+    return ("%s:%d:" % (TEXTS_OF_THIS_BROWSER, index) + "x" * int(size)).encode() + b"\0"
+
+
+def ask_for_pages(browser, count, size):
+    """Asks to see `count` texts as pages, and gives the address of each, quietly."""
+    for index in range(int(count)):
+        browser.send(243, page_text(index, size))
+    addresses = []
+    with open(os.devnull, "w") as quiet:
+        sys.stdout, shown = quiet, sys.stdout
+        try:
+            while len(addresses) < int(count):
+                body = browser.until(243)
+                (length,) = struct.unpack("<H", body[:2])
+                addresses.append(body[2:2 + length].decode())
+        finally:
+            sys.stdout = shown
+    return addresses
+
+
 def scenario_pages(port, count, size, certificate="", when="before"):
     """Asks to see many large texts as pages, and waits for the address of each: without logging in, or after or
     before logging in with the certificate."""
@@ -559,15 +600,7 @@ def scenario_pages(port, count, size, certificate="", when="before"):
         browser = login(port, certificate)
     else:
         browser = handshake(port)
-    for index in range(int(count)):
-        browser.send(243, (("%d:" % index) + "x" * int(size)).encode() + b"\0")
-    with open(os.devnull, "w") as quiet:
-        sys.stdout, shown = quiet, sys.stdout
-        try:
-            for _ in range(int(count)):
-                browser.until(243)
-        finally:
-            sys.stdout = shown
+    ask_for_pages(browser, count, size)
     print("pages %s" % count)
     if certificate and when == "after":
         browser.send(26, certificate.encode())
@@ -578,6 +611,17 @@ def scenario_pages(port, count, size, certificate="", when="before"):
     # The world has all that was sent once it answers a ping.
     browser.send(225, b"\0")
     browser.until(225)
+
+
+def scenario_kept_pages(port, count, size, certificate):
+    """Logs in, asks to see many large texts as pages and waits for the address of each, then, still in the world,
+    fetches the newest page and the oldest and says what each was answered with."""
+    browser = login(port, certificate)
+    addresses = ask_for_pages(browser, count, size)
+    print("pages %d" % len(addresses))
+    for name, index in (("newest", len(addresses) - 1), ("oldest", 0)):
+        status, body = fetch(port, addresses[index])
+        print("%s %s, %s" % (name, status, "its text" if page_text(index, 0)[:-1].decode() in body else repr(body)))
 
 
 if __name__ == "__main__":
