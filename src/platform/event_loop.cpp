@@ -40,6 +40,18 @@ void SetTimer(const Descriptor& timer, std::chrono::nanoseconds monotonicTime) {
     timerfd_settime(timer.Get(), TFD_TIMER_ABSTIME, &setting, nullptr);
 }
 
+/// Counts a turn while its events are handled, however the handling ends.
+class InTurn {
+public:
+    explicit InTurn(int& depth) : depth(depth) { ++depth; }
+    ~InTurn() { --depth; }
+    InTurn(const InTurn&) = delete;
+    InTurn& operator=(const InTurn&) = delete;
+
+private:
+    int& depth;
+};
+
 }  // namespace
 
 EventLoop& EventLoop::Main() {
@@ -118,12 +130,32 @@ void EventLoop::RunPostedTasks() {
     }
 }
 
+void EventLoop::AtTurnEnd(Task task) {
+    turnEnd.push_back(std::move(task));
+}
+
 bool EventLoop::RunOnce(std::chrono::milliseconds timeout) {
+    // Work left for a turn's end outside of any must not wait as long as the wait may last.
+    EndTurn();
     std::array<epoll_event, kEventsPerTurn> events;
     const int milliseconds = static_cast<int>(std::clamp<int64_t>(timeout.count(), kForever.count(), INT_MAX));
     const int count = epoll_wait(poller.Get(), events.data(), kEventsPerTurn, milliseconds);
-    for (int i = 0; i < count; ++i) Dispatch(events[i].data.u64, events[i].events);
+    {
+        const InTurn turn(turnDepth);
+        for (int i = 0; i < count; ++i) Dispatch(events[i].data.u64, events[i].events);
+    }
+    EndTurn();
     return count > 0;
+}
+
+void EventLoop::EndTurn() {
+    const bool wasEnding = std::exchange(endingTurn, true);
+    while (!turnEnd.empty()) {
+        Task task = std::move(turnEnd.front());
+        turnEnd.pop_front();
+        task();
+    }
+    endingTurn = wasEnding;
 }
 
 void EventLoop::Dispatch(uint64_t token, uint32_t events) {

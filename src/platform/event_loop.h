@@ -32,6 +32,9 @@ struct Readiness {
 /// A front end either calls `RunOnce` in a loop, or polls `Fd` from a loop of its own and calls `RunOnce(0ms)` when it
 /// is readable. Callbacks run inside `RunOnce`, one at a time, and may call anything here, `RunOnce` included.
 /// `Post` is the only call that another thread may make.
+///
+/// A turn is one call of `RunOnce` that found something to do: it handles the events that the wait brought, and then
+/// the work that they left for its end (`AtTurnEnd`), such as output that many of them added to and that goes out once.
 class EventLoop {
 public:
     using Task = std::function<void()>;
@@ -61,6 +64,12 @@ public:
     /// Wakes the loop and has it run `task`. Tasks run in the order in which they were posted. Any thread.
     void Post(Task task);
 
+    /// Runs `task` once the events of the present turn have been handled, after the tasks given before it and before
+    /// the loop waits again. Given outside a turn, or while its end is under way, it runs before the next wait.
+    void AtTurnEnd(Task task);
+    /// Whether the events of a turn are being handled, so that a task given to `AtTurnEnd` now runs when they have.
+    bool IsInTurn() const { return turnDepth > 0 && !endingTurn; }
+
     /// Waits up to `timeout` for something to happen and handles all that has. False when nothing did, which includes
     /// a wait that a signal cut short.
     bool RunOnce(std::chrono::milliseconds timeout = kForever);
@@ -79,6 +88,7 @@ private:
     void Dispatch(uint64_t token, uint32_t events);
     void RingAlarm();
     void RunPostedTasks();
+    void EndTurn();
 
     Descriptor poller;
     std::unordered_map<int, std::shared_ptr<Watcher>> watchers;
@@ -86,6 +96,10 @@ private:
 
     Descriptor alarmTimer;
     Task alarmCallback;
+
+    std::deque<Task> turnEnd;
+    int turnDepth = 0;  ///< Above 1 while a callback runs the loop.
+    bool endingTurn = false;
 
     Descriptor wakeUp;
     std::mutex postedMutex;

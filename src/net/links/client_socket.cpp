@@ -111,6 +111,7 @@ void ClientSocket::ConnectLoopback(ClientSocket* other) {
 }
 
 SocketId ClientSocket::DetachSocket() {
+    WriteGatheredBeforeClose();
     sockets.UnregisterSocketCallback(socket);
     socketHandedOver = true;
     ++attempt;
@@ -141,6 +142,7 @@ void ClientSocket::CloseNow() {
 }
 
 void ClientSocket::Abort() {
+    WriteGatheredBeforeClose();
     sockets.KillSocket(std::exchange(socket, kNoSocket));
     sockets.KillSocket(std::exchange(connectSocket, kNoSocket));
     CloseNow();
@@ -160,6 +162,7 @@ void ClientSocket::ShutdownOutput() {
 
 /// Silently drops the socket or the attempt to get one, and the bytes that belong to it.
 void ClientSocket::ReleaseSockets() {
+    WriteGatheredBeforeClose();
     ++attempt;
     connectTimer.Abort();
     holdTimer.Abort();

@@ -34,7 +34,8 @@ inline constexpr LinkIndex kNoLinkIndex = 0xFFFF;
 enum class LinkState : uint8_t { kOpen = 0, kClosing = 1, kClosed = 2 };
 
 /// The base of every connection, or link: it frames and buffers messages, and carries files beside them. Two links of
-/// one process can be joined without a socket.
+/// one process can be joined without a socket. What it is sent while the event loop handles a turn is gathered, and
+/// written when the turn's events have all been handled, with one call of the system however many messages it holds.
 ///
 /// A link made with `new` is ended by `Destroy` (see `LinkPtr`), which may be called at any time, from its own handlers
 /// too: it is deleted when the last reference goes. `RefPtr<ClientSocket>` holds one; a link starts with none. A link
@@ -66,7 +67,8 @@ public:
 
     /// Sends what is waiting, ends the output, and is closed when the peer has ended its own.
     void Close();
-    /// Drops what is waiting.
+    /// Drops what is waiting for room. Output gathered in the present turn is first offered to the system, as it would
+    /// have been at once without the gathering; so it is when the socket is reset, or detached.
     void CloseNow();
     /// Resets the connection too.
     void Abort();
@@ -100,9 +102,13 @@ public:
     virtual bool SendMsg(const NetMsg& message);
     /// Bytes as they are, without a frame.
     void WriteData(ByteView bytes);
+    /// Writes now what is held, or gathered for the end of the turn.
     void FlushHeldOutput();
-    bool HasPendingOutput() const { return !output.IsEmpty() && !holding; }
+    /// Whether output waits because the system would not take it: what is held or gathered has not been offered yet.
+    bool HasPendingOutput() const { return !output.IsEmpty() && !holding && !gathering; }
     size_t OutputSize() const { return output.Size(); }
+    /// What the peer has left unread, of the output.
+    size_t UnreadSize() const { return HasPendingOutput() ? output.Size() : 0; }
     bool HasRoom() const;
     /// Whether a frame has begun to arrive.
     bool IsReaderBusy() const { return reader.stage != ReadStage::kFrameStart; }
@@ -171,7 +177,7 @@ public:
     uint16_t sequenceNumber;  ///< Of the next frame; random at first.
     uint32_t sequenceRuleVersion = 0;
     bool wantsOutput = false;     ///< While set, `WriteReady` is called whenever there is room.
-    bool holdOutput = false;      ///< Gathers small writes for up to a tenth of a second.
+    bool holdOutput = false;      ///< Gathers small writes for up to a tenth of a second, past the end of the turn.
     bool drained = false;         ///< Cleared when a write leaves bytes behind.
     bool drainedDefault = false;  ///< What `drained` returns to when they have gone.
     size_t maxOutputSize = 8 * size_t{NetMsg::kSizeLimit};  ///< A peer that leaves more than this unread is dropped.
@@ -255,7 +261,13 @@ private:
     uint32_t KeyFor(const NetMsg& message) const;
     template <typename Append>
     void AddOutput(Append append);
+    void WriteSoon();
     void WriteNow();
+    void StopGathering();
+    void WriteGatheredBeforeClose();
+    static void WriteGatheredOutput();
+    /// Drops what the system takes of the output. False when the connection is broken.
+    [[nodiscard]] bool OfferOutput();
     void OnWrite(bool fromSocket);
     bool CanProduceOutput() const;
 
@@ -297,6 +309,8 @@ private:
 
     ByteQueue output;
     bool holding = false;
+    bool gathering = false;
+    size_t gatherSlot = 0;  ///< Where it is among the links that gather, while it does.
     bool backedUp = false;
     bool producing = false;  ///< Inside the loops that make output, which must not start again.
     GlobalTimer holdTimer;

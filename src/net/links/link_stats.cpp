@@ -21,6 +21,7 @@ void LinkStats::Merge(const LinkStats& other) {
     ++connectionCount;
     read.Add(other.read);
     written.Add(other.written);
+    writes += other.writes;
     startTime = other.startTime - (endTime - startTime);
     endTime = other.endTime;
 }

@@ -36,6 +36,7 @@ struct LinkStats {
     int64_t endTime = 0;
     NetStats read;
     NetStats written;
+    uint32_t writes = 0;  ///< The calls of the system that took what was written.
 };
 
 }  // namespace orvak

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "net/links/client_socket.h"
 #include "utils/containers/scoped_flag.h"
@@ -14,6 +15,15 @@ namespace {
 constexpr size_t kHoldThreshold = 4096;
 constexpr std::chrono::milliseconds kHoldDelay{100};
 constexpr uint32_t kFirstBigMessageVersion = 341;
+/// More than this is written at once rather than gathered further, so that a turn's output costs little memory.
+constexpr size_t kMostGathered = 64 * 1024;
+
+/// The links whose output waits for the end of the turn, in the order in which they began to gather. A link empties
+/// its place when it writes or closes before then. Event loop thread only.
+std::vector<ClientSocket*>& GatheringLinks() {
+    static auto* const links = new std::vector<ClientSocket*>();
+    return *links;
+}
 
 }  // namespace
 
@@ -77,26 +87,73 @@ void ClientSocket::AddOutput(Append append) {
     if (isBackedUp) {
         // The socket says when it has room again. If it never does, the peer must not cost all our memory.
         if (output.Size() > maxOutputSize) Abort();
-    } else if ((holding || holdOutput) && output.Size() < kHoldThreshold) {
+    } else if (!gathering && (holding || holdOutput) && output.Size() < kHoldThreshold) {
         holding = true;
         if (!holdTimer.IsRunning()) holdTimer.Start(kHoldDelay, TimerMode::kOneShot, [this] { FlushHeldOutput(); });
     } else {
-        WriteNow();
+        WriteSoon();
     }
 }
 
 void ClientSocket::FlushHeldOutput() {
-    if (holding) WriteNow();
+    if (holding || gathering) WriteNow();
+}
+
+/// A turn in which the world talks to many players sends each of them many messages: gathered, they take one call of
+/// the system for each link, where one for each message took most of the turn. What the loops that make output when
+/// there is room write goes at once, as they stop when there is none.
+void ClientSocket::WriteSoon() {
+    if (gathering && output.Size() < kMostGathered) return;
+    if (!sockets.IsInTurn() || producing || output.Size() >= kMostGathered) return WriteNow();
+    if (std::exchange(holding, false)) holdTimer.Abort();
+    std::vector<ClientSocket*>& links = GatheringLinks();
+    if (links.empty()) sockets.AtTurnEnd(WriteGatheredOutput);
+    gathering = true;
+    gatherSlot = links.size();
+    links.push_back(this);
+}
+
+void ClientSocket::WriteGatheredOutput() {
+    // A link's handling of its write may close others, which leave their places, or run the loop, whose own turn's
+    // end writes all that are left.
+    std::vector<ClientSocket*>& links = GatheringLinks();
+    for (size_t place = 0; place < links.size(); ++place) {
+        ClientSocket* const link = std::exchange(links[place], nullptr);
+        if (!link) continue;
+        const RefPtr keepAlive(link);
+        link->gathering = false;
+        link->WriteNow();
+    }
+    links.clear();
+}
+
+void ClientSocket::StopGathering() {
+    if (std::exchange(gathering, false)) GatheringLinks()[gatherSlot] = nullptr;
+}
+
+/// Output sent before a close was gone as far as the sender could tell, as it would have been without the gathering.
+/// The socket takes what it has room for, and nothing is called back.
+void ClientSocket::WriteGatheredBeforeClose() {
+    if (!gathering) return;
+    StopGathering();
+    // A broken connection is about to go anyway.
+    if (socket > kNoSocket) static_cast<void>(OfferOutput());
+}
+
+bool ClientSocket::OfferOutput() {
+    const std::optional<size_t> taken = sockets.WriteSocket(socket, output.Bytes());
+    if (!taken) return false;
+    ++stats.writes;
+    stats.written.wireBytes += static_cast<uint32_t>(*taken);
+    output.Drop(*taken);
+    return true;
 }
 
 void ClientSocket::WriteNow() {
     if (std::exchange(holding, false)) holdTimer.Abort();
+    StopGathering();
     if (socket == kNoSocket) return;
-    const std::optional<size_t> taken = sockets.WriteSocket(socket, output.Bytes());
-    if (!taken) return Abort();
-
-    stats.written.wireBytes += static_cast<uint32_t>(*taken);
-    output.Drop(*taken);
+    if (!OfferOutput()) return Abort();
     if (!output.IsEmpty()) {
         drained = false;
         backedUp = true;

@@ -331,6 +331,14 @@ void SocketLib::WaitForSocketIO(std::chrono::microseconds timeout, bool waitForC
     } while (!waitCancelled && platform::MonotonicNow() < deadline);
 }
 
+bool SocketLib::IsInTurn() const {
+    return loop.IsInTurn();
+}
+
+void SocketLib::AtTurnEnd(std::function<void()> task) {
+    loop.AtTurnEnd(std::move(task));
+}
+
 void SocketLib::LogPrintf(const char* format, ...) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(platform::WallNow());
     const platform::LocalDate now = platform::ToLocal(seconds.count()).value_or(platform::LocalDate());

@@ -150,6 +150,9 @@ public:
     void WaitForSocketIO(std::chrono::microseconds timeout, bool waitForConnection = false);
     /// Ends the wait after the present turn.
     void CancelSocketIO() { waitCancelled = true; }
+    /// Whether the event loop is handling the events of a turn, after which it runs what `AtTurnEnd` was given.
+    bool IsInTurn() const;
+    void AtTurnEnd(std::function<void()> task);
 
     // Status and log.
 

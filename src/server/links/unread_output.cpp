@@ -9,7 +9,7 @@ namespace orvak::server {
 
 void UnreadOutput::Grew(ServerSideLink& link) {
     size_t& was = held[&link];
-    const size_t now = link.OutputSize();
+    const size_t now = link.UnreadSize();
     counted = counted - was + now;
     was = now;
     if (counted <= kMostInAll) return;
@@ -27,7 +27,7 @@ void UnreadOutput::Forget(ServerSideLink& link) {
 void UnreadOutput::CountAgain() {
     counted = 0;
     for (auto& [link, size] : held) {
-        size = link->OutputSize();
+        size = link->UnreadSize();
         counted += size;
     }
 }

@@ -17,9 +17,10 @@ public:
     /// What is left when the bound has been passed, so that the next cut is some way off.
     static constexpr size_t kLeftAfterCut = kMostInAll / 4 * 3;
 
-    /// The link's output has grown. Output that is written out is not told of, so the sum is what was counted last,
-    /// or more; when it passes the bound every link is counted again, and while the true sum is over, the links
-    /// that hold most are cut off until what is left is `kLeftAfterCut`.
+    /// The link's output has grown. What counts is what its peer has left unread, not what waits for the end of the
+    /// turn to be written. Output that is written out is not told of, so the sum is what was counted last; when it
+    /// passes the bound every link is counted again, and while the true sum is over, the links that hold most are
+    /// cut off until what is left is `kLeftAfterCut`.
     void Grew(ServerSideLink& link);
     /// A link that has closed holds nothing.
     void Forget(ServerSideLink& link);

@@ -10,6 +10,7 @@
 #include "net/links/link_tasks.h"
 #include "net/links/socket_lib.h"
 #include "platform/clocks.h"
+#include "platform/event_loop.h"
 #include "support/cost_meter.h"
 #include "support/debug_recorder.h"
 #include "support/recording_link.h"
@@ -300,6 +301,52 @@ TEST(Links, HeldOutputLeavesAtTheThresholdOrAfterTheDelay) {
     link.WriteData(AsBytes("c"));
     EXPECT_EQ(link.stats.written.wireBytes, 4096u);
     EXPECT_TRUE(peer.Receive(4097).ends_with("abc"));
+}
+
+/// Runs `work` as the event loop handles a turn, and turns it until nothing is left to do.
+void InATurn(const std::function<void()>& work) {
+    platform::EventLoop::Main().Post(work);
+    PumpUntilIdle();
+}
+
+TEST(Links, WhatATurnSendsLeavesInOrderInOneWriteAtItsEnd) {
+    LinkPort port;
+    WirePeer peer(port.Port());
+    RecordingLink& link = port.NextLink();
+    std::string sent;
+    InATurn([&] {
+        for (int i = 0; i < 200; ++i) {
+            const NetMsg message = Text(1, std::to_string(i));
+            ASSERT_TRUE(link.SendMsg(message));
+            link.WriteData(AsBytes("raw"));
+            sent += Frame(message) + "raw";
+        }
+        EXPECT_EQ(link.stats.writes, 0u);
+        EXPECT_FALSE(link.HasPendingOutput());
+    });
+    EXPECT_EQ(link.stats.writes, 1u);
+    EXPECT_EQ(peer.Receive(sent.size()), sent);
+}
+
+TEST(Links, WhatATurnSendsBeforeAnyKindOfCloseGoesOut) {
+    const std::pair<std::string_view, void (*)(ClientSocket&)> closes[] = {
+        {"Close", [](ClientSocket& link) { link.Close(); }},
+        {"CloseNow", [](ClientSocket& link) { link.CloseNow(); }},
+        {"Abort", [](ClientSocket& link) { link.Abort(); }},
+        {"Destroy", [](ClientSocket& link) { link.Destroy(); }},
+    };
+    LinkPort port;
+    for (const auto& [name, close] : closes) {
+        WirePeer peer(port.Port());
+        RecordingLink& link = port.NextLink();
+        InATurn([&] {
+            link.SendMsg(Text(1, "first"));
+            link.SendMsg(Text(2, "last words"));
+            close(link);
+        });
+        EXPECT_EQ(peer.Receive(1), Frame(Text(1, "first")) + Frame(Text(2, "last words"))) << name;
+        EXPECT_NE(link.State(), LinkState::kOpen) << name;
+    }
 }
 
 TEST(Links, AFailedConnectionIsReportedOnceAndTheLinkCanBeUsedAgain) {
