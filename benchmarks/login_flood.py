@@ -4,11 +4,11 @@
 The example game is hosted on loopback, and a flood of connections is opened on it from many addresses of 127.0.0.0/8:
 `--silent N` connections that send nothing, `--trickle N` that send the frame of a hello a byte every ten seconds, or
 `--http N` that send the headers of a request so (with `--webclient`), each held open for `--seconds`. The flood is
-held by processes of 10,000 connections each, within the descriptors that the shell allows; how fast the server took
-it in is measured by its port's queue of connections not yet taken. While it comes in, a new terminal player connects
-every 50 ms, each from an address of its own, and once it is open, every few seconds; each hits enter when it is
-greeted and waits for the game's name prompt. Then the flood ends and, after `--settle` seconds, the server's
-descriptors are counted again and it is stopped.
+held by processes of 10,000 connections each, within the descriptors that the shell allows. While it comes in, the
+queue of connections that have reached the port and that the server has not yet taken is watched, and a new terminal
+player connects every 50 ms, each from an address of its own; once it is open, one connects every few seconds. Each
+hits enter when it is greeted and waits for the game's name prompt. Then the flood ends and, after `--settle` seconds,
+the server's descriptors are counted again and it is stopped.
 `--burst N` instead has N terminals, each from an address of its own, connect at once and wait for the name prompt.
 
 It prints what it measured, and fails unless every player reached the prompt within `--most-seconds` (5), the server
@@ -62,13 +62,10 @@ def descriptors(pid):
 
 
 def listen_queue(port):
-    """The connections that have come to the port and wait for the server to take them."""
-    for line in Path("/proc/net/tcp").read_text().splitlines()[1:]:
-        fields = line.split()
-        local, state, queues = fields[1], fields[3], fields[4]
-        if state == "0A" and int(local.split(":")[1], 16) == port:
-            return int(queues.split(":")[1], 16)
-    return 0
+    """The connections that have come to the port and wait for the server to take them. Asked of the system for the
+    port alone, since reading the table of every socket takes longer than a flood's arrival."""
+    listing = subprocess.run(["ss", "-Hltn", f"sport = :{port}"], capture_output=True, text=True).stdout.split()
+    return int(listing[1]) if len(listing) > 1 else 0
 
 
 def watch_intake(port, opened, intake):
@@ -331,8 +328,8 @@ def run_flood(host, arguments, kind, count):
     opened.set()
     print(f"  opened in {time.monotonic() - opening:.1f} s", flush=True)
     intake_watcher.join()
-    print(f"  the server took them in within {intake[0]:.2f} s (at least {count / intake[0]:.0f} a second), "
-          f"at most {intake[1]} waiting to be taken", flush=True)
+    print(f"  the server's queue of connections to take was empty {intake[0]:.2f} s after the flood began, "
+          f"with at most {intake[1]} in it", flush=True)
     prober = threading.Thread(target=watch_probes, args=(host.port, probes, stop))
     prober.start()
     most_descriptors, most_memory = 0, start_memory
