@@ -37,6 +37,8 @@ template <typename Link = RecordingLink>
 class LinkPort : public ServerSocket {
 public:
     LinkPort() : ServerSocket(&maker) { EXPECT_NE(Open(0, kLocalHostAddress), 0); }
+    /// The links that are still open are closed while the maker still holds them.
+    ~LinkPort() override { CloseAll(); }
 
     /// Waits for the next connection. The link lasts as long as the port does.
     Link& NextLink() {
