@@ -314,9 +314,26 @@ void SendKeyOfKeptCertificate(ScriptedClient& client) {
         {.identity = identity, .certNumber = 7, .computerId = computer, .guestCheck = GuestCheckValue(computer)}));
 }
 
+constexpr char kKeptCertificate[] = "02a1b2c3d4e5f60718";
+
+/// Keeps the certificate for the key that `SendKeyOfKeptCertificate` names.
+bool KeepCertificate() {
+    return SetUserConfig("root.7", StrCat("pwd=", kKeptCertificate), ConfigSetEnum::kServerAuth);
+}
+
+/// The client that holds the kept certificate, all the way to having a mob.
+bool LogInWithKeptCertificate(ScriptedClient& client) {
+    if (!client.ShakeHands()) return false;
+    SendKeyOfKeptCertificate(client);
+    if (!client.Next<to_client::Certified>()) return false;
+    client.MixCertificate(kKeptCertificate);
+    if (!client.Next<to_client::ResourceList>()) return false;
+    client.Send(to_server::ResourcesReady{});
+    return client.Next<to_client::PlayerMob>().has_value();
+}
+
 TEST_F(HostedWorld, AReadErrorForgetsOnlyAStoredCertificateThatTheConnectionProved) {
-    constexpr char kCertificate[] = "02a1b2c3d4e5f60718";
-    ASSERT_TRUE(SetUserConfig("root.7", StrCat("pwd=", kCertificate), ConfigSetEnum::kServerAuth));
+    ASSERT_TRUE(KeepCertificate());
     for (const bool sendsEmptyFirst : {false, true}) {
         // A stranger who knows the key's name and number, but not its certificate. A message without a body reads
         // under any key.
@@ -328,27 +345,21 @@ TEST_F(HostedWorld, AReadErrorForgetsOnlyAStoredCertificateThatTheConnectionProv
         stranger.Send(to_server::TextLine{AsBytes("hello")});
         ASSERT_TRUE(stranger.AwaitEnd());
         EXPECT_THAT(server.log, HasSubstr("shutting down due to read error"));
-        EXPECT_EQ(GetConfig("root.7", "", ConfigSetEnum::kServerAuth), StrCat("pwd=", kCertificate)) << sendsEmptyFirst;
+        EXPECT_EQ(GetConfig("root.7", "", ConfigSetEnum::kServerAuth), StrCat("pwd=", kKeptCertificate))
+            << sendsEmptyFirst;
     }
     // The program that holds it plays; should the two ends fall apart later, the certificate may be why.
     ScriptedClient root(port, "127.0.0.2");
-    ASSERT_TRUE(root.ShakeHands());
-    SendKeyOfKeptCertificate(root);
-    ASSERT_TRUE(root.Next<to_client::Certified>());
-    root.MixCertificate(kCertificate);
-    ASSERT_TRUE(root.Next<to_client::ResourceList>());
-    root.Send(to_server::ResourcesReady{});
-    ASSERT_TRUE(root.Next<to_client::PlayerMob>());
+    ASSERT_TRUE(LogInWithKeptCertificate(root));
     root.Send(to_server::TextLine{AsBytes("hello")});
-    root.MixCertificate(kCertificate);
+    root.MixCertificate(kKeptCertificate);
     root.Send(to_server::TextLine{AsBytes("hello")});
     ASSERT_TRUE(root.AwaitEnd());
     EXPECT_EQ(FindConfig("root.7", ConfigSetEnum::kServerAuth), std::nullopt);
 }
 
 TEST_F(HostedWorld, AStrangerWhoTookAnAbsentKeyWithMessagesWithoutBodiesGivesWayToItsOwner) {
-    static constexpr char kCertificate[] = "02a1b2c3d4e5f60718";
-    ASSERT_TRUE(SetUserConfig("root.7", StrCat("pwd=", kCertificate), ConfigSetEnum::kServerAuth));
+    ASSERT_TRUE(KeepCertificate());
     ScriptedClient squatter(port, "127.0.0.2");
     ASSERT_TRUE(squatter.ShakeHands());
     SendKeyOfKeptCertificate(squatter);
@@ -365,13 +376,7 @@ TEST_F(HostedWorld, AStrangerWhoTookAnAbsentKeyWithMessagesWithoutBodiesGivesWay
     const uint32_t then = world.ticks;
     ASSERT_TRUE(test::RunLoopUntil([&] { return world.ticks > then; }));
     ScriptedClient root(port, "127.0.0.3");
-    ASSERT_TRUE(root.ShakeHands());
-    SendKeyOfKeptCertificate(root);
-    ASSERT_TRUE(root.Next<to_client::Certified>());
-    root.MixCertificate(kCertificate);
-    ASSERT_TRUE(root.Next<to_client::ResourceList>());
-    root.Send(to_server::ResourcesReady{});
-    ASSERT_TRUE(root.Next<to_client::PlayerMob>());
+    ASSERT_TRUE(LogInWithKeptCertificate(root));
     EXPECT_TRUE(squatter.AwaitEnd());
 }
 
