@@ -15,6 +15,8 @@ class ByteQueue {
 public:
     bool IsEmpty() const { return Size() == 0; }
     size_t Size() const { return bytes.size() - start; }
+    /// The memory that it holds, which is more than its size after it has grown, or lost bytes from its front.
+    size_t Capacity() const { return bytes.capacity(); }
     ByteView Bytes() const { return ByteView(bytes).subspan(start); }
     /// The newest `count` bytes, for changing in place.
     std::span<uint8_t> Last(size_t count) { return std::span(bytes).last(count); }

@@ -19,6 +19,7 @@
 #include "net/links/net_file.h"
 #include "net/links/net_msg.h"
 #include "net/links/socket_lib.h"
+#include "platform/clocks.h"
 #include "utils/containers/ref_counted.h"
 #include "utils/scheduling/classy_callback.h"
 #include "utils/scheduling/global_timer.h"
@@ -107,8 +108,10 @@ public:
     /// Whether output waits because the system would not take it: what is held or gathered has not been offered yet.
     bool HasPendingOutput() const { return !output.IsEmpty() && !holding && !gathering; }
     size_t OutputSize() const { return output.Size(); }
-    /// What the peer has left unread, of the output.
-    size_t UnreadSize() const { return HasPendingOutput() ? output.Size() : 0; }
+    /// The memory that holds what the peer has left unread of the output.
+    size_t UnreadMemory() const { return HasPendingOutput() ? output.Capacity() : 0; }
+    /// When the peer last took some of the output, or when the link was made if it never has.
+    platform::MonotonicTime LastTaken() const { return lastTaken; }
     bool HasRoom() const;
     /// Whether a frame has begun to arrive.
     bool IsReaderBusy() const { return reader.stage != ReadStage::kFrameStart; }
@@ -311,6 +314,7 @@ private:
     bool holding = false;
     bool gathering = false;
     size_t gatherSlot = 0;  ///< Where it is among the links that gather, while it does.
+    platform::MonotonicTime lastTaken = platform::MonotonicCoarseNow();
     bool backedUp = false;
     bool producing = false;  ///< Inside the loops that make output, which must not start again.
     GlobalTimer holdTimer;

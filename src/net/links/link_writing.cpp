@@ -143,6 +143,7 @@ void ClientSocket::WriteGatheredBeforeClose() {
 bool ClientSocket::OfferOutput() {
     const std::optional<size_t> taken = sockets.WriteSocket(socket, output.Bytes());
     if (!taken) return false;
+    if (*taken != 0) lastTaken = platform::MonotonicCoarseNow();
     ++stats.writes;
     stats.written.wireBytes += static_cast<uint32_t>(*taken);
     output.Drop(*taken);

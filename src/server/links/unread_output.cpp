@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/clocks.h"
 #include "server/links/server_side_link.h"
 
 namespace orvak::server {
 
 void UnreadOutput::Grew(ServerSideLink& link) {
     size_t& was = held[&link];
-    const size_t now = link.UnreadSize();
+    const size_t now = link.UnreadMemory();
     counted = counted - was + now;
     was = now;
     if (counted <= kMostInAll) return;
@@ -27,20 +28,31 @@ void UnreadOutput::Forget(ServerSideLink& link) {
 void UnreadOutput::CountAgain() {
     counted = 0;
     for (auto& [link, size] : held) {
-        size = link->UnreadSize();
+        size = link->UnreadMemory();
         counted += size;
     }
 }
 
+void UnreadOutput::SortForCutting(std::vector<Holder>& holders, std::chrono::steady_clock::time_point now) {
+    const auto reads = [now](const Holder& holder) { return now - holder.lastTaken < kStalledAfter; };
+    std::ranges::sort(holders, [&](const Holder& one, const Holder& other) {
+        if (reads(one) != reads(other)) return !reads(one);
+        return one.held > other.held;
+    });
+}
+
 void UnreadOutput::CutOffLargest() {
-    std::vector<std::pair<size_t, ServerSideLink*>> largestFirst;
-    largestFirst.reserve(held.size());
-    for (const auto& [link, size] : held) largestFirst.emplace_back(size, link);
-    std::ranges::sort(largestFirst, std::greater());
-    for (const auto& [size, link] : largestFirst) {
+    std::vector<Holder> holders;
+    holders.reserve(held.size());
+    for (const auto& [link, size] : held) {
+        // Cutting off a link that holds nothing would leave as much.
+        if (size != 0) holders.push_back({size, link->LastTaken(), link});
+    }
+    SortForCutting(holders, platform::MonotonicCoarseNow());
+    for (const Holder& holder : holders) {
         if (counted <= kLeftAfterCut) break;
         // Closing it forgets it here.
-        link->Abort();
+        holder.link->Abort();
     }
 }
 
