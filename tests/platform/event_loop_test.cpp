@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -111,6 +112,32 @@ TEST(EventLoop, ATaskPostedByATaskWaitsForTheNextTurn) {
     EXPECT_FALSE(ran);
     loop.RunOnce(0ms);
     EXPECT_TRUE(ran);
+}
+
+TEST(EventLoop, WorkLeftForTheEndOfATurnRunsOnceAllItsEventsHaveBeenHandled) {
+    EventLoop loop;
+    std::array<Pipe, 2> pipes;
+    std::vector<std::string> seen;
+    for (size_t i = 0; i < pipes.size(); ++i) {
+        pipes[i].Send();
+        ASSERT_TRUE(loop.Watch(pipes[i].output.Get(), {.read = true}, [&, i](Readiness) {
+            EXPECT_TRUE(loop.IsInTurn());
+            seen.push_back("event");
+            loop.Unwatch(pipes[i].output.Get());
+            loop.AtTurnEnd([&] {
+                EXPECT_FALSE(loop.IsInTurn()) << "work of the end writes at once";
+                seen.push_back("end");
+            });
+        }));
+    }
+    EXPECT_FALSE(loop.IsInTurn());
+    loop.RunOnce(0ms);
+    EXPECT_THAT(seen, ElementsAre("event", "event", "end", "end"));
+
+    // Left outside a turn, it does not wait for the next event, which may be far off.
+    loop.AtTurnEnd([&] { seen.push_back("outside"); });
+    EXPECT_FALSE(loop.RunOnce(0ms));
+    EXPECT_EQ(seen.back(), "outside");
 }
 
 }  // namespace
