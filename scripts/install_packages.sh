@@ -31,7 +31,7 @@ test=(
     zip
 )
 play=(telnet)
-bench=(lua5.4 luajit)
+bench=(lua5.4 luajit iproute2)
 format=(clang-format)
 # The fuzz targets: the default clang is too old for this tree's C++20.
 fuzz=(clang-19 libclang-rt-19-dev)
