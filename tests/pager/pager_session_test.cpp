@@ -41,6 +41,17 @@ protected:
         pager.logins.clear();
     }
 
+    /// Asks the hub for the live games until it asks for a password. The hello's check is one byte, so one hello in 256
+    /// opens under the key of the old password too: that link fails its request, and the next request connects again.
+    void AskUntilTheHubWantsAPassword() {
+        for (int tries = 0; tries < 4 && pager.passwordBoxes.empty(); ++tries) {
+            pager.GetLiveGames(0);
+            ASSERT_TRUE(
+                test::PumpUntil([&] { return !pager.passwordBoxes.empty() || pager.Engine().Requests().Size() == 0; }));
+        }
+        ASSERT_FALSE(pager.passwordBoxes.empty());
+    }
+
     test::FreshUser user;
     test::StandInHub hub;
     test::RecordingPager pager;
@@ -56,8 +67,7 @@ TEST_F(PagerSessionTest, LogsInChangesThePasswordAndLogsInWithTheNewOne) {
     hub.ChangePassword("Ada", "babbage");
     hub.DropLinks();
     ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().State() == LinkState::kClosed; }));
-    pager.GetLiveGames(0);
-    ASSERT_TRUE(test::PumpUntil([&] { return !pager.passwordBoxes.empty(); }));
+    AskUntilTheHubWantsAPassword();
     EXPECT_THAT(pager.passwordBoxes[0].text, HasSubstr("ORVAK Password: "));
     pager.Answer(pager.passwordBoxes, "babbage");
     ASSERT_TRUE(test::PumpUntil([&] { return !pager.passwordChanges.empty(); }));
@@ -81,8 +91,7 @@ TEST_F(PagerSessionTest, ANewPasswordTakesTheLevelTheHubAsksForOrNoneItCannotHav
     hub.ChangePassword("Ada", "babbage", 1);
     hub.DropLinks();
     ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().State() == LinkState::kClosed; }));
-    pager.GetLiveGames(0);
-    ASSERT_TRUE(test::PumpUntil([&] { return !pager.passwordBoxes.empty(); }));
+    AskUntilTheHubWantsAPassword();
     pager.Answer(pager.passwordBoxes, "babbage");
     ASSERT_TRUE(test::PumpUntil([&] { return !pager.passwordChanges.empty(); }));
     const std::string crypt = PwordCrypt("babbage", PwordCryptLevel::kPlain, PwordCryptLevel::kCrypt).value();
@@ -96,8 +105,7 @@ TEST_F(PagerSessionTest, ANewPasswordTakesTheLevelTheHubAsksForOrNoneItCannotHav
     hub.ChangePassword("Ada", "byron", 3);
     hub.DropLinks();
     ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().State() == LinkState::kClosed; }));
-    pager.GetLiveGames(0);
-    ASSERT_TRUE(test::PumpUntil([&] { return !pager.passwordBoxes.empty(); }));
+    AskUntilTheHubWantsAPassword();
     pager.Answer(pager.passwordBoxes, "byron");
     ASSERT_TRUE(test::PumpUntil([&] { return pager.Engine().Requests().Size() == 0; }));
     EXPECT_THAT(pager.passwordChanges, IsEmpty()) << "the typed text is no password of any level";

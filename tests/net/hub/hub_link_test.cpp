@@ -151,12 +151,18 @@ TEST_F(HubLinkTest, LogsInChangesItsPasswordAndLogsInAgain) {
 
     hub.ChangePassword("Ada", "babbage");
     ASSERT_TRUE(WaitIdle(link));
-    link.ChangeFriendList("Bo", FriendListOp::kRemoveFriend);
-    ASSERT_TRUE(test::PumpUntil([&] { return !link.passwordPrompts.empty(); }));
+    // The hello's check is one byte, so one hello in 256 opens under the key of the old password too: that link fails
+    // its request, and the next request connects again.
+    for (int tries = 0; tries < 4 && link.passwordPrompts.empty(); ++tries) {
+        link.ChangeFriendList("Bo", FriendListOp::kRemoveFriend);
+        ASSERT_TRUE(test::PumpUntil([&] { return !link.passwordPrompts.empty() || link.Requests().Size() == 0; }));
+    }
+    ASSERT_FALSE(link.passwordPrompts.empty());
     EXPECT_THAT(link.passwordPrompts[0], HasSubstr("Enter your new ORVAK password."));
+    const int acceptedBefore = link.accepted;
     link.SetSessionKey(test::StandInHub::SessionKeyFor("babbage", link.askedLevel));
     ASSERT_TRUE(test::PumpUntil([&] { return !link.Lists().Friends().Lookup("Bo"); }));
-    EXPECT_EQ(link.accepted, 2);
+    EXPECT_EQ(link.accepted, acceptedBefore + 1);
 }
 
 TEST_F(HubLinkTest, PagesReachTheirRecipientWithTheirLocation) {
