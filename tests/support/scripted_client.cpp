@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "net/links/frame_format.h"
+#include "net/links/net_msg.h"
 
 namespace orvak::test {
 namespace {
@@ -65,6 +66,12 @@ void ScriptedClient::SendHello(Hello hello) {
 
 void ScriptedClient::MixCertificate(std::string_view certificate) {
     key = MixCertificateIntoKey(key, certificate);
+}
+
+bool ScriptedClient::PassesUnder(MessageView message, uint32_t peerKey) const {
+    NetMsg sent(message.type, message.body);
+    sent.Scramble(key);
+    return sent.Unscramble(peerKey);
 }
 
 bool ScriptedClient::ShakeHands() {

@@ -39,6 +39,11 @@ public:
 
     /// As a program does once the world has taken its certificate.
     void MixCertificate(std::string_view certificate);
+    /// The key that messages go out under now.
+    uint32_t Key() const { return key; }
+    /// Whether a peer that reads under `peerKey` would take this message as it goes out now. The check is one byte, so
+    /// a message under another key passes it one time in 256.
+    [[nodiscard]] bool PassesUnder(MessageView message, uint32_t peerKey) const;
 
     void SendHello(Hello hello = {});
     [[nodiscard]] bool ShakeHands();

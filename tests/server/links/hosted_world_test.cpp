@@ -8,6 +8,7 @@
 
 #include "net/keys/key_coding.h"
 #include "net/links/net_file.h"
+#include "net/protocol/handshake.h"
 #include "platform/event_loop.h"
 #include "server/host/access_lists.h"
 #include "server/links/unread_output.h"
@@ -332,6 +333,15 @@ bool LogInWithKeptCertificate(ScriptedClient& client) {
     return client.Next<to_client::PlayerMob>().has_value();
 }
 
+/// A line that a world reading under `worldKey` refuses from the client. One line in 256 under another key passes the
+/// one-byte check, so the line grows until it fails.
+std::string LineRefusedUnder(const ScriptedClient& client, uint32_t worldKey) {
+    std::string line = "hello";
+    while (client.PassesUnder(EncodeMessage(to_server::TextLine{AsBytes(line)}, client.Format()), worldKey))
+        line += '!';
+    return line;
+}
+
 TEST_F(HostedWorld, AReadErrorForgetsOnlyAStoredCertificateThatTheConnectionProved) {
     ASSERT_TRUE(KeepCertificate());
     for (const bool sendsEmptyFirst : {false, true}) {
@@ -342,7 +352,8 @@ TEST_F(HostedWorld, AReadErrorForgetsOnlyAStoredCertificateThatTheConnectionProv
         SendKeyOfKeptCertificate(stranger);
         ASSERT_TRUE(stranger.Next<to_client::Certified>());
         if (sendsEmptyFirst) stranger.SendMessage(Message{.type = MessageType::kKeepAlive});
-        stranger.Send(to_server::TextLine{AsBytes("hello")});
+        const std::string line = LineRefusedUnder(stranger, MixCertificateIntoKey(stranger.Key(), kKeptCertificate));
+        stranger.Send(to_server::TextLine{AsBytes(line)});
         ASSERT_TRUE(stranger.AwaitEnd());
         EXPECT_THAT(server.log, HasSubstr("shutting down due to read error"));
         EXPECT_EQ(GetConfig("root.7", "", ConfigSetEnum::kServerAuth), StrCat("pwd=", kKeptCertificate))
@@ -352,8 +363,9 @@ TEST_F(HostedWorld, AReadErrorForgetsOnlyAStoredCertificateThatTheConnectionProv
     ScriptedClient root(port, "127.0.0.2");
     ASSERT_TRUE(LogInWithKeptCertificate(root));
     root.Send(to_server::TextLine{AsBytes("hello")});
+    const uint32_t worldKey = root.Key();
     root.MixCertificate(kKeptCertificate);
-    root.Send(to_server::TextLine{AsBytes("hello")});
+    root.Send(to_server::TextLine{AsBytes(LineRefusedUnder(root, worldKey))});
     ASSERT_TRUE(root.AwaitEnd());
     EXPECT_EQ(FindConfig("root.7", ConfigSetEnum::kServerAuth), std::nullopt);
 }
