@@ -27,16 +27,28 @@ bool BelongsInBody(HtmlKeyword element) {
     return !IsOneOf(element, {kBody, kHead, kHtml, kScript, kStyle, kTitle});
 }
 
+/// What an open element holds: the tag with its texts, and the style around it with its font.
+size_t HeldBytes(const HtmlTag& tag, const StyleChange& change) {
+    size_t bytes = sizeof(HtmlTag) + sizeof(StyleChange) + tag.id.size() + change.style.font.size();
+    for (const HtmlAttribute& attribute : tag.attributes)
+        bytes += sizeof(attribute) + attribute.value.value_or("").size();
+    for (const std::string& name : tag.classes) bytes += sizeof(name) + name.size();
+    return bytes;
+}
+
 }  // namespace
 
 void HtmlParser::CloseAllTags() {
+    ForgetTooDeep();
     while (!openTags.empty()) CloseInnermost();
 }
 
 void HtmlParser::ClearParser() {
     openTags.clear();
-    outerStyles.clear();
+    held.clear();
+    heldBytes = 0;
     openCounts = {};
+    ForgetTooDeep();
     lineBreakMode = 0;
     preformatsAll = false;
     style.forcesBackground = true;
@@ -92,10 +104,10 @@ void HtmlParser::HandleTag(HtmlTag tag) {
     ApplyLineBreakRules(tag);
     if (!tag.isEnd) flow.FlushLineBreaks();
 
-    const bool isEmpty = tag.isSelfClosed || IsEmptyElement(tag.name);
-    if (tag.isEnd && !isEmpty) return CloseTag(tag.name);
-    OpenElement(std::move(tag));
-    if (isEmpty) CloseInnermost();
+    const bool hasContent = !tag.isSelfClosed && !IsEmptyElement(tag.name);
+    if (tag.isEnd && hasContent) return CloseTag(tag.name);
+    OpenElement(std::move(tag), hasContent);
+    if (!hasContent) CloseInnermost();
 }
 
 void HtmlParser::ApplyLineBreakRules(const HtmlTag& tag) {
@@ -108,9 +120,13 @@ void HtmlParser::ApplyLineBreakRules(const HtmlTag& tag) {
     if (tag.name == kTr && !tag.isEnd) flow.OweRowBreak();
 }
 
-void HtmlParser::OpenElement(HtmlTag tag) {
+/// An element without content is closed at once, so it is opened at any depth.
+void HtmlParser::OpenElement(HtmlTag tag, bool hasContent) {
+    if (hasContent && openTags.size() >= kMostOpenElements) return CountTooDeep(tag.name);
     StyleChange change =
         tag.isEnd ? StyleChange{style.current} : ComputeTagStyle(tag, openTags, style.current, sheets, basePath);
+    const size_t bytes = HeldBytes(tag, change);
+    if (hasContent && heldBytes + bytes > kMostOpenElementBytes) return CountTooDeep(tag.name);
     const bool isBody = tag.name == kBody;
     style.Apply(change, isBody && output.BodyTag(BodyPhase::kBeforeStart, ReplacesDefaultSheet()));
     if (tag.name == kTd || tag.name == kTh) flow.PutCellGap();
@@ -119,14 +135,24 @@ void HtmlParser::OpenElement(HtmlTag tag) {
 
     ++openCounts[static_cast<size_t>(tag.name)];
     openTags.push_back(std::move(tag));
-    outerStyles.push_back(std::move(change));
+    held.push_back({std::move(change), bytes});
+    heldBytes += bytes;
+}
+
+void HtmlParser::CountTooDeep(HtmlKeyword element) {
+    ++tooDeepCounts[static_cast<size_t>(element)];
+}
+
+void HtmlParser::ForgetTooDeep() {
+    tooDeepCounts = {};
 }
 
 void HtmlParser::CloseInnermost() {
     const HtmlTag tag = std::move(openTags.back());
-    StyleChange change = std::move(outerStyles.back());
+    StyleChange change = std::move(held.back().outerStyle);
+    heldBytes -= held.back().bytes;
     openTags.pop_back();
-    outerStyles.pop_back();
+    held.pop_back();
     --openCounts[static_cast<size_t>(tag.name)];
 
     if (tag.name == kBody) output.BodyTag(BodyPhase::kBeforeEnd, ReplacesDefaultSheet());
@@ -135,9 +161,15 @@ void HtmlParser::CloseInnermost() {
     if (tag.name == kBody) output.BodyTag(BodyPhase::kAfterEnd, ReplacesDefaultSheet());
 }
 
-/// Closes whatever is open inside it too. All unknown names are one.
+/// Closes whatever is open inside it too. All unknown names are one. Of the elements of that name, those too deep to be
+/// opened are the innermost.
 void HtmlParser::CloseTag(HtmlKeyword element) {
+    if (size_t& tooDeep = tooDeepCounts[static_cast<size_t>(element)]; tooDeep > 0) {
+        --tooDeep;
+        return;
+    }
     if (!IsOpen(element)) return;
+    ForgetTooDeep();
     while (openTags.back().name != element) CloseInnermost();
     CloseInnermost();
 }

@@ -22,8 +22,16 @@ struct StyleBlockMode {
 
 /// Reads the platform's subset of HTML into calls on a `TextOutput`. Open elements and the style stay in force from one
 /// text to the next. No fault stops it, and the first is kept. One thread at a time.
+///
+/// What a text can make it hold is bounded, since texts come from strangers: an element that would be opened inside
+/// `kMostOpenElements` others, or take what the open elements hold past `kMostOpenElementBytes`, is too deep to be
+/// shown. It is only counted, and keeps the style around it, so that its end tag closes it and no element that is
+/// open; the elements without content, such as BR, still do what they do at any depth.
 class HtmlParser {
 public:
+    static constexpr size_t kMostOpenElements = 256;
+    static constexpr size_t kMostOpenElementBytes = 256 * 1024;
+
     explicit HtmlParser(TextOutput& output) : output(output), style(output), flow(output), sheets(output) {}
     virtual ~HtmlParser() = default;
     HtmlParser(const HtmlParser&) = delete;
@@ -86,7 +94,9 @@ private:
     void SynthesizeEndTag(HtmlKeyword element);
     void HandleTag(HtmlTag tag);
     void ApplyLineBreakRules(const HtmlTag& tag);
-    void OpenElement(HtmlTag tag);
+    void OpenElement(HtmlTag tag, bool hasContent);
+    void CountTooDeep(HtmlKeyword element);
+    void ForgetTooDeep();
     void CloseInnermost();
     void CloseTag(HtmlKeyword element);
     void UpdateWhitespaceMode();
@@ -96,9 +106,18 @@ private:
     StyleParser sheets;
     std::optional<MarkupError> error;
 
-    std::vector<HtmlTag> openTags;         ///< From the outermost.
-    std::vector<StyleChange> outerStyles;  ///< One for each open tag.
+    /// What an open element keeps to be closed.
+    struct Held {
+        StyleChange outerStyle;
+        size_t bytes;
+    };
+
+    std::vector<HtmlTag> openTags;  ///< From the outermost.
+    std::vector<Held> held;         ///< One for each open tag.
+    size_t heldBytes = 0;
     std::array<int, kHtmlKeywordCount + 1> openCounts{};
+    /// Of the elements too deep to be opened, which lie inside all of the open ones.
+    std::array<size_t, kHtmlKeywordCount + 1> tooDeepCounts{};
     int lineBreakMode = 0;
     bool preformatsAll = false;
 

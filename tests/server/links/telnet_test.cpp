@@ -78,6 +78,13 @@ TEST(TelnetTextPrinter, WrapsAlignsAndStyles) {
     EXPECT_LT(Render("<p style='margin-left: 999999999px'>x</p>").size(), 100u);
 }
 
+TEST(TelnetTextPrinter, ShowsTagsNestedTooDeepToBeOpenedAsTheOutermostOfThem) {
+    const std::string sheet = "<style>p b{color:red}</style><p>";
+    std::string nested = sheet;
+    for (int depth = 0; depth < 40'000; ++depth) nested += "<b>";
+    EXPECT_EQ(Render(nested + "deep"), Render(sheet + "<b>deep"));
+}
+
 class TelnetSessionTest : public testing::Test, TelnetSession::Peers {
 protected:
     void WriteToTerminal(std::string_view bytes) override { screen += bytes; }

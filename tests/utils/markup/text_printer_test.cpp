@@ -5,6 +5,7 @@
 #include <random>
 
 #include "utils/markup/color_text.h"
+#include "utils/markup/html_parser.h"
 #include "utils/markup/text_movie.h"
 #include "utils/strings/format.h"
 #include "utils/strings/text_functions.h"
@@ -110,6 +111,30 @@ TEST(TextPrinter, OnlyAContinuedTextLeavesAnythingBehind) {
     RecordingPrinter printer;
     EXPECT_EQ(printer.Print("<style>i{color:red}</style><b>a<continued>"), "[b]a");
     EXPECT_EQ(printer.Print("<i>b"), "[i]b[/i][/b]");
+}
+
+std::string Repeated(std::string_view text, size_t times) {
+    std::string repeated;
+    for (size_t i = 0; i < times; ++i) repeated += text;
+    return repeated;
+}
+
+TEST(TextPrinter, AnElementTooDeepToBeOpenedKeepsTheStyleAroundItAndItsEndTagClosesItFirst) {
+    // With the BODY that text opens, the elements open are as many as there may be.
+    const std::string full = "<u>" + Repeated("<b>", HtmlParser::kMostOpenElements - 2);
+    const std::string large = "'" + std::string(HtmlParser::kMostOpenElementBytes / 3, 'x') + "'";
+    const std::pair<std::string, const char*> cases[] = {
+        {full + "<i>a</i>b", "[u][b]ab[/b][/u]"},
+        {full + "<i><b>a</b></b>b</u>c", "[u][b]ab[/b][/u]c"},
+        {full + "<i></u><i>a</i>b", "[u][b][/b][/u][i]a[/i]b"},
+        {"<u title=" + large + "><b title=" + large + "><i title=" + large + ">a</i>b", "[u][b]ab[/b][/u]"},
+        {full + "<i>a<br><img src=a.png>b<hr>", "[u][b]a\n[a.png 0x0 0 0]b\n\n[hr][/b][/u]"},
+    };
+    for (const auto& [text, calls] : cases) EXPECT_EQ(RecordingPrinter().Print(text), calls) << text.substr(0, 40);
+
+    RecordingPrinter printer;
+    EXPECT_EQ(printer.Print(full + "<i>a<continued>"), "[u][b]a");
+    EXPECT_EQ(printer.Print("</i>b"), "b[/b][/u]");
 }
 
 TEST(TextPrinter, AnswersForItsDefaultStyleSheet) {
