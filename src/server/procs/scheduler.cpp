@@ -57,13 +57,18 @@ void MakeQueuedCall(ProcFrame& holder) {
 /// so that the rest of the tick runs on time however much a background proc wants.
 enum class Pass : uint8_t { kInTick, kBetweenTicks };
 
-/// Whether a pass of due procs that began at `start` should leave the rest for later: the timers lag, or the next
-/// tick is due. Without a tick, a pass of procs that keep giving way to one another ends after a tick's time.
-bool PassShouldYield(platform::MonotonicTime start) {
-    if (TimeLib::Instance().Backlogged()) return true;
+/// When a pass of due procs that begins at `start` should leave the rest for later: when the next tick is due, or,
+/// without a tick, once procs that keep giving way to one another have had a tick's time. It is read once for the
+/// pass, since finding the tick's timer costs more than a wake; a pass that changes the tick's rate ends by the old
+/// due time, and the next pass keeps to the new one.
+platform::MonotonicTime PassEnd(platform::MonotonicTime start) {
+    return NextTickDue().value_or(start + std::chrono::milliseconds(world.settings.tickMilliseconds));
+}
+
+/// Whether the pass should end: its time is over, or the timers lag. One reading of the cheap clock serves both.
+bool PassShouldYield(platform::MonotonicTime end) {
     const platform::MonotonicTime now = platform::MonotonicCoarseNow();
-    const std::optional<platform::MonotonicTime> tickDue = NextTickDue();
-    return tickDue ? now >= *tickDue : now - start >= std::chrono::milliseconds(world.settings.tickMilliseconds);
+    return now >= end || TimeLib::Instance().Backlogged(now);
 }
 
 /// False when the frame ends instead, its `src` being deleted, or cannot be detached.
@@ -92,10 +97,10 @@ void RunPass(Pass pass) {
         --turns;
         return sleepers.TakeGivenWay();
     };
-    const platform::MonotonicTime start = platform::MonotonicCoarseNow();
+    const platform::MonotonicTime end = PassEnd(platform::MonotonicCoarseNow());
     while (ProcFrame* sleeper = takeNext()) {
         Wake(*sleeper);
-        if ((sleepers.HasWoken() || turns != 0) && PassShouldYield(start)) break;
+        if ((sleepers.HasWoken() || turns != 0) && PassShouldYield(end)) break;
     }
     sleepers.HasDue() || TicksUntilNextStep() == 0u ? RunDueProcsSoon() : StopRunTimer();
 }

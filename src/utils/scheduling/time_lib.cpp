@@ -114,10 +114,10 @@ void TimeLib::UnpauseTimer() {
     ArmForFirstTimer();
 }
 
-bool TimeLib::Backlogged() const {
+bool TimeLib::Backlogged(MonotonicTime coarseNow) const {
     if (!firstKeptDue) firstKeptDue = FirstKeptDue();
     if (!*firstKeptDue) return false;
-    const MonotonicTime now = pausedAt ? *pausedAt : systemClocks ? platform::MonotonicCoarseNow() : clock();
+    const MonotonicTime now = pausedAt ? *pausedAt : systemClocks ? coarseNow : clock();
     return now - **firstKeptDue > kBacklogMargin;
 }
 

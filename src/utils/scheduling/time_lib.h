@@ -88,7 +88,10 @@ public:
     uint32_t Precision() const { return precision; }
 
     /// Whether the first timer that keeps to the clock is over half a second late, so that long work should yield.
-    bool Backlogged() const;
+    bool Backlogged() const { return Backlogged(platform::MonotonicCoarseNow()); }
+    /// The same, for a caller that has just read the system's cheap clock as `coarseNow`, which it counts from when
+    /// these timers keep to the system's clocks and are not paused.
+    bool Backlogged(platform::MonotonicTime coarseNow) const;
     /// How far behind the last late periodic timer was, in `Ticks`; 0 once one is on time again.
     uint64_t BacklogTicks() const { return backlog; }
 
