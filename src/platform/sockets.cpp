@@ -138,6 +138,12 @@ bool HasUnreadInput(int fd) {
     return ioctl(fd, FIONREAD, &count) == 0 && count > 0;
 }
 
+bool HasUndeliveredOutput(int fd) {
+    // The system counts what it has sent and the peer has not acknowledged, as well as what it has yet to send.
+    int count = 0;
+    return ioctl(fd, TIOCOUTQ, &count) == 0 && count > 0;
+}
+
 void ShutdownSend(int fd) {
     shutdown(fd, SHUT_WR);
 }

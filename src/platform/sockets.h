@@ -50,6 +50,8 @@ std::optional<AcceptedSocket> Accept(int listener, const std::function<bool()>& 
 Transfer Read(int fd, std::span<uint8_t> buffer);
 Transfer Write(int fd, std::span<const uint8_t> bytes);
 bool HasUnreadInput(int fd);
+/// Whether some of what was written, or the end of the output, has yet to be acknowledged by the peer.
+bool HasUndeliveredOutput(int fd);
 
 void ShutdownSend(int fd);
 /// What has been written is still delivered.

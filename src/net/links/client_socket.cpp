@@ -127,6 +127,11 @@ void ClientSocket::Close() {
     UpdateCallbacks();
 }
 
+bool ClientSocket::HasDeliveredAll() const {
+    if (!outputFinished || !output.IsEmpty() || !activeUploads.empty()) return false;
+    return IsLoopback() || !sockets.HasUndeliveredOutput(socket);
+}
+
 void ClientSocket::CloseNow() {
     const RefPtr keepAlive(this);
     address.clear();

@@ -118,6 +118,8 @@ public:
     bool HasSeenBytes() const { return bytesSeen; }
     bool HasSeenMessage() const { return messageSeen; }
     bool IsInputFinished() const { return inputFinished; }
+    /// Whether the output has been ended and the peer has acknowledged all of it: closing now loses it nothing.
+    bool HasDeliveredAll() const;
 
     /// Brings the socket's registration in line with what the link needs now. Call it after setting `wantsOutput`.
     void UpdateCallbacks();

@@ -215,6 +215,10 @@ void SocketLib::SocketSendEOF(SocketId socket) {
     platform::ShutdownSend(socket);
 }
 
+bool SocketLib::HasUndeliveredOutput(SocketId socket) const {
+    return socket > kNoSocket && platform::HasUndeliveredOutput(socket);
+}
+
 int32_t SocketLib::ReadSocket(SocketId socket, std::span<uint8_t> buffer) {
     if (socket <= kNoSocket || buffer.empty()) return kNothingRead;
     Entry& entry = *FindOrAdd(socket);

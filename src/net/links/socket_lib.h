@@ -110,6 +110,8 @@ public:
     /// Resets the connection.
     void KillSocket(SocketId socket) { Dispose(socket, Disposal::kReset); }
     void SocketSendEOF(SocketId socket);
+    /// Whether the peer has yet to acknowledge some of what the socket was given, or the end of its output.
+    bool HasUndeliveredOutput(SocketId socket) const;
 
     // Data and options.
 

@@ -97,6 +97,7 @@ void EndWorld() {
 }
 
 void EndWorldWhenLinksHaveClosed(platform::MonotonicTime deadline) {
+    CloseDeliveredLinks();
     if (!HasLinksToClose() || platform::MonotonicNow() >= deadline) return EndWorld();
     control.shutdownTimer.Start(kLinkPollPeriod, TimerMode::kOneShot, [=] { EndWorldWhenLinksHaveClosed(deadline); });
 }

@@ -178,6 +178,13 @@ void CloseServerPort() {
     CloseChildLinks();
 }
 
+void CloseDeliveredLinks() {
+    for (LinkIndex index = 0; index < LinkCount(); ++index) {
+        const RefPtr<ServerSideLink> link(LinkAt(index));
+        if (link && link->State() == LinkState::kClosing && link->HasDeliveredAll()) link->CloseNow();
+    }
+}
+
 bool HasLinksToClose() {
     if (GoodbyeNotice::InFlight() > 0 || HasWorldLinks()) return true;
     for (LinkIndex index = 0; index < LinkCount(); ++index) {

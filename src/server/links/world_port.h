@@ -18,6 +18,9 @@ inline constexpr uint32_t kHighestPort = 0xFFFF;
 
 /// Takes no more connections. Those that are closing go on sending what they have left.
 void CloseServerPort();
+/// The world is ending: closes at once the links that are closing and whose peers have had all that they were sent,
+/// rather than waiting for the peers to hang up. A stranger who never does delays nothing.
+void CloseDeliveredLinks();
 bool HasLinksToClose();
 
 /// Tears down the port and every link, without a word to anybody. The clients must be gone.

@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 
+#include <chrono>
+
 #include "net/links/server_socket.h"
 #include "net/protocol/to_server.h"
 #include "server/model/hosting/hosting_state.h"
 #include "support/recording_link.h"
 #include "support/scripted_client.h"
+#include "support/sockets.h"
 #include "support/stand_in_player.h"
 #include "support/stream_peer.h"
 #include "support/test_server.h"
@@ -124,6 +127,33 @@ TEST(WorldPort, AnUltrasafeWorldMustAskAndOneWithoutCommandTakesNoTerminals) {
         EXPECT_EQ(terminal.received, told) << typed;
         EXPECT_EQ(server.log, kRefusal) << typed;
     }
+}
+
+TEST(WorldPort, AShutdownWaitsForNoPeerThatHasHadAllItWasSent) {
+    constexpr char kGoodbyeWorld[] = R"(
+/client/Command(line)
+/mob/Login()
+	src << "In."
+/world/Del()
+	world << "Closing."
+	..()
+)";
+    TestServer server;
+    server.Start(kGoodbyeWorld, {"-ip 127.0.0.1"}, "0");
+    const auto port = static_cast<uint16_t>(server.GetServerPort());
+    test::WirePeer stranger(port, "127.0.0.2");
+    test::TerminalPeer player(server.GetServerPort(), "127.0.0.3");
+    ASSERT_TRUE(player.Await("In."));
+    ASSERT_THAT(stranger.ReceiveUntil("(Hit enter to continue.)"), HasSubstr("(Hit enter to continue.)"));
+
+    // Neither hangs up: both have been sent all, and have it.
+    const auto start = std::chrono::steady_clock::now();
+    server.ShutdownWorld();
+    ASSERT_TRUE(server.RunToEnd());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(player.Await("Closing."));
+    EXPECT_TRUE(player.AwaitEnd());
+    EXPECT_TRUE(stranger.HasEnded());
 }
 
 TEST(WorldPort, APeerThatAskedHearsOnceWhenThePortCloses) {
