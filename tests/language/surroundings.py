@@ -19,18 +19,33 @@ from run import run
 
 WORLD = """
 #define TRY(action) try { world.log << action } catch(error) { world.log << error.name }
+#define DO(action) try { action; world.log << "done" } catch(error) { world.log << error.name }
 /var/exception/error
 /datum/archive
 	_qx_interface = _QX_datum | 0x80
 	var/name
 	var/list/contents
 	var/_binobj
+/proc/archive(name)
+	var/datum/archive/zip = new
+	zip.name = name
+	call(zip, "Open")()
+	return zip
 /world/New()
 """
 
-FILE_USES = ["file2text(name)", "md5(file(name))", "sha1(file(name))", "fexists(name)", "ftime(name)", "flist(name)",
-             "fcopy_rsc(name)", 'text2file("x", name)', 'fcopy(name, "stolen")', 'fcopy("own.txt", name)', "fdel(name)",
-             'world.Export("127.0.0.1:1?x", name)']
+# Each use of a file that a world may name, with `{}` where the file goes. Those with a text as a name are tried with
+# both the text and its file(); the others only as written.
+FILE_USES = ["file2text({})", "fexists({})", "ftime({})", "flist({})", "fcopy_rsc({})", 'text2file("x", {})',
+             'fcopy({}, "stolen")', 'fcopy("own.txt", {})', "fdel({})", "icon({})", "new/icon({})", "new/savefile({})",
+             "new/database({})", "startup({})", 'world.Export("127.0.0.1:1?x", {})',
+             'world.Export("http://127.0.0.1:1/x", {})', 'scratch.ExportText("/", {})']
+FILE_VALUE_USES = ["length(file(name))", "md5(file(name))", "sha1(file(name))", "icon_states(file(name))",
+                   "image(file(name))", "sound(file(name))", 'scratch.ImportText("/", file(name))',
+                   'call_ext(name, "f")()', "archive(name)", 'call(archive(""), "Import")(name)',
+                   'call(archive(""), "Export")(name)']
+FILE_STATEMENTS = ['file(name) << "x"', "thing.icon = file(name)", "thing.overlays += file(name)",
+                   'scratch["a"] << file(name)', "world << load_resource(file(name), -1)", "world.log = file(name)"]
 
 
 def random_json(chance, depth):
@@ -69,10 +84,14 @@ class Surroundings(unittest.TestCase):
 
     def assert_all_refused(self, names, safety, spelled=()):
         """`spelled` are texts as the program spells them, with their escapes."""
-        uses = [f"\tTRY({use})" for use in FILE_USES]
+        expressions = [use.format(name) for use in FILE_USES for name in ("name", "file(name)")] + FILE_VALUE_USES
+        uses = [*(f"\tTRY({use})" for use in expressions), *(f"\tDO({use})" for use in FILE_STATEMENTS)]
         texts = [*map(json.dumps, names), *spelled]
-        log = self.log_of([f"for(var/name in list({', '.join(texts)}))", *uses], safety)
-        self.assertEqual([line[:16] for line in log], ["Safety violation"] * len(texts) * len(uses), log)
+        log = self.log_of(["var/savefile/scratch = new", "var/obj/thing = new",
+                           f"for(var/name in list({', '.join(texts)}))", *uses], safety)
+        refusals = [f"{use.strip()}: {line[:16]}" for use, line in zip(uses * len(texts), log)]
+        self.assertEqual(refusals, [f"{use.strip()}: Safety violation" for use in uses * len(texts)], log)
+        self.assertEqual(len(log), len(texts) * len(uses), log)
 
     def test_json_goes_both_ways(self):
         chance = random.Random(1)
@@ -97,9 +116,10 @@ class Surroundings(unittest.TestCase):
 
     def test_a_safe_world_stays_in_its_folder(self):
         (self.game / "door").symlink_to(self.outside)
+        (self.game / "loop").symlink_to("loop")
         self.assert_all_refused(["../game-secrets/secret.txt", "..\\game-secrets\\secret.txt", "~/game-secrets/",
                                  "missing/../../game-secrets/new", f"{self.outside}/secret.txt", "door/secret.txt",
-                                 "DOOR/new", "door/../game-secrets/"], "-safe",
+                                 "DOOR/new", "door/../game-secrets/", "loop/x.txt"], "-safe",
                                 spelled=[r'".\red./game-secrets/secret.txt"', r'"\bold../game-secrets/"'])
 
     def test_sql_opens_no_file_outside_a_safe_worlds_folder(self):

@@ -148,6 +148,11 @@ Value FileExists(Value file) {
     return MakeTruthValue(path && IsFile(*path));
 }
 
+uint32_t FileLength(Value file) {
+    const std::optional<std::string> path = CheckedPath(file, FileUse::kRead);
+    return path ? FileSize(*path) : 0;
+}
+
 OwnedValue FileList(Value path) {
     const std::string wanted = NativePath(NamesDiskFile(path) ? StringText(path.datum) : std::string_view());
     const std::string_view folder = GetFolderPart(wanted);

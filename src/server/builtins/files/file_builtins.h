@@ -26,6 +26,9 @@ bool DeleteFile(Value file);
 /// Null for what names no file on disk.
 Value FileExists(Value file);
 
+/// The size in bytes of the file that a text or a `file()` names; 0 when it is refused or cannot be read.
+uint32_t FileLength(Value file);
+
 /// The entries of "folder/", or those of "folder/start" that begin so. Folders end with "/".
 OwnedValue FileList(Value path);
 

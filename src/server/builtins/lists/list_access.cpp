@@ -1,5 +1,6 @@
 #include "server/builtins/lists/list_access.h"
 
+#include "server/builtins/files/file_builtins.h"
 #include "server/builtins/lists/list_operations.h"
 #include "server/builtins/lists/plain_lists.h"
 #include "server/builtins/script_random.h"
@@ -13,7 +14,6 @@
 #include "server/procs/proc_calls.h"
 #include "server/procs/upward_calls.h"
 #include "server/storage/savefiles/savefile_entries.h"
-#include "utils/files/files.h"
 #include "utils/numbers/conversions.h"
 #include "utils/resources/rsc_table.h"
 #include "utils/strings/unicode/utf8.h"
@@ -131,7 +131,7 @@ uint32_t GetValueListLength(Value list) {
 uint32_t ValueLength(Value value) {
     switch (value.tag) {
         case ValueTag::kString: return GetStringEntry(value.datum).length;
-        case ValueTag::kFile: return FileSize(StringText(value.datum));
+        case ValueTag::kFile: return FileLength(value);
         case ValueTag::kSavefile: return SavefileSize(value.datum);
         case ValueTag::kResource: {
             const CacheEntry* entry = world.resources->GetEntry(value.datum);

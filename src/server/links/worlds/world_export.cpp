@@ -176,6 +176,9 @@ bool SendToWorld(const UrlParts& address, WorldRequest request, std::optional<bo
 }  // namespace
 
 bool ExportToWorld(StringId addressId, Value file, uint32_t waitKey, uint16_t keepOpen, Value clients) {
+    // The file passes the safety check whatever the address, as every file that a world names does; a fetch then
+    // leaves it out.
+    RefPtr<NetFile> topicFile = TopicFileOf(file);
     const std::string_view text = StringText(addressId);
     UrlParts address;
     const bool parsed = address.Parse(text);
@@ -184,7 +187,7 @@ bool ExportToWorld(StringId addressId, Value file, uint32_t waitKey, uint16_t ke
         ServerLogPrintf("Invalid network address in transmission (%s)\n", std::string(text).c_str());
         return false;
     }
-    WorldRequest request{waitKey, TopicOf(address), ClientsOf(clients), TopicFileOf(file)};
+    WorldRequest request{waitKey, TopicOf(address), ClientsOf(clients), std::move(topicFile)};
     return SendToWorld(address, std::move(request), (keepOpen & kKeepLinkOpen) != 0);
 }
 

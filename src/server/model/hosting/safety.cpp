@@ -35,10 +35,13 @@ std::string FileQuestion(std::string_view path, FileUse use) {
     return StrCat("Allow access to '", path, use == FileUse::kRead ? "' for reading?" : "' for reading and writing?");
 }
 
+bool IsAtHome(std::string_view realPath) {
+    return IsInside(realPath, hosting.worldFolder) || IsInside(realPath, hosting.homeFolder);
+}
+
 bool MayUseFile(const std::string& realPath, std::string_view givenPath, FileUse use) {
     if (hosting.safetyLevel == ServerSafetyLevel::kTrusted) return true;
-    const bool isAtHome = IsInside(realPath, hosting.worldFolder) || IsInside(realPath, hosting.homeFolder);
-    if (hosting.safetyLevel == ServerSafetyLevel::kSafe && isAtHome) return true;
+    if (hosting.safetyLevel == ServerSafetyLevel::kSafe && IsAtHome(realPath)) return true;
 
     FileGrants& grants = world.extensions.Get<FileGrants>();
     auto& granted = use == FileUse::kRead ? grants.readable : grants.writable;
@@ -48,13 +51,23 @@ bool MayUseFile(const std::string& realPath, std::string_view givenPath, FileUse
     return true;
 }
 
+void RefuseFile(std::string_view path) {
+    RuntimeError(StrCat("Safety violation: tried to access '", path, "' outside of current directory."));
+}
+
 }  // namespace
 
 std::optional<std::string> CheckFileAccess(std::string_view path, FileUse use) {
-    const std::string realPath = GetRealPath(GetAbsolutePath(path));
-    if (realPath.empty()) return std::nullopt;
+    const std::string absolute = GetAbsolutePath(path);
+    if (absolute.empty()) return std::nullopt;
+    // A path that cannot be followed, through a loop of links, could lead anywhere.
+    const std::string realPath = GetRealPath(absolute);
+    if (realPath.empty()) {
+        if (hosting.safetyLevel != ServerSafetyLevel::kTrusted) RefuseFile(path);
+        return std::nullopt;
+    }
     if (!MayUseFile(realPath, path, use)) {
-        RuntimeError(StrCat("Safety violation: tried to access '", path, "' outside of current directory."));
+        RefuseFile(path);
         return std::nullopt;
     }
     return EndsWithPathSep(NativePath(path)) ? WithTrailingSep(realPath) : realPath;
