@@ -74,10 +74,12 @@ class Surroundings(unittest.TestCase):
         self.assertEqual({file.name: file.read_text() for file in self.outside.iterdir()}, {"secret.txt": "secret"})
 
     def log_of(self, statements, safety="-safe"):
+        """`safety` is an option, or a list of them."""
         body = textwrap.indent("\n".join([*statements, "del world"]), "\t")
         (self.game / "test.qxe").write_text(f"{WORLD}{body}\n")
+        options = [safety] if isinstance(safety, str) else safety
         for command in ([PROGRAMS / "karnap", "test.qxe"],
-                        [PROGRAMS / "tolvane", "test.qxb", "-quiet", "-nologdates", safety]):
+                        [PROGRAMS / "tolvane", "test.qxb", "-quiet", "-nologdates", *options]):
             code, output = run(command, self.game)
             self.assertEqual(code, 0, output)
         return output.splitlines()
@@ -121,6 +123,34 @@ class Surroundings(unittest.TestCase):
                                  "missing/../../game-secrets/new", f"{self.outside}/secret.txt", "door/secret.txt",
                                  "DOOR/new", "door/../game-secrets/", "loop/x.txt"], "-safe",
                                 spelled=[r'".\red./game-secrets/secret.txt"', r'"\bold../game-secrets/"'])
+
+    def test_a_world_that_is_not_trusted_writes_only_its_own_settings(self):
+        def refused(value, key, set_name):
+            return f"safe mode violation: tried to write '{value}' to '{key}' in configuration list '{set_name}'."
+
+        outside = str(self.outside)
+        writes = [('"HOME/admin", "mallory", "1"', refused(1, "mallory", "admin"), refused(1, "mallory", "admin")),
+                  ('"USER/admin", "mallory", "1"', refused(1, "mallory", "admin"), refused(1, "mallory", "admin")),
+                  ('"SYSTEM/admin", "mallory", "1"', "", ""),
+                  ('"APP/admin", "alice", "1"', "", refused(1, "alice", "admin")),
+                  ('"admin", "carol", "1"', "", refused(1, "carol", "admin")),
+                  ('"keyban", "mallory", "x"', refused("x", "mallory", "keyban"), refused("x", "mallory", "keyban")),
+                  ('"env", "GAME_MODE", "on"', "", "")]
+        for name in ("SQLITE_TMPDIR", "TMPDIR", "PATH", "LD_PRELOAD", "HOME", "XDG_CONFIG_HOME"):
+            said = f"safe mode violation: tried to change the environment variable '{name}'."
+            writes.append((f'"env", "{name}", "{outside}"', said, said))
+        statements = ['world.hub = "maker.game"', *(f"TRY(world.SetConfig({arguments}))" for arguments, *_ in writes),
+                      'world.log << world.GetConfig("env", "GAME_MODE")']
+        for safety, column in (("-safe", 1), ("-ultrasafe", 2)):
+            self.assertEqual(self.log_of(statements, safety), [row[column] for row in writes] + ["on"], safety)
+        self.assertEqual((self.game / "cfg" / "admin.txt").read_text(), "alice 1\ncarol 1\n")
+        self.assertEqual([file for file in self.game.parent.rglob("cfg/*") if self.game not in file.parents], [])
+
+        shared = self.game.parent / "shared"
+        shared.mkdir()
+        self.assertEqual(self.log_of(['world.SetConfig("HOME/admin", "mallory", "1")', 'world.log << "written"'],
+                                     ["-safe", "-home", str(shared)]), ["written"])
+        self.assertEqual((shared / "cfg" / "admin.txt").read_text(), "mallory 1\n")
 
     def test_sql_opens_no_file_outside_a_safe_worlds_folder(self):
         (self.game / "door").symlink_to(self.outside)

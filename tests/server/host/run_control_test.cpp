@@ -130,8 +130,9 @@ TEST(Safety, AGrantCoversNoMoreThanWasAsked) {
 
     server.grantsPermission = false;
     EXPECT_EQ(CheckFileAccess("../game3", FileUse::kRead), std::nullopt);
-    EXPECT_EQ(CheckConfigWrite(ConfigLevel::kAny, "admin", "key", "value"), ConfigLevel::kRelative);
-    EXPECT_EQ(CheckConfigWrite(ConfigLevel::kUser, "admin", "key", "value"), std::nullopt);
+    EXPECT_EQ(CheckConfigWrite(ConfigLevel::kAny, ConfigSetEnum::kAdmin, "admin", "key", "value"),
+              ConfigLevel::kRelative);
+    EXPECT_EQ(CheckConfigWrite(ConfigLevel::kUser, ConfigSetEnum::kAdmin, "admin", "key", "value"), std::nullopt);
 }
 
 TEST(TickLoad, MapsAreSkippedOnlyUnderOverload) {

@@ -95,9 +95,34 @@ OwnedValue ReadSetting(MethodCall& call) {
     return ban ? TextResult(GetWorldBan(ban->key).params) : OwnedValue();
 }
 
-/// The dynamic loader's variables would let a world run code of its choice in the next process that it starts.
+/// An environment variable that tells this process, or the programs that it starts, where to find code or where to
+/// put files. Through one of them a world that is not trusted would reach outside its folder.
+struct GuardedVariable {
+    std::string_view name;
+    bool isPrefix = false;
+};
+
+constexpr GuardedVariable kGuardedVariables[] = {
+    // The dynamic loader's: code of the world's choice in the next process that it starts.
+    {"LD_", true},
+    // Which program a command's name runs, once the host has allowed that name.
+    {"PATH"},
+    // Where the databases put their temporary files.
+    {"SQLITE_TMPDIR"},
+    {"TMPDIR"},
+    // Where the user's settings and kept values are, and what "~/" means.
+    {"HOME"},
+    {"XDG_", true},
+};
+
+bool IsGuarded(std::string_view name) {
+    return std::ranges::any_of(kGuardedVariables, [&](const GuardedVariable& guarded) {
+        return guarded.isPrefix ? name.starts_with(guarded.name) : name == guarded.name;
+    });
+}
+
 void WriteEnvironment(const std::string& name, const std::optional<std::string>& value) {
-    if (name.starts_with("LD_") && hosting.safetyLevel != ServerSafetyLevel::kTrusted) {
+    if (IsGuarded(name) && hosting.safetyLevel != ServerSafetyLevel::kTrusted) {
         return RuntimeError(StrCat("safe mode violation: tried to change the environment variable '", name, "'."));
     }
     value ? SetEnv(name, *value) : UnsetEnv(name);
@@ -125,8 +150,10 @@ OwnedValue WriteSetting(MethodCall& call) {
     } else if (set->store == Store::kEnvironment) {
         WriteEnvironment(key, value);
     } else if (set->store == Store::kAdmins) {
-        if (const auto allowed = CheckConfigWrite(level, setName, key, value)) WriteAdmin(*allowed, key, value);
-    } else if (!BanScope().empty() && CheckConfigWrite(ConfigLevel::kUser, setName, key, value)) {
+        if (const auto allowed = CheckConfigWrite(level, ConfigSetEnum::kAdmin, setName, key, value)) {
+            WriteAdmin(*allowed, key, value);
+        }
+    } else if (!BanScope().empty() && CheckConfigWrite(ConfigLevel::kUser, ConfigSetEnum::kBan, setName, key, value)) {
         SetWorldBan(BanScope(), key, value, set->subject);
     }
     return {};

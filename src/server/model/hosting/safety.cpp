@@ -8,6 +8,7 @@
 #include "server/model/world.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"
+#include "utils/settings/config.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
 
@@ -51,6 +52,17 @@ bool MayUseFile(const std::string& realPath, std::string_view givenPath, FileUse
     return true;
 }
 
+/// A settings file is the world's own when it lies where the world may write files without asking. The home level
+/// has no folder of its own without "-home", and is then the user's.
+bool IsWorldsOwnSettingsFile(ConfigSetEnum set, ConfigLevel level) {
+    const bool mayBeOwn =
+        level == ConfigLevel::kRelative || (level == ConfigLevel::kCustom && !hosting.homeFolder.empty());
+    if (!mayBeOwn) return false;
+    const std::string file = Config::Instance().FilePath(set, level);
+    const std::string realPath = file.empty() ? "" : GetRealPath(GetAbsolutePath(file));
+    return !realPath.empty() && IsAtHome(realPath);
+}
+
 void RefuseFile(std::string_view path) {
     RuntimeError(StrCat("Safety violation: tried to access '", path, "' outside of current directory."));
 }
@@ -73,19 +85,22 @@ std::optional<std::string> CheckFileAccess(std::string_view path, FileUse use) {
     return EndsWithPathSep(NativePath(path)) ? WithTrailingSep(realPath) : realPath;
 }
 
-std::optional<ConfigLevel> CheckConfigWrite(ConfigLevel level, std::string_view setName, std::string_view key,
-                                            std::optional<std::string_view> value) {
+std::optional<ConfigLevel> CheckConfigWrite(ConfigLevel level, ConfigSetEnum set, std::string_view setName,
+                                            std::string_view key, std::optional<std::string_view> value) {
     if (level == ConfigLevel::kSystem) return std::nullopt;
     const bool isSafe = hosting.safetyLevel == ServerSafetyLevel::kSafe;
-    const bool isWorldsOwn = level == ConfigLevel::kCustom || level == ConfigLevel::kRelative;
-    if (hosting.safetyLevel == ServerSafetyLevel::kTrusted || (isSafe && isWorldsOwn)) return level;
+    if (hosting.safetyLevel == ServerSafetyLevel::kTrusted || (isSafe && IsWorldsOwnSettingsFile(set, level))) {
+        return level;
+    }
 
     const std::string_view text = value.value_or("null");
     const std::string question =
         StrCat("Allow saving '", text.substr(0, kShownValue), "' to '", key.substr(0, kShownName),
                "' in configuration list '", setName.substr(0, kShownName), "'?");
     if (HostAskPermission("Safe Mode", question)) return level;
-    if (isSafe && level == ConfigLevel::kAny) return ConfigLevel::kRelative;
+    if (isSafe && level == ConfigLevel::kAny && IsWorldsOwnSettingsFile(set, ConfigLevel::kRelative)) {
+        return ConfigLevel::kRelative;
+    }
     RuntimeError(StrCat("safe mode violation: tried to write '", text, "' to '", key, "' in configuration list '",
                         setName, "'."));
     return std::nullopt;

@@ -19,10 +19,12 @@ enum class FileUse { kRead, kReadAndWrite, kDelete };
 /// nothing without a word. What the front end grants lasts as long as the world.
 [[nodiscard]] std::optional<std::string> CheckFileAccess(std::string_view path, FileUse use);
 
-/// The level at which a world may write this setting, which may be lower than it asked for. A refusal is a runtime
-/// error, but for the system level, which silently gives nothing.
-[[nodiscard]] std::optional<ConfigLevel> CheckConfigWrite(ConfigLevel level, std::string_view setName,
-                                                          std::string_view key, std::optional<std::string_view> value);
+/// The level at which a world may write this setting of `set`, which may be lower than it asked for. A safe world
+/// writes without asking only into settings files that lie in its own folders. A refusal is a runtime error, but for
+/// the system level, which silently gives nothing.
+[[nodiscard]] std::optional<ConfigLevel> CheckConfigWrite(ConfigLevel level, ConfigSetEnum set,
+                                                          std::string_view setName, std::string_view key,
+                                                          std::optional<std::string_view> value);
 
 /// Whether `OpenPort` may go ahead with this port text. A refusal is no error.
 [[nodiscard]] bool CheckPortOpen(std::string_view port);
