@@ -59,6 +59,7 @@ void HtmlParser::ClearParser() {
 
 bool HtmlParser::ReplaceDefaultStyleSheet(std::string_view sheet, std::string_view base) {
     const bool succeeded = sheets.ReplaceDefaultStyleSheet(sheet, base);
+    matchBudget = MatchBudget(kMatchStepsPerText);
     SendBodyStyle();
     return succeeded;
 }
@@ -123,8 +124,8 @@ void HtmlParser::ApplyLineBreakRules(const HtmlTag& tag) {
 /// An element without content is closed at once, so it is opened at any depth.
 void HtmlParser::OpenElement(HtmlTag tag, bool hasContent) {
     if (hasContent && openTags.size() >= kMostOpenElements) return CountTooDeep(tag.name);
-    StyleChange change =
-        tag.isEnd ? StyleChange{style.current} : ComputeTagStyle(tag, openTags, style.current, sheets, basePath);
+    StyleChange change = tag.isEnd ? StyleChange{style.current}
+                                   : ComputeTagStyle(tag, openTags, style.current, sheets, basePath, matchBudget);
     const size_t bytes = HeldBytes(tag, change);
     if (hasContent && heldBytes + bytes > kMostOpenElementBytes) return CountTooDeep(tag.name);
     const bool isBody = tag.name == kBody;

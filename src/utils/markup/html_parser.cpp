@@ -54,6 +54,7 @@ std::optional<RawText> FindRawText(std::string_view text, std::string_view name)
 bool HtmlParser::Parse(std::string_view text, std::string_view base) {
     TraceCheckpoint();
     const size_t origin = sheets.NewestOrigin();
+    matchBudget = MatchBudget(kMatchStepsPerText);
     source = text;
     basePath = base;
     position = runStart = 0;

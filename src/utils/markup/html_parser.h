@@ -26,11 +26,13 @@ struct StyleBlockMode {
 /// What a text can make it hold is bounded, since texts come from strangers: an element that would be opened inside
 /// `kMostOpenElements` others, or take what the open elements hold past `kMostOpenElementBytes`, is too deep to be
 /// shown. It is only counted, and keeps the style around it, so that its end tag closes it and no element that is
-/// open; the elements without content, such as BR, still do what they do at any depth.
+/// open; the elements without content, such as BR, still do what they do at any depth. Finding the style rules of a
+/// text's elements may cost `kMatchStepsPerText` steps of a `MatchBudget`; the elements after that take no rules.
 class HtmlParser {
 public:
     static constexpr size_t kMostOpenElements = 256;
     static constexpr size_t kMostOpenElementBytes = 256 * 1024;
+    static constexpr size_t kMatchStepsPerText = 1 << 21;
 
     explicit HtmlParser(TextOutput& output) : output(output), style(output), flow(output), sheets(output) {}
     virtual ~HtmlParser() = default;
@@ -104,6 +106,7 @@ private:
     TextStyle style;
     TextFlow flow;
     StyleParser sheets;
+    MatchBudget matchBudget{kMatchStepsPerText};
     std::optional<MarkupError> error;
 
     /// What an open element keeps to be closed.

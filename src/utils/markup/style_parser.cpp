@@ -22,18 +22,21 @@ int Specificity(const Selector& selector) {
     return static_cast<int>(std::min<int64_t>(sum, INT32_MAX));
 }
 
-bool Matches(const SelectorPart& part, const HtmlTag& tag) {
+/// False also once the budget is spent.
+bool Matches(const SelectorPart& part, const HtmlTag& tag, MatchBudget& budget) {
+    if (!budget.Take(1 + (part.className.empty() ? 0 : tag.classes.size()))) return false;
     return (part.element == HtmlKeyword::kUnknown || part.element == tag.name) &&
            (part.id.empty() || part.id == tag.id) && (part.pseudoClass.empty() || part.pseudoClass == tag.linkState) &&
            (part.className.empty() || std::ranges::count(tag.classes, part.className) > 0);
 }
 
-bool Matches(const Selector& selector, const HtmlTag& element, std::span<const HtmlTag> ancestors) {
-    if (selector.empty()) return true;
-    if (!Matches(selector.back(), element)) return false;
+bool Matches(const Selector& selector, const HtmlTag& element, std::span<const HtmlTag> ancestors,
+             MatchBudget& budget) {
+    if (selector.empty()) return budget.Take(1);
+    if (!Matches(selector.back(), element, budget)) return false;
     size_t unmatched = selector.size() - 1;
     for (auto ancestor = ancestors.rbegin(); unmatched > 0 && ancestor != ancestors.rend(); ++ancestor) {
-        if (Matches(selector[unmatched - 1], *ancestor)) --unmatched;
+        if (Matches(selector[unmatched - 1], *ancestor, budget)) --unmatched;
     }
     return unmatched == 0;
 }
@@ -70,6 +73,15 @@ void AddLoweredOnce(std::vector<std::string>& names, std::string_view name) {
 }
 
 }  // namespace
+
+bool MatchBudget::Take(size_t steps) {
+    if (steps > left) {
+        left = 0;
+        return false;
+    }
+    left -= steps;
+    return true;
+}
 
 const StyleValue* ElementStyle::Find(std::string_view property) const {
     for (const Winner& winner : winners) {
@@ -118,15 +130,19 @@ bool StyleParser::ParseInlineStyle(std::string_view text, std::string_view baseP
     });
 }
 
-ElementStyle StyleParser::FindRules(const HtmlTag& element, std::span<const HtmlTag> ancestors) const {
+ElementStyle StyleParser::FindRules(const HtmlTag& element, std::span<const HtmlTag> ancestors,
+                                    MatchBudget& budget) const {
     ElementStyle style;
-    for (size_t origin = 0; origin < sheets.size(); ++origin) {
+    for (size_t origin = 0; origin < sheets.size() && budget.Take(1); ++origin) {
         for (const StyleBlock& block : sheets[origin] | std::views::reverse) {
+            if (!budget.Take(1)) return style;
             for (const Selector& selector : block.selectors) {
-                if (!Matches(selector, element, ancestors)) continue;
+                if (!Matches(selector, element, ancestors, budget)) continue;
                 const int specificity = Specificity(selector);
-                for (const StyleDeclaration& declaration : block.declarations)
+                for (const StyleDeclaration& declaration : block.declarations) {
+                    if (!budget.Take(1 + style.winners.size())) return style;
                     style.Offer({&declaration, origin, specificity});
+                }
             }
         }
     }

@@ -23,6 +23,21 @@ struct StyleInfo {
     bool isImportant = false;
 };
 
+/// What finding the rules of elements may still cost, in steps: a selector's part compared with an element (and with
+/// each of its classes), a sheet looked through, or a declaration weighed against one found before. Once it is spent,
+/// no more rules are found.
+class MatchBudget {
+public:
+    explicit MatchBudget(size_t steps) : left(steps) {}
+
+    /// False, and nothing is taken, when there are not so many left; from then on the budget is spent.
+    [[nodiscard]] bool Take(size_t steps);
+    bool IsSpent() const { return left == 0; }
+
+private:
+    size_t left;
+};
+
 /// The declarations that win for one element. They last until the style sheets change.
 class ElementStyle {
 public:
@@ -62,8 +77,8 @@ public:
     void DiscardRulesAfter(size_t origin) { sheets.resize(origin + 1); }
     void Clear() { sheets = {{}}; }
 
-    /// `ancestors` runs from the outermost.
-    ElementStyle FindRules(const HtmlTag& element, std::span<const HtmlTag> ancestors) const;
+    /// `ancestors` runs from the outermost. Once `budget` is spent, it gives the rules found until then.
+    ElementStyle FindRules(const HtmlTag& element, std::span<const HtmlTag> ancestors, MatchBudget& budget) const;
 
     // Questions about the default sheet. A selector must be the very same; of a group, the last counts.
     std::optional<StyleInfo> GetDefaultStyle(std::string_view selector, std::string_view property) const;

@@ -16,6 +16,8 @@ using Keyword = HtmlKeyword;
 using Type = StyleValue::Type;
 
 constexpr ColRGBA kLinkBlue{0, 0, 255, ColRGBA::kOpaque};
+/// No font has a longer name, and every element inside the one that names it copies the name.
+constexpr size_t kMostFontNameBytes = 256;
 constexpr float kBoldWeight = 700;
 
 int LengthToPixels(const StyleValue& length, float reference) {
@@ -47,7 +49,8 @@ int FontSizeFromRule(const StyleValue& rule, int around) {
 
 class TagStyler {
 public:
-    TagStyler(HtmlTag& tag, const HtmlStyleRecord& around) : tag(tag), around(around), change{around} {
+    TagStyler(HtmlTag& tag, const HtmlStyleRecord& around, MatchBudget& budget)
+        : tag(tag), around(around), change{around}, budget(budget) {
         // Unlike the others, these are set as a whole, whichever of their parts a rule gives.
         style.shadow = {};
         style.outline = {};
@@ -81,7 +84,7 @@ public:
             case Keyword::kKbd:
             case Keyword::kSamp:
             case Keyword::kTt:
-            case Keyword::kVar: return Set(Field::kFont, style.font, "monospace");
+            case Keyword::kVar: return SetFont("monospace");
             case Keyword::kFont: return ApplyFontAttributes();
             default: return;
         }
@@ -104,7 +107,7 @@ public:
     }
 
     void ApplyRules(const StyleParser& sheets, std::span<const HtmlTag> ancestors) {
-        rules = sheets.FindRules(tag, ancestors);
+        rules = sheets.FindRules(tag, ancestors, budget);
         ApplyColorRules();
         ApplyFontRules();
         if (!tag.linkState.empty()) ChooseLinkColors(sheets, ancestors);
@@ -125,6 +128,10 @@ private:
         return value && value->type == type ? value : nullptr;
     }
 
+    void SetFont(std::string_view family) {
+        if (family.size() <= kMostFontNameBytes) Set(Field::kFont, style.font, family);
+    }
+
     void StepSize(int steps) { Set(Field::kSize, style.size, FontIndexToSize(FontSizeToIndex(around.size) + steps)); }
 
     void Align(Keyword place) {
@@ -143,7 +150,7 @@ private:
 
     void ApplyFontAttributes() {
         const auto colorOf = [&](Keyword attribute) { return StringToRGBA(tag.Find(attribute).value_or("")); };
-        if (const auto face = tag.Find(Keyword::kFace)) Set(Field::kFont, style.font, *face);
+        if (const auto face = tag.Find(Keyword::kFace)) SetFont(*face);
         if (const auto color = colorOf(Keyword::kColor)) Set(Field::kColor, style.color, *color);
         if (const auto color = colorOf(Keyword::kBgcolor)) Set(Field::kBackground, style.background, *color);
         if (const auto size = tag.Find(Keyword::kSize)) {
@@ -162,7 +169,7 @@ private:
     }
 
     void ApplyFontRules() {
-        if (const StyleValue* rule = Rule("font-family", Type::kSymbol)) Set(Field::kFont, style.font, rule->text);
+        if (const StyleValue* rule = Rule("font-family", Type::kSymbol)) SetFont(rule->text);
         if (const StyleValue* rule = rules.Find("font-size"))
             Set(Field::kSize, style.size, FontSizeFromRule(*rule, around.size));
         if (const StyleValue* rule = Rule("font-style", Type::kSymbol))
@@ -187,7 +194,7 @@ private:
         ColRGBA color = style.color;
         const auto colorWhen = [&](std::string_view state) {
             tag.linkState = state;
-            rules = sheets.FindRules(tag, ancestors);
+            rules = sheets.FindRules(tag, ancestors, budget);
             if (const StyleValue* rule = Rule("color", Type::kColor)) color = rule->color;
             return color;
         };
@@ -243,14 +250,15 @@ private:
     const HtmlStyleRecord& around;
     StyleChange change;
     HtmlStyleRecord& style = change.style;
+    MatchBudget& budget;
     ElementStyle rules;
 };
 
 }  // namespace
 
 StyleChange ComputeTagStyle(HtmlTag& tag, std::span<const HtmlTag> ancestors, const HtmlStyleRecord& around,
-                            StyleParser& sheets, std::string_view basePath) {
-    TagStyler styler(tag, around);
+                            StyleParser& sheets, std::string_view basePath, MatchBudget& budget) {
+    TagStyler styler(tag, around, budget);
     styler.ApplyOwnEffect();
     styler.ApplyAttributes();
 

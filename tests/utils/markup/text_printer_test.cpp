@@ -137,6 +137,44 @@ TEST(TextPrinter, AnElementTooDeepToBeOpenedKeepsTheStyleAroundItAndItsEndTagClo
     EXPECT_EQ(printer.Print("</i>b"), "b[/b][/u]");
 }
 
+TEST(TextPrinter, ElementsTakeNoRulesOnceFindingThemHasCostWhatATextMay) {
+    const auto numbered = [](const char* pattern, size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i) text += StrFormat(pattern, i);
+        return text;
+    };
+    const std::string italicRed = "<style>i{color:red}</style>";
+    const size_t rules = 1000;
+    const std::pair<std::string, const char*> cases[] = {
+        // Many rules, each tried for many elements.
+        {"<style>" + Repeated("span{}", rules) + "</style>" +
+             Repeated("<span></span>", HtmlParser::kMatchStepsPerText / rules) + italicRed + "<i>a",
+         "[i]a[/i]"},
+        // Many declarations for one element, each weighed against those before.
+        {"<style>i{" + numbered("a%d:1;", 4 * 1024) + "color:red}</style><i>a", "[i]a[/i]"},
+        // An element of many classes, compared with many selectors of a class.
+        {"<style>" + Repeated(".x{}", rules) + "</style><b class='" + Repeated("c ", 3 * 1024) + "'>" + italicRed +
+             "<i>a",
+         "[b][i]a[/i][/b]"},
+        // Many sheets, each looked through for the body after each of them.
+        {Repeated("<style></style>", 3 * 1024) + italicRed + "<i>a", "[i]a[/i]"},
+    };
+    for (const auto& [text, calls] : cases) {
+        RecordingPrinter printer;
+        EXPECT_EQ(printer.Print(text), calls) << text.substr(0, 40);
+        // The next text may cost as much again.
+        EXPECT_EQ(printer.Print(italicRed + "<i>a"), "[#ff0000][i]a[/i][/color]");
+    }
+}
+
+TEST(TextPrinter, NamesTooLongForAnyFontChangeNoFont) {
+    const std::string longest(256, 'f');
+    const std::string tooLong = longest + "f";
+    EXPECT_EQ(RecordingPrinter().Print("<font face=" + longest + ">a"), "[" + longest + "]a[/font]");
+    EXPECT_EQ(RecordingPrinter().Print("<font face=" + tooLong + ">a"), "a");
+    EXPECT_EQ(RecordingPrinter().Print("<style>b{font-family:" + tooLong + "}</style><b>a"), "[b]a[/b]");
+}
+
 TEST(TextPrinter, AnswersForItsDefaultStyleSheet) {
     RecordingPrinter printer;
     printer.SetDefaultStyleSheet(
