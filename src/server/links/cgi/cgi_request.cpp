@@ -25,6 +25,11 @@ constexpr std::string_view kTerminal = "--\r\n";
 enum class LineKind { kOrdinary, kBoundary, kError };
 enum class PartState { kBeforeFirst, kHeaders, kBody, kBodyHeldBreak };
 
+/// Each byte is encoded by itself, so a text may be encoded in pieces.
+void AppendUrlEncoded(std::string& output, std::string_view text) {
+    output += StringEditor().AddUrlEncoded(text).DetachStr();
+}
+
 /// One field of a multipart body, collected in memory and, once it grows large, in a temporary file.
 struct Part {
     std::optional<std::string> name;
@@ -46,15 +51,24 @@ struct Part {
         return std::fwrite(bytes.data(), 1, bytes.size(), spill.get()) == bytes.size();
     }
 
-    /// All that was collected.
-    std::optional<std::string> Value() const {
-        if (!spill) return buffer;
-        std::string value;
+    /// A part with an empty file name is a field like any other.
+    bool IsUpload() const { return fileName && !fileName->empty(); }
+
+    /// All that was collected, URL-encoded, a piece at a time, so that a large value is never held whole beside its
+    /// encoding.
+    [[nodiscard]] bool AppendEncodedValue(std::string& output) const {
+        if (!spill) {
+            AppendUrlEncoded(output, buffer);
+            return true;
+        }
+        std::fseek(spill.get(), 0, SEEK_END);
+        output.reserve(output.size() + static_cast<size_t>(std::max<long>(std::ftell(spill.get()), 0)));
         std::rewind(spill.get());
         char piece[CgiRequest::kPartBufferSize];
-        for (size_t got; (got = std::fread(piece, 1, sizeof piece, spill.get())) > 0;) value.append(piece, got);
-        if (std::ferror(spill.get())) return std::nullopt;
-        return value;
+        for (size_t got; (got = std::fread(piece, 1, sizeof piece, spill.get())) > 0;) {
+            AppendUrlEncoded(output, {piece, got});
+        }
+        return !std::ferror(spill.get());
     }
 };
 
@@ -112,11 +126,11 @@ std::optional<std::string> TextOf(const std::optional<Text>& text) {
     return text ? std::optional<std::string>(std::string(*text)) : std::nullopt;
 }
 
-void AddField(std::string& output, std::string_view name, std::string_view value) {
+/// What comes before the field's value.
+void AddFieldName(std::string& output, std::string_view name) {
     if (!output.empty()) output += ';';
-    output += StringEditor().AddUrlEncoded(name).DetachStr();
+    AppendUrlEncoded(output, name);
     output += '=';
-    output += StringEditor().AddUrlEncoded(value).DetachStr();
 }
 
 }  // namespace
@@ -200,24 +214,24 @@ bool CgiRequest::ReadMultipart(std::FILE* input, int64_t remaining, std::string_
         Error("CGI Error: failed to read posted data.\n");
         return false;
     };
-    // The fields that are not files become the world's text, which may hold no more than a posted form.
+    // The fields that are not uploads become the world's text, which may hold no more than a posted form.
     size_t fieldBytes = 0;
     const auto fits = [&](size_t more) {
-        if (part.fileName) return true;
+        if (part.IsUpload()) return true;
         fieldBytes += more;
         return fieldBytes <= mostFormBytes;
     };
     const auto storePart = [&] {
         if (part.fileName && !part.spill && !part.Spill()) return false;
-        std::optional<std::string> value;
-        if (part.fileName && !part.fileName->empty()) {
-            std::rewind(part.spill.get());
-            value = StoreUpload(part.spill.get(), *part.fileName, *part.name);
-        } else {
-            value = part.Value();
+        if (!part.IsUpload()) {
+            AddFieldName(output, *part.name);
+            return part.AppendEncodedValue(output);
         }
+        std::rewind(part.spill.get());
+        const std::optional<std::string> value = StoreUpload(part.spill.get(), *part.fileName, *part.name);
         if (!value) return false;
-        AddField(output, *part.name, *value);
+        AddFieldName(output, *part.name);
+        AppendUrlEncoded(output, *value);
         return true;
     };
 

@@ -124,12 +124,19 @@ TEST_F(CgiRequestTest, TheFieldsThatAreNotFilesHoldNoMoreThanAPostedForm) {
     small.takesUploads = true;
     const std::string field = "Content-Disposition: form-data; name=\"a\"\r\n\r\n";
     const std::string file = "Content-Disposition: form-data; name=\"f\"; filename=\"f.txt\"\r\n\r\n";
+    const std::string unnamedFile = "Content-Disposition: form-data; name=\"g\"; filename=\"\"\r\n\r\n";
     const std::string fits = Multipart({field + std::string(5000, 'q'), file + std::string(9000, 'u')});
     ASSERT_TRUE(ReadInto(small, PostOf(fits, "multipart/form-data; boundary=XyZ"), fits)) << small.errors;
+    const std::string unnamedFits = Multipart({unnamedFile + std::string(6000, 'q')});
+    ASSERT_TRUE(ReadInto(small, PostOf(unnamedFits, "multipart/form-data; boundary=XyZ"), unnamedFits));
+    EXPECT_TRUE(small.ParamText() == "g=" + std::string(6000, 'q'));
 
-    for (const std::string& over : {Multipart({field + std::string(6001, 'q')}),
-                                    Multipart({field + std::string(3000, 'q'), field + std::string(3001, 'r')}),
-                                    Multipart({field + std::string(3000, 'q') + "\r\n" + std::string(2999, 'r')})}) {
+    for (const std::string& over :
+         {Multipart({field + std::string(6001, 'q')}),
+          Multipart({field + std::string(3000, 'q'), field + std::string(3001, 'r')}),
+          Multipart({field + std::string(3000, 'q') + "\r\n" + std::string(2999, 'r')}),
+          Multipart({unnamedFile + std::string(6001, 'q')}),
+          Multipart({field + std::string(3000, 'q'), unnamedFile + std::string(3001, 'r')})}) {
         small.errors.clear();
         EXPECT_FALSE(ReadInto(small, PostOf(over, "multipart/form-data; boundary=XyZ"), over));
         EXPECT_EQ(small.errors, "CGI Error: failed to read posted data.\n");
