@@ -81,6 +81,16 @@ bool StoreRequestList(Value object, StringId var, const QueryParams& pairs, bool
     return hasCertificate;
 }
 
+/// The object's cookies and parameters, and whether a certificate came among them. What the request's texts were parsed
+/// into is gone when it returns.
+bool StoreRequestLists(Value cgiObject, const CgiRequest& request) {
+    QueryParams cookies, params;
+    if (!request.CookieText().empty()) cookies.ParseCookieStr(request.CookieText());
+    if (!request.ParamText().empty()) params.ParseParamStr(request.ParamText());
+    const bool certificateGiven = StoreRequestList(cgiObject, InternString(kCookiesVar), cookies, false);
+    return StoreRequestList(cgiObject, FixedName::kParams, params, true) || certificateGiven;
+}
+
 void CgiCertAnswer(ClientTicket ticket, std::optional<std::string_view> key, std::optional<std::string_view> gender) {
     ServerClient* client = ticket.Find();
     // Without a key the certificate code has answered the visitor already.
@@ -136,7 +146,6 @@ void RunCgiRequest(std::FILE* input) {
     const std::string remoteUser = request.RemoteUser();
     client = GetServerClient(index);
     if (!client) return Abort();
-    client->connectTopic = request.ParamText();
     client->loginState = LoginState::kCgiRequest;
 
     const ClientTicket ticket(*client);
@@ -147,13 +156,10 @@ void RunCgiRequest(std::FILE* input) {
         datum->flags.Set(TypeFlag::kCgiRequest);
     }
 
-    QueryParams cookies, params;
-    if (!request.CookieText().empty()) cookies.ParseCookieStr(request.CookieText());
-    if (!request.ParamText().empty()) params.ParseParamStr(request.ParamText());
-    const Value cgiObject = client->cgiObject.Get();
-    bool certificateGiven = StoreRequestList(cgiObject, InternString(kCookiesVar), cookies, false);
-    certificateGiven |= StoreRequestList(cgiObject, FixedName::kParams, params, true);
+    const bool certificateGiven = StoreRequestLists(client->cgiObject.Get(), request);
     if (!(client = ticket.Find())) return Abort();
+    // Moved, not copied, since a post may be large.
+    client->connectTopic = request.TakeParamText();
     Authenticate(*client, remoteUser, certificateGiven);
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/file_system.h"
 #include "server/model/tables/values/strings.h"
@@ -32,6 +33,8 @@ public:
     const std::string& CookieText() const { return cookieText; }
     /// The query, a URL-encoded body, or the fields of a multipart body written as parameters.
     const std::string& ParamText() const { return paramText; }
+    /// Hands the parameter text over, which a large post need not be copied for, and leaves it empty.
+    std::string TakeParamText() { return std::exchange(paramText, {}); }
     const std::string& RemoteUser();
     const std::string& ScriptName();
 

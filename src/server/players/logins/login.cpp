@@ -106,9 +106,8 @@ void ClientNewDone(ClientTicket ticket) {
 void CallClientNew(ServerClient& client) {
     SendToClient(client, BuildWorldInfo());
     ValueArray arguments;
-    if (const std::string topic = std::exchange(client.connectTopic, {}); !topic.empty()) {
-        arguments.Push(InternStringValue(topic));
-    }
+    // The topic is let go of as soon as the world holds it, since a posted one may be large.
+    if (!client.connectTopic.empty()) arguments.Push(InternStringValue(std::exchange(client.connectTopic, {})));
     CallProcByName({.usr = MakeRefValue(FindOwnMob(client), ValueTag::kMob),
                     .flags = kServerCall,
                     .callback = [ticket = ClientTicket(client)](Value) { ClientNewDone(ticket); }},
