@@ -113,6 +113,14 @@ void PendingLogins::HadItsChance(Place& place) {
     place.standing = Standing::kHadItsChance;
 }
 
+void PendingLogins::RestartWait(Place& place) {
+    if (!place.IsHeld()) return;
+    Waiting& waiting = Pending();
+    // The arrivals stay in the order of their times.
+    waiting.arrivals.splice(waiting.arrivals.end(), waiting.arrivals, place.inArrivals);
+    place.joinedAt = NowSeconds();
+}
+
 bool PendingLogins::CloseFirstToGo() {
     Waiting& waiting = Pending();
     if (waiting.all.Size() == 0) return false;

@@ -6,10 +6,13 @@
 #include <string>
 
 // The connections of the world's port whose clients have not logged in: those that have not shown what they speak,
-// terminals that have not answered their greeting, and game clients that have not yet been let in with their key.
-// A stranger can open them at no cost, and each holds a descriptor and a client's record, so they are kept to
-// `kMostPerAddress` from one address and to a quarter of the descriptors that the process may open in all. None waits
-// longer than `kMostWaitSeconds`. Browsers' requests are bounded by lists of their own (http_server_link.h).
+// terminals that have not answered their greeting, game clients and browsers that have not yet been let in with their
+// key, and clients that have been let in but have not got through the world's own login, such as a terminal at the
+// prompt for its name. They leave once `client/New` has returned, or the player has acted in the world. A stranger
+// can open them at no cost, and each holds a descriptor and a client's record, so they are kept to `kMostPerAddress`
+// from one address and to a quarter of the descriptors that the process may open in all. None waits longer than
+// `kMostWaitSeconds` for its key, and again as long for the world's login. Browsers' requests are bounded by lists of
+// their own (http_server_link.h).
 //
 // Past either bound one of them is closed to make room, so that a new player is always let in. A connection that has
 // just come cannot be told from those of a flood until it has had its chance: until a terminal has been greeted, or
@@ -66,6 +69,8 @@ public:
     static void Move(Place& from, Place& to, ServerSideLink& successor);
     /// From now on the link is closed before any that is still fresh. Nothing for a place that is not held.
     static void HadItsChance(Place& place);
+    /// Its client has been let in, and has as long again for the world's own login. Nothing for a place not held.
+    static void RestartWait(Place& place);
 
     /// Closes the first to make room, to free its descriptor. False when there is none.
     static bool CloseFirstToGo();

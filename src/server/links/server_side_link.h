@@ -41,7 +41,8 @@ public:
     void Detach() override;
     void Kill() override { CloseNow(); }
     void OnTick() override;
-    void LoggedIn() override { PendingLogins::Leave(waitingPlace); }
+    void LoggedIn() override { PendingLogins::RestartWait(waitingPlace); }
+    void SettledIn() override { PendingLogins::Leave(waitingPlace); }
     void ReplayConnected() override { Connected(); }
     void RecheckBan() override;
     bool AdmitsWorldTopic() override;

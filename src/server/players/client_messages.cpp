@@ -290,6 +290,9 @@ void Follow(const Route& route, ServerClient& client, MessageView message) {
     const ClientId index = client.index;
     if (route.charges.Has(Charge::kBudget) && !ConsumeMessageBudget(client)) return KillClient(index);
     const ClientTicket ticket(client);
+    // A player who acts is in the world, whether or not the world's own login ever ends. An answer to that login does
+    // not count: a stranger could answer nothing at its prompt. It is let in before it acts, since acting may end it.
+    if (route.charges.Has(Charge::kActivity) && client.link) client.link->SettledIn();
     if (!route.decodeAndHandle(client, message.body)) return RejectUnexpectedMessage(index, message);
     if (route.charges.Has(Charge::kActivity) && ticket.Find()) {
         client.lastActiveTick = world.ticks;

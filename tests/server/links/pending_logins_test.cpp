@@ -20,12 +20,16 @@
 namespace orvak::server {
 namespace {
 
-// Terminals may play it: it reads what they type.
+// Terminals may play it: it reads what they type. Its own login asks for a name.
 constexpr char kWorld[] = R"(
 /client/Command(line)
+	src << "Done: [line]"
 /mob/Login()
-	src << "You are in, [key]."
+	name = input(src, "What is your name?") as text
+	src << "You are in, [name]."
 )";
+
+constexpr char kNamePrompt[] = "What is your name?";
 
 /// So that a quarter of them is soon reached.
 constexpr rlim_t kDescriptors = 256;
@@ -49,7 +53,10 @@ protected:
     }
 
     bool AdmitsPlayer(const char* from = "127.0.0.1") const {
-        return test::TerminalPeer(port, from).Await("You are in");
+        test::TerminalPeer player(port, from);
+        if (!player.Await(kNamePrompt)) return false;
+        player.Type("Ann");
+        return player.Await("You are in");
     }
 
     /// Connections that say nothing, each from the address that `from` gives for its number.
@@ -63,7 +70,7 @@ protected:
 
     /// A new player waits for its greeting while `count` silent connections come, each from the address that `from`
     /// gives, each as soon as the one before it has been taken: far faster than terminals are greeted. It answers the
-    /// greeting as soon as it sees it. Whether it is let in.
+    /// greeting as soon as it sees it, and then the prompt for its name before more come. Whether it is let in.
     template <typename From>
     bool OutlastsWave(size_t count, From from) {
         test::WirePeer player(port, kPlayerAddress);
@@ -78,6 +85,9 @@ protected:
             if (!hasAnswered && seen.find(kGreeting) != std::string::npos) {
                 player.Send("\r\n");
                 hasAnswered = true;
+                seen += player.ReceiveUntil(kNamePrompt);
+                if (seen.find(kNamePrompt) == std::string::npos) return false;
+                player.Send("Ann\r\n");
             }
         }
         if (!hasAnswered) return false;
@@ -129,6 +139,28 @@ TEST_F(PendingLoginLimits, ANewPlayerIsGreetedAndLetInWhileAWaveComesFasterThanT
     EXPECT_LE(PendingLogins::Count(), kMostInAll);
 }
 
+TEST_F(PendingLoginLimits, TerminalsAtTheWorldsNamePromptCountUntilTheyAreInAndTheOldestMakeRoom) {
+    constexpr size_t kPushedOut = 10;
+    Peers seated;
+    for (size_t peer = 0; peer < kMostInAll + kPushedOut; ++peer) {
+        seated.push_back(std::make_unique<test::WirePeer>(port, AddressOf(peer).c_str()));
+        seated.back()->Send("\r\n");
+        test::PumpUntilIdle();
+    }
+    for (size_t peer = kPushedOut; peer < seated.size(); ++peer) {
+        ASSERT_THAT(seated[peer]->ReceiveUntil(kNamePrompt), testing::HasSubstr(kNamePrompt)) << "terminal " << peer;
+    }
+    EXPECT_EQ(PendingLogins::Count(), kMostInAll);
+    for (size_t peer = 0; peer < seated.size(); ++peer) {
+        EXPECT_EQ(seated[peer]->HasEnded(), peer < kPushedOut) << "terminal " << peer;
+    }
+
+    seated.back()->Send("Bo\r\n");
+    EXPECT_THAT(seated.back()->ReceiveUntil("You are in"), testing::HasSubstr("You are in, Bo."));
+    EXPECT_EQ(PendingLogins::Count(), kMostInAll - 1) << "its login is over";
+    EXPECT_TRUE(AdmitsPlayer("127.0.0.2"));
+}
+
 TEST_F(PendingLoginLimits, AtTheDescriptorLimitTheOldestMakesRoomForANewPlayer) {
     // A sanitized build checks each kind of object the first time that a call meets it through a base, and that check
     // needs descriptors of its own. So a player's login and the closing of a waiting link are each run once while
@@ -155,6 +187,25 @@ TEST_F(PendingLoginLimits, AtTheDescriptorLimitTheOldestMakesRoomForANewPlayer) 
     EXPECT_TRUE(AdmitsPlayer());
     EXPECT_TRUE(silent.front()->HasEnded());
     EXPECT_FALSE(silent.back()->HasEnded());
+}
+
+TEST(PendingLogins, APlayerWhoActsIsInThoughTheWorldsOwnLoginNeverEnds) {
+    constexpr char kEndlessLogin[] = R"(
+/client/Command(line)
+	src << "Done: [line]"
+/mob/Login()
+	src << "Welcome."
+	sleep(36000)
+)";
+    test::TestServer server;
+    server.Start(kEndlessLogin, {"-ip 127.0.0.1"}, "0");
+    test::TerminalPeer player(server.GetServerPort(), "127.0.0.2");
+    ASSERT_TRUE(player.Await("Welcome."));
+    EXPECT_EQ(PendingLogins::Count(), 1u);
+    player.Type("look");
+    ASSERT_TRUE(player.Await("Done: look"));
+    EXPECT_EQ(PendingLogins::Count(), 0u);
+    server.CloseServer();
 }
 
 }  // namespace

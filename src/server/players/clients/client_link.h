@@ -54,8 +54,10 @@ public:
     /// Once per world tick.
     virtual void OnTick() {}
 
-    /// The client has logged in.
+    /// The client has logged in. The world's own login may still ask it for a name, or whatever else it wants.
     virtual void LoggedIn() {}
+    /// The world's own login is over, or the player has answered it: there is somebody at the other end.
+    virtual void SettledIn() {}
 
     /// The world has rebooted, and the link is to do again what it did on connecting.
     virtual void ReplayConnected() {}

@@ -199,6 +199,7 @@ struct BrowserMacro {
 
 /// A browser's half of a client. The browser keeps what lies in it and frees it, by the call that it defines here.
 struct WebClientState;
+struct WorldLoginRound;
 struct WebClientStateDeleter {
     void operator()(WebClientState* state) const;
 };
@@ -229,6 +230,8 @@ struct ClientSession {
     bool inLogin = false;
     bool sessionStarted = false;  ///< Its `New` has been called.
     bool newDone = false;         ///< It has had a mob.
+    /// While procs of the world's own login run for it (login.h).
+    std::weak_ptr<WorldLoginRound> worldLogin;
     uint16_t keyStamp = 0;
     bool steamLogin = false;  ///< Its key named a Steam id, which only a ticket of the Steam library proves.
     uint64_t steamId = 0;

@@ -2,6 +2,8 @@
 
 #include "server/players/logins/login.h"
 
+#include <memory>
+
 #include "net/protocol/to_client.h"
 #include "server/model/appearances/atom_appearance.h"
 #include "server/model/hosting/host_calls.h"
@@ -108,9 +110,11 @@ void CallClientNew(ServerClient& client) {
     ValueArray arguments;
     // The topic is let go of as soon as the world holds it, since a posted one may be large.
     if (!client.connectTopic.empty()) arguments.Push(InternStringValue(std::exchange(client.connectTopic, {})));
+    const auto round = std::make_shared<WorldLoginRound>(client);
+    client.worldLogin = round;
     CallProcByName({.usr = MakeRefValue(FindOwnMob(client), ValueTag::kMob),
                     .flags = kServerCall,
-                    .callback = [ticket = ClientTicket(client)](Value) { ClientNewDone(ticket); }},
+                    .callback = [ticket = ClientTicket(client), round](Value) { ClientNewDone(ticket); }},
                    FixedName::kNew, client.AsValue(), arguments);
 }
 
@@ -135,6 +139,16 @@ void CompleteLogin(ClientId index) {
     if (client->kindBits.Has(ConnectionKind::kCgi)) ScheduleHubListing();
     // The others say when they have what they need of that list.
     if (client->kindBits.Has({ConnectionKind::kCgi, ConnectionKind::kTelnet})) StartClientSession(index);
+}
+
+WorldLoginRound::~WorldLoginRound() {
+    if (ServerClient* client = ticket.Find(); client && client->link) client->link->SettledIn();
+}
+
+ProcCallback JoinWorldLogin(const ServerClient& client) {
+    std::shared_ptr<WorldLoginRound> round = client.worldLogin.lock();
+    if (!round) return nullptr;
+    return [round = std::move(round)](Value) {};
 }
 
 void StartClientSession(ClientId index) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "server/players/clients/client_table.h"
 #include "server/players/clients/server_client.h"
 #include "server/procs/proc_frame.h"
 
@@ -44,6 +45,22 @@ void CompleteLogin(ClientId index);
 
 /// Sends what a player needs to begin and calls the client's `New`, once per login.
 void StartClientSession(ClientId index);
+
+/// The procs of the world's own login in one session of a client: its `New`, and the `Login` of each mob that it is
+/// given meanwhile, which may ask the player for a name or whatever else. Each of them holds it in its callback; once
+/// the last has gone, by returning or by being ended, the client's link learns that the login is over.
+struct WorldLoginRound {
+    explicit WorldLoginRound(const ServerClient& client) : ticket(client) {}
+    ~WorldLoginRound();
+    WorldLoginRound(const WorldLoginRound&) = delete;
+    WorldLoginRound& operator=(const WorldLoginRound&) = delete;
+
+    ClientTicket ticket;
+};
+
+/// For a proc about to be called for the client: a callback that keeps its world's login going until the proc has
+/// gone. Null when that login is over.
+ProcCallback JoinWorldLogin(const ServerClient& client);
 
 /// The built-in `client/New`: finds or makes the player's mob, and gives it. `callback` moves on to `Topic` when that
 /// is called.

@@ -5,9 +5,11 @@
 #include "server/model/script_calls.h"
 #include "server/model/tables/values/strings.h"
 #include "server/players/clients/client_table.h"
+#include "server/players/logins/login.h"
 #include "server/players/output/client_sending.h"
 #include "server/players/view/client_view.h"
 #include "server/players/view/stat_panels.h"
+#include "server/procs/proc_calls.h"
 
 namespace orvak::server {
 namespace {
@@ -71,7 +73,10 @@ void BindClientMob(MobId mobId, ClientId index, StringId key, StringId ckey) {
     }
     SetClientMob(*client, mob.Get());
     CallMobLogout(former.Get());
-    if (MobOf(mob)) CallProcByName(mob.Get(), kServerCall, FixedName::kLogin, mob.Get());
+    if (MobOf(mob)) {
+        CallProcByName({.usr = mob.Get(), .flags = kServerCall, .callback = JoinWorldLogin(*client)}, FixedName::kLogin,
+                       mob.Get());
+    }
 }
 
 void GiveClientMob(const ServerClient& client, MobId mob) {
