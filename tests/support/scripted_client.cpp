@@ -24,6 +24,25 @@ void ScriptedClient::SendMessage(MessageView message) {
     Write(AsText(frame.Bytes()));
 }
 
+void ScriptedClient::SendAsItIs(MessageView message) {
+    ByteQueue frame;
+    AppendFrame(frame, message.type, message.body, 0, sequenceNumber);
+    if (sequenceNumber) sequenceNumber = NextSequenceNumber(*sequenceNumber, kProtocolVersion);
+    Write(AsText(frame.Bytes()));
+}
+
+std::optional<Message> ScriptedClient::NextAsItCame(MessageType type) {
+    while (AwaitBytes(kFrameHeaderSize)) {
+        const size_t length = BigEndianAt(received, 2);
+        if (!AwaitBytes(kFrameHeaderSize + length)) break;
+        const ByteView body = AsBytes(received).subspan(kFrameHeaderSize, length);
+        const Message frame{static_cast<MessageType>(BigEndianAt(received, 0)), {body.begin(), body.end()}};
+        received.erase(0, kFrameHeaderSize + length);
+        if (frame.type == type) return frame;
+    }
+    return std::nullopt;
+}
+
 bool ScriptedClient::ReadMessage() {
     if (!AwaitBytes(kFrameHeaderSize)) return false;
     const size_t length = BigEndianAt(received, 2);

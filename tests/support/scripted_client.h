@@ -45,6 +45,12 @@ public:
     /// a message under another key passes it one time in 256.
     [[nodiscard]] bool PassesUnder(MessageView message, uint32_t peerKey) const;
 
+    /// Skips to the next frame of that type, whatever key it came under, and gives its body as it came: a program that
+    /// cannot read what it is sent still sees the frames' types. Nothing when the connection ends first.
+    std::optional<Message> NextAsItCame(MessageType type);
+    /// Frames the message without scrambling its body, as a program sends back what it was sent.
+    void SendAsItIs(MessageView message);
+
     void SendHello(Hello hello = {});
     [[nodiscard]] bool ShakeHands();
     /// Guests with different numbers have different keys.

@@ -238,9 +238,6 @@ void ServerSideLink::HandleMsg(NetMsg& message) {
         InternalCrashTraceMsg("server msg type=%hu,length=%u\n", message.type.number, message.Length());
     ServerClient* client = Client();
     if (!client) return;
-    // It read under the key as mixed with the certificate, which the program must therefore hold. The check of a
-    // message without a body is the same under every key, so such a message shows nothing.
-    if (!message.Body().empty()) client->awaitsCertificateUse = false;
     switch (message.type.As<MessageType>()) {
         case MessageType::kGoodbye: SendGoodbye(clientIndex, GoodbyeReason::kClosed); break;
         case MessageType::kHello: HandleHello(*client, message.View()); break;
@@ -324,12 +321,13 @@ void ServerSideLink::HandleGoodbyeRequest(MessageView message) {
     CloseNow();
 }
 
-/// The client's stored certificate may be what set the two ends apart. Only a key that this connection proved has its
-/// entry deleted: the name and number that any program may send would let it delete the entries of others.
+/// The client's stored certificate may be what set the two ends apart. Only a key that the hub or the Steam library
+/// proved in this login has its entry deleted: the name and number that any program may send, and the key that the
+/// stored certificate gives the link, which a search finds, would let a stranger delete the entries of others.
 void ServerSideLink::DecodeFailed() {
     const ServerClient* client = Client();
     if (!client) return;
-    const bool mayForget = client->keyProven && !client->awaitsCertificateUse;
+    const bool mayForget = client->keyProven;
     const bool hadCertificate = mayForget && DelUserConfig(StoredCertificateName(*client), ConfigSetEnum::kServerAuth);
     if (hadCertificate) WriteConfig();
     InternalBugPrinter("Network connection for %s shutting down due to read error. (%d,%d)\n", client->keyText.c_str(),

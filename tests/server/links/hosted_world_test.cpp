@@ -308,8 +308,8 @@ Message FileHeader(MessageType type, std::string_view name) {
 }
 
 /// Names a key whose certificate the world keeps from an earlier visit.
-void SendKeyOfKeptCertificate(ScriptedClient& client) {
-    const std::vector<uint8_t> identity = EncodeKeyMessage({"Root", 0}, "");
+void SendKeyOfKeptCertificate(ScriptedClient& client, uint16_t issueStamp = 0) {
+    const std::vector<uint8_t> identity = EncodeKeyMessage({"Root", issueStamp}, "");
     const ComputerIdDigest computer{1};
     client.SendMessage(EncodeKeyLogin(
         {.identity = identity, .certNumber = 7, .computerId = computer, .guestCheck = GuestCheckValue(computer)}));
@@ -318,8 +318,8 @@ void SendKeyOfKeptCertificate(ScriptedClient& client) {
 constexpr char kKeptCertificate[] = "02a1b2c3d4e5f60718";
 
 /// Keeps the certificate for the key that `SendKeyOfKeptCertificate` names.
-bool KeepCertificate() {
-    return SetUserConfig("root.7", StrCat("pwd=", kKeptCertificate), ConfigSetEnum::kServerAuth);
+bool KeepCertificate(std::string_view extra = "") {
+    return SetUserConfig("root.7", StrCat("pwd=", kKeptCertificate, extra), ConfigSetEnum::kServerAuth);
 }
 
 /// The client that holds the kept certificate, all the way to having a mob.
@@ -342,32 +342,92 @@ std::string LineRefusedUnder(const ScriptedClient& client, uint32_t worldKey) {
     return line;
 }
 
-TEST_F(HostedWorld, AReadErrorForgetsOnlyAStoredCertificateThatTheConnectionProved) {
-    ASSERT_TRUE(KeepCertificate());
-    for (const bool sendsEmptyFirst : {false, true}) {
-        // A stranger who knows the key's name and number, but not its certificate. A message without a body reads
-        // under any key.
+const ServerClient* FindPlayer(std::string_view key) {
+    const ServerClient* found = nullptr;
+    ForEachClient([&](const ServerClient& client) {
+        if (client.keyText == key) found = &client;
+    });
+    return found;
+}
+
+size_t CountReboots(const test::TestServer& server) {
+    return std::ranges::count(server.events, UserEvent::kRebooting, &std::pair<UserEvent, std::string>::first);
+}
+
+/// How a stranger who named the key and number of a kept certificate goes on once the world has taken it: with
+/// messages that read under any key, with the body of a frame of the world's own sent back, or under the very key that
+/// the certificate gave the link, which a search of its 32 bits finds in seconds from what the world sends.
+enum class StrangersWay { kEmptyMessages, kEchoedFrame, kKnownKey };
+constexpr StrangersWay kStrangersWays[] = {StrangersWay::kEmptyMessages, StrangersWay::kEchoedFrame,
+                                           StrangersWay::kKnownKey};
+
+/// From another machine, up to the world's word that it has taken the certificate, and on as `way` says up to
+/// the start of the session. Gives the key that the world reads it under.
+std::optional<uint32_t> ArriveOnKeptCertificate(ScriptedClient& stranger, StrangersWay way) {
+    if (!stranger.ShakeHands()) return std::nullopt;
+    const uint32_t worldKey = MixCertificateIntoKey(stranger.Key(), kKeptCertificate);
+    SendKeyOfKeptCertificate(stranger);
+    if (!stranger.Next<to_client::Certified>()) return std::nullopt;
+    if (way == StrangersWay::kEchoedFrame) {
+        const std::optional<Message> frame = stranger.NextAsItCame(MessageType::kClientSettings);
+        if (!frame) return std::nullopt;
+        stranger.SendAsItIs(Message{.type = MessageType::kKeepAlive, .body = frame->body});
+    }
+    if (way == StrangersWay::kKnownKey) stranger.MixCertificate(kKeptCertificate);
+    stranger.SendMessage(Message{.type = MessageType::kKeepAlive});
+    stranger.Send(to_server::ResourcesReady{});
+    return worldKey;
+}
+
+/// Once the world has dealt with all that the client sent, whether or not the client can read what it is sent.
+bool AwaitPong(ScriptedClient& client) {
+    client.Send(to_server::Ping{});
+    return client.NextAsItCame(MessageType::kPong).has_value();
+}
+
+TEST_F(HostedWorld, AKeptCertificateGivesAStrangerNoneOfWhatTheHostGrantsItsKey) {
+    ASSERT_TRUE(SetUserConfig("root", "1", ConfigSetEnum::kAdmin));
+    ASSERT_TRUE(KeepCertificate(";medals=game%3dFirst"));
+    for (const StrangersWay way : kStrangersWays) {
         ScriptedClient stranger(port, "127.0.0.2");
-        ASSERT_TRUE(stranger.ShakeHands());
-        SendKeyOfKeptCertificate(stranger);
-        ASSERT_TRUE(stranger.Next<to_client::Certified>());
-        if (sendsEmptyFirst) stranger.SendMessage(Message{.type = MessageType::kKeepAlive});
-        const std::string line = LineRefusedUnder(stranger, MixCertificateIntoKey(stranger.Key(), kKeptCertificate));
-        stranger.Send(to_server::TextLine{AsBytes(line)});
+        ASSERT_TRUE(ArriveOnKeptCertificate(stranger, way));
+        stranger.Send(to_server::RebootRequest{});
+        ASSERT_TRUE(AwaitPong(stranger)) << ToUnderlying(way);
+        const ServerClient* root = FindPlayer("Root");
+        ASSERT_TRUE(root && root->IsInWorld());
+        EXPECT_FALSE(ClientIsAdmin(*root));
+        EXPECT_EQ(root->medalsText, "");
+        const uint32_t then = world.ticks;
+        ASSERT_TRUE(test::RunLoopUntil([&] { return world.ticks > then + 2; }));
+        EXPECT_EQ(CountReboots(server), 0u) << ToUnderlying(way);
+    }
+
+    // The key from the host's own machine has all of them.
+    ScriptedClient root(port);
+    ASSERT_TRUE(root.ShakeHands());
+    SendKeyOfKeptCertificate(root);
+    ASSERT_TRUE(root.Next<to_client::ResourceList>());
+    root.Send(to_server::ResourcesReady{});
+    ASSERT_TRUE(root.Next<to_client::PlayerMob>());
+    EXPECT_TRUE(ClientIsAdmin(*FindPlayer("Root")));
+    EXPECT_EQ(FindPlayer("Root")->medalsText, "game=First");
+    root.Send(to_server::RebootRequest{});
+    EXPECT_TRUE(test::RunLoopUntil([&] { return CountReboots(server) == 1; }));
+}
+
+TEST_F(HostedWorld, AReadErrorLeavesTheKeptCertificateThatALinkWasGiven) {
+    ASSERT_TRUE(KeepCertificate());
+    const std::string kept = GetConfig("root.7", "", ConfigSetEnum::kServerAuth);
+    for (const StrangersWay way : kStrangersWays) {
+        ScriptedClient stranger(port, "127.0.0.2");
+        const std::optional<uint32_t> worldKey = ArriveOnKeptCertificate(stranger, way);
+        ASSERT_TRUE(worldKey && AwaitPong(stranger));
+        if (stranger.Key() == *worldKey) stranger.MixCertificate(kKeptCertificate);
+        stranger.Send(to_server::TextLine{AsBytes(LineRefusedUnder(stranger, *worldKey))});
         ASSERT_TRUE(stranger.AwaitEnd());
         EXPECT_THAT(server.log, HasSubstr("shutting down due to read error"));
-        EXPECT_EQ(GetConfig("root.7", "", ConfigSetEnum::kServerAuth), StrCat("pwd=", kKeptCertificate))
-            << sendsEmptyFirst;
+        EXPECT_EQ(GetConfig("root.7", "", ConfigSetEnum::kServerAuth), kept) << ToUnderlying(way);
     }
-    // The program that holds it plays; should the two ends fall apart later, the certificate may be why.
-    ScriptedClient root(port, "127.0.0.2");
-    ASSERT_TRUE(LogInWithKeptCertificate(root));
-    root.Send(to_server::TextLine{AsBytes("hello")});
-    const uint32_t worldKey = root.Key();
-    root.MixCertificate(kKeptCertificate);
-    root.Send(to_server::TextLine{AsBytes(LineRefusedUnder(root, worldKey))});
-    ASSERT_TRUE(root.AwaitEnd());
-    EXPECT_EQ(FindConfig("root.7", ConfigSetEnum::kServerAuth), std::nullopt);
 }
 
 TEST_F(HostedWorld, AStrangerWhoTookAnAbsentKeyWithMessagesWithoutBodiesGivesWayToItsOwner) {
@@ -390,6 +450,31 @@ TEST_F(HostedWorld, AStrangerWhoTookAnAbsentKeyWithMessagesWithoutBodiesGivesWay
     ScriptedClient root(port, "127.0.0.3");
     ASSERT_TRUE(LogInWithKeptCertificate(root));
     EXPECT_TRUE(squatter.AwaitEnd());
+}
+
+TEST_F(HostedWorld, AStampThatAStrangerSendsKeepsNoKeyFromAnOwnerThatSomethingProved) {
+    ASSERT_TRUE(KeepCertificate());
+    ScriptedClient squatter(port, "127.0.0.2");
+    ASSERT_TRUE(squatter.ShakeHands());
+    SendKeyOfKeptCertificate(squatter, UINT16_MAX - 1);
+    ASSERT_TRUE(squatter.Next<to_client::Certified>());
+    squatter.MixCertificate(kKeptCertificate);
+    ASSERT_TRUE(squatter.Next<to_client::ResourceList>());
+    squatter.Send(to_server::ResourcesReady{});
+    ASSERT_TRUE(squatter.Next<to_client::PlayerMob>());
+    squatter.Send(to_server::TextLine{AsBytes("mine now")});
+    ASSERT_TRUE(squatter.AwaitText("says: mine now"));
+
+    // The owner, on the host's own machine, with a key of today.
+    ScriptedClient root(port);
+    ASSERT_TRUE(root.ShakeHands());
+    SendKeyOfKeptCertificate(root, static_cast<uint16_t>(CurrentDayNumber()));
+    ASSERT_TRUE(root.Next<to_client::ResourceList>());
+    root.Send(to_server::ResourcesReady{});
+    ASSERT_TRUE(root.Next<to_client::PlayerMob>());
+    EXPECT_EQ(squatter.AwaitGoodbye(), GoodbyeReason::kDuplicateKey);
+    root.Send(to_server::TextLine{AsBytes("back")});
+    EXPECT_TRUE(root.AwaitText("says: back"));
 }
 
 TEST_F(HostedWorld, MessagesBeforeLoginEndTheConnection) {

@@ -211,7 +211,6 @@ void ResetClientForReconnect(ClientId index) {
     // The next login may name any key, so it must prove itself anew.
     client->certified = false;
     client->keyProven = false;
-    client->awaitsCertificateUse = false;
     client->budgetClock = 0;
 }
 
@@ -256,10 +255,6 @@ bool IsLocalClient(const ServerClient& client) {
 
 bool HoldsRightsOfKey(const ServerClient& client) {
     return client.keyProven || IsLocalClient(client);
-}
-
-bool HasShownKeyIsItsOwn(const ServerClient& client) {
-    return IsLocalClient(client) || (client.keyProven && !client.awaitsCertificateUse);
 }
 
 bool ClientIsAdmin(const ServerClient& client) {

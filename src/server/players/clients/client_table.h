@@ -76,9 +76,6 @@ bool IsLocalClient(const ServerClient& client);
 /// Whether it may have what the host grants its key: the administrator's rights, an invitation, a ban's exemption.
 /// Only a key that something has proved, or one named on the host's own machine, may.
 bool HoldsRightsOfKey(const ServerClient& client);
-/// Whether this connection has shown that the key is its own: from this machine, through the hub or the Steam
-/// library, or by using a certificate kept from an earlier visit.
-bool HasShownKeyIsItsOwn(const ServerClient& client);
 bool ClientIsAdmin(const ServerClient& client);
 
 /// The connections that had a key and have closed, oldest first, and then those that are open.

@@ -74,12 +74,10 @@ struct ClientConnection {
     std::string computerIdText;
     uint32_t certNumber = 0;
     bool certified = false;
-    /// The hub, the Steam library or the web server in front of a CGI request has vouched for the key. A certificate
-    /// that the program shows of its own, where no hub can check it, proves nothing.
+    /// The hub, the Steam library or the web server in front of a CGI request has vouched for the key in this login. A
+    /// certificate that the program shows of its own, where no hub can check it, proves nothing, and nor does one kept
+    /// from an earlier visit: all that the link carries of it is a 32-bit key, which a search finds.
     bool keyProven = false;
-    /// The key was proved by a certificate kept from an earlier visit, and the program has yet to show that it knows
-    /// that certificate: its first message that reads under the key mixed with it does.
-    bool awaitsCertificateUse = false;
     bool closing = false;
 
     uint32_t idleBase = 0;  ///< Ticks of idleness from before a reconnect.

@@ -88,20 +88,24 @@ void RecallMedals(ServerClient& client) {
     if (stored) client.medalsText = stored->medals;
 }
 
+/// While the hub has not taken the world's listing it is not asked: a certificate that it vouched for on an earlier
+/// visit names the key instead. A Steam login is always asked, for the ticket that proves its Steam id.
+std::optional<StoredCertificate> CertificateToRecall(const ServerClient& client) {
+    if (IsHubListingAcknowledged() || client.steamLogin) return std::nullopt;
+    return FindStoredCertificate(client);
+}
+
 /// Whose key nobody has vouched for yet, coming from another machine to a world that asks.
 bool IsUnprovenStranger(const ServerClient& client) {
     return !client.certified && !IsLocalClient(client) && !world.header.flags.Has(WorldFlag::kNoAuthenticate);
 }
 
-/// A certificate from an earlier visit vouches for the key, unless the hub has the world's listing and so can be
-/// asked afresh. Else the client is asked for one; it may show one of its own only when the hub cannot check it. A
-/// Steam login is always asked, for the ticket that proves its Steam id.
+/// A certificate from an earlier visit lets the key in, unless the hub can be asked afresh; it proves nothing, so it
+/// brings none of the key's rights or medals. Else the client is asked for one; it may show one of its own only when
+/// the hub cannot check it.
 void RequestCertificate(ServerClient& client) {
     client.loginState = LoginState::kAwaitingCertificate;
-    const bool mayRecall = !IsHubListingAcknowledged() && !client.steamLogin;
-    // Only a certificate that something vouched for is ever stored.
-    if (const std::optional<StoredCertificate> stored = mayRecall ? FindStoredCertificate(client) : std::nullopt) {
-        client.medalsText = stored->medals;
+    if (const std::optional<StoredCertificate> stored = CertificateToRecall(client)) {
         return AcceptCertificate(client.index, stored->password, CertificateProof::kRecalled);
     }
     client.mayPresentPassword = !IsHubInUse() && !client.steamLogin;
@@ -170,20 +174,22 @@ void AllowWithEvent(ServerClient& client, UserEvent event) {
     Allow(client);
 }
 
-/// Of two logins with one key, one that has shown the key is its own holds against one that has not, which could be
-/// anybody's. Between equals the later key holds, and else the one that was last active; on a tie, the one that was
-/// there first.
+/// Of two logins with one key, one whose key is its own holds against one that could be anybody's. Between two whose
+/// keys are their own the later key holds; a stamp that nothing proved is anybody's to write, and decides nothing.
+/// Else the one that was last active holds; on a tie, the one that was there first.
 bool Outranks(const ServerClient& newcomer, const ServerClient& present) {
-    const bool newcomerShown = HasShownKeyIsItsOwn(newcomer);
-    if (newcomerShown != HasShownKeyIsItsOwn(present)) return newcomerShown;
-    const bool stampsDecide = newcomer.keyStamp != 0 && present.keyStamp != 0 && newcomer.keyStamp != present.keyStamp;
+    const bool newcomerShown = HoldsRightsOfKey(newcomer);
+    if (newcomerShown != HoldsRightsOfKey(present)) return newcomerShown;
+    const bool stampsDecide =
+        newcomerShown && newcomer.keyStamp != 0 && present.keyStamp != 0 && newcomer.keyStamp != present.keyStamp;
     return stampsDecide ? newcomer.keyStamp > present.keyStamp : newcomer.lastActiveTick > present.lastActiveTick;
 }
 
-/// The hub or the Steam library is still to prove the key, and the login ends unless it does.
+/// The hub or the Steam library is still to prove the key, and the login ends unless it does. A certificate kept from
+/// an earlier visit will let the key in unproved.
 bool AwaitsProofOfKey(const ServerClient& client) {
     if (client.IsLoggedIn() || client.certified || world.header.flags.Has(WorldFlag::kNoAuthenticate)) return false;
-    return client.steamLogin || IsHubInUse();
+    return client.steamLogin || (IsHubInUse() && !CertificateToRecall(client));
 }
 
 /// A key that nothing will prove may name the host's friend, but is not let in as one.
@@ -241,14 +247,11 @@ void AcceptCertificate(ClientId index, std::string_view certificate, Certificate
     ServerClient* client = GetServerClient(index);
     if (!client || !client->link) return;
     client->certified = true;
-    client->keyProven = proof != CertificateProof::kShownByProgram;
+    client->keyProven = proof == CertificateProof::kVouchedFor;
     client->loginState = LoginState::kCertified;
     if (!client->kindBits.Has(ConnectionKind::kWeb)) {
         SendToClient(*client, to_client::Certified{});
-        if (!certificate.empty()) {
-            client->link->MixCertificate(certificate);
-            client->awaitsCertificateUse = proof == CertificateProof::kRecalled;
-        }
+        if (!certificate.empty()) client->link->MixCertificate(certificate);
     }
     AdmitClient(index);
 }

@@ -27,11 +27,13 @@ void NameClient(ServerClient& client, std::string_view key, Gender gender);
 /// The name of the client's entry among the stored certificates.
 std::string StoredCertificateName(const ServerClient& client);
 
-/// Whether anything but the program itself vouches for the certificate.
+/// Whether anything but the program itself vouches for the certificate. Only `kVouchedFor` proves the key.
 enum class CertificateProof : uint8_t {
     kShownByProgram,
     kVouchedFor,  ///< By the hub or the Steam library, for this login.
-    kRecalled,    ///< By the hub on an earlier visit: the program has still to show that it holds the certificate.
+    /// By the hub on an earlier visit. The program shows that it holds the certificate only by using the key that
+    /// it gives the link, 32 bits that a stranger finds by a search of what the world sends.
+    kRecalled,
 };
 
 /// Marks the client as certified, tells it so, and goes on with its login. `certificate` may be empty.

@@ -166,6 +166,37 @@ TEST_F(LoginCertificates, WithoutAHubAKeyThatOnlyItsProgramVouchesForGetsNoneOfI
     EXPECT_EQ(invited.Last<to_client::SessionText>().value, "This server is restricted to invited guests.\n");
 }
 
+TEST_F(LoginCertificates, ACertificateKeptForAKeyLetsItInWithNoneOfItsRights) {
+    // The hub has not taken the world's listing, so the certificate that it vouched for on an earlier visit is taken
+    // in place of asking it.
+    hub.PointSettingsHere();
+    ASSERT_TRUE(SetUserConfig("root", "1", ConfigSetEnum::kAdmin));
+    ASSERT_TRUE(
+        SetUserConfig("root.0", "pwd=02a1b2c3d4e5f60718;medals=me.game%3dChampion", ConfigSetEnum::kServerAuth));
+    host.SetBanInfo("$10.0.0.*", "message=Not+from+there&whitelist=Root");
+    host.Start("");
+    {
+        StandInPlayer root("10.0.1.1");
+        root.PresentKey("Root");
+        ASSERT_TRUE(root.Client().IsInWorld());
+        EXPECT_THAT(root.mixedCertificates, testing::ElementsAre("02a1b2c3d4e5f60718"));
+        EXPECT_FALSE(server::ClientIsAdmin(root.Client()));
+        EXPECT_EQ(root.Client().medalsText, "");
+    }
+    StandInPlayer spared("10.0.0.7");
+    spared.PresentKey("Root");
+    ASSERT_FALSE(spared.IsConnected());
+    EXPECT_EQ(spared.Last<to_client::SessionText>().value, "Banned by host:\nNot from there\n");
+
+    host.SetFriendsInfo("team", "keys=Root");
+    host.SetFriendsInUse("team");
+    StandInPlayer invited("10.0.1.2");
+    invited.PresentKey("Root");
+    ASSERT_FALSE(invited.IsConnected());
+    EXPECT_EQ(invited.Last<to_client::SessionText>().value, "This server is restricted to invited guests.\n");
+    EXPECT_EQ(hub.CountRequests(HubMsg::kUserCheck), 0u);
+}
+
 TEST_F(LoginCertificates, AKeyNotShownToBeItsOwnNeverDrivesOutOneThatIs) {
     ASSERT_TRUE(SetUserConfig("root", "1", ConfigSetEnum::kAdmin));
     host.Start("");
@@ -189,7 +220,20 @@ TEST_F(LoginCertificates, AKeyNotShownToBeItsOwnNeverDrivesOutOneThatIs) {
     EXPECT_TRUE(root.IsConnected());
     EXPECT_TRUE(server::ClientIsAdmin(root.Client()));
 
-    // Between two that nobody vouched for, the one last active holds; in the same tick, the one already there.
+    // Between two that nobody vouched for, the one last active holds; in the same tick, the one already there. The
+    // stamps that their programs write decide nothing.
+    {
+        StandInPlayer squatter("127.0.0.2");
+        squatter.PresentKey("Cid", UINT16_MAX - 1);
+        ShowCertificate(squatter, "x");
+        Tick();
+        StandInPlayer owner("127.0.0.3");
+        owner.PresentKey("Cid", 2);
+        ShowCertificate(owner, "y");
+        EXPECT_FALSE(squatter.IsConnected());
+        ASSERT_TRUE(owner.IsConnected());
+        EXPECT_TRUE(owner.Client().IsInWorld());
+    }
     StandInPlayer bob("127.0.0.2"), sameTick("127.0.0.3");
     Arrive(bob, "Bob");
     ShowCertificate(bob, "x");

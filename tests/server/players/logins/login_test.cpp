@@ -172,7 +172,7 @@ TEST_F(LoginTest, FromAfarAGuestGetsInButAKeyMustProveItself) {
     EXPECT_TRUE(ann.IsConnected());
 }
 
-TEST_F(LoginTest, ACertificateStoredOnAnEarlierVisitVouchesForTheKey) {
+TEST_F(LoginTest, ACertificateStoredOnAnEarlierVisitLetsTheKeyInWithoutItsMedals) {
     host.Start(kLoggingWorld);
     ASSERT_TRUE(SetUserConfig("ann.0", "pwd=secret;medals=gold", ConfigSetEnum::kServerAuth));
     StandInPlayer ann("10.0.0.1"), bob("10.0.0.2");
@@ -180,7 +180,7 @@ TEST_F(LoginTest, ACertificateStoredOnAnEarlierVisitVouchesForTheKey) {
     bob.LogIn("Bob");
     EXPECT_THAT(ann.Received<to_client::Certified>(), SizeIs(1));
     EXPECT_TRUE(ann.Client().IsInWorld());
-    EXPECT_EQ(ann.Client().medalsText, "gold");
+    EXPECT_EQ(ann.Client().medalsText, "");
     EXPECT_THAT(bob.Received<to_client::CertificateRequest>(), SizeIs(1));
     EXPECT_FALSE(bob.Client().IsInWorld());
 }
