@@ -4,13 +4,15 @@
 // the server's resident memory is read before, at its height and after each of two waves: 40 browsers, each from an
 // address of its own, that never log in, each asking for 16 pages of 60 KB and leaving; then one browser logged in
 // through the hub that asks for 600. That browser then fetches its newest page and its oldest over HTTP, as a person
-// who follows the links would.
+// who follows the links would. Last, a player who holds 64 pages is joined by 12 strangers who ask for 16 each and
+// stay, and fetches its newest page while they hold theirs.
 //
 //     browser_pages_benchmark [PROGRAM_FOLDER [RUNS]]
 //
 // The folder holds the `tolvane` to measure (this build's by default); the world is compiled by this build's `karnap`.
 // It prints what it measured, and fails unless each wave kept the server within 30 MB of where it began, every
-// browser had all its pages' addresses, the newest page showed its text and the oldest was answered as not found.
+// browser had all its pages' addresses, the newest page showed its text and the oldest was answered as not found, and
+// the player among strangers was served its newest page.
 
 #include <sys/wait.h>
 
@@ -52,6 +54,8 @@ constexpr int kStrangers = 40;
 constexpr int kPagesOfStranger = 16;
 constexpr int kPagesOfPlayer = 600;
 constexpr int kPageBytes = 60'000;
+constexpr int kPagesAmongStrangers = 64;
+constexpr int kStayingStrangers = 12;
 constexpr double kMostGrowthMegabytes = 30;
 constexpr int kDefaultRuns = 3;
 constexpr const char* kServerOptions[] = {"-ip", "127.0.0.1", "-safe", "-webclient"};
@@ -184,8 +188,12 @@ bool MeasureOnce(const std::string& programs, const std::string& worldFile) {
     const Wave strangers = WatchWave(server, StrangersCommand(*port));
     const Wave player = WatchWave(
         server, BrowserCommand(*port, StrFormat("kept_pages %d %d %s", kPagesOfPlayer, kPageBytes, kCertificate)));
+    const Wave crowded = WatchWave(
+        server, BrowserCommand(*port, StrFormat("crowded_pages %d %d %s %d %d", kPagesAmongStrangers, kPageBytes,
+                                                kCertificate, kStayingStrangers, kPagesOfStranger)));
     PrintWave(StrFormat("%d strangers, %d pages each:", kStrangers, kPagesOfStranger).c_str(), strangers);
     PrintWave(StrFormat("a player, %d pages:", kPagesOfPlayer).c_str(), player);
+    PrintWave(StrFormat("a player among %d strangers:", kStayingStrangers).c_str(), crowded);
 
     const size_t strangersServed = CountOf(strangers.seen, StrFormat("pages %d\n", kPagesOfStranger));
     std::printf("  strangers given all their pages: %zu of %d\n", strangersServed, kStrangers);
@@ -202,8 +210,12 @@ bool MeasureOnce(const std::string& programs, const std::string& worldFile) {
         std::printf("  the player %s: %s", seen ? "saw" : "did not see", line.c_str());
         playerHeld = playerHeld && seen;
     }
+    const std::string newestAmongStrangers = "newest HTTP/1.1 200 OK, its text\n";
+    const bool crowdedHeld = crowded.seen.find(newestAmongStrangers) != std::string::npos;
+    std::printf("  the player among strangers %s: %s", crowdedHeld ? "saw" : "did not see",
+                newestAmongStrangers.c_str());
     return strangers.Growth() <= kMostGrowthMegabytes && player.Growth() <= kMostGrowthMegabytes &&
-           strangersServed == kStrangers && playerHeld;
+           crowded.Growth() <= kMostGrowthMegabytes && strangersServed == kStrangers && playerHeld && crowdedHeld;
 }
 
 /// The server's settings are those of a home of its own, which names the hub.

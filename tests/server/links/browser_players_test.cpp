@@ -359,6 +359,12 @@ TEST_F(BrowserPlayers, TheWorldKeepsOnlyAShareOfTheNewPagesOfEachBrowser) {
     EXPECT_GT(WebPages().BytesOf("key Bob"), kWebPageBounds.mostBytesOfHolder / 2);
 }
 
+TEST_F(BrowserPlayers, StrangersWhoAskForPagesLeaveAPlayersNewestPageServed) {
+    const std::string seen = Browser("crowded_pages 64 60000 ADACERT 12 16");
+    EXPECT_THAT(seen, HasSubstr("strangers 12"));
+    EXPECT_THAT(seen, HasSubstr("newest HTTP/1.1 200 OK, its text"));
+}
+
 TEST_F(BrowserPlayers, AnUploadGoesIntoTheDynamicCacheOnlyWhenItsPiecesFollowEachOther) {
     // The world asks each browser for the file as soon as the browser is in the world.
     GlobalTimer asker;

@@ -20,9 +20,9 @@ OP_CONTINUATION, OP_TEXT, OP_BINARY, OP_CLOSE, OP_PING, OP_PONG = 0, 1, 2, 8, 9,
 
 
 class Browser:
-    def __init__(self, port):
-        # BROWSER_SOURCE gives the address that the browser's own connection comes from; its page fetches do not.
-        source = os.environ.get("BROWSER_SOURCE")
+    def __init__(self, port, source=None):
+        # The address that the browser's own connection comes from, by default BROWSER_SOURCE; its page fetches do not.
+        source = source or os.environ.get("BROWSER_SOURCE")
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=20,
                                              source_address=(source, 0) if source else None)
         self.held = b""
@@ -132,8 +132,8 @@ def texts(body):
     return [part.decode("utf-8", "replace") for part in body.split(b"\0")]
 
 
-def handshake(port):
-    browser = Browser(port)
+def handshake(port, source=None):
+    browser = Browser(port, source)
     print("accept " + browser.upgrade())
     for wanted in (1, 26):
         browser.until(wanted)
@@ -571,15 +571,15 @@ def scenario_plain(port):
 TEXTS_OF_THIS_BROWSER = os.urandom(8).hex()
 
 
-def page_text(index, size):
-    """Message 243's text of the browser's page of that index, at least `size` bytes long."""
-    return ("%s:%d:" % (TEXTS_OF_THIS_BROWSER, index) + "x" * int(size)).encode() + b"\0"
+def page_text(index, size, owner=TEXTS_OF_THIS_BROWSER):
+    """Message 243's text of the page of that index of a browser, at least `size` bytes long."""
+    return ("%s:%d:" % (owner, index) + "x" * int(size)).encode() + b"\0"
 
 
-def ask_for_pages(browser, count, size):
+def ask_for_pages(browser, count, size, owner=TEXTS_OF_THIS_BROWSER):
     """Asks to see `count` texts as pages, and gives the address of each, quietly."""
     for index in range(int(count)):
-        browser.send(243, page_text(index, size))
+        browser.send(243, page_text(index, size, owner))
     addresses = []
     with open(os.devnull, "w") as quiet:
         sys.stdout, shown = quiet, sys.stdout
@@ -622,6 +622,24 @@ def scenario_kept_pages(port, count, size, certificate):
     for name, index in (("newest", len(addresses) - 1), ("oldest", 0)):
         status, body = fetch(port, addresses[index])
         print("%s %s, %s" % (name, status, "its text" if page_text(index, 0)[:-1].decode() in body else repr(body)))
+
+
+def scenario_crowded_pages(port, count, size, certificate, strangers, pages_of_stranger):
+    """Logs in and asks to see many large texts as pages; then browsers that never log in, each from an address of its
+    own, ask for as large ones and stay, while the player, still in the world, fetches its newest page and says what
+    it was answered with."""
+    browser = login(port, certificate)
+    addresses = ask_for_pages(browser, count, size)
+    print("pages %d" % len(addresses))
+    crowd = []
+    for number in range(int(strangers)):
+        stranger = handshake(port, "127.0.7.%d" % (number + 1))
+        ask_for_pages(stranger, pages_of_stranger, size, "stranger%d" % number)
+        crowd.append(stranger)
+    print("strangers %d" % len(crowd))
+    # The world may have shown a page of its own among them, so any text of this browser's will do.
+    status, body = fetch(port, addresses[-1])
+    print("newest %s, %s" % (status, "its text" if TEXTS_OF_THIS_BROWSER + ":" in body else repr(body[:200])))
 
 
 if __name__ == "__main__":

@@ -1,10 +1,13 @@
 #include "server/players/browser/html_page_table.h"
 
+#include <ranges>
+#include <tuple>
 #include <vector>
 
 #include "server/model/world.h"
 #include "server/model/world_extension.h"
 #include "server/players/clients/server_client.h"
+#include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
@@ -18,6 +21,14 @@ struct BrowserPages : WorldExtension {
 
 BrowserPages& Pages() {
     return world.extensions.Get<BrowserPages>();
+}
+
+constexpr std::string_view kPlayerHolder = "key ";
+constexpr std::string_view kStrangerHolder = "address ";
+
+/// A browser that has not logged in is known by its address alone.
+bool IsStranger(std::string_view holder) {
+    return holder.starts_with(kStrangerHolder);
 }
 
 std::pair<std::string, std::string> NamedResourceKey(std::string_view name, std::string_view address) {
@@ -81,25 +92,48 @@ void HtmlPageTable::KeepWithinBounds(const HtmlPage& inserted) {
         return share.pages > bounds.mostPagesOfHolder || share.bytes > bounds.mostBytesOfHolder;
     };
     while (overShare()) {
-        const HtmlPage* oldest = LeastRecentlyUsed(&inserted.holder, inserted.id);
+        const HtmlPage* oldest = LeastRecentlyUsed(inserted.holder, inserted.id);
         if (!oldest) break;
         Remove(oldest->id);
     }
     while (pages.size() > bounds.mostPages || bytes > bounds.mostBytes) {
-        const HtmlPage* oldest = LeastRecentlyUsed(nullptr, inserted.id);
+        const HtmlPage* oldest = LeastRecentlyUsedOfLargest(pages.size() > bounds.mostPages, inserted);
         if (!oldest) break;
         Remove(oldest->id);
     }
 }
 
-HtmlPage* HtmlPageTable::LeastRecentlyUsed(const std::string* holder, uint32_t spared) {
+HtmlPage* HtmlPageTable::LeastRecentlyUsed(const std::string& holder, uint32_t spared) {
     HtmlPage* oldest = nullptr;
     for (const auto& [id, page] : pages) {
-        if (id == spared || (holder && page->holder != *holder)) continue;
+        if (id == spared || page->holder != holder) continue;
         // Ids grow, so of pages last used in the same second the first found is the older.
         if (!oldest || page->lastUse < oldest->lastUse) oldest = page.get();
     }
     return oldest;
+}
+
+HtmlPage* HtmlPageTable::LeastRecentlyUsedOfLargest(bool byPages, const HtmlPage& spared) {
+    std::map<std::string_view, HtmlPage*> oldestOf;
+    for (const auto& [id, page] : pages) {
+        if (id == spared.id) continue;
+        HtmlPage*& oldest = oldestOf[page->holder];
+        if (!oldest || page->lastUse < oldest->lastUse) oldest = page.get();
+    }
+    const auto held = [&](std::string_view holder) {
+        const Share& share = shares.find(holder)->second;
+        const bool isSpared = holder == spared.holder;
+        return byPages ? share.pages - isSpared : share.bytes - (isSpared ? spared.Bytes() : 0);
+    };
+    const auto goesBefore = [&](const HtmlPage& page, const HtmlPage& other) {
+        return std::tuple(IsStranger(page.holder), held(page.holder), other.lastUse, other.id) >
+               std::tuple(IsStranger(other.holder), held(other.holder), page.lastUse, page.id);
+    };
+    HtmlPage* chosen = nullptr;
+    for (HtmlPage* oldest : oldestOf | std::views::values) {
+        if (!chosen || goesBefore(*oldest, *chosen)) chosen = oldest;
+    }
+    return chosen;
 }
 
 size_t HtmlPageTable::BytesOf(std::string_view holder) const {
@@ -135,7 +169,7 @@ void HtmlPageTable::ExpireUnusedSince(std::time_t now, std::time_t lifetime) {
 }
 
 std::string PageHolderOf(const ServerClient& client) {
-    return client.IsLoggedIn() ? "key " + client.keyText : "address " + client.address;
+    return client.IsLoggedIn() ? StrCat(kPlayerHolder, client.keyText) : StrCat(kStrangerHolder, client.address);
 }
 
 HtmlPageTable& WebPages() {

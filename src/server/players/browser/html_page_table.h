@@ -34,8 +34,10 @@ struct HtmlPage {
     size_t Bytes() const { return source.size() + text.size(); }
 };
 
-/// How much a table keeps, in all and for each holder. Past either share its least recently used pages go, but never
-/// the one just made.
+/// How much a table keeps, in all and for each holder. Past a holder's share its least recently used pages go. Past
+/// the bound in all, the pages of browsers that have not logged in go first, and of those, or else of all, the least
+/// recently used of the holder that holds the most (by what is over the bound): a player's newest pages do not go to
+/// make room for a stranger's, nor for those of a player who holds more. Never the page just made.
 struct PageBounds {
     size_t mostPages = 0;
     size_t mostBytes = 0;
@@ -73,8 +75,11 @@ private:
     };
 
     void KeepWithinBounds(const HtmlPage& inserted);
-    /// The least recently used page of the holder, or of all when it is null, other than `spared`.
-    HtmlPage* LeastRecentlyUsed(const std::string* holder, uint32_t spared);
+    /// The least recently used page of the holder, other than `spared`.
+    HtmlPage* LeastRecentlyUsed(const std::string& holder, uint32_t spared);
+    /// The page that goes first to keep within the bound in all, other than `spared`; the holder's pages are counted
+    /// without it.
+    HtmlPage* LeastRecentlyUsedOfLargest(bool byPages, const HtmlPage& spared);
 
     PageBounds bounds;
     size_t bytes = 0;

@@ -63,7 +63,7 @@ TEST_F(HtmlPages, ExpireAnHourAfterTheirLastUse) {
     EXPECT_EQ(WebPages().Count(), 0u);
 }
 
-TEST(HtmlPageTable, KeepsToItsShareOfEachHolderAndInAllByDroppingTheLeastRecentlyUsed) {
+TEST(HtmlPageTable, KeepsToItsShareOfEachHolderAndInAllDropsFirstFromStrangersAndFromWhoeverHoldsTheMost) {
     // Each page of four bytes holds eight: its text and what it was made of.
     HtmlPageTable table({.mostPages = 4, .mostBytes = 56, .mostPagesOfHolder = 3, .mostBytesOfHolder = 24});
     const auto add = [&](std::string_view text, std::string_view holder, std::time_t lastUse) {
@@ -71,31 +71,67 @@ TEST(HtmlPageTable, KeepsToItsShareOfEachHolderAndInAllByDroppingTheLeastRecentl
         page.lastUse = lastUse;
         return page.id;
     };
-    const uint32_t a1 = add("aaa1", "a", 10);
-    const uint32_t a2 = add("aaa2", "a", 5);
-    add("aaa3", "a", 20);
-    add("aaa4", "a", 30);
+    const uint32_t a1 = add("aaa1", "key a", 10);
+    const uint32_t a2 = add("aaa2", "key a", 5);
+    add("aaa3", "key a", 20);
+    add("aaa4", "key a", 30);
     EXPECT_EQ(table.Count(), 3u);
     EXPECT_EQ(table.FindById(a2), nullptr) << "the least recently used goes";
     EXPECT_NE(table.FindById(a1), nullptr);
 
     // Bytes count as pages do; the page just made stays even when it is over the share alone.
-    add("a-very-long-page", "a", 40);
-    EXPECT_EQ(table.BytesOf("a"), 32u);
+    add("a-very-long-page", "key a", 40);
+    EXPECT_EQ(table.BytesOf("key a"), 32u);
     EXPECT_EQ(table.Count(), 1u);
 
-    // In all, pages and bytes: the oldest of any holder goes.
-    add("bbb1", "b", 1);
-    add("ccc1", "c", 2);
-    add("ddd1", "d", 3);
+    // In all, pages and bytes: a stranger's page goes before an older one of a player, and of holders alike the
+    // one that holds the most loses its least recently used.
+    add("bbb1", "key b", 1);
+    add("ccc1", "address c", 2);
+    add("ddd1", "address d", 3);
     EXPECT_EQ(table.Count(), 4u);
-    add("eee1", "e", 50);
+    add("eee1", "key e", 50);
     EXPECT_EQ(table.Count(), 4u);
-    EXPECT_EQ(table.BytesOf("b"), 0u);
-    add("ffffffff", "f", 60);
+    EXPECT_EQ(table.BytesOf("address c"), 0u);
+    add("ffffffff", "key f", 60);
     EXPECT_EQ(table.Count(), 3u);
-    EXPECT_EQ(table.Bytes(), 56u);
-    EXPECT_EQ(table.BytesOf("c") + table.BytesOf("d"), 0u);
+    EXPECT_EQ(table.BytesOf("address d"), 0u);
+    EXPECT_EQ(table.BytesOf("key a"), 0u) << "though key b's page is older";
+    EXPECT_EQ(table.BytesOf("key b"), 8u);
+}
+
+TEST(HtmlPageTable, KeepsEachPlayersNewestPagesWhateverOthersAsk) {
+    struct Case {
+        const char* others;
+        int holders;
+        int pagesEach;
+    };
+    // Strangers who never log in, and players who each ask for far more than their share.
+    const Case cases[] = {{"address ", 12, 16}, {"key ", 16, 1500}};
+    for (const Case& c : cases) {
+        HtmlPageTable table(kWebPageBounds);
+        const std::string text(60'000, 'x');
+        const auto add = [&](const std::string& holder, int index) {
+            const std::string source = holder + ":" + std::to_string(index) + text;
+            return table.Insert(0, source, source, HtmlPage::kNoHead, ".html", holder).id;
+        };
+        std::vector<uint32_t> newest(c.holders);
+        for (int page = 0; page < c.pagesEach; ++page) {
+            for (int holder = 0; holder < c.holders; ++holder)
+                newest[holder] = add(c.others + std::to_string(holder), page);
+        }
+        uint32_t playersNewest = 0;
+        for (int page = 0; page < 64; ++page) playersNewest = add("key player", page);
+        for (int page = 0; page < c.pagesEach; ++page) {
+            for (int holder = 0; holder < c.holders; ++holder)
+                newest[holder] = add(c.others + std::to_string(holder), page);
+        }
+        EXPECT_NE(table.FindById(playersNewest), nullptr) << c.others;
+        if (c.others == std::string_view("key ")) {
+            for (const uint32_t id : newest) EXPECT_NE(table.FindById(id), nullptr);
+        }
+        EXPECT_LE(table.Bytes(), kWebPageBounds.mostBytes);
+    }
 }
 
 TEST(FindHtmlTag, SkipsQuotesAndOtherNames) {
