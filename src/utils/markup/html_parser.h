@@ -31,7 +31,7 @@ struct StyleBlockMode {
 class HtmlParser {
 public:
     static constexpr size_t kMostOpenElements = 256;
-    static constexpr size_t kMostOpenElementBytes = 256 * 1024;
+    static constexpr size_t kMostOpenElementBytes = 64 * 1024;
     static constexpr size_t kMatchStepsPerText = 1 << 21;
 
     explicit HtmlParser(TextOutput& output) : output(output), style(output), flow(output), sheets(output) {}

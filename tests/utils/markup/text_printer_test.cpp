@@ -153,7 +153,7 @@ TEST(TextPrinter, ElementsTakeNoRulesOnceFindingThemHasCostWhatATextMay) {
         // Many declarations for one element, each weighed against those before.
         {"<style>i{" + numbered("a%d:1;", 4 * 1024) + "color:red}</style><i>a", "[i]a[/i]"},
         // An element of many classes, compared with many selectors of a class.
-        {"<style>" + Repeated(".x{}", rules) + "</style><b class='" + Repeated("c ", 3 * 1024) + "'>" + italicRed +
+        {"<style>" + Repeated(".x{}", 3 * rules) + "</style><b class='" + Repeated("c ", 1024) + "'>" + italicRed +
              "<i>a",
          "[b][i]a[/i][/b]"},
         // Many sheets, each looked through for the body after each of them.
