@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "utils/game_text/html_entities.h"
 #include "utils/game_text/text_codes.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
@@ -12,10 +13,6 @@ namespace pravik {
 namespace {
 
 using namespace orvak;
-
-constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
-    {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&apos;", "'"}, {"&nbsp;", " "},
-};
 
 /// The tags that end a line.
 constexpr std::string_view kBreakingTags[] = {"br",  "br/", "p",   "/p",  "div", "/div",  "li",
@@ -98,19 +95,12 @@ std::string PlainText(std::string_view text, bool styled) {
             at += kTextCodeLength;
             continue;
         }
-        if (c == '&') {
-            bool decoded = false;
-            for (const auto& [entity, character] : kEntities) {
-                if (!StartsWithNoCase(text.substr(at), entity)) continue;
-                plain += character;
-                at += entity.size();
-                decoded = true;
-                break;
-            }
-            if (decoded) continue;
+        // The text up to the next tag or text code, with its entities decoded as the world's own terminals show them.
+        const size_t end = std::min({text.find('<', at), text.find(kTextCodeMark, at), text.size()});
+        for (const char shown : DecodeHtmlEntities(text.substr(at, end - at))) {
+            if (shown == '\n' || shown == '\t' || static_cast<uint8_t>(shown) >= 0x20) plain += shown;
         }
-        if (c == '\n' || c == '\t' || static_cast<uint8_t>(c) >= 0x20) plain += c;
-        ++at;
+        at = end;
     }
     return plain;
 }

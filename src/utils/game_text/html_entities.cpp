@@ -6,6 +6,7 @@
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak {
 namespace {
@@ -69,6 +70,16 @@ HtmlEntity ParseHtmlEntity(std::string_view text) {
         return {};
     }
     return ConsumePrefix(rest, ";") ? HtmlEntity{codePoint, text.size() - rest.size()} : HtmlEntity();
+}
+
+std::string DecodeHtmlEntities(std::string_view text) {
+    std::string decoded;
+    for (decoded += ConsumeUntil(text, "&"); !text.empty(); decoded += ConsumeUntil(text, "&")) {
+        const HtmlEntity entity = ParseHtmlEntity(text);
+        decoded += entity.length == 0 ? "&" : Utf8ToChar(entity.codePoint);
+        text.remove_prefix(std::max<size_t>(entity.length, 1));
+    }
+    return decoded;
 }
 
 std::string GetHtmlDecodedStr(std::string_view text) {

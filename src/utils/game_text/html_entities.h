@@ -15,6 +15,10 @@ struct HtmlEntity {
 /// a plain one.
 HtmlEntity ParseHtmlEntity(std::string_view text);
 
+/// Decodes every entity as UTF-8, as text for a terminal is shown: an entity of a name that is not known reads as
+/// nothing, and an "&" that begins no entity stays.
+std::string DecodeHtmlEntities(std::string_view text);
+
 /// Decodes the entities that fit one byte, as Latin-1, not UTF-8. The others stay as they are written.
 std::string GetHtmlDecodedStr(std::string_view text);
 

@@ -7,7 +7,6 @@
 #include "utils/game_text/html_entities.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
-#include "utils/strings/unicode/utf8.h"
 
 namespace orvak {
 namespace {
@@ -28,14 +27,7 @@ void TextFlow::PutRun(std::string_view run, bool decodesEntities, bool mayEndSen
 }
 
 void TextFlow::PutsDecoded(std::string_view run) {
-    while (!run.empty()) {
-        if (const std::string_view plain = ConsumeUntil(run, "&"); !plain.empty()) output->Puts(plain);
-        if (run.empty()) return;
-        const HtmlEntity entity = ParseHtmlEntity(run);
-        const std::string text = entity.length == 0 ? "&" : Utf8ToChar(entity.codePoint);
-        if (!text.empty()) output->Puts(text);
-        run.remove_prefix(std::max<size_t>(entity.length, 1));
-    }
+    if (const std::string text = DecodeHtmlEntities(run); !text.empty()) output->Puts(text);
 }
 
 void TextFlow::PutNewline() {

@@ -26,6 +26,11 @@ TEST(HtmlEntities, OnlyThoseThatFitAByteAreDecodedInAText) {
     EXPECT_EQ(GetHtmlDecodedStr("&amp;lt;&#65;&#x42;&eacute;&euro;&bogus;&#1;&"), "&lt;AB\xE9&euro;&bogus;&#1;&");
 }
 
+TEST(HtmlEntities, AreAllDecodedAsUtf8ForATerminal) {
+    EXPECT_EQ(DecodeHtmlEntities("&#34;dec&#34; &#x41;hex &eacute;&euro;&bogus;&#1;&amp &"),
+              "\"dec\" Ahex \xC3\xA9\xE2\x82\xAC&#1;&amp &");
+}
+
 TEST(Columns, ArePaddedByTheUnescapedLength) {
     const std::string texts[] = {"<", "bb", "ccc", "d", "e"};
     EXPECT_EQ(FormatColumns(texts, 13), "&#60;     bb\nccc   d\ne     \n");
