@@ -159,7 +159,8 @@ void CmdParser::CollectArgumentCandidates() {
             !record.flags.Has(RecordFlag::kSourceResolved)) {
             if (!context.IsNull()) {
                 const SourceSetting setting = GetVerbSourceSetting(world, record.candidate);
-                if (Names(ClientGetCidName(world, context)) && CidListsVerb(world, context, record.candidate.index) &&
+                if (NamesObject(ClientGetCidName(world, context)) &&
+                    CidListsVerb(world, context, record.candidate.index) &&
                     CidMatchesVerbSource(world, context, setting) &&
                     std::find(values.begin(), values.end(), context) == values.end()) {
                     values.push_back(context);
@@ -266,7 +267,7 @@ void CmdParser::AddAtomCandidates(const ArgumentEntry& entry) {
     const SourceSetting setting{entry.typeMask, entry.range, entry.source};
     const uint32_t mask = entry.typeMask;
     auto offer = [&](Cid cid) {
-        if (!Names(ClientGetCidName(world, cid))) return;
+        if (!NamesObject(ClientGetCidName(world, cid))) return;
         if (CidMatchesVerbSource(world, cid, setting)) values.push_back(cid);
     };
     if (const std::optional<Cid> reference = RefTextToCid(WordAt(Rest()))) {

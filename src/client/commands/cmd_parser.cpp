@@ -45,6 +45,11 @@ bool CmdParser::Names(std::string_view name, bool wholeOnly) const {
     return TextHasNameAt(Rest(), name);
 }
 
+bool CmdParser::NamesObject(std::string_view name) const {
+    if (name.starts_with('.') && !Rest().starts_with('.')) return false;
+    return AtEndMark() ? FindNameMatch(Rest(), name).has_value() : LineNamesObject(Rest(), name);
+}
+
 void CmdParser::AdvanceWord() {
     previousCursor = cursor;
     const std::string_view rest = Rest();

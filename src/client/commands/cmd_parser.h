@@ -116,6 +116,8 @@ private:
     bool AtEndMark() const { return endMark != std::string::npos && cursor == endMark; }
     /// Whether the text at the cursor names the name: cut short only at the end mark, unless whole names are due.
     bool Names(std::string_view name, bool wholeOnly = false) const;
+    /// As `Names`, for the name of an atom, which the world also takes by a word of the line cut short.
+    bool NamesObject(std::string_view name) const;
     std::vector<ArgumentEntry> EntriesOf(Cid candidate) const;
     std::string_view DescriptionOf(Cid candidate) const;
 

@@ -359,7 +359,7 @@ std::vector<Cid> FindVerbSources(ClientWorld& world, std::string_view text, bool
         if (!CidListsVerb(world, cid, verb)) return false;
         if (cid.kind != CidKind::kArea) anyListed = true;
         const std::string name = ClientGetCidName(world, cid);
-        const bool named = text.empty() || (partial ? TextContainsName(text, name) : TextHasNameAt(text, name));
+        const bool named = text.empty() || (partial ? TextContainsName(text, name) : LineNamesObject(text, name));
         if (named && CidMatchesVerbSource(world, cid, setting)) found.push_back(cid);
         return maximum != 0 && found.size() >= maximum;
     };

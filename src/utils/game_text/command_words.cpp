@@ -184,6 +184,10 @@ bool TextHasNameAt(std::string_view line, std::string_view name) {
     return AtEachWord(name, [&](size_t start) { return LineSpellsName(line, name.substr(start)); });
 }
 
+bool LineNamesObject(std::string_view line, std::string_view name) {
+    return TextHasNameAt(line, name) || TextContainsName(FirstCommandWord(line).text, name);
+}
+
 int CompareNamedTexts(std::string_view pattern, std::string_view a, std::string_view b) {
     const auto merit = [&](std::string_view text) {
         const auto match = FindNameMatch(pattern, text);

@@ -50,6 +50,10 @@ bool TextHasName(std::string_view pattern, std::string_view text);
 /// line's part of the match. Letters compare without regard to case.
 bool TextHasNameAt(std::string_view line, std::string_view name);
 
+/// Whether a typed line names an object called `name`: the line spells the whole name as `TextHasNameAt` takes it, or
+/// its first word names it as a typed name is taken, each of its words whole but the last, which may be cut short.
+bool LineNamesObject(std::string_view line, std::string_view name);
+
 /// -1 when `a` is the better match for the name, 1 when `b` is, else 0.
 int CompareNamedTexts(std::string_view pattern, std::string_view a, std::string_view b);
 

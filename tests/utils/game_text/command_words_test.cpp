@@ -30,6 +30,24 @@ TEST(CommandWords, OnlyTheLastWordOfANameMayBeShort) {
     EXPECT_EQ(CompareNamedTexts("sword", "sword", "old sword"), -1);
 }
 
+TEST(CommandWords, ALineNamesAnObjectAsItsWholeNameOrItsFirstWordCutShort) {
+    const struct {
+        const char* line;
+        const char* name;
+        bool named;
+    } cases[] = {
+        {"ban", "banana", true},
+        {"ban to bob", "banana", true},
+        {"crab", "hermit crab", true},
+        {"hermit-cr", "hermit crab", true},
+        {"red apple now", "red apple", true},
+        {"nan", "banana", false},
+        {"pple", "red apple", false},
+        {"bananas", "banana", false},
+    };
+    for (const auto& [line, name, named] : cases) EXPECT_EQ(LineNamesObject(line, name), named) << line;
+}
+
 TEST(CommandWords, Numbers) {
     EXPECT_EQ(ParseNameIndexSuffix("sword.3", 9), 3u);
     EXPECT_EQ(ParseNameIndexSuffix(R"(sword\.3)", 9), 9u);
