@@ -179,9 +179,24 @@ void BuildObjectIconList(ClientWorld& world, Cid object, ObjectPictureList& list
     if (crop) CropToContents(list);
 }
 
+void ObjectPictures::ShowGraphics() {
+    constexpr auto kGraphics = static_cast<uint8_t>(EffectFlag::kGraphics);
+    if (client.effects.supported & kGraphics) return;
+    client.effects.supported |= kGraphics;
+    // The icons of the looks that came while the client showed no graphics were never asked for; they are in use now.
+    client.world.Appearances().ForEach([&](const ClientAppearance& look) {
+        if (look.icon != kNoIcon) client.resources.RegisterIcon(look.icon);
+    });
+    client.world.pendingRequest = true;
+}
+
+bool ObjectPictures::IconsMayArrive() const {
+    return (client.effects.Effective() & static_cast<uint8_t>(EffectFlag::kGraphics)) != 0;
+}
+
 int ObjectPictures::RenderIconsToImage(Cid object, PixBits& out, bool crop) {
     // A client that draws pictures of objects shows graphics, and tells the world so.
-    client.effects.supported |= static_cast<uint8_t>(EffectFlag::kGraphics);
+    ShowGraphics();
     BuildObjectIconList(client.world, object, list, crop);
     const std::span<const MapIcon> all(list.icons.data(), list.total_count);
     if (std::ranges::any_of(all, [](const MapIcon& entry) { return entry.Has(kIconPending); })) return kIconsPending;
@@ -227,7 +242,7 @@ void ObjectPictures::RenderObjectToPng(Cid object, ClassyCallback* callback) {
 }
 
 bool ObjectPictures::WhenIconsLoad(std::function<void()> retry) {
-    if (clearing) return false;
+    if (clearing || !IconsMayArrive()) return false;
     retries.push_back(std::move(retry));
     return true;
 }

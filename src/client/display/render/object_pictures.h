@@ -49,7 +49,8 @@ public:
     /// Answers the callback with a PNG file of the object's picture in the instance's resource folder, once its
     /// icons are loaded; with nothing when it cannot be drawn or written.
     void RenderObjectToPng(Cid object, ClassyCallback* callback);
-    /// Runs `retry` once the icons that a picture waits for have loaded; false when no retry is taken now.
+    /// Runs `retry` once the icons that a picture waits for have loaded; false when no retry is taken now, or when
+    /// no icon is fetched because the player turned graphics off.
     bool WhenIconsLoad(std::function<void()> retry);
     /// A picture's icon may have loaded: every waiting picture is tried again.
     void IconsArrived();
@@ -63,6 +64,10 @@ public:
     ObjectPictureList& List() { return list; }
 
 private:
+    /// Turns graphics on for the front end that draws a picture, and asks for the icons of the looks known already.
+    void ShowGraphics();
+    bool IconsMayArrive() const;
+
     ZalkClientCore& client;
     ObjectPictureList list;
     std::vector<std::function<void()>> retries;
