@@ -1,5 +1,6 @@
 #include "client/commands/key_logins.h"
 
+#include "client/front_end.h"
 #include "client/zalk_client_core.h"
 #include "net/keys/key_data.h"
 #include "net/keys/key_file.h"
@@ -42,19 +43,31 @@ std::string GuestPassword() {
     return GetConfig(kGuestPasswordSetting, kDefaultGuestPassword, ConfigSetEnum::kPravik);
 }
 
-std::string GuestKeyBlock() {
+namespace {
+
+std::string GuestKeyBody() {
     KeyData key = KeyData::Guest();
     key.SetPassword(GuestPassword(), PwordCryptLevel::kPlain);
-    std::string block = StrCat("BEGIN KEY ", kGuestKeyName, "\n", key.Encode());
-    if (!block.ends_with('\n')) block += '\n';
-    return block + "END KEY\n";
+    std::string body = key.Encode();
+    if (!body.ends_with('\n')) body += '\n';
+    return body;
+}
+
+}  // namespace
+
+std::string GuestKeyBlock() {
+    return StrCat("BEGIN KEY ", kGuestKeyName, "\n", GuestKeyBody(), "END KEY\n");
 }
 
 void AddGuestKeyIfMissing(ZalkClientCore& client) {
     if (client.keys.FindKeyIndex(kGuestKeyName) != KeyList::kNoKey) return;
     std::optional<KeyFile> file = OpenKeyFile(KeyFileMode::kChange);
     if (!file) file = OpenKeyFile(KeyFileMode::kCreate);
-    if (file) static_cast<void>(file->AddBlock(GuestKeyBlock()));
+    if (file && file->AddBlock(GuestKeyBlock())) return;
+    client.keys.HoldKey(kGuestKeyName, GuestKeyBody());
+    FrontEndPuts(
+        "Keys and settings cannot be kept in your user folder; you play as a guest whose key lasts until the "
+        "client closes.\n");
 }
 
 bool LoginWithKey(ZalkClientCore& client, std::string_view key, std::string_view password, PwordCryptLevel level) {

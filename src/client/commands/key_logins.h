@@ -15,7 +15,8 @@ inline constexpr std::string_view kGuestKeyName = "Guest";
 std::string GuestPassword();
 /// The guest key's block for the key file, locked with the guest password.
 std::string GuestKeyBlock();
-/// Adds the guest key to the key file when it is not there.
+/// Adds the guest key to the key file when it is not there. Where the key file cannot take it, the client keeps the
+/// key until it closes, and the player is told so.
 void AddGuestKeyIfMissing(ZalkClientCore& client);
 
 /// Opens and unlocks a key of the key file through the key prompt, as a person would type it; the password is

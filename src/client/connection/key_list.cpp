@@ -63,6 +63,7 @@ void KeyList::RefreshIfNeeded() {
 void KeyList::Reload() {
     const std::optional<KeyFile> file = OpenKeyFile(KeyFileMode::kRead);
     names = file ? file->ListNames() : std::vector<std::string>();
+    for (const auto& [name, body] : heldKeys) names.push_back(name);
     fileSize = KeyFileSize();
     stale = false;
     if (current == kNoKey) return;
@@ -122,8 +123,7 @@ bool KeyList::OpenEntry(uint16_t index) {
     currentName = names[index];
     unlocked = false;
 
-    const std::optional<KeyFile> file = OpenKeyFile(KeyFileMode::kRead);
-    const std::optional<std::string> entry = file ? file->Read(currentName) : std::nullopt;
+    const std::optional<std::string> entry = ReadEntry(index);
     if (!entry) {
         Notify(KeyNotice::kFileError, kCannotReadKeyFile);
         return false;
@@ -134,6 +134,18 @@ bool KeyList::OpenEntry(uint16_t index) {
         return false;
     }
     return true;
+}
+
+std::optional<std::string> KeyList::ReadEntry(uint16_t index) const {
+    const size_t fileKeys = names.size() - heldKeys.size();
+    if (index >= fileKeys) return heldKeys[index - fileKeys].second;
+    const std::optional<KeyFile> file = OpenKeyFile(KeyFileMode::kRead);
+    return file ? file->Read(names[index]) : std::nullopt;
+}
+
+void KeyList::HoldKey(std::string_view name, std::string body) {
+    heldKeys.emplace_back(name, std::move(body));
+    stale = true;
 }
 
 bool KeyList::UnlockCurrent(std::optional<std::string_view> password) {
@@ -190,6 +202,12 @@ void KeyList::CloseCurrent() {
 }
 
 void KeyList::SaveCurrent() {
+    const size_t fileKeys = names.size() - heldKeys.size();
+    if (current >= fileKeys && current < names.size()) {
+        heldKeys[current - fileKeys].second = key.Encode();
+        changed = false;
+        return;
+    }
     const std::optional<KeyFile> file = OpenForChange();
     if (file && file->Write(currentName, key.Encode())) changed = false;
     stale = true;
@@ -197,6 +215,7 @@ void KeyList::SaveCurrent() {
 
 void KeyList::Close() {
     CloseCurrent();
+    heldKeys.clear();
     names.clear();
     stale = true;
     fileSize = 0;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "net/keys/key_data.h"
@@ -50,6 +51,8 @@ public:
     [[nodiscard]] bool DeleteKey(std::string_view name);
     /// The index of the stored key, or nothing when the block was not stored.
     std::optional<uint16_t> AddKeyText(std::string_view block);
+    /// Keeps a key that the key file cannot take until the client closes, after the file's own keys, under the name.
+    void HoldKey(std::string_view name, std::string body);
     /// A new password for the current key, written back when the key is closed.
     void SetPassword(std::string_view password, PwordCryptLevel level);
     /// The password that the hub accepted for the current key, with its hash: the key keeps it, the client holds
@@ -75,6 +78,8 @@ public:
 private:
     void RefreshIfNeeded();
     void Reload();
+    /// The body of the key at that index of `names`, from the key file or as held here.
+    std::optional<std::string> ReadEntry(uint16_t index) const;
     void SaveCurrent();
 
     uint16_t current = kNoKey;
@@ -89,6 +94,8 @@ private:
     };
     std::optional<PendingLogin> pendingLogin;
 
+    /// The keys kept here alone, by name, with their bodies as the key file would hold them.
+    std::vector<std::pair<std::string, std::string>> heldKeys;
     std::vector<std::string> names;
     bool stale = true;
     uint32_t fileSize = 0;
