@@ -142,6 +142,9 @@ public:
     std::string GetCommandPrefix() const;
     void SetCommandPrefix(std::string_view prefix);
     std::optional<std::string> GetDefaultPromptText() const;
+    /// The answers that the question being asked at the console offers, in their order: the buttons of an alert, the
+    /// choices of the client's own questions. Empty when it offers none of its own, as when the world keeps the list.
+    std::vector<std::string> GetQuestionChoices() const;
     void HidePromptState();
     void UnhidePromptState();
     /// The input event that the next commands come from; kind 0 is none.

@@ -248,6 +248,12 @@ std::optional<std::string> ZalkClient::GetDefaultPromptText() const {
     return core->console.DefaultPromptText();
 }
 
+std::vector<std::string> ZalkClient::GetQuestionChoices() const {
+    const client::InputPrompt* question = core->console.HeadQuestion();
+    if (!question || core->console.State() != client::PromptState::kQuestion) return {};
+    return question->choices;
+}
+
 void ZalkClient::HidePromptState() {
     core->console.HidePrompt();
 }

@@ -92,6 +92,26 @@ TEST_F(ClientTest, ChoicesTakeTheirOwnSpellingAndRefuseOthers) {
     EXPECT_THAT(answers, ElementsAre("Blue"));
 }
 
+TEST_F(ClientTest, ChoicesAreTakenAsTypedNamesAreWithTheLastWordCutShort) {
+    const struct {
+        std::vector<std::string> choices;
+        const char* typed;
+        const char* answer;
+    } cases[] = {
+        {{"Yes", "No"}, "n", "No"},
+        {{"red apple", "sword"}, "red app", "red apple"},
+        {{"red apple", "sword"}, "apple", "red apple"},
+        {{"red", "red apple"}, "red", "red"},
+    };
+    for (const auto& [choices, typed, answer] : cases) {
+        std::vector<std::string> answers;
+        Core().console.AskUser("Pick", "Which?", choices, "", 0x40 | 1,
+                               [&](std::string_view given) { answers.emplace_back(given); });
+        front.ParseUserCommand(typed);
+        EXPECT_THAT(answers, ElementsAre(answer)) << typed;
+    }
+}
+
 TEST_F(ClientTest, AnAlertWithoutButtonsHasOkAndAnEmptyLineTakesTheDefault) {
     std::vector<std::string> buttons;
     Core().console.ShowAlert("Careful", "Alert", buttons, -1);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "api/zalk_client.h"
+#include "client/commands/argument_types.h"
 #include "client/commands/command_record.h"
 #include "client/console/console.h"
 #include "client/front_end.h"
@@ -62,6 +63,28 @@ uint32_t DefaultAnswerType(const InputPrompt& question) {
 
 void DoubleAmpersands(std::string& text) {
     ReplaceAll(text, "&", "&&");
+}
+
+/// The choice that an answer gives: the one that it spells, then one in another case, then the one that it names best
+/// as a typed name is taken, with its words whole but the last, which may be cut short ("n" for "No").
+std::optional<std::string> ChoiceNamed(std::span<const std::string> choices, std::string_view answer) {
+    if (std::ranges::find(choices, answer) != choices.end()) return std::string(answer);
+    const auto alike =
+        std::ranges::find_if(choices, [&](const std::string& choice) { return EqualsNoCase(choice, answer); });
+    if (alike != choices.end()) return *alike;
+    const std::string* best = nullptr;
+    for (const std::string& choice : choices) {
+        if (!TextContainsName(answer, choice)) continue;
+        if (!best || CompareNamedTexts(answer, choice, *best) < 0) best = &choice;
+    }
+    return best ? std::optional(*best) : std::nullopt;
+}
+
+/// A question whose answer is one of the things that the world or the client names: an atom, or anything of a list.
+bool AnswersWithName(uint32_t answerType) {
+    constexpr uint32_t kNamedTypes = arg_types::kAtoms | arg_types::kAnything;
+    const uint32_t type = answerType & ~Bits(AnswerType::kNullAllowed);
+    return type != 0 && (type & ~kNamedTypes) == 0;
 }
 
 }  // namespace
@@ -207,14 +230,12 @@ bool Console::AnswerInputPrompt(std::string_view text, bool promptOptional) {
         }
     }
     if (question.Has(QuestionFlag::kChoicesOnly) && !question.choices.empty()) {
-        const auto same = std::ranges::find(question.choices, answer);
-        const auto alike = std::ranges::find_if(
-            question.choices, [&](const std::string& choice) { return EqualsNoCase(choice, answer); });
-        if (same == question.choices.end() && alike == question.choices.end()) {
+        const std::optional<std::string> choice = ChoiceNamed(question.choices, answer);
+        if (!choice) {
             ClientPrintf("Invalid entry: %s\n", answer.c_str());
             return true;
         }
-        if (same == question.choices.end()) answer = *alike;
+        answer = *choice;
     }
     if (question.Has(QuestionFlag::kPasswordCheck)) {
         const bool right = client.keys.IsUnlocked() && client.keys.CurrentKey().passwordHash == client.TextHash(answer);
@@ -234,10 +255,21 @@ bool Console::AnswerInputPrompt(std::string_view text, bool promptOptional) {
 }
 
 void Console::AnswerServerPrompt(const InputPrompt& question, std::string_view answer, bool promptOptional) {
+    const Cid prompt{kInputPromptCandidate, question.promptId};
+    std::string typed(answer);
+    if (AnswersWithName(question.answerType)) {
+        // Nothing named refuses a question that may be refused, rather than naming the first of its list.
+        if (typed.empty() && (question.answerType & Bits(AnswerType::kNullAllowed))) {
+            const CommandRecord refused{.candidate = prompt};
+            return ExecuteCommandRecord("", &refused, false);
+        }
+        // The answer is one name, spaces and all, as the world takes it.
+        ReplaceAll(typed, " ", "-");
+    }
     // The answer is parsed as the arguments of a command for the prompt; the executor replies and ends the question.
     ParserOptions options = ParserOption::kExecuteWhenComplete;
     if (promptOptional) options.Set(ParserOption::kPromptOptional);
-    client.parsers.Start(answer, {kInputPromptCandidate, question.promptId}, options);
+    client.parsers.Start(typed, prompt, options);
 }
 
 void Console::PopInputPrompt() {
