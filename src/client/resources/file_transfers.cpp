@@ -260,7 +260,7 @@ void AskAboutOffer(ZalkClientCore& client, const NetFile& file) {
 
 bool ContinueWithRun(ZalkClientCore& client, uint32_t crc, bool accept) {
     const WaitingOffer offer = TakeWaitingOffer(client, crc);
-    if (!offer.file) return false;
+    if (!offer.file) return RunAskedCacheFile(client, crc, accept);
     Cache& cache = client.resources.MainCache();
     const bool taken = accept && cache.IsOpen();
     if (taken) offer.file->cache = &cache;
@@ -325,11 +325,19 @@ bool AskToRunCacheFile(ZalkClientCore& client, uint32_t crc, std::string_view te
         return false;
     }
     const std::string name = ResourceTable::ShownName(text, *entry);
+    // The answer comes from the console's question, or later from the front end that took the question.
+    client.resources.runsAsked[crc] = text;
     client.console.ConfirmOpenFile(name, static_cast<uint32_t>(contents.size()), crc,
-                                   [&client, crc, text = std::string(text)](bool yes) {
-                                       if (yes) RunCacheFile(client, crc, FileMode::kRun, text);
-                                   });
+                                   [&client, crc](bool yes) { RunAskedCacheFile(client, crc, yes); });
     return true;
+}
+
+bool RunAskedCacheFile(ZalkClientCore& client, uint32_t crc, bool accept) {
+    const auto asked = client.resources.runsAsked.find(crc);
+    if (asked == client.resources.runsAsked.end()) return false;
+    const std::string text = std::move(asked->second);
+    client.resources.runsAsked.erase(asked);
+    return !accept || RunCacheFile(client, crc, FileMode::kRun, text);
 }
 
 bool RunCacheFile(ZalkClientCore& client, uint32_t crc, FileMode mode, std::string_view text) {

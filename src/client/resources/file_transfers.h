@@ -68,6 +68,8 @@ bool RunCacheFile(ZalkClientCore& client, uint32_t crc, FileMode mode, std::stri
 /// A world's own request to run a file of the cache: the player is asked first, as for an offer to run a file, and the
 /// file runs only on a yes. False when the cache has no such file.
 bool AskToRunCacheFile(ZalkClientCore& client, uint32_t crc, std::string_view text);
+/// The answer to that question, from the console or from the front end that took it; false when none was asked.
+bool RunAskedCacheFile(ZalkClientCore& client, uint32_t crc, bool accept);
 
 /// Where this client keeps the player's own savefile of the current key and world; none when there is nowhere.
 std::optional<std::string> ClientSavefilePath(ZalkClientCore& client);

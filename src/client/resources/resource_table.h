@@ -188,6 +188,8 @@ public:
     uint32_t iconsLoaded = 0;
     /// The CRCs of files that the player agreed to run while output was held, queued to run once it flows.
     std::vector<uint32_t> approvedRuns;
+    /// The files of the cache that wait for the front end's answer whether to run them, by CRC, with their texts.
+    std::map<uint32_t, std::string> runsAsked;
     uint32_t playingStreams = 0;  ///< That are to be handed to the front end once played.
 
     // Temporary files, to hold the plain contents of enciphered entries while they are read.
