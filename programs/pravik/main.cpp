@@ -13,8 +13,8 @@ namespace {
 
 constexpr int kExitBadUsage = 2;
 
-constexpr char kUsage[] = R"(Usage: pravik [--save-frame FILE.png] [ADDRESS]
-       pravik [--save-frame FILE.png] --world FILE
+constexpr char kUsage[] = R"(Usage: pravik [--debug] [--save-frame FILE.png] [ADDRESS]
+       pravik [--debug] [--save-frame FILE.png] --world FILE
 
 Plays a world in the terminal. With an address, such as orvak://127.0.0.1:5000, it logs in as a guest and
 connects; without one the console asks for a key, its password and an address. With --world it runs the compiled
@@ -32,7 +32,8 @@ that the world's client script binds. The stat and verb panels are printed as th
 terminal is read the same way, one line at a time, and its end quits.
 
 With a display the map is shown in a window as well: the arrow keys move and a click on the map clicks what it
-shows. --save-frame writes the last frame that the window drew to a PNG file when pravik ends.
+shows. --save-frame writes the last frame that the window drew to a PNG file when pravik ends. --debug prints the
+library's debug lines on standard error.
 )";
 
 constexpr int kExitFailure = 1;
@@ -62,6 +63,7 @@ std::optional<std::string> ComplainAboutAddress(const std::string& address, bool
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    const bool debug = std::erase(arguments, "--debug") > 0;
     std::string saveFrame;
     if (const auto option = std::ranges::find(arguments, "--save-frame"); option != arguments.end()) {
         if (option + 1 == arguments.end()) {
@@ -102,5 +104,5 @@ int main(int argc, char** argv) {
         }
         address = arguments[0];
     }
-    return pravik::TerminalClient().Run(address, saveFrame) ? 0 : kExitFailure;
+    return pravik::TerminalClient(debug).Run(address, saveFrame) ? 0 : kExitFailure;
 }

@@ -14,7 +14,9 @@
 #include "plain_text.h"
 #include "platform/event_loop.h"
 #include "utils/addresses/url_parts.h"
+#include "utils/game_text/command_words.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace pravik {
 
@@ -31,6 +33,10 @@ constexpr std::chrono::milliseconds kPanelPrintInterval{250};
 constexpr std::chrono::seconds kAnswerWait{30};
 /// How long the world must have been silent before a line typed ahead of the session is taken.
 constexpr std::chrono::milliseconds kQuietWait{300};
+/// Takes a terminal's cursor back to the start of its line and clears it.
+constexpr std::string_view kEraseLine = "\r\x1B[K";
+/// How long the world may take to list a question's answers before typed lines are taken without them.
+constexpr std::chrono::seconds kListWait{2};
 /// The line that answers a question with no value.
 constexpr std::string_view kNoAnswer = ".none";
 
@@ -46,9 +52,10 @@ void Write(std::string_view text, FILE* stream) {
 
 }  // namespace
 
-TerminalClient::TerminalClient()
+TerminalClient::TerminalClient(bool debug)
     : signals(platform::EventLoop::Main(), [this](platform::Signal signal) { OnSignal(signal); }),
       interactive(isatty(STDIN_FILENO) != 0),
+      debug(debug),
       styled(isatty(STDOUT_FILENO) != 0) {}
 
 TerminalClient::~TerminalClient() {
@@ -79,6 +86,8 @@ bool TerminalClient::Run(std::optional<std::string_view> address, const std::str
     frames.Abort();
     answerWait.Abort();
     quiet.Abort();
+    listWait.Abort();
+    fileKeeper.Abort();
     panelPrint.Abort();
     bool succeeded = !sessionFailed;
     if (window && !saveFrame.empty()) {
@@ -181,6 +190,8 @@ void TerminalClient::ReadInput() {
         if (!awaitedAddress && !quiet.IsRunning()) StartShutdown();
         return;
     }
+    // The line typed at the prompt ended it.
+    promptShown = false;
     pending.append(buffer, static_cast<size_t>(count));
     for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
         std::string line = pending.substr(0, end);
@@ -197,6 +208,12 @@ void TerminalClient::TakeLine(std::string_view line) {
         heldLines.emplace_back(line);
         return;
     }
+    // A line typed before the world listed a question's answers is taken once they are known.
+    if (listing == ChoiceListing::kAsked) {
+        linesAfterList.emplace_back(line);
+        return;
+    }
+    if (listing == ChoiceListing::kShown) EndListing();
     // A line that ends in a tab asks for its last word to be completed, as the tab key does in a terminal.
     if (line.ends_with('\t')) {
         completing = line.substr(0, line.find_last_not_of('\t') + 1);
@@ -222,6 +239,7 @@ void TerminalClient::TakeLine(std::string_view line) {
             return;
         }
     }
+    if (RefuseWith(line)) return;
     // An address typed in a session leaves it for the one at that address, which pravik then ends with.
     if (startedInto && IsConnectUrl(line)) {
         startedInto.reset();
@@ -229,6 +247,40 @@ void TerminalClient::TakeLine(std::string_view line) {
         leavingSession = true;
     }
     ParseUserCommand(line);
+}
+
+bool TerminalClient::RefuseWith(std::string_view line) {
+    if (!questionAllowsNone || choices.empty() || line.empty() || line.starts_with('.') || !Asking()) return false;
+    const bool named = std::ranges::any_of(choices, [&](const std::string& choice) {
+        return EqualsNoCase(line, choice) || TextContainsName(line, choice);
+    });
+    if (named) return false;
+    ParseUserCommand("");
+    ParseUserCommand(line);
+    return true;
+}
+
+void TerminalClient::OfferChoices() {
+    choices = GetQuestionChoices();
+    if (!choices.empty()) return PrintChoices();
+    if (!questionIsChoice) return;
+    // The world keeps the list, and lists it for an empty answer that is completed.
+    listing = ChoiceListing::kAsked;
+    ExpandCommand("");
+    // A list with no names is never told.
+    if (listing == ChoiceListing::kAsked) listWait.Start(kListWait, TimerMode::kOneShot, [this] { EndListing(); });
+}
+
+void TerminalClient::EndListing() {
+    listing = ChoiceListing::kNone;
+    listWait.Abort();
+    for (const std::string& line : std::exchange(linesAfterList, {})) TakeLine(line);
+}
+
+void TerminalClient::PrintChoices() {
+    std::string names;
+    for (const std::string& choice : choices) names += StrCat(names.empty() ? "" : ", ", choice);
+    Print(StrCat("Choices: ", names, "\n"));
 }
 
 bool TerminalClient::AtQuestion() const {
@@ -258,12 +310,30 @@ void TerminalClient::AddMacroKey_CIO(std::string_view key, std::string_view, std
 }
 
 void TerminalClient::ShowCompletions_CIO(std::span<const std::string_view> names) {
+    if (listing == ChoiceListing::kAsked) {
+        choices.assign(names.begin(), names.end());
+        PrintChoices();
+        // The completion that follows the list in the same answer is no news.
+        listing = ChoiceListing::kShown;
+        listWait.Start(std::chrono::milliseconds{0}, TimerMode::kOneShot, [this] { EndListing(); });
+        return;
+    }
     std::string shown;
     for (const std::string_view name : names) shown += StrCat(shown.empty() ? "" : "  ", name);
     Print(StrCat(shown, "\n"));
 }
 
 void TerminalClient::SetCompletion_CIO(uint32_t position, std::string_view text) {
+    if (listing != ChoiceListing::kNone) {
+        // A list of one is completed to that one, as a word to be typed.
+        std::string only(TrimSpace(text));
+        std::ranges::replace(only, '-', ' ');
+        if (listing == ChoiceListing::kAsked && !only.empty()) {
+            choices = {only};
+            PrintChoices();
+        }
+        return EndListing();
+    }
     const std::string_view typed = completing;
     Print(StrCat("Completed: ", typed.substr(0, std::min<size_t>(position, typed.size())), text, "\n"));
 }
@@ -318,7 +388,16 @@ void TerminalClient::PrintTextMap() {
 }
 
 void TerminalClient::Print(std::string_view text) {
+    if (text.empty()) return;
+    // What comes while a prompt waits for its line goes above the prompt, which then stands whole below it again.
+    if (std::exchange(promptShown, false)) Write(styled ? kEraseLine : "\n", stdout);
     Write(text, stdout);
+    if (text.ends_with('\n') && !openPrompt.empty()) ShowPrompt();
+}
+
+void TerminalClient::ShowPrompt() {
+    Write(openPrompt, stdout);
+    promptShown = true;
 }
 
 void TerminalClient::SetTerminalEcho(bool on) {
@@ -363,7 +442,7 @@ void TerminalClient::Puts_CIO(std::string_view text, bool) {
 }
 
 void TerminalClient::PutsDebug_CIO(std::string_view text) {
-    Write(text, stderr);
+    if (debug) Write(text, stderr);
 }
 
 void TerminalClient::PutsLog_SIO(std::string_view text) {
@@ -379,6 +458,21 @@ bool TerminalClient::AskPermission_SIO(std::string_view, std::string_view, Permi
     return false;
 }
 
+bool TerminalClient::ConfirmOpenFile_CIO(std::string_view, uint32_t, uint32_t crc) {
+    filesToKeep.push_back(crc);
+    fileKeeper.Start(std::chrono::milliseconds{0}, TimerMode::kOneShot, [this] {
+        for (const uint32_t file : std::exchange(filesToKeep, {})) ContinueWithRun(true, file);
+    });
+    return true;
+}
+
+void TerminalClient::RunFile_CIO(std::string_view file, uint32_t size, uint32_t, uint8_t, std::string_view name) {
+    Print(StrCat("The world sent ", name, " (", std::to_string(size),
+                 " bytes) to be opened, which a terminal does not "
+                 "do; it is kept at ",
+                 file, "\n"));
+}
+
 void TerminalClient::OpenUrl_CIO(std::string_view address) {
     Print("Open this in a web browser: ");
     Print(address);
@@ -388,21 +482,38 @@ void TerminalClient::OpenUrl_CIO(std::string_view address) {
 void TerminalClient::SetPrompt_CIO(std::string_view prompt, std::string_view second, bool echo) {
     CheckSession();
     // Nobody answers a prompt of the console's own while it logs in, nor one after the session or the input ended.
-    if (awaitedAddress || sessionFailed || sessionOver || (inputEnded && heldLines.empty() && !quiet.IsRunning()))
+    if (awaitedAddress || sessionFailed || sessionOver || (inputEnded && heldLines.empty() && !quiet.IsRunning())) {
+        openPrompt.clear();
         return;
+    }
     if (quiet.IsRunning()) AwaitQuiet();
     SetTerminalEcho(echo);
     // Each question tells whether it allows none as it is offered for a dialog; past the questions that is over.
+    const bool asking = Asking();
     if (!AtQuestion()) questionAllowsNone = false;
+    if (!asking) {
+        questionIsChoice = false;
+        choices.clear();
+    }
     std::string shown(prompt);
     if (!second.empty()) shown = std::string(second) + ": " + shown;
     if (const std::optional<std::string> offered = OfferedDefault()) {
         shown += StrCat(" [", *offered, questionAllowsNone ? StrCat(", or ", kNoAnswer, " for none") : "", "]");
     }
-    // The console refreshes a prompt that has not changed; a terminal shows it once.
-    if (shown.empty() || std::exchange(lastPrompt, shown) == shown) return;
-    // A script reads prompts as lines of their own.
-    Print(interactive ? shown + "> " : shown + ">\n");
+    if (shown.empty()) openPrompt.clear();
+    // The console refreshes a prompt that has not changed; a script is shown it once, a terminal whenever its line
+    // was taken.
+    if (shown.empty() || std::exchange(lastPrompt, shown) == shown) {
+        if (!openPrompt.empty() && !promptShown) ShowPrompt();
+        return;
+    }
+    // The prompt before is over; the answers of a question come above the question.
+    openPrompt.clear();
+    if (asking) OfferChoices();
+    if (!interactive) return Print(shown + ">\n");
+    if (std::exchange(promptShown, false)) Write(styled ? kEraseLine : "\n", stdout);
+    openPrompt = shown + "> ";
+    ShowPrompt();
 }
 
 void TerminalClient::PortStatus_SIO(int32_t port, WorldVisibilityEnum) {

@@ -23,7 +23,8 @@ namespace pravik {
 /// A compiled world that it is told to open runs inside it; that world's log goes to standard error.
 class TerminalClient final : public orvak::ZalkClientServer {
 public:
-    TerminalClient();
+    /// With `debug` the library's debug lines go to standard error; without, they are dropped.
+    explicit TerminalClient(bool debug = false);
     ~TerminalClient() override;
 
     /// Logs in as a guest, connects when given an address, and returns when the client has shut down, or when the
@@ -46,6 +47,8 @@ private:
     /// ends, and quits.
     void EndStartedSession();
     void Print(std::string_view text);
+    /// Prints the prompt that waits for a typed line, which stays on the terminal's last line.
+    void ShowPrompt();
     void SetTerminalEcho(bool on);
 
     // Text.
@@ -137,7 +140,7 @@ private:
         return DeclineDialog(allowNull);
     }
     int ListBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool allowNull) override {
-        return DeclineDialog(allowNull);
+        return DeclineDialog(allowNull, true);
     }
     int ColorBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool allowNull) override {
         return DeclineDialog(allowNull);
@@ -150,22 +153,25 @@ private:
                            bool allowNull) override {
         return DeclineDialog(allowNull);
     }
-    void CloseDialog_CIO() override { questionAllowsNone = false; }
-    /// Keeps whether the question that the console is about to ask may be answered with no value.
-    int DeclineDialog(bool allowsNone) {
+    void CloseDialog_CIO() override { questionAllowsNone = questionIsChoice = false; }
+    /// Keeps whether the question that the console is about to ask may be answered with no value, and whether it is
+    /// answered by one of a list of names.
+    int DeclineDialog(bool allowsNone, bool isChoice = false) {
         questionAllowsNone = allowsNone;
+        questionIsChoice = isChoice;
         return 0;
     }
     void ShowCompletions_CIO(std::span<const std::string_view> names) override;
     void NestedCompletions_CIO(std::span<const std::string_view> names) override { ShowCompletions_CIO(names); }
     void SetCompletion_CIO(uint32_t position, std::string_view text) override;
     bool ConfirmLink_CIO(std::string_view) override { return false; }
-    bool ConfirmOpenFile_CIO(std::string_view, uint32_t, uint32_t) override { return false; }
+    /// A terminal opens no files: one that the world sends to be opened is kept, and the player told where.
+    bool ConfirmOpenFile_CIO(std::string_view, uint32_t, uint32_t crc) override;
     bool ConfirmDownload_CIO(std::string_view, uint32_t, uint32_t) override { return false; }
 
     // Files, icons and sounds: a terminal shows none of them.
 
-    void RunFile_CIO(std::string_view, uint32_t, uint32_t, uint8_t, std::string_view) override {}
+    void RunFile_CIO(std::string_view file, uint32_t size, uint32_t, uint8_t, std::string_view name) override;
     void OutputFile_CIO(std::string_view, uint32_t, uint32_t, uint8_t, std::string_view, std::string_view) override {}
     void BrowseFile_CIO(std::string_view, uint32_t, uint32_t, uint8_t, std::string_view, std::string_view) override {}
     void BrowseResource_CIO(std::string_view, uint32_t, uint32_t, uint8_t, std::string_view) override {}
@@ -189,7 +195,8 @@ private:
     // The hosted world: its log goes to standard error, and it may not reach beyond its files.
 
     void PutsLog_SIO(std::string_view text) override;
-    void PutsDebug_SIO(std::string_view text) override { PutsLog_SIO(text); }
+    /// The library's debug lines come here while the client runs, whether or not it runs a world.
+    void PutsDebug_SIO(std::string_view text) override { PutsDebug_CIO(text); }
     void PagerStatus_SIO(std::string_view) override {}
     void CgiPuts_SIO(std::string_view) override {}
     void CgiWrite_SIO(std::span<const uint8_t>) override {}
@@ -229,10 +236,23 @@ private:
     std::optional<std::string> OfferedDefault() const;
     /// The console asks a question at the prompt, one that is answered by a line and not by a choice of buttons.
     bool AtQuestion() const;
+    /// The console asks a question of any kind at the prompt.
+    bool Asking() const { return AtQuestion() || !GetQuestionChoices().empty(); }
+    /// Prints the answers that the question being asked offers, once they are known: its own, or those that the world
+    /// lists for an empty answer.
+    void OfferChoices();
+    void PrintChoices();
+    /// A line typed at a question that may be refused, and that names none of its answers, refuses it and runs as a
+    /// command; true when the line was run so.
+    bool RefuseWith(std::string_view line);
 
     std::string pending;
     std::string lastPrompt;
+    /// The prompt of a terminal, as it is printed, and whether it stands on the last line now.
+    std::string openPrompt;
+    bool promptShown = false;
     bool interactive = false;
+    bool debug = false;
     /// Standard output is a terminal, which shows the styles of text.
     bool styled = false;
     bool echoing = true;
@@ -241,6 +261,20 @@ private:
     /// The question asked last may be answered with no value, which the line ".none" gives where an empty line takes
     /// the default.
     bool questionAllowsNone = false;
+    bool questionIsChoice = false;
+    /// The answers of the question being asked, as far as they are known.
+    std::vector<std::string> choices;
+    /// Where the world's list of a question's answers, asked for by completing an empty answer, has got to.
+    enum class ChoiceListing : uint8_t { kNone, kAsked, kShown };
+    ChoiceListing listing = ChoiceListing::kNone;
+    orvak::GlobalTimer listWait;
+    /// The files that the world sent to be opened, taken once the question about them is over.
+    std::vector<uint32_t> filesToKeep;
+    orvak::GlobalTimer fileKeeper;
+    /// Lines typed while the world lists a question's answers.
+    std::vector<std::string> linesAfterList;
+    /// The world's list is over: the lines typed meanwhile are taken.
+    void EndListing();
 
     /// The line whose last word a tab asked to complete.
     std::string completing;

@@ -45,12 +45,14 @@ WORLD = """/mob/Login()
 
 
 class Pravik:
-    def __init__(self, programs, home, *arguments, terminal=False, cwd=None, stderr=None):
-        """A terminal as standard output shows the styles of text."""
-        screen, self.output = pty.openpty() if terminal else (None, None)
-        self.process = subprocess.Popen([Path(programs, "pravik"), *arguments], stdin=subprocess.PIPE,
+    def __init__(self, programs, home, *arguments, terminal=False, typed=False, cwd=None, stderr=None):
+        """A terminal as standard output shows the styles of text; one that is typed at takes standard input too."""
+        screen, self.output = pty.openpty() if terminal or typed else (None, None)
+        self.process = subprocess.Popen([Path(programs, "pravik"), *arguments],
+                                        stdin=self.output if typed else subprocess.PIPE,
                                         stdout=self.output or subprocess.PIPE, stderr=stderr, env=home, cwd=cwd)
         self.screen = screen or self.process.stdout.fileno()
+        self.keyboard = screen if typed else None
         self.unread = ""
 
     def read(self, wanted, timeout=30):
@@ -67,6 +69,9 @@ class Pravik:
         return seen
 
     def type(self, line):
+        if self.keyboard is not None:
+            os.write(self.keyboard, f"{line}\n".encode())
+            return
         self.process.stdin.write(f"{line}\n".encode())
         self.process.stdin.flush()
 
@@ -426,9 +431,107 @@ def sessions_that_end(programs, home):
             server.wait()
             assert dropped.process.wait(timeout=30) == 1
             said = dropped.process.stderr.read().decode()
-            assert said.endswith(f"\npravik: {address} dropped the link\n"), said
+            # The library's debug lines are not printed in play.
+            assert said == f"pravik: {address} dropped the link\n", said
         finally:
             server.kill()
+            server.wait()
+
+
+MARKET_WORLD = """/turf
+\ttext = "."
+/mob
+\ttext = "@"
+/world
+\tmaxx = 5
+\tmaxy = 5
+/obj/item
+\tverb/take()
+\t\tset src in oview(1)
+\t\tusr << "You take [src]."
+/obj/item/banana
+\ttext = "b"
+/obj/item/apple
+\tname = "red apple"
+/obj/item/sword
+\ticon = 'sword.png'
+
+/mob/Login()
+\t..()
+\tloc = locate(3, 3, 1)
+\tnew /obj/item/banana(locate(3, 4, 1))
+\tsrc << "In."
+\tvar/name = input(src, "What is your name, trader?") as text
+\tsrc << "Hello, [name]."
+
+/mob/verb/shout(words as text)
+\tsrc << html_encode("say \\"[words]\\" & <b>")
+\tsrc << "&#34;dec&#34; &#x41;hex"
+
+/mob/verb/leave()
+\tsrc << "You answered [alert(src, "Leave Brassgate?", null, "Yes", "No")]."
+
+/mob/verb/choose()
+\tvar/obj/chosen = input(src, "Which one?") as null|anything in list(new /obj/item/apple, new /obj/item/sword)
+\tsrc << "You chose [chosen ? chosen.name : "nothing"]."
+
+/mob/verb/wave()
+\tsrc << "You wave."
+
+/mob/verb/picture()
+\tvar/started = world.timeofday
+\tvar/picture = client.RenderIcon(new /obj/item/sword(loc))
+\tsrc << "Pictured [picture ? "the sword" : "nothing"] in [world.timeofday - started] tenths."
+"""
+
+
+def play_the_market(programs, home):
+    """A new author's market town, played on a terminal: its text reads as it does by telnet, its questions show
+    their answers and take them as typed names are taken, a line that answers none of them refuses a question that may
+    be refused and runs as a command, a name cut short names the thing, a picture is answered at once, and the
+    library's debug lines stay off the error stream."""
+    with tempfile.TemporaryDirectory() as folder:
+        shutil.copy(Path(__file__).resolve().parents[2] / "examples" / "cellars" / "icons" / "sword.png", folder)
+        server, port = host(programs, folder, world=MARKET_WORLD)
+        try:
+            without_display = {name: value for name, value in home.items() if name != "DISPLAY"}
+            player = Pravik(programs, without_display, f"orvak://127.0.0.1:{port}", typed=True,
+                            stderr=subprocess.PIPE)
+            # The verb panel's line comes while the question waits, and the question stands whole below it.
+            player.read("Verbs: ")
+            seen = player.read("\n") + "\n" + player.read("What is your name, trader?> ")
+            assert "?> V" not in seen, seen
+            player.type("Ada")
+            player.read("Hello, Ada.")
+            player.type("shout hi")
+            player.read('say "hi" & <b>\r\n')
+            player.read('"dec" Ahex\r\n')
+            player.type("leave")
+            player.read("Choices: Yes, No")
+            player.read("Leave Brassgate? [Yes]> ")
+            player.type("n")
+            player.read("You answered No.")
+            for typed, chosen in (("red app", "red apple"), ("red apple", "red apple"), ("", "nothing")):
+                player.type("choose")
+                player.read("Choices: red apple, sword")
+                player.read("Which one?> ")
+                player.type(typed)
+                player.read(f"You chose {chosen}.")
+            player.type("choose")
+            player.read("Which one?> ")
+            player.type("wave")
+            player.read("You chose nothing.")
+            player.read("You wave.")
+            player.type("take ban")
+            player.read("You take the banana.")
+            player.type("picture")
+            pictured, tenths = player.read(" tenths.").rsplit(" in ", 1)
+            assert pictured.endswith("Pictured the sword") and int(tenths) <= 10, (pictured, tenths)
+            player.quit()
+            said = player.process.stderr.read().decode()
+            assert said == "", said
+        finally:
+            server.terminate()
             server.wait()
 
 
@@ -456,8 +559,8 @@ FILES_WORLD = """/mob/Login()
 
 
 def play_with_files(programs, home):
-    """What the world saves on the player's machine comes back in a later session; a file to run or to save waits
-    for the player, and a no leaves nothing run and nothing written."""
+    """What the world saves on the player's machine comes back in a later session; a file to run is kept where the
+    player is told, and a file to save waits for the player, whose no leaves nothing written."""
     with tempfile.TemporaryDirectory() as folder:
         Path(folder, "notes.txt").write_text("a note")
         server, port = host(programs, folder, world=FILES_WORLD)
@@ -487,9 +590,10 @@ def play_with_files(programs, home):
             later.read("Exported 0.")
             saved[0].rmdir()
 
+            # A terminal opens nothing, and offers to open nothing: the file to open is kept, and the player told where.
             later.type("launch")
-            later.read("Open notes.txt (6 bytes)?")
-            later.type("no")
+            later.read("The world sent notes.txt (6 bytes) to be opened, which a terminal does not do; it is kept at ")
+            assert Path(later.read("\n")).read_text() == "a note"
             later.type(".configure query-files on")
             later.type("download")
             # The file's name is offered; an empty answer, typed as quotes, refuses the file.
@@ -504,11 +608,29 @@ def play_with_files(programs, home):
             server.wait()
 
 
+def play_from_a_home_that_cannot_be_written(programs):
+    """A player whose home nothing can be written to, not even by root (a file stands where its folders would be),
+    logs in as a guest whose key lasts as long as pravik, and is told so once."""
+    with tempfile.TemporaryDirectory() as folder:
+        server, port = host(programs, folder)
+        try:
+            Path(folder, "home").write_text("")
+            ran = subprocess.run([Path(programs, "pravik"), f"orvak://127.0.0.1:{port}"], input="Ro\n",
+                                 capture_output=True, text=True, env=player_home(str(Path(folder, "home"))),
+                                 timeout=60)
+            assert ran.returncode == 0, ran
+            told = "Keys and settings cannot be kept in your user folder; you play as a guest whose key lasts until the"
+            assert ran.stdout.count(told) == 1 and "Welcome, Ro." in ran.stdout, ran.stdout
+        finally:
+            server.terminate()
+            server.wait()
+
+
 def main(programs):
     with tempfile.TemporaryDirectory() as folder:
         home = player_home(folder)
         usage = subprocess.run([Path(programs, "pravik"), "--help"], capture_output=True, text=True, env=home)
-        assert usage.returncode == 0 and "Usage: pravik [--save-frame FILE.png] [ADDRESS]" in usage.stdout, usage
+        assert usage.returncode == 0 and "Usage: pravik [--debug] [--save-frame FILE.png] [ADDRESS]" in usage.stdout, usage
 
         server, port = host(programs, folder)
         address = f"orvak://127.0.0.1:{port}"
@@ -589,6 +711,8 @@ def main(programs):
         finally:
             server.terminate()
             server.wait()
+        play_the_market(programs, home)
+        play_from_a_home_that_cannot_be_written(programs)
         play_example(programs, home)
         play_by_telnet(programs, home)
         play_with_files(programs, home)
