@@ -60,6 +60,8 @@ OwnedValue TrimText(const ScriptText& text) {
 }
 
 char32_t TextToAscii(const ScriptText& text, int32_t position) {
+    // Position 0 is the first character, as it is when none is given; elsewhere it stands for the end.
+    if (position == 0) position = 1;
     const std::string_view rest = text.Bytes().substr(text.OffsetOf(position).value_or(text.Size()));
     if (rest.empty()) return 0;
     return IsValidUtf8Char(rest) ? Utf8DecodeChar(rest).codePoint : static_cast<uint8_t>(rest[0]);
