@@ -70,12 +70,16 @@ void Reporter::Count(WarningLevel level) {
     SetErrorLevel(ErrorLevel::kErrors);
 }
 
-/// Names that start with a dot are the compiler's own, and would mean nothing to an author.
+/// Names that start with a dot are the compiler's own, and would mean nothing to an author. Without a separator of its
+/// own, a node that shows both a name and a value, such as `continue lab`, gets a blank between them, so that the two
+/// words do not read as one that the source never held.
 void Reporter::SendSubject(const SyntaxNode& node, const char* separator) const {
     const std::string_view name = ViewOf(lexer.GetSymbolName(node.symbol));
-    if (!name.starts_with('.')) SendError(std::string(name));
-    SendError(separator);
-    Send(state.outputText, LiteralText(lexer, node));
+    const std::string value = LiteralText(lexer, node);
+    const bool showsName = !name.empty() && !name.starts_with('.');
+    if (showsName) SendError(std::string(name));
+    SendError(*separator == '\0' && showsName && !value.empty() ? " " : separator);
+    Send(state.outputText, value);
 }
 
 /// Some messages carry their own line end, and get no second one.
