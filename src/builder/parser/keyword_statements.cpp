@@ -60,6 +60,17 @@ SyntaxNode* StatementParser::ParseHead(const Scope& scope, ListKind kind, const 
                                        bool mayDeclare) {
     ExprNode& head = pool.New(tokens.Position(), tokens.Token().symbol);
     tokens.Next();
+    return ParseHeadList(scope, head, kind, missingListError, mayDeclare);
+}
+
+SyntaxNode* StatementParser::ParseCatchHead(const Scope& scope, bool hasKeyword) {
+    ExprNode& head = pool.New(tokens.Position(), Symbol::kCatch);
+    if (hasKeyword) tokens.Next();
+    return ParseHeadList(scope, head, ListKind::kOperands, nullptr, true);
+}
+
+SyntaxNode* StatementParser::ParseHeadList(const Scope& scope, ExprNode& head, ListKind kind,
+                                           const char* missingListError, bool mayDeclare) {
     if (tokens.At(TokenKind::kLeftParen)) {
         ExpressionContext context = scope.Context();
         context.declarationScope = mayDeclare ? scope.node : nullptr;
@@ -150,11 +161,11 @@ bool StatementParser::ParseFor(const Scope& scope) {
 bool StatementParser::ParseTry(const Scope& scope) {
     if (!ParseBlockKeyword(scope)) return false;
     tokens.SkipStatementEnd();
-    if (!tokens.At(Symbol::kCatch)) {
-        tokens.ParseError("try without catch");
-        return true;
-    }
-    const SyntaxNode* handler = ParseHead(scope, ListKind::kOperands, nullptr, true);
+    // A `catch` left out is reported, and what follows is read as the catch would have been, so that a line such as
+    // `(error) world.log << error` gives no further errors.
+    const bool hasKeyword = tokens.At(Symbol::kCatch);
+    if (!hasKeyword) tokens.ParseError("try without catch");
+    const SyntaxNode* handler = ParseCatchHead(scope, hasKeyword);
     if (!handler) return false;
     if (handler->children.size() > 1) tokens.Report().ErrorAt(handler->position, "bad catch");
     return ParseControlledBody(scope);

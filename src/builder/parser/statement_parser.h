@@ -55,6 +55,10 @@ private:
     KeywordParser FindKeywordParser(const Scope& scope) const;
     SyntaxNode* AppendKeyword(const Scope& scope);
     SyntaxNode* ParseHead(const Scope& scope, ListKind kind, const char* missingListError, bool mayDeclare = false);
+    /// Also where the keyword was left out, and the head begins at the current token.
+    SyntaxNode* ParseCatchHead(const Scope& scope, bool hasKeyword);
+    SyntaxNode* ParseHeadList(const Scope& scope, ExprNode& head, ListKind kind, const char* missingListError,
+                              bool mayDeclare);
     /// With `missingBlockError`, a line that ends after the head is an error, reported where the statement began.
     bool ParseControlledBody(const Scope& scope, Body body = Body::kSameLineOrBlock,
                              const char* missingBlockError = nullptr, SourcePosition statementStart = {});
