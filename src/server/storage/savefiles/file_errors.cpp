@@ -1,11 +1,13 @@
 #include "server/storage/savefiles/file_errors.h"
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "server/model/hosting/server_log.h"
 #include "utils/files/files.h"
 #include "utils/files/paths.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak::server {
 
@@ -19,6 +21,13 @@ bool ReportSavefileError(std::string_view message, std::FILE* stream, std::sourc
         std::clearerr(stream);
     }
     return false;
+}
+
+std::string ShownSavefilePath(std::string_view path) {
+    constexpr size_t kShownCharacters = 100;
+    const std::optional<size_t> cut = Utf8Advance(path, kShownCharacters);
+    if (!cut || *cut >= path.size()) return std::string(path);
+    return std::string(path.substr(0, *cut)) + "...";
 }
 
 }  // namespace orvak::server

@@ -4,6 +4,7 @@
 #include <functional>
 #include <ranges>
 #include <unordered_set>
+#include <vector>
 
 #include "server/model/tables/values/strings.h"
 #include "server/storage/savefiles/file_errors.h"
@@ -179,16 +180,25 @@ SavefileNode* NodeTree::AddHiddenChild(SavefileNode& parent) {
     return FindOrAddChild(parent, UnusedHiddenName(parent)->datum);
 }
 
+/// A path that cannot be made whole leaves no part of it behind: the directories made on the way are removed again,
+/// from the deepest, before any of them reaches the file.
 SavefileNode* NodeTree::Resolve(SavefileNode& start, std::string_view path, MissingNodes missing) {
     SavefileNode* node = ConsumePrefix(path, "/") ? root : &start;
+    std::vector<SavefileNode*> made;
     while (node && !path.empty()) {
         const std::string_view component = TakeComponent(path);
         if (component.find_first_not_of('.') != std::string_view::npos) {
             const OwnedValue name(InternStringValue(component));
-            node = missing == MissingNodes::kCreate ? FindOrAddChild(*node, name->datum) : node->FindChild(name->datum);
+            SavefileNode* child = node->FindChild(name->datum);
+            if (!child && missing == MissingNodes::kCreate && (child = FindOrAddChild(*node, name->datum)))
+                made.push_back(child);
+            node = child;
             continue;
         }
         for (size_t dot = 1; dot < component.size() && node->parent; ++dot) node = node->parent.get();
+    }
+    if (!node) {
+        for (SavefileNode* undone : made | std::views::reverse) Drop(*undone);
     }
     return node;
 }

@@ -18,6 +18,7 @@
 #include "server/model/tables/types.h"
 #include "server/model/tables/values/strings.h"
 #include "server/procs/runtime_errors.h"
+#include "server/storage/savefiles/file_errors.h"
 #include "server/storage/savefiles/saved_values.h"
 #include "server/storage/savefiles/value_records.h"
 #include "utils/diagnostics/crash_trace.h"
@@ -330,7 +331,8 @@ bool WriteSavefileValueAt(Savefile& savefile, StringId path, Value value) {
         // An entry that cannot be made is not to be written over the directory's own data.
         const bool isReached = path == kNoId || savefile.ChangeDirectory(StringText(path));
         if (!isReached || !savefile.BeginWriting()) {
-            RuntimeErrorF("cannot open savefile buffer %s for write", path == kNoId ? "." : StringText(path).data());
+            RuntimeErrorF("cannot open savefile buffer %s for write",
+                          path == kNoId ? "." : ShownSavefilePath(StringText(path)).c_str());
             return false;
         }
         if (!WriteSavefileValue(savefile, value)) return false;
