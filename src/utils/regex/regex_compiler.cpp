@@ -61,6 +61,7 @@ public:
         program.firstNode = Closed(whole);
         ChooseMustText();
         AssignMemoSlots();
+        CountLevelsBelow();
         return std::move(program);
     }
 
@@ -307,6 +308,50 @@ private:
             for (const uint32_t body : targets) remember(body);
             if (node.op != Op::kBranch) remember(program.nodes[index].next);
         }
+    }
+
+    /// Each round can only raise the figures, from 0, and those of every round hold, so the rounds stop when one
+    /// changes nothing.
+    void CountLevelsBelow() {
+        std::vector<RegexNode>& nodes = program.nodes;
+        for (bool isChanged = true; isChanged;) {
+            isChanged = false;
+            for (size_t index = nodes.size(); index-- > 0;) {
+                const uint32_t levels = LevelsBelow(nodes[index]);
+                if (levels <= nodes[index].levelsBelow) continue;
+                nodes[index].levelsBelow = levels;
+                isChanged = true;
+            }
+        }
+    }
+
+    /// From the figures of the nodes that it leads to. A node that leaves no choice goes on in its caller's call;
+    /// the others call again for what follows them, and for their bodies.
+    uint32_t LevelsBelow(const RegexNode& node) const {
+        const auto below = [&](uint32_t index) { return program.nodes[index].levelsBelow; };
+        uint32_t levels = 0;
+        switch (node.op) {
+            case Op::kEnd: return 0;
+            case Op::kOpen:
+            case Op::kClose:
+            case Op::kRepeatChar: levels = 1 + below(node.next); break;
+            case Op::kBranch: {
+                uint32_t fewest = kMaxRegexNesting;
+                for (const uint32_t body : node.bodies) fewest = std::min(fewest, below(body));
+                levels = 1 + fewest;
+                break;
+            }
+            // What must match as well as what follows: a body that looks around without being negated, or one
+            // that repeats at least once.
+            case Op::kLookAround:
+            case Op::kRepeat: {
+                const bool needsBody = node.op == Op::kLookAround ? !node.isNegated : node.min > 0;
+                levels = 1 + std::max(below(node.next), needsBody ? below(node.bodies.front()) : 0);
+                break;
+            }
+            default: levels = below(node.next);
+        }
+        return std::min(levels, kMaxRegexNesting);
     }
 
     std::string_view pattern;  ///< What is left of it.

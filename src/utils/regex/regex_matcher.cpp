@@ -14,7 +14,7 @@ namespace {
 
 using Op = RegexNode::Op;
 
-constexpr int kMaxNesting = 100;
+constexpr int kMaxNesting = static_cast<int>(kMaxRegexNesting);
 /// In place of a position: no match.
 constexpr size_t kFailed = std::string_view::npos;
 /// Failures are remembered only once a search has taken this many steps, and as many as the words that hold them.
@@ -213,13 +213,15 @@ private:
 
     // Matching.
 
-    /// Each call is a step and a level. The call that would go deeper than the limit fails, and the other ways through
-    /// go on; the step limit bounds how often they meet it. A failure is remembered only when no limit cut it short,
-    /// since at another depth the same node at the same place may match.
+    /// Each call is a step and a level. The call that would go deeper than the limit fails, as does one from which
+    /// every way through would, and the other ways through go on; the step limit bounds how often they meet it. A
+    /// failure is remembered only when no limit cut it short, since at another depth the same node at the same place
+    /// may match.
     size_t Match(uint32_t index, size_t at) {
         if (!TakeStep()) return kFailed;
-        const uint32_t slot = program.nodes[index].memoSlot;
-        if (depth == kMaxNesting || depthFailures.Has(slot, at, depth)) {
+        const RegexNode& node = program.nodes[index];
+        const uint32_t slot = node.memoSlot;
+        if (depth + static_cast<int>(node.levelsBelow) >= kMaxNesting || depthFailures.Has(slot, at, depth)) {
             ++cutShort;
             return kFailed;
         }

@@ -20,6 +20,8 @@ enum class RegexFlag : uint8_t {
 };
 
 inline constexpr uint32_t kMaxRegexGroups = 9;
+/// How deep the matcher's calls nest: a match that needs more is no match.
+inline constexpr uint32_t kMaxRegexNesting = 100;
 
 /// One step of a match. Nodes name each other by their index in the program.
 struct RegexNode {
@@ -56,6 +58,9 @@ struct RegexNode {
     /// Where the matcher keeps the places at which the chain from here failed: set for the nodes that a choice
     /// tries again and again, unless a back-reference lies ahead, since then the groups matched so far decide.
     uint32_t memoSlot = kNotRemembered;
+    /// At least how many levels below its own call any match of the chain from here must go, up to
+    /// `kMaxRegexNesting`: a call with less room left fails at once, as the walk would have failed, only later.
+    uint32_t levelsBelow = 0;
     std::vector<uint32_t> bodies;
     std::string text;
     CharSet set;

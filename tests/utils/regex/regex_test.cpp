@@ -108,6 +108,11 @@ TEST(Regex, TooDeepAWayFailsOnlyThatWay) {
     EXPECT_EQ(Outcome("(?:" + groups + "|c)", "", as + "c"), "149:c");
     EXPECT_EQ(Outcome(deep + std::string(150, ')') + "|z", "", as + "z"), "149:z");
     EXPECT_EQ(Outcome(groups + "|a", "", std::string(150, 'a')), "0:a");
+    // The way that is too deep fails at once at each place, rather than after its first 100 levels, so the search
+    // takes a few steps a place and meets its bound only past 300,000 of them.
+    const std::string many(300'000, 'a');
+    EXPECT_EQ(Outcome("(?:" + groups + "|c)", "", many + "c"), "300000:c");
+    EXPECT_EQ(Outcome("(?:" + groups + "|c)", "", many + many + "c"), "too long");
 }
 
 /// Nested stars that fail would try every way of dividing the subject among them.
