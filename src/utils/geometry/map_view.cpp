@@ -70,10 +70,13 @@ void MapView::ComputeDistances() {
 
 bool MapView::Compute() {
     const bool hadChanged = std::exchange(hasChanged, false);
-    if (settings.seesAll || settings.isBlind || byRing.empty()) {
-        Cell uniform;
-        uniform.sight = settings.seesAll;
-        if (hadChanged) ForEachCell([&](Cell& cell) { cell = uniform; });
+    // Seeing all marks every tile seen, and keeps what the last view found of line of sight and infrared.
+    if (settings.seesAll) {
+        if (hadChanged) ForEachCell([](Cell& cell) { cell.sight = 1; });
+        return hadChanged;
+    }
+    if (settings.isBlind || byRing.empty()) {
+        if (hadChanged) ForEachCell([](Cell& cell) { cell = Cell(); });
         return hadChanged;
     }
 
