@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "server/model/appearances/appearance_lookup.h"
+#include "server/model/map/atom_geometry.h"
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
 #include "server/model/tables/id_arrays.h"
@@ -116,25 +118,31 @@ void FindVerbCandidates(ServerClient& client, NameMatcher matcher, std::string_v
 
 // Choosing among the candidates that fit.
 
-/// How far the source is from the player's mob, in tiles: -1 for what the mob carries.
-int SourceDistance(const ServerClient& client, Value source) {
-    const Value mob = client.mob.Get();
-    if (source == mob || IsInside(mob, source) || source.Is(ValueTag::kClient)) return -1;
-    const Value turf = GetValueTurf(source);
-    const Value mobTurf = GetValueTurf(mob);
-    if (turf.Is(ValueTag::kTurf) && mobTurf.Is(ValueTag::kTurf)) {
-        const TurfPoint a = world.map.extent.PointOf(turf.datum);
-        const TurfPoint b = world.map.extent.PointOf(mobTurf.datum);
-        if (a.z != b.z) return kFarthest;
-        return std::min(kFarthest, std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)));
-    }
-    return source == MobLocation(client) || source == MobArea(client) ? 0 : kFarthest;
-}
-
 /// The place of the value in a list of values, or none.
 std::optional<size_t> PlaceIn(const std::vector<Value>& values, Value value) {
     const auto found = std::ranges::find(values, value);
     return found == values.end() ? std::nullopt : std::optional(static_cast<size_t>(found - values.begin()));
+}
+
+/// One box's gap to another along one axis; below 0 where they overlap.
+int GapBetween(int start, int length, int otherStart, int otherLength) {
+    return std::max(otherStart - (start + length), start - (otherStart + otherLength));
+}
+
+/// How far the source is from the player's mob: the wider of the two gaps between their boxes, in pixels, from 0 for
+/// boxes that touch or overlap; -1 for what the mob carries.
+int SourceDistance(ServerClient& client, Value source) {
+    const Value mob = client.mob.Get();
+    if (source == mob || IsInside(mob, source) || source.Is(ValueTag::kClient)) return -1;
+    const std::optional<MapPixelRect> box = GetAtomAbsPixelPos(source);
+    const std::optional<MapPixelRect> mobBox = GetAtomAbsPixelPos(mob);
+    if (box && mobBox) {
+        if (box->z != mobBox->z) return kFarthest;
+        const int gap = std::max(GapBetween(box->x, box->width, mobBox->x, mobBox->width),
+                                 GapBetween(box->y, box->height, mobBox->y, mobBox->height));
+        return std::clamp(gap, 0, kFarthest);
+    }
+    return source == MobLocation(client) || PlaceIn(ShownObjects(client), source).has_value() ? 0 : kFarthest;
 }
 
 std::vector<Value> ContentsList(Value container) {
