@@ -57,6 +57,12 @@ void HtmlParser::ClearParser() {
     ClearError();
 }
 
+bool HtmlParser::AddStyleSheet(std::string_view sheet, std::string_view base) {
+    const bool succeeded = sheets.ParseStyleSheet(sheet, base);
+    SendBodyStyle();
+    return succeeded;
+}
+
 bool HtmlParser::ReplaceDefaultStyleSheet(std::string_view sheet, std::string_view base) {
     const bool succeeded = sheets.ReplaceDefaultStyleSheet(sheet, base);
     matchBudget = MatchBudget(kMatchStepsPerText);

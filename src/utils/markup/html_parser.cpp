@@ -78,7 +78,11 @@ bool HtmlParser::Parse(std::string_view text, std::string_view base) {
 }
 
 void HtmlParser::RecordError(std::string_view message) {
-    if (!error && !message.empty()) error = {std::string(message), std::min(position + 1, source.size())};
+    RecordErrorAt(message, std::min(position + 1, source.size()));
+}
+
+void HtmlParser::RecordErrorAt(std::string_view message, size_t offset) {
+    if (!error && !message.empty()) error = {std::string(message), offset};
 }
 
 char HtmlParser::Current() const {

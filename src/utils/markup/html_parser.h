@@ -49,7 +49,11 @@ public:
     void ClearError() { error.reset(); }
     /// An empty message is no error.
     void RecordError(std::string_view message);
+    /// The same, at an offset into the text that the caller knows.
+    void RecordErrorAt(std::string_view message, size_t offset);
 
+    // Both send at once what the body's rules change. False when the sheet has a fault.
+    bool AddStyleSheet(std::string_view sheet, std::string_view basePath = {});
     bool ReplaceDefaultStyleSheet(std::string_view sheet, std::string_view basePath = {});
     const StyleParser& StyleSheets() const { return sheets; }
 
