@@ -156,6 +156,21 @@ TEST_F(InstallTest, AGameWithALibraryInstallsUpgradesAndUninstalls) {
     EXPECT_EQ(pager.prompts[0].callback, nullptr);
 }
 
+TEST_F(InstallTest, APackageWithoutAStartFileInstallsAndOnlyALibrarySaysSo) {
+    const std::string kNoStart = "No start file found.\n";
+    Publish({"Ada.Tools", 9, "lib", 1, {{"tools.qx", "proc"}}});
+    Install("Ada.Tools");
+    EXPECT_EQ(MyHub("Ada.Tools").GetParam("version"), "1");
+    EXPECT_FALSE(MyHub("Ada.Tools").FindParam("file"));
+    EXPECT_THAT(pager.log, Contains("install Ada.Tools 1"));
+    EXPECT_EQ(std::ranges::count(pager.puts, kNoStart), 1);
+
+    Publish({"Ada.Notes", 10, "game", 1, {{"notes.txt", "notes"}}});
+    Install("Ada.Notes");
+    EXPECT_THAT(pager.log, Contains("install Ada.Notes 1"));
+    EXPECT_EQ(std::ranges::count(pager.puts, kNoStart), 1);
+}
+
 TEST_F(InstallTest, AWrongChecksumOrAHostileHubPathWritesAndDeletesNothing) {
     const std::string myHub = GetMyHubPath() + "/";
     ASSERT_TRUE(CreatePathTo(myHub + "keep.txt") && WriteWholeFile(myHub + "keep.txt", "kept"));

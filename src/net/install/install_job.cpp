@@ -40,6 +40,8 @@ constexpr const char* kUnsafeHubPath = "Refusing the hub path '%s': it must be p
 constexpr const char* kReplaceQuestion = "Do you wish to replace %.100s?";
 constexpr std::string_view kReplaceTitle = "Replace File?";
 constexpr std::string_view kRecordSeparator = ";";
+constexpr std::string_view kLibraryType = "lib";
+constexpr std::string_view kNoStartFile = "No start file found.\n";
 constexpr std::string_view kYesToAllButton = "Yes to All";
 
 std::optional<uint32_t> ChecksumOf(const QueryParams& record) {
@@ -333,6 +335,13 @@ std::string HubZipFile::MyHubRecord() {
         if (!record.empty()) record += kRecordSeparator;
         record.append(name).append("=").append(GetUrlEncodedStr(value));
     }
+    const std::string start = StartFile();
+    if (!start.empty())
+        record.append(kRecordSeparator).append(myhub_field::kFile).append("=").append(GetUrlEncodedStr(start));
+    return record;
+}
+
+std::string HubZipFile::StartFile() {
     const std::string index = FindEntry("index.", ".html|.htm");
     std::string start = FindEntry("", ".qxe");
     if (start.empty()) start = FindEntry("", ".qxb");
@@ -340,9 +349,7 @@ std::string HubZipFile::MyHubRecord() {
     if (start.empty() || (!index.empty() && FolderPart(index).size() <= FolderPart(start).size())) {
         if (!index.empty()) start = index;
     }
-    if (!start.empty())
-        record.append(kRecordSeparator).append(myhub_field::kFile).append("=").append(GetUrlEncodedStr(start));
-    return record;
+    return start;
 }
 
 void HubZipFile::OnFinished(bool success, const std::string& message) {
@@ -351,6 +358,8 @@ void HubZipFile::OnFinished(bool success, const std::string& message) {
     if (success) {
         SetUserConfig(package.hubPath, MyHubRecord(), ConfigSetEnum::kMyHub);
         WriteConfig();
+        // A library is reached by its folder, and so is installed without one; the player is told all the same.
+        if (package.type == kLibraryType && StartFile().empty()) owner->Link().Puts(std::string(kNoStartFile));
         const std::string readme = FindEntry("readme.", ".html|.txt");
         if (!readme.empty()) {
             StringEditor link;

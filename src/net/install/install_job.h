@@ -39,6 +39,8 @@ protected:
 
 private:
     std::string MyHubRecord();
+    /// What the package is opened with, found by its name; empty when it has none.
+    std::string StartFile();
 
     std::shared_ptr<HubInstallJob> job;
     Package package;
