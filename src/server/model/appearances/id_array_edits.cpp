@@ -33,6 +33,7 @@ IdArrayId IdArrayPrepend(IdArrayId array, uint32_t id) {
 }
 
 IdArrayId IdArrayRemoveItem(IdArrayId array, uint32_t id) {
+    if (!GetIdArray(array)) return kNoId;
     const std::span<const uint32_t> items = IdArrayItems(array);
     for (size_t index = items.size(); index-- > 0;) {
         if (items[index] == id) return IdArrayRemove(array, index, 1);

@@ -18,7 +18,7 @@ IdArrayId IdArrayRemove(IdArrayId array, size_t start, size_t count);
 IdArrayId IdArrayAppend(IdArrayId array, uint32_t id);
 IdArrayId IdArrayPrepend(IdArrayId array, uint32_t id);
 
-/// Without the last occurrence of `id`.
+/// Without the last occurrence of `id`; `kNoId` for an id that names no array.
 IdArrayId IdArrayRemoveItem(IdArrayId array, uint32_t id);
 
 bool IdArrayContains(IdArrayId array, uint32_t id);

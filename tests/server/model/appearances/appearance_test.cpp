@@ -89,6 +89,9 @@ TEST_F(Appearances, IdArrayEditsGiveInternedArrays) {
     EXPECT_THAT(Items(array), ElementsAre(5, 3, 5));
     EXPECT_EQ(IdArrayRemoveItem(array, 5), IdArrayAppend(IdArrayAppend(kNoId, 5), 3));
     EXPECT_EQ(IdArrayRemoveItem(array, 7), array);
+    const IdArrayId unknown = 60000;
+    ASSERT_TRUE(Items(unknown).empty());
+    EXPECT_EQ(IdArrayRemoveItem(unknown, 7), kNoId);
     EXPECT_EQ(IdArrayRemove(array, 0, 99), kNoId);
 
     const IdArrayId full = IdArrayFromIds(std::vector<uint32_t>(kMaxInternedIdArrayLength));
