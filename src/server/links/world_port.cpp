@@ -1,9 +1,7 @@
 #include "server/links/world_port.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <utility>
@@ -28,7 +26,6 @@
 #include "server/players/logins/login.h"
 #include "server/players/logins/login_certificates.h"
 #include "server/players/output/client_sending.h"
-#include "utils/strings/format.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/unicode/ascii.h"
 
@@ -55,7 +52,6 @@ struct WorldPort {
     std::optional<GoodbyeRequest> goodbye;
     bool isFixed = false;
     size_t linksSinceTidying = 0;
-    int lastListenError = 0;  ///< What the system said of the last port that would not open.
 
     ServerSideLink prototype;
     ServerSocket listener{&prototype};
@@ -92,9 +88,7 @@ void StopListening() {
 }
 
 bool Listen(uint32_t port) {
-    errno = 0;
     if (port <= kHighestPort) hosting.port = WorldListener().Open(static_cast<uint16_t>(port), hosting.bindAddress);
-    Port().lastListenError = hosting.port != 0 ? 0 : errno;
     return hosting.port != 0;
 }
 
@@ -111,15 +105,6 @@ bool ListenOnAllowedPort(uint32_t wanted) {
     return false;
 }
 
-/// Why `wanted` did not open, in words for the operator; empty when nobody said.
-std::string PortFailureReason(uint32_t wanted) {
-    if (wanted > kHighestPort) return StrFormat("ports run from 1 to %u, and 0 takes any free one", kHighestPort);
-    if (wanted != 0 && !hosting.allowedPorts.Contains(wanted))
-        return "it is not among the ports that this world may open";
-    const int error = Port().lastListenError;
-    return error != 0 ? std::strerror(error) : "";
-}
-
 std::string AddressClause() {
     return hosting.bindAddress.empty() ? "" : " for address " + hosting.bindAddress;
 }
@@ -130,8 +115,6 @@ bool MoveToPort(uint32_t wanted, std::string_view worldPath) {
     Port().isFixed = wanted != 0;
     if (!ListenOnAllowedPort(wanted)) {
         ServerLogPrintf("Tolvane FAILED to open port %d%s!\n", static_cast<int32_t>(wanted), AddressClause().c_str());
-        if (const std::string reason = PortFailureReason(wanted); !reason.empty())
-            ServerLogPrintf("(%s)\n", reason.c_str());
         // The world that started this one waits to hear, the more so when nothing opened.
         ReportToParentWorld(worldPath);
         return false;

@@ -17,7 +17,6 @@ namespace orvak::server {
 namespace {
 
 using test::TestServer;
-using testing::HasSubstr;
 
 constexpr char kWorld[] = R"(
 /world/New()
@@ -37,8 +36,9 @@ TEST(WorldPort, IsOpenBeforeTheWorldStartsAndFollowsOpenPort) {
     EXPECT_THROW(test::StreamPeer{port}, std::system_error);
 
     server.SendWorldTopicMsg("70000");
-    EXPECT_THAT(server.log, HasSubstr("Tolvane FAILED to open port 70000 for address 127.0.0.1!\n"
-                                      "(ports run from 1 to 65535, and 0 takes any free one)\n"));
+    EXPECT_THAT(server.log,
+                testing::EndsWith(
+                    "Return value: 0\nTolvane FAILED to open port 70000 for address 127.0.0.1!\nReturn value: 0\n"));
 
     // Even a client that has yet to log in hears where the world now is.
     test::StandInPlayer early;
@@ -88,17 +88,16 @@ TEST(WorldPort, ACopyReportsLaterToThePortThatItsStarterNamed) {
 TEST(WorldPort, OneThatIsTakenOrNotAllowedKeepsTheWorldFromStarting) {
     ServerSocket other;
     const std::string taken = std::to_string(other.Open(0, "127.0.0.1"));
-    // The log says why, in the system's words where the system refused.
-    const std::tuple<std::string, std::string, std::string, std::string> cases[] = {
-        {"any", taken, taken, "Address already in use"},
-        {taken, "any", "0", "Address already in use"},
-        {taken, "6000", "6000", "it is not among the ports that this world may open"},
+    // The log holds the one line, whatever the cause.
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {"any", taken, taken},
+        {taken, "any", "0"},
+        {taken, "6000", "6000"},
     };
-    for (const auto& [allowed, wanted, reported, reason] : cases) {
+    for (const auto& [allowed, wanted, reported] : cases) {
         TestServer server;
         server.Start(kWorld, {"-ip 127.0.0.1", "-ports " + allowed}, wanted);
-        EXPECT_EQ(server.log,
-                  "Tolvane FAILED to open port " + reported + " for address 127.0.0.1!\n(" + reason + ")\n");
+        EXPECT_EQ(server.log, "Tolvane FAILED to open port " + reported + " for address 127.0.0.1!\n");
         EXPECT_TRUE(server.GetShutdownServer());
     }
 }
