@@ -79,7 +79,10 @@ std::optional<SimpleBounds> ParseBoundsText(std::string_view text) {
     if (count == 1) corners.first = {.x = 1, .y = 1};
     const auto [left, right] = std::minmax(corners.first.x, corners.second.x);
     const auto [bottom, top] = std::minmax(corners.first.y, corners.second.y);
-    return AtLeastOnePixel({left - 1, bottom - 1, right - left + 1, top - bottom + 1});
+    // The corner and the sides are clamped as `bound_x` and `bound_width` are, where they would wrap around.
+    const auto corner = [](int from) { return FloatToInt16Clamped(static_cast<float>(from - 1)); };
+    const auto side = [](int low, int high) { return FloatToU16Clamped(static_cast<float>(high - low + 1)); };
+    return AtLeastOnePixel({corner(left), corner(bottom), side(left, right), side(bottom, top)});
 }
 
 }  // namespace
