@@ -207,6 +207,8 @@ bool SqliteQuery::Run(SqliteDatabase& target) {
     if (!sqlite3_stmt_readonly(statement)) return KeepWrittenRows();
     const int result = Step();
     if (result == SQLITE_ROW) sqlite3_reset(statement);
+    // A first step that fails gives 0, with the error on the query and the database: to answer 1 would report a
+    // query that did not run as one that did.
     return Note(result, target);
 }
 

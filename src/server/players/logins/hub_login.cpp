@@ -28,6 +28,9 @@ constexpr std::string_view kBannedByHost = "Banned by host;";
 
 bool clockSkewReported = false;
 
+/// Through the debug printer, which gives the line to the same sink as the bug printer without its "BUG: ", since a
+/// clock that is set wrong is no fault of the program, and an operator who read it as one would look in the wrong
+/// place.
 void ReportClockSkewOnce() {
     if (std::exchange(clockSkewReported, true)) return;
     InternalDebugPrinter("Clock skew suspected.  Make sure your system clock is set to the correct date.\n");
