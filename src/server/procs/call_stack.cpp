@@ -64,10 +64,15 @@ void UnwindAllFrames() {
     if (callStack.running) callStack.running->interrupts.Set(Interrupt::kUnwind);
 }
 
-ProcFrame* FindFrame(const std::function<bool(ProcFrame&)>& visit) {
+ProcFrame* FindRunningFrame(const std::function<bool(ProcFrame&)>& visit) {
     for (ProcFrame* frame = callStack.running; frame; frame = frame->caller) {
         if (!frame->interrupts.Has(Interrupt::kDetached) && visit(*frame)) return frame;
     }
+    return nullptr;
+}
+
+ProcFrame* FindFrame(const std::function<bool(ProcFrame&)>& visit) {
+    if (ProcFrame* running = FindRunningFrame(visit)) return running;
     ProcFrame* found = nullptr;
     const auto search = [&](ProcFrame* frame) {
         for (; frame && !found; frame = frame->waiter) found = visit(*frame) ? frame : nullptr;

@@ -63,6 +63,8 @@ void UnwindAllFrames();
 
 /// Every frame that runs, waits or sleeps, in that order, until `visit` returns true. Gives that frame.
 ProcFrame* FindFrame(const std::function<bool(ProcFrame&)>& visit);
+/// The same among the frames that run only.
+ProcFrame* FindRunningFrame(const std::function<bool(ProcFrame&)>& visit);
 
 /// The call with this instance id, wherever it is, or null.
 ProcFrame* FindProcContextById(uint32_t instanceId);

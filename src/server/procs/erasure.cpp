@@ -18,15 +18,22 @@ class Eraser final : public ValueVisitor {
 public:
     Eraser(Value object, uint32_t references) : ValueVisitor(object.tag), object(object), referencesLeft(references) {}
 
+    /// The procs that run, and those that wait on the object's behalf, are where it is likeliest to be held, and are
+    /// found without looking through every proc that waits or sleeps. Only when they do not hold all of it are the
+    /// others searched too.
     void EraseFromFrames() {
-        FindFrame([this](ProcFrame& frame) {
+        const auto visit = [this](ProcFrame& frame) {
             EraseFrom(frame);
             return IsFinished();
-        });
+        };
+        if (FindRunningFrame(visit) || FindWaitingFramesOf(object, visit)) return;
+        searchedAllFrames = true;
+        FindFrame(visit);
     }
 
     uint32_t ReferencesLeft() const { return referencesLeft; }
     bool WasSourceOfProc() const { return wasSource; }
+    bool SearchedAllFrames() const { return searchedAllFrames; }
 
 private:
     /// A proc does not outlive its `src`, so that slot is left with a mark.
@@ -49,6 +56,7 @@ private:
     Value object;
     uint32_t referencesLeft;
     bool wasSource = false;
+    bool searchedAllFrames = false;
 };
 
 void TouchResource(ResourceId id) {
@@ -73,11 +81,21 @@ bool HasLostSource(ProcFrame& frame) {
     return frame.Src().Is(ValueTag::kDeleted);
 }
 
+bool HasLostSourceOf(const ReplyWait& wait) {
+    return HasLostSource(*wait.context);
+}
+
 /// They have nothing left to wait for, and end as soon as they run.
 void WakeProcsWithoutSource() {
     Sleepers().WakeIf(HasLostSource);
     if (Sleepers().HasDue()) RunDueProcsSoon();
-    CancelReplyWaits([](const ReplyWait& wait) { return HasLostSource(*wait.context); });
+    CancelReplyWaits(HasLostSourceOf);
+}
+
+/// As that, where only the running procs and the waits of the object were searched: a wait whose proc's `src` was the
+/// object is filed under it.
+void WakeProcsWithoutSourceOf(Value object) {
+    CancelReplyWaitsOf(object, HasLostSourceOf);
 }
 
 bool EraseReferences(Value object, uint32_t references) {
@@ -92,7 +110,8 @@ bool EraseReferences(Value object, uint32_t references) {
         InternalBugPrinter("Finished erasure with refcount=%u (ref=%x:%u) QX (%s:%u)\n", eraser.ReferencesLeft(),
                            TagToByte(object.tag), object.datum, GetCurrentProcFile().data(), GetCurrentProcLine());
     }
-    if (eraser.WasSourceOfProc()) WakeProcsWithoutSource();
+    if (eraser.WasSourceOfProc())
+        eraser.SearchedAllFrames() ? WakeProcsWithoutSource() : WakeProcsWithoutSourceOf(object);
     if (searchesWorld) {
         ReleaseOrphanedValues();
         world.viewers->AfterErasure();

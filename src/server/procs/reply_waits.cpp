@@ -1,7 +1,10 @@
 #include "server/procs/reply_waits.h"
 
 #include <algorithm>
+#include <array>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,14 +27,57 @@ struct EarlyAnswer {
     Value answer;  ///< With a reference.
 };
 
+/// The objects that a wait is filed under: the `src` and the `usr` of the proc that waits, and the client asked.
+using FiledUnder = std::array<uint64_t, 3>;
+
 struct WaitTable {
     std::vector<ReplyWait> waits;
+    std::vector<FiledUnder> filedUnder;  ///< By slot, as it was when the wait began.
+    std::set<uint32_t> freeSlots;        ///< Below the size of `waits`.
+    /// The slots of the waits of each object, so that those of one player are found without looking through all.
+    /// An entry stays until its wait ends, whatever becomes of the values in the meantime.
+    std::unordered_multimap<uint64_t, uint32_t> byObject;
     std::optional<EarlyAnswer> early;
     bool isPollWanted = false;
     std::vector<std::string> knownHubTexts;
 };
 
 WaitTable table;
+
+constexpr uint64_t kNotFiled = Value().Bits();
+
+FiledUnder FilingOf(const ReplyWait& wait) {
+    FiledUnder under{wait.context->Src().Bits(), wait.context->Usr().Bits(), wait.client.Bits()};
+    for (size_t at = 0; at < under.size(); ++at) {
+        if (std::find(under.begin(), under.begin() + at, under[at]) != under.begin() + at) under[at] = kNotFiled;
+    }
+    return under;
+}
+
+void File(uint32_t slot) {
+    table.filedUnder.resize(std::max<size_t>(table.filedUnder.size(), slot + 1));
+    table.filedUnder[slot] = FilingOf(table.waits[slot]);
+    for (const uint64_t object : table.filedUnder[slot]) {
+        if (object != kNotFiled) table.byObject.emplace(object, slot);
+    }
+}
+
+void Unfile(uint32_t slot) {
+    for (const uint64_t object : std::exchange(table.filedUnder[slot], {})) {
+        const auto [first, last] = table.byObject.equal_range(object);
+        const auto entry = std::find_if(first, last, [slot](const auto& filed) { return filed.second == slot; });
+        if (entry != last) table.byObject.erase(entry);
+    }
+}
+
+/// Those filed under the object, the last first.
+std::vector<uint32_t> SlotsOf(Value object) {
+    std::vector<uint32_t> slots;
+    const auto [first, last] = table.byObject.equal_range(object.Bits());
+    for (auto entry = first; entry != last; ++entry) slots.push_back(entry->second);
+    std::ranges::sort(slots, std::greater());
+    return slots;
+}
 
 bool Answers(const ReplySource& source, const ReplyWait& wait) {
     const bool isAskedClient = source.client.IsNull() ? source.kind.has_value() : source.client == wait.client;
@@ -43,7 +89,7 @@ bool IsCommandWait(const ReplyWait& wait) {
 }
 
 uint32_t FirstFreeSlot() {
-    return static_cast<uint32_t>(std::ranges::find(table.waits, nullptr, &ReplyWait::context) - table.waits.begin());
+    return table.freeSlots.empty() ? static_cast<uint32_t>(table.waits.size()) : *table.freeSlots.begin();
 }
 
 void ForgetEarlyAnswer() {
@@ -51,7 +97,10 @@ void ForgetEarlyAnswer() {
 }
 
 void EndWait(ReplyWait& record, WaitEnd end, Value answer, Resume when = Resume::kFromQueue) {
+    const auto slot = static_cast<uint32_t>(&record - table.waits.data());
     const ReplyWait wait = std::exchange(record, {});
+    Unfile(slot);
+    table.freeSlots.insert(slot);
     const RootedValue data(OwnedValue::Adopt(wait.data));
     const RootedValue client(OwnedValue::Adopt(wait.client));
     ProcFrame& frame = *wait.context;
@@ -84,7 +133,9 @@ bool WaitForReply(ReplyWait wait) {
     ValueIncRef(wait.client);
     const uint32_t slot = FirstFreeSlot();
     if (slot == table.waits.size()) table.waits.emplace_back();
+    table.freeSlots.erase(slot);
     ReplyWait& record = table.waits[slot] = std::move(wait);
+    File(slot);
 
     if (record.kind == WaitKind::kProcess) UpdateTickTimerIfStopped();
     if (table.early && Answers(table.early->source, record)) {
@@ -132,6 +183,22 @@ void CancelReplyWaits(const std::function<bool(const ReplyWait&)>& test) {
         if (slot >= table.waits.size() || !table.waits[slot].context || !test(table.waits[slot])) continue;
         EndWait(table.waits[slot], WaitEnd::kCancelled, kNullValue);
     }
+}
+
+void CancelReplyWaitsOf(Value object, const std::function<bool(const ReplyWait&)>& test) {
+    for (const uint32_t slot : SlotsOf(object)) {
+        if (slot >= table.waits.size() || !table.waits[slot].context || !test(table.waits[slot])) continue;
+        EndWait(table.waits[slot], WaitEnd::kCancelled, kNullValue);
+    }
+}
+
+bool FindWaitingFramesOf(Value object, const std::function<bool(ProcFrame&)>& visit) {
+    for (const uint32_t slot : SlotsOf(object)) {
+        for (ProcFrame* frame = table.waits[slot].context; frame; frame = frame->waiter) {
+            if (visit(*frame)) return true;
+        }
+    }
+    return false;
 }
 
 void MarkShellCommandFinished() {

@@ -81,6 +81,13 @@ void PostReplyTextToWorld(uint32_t key, std::string text);
 
 /// Lets the procs whose waits pass the test go on, with null for an answer. From the last wait to the first.
 void CancelReplyWaits(const std::function<bool(const ReplyWait&)>& test);
+/// The same among the waits of one object only: those of procs whose `src` or `usr` it was when they began to wait,
+/// and those that ask it as a client. It costs what that object's waits are, not what all are.
+void CancelReplyWaitsOf(Value object, const std::function<bool(const ReplyWait&)>& test);
+
+/// The frames of the waits of one object, as above, each followed by the callers that wait with it, until `visit`
+/// returns true. Whether it did.
+bool FindWaitingFramesOf(Value object, const std::function<bool(ProcFrame&)>& visit);
 
 /// The hub's answers. A negative status is a failure.
 void CompleteHubReplyWait(std::optional<std::string_view> text, uint32_t key, int32_t status);

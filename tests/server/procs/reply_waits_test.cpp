@@ -93,6 +93,26 @@ TEST_F(ReplyWaitTest, DeletingItsSourceCancelsAWait) {
     EXPECT_TRUE(host.RunUntilLogHas("got ''"));
 }
 
+TEST_F(ReplyWaitTest, DeletingTheSourceOfOneWaitAmongOthersCancelsThatOneAlone) {
+    const auto waiting = [] {
+        return std::ranges::count_if(ReplyWaits(), [](const ReplyWait& wait) { return wait.context; });
+    };
+    for (int asked = 0; asked < 3; ++asked) Call("Ask");
+    ASSERT_EQ(waiting(), 3);
+    Call("AskAndDelete");
+    EXPECT_EQ(host.cancelled, std::vector{kCommand});
+    EXPECT_TRUE(host.RunUntilLogHas("got ''"));
+    EXPECT_EQ(waiting(), 3);
+
+    // A slot that was freed is taken again, and the waits there are found as before.
+    Call("AskAndDelete");
+    EXPECT_EQ(host.cancelled, (std::vector{kCommand, kCommand}));
+    EXPECT_EQ(ReplyWaits().size(), 4u);
+    CancelReplyWaits([](const ReplyWait&) { return true; });
+    RunDueProcs();
+    EXPECT_EQ(results, std::vector(5, kNullValue)) << "two deleters and three askers";
+}
+
 TEST_F(ReplyWaitTest, TheHubsTextsAreKnownOnceWhateverTheirCase) {
     AddKnownHubText(1, "Tester.Game");
     AddKnownHubText(0, "tester.game");

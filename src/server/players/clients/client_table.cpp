@@ -21,6 +21,7 @@
 #include "server/players/clients/steam_login_checks.h"
 #include "server/procs/reply_waits.h"
 #include "utils/resources/rsc_table.h"
+#include "utils/scheduling/global_timer.h"
 #include "utils/settings/settings.h"
 
 namespace orvak::server {
@@ -35,6 +36,7 @@ struct ClientTable {
     uint64_t lastSessionSerial = 0;
     uint32_t completedLogins = 0;
     DisconnectHistory disconnections;
+    GlobalTimer countReport;
 } table;
 
 uint32_t WallSeconds() {
@@ -67,7 +69,7 @@ void ReleaseSession(ServerClient& client) {
 
 void LeaveWorld(ServerClient& client) {
     const Value self = client.AsValue();
-    CancelReplyWaits([self](const ReplyWait& wait) { return wait.client == self; });
+    CancelReplyWaitsOf(self, [self](const ReplyWait& wait) { return wait.client == self; });
     ReleaseSession(client);  // of what `Logout` has stored there
     ClearVarStore(client);
     if (world.clients.Find(client.index) != &client) return;
@@ -191,7 +193,7 @@ void DropServerClient(ClientId index) {
 
     table.slots[index].reset();
     --table.count;
-    if (wasPlayer) HostUserCount(CountPlayers());
+    if (wasPlayer) ReportPlayerCount();
     ReportUserDisconnect(leavingKey);
     if (table.count == 0) TidyAfterLastClient();
 }
@@ -212,6 +214,10 @@ void ResetClientForReconnect(ClientId index) {
     client->certified = false;
     client->keyProven = false;
     client->budgetClock = 0;
+}
+
+void ReportPlayerCount() {
+    if (!table.countReport.IsRunning()) table.countReport.QuickCallback([] { HostUserCount(CountPlayers()); });
 }
 
 uint32_t CountPlayers() {

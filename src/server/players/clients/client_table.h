@@ -58,6 +58,9 @@ void ResetClientForReconnect(ClientId index);
 
 /// The clients that are people.
 uint32_t CountPlayers();
+/// Tells the host how many play, once the present turn is over: however many come or go in a turn, they are counted
+/// once, where a count for each of a crowd that leaves together would cost the square of their number.
+void ReportPlayerCount();
 
 /// `client.connection`; empty for none.
 std::string_view ConnectionKindText(const ServerClient& client);

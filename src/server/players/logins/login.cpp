@@ -124,7 +124,7 @@ void CompleteLogin(ClientId index) {
     ServerClient* client = GetServerClient(index);
     if (!client || client->IsInWorld()) return;
     const ClientTicket ticket(*client);
-    HostUserCount(CountPlayers());
+    ReportPlayerCount();
     if (client->kindBits.Has(ConnectionKind::kWeb)) SendToClient(*client, to_client::KeyConfirmed{client->displayKey});
     CountCompletedLogin();
     SetupClientVars(*client);
