@@ -1,5 +1,7 @@
 #include "server/builtins/lists/list_access.h"
 
+#include <optional>
+
 #include "server/builtins/files/file_builtins.h"
 #include "server/builtins/lists/list_operations.h"
 #include "server/builtins/lists/plain_lists.h"
@@ -84,18 +86,24 @@ void WriteListIndex(Value value, Value index, Value item) {
     WriteDirectly(RootedValue(FollowPointers(value)).Get(), index, item);
 }
 
-/// An index into the world's contents counts the areas before the turfs, although a walk meets the turfs first.
+/// An index into the world's contents counts in the order of a walk: mobs, objs, every turf, then areas, so that
+/// the place that `Find` gives is the index of the same item.
 OwnedValue WorldContentsItemAt(uint32_t position) {
     uint32_t passed = 0;
-    const std::pair<const RecordSlots*, ValueTag> tables[] = {
-        {&world.mobs, ValueTag::kMob}, {&world.objs, ValueTag::kObj}, {&world.areas, ValueTag::kArea}};
-    for (const auto& [table, tag] : tables) {
-        for (uint32_t id = 0; id < table->IdLimit(); ++id) {
-            if (table->FindCounted(id) && ++passed == position) return OwnedValue(Value{tag, id});
+    const auto countIn = [&](const RecordSlots& table, ValueTag tag) -> std::optional<Value> {
+        for (uint32_t id = 0; id < table.IdLimit(); ++id) {
+            if (table.FindCounted(id) && ++passed == position) return Value{tag, id};
         }
-    }
-    const uint32_t turf = position - 1 - passed;
-    return turf < world.map.extent.TurfCount() ? OwnedValue(MakeTurfValue(turf)) : Refuse(kIndexOutOfBounds);
+        return std::nullopt;
+    };
+    std::optional<Value> item = countIn(world.mobs, ValueTag::kMob);
+    if (!item) item = countIn(world.objs, ValueTag::kObj);
+    if (item) return OwnedValue(*item);
+    const uint32_t turfs = world.map.extent.TurfCount();
+    if (position - 1 - passed < turfs) return OwnedValue(MakeTurfValue(position - 1 - passed));
+    passed += turfs;
+    item = countIn(world.areas, ValueTag::kArea);
+    return item ? OwnedValue(*item) : Refuse(kIndexOutOfBounds);
 }
 
 OwnedValue ListGetItem(Value list, uint32_t position) {
