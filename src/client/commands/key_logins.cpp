@@ -1,13 +1,17 @@
 #include "client/commands/key_logins.h"
 
+#include <algorithm>
+
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"
+#include "net/keys/key_coding.h"
 #include "net/keys/key_data.h"
 #include "net/keys/key_file.h"
 #include "utils/game_text/command_words.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/format.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::client {
 namespace {
@@ -57,6 +61,21 @@ std::string GuestKeyBody() {
 
 std::string GuestKeyBlock() {
     return StrCat("BEGIN KEY ", kGuestKeyName, "\n", GuestKeyBody(), "END KEY\n");
+}
+
+bool IsLocalKeyName(std::string_view name) {
+    const auto isAllowed = [](char c) { return IsAsciiAlnum(c) || c == ' ' || c == '-' || c == '_'; };
+    return name.size() <= kMaxKeyNameLength && !name.empty() && IsAsciiAlnum(name.front()) &&
+           std::ranges::all_of(name, isAllowed) && !IsGuestKeyName(name);
+}
+
+std::string LocalKeyBlock(std::string_view name) {
+    KeyData key;
+    const auto today = static_cast<uint16_t>(CurrentDayNumber());
+    key.SetBody(EncodeKeyMessage({.text = std::string(name), .issueStamp = today}, ""));
+    std::string block = StrCat("BEGIN KEY ", name, "\n", key.Encode());
+    if (!block.ends_with('\n')) block += '\n';
+    return block + "END KEY\n";
 }
 
 void AddGuestKeyIfMissing(ZalkClientCore& client) {

@@ -15,6 +15,11 @@ inline constexpr std::string_view kGuestKeyName = "Guest";
 std::string GuestPassword();
 /// The guest key's block for the key file, locked with the guest password.
 std::string GuestKeyBlock();
+/// A key that no hub issued, by which the worlds of this computer know the player: letters, digits, spaces, '-'
+/// and '_', up to the key file's length of a name, and no guest's name.
+bool IsLocalKeyName(std::string_view name);
+/// Its block for the key file, without a password yet.
+std::string LocalKeyBlock(std::string_view name);
 /// Adds the guest key to the key file when it is not there. Where the key file cannot take it, the client keeps the
 /// key until it closes, and the player is told so.
 void AddGuestKeyIfMissing(ZalkClientCore& client);

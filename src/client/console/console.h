@@ -136,6 +136,7 @@ private:
     bool RunStateLine(std::string_view text, bool echo, bool promptOptional, bool skipBuiltins);
     bool RunConsoleCommand(std::string_view text, bool echo, bool promptOptional);
     bool RunKeyCommand(std::string_view text);
+    void CreateLocalKey(std::string_view name);
     bool RunHubCommand(std::string_view text);
     /// The hub prompt's "write": asks for the page's text, for the key or the last one paged.
     void PageKey(std::string_view key);

@@ -9,6 +9,7 @@
 #include "client/console/console.h"
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"
+#include "net/keys/key_file.h"
 #include "net/protocol/to_server.h"
 #include "utils/addresses/url_parts.h"
 #include "utils/diagnostics/crash_trace.h"
@@ -138,6 +139,28 @@ void Console::ConfigureCommand(std::string_view argument) {
     client.options.UserDoConfig(name, TrimLeadingSpace(argument.substr(space)));
 }
 
+/// Without a hub, the key file has no other way to get a key that is not the guest's. Each step is answered, and the
+/// new key goes on to the prompt for its password.
+void Console::CreateLocalKey(std::string_view name) {
+    if (name.empty()) return FrontEndPuts("Name the new key: create-key Mayor\n");
+    if (!IsLocalKeyName(name)) {
+        return FrontEndPuts(StrCat("A key's name is up to ", std::to_string(kMaxKeyNameLength),
+                                   " letters, digits, spaces, '-' and '_', and is no guest's.\n"));
+    }
+    if (client.keys.FindKeyIndex(name) != KeyList::kNoKey) {
+        return FrontEndPuts(StrCat("There is a key ", name, " on this computer already.\n"));
+    }
+    const std::optional<uint16_t> index = client.keys.AddKeyText(LocalKeyBlock(name));
+    if (!index || !client.keys.OpenEntry(*index) || !client.keys.UnlockCurrent("")) {
+        return FrontEndPuts("The key could not be stored in the key file.\n");
+    }
+    pendingKeyLogin.reset();
+    client.keys.networkMode = false;
+    client.owner.SetGuest(false);
+    FrontEndPuts(StrCat("Key ", name, " made on this computer. Choose its password; type it twice.\n"));
+    SetPromptState(PromptState::kNewPassword);
+}
+
 bool Console::RunKeyCommand(std::string_view text) {
     bool network = false;
     std::string_view line = text;
@@ -156,8 +179,7 @@ bool Console::RunKeyCommand(std::string_view text) {
             case KeyCommandCode::kResume:
                 if (client.connection.IsConnected() && client.connection.playerMob) Resume();
                 return true;
-            // A new key is made by the front end; the console has nothing to do for it.
-            case KeyCommandCode::kCreateKey:
+            case KeyCommandCode::kCreateKey: CreateLocalKey(TrimSpace(CommandArgument(text))); return true;
             case KeyCommandCode::kConfigure:
             case KeyCommandCode::kQuit: return true;
         }
