@@ -17,6 +17,7 @@ namespace orvak::server {
 namespace {
 
 using test::TestServer;
+using testing::HasSubstr;
 
 constexpr char kWorld[] = R"(
 /world/New()

@@ -138,9 +138,9 @@ TEST(TextPrinter, AnElementTooDeepToBeOpenedKeepsTheStyleAroundItAndItsEndTagClo
 }
 
 TEST(TextPrinter, ElementsTakeNoRulesOnceFindingThemHasCostWhatATextMay) {
-    const auto numbered = [](const char* pattern, size_t count) {
+    const auto declarations = [](size_t count) {
         std::string text;
-        for (size_t i = 0; i < count; ++i) text += StrFormat(pattern, i);
+        for (size_t i = 0; i < count; ++i) text += "a" + std::to_string(i) + ":1;";
         return text;
     };
     const std::string italicRed = "<style>i{color:red}</style>";
@@ -151,7 +151,7 @@ TEST(TextPrinter, ElementsTakeNoRulesOnceFindingThemHasCostWhatATextMay) {
              Repeated("<span></span>", HtmlParser::kMatchStepsPerText / rules) + italicRed + "<i>a",
          "[i]a[/i]"},
         // Many declarations for one element, each weighed against those before.
-        {"<style>i{" + numbered("a%d:1;", 4 * 1024) + "color:red}</style><i>a", "[i]a[/i]"},
+        {"<style>i{" + declarations(4 * 1024) + "color:red}</style><i>a", "[i]a[/i]"},
         // An element of many classes, compared with many selectors of a class.
         {"<style>" + Repeated(".x{}", 3 * rules) + "</style><b class='" + Repeated("c ", 1024) + "'>" + italicRed +
              "<i>a",
