@@ -95,6 +95,20 @@ constexpr char kWorld[] = R"qx(
 /obj/lever/MouseDrop(over, from, onto, from_control, onto_control, params)
 	usr << "dropped [src] on [over] at [onto] with [params]"
 
+// Two sources of one verb name that the player need not name: the bell stands on the nearer tile, but its box lies two
+// tiles off, while the gong's box reaches to the player.
+/obj/bell
+	bound_x = -64
+/obj/bell/verb/chime()
+	set src = view()
+	usr << "the bell chimes"
+/obj/gong
+	bound_x = -40
+	bound_y = -10
+/obj/gong/verb/chime()
+	set src = view()
+	usr << "the gong chimes"
+
 /mob/Login()
 	..()
 	loc = locate(2, 2, 1)
@@ -102,6 +116,8 @@ constexpr char kWorld[] = R"qx(
 	new /obj/item/shield(locate(2, 3, 1))
 	var/obj/L = new /obj/lever(locate(1, 2, 1))
 	var/obj/M = new /obj/lever(locate(2, 1, 1))
+	new /obj/bell(locate(1, 3, 1))
+	new /obj/gong(locate(4, 3, 1))
 	// The browser is to be shown them first.
 	sleep(2)
 	src << "ready sword=\ref[S] lever=\ref[L] other=\ref[M]"
@@ -219,6 +235,12 @@ TEST_F(BrowserCommands, TwoVerbsOfOneNameThatTheSameSourceOffersRunTheFirst) {
     const std::string seen = Play("type:ring");
     EXPECT_THAT(seen, ContainsRegex("text rang the [a-z]+ bell<br/>\n"));
     EXPECT_THAT(seen, Not(HasSubstr("prompt ring")));
+}
+
+TEST_F(BrowserCommands, OfTwoSourcesThatNeedNoNameTheOneWhoseBoxIsNearerRuns) {
+    const std::string seen = Play("type:chime 'wait:chimes'");
+    EXPECT_THAT(seen, HasSubstr("text the gong chimes<br/>\n"));
+    EXPECT_THAT(seen, Not(HasSubstr("bell")));
 }
 
 TEST_F(BrowserCommands, TheWorldsPromptsAndAlertsAreShownAndAnswered) {
