@@ -144,7 +144,7 @@ TEST(WorldPort, AShutdownWaitsForNoPeerThatHasHadAllItWasSent) {
     test::WirePeer stranger(port, "127.0.0.2");
     test::TerminalPeer player(server.GetServerPort(), "127.0.0.3");
     ASSERT_TRUE(player.Await("In."));
-    ASSERT_THAT(stranger.ReceiveUntil("(Hit enter to continue.)"), HasSubstr("(Hit enter to continue.)"));
+    ASSERT_THAT(stranger.ReceiveUntil("(Hit enter to continue.)"), testing::HasSubstr("(Hit enter to continue.)"));
 
     // Neither hangs up: both have been sent all, and have it.
     const auto start = std::chrono::steady_clock::now();
