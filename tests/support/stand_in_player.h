@@ -63,6 +63,8 @@ public:
     std::vector<server::OutgoingFile> files;
     std::vector<std::string> mixedCertificates;  ///< Into the link's key, in order.
     bool wasKilled = false;
+    /// Whether it stands for a link within the world's own process, as a program that hosts the world has.
+    bool isLoopback = false;
     /// While set, the link says that it still holds output that it has not sent.
     bool isBusy = false;
     /// Called with each message as it comes.
@@ -73,6 +75,7 @@ private:
     void Detach() override { index = kNoId; }
     void Kill() override { wasKilled = true; }
     bool HasPendingOutput() const override { return isBusy; }
+    bool IsLoopback() const override { return isLoopback; }
     bool QueueFile(server::OutgoingFile file) override;
     void MixCertificate(std::string_view certificate) override { mixedCertificates.emplace_back(certificate); }
 

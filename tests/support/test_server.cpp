@@ -70,6 +70,11 @@ bool TestServer::AskPermission_SIO(std::string_view, std::string_view question, 
     return grantsPermission;
 }
 
+QXString TestServer::ServerPrefs(std::string_view name, std::string_view fallback, std::string_view, int32_t) {
+    const auto found = preferences.find(name);
+    return QXString(found == preferences.end() ? fallback : std::string_view(found->second));
+}
+
 uint32_t TestServer::GetProcessId_SIO() {
     return platform::ProcessId();
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,11 @@ public:
     /// Each hub path and title that the front end was told has a newer version.
     std::vector<std::pair<std::string, std::string>> hubUpdates;
     bool grantsPermission = false;
+    /// The host's preferences that the test has set; any other has its fallback.
+    std::map<std::string, std::string, std::less<>> preferences;
+
+    QXString ServerPrefs(std::string_view name, std::string_view fallback, std::string_view worldText,
+                         int32_t flag) override;
 
 protected:
     void PutsLog_SIO(std::string_view text) override { log += text; }

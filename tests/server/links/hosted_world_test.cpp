@@ -477,6 +477,60 @@ TEST_F(HostedWorld, AStampThatAStrangerSendsKeepsNoKeyFromAnOwnerThatSomethingPr
     EXPECT_TRUE(root.AwaitText("says: back"));
 }
 
+/// Names the key with a program from elsewhere, which answers a request for its certificate with one of its own making,
+/// and gives the goodbye that it gets.
+std::optional<GoodbyeReason> NameKeyFromElsewhere(uint32_t port, std::string_view key) {
+    ScriptedClient program(port, "127.0.0.2");
+    if (!program.ShakeHands()) return std::nullopt;
+    const std::vector<uint8_t> identity = EncodeKeyMessage({std::string(key)}, "");
+    program.SendMessage(EncodeKeyLogin({.identity = identity}));
+    std::optional<Message> answer = program.NextMessage();
+    if (answer && answer->type == MessageType::kCertificateRequest) {
+        NetMsg certificate(MessageType::kCertificate);
+        certificate.PutByte(1);
+        certificate.PutString("made up");
+        program.SendMessage(certificate.View());
+        answer = program.NextMessage();
+        while (answer && answer->type != MessageType::kGoodbye) answer = program.NextMessage();
+    }
+    if (!answer || answer->type != MessageType::kGoodbye) return std::nullopt;
+    return DecodeMessage<to_client::Goodbye>(answer->body).value().reason;
+}
+
+TEST_F(HostedWorld, NoProgramTakesTheKeyOfATerminal) {
+    TerminalPeer terminal(port, "127.0.0.3");
+    ASSERT_TRUE(terminal.Await("Welcome, Telnet @127.000.000.003."));
+    const uint32_t then = world.ticks;
+    ASSERT_TRUE(test::RunLoopUntil([&] { return world.ticks > then; }));
+    for (const char* key : {"Telnet @127.000.000.003", "telnet@127000000003"}) {
+        EXPECT_EQ(NameKeyFromElsewhere(port, key), GoodbyeReason::kDuplicateKey) << key;
+    }
+    // Nor that of one who is gone.
+    EXPECT_EQ(NameKeyFromElsewhere(port, "Telnet 1 @127.000.000.003"), GoodbyeReason::kCorruptKey);
+    terminal.Type("still here");
+    EXPECT_TRUE(terminal.Await("says: still here")) << terminal.received;
+}
+
+TEST_F(HostedWorld, AGuestKeepsItsNameFromAProgramElsewhereThatClaimsItsMachine) {
+    ScriptedClient guest(port, "127.0.0.3");
+    ASSERT_TRUE(guest.LogIn(5));
+    const uint32_t then = world.ticks;
+    ASSERT_TRUE(test::RunLoopUntil([&] { return world.ticks > then; }));
+    ScriptedClient claimant(port, "127.0.0.2");
+    ASSERT_TRUE(claimant.ShakeHands());
+    claimant.SendGuestKey(5);
+    EXPECT_EQ(claimant.AwaitGoodbye(), GoodbyeReason::kDuplicateKey);
+    guest.Send(to_server::TextLine{AsBytes("still here")});
+    EXPECT_TRUE(guest.AwaitText("says: still here"));
+
+    // From its own machine, the guest comes back.
+    const uint32_t spoken = world.ticks;
+    ASSERT_TRUE(test::RunLoopUntil([&] { return world.ticks > spoken; }));
+    ScriptedClient back(port, "127.0.0.3");
+    ASSERT_TRUE(back.LogIn(5));
+    EXPECT_TRUE(guest.AwaitEnd());
+}
+
 TEST_F(HostedWorld, MessagesBeforeLoginEndTheConnection) {
     ScriptedClient witness(port);
     ASSERT_TRUE(witness.LogIn());

@@ -176,8 +176,11 @@ void AllowWithEvent(ServerClient& client, UserEvent event) {
 
 /// Of two logins with one key, one whose key is its own holds against one that could be anybody's. Between two whose
 /// keys are their own the later key holds; a stamp that nothing proved is anybody's to write, and decides nothing.
-/// Else the one that was last active holds; on a tie, the one that was there first.
+/// Else the one that was last active holds; on a tie, the one that was there first. A key that the world made for a
+/// link stays with it against other addresses, from which a second link comes by it only by claiming the machine
+/// that it was made from; from its own address, the player may be coming back.
 bool Outranks(const ServerClient& newcomer, const ServerClient& present) {
+    if (IsWorldMadeKey(present.keyText) && newcomer.address != present.address) return false;
     const bool newcomerShown = HoldsRightsOfKey(newcomer);
     if (newcomerShown != HoldsRightsOfKey(present)) return newcomerShown;
     const bool stampsDecide =

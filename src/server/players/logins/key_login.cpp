@@ -35,6 +35,12 @@ constexpr std::string_view kSteamKeyEnd = "steam";
 /// What a login's questions to the host pass for the host's own use.
 constexpr int32_t kLoginPreferenceFlag = 1;
 
+/// Stands for a run of digits, perhaps empty, in `kWorldMadeKeyForms`.
+constexpr char kDigitRun = '#';
+/// The canonical forms of the keys that the world makes: a terminal's from its address, a guest's from its machine, a
+/// browser guest's from its address, the guest of a request that names no key, and a Steam login's from its id.
+constexpr std::string_view kWorldMadeKeyForms[] = {"telnet#@#", "guest#", "guestw#", "#@steam"};
+
 Gender ParseGender(std::string_view text) {
     for (const Gender gender : {Gender::kMale, Gender::kFemale, Gender::kPlural}) {
         if (text == StringText(FixedName::kNeuter + ToUnderlying(gender))) return gender;
@@ -126,6 +132,23 @@ bool IsKeyConnected(std::string_view key) {
     return isConnected;
 }
 
+bool FitsKeyForm(std::string_view ckey, std::string_view form) {
+    for (const char mark : form) {
+        if (mark == kDigitRun) {
+            while (!ckey.empty() && IsAsciiDigit(ckey.front())) ckey.remove_prefix(1);
+        } else if (!ConsumePrefix(ckey, std::string_view(&mark, 1))) {
+            return false;
+        }
+    }
+    return ckey.empty();
+}
+
+/// A program may not name a key that the world makes for its links, or it could take one from the link that it was
+/// made for. While one plays under it the program hears that the key is taken, and else that it may not name it.
+void RefuseWorldMadeKey(ClientId index, std::string_view key) {
+    SendGoodbye(index, IsKeyConnected(key) ? GoodbyeReason::kDuplicateKey : GoodbyeReason::kCorruptKey);
+}
+
 std::string FreeTelnetKey(std::string_view address) {
     const std::string suffix = " @" + PaddedAddress(address);
     std::string key = "Telnet" + suffix;
@@ -138,6 +161,13 @@ std::string FreeTelnetKey(std::string_view address) {
 bool IsBadKeyName(std::string_view name) {
     return name.size() > kLongestKey || name.find_first_of("<>\"\\\xFF") != std::string_view::npos ||
            std::ranges::none_of(name, IsAsciiAlnum);
+}
+
+bool IsWorldMadeKey(std::string_view name) {
+    const std::string ckey = ToCkey(name);
+    const auto fits = [&](std::string_view form) { return FitsKeyForm(ckey, form); };
+    return std::ranges::any_of(kWorldMadeKeyForms, fits) ||
+           (ckey == ToCkey(kLocalHostKey) && IsLoginPreferenceOn("IsServer"));
 }
 
 void NameClient(ServerClient& client, std::string_view key, Gender gender) {
@@ -167,6 +197,8 @@ void HandleKeyMessage(ClientId index, ByteView body) {
     const size_t nameEnd = std::min(key.text.find(kGenderSeparator), key.text.size());
     std::string name = key.text.substr(0, nameEnd);
     Gender gender = ParseGender(std::string_view(key.text).substr(std::min(nameEnd + 1, key.text.size())));
+    // The world names a guest after its machine, and checks a Steam login's id.
+    const bool isNamedByWorld = IsGuestKeyName(name) || client->steamLogin;
     if (IsGuestKeyName(name)) {
         const bool isGenuine = login->computerId && login->guestCheck == GuestCheckValue(*login->computerId);
         name = isGenuine ? StrFormat("Guest-%u", *client->computerId) : "";
@@ -176,6 +208,8 @@ void HandleKeyMessage(ClientId index, ByteView body) {
     if (IsHostsOwnConnection(*client)) {
         name = kLocalHostKey;
         gender = Gender::kNeuter;
+    } else if (!isNamedByWorld && IsWorldMadeKey(name)) {
+        return RefuseWorldMadeKey(index, name);
     }
     NameClient(*client, name, gender);
     AnnounceAndCheckAccess(*client);

@@ -21,6 +21,9 @@ void LoginCgiClient(ClientId index, std::string_view key, std::string_view gende
 
 /// Too long, with characters that no key has, or without a letter or digit.
 bool IsBadKeyName(std::string_view name);
+/// Whether the key has a form that the world gives its links of its own accord: terminals, guests, browsers' guests,
+/// the host's own connection and Steam logins. Such keys compare in their canonical forms.
+bool IsWorldMadeKey(std::string_view name);
 /// Gives the client its key, in every form that the world knows it by.
 void NameClient(ServerClient& client, std::string_view key, Gender gender);
 

@@ -185,6 +185,49 @@ TEST_F(LoginTest, ACertificateStoredOnAnEarlierVisitLetsTheKeyInWithoutItsMedals
     EXPECT_FALSE(bob.Client().IsInWorld());
 }
 
+TEST_F(LoginTest, NoProgramNamesAKeyOfAFormThatTheWorldMakes) {
+    host.preferences["IsServer"] = "on";
+    host.Start(kLoggingWorld);
+    StandInPlayer terminal("10.0.0.3"), guest("10.0.0.4"), hosts;
+    server::NameTelnetClient(terminal.index);
+    guest.PresentIdentity(KeyData::Guest().GetBody());
+    hosts.isLoopback = true;
+    hosts.LogIn("Anyone");
+    ASSERT_EQ(hosts.Client().keyText, "Host");
+    const std::string guestNumber = guest.Client().keyText.substr(std::string_view("Guest-").size());
+    Tick();
+
+    // While a link plays under such a key the program hears that it is taken, and else that it may not name it.
+    const std::pair<std::string, GoodbyeReason> refusals[] = {
+        {"Telnet @010.000.000.003", GoodbyeReason::kDuplicateKey},
+        {"TELNET@010000000003", GoodbyeReason::kDuplicateKey},
+        {"Telnet 2 @010.000.000.009", GoodbyeReason::kCorruptKey},
+        {"guest " + guestNumber, GoodbyeReason::kDuplicateKey},
+        {"Guest_1", GoodbyeReason::kCorruptKey},
+        {"Guest W12345", GoodbyeReason::kCorruptKey},
+        {"guest", GoodbyeReason::kCorruptKey},
+        {"76561197960287930@steam", GoodbyeReason::kCorruptKey},
+        {"host", GoodbyeReason::kDuplicateKey},
+    };
+    for (const auto& [key, reason] : refusals) {
+        StandInPlayer program("10.0.0.2");
+        program.PresentKey(key);
+        EXPECT_EQ(ReasonOf(program), reason) << key;
+    }
+    for (const StandInPlayer* holder : {&terminal, &guest, &hosts}) EXPECT_TRUE(holder->Client().IsInWorld());
+
+    // Keys that only look like them are asked for their certificates as any other.
+    for (const char* key : {"Telnetter", "Guesthouse", "Hostel", "Steamer@home"}) {
+        StandInPlayer program("10.0.0.2");
+        program.PresentKey(key);
+        EXPECT_THAT(program.Received<to_client::CertificateRequest>(), SizeIs(1)) << key;
+    }
+    host.preferences.clear();
+    StandInPlayer named("10.0.0.2");
+    named.PresentKey("Host");
+    EXPECT_THAT(named.Received<to_client::CertificateRequest>(), SizeIs(1));
+}
+
 TEST_F(LoginTest, ACgiRequestRunsNewAndIsDroppedAfterwards) {
     host.Start(kLoggingWorld);
     StandInPlayer request;

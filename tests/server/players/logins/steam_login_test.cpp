@@ -133,6 +133,25 @@ TEST_F(SteamLogin, AValidTicketLogsThePlayerInUnderItsSteamKey) {
     EXPECT_EQ(standIn.Count("end"), 1);
 }
 
+TEST_F(SteamLogin, APlainKeyCannotNameTheKeyOfASteamLogin) {
+    Start(SteamSetup::kLoginsOn);
+    {
+        StandInPlayer ann("10.0.0.1");
+        ann.PresentIdentity(AsBytes(SteamIdentity(kAnnSteamKey)));
+        ShowTicket(ann, kAnnTicket);
+        Tick();
+        ASSERT_TRUE(ann.Client().IsInWorld());
+        Tick();
+        StandInPlayer named("10.0.0.2");
+        named.PresentKey(kAnnSteamKey);
+        EXPECT_EQ(ReasonOf(named), GoodbyeReason::kDuplicateKey);
+        EXPECT_TRUE(ann.Client().IsInWorld());
+    }
+    StandInPlayer named("10.0.0.2");
+    named.PresentKey(kAnnSteamKey);
+    EXPECT_EQ(ReasonOf(named), GoodbyeReason::kCorruptKey);
+}
+
 TEST_F(SteamLogin, ABadKeyOrTicketIsTurnedAway) {
     const std::string longTicket(9000, 'T');
     struct Refusal {
