@@ -88,6 +88,8 @@ TEST_F(ClientTest, ChoicesTakeTheirOwnSpellingAndRefuseOthers) {
                            [&](std::string_view answer) { answers.emplace_back(answer); });
     front.ParseUserCommand("green");
     EXPECT_THAT(front.ConsoleText(), HasSubstr("Invalid entry: green\n"));
+    front.ParseUserCommand("");
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("Invalid entry: \n"));
     front.ParseUserCommand("blue");
     EXPECT_THAT(answers, ElementsAre("Blue"));
 }

@@ -72,6 +72,8 @@ std::optional<std::string> ChoiceNamed(std::span<const std::string> choices, std
     const auto alike =
         std::ranges::find_if(choices, [&](const std::string& choice) { return EqualsNoCase(choice, answer); });
     if (alike != choices.end()) return *alike;
+    // An empty answer names nothing, though every name begins with it.
+    if (answer.empty()) return std::nullopt;
     const std::string* best = nullptr;
     for (const std::string& choice : choices) {
         if (!TextContainsName(answer, choice)) continue;

@@ -185,7 +185,9 @@ bool TextHasNameAt(std::string_view line, std::string_view name) {
 }
 
 bool LineNamesObject(std::string_view line, std::string_view name) {
-    return TextHasNameAt(line, name) || TextContainsName(FirstCommandWord(line).text, name);
+    if (TextHasNameAt(line, name)) return true;
+    const std::string_view word = FirstCommandWord(line).text;
+    return !word.empty() && TextContainsName(word, name);
 }
 
 int CompareNamedTexts(std::string_view pattern, std::string_view a, std::string_view b) {

@@ -43,6 +43,7 @@ TEST(CommandWords, ALineNamesAnObjectAsItsWholeNameOrItsFirstWordCutShort) {
         {"red apple now", "red apple", true},
         {"nan", "banana", false},
         {"pple", "red apple", false},
+        {"", "banana", false},
         {"bananas", "banana", false},
     };
     for (const auto& [line, name, named] : cases) EXPECT_EQ(LineNamesObject(line, name), named) << line;
