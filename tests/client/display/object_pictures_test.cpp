@@ -222,6 +222,32 @@ TEST_F(ObjectPictures, TheWorldIsSentThePictureItAskedForOnceItsIconsLoadAndNoth
     EXPECT_EQ(Show(*read), "..BBRR/..BBRR/..BBRR/..BBRR");
 }
 
+TEST_F(ObjectPictures, AFirstPictureAsksForTheIconsOfTheLooksKnownAndOneWhoseIconsCannotComeIsAnsweredWithNone) {
+    std::vector<NetMsg> sent;
+    Core().sendToWorld = [&](const NetMsg& message) {
+        sent.push_back(message);
+        return true;
+    };
+    // Looks that came while the front end showed no graphics, whose icons were never asked for.
+    for (const uint32_t icon : {kBodyIcon, kHatIcon})
+        ASSERT_NE(Core().resources.Add(icon, 0x100 + icon, RscType::kIcon), nullptr);
+    const to_client::TaggedValue mob{.tag = ValueTag::kMob, .datum = 1};
+    Core().dispatcher.Dispatch(NetMsg(EncodeMessage(to_client::Render{.request = 7, .object = mob})));
+    EXPECT_TRUE(sent.empty()) << "the icons are on their way";
+    for (const uint32_t icon : {kBodyIcon, kHatIcon}) {
+        EXPECT_TRUE(Core().resources.Get(icon)->flags.Has(client::ResourceFlag::kUsedAsIcon)) << icon;
+    }
+
+    // With graphics turned off no icon is fetched, so nothing is waited for.
+    front.TurnRequestedGlitzOff(static_cast<uint8_t>(EffectFlag::kGraphics));
+    Core().dispatcher.Dispatch(NetMsg(EncodeMessage(to_client::Render{.request = 8, .object = mob})));
+    ASSERT_EQ(sent.size(), 1u);
+    const auto answer = DecodeMessage<to_server::Rendered>(sent[0].Body());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->request, 8u);
+    EXPECT_TRUE(answer->picture.empty());
+}
+
 TEST_F(ObjectPictures, TheFrontEndIsAskedEvenForAnEmptyPictureAndTheLibraryDrawsNoneItself) {
     PixBits picture;
     EXPECT_EQ(Core().pictures.RenderIconsToImage(MakeMobCid(99), picture, true), client::ObjectPictures::kDrawnPicture);
