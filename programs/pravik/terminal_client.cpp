@@ -239,7 +239,7 @@ void TerminalClient::TakeLine(std::string_view line) {
             return;
         }
     }
-    if (RefuseWith(line)) return;
+    if (TakeUnnamedChoice(line)) return;
     // An address typed in a session leaves it for the one at that address, which pravik then ends with.
     if (startedInto && IsConnectUrl(line)) {
         startedInto.reset();
@@ -249,12 +249,18 @@ void TerminalClient::TakeLine(std::string_view line) {
     ParseUserCommand(line);
 }
 
-bool TerminalClient::RefuseWith(std::string_view line) {
-    if (!questionAllowsNone || choices.empty() || line.empty() || line.starts_with('.') || !Asking()) return false;
+bool TerminalClient::TakeUnnamedChoice(std::string_view line) {
+    // Console commands and references to objects are no names of answers.
+    if (choices.empty() || line.empty() || line.starts_with('.') || line.starts_with('[') || !Asking()) return false;
     const bool named = std::ranges::any_of(choices, [&](const std::string& choice) {
         return EqualsNoCase(line, choice) || TextContainsName(line, choice);
     });
     if (named) return false;
+    if (!questionAllowsNone) {
+        Print(StrCat("Invalid entry: ", line, "\n"));
+        PrintChoices();
+        return true;
+    }
     ParseUserCommand("");
     ParseUserCommand(line);
     return true;

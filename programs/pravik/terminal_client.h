@@ -242,9 +242,9 @@ private:
     /// lists for an empty answer.
     void OfferChoices();
     void PrintChoices();
-    /// A line typed at a question that may be refused, and that names none of its answers, refuses it and runs as a
-    /// command; true when the line was run so.
-    bool RefuseWith(std::string_view line);
+    /// A line typed at a question of known answers that names none of them refuses a question that may be refused and
+    /// is then run as a command; any other question is asked again with its answers. True when the line was taken so.
+    bool TakeUnnamedChoice(std::string_view line);
 
     std::string pending;
     std::string lastPrompt;

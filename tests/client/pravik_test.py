@@ -509,6 +509,10 @@ def play_the_market(programs, home):
             player.type("leave")
             player.read("Choices: Yes, No")
             player.read("Leave Brassgate? [Yes]> ")
+            # An alert cannot be refused: a line that names none of its answers has them shown again.
+            player.type("wave")
+            player.read("Invalid entry: wave")
+            player.read("Choices: Yes, No")
             player.type("n")
             player.read("You answered No.")
             for typed, chosen in (("red app", "red apple"), ("red apple", "red apple"), ("", "nothing")):
