@@ -1,6 +1,8 @@
 #include "server/links/telnet/telnet_link.h"
 
 #include <array>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "net/links/socket_lib.h"
@@ -17,17 +19,38 @@ namespace {
 /// As much as one terminal may have read before the others get their turn.
 constexpr size_t kReadSize = 4096;
 
+/// The terminals that serve a client, by address: counted as they come and go, since a count over every client for
+/// each that comes would make a crowd of them slow to take in. Never destroyed, since links may outlive the
+/// program's statics.
+std::unordered_map<std::string, int>& TerminalsByAddress() {
+    static auto& terminals = *new std::unordered_map<std::string, int>;
+    return terminals;
+}
+
 }  // namespace
 
 LinkPtr<ServerSideLink> TelnetLink::Make(const std::string& address) {
-    int terminals = 0;
-    ForEachClient([&](const ServerClient& client) {
-        terminals += client.kindBits.Has(ConnectionKind::kTelnet) && client.address == address;
-    });
-    if (terminals < kMostPerAddress) return MakeLink<TelnetLink>();
-    ServerLogPrintf("Closed the link of a terminal from %s: %d terminals already play from that address.\n",
-                    address.c_str(), kMostPerAddress);
-    return nullptr;
+    int& terminals = TerminalsByAddress()[address];
+    if (terminals >= kMostPerAddress) {
+        ServerLogPrintf("Closed the link of a terminal from %s: %d terminals already play from that address.\n",
+                        address.c_str(), kMostPerAddress);
+        return nullptr;
+    }
+    LinkPtr<TelnetLink> link = MakeLink<TelnetLink>();
+    link->countedAddress = address;
+    ++terminals;
+    return link;
+}
+
+void TelnetLink::Detach() {
+    StopCountingAtAddress();
+    ServerSideLink::Detach();
+}
+
+void TelnetLink::StopCountingAtAddress() {
+    if (countedAddress.empty()) return;
+    const auto terminals = TerminalsByAddress().find(std::exchange(countedAddress, {}));
+    if (terminals != TerminalsByAddress().end() && --terminals->second == 0) TerminalsByAddress().erase(terminals);
 }
 
 void TelnetLink::Connected() {

@@ -20,6 +20,9 @@ public:
     /// A `LinkFactory`.
     static LinkPtr<ServerSideLink> Make(const std::string& address);
 
+    ~TelnetLink() override { StopCountingAtAddress(); }
+    void Detach() override;
+
     void Send(MessageView message) override { session.Show(message); }
     void OnTick() override;
     bool IsIdentified() const override { return true; }
@@ -31,6 +34,9 @@ private:
     void TakeFirstBytes(const FirstBytes& first) override;
     bool ReadMessages() override;
     void KillLink() override { DropClient(); }
+
+    /// It counts among the terminals of its address from when it is made until its client is dropped.
+    void StopCountingAtAddress();
 
     void WriteToTerminal(std::string_view bytes) override { Write(bytes); }
     void SendToWorld(MessageView message) override { Route(message); }
@@ -44,6 +50,7 @@ private:
     /// fast as they can leave the world's tick its turn. False while one waits for a later turn.
     bool HandleLines();
 
+    std::string countedAddress;  ///< Empty once it no longer counts.
     TelnetInput typing;
     std::deque<std::string> waitingLines;
     /// The enter that answers the greeting of a silent connection is not typed for the world.
