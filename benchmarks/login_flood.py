@@ -1,26 +1,35 @@
 #!/usr/bin/env python3
 """Connections that never log in, and bursts of logins: login_flood.py PROGRAM_FOLDER [options]
 
-The example game is hosted on loopback, and a flood of connections is opened on it from many addresses of 127.0.0.0/8:
-`--silent N` connections that send nothing, `--trickle N` that send the frame of a hello a byte every ten seconds, or
-`--http N` that send the headers of a request so (with `--webclient`), each held open for `--seconds`. The flood is
-held by processes of 10,000 connections each, within the descriptors that the shell allows. While it comes in, the
-queue of connections that have reached the port and that the server has not yet taken is watched, and a new terminal
-player connects every 50 ms, each from an address of its own; once it is open, one connects every few seconds. Each
-hits enter when it is greeted and waits for the game's name prompt. Then the flood ends and, after `--settle` seconds,
-the server's descriptors are counted again and it is stopped.
+The example game is hosted on loopback, with a proc beside it that logs the world's time and the time of day every
+second, and a flood of connections is opened on it from many addresses of 127.0.0.0/8: `--silent N` connections that
+send nothing, `--trickle N` that send the frame of a hello a byte every ten seconds, `--http N` that send the headers
+of a request so (with `--webclient`), or `--seated N` terminals that press enter at once and then sit at the game's
+name prompt, each held open for `--seconds`. The flood is held by processes of 10,000 connections each, within the
+descriptors that the shell allows. While it comes in, the queue of connections that have reached the port and that the
+server has not yet taken is watched, and a new terminal player connects every 50 ms, each from an address of its own;
+once it is open, one connects every few seconds. Each hits enter when it is greeted and waits for the game's name
+prompt. A player in the game stays throughout. Then the flood ends and, after `--settle` seconds, the server's
+descriptors and memory are measured again, with that player still there. The world's clock is compared with the time
+of day over the flood, and over its slowest ten seconds.
 `--burst N` instead has N terminals, each from an address of its own, connect at once and wait for the name prompt.
+`--leave N` has N terminals, each from an address of its own, sit at the name prompt and then hang up together, while a
+player in the game asks for its inventory every 50 ms: the longest wait for an answer is how long the world stood still.
 
 It prints what it measured, and fails unless every player reached the prompt within `--most-seconds` (5), the server
-holds no more descriptors after the flood than before it, and it stops within a second:
+holds no more descriptors after the flood than before it, the world stood still no longer than `--most-stall` (0.2 s),
+and it stops within a second of SIGTERM while a stranger's silent connection is open:
 
     benchmarks/login_flood.py build/release/bin --silent 21000 --per-address 1
     benchmarks/login_flood.py build/release/bin --silent 21000 --per-address 21
     benchmarks/login_flood.py build/release/bin --trickle 21000 --seconds 60
+    benchmarks/login_flood.py build/release/bin --seated 20100 --most-seconds 2.5
     benchmarks/login_flood.py build/release/bin --burst 300
+    benchmarks/login_flood.py build/release/bin --leave 4000
 """
 
 import argparse
+import errno
 import os
 import re
 import resource
@@ -42,6 +51,24 @@ import native_crowd  # noqa: E402
 EXAMPLE_GAME = BENCHMARKS.parent / "examples" / "cellars"
 GREETING = b"(Hit enter to continue.)"
 NAME_PROMPT = b"What is your name?"
+IN_THE_GAME = b"You are @"
+ANSWER = b"Health "
+# Logged by the proc that the host adds to the game: the world's time and the time of day, in tenths of a second.
+CLOCK_SOURCE = """
+/world/New()
+	..()
+	spawn()
+		while(TRUE)
+			world.log << "clock [num2text(world.time, 12)] [num2text(world.timeofday, 12)]"
+			sleep(10)
+"""
+CLOCK_LINE = re.compile(rb"^clock (\S+) (\S+)$", re.MULTILINE)
+CLOCK_WINDOW_SECONDS = 10
+LEAVE_ASK_SECONDS = 0.05
+LEAVE_WATCH_SECONDS = 5
+LEAVE_SEAT_TIMEOUT = 120
+# Floods of terminals that press enter as they connect and then sit at the name prompt.
+SEATED_KINDS = ("seated", "leave")
 TRICKLE_SECONDS = 10
 PROBE_SECONDS = 3
 PROBE_TIMEOUT = 30
@@ -98,6 +125,9 @@ class Host:
 
     def __init__(self, programs, folder, options):
         subprocess.run(["cp", "-r", f"{EXAMPLE_GAME}/.", folder], check=True)
+        Path(folder, "clock.qx").write_text(CLOCK_SOURCE)
+        with Path(folder, "cellars.qxe").open("a") as project:
+            project.write('\n#include "clock.qx"\n')
         subprocess.run([f"{programs}/karnap", "cellars.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
         self.log = Path(folder, "server.log")
         with self.log.open("w") as log:
@@ -112,8 +142,14 @@ class Host:
             found = re.search(r"World opened on network port (\d+)", self.log.read_text())
             self.port = int(found[1]) if found else None
 
+    def clock(self):
+        """The world's time and the time of day, in seconds, as the game last logged them."""
+        return [(float(world) / 10, float(day) / 10) for world, day in CLOCK_LINE.findall(self.log.read_bytes())]
+
     def stop(self):
-        """How long the server took to end after SIGTERM."""
+        """How long the server took to end after SIGTERM, while a stranger holds a silent connection open."""
+        stranger = socket.create_connection(("127.0.0.1", self.port), PROBE_TIMEOUT, ("127.0.0.5", 0))
+        time.sleep(0.5)
         start = time.monotonic()
         self.server.send_signal(signal.SIGTERM)
         try:
@@ -121,7 +157,25 @@ class Host:
         except subprocess.TimeoutExpired:
             self.server.kill()
             self.server.wait()
-        return time.monotonic() - start
+        stopped = time.monotonic() - start
+        stranger.close()
+        return stopped
+
+
+def report_clock(samples):
+    """How fast the world's time ran beside the time of day, over all the samples and over their slowest window."""
+    if len(samples) < 2:
+        return 0.0
+    (first_world, first_day), (last_world, last_day) = samples[0], samples[-1]
+    overall = (last_world - first_world) / max(last_day - first_day, 0.1)
+    slowest = overall
+    for at, (world, day) in enumerate(samples):
+        later = [sample for sample in samples[at:] if sample[1] - day >= CLOCK_WINDOW_SECONDS]
+        if later:
+            slowest = min(slowest, (later[0][0] - world) / (later[0][1] - day))
+    print(f"  the world's clock ran at {overall * 100:.1f}% of real time, {slowest * 100:.1f}% over its slowest "
+          f"{CLOCK_WINDOW_SECONDS} s", flush=True)
+    return slowest
 
 
 def reach_name_prompt(port, source="127.0.0.1", timeout=PROBE_TIMEOUT, hurried=False):
@@ -164,6 +218,8 @@ class Flood:
         self.cut = 0
         self.refused = 0
         self.trickled = {}
+        self.tails = {}
+        self.prompted = set()
         for number in range(first, first + count):
             self.open(source_address(number // per_address))
             if number % 500 == 499:
@@ -182,6 +238,7 @@ class Flood:
         self.links[link.fileno()] = link
         self.selector.register(link, selectors.EVENT_READ)
         self.trickled[link.fileno()] = 0
+        self.tails[link.fileno()] = b""
 
     def poll(self, timeout):
         for key, _ in self.selector.select(timeout):
@@ -194,28 +251,41 @@ class Flood:
                 alive = b""
             if not alive:
                 self.drop(link)
+                continue
+            fd = link.fileno()
+            self.tails[fd] = self.tails[fd][-len(NAME_PROMPT):] + alive
+            if NAME_PROMPT in self.tails[fd]:
+                self.prompted.add(fd)
 
     def drop(self, link):
         self.selector.unregister(link)
+        self.prompted.discard(link.fileno())
         del self.links[link.fileno()]
         link.close()
         self.cut += 1
 
     def trickle(self):
-        """Sends each link the next byte of what it is to say."""
+        """Sends each link the next byte of what it is to say; a seated terminal says all of it at once."""
         for fd, link in list(self.links.items()):
             said = self.said(link)
             at = self.trickled[fd]
             if at < len(said):
+                step = len(said) if self.kind in SEATED_KINDS else 1
                 try:
-                    link.send(said[at:at + 1])
-                    self.trickled[fd] = at + 1
-                except BlockingIOError:
+                    link.send(said[at:at + step])
+                    self.trickled[fd] = at + step
+                except (BlockingIOError, InterruptedError):
                     pass
-                except OSError:
-                    self.drop(link)
+                except OSError as error:
+                    if error.errno != errno.ENOTCONN:
+                        self.drop(link)
+
+    def has_pressed_enter(self):
+        return all(self.trickled[fd] > 0 for fd in self.links)
 
     def said(self, link):
+        if self.kind in SEATED_KINDS:
+            return b"\r\n"
         if self.kind == "http":
             # A request whose headers never end.
             return b"GET / HTTP/1.1\r\nHost: world\r\n" + b"X" * 200
@@ -230,10 +300,8 @@ class Flood:
 
 def stay(port, stop):
     """A player who is in the game the whole time, so that the world keeps ticking."""
-    link = socket.create_connection(("127.0.0.1", port), PROBE_TIMEOUT, ("127.0.0.1", 0))
-    link.sendall(b"\r\n")
+    link = log_in_player(port, "127.0.0.1", "Stayer")
     link.settimeout(1)
-    named = False
     while not stop.is_set():
         try:
             received = link.recv(65536)
@@ -241,10 +309,37 @@ def stay(port, stop):
             continue
         if not received:
             return
-        if not named and NAME_PROMPT in received:
-            named = True
-            link.sendall(b"Stayer\r\n")
     link.close()
+
+
+def log_in_player(port, source, name):
+    """A terminal player who names itself and stands in the game."""
+    link = socket.create_connection(("127.0.0.1", port), PROBE_TIMEOUT, (source, 0))
+    link.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    link.sendall(b"\r\n")
+    received = b""
+    for wanted, then in ((NAME_PROMPT, name.encode() + b"\r\n"), (IN_THE_GAME, None)):
+        while wanted not in received:
+            more = link.recv(65536)
+            if not more:
+                sys.exit(f"{name} could not log in")
+            received += more
+        if then:
+            link.sendall(then)
+    return link
+
+
+def ask_inventory(link):
+    """The seconds until the answer."""
+    asked = time.monotonic()
+    link.sendall(b"i\r\n")
+    tail = b""
+    while ANSWER not in tail:
+        more = link.recv(1 << 20)
+        if not more:
+            sys.exit("the asker was cut off")
+        tail = tail[-len(ANSWER):] + more
+    return time.monotonic() - asked
 
 
 def watch_probes(port, results, stop):
@@ -282,18 +377,47 @@ def report_players(when, probes):
 
 
 def flood_worker(port, kind, first, count, per_address, seconds):
-    """One process's share of the flood: opens it, holds it for `seconds`, and prints how many the server cut."""
+    """One process's share of the flood: opens it, holds it for `seconds`, and prints how many the server cut. A
+    crowd that is to leave is held instead until all of it sits at the name prompt, which it prints, and then until it
+    reads a line."""
     flood = Flood(port, first, count, per_address, kind)
+    if kind in SEATED_KINDS:
+        flood.trickle()
     print("opened", flush=True)
+    if kind == "leave":
+        seat_crowd(flood)
+    else:
+        hold_flood(flood, kind, seconds)
+    flood.close()
+    print(flood.cut, flood.refused, flush=True)
+
+
+def hold_flood(flood, kind, seconds):
     next_trickle = time.monotonic()
     until = time.monotonic() + seconds
     while time.monotonic() < until:
-        flood.poll(1)
-        if kind in ("trickle", "http") and time.monotonic() >= next_trickle:
+        flood.poll(0.1 if kind in SEATED_KINDS else 1)
+        if kind in SEATED_KINDS and not flood.has_pressed_enter():
+            flood.trickle()
+        elif kind in ("trickle", "http") and time.monotonic() >= next_trickle:
             flood.trickle()
             next_trickle += TRICKLE_SECONDS
-    flood.close()
-    print(flood.cut, flood.refused, flush=True)
+
+
+def seat_crowd(flood):
+    until = time.monotonic() + LEAVE_SEAT_TIMEOUT
+    while len(flood.prompted) < len(flood.links) and time.monotonic() < until:
+        flood.poll(0.1)
+        if not flood.has_pressed_enter():
+            flood.trickle()
+    print(len(flood.prompted), flush=True)
+    # Whatever the server sends meanwhile is read, so that nobody is cut off as a reader who stalls.
+    reading = threading.Event()
+    reader = threading.Thread(target=lambda: [flood.poll(0.1) for _ in iter(reading.is_set, True)])
+    reader.start()
+    sys.stdin.readline()
+    reading.set()
+    reader.join()
 
 
 def start_workers(host, arguments, kind, count):
@@ -302,17 +426,18 @@ def start_workers(host, arguments, kind, count):
         share = min(LINKS_PER_WORKER, count - first)
         workers.append(subprocess.Popen([sys.executable, __file__, "--worker", kind, str(host.port), str(first),
                                          str(share), str(arguments.per_address), str(arguments.seconds)],
-                                        stdout=subprocess.PIPE, text=True))
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True))
     return workers
 
 
 def run_flood(host, arguments, kind, count):
     print(f"{kind}: {count} connections, {arguments.per_address} from each address, for {arguments.seconds} s",
           flush=True)
-    probes, stop = [], threading.Event()
-    stayer = threading.Thread(target=stay, args=(host.port, stop))
+    probes, stop, leaving = [], threading.Event(), threading.Event()
+    stayer = threading.Thread(target=stay, args=(host.port, leaving))
     stayer.start()
     time.sleep(1)
+    clock_start = len(host.clock())
     before = descriptors(host.server.pid)
     start_memory = megabytes(host.server.pid)
     arriving, opened = [], threading.Event()
@@ -337,10 +462,10 @@ def run_flood(host, arguments, kind, count):
         most_descriptors = max(most_descriptors, descriptors(host.server.pid))
         most_memory = max(most_memory, megabytes(host.server.pid))
         time.sleep(1)
+    clock = host.clock()[clock_start:]
     stop.set()
     prober.join()
     arrival_prober.join()
-    stayer.join()
     cut = refused = 0
     for worker in workers:
         worker_cut, worker_refused = map(int, worker.stdout.read().split())
@@ -352,11 +477,14 @@ def run_flood(host, arguments, kind, count):
     for when, players in (("while it came in", arriving), ("once it was open", probes)):
         reached = report_players(when, players)
         all_reached &= len(reached) == len(players) and max(reached, default=0) <= arguments.most_seconds
+    clock_kept = report_clock(clock) >= arguments.least_clock
     time.sleep(arguments.settle)
     after = descriptors(host.server.pid)
-    print(f"  {arguments.settle:.0f} s after the flood: {after} descriptors, {megabytes(host.server.pid):.1f} MB",
-          flush=True)
-    return all_reached and after <= before
+    print(f"  {arguments.settle:.0f} s after the flood, with a player still in the game: {after} descriptors, "
+          f"{megabytes(host.server.pid):.1f} MB", flush=True)
+    leaving.set()
+    stayer.join()
+    return all_reached and clock_kept and after <= before
 
 
 def run_burst(host, arguments):
@@ -379,6 +507,48 @@ def run_burst(host, arguments):
     return len(reached) == arguments.burst and max(reached) <= arguments.most_seconds
 
 
+def run_departure(host, arguments):
+    """The longest that the world stood still while the crowd left."""
+    print(f"leave: {arguments.leave} terminals at the name prompt hang up together", flush=True)
+    asker = log_in_player(host.port, "127.0.0.3", "Asker")
+    workers = start_workers(host, arguments, "leave", arguments.leave)
+    seated = 0
+    for worker in workers:
+        worker.stdout.readline()
+    for worker in workers:
+        seated += int(worker.stdout.readline())
+    print(f"  {seated} of {arguments.leave} sat at the name prompt; server: {descriptors(host.server.pid)} "
+          f"descriptors, {megabytes(host.server.pid):.1f} MB", flush=True)
+    waits, asking = [], threading.Event()
+
+    def keep_asking():
+        while not asking.is_set():
+            waits.append((time.monotonic(), ask_inventory(asker)))
+            asking.wait(LEAVE_ASK_SECONDS)
+
+    asker_thread = threading.Thread(target=keep_asking)
+    asker_thread.start()
+    time.sleep(1)
+    leaving = time.monotonic()
+    for worker in workers:
+        worker.stdin.write("leave\n")
+        worker.stdin.flush()
+    for worker in workers:
+        worker.wait()
+    time.sleep(LEAVE_WATCH_SECONDS)
+    asking.set()
+    asker_thread.join()
+    asker.close()
+    before = [wait for asked, wait in waits if asked < leaving]
+    # An answer that was waiting when they began to leave counts too.
+    during = [wait for asked, wait in waits if asked + wait >= leaving]
+    stall = max(during, default=0)
+    print(f"  answers: slowest {max(before, default=0) * 1000:.0f} ms before they left, {stall * 1000:.0f} ms from "
+          f"when they left; server: {descriptors(host.server.pid)} descriptors, {megabytes(host.server.pid):.1f} MB",
+          flush=True)
+    return seated == arguments.leave and stall <= arguments.most_stall
+
+
 def main():
     if sys.argv[1:2] == ["--worker"]:
         kind, port, first, count, per_address, seconds = sys.argv[2:]
@@ -388,11 +558,16 @@ def main():
     parser.add_argument("--silent", type=int, default=0)
     parser.add_argument("--trickle", type=int, default=0)
     parser.add_argument("--http", type=int, default=0, help="connections that trickle the headers of a request")
+    parser.add_argument("--seated", type=int, default=0, help="terminals that press enter and sit at the name prompt")
     parser.add_argument("--burst", type=int, default=0)
+    parser.add_argument("--leave", type=int, default=0, help="terminals at the name prompt who hang up together")
     parser.add_argument("--per-address", type=int, default=1)
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--settle", type=float, default=60)
     parser.add_argument("--most-seconds", type=float, default=5)
+    parser.add_argument("--most-stall", type=float, default=0.2)
+    parser.add_argument("--least-clock", type=float, default=0.95,
+                        help="the share of real time that the world's clock must keep over any ten seconds of a flood")
     parser.add_argument("--hurried", action="store_true", help="the burst's players hit enter as they connect")
     parser.add_argument("--webclient", action="store_true", help="host with browsers let in")
     arguments = parser.parse_args()
@@ -412,8 +587,12 @@ def main():
                 passed &= run_flood(host, arguments, "trickle", arguments.trickle)
             if arguments.http:
                 passed &= run_flood(host, arguments, "http", arguments.http)
+            if arguments.seated:
+                passed &= run_flood(host, arguments, "seated", arguments.seated)
             if arguments.burst:
                 passed &= run_burst(host, arguments)
+            if arguments.leave:
+                passed &= run_departure(host, arguments)
         finally:
             stopped = host.stop()
             print(f"stopped {stopped:.2f} s after SIGTERM", flush=True)

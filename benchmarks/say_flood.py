@@ -31,10 +31,9 @@ from pathlib import Path
 
 BENCHMARKS = Path(__file__).resolve().parent
 sys.path.insert(0, str(BENCHMARKS))
-from login_flood import NAME_PROMPT, Host, megabytes, reach_name_prompt, source_address  # noqa: E402
+from login_flood import (ANSWER, IN_THE_GAME, NAME_PROMPT, Host, log_in_player, megabytes,  # noqa: E402
+                         reach_name_prompt, source_address)
 
-IN_THE_GAME = b"You are @"
-ANSWER = b"Health "
 NEWCOMER_SECONDS = 2
 LOGIN_TIMEOUT = 30
 
@@ -135,20 +134,6 @@ def flood(port, count, lines, rate, seconds, ready, cuts):
         key.fileobj.close()
 
 
-def log_in_asker(port):
-    """The player who reads."""
-    link = socket.create_connection(("127.0.0.1", port), LOGIN_TIMEOUT, ("127.0.0.3", 0))
-    link.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-    link.sendall(b"\r\n")
-    received = b""
-    for wanted, then in ((NAME_PROMPT, b"Asker\r\n"), (IN_THE_GAME, None)):
-        while wanted not in received:
-            received += link.recv(65536)
-        if then:
-            link.sendall(then)
-    return link
-
-
 def keep_asking(link, every, stop, waits, heard):
     """The seconds that each of its questions waited for the answer, and how many lines of the others it heard."""
     link.settimeout(1)
@@ -186,7 +171,7 @@ def watch_memory(pid, stop, samples):
 
 def run(host, arguments):
     answers, newcomers, memory, heard = [], [], [], [0]
-    asker = log_in_asker(host.port)
+    asker = log_in_player(host.port, "127.0.0.3", "Asker")
     start_megabytes = megabytes(host.server.pid)
     ready, cuts = multiprocessing.Event(), multiprocessing.Value("i", 0)
     flooders = multiprocessing.Process(target=flood, args=(host.port, arguments.flooders, arguments.lines,
