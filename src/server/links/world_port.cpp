@@ -37,6 +37,8 @@ using namespace std::chrono_literals;
 constexpr auto kClientCheckPeriod = 300s;
 /// So many links leave enough memory behind to be worth handing back.
 constexpr size_t kCrowd = 100;
+/// A crowd of links has gone once none has closed for so long, and whoever stays, what they held is handed back.
+constexpr auto kQuietAfterCrowd = 2s;
 
 struct WorldPort {
     WorldPort() {
@@ -47,6 +49,7 @@ struct WorldPort {
     }
 
     GlobalTimer retirement;
+    GlobalTimer tidying;
     std::vector<RefPtr<ServerSideLink>> retired;
     FloodCounter topics;
     std::optional<GoodbyeRequest> goodbye;
@@ -73,13 +76,19 @@ ServerSideLink* LinkAt(LinkIndex index) {
     return static_cast<ServerSideLink*>(WorldListener().GetLink(index));
 }
 
+void ReturnMemoryOfLinks() {
+    Port().tidying.Abort();
+    Port().linksSinceTidying = 0;
+    platform::ReturnFreeMemory();
+}
+
 void FreeRetiredLinks() {
     for (const RefPtr<ServerSideLink>& link : std::exchange(Port().retired, {})) link->DropClient();
     WorldListener().PurgeDeadLinks();
-    if (ClientCount() == 0 && Port().linksSinceTidying >= kCrowd) {
-        Port().linksSinceTidying = 0;
-        platform::ReturnFreeMemory();
-    }
+    if (Port().linksSinceTidying < kCrowd) return;
+    // While they go on closing, the memory would only be taken again.
+    ClientCount() == 0 ? ReturnMemoryOfLinks()
+                       : Port().tidying.Start(kQuietAfterCrowd, TimerMode::kOneShot, ReturnMemoryOfLinks);
 }
 
 void StopListening() {
