@@ -14,15 +14,25 @@
 namespace orvak::server {
 namespace {
 
-/// With loop checks, the call that reaches this depth fails.
+/// With loop checks, the call that reaches this depth fails, and every one deeper.
 constexpr uint32_t kRecursionLimit = 200;
 
 // Without them, recursion is bounded only so that memory does not run out.
 constexpr uint32_t kDeepestChain = 200'000;
 constexpr uintptr_t kMostNativeStackBytes = 5 << 20;
 
+/// How much deeper than the limits the world's `Error` proc may call, so that it can handle an error raised at one.
+struct DepthAllowance {
+    uint32_t calls = 0;
+    uintptr_t nativeStackBytes = 0;
+};
+constexpr DepthAllowance kErrorProcAllowance{50, 512 << 10};
+
 /// Where the native stack stood when the outermost proc was entered.
 uintptr_t nativeStackBase = 0;
+
+/// What calls may use beyond the limits now.
+DepthAllowance allowance;
 
 bool HasLoopChecks() {
     return !world.header.flags.Has(WorldFlag::kNoLoopChecks);
@@ -45,17 +55,16 @@ enum class DepthLimit : uint8_t {
     kServerLimit,  ///< What the server's memory and native stack allow, with or without that check.
 };
 
-/// Only the very limit fails, so that the world's `Error` proc can still be called from there.
 DepthLimit ReachedDepthLimit() {
-    if (callStack.depth == kRecursionLimit && HasLoopChecks()) return DepthLimit::kLoopChecks;
-    const bool isTooDeep =
-        callStack.depth >= kDeepestChain || NativeStackPosition() + kMostNativeStackBytes < nativeStackBase;
+    if (callStack.depth >= kRecursionLimit + allowance.calls && HasLoopChecks()) return DepthLimit::kLoopChecks;
+    const bool isTooDeep = callStack.depth >= kDeepestChain + allowance.calls ||
+                           NativeStackPosition() + kMostNativeStackBytes + allowance.nativeStackBytes < nativeStackBase;
     return isTooDeep ? DepthLimit::kServerLimit : DepthLimit::kNone;
 }
 
 /// Only the world's own check may be turned off, so only its error says how.
 void RaiseRecursionError(DepthLimit limit) {
-    if (!FindTryFrame(callStack.running)) UnwindCallerFrames();
+    if (!FindTryFrame(callStack.running)) UnwindCallersAboveErrorFloor();
     RuntimeError(limit == DepthLimit::kLoopChecks
                      ? "Maximum recursion level reached (perhaps there is an infinite loop)\nTo avoid this safety "
                        "check, set world.loop_checks=0."
@@ -106,6 +115,14 @@ void EnterCatch(ProcFrame& frame) {
     frame.Slots()[handler.stackTop] = std::exchange(extras.thrown, kNullValue);
 }
 
+/// The failing frame is ending, and the handler runs apart from it; it may nest deeper than the frame could.
+void CallErrorProc(ProcFrame& frame, ProcId errorProc, Value& thrown) {
+    const ErrorBarrier barrier;
+    const DepthAllowance outer = std::exchange(allowance, kErrorProcAllowance);
+    CallProcWithArgs(frame.Usr(), kServerCall, errorProc, 0, kWorldValue, {&thrown, 1});
+    allowance = outer;
+}
+
 void HandleException(ProcFrame& frame) {
     frame.interrupts.Clear(Interrupt::kException);
     ProcFrame* catcher = frame.interrupts.Has(Interrupt::kCrashed) ? nullptr : FindTryFrame(&frame);
@@ -118,7 +135,7 @@ void HandleException(ProcFrame& frame) {
         }
         SetThrown(*catcher, OwnedValue::Adopt(std::exchange(thrown, kNullValue)));
     } else if (const ProcId errorProc = WorldErrorHandler(); errorProc != kNoId) {
-        CallProcWithArgs(frame.Usr(), kServerCall, errorProc, 0, kWorldValue, {&thrown, 1});
+        CallErrorProc(frame, errorProc, thrown);
     }
     frame.interrupts.Set(Interrupt::kUnwind);
 }
@@ -215,8 +232,12 @@ Value ExecuteProc(ProcFrame& frame, std::string_view fault) {
     frame.interrupts.Set(Interrupt::kSourceDeleted, frame.Src().Is(ValueTag::kDeleted));
     Link(frame, ProcEntry::kStart);
     const DepthLimit limit = ReachedDepthLimit();
-    if (!fault.empty() || limit != DepthLimit::kNone) [[unlikely]]
+    if (limit != DepthLimit::kNone && IsDescribingError()) [[unlikely]] {
+        // An error's report names the values of procs at the limit by their types, and raises no error of its own.
+        frame.interrupts.Set(Interrupt::kUnwind);
+    } else if (!fault.empty() || limit != DepthLimit::kNone) [[unlikely]] {
         RunCatching([fault, limit] { fault.empty() ? RaiseRecursionError(limit) : RuntimeError(fault); });
+    }
     return RunActivation();
 }
 

@@ -59,6 +59,19 @@ void UnwindCallerFrames() {
     }
 }
 
+void UnwindCallersAboveErrorFloor() {
+    if (!callStack.running || callStack.running == callStack.errorFloor) return;
+    for (ProcFrame* frame = callStack.running->caller; frame && frame != callStack.errorFloor; frame = frame->caller) {
+        frame->interrupts.Set(Interrupt::kUnwind);
+    }
+}
+
+bool IsRunningFrameEnding() {
+    const ProcFrame* frame = callStack.running;
+    return frame && frame != callStack.errorFloor &&
+           frame->interrupts.Has({Interrupt::kUnwind, Interrupt::kException, Interrupt::kCrashed});
+}
+
 void UnwindAllFrames() {
     UnwindCallerFrames();
     if (callStack.running) callStack.running->interrupts.Set(Interrupt::kUnwind);

@@ -61,6 +61,14 @@ void DiscardDetachedProc(ProcFrame& frame);
 void UnwindCallerFrames();
 void UnwindAllFrames();
 
+/// The same for the callers that an error of the running proc can reach: those above the error floor.
+void UnwindCallersAboveErrorFloor();
+
+/// Whether the running proc is to end, or to leave for a `catch`, as soon as its instruction ends. The procs that the
+/// instruction would still call are not started, so that C++ that goes on after a failed call cannot start the same
+/// failing chain again and again. What runs behind an `ErrorBarrier` is apart from it.
+bool IsRunningFrameEnding();
+
 /// Every frame that runs, waits or sleeps, in that order, until `visit` returns true. Gives that frame.
 ProcFrame* FindFrame(const std::function<bool(ProcFrame&)>& visit);
 /// The same among the frames that run only.

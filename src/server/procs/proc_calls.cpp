@@ -55,7 +55,7 @@ Value Pass(const Value& argument) {
 
 template <typename Argument>
 Value Call(const CallTarget& target, ProcId proc, std::span<Argument> args, ProcCallback&& callback) {
-    FrameLayout* layout = callStack.isStopping ? nullptr : PrepareProc(proc);
+    FrameLayout* layout = callStack.isStopping || IsRunningFrameEnding() ? nullptr : PrepareProc(proc);
     if (!layout) return HandOver({}, target.flags, callback);
 
     if (target.flags.Has(CallFlag::kNamedArguments) && !args.empty()) [[unlikely]] {

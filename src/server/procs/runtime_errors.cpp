@@ -220,4 +220,8 @@ ProcId WorldErrorHandler() {
     return IsErrorProcRunning() ? kNoId : FindErrorProc();
 }
 
+bool IsDescribingError() {
+    return Errors().isDescribing;
+}
+
 }  // namespace orvak::server

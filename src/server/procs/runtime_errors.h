@@ -37,6 +37,9 @@ ProcFrame* FindTryFrame(ProcFrame* frame);
 /// The world's `Error` proc; `kNoId` when it has none or that proc is running.
 ProcId WorldErrorHandler();
 
+/// Whether an error's report is being made, which may call procs to name the values in it.
+bool IsDescribingError();
+
 /// While one lives, errors end no proc that was running before it, and reach none of their `try` blocks.
 class ErrorBarrier {
 public:

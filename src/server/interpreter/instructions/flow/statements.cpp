@@ -39,9 +39,10 @@ void OutputValue(Operation& op) {
     SendToTarget(op, op[1]);
 }
 
+/// A text whose making has ended the proc is not sent.
 void OutputFormatted(Operation& op) {
     const OwnedValue text(FormattedText(op, op.Arguments().subspan(1)));
-    SendToTarget(op, text.Get());
+    if (!IsRunningFrameEnding()) SendToTarget(op, text.Get());
 }
 
 void OutputToControl(Operation& op) {
