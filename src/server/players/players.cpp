@@ -43,6 +43,7 @@ void VisitClientValues(ServerClient& client, ValueVisitor& visitor) {
     const uint32_t screenSize = client.screen.Size();
     client.screen.VisitAll(visitor);
     client.images.VisitAll(visitor);
+    if (client.webState) VisitWebStateValues(*client.webState, visitor);
     if (client.screen.Size() != screenSize) client.updateFlags.Set({ClientUpdate::kScreen, ClientUpdate::kViewBox});
 }
 
@@ -124,6 +125,7 @@ class PlayerViewers final : public Viewers {
     }
 
     void AfterErasure() override {
+        ForEachClient(DropMessagesOfDeletedObjects);
         ForEachPlayer([](ServerClient& client) {
             if (std::exchange(client.view.wasEyeErased, false)) SetClientEye(client, kNullValue);
             if (ValueIsFalse(client.view.virtualEye.Get())) client.view.virtualEye = client.view.eye;

@@ -6,6 +6,7 @@
 
 #include "server/model/appearances/appearance_pool.h"
 #include "server/model/appearances/web_images.h"
+#include "server/model/tables/memory/value_walk.h"
 #include "server/model/world.h"
 #include "server/players/browser/html_page_table.h"
 #include "server/players/clients/client_table.h"
@@ -205,6 +206,16 @@ void WebClientState::Clear() {
 
 void WebClientStateDeleter::operator()(WebClientState* state) const {
     delete state;
+}
+
+void VisitWebStateValues(WebClientState& state, ValueVisitor& visitor) {
+    for (std::vector<WebClientState::StatPanel>* panels : {&state.sentPanels, &state.builtPanels}) {
+        for (WebClientState::StatPanel& panel : *panels) {
+            for (std::array<OwnedValue, 3>& row : panel.rows) {
+                for (OwnedValue& cell : row) visitor(cell.Slot());
+            }
+        }
+    }
 }
 
 WebClientState* WebStateOf(ServerClient& client) {

@@ -21,6 +21,8 @@
 
 namespace orvak::server {
 
+class ValueVisitor;
+
 struct Movable;
 struct ServerClient;
 
@@ -196,6 +198,9 @@ struct WebClientState {
 
 /// The client's state, made when it has none. Null for a client that is not a browser's.
 WebClientState* WebStateOf(ServerClient& client);
+
+/// The values that its stat panels hold, for a deletion to find. A row that loses its object goes again.
+void VisitWebStateValues(WebClientState& state, ValueVisitor& visitor);
 
 /// Each brings the record of the object up to date, making it when there is none, and gives its change flags. An object
 /// that does not exist changes nothing and gives none.

@@ -179,10 +179,12 @@ struct ClientMapState {
 
     /// Animations to send with the next update.
     std::vector<Value> pendingAnimations;
-    /// Messages that must follow the next update, with what they name held until they are sent.
+    /// Messages that must follow the next update, with what they name held until they are sent. One whose object is
+    /// deleted first is dropped, and the request for a picture that it makes is answered with null.
     struct AfterUpdate {
         Message message;
         std::vector<OwnedValue> held;
+        std::optional<uint32_t> renderRequest;
     };
     std::vector<AfterUpdate> afterUpdate;
 

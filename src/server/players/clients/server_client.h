@@ -313,6 +313,12 @@ void VisitSessionValues(ClientSession& session, Visit visit) {
         visit(command.target);
         for (QueuedArgument& argument : command.arguments) visit(argument.value);
     }
+
+    // What the map pass keeps: an entry that loses its object goes from the client's screen by its place.
+    for (ClientMapState::AfterUpdate& queued : session.map.afterUpdate) {
+        for (size_t index = 0; index < queued.held.size(); ++index) visit(queued.held[index]);
+    }
+    for (size_t index = 0; index < session.map.screen.size(); ++index) visit(session.map.screen[index].object);
 }
 
 /// A connection that the world has accepted. Whatever runs script code or sends a goodbye may destroy it: hold its

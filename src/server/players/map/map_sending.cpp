@@ -1,5 +1,6 @@
 #include "server/players/map/map_sending.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -18,6 +19,7 @@
 #include "server/players/view/screen_objects.h"
 #include "server/players/view/shown_objects.h"
 #include "server/players/view/stat_panels.h"
+#include "server/procs/reply_waits.h"
 #include "utils/scheduling/threaded_load.h"
 
 namespace orvak::server {
@@ -342,7 +344,7 @@ bool SendRenderRequest(ServerClient& client, Value object, uint32_t request) {
         if (object.tag != ValueTag::kImage) AddPendingReference(client.map, {object.tag, object.datum});
         std::vector<OwnedValue> held;
         held.emplace_back(object);
-        SendAfterMapUpdate(client, EncodeMessage(message, WorldWireFormat()), std::move(held));
+        SendAfterMapUpdate(client, EncodeMessage(message, WorldWireFormat()), std::move(held), request);
         return true;
     }
     const ClientTicket ticket(client);
@@ -382,8 +384,22 @@ void NoteTurfChangedForClients(TurfId turf) {
     });
 }
 
-void SendAfterMapUpdate(ServerClient& client, Message message, std::vector<OwnedValue> held) {
-    client.map.afterUpdate.push_back({std::move(message), std::move(held)});
+void SendAfterMapUpdate(ServerClient& client, Message message, std::vector<OwnedValue> held,
+                        std::optional<uint32_t> renderRequest) {
+    client.map.afterUpdate.push_back({std::move(message), std::move(held), renderRequest});
+}
+
+void DropMessagesOfDeletedObjects(ServerClient& client) {
+    std::vector<uint32_t> unanswered;
+    std::erase_if(client.map.afterUpdate, [&](const ClientMapState::AfterUpdate& queued) {
+        const bool isLost = std::ranges::any_of(queued.held, [](const OwnedValue& held) { return held->IsNull(); });
+        if (isLost && queued.renderRequest) unanswered.push_back(*queued.renderRequest);
+        return isLost;
+    });
+    const Value asked = client.AsValue();
+    for (const uint32_t request : unanswered) {
+        ResolveReplyValue({.kind = WaitKind::kRender, .key = request, .client = asked}, kNullValue);
+    }
 }
 
 }  // namespace orvak::server
