@@ -93,6 +93,7 @@ using NumberFunction = float (*)(float, float);
     X(Return)            /* ends the proc with b; of the slots after `usr`, only those from a to c hold  */ \
                          /* anything                                                                     */ \
     X(TestElement)       /* a `LoadElement` whose element only the `JumpIfTrue` after it tests           */ \
+    X(TestType)          /* an `IsType` whose result only the `JumpIfTrue` after it tests                */ \
     X(Stop)              /* leaves the loop, because the running frame has an interrupt                  */
 // clang-format on
 

@@ -49,8 +49,10 @@ void FlowTranslation::JumpOnFlag(bool sense) {
 }
 
 void FlowTranslation::BranchOnValue() {
-    const std::optional<StepKind> jumpKind = AsJump(builder.ProducerOfTop());
+    const Step* producer = builder.ProducerOfTop();
+    const std::optional<StepKind> jumpKind = AsJump(producer);
     if (jumpKind) return BranchInPlaceOfProducer(*jumpKind);
+    if (producer && producer->kind == StepKind::kIsType && item->countsLoop) return BranchOnTypeInLoop();
     const Operand condition = builder.Pop();
     if (item->countsLoop) CountAgainstBudget();
     Jump(StepKind::kJumpIfTrue, Target(), item->sense);
@@ -71,6 +73,17 @@ void FlowTranslation::BranchInPlaceOfProducer(StepKind jumpKind) {
     LetReadTest();
 }
 
+void FlowTranslation::BranchOnTypeInLoop() {
+    StepBuilder::WithdrawnStep test = builder.WithdrawProducer();
+    const Operand result{test.step.a, true};
+    CountAgainstBudget();
+    builder.SettleAll();
+    builder.Restore(std::move(test));
+    Jump(StepKind::kJumpIfTrue, Target(), item->sense);
+    builder.SetB(result);
+    LetReadTest();
+}
+
 void FlowTranslation::LetReadTest() {
     const uint32_t jump = builder.LastIndex();
     if (jump == 0) return;
@@ -80,8 +93,9 @@ void FlowTranslation::LetReadTest() {
                           test.kind == StepKind::kJumpIfLessOrEqual;
     const bool takesVar = test.b == load.a && test.c != load.a && test.flags.Has(StepFlag::kConsumesB);
     if (load.kind == StepKind::kLoadField && compares && takesVar) load.kind = StepKind::kTestField;
-    if (load.kind == StepKind::kLoadElement && test.kind == StepKind::kJumpIfTrue && takesVar) {
-        load.kind = StepKind::kTestElement;
+    if (test.kind == StepKind::kJumpIfTrue && takesVar) {
+        if (load.kind == StepKind::kLoadElement) load.kind = StepKind::kTestElement;
+        if (load.kind == StepKind::kIsType) load.kind = StepKind::kTestType;
     }
 }
 

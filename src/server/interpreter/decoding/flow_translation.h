@@ -18,8 +18,11 @@ protected:
     void JumpOnFlag(bool sense);
     void BranchOnValue();
     void BranchInPlaceOfProducer(StepKind jumpKind);
-    /// Lets the read of a declared var that the jump just made compares, or of an element that it tests, carry out
-    /// the jump.
+    /// An `istype` that only a loop's jump tests, as a loop over a typed variable makes: the loop budget is counted
+    /// first, as for a comparing jump, so that the test lies right before its jump and can carry it out.
+    void BranchOnTypeInLoop();
+    /// Lets the read of a declared var that the jump just made compares, or of an element or a type that it tests,
+    /// carry out the jump.
     void LetReadTest();
     void ShortCircuit(bool sense);
     /// A null that the jump leaves behind needs no release, so one form serves whether or not it is wanted.

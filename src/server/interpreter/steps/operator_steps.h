@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "server/interpreter/steps/element_steps.h"
 #include "utils/numbers/conversions.h"
@@ -147,13 +148,30 @@ struct OperatorSteps : ElementSteps {
     ORVAK_INLINE void LessOrEqual() { Arithmetic(AreNumbers(), std::less_equal()); }
     ORVAK_INLINE void Not() { Yield(MakeTruthValue(!TestTruth())); }
 
-    ORVAK_INLINE void IsType() {
+    /// Whether b is of the type in c, where both are known to the tree of types; nothing for the handler.
+    ORVAK_INLINE std::optional<bool> QuickIsType() const {
         const Type* type = GetTypeRecord(TypeOf(B()));
         const Type* ancestor = TypeOfPath(C());
-        if (!type || !ancestor) return General();
-        const bool isOfType = IsSubtype(*type, *ancestor);
+        if (!type || !ancestor) return std::nullopt;
+        return IsSubtype(*type, *ancestor);
+    }
+
+    ORVAK_INLINE void IsType() {
+        const std::optional<bool> isOfType = QuickIsType();
+        if (!isOfType) return General();
         DoneWithB();
-        Yield(MakeTruthValue(isOfType));
+        Yield(MakeTruthValue(*isOfType));
+    }
+
+    /// An `IsType` whose result only the `JumpIfTrue` after it tests, as a loop over a typed variable does: it makes
+    /// that jump itself, and the result never passes through a slot.
+    ORVAK_INLINE void TestType() {
+        const std::optional<bool> isOfType = QuickIsType();
+        if (!isOfType) [[unlikely]]
+            return General();
+        DoneWithB();
+        ++pc;
+        JumpIf(*isOfType);
     }
 };
 
