@@ -42,7 +42,7 @@ uintptr_t NativeStackPosition() {
     return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
 }
 
-void BeginActivation() {
+[[gnu::always_inline]] inline void BeginActivation() {
     if (!callStack.running) nativeStackBase = NativeStackPosition();
     callStack.quickCallDepth = AreProcsObserved() ? 0 : (HasLoopChecks() ? kRecursionLimit : kDeepestChain) - 1;
     dispatchLimits.loopBudget = InitialLoopBudget();
@@ -72,7 +72,7 @@ void RaiseRecursionError(DepthLimit limit) {
                        "deeper calls, even without loop checks.");
 }
 
-void Link(ProcFrame& frame, ProcEntry entry) {
+[[gnu::always_inline]] inline void Link(ProcFrame& frame, ProcEntry entry) {
     frame.caller = std::exchange(callStack.running, &frame);
     ++callStack.depth;
     ResetLoopBudget(frame);

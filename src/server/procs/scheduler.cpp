@@ -66,9 +66,9 @@ platform::MonotonicTime PassEnd(platform::MonotonicTime start) {
 }
 
 /// Whether the pass should end: its time is over, or the timers lag. One reading of the cheap clock serves both.
-bool PassShouldYield(platform::MonotonicTime end) {
+bool PassShouldYield(platform::MonotonicTime end, const TimeLib& timers) {
     const platform::MonotonicTime now = platform::MonotonicCoarseNow();
-    return now >= end || TimeLib::Instance().Backlogged(now);
+    return now >= end || timers.Backlogged(now);
 }
 
 /// False when the frame ends instead, its `src` being deleted, or cannot be detached.
@@ -98,9 +98,10 @@ void RunPass(Pass pass) {
         return sleepers.TakeGivenWay();
     };
     const platform::MonotonicTime end = PassEnd(platform::MonotonicCoarseNow());
+    const TimeLib& timers = TimeLib::Instance();
     while (ProcFrame* sleeper = takeNext()) {
         Wake(*sleeper);
-        if ((sleepers.HasWoken() || turns != 0) && PassShouldYield(end)) break;
+        if ((sleepers.HasWoken() || turns != 0) && PassShouldYield(end, timers)) break;
     }
     sleepers.HasDue() || TicksUntilNextStep() == 0u ? RunDueProcsSoon() : StopRunTimer();
 }
