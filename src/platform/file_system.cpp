@@ -63,6 +63,14 @@ bool MakeOneFolder(const std::string& path, Access access) {
     return existing && existing->IsFolder();
 }
 
+/// What is left to read of a plain file; 0 for a pipe or a device, which say nothing of it.
+size_t BytesLeft(std::FILE* stream) {
+    struct stat status;
+    if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    const off_t at = ftello(stream);
+    return at >= 0 && status.st_size > at ? static_cast<size_t>(status.st_size - at) : 0;
+}
+
 }  // namespace
 
 bool FileInfo::IsReadOnly() const {
@@ -96,7 +104,10 @@ UniqueFile OpenAnonymousFile() {
 
 std::optional<std::string> ReadToEnd(std::FILE* stream) {
     std::clearerr(stream);
-    std::string contents;
+    // Read straight into its place, so that a source file is neither copied nor grown step by step. Whatever comes
+    // beyond the size that the file gave, as when it grows meanwhile, is read on below.
+    std::string contents(BytesLeft(stream), '\0');
+    contents.resize(std::fread(contents.data(), 1, contents.size(), stream));
     std::array<char, kReadChunk> chunk;
     while (const size_t count = std::fread(chunk.data(), 1, chunk.size(), stream)) contents.append(chunk.data(), count);
     if (std::ferror(stream)) return std::nullopt;

@@ -84,6 +84,23 @@ TEST(LockFile, KeepsAnotherProcessOutUntilItsHolderDies) {
     EXPECT_EQ(QueryProcess(UINT32_MAX), ProcessState::kMissing);
 }
 
+TEST(ReadToEnd, ReadsTheRestOfAFileFromWhereItStandsAndAllOfAPipe) {
+    const test::TempFolder folder;
+    std::string text;
+    for (int line = 0; text.size() < 40000; ++line) text += "line " + std::to_string(line) + "\n";
+    const UniqueFile file = OpenFile(folder.Write("text", text), "r");
+    ASSERT_EQ(std::fseek(file.get(), 5, SEEK_SET), 0);
+    EXPECT_EQ(ReadToEnd(file.get()), text.substr(5));
+    EXPECT_EQ(ReadToEnd(file.get()), "");
+
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(ends[1]);
+    const UniqueFile pipe(fdopen(ends[0], "r"));
+    EXPECT_EQ(ReadToEnd(pipe.get()), text);
+}
+
 TEST(StoredValues, HoldAnyTextAndKeepLinesThatTheyDoNotUnderstand) {
     const std::string path = ConfigHome() + "/orvak/stored_values";
     ASSERT_TRUE(SetStoredValue("first", "1"));

@@ -9,11 +9,18 @@
 namespace orvak::builder {
 namespace {
 
+constexpr size_t kUsualPathLength = 64;
+
 void AppendPathString(const QXLexer& symbols, const SyntaxNode& node, std::string& text) {
     if (node.IsRoot()) return;
     AppendPathString(symbols, *node.parent, text);
-    text += node.IsAnonymous() ? '.' : '/';
-    text += node.IsAnonymous() ? std::to_string(node.index) : symbols.GetSymbolName(node.symbol);
+    if (node.IsAnonymous()) {
+        text += '.';
+        text += std::to_string(node.index);
+    } else {
+        text += '/';
+        text += symbols.GetSymbolName(node.symbol);
+    }
 }
 
 bool CanNameType(const SyntaxNode& node) {
@@ -86,8 +93,11 @@ void SetLocationTree(SyntaxNode& node, SourcePosition position) {
 
 std::string GetPathString(const QXLexer& symbols, const SyntaxNode& node) {
     std::string text;
+    // Room for a proc's usual path, so that the text seldom grows.
+    text.reserve(kUsualPathLength);
     AppendPathString(symbols, node, text);
-    return text.empty() ? "/" : text;
+    if (text.empty()) text = "/";
+    return text;
 }
 
 std::string LiteralText(const QXLexer& symbols, const SyntaxNode& node) {
