@@ -17,7 +17,6 @@ namespace orvak::server {
 namespace {
 
 using test::TestServer;
-using testing::HasSubstr;
 
 constexpr char kWorld[] = R"(
 /world/New()
