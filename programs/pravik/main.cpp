@@ -23,15 +23,15 @@ its own, and its log goes to standard error. The session that the command line o
 does pravik, which says why and fails (with status 1) when the world dropped the link or sent the player away for any
 reason but the end of the game.
 
-What the world says is printed as plain text, and so are its pages and the prompts. Each line typed goes to
-the console: commands for the world while playing, and the console's own, which begin with "." (".quit" ends the
-client, ".configure" lists and sets the options, ".help" prints the help of the prompt or of a topic). An empty line
-answers a question with the default shown in its brackets, and ".none" answers it with no value where the brackets say
-so. The answers that a question offers are listed above it; at a question that may be refused, a line that names none
-of them refuses it and is then taken as a command. A file that the world sends to be opened is kept, and pravik says
-where. A line that ends in a tab completes its last word and prints the completed line; a line such as <F1> presses
-a key that the world's client script binds. The stat and verb panels are printed as they change. Standard input that
-is no terminal is read the same way, one line at a time, and its end quits.
+What the world says is printed as plain text, and so are its pages and the prompts. Each line typed goes to the
+console: commands for the world while playing, and the console's own, which begin with "." (".quit" ends the client,
+".configure" lists and sets the options, ".help" prints the help of the prompt or of a topic). An empty line answers
+a question with the default shown in its brackets, and ".none" answers it with no value where the brackets say so.
+The answers that a question offers are listed above it; at a question that may be refused, a line that names none of
+them refuses it and is then taken as a command, and any other question is asked again. A file that the world sends to
+be opened is kept, and pravik says where. A line that ends in a tab completes its last word and prints the completed
+line; a line such as <F1> presses a key that the world's client script binds. The stat and verb panels are printed as
+they change. Standard input that is no terminal is read the same way, one line at a time, and its end quits.
 
 With a display the map is shown in a window as well: the arrow keys move and a click on the map clicks what it
 shows. --save-frame writes the last frame that the window drew to a PNG file when pravik ends. --debug prints the
