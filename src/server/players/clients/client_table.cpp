@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <set>
+#include <unordered_map>
 
 #include "platform/clocks.h"
 #include "server/model/appearances/appearance_pool.h"
@@ -37,6 +39,10 @@ struct ClientTable {
     uint32_t completedLogins = 0;
     DisconnectHistory disconnections;
     GlobalTimer countReport;
+    /// Each ckey that clients have been given, with the clients given it, so that the one of a key is found without a
+    /// look through all. An entry is checked as it is found: one whose client has gone, or has another ckey since, is
+    /// dropped then.
+    std::unordered_map<StringId, std::set<ClientId>> byCkey;
 } table;
 
 uint32_t WallSeconds() {
@@ -235,10 +241,27 @@ std::string_view ConnectionKindText(const ServerClient& client) {
     return client.displayKey.empty() ? "" : "pravik";
 }
 
+void NoteClientCkey(const ServerClient& client) {
+    if (client.Ckey() != kNoId) table.byCkey[client.Ckey()].insert(client.index);
+}
+
 ClientId FindClientByCkey(StringId ckey) {
     if (ckey == kNoId || ckey == FixedName::kEmpty) return kNoId;
-    return world.clients.FindIf(
-        [ckey](const ClientRecord& client) { return static_cast<const ServerClient&>(client).Ckey() == ckey; });
+    const auto given = table.byCkey.find(ckey);
+    if (given == table.byCkey.end()) return kNoId;
+    std::set<ClientId>& holders = given->second;
+    for (auto holder = holders.begin(); holder != holders.end();) {
+        const ServerClient* client = GetServerClient(*holder);
+        if (!client || client->Ckey() != ckey) {
+            holder = holders.erase(holder);
+        } else if (world.clients.Find(*holder) != client) {
+            ++holder;  // not in the world yet
+        } else {
+            return *holder;
+        }
+    }
+    if (holders.empty()) table.byCkey.erase(given);
+    return kNoId;
 }
 
 StringId KeyIdOfValue(Value value) {

@@ -176,6 +176,7 @@ void NameClient(ServerClient& client, std::string_view key, Gender gender) {
     AssignStringId(client.key, InternStringFiltered(key));
     client.displayKey = StringText(client.key);
     client.ckey = OwnedValue(MakeStringValue(InternCkeyOf(client.key)));
+    NoteClientCkey(client);
 }
 
 void HandleKeyMessage(ClientId index, ByteView body) {

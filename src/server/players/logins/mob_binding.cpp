@@ -87,6 +87,7 @@ void ChangeClientKey(ServerClient& client, StringId key) {
     AssignStringId(client.key, key);
     client.keyText = StringText(key);
     client.ckey = OwnedValue(MakeStringValue(InternCkeyOf(key)));
+    NoteClientCkey(client);
     if (const MobId keyed = FindMobByCkey(client.Ckey()); keyed != kNoId) return GiveClientMob(client, keyed);
     if (Mob* mob = client.GetMobRecord()) SetMobKeys(*mob, key, client.Ckey());
 }
