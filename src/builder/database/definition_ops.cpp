@@ -61,7 +61,7 @@ IdArrayId MakeIdArray(WorldDatabase& database, Reporter& report, std::span<const
         ReportTableFull(report, "words in an internal array");
         return kNoId;
     }
-    const IdArrayId id = database.idArrays.Add({ids.begin(), ids.end()});
+    const IdArrayId id = database.idArrays.AddItems(ids);
     if (id == kNoId) ReportTableFull(report, "internal arrays");
     return id;
 }

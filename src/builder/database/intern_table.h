@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <ranges>
 #include <utility>
 
 #include "builder/database/id_index.h"
@@ -18,6 +20,18 @@ public:
         const size_t hash = Hash{}(record);
         if (const uint32_t found = Find(record, hash); found != kNoId) return found;
         const uint32_t id = AddUnshared(std::move(record));
+        if (id != kNoId) index.Insert(hash, id);
+        return id;
+    }
+
+    /// As `Add`, for a record that is a range of these items, which hash as the record would. The record is made only
+    /// when it is new, so that a repeated one costs no copy.
+    template <std::ranges::forward_range Items>
+    uint32_t AddItems(const Items& items) {
+        const size_t hash = Hash{}(items);
+        const uint32_t found = index.Find(hash, [&](uint32_t id) { return std::ranges::equal(records[id], items); });
+        if (found != kNoId) return found;
+        const uint32_t id = AddUnshared(Record(std::ranges::begin(items), std::ranges::end(items)));
         if (id != kNoId) index.Insert(hash, id);
         return id;
     }

@@ -10,7 +10,7 @@
 
 namespace orvak::builder {
 
-size_t IdArrayHash::operator()(const IdArray& ids) const {
+size_t IdArrayHash::operator()(std::span<const uint32_t> ids) const {
     return HashText({reinterpret_cast<const char*>(ids.data()), ids.size() * sizeof(uint32_t)});
 }
 

@@ -23,7 +23,7 @@ namespace orvak::builder {
 using IdArray = std::vector<uint32_t>;
 
 struct IdArrayHash {
-    size_t operator()(const IdArray& ids) const;
+    size_t operator()(std::span<const uint32_t> ids) const;
 };
 
 struct ProcIdHash {
