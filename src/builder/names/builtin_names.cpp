@@ -7,7 +7,9 @@
 #include "builder/names/builtin_tables.h"
 #include "builder/names/fixed_name_symbols.h"
 #include "builder/names/generation.h"
+#include "builder/names/name_lookup.h"
 #include "builder/syntax/syntax_tree.h"
+#include "utils/containers/intern_index.h"
 #include "world_format/code/fixed_names.h"
 
 namespace orvak::builder {
@@ -41,11 +43,11 @@ Symbol TypeNameOf(HeldType type) {
     return row == std::end(kHeldTypeNames) ? Symbol::kNone : row->second;
 }
 
-void NoteUse(WorldDatabase& database, uint16_t serverNeeds, uint16_t clientNeeds, WorldFlags set, WorldFlags cleared,
-             SecondWorldFlags secondSet = {}) {
-    database.RequireVersions(serverNeeds, clientNeeds);
-    database.flags = database.flags.Without(cleared) | set;
-    database.secondFlags |= secondSet;
+void Note(WorldDatabase& database, const BuiltinNeeds& needs) {
+    database.RequireVersions(needs.server, needs.client);
+    database.flags = database.flags.Without(needs.cleared) | needs.set;
+    database.secondFlags |= needs.secondSet;
+    if (needs.importsFiles) database.settings.usesImport = true;
 }
 
 /// A step to a built-in, whose value has the root's child `typeName` as its type when the project has it.
@@ -58,21 +60,24 @@ AccessStep StepOf(SyntaxTree& tree, uint32_t id, VarFlags flags, Symbol typeName
     return step;
 }
 
-std::optional<AccessStep> UseProc(const Generation& compile, BuiltinOwner owner, const BuiltinTable& table,
-                                  FixedName name) {
+std::optional<AccessStep> FindProc(SyntaxTree& tree, BuiltinOwner owner, const BuiltinTable& table, FixedName name,
+                                   BuiltinNeeds& needs) {
     const auto proc = std::ranges::find(table.procs, name, &BuiltinProc::name);
     if (proc == table.procs.end()) return std::nullopt;
-    NoteUse(compile.database, proc->serverNeeds, proc->clientNeeds, proc->setFlags, {}, proc->setSecondFlags);
-    if (owner == BuiltinOwner::kClient && name == FixedName::kImport) compile.database.settings.usesImport = true;
-    return StepOf(compile.tree, name, {}, Symbol::kNone, NameKind::kProc);
+    needs = {.server = proc->serverNeeds,
+             .client = proc->clientNeeds,
+             .set = proc->setFlags,
+             .secondSet = proc->setSecondFlags,
+             .importsFiles = owner == BuiltinOwner::kClient && name == FixedName::kImport};
+    return StepOf(tree, name, {}, Symbol::kNone, NameKind::kProc);
 }
 
-std::optional<AccessStep> UseVar(const Generation& compile, const BuiltinTable& table, FixedName name) {
-    SyntaxTree& tree = compile.tree;
+std::optional<AccessStep> FindVar(SyntaxTree& tree, const BuiltinTable& table, FixedName name, BuiltinNeeds& needs) {
     if (std::ranges::count(table.plainVars, name) > 0) return StepOf(tree, name, {}, Symbol::kNone, NameKind::kVar);
     const BuiltinVar* var = table.varOwner ? FindBuiltinVar(*table.varOwner, name, table.isImage) : nullptr;
     if (!var) return std::nullopt;
-    NoteUse(compile.database, var->serverNeeds, var->clientNeeds, var->setFlags, var->clearedFlags);
+    needs = {
+        .server = var->serverNeeds, .client = var->clientNeeds, .set = var->setFlags, .cleared = var->clearedFlags};
     return StepOf(tree, var->name, FlagsOf(var->traits), TypeNameOf(var->holds), NameKind::kVar);
 }
 
@@ -82,12 +87,27 @@ std::optional<AccessStep> UseSpecialName(SyntaxTree& tree, const BuiltinTable& t
     return StepOf(tree, ToUnderlying(special->code), special->flags, special->type, NameKind::kVar);
 }
 
-std::optional<AccessStep> UseOwnBuiltin(const Generation& compile, BuiltinOwner owner, Symbol name, NameKind kind) {
+/// Of the owner's own table, without the one that it falls back to. `needs` is set for a built-in that has any.
+std::optional<AccessStep> FindOwnBuiltin(SyntaxTree& tree, BuiltinOwner owner, Symbol name, NameKind kind,
+                                         BuiltinNeeds& needs) {
     const BuiltinTable table = GetBuiltinTable(owner);
     const std::optional<FixedName> fixed = FixedNameOf(name);
-    if (kind == NameKind::kProc) return fixed ? UseProc(compile, owner, table, *fixed) : std::nullopt;
-    if (std::optional<AccessStep> special = UseSpecialName(compile.tree, table, name)) return special;
-    return fixed ? UseVar(compile, table, *fixed) : std::nullopt;
+    if (kind == NameKind::kProc) return fixed ? FindProc(tree, owner, table, *fixed, needs) : std::nullopt;
+    if (std::optional<AccessStep> special = UseSpecialName(tree, table, name)) return special;
+    return fixed ? FindVar(tree, table, *fixed, needs) : std::nullopt;
+}
+
+KnownBuiltin FindBuiltin(SyntaxTree& tree, BuiltinOwner owner, Symbol name, NameKind kind) {
+    KnownBuiltin known{.owner = owner, .name = name, .kind = kind};
+    for (std::optional<BuiltinOwner> table = owner; table && !known.step; table = GetBuiltinTable(*table).fallback)
+        known.step = FindOwnBuiltin(tree, *table, name, kind, known.needs);
+    return known;
+}
+
+size_t RecentBuiltinSlot(BuiltinOwner owner, Symbol name, NameKind kind) {
+    const uint32_t hash =
+        InternIndex::Mix(InternIndex::Mix(ToUnderlying(name), ToUnderlying(owner)), ToUnderlying(kind));
+    return hash % NameTables::kRecentBuiltins;
 }
 
 SyntaxNode* RootTypeNode(const RootTypes& types, RootType type) {
@@ -117,9 +137,13 @@ std::optional<Value> ByType(SyntaxTree& tree, const SyntaxNode& type, std::span<
 
 std::optional<AccessStep> UseBuiltin(const Generation& compile, BuiltinOwner owner, Symbol name, NameKind kind) {
     if (name > kLastPredefinedSymbol) return std::nullopt;
-    if (std::optional<AccessStep> step = UseOwnBuiltin(compile, owner, name, kind)) return step;
-    const std::optional<BuiltinOwner> fallback = GetBuiltinTable(owner).fallback;
-    return fallback ? UseBuiltin(compile, *fallback, name, kind) : std::nullopt;
+    std::optional<KnownBuiltin>& recent = compile.names.recentBuiltins[RecentBuiltinSlot(owner, name, kind)];
+    if (!recent || recent->owner != owner || recent->name != name || recent->kind != kind)
+        recent = FindBuiltin(compile.tree, owner, name, kind);
+    // Every use notes what the built-in needs, in its turn among the others: one built-in may clear a flag that another
+    // sets.
+    if (recent->step) Note(compile.database, recent->needs);
+    return recent->step;
 }
 
 std::optional<BuiltinOwner> BuiltinOwnerOf(const RootTypes& types, const SyntaxNode& type) {

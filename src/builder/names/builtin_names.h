@@ -6,6 +6,7 @@
 #include "builder/names/access_paths.h"
 #include "builder/syntax/syntax_node.h"
 #include "builder/syntax/syntax_tree.h"
+#include "world_format/records/world_flags.h"
 #include "world_format/values/value.h"
 
 namespace orvak::builder {
@@ -31,6 +32,26 @@ enum class BuiltinOwner : uint8_t {
     kProc,
     kSetBlock,
     kSettingVars,  ///< The proc settings that can be read as vars of a proc reference.
+};
+
+/// What the use of a built-in asks of the world: the versions that it needs, and the world flags that it sets and
+/// clears.
+struct BuiltinNeeds {
+    uint16_t server = 0;
+    uint16_t client = 0;
+    WorldFlags set;
+    WorldFlags cleared;
+    SecondWorldFlags secondSet;
+    bool importsFiles = false;  ///< It is `client.Import`.
+};
+
+/// A built-in as a lookup found it, which is looked up again by its owner, name and kind.
+struct KnownBuiltin {
+    BuiltinOwner owner = BuiltinOwner::kDatum;
+    Symbol name = Symbol::kNone;
+    NameKind kind = NameKind::kVar;
+    std::optional<AccessStep> step;  ///< Nothing when there is no such built-in.
+    BuiltinNeeds needs;
 };
 
 /// The built-in with this name. Finding one raises the versions that the world needs and sets its world flags in the

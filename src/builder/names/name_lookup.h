@@ -55,6 +55,11 @@ struct NameTables {
     static constexpr size_t kRecentScopes = 64;
     std::array<std::pair<const SyntaxNode*, Scope*>, kRecentScopes> recentScopes{};
 
+    /// The built-ins looked up last, by a few bits of their owner, name and kind: a project uses the same few again
+    /// and again, and each is found in tables that are searched in turn.
+    static constexpr size_t kRecentBuiltins = 64;
+    std::array<std::optional<KnownBuiltin>, kRecentBuiltins> recentBuiltins{};
+
     /// The `src` steps of the procs whose code was bound last, by a few bits of their address.
     static constexpr size_t kRecentProcs = 64;
     std::array<std::pair<const SyntaxNode*, AccessStep>, kRecentProcs> recentSources{};
