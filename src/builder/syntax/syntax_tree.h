@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory_resource>
@@ -62,7 +63,13 @@ public:
     void Append(SyntaxNode& parent, SyntaxNode& child) {
         ChildList& children = parent.children;
         const uint32_t count = children.count;
-        if (count == children.Capacity()) MoveChildren(children, size_t{count} + 1);
+        if (count == children.Capacity()) {
+            if (count == 0) {
+                GiveFirstArray(children);
+            } else {
+                MoveChildren(children, size_t{count} + 1);
+            }
+        }
         children.data()[count] = &child;
         children.count = count + 1;
 
@@ -120,6 +127,9 @@ public:
     PathTable paths;
 
 private:
+    /// As many as the smallest room, of 8 bytes, holds.
+    static constexpr size_t kFirstArrayLinks = 2;
+
     /// The children of a wide node by name. It catches up with new children when it is asked.
     struct NameIndex {
         size_t indexedChildren = 0;
@@ -127,6 +137,11 @@ private:
     };
 
     void MoveChildren(ChildList& children, size_t least);
+    /// The array of a node's first child, which most nodes get without a call: most have one or two children.
+    void GiveFirstArray(ChildList& children) {
+        children.items = platform::HandleSpace::ToHandle(Allocate(kFirstArrayLinks * sizeof(NodeLink)));
+        children.capacityShift = std::bit_width(kFirstArrayLinks - 1);
+    }
     void AppendPathIds(const SyntaxNode& node, SymbolPath& ids);
     SyntaxNode* FollowParentLink(const SyntaxNode& node);
 
