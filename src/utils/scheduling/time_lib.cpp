@@ -15,7 +15,6 @@ using platform::MonotonicTime;
 
 /// Keeps a repeating timer with no interval from spinning.
 constexpr std::chrono::microseconds kShortestRest = 1ms;
-constexpr std::chrono::microseconds kBacklogMargin = 500ms;
 constexpr std::chrono::nanoseconds kTick = std::chrono::nanoseconds(1s) / int64_t{TimeLib::kTicksPerSecond};
 
 }  // namespace
@@ -112,13 +111,6 @@ void TimeLib::UnpauseTimer() {
     pausedAt.reset();
     firstKeptDue.reset();
     ArmForFirstTimer();
-}
-
-bool TimeLib::Backlogged(MonotonicTime coarseNow) const {
-    if (!firstKeptDue) firstKeptDue = FirstKeptDue();
-    if (!*firstKeptDue) return false;
-    const MonotonicTime now = pausedAt ? *pausedAt : systemClocks ? coarseNow : clock();
-    return now - **firstKeptDue > kBacklogMargin;
 }
 
 std::optional<MonotonicTime> TimeLib::FirstKeptDue() const {

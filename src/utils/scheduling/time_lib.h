@@ -90,8 +90,14 @@ public:
     /// Whether the first timer that keeps to the clock is over half a second late, so that long work should yield.
     bool Backlogged() const { return Backlogged(platform::MonotonicCoarseNow()); }
     /// The same, for a caller that has just read the system's cheap clock as `coarseNow`, which it counts from when
-    /// these timers keep to the system's clocks and are not paused.
-    bool Backlogged(platform::MonotonicTime coarseNow) const;
+    /// these timers keep to the system's clocks and are not paused. Inline, as it is asked after every proc that wakes.
+    bool Backlogged(platform::MonotonicTime coarseNow) const {
+        if (!firstKeptDue) [[unlikely]]
+            firstKeptDue = FirstKeptDue();
+        if (!*firstKeptDue) return false;
+        const platform::MonotonicTime now = pausedAt ? *pausedAt : systemClocks ? coarseNow : clock();
+        return now - **firstKeptDue > kBacklogMargin;
+    }
     /// How far behind the last late periodic timer was, in `Ticks`; 0 once one is on time again.
     uint64_t BacklogTicks() const { return backlog; }
 
@@ -153,6 +159,8 @@ public:
     static std::optional<platform::LocalDate> UTCToLocalDate(TimeValue time);
 
 private:
+    static constexpr std::chrono::milliseconds kBacklogMargin{500};
+
     struct TimerEnt;
     using Timer = std::shared_ptr<TimerEnt>;
     using Queue = std::multimap<platform::MonotonicTime, Timer>;
