@@ -173,7 +173,10 @@ void DefinitionsPass::VisitProc(SyntaxNode& proc) {
 void DefinitionsPass::VisitCode(SyntaxNode& node) {
     if (node.Is(Symbol::kVar)) return VisitVar(node);
     if (node.IsProcDefinition()) return VisitProc(node);
-    if (!VisitChildren(node, &DefinitionsPass::VisitCode) || node.IsFinished()) return;
+    // Most nodes are code: their walk calls itself directly, where a pointer to the member would go through a test
+    // and an indirect call for every child.
+    const auto visitCode = [](DefinitionsPass* pass, SyntaxNode& child) { pass->VisitCode(child); };
+    if (!VisitChildren(node, visitCode) || node.IsFinished()) return;
     if (const std::optional<ValueCell> cell = ResolveLiteral(compile, node)) Finish(node, *cell);
 }
 
