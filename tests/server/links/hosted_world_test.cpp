@@ -11,12 +11,14 @@
 #include "net/protocol/handshake.h"
 #include "platform/event_loop.h"
 #include "server/host/access_lists.h"
+#include "server/host/hub/server_hub_link.h"
 #include "server/links/unread_output.h"
 #include "server/links/world_port.h"
 #include "server/model/tables/values/strings.h"
 #include "server/model/world.h"
 #include "server/players/clients/client_table.h"
 #include "support/scripted_client.h"
+#include "support/stand_in_hub.h"
 #include "support/test_server.h"
 #include "utils/files/locations.h"
 #include "utils/files/streams.h"
@@ -428,6 +430,34 @@ TEST_F(HostedWorld, AReadErrorLeavesTheKeptCertificateThatALinkWasGiven) {
         EXPECT_THAT(server.log, HasSubstr("shutting down due to read error"));
         EXPECT_EQ(GetConfig("root.7", "", ConfigSetEnum::kServerAuth), kept) << ToUnderlying(way);
     }
+}
+
+TEST_F(HostedWorld, AReadErrorForgetsTheCertificateThatTheHubVouchedForInThatLogin) {
+    test::StandInHub hub;
+    hub.PointSettingsHere();
+    hub.AddCertificate("77", "ann-password");
+    Restart();
+    ScriptedClient ann(port, "127.0.0.2");
+    ASSERT_TRUE(ann.ShakeHands());
+    ann.SendMessage(EncodeKeyLogin({.identity = EncodeKeyMessage({"Ann"}, ""), .certNumber = 7}));
+    ASSERT_TRUE(ann.Next<to_client::CertificateRequest>());
+    NetMsg number(MessageType::kCertificate);
+    number.PutByte(0);
+    number.PutLong(77);
+    ann.SendMessage(number.View());
+    ASSERT_TRUE(ann.Next<to_client::Certified>());
+    ann.MixCertificate("ann-password");
+    ASSERT_TRUE(ann.Next<to_client::ResourceList>());
+    EXPECT_THAT(GetConfig("ann.7", "", ConfigSetEnum::kServerAuth), testing::StartsWith("pwd=ann-password;"));
+
+    // Should the two ends fall apart, the certificate may be why.
+    const uint32_t worldKey = ann.Key();
+    ann.MixCertificate("ann-password");
+    ann.Send(to_server::TextLine{AsBytes(LineRefusedUnder(ann, worldKey))});
+    ASSERT_TRUE(ann.AwaitEnd());
+    EXPECT_EQ(FindConfig("ann.7", ConfigSetEnum::kServerAuth), std::nullopt);
+    server.CloseServer();
+    EndServerHubLink();
 }
 
 TEST_F(HostedWorld, AStrangerWhoTookAnAbsentKeyWithMessagesWithoutBodiesGivesWayToItsOwner) {
