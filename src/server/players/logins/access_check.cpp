@@ -269,7 +269,10 @@ void AdmitClient(ClientId index) {
         }
         if (!ticket.Find()) return;
     }
-    if (IsShutOutAsStranger(*client)) return AskWhetherFriend(*client);
+    // The hub says whether a key is the host's friend, which tells nothing of a connection that only names the key.
+    if (IsShutOutAsStranger(*client)) {
+        return HoldsRightsOfKey(*client) ? AskWhetherFriend(*client) : RefuseStranger(*client);
+    }
     CompleteLogin(index);
 }
 

@@ -206,6 +206,7 @@ TEST_F(HubLogin, AStrangerWaitsForThePagersWordOnWhetherTheyAreAFriend) {
     SetUserConfig(proxy_setting::kPort, std::to_string(pager.Port()), ConfigSetEnum::kPager);
     // On a host that takes more than its invited guests, a key on its lists is asked about too.
     host.SetFriendsInfo("team", "keys=Cid");
+    hub.PointSettingsHere();
     host.Start(kListedWorld);
     server::hosting.flags.Set(HostingFlag::kRestricted);
     server::ConnectServerToProxyPager();
@@ -218,16 +219,25 @@ TEST_F(HubLogin, AStrangerWaitsForThePagersWordOnWhetherTheyAreAFriend) {
         }
         return keys;
     };
-    for (const std::string_view key : {"ann.0", "bob.0", "cid.0"}) {
-        ASSERT_TRUE(SetUserConfig(key, "pwd=secret", ConfigSetEnum::kServerAuth));
+    // The hub vouches for each key; a certificate kept from an earlier visit would prove nothing, and its key would
+    // be refused without a word to the pager.
+    StandInPlayer ann("10.0.0.1"), bob("10.0.0.2"), cid("10.0.0.3"), recalled("10.0.0.4");
+    const std::tuple<StandInPlayer*, std::string, uint32_t> vouched[] = {
+        {&ann, "Ann", 11}, {&bob, "Bob", 12}, {&cid, "Cid", 13}};
+    for (const auto& [player, key, number] : vouched) {
+        player->PresentKey(key);
+        hub.AddCertificate(std::to_string(number), "secret");
+        NetMsg answer(MessageType::kCertificate);
+        answer.PutByte(0);
+        answer.PutLong(number);
+        server::RouteClientMessage(answer.View(), player->index);
     }
-    StandInPlayer ann("10.0.0.1"), bob("10.0.0.2"), cid("10.0.0.3");
-    ann.PresentKey("Ann");
-    bob.PresentKey("Bob");
-    cid.PresentKey("Cid");
+    ASSERT_TRUE(SetUserConfig("dan.0", "pwd=secret", ConfigSetEnum::kServerAuth));
+    recalled.PresentKey("Dan");
     ASSERT_TRUE(PumpUntil([&] { return friendChecks().size() == 3; }));
     EXPECT_THAT(friendChecks(), ElementsAre("Ann", "Bob", "Cid"));
     EXPECT_FALSE(ann.Client().IsInWorld());
+    EXPECT_EQ(ReasonOf(recalled), GoodbyeReason::kAccessDenied);
 
     far.SendMsg(EncodeFriendCheckAnswer({"Ann", true}));
     far.SendMsg(EncodeFriendCheckAnswer({"Bob", false}));
