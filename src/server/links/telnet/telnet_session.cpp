@@ -1,8 +1,11 @@
 #include "server/links/telnet/telnet_session.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "net/protocol/to_server.h"
 #include "server/links/telnet/telnet_codes.h"
@@ -14,6 +17,23 @@ namespace orvak::server {
 namespace {
 
 constexpr std::string_view kBeep = "<BEEP>";
+
+/// What the world's client scripts print, which is the same for every terminal that it sends them to: a crowd of
+/// terminals has them read once, where reading them for each took a good part of its login. Never destroyed, since
+/// links may outlive the program's statics.
+const std::vector<std::string>& PrintedByScripts(std::string_view scripts) {
+    struct Printed {
+        std::optional<std::string> scripts;
+        std::vector<std::string> texts;
+    };
+    static Printed& last = *new Printed;
+    if (last.scripts != scripts) {
+        last.texts.clear();
+        TelnetScriptParser([](std::string_view text) { last.texts.emplace_back(text); }).Run(scripts);
+        last.scripts = scripts;
+    }
+    return last.texts;
+}
 
 }  // namespace
 
@@ -80,7 +100,7 @@ void TelnetSession::Withdraw(const to_client::CancelRequest& cancel) {
 }
 
 void TelnetSession::RunScripts(const to_client::ClientScripts& scripts) {
-    TelnetScriptParser([this](std::string_view text) { PrintToTerminal(text); }).Run(scripts.value);
+    for (const std::string& text : PrintedByScripts(scripts.value)) PrintToTerminal(text);
 }
 
 void TelnetSession::Ask(PromptRecord prompt) {
