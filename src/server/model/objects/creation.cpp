@@ -108,6 +108,7 @@ void GiveTypeKey(Value value, StringId key) {
     if (!holder) {
         AssignStringId(mob->key, key);
         AssignStringId(mob->ckey, ckey);
+        NoteMobCkey(mob->Id(), ckey);
     } else if (holder->client == kNoId) {
         SetMobKeyText(mob->Id(), key);
     }

@@ -1,14 +1,40 @@
 #include "server/model/objects/mob_links.h"
 
 #include <algorithm>
+#include <set>
+#include <unordered_map>
 
 #include "server/model/tables/memory/owned_value.h"
 #include "server/model/tables/values/strings.h"
 
 namespace orvak::server {
 
+namespace {
+
+/// Each ckey that mobs have been given, with the mobs given it, so that the mob of a key is found without a look
+/// through all. An entry is checked as it is found: one whose mob has gone, or has another ckey since, is dropped then.
+/// Never destroyed, since mobs may be deleted as the program's statics go.
+std::unordered_map<StringId, std::set<MobId>>& MobsByCkey() {
+    static auto& mobs = *new std::unordered_map<StringId, std::set<MobId>>;
+    return mobs;
+}
+
+}  // namespace
+
+void NoteMobCkey(MobId mob, StringId ckey) {
+    if (ckey != kNoId) MobsByCkey()[ckey].insert(mob);
+}
+
 MobId FindMobByCkey(StringId ckey) {
-    return ckey == kNoId ? kNoId : world.mobs.FindIf([ckey](const Mob& mob) { return mob.ckey == ckey; });
+    if (ckey == kNoId) return kNoId;
+    const auto given = MobsByCkey().find(ckey);
+    if (given == MobsByCkey().end()) return kNoId;
+    std::set<MobId>& holders = given->second;
+    for (auto holder = holders.begin(); holder != holders.end(); holder = holders.erase(holder)) {
+        if (const Mob* mob = GetMob(*holder); mob && mob->ckey == ckey) return *holder;
+    }
+    MobsByCkey().erase(given);
+    return kNoId;
 }
 
 void SetMobKeyText(MobId id, StringId key) {
@@ -26,6 +52,7 @@ void SetMobKeyText(MobId id, StringId key) {
     }
     AssignStringId(mob->key, key);
     AssignStringId(mob->ckey, ckey);
+    NoteMobCkey(id, ckey);
 }
 
 void AddMobLink(MobId ownerId, MobId memberId) {

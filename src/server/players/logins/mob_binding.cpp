@@ -21,6 +21,7 @@ Mob* MobOf(const RootedValue& mob) {
 void SetMobKeys(Mob& mob, StringId key, StringId ckey) {
     AssignStringId(mob.key, key);
     AssignStringId(mob.ckey, ckey);
+    NoteMobCkey(mob.Id(), ckey);
 }
 
 /// The caller holds the former mob, so nothing is deleted here.
