@@ -4,6 +4,7 @@
 #include "server/model/hosting/hub_calls.h"
 #include "server/model/tables/memory/value_walk.h"
 #include "server/players/browser/web_client_state.h"
+#include "server/players/browser/web_commands.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/commands/client_values.h"
 #include "server/players/logins/access_check.h"
@@ -122,6 +123,7 @@ class PlayerViewers final : public Viewers {
 
     void VisitValues(ValueVisitor& visitor) override {
         ForEachClient([&](ServerClient& client) { VisitClientValues(client, visitor); });
+        VisitWebCommandValues(visitor);
     }
 
     void AfterErasure() override {

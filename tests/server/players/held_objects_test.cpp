@@ -6,6 +6,7 @@
 #include "server/model/objects/tags.h"
 #include "server/model/tables/types.h"
 #include "server/model/tables/values/strings.h"
+#include "server/players/browser/web_commands.h"
 #include "server/players/clients/server_client.h"
 #include "server/players/commands/client_values.h"
 #include "server/players/hosted_world.h"
@@ -51,6 +52,29 @@ var/global/rendered = "not asked"
 	successor = new /obj/thing(locate(1, 1, 1))
 	successor.label = "the second"
 
+// Its text proc deletes it the second time that it is asked, while a browser's line holds it as what a word names.
+var/global/askings = 0
+/obj/thing/nameless/proc/operator""()
+	askings += 1
+	if(askings == 2)
+		Replace()
+	return "nameless"
+
+/proc/Things()
+	return list(held)
+
+/proc/Vanishing()
+	Replace()
+	return list("x")
+
+/mob/verb/poke(obj/target in Things())
+	set src = usr
+	usr << "poked [target]"
+
+/mob/verb/prod(obj/target as obj in view(), word in Vanishing())
+	set src = usr
+	usr << "prodded [target]"
+
 /mob/verb/smash(obj/thing/target as obj in view())
 	set src = usr
 	held = target
@@ -77,6 +101,9 @@ var/global/rendered = "not asked"
 		if("near")
 			held = new /obj/thing(locate(6, 5, 1))
 			held.tag = "near"
+			heldRef = "\ref[held]"
+		if("nameless")
+			held = new /obj/thing/nameless(locate(6, 5, 1))
 			heldRef = "\ref[held]"
 		if("delete")
 			Replace()
@@ -152,6 +179,20 @@ TEST_F(HeldObjects, AVerbThatDeletesItsArgumentLeavesNoReferenceBehind) {
     EXPECT_EQ(ann->TakeText(), "smashed\n");
     EXPECT_EQ(Check(), "same id, the second, not asked\n");
     EXPECT_THAT(TakeLog(), Not(HasSubstr("BUG")));
+}
+
+TEST_F(HeldObjects, ABrowsersLineThatAsksTheWorldLeavesNoReferenceBehind) {
+    // Deleted by its text proc while the line holds it as what a word names, and by the proc that lists the choices of
+    // a later word while the line holds it as an earlier argument.
+    for (const std::string_view line : {"poke nameless", "prod nameless x"}) {
+        SCOPED_TRACE(line);
+        Begin(true);
+        ann->Type("nameless");
+        Tick(2);
+        server::RunWebCommandText(ann->Client(), line);
+        EXPECT_EQ(Check(), "same id, the second, not asked\n");
+        EXPECT_THAT(TakeLog(), Not(HasSubstr("BUG")));
+    }
 }
 
 }  // namespace

@@ -244,29 +244,27 @@ void ExpandListArgs(WebCommand& command, size_t place, NameMatcher matcher) {
     });
     command.args.erase(command.args.begin() + static_cast<std::ptrdiff_t>(place));
     if (!client || listed == command.candidates.end()) return;
-    const WebCandidate candidate = *listed;
+    // The record lives in the command, where the walk over values finds it while the list's proc runs.
+    const WebCandidate& candidate = *listed;
     const std::string typed = UnquoteCommandWord(FirstCommandWord(command.Rest()).text);
     const InputTypes types = CandidateArgEntries(candidate)[candidate.fitted.size()].types;
     const NamePurpose purpose = matcher == NameMatcher::kPartial ? NamePurpose::kCompleting : NamePurpose::kMatching;
     const RootedValue list(ListOfNextArgument(*client, candidate, typed, purpose));
     if (!(client = command.ticket.Find())) return;
     const TypedName name{typed, types, client->mob.Get()};
-    std::vector<WebArg> choices;
-    if (matcher == NameMatcher::kWhole) {
-        NameMatchResult match = MatchObjectByText(name, list.Get());
-        if (!match.value->IsNull()) {
-            const std::string shown = ValueNameText(match.value.Get());
-            choices.push_back({.kind = ArgKind::kChoice, .value = std::move(match.value), .text = shown});
-        }
-    }
+    // Each name asked may be a proc's that deletes what was found, so the choices are made once all are asked.
+    RootedValue whole(matcher == NameMatcher::kWhole ? MatchObjectByText(name, list.Get()).value : OwnedValue());
+    const std::string shown = whole->IsNull() ? std::string() : ValueNameText(whole.Get());
     // A word that names no choice whole may begin one: the only choice that it begins is taken, as its completion
     // would have given it.
-    if (matcher == NameMatcher::kPartial || choices.empty()) {
-        std::vector<std::string> begun = CollectCompletionNames(name, list.Get());
-        if (matcher == NameMatcher::kPartial || begun.size() == 1) {
-            for (std::string& text : begun) choices.push_back({.kind = ArgKind::kChoice, .text = std::move(text)});
-        }
+    std::vector<std::string> begun;
+    if (matcher == NameMatcher::kPartial || whole->IsNull()) {
+        begun = CollectCompletionNames(name, list.Get());
+        if (matcher == NameMatcher::kWhole && begun.size() != 1) begun.clear();
     }
+    std::vector<WebArg> choices;
+    if (!whole->IsNull()) choices.push_back({.kind = ArgKind::kChoice, .value = whole.Take(), .text = shown});
+    for (std::string& text : begun) choices.push_back({.kind = ArgKind::kChoice, .text = std::move(text)});
     command.args.insert(command.args.begin() + static_cast<std::ptrdiff_t>(place),
                         std::make_move_iterator(choices.begin()), std::make_move_iterator(choices.end()));
 }
@@ -333,6 +331,8 @@ void ResolveWebArgs(WebCommand& command) {
     // An unquoted text takes the rest of the line.
     const bool takesRest =
         (chosen->kind == ArgKind::kQuoted && chosen->number == 0) || chosen->kind == ArgKind::kRestOfLine;
+    // The candidates hold what was chosen; the rest of the line asks the world, which may delete it.
+    chosen.reset();
     if (takesRest) {
         if (command.lastWordStart) {
             command.lastWordStart = command.cursor;

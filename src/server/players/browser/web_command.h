@@ -75,8 +75,13 @@ struct WebCandidate {
     std::optional<size_t> rejectedAt;
 };
 
+/// While it is read, the line asks objects their names and lists of procs, any of which may delete an object that it
+/// holds: the walk over the world's values sees every record that is being read.
 struct WebCommand {
-    explicit WebCommand(const ServerClient& client, std::string_view line) : ticket(client), text(line) {}
+    WebCommand(const ServerClient& client, std::string_view line);
+    WebCommand(const WebCommand&) = delete;
+    WebCommand& operator=(const WebCommand&) = delete;
+    ~WebCommand();
 
     ClientTicket ticket;
     std::string text;
@@ -93,7 +98,8 @@ struct WebCommand {
     std::optional<std::string> tag;  ///< Of a completion request, until its answer.
     int depth = 0;
     std::vector<WebCandidate> candidates;
-    std::vector<WebArg> args;  ///< What the current word may be.
+    std::vector<WebArg> args;     ///< What the current word may be.
+    WebCommand* older = nullptr;  ///< The record that was being read when this one began.
 
     std::string_view Rest() const { return std::string_view(text).substr(std::min(cursor, text.size())); }
     bool AtLastWord() const { return lastWordStart && cursor == *lastWordStart; }

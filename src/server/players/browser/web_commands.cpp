@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/map/atom_geometry.h"
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
 #include "server/model/tables/id_arrays.h"
+#include "server/model/tables/memory/value_walk.h"
 #include "server/model/tables/values/strings.h"
 #include "server/model/tables/values/value_text.h"
 #include "server/players/browser/web_client_state.h"
@@ -23,6 +25,9 @@ namespace {
 constexpr std::string_view kLineEnds = "\r\n";
 constexpr int kDeepestParse = 50;
 constexpr int kFarthest = 127;
+
+/// The browser lines being read, the newest first. Each lives on the stack of the call that reads it.
+WebCommand* newestCommand = nullptr;
 
 /// The step words, by the index that a step candidate carries. Those from 10 on are offered as words, but step nowhere.
 constexpr std::array<std::string_view, 19> kStepWords = {
@@ -273,6 +278,26 @@ void StartWebCommand(ServerClient& client, WebCommand& command) {
 }
 
 }  // namespace
+
+WebCommand::WebCommand(const ServerClient& client, std::string_view line)
+    : ticket(client), text(line), older(std::exchange(newestCommand, this)) {}
+
+WebCommand::~WebCommand() {
+    newestCommand = older;
+}
+
+void VisitWebCommandValues(ValueVisitor& visitor) {
+    const auto visitArgs = [&](std::vector<WebArg>& args) {
+        for (WebArg& arg : args) visitor(arg.value.Slot());
+    };
+    for (WebCommand* command = newestCommand; command; command = command->older) {
+        for (WebCandidate& candidate : command->candidates) {
+            visitor(candidate.source.Slot());
+            visitArgs(candidate.fitted);
+        }
+        visitArgs(command->args);
+    }
+}
 
 bool MatchesName(NameMatcher matcher, std::string_view typed, std::string_view name) {
     return matcher == NameMatcher::kPartial ? TextContainsName(typed, name) : TextHasNameAt(typed, name);

@@ -12,6 +12,11 @@
 
 namespace orvak::server {
 
+class ValueVisitor;
+
+/// The values of every browser line that is being read, which the line holds while it asks the world.
+void VisitWebCommandValues(ValueVisitor& visitor);
+
 /// Each line of the text, cut at CR and LF, is a command of its own; empty lines are passed over.
 void RunWebCommandText(ServerClient& client, std::string_view text);
 
