@@ -53,6 +53,7 @@ struct SavefileOperation {
     struct Deferred {
         Slot object;
         NodeRef node;
+        uint32_t chain = 0;  ///< How many objects' writes it lies within, its own counted.
     };
 
     Slot Keep(Value value) {
@@ -78,10 +79,15 @@ struct SavefileOperation {
 
     uint32_t recordDepth = 0;
     uint32_t objectDepth = 0;
+    uint32_t chain = 0;  ///< Of the object whose `Write` is running; 0 outside every one.
 };
 
 /// Objects within objects cost a call each. Beyond this depth their contents wait until the calls have returned.
 inline constexpr uint32_t kMaxObjectDepth = 64;
+
+/// How long a chain of objects may be, each written by the `Write` of the one before: as many as the directories have
+/// levels, which leaves room for any chain of a world's objects, and stops a `Write` that makes a new object each time.
+inline constexpr uint32_t kMaxObjectChain = kMaxNodeDepth;
 
 /// Counts one level for as long as it lives.
 class Nesting {

@@ -173,7 +173,8 @@ private:
         SavefileNode* node = file->Tree().Has(*directory) ? file->Tree().AddHiddenChild(PlaceForObject()) : nullptr;
         if (!node) return out.WriteNull();
         node->isLocked = true;
-        operation.deferredWrites.push_back({Remember(object, RecordPlace::OfObject(*node)), node->shared_from_this()});
+        operation.deferredWrites.push_back(
+            {Remember(object, RecordPlace::OfObject(*node)), node->shared_from_this(), operation.chain + 1});
         out.WriteReferenceRecord(RelativeNodePath(*directory, *node), std::nullopt);
     }
 
@@ -244,6 +245,19 @@ private:
     bool isTooDeep = false;
 };
 
+/// Gives a value to a variable until the end of the scope, also after an error.
+template <typename T>
+class Restoring {
+public:
+    Restoring(T& variable, T value) : variable(variable), before(std::exchange(variable, value)) {}
+    Restoring(const Restoring&) = delete;
+    ~Restoring() { variable = before; }
+
+private:
+    T& variable;
+    T before;
+};
+
 /// Marks an object's node while the object is written, and unlocks it afterwards, also after an error.
 class ObjectNodeScope {
 public:
@@ -270,8 +284,13 @@ void WriteLastDeferredObject(Savefile& savefile) {
     operation.deferredWrites.pop_back();
     const ObjectNodeScope marks(*next.node);
     if (!savefile.File()) return;
+    if (next.chain > kMaxObjectChain) {
+        RuntimeErrorF("cannot open savefile buffer %s for write", ShownSavefilePath(NodePathText(*next.node)).c_str());
+        return;
+    }
 
     const Nesting nesting(operation.objectDepth);
+    const Restoring<uint32_t> chain(operation.chain, next.chain);
     const DirectoryVisit visit(savefile, DirectoryVisit::Writes::kHeld);
     savefile.SetDirectory(*next.node);
     const Value object = operation.values[next.object];
@@ -309,11 +328,7 @@ bool WriteSavefileValue(Savefile& savefile, Value value) {
 
 void WriteDeferredObjects(Savefile& savefile) {
     SavefileOperation& operation = savefile.operation;
-    const struct Restorer {
-        bool& defersWrites;
-        bool before;
-        ~Restorer() { defersWrites = before; }
-    } restorer{operation.defersWrites, std::exchange(operation.defersWrites, true)};
+    const Restoring<bool> defers(operation.defersWrites, true);
     while (!operation.deferredWrites.empty()) WriteLastDeferredObject(savefile);
 }
 
