@@ -107,8 +107,8 @@ void GiveTypeKey(Value value, StringId key) {
     const Mob* holder = GetMob(FindMobByCkey(ckey));
     if (!holder) {
         AssignStringId(mob->key, key);
+        NoteMobCkey(mob->Id(), mob->ckey, ckey);
         AssignStringId(mob->ckey, ckey);
-        NoteMobCkey(mob->Id(), ckey);
     } else if (holder->client == kNoId) {
         SetMobKeyText(mob->Id(), key);
     }

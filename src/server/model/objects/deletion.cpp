@@ -164,6 +164,7 @@ void DeleteMob(MobId id) {
     DismantleMovable(*mob);
     RemoveAllMobLinks(id);
     ClearStringId(mob->key);
+    NoteMobCkey(id, mob->ckey, kNoId);
     ClearStringId(mob->ckey);
     const ClientId client = mob->client;
     Bury(world.mobs, mob->self, *mob);

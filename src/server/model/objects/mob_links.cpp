@@ -21,7 +21,11 @@ std::unordered_map<StringId, std::set<MobId>>& MobsByCkey() {
 
 }  // namespace
 
-void NoteMobCkey(MobId mob, StringId ckey) {
+void NoteMobCkey(MobId mob, StringId former, StringId ckey) {
+    if (const auto given = MobsByCkey().find(former); former != ckey && given != MobsByCkey().end()) {
+        given->second.erase(mob);
+        if (given->second.empty()) MobsByCkey().erase(given);
+    }
     if (ckey != kNoId) MobsByCkey()[ckey].insert(mob);
 }
 
@@ -47,12 +51,13 @@ void SetMobKeyText(MobId id, StringId key) {
     Mob* mob = GetMob(id);
     if (!mob) return;
     if (Mob* formerHolder = GetMob(FindMobByCkey(ckey))) {
+        NoteMobCkey(formerHolder->Id(), ckey, kNoId);
         ClearStringId(formerHolder->key);
         ClearStringId(formerHolder->ckey);
     }
+    NoteMobCkey(id, mob->ckey, ckey);
     AssignStringId(mob->key, key);
     AssignStringId(mob->ckey, ckey);
-    NoteMobCkey(id, ckey);
 }
 
 void AddMobLink(MobId ownerId, MobId memberId) {

@@ -8,8 +8,8 @@ namespace orvak::server {
 
 /// The lowest id with this canonical key, or `kNoId`.
 MobId FindMobByCkey(StringId ckey);
-/// Whenever a mob is given a ckey, so that `FindMobByCkey` finds it by that ckey.
-void NoteMobCkey(MobId mob, StringId ckey);
+/// Whenever a mob's ckey changes, before it does: `FindMobByCkey` finds it by the new one, `kNoId` for none.
+void NoteMobCkey(MobId mob, StringId former, StringId ckey);
 
 /// Writes `mob.key`. The player with that key, if there is one, moves into the mob.
 void SetMobKeyText(MobId mob, StringId key);

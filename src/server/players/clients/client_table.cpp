@@ -76,6 +76,7 @@ void ReleaseSession(ServerClient& client) {
 void LeaveWorld(ServerClient& client) {
     const Value self = client.AsValue();
     CancelReplyWaitsOf(self, [self](const ReplyWait& wait) { return wait.client == self; });
+    ForgetClientCkey(client);
     ReleaseSession(client);  // of what `Logout` has stored there
     ClearVarStore(client);
     if (world.clients.Find(client.index) != &client) return;
@@ -86,7 +87,10 @@ void LeaveWorld(ServerClient& client) {
 
 void ResetClientForLogout(ServerClient& client) {
     const LoginState state = std::exchange(client.loginState, LoginState::kConnected);
-    if (!client.IsInWorld()) return ReleaseSession(client);
+    if (!client.IsInWorld()) {
+        ForgetClientCkey(client);
+        return ReleaseSession(client);
+    }
 
     const bool runsProcs = world.isLoaded;
     if (runsProcs && (state == LoginState::kLoggedIn || state == LoginState::kCgiRequest)) {
@@ -243,6 +247,13 @@ std::string_view ConnectionKindText(const ServerClient& client) {
 
 void NoteClientCkey(const ServerClient& client) {
     if (client.Ckey() != kNoId) table.byCkey[client.Ckey()].insert(client.index);
+}
+
+void ForgetClientCkey(const ServerClient& client) {
+    const auto given = table.byCkey.find(client.Ckey());
+    if (given == table.byCkey.end()) return;
+    given->second.erase(client.index);
+    if (given->second.empty()) table.byCkey.erase(given);
 }
 
 ClientId FindClientByCkey(StringId ckey) {

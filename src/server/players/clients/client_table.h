@@ -67,8 +67,10 @@ std::string_view ConnectionKindText(const ServerClient& client);
 
 /// Among the clients that scripts can name: the one with that ckey, the lowest if there are several, or `kNoId`.
 ClientId FindClientByCkey(StringId ckey);
-/// Whenever a client is given a ckey, so that `FindClientByCkey` finds it by that ckey.
+/// Whenever a client is given a ckey, so that `FindClientByCkey` finds it by that ckey; before it is given another,
+/// or its session ends, `ForgetClientCkey`.
 void NoteClientCkey(const ServerClient& client);
+void ForgetClientCkey(const ServerClient& client);
 
 /// The key of a mob or a client, or a text itself. `kNoId` for anything else.
 StringId KeyIdOfValue(Value value);

@@ -173,6 +173,7 @@ bool IsWorldMadeKey(std::string_view name) {
 void NameClient(ServerClient& client, std::string_view key, Gender gender) {
     client.keyText = key;
     client.gender = gender;
+    ForgetClientCkey(client);
     AssignStringId(client.key, InternStringFiltered(key));
     client.displayKey = StringText(client.key);
     client.ckey = OwnedValue(MakeStringValue(InternCkeyOf(client.key)));

@@ -20,8 +20,8 @@ Mob* MobOf(const RootedValue& mob) {
 
 void SetMobKeys(Mob& mob, StringId key, StringId ckey) {
     AssignStringId(mob.key, key);
+    NoteMobCkey(mob.Id(), mob.ckey, ckey);
     AssignStringId(mob.ckey, ckey);
-    NoteMobCkey(mob.Id(), ckey);
 }
 
 /// The caller holds the former mob, so nothing is deleted here.
@@ -85,6 +85,7 @@ void GiveClientMob(const ServerClient& client, MobId mob) {
 }
 
 void ChangeClientKey(ServerClient& client, StringId key) {
+    ForgetClientCkey(client);
     AssignStringId(client.key, key);
     client.keyText = StringText(key);
     client.ckey = OwnedValue(MakeStringValue(InternCkeyOf(key)));
