@@ -105,6 +105,17 @@ std::string_view FitNodeName(std::string_view name) {
     return name.substr(0, length);
 }
 
+bool HoldsUnfinishedObject(const SavefileNode& top) {
+    std::vector<const SavefileNode*> pending{&top};
+    while (!pending.empty()) {
+        const SavefileNode* node = pending.back();
+        pending.pop_back();
+        if (node->isLocked) return true;
+        for (const auto& [name, child] : node->children) pending.push_back(child);
+    }
+    return false;
+}
+
 std::string NodePathText(const SavefileNode& node) {
     std::string names;
     AppendNames(names, nullptr, &node);

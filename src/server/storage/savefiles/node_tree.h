@@ -70,6 +70,9 @@ std::string_view FitNodeName(std::string_view name);
 
 /// "/a/b".
 std::string NodePathText(const SavefileNode& node);
+/// Whether the node, or one below it, is to hold an object that has not been written to its end: one that a write
+/// or removal would take away from under the object's `Write`.
+bool HoldsUnfinishedObject(const SavefileNode& top);
 
 /// The path that leads from one node to another of the same tree.
 std::string RelativeNodePath(const SavefileNode& from, const SavefileNode& to);

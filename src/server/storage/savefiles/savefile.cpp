@@ -1,5 +1,6 @@
 #include "server/storage/savefiles/savefile.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "server/storage/savefiles/savefile_lifetime.h"
@@ -9,6 +10,14 @@ namespace orvak::server {
 namespace {
 
 uint32_t selectedId = kNoId;
+
+/// A directory that is written anew lets go of the objects that its old data named, of which none may be one whose
+/// write is still going on.
+bool HasUnfinishedOldObjects(const SavefileNode& directory) {
+    return std::ranges::any_of(directory.children, [](const auto& entry) {
+        return entry.second->IsHidden() && HoldsUnfinishedObject(*entry.second);
+    });
+}
 
 }  // namespace
 
@@ -105,7 +114,7 @@ bool Savefile::BeginWriting() {
     if (!File() || !file->BeginChanges()) return false;
     if (buffer.TakesWrites()) return true;
     SavefileNode* node = Directory();
-    if (!node) return false;
+    if (!node || HasUnfinishedOldObjects(*node)) return false;
     buffer = {.mode = Buffer::Mode::kWriting, .oldObjects = file->TakeOldObjects(*node)};
     buffer.isChanged = node->place.dataLength != 0 || !buffer.oldObjects.empty();
     return true;

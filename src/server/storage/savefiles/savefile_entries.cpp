@@ -80,9 +80,12 @@ bool RemoveSavefileEntry(uint32_t id, StringId path) {
     const bool mayBeThere = savefile && (savefile->File()->IsCorrupt() || savefile->Find(StringText(path)));
     SavefileNode* node = mayBeThere && RequireChangeableSavefile(id) ? savefile->Find(StringText(path)) : nullptr;
     if (!node) return false;
+    // Emptying the whole file lets go of an object being written as well; a directory holding one stays.
+    SavefileFile& file = *savefile->File();
+    if (node != &file.Tree().Root() && HoldsUnfinishedObject(*node)) return false;
     const DirectoryVisit visit(*savefile);
     const bool wasOnFile = node->place.block != kNoBlock;
-    savefile->File()->Remove(*node);
+    file.Remove(*node);
     return wasOnFile;
 }
 
