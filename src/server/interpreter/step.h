@@ -90,8 +90,9 @@ using NumberFunction = float (*)(float, float);
     X(CallMethodReading) /* the same with one argument, read from c where it lies                        */ \
     X(CallParent)        /* the same for the proc that this one overrides                                */ \
     X(New)               /* a = a new datum of the type in c, whose `New` is called with what follows c  */ \
-    X(Return)            /* ends the proc with b; of the slots after `usr`, only those from a to c hold  */ \
-                         /* anything                                                                     */ \
+    X(Return)            /* ends the proc with b; of the slots after `usr`, only the locals and the      */ \
+                         /* stack up to c hold anything                                                  */ \
+    X(ReturnFilled)      /* the same in a proc that may also have filled the registers after `usr`       */ \
     X(TestElement)       /* a `LoadElement` whose element only the `JumpIfTrue` after it tests           */ \
     X(TestType)          /* an `IsType` whose result only the `JumpIfTrue` after it tests                */ \
     X(Stop)              /* leaves the loop, because the running frame has an interrupt                  */

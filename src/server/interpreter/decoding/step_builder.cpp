@@ -39,7 +39,7 @@ void ChooseRegistersToClear(DecodedProc& proc) {
         mayFill = MayFillRegisters(proc.steps[index], proc.infos[index]);
     }
     for (Step& step : proc.steps) {
-        if (step.kind == StepKind::kReturn) step.a = mayFill ? kDotSlot : kFirstLocalSlot;
+        if (step.kind == StepKind::kReturn && mayFill) step.kind = StepKind::kReturnFilled;
     }
 }
 

@@ -188,11 +188,30 @@ struct CallSteps : FlowSteps {
     /// Where the caller's call step puts its result.
     ORVAK_INLINE static Value& ResultSlotOf(ProcFrame& caller) { return caller.Slots()[caller.pc->a]; }
 
+    /// The registers of a method most often hold nothing but its `src`, which is its chain object as well. Where the
+    /// object is held elsewhere too, both let go of it with one count down by two, which is all that the chain's
+    /// release and then that of `src` would have done; anything else is left to the releases one by one.
+    ORVAK_INLINE static bool ReleaseSrcWithChain(ProcFrame& ended) {
+        Value* const registers = ended.Slots();
+        const Value src = registers[kSrcSlot];
+        const bool holdsOnlySrc = registers[kChainSlot] == src &&
+                                  (ToUnderlying(registers[kUsrSlot].tag) | ToUnderlying(registers[kDotSlot].tag) |
+                                   ToUnderlying(registers[kIndexSlot].tag)) == 0;
+        if (!holdsOnlySrc || !ValueDecRefTwiceQuietly(src)) return false;
+        std::fill_n(registers, kFirstLocalSlot, kNullValue);
+        return true;
+    }
+
     /// Lets go of what the running frame holds, from the slot `firstFilled` up to the value stack's top, and then of
     /// `src`, `usr` and the arguments, and goes back to its caller.
     ORVAK_INLINE void LeaveFrame(SlotIndex firstFilled) {
         ProcFrame& ended = *frame;
-        ClearAll({ended.Slots() + firstFilled, pc->c - firstFilled});
+        if (firstFilled < kFirstLocalSlot) {
+            ClearAll({ended.Slots() + kFirstLocalSlot, pc->c - kFirstLocalSlot});
+            if (!ReleaseSrcWithChain(ended)) ClearAll({ended.Slots() + firstFilled, kFirstLocalSlot - firstFilled});
+        } else {
+            ClearAll({ended.Slots() + firstFilled, pc->c - firstFilled});
+        }
         // A global proc most often has neither `src` nor `usr`.
         if (ToUnderlying(ended.Src().tag) | ToUnderlying(ended.Usr().tag)) ClearAll({ended.Slots(), kDotSlot});
         ClearAll(ended.Arguments());
@@ -207,7 +226,11 @@ struct CallSteps : FlowSteps {
         pc = &kStopStep;
     }
 
-    ORVAK_INLINE void Return() {
+    ORVAK_INLINE void Return() { ReturnFrom(kFirstLocalSlot); }
+    ORVAK_INLINE void ReturnFilled() { ReturnFrom(kDotSlot); }
+
+    /// `firstFilled` is the first slot after `usr` that may hold anything.
+    ORVAK_INLINE void ReturnFrom(SlotIndex firstFilled) {
         if (!frame->duties.IsEmpty()) {
             Store(frame->Dot(), TakeB());
             frame->interrupts.Set(Interrupt::kReturned);
@@ -218,9 +241,9 @@ struct CallSteps : FlowSteps {
         // holds something to let go of after them.
         Value& target = ResultSlotOf(*frame->caller);
         if (frame->flags.Has(CallFlag::kNoResult) || NeedsCounting(target)) [[unlikely]]
-            return ReturnThroughResult();
+            return ReturnThroughResult(firstFilled);
         target = TakeB();
-        LeaveFrame(pc->a);
+        LeaveFrame(firstFilled);
         if (!frame->interrupts.IsEmpty()) [[unlikely]] {
             frame->result = std::exchange(ResultSlotOf(*frame), kNullValue);
             return StopInCaller();
@@ -231,8 +254,7 @@ struct CallSteps : FlowSteps {
     /// The result waits in the caller's result until the frame has let go of its own, and then replaces what the call
     /// step's slot holds, as when the step completes. A `New` entered by its step keeps its object waiting there, and
     /// gives nothing of its own.
-    ORVAK_INLINE void ReturnThroughResult() {
-        SlotIndex firstFilled = pc->a;
+    ORVAK_INLINE void ReturnThroughResult(SlotIndex firstFilled) {
         if (frame->flags.Has(CallFlag::kNoResult)) {
             Store(frame->Dot(), TakeB());
             firstFilled = kDotSlot;

@@ -57,6 +57,16 @@ inline void ValueDecRef(Value value) noexcept {
     ValueDecRefQuietly(value);
 }
 
+/// Two releases of a value that is held more than twice, which only count it down. False, with nothing done, for
+/// anything else.
+inline bool ValueDecRefTwiceQuietly(Value value) noexcept {
+    const RecordSlots* table = detail::kCountTables[TagToByte(value.tag)];
+    Counted* record = table ? table->FindCounted(value.datum) : nullptr;
+    if (!record || record->refCount <= 2) return false;
+    record->refCount -= 2;
+    return true;
+}
+
 /// Safe when the slot holds the value already.
 inline void ValueAssign(Value& slot, Value value) noexcept {
     ValueIncRef(value);
