@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "utils/containers/scoped_flag.h"
+#include "utils/containers/scoped_value.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "net/links/client_socket.h"
-#include "utils/containers/scoped_flag.h"
+#include "utils/containers/scoped_value.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/files.h"
 #include "utils/files/streams.h"

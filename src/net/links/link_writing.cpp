@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "net/links/client_socket.h"
-#include "utils/containers/scoped_flag.h"
+#include "utils/containers/scoped_value.h"
 #include "utils/diagnostics/debug_io.h"
 
 namespace orvak {

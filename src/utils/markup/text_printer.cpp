@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "utils/containers/scoped_value.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/markup/codes_to_html.h"
 #include "utils/markup/html_parser.h"
@@ -12,19 +13,6 @@
 
 namespace orvak {
 namespace {
-
-/// Gives a variable another value for the length of a scope.
-template <typename Variable>
-class Override {
-public:
-    Override(Variable& variable, Variable value) : variable(variable), before(std::exchange(variable, value)) {}
-    Override(const Override&) = delete;
-    ~Override() { variable = before; }
-
-private:
-    Variable& variable;
-    Variable before;
-};
 
 thread_local bool isPrinting = false;
 
@@ -106,13 +94,13 @@ void QXTextPrinter::PrintText(std::string_view text) {
     parser->ClearError();
     const std::string html = ToHtml(text);
     if (isPrinting) return Puts(html);
-    const Override printing(isPrinting, true);
+    const ScopedFlag printing(isPrinting);
     parser->Print(html, baseUrl);
     TraceCheckpoint();
 }
 
 void QXTextPrinter::PrintText(std::string_view text, const StyleBlockMode& mode) {
-    const Override styleBlocks(parser->styleBlockMode, mode);
+    const ScopedValue styleBlocks(parser->styleBlockMode, mode);
     PrintText(text);
 }
 

@@ -21,6 +21,7 @@
 #include "server/storage/savefiles/file_errors.h"
 #include "server/storage/savefiles/saved_values.h"
 #include "server/storage/savefiles/value_records.h"
+#include "utils/containers/scoped_value.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/resources/rsc_table.h"
@@ -245,19 +246,6 @@ private:
     bool isTooDeep = false;
 };
 
-/// Gives a value to a variable until the end of the scope, also after an error.
-template <typename T>
-class Restoring {
-public:
-    Restoring(T& variable, T value) : variable(variable), before(std::exchange(variable, value)) {}
-    Restoring(const Restoring&) = delete;
-    ~Restoring() { variable = before; }
-
-private:
-    T& variable;
-    T before;
-};
-
 /// Marks an object's node while the object is written, and unlocks it afterwards, also after an error.
 class ObjectNodeScope {
 public:
@@ -290,7 +278,7 @@ void WriteLastDeferredObject(Savefile& savefile) {
     }
 
     const Nesting nesting(operation.objectDepth);
-    const Restoring<uint32_t> chain(operation.chain, next.chain);
+    const ScopedValue<uint32_t> chain(operation.chain, next.chain);
     const DirectoryVisit visit(savefile, DirectoryVisit::Writes::kHeld);
     savefile.SetDirectory(*next.node);
     const Value object = operation.values[next.object];
@@ -328,7 +316,7 @@ bool WriteSavefileValue(Savefile& savefile, Value value) {
 
 void WriteDeferredObjects(Savefile& savefile) {
     SavefileOperation& operation = savefile.operation;
-    const Restoring<bool> defers(operation.defersWrites, true);
+    const ScopedValue<bool> defers(operation.defersWrites, true);
     while (!operation.deferredWrites.empty()) WriteLastDeferredObject(savefile);
 }
 
