@@ -53,6 +53,10 @@ using NumberFunction = float (*)(float, float);
     X(Divide)                                                                                               \
     X(Remainder)                                                                                            \
     X(RemainderBy)       /* a = b % the whole divisor in `id`, whose inverse the step holds              */ \
+    X(AddRemainderBy)    /* an `Add` whose sum only the `RemainderBy` after it takes, which it carries   */ \
+                         /* out when the sum is one that it takes                                        */ \
+    X(SubtractRemainderBy) /* the same for `Subtract`                                                    */ \
+    X(MultiplyRemainderBy) /* the same for `Multiply`                                                    */ \
     X(BitAnd)                                                                                               \
     X(BitOr)                                                                                                \
     X(BitXor)                                                                                               \

@@ -2,7 +2,9 @@
 
 #include "server/interpreter/decoding/value_translation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "server/interpreter/decoding/quick_operators.h"
 #include "server/interpreter/instructions/data/references.h"
@@ -57,6 +59,7 @@ void ValueTranslation::EmitOperator(std::initializer_list<Operand> inputs) {
     const Operand right = *std::rbegin(inputs);
     const std::optional<uint32_t> divisor =
         quick && quick->kind == StepKind::kRemainder ? ConstantDivisor(right) : std::nullopt;
+    if (divisor) FuseRemainder(left);
     builder.Emit(divisor ? StepKind::kRemainderBy : quick ? quick->kind : StepKind::kGeneral, Handler(), inputs);
     if (!quick) return;
     builder.Last().compute = quick->compute;
@@ -66,6 +69,20 @@ void ValueTranslation::EmitOperator(std::initializer_list<Operand> inputs) {
     }
     builder.SetB(quick->swapsOperands ? right : left);
     builder.SetC(quick->swapsOperands ? left : right);
+}
+
+/// An operator on numbers whose result only a `%` by a constant takes carries out the remainder as well.
+void ValueTranslation::FuseRemainder(Operand left) {
+    using enum StepKind;
+    static constexpr std::pair<StepKind, StepKind> kFused[] = {
+        {kAdd, kAddRemainderBy},
+        {kSubtract, kSubtractRemainderBy},
+        {kMultiply, kMultiplyRemainderBy},
+    };
+    Step* producer = builder.LastProducerOf(left);
+    if (!producer || producer->flags.Has(StepFlag::kAssigns)) return;
+    const auto fused = std::ranges::find(kFused, producer->kind, &std::pair<StepKind, StepKind>::first);
+    if (fused != std::end(kFused)) producer->kind = fused->second;
 }
 
 void ValueTranslation::Operator() {

@@ -22,6 +22,7 @@ protected:
 
     // Operators.
     std::optional<uint32_t> ConstantDivisor(Operand right) const;
+    void FuseRemainder(Operand left);
     /// A single operand is both b and c.
     void EmitOperator(std::initializer_list<Operand> inputs);
     void Operator();

@@ -48,19 +48,45 @@ struct OperatorSteps : ElementSteps {
         });
     }
 
-    /// `%` by a constant, for a number that an `int32_t` holds. The remainder has the sign of the number, so it is that
-    /// of its magnitude, with the sign put back.
+    /// Whether `%` by a constant takes the number by itself: one that an `int32_t` holds.
+    ORVAK_INLINE static bool FitsRemainderBy(float number) { return std::fabs(number) < kTwoToThe31; }
+
+    /// The number `%` the whole divisor that `by`, a `RemainderBy`, holds with its inverse. The remainder has the sign
+    /// of the number, so it is that of its magnitude, with the sign put back.
+    ORVAK_INLINE static float RemainderOf(float number, const Step& by) {
+        const auto whole = static_cast<int32_t>(number);
+        const uint32_t magnitude = whole < 0 ? 0u - static_cast<uint32_t>(whole) : static_cast<uint32_t>(whole);
+        const auto remainder = static_cast<int32_t>(RemainderByInverse(magnitude, by.id, by.divisorInverse));
+        return static_cast<float>(whole < 0 ? -remainder : remainder);
+    }
+
+    /// `%` by a constant, for a number that an `int32_t` holds.
     ORVAK_INLINE void RemainderBy() {
         // The tag and the number are read apart, as the step before may have just written them apart: a load of both
         // at once would wait for those stores to reach the cache.
         const Value& left = B();
-        if (!left.IsNumber() || !(std::fabs(left.AsNumber()) < kTwoToThe31)) [[unlikely]]
+        if (!left.IsNumber() || !FitsRemainderBy(left.AsNumber())) [[unlikely]]
             return General();
-        const auto whole = static_cast<int32_t>(left.AsNumber());
-        const uint32_t magnitude = whole < 0 ? 0u - static_cast<uint32_t>(whole) : static_cast<uint32_t>(whole);
-        const auto remainder = static_cast<int32_t>(RemainderByInverse(magnitude, pc->id, pc->divisorInverse));
-        Yield(MakeNumberValue(static_cast<float>(whole < 0 ? -remainder : remainder)));
+        Yield(MakeNumberValue(RemainderOf(left.AsNumber(), *pc)));
     }
+
+    /// An operator on numbers whose result only the `RemainderBy` after it takes, as in `sum = (sum + x) % 100003`:
+    /// it carries out that step too, and the result in between never passes through a slot. A result that the
+    /// remainder cannot take by itself is left in this step's slot for that step, as the operator alone leaves it.
+    template <typename Compute>
+    ORVAK_INLINE void ArithmeticThenRemainder(Compute compute) {
+        if (!AreNumbers()) [[unlikely]]
+            return General();
+        const float result = compute(B().AsNumber(), C().AsNumber());
+        if (!FitsRemainderBy(result)) [[unlikely]]
+            return Yield(MakeNumberValue(result));
+        ++pc;
+        Yield(MakeNumberValue(RemainderOf(result, *pc)));
+    }
+
+    ORVAK_INLINE void AddRemainderBy() { ArithmeticThenRemainder(std::plus()); }
+    ORVAK_INLINE void SubtractRemainderBy() { ArithmeticThenRemainder(std::minus()); }
+    ORVAK_INLINE void MultiplyRemainderBy() { ArithmeticThenRemainder(std::multiplies()); }
 
     /// The bit operators, for numbers that an `int32_t` holds: those the processor converts in one instruction, and
     /// for them that gives what world_format/values/arithmetic.h does. `right` is the count of a shift, of which a
