@@ -42,6 +42,9 @@ struct CallSteps : FlowSteps {
     }
 
     ORVAK_INLINE void Enter(ProcFrame& next, CallFlags flags, uint8_t parentLevel) {
+        // Read before anything is stored that the compiler cannot tell from the new frame's entry, so that the entry
+        // it was just given stays in a register and the callee's first step need not wait for it to come back.
+        const Step* const entry = next.pc;
         next.flags = flags;
         next.parentLevel = parentLevel;
         next.loopBudget = dispatchLimits.loopBudget;
@@ -50,7 +53,7 @@ struct CallSteps : FlowSteps {
         next.caller = frame;
         callStack.running = frame = &next;
         ++callStack.depth;
-        pc = next.pc;
+        pc = entry;
     }
 
     ORVAK_INLINE void CallGlobal() {
