@@ -201,7 +201,7 @@ struct CallSteps : FlowSteps {
                                   (ToUnderlying(registers[kUsrSlot].tag) | ToUnderlying(registers[kDotSlot].tag) |
                                    ToUnderlying(registers[kIndexSlot].tag)) == 0;
         if (!holdsOnlySrc || !ValueDecRefTwiceQuietly(src)) return false;
-        std::fill_n(registers, kFirstLocalSlot, kNullValue);
+        WriteNulls(registers, kFirstLocalSlot);
         return true;
     }
 

@@ -67,6 +67,13 @@ ORVAK_INLINE void ReleaseAll(std::span<Value> slots) {
     for (size_t index = slots.size(); index-- > 0;) Release(slots[index]);
 }
 
+/// Writes null over slots that hold nothing to let go of. Null is all zero bits, which a few wide stores write, where
+/// an assignment of each stores the tag and the datum apart.
+ORVAK_INLINE void WriteNulls(Value* slots, size_t count) {
+    static_assert(kNullValue.Bits() == 0);
+    std::memset(static_cast<void*>(slots), 0, count * sizeof(Value));
+}
+
 /// Leaves null in each slot, from the last to the first. At the end of a call most hold null or a number, which need
 /// no look at the tables of counts.
 ORVAK_INLINE void ClearAll(std::span<Value> slots) {
@@ -74,7 +81,7 @@ ORVAK_INLINE void ClearAll(std::span<Value> slots) {
         Value& slot = slots[index];
         if (slot.IsNull()) continue;
         if (slot.IsNumber()) {
-            // Null is all zero bits, which one store writes where an assignment stores the tag and the datum apart.
+            // One store writes null's bits, where an assignment stores the tag and the datum apart.
             constexpr uint64_t kNullBits = 0;
             static_assert(kNullValue.Bits() == kNullBits);
             std::memcpy(static_cast<void*>(&slot), &kNullBits, sizeof slot);
