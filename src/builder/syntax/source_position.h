@@ -49,9 +49,10 @@ private:
     static uint32_t NumberPlace(FileIndex file, WarningStateId warnings);
 
     /// By number; the first is that of no file and the default levels.
-    static inline std::vector<SourcePlace> places{SourcePlace()};
-    static inline uint64_t lastKey = KeyOf(kNoFile, WarningStateId::kDefault);
-    static inline uint32_t lastPlace = 0;
+    // Hidden, so that the library reads them directly rather than through its table of exported symbols.
+    [[gnu::visibility("hidden")]] static inline std::vector<SourcePlace> places{SourcePlace()};
+    [[gnu::visibility("hidden")]] static inline uint64_t lastKey = KeyOf(kNoFile, WarningStateId::kDefault);
+    [[gnu::visibility("hidden")]] static inline uint32_t lastPlace = 0;
 
     uint32_t place = 0;
 };

@@ -39,7 +39,9 @@ private:
     void do_deallocate(void* block, size_t bytes, size_t alignment) override;
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 
-    static inline std::byte* start = nullptr;
+    // Hidden, so that the library reads it directly rather than through its table of exported symbols: every handle
+    // that is followed reads it.
+    [[gnu::visibility("hidden")]] static inline std::byte* start = nullptr;
 
     std::mutex mutex;
     std::map<size_t, size_t> freeRooms;  ///< By offset: the length of each room that was handed out and came back.
