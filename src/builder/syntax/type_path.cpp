@@ -25,6 +25,16 @@ std::string LeftValueText(const QXLexer& symbols, const SyntaxNode* member) {
 }  // namespace
 
 const TypePath& PathTable::Intern(SymbolSpan ids) {
+    if (ids.size() != 1) return InternByHash(ids);
+    const size_t name = ToUnderlying(ids[0]);
+    if (name < singleNames.size() && singleNames[name]) return *singleNames[name];
+    const TypePath& path = InternByHash(ids);
+    if (name >= singleNames.size()) singleNames.resize(name + 1);
+    singleNames[name] = &path;
+    return path;
+}
+
+const TypePath& PathTable::InternByHash(SymbolSpan ids) {
     uint32_t hash = 0;
     for (const Symbol id : ids) hash = InternIndex::Mix(hash, ToUnderlying(id));
     const auto matches = [&](PathId id) { return std::ranges::equal(paths[id - 1]->ids, ids); };
@@ -46,6 +56,7 @@ const TypePath* PathTable::Get(PathId id) const {
 void PathTable::Clear() {
     paths.clear();
     index = {};
+    singleNames.clear();
     arena.release();
 }
 

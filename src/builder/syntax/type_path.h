@@ -50,9 +50,13 @@ public:
     void Clear();
 
 private:
+    const TypePath& InternByHash(SymbolSpan ids);
+
     std::pmr::monotonic_buffer_resource arena{&platform::Handles()};
     std::vector<TypePath*> paths;  ///< By id, from 1; null at `kNoPath`.
     InternIndex index;
+    /// The paths of a single name, by the name: most paths in code are one name, which is found here without a hash.
+    std::vector<const TypePath*> singleNames;
 };
 
 constexpr bool IsPathOperator(Symbol symbol) {
