@@ -268,7 +268,9 @@ private:
     void ScanNumber(LexToken& token);
     bool ScanNumberTail(std::string& text);
     std::string ReadOperatorSpelling();
-    bool SkipComment();
+    /// False when no comment starts here. Asked before nearly every token, and seldom true.
+    bool SkipComment() { return current == '/' && SkipCommentAfterSlash(); }
+    bool SkipCommentAfterSlash();
     void SkipLineComment();
     void SkipBlockComment();
     void SkipWhiteSpace();

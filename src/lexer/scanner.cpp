@@ -376,9 +376,7 @@ void QXLexer::SkipWhiteSpace() {
     while (IsAsciiSpace(current)) Advance();
 }
 
-/// False when no comment starts here.
-bool QXLexer::SkipComment() {
-    if (current != '/') return false;
+bool QXLexer::SkipCommentAfterSlash() {
     const int next = Peek();
     if (next == '/') {
         SkipLineComment();
