@@ -200,8 +200,17 @@ bool ConsumePrefixNoCase(std::string_view& text, std::string_view prefix) {
 }
 
 std::string_view ConsumeUntil(std::string_view& text, std::string_view stops) {
-    const std::string_view piece = text.substr(0, text.find_first_of(stops));
-    text.remove_prefix(piece.size());
+    // The stops are a few characters, each compared in place: the library's search calls out for every character.
+    const auto isStop = [stops](char c) {
+        for (const char stop : stops) {
+            if (c == stop) return true;
+        }
+        return false;
+    };
+    size_t length = 0;
+    while (length < text.size() && !isStop(text[length])) ++length;
+    const std::string_view piece = text.substr(0, length);
+    text.remove_prefix(length);
     return piece;
 }
 

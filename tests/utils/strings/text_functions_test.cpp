@@ -32,6 +32,26 @@ TEST(TextFunctions, RemovesOnlyWholeRepeatedLines) {
     EXPECT_EQ(text, "abc\nab\n\n\n");
 }
 
+TEST(TextFunctions, ConsumesUpToTheFirstOfAnyStop) {
+    struct Case {
+        std::string_view text, stops, piece, rest;
+    };
+    constexpr Case kCases[] = {
+        {"ab[c\\d", "\\[", "ab", "[c\\d"},
+        {"ab\\c[d", "\\[", "ab", "\\c[d"},
+        {"[ab", "\\[", "", "[ab"},
+        {"abc", "\\[", "abc", ""},
+        {"abc", "", "abc", ""},
+        {"", "x", "", ""},
+        {std::string_view("a\0b", 3), std::string_view("\0", 1), "a", std::string_view("\0b", 2)},
+    };
+    for (const Case& c : kCases) {
+        std::string_view text = c.text;
+        EXPECT_EQ(ConsumeUntil(text, c.stops), c.piece) << c.text;
+        EXPECT_EQ(text, c.rest) << c.text;
+    }
+}
+
 TEST(TextFunctions, OnlyAnEscapedLineFeedSwallowsACarriageReturn) {
     std::string decoded;
     for (std::string_view text = "%0D%0a+%0D\n%4"; !text.empty();) UrlDecodeChar(text, decoded);
