@@ -63,6 +63,10 @@ struct NameTables {
     /// The `src` steps of the procs whose code was bound last, by a few bits of their address.
     static constexpr size_t kRecentProcs = 64;
     std::array<std::pair<const SyntaxNode*, AccessStep>, kRecentProcs> recentSources{};
+
+    /// Room for the steps of the path being bound, which each binding borrows and gives back: nearly every name in
+    /// code is bound, and so needs no room of its own.
+    std::vector<AccessStep> bindingSteps;
 };
 
 /// Has the tables for `:` built anew. Due once the parent types are assigned.

@@ -1,9 +1,6 @@
 // From a path as the source writes it to an access path.
 
 #include <algorithm>
-#include <array>
-#include <cstddef>
-#include <memory_resource>
 #include <optional>
 #include <span>
 #include <utility>
@@ -66,13 +63,17 @@ void DeclareGlobalVars(SyntaxTree& tree) {
 /// Binds the names of one path, from left to right.
 class PathBinder {
 public:
-    /// Room for the steps of a vector that starts with room for 8 and grows once.
-    static constexpr size_t kInlineSteps = 24;
-
     PathBinder(const Generation& compile, const SyntaxNode& node)
-        : compile(compile), node(node), rest(node.literal.Path()->ids), isCalled(IsCalled(node)) {
-        steps.reserve(kInlineSteps / 2);
+        : compile(compile),
+          node(node),
+          rest(node.literal.Path()->ids),
+          isCalled(IsCalled(node)),
+          steps(std::exchange(compile.names.bindingSteps, {})) {
+        steps.clear();
     }
+    ~PathBinder() { compile.names.bindingSteps = std::move(steps); }
+    PathBinder(const PathBinder&) = delete;
+    PathBinder& operator=(const PathBinder&) = delete;
 
     Outcome Bind() {
         Outcome outcome = BindStart();
@@ -255,10 +256,7 @@ private:
     const SyntaxNode& node;
     SymbolSpan rest;
     bool isCalled;
-    // Most paths have a few steps, which stay on the stack; a longer one goes on to the heap.
-    std::array<std::byte, kInlineSteps * sizeof(AccessStep)> stepRoom;
-    std::pmr::monotonic_buffer_resource stepArena{stepRoom.data(), stepRoom.size()};
-    std::pmr::vector<AccessStep> steps{&stepArena};
+    std::vector<AccessStep> steps;  ///< Borrowed from the name tables.
 
     // What is known of the value reached so far.
     const SyntaxNode* scope = nullptr;
