@@ -73,7 +73,14 @@ std::span<const Declaration> DeclarationsNamed(NameTables& tables, const SyntaxN
                                                NameKind kind) {
     const bool isProc = kind == NameKind::kProc;
     if (!scope.flags.Has(isProc ? NodeFlag::kHasProcBlock : NodeFlag::kHasVarBlock)) return {};
-    return std::ranges::equal_range(DeclarationsOf(tables, scope), std::pair(name, isProc), {}, KeyOf);
+    const std::span<const Declaration> declarations = DeclarationsOf(tables, scope);
+    const std::pair key(name, isProc);
+    // Most scopes declare a few names, which are quicker to pass in a row than to halve.
+    constexpr size_t kShortTable = 8;
+    if (declarations.size() > kShortTable) return std::ranges::equal_range(declarations, key, {}, KeyOf);
+    const auto isNamed = [&](const Declaration& declaration) { return KeyOf(declaration) == key; };
+    const auto first = std::ranges::find_if(declarations, isNamed);
+    return {first, std::ranges::find_if_not(first, declarations.end(), isNamed)};
 }
 
 void WarnOfForwardUse(const Generation& compile, const SyntaxNode& use, const SyntaxNode& declaration) {
