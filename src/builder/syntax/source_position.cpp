@@ -5,6 +5,10 @@
 
 namespace orvak::builder {
 
+std::vector<SourcePlace> NodePosition::places{SourcePlace()};
+uint64_t NodePosition::lastKey = KeyOf(kNoFile, WarningStateId::kDefault);
+uint32_t NodePosition::lastPlace = 0;
+
 uint32_t NodePosition::NumberPlace(FileIndex file, WarningStateId warnings) {
     static std::unordered_map<uint64_t, uint32_t> numbers{{KeyOf(kNoFile, WarningStateId::kDefault), 0}};
     const uint64_t key = KeyOf(file, warnings);

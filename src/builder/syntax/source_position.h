@@ -49,10 +49,12 @@ private:
     static uint32_t NumberPlace(FileIndex file, WarningStateId warnings);
 
     /// By number; the first is that of no file and the default levels.
-    // Hidden, so that the library reads them directly rather than through its table of exported symbols.
-    [[gnu::visibility("hidden")]] static inline std::vector<SourcePlace> places{SourcePlace()};
-    [[gnu::visibility("hidden")]] static inline uint64_t lastKey = KeyOf(kNoFile, WarningStateId::kDefault);
-    [[gnu::visibility("hidden")]] static inline uint32_t lastPlace = 0;
+    // Hidden, so that the library reads them directly rather than through its table of exported symbols. Defined in
+    // the library alone, so that code outside it that reads them inline fails to link rather than reading copies of
+    // its own.
+    [[gnu::visibility("hidden")]] static std::vector<SourcePlace> places;
+    [[gnu::visibility("hidden")]] static uint64_t lastKey;
+    [[gnu::visibility("hidden")]] static uint32_t lastPlace;
 
     uint32_t place = 0;
 };

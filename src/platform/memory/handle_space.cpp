@@ -26,6 +26,8 @@ size_t BlockSize(size_t bytes) {
 
 }  // namespace
 
+std::byte* HandleSpace::start = nullptr;
+
 // The first page stays out, so that no block has handle 0.
 HandleSpace::HandleSpace() : end(kPage) {
     // Only address space: nothing is committed until a block is handed out.

@@ -40,8 +40,9 @@ private:
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 
     // Hidden, so that the library reads it directly rather than through its table of exported symbols: every handle
-    // that is followed reads it.
-    [[gnu::visibility("hidden")]] static inline std::byte* start = nullptr;
+    // that is followed reads it. Defined in the library alone, so that code outside it that follows a handle inline
+    // fails to link rather than reading a copy of its own.
+    [[gnu::visibility("hidden")]] static std::byte* start;
 
     std::mutex mutex;
     std::map<size_t, size_t> freeRooms;  ///< By offset: the length of each room that was handed out and came back.
