@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <ranges>
 #include <utility>
 
 #include "builder/database/id_index.h"
+#include "utils/containers/stable_array.h"
 #include "world_format/values/ids.h"
 
 namespace orvak::builder {
@@ -72,7 +72,7 @@ private:
         return index.Find(hash, [&](uint32_t id) { return records[id] == record; });
     }
 
-    std::deque<Record> records;
+    StableArray<Record> records;
     IdIndex index;
 };
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <utility>
 
+#include "utils/containers/stable_array.h"
 #include "world_format/values/ids.h"
 
 namespace orvak::builder {
@@ -56,7 +56,7 @@ private:
 
     bool IsFree(uint32_t id) const { return id >= Size() || slots[id].state == State::kFree; }
 
-    std::deque<Slot> slots;
+    StableArray<Slot> slots;
     uint32_t lowestFree = 0;
 };
 

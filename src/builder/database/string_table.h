@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <memory_resource>
 #include <string>
 #include <string_view>
 
 #include "builder/database/id_index.h"
+#include "utils/containers/stable_array.h"
 #include "world_format/values/value.h"
 
 namespace orvak::builder {
@@ -61,7 +61,7 @@ private:
     /// An entry for a copy of the text.
     Entry CopyText(std::string_view text);
 
-    std::deque<Entry> entries;
+    StableArray<Entry> entries;
     /// The characters of every text, which stay where they are while the table lives, and move with it.
     std::unique_ptr<std::pmr::monotonic_buffer_resource> texts =
         std::make_unique<std::pmr::monotonic_buffer_resource>();

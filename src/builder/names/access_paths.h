@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <memory_resource>
 #include <span>
@@ -12,6 +11,7 @@
 #include "builder/syntax/syntax_node.h"
 #include "builder/syntax/syntax_tree.h"
 #include "utils/containers/intern_index.h"
+#include "utils/containers/stable_array.h"
 #include "world_format/values/ids.h"
 
 namespace orvak::builder {
@@ -44,7 +44,7 @@ public:
     const AccessPath* Get(AccessPathId id) const;
 
 private:
-    std::deque<AccessPath> paths;
+    StableArray<AccessPath> paths;
     /// The steps of all paths, each path's side by side. They stay where they are while the table lives, and move
     /// with it.
     std::unique_ptr<std::pmr::monotonic_buffer_resource> stepMemory =

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <utility>
 
 #include "builder/database/id_index.h"
 #include "builder/syntax/syntax_node.h"
+#include "utils/containers/stable_array.h"
 #include "world_format/values/ids.h"
 
 namespace orvak::builder {
@@ -42,7 +42,7 @@ private:
 
     static size_t HashOf(const SyntaxNode& node) { return MixHash(0, reinterpret_cast<uintptr_t>(&node)); }
 
-    std::deque<Entry> entries;
+    StableArray<Entry> entries;
     IdIndex index;
 };
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "support/allocation_faults.h"
 #include "support/debug_recorder.h"
@@ -11,6 +14,7 @@
 #include "utils/containers/packed_ids.h"
 #include "utils/containers/qx_array.h"
 #include "utils/containers/small_array.h"
+#include "utils/containers/stable_array.h"
 #include "utils/strings/small_text_array.h"
 
 namespace orvak {
@@ -52,6 +56,33 @@ TEST(SmallArray, MovesARangeAndClosesTheGap) {
         letters.MoveRange(to, from, count);
         EXPECT_EQ(std::string_view(letters.begin(), letters.end()), result);
     }
+}
+
+TEST(StableArray, KeepsEachElementInPlaceAsItGrowsAndShrinks) {
+    constexpr size_t kBlock = 4;
+    StableArray<std::string, 2> array;
+    std::vector<const std::string*> places;
+    for (size_t n = 0; n < 3 * kBlock + 1; ++n) places.push_back(&array.emplace_back(std::to_string(n)));
+    ASSERT_EQ(array.size(), 3 * kBlock + 1);
+    for (size_t n = 0; n < array.size(); ++n) {
+        EXPECT_EQ(&array[n], places[n]) << n;
+        EXPECT_EQ(array[n], std::to_string(n));
+    }
+    EXPECT_TRUE(std::ranges::equal(array, places, {}, {}, [](const std::string* place) { return *place; }));
+
+    // What a shrink drops comes back as a default element, in block and beyond it.
+    array.resize(kBlock - 1);
+    array.resize(2 * kBlock + 2);
+    EXPECT_EQ(array[kBlock - 2], std::to_string(kBlock - 2));
+    EXPECT_EQ(&array[kBlock - 2], places[kBlock - 2]);
+    for (size_t n = kBlock - 1; n < array.size(); ++n) EXPECT_EQ(array[n], "") << n;
+    array.resize(5 * kBlock);
+    EXPECT_EQ(array[5 * kBlock - 1], "");
+
+    array.clear();
+    EXPECT_TRUE(array.empty());
+    EXPECT_EQ(array.push_back("again"), "again");
+    EXPECT_EQ(array.size(), 1u);
 }
 
 TEST(QXArray, RefusesAnIndexBeyondItsEnd) {
