@@ -87,6 +87,7 @@ using NumberFunction = float (*)(float, float);
     X(CountBy)           /* as `Count`, with the stride in b + 2                                         */ \
     X(BeginListLoop)     /* the innermost loop walks the container in b, with the type filter `id`       */ \
     X(NextItem)          /* a = the next item of the innermost loop; jumps when there is none            */ \
+    X(NextItemAgain)     /* a `Loop` to a `NextItem` and that step in one; jumps to the loop's body      */ \
     X(Sleep)             /* sleeps for b tenths of a second                                              */ \
     X(CallGlobal)        /* a = proc `id` with `count` arguments from c on                               */ \
     X(CallReference)     /* the same for the proc that is the first of those, read from b                */ \

@@ -144,18 +144,28 @@ void FlowTranslation::BeginContainerLoop() {
     builder.Last().id = WordsOf(*item)[kFilterWord];
 }
 
+/// The step that a loop's jump back and the step at its head make together, if they make one: that step is then done
+/// again at the end of the loop, which jumps straight to the body.
+std::optional<StepKind> FlowTranslation::RepeatedHead(std::optional<uint32_t> head) const {
+    using enum StepKind;
+    if (!head) return std::nullopt;
+    const StepKind kind = proc.steps[*head].kind;
+    if (kind == kCount && items[Target()].opcode == Opcode::kRangeLoopNext) return kCountAgain;
+    if (kind == kNextItem) return kNextItemAgain;
+    return std::nullopt;
+}
+
 void FlowTranslation::LoopJump() {
     const std::optional<uint32_t> head = builder.StepOfItem(Target());
-    const bool repeatsCount =
-        head && items[Target()].opcode == Opcode::kRangeLoopNext && proc.steps[*head].kind == StepKind::kCount;
-    if (!repeatsCount) return Jump(StepKind::kLoop, Target());
+    const std::optional<StepKind> again = RepeatedHead(head);
+    if (!again) return Jump(StepKind::kLoop, Target());
 
     builder.SettleAll();
-    const Step count = proc.steps[*head];
-    Step& again = builder.Emit(StepKind::kCountAgain);
-    again.a = count.a;
-    again.b = count.b;
-    again.jump = static_cast<int32_t>(*head + 1 - builder.LastIndex());
+    const Step repeated = proc.steps[*head];
+    Step& step = builder.Emit(*again);
+    step.a = repeated.a;
+    step.b = repeated.b;
+    step.jump = static_cast<int32_t>(*head + 1 - builder.LastIndex());
     const uint32_t exit = items[Target()].targets.front();
     if (exit != index + 1) Jump(StepKind::kJump, exit);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "server/interpreter/decoding/value_translation.h"
 
@@ -35,6 +36,7 @@ protected:
     /// Whether the loop's only source is its container: not a loop over the world's objects of a type.
     bool IsContainerLoop() const;
     void BeginContainerLoop();
+    std::optional<StepKind> RepeatedHead(std::optional<uint32_t> head) const;
     void LoopJump();
     void Count(StepKind kind);
     void NextItem();

@@ -71,12 +71,6 @@ struct FlowSteps : OperatorSteps {
         pc = SleepStep(*frame, pc, delay.AsNumber());
     }
 
-    /// The loop's variable is null after its last item.
-    ORVAK_INLINE void EndLoop() {
-        Store(A(), kNullValue);
-        JumpIf(false);
-    }
-
     /// A plain list is the common case; what other containers hold is found by the handler.
     ORVAK_INLINE void BeginListLoop() {
         if (!B().Is(ValueTag::kList)) return General();
@@ -85,20 +79,43 @@ struct FlowSteps : OperatorSteps {
         ++pc;
     }
 
-    ORVAK_INLINE void NextItem() {
+    /// Puts the next item of the innermost loop in slot a, and tells whether there was one. The loop's variable is null
+    /// after its last item.
+    ORVAK_INLINE bool TakeNextItem() {
         // Only a loop over the items that it found at its start has any, and it is over once they are.
         IterationState* loop = frame->loop;
         while (loop && loop->position < loop->walk.size()) {
             Value& item = loop->walk[loop->position++];
             if (!loop->isPlain && !MatchesTypeFilter(item, loop->filter)) continue;
             // A text refers to nothing that its release could delete, so a loop hands its own copy's reference on.
-            if (item.IsString() && !loop->walked) return Yield(std::exchange(item, kNullValue));
-            return YieldCopy(item);
+            if (item.IsString() && !loop->walked) {
+                Store(A(), std::exchange(item, kNullValue));
+            } else {
+                StoreCopy(A(), item);
+            }
+            return true;
         }
-        if (loop && WalksItems(loop->kind)) return EndLoop();
+        if (loop && WalksItems(loop->kind)) {
+            Store(A(), kNullValue);
+            return false;
+        }
         const std::optional<Value> item = NextLoopItem(*frame);
         StoreCopy(A(), item.value_or(kNullValue));
-        JumpIf(item.has_value());
+        return item.has_value();
+    }
+
+    ORVAK_INLINE void NextItem() { JumpIf(TakeNextItem()); }
+
+    /// A `Loop` to a `NextItem` and that step in one: it jumps to the loop's body with the next item, and goes on after
+    /// itself without one.
+    ORVAK_INLINE void NextItemAgain() {
+        if (IsBudgetSpent()) [[unlikely]] {
+            pc = SpendLoopBudget(*frame, pc, pc + pc->jump - 1);
+        } else if (TakeNextItem()) {
+            Jump();
+        } else {
+            ++pc;
+        }
     }
 };
 
