@@ -100,6 +100,11 @@ using NumberFunction = float (*)(float, float);
     X(ReturnFilled)      /* the same in a proc that may also have filled the registers after `usr`       */ \
     X(TestElement)       /* a `LoadElement` whose element only the `JumpIfTrue` after it tests           */ \
     X(TestType)          /* an `IsType` whose result only the `JumpIfTrue` after it tests                */ \
+    X(AddNumber)         /* an `Add` whose c is a number among the constants, which the step holds       */ \
+    X(SubtractNumber)    /* the same for `Subtract`                                                      */ \
+    X(MultiplyNumber)    /* the same for `Multiply`                                                      */ \
+    X(JumpIfLessNumber)  /* a `JumpIfLess` whose c is a number among the constants, which the step holds  */ \
+    X(JumpIfLessOrEqualNumber) /* the same for `JumpIfLessOrEqual`                                       */ \
     X(Stop)              /* leaves the loop, because the running frame has an interrupt                  */
 // clang-format on
 

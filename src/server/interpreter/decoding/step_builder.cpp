@@ -51,6 +51,15 @@ bool FindsMember(StepKind kind) {
            kind == kCallMethodReading || kind == kCallParent || kind == kNew;
 }
 
+/// The steps that carry out the step after them as well, where they find its operands in its slots.
+bool CarriesOutNext(StepKind kind) {
+    using enum StepKind;
+    return kind == kSwitchOnField || kind == kTestField || kind == kUpdateField || kind == kUpdateFieldKeeping ||
+           kind == kLoadRow || kind == kLoadRowPastSum || kind == kLoadCell || kind == kLoadCellPastSum ||
+           kind == kStoreCell || kind == kTestElement || kind == kTestType || kind == kAddRemainderBy ||
+           kind == kSubtractRemainderBy || kind == kMultiplyRemainderBy;
+}
+
 void ForgetMemberTypes(DecodedProc& proc) {
     for (Step& step : proc.steps) {
         if (FindsMember(step.kind)) step.memberType = kNoId;
@@ -83,6 +92,7 @@ void StepBuilder::Finish() {
     }
     HandCasesToSwitches(proc);
     MarkConstantTexts();
+    HoldConstantNumbers();
     ChooseRegistersToClear(proc);
     ForgetMemberTypes(proc);
     proc.entry = proc.steps.data();
@@ -99,6 +109,31 @@ void StepBuilder::MarkConstantTexts() {
     for (Step& step : proc.steps) {
         if (step.kind == StepKind::kMove && IsConstantText(step.b)) step.kind = StepKind::kMoveConstantText;
         if (step.kind == StepKind::kStoreField && IsConstantText(step.c)) step.kind = StepKind::kStoreConstantText;
+    }
+}
+
+void StepBuilder::HoldConstantNumbers() {
+    // A step whose c is a number among the constants holds it, and reads it with the step, where it read the slot and
+    // tested its tag. The handler still finds it in its slot. A step that the one before it carries out is left as it
+    // is, since that step reads its operands where they lie.
+    using enum StepKind;
+    static constexpr std::pair<StepKind, StepKind> kHolding[] = {
+        {kAdd, kAddNumber},
+        {kSubtract, kSubtractNumber},
+        {kMultiply, kMultiplyNumber},
+        {kJumpIfLess, kJumpIfLessNumber},
+        {kJumpIfLessOrEqual, kJumpIfLessOrEqualNumber},
+    };
+    for (size_t index = 0; index < proc.steps.size(); ++index) {
+        Step& step = proc.steps[index];
+        const auto holding = std::ranges::find(kHolding, step.kind, &std::pair<StepKind, StepKind>::first);
+        const std::optional<Value> constant = ConstantIn(step.c);
+        const bool isCarriedOut = index > 0 && CarriesOutNext(proc.steps[index - 1].kind);
+        if (holding == std::end(kHolding) || !constant || !constant->IsNumber() || isCarriedOut) continue;
+        // `+=` of a list goes another way in its step.
+        if (step.flags.Has(StepFlag::kAssigns)) continue;
+        step.kind = holding->second;
+        step.constant = *constant;
     }
 }
 

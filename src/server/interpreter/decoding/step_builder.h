@@ -120,6 +120,8 @@ private:
     bool IsConstantText(SlotIndex slot) const;
     /// Lets the moves and var writes of constant texts that are never deleted do without counting them.
     void MarkConstantTexts();
+    /// Lets steps that compute with a constant number hold it.
+    void HoldConstantNumbers();
     void EmitMove(SlotIndex to, Operand from);
     void SettleAt(uint32_t depth);
     WithdrawnStep WithdrawLast();

@@ -24,6 +24,8 @@ struct FlowSteps : OperatorSteps {
     ORVAK_INLINE void JumpIfEqual() { JumpIf(TestEquality()); }
     ORVAK_INLINE void JumpIfLess() { AreNumbers() ? JumpIf(B().AsNumber() < C().AsNumber()) : General(); }
     ORVAK_INLINE void JumpIfLessOrEqual() { AreNumbers() ? JumpIf(B().AsNumber() <= C().AsNumber()) : General(); }
+    ORVAK_INLINE void JumpIfLessNumber() { B().IsNumber() ? JumpIf(B().AsNumber() < HeldNumber()) : General(); }
+    ORVAK_INLINE void JumpIfLessOrEqualNumber() { B().IsNumber() ? JumpIf(B().AsNumber() <= HeldNumber()) : General(); }
 
     ORVAK_INLINE void Switch() {
         const int32_t distance = pc->cases->Distance(B());

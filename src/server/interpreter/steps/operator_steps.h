@@ -36,6 +36,20 @@ struct OperatorSteps : ElementSteps {
         ++pc;
     }
 
+    /// The number that a step whose c is a constant number holds, read in place of c.
+    ORVAK_INLINE float HeldNumber() const { return pc->constant.AsNumber(); }
+
+    template <typename Compute>
+    ORVAK_INLINE void ArithmeticByHeld(Compute compute) {
+        if (!B().IsNumber()) [[unlikely]]
+            return General();
+        Yield(MakeNumberValue(compute(B().AsNumber(), HeldNumber())));
+    }
+
+    ORVAK_INLINE void AddNumber() { ArithmeticByHeld(std::plus()); }
+    ORVAK_INLINE void SubtractNumber() { ArithmeticByHeld(std::minus()); }
+    ORVAK_INLINE void MultiplyNumber() { ArithmeticByHeld(std::multiplies()); }
+
     ORVAK_INLINE void Subtract() { Arithmetic(AreNumbers(), std::minus()); }
     ORVAK_INLINE void Multiply() { Arithmetic(AreNumbers(), std::multiplies()); }
     ORVAK_INLINE void Divide() { Arithmetic(AreNumbers() && C().AsNumber() != 0, std::divides()); }
