@@ -88,6 +88,8 @@ protected:
     void NoteHeardFrom() { silentChecks = 0; }
     /// Bytes without a frame.
     void Write(std::string_view bytes);
+    /// The peer has been greeted, so that it makes room before the connections that are still fresh.
+    void HadItsChance() { PendingLogins::HadItsChance(waitingPlace); }
     /// Hands the connection and the client to a browser's link. False when browsers are not let in.
     bool BecomeBrowser(const FirstBytes& first) { return StartBrowser(first); }
 

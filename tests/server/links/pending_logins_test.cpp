@@ -161,6 +161,29 @@ TEST_F(PendingLoginLimits, TerminalsAtTheWorldsNamePromptCountUntilTheyAreInAndT
     EXPECT_TRUE(AdmitsPlayer("127.0.0.2"));
 }
 
+TEST_F(PendingLoginLimits, TerminalsServedAtOnceMakeRoomBeforeANewPlayerWhoWaitsForItsGreeting) {
+    test::WirePeer player(port, kPlayerAddress);
+    test::PumpUntilIdle();
+    // With the player, one more than these is closed.
+    constexpr size_t kPushedOut = 10;
+    Peers hurried;
+    for (size_t peer = 0; peer < kMostInAll + kPushedOut; ++peer) {
+        hurried.push_back(std::make_unique<test::WirePeer>(port, AddressOf(peer).c_str()));
+        hurried.back()->Send("\r\n");
+        test::PumpUntilIdle();
+    }
+    EXPECT_FALSE(player.HasEnded()) << "the player was closed before the terminals that had been served";
+    for (size_t peer = 0; peer < hurried.size(); ++peer) {
+        EXPECT_EQ(hurried[peer]->HasEnded(), peer <= kPushedOut) << "terminal " << peer;
+    }
+
+    ASSERT_THAT(player.ReceiveUntil(kGreeting), testing::HasSubstr(kGreeting));
+    player.Send("\r\n");
+    ASSERT_THAT(player.ReceiveUntil(kNamePrompt), testing::HasSubstr(kNamePrompt));
+    player.Send("Ann\r\n");
+    EXPECT_THAT(player.ReceiveUntil("You are in"), testing::HasSubstr("You are in, Ann."));
+}
+
 TEST_F(PendingLoginLimits, AtTheDescriptorLimitTheOldestMakesRoomForANewPlayer) {
     // A sanitized build checks each kind of object the first time that a call meets it through a base, and that check
     // needs descriptors of its own. So a player's login and the closing of a waiting link are each run once while

@@ -61,6 +61,7 @@ void TelnetLink::Connected() {
     client->clientBuild = kProtocolBuild;
     ServerSideLink::Connected();
     session.Greet();
+    HadItsChance();
     if (!CheckLogin()) NameTelnetClient(client->index);
 }
 
