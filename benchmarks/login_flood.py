@@ -15,6 +15,8 @@ of day over the flood, and over its slowest ten seconds.
 `--burst N` instead has N terminals, each from an address of its own, connect at once and wait for the name prompt.
 `--leave N` has N terminals, each from an address of its own, sit at the name prompt and then hang up together, while a
 player in the game asks for its inventory every 50 ms: the longest wait for an answer is how long the world stood still.
+A quarter of the server's descriptors may sit at the name prompt: `--descriptors` gives the server and the flood more
+than the shell has, which takes a superuser with the right to raise limits.
 
 It prints what it measured, and fails unless every player reached the prompt within `--most-seconds` (5), the server
 holds no more descriptors after the flood than before it, the world stood still no longer than `--most-stall` (0.2 s),
@@ -26,6 +28,7 @@ and it stops within a second of SIGTERM while a stranger's silent connection is 
     benchmarks/login_flood.py build/release/bin --seated 20100 --most-seconds 2.5
     benchmarks/login_flood.py build/release/bin --burst 300
     benchmarks/login_flood.py build/release/bin --leave 4000
+    benchmarks/login_flood.py build/release/bin --leave 8000 --descriptors 40000
 """
 
 import argparse
@@ -570,10 +573,16 @@ def main():
                         help="the share of real time that the world's clock must keep over any ten seconds of a flood")
     parser.add_argument("--hurried", action="store_true", help="the burst's players hit enter as they connect")
     parser.add_argument("--webclient", action="store_true", help="host with browsers let in")
+    parser.add_argument("--descriptors", type=int, help="the descriptors that the server may open, in place of the "
+                        "shell's most")
     arguments = parser.parse_args()
 
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+    limit = arguments.descriptors or hard
+    try:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
+    except (ValueError, OSError) as error:
+        sys.exit(f"cannot give the server {limit} descriptors, where the shell allows {hard}: {error}")
     passed = True
     with tempfile.TemporaryDirectory() as folder:
         host = Host(Path(arguments.programs).resolve(), folder, ["-webclient"] if arguments.webclient else [])
