@@ -42,6 +42,7 @@ void ServerSocket::CloseListener() {
 void ServerSocket::CloseAll() {
     for (LinkIndex index = 0; index < LinkCount(); ++index) ReplaceLink(index, nullptr);
     links.clear();
+    freeLinks.Clear();
     linkAddresses.clear();
     openFromAddress.clear();
     closedLinks.clear();
@@ -54,6 +55,7 @@ void ServerSocket::ReplaceLink(LinkIndex index, LinkPtr<ClientSocket> link) {
         old->owner = nullptr;
         old->CloseNow();
     }
+    for (LinkIndex gap = LinkCount(); gap < index; ++gap) freeLinks.Emptied(gap);
     if (index >= links.size()) {
         links.resize(index + 1);
         linkAddresses.resize(index + 1);
@@ -61,15 +63,21 @@ void ServerSocket::ReplaceLink(LinkIndex index, LinkPtr<ClientSocket> link) {
     if (link) {
         link->tableIndex = index;
         link->owner = this;
+        links[index] = std::move(link);
     } else {
         UncountOpen(index);
+        Empty(index);
     }
-    links[index] = std::move(link);
+}
+
+void ServerSocket::Empty(LinkIndex index) {
+    links[index].reset();
+    freeLinks.Emptied(index);
 }
 
 void ServerSocket::PurgeDeadLinks() {
     for (const LinkIndex index : std::exchange(closedLinks, {})) {
-        if (links[index] && links[index]->State() == LinkState::kClosed) links[index].reset();
+        if (links[index] && links[index]->State() == LinkState::kClosed) Empty(index);
     }
 }
 
@@ -130,7 +138,8 @@ void ServerSocket::UncountOpen(LinkIndex index) {
 }
 
 LinkIndex ServerSocket::AddLink(ClientSocket& maker) {
-    const auto index = static_cast<LinkIndex>(std::find(links.begin(), links.end(), nullptr) - links.begin());
+    const auto index =
+        static_cast<LinkIndex>(freeLinks.Lowest(links.size(), [this](size_t place) { return !links[place]; }));
     if (index >= kMaxLinks) return kNoLinkIndex;
     LinkPtr<ClientSocket> link(maker.CreateLink(index, *this));
     if (!link) return kNoLinkIndex;

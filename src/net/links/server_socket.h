@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/links/client_socket.h"
+#include "utils/containers/free_places.h"
 
 namespace orvak {
 
@@ -62,12 +63,14 @@ private:
     bool Admit(const std::string& address);
     void CountOpen(LinkIndex index, const std::string& address);
     void UncountOpen(LinkIndex index);
+    void Empty(LinkIndex index);
 
     ClientSocket* prototype;
     std::function<bool()> roomMaker;
     SocketId socket = kNoSocket;
     uint16_t port = 0;
     std::vector<LinkPtr<ClientSocket>> links;
+    FreePlaces freeLinks;
     /// Beside each link, the address that it is counted under while it is open; empty for none.
     std::vector<std::string> linkAddresses;
     std::unordered_map<std::string, int> openFromAddress;

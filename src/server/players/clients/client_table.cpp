@@ -22,6 +22,7 @@
 #include "server/players/clients/disconnect_history.h"
 #include "server/players/clients/steam_login_checks.h"
 #include "server/procs/reply_waits.h"
+#include "utils/containers/free_places.h"
 #include "utils/resources/rsc_table.h"
 #include "utils/scheduling/global_timer.h"
 #include "utils/settings/settings.h"
@@ -34,6 +35,7 @@ constexpr std::string_view kLoopbackAddress = "127.0.0.1";
 struct ClientTable {
     /// Shared only with a logout under way, whose procs may drop the client.
     std::vector<std::shared_ptr<ServerClient>> slots;
+    FreePlaces freeSlots;
     uint32_t count = 0;
     uint64_t lastSessionSerial = 0;
     uint32_t completedLogins = 0;
@@ -142,7 +144,8 @@ bool IsPlayer(const ServerClient& client) {
 
 /// The slot for a new client, or `kNoId` when the table is full or cannot grow.
 ClientId TakeFreeSlot() {
-    const auto index = static_cast<ClientId>(std::ranges::find(table.slots, nullptr) - table.slots.begin());
+    const auto index = static_cast<ClientId>(
+        table.freeSlots.Lowest(table.slots.size(), [](size_t slot) { return !table.slots[slot]; }));
     if (index == kNoId) return kNoId;
     try {
         if (index == table.slots.size()) table.slots.emplace_back();
@@ -202,6 +205,7 @@ void DropServerClient(ClientId index) {
     ResetClientForLogout(*client);
 
     table.slots[index].reset();
+    table.freeSlots.Emptied(index);
     --table.count;
     if (wasPlayer) ReportPlayerCount();
     ReportUserDisconnect(leavingKey);
