@@ -51,6 +51,7 @@ void FreeInternedRecords() {
     world.idArrayIndex.Clear();
     world.strings.Clear();
     world.stringIndex.Clear();
+    world.stringOwners = {};
 }
 
 void FreeProgram() {

@@ -96,6 +96,8 @@ struct WorldState : Program, WorldStatus, AppearanceTables {
     CountedPool* webImages = nullptr;
 
     IdIndex stringIndex;
+    /// The string whose bytes each borrowed string's text lies in.
+    std::unordered_map<StringId, StringId> stringOwners;
     IdIndex idArrayIndex;
     IdIndex procIndex;
     uint32_t indexedProcCount = 0;

@@ -25,10 +25,14 @@ struct StringRecord : Counted {
     uint32_t hash = 0;
     TextEncoding encoding{};
     bool permanent = false;  ///< Never deleted. Its count means nothing.
+    /// The text is the end of another string's, which this one holds a reference to (`WorldState::stringOwners`).
+    bool borrowed = false;
 
     StringRecord() = default;
     StringRecord(const StringRecord&) = delete;
-    ~StringRecord() { BlockPool::Free(text, size_t{length} + 1); }
+    ~StringRecord() {
+        if (!borrowed) BlockPool::Free(text, size_t{length} + 1);
+    }
 
     std::string_view View() const { return {text, length}; }
 };

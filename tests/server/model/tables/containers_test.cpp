@@ -109,6 +109,59 @@ TEST(Strings, ADamagedStringIsReportedWhenItGoesAndTheTableStaysWhole) {
     EXPECT_EQ(FindStringId("doomed"), again->datum);
 }
 
+TEST(Strings, TakeOverTheBytesOfABufferThatTheyStoreAsItStands) {
+    TestWorld test;
+    StringBuffer made;
+    made.Reserve(6000);
+    for (int piece = 0; piece < 1000; ++piece) made.Append("piece ");
+    const char* bytes = made.View().data();
+    const OwnedValue taken(MakeStringValue(InternString(made)));
+    EXPECT_TRUE(made.IsEmpty());
+    EXPECT_EQ(StringText(taken->datum).data(), bytes);
+    EXPECT_EQ(StringText(taken->datum).size(), 6000u);
+    StringBuffer again(StringText(taken->datum));
+    EXPECT_EQ(InternString(again), taken->datum);
+    EXPECT_FALSE(again.IsEmpty());
+
+    for (const std::string_view altered : {std::string_view("caf\xE9"), std::string_view("cut\0off", 7)}) {
+        StringBuffer kept(altered);
+        EXPECT_EQ(StringText(InternString(kept)), StringText(InternString(altered)));
+        EXPECT_EQ(kept.View(), altered);
+    }
+}
+
+TEST(Strings, ALongTailSharesTheBytesOfItsWholeAndKeepsItAlive) {
+    TestWorld test;
+    const std::string text = "name=" + std::string(100000, 'v');
+    std::optional<OwnedValue> whole(OwnedValue(test.Text(text)));
+    const StringId wholeId = (*whole)->datum;
+    const OwnedValue tail(MakeStringValue(InternStringTail(wholeId, 5)));
+    EXPECT_EQ(StringText(tail->datum), std::string_view(text).substr(5));
+    EXPECT_EQ(StringText(tail->datum).data(), StringText(wholeId).data() + 5);
+    EXPECT_EQ(InternString(std::string(100000, 'v')), tail->datum);
+    EXPECT_EQ(StringText(InternStringTail(tail->datum, 1)).data(), StringText(wholeId).data() + 6);
+
+    whole.reset();
+    EXPECT_EQ(FindStringId(text), wholeId);
+    const OwnedValue shortTail(MakeStringValue(InternStringTail(wholeId, text.size() - 10)));
+    EXPECT_NE(StringText(shortTail->datum).data(), StringText(wholeId).data() + text.size() - 10);
+    EXPECT_EQ(StringText(shortTail->datum), std::string(10, 'v'));
+}
+
+TEST(Strings, ABorrowedStringLetsGoOfItsWholeWhenItGoes) {
+    TestWorld test;
+    const std::string text = "x=" + std::string(70000, 'q');
+    std::optional<OwnedValue> tail;
+    {
+        const OwnedValue whole(test.Text(text));
+        tail.emplace(MakeStringValue(InternStringTail(whole->datum, 2)));
+    }
+    tail.reset();
+    EXPECT_EQ(FindStringId(text), kNoId);
+    EXPECT_EQ(FindStringId(std::string(70000, 'q')), kNoId);
+    EXPECT_TRUE(world.stringOwners.empty());
+}
+
 TEST(Lists, ListEachKeyOnceAndReleaseWhatTheyHold) {
     TestWorld test;
     const OwnedValue key(test.Text("a key"));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "utils/diagnostics/debug_io.h"
@@ -26,29 +27,42 @@ StringId Find(std::string_view text, uint32_t hash) {
     return world.stringIndex.Find(hash, [text](StringId id) { return world.strings.Find(id)->View() == text; });
 }
 
+/// A record with no reference, not yet in the index, for a text that ends in a zero byte and that it takes over:
+/// the pool's block of `length` + 1 bytes, or the end of another string's text. Null when the table is full.
+StringRecord* NewRecord(StringId& id, uint32_t length, uint32_t hash, TextEncoding encoding) {
+    const auto added = world.strings.Add();
+    id = added.id;
+    if (!added.record) return nullptr;
+    added.record->refCount = 0;
+    added.record->length = length;
+    added.record->hash = hash;
+    added.record->encoding = encoding;
+    return added.record;
+}
+
 /// With no reference, and not yet in the index.
 StringId AddRecord(std::string_view text, uint32_t hash, TextEncoding encoding) {
     char* copy = BlockPool::Allocate<char>(text.size() + 1);
-    const auto [id, record] = world.strings.Add();
+    StringId id;
+    StringRecord* record = NewRecord(id, static_cast<uint32_t>(text.size()), hash, encoding);
     if (!record) {
         BlockPool::Free(copy, text.size() + 1);
         return kNoId;
     }
     if (!text.empty()) std::memcpy(copy, text.data(), text.size());
     copy[text.size()] = '\0';
-    record->refCount = 0;
-    record->length = static_cast<uint32_t>(text.size());
     record->text = copy;
-    record->hash = hash;
-    record->encoding = encoding;
     return id;
 }
 
+bool FitsString(std::string_view text) {
+    if (text.size() <= kMaxStringLength) return true;
+    ReportOutOfMemory();
+    return false;
+}
+
 StringId Add(std::string_view text, uint32_t hash, TextEncoding encoding) {
-    if (text.size() > kMaxStringLength) {
-        ReportOutOfMemory();
-        return kNoId;
-    }
+    if (!FitsString(text)) return kNoId;
     const StringId id = AddRecord(text, hash, encoding);
     if (id != kNoId) world.stringIndex.Insert(hash, id);
     return id;
@@ -56,6 +70,33 @@ StringId Add(std::string_view text, uint32_t hash, TextEncoding encoding) {
 
 std::string_view UpToZero(std::string_view text) {
     return text.substr(0, text.find('\0'));
+}
+
+/// The encoding of a text that is stored as it stands: one with no zero byte that is not taken for ANSI.
+std::optional<TextEncoding> EncodingAsItStands(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
+    const TextEncoding encoding = DetectEncoding(text, TextCodes::kAllowed);
+    return encoding == TextEncoding::kAnsi ? std::nullopt : std::optional(encoding);
+}
+
+/// A text that is not stored as it stands: it is cut at its first zero byte, or converted from ANSI.
+StringId InternAltered(std::string_view text) {
+    if (const std::string_view cut = UpToZero(text); cut.size() != text.size()) return InternString(cut);
+    return InternString(Ansi2Utf8(text, TextCodes::kAllowed), TextEncoding::kUtf8);
+}
+
+/// A tail shares the bytes of its whole only where it is long and most of the whole, so that what it keeps alive is
+/// never much more than itself.
+constexpr size_t kLeastSharedTail = 64 * 1024;
+
+bool SharesBytes(size_t tail, size_t whole) {
+    return tail >= kLeastSharedTail && tail >= whole / 2;
+}
+
+/// The string whose bytes a borrowed one's text lies in, which the borrowed one no longer names.
+StringId TakeOwner(StringId borrowed) {
+    auto owner = world.stringOwners.extract(borrowed);
+    return owner ? owner.mapped() : kNoId;
 }
 
 void MakePermanent(StringId id) {
@@ -89,11 +130,51 @@ StringId InternString(std::string_view text) {
 StringId InternHashedString(std::string_view text, uint32_t hash) {
     // What is in the table has been checked, so only a new text is.
     if (const StringId known = Find(text, hash); known != kNoId) return known;
+    const std::optional<TextEncoding> encoding = EncodingAsItStands(text);
+    return encoding ? Add(text, hash, *encoding) : InternAltered(text);
+}
 
-    if (const std::string_view cut = UpToZero(text); cut.size() != text.size()) return InternString(cut);
-    const TextEncoding encoding = DetectEncoding(text, TextCodes::kAllowed);
-    if (encoding == TextEncoding::kAnsi) return InternString(Ansi2Utf8(text, TextCodes::kAllowed), TextEncoding::kUtf8);
-    return Add(text, hash, encoding);
+StringId InternString(StringBuffer& text) {
+    const std::string_view view = text.View();
+    const uint32_t hash = StringHash(view);
+    if (const StringId known = Find(view, hash); known != kNoId) return known;
+    const std::optional<TextEncoding> encoding = EncodingAsItStands(view);
+    if (!encoding) return InternAltered(view);
+    if (!FitsString(view)) return kNoId;
+
+    const uint32_t length = static_cast<uint32_t>(view.size());
+    char* bytes = text.Release();
+    StringId id;
+    StringRecord* record = NewRecord(id, length, hash, *encoding);
+    if (!record) {
+        BlockPool::Free(bytes, size_t{length} + 1);
+        return kNoId;
+    }
+    record->text = bytes;
+    world.stringIndex.Insert(hash, id);
+    return id;
+}
+
+StringId InternStringTail(StringId whole, size_t offset) {
+    const StringRecord& source = GetStringEntry(whole);
+    const std::string_view tail = source.View().substr(std::min<size_t>(offset, source.length));
+    if (!SharesBytes(tail.size(), source.length)) return InternString(tail);
+    const uint32_t hash = StringHash(tail);
+    if (const StringId known = Find(tail, hash); known != kNoId) return known;
+    // The whole holds no zero byte, but a tail that begins inside a character is no longer UTF-8.
+    const std::optional<TextEncoding> encoding = EncodingAsItStands(tail);
+    if (!encoding) return InternAltered(tail);
+
+    const StringId owner = source.borrowed ? world.stringOwners.at(whole) : whole;
+    StringId id;
+    StringRecord* record = NewRecord(id, static_cast<uint32_t>(tail.size()), hash, *encoding);
+    if (!record) return kNoId;
+    record->text = const_cast<char*>(tail.data());
+    record->borrowed = true;
+    world.stringOwners.emplace(id, owner);
+    StringIncRef(owner);
+    world.stringIndex.Insert(hash, id);
+    return id;
 }
 
 StringId InternString(std::string_view text, TextEncoding encoding) {
@@ -179,7 +260,9 @@ void DeleteString(StringId id, const StringRecord& record) {
         CheckAllStrings();
     }
     world.stringIndex.Erase(record.hash, id);
+    const StringId owner = record.borrowed ? TakeOwner(id) : kNoId;
     world.strings.Remove(id);
+    StringDecRef(owner);
 }
 
 }  // namespace orvak::server

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "server/model/tables/memory/ref_counts.h"
+#include "server/model/tables/values/string_buffer.h"
 
 // Every text of a world exists once and goes by its id. A new string has no reference yet; it is deleted by the release
 // of its last one, so take one before anything else can.
@@ -24,6 +25,15 @@ uint32_t StringHash(std::string_view text);
 
 /// As `InternString(text)`, for the text's `StringHash`.
 StringId InternHashedString(std::string_view text, uint32_t hash);
+
+/// Takes the text's bytes over, and leaves it empty, when they are stored as they stand: for a new text that holds no
+/// zero byte and is not converted from ANSI. Any other text is interned as `InternString(text.View())` would intern it,
+/// and stays with the caller. When the table is full the result is `kNoId`, and the text may be gone.
+StringId InternString(StringBuffer& text);
+
+/// The text of `whole` from byte `offset` on. A long tail that is most of its whole shares the whole's bytes instead
+/// of copying them, and holds a reference to the whole, which then lasts as long as the tail does.
+StringId InternStringTail(StringId whole, size_t offset);
 
 /// For a text that the caller knows to be valid, with no zero byte, and ASCII or not.
 StringId InternString(std::string_view text, TextEncoding encoding);
