@@ -23,13 +23,6 @@ std::string Decode(std::string_view encoded, Quotes quotes) {
     return decoded;
 }
 
-QueryParam DecodePair(std::string_view pair, ParamSyntax syntax) {
-    const std::string_view name = ConsumeUntil(pair, "=");
-    ConsumePrefix(pair, "=");
-    return {Decode(name, Quotes::kKeep),
-            Decode(pair, syntax == ParamSyntax::kHttpHeader ? Quotes::kDrop : Quotes::kKeep)};
-}
-
 int BaseOf(std::string_view number) {
     return number.starts_with("0x") ? 16 : 10;
 }
@@ -45,13 +38,11 @@ QueryParams& QueryParams::operator=(const QueryParams& other) {
 }
 
 size_t QueryParams::ParseStr(std::string_view text, ParamSyntax syntax) {
-    const bool isQuery = syntax == ParamSyntax::kQuery;
     std::vector<QueryParam> parsed;
-    while (!text.empty()) {
-        parsed.push_back(DecodePair(ConsumeUntil(text, isQuery ? ";&" : ";"), syntax));
-        if (!text.empty()) text.remove_prefix(1);
-        if (!isQuery) text = TrimLeadingSpace(text);
-    }
+    const Quotes quotes = syntax == ParamSyntax::kHttpHeader ? Quotes::kDrop : Quotes::kKeep;
+    ForEachEncodedParam(text, syntax, [&](std::string_view name, std::string_view value) {
+        parsed.push_back({Decode(name, Quotes::kKeep), Decode(value, quotes)});
+    });
     std::ranges::move(parsed, std::back_inserter(params));
     return parsed.size();
 }
@@ -126,6 +117,41 @@ void QueryParams::SetParamAt(size_t index, std::string_view value) {
 
 void QueryParams::DelParamAt(size_t index) {
     if (index < Count()) params.erase(begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void ForEachEncodedParam(std::string_view text, ParamSyntax syntax,
+                         const std::function<void(std::string_view name, std::string_view value)>& visit) {
+    const bool isQuery = syntax == ParamSyntax::kQuery;
+    while (!text.empty()) {
+        std::string_view pair = ConsumeUntil(text, isQuery ? ";&" : ";");
+        const std::string_view name = ConsumeUntil(pair, "=");
+        ConsumePrefix(pair, "=");
+        visit(name, pair);
+        if (!text.empty()) text.remove_prefix(1);
+        if (!isQuery) text = TrimLeadingSpace(text);
+    }
+}
+
+std::string UrlDecodeParam(std::string_view encoded) {
+    return Decode(encoded, Quotes::kKeep);
+}
+
+void UrlDecodeParamInPieces(std::string_view encoded, const std::function<void(std::string_view piece)>& take) {
+    constexpr size_t kPieceBytes = 64 * 1024;
+    std::string piece;
+    while (!encoded.empty()) {
+        UrlDecodeChar(encoded, piece);
+        if (piece.size() < kPieceBytes) continue;
+        // The escape of a line feed takes away the carriage return before it, so that waits for the next piece.
+        const size_t kept = piece.ends_with('\r') ? 1 : 0;
+        take(std::string_view(piece).substr(0, piece.size() - kept));
+        piece.erase(0, piece.size() - kept);
+    }
+    take(piece);
+}
+
+bool DecodesToItself(std::string_view encoded) {
+    return encoded.find_first_of(std::string_view("%+\0", 3)) == std::string_view::npos;
 }
 
 std::string GetUrlParamStr(std::span<const QueryParam> params) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -80,6 +81,21 @@ private:
 };
 
 std::string GetUrlParamStr(std::span<const QueryParam> params);
+
+/// Calls `visit(name, value)` with each pair of the text as it stands there, still encoded, in order: the pairs that
+/// `QueryParams::ParseStr` decodes.
+void ForEachEncodedParam(std::string_view text, ParamSyntax syntax,
+                         const std::function<void(std::string_view name, std::string_view value)>& visit);
+
+/// A name, or a value of a query or a cookie, as `QueryParams::ParseStr` decodes it.
+std::string UrlDecodeParam(std::string_view encoded);
+
+/// Gives what `UrlDecodeParam` does, before its cut at the first zero byte, a piece at a time, so that a long text
+/// need not be decoded whole beside the place it goes to.
+void UrlDecodeParamInPieces(std::string_view encoded, const std::function<void(std::string_view piece)>& take);
+
+/// True when `UrlDecodeParam` gives the text as it stands: it holds no escape, plus sign or zero byte.
+bool DecodesToItself(std::string_view encoded);
 
 /// One name or value, encoded.
 std::string GetUrlEncodedStr(std::string_view text);

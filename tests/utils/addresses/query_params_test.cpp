@@ -30,6 +30,21 @@ TEST(QueryParams, EachSyntaxHasItsOwnSeparators) {
     }
 }
 
+TEST(QueryParams, ALongTextDecodesInPiecesAsItDoesWhole) {
+    // Carriage returns before the escape of a line feed, which takes them away, fall on each side of a piece's end.
+    for (const size_t before : {65534u, 65535u, 65536u}) {
+        const std::string encoded = std::string(before, 'q') + "\r%0A+%41\r%0A" + std::string(70000, '+') + "%00z";
+        std::string joined;
+        size_t pieces = 0;
+        UrlDecodeParamInPieces(encoded, [&](std::string_view piece) {
+            joined += piece;
+            ++pieces;
+        });
+        EXPECT_GT(pieces, 1u);
+        EXPECT_EQ(joined, UrlDecodeParam(encoded) + std::string("\0z", 2)) << before;
+    }
+}
+
 TEST(QueryParams, NamesIgnoreCaseAndMayRepeat) {
     QueryParams params;
     params.ParseParamStr("a=1&b=x+y&A=04&c");

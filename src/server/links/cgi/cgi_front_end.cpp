@@ -1,5 +1,6 @@
 #include "server/links/cgi/cgi_front_end.h"
 
+#include <functional>
 #include <memory>
 
 #include "server/builtins/lists/parameter_lists.h"
@@ -56,39 +57,83 @@ OwnedValue CgiObject() {
     return type.IsNull() ? OwnedValue() : CreateInstance(kNullValue, type);
 }
 
+/// A name or value of the request as the world holds it, decoded from the text as it stands there; null for the empty
+/// text. Adds no reference. It is decoded into memory that the world's string takes over, since a posted one may be
+/// large.
+Value InternDecoded(std::string_view encoded) {
+    StringBuffer decoded;
+    UrlDecodeParamInPieces(encoded, [&](std::string_view piece) { decoded.Append(piece); });
+    const StringId id = InternString(decoded);
+    return id == kEmptyTextValue.datum ? kNullValue : MakeStringValue(id);
+}
+
+/// A list's value for a value of the request as it stands there, still encoded. Adds no reference.
+using ValueOfEncoded = std::function<Value(std::string_view encoded)>;
+
 /// The request's pairs as a list, but for the certificate, whose presence the result tells.
-bool FillList(Value list, const QueryParams& pairs, bool emptyCertificateCounts) {
+bool FillList(Value list, std::string_view text, ParamSyntax syntax, bool emptyCertificateCounts,
+              const ValueOfEncoded& valueOf) {
     bool hasCertificate = false;
-    for (const QueryParam& pair : pairs) {
-        if (pair.name == kCertificateName) {
-            hasCertificate |= emptyCertificateCounts || !pair.value.empty();
-            continue;
+    ForEachEncodedParam(text, syntax, [&](std::string_view encodedName, std::string_view encodedValue) {
+        const OwnedValue name(InternDecoded(encodedName));
+        const std::string_view nameText = StringText(IdIfType(name.Get(), ValueTag::kString));
+        if (nameText == kCertificateName) {
+            hasCertificate |= emptyCertificateCounts || !UrlDecodeParam(encodedValue).empty();
+            return;
         }
-        if (emptyCertificateCounts && pair.name == kCertificateExpiryName) continue;
-        if (pair.name.empty()) continue;
-        const OwnedValue name(InternStringValue(pair.name));
-        const OwnedValue value(pair.value.empty() ? kNullValue : InternStringValue(pair.value));
+        if ((emptyCertificateCounts && nameText == kCertificateExpiryName) || nameText.empty()) return;
+        const OwnedValue value(valueOf(encodedValue));
         ListAddAssoc(list, name.Get(), value.Get());
-    }
+    });
     return hasCertificate;
 }
 
 /// Sets the object's var to a list of the pairs, and tells whether a certificate came among them.
-bool StoreRequestList(Value object, StringId var, const QueryParams& pairs, bool emptyCertificateCounts) {
+bool StoreRequestList(Value object, StringId var, std::string_view text, ParamSyntax syntax,
+                      bool emptyCertificateCounts, const ValueOfEncoded& valueOf) {
     const OwnedValue list = NewList();
-    const bool hasCertificate = FillList(list.Get(), pairs, emptyCertificateCounts);
+    const bool hasCertificate = FillList(list.Get(), text, syntax, emptyCertificateCounts, valueOf);
     if (ValueIsTrue(object)) SetObjVar(object, var, list.Get());
     return hasCertificate;
 }
 
-/// The object's cookies and parameters, and whether a certificate came among them. What the request's texts were parsed
-/// into is gone when it returns.
-bool StoreRequestLists(Value cgiObject, const CgiRequest& request) {
-    QueryParams cookies, params;
-    if (!request.CookieText().empty()) cookies.ParseCookieStr(request.CookieText());
-    if (!request.ParamText().empty()) params.ParseParamStr(request.ParamText());
-    const bool certificateGiven = StoreRequestList(cgiObject, InternString(kCookiesVar), cookies, false);
-    return StoreRequestList(cgiObject, FixedName::kParams, params, true) || certificateGiven;
+/// The parameter text as the world holds it, the visitor's topic, and the text that its pairs are read from: the
+/// topic's own where the topic took the request's bytes over, so that a long value at its end can share them, or else
+/// the request's bytes as they came.
+class RequestParams {
+public:
+    explicit RequestParams(StringBuffer text) : bytes(std::move(text)) {
+        if (!bytes.IsEmpty()) topic = OwnedValue(MakeStringValue(InternString(bytes)));
+    }
+
+    const OwnedValue& Topic() const { return topic; }
+    std::string_view Pairs() const { return IsTopicsOwn() ? StringText(topic->datum) : bytes.View(); }
+
+    /// One of the values among the pairs, decoded.
+    Value ValueOf(std::string_view encoded) const {
+        const std::string_view pairs = Pairs();
+        const bool endsPairs = encoded.data() + encoded.size() == pairs.data() + pairs.size();
+        if (!IsTopicsOwn() || encoded.empty() || !endsPairs || !DecodesToItself(encoded)) return InternDecoded(encoded);
+        return MakeStringValue(InternStringTail(topic->datum, static_cast<size_t>(encoded.data() - pairs.data())));
+    }
+
+private:
+    bool IsTopicsOwn() const { return bytes.IsEmpty() && !topic->IsNull(); }
+
+    StringBuffer bytes;  ///< What the topic did not take over.
+    OwnedValue topic;
+};
+
+/// The visitor's topic, and the object's cookies and parameters; true when a certificate came among them. The request's
+/// bytes that the topic did not take over are gone when it returns.
+bool StoreRequestTexts(Value cgiObject, CgiRequest& request, OwnedValue& topic) {
+    const RequestParams params(request.TakeParamText());
+    topic = params.Topic();
+    const bool certificateGiven = StoreRequestList(cgiObject, InternString(kCookiesVar), request.CookieText(),
+                                                   ParamSyntax::kCookie, false, InternDecoded);
+    return StoreRequestList(cgiObject, FixedName::kParams, params.Pairs(), ParamSyntax::kQuery, true,
+                            [&](std::string_view encoded) { return params.ValueOf(encoded); }) ||
+           certificateGiven;
 }
 
 void CgiCertAnswer(ClientTicket ticket, std::optional<std::string_view> key, std::optional<std::string_view> gender) {
@@ -156,10 +201,10 @@ void RunCgiRequest(std::FILE* input) {
         datum->flags.Set(TypeFlag::kCgiRequest);
     }
 
-    const bool certificateGiven = StoreRequestLists(client->cgiObject.Get(), request);
+    OwnedValue topic;
+    const bool certificateGiven = StoreRequestTexts(client->cgiObject.Get(), request, topic);
     if (!(client = ticket.Find())) return Abort();
-    // Moved, not copied, since a post may be large.
-    client->connectTopic = request.TakeParamText();
+    client->connectTopic = std::move(topic);
     Authenticate(*client, remoteUser, certificateGiven);
 }
 

@@ -26,8 +26,8 @@ enum class LineKind { kOrdinary, kBoundary, kError };
 enum class PartState { kBeforeFirst, kHeaders, kBody, kBodyHeldBreak };
 
 /// Each byte is encoded by itself, so a text may be encoded in pieces.
-void AppendUrlEncoded(std::string& output, std::string_view text) {
-    output += StringEditor().AddUrlEncoded(text).DetachStr();
+void AppendUrlEncoded(StringBuffer& output, std::string_view text) {
+    output.Append(StringEditor().AddUrlEncoded(text).DetachStr());
 }
 
 /// One field of a multipart body, collected in memory and, once it grows large, in a temporary file.
@@ -56,13 +56,13 @@ struct Part {
 
     /// All that was collected, URL-encoded, a piece at a time, so that a large value is never held whole beside its
     /// encoding.
-    [[nodiscard]] bool AppendEncodedValue(std::string& output) const {
+    [[nodiscard]] bool AppendEncodedValue(StringBuffer& output) const {
         if (!spill) {
             AppendUrlEncoded(output, buffer);
             return true;
         }
         std::fseek(spill.get(), 0, SEEK_END);
-        output.reserve(output.size() + static_cast<size_t>(std::max<long>(std::ftell(spill.get()), 0)));
+        output.Reserve(output.Size() + static_cast<size_t>(std::max<long>(std::ftell(spill.get()), 0)));
         std::rewind(spill.get());
         char piece[CgiRequest::kPartBufferSize];
         for (size_t got; (got = std::fread(piece, 1, sizeof piece, spill.get())) > 0;) {
@@ -103,16 +103,16 @@ LineKind ReadLine(std::FILE* input, std::string& line, int64_t& remaining, std::
 
 /// Exactly `length` bytes, or nothing when the stream ends first or the world could not hold them as one text. The
 /// length is only what the request claims, so the text grows with what truly arrives.
-std::optional<std::string> ReadPostedForm(std::FILE* input, int64_t length, size_t mostBytes) {
+std::optional<StringBuffer> ReadPostedForm(std::FILE* input, int64_t length, size_t mostBytes) {
     if (length > static_cast<int64_t>(mostBytes)) return std::nullopt;
-    std::string body;
+    StringBuffer body;
     char piece[CgiRequest::kPostedPieceSize];
     for (int64_t remaining = std::max<int64_t>(length, 0); remaining > 0;) {
         const size_t wanted = static_cast<size_t>(std::min<int64_t>(remaining, sizeof piece));
         const size_t got = std::fread(piece, 1, wanted, input);
         if (got == 0) return std::nullopt;
         try {
-            body.append(piece, got);
+            body.Append({piece, got});
         } catch (const std::bad_alloc&) {
             return std::nullopt;
         }
@@ -127,10 +127,10 @@ std::optional<std::string> TextOf(const std::optional<Text>& text) {
 }
 
 /// What comes before the field's value.
-void AddFieldName(std::string& output, std::string_view name) {
-    if (!output.empty()) output += ';';
+void AddFieldName(StringBuffer& output, std::string_view name) {
+    if (!output.IsEmpty()) output.Append(";");
     AppendUrlEncoded(output, name);
-    output += '=';
+    output.Append("=");
 }
 
 }  // namespace
@@ -172,7 +172,7 @@ bool CgiRequest::ReadRequest(std::FILE* input) {
     QueryParams contentType;
     contentType.ParseHttpHeaderStr(GetEnvText("CONTENT_TYPE"));
     cookieText = GetEnvText("HTTP_COOKIE");
-    paramText = GetEnvText("QUERY_STRING");
+    paramText = StringBuffer(GetEnvText("QUERY_STRING"));
 
     if (method.empty() || EqualsNoCase(method, "get")) return true;
     if (!EqualsNoCase(method, "post")) {
@@ -180,7 +180,7 @@ bool CgiRequest::ReadRequest(std::FILE* input) {
         return false;
     }
     if (contentType.FindParam(kUrlEncoded)) {
-        std::optional<std::string> body = ReadPostedForm(input, contentLength, mostFormBytes);
+        std::optional<StringBuffer> body = ReadPostedForm(input, contentLength, mostFormBytes);
         if (!body) {
             Error("CGI Error: failed to read posted data.\n");
             return false;
@@ -196,7 +196,7 @@ bool CgiRequest::ReadRequest(std::FILE* input) {
 
 bool CgiRequest::ReadMultipart(std::FILE* input, int64_t remaining, std::string_view boundary) {
     const std::string delimiter = "--" + std::string(boundary);
-    std::string output;
+    StringBuffer output;
     std::string line;
     Part part;
     PartState state = PartState::kBeforeFirst;

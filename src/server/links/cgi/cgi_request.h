@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "server/model/tables/values/string_buffer.h"
 #include "server/model/tables/values/strings.h"
 
 // One HTTP request as a web server hands it to a CGI program: its data in the environment and a posted body on an
@@ -32,9 +33,9 @@ public:
 
     const std::string& CookieText() const { return cookieText; }
     /// The query, a URL-encoded body, or the fields of a multipart body written as parameters.
-    const std::string& ParamText() const { return paramText; }
-    /// Hands the parameter text over, which a large post need not be copied for, and leaves it empty.
-    std::string TakeParamText() { return std::exchange(paramText, {}); }
+    std::string_view ParamText() const { return paramText.View(); }
+    /// Hands the parameter text over, which the world can then hold without a copy, and leaves it empty.
+    StringBuffer TakeParamText() { return std::exchange(paramText, {}); }
     const std::string& RemoteUser();
     const std::string& ScriptName();
 
@@ -52,7 +53,7 @@ private:
 
     size_t mostFormBytes;
     std::string cookieText;
-    std::string paramText;
+    StringBuffer paramText;
     std::optional<std::string> remoteUser;
     std::optional<std::string> scriptName;
 };

@@ -235,8 +235,8 @@ struct ClientSession {
     uint64_t steamId = 0;
     SteamCheck steamCheck = SteamCheck::kNotAsked;
     std::optional<uint32_t> computerId;
-    std::string displayKey;  ///< The key that it logged in with.
-    std::string connectTopic;
+    std::string displayKey;   ///< The key that it logged in with.
+    OwnedValue connectTopic;  ///< The text that `New` is given, or null for none.
     OwnedValue ckey;
 
     OwnedValue mob;

@@ -104,7 +104,8 @@ std::optional<Identity> ReadIdentity(ByteView identity) {
 }
 
 void StoreLoginDetails(ServerClient& client, const KeyLogin& login) {
-    client.connectTopic = WithoutTopicMark(login.topic);
+    const std::string_view topic = WithoutTopicMark(login.topic);
+    client.connectTopic = topic.empty() ? OwnedValue() : OwnedValue(InternStringValue(topic));
     client.certNumber = login.certNumber;
     client.effects = login.effects;
     if (!login.computerId) return;

@@ -108,8 +108,9 @@ void ClientNewDone(ClientTicket ticket) {
 void CallClientNew(ServerClient& client) {
     SendToClient(client, BuildWorldInfo());
     ValueArray arguments;
-    // The topic is let go of as soon as the world holds it, since a posted one may be large.
-    if (!client.connectTopic.empty()) arguments.Push(InternStringValue(std::exchange(client.connectTopic, {})));
+    // The call holds the topic, and the client no longer does, since a posted one may be large.
+    const OwnedValue topic = std::exchange(client.connectTopic, {});
+    if (!topic->IsNull()) arguments.Push(topic.Get());
     const auto round = std::make_shared<WorldLoginRound>(client);
     client.worldLogin = round;
     CallProcByName({.usr = MakeRefValue(FindOwnMob(client), ValueTag::kMob),

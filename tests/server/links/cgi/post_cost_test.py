@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""What a large post costs a world's program serving one CGI request, given the body on its standard input as a web
+server gives it: the peak of its resident memory, whatever the posted field is named: post_cost_test.py PROGRAM_FOLDER
+
+With ORVAK_SANITIZED=1, for a sanitized build, whose memory tells nothing of the program's, only the answers are
+checked."""
+
+import os
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+# Says of the topic and of each parameter whether it arrived whole, by its last bytes, and how long the name and value
+# are: each long text ends in "end".
+WORLD = """/CGI
+\tvar/cookies
+\tvar/params
+\tproc/HttpHeader()
+\t\tusr << "Content-type: text/plain"
+\tTopic(T, list/P)
+\t\tusr << "topic [findtext(T, "end") ? "whole" : "cut"]"
+\t\tfor(var/name in params)
+\t\t\tusr << "[length(name)] and [length(params[name])] [findtext(params[name], "end") ? "whole" : "cut"]"
+"""
+
+MEASURES = os.environ.get("ORVAK_SANITIZED", "0") != "1"
+VALUE_BYTES = 32 << 20
+CHUNK_BYTES = 1 << 20
+FIELD = b'--XyZ\r\nContent-Disposition: form-data; name="a"'
+MULTIPART = "multipart/form-data; boundary=XyZ"
+URL_ENCODED = "application/x-www-form-urlencoded"
+LONG_VALUE = "1 and 3.35544e+07 whole"
+
+# Each post: its type, what comes before the long text, the byte that fills it, what comes after it, what the world
+# tells of its pairs, and how many copies of the long text the world holds at once. A value that is the topic's text
+# as it stands is held once, within the topic; a name, or a value that decoding changes, is held beside the topic.
+POSTS = [
+    (URL_ENCODED, b"a=", b"q", b"", LONG_VALUE, 1),
+    (MULTIPART, FIELD + b"\r\n\r\n", b"q", b"\r\n--XyZ--\r\n", LONG_VALUE, 1),
+    (MULTIPART, FIELD + b'; filename=""\r\n\r\n', b"q", b"\r\n--XyZ--\r\n", LONG_VALUE, 1),
+    (URL_ENCODED, b"a=", b"+", b"", LONG_VALUE, 2),
+    (URL_ENCODED, b"", b"q", b"=end", "3.35544e+07 and 3 whole", 2),
+]
+
+
+def write_body(path, before, fill, after):
+    """In pieces, so that this process stays small: a child begins with the peak of the process that starts it."""
+    with open(path, "wb") as body:
+        body.write(before)
+        for _ in range(VALUE_BYTES // CHUNK_BYTES - 1):
+            body.write(fill * CHUNK_BYTES)
+        body.write(fill * (CHUNK_BYTES - 3) + b"end" + after)
+    return path.stat().st_size
+
+
+def serve(programs, folder, content_type, body_path):
+    """The program's answer and the peak of its resident memory in bytes."""
+    environment = {"REQUEST_METHOD": "POST", "CONTENT_TYPE": content_type,
+                   "CONTENT_LENGTH": str(body_path.stat().st_size), "HOME": str(folder)}
+    with open(body_path, "rb") as body:
+        program = subprocess.Popen([Path(programs, "tolvane"), folder / "game.qxb", "-CGI", "-trusted"], stdin=body,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=environment)
+        output = program.stdout.read().decode()
+        _, status, usage = os.wait4(program.pid, 0)
+    assert os.waitstatus_to_exitcode(status) == 0, output
+    return output, usage.ru_maxrss * 1024
+
+
+def main(programs):
+    with tempfile.TemporaryDirectory() as name:
+        folder = Path(name)
+        Path(folder, "game.qx").write_text(WORLD)
+        Path(folder, "game.qxe").write_text('#include "game.qx"\n')
+        subprocess.run([Path(programs, "karnap"), "game.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
+        Path(folder, "body").write_bytes(b"a=end")
+        output, program_peak = serve(programs, folder, URL_ENCODED, folder / "body")
+        assert "topic whole\n1 and 3 whole\n" in output, output
+
+        for content_type, before, fill, after, told, copies in POSTS:
+            size = write_body(folder / "body", before, fill, after)
+            output, peak = serve(programs, folder, content_type, folder / "body")
+            shown = f"{before + fill!r}: peak {peak >> 20} MB for a post of {size >> 20} MB"
+            assert f"topic whole\n{told}\n" in output, (shown, output)
+            assert not MEASURES or peak < program_peak + (copies + 0.5) * size, shown
+            assert not MEASURES or copies > 1 or peak < 2 * size, shown
+            print(shown)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
