@@ -68,6 +68,11 @@ void ForgetMemberTypes(DecodedProc& proc) {
 
 }  // namespace
 
+std::optional<StepKind> ChangedKind(std::span<const StepKindChange> changes, StepKind kind) {
+    const auto change = std::ranges::find(changes, kind, &StepKindChange::first);
+    return change == changes.end() ? std::nullopt : std::optional(change->second);
+}
+
 StepBuilder::StepBuilder(DecodedProc& proc, size_t itemCount) : proc(proc), stepOfItem(itemCount) {}
 
 void StepBuilder::BeginItem(const CodeItem& next, uint32_t index) {
@@ -117,7 +122,7 @@ void StepBuilder::HoldConstantNumbers() {
     // tested its tag. The handler still finds it in its slot. A step that the one before it carries out is left as it
     // is, since that step reads its operands where they lie.
     using enum StepKind;
-    static constexpr std::pair<StepKind, StepKind> kHolding[] = {
+    static constexpr StepKindChange kHolding[] = {
         {kAdd, kAddNumber},
         {kSubtract, kSubtractNumber},
         {kMultiply, kMultiplyNumber},
@@ -126,13 +131,13 @@ void StepBuilder::HoldConstantNumbers() {
     };
     for (size_t index = 0; index < proc.steps.size(); ++index) {
         Step& step = proc.steps[index];
-        const auto holding = std::ranges::find(kHolding, step.kind, &std::pair<StepKind, StepKind>::first);
+        const std::optional<StepKind> holding = ChangedKind(kHolding, step.kind);
         const std::optional<Value> constant = ConstantIn(step.c);
         const bool isCarriedOut = index > 0 && CarriesOutNext(proc.steps[index - 1].kind);
-        if (holding == std::end(kHolding) || !constant || !constant->IsNumber() || isCarriedOut) continue;
+        if (!holding || !constant || !constant->IsNumber() || isCarriedOut) continue;
         // `+=` of a list goes another way in its step.
         if (step.flags.Has(StepFlag::kAssigns)) continue;
-        step.kind = holding->second;
+        step.kind = *holding;
         step.constant = *constant;
     }
 }

@@ -3,12 +3,20 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "server/interpreter/decoding/verifier.h"
 #include "server/interpreter/step.h"
 
 namespace orvak::server {
+
+/// A kind of step, and the kind that such a step becomes where the translator finds it can do more by itself.
+using StepKindChange = std::pair<StepKind, StepKind>;
+
+/// The kind that a step of `kind` becomes by the table; nothing where the table has no row for it.
+std::optional<StepKind> ChangedKind(std::span<const StepKindChange> changes, StepKind kind);
 
 /// Appends steps to a proc, and keeps track of its value stack while doing so.
 ///

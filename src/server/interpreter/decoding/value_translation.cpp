@@ -2,9 +2,7 @@
 
 #include "server/interpreter/decoding/value_translation.h"
 
-#include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "server/interpreter/decoding/quick_operators.h"
 #include "server/interpreter/instructions/data/references.h"
@@ -74,15 +72,14 @@ void ValueTranslation::EmitOperator(std::initializer_list<Operand> inputs) {
 /// An operator on numbers whose result only a `%` by a constant takes carries out the remainder as well.
 void ValueTranslation::FuseRemainder(Operand left) {
     using enum StepKind;
-    static constexpr std::pair<StepKind, StepKind> kFused[] = {
+    static constexpr StepKindChange kFused[] = {
         {kAdd, kAddRemainderBy},
         {kSubtract, kSubtractRemainderBy},
         {kMultiply, kMultiplyRemainderBy},
     };
     Step* producer = builder.LastProducerOf(left);
     if (!producer || producer->flags.Has(StepFlag::kAssigns)) return;
-    const auto fused = std::ranges::find(kFused, producer->kind, &std::pair<StepKind, StepKind>::first);
-    if (fused != std::end(kFused)) producer->kind = fused->second;
+    if (const std::optional<StepKind> fused = ChangedKind(kFused, producer->kind)) producer->kind = *fused;
 }
 
 void ValueTranslation::Operator() {
