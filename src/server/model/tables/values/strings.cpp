@@ -29,7 +29,8 @@ StringId Find(std::string_view text, uint32_t hash) {
 
 /// A record with no reference, not yet in the index, for a text that ends in a zero byte and that it takes over:
 /// the pool's block of `length` + 1 bytes, or the end of another string's text. Null when the table is full.
-StringRecord* NewRecord(StringId& id, uint32_t length, uint32_t hash, TextEncoding encoding) {
+[[gnu::always_inline]] inline StringRecord* NewRecord(StringId& id, uint32_t length, uint32_t hash,
+                                                      TextEncoding encoding) {
     const auto added = world.strings.Add();
     id = added.id;
     if (!added.record) return nullptr;
@@ -73,7 +74,7 @@ std::string_view UpToZero(std::string_view text) {
 }
 
 /// The encoding of a text that is stored as it stands: one with no zero byte that is not taken for ANSI.
-std::optional<TextEncoding> EncodingAsItStands(std::string_view text) {
+[[gnu::always_inline]] inline std::optional<TextEncoding> EncodingAsItStands(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return std::nullopt;
     const TextEncoding encoding = DetectEncoding(text, TextCodes::kAllowed);
     return encoding == TextEncoding::kAnsi ? std::nullopt : std::optional(encoding);
@@ -260,7 +261,9 @@ void DeleteString(StringId id, const StringRecord& record) {
         CheckAllStrings();
     }
     world.stringIndex.Erase(record.hash, id);
-    const StringId owner = record.borrowed ? TakeOwner(id) : kNoId;
+    if (!record.borrowed) return world.strings.Remove(id);
+    // A borrowed text lies in its owner's, which this one held alive.
+    const StringId owner = TakeOwner(id);
     world.strings.Remove(id);
     StringDecRef(owner);
 }
