@@ -18,15 +18,16 @@ class Eraser final : public ValueVisitor {
 public:
     Eraser(Value object, uint32_t references) : ValueVisitor(object.tag), object(object), referencesLeft(references) {}
 
-    /// The procs that run, and those that wait on the object's behalf, are where it is likeliest to be held, and are
-    /// found without looking through every proc that waits or sleeps. Only when they do not hold all of it are the
-    /// others searched too.
+    /// The procs that run, and those that wait or sleep on the object's behalf, are where it is likeliest to be held,
+    /// and are found without looking through every proc that waits or sleeps. Only when they do not hold all of it are
+    /// the others searched too.
     void EraseFromFrames() {
         const auto visit = [this](ProcFrame& frame) {
             EraseFrom(frame);
             return IsFinished();
         };
-        if (FindRunningFrame(visit) || FindWaitingFramesOf(object, visit)) return;
+        if (FindRunningFrame(visit) || FindWaitingFramesOf(object, visit) || Sleepers().FindFiled(object, visit))
+            return;
         searchedAllFrames = true;
         FindFrame(visit);
     }
@@ -92,9 +93,11 @@ void WakeProcsWithoutSource() {
     CancelReplyWaits(HasLostSourceOf);
 }
 
-/// As that, where only the running procs and the waits of the object were searched: a wait whose proc's `src` was the
-/// object is filed under it.
+/// As that, where only the running procs and the waits and sleepers of the object were searched: a wait or a sleeper
+/// whose proc's `src` was the object is filed under it.
 void WakeProcsWithoutSourceOf(Value object) {
+    Sleepers().WakeFiledIf(object, HasLostSource);
+    if (Sleepers().HasDue()) RunDueProcsSoon();
     CancelReplyWaitsOf(object, HasLostSourceOf);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -144,6 +145,18 @@ struct FrameExtras : RareFrameState {
     uint32_t loopDepth = 0;
 };
 
+/// Where a frame is while the scheduler holds it: its neighbours in its line, and the lists of the objects that it is
+/// filed under, so that the sleepers of one object are found without looking through all.
+struct SleepPlace {
+    // Those read when the first of a line is taken lie side by side.
+    ProcFrame* next = nullptr;
+    std::array<std::vector<ProcFrame*>*, 2> lists{};  ///< Null past the last that it is filed in.
+    ProcFrame* previous = nullptr;                    ///< Not kept for the first of its line.
+    std::array<uint32_t, 2> indexes{};                ///< Its place in each.
+    uint64_t wakeTick = 0;  ///< Beyond the queue's present tick only while it waits in the line of a later tick.
+    uint64_t order = 0;     ///< When it fell asleep: in a line, the lower wakes first.
+};
+
 /// How a proc was called.
 struct ProcContext {
     FrameLayout* layout = nullptr;
@@ -168,7 +181,7 @@ struct ProcFrame : ProcContext {
     IterationState* loop = nullptr;  ///< The innermost.
 
     ProcFrame* waiter = nullptr;  ///< While it is detached: the caller that was detached along with it.
-    ProcFrame* nextSleeper = nullptr;
+    SleepPlace sleep;
     std::unique_ptr<FrameExtras> extras;
 
     Value* Slots() { return reinterpret_cast<Value*>(this + 1); }

@@ -1,16 +1,26 @@
 #include "server/procs/sleep_queue.h"
 
+#include <algorithm>
 #include <iterator>
+#include <tuple>
 #include <utility>
 
 namespace orvak::server {
+namespace {
+
+/// Empty lists kept beyond the number of filings, before they are dropped.
+constexpr size_t kSpareFiles = 1024;
+
+bool WakesBefore(const ProcFrame* first, const ProcFrame* second) {
+    return std::tie(first->sleep.wakeTick, first->sleep.order) < std::tie(second->sleep.wakeTick, second->sleep.order);
+}
+
+}  // namespace
 
 void SleepQueue::Advance(uint32_t ticks) {
     now += ticks;
     while (!later.empty() && later.begin()->first <= now) {
-        const Line& line = later.begin()->second;
-        (due.first ? due.last->nextSleeper : due.first) = line.first;
-        due.last = line.last;
+        due.AppendLine(later.begin()->second);
         later.erase(later.begin());
     }
 }
@@ -24,9 +34,70 @@ std::optional<uint32_t> SleepQueue::TicksUntilFirst() const {
 void SleepQueue::WakeIf(const std::function<bool(ProcFrame&)>& test) {
     for (auto entry = later.begin(); entry != later.end();) {
         Line line = std::exchange(entry->second, {});
-        while (ProcFrame* frame = line.TakeFirst()) (test(*frame) ? due : entry->second).Append(*frame);
+        while (ProcFrame* frame = line.TakeFirst()) {
+            const bool wakes = test(*frame);
+            if (wakes) frame->sleep.wakeTick = now;
+            (wakes ? due : entry->second).Append(*frame);
+        }
         entry = entry->second.first ? std::next(entry) : later.erase(entry);
     }
+}
+
+void SleepQueue::WakeFiledIf(Value object, const std::function<bool(ProcFrame&)>& test) {
+    const auto found = filed.find(object.Bits());
+    if (found == filed.end()) return;
+    Filed woken;
+    for (ProcFrame* frame : found->second) {
+        if (frame->sleep.wakeTick > now && test(*frame)) woken.push_back(frame);
+    }
+    std::ranges::sort(woken, WakesBefore);
+    for (ProcFrame* frame : woken) {
+        const auto entry = later.find(std::exchange(frame->sleep.wakeTick, now));
+        entry->second.Remove(*frame);
+        if (!entry->second.first) later.erase(entry);
+        due.Append(*frame);
+    }
+}
+
+bool SleepQueue::FindFiled(Value object, const std::function<bool(ProcFrame&)>& visit) const {
+    const auto found = filed.find(object.Bits());
+    if (found == filed.end()) return false;
+    for (ProcFrame* sleeper : found->second) {
+        for (ProcFrame* frame = sleeper; frame; frame = frame->waiter) {
+            if (visit(*frame)) return true;
+        }
+    }
+    return false;
+}
+
+void SleepQueue::File(ProcFrame& frame) {
+    if (filed.size() > 2 * filings + kSpareFiles) DropEmptyFiles();
+    size_t count = 0;
+    for (const Value object : {frame.Src(), frame.Usr()}) {
+        if (object.IsNull() || (count == 1 && object == frame.Src())) continue;
+        Filed& list = filed[object.Bits()];
+        frame.sleep.lists[count] = &list;
+        frame.sleep.indexes[count] = static_cast<uint32_t>(list.size());
+        list.push_back(&frame);
+        ++count;
+        ++filings;
+    }
+}
+
+void SleepQueue::Unfile(ProcFrame& frame) {
+    for (size_t at = 0; at < frame.sleep.lists.size() && frame.sleep.lists[at]; ++at) {
+        Filed& list = *std::exchange(frame.sleep.lists[at], nullptr);
+        const uint32_t index = frame.sleep.indexes[at];
+        ProcFrame* moved = list.back();
+        list[index] = moved;
+        list.pop_back();
+        if (moved != &frame) moved->sleep.indexes[moved->sleep.lists[0] == &list ? 0 : 1] = index;
+        --filings;
+    }
+}
+
+void SleepQueue::DropEmptyFiles() {
+    std::erase_if(filed, [](const auto& entry) { return entry.second.empty(); });
 }
 
 }  // namespace orvak::server
