@@ -15,6 +15,10 @@ of day over the flood, and over its slowest ten seconds.
 `--burst N` instead has N terminals, each from an address of its own, connect at once and wait for the name prompt.
 `--leave N` has N terminals, each from an address of its own, sit at the name prompt and then hang up together, while a
 player in the game asks for its inventory every 50 ms: the longest wait for an answer is how long the world stood still.
+With `--named` they name themselves and enter the game first, a few hundred at a time, and stand nowhere, so that none
+of them sees the others and the game's own lines to those who see a player come and go are not what is measured; nor
+does the game save them as they leave, unless with `--saved`. `--visits N` has the same crowd come and leave N times:
+with `--saved`, from the second on, its players have their savefiles.
 A quarter of the server's descriptors may sit at the name prompt: `--descriptors` gives the server and the flood more
 than the shell has, which takes a superuser with the right to raise limits.
 
@@ -29,6 +33,7 @@ and it stops within a second of SIGTERM while a stranger's silent connection is 
     benchmarks/login_flood.py build/release/bin --burst 300
     benchmarks/login_flood.py build/release/bin --leave 4000
     benchmarks/login_flood.py build/release/bin --leave 8000 --descriptors 40000
+    benchmarks/login_flood.py build/release/bin --leave 8000 --named --visits 2
 """
 
 import argparse
@@ -65,13 +70,28 @@ CLOCK_SOURCE = """
 			world.log << "clock [num2text(world.time, 12)] [num2text(world.timeofday, 12)]"
 			sleep(10)
 """
+# Added to the game with `--named`: the crowd that is to leave stands nowhere once it is in, and, unless it is to be
+# saved, keeps no savefile.
+CROWD_NAME = "Crowd"
+AWAY_SOURCE = f"""
+/mob/player/Login()
+	..()
+	if(findtext(name, "{CROWD_NAME}") == 1)
+		loc = null
+
+/mob/player/Save()
+	if(findtext(name, "{CROWD_NAME}") != 1 || {{saved}})
+		..()
+"""
+NAMED_BATCH = 250
 CLOCK_LINE = re.compile(rb"^clock (\S+) (\S+)$", re.MULTILINE)
 CLOCK_WINDOW_SECONDS = 10
 LEAVE_ASK_SECONDS = 0.05
 LEAVE_WATCH_SECONDS = 5
 LEAVE_SEAT_TIMEOUT = 120
 # Floods of terminals that press enter as they connect and then sit at the name prompt.
-SEATED_KINDS = ("seated", "leave")
+SEATED_KINDS = ("seated", "leave", "named")
+LEAVING_KINDS = ("leave", "named")
 TRICKLE_SECONDS = 10
 PROBE_SECONDS = 3
 PROBE_TIMEOUT = 30
@@ -126,9 +146,10 @@ def player_address(number):
 class Host:
     """The example game, compiled and hosted in a folder of its own."""
 
-    def __init__(self, programs, folder, options):
+    def __init__(self, programs, folder, options, named=False, saved=False):
         subprocess.run(["cp", "-r", f"{EXAMPLE_GAME}/.", folder], check=True)
-        Path(folder, "clock.qx").write_text(CLOCK_SOURCE)
+        away = AWAY_SOURCE.format(saved=int(saved)) if named else ""
+        Path(folder, "clock.qx").write_text(CLOCK_SOURCE + away)
         with Path(folder, "cellars.qxe").open("a") as project:
             project.write('\n#include "clock.qx"\n')
         subprocess.run([f"{programs}/karnap", "cellars.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
@@ -223,12 +244,17 @@ class Flood:
         self.trickled = {}
         self.tails = {}
         self.prompted = set()
+        self.names = {}
+        self.entered = set()
+        self.open_range(first, count, per_address)
+
+    def open_range(self, first, count, per_address):
         for number in range(first, first + count):
-            self.open(source_address(number // per_address))
+            self.open(source_address(number // per_address), f"{CROWD_NAME}{number}")
             if number % 500 == 499:
                 self.poll(0)
 
-    def open(self, source):
+    def open(self, source, name):
         link = socket.socket()
         link.setblocking(False)
         try:
@@ -242,6 +268,7 @@ class Flood:
         self.selector.register(link, selectors.EVENT_READ)
         self.trickled[link.fileno()] = 0
         self.tails[link.fileno()] = b""
+        self.names[link.fileno()] = name
 
     def poll(self, timeout):
         for key, _ in self.selector.select(timeout):
@@ -257,12 +284,17 @@ class Flood:
                 continue
             fd = link.fileno()
             self.tails[fd] = self.tails[fd][-len(NAME_PROMPT):] + alive
-            if NAME_PROMPT in self.tails[fd]:
+            if NAME_PROMPT in self.tails[fd] and fd not in self.prompted:
                 self.prompted.add(fd)
+                if self.kind == "named":
+                    link.send(self.names[fd].encode() + b"\r\n")
+            if self.kind == "named" and IN_THE_GAME in self.tails[fd]:
+                self.entered.add(fd)
 
     def drop(self, link):
         self.selector.unregister(link)
         self.prompted.discard(link.fileno())
+        self.entered.discard(link.fileno())
         del self.links[link.fileno()]
         link.close()
         self.cut += 1
@@ -383,11 +415,13 @@ def flood_worker(port, kind, first, count, per_address, seconds):
     """One process's share of the flood: opens it, holds it for `seconds`, and prints how many the server cut. A
     crowd that is to leave is held instead until all of it sits at the name prompt, which it prints, and then until it
     reads a line."""
-    flood = Flood(port, first, count, per_address, kind)
+    flood = Flood(port, first, 0 if kind == "named" else count, per_address, kind)
     if kind in SEATED_KINDS:
         flood.trickle()
     print("opened", flush=True)
-    if kind == "leave":
+    if kind == "named":
+        enter_crowd(flood, first, count, per_address)
+    if kind in LEAVING_KINDS:
         seat_crowd(flood)
     else:
         hold_flood(flood, kind, seconds)
@@ -407,13 +441,27 @@ def hold_flood(flood, kind, seconds):
             next_trickle += TRICKLE_SECONDS
 
 
-def seat_crowd(flood):
+def enter_crowd(flood, first, count, per_address):
+    """Has the crowd enter the game a batch at a time, so that few of it wait at the name prompt at once."""
     until = time.monotonic() + LEAVE_SEAT_TIMEOUT
-    while len(flood.prompted) < len(flood.links) and time.monotonic() < until:
+    for batch in range(first, first + count, NAMED_BATCH):
+        flood.open_range(batch, min(NAMED_BATCH, first + count - batch), per_address)
+        flood.trickle()
+        while len(flood.entered) < len(flood.links) and time.monotonic() < until:
+            flood.poll(0.1)
+            if not flood.has_pressed_enter():
+                flood.trickle()
+
+
+def seat_crowd(flood):
+    """Prints how many sit at the name prompt, or, when they name themselves, in the game."""
+    seated = flood.entered if flood.kind == "named" else flood.prompted
+    until = time.monotonic() + LEAVE_SEAT_TIMEOUT
+    while len(seated) < len(flood.links) and time.monotonic() < until:
         flood.poll(0.1)
         if not flood.has_pressed_enter():
             flood.trickle()
-    print(len(flood.prompted), flush=True)
+    print(len(seated), flush=True)
     # Whatever the server sends meanwhile is read, so that nobody is cut off as a reader who stalls.
     reading = threading.Event()
     reader = threading.Thread(target=lambda: [flood.poll(0.1) for _ in iter(reading.is_set, True)])
@@ -511,16 +559,21 @@ def run_burst(host, arguments):
 
 
 def run_departure(host, arguments):
-    """The longest that the world stood still while the crowd left."""
-    print(f"leave: {arguments.leave} terminals at the name prompt hang up together", flush=True)
+    """Whether the world stood still no longer than it may while the crowd left, at each of its visits."""
+    return all([depart(host, arguments, visit) for visit in range(1, arguments.visits + 1)])
+
+
+def depart(host, arguments, visit):
+    where = "in the game (standing nowhere)" if arguments.named else "at the name prompt"
+    print(f"leave, visit {visit}: {arguments.leave} terminals {where} hang up together", flush=True)
     asker = log_in_player(host.port, "127.0.0.3", "Asker")
-    workers = start_workers(host, arguments, "leave", arguments.leave)
+    workers = start_workers(host, arguments, "named" if arguments.named else "leave", arguments.leave)
     seated = 0
     for worker in workers:
         worker.stdout.readline()
     for worker in workers:
         seated += int(worker.stdout.readline())
-    print(f"  {seated} of {arguments.leave} sat at the name prompt; server: {descriptors(host.server.pid)} "
+    print(f"  {seated} of {arguments.leave} sat {where}; server: {descriptors(host.server.pid)} "
           f"descriptors, {megabytes(host.server.pid):.1f} MB", flush=True)
     waits, asking = [], threading.Event()
 
@@ -564,6 +617,9 @@ def main():
     parser.add_argument("--seated", type=int, default=0, help="terminals that press enter and sit at the name prompt")
     parser.add_argument("--burst", type=int, default=0)
     parser.add_argument("--leave", type=int, default=0, help="terminals at the name prompt who hang up together")
+    parser.add_argument("--named", action="store_true", help="the crowd that leaves is in the game")
+    parser.add_argument("--saved", action="store_true", help="the named crowd is saved as it leaves, as players are")
+    parser.add_argument("--visits", type=int, default=1, help="how often the crowd that leaves comes, the same each time")
     parser.add_argument("--per-address", type=int, default=1)
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--settle", type=float, default=60)
@@ -585,7 +641,8 @@ def main():
         sys.exit(f"cannot give the server {limit} descriptors, where the shell allows {hard}: {error}")
     passed = True
     with tempfile.TemporaryDirectory() as folder:
-        host = Host(Path(arguments.programs).resolve(), folder, ["-webclient"] if arguments.webclient else [])
+        host = Host(Path(arguments.programs).resolve(), folder, ["-webclient"] if arguments.webclient else [],
+                    arguments.named, arguments.saved)
         try:
             print(f"server: {descriptors(host.server.pid)} descriptors, limit "
                   f"{Path(f'/proc/{host.server.pid}/limits').read_text().split('Max open files')[1].split()[0]}",
