@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -145,16 +144,12 @@ struct FrameExtras : RareFrameState {
     uint32_t loopDepth = 0;
 };
 
-/// Where a frame is while the scheduler holds it: its neighbours in its line, and the lists of the objects that it is
+/// Where a frame is while the scheduler holds it: its neighbours in its line, and the record of the objects that it is
 /// filed under, so that the sleepers of one object are found without looking through all.
 struct SleepPlace {
-    // Those read when the first of a line is taken lie side by side.
     ProcFrame* next = nullptr;
-    std::array<std::vector<ProcFrame*>*, 2> lists{};  ///< Null past the last that it is filed in.
-    ProcFrame* previous = nullptr;                    ///< Not kept for the first of its line.
-    std::array<uint32_t, 2> indexes{};                ///< Its place in each.
-    uint64_t wakeTick = 0;  ///< Beyond the queue's present tick only while it waits in the line of a later tick.
-    uint64_t order = 0;     ///< When it fell asleep: in a line, the lower wakes first.
+    ProcFrame* previous = nullptr;  ///< Not kept for the first of its line.
+    uint32_t filing = 0;            ///< One past the index of its record; 0 while it is filed under nothing.
 };
 
 /// How a proc was called.

@@ -11,10 +11,6 @@ namespace {
 /// Empty lists kept beyond the number of filings, before they are dropped.
 constexpr size_t kSpareFiles = 1024;
 
-bool WakesBefore(const ProcFrame* first, const ProcFrame* second) {
-    return std::tie(first->sleep.wakeTick, first->sleep.order) < std::tie(second->sleep.wakeTick, second->sleep.order);
-}
-
 }  // namespace
 
 void SleepQueue::Advance(uint32_t ticks) {
@@ -36,7 +32,7 @@ void SleepQueue::WakeIf(const std::function<bool(ProcFrame&)>& test) {
         Line line = std::exchange(entry->second, {});
         while (ProcFrame* frame = line.TakeFirst()) {
             const bool wakes = test(*frame);
-            if (wakes) frame->sleep.wakeTick = now;
+            if (wakes && frame->sleep.filing) FilingOf(*frame).wakeTick = now;
             (wakes ? due : entry->second).Append(*frame);
         }
         entry = entry->second.first ? std::next(entry) : later.erase(entry);
@@ -48,11 +44,15 @@ void SleepQueue::WakeFiledIf(Value object, const std::function<bool(ProcFrame&)>
     if (found == filed.end()) return;
     Filed woken;
     for (ProcFrame* frame : found->second) {
-        if (frame->sleep.wakeTick > now && test(*frame)) woken.push_back(frame);
+        if (FilingOf(*frame).wakeTick > now && test(*frame)) woken.push_back(frame);
     }
-    std::ranges::sort(woken, WakesBefore);
+    std::ranges::sort(woken, [this](const ProcFrame* first, const ProcFrame* second) {
+        const Filing& one = FilingOf(*first);
+        const Filing& other = FilingOf(*second);
+        return std::tie(one.wakeTick, one.order) < std::tie(other.wakeTick, other.order);
+    });
     for (ProcFrame* frame : woken) {
-        const auto entry = later.find(std::exchange(frame->sleep.wakeTick, now));
+        const auto entry = later.find(std::exchange(FilingOf(*frame).wakeTick, now));
         entry->second.Remove(*frame);
         if (!entry->second.first) later.erase(entry);
         due.Append(*frame);
@@ -70,14 +70,22 @@ bool SleepQueue::FindFiled(Value object, const std::function<bool(ProcFrame&)>& 
     return false;
 }
 
-void SleepQueue::File(ProcFrame& frame) {
+void SleepQueue::File(ProcFrame& frame, uint64_t wakeTick) {
     if (filed.size() > 2 * filings + kSpareFiles) DropEmptyFiles();
+    if (freeFilings.empty()) {
+        filingRecords.emplace_back();
+        freeFilings.push_back(static_cast<uint32_t>(filingRecords.size()));
+    }
+    frame.sleep.filing = freeFilings.back();
+    freeFilings.pop_back();
+    Filing& filing = FilingOf(frame);
+    filing = {.wakeTick = wakeTick, .order = ++fallenAsleep};
     size_t count = 0;
     for (const Value object : {frame.Src(), frame.Usr()}) {
         if (object.IsNull() || (count == 1 && object == frame.Src())) continue;
         Filed& list = filed[object.Bits()];
-        frame.sleep.lists[count] = &list;
-        frame.sleep.indexes[count] = static_cast<uint32_t>(list.size());
+        filing.lists[count] = &list;
+        filing.indexes[count] = static_cast<uint32_t>(list.size());
         list.push_back(&frame);
         ++count;
         ++filings;
@@ -85,15 +93,20 @@ void SleepQueue::File(ProcFrame& frame) {
 }
 
 void SleepQueue::Unfile(ProcFrame& frame) {
-    for (size_t at = 0; at < frame.sleep.lists.size() && frame.sleep.lists[at]; ++at) {
-        Filed& list = *std::exchange(frame.sleep.lists[at], nullptr);
-        const uint32_t index = frame.sleep.indexes[at];
+    Filing& filing = FilingOf(frame);
+    for (size_t at = 0; at < filing.lists.size() && filing.lists[at]; ++at) {
+        Filed& list = *filing.lists[at];
+        const uint32_t index = filing.indexes[at];
         ProcFrame* moved = list.back();
         list[index] = moved;
         list.pop_back();
-        if (moved != &frame) moved->sleep.indexes[moved->sleep.lists[0] == &list ? 0 : 1] = index;
+        if (moved != &frame) {
+            Filing& movedFiling = FilingOf(*moved);
+            movedFiling.indexes[movedFiling.lists[0] == &list ? 0 : 1] = index;
+        }
         --filings;
     }
+    freeFilings.push_back(std::exchange(frame.sleep.filing, 0));
 }
 
 void SleepQueue::DropEmptyFiles() {

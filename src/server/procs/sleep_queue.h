@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,16 +21,14 @@ namespace orvak::server {
 class SleepQueue {
 public:
     void Insert(ProcFrame& sleeper, uint32_t ticks) {
-        sleeper.sleep.wakeTick = now + ticks;
-        sleeper.sleep.order = ++fallenAsleep;
         (ticks == 0 ? due : later[now + ticks]).Append(sleeper);
-        FileIfOwned(sleeper);
+        FileIfOwned(sleeper, now + ticks);
     }
 
     void InsertGivenWay(ProcFrame& frame) {
         givenWay.Append(frame);
         ++givenWayCount;
-        FileIfOwned(frame);
+        FileIfOwned(frame, now);
     }
 
     /// Whether any is due, whether it slept or gave way.
@@ -116,16 +115,31 @@ private:
 
     using Filed = std::vector<ProcFrame*>;
 
-    void FileIfOwned(ProcFrame& frame) {
-        if (!frame.Src().IsNull() || !frame.Usr().IsNull()) File(frame);
+    /// Where a filed frame is filed, and when it wakes.
+    struct Filing {
+        std::array<Filed*, 2> lists{};  ///< Null past the last that it is filed in.
+        std::array<uint32_t, 2> indexes{};
+        uint64_t wakeTick = 0;  ///< Beyond the present tick only while it waits in the line of a later tick.
+        uint64_t order = 0;     ///< When it fell asleep: in a line, the lower wakes first.
+    };
+
+    void FileIfOwned(ProcFrame& frame, uint64_t wakeTick) {
+        // Most sleepers have neither; null is a tag of nothing but zeros.
+        static_assert(ValueTag::kNull == ValueTag{});
+        if ((static_cast<uint32_t>(frame.Src().tag) | static_cast<uint32_t>(frame.Usr().tag)) != 0) [[unlikely]] {
+            File(frame, wakeTick);
+        }
     }
 
     ProcFrame* Unfiled(ProcFrame* frame) {
-        if (frame && frame->sleep.lists[0]) Unfile(*frame);
+        if (frame && frame->sleep.filing) [[unlikely]] {
+            Unfile(*frame);
+        }
         return frame;
     }
 
-    void File(ProcFrame& frame);
+    Filing& FilingOf(const ProcFrame& frame) { return filingRecords[frame.sleep.filing - 1]; }
+    void File(ProcFrame& frame, uint64_t wakeTick);
     void Unfile(ProcFrame& frame);
     void DropEmptyFiles();
 
@@ -139,6 +153,8 @@ private:
     /// the filings.
     std::unordered_map<uint64_t, Filed> filed;
     size_t filings = 0;
+    std::vector<Filing> filingRecords;
+    std::vector<uint32_t> freeFilings;
 };
 
 }  // namespace orvak::server
