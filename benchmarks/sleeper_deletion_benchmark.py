@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""What deleting objects costs when their own procs sleep: sleeper_deletion.py PROGRAM_FOLDER [--mobs N] [--most S]
+"""Deleting objects whose own procs sleep: sleeper_deletion_benchmark.py PROGRAM_FOLDER [--mobs N] [--most S]
 
 A world makes N mobs (8,000), each of which spawns a proc that sleeps in a loop, lets them all fall asleep and deletes
 them one after another. The time that the deletions take is the processor time of that world less that of the same
