@@ -6,10 +6,10 @@
 #include "platform/error_text.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
+#include "utils/files/folder_spellings.h"
 #include "utils/files/paths.h"
 #include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/text_functions.h"
-#include "utils/strings/unicode/ascii.h"
 
 namespace orvak {
 namespace {
@@ -31,11 +31,7 @@ bool ExistsAsWritten(const std::string& nativePath) {
 /// The name under which a folder (empty for the working one) holds `name`. Of several in other cases, the lowest.
 std::optional<std::string> SpellingOnDisk(const std::string& folder, std::string_view name) {
     if (ExistsAsWritten(StrCat(folder, name))) return std::string(name);
-    std::optional<std::string> best;
-    for (const platform::FolderEntry& entry : platform::ListFolder(folder.empty() ? "." : folder)) {
-        if (EqualsNoCase(entry.name, name) && (!best || entry.name < *best)) best = entry.name;
-    }
-    return best;
+    return FindSpellingInFolder(folder, name);
 }
 
 std::optional<std::string> SpellingInListing(const std::vector<std::string>& sortedEntries, std::string_view name) {

@@ -1,0 +1,139 @@
+#include "utils/files/folder_spellings.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/folder_watch.h"
+#include "utils/strings/unicode/ascii.h"
+
+namespace orvak {
+namespace {
+
+using platform::FolderIdentity;
+using platform::FolderWatch;
+
+/// Enough for the folders that a world saves and loads in, while the system keeps few watches for the process.
+constexpr size_t kMostKeptFolders = 64;
+
+/// The names of one watched folder by the case they ignore, each with its spellings.
+class KeptFolder {
+public:
+    explicit KeptFolder(FolderWatch::WatchedFolder listed) : watch(listed.watch), identity(listed.identity) {
+        for (std::string& name : listed.names) Add(std::move(name));
+    }
+
+    void Add(std::string name) {
+        std::vector<std::string>& spellings = byCase[AsciiLowered(name)];
+        if (std::ranges::find(spellings, name) == spellings.end()) spellings.push_back(std::move(name));
+    }
+
+    void Remove(const std::string& name) {
+        const auto found = byCase.find(AsciiLowered(name));
+        if (found == byCase.end()) return;
+        std::erase(found->second, name);
+        if (found->second.empty()) byCase.erase(found);
+    }
+
+    std::optional<std::string> Lowest(std::string_view name) const {
+        const auto found = byCase.find(AsciiLowered(name));
+        if (found == byCase.end()) return std::nullopt;
+        return *std::ranges::min_element(found->second);
+    }
+
+    FolderWatch::WatchId watch;
+    FolderIdentity identity;
+    uint64_t lastUse = 0;
+
+private:
+    std::unordered_map<std::string, std::vector<std::string>> byCase;
+};
+
+std::optional<std::string> LowestInListing(const std::vector<platform::FolderEntry>& entries, std::string_view name) {
+    std::optional<std::string> best;
+    for (const platform::FolderEntry& entry : entries) {
+        if (EqualsNoCase(entry.name, name) && (!best || entry.name < *best)) best = entry.name;
+    }
+    return best;
+}
+
+class SpellingIndex {
+public:
+    std::optional<std::string> Find(const std::string& folder, std::string_view name) {
+        // Which folder first, then what was reported: a folder that took the place of a kept one after the reports
+        // were read could otherwise be answered for from the listing of the one it replaced.
+        const std::optional<FolderIdentity> identity = platform::IdentifyFolder(folder);
+        if (!identity) return std::nullopt;
+        const std::scoped_lock lock(mutex);
+        TakeChanges();
+        KeptFolder* kept = Kept(*identity);
+        if (!kept) kept = Keep(folder);
+        if (!kept) return LowestInListing(platform::ListFolder(folder), name);
+        kept->lastUse = ++uses;
+        return kept->Lowest(name);
+    }
+
+private:
+    void TakeChanges() {
+        for (const FolderWatch::Change& change : watch.TakeChanges()) {
+            if (change.kind == FolderWatch::ChangeKind::kReportsLost) {
+                ForgetAll();
+                continue;
+            }
+            const auto kept = std::ranges::find(folders, change.watch, &KeptFolder::watch);
+            if (kept == folders.end()) continue;
+            switch (change.kind) {
+                case FolderWatch::ChangeKind::kNameAdded: kept->Add(change.name); break;
+                case FolderWatch::ChangeKind::kNameRemoved: kept->Remove(change.name); break;
+                default: Forget(kept); break;
+            }
+        }
+    }
+
+    KeptFolder* Kept(const FolderIdentity& identity) {
+        const auto kept = std::ranges::find(folders, identity, &KeptFolder::identity);
+        return kept == folders.end() ? nullptr : &*kept;
+    }
+
+    /// The folder that the path reaches by the time it is opened, which is then the newest word on it.
+    KeptFolder* Keep(const std::string& folder) {
+        std::optional<FolderWatch::WatchedFolder> listed = watch.Watch(folder);
+        if (!listed) return nullptr;
+        // The system gives a folder that is watched already the watch it has, which the new listing now serves.
+        std::erase_if(folders, [&](const KeptFolder& kept) { return kept.watch == listed->watch; });
+        if (folders.size() >= kMostKeptFolders) Forget(std::ranges::min_element(folders, {}, &KeptFolder::lastUse));
+        return &folders.emplace_back(std::move(*listed));
+    }
+
+    void Forget(std::vector<KeptFolder>::iterator kept) {
+        watch.Forget(kept->watch);
+        folders.erase(kept);
+    }
+
+    void ForgetAll() {
+        for (const KeptFolder& kept : folders) watch.Forget(kept.watch);
+        folders.clear();
+    }
+
+    std::mutex mutex;
+    FolderWatch watch;
+    std::vector<KeptFolder> folders;
+    uint64_t uses = 0;
+};
+
+SpellingIndex& Index() {
+    static auto* const index = new SpellingIndex;
+    return *index;
+}
+
+}  // namespace
+
+std::optional<std::string> FindSpellingInFolder(const std::string& folder, std::string_view name) {
+    return Index().Find(folder.empty() ? "." : folder, name);
+}
+
+}  // namespace orvak
