@@ -365,16 +365,19 @@ def log_in_player(port, source, name):
 
 
 def ask_inventory(link):
-    """The seconds until the answer."""
+    """The seconds until the answer, and whether it came before the link's time-out."""
     asked = time.monotonic()
     link.sendall(b"i\r\n")
     tail = b""
     while ANSWER not in tail:
-        more = link.recv(1 << 20)
+        try:
+            more = link.recv(1 << 20)
+        except TimeoutError:
+            return time.monotonic() - asked, False
         if not more:
             sys.exit("the asker was cut off")
         tail = tail[-len(ANSWER):] + more
-    return time.monotonic() - asked
+    return time.monotonic() - asked, True
 
 
 def watch_probes(port, results, stop):
@@ -575,11 +578,17 @@ def depart(host, arguments, visit):
         seated += int(worker.stdout.readline())
     print(f"  {seated} of {arguments.leave} sat {where}; server: {descriptors(host.server.pid)} "
           f"descriptors, {megabytes(host.server.pid):.1f} MB", flush=True)
-    waits, asking = [], threading.Event()
+    waits, asking, unanswered = [], threading.Event(), threading.Event()
 
     def keep_asking():
         while not asking.is_set():
-            waits.append((time.monotonic(), ask_inventory(asker)))
+            asked = time.monotonic()
+            wait, answered = ask_inventory(asker)
+            waits.append((asked, wait))
+            if not answered:
+                # A late answer would be taken for the next one's.
+                unanswered.set()
+                return
             asking.wait(LEAVE_ASK_SECONDS)
 
     asker_thread = threading.Thread(target=keep_asking)
@@ -599,10 +608,11 @@ def depart(host, arguments, visit):
     # An answer that was waiting when they began to leave counts too.
     during = [wait for asked, wait in waits if asked + wait >= leaving]
     stall = max(during, default=0)
+    unending = " (unanswered, the asker gave up)" if unanswered.is_set() else ""
     print(f"  answers: slowest {max(before, default=0) * 1000:.0f} ms before they left, {stall * 1000:.0f} ms from "
-          f"when they left; server: {descriptors(host.server.pid)} descriptors, {megabytes(host.server.pid):.1f} MB",
+          f"when they left{unending}; server: {descriptors(host.server.pid)} descriptors, {megabytes(host.server.pid):.1f} MB",
           flush=True)
-    return seated == arguments.leave and stall <= arguments.most_stall
+    return seated == arguments.leave and not unanswered.is_set() and stall <= arguments.most_stall
 
 
 def main():
