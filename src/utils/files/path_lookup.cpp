@@ -82,9 +82,17 @@ private:
     }
 
     bool StepInto(std::string_view name, Spelling spelling, Links links) {
-        const auto onDisk = spelling == Spelling::kAnyCase ? SpellingOnDisk(reached, name) : std::nullopt;
-        const std::string next = StrCat(reached, onDisk ? *onDisk : name);
-        const auto target = links == Links::kFollow ? platform::ReadLink(next) : std::nullopt;
+        // One look at the name as written tells both whether it is there and whether it is a link.
+        std::string next = StrCat(reached, name);
+        std::optional<platform::FileInfo> found = platform::Stat(next, Links::kKeep);
+        if (!found && spelling == Spelling::kAnyCase) {
+            if (const auto onDisk = FindSpellingInFolder(reached, name)) {
+                next = StrCat(reached, *onDisk);
+                found = platform::Stat(next, Links::kKeep);
+            }
+        }
+        const bool isLink = found && found->kind == platform::FileKind::kLink;
+        const auto target = links == Links::kFollow && isLink ? platform::ReadLink(next) : std::nullopt;
         if (!target) {
             reached = next + '/';
             return true;
