@@ -7,6 +7,10 @@ namespace orvak::platform {
 
 /// How many descriptors the process may have open at once.
 size_t DescriptorLimit();
+/// Gives the process's table of descriptors room for numbers below `count`, as far as the limit allows. The table
+/// grows of itself as numbers are taken, but in a process of several threads each growth waits until every thread has
+/// passed a quiet point, which takes milliseconds; a thread that must not stall has it grown first.
+void ReserveDescriptorNumbers(size_t count);
 
 /// Owns one file descriptor and closes it.
 class Descriptor {

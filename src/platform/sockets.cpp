@@ -54,19 +54,13 @@ Descriptor NewSocket() {
 }
 
 /// Held in reserve, so that a connection can be taken and dropped when there is no other descriptor to be had.
-Descriptor& SpareDescriptor() {
+Descriptor& ReservedDescriptor() {
     static Descriptor spare;
     return spare;
 }
 
-void RenewSpareDescriptor() {
-    if (!SpareDescriptor().IsOpen()) SpareDescriptor() = Descriptor(open("/dev/null", O_RDONLY | O_CLOEXEC));
-}
-
-void DropNextConnection(int listener) {
-    SpareDescriptor().Close();
-    Descriptor(accept4(listener, nullptr, nullptr, kSocketFlags)).Close();
-    RenewSpareDescriptor();
+void RenewReservedDescriptor() {
+    if (!ReservedDescriptor().IsOpen()) ReservedDescriptor() = SpareDescriptor();
 }
 
 Transfer Failure() {
@@ -99,7 +93,7 @@ std::optional<int> Connect(const SocketAddress& address) {
 }
 
 std::optional<int> Listen(const SocketAddress& address) {
-    RenewSpareDescriptor();
+    RenewReservedDescriptor();
     Descriptor fd = NewSocket();
     if (!fd.IsOpen()) return std::nullopt;
     SetOption(fd.Get(), SOL_SOCKET, SO_REUSEADDR, 1);
@@ -110,15 +104,32 @@ std::optional<int> Listen(const SocketAddress& address) {
 
 std::optional<AcceptedSocket> Accept(int listener, const std::function<bool()>& makeRoom) {
     for (;;) {
-        sockaddr_in native{};
-        socklen_t size = sizeof native;
-        const int fd = Uninterrupted([&] { return accept4(listener, Generic(native), &size, kSocketFlags); });
-        if (fd >= 0) return AcceptedSocket{fd, FromNative(native)};
-        if (errno != EMFILE && errno != ENFILE) return std::nullopt;
+        bool outOfDescriptors = false;
+        if (std::optional<AcceptedSocket> accepted = TryAccept(listener, outOfDescriptors)) return accepted;
+        if (!outOfDescriptors) return std::nullopt;
         if (!makeRoom || !makeRoom()) break;
     }
-    DropNextConnection(listener);
+    DropNextConnection(listener, ReservedDescriptor());
     return std::nullopt;
+}
+
+std::optional<AcceptedSocket> TryAccept(int listener, bool& outOfDescriptors) {
+    sockaddr_in native{};
+    socklen_t size = sizeof native;
+    const int fd = Uninterrupted([&] { return accept4(listener, Generic(native), &size, kSocketFlags); });
+    outOfDescriptors = fd < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM);
+    if (fd < 0) return std::nullopt;
+    return AcceptedSocket{fd, FromNative(native)};
+}
+
+void DropNextConnection(int listener, Descriptor& spare) {
+    spare.Close();
+    Descriptor(accept4(listener, nullptr, nullptr, kSocketFlags)).Close();
+    spare = SpareDescriptor();
+}
+
+Descriptor SpareDescriptor() {
+    return Descriptor(open("/dev/null", O_RDONLY | O_CLOEXEC));
 }
 
 Transfer Read(int fd, std::span<uint8_t> buffer) {

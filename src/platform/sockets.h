@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/descriptor.h"
+
 /// TCP over IPv4. Sockets begin non-blocking, are not inherited by child programs and never raise a signal.
 namespace orvak::platform {
 
@@ -42,10 +44,18 @@ struct AcceptedSocket {
 std::optional<int> Connect(const SocketAddress& address);
 /// Port 0 picks a free one.
 std::optional<int> Listen(const SocketAddress& address);
-/// Nothing when no connection is waiting. A process that is out of descriptors has `makeRoom` close one of its own
-/// and tries again, for as long as that answers true; when it cannot, it drops the caller, who would otherwise keep the
-/// listener ready for ever.
+/// Nothing when no connection is waiting. A process that is out of descriptors (or memory) has `makeRoom` close one of
+/// its own and tries again, for as long as that answers true; when it cannot, it drops the caller, who would otherwise
+/// keep the listener ready for ever.
 std::optional<AcceptedSocket> Accept(int listener, const std::function<bool()>& makeRoom = {});
+/// One attempt, for a caller that makes room in its own way: nothing when no connection is waiting, and nothing with
+/// `outOfDescriptors` set when there is no descriptor, or no memory, for the one that is.
+std::optional<AcceptedSocket> TryAccept(int listener, bool& outOfDescriptors);
+/// Takes the next connection and closes it at once, giving `spare` up for the moment to have a descriptor for it: what
+/// a process that is out of them does with a connection that it cannot keep. `spare` is open again afterwards.
+void DropNextConnection(int listener, Descriptor& spare);
+/// A descriptor to hold in reserve for `DropNextConnection`.
+Descriptor SpareDescriptor();
 
 Transfer Read(int fd, std::span<uint8_t> buffer);
 Transfer Write(int fd, std::span<const uint8_t> bytes);

@@ -10,6 +10,7 @@
 #include <future>
 #include <utility>
 
+#include "platform/accept_queue.h"
 #include "platform/event_loop.h"
 
 namespace orvak::test {
@@ -42,7 +43,11 @@ bool PumpUntil(const std::function<bool()>& condition) {
 }
 
 void PumpUntilIdle() {
-    EXPECT_TRUE(PumpUntil([] { return !platform::EventLoop::Main().RunOnce(0ms); })) << "the event loop is spinning";
+    // A port whose connections a thread takes may have one that the loop has yet to hear of.
+    const auto isIdle = [] {
+        return !platform::EventLoop::Main().RunOnce(0ms) && !platform::AcceptQueue::AnyHasWaiting();
+    };
+    EXPECT_TRUE(PumpUntil(isIdle)) << "the event loop is spinning";
 }
 
 ShellResult RunShellWhilePumping(const std::string& command) {

@@ -14,7 +14,7 @@ namespace orvak::test {
 
 /// Turns the main event loop until `condition` holds. False when it still does not after a generous time.
 [[nodiscard]] bool PumpUntil(const std::function<bool()>& condition);
-/// Turns it until nothing is left to do at once.
+/// Turns it until nothing is left to do at once, and no port has a connection still to take.
 void PumpUntilIdle();
 /// Runs a command that talks to this process.
 ShellResult RunShellWhilePumping(const std::string& command);

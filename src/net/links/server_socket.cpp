@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/clocks.h"
 #include "utils/diagnostics/crash_trace.h"
 
 namespace orvak {
@@ -24,7 +25,9 @@ uint16_t ServerSocket::Open(uint16_t wantedPort, std::string_view address) {
         for (int taken = 0; taken < kAcceptsPerTurn && TakeConnection() != Taken::kNoneWaiting; ++taken) {
         }
     };
-    sockets.RegisterSocketCallback(socket, SocketEvent::kAccept, {}, onEvent, this);
+    if (IsOpen() && takeAheadCapacity) takenAhead = platform::AcceptQueue::Start(socket, takeAheadCapacity());
+    // Without a thread, as when none can be had, the listener is watched itself.
+    sockets.RegisterSocketCallback(takenAhead ? takenAhead->Fd() : socket, SocketEvent::kAccept, {}, onEvent, this);
     return port;
 }
 
@@ -33,7 +36,10 @@ std::string ServerSocket::GetListenAddress() const {
 }
 
 void ServerSocket::CloseListener() {
-    SocketLib::Instance().CloseSocket(std::exchange(socket, kNoSocket));
+    SocketLib& sockets = SocketLib::Instance();
+    // Closed through the library, which keeps the number from being given out again while it still handles it.
+    if (takenAhead) sockets.CloseSocket(std::exchange(takenAhead, nullptr)->Stop().Release());
+    sockets.CloseSocket(std::exchange(socket, kNoSocket));
 }
 
 // The loops below go by index, and close a link while it is still in the table: its `Disconnected` may look itself up,
@@ -93,22 +99,42 @@ bool ServerSocket::Accept() {
 
 ServerSocket::Taken ServerSocket::TakeConnection() {
     PurgeDeadLinks();
-    SocketLib& sockets = SocketLib::Instance();
-    std::string address;
-    const SocketId accepted = sockets.AcceptClientSocket(socket, &address, roomMaker);
-    if (accepted == kNoSocket) return Taken::kNoneWaiting;
-    if (orvak_crash_trace) InternalCrashTraceMsg("accepted socket %d\n", accepted);
+    const std::optional<Incoming> incoming = NextIncoming();
+    if (!incoming) return Taken::kNoneWaiting;
+    if (orvak_crash_trace) InternalCrashTraceMsg("accepted socket %d\n", incoming->socket);
 
-    const LinkIndex index = Admit(address) && prototype ? AddLink(*prototype) : kNoLinkIndex;
+    linkingAcceptedAt = incoming->acceptedAt;
+    const LinkIndex index = Admit(incoming->address) && prototype ? AddLink(*prototype) : kNoLinkIndex;
+    linkingAcceptedAt.reset();
     ClientSocket* const link = GetLink(index);
     if (!link) {
-        sockets.CloseSocket(accepted);
+        SocketLib::Instance().CloseSocket(incoming->socket);
         return Taken::kRefused;
     }
     // Counted first, since attaching may close it at once.
-    CountOpen(index, address);
-    link->Attach(accepted, address);
+    CountOpen(index, incoming->address);
+    link->Attach(incoming->socket, incoming->address);
     return Taken::kLinked;
+}
+
+std::optional<ServerSocket::Incoming> ServerSocket::NextIncoming() {
+    if (takenAhead) return NextTakenAhead();
+    std::string address;
+    const SocketId accepted = SocketLib::Instance().AcceptClientSocket(socket, &address, roomMaker);
+    if (accepted == kNoSocket) return std::nullopt;
+    return Incoming{accepted, std::move(address), platform::WallNow()};
+}
+
+std::optional<ServerSocket::Incoming> ServerSocket::NextTakenAhead() {
+    if (std::optional<platform::AcceptQueue::Taken> taken = takenAhead->Take()) {
+        return Incoming{taken->connection.fd, taken->connection.peer.HostText(), taken->takenAt};
+    }
+    if (takenAhead->IsOutOfDescriptors()) takenAhead->Resume(roomMaker && roomMaker());
+    return std::nullopt;
+}
+
+std::chrono::microseconds ServerSocket::AcceptedAt() const {
+    return linkingAcceptedAt.value_or(platform::WallNow());
 }
 
 bool ServerSocket::Admit(const std::string& address) {

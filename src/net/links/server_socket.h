@@ -1,7 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -10,6 +14,7 @@
 #include <vector>
 
 #include "net/links/client_socket.h"
+#include "platform/accept_queue.h"
 #include "utils/containers/free_places.h"
 
 namespace orvak {
@@ -32,6 +37,12 @@ public:
     /// can be taken; false when it has none to close. Without it the new connection is dropped.
     void SetRoomMaker(std::function<bool()> maker) { roomMaker = std::move(maker); }
 
+    /// From the next `Open` on, a thread of its own takes the connections off the system's queue as they come, so
+    /// that a crowd arriving faster than this thread serves it does not fill that queue, which would drop the
+    /// connections that come then. Their links are still made here, in the order in which they came and as many at a
+    /// turn. `mostHeld` tells how many the thread may hold for this one at once; it is asked at each `Open`.
+    void TakeAheadOnThread(std::function<size_t()> mostHeld) { takeAheadCapacity = std::move(mostHeld); }
+
     /// Gives the port in use, a free one when asked for 0. Gives 0 on failure, and when it is open already.
     [[nodiscard]] uint16_t Open(uint16_t wantedPort, std::string_view address = {});
     bool IsOpen() const { return socket != kNoSocket; }
@@ -43,6 +54,9 @@ public:
 
     /// Takes one waiting connection. Whether it became a link.
     bool Accept();
+    /// For the prototype's `CreateLink`: the wall-clock time at which the connection being linked was taken off the
+    /// system's queue, or now for a link that is made for no new connection.
+    std::chrono::microseconds AcceptedAt() const;
     /// Has `maker` create a link for the first free place. `kNoLinkIndex` when there is none, or it declines.
     LinkIndex AddLink(ClientSocket& maker);
     /// Puts a link in the place of the one at `index`, which is destroyed.
@@ -59,7 +73,16 @@ public:
 private:
     enum class Taken { kNoneWaiting, kLinked, kRefused };
 
+    /// A connection taken off the system's queue, still to be linked.
+    struct Incoming {
+        SocketId socket;
+        std::string address;
+        std::chrono::microseconds acceptedAt;
+    };
+
     Taken TakeConnection();
+    std::optional<Incoming> NextIncoming();
+    std::optional<Incoming> NextTakenAhead();
     bool Admit(const std::string& address);
     void CountOpen(LinkIndex index, const std::string& address);
     void UncountOpen(LinkIndex index);
@@ -67,7 +90,10 @@ private:
 
     ClientSocket* prototype;
     std::function<bool()> roomMaker;
+    std::function<size_t()> takeAheadCapacity;
     SocketId socket = kNoSocket;
+    std::unique_ptr<platform::AcceptQueue> takenAhead;           ///< While the port is open, when it takes ahead.
+    std::optional<std::chrono::microseconds> linkingAcceptedAt;  ///< While a new connection's link is made.
     uint16_t port = 0;
     std::vector<LinkPtr<ClientSocket>> links;
     FreePlaces freeLinks;

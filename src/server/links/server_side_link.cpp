@@ -76,9 +76,12 @@ uint32_t DrawKeyAddend(uint32_t key) {
 
 // Life cycle.
 
-ClientSocket* ServerSideLink::CreateLink(LinkIndex, ServerSocket&) {
+ClientSocket* ServerSideLink::CreateLink(LinkIndex, ServerSocket& owner) {
     if (!IsWorldRunning()) return nullptr;
     LinkPtr<ServerSideLink> link = MakeLink<ServerSideLink>();
+    // Its wait for the greeting runs from when the port took the connection, however long it then waited here.
+    link->acceptedAt =
+        static_cast<int32_t>(std::chrono::duration_cast<std::chrono::seconds>(owner.AcceptedAt()).count());
     link->clientIndex = AddServerClient(*link);
     return link->Client() ? link.release() : nullptr;
 }

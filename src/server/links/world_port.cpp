@@ -46,6 +46,9 @@ struct WorldPort {
         RegisterLinkFactory(LinkProtocol::kBrowser, FlashLink::Make);
         RegisterLinkFactory(LinkProtocol::kHttp, HttpServerLink::Make);
         listener.SetRoomMaker(PendingLogins::CloseFirstToGo);
+        // A crowd that comes faster than the world serves it waits in memory, as many as may be pending, rather than in
+        // the system's queue, which would drop new players' connections once full.
+        listener.TakeAheadOnThread(PendingLogins::MostInAll);
     }
 
     GlobalTimer retirement;

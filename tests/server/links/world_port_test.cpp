@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <thread>
 
 #include "net/links/server_socket.h"
 #include "net/protocol/to_server.h"
@@ -153,6 +154,18 @@ TEST(WorldPort, AShutdownWaitsForNoPeerThatHasHadAllItWasSent) {
     EXPECT_TRUE(player.Await("Closing."));
     EXPECT_TRUE(player.AwaitEnd());
     EXPECT_TRUE(stranger.HasEnded());
+}
+
+TEST(WorldPort, AConnectionsWaitForItsGreetingRunsFromWhenThePortTookItThoughTheWorldWasBusy) {
+    TestServer server;
+    server.Start("/client/Command(line)\n", {"-ip 127.0.0.1"}, "0");
+    test::WirePeer stranger(static_cast<uint16_t>(server.GetServerPort()), "127.0.0.2");
+    // Longer than the wait for a greeting, in whole seconds, can be.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_THAT(stranger.ReceiveUntil("(Hit enter to continue.)"), testing::HasSubstr("(Hit enter to continue.)"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
 }
 
 TEST(WorldPort, APeerThatAskedHearsOnceWhenThePortCloses) {
