@@ -103,14 +103,24 @@ void PendingLogins::Move(Place& from, Place& to, ServerSideLink& successor) {
 }
 
 void PendingLogins::HadItsChance(Place& place) {
-    if (!place.IsHeld() || place.standing == Standing::kHadItsChance) return;
+    if (place.standing == Standing::kHadItsChance) return;
+    TakeStanding(place, Standing::kHadItsChance);
+}
+
+void PendingLogins::AnsweredGreeting(Place& place) {
+    TakeStanding(place, Standing::kFresh);
+}
+
+void PendingLogins::TakeStanding(Place& place, Standing standing) {
+    if (!place.IsHeld()) return;
     Waiting& waiting = Pending();
     // Splicing keeps the entries where they are, so that the place's own stay good.
-    waiting.all.hadTheirChance.splice(waiting.all.hadTheirChance.end(), waiting.all.fresh, place.inAll);
+    Line& all = waiting.all;
+    all.Of(standing).splice(all.Of(standing).end(), all.Of(place.standing), place.inAll);
     if (Line* mine = waiting.Find(place.address)) {
-        mine->hadTheirChance.splice(mine->hadTheirChance.end(), mine->fresh, place.inAddress);
+        mine->Of(standing).splice(mine->Of(standing).end(), mine->Of(place.standing), place.inAddress);
     }
-    place.standing = Standing::kHadItsChance;
+    place.standing = standing;
 }
 
 void PendingLogins::RestartWait(Place& place) {

@@ -19,7 +19,10 @@
 // a game client has had as long to speak. So those that have had it are closed first, the longest since first, and
 // only when there are none the oldest of the fresh ones. And where fresh ones fill half of a bound, the oldest of them
 // is given its chance early, greeted at once rather than at the end of its wait: however fast a flood comes, each new
-// connection is greeted, and has the time that half a bound of others take to come after it to answer.
+// connection is greeted, and has the time that half a bound of others take to come after it to answer. A terminal
+// that does answer waits once more, for the world's prompt, and for that is counted as fresh again, behind the others:
+// a world that takes connections faster than it prompts them would otherwise close it first, as the one that was
+// greeted longest since.
 // World thread only.
 
 namespace orvak::server {
@@ -69,6 +72,9 @@ public:
     static void Move(Place& from, Place& to, ServerSideLink& successor);
     /// From now on the link is closed before any that is still fresh. Nothing for a place that is not held.
     static void HadItsChance(Place& place);
+    /// It has answered the greeting that it was given: it is fresh again, behind all that are, and has its chance anew
+    /// as they have theirs. Nothing for a place that is not held.
+    static void AnsweredGreeting(Place& place);
     /// Its client has been let in, and has as long again for the world's own login. Nothing for a place not held.
     static void RestartWait(Place& place);
 
@@ -84,6 +90,8 @@ private:
 
     static Waiting& Pending();
 
+    /// Puts it behind all of that standing, in all and in its address.
+    static void TakeStanding(Place& place, Standing standing);
     static void MakeRoom(const std::string& address);
     static void GiveChancesWhereCrowded(const std::string& address);
     static void Close(Place& place);

@@ -203,6 +203,8 @@ bool ServerSideLink::HandOver(LinkProtocol protocol, const FirstBytes& first) {
     WorldListener().ReplaceLink(tableIndex, std::move(made));
     successor->PrepareFor(first);
     successor->Attach(connection, peerAddress);
+    // A terminal that has answered its greeting now waits for the world's prompt.
+    if (protocol == LinkProtocol::kTelnet && wasGreeted) PendingLogins::AnsweredGreeting(successor->waitingPlace);
     successor->TakeFirstBytes(first);
     return true;
 }

@@ -184,6 +184,30 @@ TEST_F(PendingLoginLimits, TerminalsServedAtOnceMakeRoomBeforeANewPlayerWhoWaits
     EXPECT_THAT(player.ReceiveUntil("You are in"), testing::HasSubstr("You are in, Ann."));
 }
 
+TEST_F(PendingLoginLimits, APlayerWhoAnswersAnEarlyGreetingOutlastsAWaveThatComesFasterThanTheWorldPrompts) {
+    test::WirePeer player(port, kPlayerAddress);
+    test::PumpUntilIdle();
+    Peers wave;
+    std::string seen;
+    while (seen.find(kGreeting) == std::string::npos && wave.size() < kMostInAll) {
+        wave.push_back(std::make_unique<test::WirePeer>(port, AddressOf(wave.size()).c_str()));
+        test::PumpUntilIdle();
+        seen += player.Receive(0);
+    }
+    ASSERT_THAT(seen, testing::HasSubstr(kGreeting)) << "greeted early, as the oldest of a crowd";
+    player.Send("\r\n");
+    test::PumpUntilIdle();
+    // Those who were greeted after the player, and have yet to answer, are closed before it.
+    for (size_t more = 0; more < 3 * kMostInAll / 4; ++more) {
+        wave.push_back(std::make_unique<test::WirePeer>(port, AddressOf(wave.size()).c_str()));
+        test::PumpUntilIdle();
+    }
+    EXPECT_FALSE(player.HasEnded()) << "the player was closed while the world had yet to prompt it";
+    ASSERT_THAT(player.ReceiveUntil(kNamePrompt), testing::HasSubstr(kNamePrompt));
+    player.Send("Ann\r\n");
+    EXPECT_THAT(player.ReceiveUntil("You are in"), testing::HasSubstr("You are in, Ann."));
+}
+
 TEST_F(PendingLoginLimits, AtTheDescriptorLimitTheOldestMakesRoomForANewPlayer) {
     // A sanitized build checks each kind of object the first time that a call meets it through a base, and that check
     // needs descriptors of its own. So a player's login and the closing of a waiting link are each run once while
