@@ -19,6 +19,8 @@ using platform::FolderWatch;
 
 /// Enough for the folders that a world saves and loads in, while the system keeps few watches for the process.
 constexpr size_t kMostKeptFolders = 64;
+/// What the kept names may hold when a folder is listed: tens of megabytes. A larger folder is read each time.
+constexpr size_t kMostKeptNames = 500'000;
 
 /// The names of one watched folder by the case they ignore, each with its spellings.
 class KeptFolder {
@@ -29,15 +31,19 @@ public:
 
     void Add(std::string name) {
         std::vector<std::string>& spellings = byCase[AsciiLowered(name)];
-        if (std::ranges::find(spellings, name) == spellings.end()) spellings.push_back(std::move(name));
+        if (std::ranges::find(spellings, name) != spellings.end()) return;
+        spellings.push_back(std::move(name));
+        ++count;
     }
 
     void Remove(const std::string& name) {
         const auto found = byCase.find(AsciiLowered(name));
         if (found == byCase.end()) return;
-        std::erase(found->second, name);
+        count -= std::erase(found->second, name);
         if (found->second.empty()) byCase.erase(found);
     }
+
+    size_t Count() const { return count; }
 
     std::optional<std::string> Lowest(std::string_view name) const {
         const auto found = byCase.find(AsciiLowered(name));
@@ -51,14 +57,21 @@ public:
 
 private:
     std::unordered_map<std::string, std::vector<std::string>> byCase;
+    size_t count = 0;
 };
 
-std::optional<std::string> LowestInListing(const std::vector<platform::FolderEntry>& entries, std::string_view name) {
+std::optional<std::string> LowestInListing(std::vector<std::string> names, std::string_view name) {
     std::optional<std::string> best;
-    for (const platform::FolderEntry& entry : entries) {
-        if (EqualsNoCase(entry.name, name) && (!best || entry.name < *best)) best = entry.name;
+    for (std::string& entry : names) {
+        if (EqualsNoCase(entry, name) && (!best || entry < *best)) best = std::move(entry);
     }
     return best;
+}
+
+std::vector<std::string> ListNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (platform::FolderEntry& entry : platform::ListFolder(folder)) names.push_back(std::move(entry.name));
+    return names;
 }
 
 class SpellingIndex {
@@ -70,11 +83,14 @@ public:
         if (!identity) return std::nullopt;
         const std::scoped_lock lock(mutex);
         TakeChanges();
-        KeptFolder* kept = Kept(*identity);
-        if (!kept) kept = Keep(folder);
-        if (!kept) return LowestInListing(platform::ListFolder(folder), name);
-        kept->lastUse = ++uses;
-        return kept->Lowest(name);
+        if (KeptFolder* kept = Kept(*identity)) return Use(*kept, name);
+        std::optional<FolderWatch::WatchedFolder> listed = watch.Watch(folder);
+        if (!listed) return LowestInListing(ListNames(folder), name);
+        if (listed->names.size() > kMostKeptNames) {
+            watch.Forget(listed->watch);
+            return LowestInListing(std::move(listed->names), name);
+        }
+        return Use(Keep(std::move(*listed)), name);
     }
 
 private:
@@ -99,14 +115,27 @@ private:
         return kept == folders.end() ? nullptr : &*kept;
     }
 
-    /// The folder that the path reaches by the time it is opened, which is then the newest word on it.
-    KeptFolder* Keep(const std::string& folder) {
-        std::optional<FolderWatch::WatchedFolder> listed = watch.Watch(folder);
-        if (!listed) return nullptr;
+    std::optional<std::string> Use(KeptFolder& kept, std::string_view name) {
+        kept.lastUse = ++uses;
+        return kept.Lowest(name);
+    }
+
+    /// The folder that the path reached by the time it was opened, which is then the newest word on it, in place of
+    /// the least used ones while there would be too many.
+    KeptFolder& Keep(FolderWatch::WatchedFolder listed) {
         // The system gives a folder that is watched already the watch it has, which the new listing now serves.
-        std::erase_if(folders, [&](const KeptFolder& kept) { return kept.watch == listed->watch; });
-        if (folders.size() >= kMostKeptFolders) Forget(std::ranges::min_element(folders, {}, &KeptFolder::lastUse));
-        return &folders.emplace_back(std::move(*listed));
+        std::erase_if(folders, [&](const KeptFolder& kept) { return kept.watch == listed.watch; });
+        while (!folders.empty() &&
+               (folders.size() >= kMostKeptFolders || KeptNames() + listed.names.size() > kMostKeptNames)) {
+            Forget(std::ranges::min_element(folders, {}, &KeptFolder::lastUse));
+        }
+        return folders.emplace_back(std::move(listed));
+    }
+
+    size_t KeptNames() const {
+        size_t names = 0;
+        for (const KeptFolder& kept : folders) names += kept.Count();
+        return names;
     }
 
     void Forget(std::vector<KeptFolder>::iterator kept) {
