@@ -81,6 +81,8 @@ protected:
         for (size_t peer = 0; peer < count && !player.HasEnded(); ++peer) {
             wave.push_back(std::make_unique<test::WirePeer>(port, from(peer).c_str()));
             test::PumpUntilIdle();
+            // The ends of those the world closed go, as the server and the wave share this process's descriptors.
+            std::erase_if(wave, [](const auto& closed) { return closed->HasEnded(); });
             seen += player.Receive(0);
             if (!hasAnswered && seen.find(kGreeting) != std::string::npos) {
                 player.Send("\r\n");
