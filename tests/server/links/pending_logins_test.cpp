@@ -200,9 +200,11 @@ TEST_F(PendingLoginLimits, APlayerWhoAnswersAnEarlyGreetingOutlastsAWaveThatCome
     player.Send("\r\n");
     test::PumpUntilIdle();
     // Those who were greeted after the player, and have yet to answer, are closed before it.
-    for (size_t more = 0; more < 3 * kMostInAll / 4; ++more) {
-        wave.push_back(std::make_unique<test::WirePeer>(port, AddressOf(wave.size()).c_str()));
+    for (size_t more = 0, next = wave.size(); more < 3 * kMostInAll / 4; ++more) {
+        wave.push_back(std::make_unique<test::WirePeer>(port, AddressOf(next++).c_str()));
         test::PumpUntilIdle();
+        // The ends of those the world closed go, as the server and the wave share this process's descriptors.
+        std::erase_if(wave, [](const auto& closed) { return closed->HasEnded(); });
     }
     EXPECT_FALSE(player.HasEnded()) << "the player was closed while the world had yet to prompt it";
     ASSERT_THAT(player.ReceiveUntil(kNamePrompt), testing::HasSubstr(kNamePrompt));
