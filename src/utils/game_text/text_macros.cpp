@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <new>
 #include <utility>
 
 #include "utils/containers/flags.h"
@@ -17,6 +18,8 @@ namespace {
 
 using enum TextCode;
 constexpr size_t npos = std::string_view::npos;
+
+constexpr std::string_view kOutOfMemory = "Out of memory parsing text!";
 
 /// The escapes that stand for plain text wherever they occur, by the byte after the backslash.
 constexpr std::pair<char, std::string_view> kPlainEscapes[] = {
@@ -157,14 +160,19 @@ const MacroParser::Macro MacroParser::kMacros[] = {
 
 ParsedTextMacros MacroParser::Parse(EmbeddedExpressions expressions) && {
     const std::string_view specials = expressions == EmbeddedExpressions::kAllowed ? "\\[" : "\\";
-    for (out += ConsumeUntil(rest, specials); !rest.empty(); out += ConsumeUntil(rest, specials)) {
-        if (ConsumePrefix(rest, "\\")) {
-            ReadEscape();
-        } else if (ConsumePrefix(rest, "[]")) {
-            WriteExpression();
-        } else {
-            return {.error = "'[' should be escaped (\\[) or followed by ']'"};
+    try {
+        for (out += ConsumeUntil(rest, specials); !rest.empty(); out += ConsumeUntil(rest, specials)) {
+            if (ConsumePrefix(rest, "\\")) {
+                ReadEscape();
+            } else if (ConsumePrefix(rest, "[]")) {
+                WriteExpression();
+            } else {
+                return {.error = "'[' should be escaped (\\[) or followed by ']'"};
+            }
         }
+    } catch (const std::bad_alloc&) {
+        // Like the lone bracket, this ends the parse: half a coded text is no text.
+        return {.error = std::string(kOutOfMemory)};
     }
     return {std::move(out), std::move(error)};
 }

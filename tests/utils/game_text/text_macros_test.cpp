@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/allocation_faults.h"
 #include "support/debug_recorder.h"
 #include "utils/game_text/grammar.h"
 #include "utils/game_text/text_codes.h"
@@ -58,6 +59,8 @@ TEST(TextMacros, MistakesAreReportedAndTheParseGoesOn) {
         {R"(\she ran)", "{10} ran", R"(macro \he requires preceding expression)"},
         {R"([] \her!)", "{2} !", R"(\her is ambiguous; use \his or \him instead)"},
         {R"(a\proper b)", "a{21}b", R"(\proper must be at beginning of word)"},
+        {R"(a\improper b)", "a{22}b", R"(\improper must be at beginning of word)"},
+        {R"(\He ran)", "{11} ran", R"(macro \He requires preceding expression)"},
         {R"(4\th)", "4", R"(\th must follow a substituted expression)"},
         {R"(\color x)", " x", R"-(expected rgb values (example: "\color(255,0,10)"))-"},
         {R"(\font(x)", "(x", "missing end parenthesis"},
@@ -71,6 +74,20 @@ TEST(TextMacros, MistakesAreReportedAndTheParseGoesOn) {
         EXPECT_EQ(parsed.error, error);
         EXPECT_EQ(Readable(parsed.text.value()), coded);
     }
+}
+
+TEST(TextMacros, RunningOutOfMemoryEndsTheParseWithoutAText) {
+    if (!test::FailingAllocation::kAvailable) GTEST_SKIP() << "allocations cannot be made to fail in this build";
+    const std::string source = std::string(100, 'a') + R"( \the [])";
+    ParsedTextMacros parsed;
+    {
+        const test::FailingAllocation failing;
+        parsed = Parse(source);
+        EXPECT_TRUE(failing.Happened());
+    }
+    EXPECT_EQ(parsed.error, "Out of memory parsing text!");
+    EXPECT_FALSE(parsed.text.has_value());
+    EXPECT_TRUE(Parse(source).text.has_value()) << "the next parse has its memory";
 }
 
 TEST(TextMacros, ALoneBracketIsFatalOnlyWhereExpressionsAreAllowed) {
