@@ -14,10 +14,18 @@ namespace orvak::server {
 struct PendingLogins::Line {
     std::list<Place*> fresh;
     std::list<Place*> hadTheirChance;
+    std::list<Place*> greetedEarly;  ///< In the order in which they were greeted.
 
-    size_t Size() const { return fresh.size() + hadTheirChance.size(); }
-    Place& FirstToGo() const { return hadTheirChance.empty() ? *fresh.front() : *hadTheirChance.front(); }
-    std::list<Place*>& Of(Standing standing) { return standing == Standing::kFresh ? fresh : hadTheirChance; }
+    size_t Size() const { return fresh.size() + hadTheirChance.size() + greetedEarly.size(); }
+    Place& FirstToGo() const;
+    std::list<Place*>& Of(Standing standing) {
+        switch (standing) {
+            case Standing::kFresh: return fresh;
+            case Standing::kHadItsChance: return hadTheirChance;
+            case Standing::kGreetedEarly: break;
+        }
+        return greetedEarly;
+    }
 };
 
 struct PendingLogins::Waiting {
@@ -53,7 +61,18 @@ size_t MostFreshOf(size_t bound) {
     return bound / 2;
 }
 
+/// How long one greeted early is spared while others that have had their chance can go: as long as a connection
+/// waits for its greeting, for the answer to come and be read however many wait to be read before it.
+constexpr auto kEarlyGreetingGrace = 1s;
+
 }  // namespace
+
+PendingLogins::Place& PendingLogins::Line::FirstToGo() const {
+    const bool graceOver =
+        !greetedEarly.empty() && platform::MonotonicNow() - greetedEarly.front()->greetedEarlyAt >= kEarlyGreetingGrace;
+    if (graceOver || (hadTheirChance.empty() && !greetedEarly.empty())) return *greetedEarly.front();
+    return hadTheirChance.empty() ? *fresh.front() : *hadTheirChance.front();
+}
 
 void PendingLogins::Join(ServerSideLink& link, Place& place) {
     Leave(place);
@@ -103,7 +122,7 @@ void PendingLogins::Move(Place& from, Place& to, ServerSideLink& successor) {
 }
 
 void PendingLogins::HadItsChance(Place& place) {
-    if (place.standing == Standing::kHadItsChance) return;
+    if (place.standing != Standing::kFresh) return;
     TakeStanding(place, Standing::kHadItsChance);
 }
 
@@ -175,8 +194,9 @@ void PendingLogins::Close(Place& place) {
 
 void PendingLogins::GiveChance(Place& place) {
     ServerSideLink& link = *place.link;
-    HadItsChance(place);
-    link.GreetEarly();
+    if (!link.GreetEarly()) return HadItsChance(place);
+    TakeStanding(place, Standing::kGreetedEarly);
+    place.greetedEarlyAt = platform::MonotonicNow();
 }
 
 void PendingLogins::CloseOverdue() {

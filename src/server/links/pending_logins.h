@@ -5,6 +5,8 @@
 #include <list>
 #include <string>
 
+#include "platform/clocks.h"
+
 // The connections of the world's port whose clients have not logged in: those that have not shown what they speak,
 // terminals that have not answered their greeting, game clients and browsers that have not yet been let in with their
 // key, and clients that have been let in but have not got through the world's own login, such as a terminal at the
@@ -19,7 +21,9 @@
 // a game client has had as long to speak. So those that have had it are closed first, the longest since first, and
 // only when there are none the oldest of the fresh ones. And where fresh ones fill half of a bound, the oldest of them
 // is given its chance early, greeted at once rather than at the end of its wait: however fast a flood comes, each new
-// connection is greeted, and has the time that half a bound of others take to come after it to answer. A terminal
+// connection is greeted, and has the time that half a bound of others take to come after it to answer, and at least
+// a second while others that have had their chance can go in its place; one that has not answered within that second
+// goes first of all. A terminal
 // that does answer waits once more, for the world's prompt, and for that is counted as fresh again, behind the others:
 // a world that takes connections faster than it prompts them would otherwise close it first, as the one that was
 // greeted longest since.
@@ -38,6 +42,7 @@ public:
     enum class Standing : uint8_t {
         kFresh,         ///< Within its wait for the terminal greeting, and neither greeted nor let in.
         kHadItsChance,  ///< Greeted, or past that wait, and still not logged in.
+        kGreetedEarly,  ///< Greeted early, as the oldest of a crowd of fresh ones, and yet to answer.
     };
 
     /// A link's place among them: empty until it joins, and again once it leaves. It must not move while it is held.
@@ -58,6 +63,7 @@ public:
         std::string address;
         int32_t joinedAt = 0;
         Standing standing = Standing::kFresh;
+        platform::MonotonicTime greetedEarlyAt;
         Entry inArrivals;  ///< Among all, in the order in which they joined.
         Entry inAll;       ///< Among all of its standing, in the order in which they took it.
         Entry inAddress;   ///< Among those of its address and standing, in the same order.

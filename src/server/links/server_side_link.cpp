@@ -216,8 +216,10 @@ void ServerSideLink::OnTick() {
     if (MayBeGreeted()) Greet();
 }
 
-void ServerSideLink::GreetEarly() {
-    if (MayBeGreeted()) Greet();
+bool ServerSideLink::GreetEarly() {
+    if (!MayBeGreeted()) return false;
+    Greet();
+    return true;
 }
 
 bool ServerSideLink::MayBeGreeted() const {

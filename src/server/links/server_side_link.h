@@ -62,8 +62,8 @@ public:
     /// Closes a link whose client has not logged in, to make room for others (pending_logins.h).
     void GiveUpWaitingForLogin();
     /// Greets a silent connection as a terminal now, before the end of its wait, when connections that have not logged
-    /// in crowd the port (pending_logins.h). Nothing for one that has spoken or been greeted.
-    void GreetEarly();
+    /// in crowd the port (pending_logins.h). Nothing for one that has spoken or been greeted. Whether it was greeted.
+    bool GreetEarly();
 
 protected:
     void Connected() override;

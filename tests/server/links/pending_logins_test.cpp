@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/clocks.h"
 #include "platform/descriptor.h"
 #include "server/links/pending_logins.h"
 #include "support/sockets.h"
@@ -210,6 +212,52 @@ TEST_F(PendingLoginLimits, APlayerWhoAnswersAnEarlyGreetingOutlastsAWaveThatCome
     ASSERT_THAT(player.ReceiveUntil(kNamePrompt), testing::HasSubstr(kNamePrompt));
     player.Send("Ann\r\n");
     EXPECT_THAT(player.ReceiveUntil("You are in"), testing::HasSubstr("You are in, Ann."));
+}
+
+TEST_F(PendingLoginLimits, APlayerGreetedEarlyIsSparedForASecondWhileServedTerminalsCanGoAndThenGoesFirst) {
+    // The player is greeted early as the oldest of a crowd, and its answer is slow to come; terminals that press
+    // Enter keep coming and are served.
+    const auto greetEarlyAndCrowd = [this](test::WirePeer& player, Peers& others, size_t first) {
+        std::string seen;
+        while (seen.find(kGreeting) == std::string::npos && others.size() < kMostInAll) {
+            others.push_back(std::make_unique<test::WirePeer>(port, AddressOf(first + others.size()).c_str()));
+            test::PumpUntilIdle();
+            seen += player.Receive(0);
+        }
+        EXPECT_THAT(seen, testing::HasSubstr(kGreeting)) << "greeted early, as the oldest of a crowd";
+    };
+    const auto sendServedTerminals = [this](Peers& others, size_t first, size_t count) {
+        for (size_t next = first; next < first + count; ++next) {
+            others.push_back(std::make_unique<test::WirePeer>(port, AddressOf(next).c_str()));
+            others.back()->Send("\r\n");
+            test::PumpUntilIdle();
+            std::erase_if(others, [](const auto& closed) { return closed->HasEnded(); });
+        }
+    };
+
+    {
+        test::WirePeer player(port, kPlayerAddress);
+        test::PumpUntilIdle();
+        Peers others;
+        greetEarlyAndCrowd(player, others, 0);
+        sendServedTerminals(others, 1000, kMostInAll);
+        EXPECT_FALSE(player.HasEnded()) << "closed while terminals that had been served could go in its place";
+        player.Send("\r\n");
+        ASSERT_THAT(player.ReceiveUntil(kNamePrompt), testing::HasSubstr(kNamePrompt));
+        player.Send("Ann\r\n");
+        EXPECT_THAT(player.ReceiveUntil("You are in"), testing::HasSubstr("You are in, Ann."));
+    }
+    {
+        test::WirePeer stranger(port, "127.0.0.3");
+        test::PumpUntilIdle();
+        Peers others;
+        greetEarlyAndCrowd(stranger, others, 2000);
+        EXPECT_TRUE(test::PumpUntil([start = platform::MonotonicNow()] {
+            return platform::MonotonicNow() - start > std::chrono::milliseconds(1100);
+        }));
+        sendServedTerminals(others, 3000, kMostInAll);
+        EXPECT_TRUE(stranger.HasEnded()) << "one greeted early that has not answered within its second goes first";
+    }
 }
 
 TEST_F(PendingLoginLimits, AtTheDescriptorLimitTheOldestMakesRoomForANewPlayer) {
