@@ -22,7 +22,8 @@ with `--saved`, from the second on, its players have their savefiles.
 A quarter of the server's descriptors may sit at the name prompt: `--descriptors` gives the server and the flood more
 than the shell has, which takes a superuser with the right to raise limits.
 
-It prints what it measured, and fails unless every player reached the prompt within `--most-seconds` (5), the server
+It prints what it measured, with a line for each new player who came while the flood came in and was late or never
+saw the prompt: when it began, how long it took to connect and to be greeted, and how it ended. It fails unless every player reached the prompt within `--most-seconds` (5), the server
 holds no more descriptors after the flood than before it, the world stood still no longer than `--most-stall` (0.2 s),
 and it stops within a second of SIGTERM while a stranger's silent connection is open:
 
@@ -202,34 +203,49 @@ def report_clock(samples):
     return slowest
 
 
-def reach_name_prompt(port, source="127.0.0.1", timeout=PROBE_TIMEOUT, hurried=False):
+def reach_name_prompt(port, source="127.0.0.1", timeout=PROBE_TIMEOUT, hurried=False, steps=None):
     """Plays a new terminal player who waits to be greeted, or who hits enter at once: the seconds until the name
-    prompt, or None."""
-    start = time.monotonic()
+    prompt, or None. `steps`, when given, gets the moment it began and the seconds until it was connected and greeted,
+    and how it ended when it did not see the prompt."""
+    steps = {} if steps is None else steps
+    start = steps["start"] = time.monotonic()
     try:
         link = socket.create_connection(("127.0.0.1", port), timeout, (source, 0))
+        steps["connected"] = time.monotonic() - start
         if hurried:
             link.sendall(b"\r\n")
-    except OSError:
+    except OSError as error:
+        steps["ended"] = f"could not connect ({error.strerror})"
         return None
     with link:
         received, greeted = b"", hurried
         while NAME_PROMPT not in received:
             left = start + timeout - time.monotonic()
             if left <= 0:
+                steps["ended"] = "timed out"
                 return None
             link.settimeout(left)
             try:
                 more = link.recv(4096)
-            except OSError:
-                return None
+            except OSError as error:
+                more, steps["ended"] = b"", f"cut off ({error.strerror or 'timed out'})"
             if not more:
+                steps.setdefault("ended", "closed by the server")
                 return None
             received += more
             if not greeted and GREETING in received:
+                steps["greeted"] = time.monotonic() - start
                 greeted = True
                 link.sendall(b"\r\n")
         return time.monotonic() - start
+
+
+def describe_arrival(steps, opening, seconds):
+    """A line on a new player who was late or never saw the prompt."""
+    said = [f"began at +{steps['start'] - opening:.2f} s"]
+    said += [f"{step} after {steps[step]:.2f} s" for step in ("connected", "greeted") if step in steps]
+    said.append(steps.get("ended") or f"prompted after {seconds:.2f} s")
+    return "    one " + ", ".join(said)
 
 
 class Flood:
@@ -386,18 +402,19 @@ def watch_probes(port, results, stop):
         stop.wait(PROBE_SECONDS)
 
 
-def probe_arrival(port, results, opened):
+def probe_arrival(port, results, steps, opened):
     """New players who connect while the flood comes in, one every `ARRIVAL_PROBE_SECONDS` from before its first
     connection until `ARRIVAL_TAIL_SECONDS` after its last, each from an address of its own and waiting for the prompt
-    on a thread of its own."""
+    on a thread of its own. Each one's steps go to `steps`."""
     players = []
 
     def player(number):
-        results[number] = reach_name_prompt(port, player_address(number))
+        results[number] = reach_name_prompt(port, player_address(number), steps=steps[number])
 
     until = None
     while until is None or time.monotonic() < until:
         results.append(None)
+        steps.append({})
         players.append(threading.Thread(target=player, args=(len(results) - 1,)))
         players[-1].start()
         time.sleep(ARRIVAL_PROBE_SECONDS)
@@ -494,8 +511,8 @@ def run_flood(host, arguments, kind, count):
     clock_start = len(host.clock())
     before = descriptors(host.server.pid)
     start_memory = megabytes(host.server.pid)
-    arriving, opened = [], threading.Event()
-    arrival_prober = threading.Thread(target=probe_arrival, args=(host.port, arriving, opened))
+    arriving, arrival_steps, opened = [], [], threading.Event()
+    arrival_prober = threading.Thread(target=probe_arrival, args=(host.port, arriving, arrival_steps, opened))
     opening = time.monotonic()
     intake = []
     intake_watcher = threading.Thread(target=watch_intake, args=(host.port, opened, intake))
@@ -531,6 +548,9 @@ def run_flood(host, arguments, kind, count):
     for when, players in (("while it came in", arriving), ("once it was open", probes)):
         reached = report_players(when, players)
         all_reached &= len(reached) == len(players) and max(reached, default=0) <= arguments.most_seconds
+    for seconds, steps in zip(arriving, arrival_steps):
+        if seconds is None or seconds > arguments.most_seconds:
+            print(describe_arrival(steps, opening, seconds), flush=True)
     clock_kept = report_clock(clock) >= arguments.least_clock
     time.sleep(arguments.settle)
     after = descriptors(host.server.pid)
