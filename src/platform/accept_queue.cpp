@@ -174,8 +174,9 @@ void AcceptQueue::TakeWhileWaiting() {
         taking = true;
         bool noDescriptor = false;
         const std::optional<AcceptedSocket> accepted = TryAccept(listener, noDescriptor);
+        const auto cameAt = accepted ? WallNow() - WaitedToBeAccepted(accepted->fd) : std::chrono::microseconds{};
         const std::lock_guard lock(mutex);
-        if (accepted) held.push_back({*accepted, WallNow()});
+        if (accepted) held.push_back({*accepted, cameAt});
         // The system wants a descriptor before it looks for a connection, so this may come with none waiting: the
         // owner makes room all the same, and the process is not left without a descriptor to spare.
         outOfDescriptors = noDescriptor;

@@ -15,7 +15,7 @@
 namespace orvak::platform {
 
 /// Takes the connections of a listening socket off the system's queue on a thread of its own, as fast as they come,
-/// and holds them, in the order in which they came and each with the moment it was taken, until its owner takes them.
+/// and holds them, in the order in which they came and each with the moment it came, until its owner takes them.
 /// A crowd that comes faster than the owner can serve it then finds room in the system's queue, where a full one
 /// drops what comes and leaves the peer to try again a second later.
 ///
@@ -30,7 +30,8 @@ class AcceptQueue {
 public:
     struct Taken {
         AcceptedSocket connection;
-        std::chrono::microseconds takenAt;  ///< On the wall clock, as `WallNow` gives it.
+        /// When the system made it, before it waited in the system's queue, on the wall clock as `WallNow` gives it.
+        std::chrono::microseconds cameAt;
     };
 
     /// Nothing when its thread or its descriptors cannot be had.

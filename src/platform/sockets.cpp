@@ -155,6 +155,14 @@ bool HasUndeliveredOutput(int fd) {
     return ioctl(fd, TIOCOUTQ, &count) == 0 && count > 0;
 }
 
+std::chrono::milliseconds WaitedToBeAccepted(int fd) {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    const bool known = getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+                       size >= offsetof(tcp_info, tcpi_last_data_sent) + sizeof info.tcpi_last_data_sent;
+    return std::chrono::milliseconds(known ? info.tcpi_last_data_sent : 0);
+}
+
 void ShutdownSend(int fd) {
     shutdown(fd, SHUT_WR);
 }

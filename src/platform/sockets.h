@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -60,6 +61,10 @@ Descriptor SpareDescriptor();
 Transfer Read(int fd, std::span<uint8_t> buffer);
 Transfer Write(int fd, std::span<const uint8_t> bytes);
 bool HasUnreadInput(int fd);
+/// How long a connection that has just been accepted waited in the system's queue: the time since the system last sent
+/// anything on it, which is when it made the connection as long as nothing has been written since. Zero where the
+/// system cannot tell.
+std::chrono::milliseconds WaitedToBeAccepted(int fd);
 /// Whether some of what was written, or the end of the output, has yet to be acknowledged by the peer.
 bool HasUndeliveredOutput(int fd);
 

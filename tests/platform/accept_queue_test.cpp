@@ -70,7 +70,7 @@ bool HasEnded(const Descriptor& peer) {
     return recv(peer.Get(), &byte, 1, 0) <= 0;
 }
 
-TEST(AcceptQueue, TakesConnectionsAsTheyComeAndHandsThemOverInTheirOrderWithTheTimeEachWasTaken) {
+TEST(AcceptQueue, TakesConnectionsAsTheyComeAndHandsThemOverInTheirOrderWithTheTimeEachCame) {
     const LoopbackPort loopback;
     const std::unique_ptr<AcceptQueue> queue = AcceptQueue::Start(loopback.listener.Get(), 8);
     ASSERT_TRUE(queue);
@@ -89,22 +89,23 @@ TEST(AcceptQueue, TakesConnectionsAsTheyComeAndHandsThemOverInTheirOrderWithTheT
         const AcceptQueue::Taken taken = loopback.Next(*queue);
         const Descriptor connection(taken.connection.fd);
         EXPECT_EQ(taken.connection.peer.HostText(), from);
-        EXPECT_GE(taken.takenAt, before - 1ms);
-        EXPECT_LE(taken.takenAt, after + 1s);
+        EXPECT_GE(taken.cameAt, before - 1ms);
+        EXPECT_LE(taken.cameAt, after + 1s);
     }
     EXPECT_FALSE(queue->Take());
     EXPECT_FALSE(BecomesReadable(queue->Fd(), 0ms));
     EXPECT_FALSE(AcceptQueue::AnyHasWaiting());
 }
 
-TEST(AcceptQueue, HoldsNoMoreThanItMayAndTakesTheRestAsItsOwnerTakesSome) {
+TEST(AcceptQueue, HoldsNoMoreThanItMayAndTakesTheRestAsItsOwnerTakesSomeEachTimedFromWhenItCame) {
     const LoopbackPort loopback;
     const std::unique_ptr<AcceptQueue> queue = AcceptQueue::Start(loopback.listener.Get(), 2);
     ASSERT_TRUE(queue);
     std::vector<Descriptor> peers;
+    const auto came = WallNow();
     for (const int number : {2, 3, 4, 5}) peers.push_back(loopback.ConnectFrom(number));
     ASSERT_TRUE(BecomesReadable(queue->Fd()));
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(400ms);
     EXPECT_TRUE(loopback.SystemHoldsOne()) << "two wait there";
 
     std::vector<std::string> taken;
@@ -112,6 +113,9 @@ TEST(AcceptQueue, HoldsNoMoreThanItMayAndTakesTheRestAsItsOwnerTakesSome) {
         const AcceptQueue::Taken next = loopback.Next(*queue);
         const Descriptor connection(next.connection.fd);
         taken.push_back(next.connection.peer.HostText());
+        // The system's clock for it counts in its own ticks, of a few milliseconds.
+        EXPECT_GE(next.cameAt, came - 20ms);
+        EXPECT_LE(next.cameAt, came + 200ms) << next.connection.peer.HostText() << " timed from when it was taken";
     }
     EXPECT_THAT(taken, testing::ElementsAre("127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"));
     EXPECT_FALSE(loopback.SystemHoldsOne());

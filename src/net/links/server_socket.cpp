@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/clocks.h"
+#include "platform/sockets.h"
 #include "utils/diagnostics/crash_trace.h"
 
 namespace orvak {
@@ -103,9 +104,9 @@ ServerSocket::Taken ServerSocket::TakeConnection() {
     if (!incoming) return Taken::kNoneWaiting;
     if (orvak_crash_trace) InternalCrashTraceMsg("accepted socket %d\n", incoming->socket);
 
-    linkingAcceptedAt = incoming->acceptedAt;
+    linkingCameAt = incoming->cameAt;
     const LinkIndex index = Admit(incoming->address) && prototype ? AddLink(*prototype) : kNoLinkIndex;
-    linkingAcceptedAt.reset();
+    linkingCameAt.reset();
     ClientSocket* const link = GetLink(index);
     if (!link) {
         SocketLib::Instance().CloseSocket(incoming->socket);
@@ -122,19 +123,19 @@ std::optional<ServerSocket::Incoming> ServerSocket::NextIncoming() {
     std::string address;
     const SocketId accepted = SocketLib::Instance().AcceptClientSocket(socket, &address, roomMaker);
     if (accepted == kNoSocket) return std::nullopt;
-    return Incoming{accepted, std::move(address), platform::WallNow()};
+    return Incoming{accepted, std::move(address), platform::WallNow() - platform::WaitedToBeAccepted(accepted)};
 }
 
 std::optional<ServerSocket::Incoming> ServerSocket::NextTakenAhead() {
     if (std::optional<platform::AcceptQueue::Taken> taken = takenAhead->Take()) {
-        return Incoming{taken->connection.fd, taken->connection.peer.HostText(), taken->takenAt};
+        return Incoming{taken->connection.fd, taken->connection.peer.HostText(), taken->cameAt};
     }
     if (takenAhead->IsOutOfDescriptors()) takenAhead->Resume(roomMaker && roomMaker());
     return std::nullopt;
 }
 
-std::chrono::microseconds ServerSocket::AcceptedAt() const {
-    return linkingAcceptedAt.value_or(platform::WallNow());
+std::chrono::microseconds ServerSocket::CameAt() const {
+    return linkingCameAt.value_or(platform::WallNow());
 }
 
 bool ServerSocket::Admit(const std::string& address) {

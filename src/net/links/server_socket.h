@@ -54,9 +54,9 @@ public:
 
     /// Takes one waiting connection. Whether it became a link.
     bool Accept();
-    /// For the prototype's `CreateLink`: the wall-clock time at which the connection being linked was taken off the
-    /// system's queue, or now for a link that is made for no new connection.
-    std::chrono::microseconds AcceptedAt() const;
+    /// For the prototype's `CreateLink`: the wall-clock time at which the connection being linked came, before it
+    /// waited in the system's queue, or now for a link that is made for no new connection.
+    std::chrono::microseconds CameAt() const;
     /// Has `maker` create a link for the first free place. `kNoLinkIndex` when there is none, or it declines.
     LinkIndex AddLink(ClientSocket& maker);
     /// Puts a link in the place of the one at `index`, which is destroyed.
@@ -77,7 +77,7 @@ private:
     struct Incoming {
         SocketId socket;
         std::string address;
-        std::chrono::microseconds acceptedAt;
+        std::chrono::microseconds cameAt;
     };
 
     Taken TakeConnection();
@@ -92,8 +92,8 @@ private:
     std::function<bool()> roomMaker;
     std::function<size_t()> takeAheadCapacity;
     SocketId socket = kNoSocket;
-    std::unique_ptr<platform::AcceptQueue> takenAhead;           ///< While the port is open, when it takes ahead.
-    std::optional<std::chrono::microseconds> linkingAcceptedAt;  ///< While a new connection's link is made.
+    std::unique_ptr<platform::AcceptQueue> takenAhead;       ///< While the port is open, when it takes ahead.
+    std::optional<std::chrono::microseconds> linkingCameAt;  ///< While a new connection's link is made.
     uint16_t port = 0;
     std::vector<LinkPtr<ClientSocket>> links;
     FreePlaces freeLinks;

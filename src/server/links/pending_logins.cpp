@@ -14,17 +14,17 @@ namespace orvak::server {
 struct PendingLogins::Line {
     std::list<Place*> fresh;
     std::list<Place*> hadTheirChance;
-    std::list<Place*> greetedEarly;  ///< In the order in which they were greeted.
+    std::list<Place*> greeted;  ///< In the order in which they were greeted.
 
-    size_t Size() const { return fresh.size() + hadTheirChance.size() + greetedEarly.size(); }
+    size_t Size() const { return fresh.size() + hadTheirChance.size() + greeted.size(); }
     Place& FirstToGo() const;
     std::list<Place*>& Of(Standing standing) {
         switch (standing) {
             case Standing::kFresh: return fresh;
             case Standing::kHadItsChance: return hadTheirChance;
-            case Standing::kGreetedEarly: break;
+            case Standing::kGreeted: break;
         }
-        return greetedEarly;
+        return greeted;
     }
 };
 
@@ -61,16 +61,15 @@ size_t MostFreshOf(size_t bound) {
     return bound / 2;
 }
 
-/// How long one greeted early is spared while others that have had their chance can go: as long as a connection
-/// waits for its greeting, for the answer to come and be read however many wait to be read before it.
-constexpr auto kEarlyGreetingGrace = 1s;
+/// How long one greeted is spared while others that have had their chance can go: as long as a connection waits for
+/// its greeting, for the answer to come and be read however many wait to be read before it.
+constexpr auto kGreetingGrace = 1s;
 
 }  // namespace
 
 PendingLogins::Place& PendingLogins::Line::FirstToGo() const {
-    const bool graceOver =
-        !greetedEarly.empty() && platform::MonotonicNow() - greetedEarly.front()->greetedEarlyAt >= kEarlyGreetingGrace;
-    if (graceOver || (hadTheirChance.empty() && !greetedEarly.empty())) return *greetedEarly.front();
+    const bool graceOver = !greeted.empty() && platform::MonotonicNow() - greeted.front()->greetedAt >= kGreetingGrace;
+    if (graceOver || (hadTheirChance.empty() && !greeted.empty())) return *greeted.front();
     return hadTheirChance.empty() ? *fresh.front() : *hadTheirChance.front();
 }
 
@@ -124,6 +123,12 @@ void PendingLogins::Move(Place& from, Place& to, ServerSideLink& successor) {
 void PendingLogins::HadItsChance(Place& place) {
     if (place.standing != Standing::kFresh) return;
     TakeStanding(place, Standing::kHadItsChance);
+}
+
+void PendingLogins::Greeted(Place& place) {
+    if (place.standing != Standing::kFresh) return;
+    TakeStanding(place, Standing::kGreeted);
+    place.greetedAt = platform::MonotonicNow();
 }
 
 void PendingLogins::AnsweredGreeting(Place& place) {
@@ -195,8 +200,7 @@ void PendingLogins::Close(Place& place) {
 void PendingLogins::GiveChance(Place& place) {
     ServerSideLink& link = *place.link;
     if (!link.GreetEarly()) return HadItsChance(place);
-    TakeStanding(place, Standing::kGreetedEarly);
-    place.greetedEarlyAt = platform::MonotonicNow();
+    Greeted(place);
 }
 
 void PendingLogins::CloseOverdue() {

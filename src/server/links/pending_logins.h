@@ -17,16 +17,16 @@
 // their own (http_server_link.h).
 //
 // Past either bound one of them is closed to make room, so that a new player is always let in. A connection that has
-// just come cannot be told from those of a flood until it has had its chance: until a terminal has been greeted, or
-// a game client has had as long to speak. So those that have had it are closed first, the longest since first, and
-// only when there are none the oldest of the fresh ones. And where fresh ones fill half of a bound, the oldest of them
-// is given its chance early, greeted at once rather than at the end of its wait: however fast a flood comes, each new
-// connection is greeted, and has the time that half a bound of others take to come after it to answer, and at least
-// a second while others that have had their chance can go in its place; one that has not answered within that second
-// goes first of all. A terminal
-// that does answer waits once more, for the world's prompt, and for that is counted as fresh again, behind the others:
-// a world that takes connections faster than it prompts them would otherwise close it first, as the one that was
-// greeted longest since.
+// just come cannot be told from those of a flood until it has had its chance: until a terminal has been greeted and
+// has had a second to answer, or a game client has had as long to speak as a terminal waits for its greeting. So one
+// greeted that has not answered within its second goes first of all, then those that have had their chance, the
+// longest since first, then those greeted and within their second, the longest greeted first, and only when there are
+// none the oldest of the fresh ones. Where fresh ones fill half of a bound, the oldest of them is greeted early, at
+// once rather than at the end of its wait: however fast a flood comes, each new connection is greeted, and has the
+// time that half a bound of others take to come after it to answer, and its whole second while others that have had
+// their chance can go in its place. A terminal that does answer waits once more, for the world's prompt, and for that
+// is counted as fresh again, behind the others: a world that takes connections faster than it prompts them would
+// otherwise close it first, as the one that was greeted longest since.
 // World thread only.
 
 namespace orvak::server {
@@ -41,8 +41,9 @@ public:
     /// Whether a link can yet be told from those that a flood opens.
     enum class Standing : uint8_t {
         kFresh,         ///< Within its wait for the terminal greeting, and neither greeted nor let in.
-        kHadItsChance,  ///< Greeted, or past that wait, and still not logged in.
-        kGreetedEarly,  ///< Greeted early, as the oldest of a crowd of fresh ones, and yet to answer.
+        kHadItsChance,  ///< Past that wait and not to be greeted, or at the world's prompt, and still not logged in.
+        kGreeted,       ///< Greeted, at the end of its wait or early as the oldest of a crowd of fresh ones, and yet to
+                        ///< answer.
     };
 
     /// A link's place among them: empty until it joins, and again once it leaves. It must not move while it is held.
@@ -63,7 +64,7 @@ public:
         std::string address;
         int32_t joinedAt = 0;
         Standing standing = Standing::kFresh;
-        platform::MonotonicTime greetedEarlyAt;
+        platform::MonotonicTime greetedAt;
         Entry inArrivals;  ///< Among all, in the order in which they joined.
         Entry inAll;       ///< Among all of its standing, in the order in which they took it.
         Entry inAddress;   ///< Among those of its address and standing, in the same order.
@@ -78,6 +79,9 @@ public:
     static void Move(Place& from, Place& to, ServerSideLink& successor);
     /// From now on the link is closed before any that is still fresh. Nothing for a place that is not held.
     static void HadItsChance(Place& place);
+    /// A fresh link has just been greeted: it is spared for a while to answer, and closed first if it does not.
+    /// Nothing for a place that is not held, or not fresh.
+    static void Greeted(Place& place);
     /// It has answered the greeting that it was given: it is fresh again, behind all that are, and has its chance anew
     /// as they have theirs. Nothing for a place that is not held.
     static void AnsweredGreeting(Place& place);

@@ -79,9 +79,8 @@ uint32_t DrawKeyAddend(uint32_t key) {
 ClientSocket* ServerSideLink::CreateLink(LinkIndex, ServerSocket& owner) {
     if (!IsWorldRunning()) return nullptr;
     LinkPtr<ServerSideLink> link = MakeLink<ServerSideLink>();
-    // Its wait for the greeting runs from when the port took the connection, however long it then waited here.
-    link->acceptedAt =
-        static_cast<int32_t>(std::chrono::duration_cast<std::chrono::seconds>(owner.AcceptedAt()).count());
+    // Its wait for the greeting runs from when the connection came, however long it then waited to be taken.
+    link->acceptedAt = static_cast<int32_t>(std::chrono::duration_cast<std::chrono::seconds>(owner.CameAt()).count());
     link->clientIndex = AddServerClient(*link);
     return link->Client() ? link.release() : nullptr;
 }
@@ -211,9 +210,10 @@ bool ServerSideLink::HandOver(LinkProtocol protocol, const FirstBytes& first) {
 
 void ServerSideLink::OnTick() {
     if ((!waitingPlace.IsHeld() && !MayBeGreeted()) || !HasWaitedForGreeting()) return;
-    // Greeted or not, it has had as long as any connection is given to show what it speaks.
-    PendingLogins::HadItsChance(waitingPlace);
-    if (MayBeGreeted()) Greet();
+    // It has had as long as any connection is given to show what it speaks; a terminal has its second to answer.
+    if (!MayBeGreeted()) return PendingLogins::HadItsChance(waitingPlace);
+    PendingLogins::Greeted(waitingPlace);
+    Greet();
 }
 
 bool ServerSideLink::GreetEarly() {

@@ -260,6 +260,25 @@ TEST_F(PendingLoginLimits, APlayerGreetedEarlyIsSparedForASecondWhileServedTermi
     }
 }
 
+TEST_F(PendingLoginLimits, APlayerGreetedAtTheEndOfItsWaitIsSparedWhileServedTerminalsCanGo) {
+    test::WirePeer player(port, kPlayerAddress);
+    ASSERT_THAT(player.ReceiveUntil(kGreeting), testing::HasSubstr(kGreeting));
+    // A crowd comes as the player reads it, each pressing Enter at once, and is served.
+    Peers served;
+    for (size_t peer = 0; peer < kMostInAll + 10; ++peer) {
+        served.push_back(std::make_unique<test::WirePeer>(port, AddressOf(peer).c_str()));
+        served.back()->Send("\r\n");
+        test::PumpUntilIdle();
+        std::erase_if(served, [](const auto& closed) { return closed->HasEnded(); });
+    }
+    EXPECT_FALSE(player.HasEnded())
+        << "closed as soon as it was greeted, while terminals that had been served could go";
+    player.Send("\r\n");
+    ASSERT_THAT(player.ReceiveUntil(kNamePrompt), testing::HasSubstr(kNamePrompt));
+    player.Send("Ann\r\n");
+    EXPECT_THAT(player.ReceiveUntil("You are in"), testing::HasSubstr("You are in, Ann."));
+}
+
 TEST_F(PendingLoginLimits, AtTheDescriptorLimitTheOldestMakesRoomForANewPlayer) {
     // A sanitized build checks each kind of object the first time that a call meets it through a base, and that check
     // needs descriptors of its own. So a player's login and the closing of a waiting link are each run once while
