@@ -44,9 +44,10 @@ TEST_F(RefCounts, FaultsAreReported) {
     ValueDecRef({ValueTag::kPointer, 5});
     ValueDecRef({ValueTag::kList, kTempList});
     ValueIncRef({ValueTag::kSavefile, 9});
+    ValueDecRef({ValueTag::kSavefile, 8});
     EXPECT_EQ(reports,
               "BUG: Bad ref (1e:7) in DecRefCount\nBUG: Bad ref (2:5) in IncRefCount\nBUG: Temp list dropped!\n"
-              "BUG: Bad savefile in IncRefCount(9)\n");
+              "BUG: Bad savefile in IncRefCount(9)\nBUG: Bad savefile in DecRefCount(8)\n");
     EXPECT_NE(GetListRecord(kTempList), nullptr);
 }
 
