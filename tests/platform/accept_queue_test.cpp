@@ -89,7 +89,8 @@ TEST(AcceptQueue, TakesConnectionsAsTheyComeAndHandsThemOverInTheirOrderWithTheT
         const AcceptQueue::Taken taken = loopback.Next(*queue);
         const Descriptor connection(taken.connection.fd);
         EXPECT_EQ(taken.connection.peer.HostText(), from);
-        EXPECT_GE(taken.cameAt, before - 1ms);
+        // The system times a connection in its own ticks, of a few milliseconds.
+        EXPECT_GE(taken.cameAt, before - 20ms);
         EXPECT_LE(taken.cameAt, after + 1s);
     }
     EXPECT_FALSE(queue->Take());
@@ -113,7 +114,6 @@ TEST(AcceptQueue, HoldsNoMoreThanItMayAndTakesTheRestAsItsOwnerTakesSomeEachTime
         const AcceptQueue::Taken next = loopback.Next(*queue);
         const Descriptor connection(next.connection.fd);
         taken.push_back(next.connection.peer.HostText());
-        // The system's clock for it counts in its own ticks, of a few milliseconds.
         EXPECT_GE(next.cameAt, came - 20ms);
         EXPECT_LE(next.cameAt, came + 200ms) << next.connection.peer.HostText() << " timed from when it was taken";
     }
