@@ -83,6 +83,7 @@ void PendingLogins::Join(ServerSideLink& link, Place& place) {
     place.address = address;
     place.joinedAt = NowSeconds();
     place.standing = Standing::kFresh;
+    place.hasAnswered = false;
     place.inArrivals = waiting.arrivals.insert(waiting.arrivals.end(), &place);
     place.inAll = waiting.all.fresh.insert(waiting.all.fresh.end(), &place);
     // Closing may have emptied the address's line and dropped it.
@@ -113,6 +114,7 @@ void PendingLogins::Move(Place& from, Place& to, ServerSideLink& successor) {
     to.address = std::move(from.address);
     to.joinedAt = from.joinedAt;
     to.standing = from.standing;
+    to.hasAnswered = from.hasAnswered;
     to.inArrivals = from.inArrivals;
     to.inAll = from.inAll;
     to.inAddress = from.inAddress;
@@ -132,6 +134,8 @@ void PendingLogins::Greeted(Place& place) {
 }
 
 void PendingLogins::AnsweredGreeting(Place& place) {
+    if (!place.IsHeld()) return;
+    place.hasAnswered = true;
     TakeStanding(place, Standing::kFresh);
 }
 
@@ -198,9 +202,9 @@ void PendingLogins::Close(Place& place) {
 }
 
 void PendingLogins::GiveChance(Place& place) {
-    ServerSideLink& link = *place.link;
-    if (!link.GreetEarly()) return HadItsChance(place);
-    Greeted(place);
+    // One that has answered its greeting is spared for the world to serve it, as one greeted is for its answer.
+    if (place.hasAnswered || place.link->GreetEarly()) return Greeted(place);
+    HadItsChance(place);
 }
 
 void PendingLogins::CloseOverdue() {

@@ -26,7 +26,9 @@
 // time that half a bound of others take to come after it to answer, and its whole second while others that have had
 // their chance can go in its place. A terminal that does answer waits once more, for the world's prompt, and for that
 // is counted as fresh again, behind the others: a world that takes connections faster than it prompts them would
-// otherwise close it first, as the one that was greeted longest since.
+// otherwise close it first, as the one that was greeted longest since. Crowded out of the fresh ones, it is spared for
+// a second as one greeted is, without being greeted again: a connection is greeted once at most, and not once it has
+// shown what it speaks.
 // World thread only.
 
 namespace orvak::server {
@@ -43,7 +45,7 @@ public:
         kFresh,         ///< Within its wait for the terminal greeting, and neither greeted nor let in.
         kHadItsChance,  ///< Past that wait and not to be greeted, or at the world's prompt, and still not logged in.
         kGreeted,       ///< Greeted, at the end of its wait or early as the oldest of a crowd of fresh ones, and yet to
-                        ///< answer.
+                        ///< answer; or a terminal that has answered, crowded out of the fresh ones.
     };
 
     /// A link's place among them: empty until it joins, and again once it leaves. It must not move while it is held.
@@ -64,6 +66,7 @@ public:
         std::string address;
         int32_t joinedAt = 0;
         Standing standing = Standing::kFresh;
+        bool hasAnswered = false;  ///< A terminal that has answered its greeting, and waits for the world.
         platform::MonotonicTime greetedAt;
         Entry inArrivals;  ///< Among all, in the order in which they joined.
         Entry inAll;       ///< Among all of its standing, in the order in which they took it.
@@ -83,7 +86,7 @@ public:
     /// Nothing for a place that is not held, or not fresh.
     static void Greeted(Place& place);
     /// It has answered the greeting that it was given: it is fresh again, behind all that are, and has its chance anew
-    /// as they have theirs. Nothing for a place that is not held.
+    /// as they have theirs, now for the world's prompt. Nothing for a place that is not held.
     static void AnsweredGreeting(Place& place);
     /// Its client has been let in, and has as long again for the world's own login. Nothing for a place not held.
     static void RestartWait(Place& place);

@@ -223,7 +223,7 @@ bool ServerSideLink::GreetEarly() {
 }
 
 bool ServerSideLink::MayBeGreeted() const {
-    return !HasSeenMessage() && !wasGreeted && !IsLoopback() && AllowsTelnet();
+    return !IsIdentified() && !wasGreeted && !IsLoopback() && AllowsTelnet();
 }
 
 bool ServerSideLink::HasWaitedForGreeting() const {

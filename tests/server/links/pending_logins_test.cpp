@@ -209,7 +209,9 @@ TEST_F(PendingLoginLimits, APlayerWhoAnswersAnEarlyGreetingOutlastsAWaveThatCome
         std::erase_if(wave, [](const auto& closed) { return closed->HasEnded(); });
     }
     EXPECT_FALSE(player.HasEnded()) << "the player was closed while the world had yet to prompt it";
-    ASSERT_THAT(player.ReceiveUntil(kNamePrompt), testing::HasSubstr(kNamePrompt));
+    const std::string prompted = player.ReceiveUntil(kNamePrompt);
+    ASSERT_THAT(prompted, testing::HasSubstr(kNamePrompt));
+    EXPECT_THAT(prompted, testing::Not(testing::HasSubstr(kGreeting))) << "greeted again once it had answered";
     player.Send("Ann\r\n");
     EXPECT_THAT(player.ReceiveUntil("You are in"), testing::HasSubstr("You are in, Ann."));
 }
