@@ -63,8 +63,15 @@ EventLoop::EventLoop()
     : poller(Require(epoll_create1(EPOLL_CLOEXEC))),
       alarmTimer(Require(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))),
       wakeUp(Require(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))) {
-    if (!Watch(alarmTimer.Get(), {.read = true}, [this](Readiness) { RingAlarm(); }) ||
-        !Watch(wakeUp.Get(), {.read = true}, [this](Readiness) { RunPostedTasks(); })) {
+    const auto onAlarm = [this](Readiness) {
+        alarmServedIn = turnCount;
+        RingAlarm();
+    };
+    const auto onPosted = [this](Readiness) {
+        postedServedIn = turnCount;
+        RunPostedTasks();
+    };
+    if (!Watch(alarmTimer.Get(), {.read = true}, onAlarm) || !Watch(wakeUp.Get(), {.read = true}, onPosted)) {
         throw std::system_error(errno, std::generic_category(), "cannot start the event loop");
     }
 }
@@ -98,6 +105,7 @@ bool EventLoop::Register(int operation, int fd, const Watcher& watcher) {
 
 void EventLoop::SetAlarm(MonotonicTime deadline, Task callback) {
     alarmCallback = std::move(callback);
+    alarmDeadline = deadline;
     SetTimer(alarmTimer, std::max(deadline.time_since_epoch(), std::chrono::nanoseconds(1)));
 }
 
@@ -142,10 +150,19 @@ bool EventLoop::RunOnce(std::chrono::milliseconds timeout) {
     const int count = epoll_wait(poller.Get(), events.data(), kEventsPerTurn, milliseconds);
     {
         const InTurn turn(turnDepth);
+        const uint64_t thisTurn = ++turnCount;
         for (int i = 0; i < count; ++i) Dispatch(events[i].data.u64, events[i].events);
+        if (count == kEventsPerTurn) ServeOwnWorkLeftWaiting(thisTurn);
     }
     EndTurn();
     return count > 0;
+}
+
+/// A descriptor that becomes ready joins the end of the system's list of those that are, so that behind thousands of
+/// busy connections the alarm would ring turns late and posted work would wait as long.
+void EventLoop::ServeOwnWorkLeftWaiting(uint64_t turn) {
+    if (postedServedIn != turn) RunPostedTasks();
+    if (alarmServedIn != turn && alarmCallback && MonotonicNow() >= alarmDeadline) RingAlarm();
 }
 
 void EventLoop::EndTurn() {

@@ -35,6 +35,8 @@ struct Readiness {
 ///
 /// A turn is one call of `RunOnce` that found something to do: it handles the events that the wait brought, and then
 /// the work that they left for its end (`AtTurnEnd`), such as output that many of them added to and that goes out once.
+/// A wait brings a bounded number of events, and the system hands the rest of those ready out in later waits, in turn;
+/// the loop's own alarm and posted work do not wait behind them: a turn that may have left some serves them too.
 class EventLoop {
 public:
     using Task = std::function<void()>;
@@ -86,6 +88,8 @@ private:
 
     bool Register(int operation, int fd, const Watcher& watcher);
     void Dispatch(uint64_t token, uint32_t events);
+    /// What of the loop's own work a full wait may have left for later waits.
+    void ServeOwnWorkLeftWaiting(uint64_t turn);
     void RingAlarm();
     void RunPostedTasks();
     void EndTurn();
@@ -96,6 +100,11 @@ private:
 
     Descriptor alarmTimer;
     Task alarmCallback;
+    MonotonicTime alarmDeadline;
+
+    uint64_t turnCount = 0;
+    uint64_t alarmServedIn = 0;  ///< The turn that last handled the alarm's descriptor, and the posted work's.
+    uint64_t postedServedIn = 0;
 
     std::deque<Task> turnEnd;
     int turnDepth = 0;  ///< Above 1 while a callback runs the loop.

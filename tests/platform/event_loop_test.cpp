@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <array>
@@ -138,6 +139,36 @@ TEST(EventLoop, WorkLeftForTheEndOfATurnRunsOnceAllItsEventsHaveBeenHandled) {
     loop.AtTurnEnd([&] { seen.push_back("outside"); });
     EXPECT_FALSE(loop.RunOnce(0ms));
     EXPECT_EQ(seen.back(), "outside");
+}
+
+TEST(EventLoop, ItsAlarmAndPostedWorkDoNotWaitBehindHundredsOfBusyDescriptors) {
+    // More than one wait brings, each readable for as long as the test lasts, and all ready before the loop's own.
+    constexpr int kBusy = 600;
+    EventLoop loop;
+    std::vector<Descriptor> busy;
+    int handled = 0;
+    for (int i = 0; i < kBusy; ++i) {
+        busy.emplace_back(eventfd(1, EFD_NONBLOCK | EFD_CLOEXEC));
+        ASSERT_TRUE(busy.back().IsOpen());
+        ASSERT_TRUE(loop.Watch(busy.back().Get(), {.read = true}, [&](Readiness) { ++handled; }));
+    }
+    std::vector<std::string> ran;
+    loop.SetAlarm(MonotonicNow(), [&] { ran.push_back("alarm"); });
+    loop.Post([&] {
+        ran.push_back("posted");
+        loop.Post([&] { ran.push_back("posted by it"); });
+    });
+
+    ASSERT_TRUE(loop.RunOnce(0ms));
+    EXPECT_THAT(ran, ElementsAre("posted", "alarm"));
+    EXPECT_GT(handled, 0);
+    EXPECT_LT(handled, kBusy) << "the test needs more busy descriptors than a wait brings";
+
+    // Each wait still brings what it can of the busy ones, and work posted by work still waits for the next turn.
+    const int inFirstTurn = handled;
+    loop.RunOnce(0ms);
+    EXPECT_EQ(handled, 2 * inFirstTurn);
+    EXPECT_THAT(ran, ElementsAre("posted", "alarm", "posted by it"));
 }
 
 }  // namespace
