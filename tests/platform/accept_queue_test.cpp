@@ -95,6 +95,8 @@ TEST(AcceptQueue, TakesConnectionsAsTheyComeAndHandsThemOverInTheirOrderWithTheT
     }
     EXPECT_FALSE(queue->Take());
     EXPECT_FALSE(BecomesReadable(queue->Fd(), 0ms));
+    // The thread may still be looking for a fourth, which counts as being taken until the system says there is none.
+    for (int wait = 0; wait < 1000 && AcceptQueue::AnyHasWaiting(); ++wait) std::this_thread::sleep_for(1ms);
     EXPECT_FALSE(AcceptQueue::AnyHasWaiting());
 }
 
