@@ -12,6 +12,7 @@
 #include "server/model/tables/values/value_bag.h"
 #include "support/test_world.h"
 #include "utils/strings/format.h"
+#include "utils/strings/unicode/encodings.h"
 
 namespace orvak::server {
 namespace {
@@ -78,6 +79,12 @@ TEST(Strings, AreStoredAsUtf8) {
     EXPECT_EQ(InternString(std::string_view("café\0au lait", 13)), id);
     EXPECT_EQ(ConcatStrings(InternString("ca"), InternString("fé")), id);
     EXPECT_EQ(GetStringEntry(id).encoding, TextEncoding::kUtf8);
+
+    // Long enough to be converted in pieces, with text codes where they meet.
+    constexpr size_t kPiece = 64 * 1024;
+    const std::string coded = std::string(kPiece - 1, 'a') + "\xFF\x01" + std::string(kPiece - 3, '\xE9') +
+                              "\xFF\xFF\xFF\xFF" + std::string(kPiece, '\x80') + "\xFF";
+    EXPECT_TRUE(StringText(InternString(coded)) == Ansi2Utf8(coded, TextCodes::kAllowed));
 
     EXPECT_EQ(InternString(""), kEmptyTextValue.datum);
     EXPECT_EQ(FindStringId(""), kNoId);

@@ -11,6 +11,7 @@
 #include "utils/game_text/text_macros.h"
 #include "utils/strings/format.h"
 #include "utils/strings/key_forms.h"
+#include "utils/strings/unicode/encodings.h"
 
 namespace orvak::server {
 namespace {
@@ -80,10 +81,43 @@ std::string_view UpToZero(std::string_view text) {
     return encoding == TextEncoding::kAnsi ? std::nullopt : std::optional(encoding);
 }
 
+/// A new text of the buffer's bytes, which it takes over, leaving the buffer empty.
+StringId AdoptBuffer(StringBuffer& text, uint32_t hash, TextEncoding encoding) {
+    if (!FitsString(text.View())) return kNoId;
+    const uint32_t length = static_cast<uint32_t>(text.Size());
+    char* bytes = text.Release();
+    StringId id;
+    StringRecord* record = NewRecord(id, length, hash, encoding);
+    if (!record) {
+        BlockPool::Free(bytes, size_t{length} + 1);
+        return kNoId;
+    }
+    record->text = bytes;
+    world.stringIndex.Insert(hash, id);
+    return id;
+}
+
+/// Converted a piece at a time into memory that the table takes over, so that a long text is held beside its source
+/// once, not twice.
+StringId InternFromAnsi(std::string_view text) {
+    constexpr size_t kPieceLength = 64 * 1024;
+    StringBuffer converted;
+    while (!text.empty()) {
+        // A text code's mark is read with the byte after it, so no piece ends just after one.
+        size_t length = std::min(text.size(), kPieceLength);
+        while (length < text.size() && text[length - 1] == kTextCodeMark) ++length;
+        converted.Append(Ansi2Utf8(text.substr(0, length), TextCodes::kAllowed));
+        text.remove_prefix(length);
+    }
+    const uint32_t hash = StringHash(converted.View());
+    const StringId known = Find(converted.View(), hash);
+    return known != kNoId ? known : AdoptBuffer(converted, hash, TextEncoding::kUtf8);
+}
+
 /// A text that is not stored as it stands: it is cut at its first zero byte, or converted from ANSI.
 StringId InternAltered(std::string_view text) {
     if (const std::string_view cut = UpToZero(text); cut.size() != text.size()) return InternString(cut);
-    return InternString(Ansi2Utf8(text, TextCodes::kAllowed), TextEncoding::kUtf8);
+    return InternFromAnsi(text);
 }
 
 /// A tail shares the bytes of its whole only where it is long and most of the whole, so that what it keeps alive is
@@ -140,20 +174,7 @@ StringId InternString(StringBuffer& text) {
     const uint32_t hash = StringHash(view);
     if (const StringId known = Find(view, hash); known != kNoId) return known;
     const std::optional<TextEncoding> encoding = EncodingAsItStands(view);
-    if (!encoding) return InternAltered(view);
-    if (!FitsString(view)) return kNoId;
-
-    const uint32_t length = static_cast<uint32_t>(view.size());
-    char* bytes = text.Release();
-    StringId id;
-    StringRecord* record = NewRecord(id, length, hash, *encoding);
-    if (!record) {
-        BlockPool::Free(bytes, size_t{length} + 1);
-        return kNoId;
-    }
-    record->text = bytes;
-    world.stringIndex.Insert(hash, id);
-    return id;
+    return encoding ? AdoptBuffer(text, hash, *encoding) : InternAltered(view);
 }
 
 StringId InternStringTail(StringId whole, size_t offset) {
