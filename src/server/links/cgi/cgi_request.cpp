@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "platform/process.h"
 #include "server/model/tables/values/strings.h"
@@ -12,6 +14,7 @@
 #include "utils/strings/format.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/unicode/ascii.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak::server {
 namespace {
@@ -25,10 +28,45 @@ constexpr std::string_view kTerminal = "--\r\n";
 enum class LineKind { kOrdinary, kBoundary, kError };
 enum class PartState { kBeforeFirst, kHeaders, kBody, kBodyHeldBreak };
 
-/// Each byte is encoded by itself, so a text may be encoded in pieces.
 void AppendUrlEncoded(StringBuffer& output, std::string_view text) {
     output.Append(StringEditor().AddUrlEncoded(text).DetachStr());
 }
+
+/// Writes a field's value among the parameters as it is read back, a piece at a time. Like every text of the world the
+/// value ends at its first zero byte, and the mark of a text code is dropped together with the byte after it, in
+/// whichever piece that comes.
+class ValueEncoder {
+public:
+    explicit ValueEncoder(StringBuffer& output) : output(output), start(output.Size()) {}
+
+    /// False once the value has ended, when the rest of it need not be read.
+    bool Add(std::string_view bytes) {
+        if (ended) return false;
+        const size_t zero = bytes.find('\0');
+        ended = zero != std::string_view::npos;
+        bytes = bytes.substr(0, zero);
+        if (bytes.empty()) return !ended;
+        if (std::exchange(dropsNext, false)) bytes.remove_prefix(1);
+        dropsNext = EndsInLoneMark(bytes);
+        AppendUrlEncoded(output, bytes);
+        return !ended;
+    }
+
+    size_t Written() const { return output.Size() - start; }
+
+private:
+    /// Marks pair off from the start of a run of them, so an odd run ends in a mark that takes the next byte.
+    static bool EndsInLoneMark(std::string_view bytes) {
+        const size_t plain = bytes.find_last_not_of(kTextCodeMark);
+        const size_t marks = plain == std::string_view::npos ? bytes.size() : bytes.size() - plain - 1;
+        return marks % 2 == 1;
+    }
+
+    StringBuffer& output;
+    size_t start;
+    bool ended = false;
+    bool dropsNext = false;
+};
 
 /// One field of a multipart body, collected in memory and, once it grows large, in a temporary file.
 struct Part {
@@ -55,20 +93,22 @@ struct Part {
     bool IsUpload() const { return fileName && !fileName->empty(); }
 
     /// All that was collected, URL-encoded, a piece at a time, so that a large value is never held whole beside its
-    /// encoding.
-    [[nodiscard]] bool AppendEncodedValue(StringBuffer& output) const {
+    /// encoding; reading stops once the encoding has passed `mostBytes`. The encoding's length, or nothing when the
+    /// value could not be read back.
+    [[nodiscard]] std::optional<size_t> AppendEncodedValue(StringBuffer& output, size_t mostBytes) const {
+        ValueEncoder encoder(output);
         if (!spill) {
-            AppendUrlEncoded(output, buffer);
-            return true;
+            encoder.Add(buffer);
+            return encoder.Written();
         }
-        std::fseek(spill.get(), 0, SEEK_END);
-        output.Reserve(output.Size() + static_cast<size_t>(std::max<long>(std::ftell(spill.get()), 0)));
         std::rewind(spill.get());
         char piece[CgiRequest::kPartBufferSize];
-        for (size_t got; (got = std::fread(piece, 1, sizeof piece, spill.get())) > 0;) {
-            AppendUrlEncoded(output, {piece, got});
+        while (encoder.Written() <= mostBytes) {
+            const size_t got = std::fread(piece, 1, sizeof piece, spill.get());
+            if (got == 0 || !encoder.Add({piece, got})) break;
         }
-        return !std::ferror(spill.get());
+        if (std::ferror(spill.get())) return std::nullopt;
+        return encoder.Written();
     }
 };
 
@@ -214,8 +254,10 @@ bool CgiRequest::ReadMultipart(std::FILE* input, int64_t remaining, std::string_
         Error("CGI Error: failed to read posted data.\n");
         return false;
     };
-    // The fields that are not uploads become the world's text, which may hold no more than a posted form.
+    // The fields that are not uploads become the world's text, which may hold no more than a posted form, both as
+    // they arrive and as they are written there.
     size_t fieldBytes = 0;
+    size_t encodedBytes = 0;
     const auto fits = [&](size_t more) {
         if (part.IsUpload()) return true;
         fieldBytes += more;
@@ -225,7 +267,9 @@ bool CgiRequest::ReadMultipart(std::FILE* input, int64_t remaining, std::string_
         if (part.fileName && !part.spill && !part.Spill()) return false;
         if (!part.IsUpload()) {
             AddFieldName(output, *part.name);
-            return part.AppendEncodedValue(output);
+            const std::optional<size_t> encoded = part.AppendEncodedValue(output, mostFormBytes - encodedBytes);
+            encodedBytes += encoded.value_or(0);
+            return encoded.has_value();
         }
         std::rewind(part.spill.get());
         const std::optional<std::string> value = StoreUpload(part.spill.get(), *part.fileName, *part.name);
@@ -245,6 +289,7 @@ bool CgiRequest::ReadMultipart(std::FILE* input, int64_t remaining, std::string_
                         return malformed();
                     }
                     if (!storePart()) return failedToWrite();
+                    if (encodedBytes > mostFormBytes) return failedToRead();
                 }
                 part = Part();
                 state = PartState::kHeaders;

@@ -119,6 +119,22 @@ TEST_F(CgiRequestTest, MultipartFieldsBecomeParametersWholeAtAnyLength) {
     EXPECT_TRUE(request.ParamText() == expected) << request.ParamText().substr(0, 40);
 }
 
+TEST_F(CgiRequestTest, AFieldsValueEndsAtItsFirstZeroByteAndTextCodesSpanItsPieces) {
+    using namespace std::string_literals;
+    const std::string q(CgiRequest::kPartBufferSize - 1, 'q');
+    const std::string r(3000, 'r');
+    // The last of them end the first piece that a spilled value is read back in with a text code's mark.
+    for (const std::string& value :
+         {"ab\0cd"s, std::string(5000, 'q') + '\0' + r, q + "\xff\0"s + r, "ab\xff"s, q + "\xffX" + r,
+          q.substr(1) + "\xff\xffX" + r, q.substr(2) + "\xff\xff\xffX" + r}) {
+        const std::string body = Multipart({"Content-Disposition: form-data; name=\"a\"\r\n\r\n" + value});
+        ASSERT_TRUE(Read(PostOf(body, "multipart/form-data; boundary=XyZ"), body)) << request.errors;
+        const std::string kept = value.substr(0, value.find('\0'));
+        EXPECT_TRUE(request.ParamText() == "a=" + StringEditor().AddUrlEncoded(kept).DetachStr())
+            << value.size() << ": " << request.ParamText().substr(0, 40);
+    }
+}
+
 TEST_F(CgiRequestTest, TheFieldsThatAreNotFilesHoldNoMoreThanAPostedForm) {
     RecordedRequest small(6000);
     small.takesUploads = true;
@@ -130,13 +146,18 @@ TEST_F(CgiRequestTest, TheFieldsThatAreNotFilesHoldNoMoreThanAPostedForm) {
     const std::string unnamedFits = Multipart({unnamedFile + std::string(6000, 'q')});
     ASSERT_TRUE(ReadInto(small, PostOf(unnamedFits, "multipart/form-data; boundary=XyZ"), unnamedFits));
     EXPECT_TRUE(small.ParamText() == "g=" + std::string(6000, 'q'));
+    const std::string encodedFits = Multipart({field + std::string(2000, '\x01')});
+    ASSERT_TRUE(ReadInto(small, PostOf(encodedFits, "multipart/form-data; boundary=XyZ"), encodedFits));
+    EXPECT_EQ(small.ParamText().size(), 6002u);
 
     for (const std::string& over :
          {Multipart({field + std::string(6001, 'q')}),
           Multipart({field + std::string(3000, 'q'), field + std::string(3001, 'r')}),
           Multipart({field + std::string(3000, 'q') + "\r\n" + std::string(2999, 'r')}),
           Multipart({unnamedFile + std::string(6001, 'q')}),
-          Multipart({field + std::string(3000, 'q'), unnamedFile + std::string(3001, 'r')})}) {
+          Multipart({field + std::string(3000, 'q'), unnamedFile + std::string(3001, 'r')}),
+          Multipart({field + std::string(2001, '\x01')}), Multipart({field + std::string(5000, '\x01')}),
+          Multipart({field + std::string(3000, 'q'), field + std::string(1001, ' ') + std::string(1000, '\x01')})}) {
         small.errors.clear();
         EXPECT_FALSE(ReadInto(small, PostOf(over, "multipart/form-data; boundary=XyZ"), over));
         EXPECT_EQ(small.errors, "CGI Error: failed to read posted data.\n");

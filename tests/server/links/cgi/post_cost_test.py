@@ -12,7 +12,7 @@ import tempfile
 from pathlib import Path
 
 # Says of the topic and of each parameter whether it arrived whole, by its last bytes, and how long the name and value
-# are: each long text ends in "end".
+# are: each long text ends in "end", where a value ends at its first zero byte, as every text of the world does.
 WORLD = """/CGI
 \tvar/cookies
 \tvar/params
@@ -25,22 +25,32 @@ WORLD = """/CGI
 """
 
 MEASURES = os.environ.get("ORVAK_SANITIZED", "0") != "1"
-VALUE_BYTES = 32 << 20
-CHUNK_BYTES = 1 << 20
+# Long enough for the memory to tell; a sanitized build, which is slower, needs only many pieces of a spilled field,
+# and lengths that the world writes as they are.
+VALUE_BYTES = 32 << 20 if MEASURES else 256 << 10
+CHUNK_BYTES = VALUE_BYTES // 32
 FIELD = b'--XyZ\r\nContent-Disposition: form-data; name="a"'
 MULTIPART = "multipart/form-data; boundary=XyZ"
 URL_ENCODED = "application/x-www-form-urlencoded"
-LONG_VALUE = "1 and 3.35544e+07 whole"
+LONG_VALUE = f"topic whole\n1 and {VALUE_BYTES:g} whole"
+MULTIPART_END = b"\r\n--XyZ--\r\n"
+# A long text of bytes above ASCII, but its "end", in UTF-8.
+CONVERTED_BYTES = 3 * (VALUE_BYTES - 3) + 3
 
 # Each post: its type, what comes before the long text, the byte that fills it, what comes after it, what the world
-# tells of its pairs, and how many copies of the long text the world holds at once. A value that is the topic's text
-# as it stands is held once, within the topic; a name, or a value that decoding changes, is held beside the topic.
+# tells of its topic and pairs, and how many copies of the long text it may cost at once. A value that is the topic's
+# text as it stands is held once, within the topic; a name, or a value that decoding changes, is held beside the topic.
+# A field's bytes that are written among the parameters as escapes make a topic of three times their length, and a
+# value of bytes that are not UTF-8 is held converted: up to three more, while the value decoded is converted.
 POSTS = [
     (URL_ENCODED, b"a=", b"q", b"", LONG_VALUE, 1),
-    (MULTIPART, FIELD + b"\r\n\r\n", b"q", b"\r\n--XyZ--\r\n", LONG_VALUE, 1),
-    (MULTIPART, FIELD + b'; filename=""\r\n\r\n', b"q", b"\r\n--XyZ--\r\n", LONG_VALUE, 1),
+    (MULTIPART, FIELD + b"\r\n\r\n", b"q", MULTIPART_END, LONG_VALUE, 1),
+    (MULTIPART, FIELD + b'; filename=""\r\n\r\n', b"q", MULTIPART_END, LONG_VALUE, 1),
     (URL_ENCODED, b"a=", b"+", b"", LONG_VALUE, 2),
-    (URL_ENCODED, b"", b"q", b"=end", "3.35544e+07 and 3 whole", 2),
+    (URL_ENCODED, b"", b"q", b"=end", f"topic whole\n{VALUE_BYTES:g} and 3 whole", 2),
+    (MULTIPART, FIELD + b"\r\n\r\nend\0", b"q", MULTIPART_END, "topic whole\n1 and 3 whole", 0),
+    (MULTIPART, FIELD + b"\r\n\r\n", b"\x01", MULTIPART_END, LONG_VALUE, 4),
+    (MULTIPART, FIELD + b"\r\n\r\n", b"\x80", MULTIPART_END, f"topic whole\n1 and {CONVERTED_BYTES:g} whole", 7),
 ]
 
 
@@ -81,7 +91,7 @@ def main(programs):
             size = write_body(folder / "body", before, fill, after)
             output, peak = serve(programs, folder, content_type, folder / "body")
             shown = f"{before + fill!r}: peak {peak >> 20} MB for a post of {size >> 20} MB"
-            assert f"topic whole\n{told}\n" in output, (shown, output)
+            assert f"{told}\n" in output, (shown, output)
             assert not MEASURES or peak < program_peak + (copies + 0.5) * size, shown
             assert not MEASURES or copies > 1 or peak < 2 * size, shown
             print(shown)
