@@ -28,10 +28,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/child_process.h"
 #include "platform/clocks.h"
-#include "platform/event_loop.h"
-#include "platform/process.h"
+#include "platform/io/event_loop.h"
+#include "platform/processes/child_process.h"
+#include "platform/processes/process.h"
 #include "support/project_paths.h"
 #include "support/shell.h"
 #include "support/stand_in_hub.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "net/links/server_socket.h"
-#include "platform/event_loop.h"
+#include "platform/io/event_loop.h"
 
 namespace orvak {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "list_drawing.h"
 #include "plain_text.h"
-#include "platform/event_loop.h"
+#include "platform/io/event_loop.h"
 #include "utils/addresses/url_parts.h"
 #include "utils/game_text/command_words.h"
 #include "utils/strings/text_functions.h"

@@ -9,7 +9,7 @@
 #include "api/zalk_client_server.h"
 #include "icon_store.h"
 #include "map_window.h"
-#include "platform/signal_watch.h"
+#include "platform/io/signal_watch.h"
 #include "text_map.h"
 #include "utils/scheduling/global_timer.h"
 

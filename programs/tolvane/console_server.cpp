@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/child_process.h"
-#include "platform/event_loop.h"
-#include "platform/process.h"
+#include "platform/io/event_loop.h"
+#include "platform/processes/child_process.h"
+#include "platform/processes/process.h"
 #include "utils/bytes/byte_reader.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"

@@ -3,7 +3,7 @@
 #include <unordered_map>
 
 #include "api/zalk_server.h"
-#include "platform/signal_watch.h"
+#include "platform/io/signal_watch.h"
 
 namespace tolvane {
 

@@ -1,7 +1,7 @@
 #include "api/orvak_lib.h"
 
 #include "net/links/socket_lib.h"
-#include "platform/event_loop.h"
+#include "platform/io/event_loop.h"
 #include "utils/archives/zip_file.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/diagnostics/debug_io.h"

@@ -8,7 +8,7 @@
 #include "client/zalk_client_core.h"
 #include "net/hub/pagers/hub_proxy_pager.h"
 #include "net/links/socket_lib.h"
-#include "platform/steam_library.h"
+#include "platform/processes/steam_library.h"
 #include "utils/diagnostics/crash_trace.h"
 
 namespace orvak::client {

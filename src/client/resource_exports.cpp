@@ -7,7 +7,7 @@
 #include "api/zalk_client.h"
 #include "client/display/expansion/icon_frames.h"
 #include "client/zalk_client_core.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/files/locations.h"
 #include "world_format/values/direction.h"

@@ -4,7 +4,7 @@
 
 #include "client_fixture.h"
 #include "net/protocol/to_client.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/files/files.h"
 #include "utils/files/locations.h"

@@ -6,7 +6,7 @@
 #include "client/resources/resource_table.h"
 #include "client_fixture.h"
 #include "net/hub/hub_process_state.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "recording_client.h"
 #include "utils/files/files.h"
 #include "utils/files/locations.h"

@@ -11,7 +11,7 @@
 #include "api/zalk_client_server.h"
 #include "net/hub/hub_settings.h"
 #include "net/keys/key_file.h"
-#include "platform/child_process.h"
+#include "platform/processes/child_process.h"
 #include "recording_client.h"
 #include "support/fresh_user.h"
 #include "support/hub_scores_world.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "client/zalk_client_core.h"
-#include "platform/event_loop.h"
+#include "platform/io/event_loop.h"
 #include "server/links/world_port.h"
 #include "utils/addresses/url_parts.h"
 #include "utils/bytes/byte_writer.h"

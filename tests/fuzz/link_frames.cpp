@@ -12,7 +12,7 @@
 #include "harness/fuzz_input.h"
 #include "net/links/server_socket.h"
 #include "platform/clocks.h"
-#include "platform/event_loop.h"
+#include "platform/io/event_loop.h"
 
 namespace orvak {
 namespace {

@@ -13,7 +13,7 @@
 #include "net/pager_proxy/proxy_host.h"
 #include "net/pager_proxy/proxy_pager_cclient.h"
 #include "pager/recording_pager.h"
-#include "platform/child_process.h"
+#include "platform/processes/child_process.h"
 #include "support/fresh_user.h"
 #include "support/sockets.h"
 #include "support/stand_in_hub.h"

@@ -1,6 +1,6 @@
 #include "pager/sqlite_fault_shim.h"
 
-#include "platform/file_faults.h"
+#include "platform/files/file_faults.h"
 
 namespace orvak::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/file_faults.h"
+#include "platform/files/file_faults.h"
 
 namespace orvak::test {
 

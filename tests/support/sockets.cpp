@@ -10,8 +10,8 @@
 #include <future>
 #include <utility>
 
-#include "platform/accept_queue.h"
-#include "platform/event_loop.h"
+#include "platform/io/accept_queue.h"
+#include "platform/io/event_loop.h"
 
 namespace orvak::test {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "platform/event_loop.h"
-#include "platform/process.h"
+#include "platform/io/event_loop.h"
+#include "platform/processes/process.h"
 #include "support/project_paths.h"
 #include "support/shell.h"
 #include "utils/files/path_lookup.h"

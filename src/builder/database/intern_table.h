@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "builder/database/id_index.h"
-#include "utils/containers/stable_array.h"
+#include "utils/containers/stores/stable_array.h"
 #include "world_format/values/ids.h"
 
 namespace orvak::builder {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "builder/diagnostics/diagnostics.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "utils/files/files.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "utils/containers/stable_array.h"
+#include "utils/containers/stores/stable_array.h"
 #include "world_format/values/ids.h"
 
 namespace orvak::builder {

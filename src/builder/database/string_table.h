@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "builder/database/id_index.h"
-#include "utils/containers/stable_array.h"
+#include "utils/containers/stores/stable_array.h"
 #include "world_format/values/value.h"
 
 namespace orvak::builder {

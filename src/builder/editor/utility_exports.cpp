@@ -5,7 +5,7 @@
 #include "builder/driver/standard_definitions.h"
 #include "builder/editor/hub_libraries.h"
 #include "builder/editor/world_file_info.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "utils/files/files.h"
 #include "utils/files/path_lookup.h"
 #include "utils/strings/text_functions.h"

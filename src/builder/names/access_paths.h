@@ -11,7 +11,7 @@
 #include "builder/syntax/syntax_node.h"
 #include "builder/syntax/syntax_tree.h"
 #include "utils/containers/intern_index.h"
-#include "utils/containers/stable_array.h"
+#include "utils/containers/stores/stable_array.h"
 #include "world_format/values/ids.h"
 
 namespace orvak::builder {

@@ -5,7 +5,7 @@
 
 #include "builder/database/id_index.h"
 #include "builder/syntax/syntax_node.h"
-#include "utils/containers/stable_array.h"
+#include "utils/containers/stores/stable_array.h"
 #include "world_format/values/ids.h"
 
 namespace orvak::builder {

@@ -12,7 +12,7 @@
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/output/map_section.h"
 #include "builder/output/world_table_writer.h"
-#include "platform/file_faults.h"
+#include "platform/files/file_faults.h"
 #include "utils/files/files.h"
 #include "world_format/records/world_header.h"
 

@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "builder/database/world_database.h"
-#include "platform/file_faults.h"
+#include "platform/files/file_faults.h"
 
 namespace orvak::builder {
 namespace {

@@ -7,7 +7,7 @@
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"
 #include "net/protocol/to_server.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/text_functions.h"

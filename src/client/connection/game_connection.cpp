@@ -16,7 +16,7 @@
 #include "client/zalk_client_core.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
-#include "platform/steam_library.h"
+#include "platform/processes/steam_library.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/locations.h"

@@ -10,7 +10,7 @@
 #include "client/zalk_client_core.h"
 #include "net/protocol/message_codec.h"
 #include "net/protocol/to_server.h"
-#include "platform/steam_library.h"
+#include "platform/processes/steam_library.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::client {

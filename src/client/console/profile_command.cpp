@@ -3,7 +3,7 @@
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"
 #include "net/protocol/to_server.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/locations.h"
 #include "utils/files/paths.h"

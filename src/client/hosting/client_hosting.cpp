@@ -10,7 +10,7 @@
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"
 #include "net/hub/hub_settings.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "server/links/world_port.h"
 #include "server/model/world.h"
 #include "utils/scheduling/thread_manager.h"

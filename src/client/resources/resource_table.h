@@ -14,7 +14,7 @@
 #include "client/world/client_world.h"
 #include "icons/model/icon_context.h"
 #include "net/protocol/wire_values.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "utils/containers/flags.h"
 #include "utils/resources/cache.h"
 #include "utils/resources/rsc_type.h"

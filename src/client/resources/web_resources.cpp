@@ -6,7 +6,7 @@
 #include "client/zalk_client_core.h"
 #include "net/http/http_client.h"
 #include "net/http/http_request.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "utils/addresses/url_parts.h"
 #include "utils/archives/zip_file.h"
 #include "utils/bytes/checksums.h"

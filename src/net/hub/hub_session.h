@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "net/hub/messages/to_hub.h"
-#include "utils/containers/sorted_string_map.h"
+#include "utils/containers/trees/sorted_string_map.h"
 
 namespace orvak {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "net/links/net_msg.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "utils/archives/z_stream.h"
 #include "utils/bytes/stream_cipher.h"
 #include "utils/containers/ref_counted.h"

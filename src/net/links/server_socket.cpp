@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/clocks.h"
-#include "platform/sockets.h"
+#include "platform/io/sockets.h"
 #include "utils/diagnostics/crash_trace.h"
 
 namespace orvak {

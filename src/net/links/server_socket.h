@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "net/links/client_socket.h"
-#include "platform/accept_queue.h"
-#include "utils/containers/free_places.h"
+#include "platform/io/accept_queue.h"
+#include "utils/containers/stores/free_places.h"
 
 namespace orvak {
 

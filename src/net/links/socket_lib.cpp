@@ -9,7 +9,7 @@
 
 #include "net/links/socket_records.h"
 #include "platform/clocks.h"
-#include "platform/event_loop.h"
+#include "platform/io/event_loop.h"
 #include "utils/containers/scoped_value.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/strings/format.h"

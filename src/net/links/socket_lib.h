@@ -13,7 +13,7 @@
 #include <unordered_map>
 
 #include "net/links/socket_log.h"
-#include "platform/sockets.h"
+#include "platform/io/sockets.h"
 #include "utils/bytes/byte_reader.h"
 #include "utils/containers/flags.h"
 

@@ -5,7 +5,7 @@
 
 #include "net/links/socket_lib.h"
 #include "net/links/socket_records.h"
-#include "platform/event_loop.h"
+#include "platform/io/event_loop.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/strings/format.h"
 #include "utils/strings/number_text.h"

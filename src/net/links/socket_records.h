@@ -8,7 +8,7 @@
 
 #include "net/links/byte_queue.h"
 #include "net/links/socket_lib.h"
-#include "platform/resolver.h"
+#include "platform/io/resolver.h"
 
 /// What `SocketLib` keeps. For its own source files only.
 namespace orvak {

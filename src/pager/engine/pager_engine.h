@@ -11,7 +11,7 @@
 #include "net/hub/hub_link.h"
 #include "net/keys/passwords.h"
 #include "pager/engine/pager_server_socket.h"
-#include "utils/containers/sorted_string_map.h"
+#include "utils/containers/trees/sorted_string_map.h"
 #include "utils/scheduling/global_timer.h"
 
 namespace orvak {

@@ -7,7 +7,7 @@
 
 #include "net/links/socket_lib.h"
 #include "net/pager_proxy/proxy_pager_cclient.h"
-#include "platform/socket_owner.h"
+#include "platform/io/socket_owner.h"
 #include "utils/settings/config.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/key_forms.h"

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "api/zalk_server.h"
-#include "platform/process.h"
+#include "platform/processes/process.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/safety.h"

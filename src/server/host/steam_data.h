@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/steam_library.h"
+#include "platform/processes/steam_library.h"
 #include "server/model/tables/memory/owned_value.h"
 
 // What the server and the client know of Steam: a login ticket, the user's statistics and achievements, and the

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "platform/clocks.h"
-#include "platform/event_loop.h"
+#include "platform/io/event_loop.h"
 #include "server/host/extensions/extension_references.h"
 #include "server/host/steam_data.h"
 #include "server/host/tick_load.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <unordered_map>
 
-#include "platform/descriptor.h"
+#include "platform/io/descriptor.h"
 #include "server/links/server_side_link.h"
 #include "utils/scheduling/global_timer.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/process.h"
+#include "platform/processes/process.h"
 #include "server/links/browser/flash_link.h"
 #include "server/links/flood_guard.h"
 #include "server/links/goodbye_notice.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/file_faults.h"
+#include "platform/files/file_faults.h"
 #include "utils/bytes/protocol_constants.h"
 
 namespace orvak {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/file_faults.h"
+#include "platform/files/file_faults.h"
 #include "utils/bytes/file_pieces.h"
 #include "utils/bytes/protocol_constants.h"
 #include "utils/files/streams.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/lock_file.h"
+#include "platform/files/lock_file.h"
 
 /// Locks between the users of a file, in this process or another, held on a companion whose name ends in ".lk". The
 /// holder is the open stream, which must be given to `UnlockFile` before it is closed. Event loop's thread only.

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_system.h"
-#include "platform/replacement_file.h"
+#include "platform/files/file_system.h"
+#include "platform/files/replacement_file.h"
 #include "utils/containers/byte_view.h"
 
 /// Files by name. Every name goes through `ResolvePath`, so either separator and any letter case will do. After a

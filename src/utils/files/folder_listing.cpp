@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "utils/files/files.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_system.h"
-#include "platform/folder_watch.h"
+#include "platform/files/file_system.h"
+#include "platform/files/folder_watch.h"
 #include "utils/strings/unicode/ascii.h"
 
 namespace orvak {

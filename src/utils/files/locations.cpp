@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 
-#include "platform/process.h"
+#include "platform/processes/process.h"
 #include "utils/files/files.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"

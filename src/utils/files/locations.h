@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 /// Where the files outside a project live. A result is empty when the folder that it needs is unknown, and an empty
 /// name gives the folder itself. Event loop's thread only.

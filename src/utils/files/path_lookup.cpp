@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "platform/error_text.h"
-#include "platform/file_system.h"
-#include "platform/process.h"
+#include "platform/files/file_system.h"
+#include "platform/processes/process.h"
 #include "utils/files/folder_spellings.h"
 #include "utils/files/paths.h"
 #include "utils/strings/encoders/string_editor.h"

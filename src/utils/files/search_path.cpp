@@ -3,10 +3,10 @@
 #include <optional>
 #include <utility>
 
-#include "platform/file_system.h"
-#include "platform/process.h"
-#include "platform/stored_values.h"
-#include "platform/user_folders.h"
+#include "platform/files/file_system.h"
+#include "platform/files/stored_values.h"
+#include "platform/files/user_folders.h"
+#include "platform/processes/process.h"
 #include "utils/files/files.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"

@@ -1,8 +1,8 @@
 #include "utils/files/streams.h"
 
 #include "platform/error_text.h"
-#include "platform/file_faults.h"
-#include "platform/file_system.h"
+#include "platform/files/file_faults.h"
+#include "platform/files/file_system.h"
 #include "utils/diagnostics/debug_io.h"
 
 namespace orvak {

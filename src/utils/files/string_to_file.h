@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "utils/strings/encoders/string_editor.h"
 
 namespace orvak {

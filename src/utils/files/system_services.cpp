@@ -1,6 +1,6 @@
 #include "utils/files/system_services.h"
 
-#include "platform/process.h"
+#include "platform/processes/process.h"
 #include "utils/files/files.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/shared_library.h"
+#include "platform/processes/shared_library.h"
 
 /// The environment, other processes and shared libraries.
 namespace orvak {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/clocks.h"
-#include "platform/process.h"
+#include "platform/processes/process.h"
 
 namespace orvak {
 namespace {

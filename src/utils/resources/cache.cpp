@@ -1,7 +1,7 @@
 // Opening a cache, the entry header in both directions, and everything that only reads.
 
 #include "utils/resources/cache.h"
-#include "platform/file_faults.h"
+#include "platform/files/file_faults.h"
 
 #include <bit>
 

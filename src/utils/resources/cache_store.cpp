@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "platform/error_text.h"
-#include "platform/file_faults.h"
+#include "platform/files/file_faults.h"
 #include "utils/bytes/protocol_constants.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/file_locks.h"

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/file_faults.h"
+#include "platform/files/file_faults.h"
 #include "utils/bytes/byte_reader.h"
 #include "utils/containers/flags.h"
 #include "utils/diagnostics/debug_io.h"

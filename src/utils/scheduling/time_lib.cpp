@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "platform/event_loop.h"
+#include "platform/io/event_loop.h"
 #include "utils/diagnostics/crash_trace.h"
 
 namespace orvak {

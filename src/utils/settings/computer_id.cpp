@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/machine_identity.h"
+#include "platform/processes/machine_identity.h"
 #include "utils/bytes/checksums.h"
 #include "utils/bytes/digests.h"
 #include "utils/settings/settings.h"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/error_text.h"
-#include "platform/lock_file.h"
+#include "platform/files/lock_file.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/file_locks.h"

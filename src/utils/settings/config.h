@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "utils/settings/config_records.h"
 #include "utils/settings/config_watchers.h"
 #include "utils/settings/hub_address.h"

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/stored_values.h"
+#include "platform/files/stored_values.h"
 #include "utils/settings/config.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "platform/shared_library.h"
+#include "platform/processes/shared_library.h"
 
 // The few calls of a MySQL-compatible client library that the driver makes, declared here by hand: the library is
 // looked for when the first connection is made, and a server runs on without it.

@@ -5,7 +5,7 @@
 #include <source_location>
 #include <vector>
 
-#include "platform/file_faults.h"
+#include "platform/files/file_faults.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/file_locks.h"

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/file_faults.h"
+#include "platform/files/file_faults.h"
 #include "utils/bytes/byte_order.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/diagnostics/debug_io.h"

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "builder/test_project.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "support/fault_runs.h"
 #include "utils/resources/cache_file.h"
 #include "world_format/records/world_header.h"

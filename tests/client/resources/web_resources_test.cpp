@@ -6,7 +6,7 @@
 #include "client/recording_client.h"
 #include "client/resources/web_resources.h"
 #include "client/zalk_client_core.h"
-#include "platform/child_process.h"
+#include "platform/processes/child_process.h"
 #include "support/debug_recorder.h"
 #include "support/fresh_user.h"
 #include "support/shell.h"

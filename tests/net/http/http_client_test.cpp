@@ -5,7 +5,7 @@
 #include <string>
 
 #include "net/http/get_http_file.h"
-#include "platform/child_process.h"
+#include "platform/processes/child_process.h"
 #include "support/fresh_user.h"
 #include "support/sockets.h"
 #include "utils/files/files.h"

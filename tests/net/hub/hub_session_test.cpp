@@ -11,7 +11,7 @@
 #include "net/links/socket_lib.h"
 #include "net/pager_proxy/proxy_messages.h"
 #include "net/pager_proxy/proxy_pager_cclient.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "support/debug_recorder.h"
 #include "support/fresh_user.h"
 #include "support/recording_link.h"

@@ -10,7 +10,7 @@
 #include "net/links/link_tasks.h"
 #include "net/links/socket_lib.h"
 #include "platform/clocks.h"
-#include "platform/event_loop.h"
+#include "platform/io/event_loop.h"
 #include "support/cost_meter.h"
 #include "support/debug_recorder.h"
 #include "support/recording_link.h"

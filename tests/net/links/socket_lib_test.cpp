@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/event_loop.h"
+#include "platform/io/event_loop.h"
 #include "support/temp_folder.h"
 
 namespace orvak {

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "platform/event_loop.h"
+#include "platform/io/event_loop.h"
 #include "support/test_server.h"
 
 namespace orvak::server {

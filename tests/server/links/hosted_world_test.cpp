@@ -9,7 +9,7 @@
 #include "net/keys/key_coding.h"
 #include "net/links/net_file.h"
 #include "net/protocol/handshake.h"
-#include "platform/event_loop.h"
+#include "platform/io/event_loop.h"
 #include "server/host/access_lists.h"
 #include "server/host/hub/server_hub_link.h"
 #include "server/links/unread_output.h"

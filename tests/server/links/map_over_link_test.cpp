@@ -10,8 +10,8 @@
 
 #include "net/protocol/appearance_message.h"
 #include "net/protocol/map_messages.h"
-#include "platform/child_process.h"
-#include "platform/descriptor.h"
+#include "platform/io/descriptor.h"
+#include "platform/processes/child_process.h"
 #include "support/fresh_user.h"
 #include "support/project_paths.h"
 #include "support/scripted_client.h"

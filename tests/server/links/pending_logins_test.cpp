@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/clocks.h"
-#include "platform/descriptor.h"
+#include "platform/io/descriptor.h"
 #include "server/links/pending_logins.h"
 #include "support/sockets.h"
 #include "support/stream_peer.h"

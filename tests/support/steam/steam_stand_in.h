@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/steam_library.h"
+#include "platform/processes/steam_library.h"
 
 namespace orvak::test {
 

@@ -9,12 +9,12 @@
 
 #include "support/allocation_faults.h"
 #include "support/debug_recorder.h"
-#include "utils/containers/arena.h"
 #include "utils/containers/hash_table.h"
-#include "utils/containers/packed_ids.h"
 #include "utils/containers/qx_array.h"
 #include "utils/containers/small_array.h"
-#include "utils/containers/stable_array.h"
+#include "utils/containers/stores/arena.h"
+#include "utils/containers/stores/packed_ids.h"
+#include "utils/containers/stores/stable_array.h"
 #include "utils/strings/small_text_array.h"
 
 namespace orvak {

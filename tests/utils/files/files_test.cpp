@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/event_loop.h"
+#include "platform/io/event_loop.h"
 #include "support/debug_recorder.h"
 #include "support/fresh_user.h"
 #include "utils/files/file_locks.h"

@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "platform/stored_values.h"
+#include "platform/files/stored_values.h"
 #include "support/fresh_user.h"
 #include "utils/files/files.h"
 #include "utils/files/folder_listing.h"

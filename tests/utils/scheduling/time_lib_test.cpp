@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/event_loop.h"
+#include "platform/io/event_loop.h"
 #include "support/manual_timers.h"
 #include "utils/scheduling/global_timer.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "net/hub/live/live_list.h"
-#include "utils/containers/sorted_string_map.h"
+#include "utils/containers/trees/sorted_string_map.h"
 
 namespace orvak {
 

@@ -5,7 +5,7 @@
 
 #include "net/protocol/to_client.h"
 #include "platform/clocks.h"
-#include "platform/process.h"
+#include "platform/processes/process.h"
 #include "server/builtins/variables/value_types.h"
 #include "server/builtins/variables/var_table.h"
 #include "server/model/appearances/appearance_vars.h"

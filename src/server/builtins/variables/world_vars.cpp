@@ -2,7 +2,7 @@
 #include <chrono>
 
 #include "platform/clocks.h"
-#include "platform/process.h"
+#include "platform/processes/process.h"
 #include "server/builtins/lists/parameter_lists.h"
 #include "server/builtins/variables/var_table.h"
 #include "server/model/hosting/host_calls.h"

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "platform/file_faults.h"
+#include "platform/files/file_faults.h"
 #include "platform/secure_random.h"
 #include "server/model/hosting/server_log.h"
 #include "utils/files/files.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/process.h"
+#include "platform/processes/process.h"
 #include "server/model/tables/values/strings.h"
 #include "utils/addresses/query_params.h"
 #include "utils/diagnostics/debug_io.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "server/model/tables/values/string_buffer.h"
 #include "server/model/tables/values/strings.h"
 

@@ -10,7 +10,7 @@
 
 #include "net/http/mime_types.h"
 #include "net/protocol/handshake.h"
-#include "platform/descriptor.h"
+#include "platform/io/descriptor.h"
 #include "server/links/web/resource_routes.h"
 #include "server/links/web/web_client_params.h"
 #include "server/model/hosting/hosting_state.h"

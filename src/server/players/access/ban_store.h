@@ -8,8 +8,8 @@
 
 #include "server/players/access/access_rules.h"
 #include "server/players/access/ban_record.h"
-#include "utils/containers/sorted_number_map.h"
-#include "utils/containers/sorted_string_map.h"
+#include "utils/containers/trees/sorted_number_map.h"
+#include "utils/containers/trees/sorted_string_map.h"
 
 namespace orvak::server {
 

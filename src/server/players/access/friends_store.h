@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "utils/containers/sorted_string_map.h"
+#include "utils/containers/trees/sorted_string_map.h"
 
 namespace orvak::server {
 

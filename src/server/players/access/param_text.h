@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "utils/containers/sorted_string_map.h"
+#include "utils/containers/trees/sorted_string_map.h"
 
 // The texts in which bans and friends lists are stored. Unlike `QueryParams`, these leave values as they were written,
 // so that rewriting one field of a setting does not disturb the others.

@@ -22,7 +22,7 @@
 #include "server/players/clients/disconnect_history.h"
 #include "server/players/clients/steam_login_checks.h"
 #include "server/procs/reply_waits.h"
-#include "utils/containers/free_places.h"
+#include "utils/containers/stores/free_places.h"
 #include "utils/resources/rsc_table.h"
 #include "utils/scheduling/global_timer.h"
 #include "utils/settings/settings.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "server/players/clients/server_client.h"
 #include "utils/archives/z_stream.h"
 

@@ -4,7 +4,7 @@
 #include <ranges>
 #include <utility>
 
-#include "platform/file_faults.h"
+#include "platform/files/file_faults.h"
 #include "server/model/tables/values/strings.h"
 #include "server/storage/savefiles/file_errors.h"
 #include "utils/bytes/byte_writer.h"

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "platform/process.h"
+#include "platform/processes/process.h"
 #include "server/host/hub/server_hub_link.h"
 #include "server/links/cgi/cgi_cert_record.h"
 #include "server/players/hosted_world.h"

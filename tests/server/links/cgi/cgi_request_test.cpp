@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "platform/process.h"
+#include "platform/processes/process.h"
 #include "support/debug_recorder.h"
 #include "utils/strings/encoders/string_editor.h"
 

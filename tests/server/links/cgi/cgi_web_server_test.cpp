@@ -11,7 +11,7 @@
 
 #include <deque>
 
-#include "platform/child_process.h"
+#include "platform/processes/child_process.h"
 #include "support/fresh_user.h"
 #include "support/project_paths.h"
 #include "support/sockets.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/event_loop.h"
+#include "platform/io/event_loop.h"
 #include "server/links/web/http_server_link.h"
 #include "support/sockets.h"
 #include "support/stream_peer.h"

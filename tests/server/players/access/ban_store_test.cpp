@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "platform/process.h"
+#include "platform/processes/process.h"
 #include "server/players/access/friends_store.h"
 #include "server/players/access/param_text.h"
 #include "server/players/access/world_bans.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/file_faults.h"
+#include "platform/files/file_faults.h"
 #include "server/players/hosted_world.h"
 #include "support/stand_in_player.h"
 #include "utils/bytes/byte_reader.h"

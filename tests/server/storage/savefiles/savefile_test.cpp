@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/child_process.h"
-#include "platform/lock_file.h"
+#include "platform/files/lock_file.h"
+#include "platform/processes/child_process.h"
 #include "server/model/script_calls.h"
 #include "server/model/tables/values/strings.h"
 #include "server/storage/savefiles/block_records.h"

@@ -1,0 +1,61 @@
+#include "platform/files/lock_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace orvak::platform {
+
+bool LockFile::TryLock(LockMode wanted) {
+    if (wanted == mode) return true;
+    if (wanted == LockMode::kNone) {
+        Unlock();
+        return true;
+    }
+
+    if (mode != LockMode::kNone) flock(file.Get(), LOCK_UN);
+    mode = LockMode::kNone;
+    // The last holder may have removed the file since it was opened here, and a lock on that one keeps nobody out.
+    while (true) {
+        if (!file.IsOpen())
+            file = Descriptor(open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, DEFFILEMODE));
+        if (!file.IsOpen()) return false;
+        const bool locked = flock(file.Get(), (wanted == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0;
+        if (!locked) return false;
+        if (IsStillAtPath()) break;
+        file.Close();
+    }
+    mode = wanted;
+    return true;
+}
+
+bool LockFile::LockWithin(LockMode wanted, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!TryLock(wanted)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void LockFile::Unlock() {
+    if (!file.IsOpen()) return;
+    const bool isLastHolder = flock(file.Get(), LOCK_EX | LOCK_NB) == 0 && IsStillAtPath();
+    if (isLastHolder) unlink(path.c_str());
+    // Closing is not enough while a child process that has not yet called exec shares the descriptor.
+    flock(file.Get(), LOCK_UN);
+    file.Close();
+    mode = LockMode::kNone;
+}
+
+bool LockFile::IsStillAtPath() const {
+    struct stat held;
+    struct stat named;
+    return fstat(file.Get(), &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+}  // namespace orvak::platform

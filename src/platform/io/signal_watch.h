@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/io/descriptor.h"
+
+namespace orvak::platform {
+
+class EventLoop;
+
+enum class Signal {
+    kStopRequested,  ///< An interrupt from the terminal, or a request to terminate.
+    kChildEnded,
+};
+
+/// Delivers signals from the event loop rather than in the middle of things, and keeps a broken pipe from ending the
+/// process. A second request to stop that arrives before the loop has seen the first ends the process, so that a
+/// program that never returns to the loop can still be interrupted. One per process.
+class SignalWatch {
+public:
+    SignalWatch(EventLoop& loop, std::function<void(Signal)> callback);
+    ~SignalWatch();
+    SignalWatch(const SignalWatch&) = delete;
+    SignalWatch& operator=(const SignalWatch&) = delete;
+
+private:
+    void Deliver();
+
+    EventLoop& loop;
+    std::function<void(Signal)> callback;
+    Descriptor wakeUp;
+};
+
+}  // namespace orvak::platform

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/io/descriptor.h"
+
+/// TCP over IPv4. Sockets begin non-blocking, are not inherited by child programs and never raise a signal.
+namespace orvak::platform {
+
+struct SocketAddress {
+    static constexpr uint32_t kAnyHost = 0;
+
+    uint32_t host = kAnyHost;  ///< In the machine's byte order.
+    uint16_t port = 0;
+
+    /// Dotted.
+    std::string HostText() const;
+    bool operator==(const SocketAddress&) const = default;
+};
+
+/// Nothing for a text that is not a numeric address.
+std::optional<uint32_t> ParseDottedHost(std::string_view text);
+
+/// What a read or a write achieved.
+struct Transfer {
+    enum class Outcome { kMoved, kWouldBlock, kEnded, kFailed };
+
+    Outcome outcome = Outcome::kMoved;
+    size_t count = 0;
+};
+
+struct AcceptedSocket {
+    int fd;
+    SocketAddress peer;
+};
+
+/// Starts connecting. The socket turns writable when the attempt is over, and `TakeError` tells how it went.
+std::optional<int> Connect(const SocketAddress& address);
+/// Port 0 picks a free one.
+std::optional<int> Listen(const SocketAddress& address);
+/// Nothing when no connection is waiting. A process that is out of descriptors (or memory) has `makeRoom` close one of
+/// its own and tries again, for as long as that answers true; when it cannot, it drops the caller, who would otherwise
+/// keep the listener ready for ever.
+std::optional<AcceptedSocket> Accept(int listener, const std::function<bool()>& makeRoom = {});
+/// One attempt, for a caller that makes room in its own way: nothing when no connection is waiting, and nothing with
+/// `outOfDescriptors` set when there is no descriptor, or no memory, for the one that is.
+std::optional<AcceptedSocket> TryAccept(int listener, bool& outOfDescriptors);
+/// Takes the next connection and closes it at once, giving `spare` up for the moment to have a descriptor for it: what
+/// a process that is out of them does with a connection that it cannot keep. `spare` is open again afterwards.
+void DropNextConnection(int listener, Descriptor& spare);
+/// A descriptor to hold in reserve for `DropNextConnection`.
+Descriptor SpareDescriptor();
+
+Transfer Read(int fd, std::span<uint8_t> buffer);
+Transfer Write(int fd, std::span<const uint8_t> bytes);
+bool HasUnreadInput(int fd);
+/// How long a connection that has just been accepted waited in the system's queue: the time since the system last sent
+/// anything on it, which is when it made the connection as long as nothing has been written since. Zero where the
+/// system cannot tell.
+std::chrono::milliseconds WaitedToBeAccepted(int fd);
+/// Whether some of what was written, or the end of the output, has yet to be acknowledged by the peer.
+bool HasUndeliveredOutput(int fd);
+
+void ShutdownSend(int fd);
+/// What has been written is still delivered.
+void Close(int fd);
+/// Closes, and makes the peer see a broken connection.
+void Reset(int fd);
+
+void SetNoDelay(int fd, bool noDelay);
+/// Closing a blocking socket waits for its output to be delivered.
+void SetBlocking(int fd, bool blocking);
+
+std::optional<SocketAddress> LocalAddress(int fd);
+std::optional<SocketAddress> PeerAddress(int fd);
+/// The socket's pending error number, which this clears; 0 when there is none.
+int TakeError(int fd);
+
+}  // namespace orvak::platform

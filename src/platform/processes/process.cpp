@@ -1,0 +1,59 @@
+#include "platform/processes/process.h"
+
+#include <malloc.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/files/file_system.h"
+
+namespace orvak::platform {
+namespace {
+
+bool IsZombie(uint32_t processId) {
+    const UniqueFile file = OpenFile("/proc/" + std::to_string(processId) + "/stat", "r");
+    const std::string status = file ? ReadToEnd(file.get()).value_or("") : "";
+    // The state follows the program's name, which is in parentheses and may itself contain some.
+    const size_t nameEnd = status.rfind(')');
+    return nameEnd != std::string::npos && status.compare(nameEnd, 3, ") Z") == 0;
+}
+
+}  // namespace
+
+uint32_t ProcessId() {
+    return static_cast<uint32_t>(getpid());
+}
+
+ProcessState QueryProcess(uint32_t processId) {
+    // To `kill`, zero and negative numbers mean groups of processes.
+    if (processId == 0 || processId > uint32_t{std::numeric_limits<pid_t>::max()}) return ProcessState::kMissing;
+    if (kill(static_cast<pid_t>(processId), 0) != 0 && errno != EPERM) return ProcessState::kMissing;
+    return IsZombie(processId) ? ProcessState::kExited : ProcessState::kRunning;
+}
+
+std::string ProgramPath() {
+    return ReadLink("/proc/self/exe").value_or("");
+}
+
+void ReturnFreeMemory() {
+    malloc_trim(0);
+}
+
+std::optional<std::string> GetVariable(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (!value || *value == '\0') return std::nullopt;
+    return value;
+}
+
+bool SetVariable(const std::string& name, const std::string& value) {
+    return setenv(name.c_str(), value.c_str(), /*replace=*/1) == 0;
+}
+
+bool UnsetVariable(const std::string& name) {
+    return unsetenv(name.c_str()) == 0;
+}
+
+}  // namespace orvak::platform
