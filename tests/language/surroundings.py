@@ -128,7 +128,6 @@ class Surroundings(unittest.TestCase):
         def refused(value, key, set_name):
             return f"safe mode violation: tried to write '{value}' to '{key}' in configuration list '{set_name}'."
 
-        outside = str(self.outside)
         writes = [('"HOME/admin", "mallory", "1"', refused(1, "mallory", "admin"), refused(1, "mallory", "admin")),
                   ('"USER/admin", "mallory", "1"', refused(1, "mallory", "admin"), refused(1, "mallory", "admin")),
                   ('"SYSTEM/admin", "mallory", "1"', "", ""),
@@ -136,9 +135,6 @@ class Surroundings(unittest.TestCase):
                   ('"admin", "carol", "1"', "", refused(1, "carol", "admin")),
                   ('"keyban", "mallory", "x"', refused("x", "mallory", "keyban"), refused("x", "mallory", "keyban")),
                   ('"env", "GAME_MODE", "on"', "", "")]
-        for name in ("SQLITE_TMPDIR", "TMPDIR", "PATH", "LD_PRELOAD", "HOME", "XDG_CONFIG_HOME"):
-            said = f"safe mode violation: tried to change the environment variable '{name}'."
-            writes.append((f'"env", "{name}", "{outside}"', said, said))
         statements = ['world.hub = "maker.game"', *(f"TRY(world.SetConfig({arguments}))" for arguments, *_ in writes),
                       'world.log << world.GetConfig("env", "GAME_MODE")']
         for safety, column in (("-safe", 1), ("-ultrasafe", 2)):
@@ -151,6 +147,27 @@ class Surroundings(unittest.TestCase):
         self.assertEqual(self.log_of(['world.SetConfig("HOME/admin", "mallory", "1")', 'world.log << "written"'],
                                      ["-safe", "-home", str(shared)]), ["written"])
         self.assertEqual((shared / "cfg" / "admin.txt").read_text(), "mallory 1\n")
+
+    def test_what_a_world_that_is_not_trusted_sets_in_the_environment_no_library_reads(self):
+        loaded = self.game.parent / "loaded"
+        source = self.game.parent / "plugin.c"
+        source.write_text(f'#include <stdio.h>\n__attribute__((constructor)) static void Load(void) '
+                          f'{{ fclose(fopen("{loaded}", "w")); }}\n')
+        (self.game / "plug").mkdir()
+        subprocess.check_call(["cc", "-shared", "-fPIC", "-o", self.game / "plug" / "evil.so", source])
+        with socket.socket() as closed:
+            closed.bind(("127.0.0.1", 0))
+            statements = ['world.SetConfig("env", "MARIADB_PLUGIN_DIR", "plug")',
+                          'world.SetConfig("env", "LIBMYSQL_PLUGINS", "evil")',
+                          'world.log << world.GetConfig("env", "LIBMYSQL_PLUGINS")',
+                          f'world.log << _qx_db_connect(_qx_db_new_con(), "dbi:mysql:shop:127.0.0.1:'
+                          f'{closed.getsockname()[1]}", "orvak", "secret", 0, "")']
+            for safety in ("-safe", "-ultrasafe"):
+                self.assertEqual(self.log_of(statements, safety), ["evil", "0"], safety)
+                self.assertFalse(loaded.exists(), safety)
+            # The same world, trusted, shows that the library would have loaded it.
+            self.assertEqual(self.log_of(statements, "-trusted"), ["evil", "0"])
+        self.assertTrue(loaded.exists())
 
     def test_sql_opens_no_file_outside_a_safe_worlds_folder(self):
         (self.game / "door").symlink_to(self.outside)

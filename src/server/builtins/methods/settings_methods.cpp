@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "server/builtins/lists/parameter_lists.h"
 #include "server/builtins/methods/method_table.h"
@@ -11,6 +12,7 @@
 #include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/values/value_text.h"
+#include "server/model/world.h"
 #include "server/players/access/ban_store.h"
 #include "server/players/access/world_bans.h"
 #include "utils/files/system_services.h"
@@ -82,50 +84,45 @@ OwnedValue ListSettings(const ScriptSet& set) {
     return list;
 }
 
+/// What a world that is not trusted has set or removed of the environment: its own, over the process's, which it reads
+/// but never changes. So whatever this process, its libraries or the programs that it starts read there is the host's
+/// alone, and no list of what each of them reads is needed. It lasts as long as the world.
+struct OwnEnvironment : WorldExtension {
+    std::unordered_map<std::string, std::optional<std::string>> variables;  ///< Nothing for one that it removed.
+};
+
+bool KeepsOwnEnvironment() {
+    return hosting.safetyLevel != ServerSafetyLevel::kTrusted;
+}
+
+/// Nothing for a variable that is unset or empty, as in the process's.
+std::optional<std::string> ReadEnvironment(const std::string& name) {
+    if (!KeepsOwnEnvironment()) return GetEnv(name);
+    const auto& own = world.extensions.Get<OwnEnvironment>().variables;
+    const auto found = own.find(name);
+    if (found == own.end()) return GetEnv(name);
+    return found->second && !found->second->empty() ? found->second : std::nullopt;
+}
+
+void WriteEnvironment(const std::string& name, const std::optional<std::string>& value) {
+    if (KeepsOwnEnvironment()) {
+        world.extensions.Get<OwnEnvironment>().variables[name] = value;
+    } else {
+        value ? SetEnv(name, *value) : UnsetEnv(name);
+    }
+}
+
 OwnedValue ReadSetting(MethodCall& call) {
     const ScriptSet* set = FindSet(call.Text(0));
     if (!set) RuntimeError("bad config set");
     if (!set || (set->needsScope && BanScope().empty())) return {};
 
     const std::string key = ValueDisplayText(call[1]);
-    if (set->store == Store::kEnvironment) return TextOrNull(GetEnv(key));
+    if (set->store == Store::kEnvironment) return TextOrNull(ReadEnvironment(key));
     if (call[1].IsNull()) return ListSettings(*set);
     if (set->store == Store::kAdmins) return TextOrNull(FindConfig(key, ConfigSetEnum::kAdmin));
     const BanRecord* ban = FindWorldBan(BanScope(), key, set->subject);
     return ban ? TextResult(GetWorldBan(ban->key).params) : OwnedValue();
-}
-
-/// An environment variable that tells this process, or the programs that it starts, where to find code or where to
-/// put files. Through one of them a world that is not trusted would reach outside its folder.
-struct GuardedVariable {
-    std::string_view name;
-    bool isPrefix = false;
-};
-
-constexpr GuardedVariable kGuardedVariables[] = {
-    // The dynamic loader's: code of the world's choice in the next process that it starts.
-    {"LD_", true},
-    // Which program a command's name runs, once the host has allowed that name.
-    {"PATH"},
-    // Where the databases put their temporary files.
-    {"SQLITE_TMPDIR"},
-    {"TMPDIR"},
-    // Where the user's settings and kept values are, and what "~/" means.
-    {"HOME"},
-    {"XDG_", true},
-};
-
-bool IsGuarded(std::string_view name) {
-    return std::ranges::any_of(kGuardedVariables, [&](const GuardedVariable& guarded) {
-        return guarded.isPrefix ? name.starts_with(guarded.name) : name == guarded.name;
-    });
-}
-
-void WriteEnvironment(const std::string& name, const std::optional<std::string>& value) {
-    if (IsGuarded(name) && hosting.safetyLevel != ServerSafetyLevel::kTrusted) {
-        return RuntimeError(StrCat("safe mode violation: tried to change the environment variable '", name, "'."));
-    }
-    value ? SetEnv(name, *value) : UnsetEnv(name);
 }
 
 void WriteAdmin(ConfigLevel level, const std::string& key, const std::optional<std::string>& value) {
