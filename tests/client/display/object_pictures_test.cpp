@@ -248,6 +248,36 @@ TEST_F(ObjectPictures, AFirstPictureAsksForTheIconsOfTheLooksKnownAndOneWhoseIco
     EXPECT_TRUE(answer->picture.empty());
 }
 
+TEST_F(ObjectPictures, APictureThatWouldGrowPastAnyScreenIsNotDrawnAndOneJustWithinIs) {
+    LoadIcons();
+    struct Case {
+        const char* what;
+        int16_t hatX, farX;
+        uint16_t maptextWidth;
+        int drawn;
+    };
+    const Case cases[] = {
+        {"overlays 16,000 pixels to either side", -16000, 16000, 0, client::ObjectPictures::kNotDrawn},
+        {"a map text 30,000 pixels wide", -2, 0, 30000, client::ObjectPictures::kNotDrawn},
+        {"an overlay that leaves the picture 4096 pixels wide", -4092, 0, 0, client::ObjectPictures::kDrawnPicture},
+    };
+    constexpr uint32_t kFarLook = 12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Core().world.Appearances().Get(kHatLook)->pixelX = c.hatX;
+        Define(kFarLook, kHatIcon).pixelX = c.farX;
+        client::ClientAppearance& body = *Core().world.Appearances().Get(kBodyLook);
+        body.overlays = {kHatLook, kFarLook};
+        body.maptext = c.maptextWidth ? "far" : "";
+        body.maptextWidth = c.maptextWidth;
+        const int renders = front.renders;
+        PixBits picture;
+        EXPECT_EQ(Core().pictures.RenderIconsToImage(MakeMobCid(1), picture, true), c.drawn);
+        EXPECT_EQ(front.renders - renders, c.drawn == client::ObjectPictures::kDrawnPicture ? 1 : 0);
+        EXPECT_LE(picture.Width(), 4096);
+    }
+}
+
 TEST_F(ObjectPictures, TheFrontEndIsAskedEvenForAnEmptyPictureAndTheLibraryDrawsNoneItself) {
     PixBits picture;
     EXPECT_EQ(Core().pictures.RenderIconsToImage(MakeMobCid(99), picture, true), client::ObjectPictures::kDrawnPicture);

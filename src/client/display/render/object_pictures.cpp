@@ -24,6 +24,13 @@ namespace {
 constexpr uint32_t kPictureSight = kSeeMobs | kSeeObjs | kSeeTurfs;
 /// The resource type of a PNG picture.
 constexpr uint8_t kPngResource = 6;
+/// The widest and tallest picture drawn: more than any screen shows, and a bitmap of 64 MB at most. Offsets and map
+/// texts may reach tens of thousands of pixels beyond an icon, which would cost gigabytes.
+constexpr int kLargestPictureSide = 4096;
+
+bool FitsPicture(int width, int height) {
+    return width <= kLargestPictureSide && height <= kLargestPictureSide;
+}
 
 /// The range of icons that a group opener at `first` holds: up to the icon at which the balance of opened and closed
 /// groups comes back to nothing, or to the end.
@@ -70,8 +77,9 @@ void MoveBounds(PixelBounds& box, int dx, int dy) {
     box = PixelBounds(box.x0 + dx, box.y0 + dy, box.x1 + dx, box.y1 + dy);
 }
 
-/// Grows the image to hold every entry's visual bounds, and moves the entries into it.
-void CropToContents(MapIconList& list) {
+/// Grows the image to hold every entry's visual bounds, and moves the entries into it. An image that would grow past
+/// the largest picture is left as it is, and false given.
+bool CropToContents(MapIconList& list) {
     MapIconContext& context = list.context;
     PixelBounds box(0, 0, context.pixel_width, context.pixel_height);
     for (const MapIcon& entry : list.Entries()) {
@@ -79,6 +87,7 @@ void CropToContents(MapIconList& list) {
         box = PixelBounds(std::min(box.x0, entry.visual_bounds.x0), std::min(box.y0, entry.visual_bounds.y0),
                           std::max(box.x1, entry.visual_bounds.x1), std::max(box.y1, entry.visual_bounds.y1));
     }
+    if (!FitsPicture(box.x1 - box.x0, box.y1 - box.y0)) return false;
     context.pixel_width = static_cast<uint16_t>(box.x1 - box.x0);
     context.pixel_height = static_cast<uint16_t>(box.y1 - box.y0);
     const int dx = -box.x0, dy = -box.y0;
@@ -111,6 +120,7 @@ void CropToContents(MapIconList& list) {
         }
     }
     SetIconBounds(list, 0, list.count);
+    return true;
 }
 
 /// The name of an object's picture file: its reference without brackets, "ref" for "[0x".
@@ -147,7 +157,7 @@ void ShiftAtomIconOffsets(std::span<AtomIcon> icons, PixelPoint xy, PixelPoint w
     }
 }
 
-void BuildObjectIconList(ClientWorld& world, Cid object, ObjectPictureList& list, bool crop) {
+bool BuildObjectIconList(ClientWorld& world, Cid object, ObjectPictureList& list, bool crop) {
     if (object.kind == CidKind::kTurfIndex) {
         const std::optional<std::array<uint16_t, 3>> at = world.TileOfMapIndex(object.index);
         object = at ? MakeTurfCidForCoords(world, (*at)[0], (*at)[1], (*at)[2]) : Cid::Null();
@@ -176,7 +186,8 @@ void BuildObjectIconList(ClientWorld& world, Cid object, ObjectPictureList& list
     SortMapIcons(list, scratch);
     GroupPlanes(list, scratch);
     SetParents(list);
-    if (crop) CropToContents(list);
+    if (crop) return CropToContents(list);
+    return FitsPicture(list.context.pixel_width, list.context.pixel_height);
 }
 
 void ObjectPictures::ShowGraphics() {
@@ -197,9 +208,10 @@ bool ObjectPictures::IconsMayArrive() const {
 int ObjectPictures::RenderIconsToImage(Cid object, PixBits& out, bool crop) {
     // A client that draws pictures of objects shows graphics, and tells the world so.
     ShowGraphics();
-    BuildObjectIconList(client.world, object, list, crop);
+    const bool fits = BuildObjectIconList(client.world, object, list, crop);
     const std::span<const MapIcon> all(list.icons.data(), list.total_count);
     if (std::ranges::any_of(all, [](const MapIcon& entry) { return entry.Has(kIconPending); })) return kIconsPending;
+    if (!fits) return kNotDrawn;
     return client.owner.Render_CIO(&list, out) ? kDrawnPicture : kNotDrawn;
 }
 

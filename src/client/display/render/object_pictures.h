@@ -30,8 +30,9 @@ using ObjectPictureList = MapIconListEx;
 void ShiftAtomIconOffsets(std::span<AtomIcon> icons, PixelPoint xy, PixelPoint wz);
 
 /// Fills `list` afresh with the object's picture: its own icon at the list's origin and the rest where they lie
-/// relative to it. With `crop` the image grows to hold whatever reaches beyond the object's own icon.
-void BuildObjectIconList(ClientWorld& world, Cid object, ObjectPictureList& list, bool crop);
+/// relative to it. With `crop` the image grows to hold whatever reaches beyond the object's own icon. False when the
+/// picture is larger than any that is drawn (4096 pixels a side): the list then holds it uncropped.
+[[nodiscard]] bool BuildObjectIconList(ClientWorld& world, Cid object, ObjectPictureList& list, bool crop);
 
 /// The pictures that the client draws of objects, and the requests that wait for icons to load. Client thread only.
 class ObjectPictures {
@@ -43,7 +44,7 @@ public:
 
     enum Drawn : int { kIconsPending = -1, kNotDrawn = 0, kDrawnPicture = 1 };
     /// The object drawn into `out` by the front end's `Render_CIO`. `kIconsPending` while some icon of the picture
-    /// is not loaded: the caller asks again once it is.
+    /// is not loaded: the caller asks again once it is. `kNotDrawn`, and no call, for a picture past the largest.
     int RenderIconsToImage(Cid object, PixBits& out, bool crop);
 
     /// Answers the callback with a PNG file of the object's picture in the instance's resource folder, once its
