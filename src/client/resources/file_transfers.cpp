@@ -50,6 +50,17 @@ bool NeedsFilesEffect(FileMode mode) {
     return mode == kSave || mode == kRun || mode == kBrowseFile || mode == kBrowseResource || mode == kOutputFile;
 }
 
+/// Whether the player, and the front end, let the world's files be handed over in that mode.
+bool PlayerAllows(const ZalkClientCore& client, FileMode mode) {
+    return !NeedsFilesEffect(mode) || (client.effects.Effective() & kFilesEffect) != 0;
+}
+
+/// The modes in which a file of the cache goes to the front end as a file of its own.
+bool IsHandedOver(FileMode mode) {
+    using enum FileMode;
+    return mode == kRun || mode == kBrowseResource || mode == kBrowseFile || mode == kOutputFile;
+}
+
 bool WaitsForThePlayer(FileMode mode) {
     return mode == FileMode::kSave || mode == FileMode::kRun;
 }
@@ -197,7 +208,7 @@ std::optional<DownloadChoice> ChooseOfferedFile(ZalkClientCore& client, NetFile&
     }
     const std::string name = file.DisplayName();
     const bool refusedName = *mode != FileMode::kLoadResource && IsRefusedDownloadName(name);
-    if (refusedName || (NeedsFilesEffect(*mode) && !(client.worldSession.effects.Bits() & kFilesEffect))) {
+    if (refusedName || !PlayerAllows(client, *mode)) {
         InternalDebugPrinter("Download not accepted: %s\n", name.c_str());
         return DownloadChoice::kRefuse;
     }
@@ -318,6 +329,10 @@ bool FinishIncomingFile(ZalkClientCore& client, NetFile& file, bool received) {
 }
 
 bool AskToRunCacheFile(ZalkClientCore& client, uint32_t crc, std::string_view text) {
+    if (!PlayerAllows(client, FileMode::kRun)) {
+        InternalDebugPrinter("Run not accepted: files are turned off (%u)\n", crc);
+        return false;
+    }
     std::vector<uint8_t> contents;
     const CacheEntry* entry = nullptr;
     if (!client.resources.OpenEntry(crc, contents, &entry)) {
@@ -341,7 +356,15 @@ bool RunAskedCacheFile(ZalkClientCore& client, uint32_t crc, bool accept) {
 }
 
 bool RunCacheFile(ZalkClientCore& client, uint32_t crc, FileMode mode, std::string_view text) {
-    if (mode == FileMode::kSave) return FinishSavedFile(client, std::string(text));
+    // A file of the player's is the player's own business: no world names one, to be read or written over.
+    if (mode == FileMode::kSave) {
+        InternalDebugPrinter("Refused the world's request to act on the local file %s\n", std::string(text).c_str());
+        return false;
+    }
+    if (!PlayerAllows(client, mode)) {
+        InternalDebugPrinter("Not accepted: files are turned off (%u)\n", crc);
+        return false;
+    }
     ResourceTable& resources = client.resources;
     std::vector<uint8_t> contents;
     const CacheEntry* entry = nullptr;
@@ -368,6 +391,7 @@ bool RunCacheFile(ZalkClientCore& client, uint32_t crc, FileMode mode, std::stri
         owner.Browse_CIO(std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()), text);
         return true;
     }
+    if (!IsHandedOver(mode)) return true;
     // The front end is handed a file of its own, beside the cache, under a name that the world did not choose.
     const std::string path = GetTempRscFile();
     UniqueFile copy = path.empty() ? nullptr : platform::OpenFile(path, "wb");

@@ -61,12 +61,12 @@ bool FinishIncomingFile(ZalkClientCore& client, NetFile& file, bool received);
 
 /// Hands a file of the cache to the front end as the mode says. `text` is the name to give it for a file to run or a
 /// resource to show, used when it is a safe relative path (else the entry's name, else "file" and the type's
-/// extension); the browser's options for a file to browse; the control for a file to output. For a file saved by the
-/// player (`kSave`) it is the path of that file instead, and only an icon-operation stream there is acted on: it is
-/// replaced by the icon that it plays into. False when there is no such file.
+/// extension); the browser's options for a file to browse; the control for a file to output. Every caller acts for the
+/// world, so a mode that saves, runs or shows a file needs the player's files effect, and `kSave`, which would name a
+/// file of the player's, is refused. False when there is no such file or it is refused.
 bool RunCacheFile(ZalkClientCore& client, uint32_t crc, FileMode mode, std::string_view text);
 /// A world's own request to run a file of the cache: the player is asked first, as for an offer to run a file, and the
-/// file runs only on a yes. False when the cache has no such file.
+/// file runs only on a yes. False when the cache has no such file, or the player's files effect is off.
 bool AskToRunCacheFile(ZalkClientCore& client, uint32_t crc, std::string_view text);
 /// The answer to that question, from the console or from the front end that took it; false when none was asked.
 bool RunAskedCacheFile(ZalkClientCore& client, uint32_t crc, bool accept);

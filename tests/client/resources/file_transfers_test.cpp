@@ -250,6 +250,33 @@ TEST_F(LinkOffers, AWorldsRequestToRunAFileOfTheCacheAsksThePlayerFirst) {
     EXPECT_THAT(front.events, testing::Contains(ran));
 }
 
+TEST_F(LinkOffers, AWorldsRequestToRunOrShowAFileOfTheCacheNeedsThePlayersFilesEffect) {
+    const std::string data = "a map";
+    const uint32_t crc = Crc32Update(kCrc32Start, data);
+    ASSERT_EQ(core().resources.MainCache().AddBytes(AsBytes(data), "map.txt", RscType::kOther), crc);
+    ASSERT_NE(core().resources.Add(0, crc, RscType::kOther), nullptr);
+    // The player turned files off.
+    constexpr uint8_t kFilesEffect = 0x10;
+    core().effects.requested &= ~kFilesEffect;
+    for (const FileMode mode :
+         {FileMode::kRun, FileMode::kBrowseFile, FileMode::kBrowseResource, FileMode::kOutputFile}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        const to_client::RunCachedFile run{.crc = crc, .mode = ToUnderlying(mode), .text = "map.txt"};
+        core().dispatcher.Dispatch(NetMsg(EncodeMessage(run, {})));
+    }
+    to_client::ResourceNames actions;
+    actions.items = {{"run", 0}, {"browse_rsc", 0}, {"browse", 0}, {"output_file", 0}};
+    core().dispatcher.Dispatch(NetMsg(EncodeMessage(std::move(actions), {})));
+    EXPECT_THAT(front.questions, testing::IsEmpty());
+    EXPECT_THAT(front.events, testing::Not(testing::Contains(HasSubstr(std::to_string(crc)))));
+
+    // With the effect on, the same requests ask, or hand the file over.
+    core().effects.requested |= kFilesEffect;
+    const to_client::RunCachedFile browse{.crc = crc, .mode = ToUnderlying(FileMode::kBrowseResource)};
+    core().dispatcher.Dispatch(NetMsg(EncodeMessage(browse, {})));
+    EXPECT_THAT(front.events, testing::Contains("browse resource " + std::to_string(crc)));
+}
+
 TEST_F(LinkOffers, AFileToSaveIsWrittenWhereThePlayerSaysOrNowhere) {
     // Nobody asks the player, so nothing is saved, and the player hears how to be asked.
     Offer("notes.txt", "##action=ftp", "a note");

@@ -9,10 +9,13 @@
 #include "client/zalk_client_core.h"
 #include "icons/formats/icon_files.h"
 #include "icons/operations/op_stream.h"
+#include "net/protocol/message_codec.h"
 #include "net/protocol/message_type.h"
+#include "net/protocol/to_client.h"
 #include "support/pictures.h"
 #include "support/temp_folder.h"
 #include "utils/bytes/checksums.h"
+#include "utils/files/files.h"
 #include "utils/strings/format.h"
 
 namespace orvak::client {
@@ -215,6 +218,28 @@ TEST_F(IconReads, AStreamIsHandedToTheFrontEndAsTheIconItPlays) {
     front.debug.clear();
     EXPECT_FALSE(RunCacheFile(core, cutCrc, FileMode::kBrowseResource, {}));
     EXPECT_EQ(front.debug, StrFormat("Failed to read icon file with CRC %X from cache\n", cutCrc));
+}
+
+TEST_F(IconReads, AWorldThatNamesALocalFileToRunHasItRefusedAndTheFileIsNeitherReadNorWritten) {
+    Announce(1, Picture("RG/BW"), RscType::kPng, true);
+    Announce(2, Picture(".K/.."), RscType::kPng, true);
+    const IconFileBytes stream = OverlayStream();
+    const uint32_t streamCrc = Store(stream, RscType::kIconOperations);
+    ASSERT_TRUE(RunCacheFile(core, streamCrc, FileMode::kBrowseResource, {}));
+    ASSERT_TRUE(resources.ConvertedCrc(streamCrc));
+
+    // A file of the player's that holds the same stream, which the client once replaced by the icon it plays.
+    const std::string path = folder.Path("target.txt");
+    {
+        const UniqueFile target = OpenFile(path, "wb");
+        ASSERT_TRUE(target);
+        ASSERT_EQ(std::fwrite(stream.data(), 1, stream.size(), target.get()), stream.size());
+    }
+    front.debug.clear();
+    const to_client::RunCachedFile named{.crc = streamCrc, .mode = ToUnderlying(FileMode::kSave), .text = path};
+    core.dispatcher.Dispatch(NetMsg(EncodeMessage(named, {})));
+    EXPECT_THAT(front.debug, testing::HasSubstr("Refused the world's request to act on the local file"));
+    EXPECT_EQ(ReadWholeFile(path), std::string(stream.begin(), stream.end()));
 }
 
 }  // namespace
