@@ -4,6 +4,7 @@
 import functools
 import http.server
 import json
+import os
 import random
 import socket
 import subprocess
@@ -14,6 +15,7 @@ import threading
 import unittest
 import zipfile
 from pathlib import Path
+from unittest import mock
 
 from run import run
 
@@ -57,6 +59,83 @@ def random_json(chance, depth):
         return [None, chance.randint(-2**24, 2**24), chance.randint(-999, 999) / 4, text()][kind]
     items = [random_json(chance, depth - 1) for _ in range(chance.randint(1, 4))]
     return items if kind == 4 else {f"{text()}{index}": item for index, item in enumerate(items)}
+
+
+class StandInSqlServer:
+    """Speaks just enough of a MySQL server's protocol to let any client in, and answers every statement by asking for
+    the file `wanted` of the client's machine, as a server of a stranger's choice may. Keeps what the clients send
+    after that in `sent`, and the number of clients that came in `clients`."""
+
+    CAPABILITIES = 0x1 | 0x4 | 0x8 | 0x80 | 0x200 | 0x2000 | 0x8000 | 0x20000 | 0x80000
+    OK = b"\x00\x00\x00\x02\x00\x00\x00"
+
+    def __init__(self, wanted, path=None):
+        self.wanted = str(wanted).encode()
+        self.listener = socket.socket(socket.AF_UNIX if path else socket.AF_INET)
+        self.listener.bind(str(path) if path else ("127.0.0.1", 0))
+        self.listener.listen()
+        self.port = None if path else self.listener.getsockname()[1]
+        self.sent = b""
+        self.clients = 0
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.listener.close()
+
+    @staticmethod
+    def send(connection, sequence, payload):
+        connection.sendall(len(payload).to_bytes(3, "little") + bytes([sequence & 0xFF]) + payload)
+
+    @staticmethod
+    def receive(connection):
+        def exactly(count):
+            data = b""
+            while len(data) < count:
+                piece = connection.recv(count - len(data))
+                if not piece:
+                    raise EOFError
+                data += piece
+            return data
+
+        header = exactly(4)
+        return header[3], exactly(int.from_bytes(header[:3], "little"))
+
+    def greeting(self):
+        lower, upper = (self.CAPABILITIES & 0xFFFF).to_bytes(2, "little"), (self.CAPABILITIES >> 16).to_bytes(2, "little")
+        return (b"\x0a5.7.99-stand-in\x00" + (1).to_bytes(4, "little") + b"abcdefgh\x00" + lower + b"\x21\x02\x00" +
+                upper + b"\x15" + bytes(10) + b"ijklmnopqrst\x00mysql_native_password\x00")
+
+    def serve(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            with connection:
+                try:
+                    self.talk(connection)
+                except (EOFError, OSError):
+                    pass
+
+    def talk(self, connection):
+        self.send(connection, 0, self.greeting())
+        sequence, _ = self.receive(connection)
+        self.send(connection, sequence + 1, self.OK)
+        self.clients += 1
+        while True:
+            _, command = self.receive(connection)
+            if command[:1] != b"\x03":
+                return
+            self.send(connection, 1, b"\xfb" + self.wanted)
+            while True:
+                sequence, piece = self.receive(connection)
+                if not piece:
+                    break
+                self.sent += piece
+            self.send(connection, sequence + 1, self.OK)
 
 
 class Surroundings(unittest.TestCase):
@@ -168,6 +247,42 @@ class Surroundings(unittest.TestCase):
             # The same world, trusted, shows that the library would have loaded it.
             self.assertEqual(self.log_of(statements, "-trusted"), ["evil", "0"])
         self.assertTrue(loaded.exists())
+
+    def test_a_world_that_is_not_trusted_sends_a_database_server_no_file_and_uses_no_socket_outside(self):
+        secret = self.outside / "secret.txt"
+        statement = f"LOAD DATA LOCAL INFILE '{secret}' INTO TABLE t"
+
+        def connect(identifier, safety):
+            return self.log_of(["var/con = _qx_db_new_con()",
+                                f'TRY(_qx_db_connect(con, "{identifier}", "orvak", "secret", 0, ""))',
+                                "var/query = _qx_db_new_query()",
+                                f'world.log << "[_qx_db_execute(query, "{statement}", con, 0, null)] '
+                                f'[_qx_db_error_msg(query)]"'],
+                               safety)
+
+        forbidden = ["1", "0 Load data local infile forbidden"]
+        for safety, log, sent in (("-safe", forbidden, b""), ("-ultrasafe", forbidden, b""),
+                                  ("-trusted", ["1", "1 "], b"secret")):
+            with StandInSqlServer(secret) as server:
+                self.assertEqual(connect(f"dbi:mysql:shop:127.0.0.1:{server.port}", safety), log, safety)
+                self.assertEqual((server.clients, server.sent), (1, sent), safety)
+
+        refused = f"Safety violation: tried to access '{self.outside}/db.sock' outside of current directory."
+        with (StandInSqlServer(secret, self.game / "db.sock") as own,
+              StandInSqlServer(secret, self.outside / "db.sock") as other,
+              mock.patch.dict(os.environ, MYSQL_UNIX_PORT=str(self.outside / "db.sock"))):
+            unconnected = "0 not connected"
+            rows = [(f"dbi:mysql:shop::{self.game}/db.sock", "-safe", forbidden, 1, 0),
+                    ("dbi:mysql:shop::db.sock", "-ultrasafe", [refused.replace(f"{self.outside}/", ""), unconnected],
+                     1, 0),
+                    (f"dbi:mysql:shop::{self.outside}/db.sock", "-safe", [refused, unconnected], 1, 0),
+                    ("dbi:mysql:shop:localhost", "-safe", ["0", unconnected], 1, 0),
+                    ("dbi:mysql:shop:localhost", "-trusted", ["1", "1 "], 1, 1)]
+            for identifier, safety, log, *clients in rows:
+                self.assertEqual(connect(identifier, safety), log, identifier)
+                self.assertEqual([own.clients, other.clients], clients, identifier)
+            self.assertEqual((own.sent, other.sent), (b"", b"secret"))
+        (self.outside / "db.sock").unlink()
 
     def test_sql_opens_no_file_outside_a_safe_worlds_folder(self):
         (self.game / "door").symlink_to(self.outside)

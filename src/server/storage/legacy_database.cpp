@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/safety.h"
 #include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/small_records.h"
@@ -84,6 +86,14 @@ std::vector<ColumnConversion> ConversionsOf(Value conversions, uint32_t fieldCou
     return chosen;
 }
 
+/// All that the library allows for a trusted world. Any other sends the server no file of this machine, and uses a
+/// socket only where it may use that file, so that it never reaches the library's own by naming no socket.
+DbReach ReachOfWorld() {
+    if (hosting.safetyLevel == ServerSafetyLevel::kTrusted) return {};
+    return {.localFiles = false,
+            .checkSocket = [](std::string_view socket) { return CheckFileAccess(socket, FileUse::kConnect); }};
+}
+
 }  // namespace
 
 OwnedValue DbProcNewCon() {
@@ -98,8 +108,8 @@ OwnedValue DbProcConnect(Value connection, Value identifier, Value user, Value p
                          Value service) {
     DbConnection* opened = ConnectionOf(connection);
     if (!opened) return {};
-    return Truth(
-        opened->Connect(TextOf(identifier), TextOf(user), TextOf(password), ModeOf(cursorMode), TextOf(service)));
+    return Truth(opened->Connect(TextOf(identifier), TextOf(user), TextOf(password), ModeOf(cursorMode),
+                                 TextOf(service), ReachOfWorld()));
 }
 
 OwnedValue DbProcExecute(Value query, Value sql, Value connection, Value cursorMode) {

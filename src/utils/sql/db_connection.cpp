@@ -23,7 +23,7 @@ DbConnection::~DbConnection() {
 }
 
 bool DbConnection::Connect(std::optional<std::string_view> identifier, std::string_view user, std::string_view password,
-                           CursorMode mode, std::string_view service) {
+                           CursorMode mode, std::string_view service, const DbReach& reach) {
     error = {};
     Disconnect();
     if (!identifier) {
@@ -49,7 +49,14 @@ bool DbConnection::Connect(std::optional<std::string_view> identifier, std::stri
         return false;
     }
     defaultMode = mode;
-    if (const int32_t code = driver->Connect(handle, rest, user, password, mode, service); code != 0) {
+    int32_t code = 0;
+    try {
+        code = driver->Connect(handle, rest, user, password, mode, service, reach);
+    } catch (...) {
+        driver->CloseHandle(std::exchange(handle, nullptr));
+        throw;
+    }
+    if (code != 0) {
         NoteDriverError(code);
         driver->CloseHandle(std::exchange(handle, nullptr));
     }

@@ -39,7 +39,7 @@ public:
     /// Gives up the connection that it had first. With the identifier "dbi:mysql:shop:dbhost:3306" it reaches the
     /// database shop on that host and port.
     bool Connect(std::optional<std::string_view> identifier, std::string_view user, std::string_view password,
-                 CursorMode mode, std::string_view service);
+                 CursorMode mode, std::string_view service, const DbReach& reach = {});
     /// The results of its queries go first, since they belong to the handle.
     bool Disconnect();
     bool IsConnected() const { return handle != nullptr; }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -74,6 +75,17 @@ struct DbField {
     uint64_t maxLength = 0;
 };
 
+/// What a connection may reach of this machine besides the server that it names. By default, all that the client
+/// library allows.
+struct DbReach {
+    /// The server may ask for a file of this machine, and is sent it.
+    bool localFiles = true;
+    /// Checks a socket that an identifier names, and gives the path to use, or nothing to refuse it; it may also throw,
+    /// and then no handle is left open. Where it is set, a connection that names no socket goes over TCP, never
+    /// through the socket that the library would pick by itself.
+    std::function<std::optional<std::string>(std::string_view socket)> checkSocket;
+};
+
 /// What running a statement gives.
 struct DbOutcome {
     int32_t code = 0;
@@ -92,7 +104,8 @@ public:
     virtual int32_t OpenHandle(std::string_view service, CursorMode mode, DbHandle*& handle) = 0;
     /// `rest` is what follows the driver's name in the identifier.
     virtual int32_t Connect(DbHandle* handle, std::optional<std::string_view> rest, std::string_view user,
-                            std::string_view password, CursorMode mode, std::string_view service) = 0;
+                            std::string_view password, CursorMode mode, std::string_view service,
+                            const DbReach& reach) = 0;
     virtual int32_t CloseHandle(DbHandle* handle) = 0;
     virtual DbOutcome Run(DbHandle* handle, std::string_view sql, CursorMode mode) = 0;
     virtual int32_t FreeResult(DbResult* result) = 0;

@@ -62,7 +62,8 @@ struct MysqlField {
     X(mysql_fetch_field_direct, MysqlField*, (MysqlResult*, unsigned int index))                                     \
     X(mysql_insert_id, uint64_t, (MysqlConnection*))                                                                 \
     X(mysql_data_seek, void, (MysqlResult*, uint64_t row))                                                           \
-    X(mysql_get_client_info, const char*, ())
+    X(mysql_get_client_info, const char*, ())                                                                        \
+    X(mysql_options, int, (MysqlConnection*, int option, const void* argument))
 
 /// The library and its calls. All of them are there, or it counts as not loaded.
 struct MysqlClient {

@@ -74,9 +74,21 @@ constexpr struct {
     {0x20, DbFieldFlag::kUnsigned},
 };
 
+/// The library's numbers for the few options that the driver sets: the same in both libraries.
+enum class MysqlOption : int {
+    kLocalInfile = 8,
+    kProtocol = 9,
+};
+
+enum class MysqlProtocol : unsigned int {
+    kTcp = 1,
+    kSocket = 2,
+};
+
 constexpr int32_t kInvalid = static_cast<int32_t>(DbPlainError::kInvalid);
 constexpr int32_t kNoMemory = static_cast<int32_t>(DbPlainError::kOutOfMemory);
 constexpr int32_t kIncapable = static_cast<int32_t>(MysqlDriverCode::kCursorIncapable);
+constexpr int32_t kSocketRefused = static_cast<int32_t>(MysqlDriverCode::kSocketRefused);
 constexpr unsigned long kEscapeFailed = static_cast<unsigned long>(-1);
 
 MysqlConnection* ConnectionOf(DbHandle* handle) {
@@ -124,6 +136,10 @@ std::optional<std::string> Copy(std::optional<std::string_view> text) {
     return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
+bool SetOption(MysqlClient& client, MysqlConnection* connection, MysqlOption option, unsigned int value) {
+    return client.mysql_options(connection, static_cast<int>(option), &value) == 0;
+}
+
 }  // namespace
 
 std::vector<std::string> MySql_DBDriver::DefaultLibraries() {
@@ -139,6 +155,7 @@ std::string MySql_DBDriver::ErrorText(int32_t code, DbHandle* handle) {
     if (!client) return loadFailure;
     if (!handle) return {};
     if (code == kIncapable) return "cursor incapable";
+    if (code == kSocketRefused) return "that socket may not be used";
     return client->mysql_error(ConnectionOf(handle));
 }
 
@@ -150,15 +167,24 @@ int32_t MySql_DBDriver::OpenHandle(std::string_view, CursorMode, DbHandle*& hand
 }
 
 int32_t MySql_DBDriver::Connect(DbHandle* handle, std::optional<std::string_view> rest, std::string_view user,
-                                std::string_view password, CursorMode, std::string_view) {
+                                std::string_view password, CursorMode, std::string_view, const DbReach& reach) {
     if (!client || !handle) return kIncapable;
     if (!rest) return kInvalid;
     const std::optional<std::string> database = Copy(TakeIdentifierField(rest));
     const std::optional<std::string> host = Copy(TakeIdentifierField(rest));
-    const ServerPlace place = PlaceOf(TakeIdentifierField(rest));
+    ServerPlace place = PlaceOf(TakeIdentifierField(rest));
+    MysqlConnection* connection = ConnectionOf(handle);
+    // The library then refuses a server that asks for a file of this machine, whatever the statement.
+    if (!reach.localFiles && !SetOption(*client, connection, MysqlOption::kLocalInfile, 0)) return kIncapable;
+    if (reach.checkSocket) {
+        if (place.socket && !(place.socket = reach.checkSocket(*place.socket))) return kSocketRefused;
+        const MysqlProtocol protocol = place.socket ? MysqlProtocol::kSocket : MysqlProtocol::kTcp;
+        if (!SetOption(*client, connection, MysqlOption::kProtocol, static_cast<unsigned int>(protocol))) {
+            return kIncapable;
+        }
+    }
     const std::string userText(user);
     const std::string passwordText(password);
-    MysqlConnection* connection = ConnectionOf(handle);
     if (client->mysql_real_connect(connection, TextOrNull(host), userText.c_str(), passwordText.c_str(),
                                    TextOrNull(database), place.port, TextOrNull(place.socket), 0)) {
         return 0;

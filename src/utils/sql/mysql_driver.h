@@ -13,6 +13,7 @@ struct MysqlClient;
 /// The driver's own code, beside those of the client library.
 enum class MysqlDriverCode : int32_t {
     kCursorIncapable = 1,  ///< No library, or a result that cannot do what was asked.
+    kSocketRefused = 2,    ///< The identifier names a socket that the connection may not use.
 };
 
 /// The driver for MySQL and MariaDB servers, over whichever client library the system has. Without one it still
@@ -30,7 +31,8 @@ public:
     std::string ErrorText(int32_t code, DbHandle* handle) override;
     int32_t OpenHandle(std::string_view service, CursorMode mode, DbHandle*& handle) override;
     int32_t Connect(DbHandle* handle, std::optional<std::string_view> rest, std::string_view user,
-                    std::string_view password, CursorMode mode, std::string_view service) override;
+                    std::string_view password, CursorMode mode, std::string_view service,
+                    const DbReach& reach) override;
     int32_t CloseHandle(DbHandle* handle) override;
     DbOutcome Run(DbHandle* handle, std::string_view sql, CursorMode mode) override;
     int32_t FreeResult(DbResult* result) override;

@@ -11,7 +11,12 @@
 
 namespace orvak::server {
 
-enum class FileUse { kRead, kReadAndWrite, kDelete };
+enum class FileUse {
+    kRead,
+    kReadAndWrite,
+    kDelete,
+    kConnect,  ///< Reading and writing through a socket, which is asked for and granted as reading and writing.
+};
 
 /// The one way from a world's name for a file to the file. Gives the absolute path that was checked, free of links and
 /// ending with a separator if `path` does: open that, never `path`. A refusal is a runtime error, and where no proc
