@@ -1,6 +1,6 @@
 #include "server/builtins/lists/list_access.h"
 
-#include <optional>
+#include <array>
 
 #include "server/builtins/files/file_builtins.h"
 #include "server/builtins/lists/list_operations.h"
@@ -74,6 +74,28 @@ bool WriteItem(Value list, uint32_t index, Value item) {
     }
 }
 
+/// The tables whose live records an index into the world's contents counts, in its order; every turf follows them.
+/// A walk meets the turfs before the areas.
+struct IndexedWorldTable {
+    const RecordSlots* table;
+    ValueTag tag;
+};
+
+std::array<IndexedWorldTable, 3> IndexedWorldTables() {
+    return {{{&world.mobs, ValueTag::kMob}, {&world.objs, ValueTag::kObj}, {&world.areas, ValueTag::kArea}}};
+}
+
+OwnedValue WorldContentsItemAt(uint32_t position) {
+    uint32_t passed = 0;
+    for (const auto& [table, tag] : IndexedWorldTables()) {
+        for (uint32_t id = 0; id < table->IdLimit(); ++id) {
+            if (table->FindCounted(id) && ++passed == position) return OwnedValue(Value{tag, id});
+        }
+    }
+    const uint32_t turf = position - 1 - passed;
+    return turf < world.map.extent.TurfCount() ? OwnedValue(MakeTurfValue(turf)) : Refuse(kIndexOutOfBounds);
+}
+
 }  // namespace
 
 OwnedValue ReadListIndex(Value value, Value index) {
@@ -86,24 +108,15 @@ void WriteListIndex(Value value, Value index, Value item) {
     WriteDirectly(RootedValue(FollowPointers(value)).Get(), index, item);
 }
 
-/// An index into the world's contents counts in the order of a walk: mobs, objs, every turf, then areas, so that
-/// the place that `Find` gives is the index of the same item.
-OwnedValue WorldContentsItemAt(uint32_t position) {
-    uint32_t passed = 0;
-    const auto countIn = [&](const RecordSlots& table, ValueTag tag) -> std::optional<Value> {
-        for (uint32_t id = 0; id < table.IdLimit(); ++id) {
-            if (table.FindCounted(id) && ++passed == position) return Value{tag, id};
+ValueArray WorldContentsByIndex() {
+    ValueArray items;
+    for (const auto& [table, tag] : IndexedWorldTables()) {
+        for (uint32_t id = 0; id < table->IdLimit(); ++id) {
+            if (table->FindCounted(id)) items.Push(Value{tag, id});
         }
-        return std::nullopt;
-    };
-    std::optional<Value> item = countIn(world.mobs, ValueTag::kMob);
-    if (!item) item = countIn(world.objs, ValueTag::kObj);
-    if (item) return OwnedValue(*item);
-    const uint32_t turfs = world.map.extent.TurfCount();
-    if (position - 1 - passed < turfs) return OwnedValue(MakeTurfValue(position - 1 - passed));
-    passed += turfs;
-    item = countIn(world.areas, ValueTag::kArea);
-    return item ? OwnedValue(*item) : Refuse(kIndexOutOfBounds);
+    }
+    for (uint32_t turf = 0; turf < world.map.extent.TurfCount(); ++turf) items.Push(MakeTurfValue(turf));
+    return items;
 }
 
 OwnedValue ListGetItem(Value list, uint32_t position) {

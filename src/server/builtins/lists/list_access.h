@@ -6,6 +6,7 @@
 
 #include "server/builtins/lists/special_lists.h"
 #include "server/model/tables/memory/owned_value.h"
+#include "server/model/tables/values/value_array.h"
 
 // Index expressions, on lists of every kind and on whatever else allows them. Operands are only lent.
 
@@ -20,6 +21,9 @@ void WriteListIndex(Value value, Value index, Value item);
 /// By position, from 1. A text gives the character that starts at that byte.
 OwnedValue ListGetItem(Value list, uint32_t position);
 void ListSetItem(Value list, uint32_t position, Value item);
+
+/// The world's contents in the order that an index counts them: live mobs, objs and areas by id, then every turf.
+ValueArray WorldContentsByIndex();
 
 /// 0 for a kind without items.
 uint32_t GetValueListLength(Value list);

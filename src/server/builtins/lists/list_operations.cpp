@@ -207,6 +207,9 @@ uint32_t ListFind(Value list, Value item, uint32_t start, uint32_t end) {
         return 0;
     }
     const Value wanted = AsItemOf(list, item);
+    // The world's contents are searched in the order of an index, not of a walk, so that the place found reads back
+    // the item.
+    if (FamilyOf(list) == ListFamily::kWorldContents) return FindAmong(WorldContentsByIndex(), wanted, start, end);
     return FindAmong(SpecialListItems(list), wanted, start, end);
 }
 
