@@ -29,11 +29,19 @@ bool AwaitsDeclaredType(const Generation& compile, const SyntaxNode& var) {
     return type && !type->IsRoot() && !type->IsResolved();
 }
 
+/// A local of a proc that is neither an argument nor kept between calls.
+bool IsPlainLocal(const SyntaxNode& var) {
+    return VarScopeKind(var) == DeclarationScope::kProc &&
+           !VarModifiers(var).Has({VarFlag::kGlobal, VarFlag::kArgument});
+}
+
 /// False while a var of an ancestor type, which would not notice this one, is still to be defined.
 bool CheckDuplicate(const Generation& compile, const SyntaxNode& var) {
     const EarlierDefinition earlier = ResolveVarDeclaration(compile, var);
     if (earlier.notReady) return !earlier.node || &earlier.node->GetEnclosingType() == &var.GetEnclosingType();
     if (!earlier.found) return true;
+    // A proc may declare a local again; the code that follows uses the later one.
+    if (earlier.node && IsPlainLocal(var) && IsPlainLocal(*earlier.node)) return true;
     if (!earlier.node) {
         compile.report.Error(&var, "duplicate definition (conflicts with built-in variable)");
     } else if (compile.report.Error(&var, "duplicate definition")) {
