@@ -63,6 +63,16 @@ using NumberFunction = float (*)(float, float);
     X(BitNot)            /* a = ~b                                                                       */ \
     X(ShiftLeft)                                                                                            \
     X(ShiftRight)                                                                                           \
+    X(ShiftLeftAssign)   /* a = b <<= c, whose count is cut to 16 bits                                   */ \
+    X(ShiftRightAssign)  /* a = b >>= c, the same                                                        */ \
+    X(TestBits)          /* a `BitAnd` whose result only the `JumpIfTrue` after it tests                 */ \
+    X(BitAndNumber)      /* a bit operator whose c is a whole number among the constants, which the step */ \
+                         /* holds in `id`                                                                */ \
+    X(BitOrNumber)                                                                                          \
+    X(BitXorNumber)                                                                                         \
+    X(ShiftLeftNumber)                                                                                      \
+    X(ShiftRightNumber)                                                                                     \
+    X(TestBitsNumber)                                                                                       \
     X(Compute)           /* a = compute(b, c), unless that is NaN                                        */ \
     X(Floor)             /* a = floor(b), the same                                                       */ \
     X(Minimum)           /* a = min(b, c), the same                                                      */ \

@@ -96,6 +96,7 @@ void FlowTranslation::LetReadTest() {
     if (test.kind == StepKind::kJumpIfTrue && takesVar) {
         if (load.kind == StepKind::kLoadElement) load.kind = StepKind::kTestElement;
         if (load.kind == StepKind::kIsType) load.kind = StepKind::kTestType;
+        if (load.kind == StepKind::kBitAnd) load.kind = StepKind::kTestBits;
     }
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "server/interpreter/masked_bits.h"
 #include "world_format/values/arithmetic.h"
 
 namespace orvak::server {
@@ -52,8 +51,8 @@ constexpr QuickOperator kQuickOperators[] = {
     {kShr, StepKind::kShiftRight},
     {kBitNot, StepKind::kBitNot},
 
-    {kShlAssign, kCompute, Masked<arithmetic::ShiftLeftAssign>},
-    {kShrAssign, kCompute, Masked<arithmetic::ShiftRightAssign>},
+    {kShlAssign, StepKind::kShiftLeftAssign},
+    {kShrAssign, StepKind::kShiftRightAssign},
     {kNeg, kCompute, [](float number, float) { return -number; }},
     {kAbs, kCompute, [](float number, float) { return std::fabs(number); }},
     {kSqrt, kCompute, [](float number, float) { return std::sqrt(number); }},

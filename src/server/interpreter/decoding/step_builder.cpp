@@ -1,11 +1,13 @@
 #include "server/interpreter/decoding/step_builder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <utility>
 
 #include "server/interpreter/instructions/data/references.h"
 #include "server/model/tables/values/strings.h"
+#include "utils/numbers/conversions.h"
 
 namespace orvak::server {
 namespace {
@@ -56,8 +58,9 @@ bool CarriesOutNext(StepKind kind) {
     using enum StepKind;
     return kind == kSwitchOnField || kind == kTestField || kind == kUpdateField || kind == kUpdateFieldKeeping ||
            kind == kLoadRow || kind == kLoadRowPastSum || kind == kLoadCell || kind == kLoadCellPastSum ||
-           kind == kStoreCell || kind == kTestElement || kind == kTestType || kind == kAddRemainderBy ||
-           kind == kSubtractRemainderBy || kind == kMultiplyRemainderBy;
+           kind == kStoreCell || kind == kTestElement || kind == kTestType || kind == kTestBits ||
+           kind == kTestBitsNumber || kind == kAddRemainderBy || kind == kSubtractRemainderBy ||
+           kind == kMultiplyRemainderBy;
 }
 
 void ForgetMemberTypes(DecodedProc& proc) {
@@ -119,8 +122,9 @@ void StepBuilder::MarkConstantTexts() {
 
 void StepBuilder::HoldConstantNumbers() {
     // A step whose c is a number among the constants holds it, and reads it with the step, where it read the slot and
-    // tested its tag. The handler still finds it in its slot. A step that the one before it carries out is left as it
-    // is, since that step reads its operands where they lie.
+    // tested its tag. A bit operator holds it as the whole number that it takes, when it takes it in the step. The
+    // handler still finds it in its slot. A step that the one before it carries out is left as it is, since that step
+    // reads its operands where they lie.
     using enum StepKind;
     static constexpr StepKindChange kHolding[] = {
         {kAdd, kAddNumber},
@@ -129,16 +133,25 @@ void StepBuilder::HoldConstantNumbers() {
         {kJumpIfLess, kJumpIfLessNumber},
         {kJumpIfLessOrEqual, kJumpIfLessOrEqualNumber},
     };
+    static constexpr StepKindChange kHoldingBits[] = {
+        {kBitAnd, kBitAndNumber},       {kBitOr, kBitOrNumber},           {kBitXor, kBitXorNumber},
+        {kShiftLeft, kShiftLeftNumber}, {kShiftRight, kShiftRightNumber}, {kTestBits, kTestBitsNumber},
+    };
     for (size_t index = 0; index < proc.steps.size(); ++index) {
         Step& step = proc.steps[index];
-        const std::optional<StepKind> holding = ChangedKind(kHolding, step.kind);
         const std::optional<Value> constant = ConstantIn(step.c);
         const bool isCarriedOut = index > 0 && CarriesOutNext(proc.steps[index - 1].kind);
-        if (!holding || !constant || !constant->IsNumber() || isCarriedOut) continue;
+        if (!constant || !constant->IsNumber() || isCarriedOut) continue;
         // `+=` of a list goes another way in its step.
         if (step.flags.Has(StepFlag::kAssigns)) continue;
-        step.kind = *holding;
-        step.constant = *constant;
+        if (const std::optional<StepKind> holding = ChangedKind(kHolding, step.kind)) {
+            step.kind = *holding;
+            step.constant = *constant;
+        } else if (const std::optional<StepKind> bits = ChangedKind(kHoldingBits, step.kind);
+                   bits && std::fabs(constant->AsNumber()) < kTwoToThe31) {
+            step.kind = *bits;
+            step.id = static_cast<uint32_t>(static_cast<int32_t>(constant->AsNumber()));
+        }
     }
 }
 

@@ -102,46 +102,105 @@ struct OperatorSteps : ElementSteps {
     ORVAK_INLINE void SubtractRemainderBy() { ArithmeticThenRemainder(std::minus()); }
     ORVAK_INLINE void MultiplyRemainderBy() { ArithmeticThenRemainder(std::multiplies()); }
 
-    /// The bit operators, for numbers that an `int32_t` holds: those the processor converts in one instruction, and
-    /// for them that gives what world_format/values/arithmetic.h does. `right` is the count of a shift, of which a
-    /// negative one is 0.
+    /// Whether the bit operators take the number in their steps: one that an `int32_t` holds, which the processor
+    /// converts in one instruction, and for which that gives what world_format/values/arithmetic.h does.
+    ORVAK_INLINE static bool FitsBits(float number) { return std::fabs(number) < kTwoToThe31; }
+
+    ORVAK_INLINE static uint32_t BitsOf(float number) { return static_cast<uint32_t>(static_cast<int32_t>(number)); }
+
+    /// b and the whole number `right` through a bit operator. `right` is the count of a shift.
+    template <typename Compute>
+    ORVAK_INLINE void YieldBits(int32_t right, Compute compute) {
+        const uint32_t mask = scriptIntegerMask;
+        Yield(MakeNumberValue(arithmetic::MaskedNumber(compute(BitsOf(B().AsNumber()), right, mask), mask)));
+    }
+
     template <typename Compute>
     ORVAK_INLINE void Bitwise(Compute compute) {
-        const bool fit =
-            AreNumbers() && std::fabs(B().AsNumber()) < kTwoToThe31 && std::fabs(C().AsNumber()) < kTwoToThe31;
+        const bool fit = AreNumbers() && FitsBits(B().AsNumber()) && FitsBits(C().AsNumber());
         if (!fit) [[unlikely]]
             return General();
-        const auto left = static_cast<uint32_t>(static_cast<int32_t>(B().AsNumber()));
-        const auto right = static_cast<int32_t>(C().AsNumber());
-        const uint32_t mask = scriptIntegerMask;
-        Yield(MakeNumberValue(arithmetic::MaskedNumber(compute(left, right, mask), mask)));
+        YieldBits(static_cast<int32_t>(C().AsNumber()), compute);
     }
 
+    /// The same for a step that holds the whole number of its c.
+    template <typename Compute>
+    ORVAK_INLINE void BitwiseByHeld(Compute compute) {
+        if (!B().IsNumber() || !FitsBits(B().AsNumber())) [[unlikely]]
+            return General();
+        YieldBits(static_cast<int32_t>(pc->id), compute);
+    }
+
+    /// A negative count is 0.
     ORVAK_INLINE static uint32_t ShiftCount(int32_t count) { return static_cast<uint32_t>(std::max(count, 0)) % 32; }
 
-    ORVAK_INLINE void BitAnd() {
-        Bitwise([](uint32_t left, int32_t right, uint32_t) { return left & static_cast<uint32_t>(right); });
+    /// `<<=` and `>>=` cut their count to 16 bits first.
+    ORVAK_INLINE static uint32_t AssignedShiftCount(int32_t count) {
+        return static_cast<uint32_t>(std::clamp(count, 0, static_cast<int32_t>(UINT16_MAX))) % 32;
     }
 
-    ORVAK_INLINE void BitOr() {
-        Bitwise([](uint32_t left, int32_t right, uint32_t) { return left | static_cast<uint32_t>(right); });
+    static constexpr auto kAndBits = [](uint32_t left, int32_t right, uint32_t) {
+        return left & static_cast<uint32_t>(right);
+    };
+    static constexpr auto kOrBits = [](uint32_t left, int32_t right, uint32_t) {
+        return left | static_cast<uint32_t>(right);
+    };
+    static constexpr auto kXorBits = [](uint32_t left, int32_t right, uint32_t) {
+        return left ^ static_cast<uint32_t>(right);
+    };
+    static constexpr auto kShiftedLeft = [](uint32_t left, int32_t right, uint32_t) {
+        return left << ShiftCount(right);
+    };
+    /// Masks before it shifts.
+    static constexpr auto kShiftedRight = [](uint32_t left, int32_t right, uint32_t mask) {
+        return (left & mask) >> ShiftCount(right);
+    };
+
+    ORVAK_INLINE void BitAnd() { Bitwise(kAndBits); }
+    ORVAK_INLINE void BitOr() { Bitwise(kOrBits); }
+    ORVAK_INLINE void BitXor() { Bitwise(kXorBits); }
+    ORVAK_INLINE void ShiftLeft() { Bitwise(kShiftedLeft); }
+    ORVAK_INLINE void ShiftRight() { Bitwise(kShiftedRight); }
+    ORVAK_INLINE void BitAndNumber() { BitwiseByHeld(kAndBits); }
+    ORVAK_INLINE void BitOrNumber() { BitwiseByHeld(kOrBits); }
+    ORVAK_INLINE void BitXorNumber() { BitwiseByHeld(kXorBits); }
+    ORVAK_INLINE void ShiftLeftNumber() { BitwiseByHeld(kShiftedLeft); }
+    ORVAK_INLINE void ShiftRightNumber() { BitwiseByHeld(kShiftedRight); }
+
+    ORVAK_INLINE void ShiftLeftAssign() {
+        Bitwise([](uint32_t left, int32_t right, uint32_t) { return left << AssignedShiftCount(right); });
     }
 
-    ORVAK_INLINE void BitXor() {
-        Bitwise([](uint32_t left, int32_t right, uint32_t) { return left ^ static_cast<uint32_t>(right); });
+    /// Masks after it shifts, as every bit operator does.
+    ORVAK_INLINE void ShiftRightAssign() {
+        Bitwise([](uint32_t left, int32_t right, uint32_t) { return left >> AssignedShiftCount(right); });
     }
 
     ORVAK_INLINE void BitNot() {
-        Bitwise([](uint32_t left, int32_t, uint32_t) { return ~left; });
+        if (!B().IsNumber() || !FitsBits(B().AsNumber())) [[unlikely]]
+            return General();
+        YieldBits(0, [](uint32_t left, int32_t, uint32_t) { return ~left; });
     }
 
-    ORVAK_INLINE void ShiftLeft() {
-        Bitwise([](uint32_t left, int32_t right, uint32_t) { return left << ShiftCount(right); });
+    /// A `BitAnd` whose result only the `JumpIfTrue` after it tests, as `if(flags & bit)` does: it makes that jump
+    /// itself, and the result never passes through a slot.
+    ORVAK_INLINE void TestBitsWith(uint32_t right) {
+        const bool isTrue = (BitsOf(B().AsNumber()) & right & scriptIntegerMask) != 0;
+        ++pc;
+        JumpIf(isTrue);
     }
 
-    /// Masks before it shifts.
-    ORVAK_INLINE void ShiftRight() {
-        Bitwise([](uint32_t left, int32_t right, uint32_t mask) { return (left & mask) >> ShiftCount(right); });
+    ORVAK_INLINE void TestBits() {
+        const bool fit = AreNumbers() && FitsBits(B().AsNumber()) && FitsBits(C().AsNumber());
+        if (!fit) [[unlikely]]
+            return General();
+        TestBitsWith(BitsOf(C().AsNumber()));
+    }
+
+    ORVAK_INLINE void TestBitsNumber() {
+        if (!B().IsNumber() || !FitsBits(B().AsNumber())) [[unlikely]]
+            return General();
+        TestBitsWith(pc->id);
     }
 
     /// Whatever is an error for numbers gives NaN, which leaves it to the handler.
