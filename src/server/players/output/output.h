@@ -31,6 +31,9 @@ void StatLine(ClientId client, StringId name, Value value);
 
 /// The arguments are the file, `repeat`, `wait`, `channel` and `volume`, as far as they are given.
 void PlaySoundToTarget(Value target, std::span<const Value> arguments);
+/// The same from a list of arguments, where a call names them: the positional ones first, then the names, each with
+/// its value associated.
+void PlaySoundToTargetNamed(Value target, Value arguments);
 /// `sound` is a `/sound` datum, or else a file.
 void PlaySoundDatum(Value target, Value sound);
 

@@ -1,6 +1,7 @@
 // Sounds, from a script's values to the players' programs.
 
 #include <algorithm>
+#include <array>
 
 #include "net/protocol/sound_message.h"
 #include "server/model/objects/variables.h"
@@ -11,6 +12,7 @@
 #include "server/players/output/client_sending.h"
 #include "server/players/output/file_sending.h"
 #include "server/players/output/output.h"
+#include "server/procs/named_arguments.h"
 #include "utils/numbers/conversions.h"
 
 namespace orvak::server {
@@ -129,6 +131,18 @@ void PlaySoundToTarget(Value target, std::span<const Value> arguments) {
     if (arguments.size() > 3) sound.channel = Channel(arguments[3]);
     if (arguments.size() > 4) sound.volume = VolumeCode(arguments[4]);
     SendSound(target, sound);
+}
+
+void PlaySoundToTargetNamed(Value target, Value arguments) {
+    static constexpr StringId kNames[] = {FixedName::kFile, FixedName::kRepeat, FixedName::kWait, FixedName::kChannel,
+                                          FixedName::kVolume};
+    std::array<Value, std::size(kNames)> values;
+    ResolveNamedArgs(arguments, values, kNames);
+    // A setting that the list leaves out keeps its default, as one left off the end by position does; a volume of
+    // null would be silence.
+    std::span<const Value> given(values);
+    while (!given.empty() && given.back().IsNull()) given = given.first(given.size() - 1);
+    PlaySoundToTarget(target, given);
 }
 
 void PlaySoundDatum(Value target, Value sound) {

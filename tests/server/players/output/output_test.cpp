@@ -7,10 +7,15 @@
 #include "server/model/map/locations.h"
 #include "server/model/map/turfs.h"
 #include "server/model/objects/tags.h"
+#include "server/model/tables/id_arrays.h"
+#include "server/model/tables/types.h"
+#include "server/model/tables/values/strings.h"
 #include "server/players/hosted_world.h"
 #include "server/players/output/client_sending.h"
 #include "server/players/view/client_view.h"
+#include "support/code_words.h"
 #include "utils/strings/text_functions.h"
+#include "world_format/code/var_reference.h"
 
 namespace orvak::test {
 namespace {
@@ -111,6 +116,57 @@ TEST_F(OutputTest, ASoundCarriesItsSettings) {
     EXPECT_EQ(std::tuple(sound.repeat, sound.channel, sound.volume, sound.pan, sound.pitch),
               std::tuple(1, 300, 128, 1, 2));
     EXPECT_THAT(std::span(sound.echo).first(3), ElementsAre(1000, 0, 7));
+}
+
+/// Gives the proc at this path code of its own, which must take the place of its code before it first runs.
+void ReplaceCode(std::string_view path, std::vector<CodeWord> code) {
+    const Value proc = server::TypePathToValue(server::InternPermanentString(path));
+    server::GetProcRecord(proc.datum)->code = server::AddPermanentIdArray(std::move(code));
+}
+
+TEST_F(OutputTest, ASoundOfSettingsTakesThemByPositionOrByName) {
+    // The compiler sends a sound through a /sound datum, but a world may carry one of its settings alone.
+    host.Start(R"(
+/proc/Play(target, file, repeat, wait, channel, volume)
+/proc/PlayNamed(target, settings)
+/client/Command(line)
+	try
+		switch(line)
+			if("by position")
+				Play(src, null, 1, 1, 7, 50)
+			if("by name")
+				PlayNamed(src, list(null, channel = 9, wait = 1))
+			if("a number")
+				Play(src, 5)
+			if("a misnamed one")
+				PlayNamed(src, list(pitch = 2))
+	catch(var/exception/error)
+		src << error.name
+)",
+               {"-safe"});
+    using enum Opcode;
+    const auto argument = [](CodeWord index) { return Words(kPushVar, VarCode::kArgument, index); };
+    std::vector<CodeWord> play;
+    for (CodeWord index = 0; index < 6; ++index) std::ranges::copy(argument(index), std::back_inserter(play));
+    std::ranges::copy(Words(kOutputSoundArgs, 5, kReturn), std::back_inserter(play));
+    ReplaceCode("/proc/Play", play);
+    std::vector<CodeWord> named = argument(0);
+    std::ranges::copy(argument(1), std::back_inserter(named));
+    std::ranges::copy(Words(kOutputSoundArgs, 1, kReturn), std::back_inserter(named));
+    ReplaceCode("/proc/PlayNamed", named);
+    ann.emplace().LogIn("Ann");
+
+    const auto played = [&](std::string_view line) {
+        ann->Type(line);
+        EXPECT_EQ(ann->messages.back().type, MessageType::kSound) << line;
+        const Sound sound = DecodeSound(ann->messages.back().body).value();
+        return std::tuple(sound.file, sound.repeat, sound.wait, sound.channel, sound.volume);
+    };
+    EXPECT_EQ(played("by position"), std::tuple(kNoId, 1, true, 7, 128));
+    EXPECT_EQ(played("by name"), std::tuple(kNoId, 0, true, 9, 255));
+    ann->Type("a number");
+    ann->Type("a misnamed one");
+    EXPECT_EQ(ann->TakeText(), "bad sound\nbad arg name 'pitch'\n");
 }
 
 TEST_F(OutputTest, FilesAreOfferedUnlessTheyAreProgramsOrOutOfBounds) {

@@ -5,6 +5,7 @@
 #include "server/builtins/lists/parameter_lists.h"
 #include "server/interpreter/operation.h"
 #include "server/model/appearances/appearance_lookup.h"
+#include "server/model/tables/lists.h"
 #include "server/model/tables/values/value_text.h"
 #include "server/players/clients/client_lists.h"
 #include "server/players/clients/client_table.h"
@@ -31,8 +32,12 @@ void StatPanel(Operation& op) {
     op.SetTestFlag(client && SelectStatPanel(*client, op.TextId(0)));
 }
 
+/// The settings come one by one, or as the one list of a call that names them. A list is no sound file, so the one
+/// cannot be taken for the other.
 void OutputSoundArguments(Operation& op) {
-    PlaySoundToTarget(op[0], op.Arguments().subspan(1));
+    const std::span<const Value> settings = op.Arguments().subspan(1);
+    if (settings.size() == 1 && GetList(settings[0])) return PlaySoundToTargetNamed(op[0], settings[0]);
+    PlaySoundToTarget(op[0], settings);
 }
 
 void OutputSound(Operation& op) {
