@@ -56,6 +56,9 @@ void BrowserUploads::HandlePacket(const NetMsg& message) {
     if (!record) return;
     const uint32_t offset = reader.GetLong();
     if (reader.AtEnd()) {
+        // The browser announces the size, and the buffer is made to it before a byte arrives, so a size from outside
+        // must be bounded before it allocates. A size of 0 would have the browser asked to go on for ever, as no piece
+        // can complete an empty file; both fail the upload.
         if (offset == 0 || offset > kLargestUpload) return Fail(name);
         record->size = offset;
         record->received = 0;

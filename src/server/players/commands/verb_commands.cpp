@@ -78,8 +78,10 @@ public:
         if (IsAllowed()) Take(OwnedValue(held.Get()), candidates.Get());
     }
 
-    /// An argument past those declared passes no rule, but the proc still gets it in `args`. A name is looked for
-    /// among the world's contents, as it is for a declared argument with no list of its own.
+    /// An argument past those declared passes no rule, but the proc still gets it in `args`: a verb is called with
+    /// what the player sent, as any call by name is, and dropping the rest would hide what was typed. It is read as
+    /// every argument is, so a reference that could be forged names only what this client was given. A name is looked
+    /// for among the world's contents, as it is for a declared argument with no list of its own.
     void GiveExtra(const CommandArgument& argument) {
         const RootedValue candidates(argument.kind == ArgumentKind::kName ? OwnedValue(kWorldContents) : OwnedValue());
         OwnedValue value = ReadCommandArgument(*ticket.Find(), argument, candidates.Get());
