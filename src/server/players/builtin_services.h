@@ -16,6 +16,7 @@
 namespace orvak::server {
 
 OwnedValue ParamsToList(std::string_view text);
+OwnedValue ParamsToList(StringId whole, size_t offset);
 std::string ListToParams(Value list);
 std::optional<OwnedValue> FindInList(Value list, InputTypes mask, const std::function<bool(Value)>& test);
 bool IsValueIn(Value item, Value container);

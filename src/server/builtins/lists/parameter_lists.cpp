@@ -1,5 +1,8 @@
 #include "server/builtins/lists/parameter_lists.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "server/builtins/lists/list_operations.h"
 #include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
@@ -33,19 +36,42 @@ void AppendParameter(std::string& text, Value key, Value value) {
     }
 }
 
+/// The pairs as a list, each value made by `valueOf` from its text as it stands there.
+OwnedValue ListOfPairs(std::string_view text, const std::function<Value(std::string_view encoded)>& valueOf) {
+    OwnedValue list = NewList();
+    ForEachEncodedParam(text, ParamSyntax::kQuery, [&](std::string_view encodedName, std::string_view encodedValue) {
+        const OwnedValue name(InternDecodedParam(encodedName));
+        if (name->IsNull()) return;
+        const OwnedValue value(valueOf(encodedValue));
+        ListAddAssoc(list.Get(), name.Get(), value.Get());
+    });
+    return list;
+}
+
 }  // namespace
 
+Value InternDecodedParam(std::string_view encoded) {
+    StringBuffer decoded;
+    UrlDecodeParamInPieces(encoded, [&](std::string_view piece) { decoded.Append(piece); });
+    const StringId id = InternString(decoded);
+    return id == kEmptyTextValue.datum ? kNullValue : MakeStringValue(id);
+}
+
+Value InternDecodedParamOf(StringId whole, std::string_view encoded) {
+    const std::string_view text = StringText(whole);
+    const bool endsText = encoded.data() + encoded.size() == text.data() + text.size();
+    if (encoded.empty() || !endsText || !DecodesToItself(encoded)) return InternDecodedParam(encoded);
+    return MakeStringValue(InternStringTail(whole, static_cast<size_t>(encoded.data() - text.data())));
+}
+
 OwnedValue ParamsToList(std::string_view text) {
-    QueryParams params;
-    params.ParseParamStr(text);
-    OwnedValue list = NewList();
-    for (const QueryParam& param : params) {
-        if (param.name.empty()) continue;
-        const OwnedValue name(InternStringValue(param.name));
-        const OwnedValue value(param.value.empty() ? kNullValue : InternStringValue(param.value));
-        ListAddAssoc(list.Get(), name.Get(), value.Get());
-    }
-    return list;
+    return ListOfPairs(text, InternDecodedParam);
+}
+
+OwnedValue ParamsToList(StringId whole, size_t offset) {
+    const std::string_view text = StringText(whole);
+    return ListOfPairs(text.substr(std::min(offset, text.size())),
+                       [whole](std::string_view encoded) { return InternDecodedParamOf(whole, encoded); });
 }
 
 std::string ListToParams(Value list) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "server/builtins/lists/parameter_lists.h"
 #include "server/links/cgi/cgi_certificates.h"
@@ -57,14 +58,13 @@ OwnedValue CgiObject() {
     return type.IsNull() ? OwnedValue() : CreateInstance(kNullValue, type);
 }
 
-/// A name or value of the request as the world holds it, decoded from the text as it stands there; null for the empty
-/// text. Adds no reference. It is decoded into memory that the world's string takes over, since a posted one may be
-/// large.
-Value InternDecoded(std::string_view encoded) {
-    StringBuffer decoded;
-    UrlDecodeParamInPieces(encoded, [&](std::string_view piece) { decoded.Append(piece); });
-    const StringId id = InternString(decoded);
-    return id == kEmptyTextValue.datum ? kNullValue : MakeStringValue(id);
+/// Whether the value decodes to any text, told without holding a long one decoded whole.
+bool DecodesToText(std::string_view encoded) {
+    std::optional<bool> firstIsText;
+    UrlDecodeParamInPieces(encoded, [&](std::string_view piece) {
+        if (!firstIsText && !piece.empty()) firstIsText = piece.front() != '\0';
+    });
+    return firstIsText.value_or(false);
 }
 
 /// A list's value for a value of the request as it stands there, still encoded. Adds no reference.
@@ -75,10 +75,10 @@ bool FillList(Value list, std::string_view text, ParamSyntax syntax, bool emptyC
               const ValueOfEncoded& valueOf) {
     bool hasCertificate = false;
     ForEachEncodedParam(text, syntax, [&](std::string_view encodedName, std::string_view encodedValue) {
-        const OwnedValue name(InternDecoded(encodedName));
+        const OwnedValue name(InternDecodedParam(encodedName));
         const std::string_view nameText = StringText(IdIfType(name.Get(), ValueTag::kString));
         if (nameText == kCertificateName) {
-            hasCertificate |= emptyCertificateCounts || !UrlDecodeParam(encodedValue).empty();
+            hasCertificate |= emptyCertificateCounts || DecodesToText(encodedValue);
             return;
         }
         if ((emptyCertificateCounts && nameText == kCertificateExpiryName) || nameText.empty()) return;
@@ -111,10 +111,7 @@ public:
 
     /// One of the values among the pairs, decoded.
     Value ValueOf(std::string_view encoded) const {
-        const std::string_view pairs = Pairs();
-        const bool endsPairs = encoded.data() + encoded.size() == pairs.data() + pairs.size();
-        if (!IsTopicsOwn() || encoded.empty() || !endsPairs || !DecodesToItself(encoded)) return InternDecoded(encoded);
-        return MakeStringValue(InternStringTail(topic->datum, static_cast<size_t>(encoded.data() - pairs.data())));
+        return IsTopicsOwn() ? InternDecodedParamOf(topic->datum, encoded) : InternDecodedParam(encoded);
     }
 
 private:
@@ -130,7 +127,7 @@ bool StoreRequestTexts(Value cgiObject, CgiRequest& request, OwnedValue& topic) 
     const RequestParams params(request.TakeParamText());
     topic = params.Topic();
     const bool certificateGiven = StoreRequestList(cgiObject, InternString(kCookiesVar), request.CookieText(),
-                                                   ParamSyntax::kCookie, false, InternDecoded);
+                                                   ParamSyntax::kCookie, false, InternDecodedParam);
     return StoreRequestList(cgiObject, FixedName::kParams, params.Pairs(), ParamSyntax::kQuery, true,
                             [&](std::string_view encoded) { return params.ValueOf(encoded); }) ||
            certificateGiven;

@@ -76,13 +76,16 @@ Value FindReferencedObject(std::string_view text) {
     return text.empty() ? kNullValue : FindTaggedValue(text);
 }
 
-OwnedValue TopicParameters(const ServerClient& client, std::string_view text) {
+/// The pairs of the topic from `offset` on, or a CGI visitor's as the request gave them. They are read from the topic
+/// as the world interned it where that is the topic as it came, so that a long value at its end shares its bytes.
+OwnedValue TopicParameters(const ServerClient& client, std::string_view topic, StringId interned, size_t offset) {
     if (hosting.cgi && ValueIsTrue(client.cgiObject.Get())) {
         const Value posted = GetVarValueQuiet(client.cgiObject.Get(), FixedName::kParams);
         if (ValueIsTrue(posted)) return OwnedValue(posted);
     }
-    if (text.starts_with('/')) text.remove_prefix(std::min(text.find_first_of("?#"), text.size() - 1) + 1);
-    return ParamsToList(text);
+    const std::string_view text = topic.substr(offset);
+    if (text.starts_with('/')) offset += std::min(text.find_first_of("?#"), text.size() - 1) + 1;
+    return StringText(interned) == topic ? ParamsToList(interned, offset) : ParamsToList(topic.substr(offset));
 }
 
 Value SrcParameter(Value parameters) {
@@ -100,14 +103,15 @@ std::string_view WithoutTopicMark(std::string_view topic) {
 void CallClientTopic(const ServerClient& client, std::string_view topic, ProcCallback callback) {
     const size_t referenceLength = topic.starts_with('[') ? topic.find(']') + 1 : 0;
     const Value named = FindReferencedObject(topic.substr(0, referenceLength));
-    const std::string_view rest = named.IsNull() ? topic : topic.substr(referenceLength);
+    const size_t restAt = named.IsNull() ? 0 : referenceLength;
 
     ValueArray arguments;
-    arguments.Push(InternStringValue(topic));
-    arguments.Push(TopicParameters(client, rest).Get());
+    const StringId interned = InternString(topic);
+    arguments.Push(MakeStringValue(interned));
+    arguments.Push(TopicParameters(client, topic, interned, restAt).Get());
     if (!named.IsNull()) {
         arguments.Push(named);
-        arguments.Push(InternStringValue(rest));
+        arguments.Push(InternStringValue(topic.substr(restAt)));
     } else if (const Value source = SrcParameter(arguments[1]); !source.IsNull()) {
         arguments.Push(source);
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """What a large post costs a world's program serving one CGI request, given the body on its standard input as a web
-server gives it: the peak of its resident memory, whatever the posted field is named: post_cost_test.py PROGRAM_FOLDER
+server gives it: the peak of its resident memory, whatever the posted field is named, and whether the request goes to a
+"/CGI" object, to the client's Topic, or to no Topic at all: post_cost_test.py PROGRAM_FOLDER
 
 With ORVAK_SANITIZED=1, for a sanitized build, whose memory tells nothing of the program's, only the answers are
 checked."""
@@ -13,16 +14,29 @@ from pathlib import Path
 
 # Says of the topic and of each parameter whether it arrived whole, by its last bytes, and how long the name and value
 # are: each long text ends in "end", where a value ends at its first zero byte, as every text of the world does.
-WORLD = """/CGI
+TELLING = """\t\tusr << "topic [findtext(T, "end") ? "whole" : "cut"]"
+\t\tfor(var/name in {pairs})
+\t\t\tusr << "[length(name)] and [length({pairs}[name])] [findtext({pairs}[name], "end") ? "whole" : "cut"]"
+"""
+CGI_WORLD = """/CGI
 \tvar/cookies
 \tvar/params
 \tproc/HttpHeader()
 \t\tusr << "Content-type: text/plain"
 \tTopic(T, list/P)
-\t\tusr << "topic [findtext(T, "end") ? "whole" : "cut"]"
-\t\tfor(var/name in params)
-\t\t\tusr << "[length(name)] and [length(params[name])] [findtext(params[name], "end") ? "whole" : "cut"]"
+""" + TELLING.format(pairs="params")
+# Without "/CGI" the request is the topic of the visitor's client.
+TOPIC_WORLD = """/client
+\tTopic(T, list/P)
+""" + TELLING.format(pairs="P")
+# Nor does anything take the topic, which is still read into the parameters of the built-in Topic.
+BARE_WORLD = """/client
+\tNew()
+\t\t. = ..()
+\t\tsrc << "served"
 """
+# Each world, and whether it tells of the topic and its pairs.
+WORLDS = [("cgi", CGI_WORLD, True), ("topic", TOPIC_WORLD, True), ("bare", BARE_WORLD, False)]
 
 MEASURES = os.environ.get("ORVAK_SANITIZED", "0") != "1"
 # Long enough for the memory to tell; a sanitized build, which is slower, needs only many pieces of a spilled field,
@@ -77,24 +91,31 @@ def serve(programs, folder, content_type, body_path):
     return output, usage.ru_maxrss * 1024
 
 
+def compile_world(programs, folder, source):
+    folder.mkdir()
+    Path(folder, "game.qx").write_text(source)
+    Path(folder, "game.qxe").write_text('#include "game.qx"\n')
+    subprocess.run([Path(programs, "karnap"), "game.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
+
+
 def main(programs):
     with tempfile.TemporaryDirectory() as name:
-        folder = Path(name)
-        Path(folder, "game.qx").write_text(WORLD)
-        Path(folder, "game.qxe").write_text('#include "game.qx"\n')
-        subprocess.run([Path(programs, "karnap"), "game.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
-        Path(folder, "body").write_bytes(b"a=end")
-        output, program_peak = serve(programs, folder, URL_ENCODED, folder / "body")
-        assert "topic whole\n1 and 3 whole\n" in output, output
+        root = Path(name)
+        for world, source, tells in WORLDS:
+            folder = root / world
+            compile_world(programs, folder, source)
+            Path(folder, "body").write_bytes(b"a=end")
+            output, program_peak = serve(programs, folder, URL_ENCODED, folder / "body")
+            assert ("topic whole\n1 and 3 whole\n" if tells else "served\n") in output, (world, output)
 
-        for content_type, before, fill, after, told, copies in POSTS:
-            size = write_body(folder / "body", before, fill, after)
-            output, peak = serve(programs, folder, content_type, folder / "body")
-            shown = f"{before + fill!r}: peak {peak >> 20} MB for a post of {size >> 20} MB"
-            assert f"{told}\n" in output, (shown, output)
-            assert not MEASURES or peak < program_peak + (copies + 0.5) * size, shown
-            assert not MEASURES or copies > 1 or peak < 2 * size, shown
-            print(shown)
+            for content_type, before, fill, after, told, copies in POSTS:
+                size = write_body(folder / "body", before, fill, after)
+                output, peak = serve(programs, folder, content_type, folder / "body")
+                shown = f"{world}, {before + fill!r}: peak {peak >> 20} MB for a post of {size >> 20} MB"
+                assert (f"{told}\n" if tells else "served\n") in output, (shown, output)
+                assert not MEASURES or peak < program_peak + (copies + 0.5) * size, shown
+                assert not MEASURES or copies > 1 or peak < 2 * size, shown
+                print(shown, flush=True)
 
 
 if __name__ == "__main__":
