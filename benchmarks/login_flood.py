@@ -11,7 +11,9 @@ server has not yet taken is watched, and a new terminal player connects every 50
 once it is open, one connects every few seconds. Each hits enter when it is greeted and waits for the game's name
 prompt. A player in the game stays throughout. Then the flood ends and, after `--settle` seconds, the server's
 descriptors and memory are measured again, with that player still there. The world's clock is compared with the time
-of day over the flood, and over its slowest ten seconds.
+of day over the flood, and over its slowest ten seconds. Meanwhile the server's memory is watched: `--newcomer-every S`
+has a newcomer reach the name prompt and hang up every S seconds, and `--most-return` is how soon the memory must be
+back from the flood's end: a quarter of what the flood added handed back.
 `--burst N` instead has N terminals, each from an address of its own, connect at once and wait for the name prompt.
 `--leave N` has N terminals, each from an address of its own, sit at the name prompt and then hang up together, while a
 player in the game asks for its inventory every 50 ms: the longest wait for an answer is how long the world stood still.
@@ -31,6 +33,7 @@ and it stops within a second of SIGTERM while a stranger's silent connection is 
     benchmarks/login_flood.py build/release/bin --silent 21000 --per-address 21
     benchmarks/login_flood.py build/release/bin --trickle 21000 --seconds 60
     benchmarks/login_flood.py build/release/bin --seated 20100 --most-seconds 2.5
+    benchmarks/login_flood.py build/release/bin --seated 5000 --newcomer-every 1 --most-return 5 --settle 30
     benchmarks/login_flood.py build/release/bin --burst 300
     benchmarks/login_flood.py build/release/bin --leave 4000
     benchmarks/login_flood.py build/release/bin --leave 8000 --descriptors 40000
@@ -99,6 +102,10 @@ PROBE_TIMEOUT = 30
 # New players who connect while the flood comes in.
 ARRIVAL_PROBE_SECONDS = 0.05
 ARRIVAL_TAIL_SECONDS = 1
+MEMORY_SAMPLE_SECONDS = 0.25
+# Memory is back once this share of what a wave added to it has been handed back: what stays is held by the tables that
+# a crowd grew, and by the system's allocator in pages that it cannot return.
+MEMORY_BACK_SHARE = 0.25
 # Each process of the flood holds at most so many, within the descriptors that this shell lets it have.
 LINKS_PER_WORKER = 10_000
 
@@ -424,6 +431,33 @@ def probe_arrival(port, results, steps, opened):
         thread.join()
 
 
+def watch_memory(pid, since, samples, stop):
+    """The server's resident memory, as seconds since `since` and megabytes, until `stop`."""
+    while not stop.is_set():
+        samples.append((time.monotonic() - since, megabytes(pid)))
+        stop.wait(MEMORY_SAMPLE_SECONDS)
+
+
+def trickle_newcomers(port, every, stop):
+    """A new terminal player every `every` seconds, who reaches the name prompt and hangs up, until `stop`."""
+    number = 0
+    while not stop.is_set():
+        threading.Thread(target=reach_name_prompt, args=(port, player_address(1000 + number % 1000))).start()
+        number += 1
+        stop.wait(every)
+
+
+def report_memory(samples, before, most):
+    """The seconds from the wave's end until the server had handed back `MEMORY_BACK_SHARE` of the memory that the wave
+    added, or None."""
+    back = most - (most - before) * MEMORY_BACK_SHARE
+    after = next((seconds for seconds, held in samples if held <= back), None)
+    shown = f"after {after:.1f} s" if after is not None else "never"
+    print(f"  memory back at {back:.1f} MB {shown}; at the wave's end {samples[0][1]:.1f} MB, at last "
+          f"{samples[-1][1]:.1f} MB", flush=True)
+    return after
+
+
 def report_players(when, probes):
     reached = [probe for probe in probes if probe is not None]
     print(f"  new players {when}: {len(reached)} of {len(probes)} reached the name prompt, "
@@ -533,6 +567,12 @@ def run_flood(host, arguments, kind, count):
         most_descriptors = max(most_descriptors, descriptors(host.server.pid))
         most_memory = max(most_memory, megabytes(host.server.pid))
         time.sleep(1)
+    settled, memory = threading.Event(), []
+    memory_watcher = threading.Thread(target=watch_memory, args=(host.server.pid, time.monotonic(), memory, settled))
+    memory_watcher.start()
+    newcomers = threading.Thread(target=trickle_newcomers, args=(host.port, arguments.newcomer_every, settled))
+    if arguments.newcomer_every:
+        newcomers.start()
     clock = host.clock()[clock_start:]
     stop.set()
     prober.join()
@@ -552,13 +592,20 @@ def run_flood(host, arguments, kind, count):
         if seconds is None or seconds > arguments.most_seconds:
             print(describe_arrival(steps, opening, seconds), flush=True)
     clock_kept = report_clock(clock) >= arguments.least_clock
-    time.sleep(arguments.settle)
+    time.sleep(max(0.0, arguments.settle - memory[-1][0]))
+    settled.set()
+    memory_watcher.join()
+    if arguments.newcomer_every:
+        newcomers.join()
+        time.sleep(2)
+    returned = report_memory(memory, start_memory, most_memory)
+    memory_kept = arguments.most_return is None or (returned is not None and returned <= arguments.most_return)
     after = descriptors(host.server.pid)
     print(f"  {arguments.settle:.0f} s after the flood, with a player still in the game: {after} descriptors, "
           f"{megabytes(host.server.pid):.1f} MB", flush=True)
     leaving.set()
     stayer.join()
-    return all_reached and clock_kept and after <= before
+    return all_reached and clock_kept and memory_kept and after <= before
 
 
 def run_burst(host, arguments):
@@ -657,6 +704,10 @@ def main():
     parser.add_argument("--most-stall", type=float, default=0.2)
     parser.add_argument("--least-clock", type=float, default=0.95,
                         help="the share of real time that the world's clock must keep over any ten seconds of a flood")
+    parser.add_argument("--newcomer-every", type=float, default=0,
+                        help="once the flood has ended, a newcomer reaches the name prompt so often, in seconds")
+    parser.add_argument("--most-return", type=float,
+                        help="the seconds from the flood's end within which the server's memory must be back")
     parser.add_argument("--hurried", action="store_true", help="the burst's players hit enter as they connect")
     parser.add_argument("--webclient", action="store_true", help="host with browsers let in")
     parser.add_argument("--descriptors", type=int, help="the descriptors that the server may open, in place of the "

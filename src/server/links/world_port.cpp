@@ -37,8 +37,13 @@ using namespace std::chrono_literals;
 constexpr auto kClientCheckPeriod = 300s;
 /// So many links leave enough memory behind to be worth handing back.
 constexpr size_t kCrowd = 100;
-/// A crowd of links has gone once none has closed for so long, and whoever stays, what they held is handed back.
-constexpr auto kQuietAfterCrowd = 2s;
+/// How often the links that close are counted while a crowd goes.
+constexpr auto kCrowdWatch = 1s;
+/// A crowd of links has gone once, in a watch, links close at no more than this share of the most that closed in one
+/// since memory was last handed back; then, whoever stays, what they held is handed back. Players who come and go
+/// after a crowd do not keep its memory held, and while it goes on closing the memory is not handed back only to be
+/// taken again.
+constexpr size_t kGoneShare = 10;
 
 struct WorldPort {
     WorldPort() {
@@ -52,12 +57,14 @@ struct WorldPort {
     }
 
     GlobalTimer retirement;
-    GlobalTimer tidying;
+    GlobalTimer crowdWatch;
     std::vector<RefPtr<ServerSideLink>> retired;
     FloodCounter topics;
     std::optional<GoodbyeRequest> goodbye;
     bool isFixed = false;
     size_t linksSinceTidying = 0;
+    size_t linksThisWatch = 0;
+    size_t mostInAWatch = 0;
 
     ServerSideLink prototype;
     ServerSocket listener{&prototype};
@@ -80,18 +87,25 @@ ServerSideLink* LinkAt(LinkIndex index) {
 }
 
 void ReturnMemoryOfLinks() {
-    Port().tidying.Abort();
-    Port().linksSinceTidying = 0;
+    WorldPort& port = Port();
+    port.crowdWatch.Abort();
+    port.linksSinceTidying = port.linksThisWatch = port.mostInAWatch = 0;
     platform::ReturnFreeMemory();
+}
+
+void WatchDepartingCrowd() {
+    WorldPort& port = Port();
+    const size_t closed = std::exchange(port.linksThisWatch, 0);
+    port.mostInAWatch = std::max(port.mostInAWatch, closed);
+    if (closed * kGoneShare <= port.mostInAWatch) ReturnMemoryOfLinks();
 }
 
 void FreeRetiredLinks() {
     for (const RefPtr<ServerSideLink>& link : std::exchange(Port().retired, {})) link->DropClient();
     WorldListener().PurgeDeadLinks();
     if (Port().linksSinceTidying < kCrowd) return;
-    // While they go on closing, the memory would only be taken again.
-    ClientCount() == 0 ? ReturnMemoryOfLinks()
-                       : Port().tidying.Start(kQuietAfterCrowd, TimerMode::kOneShot, ReturnMemoryOfLinks);
+    if (ClientCount() == 0) return ReturnMemoryOfLinks();
+    if (!Port().crowdWatch.IsRunning()) Port().crowdWatch.Start(kCrowdWatch, TimerMode::kPeriodic, WatchDepartingCrowd);
 }
 
 void StopListening() {
@@ -228,6 +242,7 @@ bool HasFixedPort() {
 void RetireLink(ServerSideLink& link) {
     Port().retired.emplace_back(&link);
     ++Port().linksSinceTidying;
+    ++Port().linksThisWatch;
     if (!Port().retirement.IsRunning()) Port().retirement.QuickCallback(FreeRetiredLinks);
 }
 
