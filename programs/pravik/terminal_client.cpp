@@ -87,6 +87,7 @@ bool TerminalClient::Run(std::optional<std::string_view> address, const std::str
     answerWait.Abort();
     quiet.Abort();
     listWait.Abort();
+    sessionEndCheck.Abort();
     fileKeeper.Abort();
     panelPrint.Abort();
     bool succeeded = !sessionFailed;
@@ -113,7 +114,14 @@ void TerminalClient::AwaitSession(std::string_view address) {
 /// The session has begun once the console leaves its own prompts; it failed when the console asks for an address
 /// again.
 void TerminalClient::CheckSession() {
-    if (startedInto && UrlPromptIsOn()) return EndStartedSession();
+    if (startedInto && UrlPromptIsOn()) {
+        // The address prompt is a step on the way to an address that the console follows, which it takes at once.
+        if (!sessionEndCheck.IsRunning()) {
+            connectingTo.clear();
+            sessionEndCheck.Start(std::chrono::milliseconds{0}, TimerMode::kOneShot, [this] { EndOrFollowSession(); });
+        }
+        return;
+    }
     if (!awaitedAddress || !linkAsked) return;
     // The console asks for an address while a world that it hosts starts, too: only a failed attempt ends the wait.
     if (UrlPromptIsOn() && attemptFailed) return GiveUpSession("could not be reached");
@@ -139,6 +147,16 @@ void TerminalClient::AwaitQuiet() {
         TakeLine(line);
         AwaitQuiet();
     });
+}
+
+void TerminalClient::EndOrFollowSession() {
+    if (!startedInto) return;
+    if (UrlPromptIsOn() || connectingTo.empty()) return EndStartedSession();
+    // The session that the link leads to is pravik's now, as one at an address typed in the session would be.
+    startedInto.reset();
+    AwaitSession(connectingTo);
+    attemptStarted = true;
+    leavingSession = true;
 }
 
 void TerminalClient::GiveUpSession(std::string_view reason) {
@@ -204,7 +222,7 @@ void TerminalClient::ReadInput() {
 void TerminalClient::TakeLine(std::string_view line) {
     // Once the session is over, what is typed is meant for nobody, least of all the console's address prompt.
     if (sessionOver) return;
-    if (awaitedAddress || quiet.IsRunning()) {
+    if (awaitedAddress || quiet.IsRunning() || sessionEndCheck.IsRunning()) {
         heldLines.emplace_back(line);
         return;
     }
@@ -434,7 +452,12 @@ void TerminalClient::PutsHtml_CIO(std::string_view text) {
 void TerminalClient::PutsStatus_CIO(std::string_view text) {
     if (awaitedAddress && text.starts_with("failed")) attemptFailed = true;
     // What ended before the attempt at the awaited address began was the session that the player left.
-    if (awaitedAddress && text.starts_with("Connecting to ")) {
+    constexpr std::string_view kConnecting = "Connecting to ";
+    if (text.starts_with(kConnecting)) {
+        connectingTo = text.substr(kConnecting.size());
+        while (connectingTo.ends_with('.')) connectingTo.pop_back();
+    }
+    if (awaitedAddress && text.starts_with(kConnecting)) {
         attemptStarted = true;
         endReason.clear();
     }
@@ -488,7 +511,8 @@ void TerminalClient::OpenUrl_CIO(std::string_view address) {
 void TerminalClient::SetPrompt_CIO(std::string_view prompt, std::string_view second, bool echo) {
     CheckSession();
     // Nobody answers a prompt of the console's own while it logs in, nor one after the session or the input ended.
-    if (awaitedAddress || sessionFailed || sessionOver || (inputEnded && heldLines.empty() && !quiet.IsRunning())) {
+    if (awaitedAddress || sessionFailed || sessionOver || sessionEndCheck.IsRunning() ||
+        (inputEnded && heldLines.empty() && !quiet.IsRunning())) {
         openPrompt.clear();
         return;
     }

@@ -41,6 +41,9 @@ private:
     void PrintTextMap();
     void AwaitSession(std::string_view address);
     void CheckSession();
+    /// The console came back to its address prompt in the session that pravik was started into: the session is over,
+    /// unless the console went on at once to an address that it follows, such as a world's link.
+    void EndOrFollowSession();
     void AwaitQuiet();
     void GiveUpSession(std::string_view reason);
     /// The session that pravik was started into has ended: it says why, unless the world said goodbye as a game
@@ -293,8 +296,12 @@ private:
     /// Runs while lines typed ahead wait for the world to fall silent.
     orvak::GlobalTimer quiet;
     bool linkAsked = false;
-    /// The address given on the command line, once its session has begun; pravik ends with it.
+    /// The address given on the command line, once its session has begun; pravik ends with it. A world's link that
+    /// the console follows takes its place.
     std::optional<std::string> startedInto;
+    orvak::GlobalTimer sessionEndCheck;
+    /// The address that the console said it connects to last.
+    std::string connectingTo;
     /// Why the console last said a session ended.
     std::string endReason;
     /// The session that pravik was started into has ended, and pravik with it.

@@ -612,6 +612,43 @@ def play_with_files(programs, home):
             server.wait()
 
 
+LINKING_WORLD = """/mob/Login()
+\t..()
+\tsrc << "Welcome to [world.name], [key]."
+
+/mob/verb/go()
+\tsrc << link(file2text("link.txt"))
+"""
+
+
+def follow_a_worlds_link(programs, home):
+    """A world's link to another running world takes the player there, and the player's session goes on in it; with
+    query-links on the player is asked first."""
+    with tempfile.TemporaryDirectory() as first_folder, tempfile.TemporaryDirectory() as second_folder:
+        first, first_port = host(programs, first_folder, world=LINKING_WORLD + '/world/name = "Harbour"\n')
+        second, second_port = host(programs, second_folder, world=LINKING_WORLD + '/world/name = "Hill"\n')
+        try:
+            Path(first_folder, "link.txt").write_text(f"orvak://127.0.0.1:{second_port}")
+            Path(second_folder, "link.txt").write_text(f"orvak://127.0.0.1:{first_port}")
+            player = Pravik(programs, home, f"orvak://127.0.0.1:{first_port}")
+            player.read("Welcome to Harbour, ")
+            player.type("go")
+            player.read(f"Connecting to orvak://127.0.0.1:{second_port}...connected")
+            player.read("Welcome to Hill, ")
+            player.type(".configure query-links on")
+            player.type("go")
+            player.read(f"Accept URL (orvak://127.0.0.1:{first_port})?")
+            player.type("yes")
+            player.read("Welcome to Harbour, ")
+            # The option is the player's for later sessions too.
+            player.type(".configure query-links off")
+            player.quit()
+        finally:
+            for server in (first, second):
+                server.terminate()
+                server.wait()
+
+
 def play_from_a_home_that_cannot_be_written(programs):
     """A player whose home nothing can be written to, not even by root (a file stands where its folders would be),
     logs in as a guest whose key lasts as long as pravik, and is told so once."""
@@ -717,6 +754,7 @@ def main(programs):
             server.wait()
         play_the_market(programs, home)
         play_from_a_home_that_cannot_be_written(programs)
+        follow_a_worlds_link(programs, home)
         play_example(programs, home)
         play_by_telnet(programs, home)
         play_with_files(programs, home)

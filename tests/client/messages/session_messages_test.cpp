@@ -37,7 +37,7 @@ TEST_F(ClientTest, AReconnectClearsTheWorldAndLogsInToTheSameWorldAgain) {
     EXPECT_THAT(front.ConsoleText(), testing::Not(HasSubstr("Connection")));
 }
 
-TEST_F(ClientTest, AWorldOffersWebTelnetAndBareHubWorldLinksAndNoOtherWorld) {
+TEST_F(ClientTest, AWorldOffersWebTelnetBareHubWorldAndRunningWorldLinksAndNoOtherWorld) {
     StartPlaying();
     front.UserDoConfig("query-links", "on");
     struct Case {
@@ -46,8 +46,8 @@ TEST_F(ClientTest, AWorldOffersWebTelnetAndBareHubWorldLinksAndNoOtherWorld) {
     };
     const Case cases[] = {
         {"orvak://Orvak.world.town", true},       {"orvak://Orvak.world.town:5000", false},
-        {"orvak://Orvak.world.town#here", false}, {"orvak://example.org:5000", false},
-        {"telnet://example.org:23", true},
+        {"orvak://Orvak.world.town#here", false}, {"orvak://example.org:5000", true},
+        {"orvak://example.org", false},           {"telnet://example.org:23", true},
     };
     for (const Case& link : cases) {
         world.Send(to_client::Link{link.address});

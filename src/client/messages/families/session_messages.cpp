@@ -270,7 +270,9 @@ bool IsOfferedWorldLink(const UrlParts& address) {
         case UrlKind::kIrc:
         case UrlKind::kClientLink: return true;
         case UrlKind::kWorldLink: {
-            if (!address.host || !address.host->starts_with(kHubWorldPrefix)) return false;
+            // A world that runs at a host's port is one the world may send its players to; the hub's own worlds are
+            // named by their path alone.
+            if (!address.host || !address.host->starts_with(kHubWorldPrefix)) return HasText(address.port);
             const std::string& path = *address.host;
             const bool bare = !address.port && (!address.rest || address.rest->empty());
             return bare || path.size() == kHubWorldPrefix.size();
