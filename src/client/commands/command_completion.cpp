@@ -2,6 +2,7 @@
 // files that it may name.
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "api/zalk_client.h"
@@ -119,11 +120,11 @@ std::optional<std::string> CompleteName(std::string_view word, std::vector<std::
         if (nameIndex < names.size()) return StrCat(word, " ");
         return std::nullopt;
     }
+    // Each name once, in the spelling that came first, whatever the letter case of the later ones.
     std::vector<std::string> unique;
+    std::unordered_set<std::string> seen;
     for (std::string& name : names) {
-        const bool seen =
-            std::ranges::any_of(unique, [&](const std::string& kept) { return EqualsNoCase(kept, name); });
-        if (!seen) unique.push_back(std::move(name));
+        if (seen.insert(AsciiLowered(name)).second) unique.push_back(std::move(name));
     }
     std::ranges::sort(unique);
     if (nested) {
