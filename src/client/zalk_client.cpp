@@ -251,7 +251,7 @@ std::optional<std::string> ZalkClient::GetDefaultPromptText() const {
 std::vector<std::string> ZalkClient::GetQuestionChoices() const {
     const client::InputPrompt* question = core->console.HeadQuestion();
     if (!question || core->console.State() != client::PromptState::kQuestion) return {};
-    return question->choices;
+    return question->WorldChoices();
 }
 
 void ZalkClient::HidePromptState() {

@@ -135,7 +135,7 @@ private:
             return std::string(text);
         }
         if (!question || question->choices.empty()) return StrCat(text, " ");
-        return CompleteLast(text, split, question->choices);
+        return CompleteLast(text, split, question->WorldChoices());
     }
 
     /// The hub commands whose argument is a friend's key, each typed as two words or as one.

@@ -260,8 +260,8 @@ void Console::RefreshPrompt(bool forced) {
         if (title.empty()) return;
     } else if (shown == PromptState::kQuestion && !questions.empty()) {
         const InputPrompt& question = questions.front();
-        title = question.message.empty() ? question.title : question.message;
-        if (!question.message.empty()) second = question.title;
+        title = question.WorldText(question.message.empty() ? question.title : question.message);
+        if (!question.message.empty()) second = question.WorldText(question.title);
         questionEcho = question.echo;
     }
 

@@ -71,9 +71,15 @@ struct InputPrompt {
     std::array<uint32_t, 3> typeData{};
     uint32_t promptId = kNoPromptId;
     Callback callback;
+    /// The title, the message and an alert's choices have each "&" doubled, as the dialogs of a world hosted here
+    /// show them.
+    bool ampersandsDoubled = false;
 
     bool Has(QuestionFlag flag) const { return (flags & static_cast<uint8_t>(flag)) != 0; }
     bool AnswersServer() const { return replyAsAlert || replyAsCommand; }
+    /// A text of the question as the world wrote it, which is what the console shows and the world is answered with.
+    std::string WorldText(std::string_view text) const;
+    std::vector<std::string> WorldChoices() const;
 };
 
 }  // namespace orvak::client

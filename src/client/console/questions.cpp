@@ -91,8 +91,22 @@ bool AnswersWithName(uint32_t answerType) {
 
 }  // namespace
 
+std::string InputPrompt::WorldText(std::string_view text) const {
+    std::string written(text);
+    if (ampersandsDoubled) ReplaceAll(written, "&&", "&");
+    return written;
+}
+
+std::vector<std::string> InputPrompt::WorldChoices() const {
+    if (!Has(QuestionFlag::kAlert)) return choices;
+    std::vector<std::string> written;
+    for (const std::string& choice : choices) written.push_back(WorldText(choice));
+    return written;
+}
+
 void Console::AskQuestion(InputPrompt question) {
     if (client.hosting.HostedWorldVersion() >= kDoubledAmpersandsSince) {
+        question.ampersandsDoubled = true;
         DoubleAmpersands(question.title);
         DoubleAmpersands(question.message);
         if (question.Has(QuestionFlag::kAlert)) std::ranges::for_each(question.choices, DoubleAmpersands);
@@ -195,7 +209,7 @@ void Console::PrintQuestion() {
     if (questions.empty()) return;
     const InputPrompt& question = questions.front();
     if (question.replyAsCommand) return client.PromptCommandFor("", {kInputPromptCandidate, question.promptId});
-    if (!question.message.empty()) ClientPrintf("%s\n", question.message.c_str());
+    if (!question.message.empty()) ClientPrintf("%s\n", question.WorldText(question.message).c_str());
 }
 
 bool Console::AnswerInputPrompt(std::string_view text, bool promptOptional) {
@@ -232,7 +246,11 @@ bool Console::AnswerInputPrompt(std::string_view text, bool promptOptional) {
         }
     }
     if (question.Has(QuestionFlag::kChoicesOnly) && !question.choices.empty()) {
-        const std::optional<std::string> choice = ChoiceNamed(question.choices, answer);
+        // A dialog may answer with the choice as it showed it; the world is answered with the choice as it wrote it.
+        const std::vector<std::string> written = question.WorldChoices();
+        const auto shown = std::ranges::find(question.choices, answer);
+        if (shown != question.choices.end()) answer = written[static_cast<size_t>(shown - question.choices.begin())];
+        const std::optional<std::string> choice = ChoiceNamed(written, answer);
         if (!choice) {
             ClientPrintf("Invalid entry: %s\n", answer.c_str());
             return true;
