@@ -65,7 +65,10 @@ void CmdParser::AppendArgumentHelp(const ArgumentEntry& entry) {
     for (const SourceSuffix& row : kSourceSuffixes) {
         if (static_cast<uint8_t>(row.source) == entry.source) messages += row.suffix;
     }
-    if (entry.source == kSourceList && (mask & ~(kAnything | kCommand | kOptional)) == 0) messages += " parameter";
+    // A list's argument with no type word of its own is named after the space that stands for the words.
+    if (entry.source == kSourceList && (mask & ~(kAnything | kCommand | kOptional)) == 0) {
+        messages += words.empty() ? "parameter" : " parameter";
+    }
     if (optional) messages += ']';
 }
 
