@@ -258,7 +258,7 @@ void MapWindow::DrawEntry(const MapIcon& entry, int x, int y, uint32_t tint) {
 void MapWindow::DrawMapText(const MapIcon& entry, int x, int y) {
     if (!font || entry.maptext.View().empty() || entry.Has(client::kUnlit)) return;
     const std::string_view markup = entry.maptext.View();
-    const std::string text = PlainText(markup);
+    const std::string text = PlainText(markup).Text();
     if (text.find_first_not_of(" \n") == std::string::npos) return;
     const int boxWidth = entry.maptext_width ? entry.maptext_width : kDefaultTextBox;
     const int boxHeight = entry.maptext_height ? entry.maptext_height : kDefaultTextBox;

@@ -8,6 +8,8 @@
 #include "utils/game_text/text_codes.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
+#include "utils/strings/unicode/encodings.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace pravik {
 namespace {
@@ -70,9 +72,41 @@ std::string_view StyleCode(std::string_view tag) {
     return {};
 }
 
+/// The characters that a terminal shows, rather than takes for a control: line ends, tabs, and every other character
+/// beyond the controls of C0 and C1 and DEL.
+bool IsShownChar(char32_t c) {
+    constexpr char32_t kFirstPrintable = 0x20;
+    constexpr char32_t kDelete = 0x7F;
+    constexpr char32_t kLastC1Control = 0x9F;
+    if (c == '\n' || c == '\t') return true;
+    if (c < kFirstPrintable || (c >= kDelete && c <= kLastC1Control)) return false;
+    return c <= kMaxCodePoint && !IsHighSurrogate(c) && !IsLowSurrogate(c);
+}
+
 }  // namespace
 
-std::string PlainText(std::string_view text, bool styled) {
+TerminalText::TerminalText(std::string_view text) {
+    AppendPrintable(this->text, text);
+}
+
+void AppendPrintable(std::string& shown, std::string_view text) {
+    const std::string utf8 = SanitizeUtf8(text);
+    for (std::string_view rest = utf8; !rest.empty();) {
+        const auto [c, length] = Utf8DecodeChar(rest);
+        if (c == kReplacementChar) {
+            AppendUtf8Char(shown, kReplacementChar);
+        } else if (IsShownChar(c)) {
+            shown += rest.substr(0, length);
+        }
+        rest.remove_prefix(std::max<size_t>(length, 1));
+    }
+}
+
+TerminalText EraseLineCode() {
+    return {TerminalText::Checked{}, "\r\x1B[K"};
+}
+
+TerminalText PlainText(std::string_view text, bool styled) {
     std::string plain;
     for (size_t at = 0; at < text.size();) {
         const char c = text[at];
@@ -97,12 +131,10 @@ std::string PlainText(std::string_view text, bool styled) {
         }
         // The text up to the next tag or text code, with its entities decoded as the world's own terminals show them.
         const size_t end = std::min({text.find('<', at), text.find(kTextCodeMark, at), text.size()});
-        for (const char shown : DecodeHtmlEntities(text.substr(at, end - at))) {
-            if (shown == '\n' || shown == '\t' || static_cast<uint8_t>(shown) >= 0x20) plain += shown;
-        }
+        AppendPrintable(plain, DecodeHtmlEntities(text.substr(at, end - at)));
         at = end;
     }
-    return plain;
+    return {TerminalText::Checked{}, std::move(plain)};
 }
 
 }  // namespace pravik

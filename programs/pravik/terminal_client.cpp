@@ -33,8 +33,6 @@ constexpr std::chrono::milliseconds kPanelPrintInterval{250};
 constexpr std::chrono::seconds kAnswerWait{30};
 /// How long the world must have been silent before a line typed ahead of the session is taken.
 constexpr std::chrono::milliseconds kQuietWait{300};
-/// Takes a terminal's cursor back to the start of its line and clears it.
-constexpr std::string_view kEraseLine = "\r\x1B[K";
 /// How long the world may take to list a question's answers before typed lines are taken without them.
 constexpr std::chrono::seconds kListWait{2};
 /// The line that answers a question with no value.
@@ -45,9 +43,44 @@ bool IsTerminalHost(std::string_view address) {
     return address.starts_with("telnet:") || address.starts_with("irc:");
 }
 
-void Write(std::string_view text, FILE* stream) {
+/// Every write to the terminal, on either stream, passes here.
+void Write(const TerminalText& shown, FILE* stream) {
+    const std::string& text = shown.Text();
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
+}
+
+void Write(std::string_view text, FILE* stream) {
+    Write(TerminalText(text), stream);
+}
+
+/// A text of the world as it reads on one line: its markup read, its controls left out, its line ends made spaces.
+std::string ShownLine(std::string_view text) {
+    std::string shown = PlainText(text).Text();
+    std::ranges::replace(shown, '\n', ' ');
+    std::ranges::replace(shown, '\t', ' ');
+    return std::string(TrimSpace(shown));
+}
+
+/// A word of a command as the text that it stands for: "-" is a space, and a backslash keeps the next character.
+std::string WordText(std::string_view word) {
+    if (word.starts_with('"') || word.starts_with('\'')) return UnquoteCommandWord(word);
+    std::string text;
+    for (size_t at = 0; at < word.size(); ++at) {
+        if (word[at] == '\\' && at + 1 < word.size()) {
+            text += word[++at];
+            continue;
+        }
+        text += word[at] == '-' ? ' ' : word[at];
+    }
+    return text;
+}
+
+/// Names joined for a line of their own.
+std::string JoinNames(const auto& names, std::string_view separator) {
+    std::string joined;
+    for (const auto& name : names) joined += StrCat(joined.empty() ? "" : separator, name);
+    return joined;
 }
 
 }  // namespace
@@ -90,6 +123,7 @@ bool TerminalClient::Run(std::optional<std::string_view> address, const std::str
     sessionEndCheck.Abort();
     fileKeeper.Abort();
     panelPrint.Abort();
+    promptDraw.Abort();
     bool succeeded = !sessionFailed;
     if (window && !saveFrame.empty()) {
         if (const std::optional<std::string> failure = window->SaveFrame(saveFrame)) {
@@ -181,6 +215,9 @@ void TerminalClient::EndStartedSession() {
 
 void TerminalClient::ClientCleared_CIO() {
     textMap.Restart();
+    // The session's prompt ended with it; the next state of the console sets its own.
+    openPrompt = {};
+    lastPrompt.clear();
     // The session that the player left has ended; what it said of its end is not the awaited session's.
     if (std::exchange(leavingSession, false)) endReason.clear();
 }
@@ -236,6 +273,8 @@ void TerminalClient::TakeLine(std::string_view line) {
     if (line.ends_with('\t')) {
         completing = line.substr(0, line.find_last_not_of('\t') + 1);
         ExpandCommand(completing);
+        // The line was taken as it ended: with nothing to complete, the prompt stands again for the next.
+        RedrawPrompt();
         return;
     }
     // A terminal has no keys to bind: a key of the world's macros is pressed by typing its name in angle brackets.
@@ -270,11 +309,16 @@ void TerminalClient::TakeLine(std::string_view line) {
 bool TerminalClient::TakeUnnamedChoice(std::string_view line) {
     // Console commands and references to objects are no names of answers.
     if (choices.empty() || line.empty() || line.starts_with('.') || line.starts_with('[') || !Asking()) return false;
-    const bool named = std::ranges::any_of(choices, [&](const std::string& choice) {
-        return EqualsNoCase(line, choice) || TextContainsName(line, choice);
-    });
-    if (named) return false;
-    if (!questionAllowsNone) {
+    std::string given;
+    switch (MatchChoice(line, given)) {
+        case ChoiceMatch::kOne:
+            // The console is handed the choice as it names it, whatever the player read.
+            ParseUserCommand(given);
+            return true;
+        case ChoiceMatch::kSeveral: return true;
+        case ChoiceMatch::kNone: break;
+    }
+    if (!question.allowsNone) {
         Print(StrCat("Invalid entry: ", line, "\n"));
         PrintChoices();
         return true;
@@ -284,10 +328,51 @@ bool TerminalClient::TakeUnnamedChoice(std::string_view line) {
     return true;
 }
 
+TerminalClient::ChoiceMatch TerminalClient::MatchChoice(std::string_view line, std::string& given) {
+    // A choice spelt whole, letter case aside, is meant even where another has it among its words.
+    const auto spelt = std::ranges::find_if(choices, [&](const Choice& choice) {
+        return EqualsNoCase(line, choice.shown) || EqualsNoCase(line, choice.given);
+    });
+    if (spelt != choices.end()) {
+        given = spelt->given;
+        return ChoiceMatch::kOne;
+    }
+    std::vector<const Choice*> named;
+    for (const Choice& choice : choices) {
+        if (TextContainsName(line, choice.shown)) named.push_back(&choice);
+    }
+    if (named.empty()) return ChoiceMatch::kNone;
+    if (named.size() == 1) {
+        given = named.front()->given;
+        return ChoiceMatch::kOne;
+    }
+    std::vector<std::string_view> fitting;
+    for (const Choice* choice : named) fitting.push_back(choice->shown);
+    Print(StrCat(line, " fits more than one choice: ", JoinNames(fitting, ", "), "; type more of the one you mean\n"));
+    return ChoiceMatch::kSeveral;
+}
+
+void TerminalClient::SetChoices(std::span<const std::string_view> names) {
+    choices.clear();
+    for (const std::string_view name : names) choices.push_back({std::string(name), ShownLine(name)});
+}
+
+std::string TerminalClient::ShownDefault(std::string_view fallback) const {
+    for (const Choice& choice : choices) {
+        if (choice.given == fallback || EscapeCommandWord(choice.given) == fallback) return choice.shown;
+    }
+    return ShownLine(question.fallbackIsWord ? WordText(fallback) : std::string(fallback));
+}
+
+void TerminalClient::LoadChoices() {
+    const std::vector<std::string> given = GetQuestionChoices();
+    const std::vector<std::string_view> names(given.begin(), given.end());
+    SetChoices(names);
+}
+
 void TerminalClient::OfferChoices() {
-    choices = GetQuestionChoices();
     if (!choices.empty()) return PrintChoices();
-    if (!questionIsChoice) return;
+    if (!question.isChoice) return;
     // The world keeps the list, and lists it for an empty answer that is completed.
     listing = ChoiceListing::kAsked;
     ExpandCommand("");
@@ -302,9 +387,9 @@ void TerminalClient::EndListing() {
 }
 
 void TerminalClient::PrintChoices() {
-    std::string names;
-    for (const std::string& choice : choices) names += StrCat(names.empty() ? "" : ", ", choice);
-    Print(StrCat("Choices: ", names, "\n"));
+    std::vector<std::string_view> names;
+    for (const Choice& choice : choices) names.push_back(choice.shown);
+    Print(StrCat("Choices: ", JoinNames(names, ", "), "\n"));
 }
 
 bool TerminalClient::AtQuestion() const {
@@ -335,31 +420,32 @@ void TerminalClient::AddMacroKey_CIO(std::string_view key, std::string_view, std
 
 void TerminalClient::ShowCompletions_CIO(std::span<const std::string_view> names) {
     if (listing == ChoiceListing::kAsked) {
-        choices.assign(names.begin(), names.end());
+        SetChoices(names);
         PrintChoices();
         // The completion that follows the list in the same answer is no news.
         listing = ChoiceListing::kShown;
         listWait.Start(std::chrono::milliseconds{0}, TimerMode::kOneShot, [this] { EndListing(); });
         return;
     }
-    std::string shown;
-    for (const std::string_view name : names) shown += StrCat(shown.empty() ? "" : "  ", name);
-    Print(StrCat(shown, "\n"));
+    std::vector<std::string> shown;
+    for (const std::string_view name : names) shown.push_back(ShownLine(name));
+    Print(StrCat(JoinNames(shown, "  "), "\n"));
 }
 
 void TerminalClient::SetCompletion_CIO(uint32_t position, std::string_view text) {
     if (listing != ChoiceListing::kNone) {
         // A list of one is completed to that one, as a word to be typed.
-        std::string only(TrimSpace(text));
-        std::ranges::replace(only, '-', ' ');
+        const std::string only = WordText(TrimSpace(text));
         if (listing == ChoiceListing::kAsked && !only.empty()) {
-            choices = {only};
+            const std::string_view names[] = {only};
+            SetChoices(names);
             PrintChoices();
         }
         return EndListing();
     }
     const std::string_view typed = completing;
-    Print(StrCat("Completed: ", typed.substr(0, std::min<size_t>(position, typed.size())), text, "\n"));
+    const std::string completed = StrCat(typed.substr(0, std::min<size_t>(position, typed.size())), text);
+    Print(StrCat("Completed: ", PlainText(completed).Text(), "\n"));
 }
 
 void TerminalClient::RefreshStatPanels_CIO() {
@@ -411,12 +497,19 @@ void TerminalClient::PrintTextMap() {
     if (!map.empty()) Print(map);
 }
 
-void TerminalClient::Print(std::string_view text) {
-    if (text.empty()) return;
+void TerminalClient::Print(const TerminalText& text) {
+    if (text.Empty()) return;
     // What comes while a prompt waits for its line goes above the prompt, which then stands whole below it again.
-    if (std::exchange(promptShown, false)) Write(styled ? kEraseLine : "\n", stdout);
+    if (std::exchange(promptShown, false)) Write(styled ? EraseLineCode() : TerminalText("\n"), stdout);
     Write(text, stdout);
-    if (text.ends_with('\n') && !openPrompt.empty()) ShowPrompt();
+    if (text.EndsWithLine()) RedrawPrompt();
+}
+
+void TerminalClient::RedrawPrompt() {
+    if (openPrompt.Empty() || promptDraw.IsRunning()) return;
+    promptDraw.Start(std::chrono::milliseconds{0}, TimerMode::kOneShot, [this] {
+        if (!openPrompt.Empty() && !promptShown) ShowPrompt();
+    });
 }
 
 void TerminalClient::ShowPrompt() {
@@ -438,14 +531,14 @@ void TerminalClient::Output_CIO(std::string_view text, std::string_view) {
     // A terminal host's text goes on where the last piece ended.
     const bool continued = text.ends_with(kContinuedMark);
     if (continued) text.remove_suffix(kContinuedMark.size());
-    std::string plain = PlainText(text, styled);
-    if (!continued && !plain.ends_with('\n')) plain += '\n';
+    const TerminalText plain = PlainText(text, styled);
     Print(plain);
+    if (!continued && !plain.EndsWithLine()) Print("\n");
 }
 
 void TerminalClient::PutsHtml_CIO(std::string_view text) {
     // A script's block that only styles what comes later shows nothing, not an empty line.
-    if (TrimSpace(PlainText(text)).empty()) return;
+    if (TrimSpace(PlainText(text).Text()).empty()) return;
     Output_CIO(text, {});
 }
 
@@ -513,37 +606,59 @@ void TerminalClient::SetPrompt_CIO(std::string_view prompt, std::string_view sec
     // Nobody answers a prompt of the console's own while it logs in, nor one after the session or the input ended.
     if (awaitedAddress || sessionFailed || sessionOver || sessionEndCheck.IsRunning() ||
         (inputEnded && heldLines.empty() && !quiet.IsRunning())) {
-        openPrompt.clear();
+        openPrompt = {};
         return;
     }
     if (quiet.IsRunning()) AwaitQuiet();
     SetTerminalEcho(echo);
     // Each question tells whether it allows none as it is offered for a dialog; past the questions that is over.
     const bool asking = Asking();
-    if (!AtQuestion()) questionAllowsNone = false;
+    if (!AtQuestion()) question.allowsNone = false;
     if (!asking) {
-        questionIsChoice = false;
+        question.isChoice = false;
         choices.clear();
     }
-    std::string shown(prompt);
-    if (!second.empty()) shown = std::string(second) + ": " + shown;
-    if (const std::optional<std::string> offered = OfferedDefault()) {
-        shown += StrCat(" [", *offered, questionAllowsNone ? StrCat(", or ", kNoAnswer, " for none") : "", "]");
-    }
-    if (shown.empty()) openPrompt.clear();
+    const std::optional<std::string> offered = OfferedDefault();
+    const std::string asked = StrCat(second, "\n", prompt, "\n", offered.value_or(""), question.allowsNone ? "\n" : "");
+    if (prompt.empty() && second.empty()) openPrompt = {};
     // The console refreshes a prompt that has not changed; a script is shown it once, a terminal whenever its line
     // was taken.
-    if (shown.empty() || std::exchange(lastPrompt, shown) == shown) {
-        if (!openPrompt.empty() && !promptShown) ShowPrompt();
+    if ((prompt.empty() && second.empty()) || std::exchange(lastPrompt, asked) == asked) {
+        RedrawPrompt();
         return;
     }
     // The prompt before is over; the answers of a question come above the question.
-    openPrompt.clear();
-    if (asking) OfferChoices();
+    openPrompt = {};
+    if (asking) {
+        LoadChoices();
+        OfferChoices();
+    }
+    const std::string shown = ShownPrompt(prompt, second, offered);
     if (!interactive) return Print(shown + ">\n");
-    if (std::exchange(promptShown, false)) Write(styled ? kEraseLine : "\n", stdout);
-    openPrompt = shown + "> ";
-    ShowPrompt();
+    if (std::exchange(promptShown, false)) Write(styled ? EraseLineCode() : TerminalText("\n"), stdout);
+    openPrompt = TerminalText(shown + "> ");
+    RedrawPrompt();
+}
+
+std::string TerminalClient::ShownPrompt(std::string_view prompt, std::string_view second,
+                                        const std::optional<std::string>& offered) const {
+    // An alert's default comes as the console writes it, after its text.
+    std::string_view text = prompt;
+    std::optional<std::string> fallback = offered;
+    if (Asking() && question.isAlert && !question.fallback.empty()) {
+        const std::string suffix = StrCat(" [", question.fallback, "]");
+        if (text.ends_with(suffix)) {
+            text.remove_suffix(suffix.size());
+            fallback = question.fallback;
+        }
+    }
+    std::string shown = ShownLine(text);
+    if (!second.empty()) shown = StrCat(ShownLine(second), ": ", shown);
+    if (fallback) {
+        shown += StrCat(" [", ShownDefault(*fallback),
+                        question.allowsNone ? StrCat(", or ", kNoAnswer, " for none") : "", "]");
+    }
+    return shown;
 }
 
 void TerminalClient::PortStatus_SIO(int32_t port, WorldVisibilityEnum) {

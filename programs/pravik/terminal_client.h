@@ -9,6 +9,7 @@
 #include "api/zalk_client_server.h"
 #include "icon_store.h"
 #include "map_window.h"
+#include "plain_text.h"
 #include "platform/io/signal_watch.h"
 #include "text_map.h"
 #include "utils/scheduling/global_timer.h"
@@ -49,9 +50,14 @@ private:
     /// The session that pravik was started into has ended: it says why, unless the world said goodbye as a game
     /// ends, and quits.
     void EndStartedSession();
-    void Print(std::string_view text);
+    /// Writes to the terminal above the prompt; a text that is not `TerminalText` yet has its controls left out.
+    void Print(const TerminalText& text);
+    void Print(std::string_view text) { Print(TerminalText(text)); }
     /// Prints the prompt that waits for a typed line, which stays on the terminal's last line.
     void ShowPrompt();
+    /// The prompt is drawn again once the client has done what it is doing: a prompt that it ends meanwhile, as the
+    /// closing link ends the question asked, is not drawn at all.
+    void RedrawPrompt();
     void SetTerminalEcho(bool on);
 
     // Text.
@@ -128,40 +134,59 @@ private:
 
     // Questions go to the console: every dialog is declined, which has the console ask at the prompt.
 
-    int AlertBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool) override {
-        return DeclineDialog(false);
+    int AlertBox_CIO(std::string_view, std::string_view, std::string_view fallback, std::string_view, bool) override {
+        return DeclineDialog({.fallback = std::string(fallback), .isAlert = true});
     }
-    int FileBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool allowNull, bool, bool,
-                    bool) override {
-        return DeclineDialog(allowNull);
+    int FileBox_CIO(std::string_view, std::string_view, std::string_view fallback, std::string_view, bool allowNull,
+                    bool, bool, bool) override {
+        return DeclineDialog({.fallback = std::string(fallback), .allowsNone = allowNull});
     }
-    int TextBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool allowNull) override {
-        return DeclineDialog(allowNull);
+    int TextBox_CIO(std::string_view, std::string_view, std::string_view fallback, std::string_view,
+                    bool allowNull) override {
+        return DeclineDialog({.fallback = std::string(fallback), .allowsNone = allowNull});
     }
-    int PasswordInputBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view,
+    int PasswordInputBox_CIO(std::string_view, std::string_view, std::string_view fallback, std::string_view,
                              bool allowNull) override {
-        return DeclineDialog(allowNull);
+        return DeclineDialog({.fallback = std::string(fallback), .allowsNone = allowNull});
     }
-    int ListBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool allowNull) override {
-        return DeclineDialog(allowNull, true);
+    int ListBox_CIO(std::string_view, std::string_view, std::string_view fallback, std::string_view,
+                    bool allowNull) override {
+        return DeclineDialog(
+            {.fallback = std::string(fallback), .allowsNone = allowNull, .isChoice = true, .fallbackIsWord = true});
     }
-    int ColorBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool allowNull) override {
-        return DeclineDialog(allowNull);
+    int ColorBox_CIO(std::string_view, std::string_view, std::string_view fallback, std::string_view,
+                     bool allowNull) override {
+        return DeclineDialog({.fallback = std::string(fallback), .allowsNone = allowNull});
     }
-    int NumberBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view, bool allowNull, float,
-                      float) override {
-        return DeclineDialog(allowNull);
+    int NumberBox_CIO(std::string_view, std::string_view, std::string_view fallback, std::string_view, bool allowNull,
+                      float, float) override {
+        return DeclineDialog({.fallback = std::string(fallback), .allowsNone = allowNull});
     }
-    int MessageTextBox_CIO(std::string_view, std::string_view, std::string_view, std::string_view,
+    int MessageTextBox_CIO(std::string_view, std::string_view, std::string_view fallback, std::string_view,
                            bool allowNull) override {
-        return DeclineDialog(allowNull);
+        return DeclineDialog({.fallback = std::string(fallback), .allowsNone = allowNull});
     }
-    void CloseDialog_CIO() override { questionAllowsNone = questionIsChoice = false; }
-    /// Keeps whether the question that the console is about to ask may be answered with no value, and whether it is
-    /// answered by one of a list of names.
-    int DeclineDialog(bool allowsNone, bool isChoice = false) {
-        questionAllowsNone = allowsNone;
-        questionIsChoice = isChoice;
+    /// The question is over without an answer, as when the world withdraws it or the link closes: its prompt is gone.
+    void CloseDialog_CIO() override {
+        question = {};
+        choices.clear();
+        openPrompt = {};
+    }
+    /// What the console is about to ask at the prompt, as the dialog that it offered first was told.
+    struct Question {
+        /// The default answer as the console takes it.
+        std::string fallback;
+        /// It may be answered with no value, which the line ".none" gives where an empty line takes the default.
+        bool allowsNone = false;
+        /// It is answered by one of a list of names.
+        bool isChoice = false;
+        bool isAlert = false;
+        /// The default is written as a word of a command, with "-" for its spaces.
+        bool fallbackIsWord = false;
+    };
+    int DeclineDialog(Question asked) {
+        asked.fallbackIsWord = asked.fallbackIsWord || asked.isAlert;
+        question = std::move(asked);
         return 0;
     }
     void ShowCompletions_CIO(std::span<const std::string_view> names) override;
@@ -244,6 +269,11 @@ private:
     /// Prints the answers that the question being asked offers, once they are known: its own, or those that the world
     /// lists for an empty answer.
     void OfferChoices();
+    /// Takes the answers of the question being asked that the console knows.
+    void LoadChoices();
+    /// The prompt as the player reads it: the question's title, text and default read as the world's text is.
+    std::string ShownPrompt(std::string_view prompt, std::string_view second,
+                            const std::optional<std::string>& offered) const;
     void PrintChoices();
     /// A line typed at a question of known answers that names none of them refuses a question that may be refused and
     /// is then run as a command; any other question is asked again with its answers. True when the line was taken so.
@@ -252,7 +282,7 @@ private:
     std::string pending;
     std::string lastPrompt;
     /// The prompt of a terminal, as it is printed, and whether it stands on the last line now.
-    std::string openPrompt;
+    TerminalText openPrompt;
     bool promptShown = false;
     bool interactive = false;
     bool debug = false;
@@ -261,12 +291,21 @@ private:
     bool echoing = true;
     bool inputEnded = false;
     bool finished = false;
-    /// The question asked last may be answered with no value, which the line ".none" gives where an empty line takes
-    /// the default.
-    bool questionAllowsNone = false;
-    bool questionIsChoice = false;
-    /// The answers of the question being asked, as far as they are known.
-    std::vector<std::string> choices;
+    /// The question asked last.
+    Question question;
+    /// An answer of the question being asked: as the console names it, and as the player reads it.
+    struct Choice {
+        std::string given;
+        std::string shown;
+    };
+    /// The answers of the question being asked, as far as they are known, in the order that they came.
+    std::vector<Choice> choices;
+    void SetChoices(std::span<const std::string_view> names);
+    /// The default of the question as the player reads it.
+    std::string ShownDefault(std::string_view fallback) const;
+    /// The choice that a typed line names; with several, it says which, and with none, nothing.
+    enum class ChoiceMatch : uint8_t { kNone, kOne, kSeveral };
+    ChoiceMatch MatchChoice(std::string_view line, std::string& given);
     /// Where the world's list of a question's answers, asked for by completing an empty answer, has got to.
     enum class ChoiceListing : uint8_t { kNone, kAsked, kShown };
     ChoiceListing listing = ChoiceListing::kNone;
@@ -282,6 +321,7 @@ private:
     /// The line whose last word a tab asked to complete.
     std::string completing;
     orvak::GlobalTimer panelPrint;
+    orvak::GlobalTimer promptDraw;
     /// What the panels showed when they were printed last, so that only changes are printed.
     std::vector<std::string> shownLines;
     std::vector<std::string> shownPanels;
