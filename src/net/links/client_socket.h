@@ -284,6 +284,7 @@ private:
     void ReceiveFileData(NetFile& file, NetMsgReader& packet);
     void BeginDownload(NetFile& file);
     void RequestFirstDownload();
+    [[nodiscard]] bool PrepareTarget(NetFile& file);
     bool IsDownloading(const NetFile& file) const;
     void FinishDownloads();
 

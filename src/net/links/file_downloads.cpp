@@ -147,7 +147,20 @@ void ClientSocket::QueueDownload(RefPtr<NetFile> file, bool start) {
 
 void ClientSocket::RequestFirstDownload() {
     if (downloads.empty() || AwaitsAnswer(*downloads.front())) return;
-    SendFileControl(*downloads.front(), FileControl::kRequest);
+    NetFile& first = *downloads.front();
+    if (!PrepareTarget(first)) return FinishDownload(first);
+    SendFileControl(first, FileControl::kRequest);
+}
+
+/// A file's data is given its place when its turn comes, not when it is accepted: a peer that offers thousands of files
+/// and sends none of them holds room for one.
+bool ClientSocket::PrepareTarget(NetFile& file) {
+    // Before its header a file is not accepted, and has no data yet.
+    if (file.targetReady || file.packetsDone == 0) return true;
+    if (!(file.cache ? ReserveCacheEntry(file) : file.file != nullptr)) return false;
+    if (Inflates(file)) BeginInflating(file);
+    file.targetReady = true;
+    return true;
 }
 
 NetFile* ClientSocket::FindDownload(NetMsgType type, uint32_t crc, uint32_t pid) const {
@@ -229,14 +242,12 @@ void ClientSocket::BeginDownload(NetFile& file) {
         file.complete = file.hasCacheEntry = true;
         return FinishDownload(file);
     }
-    const bool hasTarget = file.cache ? ReserveCacheEntry(file) : file.file != nullptr;
-    if (!hasTarget) return FinishDownload(file);
-
+    if (!file.cache && !file.file) return FinishDownload(file);
     if (file.packetsDone >= file.packetCount || (file.cache && file.size == 0)) {
-        file.complete = file.size == 0;
+        // Nothing more comes: an empty file is whole, and one whose data never comes is not.
+        file.complete = file.size == 0 && (!file.cache || ReserveCacheEntry(file));
         return FinishDownload(file);
     }
-    if (Inflates(file)) BeginInflating(file);
     if (downloads.front().Get() == &file) RequestFirstDownload();
 }
 

@@ -81,6 +81,7 @@ public:
     uint32_t packetCount = 0;  ///< With the header packet.
     uint32_t requested = 0;    ///< Sender: the packet that the peer last asked for. Receiver: how many were asked for.
     uint32_t bytesReceived = 0;
+    bool targetReady = false;  ///< Receiver: the data's place in `file` or the cache is made.
     zStream inflater;
     Place inflatedTo;
 };

@@ -184,6 +184,30 @@ TEST_F(FileTransfer, PacketsThatLieEndTheDownload) {
     }
 }
 
+TEST_F(FileTransfer, OffersThatWaitTheirTurnHoldNoRoomInTheCache) {
+    receiver.cache = &target;
+    constexpr uint32_t kOffers = 40, kSize = 1 << 20;
+    for (uint32_t crc = 1; crc <= kOffers; ++crc) {
+        // The header of a file whose data never comes.
+        NetMsg header = NetFile(kFileMessage, crc, 2).NewMessage();
+        header.PutLong(0);
+        header.PutLong(2);
+        header.PutByte(true);
+        header.PutLong(kSize);
+        header.PutByte(0);
+        header.PutString("big.png");
+        header.PutString("");
+        sender.SendMsg(header);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return receiver.Downloads().size() == kOffers; }));
+    PumpUntilIdle();
+    // Only the file whose data is asked for has its room.
+    EXPECT_LT(FileSize(target.Name()), 2 * kSize);
+    receiver.Abort();
+    EXPECT_THAT(receiver.outcomes, testing::Each(false));
+    EXPECT_LT(FileSize(target.Name()), kSize);
+}
+
 TEST_F(FileTransfer, ALostLinkLeavesNoPartOfAFileInTheCache) {
     const uint32_t crc = Add(Contents(3 * kFilePacketSize));
     receiver.cache = &target;
