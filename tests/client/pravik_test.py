@@ -665,6 +665,21 @@ def play_from_a_home_that_cannot_be_written(programs):
         finally:
             server.terminate()
             server.wait()
+        # A file that the world sends to be opened has nowhere to be kept, and the player hears so.
+        files = Path(folder, "files")
+        files.mkdir()
+        Path(files, "notes.txt").write_text("a note")
+        server, port = host(programs, files, world=FILES_WORLD)
+        try:
+            ran = subprocess.run([Path(programs, "pravik"), f"orvak://127.0.0.1:{port}"], input="launch\n",
+                                 capture_output=True, text=True, env=player_home(str(Path(folder, "home"))),
+                                 timeout=60)
+            assert ran.returncode == 0, ran
+            told = "notes.txt (6 bytes), which the world sent to be opened, could not be kept: there is no cache folder"
+            assert told in ran.stdout, ran.stdout
+        finally:
+            server.terminate()
+            server.wait()
 
 
 def main(programs):

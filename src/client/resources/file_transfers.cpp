@@ -6,6 +6,7 @@
 
 #include "api/zalk_client.h"
 #include "client/front_end.h"
+#include "client/resources/handed_files.h"
 #include "client/resources/icon_loading.h"
 #include "client/zalk_client_core.h"
 #include "net/protocol/message_codec.h"
@@ -59,6 +60,15 @@ bool PlayerAllows(const ZalkClientCore& client, FileMode mode) {
 bool IsHandedOver(FileMode mode) {
     using enum FileMode;
     return mode == kRun || mode == kBrowseResource || mode == kBrowseFile || mode == kOutputFile;
+}
+
+/// What a file handed to the front end is for, as the player is told it.
+const char* PurposeOf(FileMode mode) {
+    switch (mode) {
+        case FileMode::kRun: return "to be opened";
+        case FileMode::kOutputFile: return "to be shown in a control";
+        default: return "to be shown";
+    }
 }
 
 bool WaitsForThePlayer(FileMode mode) {
@@ -392,13 +402,14 @@ bool RunCacheFile(ZalkClientCore& client, uint32_t crc, FileMode mode, std::stri
         return true;
     }
     if (!IsHandedOver(mode)) return true;
-    // The front end is handed a file of its own, beside the cache, under a name that the world did not choose.
-    const std::string path = GetTempRscFile();
-    UniqueFile copy = path.empty() ? nullptr : platform::OpenFile(path, "wb");
-    const bool written = copy && std::fwrite(contents.data(), 1, contents.size(), copy.get()) == contents.size() &&
-                         std::fflush(copy.get()) == 0;
-    copy.reset();
-    if (!written) return false;
+    // The front end is handed a file of its own, beside the cache, whose name the world chooses only in part.
+    const HandedFile handed = KeepHandedFile(crc, shown, contents);
+    if (handed.path.empty()) {
+        ClientPrintf("%s (%u bytes), which the world sent %s, could not be kept: %s.\n", shown.c_str(), size,
+                     PurposeOf(mode), handed.failure.c_str());
+        return false;
+    }
+    const std::string& path = handed.path;
     switch (mode) {
         case FileMode::kRun: owner.RunFile_CIO(path, size, crc, type, shown); break;
         case FileMode::kBrowseResource: owner.BrowseResource_CIO(path, size, crc, type, shown); break;

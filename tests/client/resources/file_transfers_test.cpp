@@ -2,18 +2,23 @@
 
 #include <array>
 #include <map>
+#include <set>
 
 #include "client/recording_client.h"
 #include "client/resources/file_transfers.h"
+#include "client/resources/handed_files.h"
 #include "client/resources/uploads.h"
 #include "client/zalk_client_core.h"
 #include "icons/formats/icon_files.h"
 #include "net/protocol/to_client.h"
+#include "platform/files/file_system.h"
+#include "platform/files/replacement_file.h"
 #include "support/fresh_user.h"
 #include "support/pictures.h"
 #include "support/temp_folder.h"
 #include "utils/bytes/checksums.h"
 #include "utils/files/files.h"
+#include "utils/strings/format.h"
 
 namespace orvak::client {
 namespace {
@@ -275,6 +280,47 @@ TEST_F(LinkOffers, AWorldsRequestToRunOrShowAFileOfTheCacheNeedsThePlayersFilesE
     const to_client::RunCachedFile browse{.crc = crc, .mode = ToUnderlying(FileMode::kBrowseResource)};
     core().dispatcher.Dispatch(NetMsg(EncodeMessage(browse, {})));
     EXPECT_THAT(front.events, testing::Contains("browse resource " + std::to_string(crc)));
+}
+
+TEST_F(LinkOffers, FilesHandedToTheFrontEndAreKeptOnceEachAndOnlyTheNewestStay) {
+    const auto handOver = [&](uint32_t n) {
+        const std::string data = "file " + std::to_string(n);
+        const uint32_t crc = Crc32Update(kCrc32Start, data);
+        EXPECT_EQ(core().resources.MainCache().AddBytes(AsBytes(data), "", RscType::kOther), crc);
+        EXPECT_TRUE(RunCacheFile(core(), crc, FileMode::kBrowseResource, "maps/notes.txt"));
+        return StrFormat("%08X-notes.txt", crc);
+    };
+    const auto kept = [] {
+        std::set<std::string> names;
+        for (const platform::FolderEntry& entry : platform::ListFolder(HandedFilesFolder())) names.insert(entry.name);
+        return names;
+    };
+    const std::string first = handOver(0);
+    EXPECT_EQ(handOver(0), first);
+    EXPECT_EQ(kept(), std::set<std::string>{first});
+
+    std::string last;
+    for (uint32_t n = 1; n <= kKeptHandedFiles + 5; ++n) last = handOver(n);
+    EXPECT_EQ(kept().size(), kKeptHandedFiles);
+    EXPECT_TRUE(kept().contains(last));
+    EXPECT_FALSE(kept().contains(first));
+}
+
+TEST_F(LinkOffers, AFileThatCannotBeKeptForTheFrontEndIsToldAndNotHandedOver) {
+    const std::string data = "a map";
+    const uint32_t crc = Crc32Update(kCrc32Start, data);
+    ASSERT_EQ(core().resources.MainCache().AddBytes(AsBytes(data), "map.txt", RscType::kOther), crc);
+    // A file stands where the folder would be.
+    std::string folder = HandedFilesFolder();
+    folder.pop_back();
+    ASSERT_TRUE(CreatePathTo(folder));
+    ASSERT_TRUE(platform::ReplaceContents(folder, "", platform::Access::kDefault));
+
+    front.console.clear();
+    EXPECT_FALSE(RunCacheFile(core(), crc, FileMode::kRun, "map.txt"));
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("map.txt (5 bytes), which the world sent to be opened, could not be "
+                                               "kept: the folder "));
+    EXPECT_THAT(front.events, testing::Not(testing::Contains(HasSubstr("run map.txt"))));
 }
 
 TEST_F(LinkOffers, AFileToSaveIsWrittenWhereThePlayerSaysOrNowhere) {
