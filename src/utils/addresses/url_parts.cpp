@@ -17,6 +17,8 @@ constexpr char kWorldScheme[] = "orvak";
 constexpr char kFileScheme[] = "file";
 constexpr char kThisMachine[] = "localhost";
 
+enum class Disk : bool { kAsked, kUnasked };
+
 struct KnownScheme {
     std::string_view prefix;
     std::string_view name;
@@ -41,22 +43,27 @@ UrlKind KindOfFile(std::string_view path) {
     return ExtCmp(path, ".rsc") ? UrlKind::kResourceFile : UrlKind::kFile;
 }
 
+/// The extension that makes a path name a file, "" for none needed, or nothing when no such file is there. Without the
+/// disk every path is one still to be made.
+std::optional<std::string_view> FileExtensionOnDisk(std::string_view path, Disk disk) {
+    if (disk == Disk::kUnasked) return std::nullopt;
+    for (const std::string_view extension : {"", ".qxs", ".qxb"}) {
+        if (IsFile(StrCat(path, extension))) return extension;
+    }
+    return std::nullopt;
+}
+
 /// Takes off the text the longest path that the disk bears out, segment by segment, and returns it. Its first
 /// `knownLength` bytes are taken on trust.
-std::string ConsumeFilePath(std::string_view& text, size_t knownLength) {
+std::string ConsumeFilePath(std::string_view& text, size_t knownLength, Disk disk) {
     const std::string_view whole = text;
     std::string_view path = whole.substr(0, knownLength);
     std::string_view addedExtension;
     while (path.size() < whole.size() && addedExtension.empty()) {
         const std::string_view longer = whole.substr(0, whole.find_first_of(":#?/\\", path.size() + 1));
-        if (IsFile(longer)) {
+        if (const std::optional<std::string_view> extension = FileExtensionOnDisk(longer, disk)) {
             path = longer;
-        } else if (IsFile(StrCat(longer, ".qxs"))) {
-            path = longer;
-            addedExtension = ".qxs";
-        } else if (IsFile(StrCat(longer, ".qxb"))) {
-            path = longer;
-            addedExtension = ".qxb";
+            addedExtension = *extension;
         } else {
             // What follows a world or a script is addressed to it; what follows a folder is a file yet to be made.
             const bool goesOn = !path.empty() && !ExtCmp(path, ".qxb|.qxs");
@@ -68,9 +75,9 @@ std::string ConsumeFilePath(std::string_view& text, size_t knownLength) {
     return StrCat(path, addedExtension);
 }
 
-void ReadFilePath(UrlParts& url, std::string_view& text) {
+void ReadFilePath(UrlParts& url, std::string_view& text, Disk disk) {
     const bool fromRoot = url.scheme == kFileScheme && IsPathSep(CharAt(text, 0));
-    std::string path = ConsumeFilePath(text, fromRoot ? 1 : 0);
+    std::string path = ConsumeFilePath(text, fromRoot ? 1 : 0, disk);
     if (path.empty()) return;
     url.scheme = kFileScheme;
     url.kind = KindOfFile(path);
@@ -86,8 +93,8 @@ void ReadPortAndRest(UrlParts& url, std::string_view text) {
     if (!text.empty()) url.rest = text;
 }
 
-void ReadLocation(UrlParts& url, std::string_view text) {
-    if (!url.scheme || url.kind == UrlKind::kFile) ReadFilePath(url, text);
+void ReadLocation(UrlParts& url, std::string_view text, Disk disk) {
+    if (!url.scheme || url.kind == UrlKind::kFile) ReadFilePath(url, text, disk);
     if (!url.host) {
         const std::string_view host = ConsumeHost(text);
         if (!host.empty() || text.starts_with(':')) url.host = host.empty() ? kThisMachine : host;
@@ -140,12 +147,12 @@ void ForgetLocation(UrlParts& url) {
 }
 
 /// `source` is a copy, since the caller's may be one of the pieces.
-bool ParseUrlText(UrlParts& url, const std::string source, BareNames bareNames) {
+bool ParseUrlText(UrlParts& url, const std::string source, BareNames bareNames, Disk disk) {
     ForgetLocation(url);
     std::string_view text = source;
     ReadKnownScheme(url, text);
     if (!url.scheme && ReadForeignAddress(url, text)) return true;
-    ReadLocation(url, text);
+    ReadLocation(url, text, disk);
     return url.scheme || AssumeWorldLink(url, bareNames);
 }
 
@@ -166,11 +173,15 @@ bool StartsWithAny(std::string_view text, std::initializer_list<std::string_view
 }  // namespace
 
 bool UrlParts::Parse(std::string_view text) {
-    return ParseUrlText(*this, std::string(text), BareNames::kAccepted);
+    return ParseUrlText(*this, std::string(text), BareNames::kAccepted, Disk::kAsked);
 }
 
 bool UrlParts::ParseStrict(std::string_view text) {
-    return ParseUrlText(*this, std::string(text), BareNames::kRefused);
+    return ParseUrlText(*this, std::string(text), BareNames::kRefused, Disk::kAsked);
+}
+
+bool UrlParts::ParseStrictWithoutDisk(std::string_view text) {
+    return ParseUrlText(*this, std::string(text), BareNames::kRefused, Disk::kUnasked);
 }
 
 bool UrlParts::ParseHttp(std::string_view address) {

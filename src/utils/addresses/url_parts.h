@@ -44,6 +44,9 @@ struct UrlParts {
     [[nodiscard]] bool Parse(std::string_view text);
     /// The same, but false for a bare name with no port that is no file.
     [[nodiscard]] bool ParseStrict(std::string_view text);
+    /// `ParseStrict` as though the disk held no file, for the text of someone who is not to learn what it holds. It
+    /// reads the text once, however many segments its path has.
+    [[nodiscard]] bool ParseStrictWithoutDisk(std::string_view text);
     /// For "http://" and "https://" only, which `Parse` leaves whole.
     [[nodiscard]] bool ParseHttp(std::string_view text);
 

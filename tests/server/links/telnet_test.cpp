@@ -6,13 +6,16 @@
 #include "server/links/telnet/telnet_input.h"
 #include "server/links/telnet/telnet_session.h"
 #include "server/links/telnet/telnet_text_printer.h"
+#include "support/cost_meter.h"
 #include "support/debug_recorder.h"
 #include "support/temp_folder.h"
+#include "utils/strings/text_functions.h"
 
 namespace orvak::server {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::chrono_literals;
 using testing::HasSubstr;
 using testing::Not;
 using Lines = std::vector<std::string>;
@@ -54,6 +57,12 @@ TEST(TelnetInput, ReadsTheWindowWidthAndReportsABrokenSubnegotiation) {
     EXPECT_THAT(bugs.Take(), HasSubstr("TELNET SB incorrectly terminated\n"));
 }
 
+std::string Repeated(std::string_view text, size_t times) {
+    std::string repeated;
+    for (size_t time = 0; time < times; ++time) repeated += text;
+    return repeated;
+}
+
 std::string Render(std::string_view text, uint16_t width = 20) {
     TelnetTextPrinter printer;
     printer.SetWindowWidth(width);
@@ -76,6 +85,34 @@ TEST(TelnetTextPrinter, WrapsAlignsAndStyles) {
     };
     for (const auto& [text, shown] : cases) EXPECT_THAT(Render(text), HasSubstr(shown)) << text;
     EXPECT_LT(Render("<p style='margin-left: 999999999px'>x</p>").size(), 100u);
+}
+
+TEST(TelnetTextPrinter, ShowsALinkWhateverTheDiskHoldsOfItsPath) {
+    test::TempFolder folder;
+    const std::string town = folder.Path("town");
+    const std::string text = StrCat("<a href='", town, "'>", town, ".qxs</a> <a href='", town, "/../town'>t</a>");
+    const std::string withoutFile = Render(text, 200);
+    folder.Write("town.qxs", "");
+    EXPECT_EQ(Render(text, 200), withoutFile);
+    EXPECT_THAT(withoutFile, HasSubstr(StrCat(" [", town, "]")));
+}
+
+TEST(TelnetTextPrinter, ReadsAnyNumberOfLinksInTimeBoundedByTheText) {
+    std::string dotted;
+    for (int link = 0; link < 10; ++link) dotted += StrCat("<a href='", Repeated("./", 2'000), "x'>y</a> ");
+    const std::string nearly = Repeated("a", 1'000);
+    const std::string cases[] = {
+        dotted,
+        Repeated("<a href=x>y</a>", 52'000),
+        Repeated("<a href='http://q'>y</a>", 32'000),
+        StrCat(Repeated("a", 300'000), Repeated(StrCat("<a href='http://", nearly, "b'>y</a>"), 300)),
+    };
+    for (const std::string& text : cases) {
+        std::string shown;
+        const test::Cost cost = test::MeasureCost([&] { shown = Render(text, 80); });
+        EXPECT_LT(cost.time, test::TimeBudget(300ms)) << text.substr(0, 40) << " of " << text.size();
+        EXPECT_THAT(shown, HasSubstr("y")) << text.substr(0, 40);
+    }
 }
 
 TEST(TelnetTextPrinter, ShowsTagsNestedTooDeepToBeOpenedAsTheOutermostOfThem) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "support/temp_folder.h"
 
 namespace orvak {
@@ -49,6 +52,25 @@ TEST(UrlParts, AsksTheDiskWhereAPathEnds) {
     ExpectParse(folder.Path("both"), "file " + script + " - -", UrlKind::kScriptFile);
     ExpectParse(folder.Path("new/x.RSC#f"), "file " + folder.Path("new/x.RSC") + " - #f", UrlKind::kResourceFile);
     ExpectParse("file:///no-such/x", "file /no-such/x - -", UrlKind::kFile);
+}
+
+TEST(UrlParts, CanReadAPathWithoutAskingTheDisk) {
+    const test::TempFolder folder;
+    const std::string addresses[] = {folder.Path("game:7?a"), "file://" + folder.Path("game.qxb/x"),
+                                     folder.Path("both")};
+    const auto parse = [](const std::string& text, bool (UrlParts::*read)(std::string_view)) {
+        UrlParts url;
+        const bool parsed = (url.*read)(text);
+        return std::tuple(parsed, url.ToString(), url.kind);
+    };
+    std::vector<std::tuple<bool, std::string, UrlKind>> withoutFiles;
+    for (const std::string& text : addresses) withoutFiles.push_back(parse(text, &UrlParts::ParseStrictWithoutDisk));
+    folder.Write("game.qxb", "");
+    folder.Write("both.qxs", "");
+    for (size_t index = 0; index < std::size(addresses); ++index) {
+        EXPECT_EQ(parse(addresses[index], &UrlParts::ParseStrictWithoutDisk), withoutFiles[index]) << addresses[index];
+        EXPECT_NE(parse(addresses[index], &UrlParts::ParseStrict), withoutFiles[index]) << addresses[index];
+    }
 }
 
 TEST(UrlParts, ASingleHashBeginsTheQuery) {

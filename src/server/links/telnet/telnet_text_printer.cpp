@@ -1,6 +1,8 @@
 #include "server/links/telnet/telnet_text_printer.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <utility>
 
 #include "utils/addresses/url_parts.h"
@@ -52,10 +54,17 @@ bool IsCommandLink(std::string_view address) {
     return address.starts_with('?') || address.starts_with('#');
 }
 
-bool ShowsHostOf(std::string_view text, std::string_view address) {
+/// A link's address comes in a player's text as often as in the world's own, so it is read without asking the disk
+/// what its path names.
+std::optional<std::string> HostOf(std::string_view address) {
     UrlParts parts;
-    if (!parts.ParseHttp(address) && !parts.ParseStrict(address)) return false;
-    return parts.host && !parts.host->empty() && text.find(*parts.host) != text.npos;
+    if (!parts.ParseHttp(address) && !parts.ParseStrictWithoutDisk(address)) return std::nullopt;
+    return HasText(parts.host) ? parts.host : std::nullopt;
+}
+
+/// In time bounded by the lengths of both, whatever they hold.
+bool Contains(std::string_view text, std::string_view part) {
+    return std::search(text.begin(), text.end(), std::boyer_moore_searcher(part.begin(), part.end())) != text.end();
 }
 
 }  // namespace
@@ -67,6 +76,7 @@ TelnetTextPrinter::TelnetTextPrinter() {
 
 void TelnetTextPrinter::ClearOutput() {
     output.clear();
+    hostSearchBytes = 0;
     lineStart = 0;
     lineLength = 0;
     isParagraphStart = true;
@@ -137,7 +147,18 @@ void TelnetTextPrinter::SetLinkStart(std::string_view address, std::string_view,
 void TelnetTextPrinter::SetLinkEnd() {
     SetUnderline(false);
     const std::string address = std::exchange(linkAddress, "");
-    if (!address.empty() && !ShowsHostOf(output, address)) Puts(StrCat(" [", address, "]"));
+    if (!address.empty() && !ShowsHostOfLink(address)) Puts(StrCat(" [", address, "]"));
+}
+
+/// Each search reads the whole output, so a text of many links would take the square of its length. The searches of
+/// one output read at most a few times its length; past that, the addresses are shown.
+bool TelnetTextPrinter::ShowsHostOfLink(std::string_view address) {
+    const std::optional<std::string> host = HostOf(address);
+    if (!host || host->size() > output.size()) return false;
+    const size_t cost = output.size() + host->size();
+    if (hostSearchBytes + cost > kHostSearchBytesPerByte * output.size()) return false;
+    hostSearchBytes += cost;
+    return Contains(output, *host);
 }
 
 void TelnetTextPrinter::PutColorCode(int code) {

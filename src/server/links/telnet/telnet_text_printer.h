@@ -39,6 +39,7 @@ private:
 
     void SetLinkStart(std::string_view address, std::string_view title, const LinkColors& colors) override;
     void SetLinkEnd() override;
+    bool ShowsHostOfLink(std::string_view address);
 
     void SetColor(ColRGBA color) override;
     void ResetColor(ColRGBA color) override { SetColor(color); }
@@ -68,6 +69,9 @@ private:
     bool hasJustWrapped = false;  ///< So a space that follows is dropped.
     bool hasUsedColor = false;
     std::string linkAddress;
+
+    static constexpr size_t kHostSearchBytesPerByte = 8;
+    size_t hostSearchBytes = 0;  ///< Read by the searches for links' hosts since the output was last cleared.
 };
 
 }  // namespace orvak::server
