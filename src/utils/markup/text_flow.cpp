@@ -39,8 +39,7 @@ void TextFlow::PutNewline() {
 }
 
 void TextFlow::PutBlank(char blank) {
-    if (blank == '\t') output->PutSpace("\t");
-    output->PutSpace(" ");
+    output->PutSpace(blank == '\t' ? "\t" : " ");
     ForgetSpace();
 }
 
