@@ -37,6 +37,10 @@ TEST(TelnetInput, GivesTheSameLinesHoweverTheBytesArrive) {
         {"one\r\n\btwo\r\n", {"one", "two"}},
         {"a\xFF\xFB\x1F-\xFF\xF1z\r\n", {"a-z"}},
         {"a\xFF\xFF\xFDz\r\n", {"a\xFF\xFDz"}},
+        // What the terminals of others would obey goes, in UTF-8 and in ANSI, and with an internal code's mark.
+        {"one \x1B]0;TAKEN\x07 \x1B[2Ja\tb\x7F\xC2\x9B\xC3\xA9\r\n", {"one ]0;TAKEN [2Ja\tb\xC3\xA9"}},
+        {"x\x9D\xE9\x0E\r\n", {"x\xE9"}},
+        {"a\xFF\xFF\x1B[2Jb\r\n", {"a[2Jb"}},
     };
     for (const auto& [bytes, lines] : cases) {
         for (size_t pieceSize = 1; pieceSize <= bytes.size(); ++pieceSize) {

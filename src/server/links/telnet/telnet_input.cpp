@@ -4,6 +4,7 @@
 
 #include "server/links/telnet/telnet_codes.h"
 #include "utils/diagnostics/debug_io.h"
+#include "utils/strings/unicode/encodings.h"
 
 namespace orvak::server {
 namespace {
@@ -121,7 +122,8 @@ std::optional<std::string> TelnetInput::TakeLine() {
         if (HeldBytes() > 0) searched = typed.size() - 1;
         return std::nullopt;
     }
-    std::string line = typed.substr(lineStart, end - lineStart);
+    // The world may show the line to other terminals, whose own controls belong to the world alone.
+    std::string line = WithoutTerminalControls(std::string_view(typed).substr(lineStart, end - lineStart));
     lineStart = searched = end + terminator.size();
     isAfterLineEnd = true;
     return line;

@@ -24,6 +24,27 @@ bool StartsWithMark(std::string_view text) {
     return text.starts_with(kTextCodeMark) && (next == kTextCodeMark || static_cast<uint8_t>(next) <= kLastTextCode);
 }
 
+constexpr char32_t kFirstPrinted = 0x20;
+constexpr char32_t kDelete = 0x7F;
+constexpr char32_t kLastControl = 0x9F;
+
+bool IsTerminalControl(char32_t character) {
+    return character != '\t' && (character < kFirstPrinted || (character >= kDelete && character <= kLastControl));
+}
+
+/// Takes off one character, or an internal code with its mark, and tells whether a terminal would obey it.
+bool ConsumeTerminalControl(std::string_view& text, TextEncoding encoding) {
+    if (text.size() > 1 && StartsWithMark(text)) {
+        const char code = text[1];
+        text.remove_prefix(2);
+        return code != kTextCodeMark && IsTerminalControl(static_cast<uint8_t>(code));
+    }
+    if (encoding != TextEncoding::kAnsi) return IsTerminalControl(Utf8ReadChar(text));
+    const char byte = text.front();
+    text.remove_prefix(1);
+    return IsTerminalControl(AnsiToCodePoint(byte));
+}
+
 }  // namespace
 
 TextEncoding DetectEncoding(std::string_view text, TextCodes codes) {
@@ -61,6 +82,17 @@ std::string Ansi2Utf8(std::string_view text, TextCodes codes) {
         }
     }
     return converted;
+}
+
+std::string WithoutTerminalControls(std::string_view text) {
+    const TextEncoding encoding = DetectEncoding(text, TextCodes::kAllowed);
+    std::string kept;
+    kept.reserve(text.size());
+    while (!text.empty()) {
+        const std::string_view character = text;
+        if (!ConsumeTerminalControl(text, encoding)) kept += character.substr(0, character.size() - text.size());
+    }
+    return kept;
 }
 
 std::string PartialAnsi2Utf8(std::string_view text) {
