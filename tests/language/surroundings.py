@@ -6,6 +6,7 @@ import http.server
 import json
 import os
 import random
+import shutil
 import socket
 import subprocess
 import sys
@@ -308,6 +309,45 @@ class Surroundings(unittest.TestCase):
 
     def test_an_ultrasafe_world_touches_no_file(self):
         self.assert_all_refused(["own.txt", "new.txt", "./"], "-ultrasafe")
+
+    def test_a_named_pipe_is_missing_to_every_use_of_a_file(self):
+        # What reading a missing file gives, or what writing a file that does not open gives.
+        results = {"file2text(name)": "=", "fexists(name)": "=0", "ftime(name)": "=", "flist(name)": "=/list",
+                   "fcopy_rsc(name)": "=", 'text2file("x", name)': "=0", 'fcopy(name, "stolen")': "=0",
+                   'fcopy("own.txt", name)': "=0", "fdel(name)": "=0", "icon(name)": "!bad icon operation",
+                   "new/icon(name)": "!bad icon operation", "new/savefile(name)": "!savefile not open",
+                   "new/database(name)": "=", "startup(name)": "=", 'world.Export("127.0.0.1:1?x", name)': "=",
+                   'world.Export("http://127.0.0.1:1/x", name)': "=", 'scratch.ExportText("/", name)': "=",
+                   "length(file(name))": "=0", "md5(file(name))": "=", "sha1(file(name))": "=",
+                   "icon_states(file(name))": "!bad icon", "image(file(name))": "=", "sound(file(name))": "=/sound",
+                   'scratch.ImportText("/", file(name))': "=0", "archive(name)": "=fifo",
+                   'call(archive(""), "Import")(name)': "=0", 'call(archive(""), "Export")(name)': "=0",
+                   'file(name) << "x"': "!bad output", **{statement: "=done" for statement in FILE_STATEMENTS[1:]}}
+        calls = {"-safe": "!Safety violation: tried to use external call()", "-trusted": "!Unable to load library fifo"}
+        uses = [use.format("name") for use in FILE_USES] + FILE_VALUE_USES
+        self.assertEqual(sorted([*results, 'call_ext(name, "f")()']), sorted(uses + FILE_STATEMENTS))
+        os.mkfifo(self.game / "fifo")
+        (self.game / "tree").mkdir()
+        os.mkfifo(self.game / "tree" / "pipe")
+        (self.game / "tree" / "kept").write_text("kept")
+        rows = [*uses, *FILE_STATEMENTS, 'fcopy("tree/", "copy/")', 'call(archive("tree.zip"), "Import")("tree/")']
+        statements = ["var/savefile/scratch = new", "var/obj/thing = new", 'spawn(1) world.log << "spawned"']
+        for index, use in enumerate(rows):
+            done = f"{use}; world.log << \"{index}=done\"" if use in FILE_STATEMENTS else f'world.log << "{index}=[{use}]"'
+            statements.append(f'try {{ var/name = "fifo"; {done} }} catch(error) {{ world.log << "{index}![error.name]" }}')
+        for safety in ("-safe", "-trusted"):
+            log = self.log_of([*statements, "sleep(2)"], safety)
+            marks = {rows[int(line[:-len(line.lstrip("0123456789"))])]: line.lstrip("0123456789") for line in log
+                     if line[:1].isdigit()}
+            self.assertEqual(marks, {**results, 'call_ext(name, "f")()': calls[safety], rows[-2]: "=1", rows[-1]: "=1"},
+                             safety)
+            self.assertEqual(log[-1], "spawned", safety)
+            self.assertEqual(sorted(path.name for path in (self.game / "copy").iterdir()), ["kept"], safety)
+            with zipfile.ZipFile(self.game / "tree.zip") as archive:
+                self.assertEqual(archive.namelist(), ["tree/", "tree/kept"], safety)
+            self.assertTrue((self.game / "fifo").is_fifo())
+            shutil.rmtree(self.game / "copy")
+            (self.game / "tree.zip").unlink()
 
     def test_whole_folders_are_handled_without_following_links(self):
         for folder in ("linked", "plain/door"):

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/files/file_faults.h"
+#include "platform/io/descriptor.h"
 
 namespace orvak::platform {
 namespace {
@@ -27,10 +28,32 @@ constexpr uint32_t kNetworkFileSystems[] = {
     CODA_SUPER_MAGIC, NCP_SUPER_MAGIC, AFS_SUPER_MAGIC,  AFS_FS_MAGIC,
 };
 
+struct OpenMode {
+    char first;
+    int access;
+    int flags;
+};
+
+constexpr OpenMode kOpenModes[] = {
+    {'r', O_RDONLY, 0},
+    {'w', O_WRONLY, O_CREAT | O_TRUNC},
+    {'a', O_WRONLY, O_CREAT | O_APPEND},
+};
+
 FileKind KindOf(uint32_t mode) {
     if (S_ISREG(mode)) return FileKind::kFile;
     if (S_ISDIR(mode)) return FileKind::kFolder;
+    if (S_ISSOCK(mode)) return FileKind::kSocket;
     return S_ISLNK(mode) ? FileKind::kLink : FileKind::kOther;
+}
+
+/// What `open` is asked for a mode of `fopen`: "r", "w" or "a", then any of "+", "b", "t", "x" and "e".
+std::optional<int> OpenFlagsOf(std::string_view mode) {
+    const auto* row = std::ranges::find(kOpenModes, mode.empty() ? '\0' : mode[0], &OpenMode::first);
+    if (row == std::end(kOpenModes)) return std::nullopt;
+    const bool isUpdate = mode.find('+') != std::string_view::npos;
+    const bool isExclusive = mode.find('x') != std::string_view::npos;
+    return (isUpdate ? O_RDWR : row->access) | row->flags | (isExclusive ? O_EXCL : 0) | O_CLOEXEC;
 }
 
 std::optional<FileInfo> Examine(int folder, const char* path, int flags) {
@@ -87,8 +110,19 @@ std::optional<FileInfo> Stat(std::FILE* stream) {
 }
 
 UniqueFile OpenFile(const std::string& path, const char* mode) {
-    UniqueFile stream(std::fopen(path.c_str(), (std::string(mode) + 'e').c_str()));
+    const std::optional<int> flags = OpenFlagsOf(mode);
+    if (!flags) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    // Opened without waiting, and waiting as usual once open.
+    Descriptor opened(open(path.c_str(), *flags | O_NONBLOCK, DEFFILEMODE));
+    if (!opened.IsOpen()) return nullptr;
+    const int status = fcntl(opened.Get(), F_GETFL);
+    if (status < 0 || fcntl(opened.Get(), F_SETFL, status & ~O_NONBLOCK) != 0) return nullptr;
+    UniqueFile stream(fdopen(opened.Get(), mode));
     if (!stream) return nullptr;
+    static_cast<void>(opened.Release());
     if (const auto info = Stat(stream.get()); info && info->IsFolder()) {
         stream.reset();
         errno = EISDIR;

@@ -22,7 +22,7 @@ using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 /// wrong letter case. After a failure `ErrorText` says why.
 namespace orvak::platform {
 
-enum class FileKind { kFile, kFolder, kLink, kOther };
+enum class FileKind { kFile, kFolder, kLink, kSocket, kOther };
 enum class Links { kFollow, kKeep };
 
 struct FileInfo {
@@ -45,7 +45,8 @@ std::optional<FileInfo> Stat(const std::string& path, Links links = Links::kFoll
 /// Flushes the stream first.
 std::optional<FileInfo> Stat(std::FILE* stream);
 
-/// `mode` as for `fopen`. Folders are refused, and child processes do not inherit the file.
+/// `mode` as for `fopen`. Folders are refused, and child processes do not inherit the file. It never waits for the
+/// other end of a named pipe: read with nobody at that end, the pipe is empty, and written, it fails.
 UniqueFile OpenFile(const std::string& path, const char* mode);
 /// A nameless file, open for update, that vanishes when it is closed.
 UniqueFile OpenAnonymousFile();

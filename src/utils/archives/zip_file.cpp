@@ -111,8 +111,9 @@ bool ZipFile::AddEntry(const std::string& path, const std::string& name) {
         if (!writer->Add(entry, nullptr, 0)) return false;
         for (const std::string& item : ListDir(WithTrailingSep(path))) {
             const std::string itemPath = orvak::AddPath(path, item);
-            // A link could lead out of the folder, and either could make the archive grow without end.
-            if (IsLink(itemPath) || GetRealPath(itemPath) == archiveName) continue;
+            // A link could lead out of the folder, and either could make the archive grow without end; a named pipe or
+            // a device could wait for good, or never end.
+            if (IsLink(itemPath) || !IsDataFileOrFolder(itemPath) || GetRealPath(itemPath) == archiveName) continue;
             if (!AddEntry(itemPath, entry.name + item)) return false;
         }
     } else {

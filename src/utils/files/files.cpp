@@ -72,6 +72,11 @@ bool IsLink(std::string_view path) {
     return info && info->kind == platform::FileKind::kLink;
 }
 
+bool IsDataFileOrFolder(std::string_view path) {
+    const auto info = FileStat(path);
+    return info && (info->kind == platform::FileKind::kFile || info->IsFolder());
+}
+
 uint32_t FileSize(std::string_view path) {
     return FileStat(path).value_or(FileInfo()).Size32();
 }

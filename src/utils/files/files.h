@@ -34,6 +34,9 @@ std::optional<FileInfo> FileStat(std::string_view path);
 bool IsFile(std::string_view path);
 bool IsFolder(std::string_view path);
 bool IsLink(std::string_view path);
+/// A file or a folder that holds data, where a named pipe, a device or a socket does not: reading one of those may
+/// wait for good or never end.
+bool IsDataFileOrFolder(std::string_view path);
 /// Bytes, and seconds since 1970; 0 on failure. A size beyond 32 bits is given as the largest that fits.
 uint32_t FileSize(std::string_view path);
 uint32_t FileModTime(std::string_view path);

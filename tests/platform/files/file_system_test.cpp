@@ -101,6 +101,31 @@ TEST(ReadToEnd, ReadsTheRestOfAFileFromWhereItStandsAndAllOfAPipe) {
     EXPECT_EQ(ReadToEnd(pipe.get()), text);
 }
 
+TEST(OpenFile, OpensAsTheModeSaysAndNeverWaitsForTheOtherEndOfANamedPipe) {
+    const test::TempFolder folder;
+    const std::string path = folder.Write("file", "old");
+    std::fputs("+", OpenFile(path, "ab").get());
+    EXPECT_EQ(ReadToEnd(OpenFile(path, "rt").get()), "old+");
+    const UniqueFile both = OpenFile(path, "r+b");
+    ASSERT_TRUE(both);
+    std::fputs("n", both.get());
+    ASSERT_EQ(std::fseek(both.get(), 0, SEEK_SET), 0);
+    EXPECT_EQ(ReadToEnd(both.get()), "nld+");
+    EXPECT_FALSE(OpenFile(path, "wx"));
+    EXPECT_FALSE(OpenFile(path, "q"));
+    EXPECT_FALSE(OpenFile(folder.Path(), "r"));
+    std::fputs("new", OpenFile(path, "w").get());
+    EXPECT_EQ(folder.Read("file"), "new");
+
+    ASSERT_EQ(mkfifo(folder.Path("pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(OpenFile(folder.Path("pipe"), "ab"));
+    const UniqueFile reading = OpenFile(folder.Path("pipe"), "rb");
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(ReadToEnd(reading.get()), "");
+    // With a reader at the other end, a writer gets through.
+    EXPECT_TRUE(OpenFile(folder.Path("pipe"), "ab"));
+}
+
 TEST(StoredValues, HoldAnyTextAndKeepLinesThatTheyDoNotUnderstand) {
     const std::string path = ConfigHome() + "/orvak/stored_values";
     ASSERT_TRUE(SetStoredValue("first", "1"));

@@ -35,7 +35,7 @@ bool WriteBytes(std::FILE* file, ByteView bytes) {
 void ListTree(const std::string& root, const std::string& below, std::vector<std::string>& entries) {
     for (const std::string& name : ListDir(root + below)) {
         const std::string entry = below + name;
-        if (IsLink(root + entry)) continue;
+        if (IsLink(root + entry) || !IsDataFileOrFolder(root + entry)) continue;
         entries.push_back(entry);
         if (IsFolderPath(entry)) ListTree(root, entry, entries);
     }

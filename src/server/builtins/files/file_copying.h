@@ -15,8 +15,8 @@ bool CopyBytesToFile(ByteView contents, const std::string& target);
 bool CopyOneFile(const std::string& source, const std::string& target);
 
 /// Copies all that is in one folder into another; both paths end with a separator. Links in the source are passed over,
-/// and none in the target leads out of it. A file that cannot be copied is logged and makes the result false,
-/// and the others are still copied.
+/// as are named pipes, devices and sockets, and none in the target leads out of it. A file that cannot be copied is
+/// logged and makes the result false, and the others are still copied.
 bool CopyFolderTree(const std::string& source, const std::string& target);
 
 }  // namespace orvak::server

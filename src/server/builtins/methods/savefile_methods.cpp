@@ -87,7 +87,7 @@ OwnedValue ImportText(MethodCall& call) {
     if (source.IsString()) return NumberResult(ImportDirectory(call, call.Text(1)));
     if (!source.Is(ValueTag::kFile)) return NumberResult(0);
     const std::optional<std::string> path = CheckFileAccess(StringText(source.datum), FileUse::kReadAndWrite);
-    return path ? NumberResult(ImportDirectory(call, ReadWholeFile(*path))) : OwnedValue();
+    return NumberResult(path && ImportDirectory(call, ReadWholeFile(*path)));
 }
 
 OwnedValue Lock(MethodCall& call) {

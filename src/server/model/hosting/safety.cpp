@@ -6,6 +6,7 @@
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/script_calls.h"
 #include "server/model/world.h"
+#include "utils/files/files.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"
 #include "utils/settings/config.h"
@@ -63,6 +64,14 @@ bool IsWorldsOwnSettingsFile(ConfigSetEnum set, ConfigLevel level) {
     return !realPath.empty() && IsAtHome(realPath);
 }
 
+/// A file or a folder, or to connect to, a socket; or nothing yet. Anything else, such as a named pipe or a device,
+/// could hold the world thread for good or never end, and counts as missing.
+bool IsOfUsableKind(const std::string& realPath, FileUse use) {
+    const std::optional<FileInfo> info = FileStat(realPath);
+    if (!info) return true;
+    return use == FileUse::kConnect ? info->kind == platform::FileKind::kSocket : IsDataFileOrFolder(realPath);
+}
+
 void RefuseFile(std::string_view path) {
     RuntimeError(StrCat("Safety violation: tried to access '", path, "' outside of current directory."));
 }
@@ -82,6 +91,7 @@ std::optional<std::string> CheckFileAccess(std::string_view path, FileUse use) {
         RefuseFile(path);
         return std::nullopt;
     }
+    if (!IsOfUsableKind(realPath, use)) return std::nullopt;
     return EndsWithPathSep(NativePath(path)) ? WithTrailingSep(realPath) : realPath;
 }
 

@@ -21,7 +21,8 @@ enum class FileUse {
 /// The one way from a world's name for a file to the file. Gives the absolute path that was checked, free of links and
 /// ending with a separator if `path` does: open that, never `path`. A refusal is a runtime error, and where no proc
 /// runs it gives nothing. A path that cannot be followed is refused unless the world is trusted; the empty path gives
-/// nothing without a word. What the front end grants lasts as long as the world.
+/// nothing without a word, and so does one that is neither a file nor a folder (nor, to connect to, a socket), as a
+/// missing file fails, whatever the level. What the front end grants lasts as long as the world.
 [[nodiscard]] std::optional<std::string> CheckFileAccess(std::string_view path, FileUse use);
 
 /// The level at which a world may write this setting of `set`, which may be lower than it asked for. A safe world
