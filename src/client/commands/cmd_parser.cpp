@@ -47,7 +47,12 @@ bool CmdParser::Names(std::string_view name, bool wholeOnly) const {
 
 bool CmdParser::NamesObject(std::string_view name) const {
     if (name.starts_with('.') && !Rest().starts_with('.')) return false;
-    return AtEndMark() ? FindNameMatch(Rest(), name).has_value() : LineNamesObject(Rest(), name);
+    const auto names = [this](std::string_view spelling) {
+        return AtEndMark() ? FindNameMatch(Rest(), spelling).has_value() : LineNamesObject(Rest(), spelling);
+    };
+    if (names(name)) return true;
+    const std::optional<std::string> read = NameAsRead(name);
+    return read && names(*read);
 }
 
 void CmdParser::AdvanceWord() {

@@ -358,8 +358,12 @@ std::vector<Cid> FindVerbSources(ClientWorld& world, std::string_view text, bool
     auto offer = [&](Cid cid) {
         if (!CidListsVerb(world, cid, verb)) return false;
         if (cid.kind != CidKind::kArea) anyListed = true;
+        const auto names = [&](std::string_view name) {
+            return partial ? TextContainsName(text, name) : LineNamesObject(text, name);
+        };
         const std::string name = ClientGetCidName(world, cid);
-        const bool named = text.empty() || (partial ? TextContainsName(text, name) : LineNamesObject(text, name));
+        const std::optional<std::string> read = NameAsRead(name);
+        const bool named = text.empty() || names(name) || (read && names(*read));
         if (named && CidMatchesVerbSource(world, cid, setting)) found.push_back(cid);
         return maximum != 0 && found.size() >= maximum;
     };

@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "utils/game_text/html_entities.h"
 #include "utils/game_text/text_codes.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
@@ -111,6 +112,13 @@ std::string EscapeCommandWord(std::string_view word, WordForm form) {
         }
     }
     return escaped;
+}
+
+std::optional<std::string> NameAsRead(std::string_view name) {
+    if (name.find('&') == std::string_view::npos) return std::nullopt;
+    std::string read = DecodeHtmlEntities(name);
+    if (read == name) return std::nullopt;
+    return read;
 }
 
 std::optional<size_t> MatchNamePrefix(std::string_view pattern, std::string_view text) {

@@ -54,6 +54,10 @@ bool TextHasNameAt(std::string_view line, std::string_view name);
 /// its first word names it as a typed name is taken, each of its words whole but the last, which may be cut short.
 bool LineNamesObject(std::string_view line, std::string_view name);
 
+/// A name as the player reads it, with its references such as "&amp;" decoded, when it holds any; a typed line that
+/// spells it so names the object as well as one that spells the name as the world wrote it.
+std::optional<std::string> NameAsRead(std::string_view name);
+
 /// -1 when `a` is the better match for the name, 1 when `b` is, else 0.
 int CompareNamedTexts(std::string_view pattern, std::string_view a, std::string_view b);
 
