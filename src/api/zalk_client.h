@@ -145,6 +145,9 @@ public:
     /// The answers that the question being asked at the console offers, in their order: the buttons of an alert, the
     /// choices of the client's own questions. Empty when it offers none of its own, as when the world keeps the list.
     std::vector<std::string> GetQuestionChoices() const;
+    /// The question being asked at the console is answered from a list that the world keeps, whatever the type of its
+    /// answer: completing an empty answer has the world list it.
+    bool QuestionListIsTheWorlds() const;
     void HidePromptState();
     void UnhidePromptState();
     /// The input event that the next commands come from; kind 0 is none.

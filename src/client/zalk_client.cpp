@@ -7,6 +7,7 @@
 #include "client/commands/key_logins.h"
 #include "client/commands/mouse_commands.h"
 #include "client/commands/movement.h"
+#include "client/commands/parse_words.h"
 #include "client/console/completion.h"
 #include "client/console/help.h"
 #include "client/front_end.h"
@@ -252,6 +253,12 @@ std::vector<std::string> ZalkClient::GetQuestionChoices() const {
     const client::InputPrompt* question = core->console.HeadQuestion();
     if (!question || core->console.State() != client::PromptState::kQuestion) return {};
     return question->WorldChoices();
+}
+
+bool ZalkClient::QuestionListIsTheWorlds() const {
+    const client::InputPrompt* question = core->console.HeadQuestion();
+    if (!question || core->console.State() != client::PromptState::kQuestion) return false;
+    return question->replyAsCommand && question->ListSource() == client::parse_words::kSourceList;
 }
 
 void ZalkClient::HidePromptState() {

@@ -80,6 +80,8 @@ struct InputPrompt {
     /// A text of the question as the world wrote it, which is what the console shows and the world is answered with.
     std::string WorldText(std::string_view text) const;
     std::vector<std::string> WorldChoices() const;
+    /// Where the world looks for the answer: its own list, the world, or nowhere but the answer.
+    uint8_t ListSource() const { return static_cast<uint8_t>(typeData[1] >> 8); }
 };
 
 }  // namespace orvak::client

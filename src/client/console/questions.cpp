@@ -7,6 +7,7 @@
 #include "api/zalk_client.h"
 #include "client/commands/argument_types.h"
 #include "client/commands/command_record.h"
+#include "client/commands/parse_words.h"
 #include "client/console/console.h"
 #include "client/front_end.h"
 #include "client/zalk_client_core.h"
@@ -82,11 +83,12 @@ std::optional<std::string> ChoiceNamed(std::span<const std::string> choices, std
     return best ? std::optional(*best) : std::nullopt;
 }
 
-/// A question whose answer is one of the things that the world or the client names: an atom, or anything of a list.
-bool AnswersWithName(uint32_t answerType) {
+/// A question whose answer is one of the things that the world or the client names: an atom, anything of a list, or
+/// whatever the world's own list holds.
+bool AnswersWithName(const InputPrompt& question) {
     constexpr uint32_t kNamedTypes = arg_types::kAtoms | arg_types::kAnything;
-    const uint32_t type = answerType & ~Bits(AnswerType::kNullAllowed);
-    return type != 0 && (type & ~kNamedTypes) == 0;
+    const uint32_t type = question.answerType & ~Bits(AnswerType::kNullAllowed);
+    return type != 0 && ((type & ~kNamedTypes) == 0 || question.ListSource() == parse_words::kSourceList);
 }
 
 }  // namespace
@@ -277,7 +279,7 @@ bool Console::AnswerInputPrompt(std::string_view text, bool promptOptional) {
 void Console::AnswerServerPrompt(const InputPrompt& question, std::string_view answer, bool promptOptional) {
     const Cid prompt{kInputPromptCandidate, question.promptId};
     std::string typed(answer);
-    if (AnswersWithName(question.answerType)) {
+    if (AnswersWithName(question)) {
         // Nothing named refuses a question that may be refused, rather than naming the first of its list.
         if (typed.empty() && (question.answerType & Bits(AnswerType::kNullAllowed))) {
             const CommandRecord refused{.candidate = prompt};
