@@ -354,7 +354,11 @@ TerminalClient::ChoiceMatch TerminalClient::MatchChoice(std::string_view line, s
 
 void TerminalClient::SetChoices(std::span<const std::string_view> names) {
     choices.clear();
-    for (const std::string_view name : names) choices.push_back({std::string(name), ShownLine(name)});
+    for (const std::string_view name : names) {
+        // The mark that opens a quoted text is how a text may be begun, not an answer of the list.
+        if (name == "\"" || name == "'") continue;
+        choices.push_back({std::string(name), ShownLine(name)});
+    }
 }
 
 std::string TerminalClient::ShownDefault(std::string_view fallback) const {
@@ -372,7 +376,7 @@ void TerminalClient::LoadChoices() {
 
 void TerminalClient::OfferChoices() {
     if (!choices.empty()) return PrintChoices();
-    if (!question.isChoice) return;
+    if (!question.isChoice && !QuestionListIsTheWorlds()) return;
     // The world keeps the list, and lists it for an empty answer that is completed.
     listing = ChoiceListing::kAsked;
     ExpandCommand("");

@@ -57,9 +57,26 @@ HOSTILE_WORLD = """/proc/hostile()
 	src << "Sent."
 """
 
-QUESTIONS_WORLD = """/mob/Login()
+QUESTIONS_WORLD = """/world/maxx = 3
+/world/maxy = 3
+/turf
+/obj/lamp
+\tname = "Bo&#39;s &#34;lamp&#34; &amp; co"
+
+/mob/Login()
 \t..()
+\tloc = locate(2, 2, 1)
+\tnew /obj/lamp(loc)
 \tsrc << "In."
+
+/mob/verb/inspect(obj/thing in view())
+\tsrc << "Inspected [html_encode(thing.name)]."
+
+/mob/verb/colour()
+\tsrc << "Colour [input(src, "Which colour?", "Colour") in list("red", "blue", "dark green")]."
+
+/mob/verb/number()
+\tsrc << "Number [input(src, "Which number?", "Number") as num in list(1, 2, 10)]."
 
 /mob/verb/quote()
 \tvar/answer = alert(src, "Say &#34;hi&#34; &amp; &#x41;?", "T&#65;", "&#34;Yes&#34;", "No &amp; never")
@@ -145,6 +162,25 @@ def questions_as_read(programs, home):
             player.read('["Yes"]>')
             player.type("")
             player.read("Alert gave &#34;Yes&#34;.")
+
+            # A name written with references is read, listed and completed as the player reads it, and typed so.
+            player.type("inspect B\t")
+            player.read('Completed: inspect Bo\'s-"lamp"-&-co \n')
+            player.type('inspect Bo\'s-"lamp"-&-co')
+            player.read("Inspected Bo&#39;s &#34;lamp&#34; &amp; co.")
+
+            # A question over a list of texts or numbers shows its choices, takes one of several words as it is typed,
+            # and says why an answer that is none of them is refused.
+            player.type("colour")
+            player.read("Colour: Which colour?>\nChoices: blue, dark green, red\n")
+            player.type("dark green")
+            player.read("Colour dark green.")
+            player.type("number")
+            player.read("Choices: 1, 10, 2\n")
+            player.type("3")
+            player.read("Invalid entry: 3\nChoices: 1, 10, 2\n")
+            player.type("2")
+            player.read("Number 2.")
 
             # An answer that fits several choices is no answer: the player is told which it fits.
             player.type("door")
