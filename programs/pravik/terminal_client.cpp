@@ -216,15 +216,17 @@ void TerminalClient::EndStartedSession() {
 void TerminalClient::ClientCleared_CIO() {
     textMap.Restart();
     // The session's prompt ended with it; the next state of the console sets its own.
-    openPrompt = {};
-    lastPrompt.clear();
+    ForgetPrompt();
     // The session that the player left has ended; what it said of its end is not the awaited session's.
     if (std::exchange(leavingSession, false)) endReason.clear();
 }
 
 bool TerminalClient::Control_CIO(std::string_view control, bool) {
     constexpr std::string_view kDisconnect = "<disconnect>";
-    if (control.starts_with(kDisconnect)) endReason = control.substr(kDisconnect.size());
+    if (!control.starts_with(kDisconnect)) return false;
+    endReason = control.substr(kDisconnect.size());
+    // The session is ending, and its prompt with it, though the link may close a moment later.
+    ForgetPrompt();
     return false;
 }
 
@@ -507,6 +509,11 @@ void TerminalClient::Print(const TerminalText& text) {
     if (std::exchange(promptShown, false)) Write(styled ? EraseLineCode() : TerminalText("\n"), stdout);
     Write(text, stdout);
     if (text.EndsWithLine()) RedrawPrompt();
+}
+
+void TerminalClient::ForgetPrompt() {
+    openPrompt = {};
+    lastPrompt.clear();
 }
 
 void TerminalClient::RedrawPrompt() {

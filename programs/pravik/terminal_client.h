@@ -58,6 +58,8 @@ private:
     /// The prompt is drawn again once the client has done what it is doing: a prompt that it ends meanwhile, as the
     /// closing link ends the question asked, is not drawn at all.
     void RedrawPrompt();
+    /// The prompt is over, and the next one is news even where it reads the same.
+    void ForgetPrompt();
     void SetTerminalEcho(bool on);
 
     // Text.
