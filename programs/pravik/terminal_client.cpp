@@ -35,6 +35,8 @@ constexpr std::chrono::seconds kAnswerWait{30};
 constexpr std::chrono::milliseconds kQuietWait{300};
 /// How long the world may take to list a question's answers before typed lines are taken without them.
 constexpr std::chrono::seconds kListWait{2};
+/// The most names that the world's list of a question's answers holds; a longer list is cut short.
+constexpr size_t kMostNamesListed = 65535;
 /// The line that answers a question with no value.
 constexpr std::string_view kNoAnswer = ".none";
 
@@ -320,6 +322,8 @@ bool TerminalClient::TakeUnnamedChoice(std::string_view line) {
         case ChoiceMatch::kSeveral: return true;
         case ChoiceMatch::kNone: break;
     }
+    // Of a list cut short, the world alone knows whether the answer is among the rest.
+    if (choicesCut) return false;
     if (!question.allowsNone) {
         Print(StrCat("Invalid entry: ", line, "\n"));
         PrintChoices();
@@ -356,6 +360,7 @@ TerminalClient::ChoiceMatch TerminalClient::MatchChoice(std::string_view line, s
 
 void TerminalClient::SetChoices(std::span<const std::string_view> names) {
     choices.clear();
+    choicesCut = false;
     for (const std::string_view name : names) {
         // The mark that opens a quoted text is how a text may be begun, not an answer of the list.
         if (name == "\"" || name == "'") continue;
@@ -427,6 +432,7 @@ void TerminalClient::AddMacroKey_CIO(std::string_view key, std::string_view, std
 void TerminalClient::ShowCompletions_CIO(std::span<const std::string_view> names) {
     if (listing == ChoiceListing::kAsked) {
         SetChoices(names);
+        choicesCut = names.size() >= kMostNamesListed;
         PrintChoices();
         // The completion that follows the list in the same answer is no news.
         listing = ChoiceListing::kShown;
@@ -628,6 +634,7 @@ void TerminalClient::SetPrompt_CIO(std::string_view prompt, std::string_view sec
     if (!asking) {
         question.isChoice = false;
         choices.clear();
+        choicesCut = false;
     }
     const std::optional<std::string> offered = OfferedDefault();
     const std::string asked = StrCat(second, "\n", prompt, "\n", offered.value_or(""), question.allowsNone ? "\n" : "");

@@ -172,6 +172,7 @@ private:
     void CloseDialog_CIO() override {
         question = {};
         choices.clear();
+        choicesCut = false;
         openPrompt = {};
     }
     /// What the console is about to ask at the prompt, as the dialog that it offered first was told.
@@ -302,6 +303,8 @@ private:
     };
     /// The answers of the question being asked, as far as they are known, in the order that they came.
     std::vector<Choice> choices;
+    /// The world's list of them was cut short.
+    bool choicesCut = false;
     void SetChoices(std::span<const std::string_view> names);
     /// The default of the question as the player reads it.
     std::string ShownDefault(std::string_view fallback) const;

@@ -199,6 +199,12 @@ def questions_as_read(programs, home):
             player.read("\n")
             player.type("name50000")
             player.read("Many name50000.")
+            # The world's list is cut short where its message ends; the world judges an answer beyond it.
+            player.type("many")
+            player.read("Choices: name1, ")
+            player.read("\n")
+            player.type("name99999")
+            player.read("Many name99999.")
             took = time.monotonic() - asked
             print(f"\nListed and answered in {took:.2f} s", flush=True)
             # A sanitized build runs several times slower.
