@@ -172,6 +172,11 @@ TEST_F(BrowserCommands, ALineWithoutItsArgumentAsksForItAndTheAnswerRunsTheLine)
     EXPECT_THAT(seen, Not(HasSubstr("goodbye")));
 }
 
+TEST_F(BrowserCommands, ATypedLineLosesWhatATerminalWouldObey) {
+    const std::string seen = Play("'type:say a\x1B]0;TAKEN\x07\x1B[2Jb' 'wait:says'");
+    EXPECT_THAT(seen, HasSubstr("text Ada says: a]0;TAKEN[2Jb<br/>\n"));
+}
+
 TEST_F(BrowserCommands, AQuoteLeftOpenBeforeAMissingArgumentIsClosedInTheLineThatTheAnswerJoins) {
     const std::string seen = Play("'type:pair \"one' answer:two 'type:pair \"three\"' answer:four 'wait:four'");
     EXPECT_THAT(seen, HasSubstr("prompt pair \"one\" |Please enter some text.|0x4|-1|\n"));

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <list>
 #include <random>
 #include <thread>
@@ -210,6 +211,27 @@ TEST_F(HostedWorld, ATerminalChoosesFromAListAndLogsInAgainAfterAReboot) {
     player.Type("back");
     EXPECT_TRUE(player.Await("says: back"));
     EXPECT_EQ(server.GetServerPort(), port);
+}
+
+TEST_F(HostedWorld, WhatAPlayerTypesReachesAnotherTerminalWithoutItsControls) {
+    TerminalPeer listener(port);
+    ASSERT_TRUE(listener.Await("Welcome, Telnet @")) << listener.received;
+    TerminalPeer typist(port);
+    ASSERT_TRUE(typist.Await("Welcome, Telnet 1 @")) << typist.received;
+    ScriptedClient guest(port);
+    ASSERT_TRUE(guest.LogIn());
+    ASSERT_TRUE(guest.AwaitText("Welcome, Guest-"));
+
+    const std::pair<std::function<void()>, const char*> routes[] = {
+        {[&] { typist.Type("typed \x1B]0;TAKEN\x07 \x1B[2J\x7F\tend"); }, "says: typed ]0;TAKEN [2J\tend\r\n"},
+        {[&] { guest.Send(to_server::TextLine{AsBytes("line \x1B[2J\xC2\x9B\x07\r\n")}); }, "says: line [2J\r\n"},
+        {[&] { guest.Send(Verb("/mob/verb/say", guest.mob, {Text("word\x1B[2J\x0E\nnext")})); },
+         "says: word[2J\r\nnext\r\n"},
+    };
+    for (const auto& [type, shown] : routes) {
+        type();
+        EXPECT_TRUE(listener.Await(shown)) << shown << " in " << listener.received;
+    }
 }
 
 TEST_F(HostedWorld, ANativeGuestRunsVerbsAndAnswersAPrompt) {

@@ -18,6 +18,7 @@
 #include "server/players/commands/client_values.h"
 #include "server/procs/proc_lookup.h"
 #include "utils/game_text/command_words.h"
+#include "utils/strings/unicode/encodings.h"
 
 namespace orvak::server {
 namespace {
@@ -280,7 +281,7 @@ void StartWebCommand(ServerClient& client, WebCommand& command) {
 }  // namespace
 
 WebCommand::WebCommand(const ServerClient& client, std::string_view line)
-    : ticket(client), text(line), older(std::exchange(newestCommand, this)) {}
+    : ticket(client), text(WithoutTerminalControls(line)), older(std::exchange(newestCommand, this)) {}
 
 WebCommand::~WebCommand() {
     newestCommand = older;

@@ -10,9 +10,15 @@
 #include "server/players/commands/client_values.h"
 #include "server/players/output/client_sending.h"
 #include "server/procs/proc_lookup.h"
+#include "utils/strings/unicode/encodings.h"
 
 namespace orvak::server {
 namespace {
+
+/// What a player types may be shown to others, whose terminals obey the world alone. A text argument may have lines.
+std::string TypedText(const CommandArgument& argument) {
+    return WithoutTerminalControls(argument.text, LineFeeds::kKept);
+}
 
 using to_server::CommandKind;
 
@@ -266,7 +272,7 @@ void RunTextLine(ServerClient& client, const to_server::TextLine& line) {
     for (const char lineEnd : {'\n', '\r'}) {
         if (text.ends_with(lineEnd)) text.remove_suffix(1);
     }
-    const OwnedValue held(InternStringValue(text));
+    const OwnedValue held(InternStringValue(WithoutTerminalControls(text)));
     CallClientProc(client, FixedName::kCommand, std::array{held.Get()});
 }
 
@@ -274,8 +280,8 @@ OwnedValue ReadCommandArgument(const ServerClient& client, const CommandArgument
     switch (argument.kind) {
         case ArgumentKind::kObject: return OwnedValue(ValueFromClientRef(client, argument.object, candidates));
         case ArgumentKind::kNumber: return OwnedValue(MakeNumberValue(argument.number));
-        case ArgumentKind::kText: return OwnedValue(MakeStringValue(InternStringFiltered(argument.text)));
-        case ArgumentKind::kRawText: return OwnedValue(InternStringValue(argument.text));
+        case ArgumentKind::kText: return OwnedValue(MakeStringValue(InternStringFiltered(TypedText(argument))));
+        case ArgumentKind::kRawText: return OwnedValue(InternStringValue(TypedText(argument)));
         case ArgumentKind::kName:
             return MatchObjectByText({argument.text, InputTypes::FromBits(argument.nameTypes), client.mob.Get()},
                                      candidates)

@@ -28,21 +28,22 @@ constexpr char32_t kFirstPrinted = 0x20;
 constexpr char32_t kDelete = 0x7F;
 constexpr char32_t kLastControl = 0x9F;
 
-bool IsTerminalControl(char32_t character) {
-    return character != '\t' && (character < kFirstPrinted || (character >= kDelete && character <= kLastControl));
+bool IsTerminalControl(char32_t character, LineFeeds lineFeeds) {
+    if (character == '\t' || (character == '\n' && lineFeeds == LineFeeds::kKept)) return false;
+    return character < kFirstPrinted || (character >= kDelete && character <= kLastControl);
 }
 
 /// Takes off one character, or an internal code with its mark, and tells whether a terminal would obey it.
-bool ConsumeTerminalControl(std::string_view& text, TextEncoding encoding) {
+bool ConsumeTerminalControl(std::string_view& text, TextEncoding encoding, LineFeeds lineFeeds) {
     if (text.size() > 1 && StartsWithMark(text)) {
         const char code = text[1];
         text.remove_prefix(2);
-        return code != kTextCodeMark && IsTerminalControl(static_cast<uint8_t>(code));
+        return code != kTextCodeMark && IsTerminalControl(static_cast<uint8_t>(code), LineFeeds::kDropped);
     }
-    if (encoding != TextEncoding::kAnsi) return IsTerminalControl(Utf8ReadChar(text));
+    if (encoding != TextEncoding::kAnsi) return IsTerminalControl(Utf8ReadChar(text), lineFeeds);
     const char byte = text.front();
     text.remove_prefix(1);
-    return IsTerminalControl(AnsiToCodePoint(byte));
+    return IsTerminalControl(AnsiToCodePoint(byte), lineFeeds);
 }
 
 }  // namespace
@@ -84,13 +85,14 @@ std::string Ansi2Utf8(std::string_view text, TextCodes codes) {
     return converted;
 }
 
-std::string WithoutTerminalControls(std::string_view text) {
+std::string WithoutTerminalControls(std::string_view text, LineFeeds lineFeeds) {
     const TextEncoding encoding = DetectEncoding(text, TextCodes::kAllowed);
     std::string kept;
     kept.reserve(text.size());
     while (!text.empty()) {
         const std::string_view character = text;
-        if (!ConsumeTerminalControl(text, encoding)) kept += character.substr(0, character.size() - text.size());
+        if (!ConsumeTerminalControl(text, encoding, lineFeeds))
+            kept += character.substr(0, character.size() - text.size());
     }
     return kept;
 }

@@ -28,9 +28,12 @@ std::string PartialAnsi2Utf8(std::string_view text);
 /// None when a character has no ANSI form. Internal codes are dropped.
 std::optional<std::string> Utf82Ansi(std::string_view text);
 
-/// Typed text without what a terminal that shows it would obey: the controls but the tab, DEL, and the controls from
-/// U+0080 on, read as the text's encoding gives them. An internal code whose code is a control goes with its mark.
-std::string WithoutTerminalControls(std::string_view text);
+enum class LineFeeds : bool { kDropped, kKept };
+
+/// Typed text without what a terminal that shows it would obey: the controls but the tab (and line feeds where they are
+/// kept), DEL, and the controls from U+0080 on, read as the text's encoding gives them. An internal code whose code is
+/// a control goes with its mark.
+std::string WithoutTerminalControls(std::string_view text, LineFeeds lineFeeds = LineFeeds::kDropped);
 
 /// The five bytes that the code page leaves undefined stand for the code points of the same value.
 char32_t AnsiToCodePoint(char byte);
