@@ -12,13 +12,13 @@
 #include "net/protocol/handshake.h"
 #include "platform/io/descriptor.h"
 #include "server/links/web/resource_routes.h"
+#include "server/links/web/start_page.h"
 #include "server/links/web/web_client_params.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/players/clients/client_table.h"
 #include "utils/bytes/digests.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/files.h"
-#include "utils/files/folder_listing.h"
 #include "utils/files/locations.h"
 #include "utils/files/paths.h"
 #include "utils/strings/encoders/string_editor.h"
@@ -86,37 +86,10 @@ std::string JsonPair(std::string_view name, std::string_view value) {
     return pair.DetachStr();
 }
 
-bool IsPageScript(std::string_view name) {
-    constexpr std::string_view kDartScript = ".dart.js";
-    if (!EndsWithNoCase(name, ".js")) return false;
-    return !(name.size() > kDartScript.size() - 1 && EndsWithNoCase(name, kDartScript));
-}
-
-/// Tells the page that holds this one where the page's scripts begin or end.
-std::string ScriptsNotice(std::string_view phase) {
-    std::string notice = "<script>try{window.parent.postMessage('scripts:";
-    notice += phase;
-    notice += "','*');}catch(_){}</script>";
-    return notice;
-}
-
-std::string StartPage() {
-    std::string page = "<!DOCTYPE html>\n<html style=\"width:100%;height:100%\"><head>";
-    page += ScriptsNotice("begin");
-    const std::string folder = WebFolder();
-    const std::vector<std::string> files = folder.empty() ? std::vector<std::string>() : ListDir(folder);
-    if (files.empty()) InternalBugPrinter("No files for webclient found in %s\n", folder.c_str());
-    for (const std::string& name : files) {
-        if (!IsPageScript(name)) continue;
-        page += "<script src=\"/res/";
-        page += StringEditor().AddHtmlEncoded(name, HtmlOption::kEncodeQuotes).View();
-        page += "\"></script>";
-    }
-    page += ScriptsNotice("end");
-    page += "<style type=\"text/css\">* {box-sizing:border-box;}</style>";
-    page += "</head><body style=\"width:100%;height:100%;margin:0;overflow:hidden;\">";
-    page += "<div id=skin style=\"width:100%;height:100%;\"></div></body></html>";
-    return page;
+/// Never destroyed, as the browsers' links are not.
+StartPageCache& StartPages() {
+    static StartPageCache& pages = *new StartPageCache;
+    return pages;
 }
 
 /// The connections of browsers, each list by the time of their last request, the longest without one first.
@@ -395,13 +368,17 @@ void HttpServerLink::ServeQuery() {
 }
 
 void HttpServerLink::ServeStartPage() {
-    ReplyWithBody({.contentType = "text/html", .mayCompress = true, .cacheControl = "no-store, no-cache, max-age=0"},
-                  StartPage());
+    const StartPage& page = StartPages().For(WebFolder());
+    ReplyWithBody({.contentType = "text/html",
+                   .mayCompress = true,
+                   .packed = page.packed ? &*page.packed : nullptr,
+                   .cacheControl = "no-store, no-cache, max-age=0"},
+                  page.text);
 }
 
 void HttpServerLink::ReplyWithBody(const BodyReply& reply, std::string body) {
     std::optional<std::string> packed;
-    if (reply.mayCompress && request.acceptsGzip) packed = GzipCompress(body);
+    if (reply.mayCompress && request.acceptsGzip) packed = reply.packed ? *reply.packed : GzipCompress(body);
     if (packed) body = std::move(*packed);
     const BodyPart part = ResolveHttpRange(std::exchange(request.ranges, {}), static_cast<uint32_t>(body.size()));
 

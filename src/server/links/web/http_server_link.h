@@ -15,9 +15,10 @@ namespace orvak::server {
 /// How the headers of a reply with a body are to read. Their order differs from route to route, as browsers have
 /// always met it.
 struct BodyReply {
-    const char* contentType = nullptr;  ///< None when null.
-    bool mayCompress = false;           ///< It goes out as gzip when the browser takes that.
-    std::string fileName;               ///< For "Content-Disposition"; none when empty.
+    const char* contentType = nullptr;    ///< None when null.
+    bool mayCompress = false;             ///< It goes out as gzip when the browser takes that.
+    const std::string* packed = nullptr;  ///< The body compressed already, where that is kept.
+    std::string fileName;                 ///< For "Content-Disposition"; none when empty.
     std::string cacheControl = "max-age=0";
     bool encodingBeforeLength = false;
     bool stampsTime = false;  ///< "Last-Modified" is now.
