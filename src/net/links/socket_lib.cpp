@@ -277,6 +277,10 @@ void SocketLib::SetSocketBuffering(SocketId socket, bool buffered) {
     platform::SetNoDelay(socket, !buffered);
 }
 
+void SocketLib::SetSocketUnsentLimit(SocketId socket, std::optional<size_t> bytes) {
+    if (socket > kNoSocket) platform::SetUnsentLimit(socket, bytes);
+}
+
 int SocketLib::GetLastError() {
     return errno;
 }

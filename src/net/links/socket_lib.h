@@ -131,6 +131,8 @@ public:
     [[nodiscard]] std::optional<size_t> WriteSocket(SocketId socket, ByteView bytes);
     void SetSocketBlocking(SocketId socket, bool blocking);
     void SetSocketBuffering(SocketId socket, bool buffered);
+    /// As `platform::SetUnsentLimit`. Nothing for a loopback socket.
+    void SetSocketUnsentLimit(SocketId socket, std::optional<size_t> bytes);
     /// The system's number for the last failure.
     static int GetLastError();
 

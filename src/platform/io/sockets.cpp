@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "platform/io/descriptor.h"
 
@@ -178,6 +180,12 @@ void Reset(int fd) {
 
 void SetNoDelay(int fd, bool noDelay) {
     SetOption(fd, IPPROTO_TCP, TCP_NODELAY, int{noDelay});
+}
+
+void SetUnsentLimit(int fd, std::optional<size_t> bytes) {
+    // Zero stands for the system's own.
+    const int limit = bytes ? static_cast<int>(std::clamp<size_t>(*bytes, 1, INT_MAX)) : 0;
+    SetOption(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, limit);
 }
 
 void SetBlocking(int fd, bool blocking) {

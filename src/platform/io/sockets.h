@@ -75,6 +75,10 @@ void Close(int fd);
 void Reset(int fd);
 
 void SetNoDelay(int fd, bool noDelay);
+/// The system takes no more from the program while more than `bytes` of what it took wait to be sent, and the socket is
+/// writable only once fewer do: what a peer leaves unread then rests in its own buffers, and but these few bytes here.
+/// Nothing gives the system's own limit back.
+void SetUnsentLimit(int fd, std::optional<size_t> bytes);
 /// Closing a blocking socket waits for its output to be delivered.
 void SetBlocking(int fd, bool blocking);
 

@@ -31,6 +31,10 @@ namespace {
 
 constexpr size_t kReadSize = 4096;
 constexpr int kRequestsPerTurn = 8;
+/// What the system may hold of a reply beyond what the peer has room for: a reply counts as gone, and the next request
+/// is taken, only once the peer has taken most of it, so that one who reads nothing is served no more than its own
+/// buffers hold.
+constexpr size_t kMostUnsentBySystem = 16 * 1024;
 constexpr std::chrono::milliseconds kTurnDelay{1};
 
 constexpr std::string_view kPolicy =
@@ -138,6 +142,7 @@ void HttpServerLink::Connected() {
     }
     ServerSideLink::Connected();
     if (CheckLogin()) return;
+    SocketLib::Instance().SetSocketUnsentLimit(Socket(), kMostUnsentBySystem);
     Enrol();
 }
 
@@ -331,7 +336,8 @@ void HttpServerLink::UpgradeToWebSocket() {
         StrCat("HTTP/1.1 101 Switching Protocols\r\n", "Upgrade: websocket\r\n", "Connection: Upgrade\r\n",
                Header("Sec-WebSocket-Accept", StringEditor().AddBase64(digest).View()), "\r\n");
     const std::string origin = request.host.value_or("");
-    // The connection is a player's now.
+    // The connection is a player's now, whose output is bounded in its own way.
+    SocketLib::Instance().SetSocketUnsentLimit(Socket(), std::nullopt);
     if (BecomeBrowser({.isWebSocket = true, .greeting = answer, .origin = origin})) return Leave();
     ReplyServerError();
 }

@@ -28,9 +28,10 @@ struct BodyReply {
 /// the world's resources, pages and icons, and the WebSocket that the client plays over. Requests are answered one at
 /// a time in the order in which they come; the connection stays open, and is closed after a minute without one.
 ///
-/// Browsers must not crowd out players. A request is taken only once the reply before it has gone, and none while the
-/// replies that all browsers have left unread pass `kMostUnsentInAll`; meanwhile their connections are not read.
-/// Connections are kept to `kMostLinksPerAddress` from one address and to a quarter of the descriptors that the
+/// Browsers must not crowd out players. A request is taken only once the reply before it has gone, which is once the
+/// peer's own buffers have room for it, so that a browser that reads nothing is soon served nothing more; and none
+/// while the replies that all browsers have left unread pass `kMostUnsentInAll`; meanwhile their connections are not
+/// read. Connections are kept to `kMostLinksPerAddress` from one address and to a quarter of the descriptors that the
 /// process may open in all: past either, the connection that has gone longest without a request is closed.
 class HttpServerLink final : public ServerSideLink {
 public:

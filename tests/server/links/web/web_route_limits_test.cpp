@@ -79,6 +79,35 @@ TEST_F(WebRouteLimits, ABrowserThatAsksAndDoesNotReadHoldsOneReplyAndIsServedWhe
     EXPECT_FALSE(reader.HasEnded());
 }
 
+size_t CountOf(std::string_view text, std::string_view part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+TEST_F(WebRouteLimits, ABrowserThatPipelinesAndDoesNotReadIsServedWhatItsBuffersHoldAndTheRestAsItReads) {
+    // Their replies come to more than its buffers hold, and to less than the system would take for it.
+    constexpr size_t kRequests = 10'000;
+    constexpr std::string_view kReplyEnd = "</cross-domain-policy>";
+    test::WirePeer browser(port);
+    std::string requests;
+    for (size_t request = 0; request < kRequests; ++request) requests += "GET /crossdomain.xml HTTP/1.1\r\n\r\n";
+    browser.Send(requests);
+    ASSERT_TRUE(test::PumpUntil([] { return HttpServerLink::UnsentInAll() > 0; }))
+        << "a reply waits for the browser to read";
+    EXPECT_TRUE(AdmitsPlayer());
+
+    std::string replies = browser.Receive(1);
+    const size_t replySize = replies.find(kReplyEnd) + kReplyEnd.size();
+    EXPECT_LT(replies.size() / replySize, kRequests / 4) << "served before it read";
+    EXPECT_TRUE(test::PumpUntil([&] {
+        replies += browser.Receive(0);
+        return replies.size() >= kRequests * replySize;
+    }));
+    EXPECT_EQ(CountOf(replies, kReplyEnd), kRequests);
+    EXPECT_FALSE(browser.HasEnded());
+}
+
 TEST_F(WebRouteLimits, ConnectionsThatNeverFinishARequestMakeRoomForNewOnesAndForPlayers) {
     std::vector<std::unique_ptr<test::WirePeer>> tricklers;
     for (size_t peer = 0; peer < HttpServerLink::kMostLinksPerAddress + 8; ++peer) {
