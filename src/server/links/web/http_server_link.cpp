@@ -31,6 +31,9 @@ namespace {
 
 constexpr size_t kReadSize = 4096;
 constexpr int kRequestsPerTurn = 8;
+/// However many browsers there are, they have no more answered in all between two turns of theirs, so that the world
+/// and its players keep the rest of the loop's time.
+constexpr int kRequestsPerTurnInAll = 64;
 /// What the system may hold of a reply beyond what the peer has room for: a reply counts as gone, and the next request
 /// is taken, only once the peer has taken most of it, so that one who reads nothing is served no more than its own
 /// buffers hold.
@@ -102,6 +105,10 @@ struct BrowserLinks {
     std::unordered_map<std::string, std::list<HttpServerLink*>> byAddress;
     std::deque<RefPtr<HttpServerLink>> waitingForRoom;
     size_t unsent = 0;
+    /// Those with requests left for a later turn, in their order.
+    std::deque<RefPtr<HttpServerLink>> waitingForTurn;
+    int takenThisTurn = 0;
+    GlobalTimer turnTimer;
 };
 
 /// Never destroyed, since links may outlive the program's statics.
@@ -175,11 +182,9 @@ void HttpServerLink::CloseToMakeRoom(HttpServerLink& oldest) {
 void HttpServerLink::Leave() {
     ReleaseUnsent();
     BrowserLinks& browsers = Browsers();
-    if (waitsForRoom) {
-        waitsForRoom = false;
-        std::erase_if(browsers.waitingForRoom,
-                      [this](const RefPtr<HttpServerLink>& link) { return link.Get() == this; });
-    }
+    const auto isThis = [this](const RefPtr<HttpServerLink>& link) { return link.Get() == this; };
+    if (std::exchange(waitsForRoom, false)) std::erase_if(browsers.waitingForRoom, isThis);
+    if (std::exchange(waitsForTurn, false)) std::erase_if(browsers.waitingForTurn, isThis);
     if (!std::exchange(isEnrolled, false)) return;
     browsers.all.erase(inAll);
     auto neighbours = browsers.byAddress.find(enrolledAddress);
@@ -220,24 +225,51 @@ void HttpServerLink::TakeBytes(std::string_view bytes) {
 void HttpServerLink::TakeRequests() {
     for (int taken = 0; IsOpen() && !isRefused && Client(); ++taken) {
         if (!MayTakeRequest()) return WaitForRoom();
-        if (taken == kRequestsPerTurn) return WaitForNextTurn();
+        if (taken == kRequestsPerTurn || !TakeTurnShare()) return WaitForNextTurn();
         std::optional<HttpRequest> next = reader.TakeRequest();
-        if (!next) return;
+        if (!next) return ReturnTurnShare();
         request = std::move(*next);
         HandleRequest();
     }
 }
 
-/// A browser that sends many requests at once has them answered a few at a time, so that players' turns come between.
+bool HttpServerLink::TakeTurnShare() {
+    BrowserLinks& browsers = Browsers();
+    if (browsers.takenThisTurn == kRequestsPerTurnInAll) return false;
+    ++browsers.takenThisTurn;
+    return true;
+}
+
+void HttpServerLink::ReturnTurnShare() {
+    --Browsers().takenThisTurn;
+}
+
+/// A browser that sends many requests at once has them answered a few at a time, and all browsers together no more
+/// than their share of a turn, so that players' turns come between.
 void HttpServerLink::WaitForNextTurn() {
     PauseInput(true);
-    if (turnTimer.IsRunning()) return;
-    turnTimer.Start(kTurnDelay, TimerMode::kOneShot, [this] {
-        const RefPtr<HttpServerLink> self(this);
-        if (waitsForRoom || unsent != 0) return;
-        PauseInput(false);
-        TakeRequests();
-    });
+    if (std::exchange(waitsForTurn, true)) return;
+    BrowserLinks& browsers = Browsers();
+    browsers.waitingForTurn.emplace_back(this);
+    if (!browsers.turnTimer.IsRunning()) browsers.turnTimer.Start(kTurnDelay, TimerMode::kPeriodic, ServeNextTurn);
+}
+
+/// Those that wait go in their order, each with its few requests, until the share of the turn is spent; a link that
+/// still has requests then waits again behind the others.
+void HttpServerLink::ServeNextTurn() {
+    BrowserLinks& browsers = Browsers();
+    browsers.takenThisTurn = 0;
+    for (size_t waiting = browsers.waitingForTurn.size(); waiting > 0 && browsers.takenThisTurn < kRequestsPerTurnInAll;
+         --waiting) {
+        const RefPtr<HttpServerLink> next = std::move(browsers.waitingForTurn.front());
+        browsers.waitingForTurn.pop_front();
+        next->waitsForTurn = false;
+        // One whose reply is still going is taken up again once it has gone.
+        if (next->waitsForRoom || next->unsent != 0) continue;
+        next->PauseInput(false);
+        next->TakeRequests();
+    }
+    if (browsers.waitingForTurn.empty()) browsers.turnTimer.Abort();
 }
 
 bool HttpServerLink::MayTakeRequest() const {

@@ -31,8 +31,9 @@ struct BodyReply {
 /// Browsers must not crowd out players. A request is taken only once the reply before it has gone, which is once the
 /// peer's own buffers have room for it, so that a browser that reads nothing is soon served nothing more; and none
 /// while the replies that all browsers have left unread pass `kMostUnsentInAll`; meanwhile their connections are not
-/// read. Connections are kept to `kMostLinksPerAddress` from one address and to a quarter of the descriptors that the
-/// process may open in all: past either, the connection that has gone longest without a request is closed.
+/// read. Browsers together have a few requests answered a turn, however many they are, each in its turn. Connections
+/// are kept to `kMostLinksPerAddress` from one address and to a quarter of the descriptors that the process may open in
+/// all: past either, the connection that has gone longest without a request is closed.
 class HttpServerLink final : public ServerSideLink {
 public:
     static constexpr std::time_t kIdleSeconds = 60;
@@ -85,7 +86,10 @@ private:
     void TakeRequests();
     bool MayTakeRequest() const;
     void WaitForRoom();
+    bool TakeTurnShare();
+    void ReturnTurnShare();
     void WaitForNextTurn();
+    static void ServeNextTurn();
     void CountUnsent();
     void ReplyGone();
     void ReleaseUnsent();
@@ -113,7 +117,7 @@ private:
     bool waitsForRoom = false;
     bool isEnrolled = false;
     std::string enrolledAddress;
-    GlobalTimer turnTimer;
+    bool waitsForTurn = false;
     std::list<HttpServerLink*>::iterator inAll;  ///< Its places in the lists of browsers' links.
     std::list<HttpServerLink*>::iterator inAddress;
 };
