@@ -4,7 +4,8 @@
 The example game is hosted on loopback, with a proc beside it that logs the world's time and the time of day every
 second, and a flood of connections is opened on it from many addresses of 127.0.0.0/8: `--silent N` connections that
 send nothing, `--trickle N` that send the frame of a hello a byte every ten seconds, `--http N` that send the headers
-of a request so (with `--webclient`), or `--seated N` terminals that press enter at once and then sit at the game's
+of a request so (with `--webclient`), `--pipelined N` browsers that send `--requests` requests for `--path` (the start page) at
+once and never read the replies (with `--webclient`), or `--seated N` terminals that press enter at once and then sit at the game's
 name prompt, each held open for `--seconds`. The flood is held by processes of 10,000 connections each, within the
 descriptors that the shell allows. While it comes in, the queue of connections that have reached the port and that the
 server has not yet taken is watched, and a new terminal player connects every 50 ms, each from an address of its own;
@@ -13,7 +14,7 @@ prompt. A player in the game stays throughout. Then the flood ends and, after `-
 descriptors and memory are measured again, with that player still there. The world's clock is compared with the time
 of day over the flood, and over its slowest ten seconds. Meanwhile the server's memory is watched: `--newcomer-every S`
 has a newcomer reach the name prompt and hang up every S seconds, and `--most-return` is how soon the memory must be
-back from the flood's end: a quarter of what the flood added handed back.
+back from the flood's end: fallen to where it stays, with a tenth at least of what the flood added handed back.
 `--burst N` instead has N terminals, each from an address of its own, connect at once and wait for the name prompt.
 `--leave N` has N terminals, each from an address of its own, sit at the name prompt and then hang up together, while a
 player in the game asks for its inventory every 50 ms: the longest wait for an answer is how long the world stood still.
@@ -34,6 +35,8 @@ and it stops within a second of SIGTERM while a stranger's silent connection is 
     benchmarks/login_flood.py build/release/bin --trickle 21000 --seconds 60
     benchmarks/login_flood.py build/release/bin --seated 20100 --most-seconds 2.5
     benchmarks/login_flood.py build/release/bin --seated 5000 --newcomer-every 1 --most-return 5 --settle 30
+    benchmarks/login_flood.py build/release/bin --pipelined 2000 --per-address 20 --webclient --hurried \
+        --most-seconds 2.5
     benchmarks/login_flood.py build/release/bin --burst 300
     benchmarks/login_flood.py build/release/bin --leave 4000
     benchmarks/login_flood.py build/release/bin --leave 8000 --descriptors 40000
@@ -95,6 +98,9 @@ LEAVE_WATCH_SECONDS = 5
 LEAVE_SEAT_TIMEOUT = 120
 # Floods of terminals that press enter as they connect and then sit at the name prompt.
 SEATED_KINDS = ("seated", "leave", "named")
+# Floods that say all they have to say as fast as the server takes it.
+HASTY_KINDS = SEATED_KINDS + ("pipelined",)
+PIPELINED_REQUEST = "GET {path} HTTP/1.1\r\nHost: world\r\n\r\n"
 LEAVING_KINDS = ("leave", "named")
 TRICKLE_SECONDS = 10
 PROBE_SECONDS = 3
@@ -103,9 +109,10 @@ PROBE_TIMEOUT = 30
 ARRIVAL_PROBE_SECONDS = 0.05
 ARRIVAL_TAIL_SECONDS = 1
 MEMORY_SAMPLE_SECONDS = 0.25
-# Memory is back once this share of what a wave added to it has been handed back: what stays is held by the tables that
-# a crowd grew, and by the system's allocator in pages that it cannot return.
-MEMORY_BACK_SHARE = 0.25
+# Memory is back once it has fallen to where it stays, and at least this share of what a wave added to it has been
+# handed back: what stays is held by the tables that a crowd grew, and by the allocator in pages that it cannot return.
+MEMORY_BACK_SHARE = 0.1
+MEMORY_SETTLED_MB = 1
 # Each process of the flood holds at most so many, within the descriptors that this shell lets it have.
 LINKS_PER_WORKER = 10_000
 
@@ -154,10 +161,11 @@ def player_address(number):
 class Host:
     """The example game, compiled and hosted in a folder of its own."""
 
-    def __init__(self, programs, folder, options, named=False, saved=False):
+    def __init__(self, programs, folder, options, named=False, saved=False, fps=None):
         subprocess.run(["cp", "-r", f"{EXAMPLE_GAME}/.", folder], check=True)
         away = AWAY_SOURCE.format(saved=int(saved)) if named else ""
-        Path(folder, "clock.qx").write_text(CLOCK_SOURCE + away)
+        rate = f"\n/world/New()\n\tworld.fps = {fps}\n\t..()\n" if fps else ""
+        Path(folder, "clock.qx").write_text(CLOCK_SOURCE + away + rate)
         with Path(folder, "cellars.qxe").open("a") as project:
             project.write('\n#include "clock.qx"\n')
         subprocess.run([f"{programs}/karnap", "cellars.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
@@ -258,7 +266,7 @@ def describe_arrival(steps, opening, seconds):
 class Flood:
     """Attackers' connections, held open until `close`. Their sockets are watched only to count those cut off."""
 
-    def __init__(self, port, first, count, per_address, kind):
+    def __init__(self, port, first, count, per_address, kind, requests=0, path="/play"):
         self.port, self.kind = port, kind
         self.selector = selectors.DefaultSelector()
         self.links = {}
@@ -269,6 +277,7 @@ class Flood:
         self.prompted = set()
         self.names = {}
         self.entered = set()
+        self.pipelined = PIPELINED_REQUEST.format(path=path).encode() * requests
         self.open_range(first, count, per_address)
 
     def open_range(self, first, count, per_address):
@@ -288,7 +297,9 @@ class Flood:
             link.close()
             return
         self.links[link.fileno()] = link
-        self.selector.register(link, selectors.EVENT_READ)
+        # A browser that pipelines never reads, and learns that it was cut off only when it cannot send.
+        if self.kind != "pipelined":
+            self.selector.register(link, selectors.EVENT_READ)
         self.trickled[link.fileno()] = 0
         self.tails[link.fileno()] = b""
         self.names[link.fileno()] = name
@@ -315,7 +326,8 @@ class Flood:
                 self.entered.add(fd)
 
     def drop(self, link):
-        self.selector.unregister(link)
+        if self.kind != "pipelined":
+            self.selector.unregister(link)
         self.prompted.discard(link.fileno())
         self.entered.discard(link.fileno())
         del self.links[link.fileno()]
@@ -328,10 +340,9 @@ class Flood:
             said = self.said(link)
             at = self.trickled[fd]
             if at < len(said):
-                step = len(said) if self.kind in SEATED_KINDS else 1
+                step = len(said) if self.kind in HASTY_KINDS else 1
                 try:
-                    link.send(said[at:at + step])
-                    self.trickled[fd] = at + step
+                    self.trickled[fd] = at + link.send(said[at:at + step])
                 except (BlockingIOError, InterruptedError):
                     pass
                 except OSError as error:
@@ -339,11 +350,15 @@ class Flood:
                         self.drop(link)
 
     def has_pressed_enter(self):
+        if self.kind == "pipelined":
+            return all(self.trickled[fd] == len(self.said(link)) for fd, link in self.links.items())
         return all(self.trickled[fd] > 0 for fd in self.links)
 
     def said(self, link):
         if self.kind in SEATED_KINDS:
             return b"\r\n"
+        if self.kind == "pipelined":
+            return self.pipelined
         if self.kind == "http":
             # A request whose headers never end.
             return b"GET / HTTP/1.1\r\nHost: world\r\n" + b"X" * 200
@@ -403,20 +418,20 @@ def ask_inventory(link):
     return time.monotonic() - asked, True
 
 
-def watch_probes(port, results, stop):
+def watch_probes(port, results, stop, hurried):
     while not stop.is_set():
-        results.append(reach_name_prompt(port))
+        results.append(reach_name_prompt(port, hurried=hurried))
         stop.wait(PROBE_SECONDS)
 
 
-def probe_arrival(port, results, steps, opened):
+def probe_arrival(port, results, steps, opened, hurried):
     """New players who connect while the flood comes in, one every `ARRIVAL_PROBE_SECONDS` from before its first
     connection until `ARRIVAL_TAIL_SECONDS` after its last, each from an address of its own and waiting for the prompt
     on a thread of its own. Each one's steps go to `steps`."""
     players = []
 
     def player(number):
-        results[number] = reach_name_prompt(port, player_address(number), steps=steps[number])
+        results[number] = reach_name_prompt(port, player_address(number), hurried=hurried, steps=steps[number])
 
     until = None
     while until is None or time.monotonic() < until:
@@ -448,13 +463,16 @@ def trickle_newcomers(port, every, stop):
 
 
 def report_memory(samples, before, most):
-    """The seconds from the wave's end until the server had handed back `MEMORY_BACK_SHARE` of the memory that the wave
-    added, or None."""
-    back = most - (most - before) * MEMORY_BACK_SHARE
-    after = next((seconds for seconds, held in samples if held <= back), None)
+    """The seconds from the wave's end until the server's memory had fallen to what it holds at the last sample, give
+    or take `MEMORY_SETTLED_MB`, or None when by then it had not handed back `MEMORY_BACK_SHARE` of what the wave
+    added."""
+    settled = samples[-1][1]
+    given_back = most - settled >= (most - before) * MEMORY_BACK_SHARE
+    after = next((seconds for seconds, held in samples if held <= settled + MEMORY_SETTLED_MB), None)
+    after = after if given_back else None
     shown = f"after {after:.1f} s" if after is not None else "never"
-    print(f"  memory back at {back:.1f} MB {shown}; at the wave's end {samples[0][1]:.1f} MB, at last "
-          f"{samples[-1][1]:.1f} MB", flush=True)
+    print(f"  memory back {shown}: {most:.1f} MB at the most, {samples[0][1]:.1f} MB at the wave's end and "
+          f"{settled:.1f} MB at last, {before:.1f} MB before", flush=True)
     return after
 
 
@@ -465,12 +483,12 @@ def report_players(when, probes):
     return reached
 
 
-def flood_worker(port, kind, first, count, per_address, seconds):
+def flood_worker(port, kind, first, count, per_address, seconds, requests, path):
     """One process's share of the flood: opens it, holds it for `seconds`, and prints how many the server cut. A
     crowd that is to leave is held instead until all of it sits at the name prompt, which it prints, and then until it
     reads a line."""
-    flood = Flood(port, first, 0 if kind == "named" else count, per_address, kind)
-    if kind in SEATED_KINDS:
+    flood = Flood(port, first, 0 if kind == "named" else count, per_address, kind, requests, path)
+    if kind in HASTY_KINDS:
         flood.trickle()
     print("opened", flush=True)
     if kind == "named":
@@ -487,8 +505,8 @@ def hold_flood(flood, kind, seconds):
     next_trickle = time.monotonic()
     until = time.monotonic() + seconds
     while time.monotonic() < until:
-        flood.poll(0.1 if kind in SEATED_KINDS else 1)
-        if kind in SEATED_KINDS and not flood.has_pressed_enter():
+        flood.poll(0.1 if kind in HASTY_KINDS else 1)
+        if kind in HASTY_KINDS and not flood.has_pressed_enter():
             flood.trickle()
         elif kind in ("trickle", "http") and time.monotonic() >= next_trickle:
             flood.trickle()
@@ -530,7 +548,8 @@ def start_workers(host, arguments, kind, count):
     for first in range(0, count, LINKS_PER_WORKER):
         share = min(LINKS_PER_WORKER, count - first)
         workers.append(subprocess.Popen([sys.executable, __file__, "--worker", kind, str(host.port), str(first),
-                                         str(share), str(arguments.per_address), str(arguments.seconds)],
+                                         str(share), str(arguments.per_address), str(arguments.seconds),
+                                         str(arguments.requests), arguments.path],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True))
     return workers
 
@@ -546,7 +565,8 @@ def run_flood(host, arguments, kind, count):
     before = descriptors(host.server.pid)
     start_memory = megabytes(host.server.pid)
     arriving, arrival_steps, opened = [], [], threading.Event()
-    arrival_prober = threading.Thread(target=probe_arrival, args=(host.port, arriving, arrival_steps, opened))
+    arrival_prober = threading.Thread(target=probe_arrival, args=(host.port, arriving, arrival_steps, opened,
+                                                                    arguments.hurried))
     opening = time.monotonic()
     intake = []
     intake_watcher = threading.Thread(target=watch_intake, args=(host.port, opened, intake))
@@ -560,7 +580,7 @@ def run_flood(host, arguments, kind, count):
     intake_watcher.join()
     print(f"  the server's queue of connections to take was empty {intake[0]:.2f} s after the flood began, "
           f"with at most {intake[1]} in it", flush=True)
-    prober = threading.Thread(target=watch_probes, args=(host.port, probes, stop))
+    prober = threading.Thread(target=watch_probes, args=(host.port, probes, stop, arguments.hurried))
     prober.start()
     most_descriptors, most_memory = 0, start_memory
     while any(worker.poll() is None for worker in workers):
@@ -684,13 +704,17 @@ def depart(host, arguments, visit):
 
 def main():
     if sys.argv[1:2] == ["--worker"]:
-        kind, port, first, count, per_address, seconds = sys.argv[2:]
-        return flood_worker(int(port), kind, int(first), int(count), int(per_address), float(seconds))
+        kind, port, first, count, per_address, seconds, requests, path = sys.argv[2:]
+        return flood_worker(int(port), kind, int(first), int(count), int(per_address), float(seconds), int(requests),
+                            path)
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("programs")
     parser.add_argument("--silent", type=int, default=0)
     parser.add_argument("--trickle", type=int, default=0)
     parser.add_argument("--http", type=int, default=0, help="connections that trickle the headers of a request")
+    parser.add_argument("--pipelined", type=int, default=0, help="browsers that pipeline requests and never read")
+    parser.add_argument("--requests", type=int, default=3000, help="the requests that each pipelining browser sends")
+    parser.add_argument("--path", default="/play", help="what the pipelining browsers ask for")
     parser.add_argument("--seated", type=int, default=0, help="terminals that press enter and sit at the name prompt")
     parser.add_argument("--burst", type=int, default=0)
     parser.add_argument("--leave", type=int, default=0, help="terminals at the name prompt who hang up together")
@@ -708,8 +732,11 @@ def main():
                         help="once the flood has ended, a newcomer reaches the name prompt so often, in seconds")
     parser.add_argument("--most-return", type=float,
                         help="the seconds from the flood's end within which the server's memory must be back")
-    parser.add_argument("--hurried", action="store_true", help="the burst's players hit enter as they connect")
+    parser.add_argument("--hurried", action="store_true",
+                        help="new players, and the burst's, hit enter as they connect, as they must to be prompted "
+                        "within the ten seconds that a world which lets browsers in waits to greet them")
     parser.add_argument("--webclient", action="store_true", help="host with browsers let in")
+    parser.add_argument("--fps", type=int, help="the world's ticks a second, in place of the game's own")
     parser.add_argument("--descriptors", type=int, help="the descriptors that the server may open, in place of the "
                         "shell's most")
     arguments = parser.parse_args()
@@ -723,7 +750,7 @@ def main():
     passed = True
     with tempfile.TemporaryDirectory() as folder:
         host = Host(Path(arguments.programs).resolve(), folder, ["-webclient"] if arguments.webclient else [],
-                    arguments.named, arguments.saved)
+                    arguments.named, arguments.saved, arguments.fps)
         try:
             print(f"server: {descriptors(host.server.pid)} descriptors, limit "
                   f"{Path(f'/proc/{host.server.pid}/limits').read_text().split('Max open files')[1].split()[0]}",
@@ -734,6 +761,8 @@ def main():
                 passed &= run_flood(host, arguments, "trickle", arguments.trickle)
             if arguments.http:
                 passed &= run_flood(host, arguments, "http", arguments.http)
+            if arguments.pipelined:
+                passed &= run_flood(host, arguments, "pipelined", arguments.pipelined)
             if arguments.seated:
                 passed &= run_flood(host, arguments, "seated", arguments.seated)
             if arguments.burst:
