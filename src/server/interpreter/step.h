@@ -66,13 +66,6 @@ using NumberFunction = float (*)(float, float);
     X(ShiftLeftAssign)   /* a = b <<= c, whose count is cut to 16 bits                                   */ \
     X(ShiftRightAssign)  /* a = b >>= c, the same                                                        */ \
     X(TestBits)          /* a `BitAnd` whose result only the `JumpIfTrue` after it tests                 */ \
-    X(BitAndNumber)      /* a bit operator whose c is a whole number among the constants, which the step */ \
-                         /* holds in `id`                                                                */ \
-    X(BitOrNumber)                                                                                          \
-    X(BitXorNumber)                                                                                         \
-    X(ShiftLeftNumber)                                                                                      \
-    X(ShiftRightNumber)                                                                                     \
-    X(TestBitsNumber)                                                                                       \
     X(Compute)           /* a = compute(b, c), unless that is NaN                                        */ \
     X(Floor)             /* a = floor(b), the same                                                       */ \
     X(Minimum)           /* a = min(b, c), the same                                                      */ \
@@ -132,15 +125,23 @@ enum class StepFlag : uint8_t {
     kConsumesC = 1 << 3,
     kOwnArguments = 1 << 4,  ///< A call that hands on the arguments of the running proc.
     kAssigns = 1 << 5,       ///< A compound assignment to the slot that is both a and b.
+    /// Of a bit operator: the operand is the result of the bit operator just before, which falls through to this one
+    /// and is the only way to it, so its bits are still at hand where that step worked them out.
+    kChainedB = 1 << 6,
+    kChainedC = 1 << 7,
 };
 
 struct DecodedProc;
 struct TypeVar;
 
+/// A bit operator whose c is a whole number among the constants holds it in `id`, and reads it with the step, where it
+/// read the slot and tested its tag. The handler still finds it in its slot.
+inline constexpr uint16_t kHoldsBitsOfC = 1;
+
 struct Step {
     StepKind kind = StepKind::kGeneral;
     Flags<StepFlag> flags;
-    uint16_t count = 0;
+    uint16_t count = 0;  ///< Of a call, its arguments; of a bit operator, `kHoldsBitsOfC` or 0.
     SlotIndex a = 0;
     SlotIndex b = 0;
     SlotIndex c = 0;

@@ -59,8 +59,14 @@ bool CarriesOutNext(StepKind kind) {
     return kind == kSwitchOnField || kind == kTestField || kind == kUpdateField || kind == kUpdateFieldKeeping ||
            kind == kLoadRow || kind == kLoadRowPastSum || kind == kLoadCell || kind == kLoadCellPastSum ||
            kind == kStoreCell || kind == kTestElement || kind == kTestType || kind == kTestBits ||
-           kind == kTestBitsNumber || kind == kAddRemainderBy || kind == kSubtractRemainderBy ||
-           kind == kMultiplyRemainderBy;
+           kind == kAddRemainderBy || kind == kSubtractRemainderBy || kind == kMultiplyRemainderBy;
+}
+
+/// The bit operators as the translation makes them, before they hold constants or make jumps.
+bool MakesBits(StepKind kind) {
+    using enum StepKind;
+    return kind == kBitAnd || kind == kBitOr || kind == kBitXor || kind == kBitNot || kind == kShiftLeft ||
+           kind == kShiftRight || kind == kShiftLeftAssign || kind == kShiftRightAssign;
 }
 
 void ForgetMemberTypes(DecodedProc& proc) {
@@ -84,6 +90,7 @@ void StepBuilder::BeginItem(const CodeItem& next, uint32_t index) {
         stack.resize(next.depth.values);
         std::iota(stack.begin(), stack.end(), StackSlot(0));
         firstChangeable = proc.steps.size();
+        lastTarget = firstChangeable;
         stepOfItem[index] = static_cast<uint32_t>(firstChangeable);
     }
     item = &next;
@@ -133,10 +140,6 @@ void StepBuilder::HoldConstantNumbers() {
         {kJumpIfLess, kJumpIfLessNumber},
         {kJumpIfLessOrEqual, kJumpIfLessOrEqualNumber},
     };
-    static constexpr StepKindChange kHoldingBits[] = {
-        {kBitAnd, kBitAndNumber},       {kBitOr, kBitOrNumber},           {kBitXor, kBitXorNumber},
-        {kShiftLeft, kShiftLeftNumber}, {kShiftRight, kShiftRightNumber}, {kTestBits, kTestBitsNumber},
-    };
     for (size_t index = 0; index < proc.steps.size(); ++index) {
         Step& step = proc.steps[index];
         const std::optional<Value> constant = ConstantIn(step.c);
@@ -147,9 +150,8 @@ void StepBuilder::HoldConstantNumbers() {
         if (const std::optional<StepKind> holding = ChangedKind(kHolding, step.kind)) {
             step.kind = *holding;
             step.constant = *constant;
-        } else if (const std::optional<StepKind> bits = ChangedKind(kHoldingBits, step.kind);
-                   bits && std::fabs(constant->AsNumber()) < kTwoToThe31) {
-            step.kind = *bits;
+        } else if ((MakesBits(step.kind) || step.kind == kTestBits) && std::fabs(constant->AsNumber()) < kTwoToThe31) {
+            step.count = kHoldsBitsOfC;
             step.id = static_cast<uint32_t>(static_cast<int32_t>(constant->AsNumber()));
         }
     }
@@ -286,6 +288,17 @@ void StepBuilder::SetB(Operand operand) {
 void StepBuilder::SetC(Operand operand) {
     Last().c = operand.slot;
     Last().flags.Set(StepFlag::kConsumesC, operand.isConsumed);
+}
+
+void StepBuilder::ChainBits() {
+    const size_t count = proc.steps.size();
+    // Where the handler of the step before branches here, that step has gone its slow way and left no bits.
+    if (count < 2 || lastTarget >= count - 1) return;
+    const Step& before = proc.steps[count - 2];
+    Step& step = Last();
+    if (!MakesBits(before.kind) || !MakesBits(step.kind)) return;
+    step.flags.Set(StepFlag::kChainedB, step.b == before.a);
+    step.flags.Set(StepFlag::kChainedC, step.c == before.a);
 }
 
 void StepBuilder::PushResult() {

@@ -79,6 +79,10 @@ public:
     void SetB(Operand operand);
     void SetC(Operand operand);
 
+    /// Lets the last step, a bit operator, take an operand that the bit operator just before it left as the bits that
+    /// that step worked out, where nothing but that step leads to it.
+    void ChainBits();
+
     /// The last step's result is the new top of the stack.
     void PushResult();
 
@@ -140,6 +144,7 @@ private:
     std::vector<std::optional<uint32_t>> stepOfItem;
     std::vector<PendingJump> jumps;
     size_t firstChangeable = 0;  ///< The steps before it have something jumping to behind them.
+    size_t lastTarget = 0;       ///< The latest step that jumps from elsewhere may reach.
 };
 
 }  // namespace orvak::server

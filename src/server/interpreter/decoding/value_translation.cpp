@@ -67,6 +67,7 @@ void ValueTranslation::EmitOperator(std::initializer_list<Operand> inputs) {
     }
     builder.SetB(quick->swapsOperands ? right : left);
     builder.SetC(quick->swapsOperands ? left : right);
+    builder.ChainBits();
 }
 
 /// An operator on numbers whose result only a `%` by a constant takes carries out the remainder as well.

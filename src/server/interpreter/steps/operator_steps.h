@@ -15,6 +15,11 @@ namespace orvak::server {
 struct OperatorSteps : ElementSteps {
     using ElementSteps::ElementSteps;
 
+    /// What the latest bit operator worked out, while it took its operands in its step. Only a step chained to that
+    /// one reads it, and only that step leads there, so a frame that is entered or left never finds another's.
+    uint32_t bits = 0;
+    bool hasBits = false;
+
     template <typename Compute>
     ORVAK_INLINE void Arithmetic(bool isQuick, Compute compute) {
         if (!isQuick) [[unlikely]]
@@ -108,27 +113,50 @@ struct OperatorSteps : ElementSteps {
 
     ORVAK_INLINE static uint32_t BitsOf(float number) { return static_cast<uint32_t>(static_cast<int32_t>(number)); }
 
-    /// b and the whole number `right` through a bit operator. `right` is the count of a shift.
+    /// An operand of a bit operator as its bits. One chained to the bit operator before is taken from `bits` while
+    /// that step left them there; it need not wait for the number to be stored, read back and converted. False for
+    /// what the step does not take.
+    ORVAK_INLINE bool ReadBits(StepFlag chained, const Value& operand, uint32_t& read) const {
+        if (hasBits && Has(chained)) {
+            read = bits;
+            return true;
+        }
+        if (!operand.IsNumber() || !FitsBits(operand.AsNumber())) return false;
+        read = BitsOf(operand.AsNumber());
+        return true;
+    }
+
+    /// The handler of a bit operator leaves no bits for the next.
+    ORVAK_INLINE void GeneralBits() {
+        hasBits = false;
+        General();
+    }
+
+    /// `right` is the count of a shift.
     template <typename Compute>
-    ORVAK_INLINE void YieldBits(int32_t right, Compute compute) {
+    ORVAK_INLINE void YieldBits(uint32_t left, int32_t right, Compute compute) {
         const uint32_t mask = scriptIntegerMask;
-        Yield(MakeNumberValue(arithmetic::MaskedNumber(compute(BitsOf(B().AsNumber()), right, mask), mask)));
+        bits = compute(left, right, mask) & mask;
+        hasBits = true;
+        Yield(MakeNumberValue(static_cast<float>(static_cast<int32_t>(bits))));
+    }
+
+    /// c as bits: the whole number that the step holds for it, or else as `ReadBits` reads it.
+    ORVAK_INLINE bool ReadBitsOfC(uint32_t& read) const {
+        if (pc->count == kHoldsBitsOfC) {
+            read = pc->id;
+            return true;
+        }
+        return ReadBits(StepFlag::kChainedC, C(), read);
     }
 
     template <typename Compute>
     ORVAK_INLINE void Bitwise(Compute compute) {
-        const bool fit = AreNumbers() && FitsBits(B().AsNumber()) && FitsBits(C().AsNumber());
-        if (!fit) [[unlikely]]
-            return General();
-        YieldBits(static_cast<int32_t>(C().AsNumber()), compute);
-    }
-
-    /// The same for a step that holds the whole number of its c.
-    template <typename Compute>
-    ORVAK_INLINE void BitwiseByHeld(Compute compute) {
-        if (!B().IsNumber() || !FitsBits(B().AsNumber())) [[unlikely]]
-            return General();
-        YieldBits(static_cast<int32_t>(pc->id), compute);
+        uint32_t left = 0;
+        uint32_t right = 0;
+        if (!ReadBits(StepFlag::kChainedB, B(), left) || !ReadBitsOfC(right)) [[unlikely]]
+            return GeneralBits();
+        YieldBits(left, static_cast<int32_t>(right), compute);
     }
 
     /// A negative count is 0.
@@ -161,11 +189,6 @@ struct OperatorSteps : ElementSteps {
     ORVAK_INLINE void BitXor() { Bitwise(kXorBits); }
     ORVAK_INLINE void ShiftLeft() { Bitwise(kShiftedLeft); }
     ORVAK_INLINE void ShiftRight() { Bitwise(kShiftedRight); }
-    ORVAK_INLINE void BitAndNumber() { BitwiseByHeld(kAndBits); }
-    ORVAK_INLINE void BitOrNumber() { BitwiseByHeld(kOrBits); }
-    ORVAK_INLINE void BitXorNumber() { BitwiseByHeld(kXorBits); }
-    ORVAK_INLINE void ShiftLeftNumber() { BitwiseByHeld(kShiftedLeft); }
-    ORVAK_INLINE void ShiftRightNumber() { BitwiseByHeld(kShiftedRight); }
 
     ORVAK_INLINE void ShiftLeftAssign() {
         Bitwise([](uint32_t left, int32_t right, uint32_t) { return left << AssignedShiftCount(right); });
@@ -177,30 +200,26 @@ struct OperatorSteps : ElementSteps {
     }
 
     ORVAK_INLINE void BitNot() {
-        if (!B().IsNumber() || !FitsBits(B().AsNumber())) [[unlikely]]
-            return General();
-        YieldBits(0, [](uint32_t left, int32_t, uint32_t) { return ~left; });
+        uint32_t left = 0;
+        if (!ReadBits(StepFlag::kChainedB, B(), left)) [[unlikely]]
+            return GeneralBits();
+        YieldBits(left, 0, [](uint32_t operand, int32_t, uint32_t) { return ~operand; });
     }
 
     /// A `BitAnd` whose result only the `JumpIfTrue` after it tests, as `if(flags & bit)` does: it makes that jump
     /// itself, and the result never passes through a slot.
-    ORVAK_INLINE void TestBitsWith(uint32_t right) {
-        const bool isTrue = (BitsOf(B().AsNumber()) & right & scriptIntegerMask) != 0;
+    ORVAK_INLINE void TestBitsWith(uint32_t left, uint32_t right) {
+        const bool isTrue = (left & right & scriptIntegerMask) != 0;
         ++pc;
         JumpIf(isTrue);
     }
 
     ORVAK_INLINE void TestBits() {
-        const bool fit = AreNumbers() && FitsBits(B().AsNumber()) && FitsBits(C().AsNumber());
-        if (!fit) [[unlikely]]
-            return General();
-        TestBitsWith(BitsOf(C().AsNumber()));
-    }
-
-    ORVAK_INLINE void TestBitsNumber() {
-        if (!B().IsNumber() || !FitsBits(B().AsNumber())) [[unlikely]]
-            return General();
-        TestBitsWith(pc->id);
+        uint32_t left = 0;
+        uint32_t right = 0;
+        if (!ReadBits(StepFlag::kChainedB, B(), left) || !ReadBitsOfC(right)) [[unlikely]]
+            return GeneralBits();
+        TestBitsWith(left, right);
     }
 
     /// Whatever is an error for numbers gives NaN, which leaves it to the handler.
