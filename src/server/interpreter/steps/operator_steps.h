@@ -11,14 +11,18 @@
 
 namespace orvak::server {
 
+/// What the latest bit operator worked out, while it took its operands in its step. Only a step chained to that one
+/// reads it, and only that step leads there, so a frame that is entered or left never finds another's. It lies in
+/// memory rather than in the loop's registers, which every other step needs. World thread only.
+struct ChainedBits {
+    uint32_t bits = 0;
+    bool isSet = false;
+};
+[[gnu::visibility("hidden")]] inline ChainedBits chainedBits;
+
 /// Arithmetic and bits on numbers, appending to a list, comparisons, `!` and `istype`.
 struct OperatorSteps : ElementSteps {
     using ElementSteps::ElementSteps;
-
-    /// What the latest bit operator worked out, while it took its operands in its step. Only a step chained to that
-    /// one reads it, and only that step leads there, so a frame that is entered or left never finds another's.
-    uint32_t bits = 0;
-    bool hasBits = false;
 
     template <typename Compute>
     ORVAK_INLINE void Arithmetic(bool isQuick, Compute compute) {
@@ -117,8 +121,8 @@ struct OperatorSteps : ElementSteps {
     /// that step left them there; it need not wait for the number to be stored, read back and converted. False for
     /// what the step does not take.
     ORVAK_INLINE bool ReadBits(StepFlag chained, const Value& operand, uint32_t& read) const {
-        if (hasBits && Has(chained)) {
-            read = bits;
+        if (Has(chained) && chainedBits.isSet) {
+            read = chainedBits.bits;
             return true;
         }
         if (!operand.IsNumber() || !FitsBits(operand.AsNumber())) return false;
@@ -128,7 +132,7 @@ struct OperatorSteps : ElementSteps {
 
     /// The handler of a bit operator leaves no bits for the next.
     ORVAK_INLINE void GeneralBits() {
-        hasBits = false;
+        chainedBits.isSet = false;
         General();
     }
 
@@ -136,8 +140,8 @@ struct OperatorSteps : ElementSteps {
     template <typename Compute>
     ORVAK_INLINE void YieldBits(uint32_t left, int32_t right, Compute compute) {
         const uint32_t mask = scriptIntegerMask;
-        bits = compute(left, right, mask) & mask;
-        hasBits = true;
+        const uint32_t bits = compute(left, right, mask) & mask;
+        chainedBits = {bits, true};
         Yield(MakeNumberValue(static_cast<float>(static_cast<int32_t>(bits))));
     }
 
