@@ -102,6 +102,11 @@ public:
     Link maker;
 };
 
+struct StandInHub::HeldRequest {
+    RefPtr<Link> link;
+    NetMsg message;
+};
+
 StandInHub::StandInHub() : port(std::make_unique<Listener>(this)) {}
 StandInHub::~StandInHub() = default;
 
@@ -163,6 +168,14 @@ void StandInHub::SetNews(std::string text, uint32_t time) {
 std::optional<std::string> StandInHub::Score(std::string_view hubPath, std::string_view key) const {
     const auto found = scores.find({std::string(hubPath), ToCkey(key)});
     return found == scores.end() ? std::nullopt : std::optional(found->second);
+}
+
+void StandInHub::SetScore(std::string_view hubPath, std::string_view key, std::string data) {
+    scores[{std::string(hubPath), ToCkey(key)}] = std::move(data);
+}
+
+void StandInHub::AwardMedal(std::string_view hubPath, std::string_view key, std::string medal) {
+    medals[{std::string(hubPath), ToCkey(key)}].push_back(std::move(medal));
 }
 
 bool StandInHub::HasMedal(std::string_view hubPath, std::string_view key, std::string_view medal) const {
@@ -236,7 +249,10 @@ void StandInHub::HandleRequest(Link& link, NetMsg& message) {
     }
     if (!message.Unscramble(link.linkKey)) return link.CloseNow();
     requests.push_back({type, link.userId, message});
-    if (std::ranges::find(withheld, type) != withheld.end()) return;
+    if (std::ranges::find(withheld, type) != withheld.end()) {
+        heldRequests.push_back({RefPtr<Link>(&link), message});
+        return;
+    }
     if (type == HubMsg::kHello) return AcceptHello(link, message);
     if (type == HubMsg::kInstallArchive) return link.HandleFileMsg(message);
     if (type == HubMsg::kComputerId) return;
@@ -260,6 +276,19 @@ void StandInHub::HandleRequest(Link& link, NetMsg& message) {
     if (type == HubMsg::kPagePoll) DeliverPages(link);
     const auto [status, text] = Answer(link, type, message);
     link.SendScrambled(Reply(status, text));
+}
+
+void StandInHub::Release(HubMsg type) {
+    std::erase(withheld, type);
+    std::vector<HeldRequest> held = std::exchange(heldRequests, {});
+    for (HeldRequest& request : held) {
+        if (request.message.type.As<HubMsg>() != type) {
+            heldRequests.push_back(std::move(request));
+            continue;
+        }
+        const auto [status, text] = Answer(*request.link, type, request.message);
+        request.link->SendScrambled(Reply(status, text));
+    }
 }
 
 void StandInHub::AcceptHello(Link& link, NetMsg& message) {

@@ -87,6 +87,8 @@ public:
     void SetReply(HubMsg type, int8_t status, std::string text);
     /// Leaves the requests of a type unanswered, as a hub that has stalled.
     void Withhold(HubMsg type) { withheld.push_back(type); }
+    /// Answers the requests of a type that were withheld, in the order in which they came, and the later ones at once.
+    void Release(HubMsg type);
     /// The records that requests for hub information (one path) and their refresh (every record) return.
     void SetHubRecord(std::string_view hubPath, std::string record);
     /// The hub's data time in its hello: a link whose cache is older asks for a refresh.
@@ -94,7 +96,9 @@ public:
     void SetNews(std::string text, uint32_t time);
     /// Scores kept by game and key, read and written by data exchanges: mode 0 reads, 1 writes, 2 lists a game's.
     std::optional<std::string> Score(std::string_view hubPath, std::string_view key) const;
+    void SetScore(std::string_view hubPath, std::string_view key, std::string data);
     /// Medals by game and key; the medal actions query (0), award (1) and clear (2).
+    void AwardMedal(std::string_view hubPath, std::string_view key, std::string medal);
     bool HasMedal(std::string_view hubPath, std::string_view key, std::string_view medal) const;
     /// The certificate that login-certificate requests return.
     void SetCertificate(std::string text) { certificate = std::move(text); }
@@ -169,6 +173,8 @@ private:
     std::vector<HubAccount> accounts;
     std::map<uint16_t, std::pair<int8_t, std::string>> fixedReplies;
     std::vector<HubMsg> withheld;
+    struct HeldRequest;
+    std::vector<HeldRequest> heldRequests;
     std::map<std::string, std::string> hubRecords;
     std::map<std::pair<std::string, std::string>, std::string> scores;
     std::map<std::pair<std::string, std::string>, std::vector<std::string>> medals;

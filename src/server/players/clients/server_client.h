@@ -208,6 +208,7 @@ struct ClientSession {
     LoginState loginState = LoginState::kConnected;
     bool helloSeen = false;
     bool waitsForHost = false;        ///< After a reboot, until the world's host is back.
+    bool asksWhetherFriend = false;   ///< The pager is to say whether its key is the host's friend.
     bool mayPresentPassword = false;  ///< What the request for its certificate said.
     bool hubBanned = false;
     bool recheckedHostBan = false;  ///< The hub's word that the host bans it has been checked once already.

@@ -69,8 +69,10 @@ void GuestHubCheckResult(int8_t status, std::string_view text, ClientTicket tick
     SendGoodbye(client->index, GoodbyeReason::kAccessDenied);
 }
 
-bool WaitsForFriendCheck(const ServerClient& client) {
-    return !client.IsInWorld() &&
+/// The pager speaks of a key, not of a link: its word lets in only a link of that key that asked, and only while that
+/// link's key is its own. One that names the key with a certificate that the hub has yet to answer waits for its own.
+bool AwaitsWordOnFriend(const ServerClient& client) {
+    return client.asksWhetherFriend && HoldsRightsOfKey(client) && !client.IsInWorld() &&
            (client.loginState == LoginState::kAwaitingKey || client.loginState == LoginState::kCertified);
 }
 
@@ -107,6 +109,7 @@ void AskHubAboutGuest(ServerClient& client) {
 }
 
 void AskWhetherFriend(ServerClient& client) {
+    client.asksWhetherFriend = true;
     const std::string key = client.keyText;
     if (!CheckFriend(key, hosting.flags.Bits(), "")) FriendCheckResult(key, false);
 }
@@ -121,10 +124,11 @@ void FriendCheckResult(std::string_view key, bool isFriend) {
     for (const ClientTicket& ticket : waiting) {
         ServerClient* client = ticket.Find();
         if (!client) continue;
-        if (!hosting.flags.Has(HostingFlag::kRestricted) || isFriend) {
-            if (WaitsForFriendCheck(*client)) CompleteLogin(client->index);
-        } else {
+        if (hosting.flags.Has(HostingFlag::kRestricted) && !isFriend) {
             RefuseStranger(*client);
+        } else if (AwaitsWordOnFriend(*client)) {
+            client->asksWhetherFriend = false;
+            CompleteLogin(client->index);
         }
     }
 }

@@ -19,7 +19,8 @@ bool IsKeyTimely(const ServerClient& client, const KeyMessage& key);
 /// A guest who comes from elsewhere while the hub is in use: the hub says whether it may come in.
 void AskHubAboutGuest(ServerClient& client);
 
-/// A host who lets in only friends asks whether the key is one. The login goes on in `FriendCheckResult`.
+/// A host who lets in only friends asks whether the key is one. The login goes on in `FriendCheckResult`, which lets
+/// in each link of the key that asked and still holds its rights, and refuses every link of a key that is no friend.
 void AskWhetherFriend(ServerClient& client);
 void FriendCheckResult(std::string_view key, bool isFriend);
 

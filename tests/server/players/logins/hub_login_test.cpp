@@ -46,6 +46,33 @@ protected:
         return addresses;
     }
 
+    static void ShowNumber(const StandInPlayer& player, uint32_t number) {
+        NetMsg answer(MessageType::kCertificate);
+        answer.PutByte(0);
+        answer.PutLong(number);
+        server::RouteClientMessage(answer.View(), player.index);
+    }
+
+    /// A pager on a port of its own that the world has connected to, on a friends-only host.
+    RecordingLink& ConnectPager(LinkPort<>& pager) {
+        SetUserConfig(proxy_setting::kPort, std::to_string(pager.Port()), ConfigSetEnum::kPager);
+        hub.PointSettingsHere();
+        host.Start(kListedWorld);
+        server::hosting.flags.Set(HostingFlag::kRestricted);
+        server::ConnectServerToProxyPager();
+        return pager.NextLink();
+    }
+
+    /// The keys that the pager was asked about, in order.
+    static std::vector<std::string> FriendChecks(const RecordingLink& pager) {
+        std::vector<std::string> keys;
+        for (const auto& [type, body] : pager.messages) {
+            if (type != static_cast<uint16_t>(ProxyMsg::kFriendCheck)) continue;
+            keys.push_back(DecodeFriendCheckRequest(NetMsg(ProxyMsg::kFriendCheck, AsBytes(body))).key);
+        }
+        return keys;
+    }
+
     static GoodbyeReason ReasonOf(const StandInPlayer& player) {
         EXPECT_FALSE(player.IsConnected());
         return player.Last<to_client::Goodbye>().reason;
@@ -203,22 +230,9 @@ TEST_F(HubLogin, AFriendsOnlyHostHearsFromThePagerWhoIsAFriend) {
 
 TEST_F(HubLogin, AStrangerWaitsForThePagersWordOnWhetherTheyAreAFriend) {
     LinkPort<> pager;
-    SetUserConfig(proxy_setting::kPort, std::to_string(pager.Port()), ConfigSetEnum::kPager);
     // On a host that takes more than its invited guests, a key on its lists is asked about too.
     host.SetFriendsInfo("team", "keys=Cid");
-    hub.PointSettingsHere();
-    host.Start(kListedWorld);
-    server::hosting.flags.Set(HostingFlag::kRestricted);
-    server::ConnectServerToProxyPager();
-    RecordingLink& far = pager.NextLink();
-    const auto friendChecks = [&far] {
-        std::vector<std::string> keys;
-        for (const auto& [type, body] : far.messages) {
-            if (type != static_cast<uint16_t>(ProxyMsg::kFriendCheck)) continue;
-            keys.push_back(DecodeFriendCheckRequest(NetMsg(ProxyMsg::kFriendCheck, AsBytes(body))).key);
-        }
-        return keys;
-    };
+    RecordingLink& far = ConnectPager(pager);
     // The hub vouches for each key; a certificate kept from an earlier visit would prove nothing, and its key would
     // be refused without a word to the pager.
     StandInPlayer ann("10.0.0.1"), bob("10.0.0.2"), cid("10.0.0.3"), recalled("10.0.0.4");
@@ -227,15 +241,12 @@ TEST_F(HubLogin, AStrangerWaitsForThePagersWordOnWhetherTheyAreAFriend) {
     for (const auto& [player, key, number] : vouched) {
         player->PresentKey(key);
         hub.AddCertificate(std::to_string(number), "secret");
-        NetMsg answer(MessageType::kCertificate);
-        answer.PutByte(0);
-        answer.PutLong(number);
-        server::RouteClientMessage(answer.View(), player->index);
+        ShowNumber(*player, number);
     }
     ASSERT_TRUE(SetUserConfig("dan.0", "pwd=secret", ConfigSetEnum::kServerAuth));
     recalled.PresentKey("Dan");
-    ASSERT_TRUE(PumpUntil([&] { return friendChecks().size() == 3; }));
-    EXPECT_THAT(friendChecks(), ElementsAre("Ann", "Bob", "Cid"));
+    ASSERT_TRUE(PumpUntil([&] { return FriendChecks(far).size() == 3; }));
+    EXPECT_THAT(FriendChecks(far), ElementsAre("Ann", "Bob", "Cid"));
     EXPECT_FALSE(ann.Client().IsInWorld());
     EXPECT_EQ(ReasonOf(recalled), GoodbyeReason::kAccessDenied);
 
@@ -246,6 +257,51 @@ TEST_F(HubLogin, AStrangerWaitsForThePagersWordOnWhetherTheyAreAFriend) {
     EXPECT_TRUE(ann.Client().IsInWorld());
     EXPECT_EQ(ReasonOf(bob), GoodbyeReason::kAccessDenied);
     EXPECT_EQ(bob.Last<to_client::SessionText>().value, "This server is restricted to friends.\n");
+}
+
+TEST_F(HubLogin, ThePagersWordOnAFriendLetsInOnlyALinkThatAskedOnceTheHubHasVouchedForIt) {
+    LinkPort<> pager;
+    RecordingLink& far = ConnectPager(pager);
+    // The hub has taken the world's listing, so it is asked about every certificate.
+    server::Listing().ShortStatusAnswer(30, "");
+    hub.AddCertificate("11", "secret");
+    hub.AddCertificate("12", "secret");
+    // While the hub keeps its answers, the key's owner comes again from another machine with a number that the hub
+    // will vouch for, and a stranger names the key with a number of its own.
+    StandInPlayer owner("10.0.0.5"), stranger("10.0.0.9");
+    {
+        StandInPlayer ann("10.0.0.1");
+        ann.PresentKey("Ann");
+        ShowNumber(ann, 11);
+        ASSERT_TRUE(PumpUntil([&] { return FriendChecks(far).size() == 1; }));
+        hub.Withhold(HubMsg::kUserCheck);
+        for (const auto& [player, number] : {std::pair{&owner, 12u}, std::pair{&stranger, 99u}}) {
+            player->PresentKey("Ann");
+            ShowNumber(*player, number);
+        }
+        // The world asks the hub one thing at a time, and the stranger's number waits behind the owner's.
+        ASSERT_TRUE(PumpUntil([&] { return hub.CountRequests(HubMsg::kUserCheck) == 2; }));
+
+        far.SendMsg(EncodeFriendCheckAnswer({"Ann", true}));
+        ASSERT_TRUE(PumpUntil([&] { return ann.Client().IsInWorld(); }));
+        for (const StandInPlayer* waiting : {&owner, &stranger}) {
+            ASSERT_TRUE(waiting->IsConnected());
+            EXPECT_FALSE(waiting->Client().IsInWorld());
+            EXPECT_FALSE(waiting->Client().keyProven);
+        }
+        // Nor does a word that nobody asked for.
+        GetPagerProxyHost()->CompleteFriendCheck("ann", true);
+        EXPECT_FALSE(owner.Client().IsInWorld() || stranger.Client().IsInWorld());
+    }
+
+    // The hub answers: the stranger leaves, and the owner asks the pager for itself.
+    hub.Release(HubMsg::kUserCheck);
+    ASSERT_TRUE(PumpUntil([&] { return !stranger.IsConnected() && FriendChecks(far).size() == 2; }));
+    EXPECT_EQ(ReasonOf(stranger), GoodbyeReason::kNoCertificate);
+    ASSERT_TRUE(owner.IsConnected());
+    EXPECT_FALSE(owner.Client().IsInWorld());
+    far.SendMsg(EncodeFriendCheckAnswer({"Ann", true}));
+    ASSERT_TRUE(PumpUntil([&] { return owner.Client().IsInWorld(); }));
 }
 
 }  // namespace
