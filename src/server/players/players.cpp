@@ -172,7 +172,7 @@ void ReconnectClientsAfterReboot() {
 
 void SetClientHubData(std::string_view key, std::string_view data) {
     ForEachClient([&](ServerClient& client) {
-        if (StrCmpKey(client.keyText, key) == 0) client.medalsText = data;
+        if (HoldsRightsOfKey(client) && StrCmpKey(client.keyText, key) == 0) client.medalsText = data;
     });
 }
 

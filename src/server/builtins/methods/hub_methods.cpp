@@ -1,5 +1,6 @@
 // The world's scores and medals, which the hub keeps. A request that cannot be sent gives null at once; an answer of
-// the hub resumes the proc with its text.
+// the hub resumes the proc with its text. Those of a key that a link plays without having proved it are not asked
+// about or changed: its medals are none, as a guest's, and its scores null, as when the hub cannot be reached.
 
 #include "server/builtins/methods/hub_methods.h"
 
@@ -68,6 +69,8 @@ OwnedValue ExchangeScores(MethodCall& call, ScoreMode mode) {
         key = std::to_string(count);
         if (start != 0) key += "," + std::to_string(start);
     }
+    // The scores of a key that a stranger plays are not the stranger's to read or to have written.
+    if (mode != ScoreMode::kRanking && !MayActForPlayer(call[0])) return {};
     const std::string fields(call.Text(fieldsIndex));
     const HubCredentials credentials = CredentialsFrom(call, fieldsIndex + 1);
     if (credentials.hubPath.empty() || (mode == ScoreMode::kWrite && key.empty())) return TextResult("");
@@ -123,7 +126,7 @@ OwnedValue ChangeMedal(MethodCall& call, MedalAction action) {
     const std::string key(StringText(KeyIdOfValue(call[1])));
     const HubCredentials credentials = CredentialsFrom(call, 2);
     if (credentials.hubPath.empty() || (action != MedalAction::kQuery && (key.empty() || medal.empty())) ||
-        (!key.empty() && IsGuestKeyName(key))) {
+        (!key.empty() && IsGuestKeyName(key)) || !MayActForPlayer(call[1])) {
         return NumberResult(0);
     }
     if (std::optional<OwnedValue> answer = AnswerFromReportedMedals(action, credentials.hubPath, medal, key)) {

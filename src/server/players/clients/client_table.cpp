@@ -301,6 +301,11 @@ bool HoldsRightsOfKey(const ServerClient& client) {
     return client.keyProven || IsLocalClient(client);
 }
 
+bool MayActForPlayer(Value player) {
+    const ServerClient* client = FindClientOfPlayer(player);
+    return !client || HoldsRightsOfKey(*client);
+}
+
 bool ClientIsAdmin(const ServerClient& client) {
     if (client.link && client.link->IsLoopback()) return true;
     if (!HoldsRightsOfKey(client)) return false;

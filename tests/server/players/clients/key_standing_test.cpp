@@ -1,0 +1,218 @@
+// Every grant of what the host or the hub holds for a key, asked for by a link whose key the hub vouched for, and by
+// one that comes on the certificate that the hub gave the key on an earlier visit, which proves nothing.
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "net/pager_proxy/proxy_host.h"
+#include "net/pager_proxy/proxy_messages.h"
+#include "net/pager_proxy/proxy_pager_cclient.h"
+#include "server/builtins/methods/hub_methods.h"
+#include "server/host/hub/hub_listing.h"
+#include "server/host/hub/server_hub_link.h"
+#include "server/model/hosting/hosting_state.h"
+#include "server/players/clients/client_table.h"
+#include "server/players/hosted_world.h"
+#include "server/procs/upward_calls.h"
+#include "support/recording_link.h"
+#include "support/sockets.h"
+#include "support/stand_in_hub.h"
+#include "utils/settings/settings.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::test {
+namespace {
+
+using namespace testing;
+
+constexpr std::string_view kGame = "Tester.Game";
+constexpr uint32_t kNumber = 11;
+
+constexpr std::string_view kHubWorld = R"(
+/world
+	hub = "Tester.Game"
+	hub_password = "secret"
+/client/Command(line)
+	switch(line)
+		if("medal") world.log << "medal=[world.GetMedal("First", mob)]"
+		if("award") world.log << "award=[world.SetMedal("Second", src)]"
+		if("clear") world.log << "clear=[world.ClearMedal("First", key)]"
+		if("scores") world.log << "scores=[world.GetScores(key, "")]"
+		if("score") world.log << "score=[world.SetScores(key, "points=1")]"
+)";
+
+enum class Standing { kVouched, kRecalled };
+
+class KeyStanding;
+
+/// One way in which the world gives, tells or changes what is held for a key. `prepare` runs before the world starts;
+/// `granted` says whether the link named Root had it. Routes that `playsFirst` find the link in the world with its mob.
+struct Route {
+    std::string_view name;
+    bool playsFirst;
+    void (*prepare)(KeyStanding&);
+    bool (*granted)(KeyStanding&, StandInPlayer&);
+};
+
+class KeyStanding : public HostedWorld, public WithParamInterface<std::tuple<Route, Standing>> {
+public:
+    TestServer& Host() { return host; }
+
+    /// Has Root's client run a command, and gives what it logged.
+    std::string Run(StandInPlayer& root, std::string_view command) {
+        TakeLog();
+        root.Type(command);
+        const std::string start = StrCat(command, "=");
+        if (!host.RunUntilLogHas(start)) return "(nothing)";
+        const size_t at = host.log.find(start);
+        return host.log.substr(at + start.size(), host.log.find('\n', at) - at - start.size());
+    }
+
+    /// A friends-only host whose pager the world asks.
+    void UsePager() {
+        pager.emplace();
+        SetUserConfig(proxy_setting::kPort, std::to_string(pager->Port()), ConfigSetEnum::kPager);
+    }
+
+    /// Whether a link that is still logging in gets into the world, once the pager has given `answer` if asked.
+    bool Enters(StandInPlayer& root, const std::function<void()>& answer) {
+        const auto settled = [&] { return !root.IsConnected() || root.Client().IsInWorld() || AskedPager(); };
+        EXPECT_TRUE(PumpUntil(settled));
+        if (AskedPager() && root.IsConnected()) answer();
+        return root.IsConnected() && root.Client().IsInWorld();
+    }
+
+    StandInHub hub;
+
+protected:
+    void TearDown() override {
+        HostedWorld::TearDown();
+        server::EndServerHubLink();
+    }
+
+    Standing Given() const { return std::get<Standing>(GetParam()); }
+
+    /// The key's owner has a medal and scores at the hub, and had the same when it came before.
+    void StartWorld() {
+        hub.PointSettingsHere();
+        hub.AwardMedal(kGame, "Root", "First");
+        hub.SetScore(kGame, "Root", "points=99");
+        hub.AddCertificate(std::to_string(kNumber), "secret;medals=tester.game%3dFirst");
+        if (Given() == Standing::kRecalled) {
+            ASSERT_TRUE(SetUserConfig("root.0", "pwd=secret;medals=tester.game%3dFirst", ConfigSetEnum::kServerAuth));
+        }
+        std::get<Route>(GetParam()).prepare(*this);
+        host.Start(kHubWorld);
+        if (pager) {
+            server::hosting.flags.Set(HostingFlag::kRestricted);
+            server::ConnectServerToProxyPager();
+            pagerLink = &pager->NextLink();
+        }
+        // Once the hub has taken the world's listing, it is asked about every certificate; until then, one that it
+        // vouched for on an earlier visit names the key in its place.
+        if (Given() == Standing::kVouched) server::Listing().ShortStatusAnswer(30, "");
+    }
+
+    /// Root comes from elsewhere; routes that `playsFirst` wait until it plays its mob.
+    void Play(StandInPlayer& root) {
+        root.PresentKey("Root");
+        if (Given() == Standing::kVouched) {
+            NetMsg answer(MessageType::kCertificate);
+            answer.PutByte(0);
+            answer.PutLong(kNumber);
+            server::RouteClientMessage(answer.View(), root.index);
+        }
+        if (!std::get<Route>(GetParam()).playsFirst) return;
+        ASSERT_TRUE(PumpUntil([&] { return root.IsConnected() && root.Client().IsInWorld(); }));
+        root.Say(to_server::ResourcesReady{});
+        ASSERT_TRUE(PumpUntil([&] { return root.Client().GetMobRecord() != nullptr; }));
+    }
+
+private:
+    bool AskedPager() const {
+        return pagerLink && std::ranges::any_of(pagerLink->messages, [](const auto& message) {
+                   return message.first == static_cast<uint16_t>(ProxyMsg::kFriendCheck);
+               });
+    }
+
+    std::optional<LinkPort<>> pager;
+    RecordingLink* pagerLink = nullptr;
+};
+
+void Nothing(KeyStanding&) {}
+
+const Route kRoutes[] = {
+    {"Administration", true, [](KeyStanding&) { ASSERT_TRUE(SetUserConfig("root", "1", ConfigSetEnum::kAdmin)); },
+     [](KeyStanding&, StandInPlayer& root) { return server::ClientIsAdmin(root.Client()); }},
+    {"MedalsOfTheLogin", true, Nothing,
+     [](KeyStanding&, StandInPlayer& root) {
+         return server::ClientMedalState(root.Client(), kGame, "First", nullptr) == server::MedalState::kHas;
+     }},
+    {"HubData", true, Nothing,
+     [](KeyStanding&, StandInPlayer& root) {
+         root.Client().medalsText.clear();
+         server::SetClientHubData("Root", "tester.game=Third");
+         return server::ClientMedalState(root.Client(), kGame, "Third", nullptr) == server::MedalState::kHas;
+     }},
+    {"GetMedal", true, Nothing,
+     [](KeyStanding& test, StandInPlayer& root) {
+         root.Client().medalsText.clear();  // so that the hub is asked
+         return test.Run(root, "medal") == "1";
+     }},
+    {"SetMedal", true, Nothing,
+     [](KeyStanding& test, StandInPlayer& root) {
+         test.Run(root, "award");
+         return test.hub.HasMedal(kGame, "Root", "Second");
+     }},
+    {"ClearMedal", true, Nothing,
+     [](KeyStanding& test, StandInPlayer& root) {
+         root.Client().medalsText.clear();
+         test.Run(root, "clear");
+         return !test.hub.HasMedal(kGame, "Root", "First");
+     }},
+    {"GetScores", true, Nothing,
+     [](KeyStanding& test, StandInPlayer& root) { return test.Run(root, "scores") == "points=99"; }},
+    {"SetScores", true, Nothing,
+     [](KeyStanding& test, StandInPlayer& root) {
+         test.Run(root, "score");
+         return test.hub.Score(kGame, "Root") == "points=1";
+     }},
+    {"FriendOfTheHost", false, [](KeyStanding& test) { test.UsePager(); },
+     [](KeyStanding& test, StandInPlayer& root) {
+         return test.Enters(root, [] { GetPagerProxyHost()->CompleteFriendCheck("Root", true); });
+     }},
+    {"Invitation", false,
+     [](KeyStanding& test) {
+         test.Host().SetFriendsInfo("team", "keys=Root");
+         test.Host().SetFriendsInUse("team");
+     },
+     [](KeyStanding& test, StandInPlayer& root) { return test.Enters(root, [] {}); }},
+    {"BanExemption", false,
+     [](KeyStanding& test) {
+         test.Host().SetBanInfo("Eve", "type=Sticky&whitelist=Root&IP=10.0.0.7&message=Not+from+there");
+     },
+     [](KeyStanding& test, StandInPlayer& root) { return test.Enters(root, [] {}); }},
+};
+
+TEST_P(KeyStanding, OnlyALinkWhoseKeyIsProvenHasWhatIsHeldForIt) {
+    StartWorld();
+    StandInPlayer root("10.0.0.7");
+    Play(root);
+    const bool granted = std::get<Route>(GetParam()).granted(*this, root);
+    EXPECT_EQ(granted, Given() == Standing::kVouched);
+    // What a stranger asks of the hub for the key never reaches it.
+    if (Given() == Standing::kRecalled) {
+        EXPECT_EQ(hub.CountRequests(HubMsg::kMedalAction) + hub.CountRequests(HubMsg::kHubInfoExchange), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, KeyStanding,
+                         Combine(ValuesIn(kRoutes), Values(Standing::kVouched, Standing::kRecalled)),
+                         [](const TestParamInfo<std::tuple<Route, Standing>>& info) {
+                             const bool vouched = std::get<Standing>(info.param) == Standing::kVouched;
+                             return StrCat(std::get<Route>(info.param).name, vouched ? "Vouched" : "Recalled");
+                         });
+
+}  // namespace
+}  // namespace orvak::test
