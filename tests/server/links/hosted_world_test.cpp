@@ -55,6 +55,8 @@ constexpr char kWorld[] = R"qx(
 		if("gush") mob.Gush()
 		if("spill") mob.Gush(40)
 		if("tally") world.log << "tally"
+		if("medal") world.log << "medal=[world.GetMedal("First", mob, "Tester.Game")]"
+		if("score") world.log << "score=[world.SetScores(key, "points=1", "Tester.Game")]"
 		if("menu") src << ftp(file("menu.txt"))
 		else mob.say(line)
 
@@ -437,6 +439,43 @@ TEST_F(HostedWorld, AKeptCertificateGivesAStrangerNoneOfWhatTheHostGrantsItsKey)
     EXPECT_EQ(FindPlayer("Root")->medalsText, "game=First");
     root.Send(to_server::RebootRequest{});
     EXPECT_TRUE(test::RunLoopUntil([&] { return CountReboots(server) == 1; }));
+}
+
+TEST_F(HostedWorld, AStrangerOnAKeptCertificateNeitherSeesNorChangesTheKeysMedalsOrScoresAtTheHub) {
+    test::StandInHub hub;
+    hub.PointSettingsHere();
+    hub.AwardMedal("Tester.Game", "Root", "First");
+    hub.SetScore("Tester.Game", "Root", "points=99");
+    Restart();
+    ASSERT_TRUE(KeepCertificate(";medals=tester.game%3dFirst"));
+    const auto ask = [&](ScriptedClient& player) {
+        server.log.clear();
+        for (const std::string_view line : {"medal", "score"}) player.Send(to_server::TextLine{AsBytes(line)});
+        return server.RunUntilLogHas("score=");
+    };
+    {
+        ScriptedClient stranger(port, "127.0.0.2");
+        ASSERT_TRUE(ArriveOnKeptCertificate(stranger, StrangersWay::kKnownKey));
+        ASSERT_TRUE(stranger.Next<to_client::PlayerMob>());
+        ASSERT_TRUE(ask(stranger));
+        EXPECT_THAT(server.log, HasSubstr("medal=0\nscore=\n"));
+        EXPECT_EQ(hub.CountRequests(HubMsg::kMedalAction) + hub.CountRequests(HubMsg::kHubInfoExchange), 0u);
+        EXPECT_EQ(hub.Score("Tester.Game", "Root"), "points=99");
+    }
+    ASSERT_TRUE(AwaitClientCount(0));
+
+    // The key from the host's own machine is its own.
+    ScriptedClient root(port);
+    ASSERT_TRUE(root.ShakeHands());
+    SendKeyOfKeptCertificate(root);
+    ASSERT_TRUE(root.Next<to_client::ResourceList>());
+    root.Send(to_server::ResourcesReady{});
+    ASSERT_TRUE(root.Next<to_client::PlayerMob>());
+    ASSERT_TRUE(ask(root));
+    EXPECT_THAT(server.log, HasSubstr("medal=1\n"));
+    EXPECT_TRUE(test::RunLoopUntil([&] { return hub.Score("Tester.Game", "Root") == "points=1"; }));
+    server.CloseServer();
+    EndServerHubLink();
 }
 
 TEST_F(HostedWorld, AReadErrorLeavesTheKeptCertificateThatALinkWasGiven) {
