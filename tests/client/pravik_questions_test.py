@@ -267,8 +267,9 @@ def small_things(programs, home):
             typed = Pravik(programs, home, f"orvak://127.0.0.1:{port}", typed=True)
             typed.read("Verbs: ")
             typed.type("which")
-            typed.read("Which one?> ")
-            typed.read("Choices: one, two")
+            # The world's list and the question's prompt come in either order.
+            if "Which one?> " not in typed.read("Choices: one, two"):
+                typed.read("Which one?> ")
         finally:
             server.terminate()
             server.wait()
