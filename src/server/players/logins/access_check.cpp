@@ -210,6 +210,19 @@ bool IsShutOutAsStranger(const ServerClient& client) {
            !(IsInvitedOnly() && IsInvitedClient(client));
 }
 
+/// A ban spares a key only on the promise that the hub will prove it the link's own. A key that comes in unproved all
+/// the same, as when the hub went away while the world decided, is held to the ban.
+bool IsRefusedAsUnprovedAndBanned(ServerClient& client) {
+    if (HoldsRightsOfKey(client)) return false;
+    const std::optional<BanMatch> ban = CheckBan({.key = client.keyText,
+                                                  .address = IpTextToNumber(client.address),
+                                                  .computerId = client.computerId.value_or(0),
+                                                  .maySpareKey = false});
+    if (!ban) return false;
+    RefuseClient(client, UserEvent::kBanned, "Banned by host:\n" + AsLine(ban->message));
+    return true;
+}
+
 }  // namespace
 
 void CheckClientAccess(ClientId index) {
@@ -263,6 +276,7 @@ void AdmitClient(ClientId index) {
     ServerClient* client = GetServerClient(index);
     if (!client) return;
     const ClientTicket ticket(*client);
+    if (IsRefusedAsUnprovedAndBanned(*client)) return;
     if (!client->IsInWorld()) {
         if (const ServerClient* present = GetServerClient(FindClientByCkey(client->Ckey()))) {
             SendGoodbye(Outranks(*client, *present) ? present->index : index, GoodbyeReason::kDuplicateKey);

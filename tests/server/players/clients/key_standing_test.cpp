@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "net/hub/hub_process_state.h"
 #include "net/pager_proxy/proxy_host.h"
 #include "net/pager_proxy/proxy_messages.h"
 #include "net/pager_proxy/proxy_pager_cclient.h"
@@ -213,6 +214,41 @@ INSTANTIATE_TEST_SUITE_P(Routes, KeyStanding,
                              const bool vouched = std::get<Standing>(info.param) == Standing::kVouched;
                              return StrCat(std::get<Route>(info.param).name, vouched ? "Vouched" : "Recalled");
                          });
+
+using HubGoingAway = HostedWorld;
+
+/// The world's ban proc takes a tick, and the hub may go away meanwhile.
+constexpr std::string_view kSlowBanWorld = R"(
+/world
+	hub = "Tester.Game"
+	hub_password = "secret"
+	IsBanned()
+		sleep(1)
+		return ..()
+)";
+
+TEST_F(HubGoingAway, AKeySparedABanOnlyForTheHubToProveItIsHeldToTheBanWhenItComesInUnproved) {
+    StandInHub hub;
+    hub.PointSettingsHere();
+    host.SetBanInfo("Eve", "type=Sticky&whitelist=Root&IP=10.0.0.7&message=Not+from+there");
+    host.Start(kSlowBanWorld);
+    server::Listing().ShortStatusAnswer(30, "");
+    StandInPlayer stranger("10.0.0.7");
+    stranger.PresentKey("Root");
+    HubProcess().longRetry = true;
+    Tick(2);
+    // With the hub gone, the program may show a certificate of its own, which proves nothing.
+    ASSERT_TRUE(stranger.IsConnected());
+    ASSERT_TRUE(stranger.Last<to_client::CertificateRequest>().value);
+    NetMsg certificate(MessageType::kCertificate);
+    certificate.PutByte(1);
+    certificate.PutString("made-up");
+    server::RouteClientMessage(certificate.View(), stranger.index);
+    HubProcess().longRetry = false;
+    ASSERT_FALSE(stranger.IsConnected());
+    EXPECT_EQ(stranger.Last<to_client::SessionText>().value, "Banned by host:\nNot from there\n");
+    server::EndServerHubLink();
+}
 
 }  // namespace
 }  // namespace orvak::test
