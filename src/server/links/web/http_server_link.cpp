@@ -14,6 +14,7 @@
 #include "server/links/web/resource_routes.h"
 #include "server/links/web/start_page.h"
 #include "server/links/web/web_client_params.h"
+#include "server/links/web/web_files.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/players/clients/client_table.h"
 #include "utils/bytes/digests.h"
@@ -97,6 +98,12 @@ std::string JsonPair(std::string_view name, std::string_view value) {
 StartPageCache& StartPages() {
     static StartPageCache& pages = *new StartPageCache;
     return pages;
+}
+
+/// Never destroyed, as the browsers' links are not.
+WebFileCache& WebFiles() {
+    static WebFileCache& files = *new WebFileCache;
+    return files;
 }
 
 /// The connections of browsers, each list by the time of their last request, the longest without one first.
@@ -376,16 +383,16 @@ void HttpServerLink::UpgradeToWebSocket() {
 
 void HttpServerLink::ServeWebFolderFile(std::string_view name) {
     const std::string path = GetWebFile(name);
-    std::optional<std::string> data = IsFile(path) ? ReadWholeFile(path) : std::nullopt;
-    if (!data) return ReplyNotFound();
     const std::string folder = WebFolder();
     const std::string shownName = path.starts_with(folder) ? path.substr(folder.size()) : path;
-    const char* type = GetMimeType(AsBytes(*data), RscType::kOther, shownName);
-    ReplyWithBody({.contentType = type,
-                   .mayCompress = type && StartsWithNoCase(type, "text/"),
+    WebFile* file = WebFiles().Find(path, shownName);
+    if (!file) return ReplyNotFound();
+    ReplyWithBody({.contentType = file->ContentType(),
+                   .mayCompress = file->IsText(),
+                   .packed = file->IsText() && request.acceptsGzip ? file->Packed() : nullptr,
                    .fileName = shownName,
                    .encodingBeforeLength = true},
-                  std::move(*data));
+                  file->Data());
 }
 
 void HttpServerLink::ServeQuery() {
@@ -414,10 +421,14 @@ void HttpServerLink::ServeStartPage() {
                   page.text);
 }
 
-void HttpServerLink::ReplyWithBody(const BodyReply& reply, std::string body) {
-    std::optional<std::string> packed;
-    if (reply.mayCompress && request.acceptsGzip) packed = reply.packed ? *reply.packed : GzipCompress(body);
-    if (packed) body = std::move(*packed);
+void HttpServerLink::ReplyWithBody(const BodyReply& reply, std::string_view body) {
+    std::optional<std::string> made;
+    const std::string* packed = nullptr;
+    if (reply.mayCompress && request.acceptsGzip) {
+        packed = reply.packed;
+        if (!packed && (made = GzipCompress(body))) packed = &*made;
+    }
+    if (packed) body = *packed;
     const BodyPart part = ResolveHttpRange(std::exchange(request.ranges, {}), static_cast<uint32_t>(body.size()));
 
     const std::string encoding = packed ? Header("Content-Encoding", "gzip") : "";

@@ -62,7 +62,7 @@ public:
     /// Answers with the server error and reads nothing more.
     void Refuse();
 
-    void ReplyWithBody(const BodyReply& reply, std::string body);
+    void ReplyWithBody(const BodyReply& reply, std::string_view body);
     void ReplyNotFound();
     void ReplyServerError();
     /// A 307 to this path of the world's web server, with this body.
