@@ -4,10 +4,10 @@
 The example game is hosted on loopback, with a proc beside it that logs the world's time and the time of day every
 second, and a flood of connections is opened on it from many addresses of 127.0.0.0/8: `--silent N` connections that
 send nothing, `--trickle N` that send the frame of a hello a byte every ten seconds, `--http N` that send the headers
-of a request so (with `--webclient`), `--pipelined N` browsers that send `--requests` requests for `--path` (the start page) at
-once and never read the replies (with `--webclient`), or `--seated N` terminals that press enter at once and then sit at the game's
-name prompt, each held open for `--seconds`. The flood is held by processes of 10,000 connections each, within the
-descriptors that the shell allows. While it comes in, the queue of connections that have reached the port and that the
+of a request so (with `--webclient`), `--pipelined N` browsers that send `--requests` requests for `--path` (the
+start page, or a file of the web folder), with `--headers`, at once and never read the replies (with `--webclient`),
+or `--seated N` terminals that press enter at once and then sit at the game's name prompt, each held open for
+`--seconds`. The flood is held by processes of 10,000 connections each, within the descriptors that the shell allows. While it comes in, the queue of connections that have reached the port and that the
 server has not yet taken is watched, and a new terminal player connects every 50 ms, each from an address of its own;
 once it is open, one connects every few seconds. Each hits enter when it is greeted and waits for the game's name
 prompt. A player in the game stays throughout. Then the flood ends and, after `--settle` seconds, the server's
@@ -37,6 +37,8 @@ and it stops within a second of SIGTERM while a stranger's silent connection is 
     benchmarks/login_flood.py build/release/bin --seated 5000 --newcomer-every 1 --most-return 5 --settle 30
     benchmarks/login_flood.py build/release/bin --pipelined 2000 --per-address 20 --webclient --hurried \
         --most-seconds 2.5
+    benchmarks/login_flood.py build/release/bin --pipelined 200 --per-address 20 --webclient --hurried \
+        --most-seconds 2.5 --path /res/big.html --headers 'Accept-Encoding: gzip|Range: bytes=0-0' --requests 1000
     benchmarks/login_flood.py build/release/bin --burst 300
     benchmarks/login_flood.py build/release/bin --leave 4000
     benchmarks/login_flood.py build/release/bin --leave 8000 --descriptors 40000
@@ -100,7 +102,7 @@ LEAVE_SEAT_TIMEOUT = 120
 SEATED_KINDS = ("seated", "leave", "named")
 # Floods that say all they have to say as fast as the server takes it.
 HASTY_KINDS = SEATED_KINDS + ("pipelined",)
-PIPELINED_REQUEST = "GET {path} HTTP/1.1\r\nHost: world\r\n\r\n"
+PIPELINED_REQUEST = "GET {path} HTTP/1.1\r\nHost: world\r\n{headers}\r\n"
 LEAVING_KINDS = ("leave", "named")
 TRICKLE_SECONDS = 10
 PROBE_SECONDS = 3
@@ -266,7 +268,7 @@ def describe_arrival(steps, opening, seconds):
 class Flood:
     """Attackers' connections, held open until `close`. Their sockets are watched only to count those cut off."""
 
-    def __init__(self, port, first, count, per_address, kind, requests=0, path="/play"):
+    def __init__(self, port, first, count, per_address, kind, requests=0, path="/play", headers=""):
         self.port, self.kind = port, kind
         self.selector = selectors.DefaultSelector()
         self.links = {}
@@ -277,7 +279,8 @@ class Flood:
         self.prompted = set()
         self.names = {}
         self.entered = set()
-        self.pipelined = PIPELINED_REQUEST.format(path=path).encode() * requests
+        lines = "".join(f"{header}\r\n" for header in headers.split("|") if header)
+        self.pipelined = PIPELINED_REQUEST.format(path=path, headers=lines).encode() * requests
         self.open_range(first, count, per_address)
 
     def open_range(self, first, count, per_address):
@@ -483,11 +486,11 @@ def report_players(when, probes):
     return reached
 
 
-def flood_worker(port, kind, first, count, per_address, seconds, requests, path):
+def flood_worker(port, kind, first, count, per_address, seconds, requests, path, headers):
     """One process's share of the flood: opens it, holds it for `seconds`, and prints how many the server cut. A
     crowd that is to leave is held instead until all of it sits at the name prompt, which it prints, and then until it
     reads a line."""
-    flood = Flood(port, first, 0 if kind == "named" else count, per_address, kind, requests, path)
+    flood = Flood(port, first, 0 if kind == "named" else count, per_address, kind, requests, path, headers)
     if kind in HASTY_KINDS:
         flood.trickle()
     print("opened", flush=True)
@@ -549,7 +552,7 @@ def start_workers(host, arguments, kind, count):
         share = min(LINKS_PER_WORKER, count - first)
         workers.append(subprocess.Popen([sys.executable, __file__, "--worker", kind, str(host.port), str(first),
                                          str(share), str(arguments.per_address), str(arguments.seconds),
-                                         str(arguments.requests), arguments.path],
+                                         str(arguments.requests), arguments.path, arguments.headers],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True))
     return workers
 
@@ -704,9 +707,9 @@ def depart(host, arguments, visit):
 
 def main():
     if sys.argv[1:2] == ["--worker"]:
-        kind, port, first, count, per_address, seconds, requests, path = sys.argv[2:]
+        kind, port, first, count, per_address, seconds, requests, path, headers = sys.argv[2:]
         return flood_worker(int(port), kind, int(first), int(count), int(per_address), float(seconds), int(requests),
-                            path)
+                            path, headers)
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("programs")
     parser.add_argument("--silent", type=int, default=0)
@@ -715,6 +718,8 @@ def main():
     parser.add_argument("--pipelined", type=int, default=0, help="browsers that pipeline requests and never read")
     parser.add_argument("--requests", type=int, default=3000, help="the requests that each pipelining browser sends")
     parser.add_argument("--path", default="/play", help="what the pipelining browsers ask for")
+    parser.add_argument("--headers", default="", help="the headers of their requests, parted by |, such as "
+                        "'Accept-Encoding: gzip|Range: bytes=0-0'")
     parser.add_argument("--seated", type=int, default=0, help="terminals that press enter and sit at the name prompt")
     parser.add_argument("--burst", type=int, default=0)
     parser.add_argument("--leave", type=int, default=0, help="terminals at the name prompt who hang up together")
