@@ -55,9 +55,12 @@ void EndHostWait() {
     });
 }
 
+bool MayClaimRightsOfKey(const ServerClient& client);
+
+/// Only a link that may claim the awaited key comes back as the host; one that merely names it waits with the others.
 bool MustWaitForHost(ServerClient& client) {
     if (state.awaitedCkey.empty()) return false;
-    if (state.awaitedCkey == StringText(client.Ckey())) {
+    if (state.awaitedCkey == StringText(client.Ckey()) && MayClaimRightsOfKey(client)) {
         state.awaitedCkey.clear();
         state.hostWaitTimer.Start(kHostHeadStart, TimerMode::kOneShot, EndHostWait);
         return false;
@@ -299,7 +302,9 @@ void RefuseClient(ServerClient& client, UserEvent event, std::string_view text) 
 void AwaitHostAfterReboot() {
     std::vector<std::string_view> ckeys;
     ForEachClient([&](const ServerClient& client) {
-        if (client.IsLoggedIn() && client.IsNative()) ckeys.push_back(StringText(client.Ckey()));
+        if (client.IsLoggedIn() && client.IsNative() && HoldsRightsOfKey(client)) {
+            ckeys.push_back(StringText(client.Ckey()));
+        }
     });
     if (state.hostCkey.empty() && !ckeys.empty()) state.hostCkey = ckeys.front();
     if (std::ranges::count(ckeys, state.hostCkey) == 0) state.hostCkey.clear();

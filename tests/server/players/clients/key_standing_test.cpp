@@ -15,6 +15,7 @@
 #include "server/model/hosting/hosting_state.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/hosted_world.h"
+#include "server/players/players.h"
 #include "server/procs/upward_calls.h"
 #include "support/recording_link.h"
 #include "support/sockets.h"
@@ -247,6 +248,40 @@ TEST_F(HubGoingAway, AKeySparedABanOnlyForTheHubToProveItIsHeldToTheBanWhenItCom
     HubProcess().longRetry = false;
     ASSERT_FALSE(stranger.IsConnected());
     EXPECT_EQ(stranger.Last<to_client::SessionText>().value, "Banned by host:\nNot from there\n");
+    server::EndServerHubLink();
+}
+
+TEST_F(HubGoingAway, AfterARebootTheWorldWaitsOnlyForAKeyThatWasProvedAndOnlyItEndsTheWait) {
+    StandInHub hub;
+    hub.PointSettingsHere();
+    hub.AddCertificate("12", "secret");
+    ASSERT_TRUE(SetUserConfig("root.0", "pwd=secret", ConfigSetEnum::kServerAuth));
+    host.Start(kHubWorld);
+    // The first to play has come on a kept certificate, which proves nothing; the hub vouches for the second.
+    StandInPlayer stranger("10.0.0.7"), ann("10.0.0.8");
+    stranger.PresentKey("Root");
+    ASSERT_TRUE(stranger.Client().IsInWorld());
+    const auto vouch = [](StandInPlayer& player) {
+        NetMsg number(MessageType::kCertificate);
+        number.PutByte(0);
+        number.PutLong(12);
+        server::RouteClientMessage(number.View(), player.index);
+    };
+    ann.PresentKey("Ann");
+    vouch(ann);
+    ASSERT_TRUE(PumpUntil([&] { return ann.Client().IsInWorld(); }));
+
+    server::PrepareClientsForReboot();
+    stranger.PresentKey("Root");
+    EXPECT_TRUE(stranger.Client().waitsForHost);
+    // Nor does a stranger who names the awaited key end the wait.
+    StandInPlayer named("10.0.0.9");
+    ASSERT_TRUE(SetUserConfig("ann.0", "pwd=secret", ConfigSetEnum::kServerAuth));
+    named.PresentKey("Ann");
+    EXPECT_TRUE(named.Client().waitsForHost);
+    ASSERT_TRUE(DelUserConfig("ann.0", ConfigSetEnum::kServerAuth));
+    ann.PresentKey("Ann");
+    EXPECT_FALSE(ann.Client().waitsForHost);
     server::EndServerHubLink();
 }
 
