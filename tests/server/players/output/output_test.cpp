@@ -140,6 +140,8 @@ TEST_F(OutputTest, ASoundOfSettingsTakesThemByPositionOrByName) {
 				Play(src, 5)
 			if("a misnamed one")
 				PlayNamed(src, list(pitch = 2))
+			if("six")
+				PlayNamed(src, list(null, 1, 1, 7, 50, 1))
 	catch(var/exception/error)
 		src << error.name
 )",
@@ -166,7 +168,8 @@ TEST_F(OutputTest, ASoundOfSettingsTakesThemByPositionOrByName) {
     EXPECT_EQ(played("by name"), std::tuple(kNoId, 0, true, 9, 255));
     ann->Type("a number");
     ann->Type("a misnamed one");
-    EXPECT_EQ(ann->TakeText(), "bad sound\nbad arg name 'pitch'\n");
+    ann->Type("six");
+    EXPECT_EQ(ann->TakeText(), "bad sound\nbad arg name 'pitch'\ntoo many args\n");
 }
 
 TEST_F(OutputTest, FilesAreOfferedUnlessTheyAreProgramsOrOutOfBounds) {
