@@ -152,4 +152,34 @@ Sha1Digest Sha1(ByteView bytes) {
     return Sha1Final(context);
 }
 
+Sha1Digest HmacSha1(ByteView key, ByteView message) {
+    constexpr uint8_t kInnerPad = 0x36;
+    constexpr uint8_t kOuterPad = 0x5C;
+    // A key longer than a block is replaced by its digest.
+    std::array<uint8_t, DigestInput::kBlockSize> block{};
+    if (key.size() > block.size()) {
+        const Sha1Digest shortened = Sha1(key);
+        std::copy(shortened.begin(), shortened.end(), block.begin());
+    } else {
+        std::copy(key.begin(), key.end(), block.begin());
+    }
+    const auto padded = [&](uint8_t pad) {
+        std::array<uint8_t, DigestInput::kBlockSize> result{};
+        for (size_t i = 0; i < block.size(); ++i) result[i] = block[i] ^ pad;
+        return result;
+    };
+    Sha1Context context;
+    Sha1Init(context);
+    Sha1Update(context, padded(kInnerPad));
+    Sha1Update(context, message);
+    const Sha1Digest inner = Sha1Final(context);
+    Sha1Init(context);
+    Sha1Update(context, padded(kOuterPad));
+    Sha1Update(context, inner);
+    const Sha1Digest outer = Sha1Final(context);
+    Sha1Clear(context);
+    explicit_bzero(block.data(), block.size());
+    return outer;
+}
+
 }  // namespace orvak

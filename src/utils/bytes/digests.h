@@ -47,4 +47,7 @@ void Sha1Clear(Sha1Context& context);
 /// All three steps at once.
 Sha1Digest Sha1(ByteView bytes);
 
+/// The keyed digest of a message, which only a holder of the key can make: SHA-1 in the standard construction.
+Sha1Digest HmacSha1(ByteView key, ByteView message);
+
 }  // namespace orvak

@@ -39,6 +39,17 @@ TEST(Digests, MatchThePublishedVectors) {
     EXPECT_EQ(Sha1Text(std::string(1'000'000, 'a')), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
 }
 
+TEST(Digests, KeyedSha1MatchesThePublishedVectors) {
+    const auto keyed = [](std::string_view key, std::string_view text) {
+        return StringEditor().AddHex(HmacSha1(AsBytes(key), AsBytes(text))).DetachStr();
+    };
+    EXPECT_EQ(keyed(std::string(20, '\x0b'), "Hi There"), "b617318655057264e28bc0b6fb378c8ef146be00");
+    EXPECT_EQ(keyed("Jefe", "what do ya want for nothing?"), "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79");
+    // A key longer than a block stands for its digest.
+    EXPECT_EQ(keyed(std::string(80, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First"),
+              "aa4ae5e15272d00e95705637ce8a3b55ed402112");
+}
+
 TEST(Digests, AgreeWithTheSystemsToolsAroundBlockEnds) {
     const test::TempFolder folder;
     for (const size_t length : {55, 56, 63, 64, 119, 120, 40'000}) {
