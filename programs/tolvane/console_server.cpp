@@ -73,18 +73,20 @@ void ConsoleServer::CgiWrite_SIO(std::span<const uint8_t> bytes) {
     Write(AsText(bytes), stdout);
 }
 
-std::optional<uint32_t> ConsoleServer::Start(std::span<const std::string> arguments) {
-    const auto id = platform::StartChild(arguments);
+std::optional<uint32_t> ConsoleServer::Start(std::span<const std::string> arguments,
+                                             std::span<const std::string> environment) {
+    const auto id = platform::StartChild(arguments, environment);
     if (id) children[*id] = {.finished = false};
     return id;
 }
 
 std::optional<uint32_t> ConsoleServer::StartServerProcess_SIO(std::string_view worldFile, std::string_view port,
-                                                              std::span<const std::string> arguments) {
+                                                              std::span<const std::string> arguments,
+                                                              std::span<const std::string> environment) {
     std::vector<std::string> command{platform::ProgramPath(), std::string(worldFile)};
     if (!port.empty()) command.insert(command.end(), {"-port", std::string(port)});
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return Start(command);
+    return Start(command, environment);
 }
 
 std::optional<uint32_t> ConsoleServer::StartShellCommand_SIO(std::string_view command) {

@@ -18,7 +18,8 @@ public:
 
 private:
     void OnSignal(orvak::platform::Signal signal);
-    std::optional<uint32_t> Start(std::span<const std::string> arguments);
+    std::optional<uint32_t> Start(std::span<const std::string> arguments,
+                                  std::span<const std::string> environment = {});
 
     void PutsLog_SIO(std::string_view text) override;
     void PutsDebug_SIO(std::string_view text) override { PutsLog_SIO(text); }
@@ -26,7 +27,8 @@ private:
     void CgiWrite_SIO(std::span<const uint8_t> bytes) override;
 
     std::optional<uint32_t> StartServerProcess_SIO(std::string_view worldFile, std::string_view port,
-                                                   std::span<const std::string> arguments) override;
+                                                   std::span<const std::string> arguments,
+                                                   std::span<const std::string> environment) override;
     std::optional<uint32_t> StartShellCommand_SIO(std::string_view command) override;
     orvak::CommandStatus PollShellCommand_SIO(uint32_t commandId) override;
     void CancelShellCommand_SIO(uint32_t commandId) override;

@@ -128,8 +128,11 @@ public:
 
     // Other processes. The two that start one return its id, or nothing on failure.
 
+    /// `environment` holds "NAME=value" entries that the process is to find in its environment, in place of any of the
+    /// same name. They are secrets between this world and the started one: never on a command line, never in a log.
     virtual std::optional<uint32_t> StartServerProcess_SIO(std::string_view worldFile, std::string_view port,
-                                                           std::span<const std::string> arguments) = 0;
+                                                           std::span<const std::string> arguments,
+                                                           std::span<const std::string> environment) = 0;
     virtual std::optional<uint32_t> StartShellCommand_SIO(std::string_view command) = 0;
     virtual CommandStatus PollShellCommand_SIO(uint32_t commandId) = 0;
     virtual void CancelShellCommand_SIO(uint32_t commandId) = 0;

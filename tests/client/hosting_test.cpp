@@ -10,13 +10,16 @@
 
 #include "api/zalk_client_server.h"
 #include "net/hub/hub_settings.h"
+#include "net/keys/child_world_secret.h"
 #include "net/keys/key_file.h"
+#include "net/protocol/to_server.h"
 #include "platform/processes/child_process.h"
 #include "recording_client.h"
 #include "support/fresh_user.h"
 #include "support/hub_scores_world.h"
 #include "support/project_paths.h"
 #include "support/quiet_server.h"
+#include "support/recording_link.h"
 #include "support/shell.h"
 #include "support/sockets.h"
 #include "support/stand_in_hub.h"
@@ -65,6 +68,10 @@ public:
     /// Worlds started as programs of their own are run; the last one's id.
     bool launchesWorlds = false;
     std::optional<uint32_t> launched;
+    /// Worlds are said to be started, and nothing runs.
+    bool pretendsToLaunch = false;
+    std::vector<std::string> launchedArguments;
+    std::vector<std::string> launchedWith;  ///< The entries added to the environment of the world it started.
 
 protected:
     bool BeginDelay_CIO(uint8_t, std::string_view) override { return delaysStart; }
@@ -77,12 +84,16 @@ protected:
     void PutsLog_SIO(std::string_view text) override { serverLog += text; }
     void PutsDebug_SIO(std::string_view text) override { serverLog += text; }
     std::optional<uint32_t> StartServerProcess_SIO(std::string_view world, std::string_view port,
-                                                   std::span<const std::string> arguments) override {
+                                                   std::span<const std::string> arguments,
+                                                   std::span<const std::string> environment) override {
+        launchedArguments.assign(arguments.begin(), arguments.end());
+        launchedWith.assign(environment.begin(), environment.end());
+        if (pretendsToLaunch) return 1;
         if (!launchesWorlds) return std::nullopt;
         std::vector<std::string> command{
             BuiltProgramPath("tolvane"), std::string(world), "-port", std::string(port), "-ip", "127.0.0.1"};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        launched = platform::StartChild(command);
+        launched = platform::StartChild(command, environment);
         return launched;
     }
     LibraryAccess LibraryAccess_SIO() override { return LibraryAccess::kStopLoading; }
@@ -263,7 +274,36 @@ TEST_F(Hosting, AWorldStartedAsAProgramOfItsOwnCallsBackWithItsPortAndKey) {
     platform::StopChild(*front.launched);
     ASSERT_TRUE(called);
     EXPECT_NE(reported[0], 0u);
-    EXPECT_EQ(reported[1], 1u);
+    const std::string prefix = StrCat(ChildWorldSecret::kVariable, "=");
+    ASSERT_EQ(front.launchedWith.size(), 1u);
+    ASSERT_TRUE(front.launchedWith[0].starts_with(prefix));
+    const std::optional secret = ChildWorldSecret::FromText(front.launchedWith[0].substr(prefix.size()));
+    ASSERT_TRUE(secret);
+    EXPECT_EQ(reported[1], secret->ReportWord(reported[0])) << "the number that only the world could make";
+}
+
+TEST_F(Hosting, AnotherProgramThatCallsBackInTheWorldsPlaceIsNotHeard) {
+    const std::string world = CompileExampleGame();
+    front.pretendsToLaunch = true;
+    // The number on the command line, and 0.
+    for (const uint32_t guess : {1u, 0u}) {
+        bool called = false;
+        ASSERT_TRUE(front.Core()->hosting.StartupServer(world, 0, [&](auto...) { called = true; }));
+        const std::vector<std::string>& arguments = front.launchedArguments;
+        ASSERT_EQ(arguments.size(), 4u);
+        EXPECT_EQ(arguments[3], "1");
+        RecordingLink stranger;
+        stranger.Connect("127.0.0.1", arguments[1]);
+        ASSERT_TRUE(PumpUntil([&] { return stranger.IsConnected(); }));
+        stranger.SendMsg(EncodeMessage(to_server::SlaveReport{.text = "", .port = 4000, .slaveKey = guess}));
+        // The wait is over, and the listener with it.
+        EXPECT_TRUE(PumpUntil([&] { return stranger.IsClosed(); }));
+        EXPECT_FALSE(called);
+        EXPECT_TRUE(stranger.messages.empty());
+        RecordingLink late;
+        late.Connect("127.0.0.1", arguments[1]);
+        EXPECT_TRUE(PumpUntil([&] { return late.IsClosed(); }));
+    }
 }
 
 TEST_F(Hosting, AParticleSetOfTheWorldStepsOnWorkersThatTheNextFrameUsesAgain) {

@@ -21,7 +21,7 @@ protected:
     void PagerStatus_SIO(std::string_view) override {}
     void CgiPuts_SIO(std::string_view) override {}
     void CgiWrite_SIO(std::span<const uint8_t>) override {}
-    std::optional<uint32_t> StartServerProcess_SIO(std::string_view, std::string_view,
+    std::optional<uint32_t> StartServerProcess_SIO(std::string_view, std::string_view, std::span<const std::string>,
                                                    std::span<const std::string>) override {
         return std::nullopt;
     }

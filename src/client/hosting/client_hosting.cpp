@@ -32,21 +32,25 @@ bool SettingIsOff(std::string_view name) {
 }
 
 constexpr std::string_view kLoopbackAddress = "127.0.0.1";
-/// The key under which the client starts the worlds that call it back.
-constexpr std::string_view kSlaveKey = "1";
+/// Tells a world that the client starts to call it back. Any user of the machine can read it, so what the world's
+/// report shows in its place is drawn from a secret of that start.
+constexpr std::string_view kSlaveNumber = "1";
 
 }  // namespace
 
 bool ClientHosting::StartupServer(std::string_view path, uint16_t port, SlaveReportCallback reported) {
-    if (!server) return false;
-    auto owned = std::make_unique<SlaveListener>(std::move(reported));
+    const std::optional<ChildWorldSecret> secret = ChildWorldSecret::Draw();
+    if (!server || !secret) return false;
+    auto owned = std::make_unique<SlaveListener>(*secret, std::move(reported));
     SlaveListener& listener = *owned;
     listener.prototype.SetFinished([this, &listener] { EndSlaveWait(listener); });
     const uint16_t listeningPort = listener.listener.Open(0, kLoopbackAddress);
     if (listeningPort == 0) return false;
-    // The world learns where to call from its command line, and the key to name when it does.
-    const std::string arguments[] = {"-master", std::to_string(listeningPort), "-slave", std::string(kSlaveKey)};
-    if (!server->StartServerProcess_SIO(path, std::to_string(port), arguments)) return false;
+    // The world learns where to call from its command line, and the secret to show when it does from its environment,
+    // which only this user can read.
+    const std::string arguments[] = {"-master", std::to_string(listeningPort), "-slave", std::string(kSlaveNumber)};
+    const std::string environment[] = {secret->EnvironmentEntry()};
+    if (!server->StartServerProcess_SIO(path, std::to_string(port), arguments, environment)) return false;
     slaveListeners.push_back(std::move(owned));
     return true;
 }

@@ -21,7 +21,7 @@ void SlaveCallback::HandleMsg(NetMsg& message) {
     const RefPtr keepAlive(this);
     const std::optional<to_server::SlaveReport> report =
         message.type == MessageType::kProbe ? DecodeMessage<to_server::SlaveReport>(message.Body()) : std::nullopt;
-    if (report && IsThisMachine(GetFirstAddress())) {
+    if (report && IsThisMachine(GetFirstAddress()) && report->slaveKey == secret.ReportWord(report->port)) {
         SendMsg(EncodeMessage(to_client::MasterPortAnswer{answer}));
         Close();
         if (callback) callback(report->text, report->port, report->slaveKey);

@@ -8,8 +8,10 @@
 /// Processes that this one starts.
 namespace orvak::platform {
 
-/// Runs `arguments[0]`, a path, with no standard input and in a process group of its own. Returns its id.
-std::optional<uint32_t> StartChild(std::span<const std::string> arguments);
+/// Runs `arguments[0]`, a path, with no standard input and in a process group of its own. Returns its id. The child has
+/// this process's environment with the "NAME=value" entries of `environment` added, each in place of one of its name.
+std::optional<uint32_t> StartChild(std::span<const std::string> arguments,
+                                   std::span<const std::string> environment = {});
 
 struct EndedChild {
     uint32_t id;

@@ -248,7 +248,10 @@ int32_t MapThreadCount(std::string_view given) {
 std::optional<StartOptions> ParseServerCommandLine(const ServerLaunch& launch, std::string_view worldPath) {
     ParsedOptions parsed{{.port = launch.port, .profile = launch.profile}, worldPath};
     ResetToSettings(parsed);
+    // Taken from the environment whatever the options, so that no program that the world starts inherits it.
+    std::optional<ChildWorldSecret> inherited = ChildWorldSecret::TakeInherited();
     if (!ApplyOptions(launch, parsed)) return std::nullopt;
+    hosting.masterSecret = hosting.masterPort.empty() ? std::nullopt : std::move(inherited);
 
     if (EqualsNoCase(hosting.bindAddress, "default")) hosting.bindAddress.clear();
     hosting.facade->SetSendMapsThreadCount(MapThreadCount(parsed.mapThreads));

@@ -301,6 +301,8 @@ void ServerSideLink::AnswerWorldHello(ServerClient& client, const NetMsg& messag
     if (!hello) return RejectUnexpectedMessage(clientIndex, message.View());
     peerVersion = hello->version;
 
+    client.speaksForMaster = IsFromMaster(*hello);
+
     const WorldHelloResult result = JudgeWorldHello(*hello);
     const uint32_t newKey = DrawWorldLinkKey(RandomWord);
     scrambleKey = hello->linkKey;
@@ -311,13 +313,13 @@ void ServerSideLink::AnswerWorldHello(ServerClient& client, const NetMsg& messag
     HostUserEvent(client.address.empty() ? "localhost" : client.address, UserEvent::kWorldLinkOpened);
 }
 
-/// A world that this one started has opened its port. The report counts only from this machine, and gets no answer.
+/// A world that this one started has opened its port. The report gets no answer, and the link ends whatever it says.
 void ServerSideLink::TakeSlaveReport(const ServerClient& client, const NetMsg& message) {
     if (client.loginState != LoginState::kConnected) return Route(message.View());
     const std::optional<to_server::SlaveReport> report = DecodeMessage<to_server::SlaveReport>(message.Body());
-    const bool isLocal = IsLocalAddress(client.address);
+    const std::string from = client.address;
     Close();
-    if (report && isLocal) ReportSlaveAddress(report->port, report->slaveKey);
+    if (report) static_cast<void>(TakeChildReport(from, *report));
 }
 
 void ServerSideLink::HandleGoodbyeRequest(MessageView message) {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <random>
 
+#include "net/keys/child_world_secret.h"
 #include "net/keys/key_data.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
+#include "platform/processes/process.h"
 #include "server/builtins/child_worlds.h"
 #include "server/host/hub/server_hub_link.h"
 #include "server/links/worlds/child_links.h"
@@ -18,6 +20,7 @@
 #include "support/test_server.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/format.h"
+#include "utils/strings/text_functions.h"
 
 namespace orvak::server {
 namespace {
@@ -253,8 +256,12 @@ TEST(WorldLinks, TheAnsweringWorldRefusesACallerTooOldAndTellsTheHostOfOthers) {
 class LaunchingServer : public TestServer {
 public:
     std::optional<uint32_t> StartServerProcess_SIO(std::string_view worldFile, std::string_view port,
-                                                   std::span<const std::string> arguments) override {
-        launches.push_back({std::string(worldFile), std::string(port), {arguments.begin(), arguments.end()}});
+                                                   std::span<const std::string> arguments,
+                                                   std::span<const std::string> environment) override {
+        launches.push_back({std::string(worldFile),
+                            std::string(port),
+                            {arguments.begin(), arguments.end()},
+                            {environment.begin(), environment.end()}});
         return static_cast<uint32_t>(launches.size());
     }
     void CancelShellCommand_SIO(uint32_t processId) override { stopped.push_back(processId); }
@@ -263,6 +270,7 @@ public:
         std::string worldFile;
         std::string port;
         std::vector<std::string> arguments;
+        std::vector<std::string> environment;
     };
     std::vector<Launch> launches;
     std::vector<uint32_t> stopped;
@@ -393,6 +401,154 @@ TEST(ChildWorlds, AReportNamesTheTextThenThePortThenTheKey) {
 TEST(ChildWorlds, ReportOnlyFromThisMachine) {
     for (const char* address : {"127.0.0.1", "127.0.1.1", "::1"}) EXPECT_TRUE(IsLocalAddress(address)) << address;
     for (const char* address : {"10.0.0.1", "", "128.0.0.1"}) EXPECT_FALSE(IsLocalAddress(address)) << address;
+}
+
+/// The secret that a launch handed over in the child's environment.
+ChildWorldSecret SecretOf(const LaunchingServer::Launch& launch) {
+    const std::string prefix = StrCat(ChildWorldSecret::kVariable, "=");
+    EXPECT_EQ(launch.environment.size(), 1u);
+    const std::string& entry = launch.environment.at(0);
+    EXPECT_TRUE(entry.starts_with(prefix)) << entry;
+    // Every user of the machine can read a command line.
+    for (const std::string& argument : launch.arguments)
+        EXPECT_EQ(argument.find(entry.substr(prefix.size())), std::string::npos);
+    return ChildWorldSecret::FromText(entry.substr(prefix.size())).value();
+}
+
+/// Sends a report to the world's port, or to the listener that the world opened for reports, as a child would.
+std::string Report(uint32_t port, const to_server::SlaveReport& report) {
+    test::RecordingLink child;
+    child.Connect("127.0.0.1", std::to_string(port));
+    EXPECT_TRUE(test::PumpUntil([&] { return child.IsConnected(); }));
+    child.SendMsg(EncodeMessage(report));
+    EXPECT_TRUE(test::PumpUntil([&] { return child.IsClosed(); }));
+    return child.messages.empty() ? "" : "answered";
+}
+
+TEST(ChildWorlds, OnlyTheChildThatWasStartedTakesItsPlace) {
+    // A second program of this machine claims the child's place, by either way that a report comes in.
+    enum class Guess { kNumberOnCommandLine, kZero, kChildsNumberForAnotherPort };
+    for (const bool hasPort : {true, false}) {
+        for (const Guess guess : {Guess::kNumberOnCommandLine, Guess::kZero, Guess::kChildsNumberForAnotherPort}) {
+            const std::string row = StrFormat("port %d, guess %d", hasPort, static_cast<int>(guess));
+            ForgetChildLaunches();
+            LaunchingServer server;
+            server.Start(kStartingWorld, {"-trusted"}, hasPort ? "any" : "");
+            server.SendWorldTopicMsg("game");
+            ASSERT_EQ(server.launches.size(), 1u) << row << server.log;
+            const std::vector<std::string>& arguments = server.launches[0].arguments;
+            const uint32_t reportPort = std::stoul(arguments.at(arguments.size() - 3));
+            const uint32_t number = std::stoul(arguments.back());
+            const ChildWorldSecret secret = SecretOf(server.launches[0]);
+            const uint32_t claimed = guess == Guess::kNumberOnCommandLine ? number
+                                     : guess == Guess::kZero              ? 0
+                                                                          : secret.ReportWord(4001);
+
+            EXPECT_EQ(Report(reportPort, {.text = "", .port = 4002, .slaveKey = claimed}), "") << row;
+            EXPECT_THAT(server.log, HasSubstr("Tolvane: a report from 127.0.0.1 names no world that this one started; "
+                                              "that address is not heard again\n"))
+                << row;
+            // Not even the right number is heard from there now, nor from any other address of this machine.
+            static_cast<void>(Report(reportPort, {.text = "", .port = 4002, .slaveKey = secret.ReportWord(4002)}));
+            EXPECT_FALSE(TakeChildReport("127.0.0.2", {.text = "", .port = 4002, .slaveKey = secret.ReportWord(4002)}));
+            EXPECT_THAT(server.log, testing::Not(testing::ContainsRegex("(^|\n)address "))) << row;
+        }
+    }
+    for (const bool hasPort : {true, false}) {
+        ForgetChildLaunches();
+        LaunchingServer server;
+        server.Start(kStartingWorld, {"-trusted"}, hasPort ? "any" : "");
+        server.SendWorldTopicMsg("game");
+        ASSERT_EQ(server.launches.size(), 1u) << server.log;
+        const std::vector<std::string>& arguments = server.launches[0].arguments;
+        const uint32_t reportPort = std::stoul(arguments.at(arguments.size() - 3));
+        const ChildWorldSecret secret = SecretOf(server.launches[0]);
+        // A listener opened for reports answers with the world's port; the world's own port does not answer.
+        EXPECT_EQ(Report(reportPort, {.text = "", .port = 4001, .slaveKey = secret.ReportWord(4001)}),
+                  hasPort ? "" : "answered");
+        ASSERT_TRUE(server.RunUntilLogHas(":4001\n")) << server.log;
+        EXPECT_THAT(server.log, testing::StartsWith("address ")) << server.log;
+    }
+}
+
+constexpr char kChildWorld[] = R"(
+/world/Topic(topic, address, master)
+	world.log << "[topic] [address] [master ? "master" : "stranger"]"
+	return 1
+)";
+
+/// A program that greets a world as another world does, with `proof` in place of the filler, and asks it a topic
+/// under `port`. Gives whether the world answered.
+bool AskTopic(uint32_t worldPort, std::optional<MasterProof> proof, uint32_t linkKey, uint32_t port,
+              std::string_view topic) {
+    test::RecordingLink caller;
+    caller.Connect("127.0.0.1", std::to_string(worldPort));
+    if (!test::PumpUntil([&] { return caller.IsConnected(); })) return false;
+    caller.SendMsg(EncodeWorldHello(linkKey, Draws(3), proof));
+    caller.scrambleKey = linkKey;
+    if (!test::PumpUntil([&] { return !caller.messages.empty() || caller.IsClosed(); })) return false;
+    if (caller.messages.empty()) return false;
+    const NetMsg answer(MessageType::kWorldHello, AsBytes(caller.messages[0].second));
+    const std::optional<WorldHelloAnswer> decoded = DecodeWorldHelloAnswer(answer, linkKey);
+    if (!decoded) return false;
+    caller.scrambleKey = decoded->linkKey;
+    caller.SendMsg(EncodeMessage(to_server::WorldTopic{.port = port, .topic = topic}));
+    return test::PumpUntil([&] { return caller.messages.size() > 1 || caller.IsClosed(); }) &&
+           caller.messages.size() > 1;
+}
+
+TEST(ChildWorlds, OnlyTheWorldThatStartedOneSpeaksAsItsMaster) {
+    const ChildWorldSecret secret = ChildWorldSecret::Draw().value();
+    const std::string entry = secret.EnvironmentEntry();
+    const std::string variable(ChildWorldSecret::kVariable);
+    ASSERT_TRUE(platform::SetVariable(variable, entry.substr(variable.size() + 1)));
+    test::LinkPort<> master;
+    TestServer child;
+    child.Start(kChildWorld, {"-ip 127.0.0.1", StrFormat("-master %u", master.Port()), "-slave 0"}, "any");
+    const uint32_t port = child.GetServerPort();
+    // Neither the world's code nor a program that it starts finds the secret in its environment.
+    EXPECT_FALSE(platform::GetVariable(variable));
+    test::RecordingLink& reported = master.NextLink();
+    ASSERT_TRUE(test::PumpUntil([&] { return !reported.messages.empty(); }));
+    const auto report = DecodeMessage<to_server::SlaveReport>(AsBytes(reported.messages.front().second));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->slaveKey, secret.ReportWord(port)) << "not the number on the command line";
+
+    // A second program of this machine names the master's port, with filler or with a proof made up or meant for
+    // another key or another port.
+    const uint32_t key = 0x5EC0DE;
+    const std::optional<MasterProof> claims[] = {
+        std::nullopt,
+        MasterProof{1, 2, 3, 4},
+        secret.ProofOfMaster(key + 1, port),
+        secret.ProofOfMaster(key, port + 1),
+    };
+    const std::string_view topics[] = {"ping", "_proxy=Tolvane.forward&origin_addr=10.9.8.7:4242&origin_query=hi",
+                                       "Del"};
+    for (const std::optional<MasterProof>& claim : claims) {
+        for (const std::string_view topic : topics) {
+            ASSERT_TRUE(AskTopic(port, claim, key, master.Port(), topic)) << topic << child.log;
+        }
+    }
+    EXPECT_FALSE(child.GetShutdownServer());
+    const std::string asker = StrFormat("127.0.0.1:%u", master.Port());
+    EXPECT_THAT(child.log, testing::Not(HasSubstr("master\n")));
+    EXPECT_THAT(child.log, testing::Not(HasSubstr("hi 10.9.8.7")));
+    EXPECT_THAT(child.log, HasSubstr(StrCat("Del ", asker, " stranger\n")));
+    // Told once for each link.
+    const std::string told = StrCat("World topic from ", asker,
+                                    " names the master's address, but its link did not prove to be the master's\n");
+    size_t times = 0;
+    for (size_t at = child.log.find(told); at != std::string::npos; at = child.log.find(told, at + 1)) ++times;
+    EXPECT_EQ(times, std::size(claims) * std::size(topics));
+
+    // The master itself.
+    child.log.clear();
+    ASSERT_TRUE(AskTopic(port, secret.ProofOfMaster(key, port), key, master.Port(), "status"));
+    ASSERT_TRUE(AskTopic(port, secret.ProofOfMaster(key, port), key, master.Port(), topics[1]));
+    EXPECT_EQ(child.log, StrCat("status ", asker, " master\nhi 10.9.8.7:4242 stranger\n"));
+    static_cast<void>(AskTopic(port, secret.ProofOfMaster(key, port), key, master.Port(), "Del"));
+    EXPECT_TRUE(test::PumpUntil([&] { return child.GetShutdownServer(); })) << child.log;
 }
 
 }  // namespace

@@ -388,6 +388,8 @@ TEST_F(CommandsTest, AProgramYetToLogInIsAnsweredOnThePlatformChannel) {
 TEST_F(CommandsTest, AForwardedTopicHasNoneOfTheMastersRights) {
     hosting.masterAddress = "127.0.0.1:77";
     StandInPlayer asker;
+    // As though its world hello had shown the master's secret.
+    asker.Client().speaksForMaster = true;
     const auto ask = [&](std::string_view topic, uint32_t port) {
         asker.Say(to_server::WorldTopic{.port = port, .topic = topic});
         Tick(2);

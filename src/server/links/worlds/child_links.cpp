@@ -1,7 +1,9 @@
 #include "server/links/worlds/child_links.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,11 +17,13 @@
 #include "server/links/world_port.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/server_log.h"
 #include "server/model/hosting/world_links.h"
 #include "utils/scheduling/time_lib.h"
 #include "utils/strings/format.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {
@@ -30,6 +34,8 @@ constexpr std::string_view kLoopbackAddressV6 = "::1";
 constexpr std::string_view kLoopbackPrefix = "127.";
 /// Where a child finds its parent.
 constexpr std::string_view kParentHost = "localhost";
+/// Every program of this machine may send from any loopback address that it likes, so they all count as this one.
+constexpr std::string_view kAnyLoopbackAddress = "127.0.0.1";
 
 /// At most so many children start within one window; one more makes the window an hour long.
 constexpr uint32_t kMostStartsInWindow = 6;
@@ -59,6 +65,54 @@ struct StartLimiter {
 
 StartLimiter limiter;
 
+/// A child that this process started, as far as its reports go. Kept for the life of the process, since a child
+/// reports again whenever it moves to another port.
+struct LaunchedChild {
+    /// What its report resolves. Nothing once a later child was started under the same number: a report of this one
+    /// is still a child's, but nobody waits for it.
+    std::optional<uint32_t> slaveKey;
+    ChildWorldSecret secret;
+    uint32_t port = 0;  ///< Where it said last that it takes players; 0 before it has.
+};
+
+struct ChildReports {
+    std::vector<LaunchedChild> launched;
+    /// Whose report named no child: they are not heard again.
+    std::set<std::string, std::less<>> refused;
+};
+
+ChildReports childReports;
+
+void RememberLaunch(uint32_t slaveKey, const ChildWorldSecret& secret) {
+    for (LaunchedChild& earlier : childReports.launched) {
+        if (earlier.slaveKey == slaveKey) earlier.slaveKey.reset();
+    }
+    childReports.launched.push_back({slaveKey, secret});
+}
+
+std::string ReporterOf(const std::string& address) {
+    return IsLocalAddress(address) ? std::string(kAnyLoopbackAddress) : address;
+}
+
+LaunchedChild* FindReporter(const to_server::SlaveReport& report) {
+    const auto found = std::ranges::find_if(childReports.launched, [&](const LaunchedChild& child) {
+        return child.secret.ReportWord(report.port) == report.slaveKey;
+    });
+    return found == childReports.launched.end() ? nullptr : &*found;
+}
+
+void RefuseReporter(const std::string& from) {
+    childReports.refused.insert(ReporterOf(from));
+    ServerLogPrintf("Tolvane: a report from %s names no world that this one started; that address is not heard again\n",
+                    from.c_str());
+}
+
+/// The names by which a parent may reach a child on this machine.
+bool IsThisMachine(std::string_view host) {
+    return IsLocalAddress(std::string(host)) || EqualsNoCase(host, kParentHost) ||
+           host == SocketLib::Instance().ReturnMyIPAddress();
+}
+
 std::string ThisMachine() {
     const std::string address = SocketLib::Instance().ReturnMyIPAddress();
     return address.empty() ? std::string(kLoopbackAddress) : address;
@@ -71,12 +125,14 @@ public:
     ClientSocket* CreateLink(LinkIndex, ServerSocket&) override { return new SlaveCallback(); }
 
     void HandleMsg(NetMsg& message) override {
+        const RefPtr keepAlive(this);
         const std::optional<to_server::SlaveReport> report = DecodeMessage<to_server::SlaveReport>(message.Body());
-        if (message.type != MessageType::kProbe || !report || !IsLocalAddress(GetFirstAddress())) return Close();
+        if (message.type != MessageType::kProbe || !report || !TakeChildReport(GetFirstAddress(), *report)) {
+            return Close();
+        }
         // The parent's world port, which its topics name; 0 while it has none.
         SendMsg(EncodeMessage(to_client::MasterPortAnswer{hosting.port}));
         Close();
-        ReportSlaveAddress(report->port, report->slaveKey);
     }
 };
 
@@ -120,7 +176,9 @@ protected:
         const std::string peer = GetFirstAddress();
         hosting.masterAddress =
             StrCat(peer.empty() || peer != kLoopbackAddress ? ThisMachine() : peer, ":", hosting.masterPort);
-        SendMsg(EncodeMessage(to_server::SlaveReport{.text = worldPath, .port = hosting.port, .slaveKey = slaveKey}));
+        // A parent that handed this world a secret hears only reports that show it.
+        const uint32_t number = hosting.masterSecret ? hosting.masterSecret->ReportWord(hosting.port) : slaveKey;
+        SendMsg(EncodeMessage(to_server::SlaveReport{.text = worldPath, .port = hosting.port, .slaveKey = number}));
     }
 
 private:
@@ -141,10 +199,15 @@ std::optional<uint32_t> LaunchChildWorld(std::string_view worldFile, std::string
                                          std::span<const std::string> options) {
     if (IsChildWorld() || !limiter.Admit(TimeLib::Now().seconds)) return std::nullopt;
     const uint32_t reportPort = ReportPort();
-    if (reportPort == 0) return std::nullopt;
+    const std::optional<ChildWorldSecret> secret = ChildWorldSecret::Draw();
+    if (reportPort == 0 || !secret) return std::nullopt;
     std::vector<std::string> arguments(options.begin(), options.end());
+    // The number on the command line, which every user of the machine can read, only tells the child to report.
     arguments.insert(arguments.end(), {"-master", std::to_string(reportPort), "-slave", std::to_string(slaveKey)});
-    return HostStartServerProcess(worldFile, port, arguments);
+    const std::string environment[] = {secret->EnvironmentEntry()};
+    const std::optional<uint32_t> processId = HostStartServerProcess(worldFile, port, arguments, environment);
+    if (processId) RememberLaunch(slaveKey, *secret);
+    return processId;
 }
 
 void ReportToParentWorld(std::string_view worldPath) {
@@ -155,9 +218,34 @@ void ReportToParentWorld(std::string_view worldPath) {
     reportLink->Connect(kParentHost, std::to_string(masterPort.value), "");
 }
 
-void ReportSlaveAddress(uint32_t slavePort, uint32_t slaveKey) {
+bool TakeChildReport(const std::string& from, const to_server::SlaveReport& report) {
+    if (!IsLocalAddress(from) || childReports.refused.contains(ReporterOf(from))) return false;
+    LaunchedChild* child = FindReporter(report);
+    if (!child) {
+        RefuseReporter(from);
+        return false;
+    }
+    // A port is one child's at a time.
+    for (LaunchedChild& other : childReports.launched) {
+        if (other.port == report.port) other.port = 0;
+    }
+    child->port = report.port;
     // Without an address of this machine's own, the child's is its port alone.
-    StartupReturn(StrFormat("%s:%u", SocketLib::Instance().ReturnMyIPAddress().c_str(), slavePort), slaveKey);
+    const std::string address = StrFormat("%s:%u", SocketLib::Instance().ReturnMyIPAddress().c_str(), report.port);
+    if (child->slaveKey) StartupReturn(address, *child->slaveKey);
+    return true;
+}
+
+std::optional<ChildWorldSecret::MasterProof> ProofForChild(std::string_view host, uint32_t port, uint32_t linkKey) {
+    if (port == 0 || !IsThisMachine(host)) return std::nullopt;
+    const auto child = std::ranges::find(childReports.launched, port, &LaunchedChild::port);
+    if (child == childReports.launched.end()) return std::nullopt;
+    return child->secret.ProofOfMaster(linkKey, port);
+}
+
+bool IsFromMaster(const WorldHello& hello) {
+    return hosting.masterSecret && hello.proof &&
+           hosting.masterSecret->IsProofOfMaster(*hello.proof, hello.linkKey, hosting.port);
 }
 
 bool IsLocalAddress(const std::string& address) {
@@ -171,6 +259,7 @@ void CloseChildLinks() {
 
 void ForgetChildLaunches() {
     limiter = {};
+    childReports = {};
 }
 
 }  // namespace orvak::server

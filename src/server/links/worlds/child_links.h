@@ -1,12 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "net/keys/child_world_secret.h"
+#include "net/protocol/to_server.h"
+#include "server/links/worlds/world_hello.h"
+
 // A world that starts another world process hears from it once the child has opened its port: the child connects to
-// the parent's port (or to a listener opened for the purpose) and sends a report that names its own port and the key
-// under which it was started. World thread only.
+// the parent's port (or to a listener opened for the purpose) and sends a report that names its own port. What the two
+// say to each other counts only when it shows the secret that the parent drew for that child (child_world_secret.h):
+// the child's report in place of the number it was started under, and the parent's greeting when it sends the child
+// topics. World thread only.
 
 namespace orvak::server {
 
@@ -14,8 +21,19 @@ namespace orvak::server {
 /// one that the world started with, and an empty one when the world moved it.
 void ReportToParentWorld(std::string_view worldPath);
 
-/// In the parent: a child of this machine reported its port. Resolves the wait of the proc that started it.
-void ReportSlaveAddress(uint32_t slavePort, uint32_t slaveKey);
+/// In the parent: a program sent a report from `from`. When it is one of this machine's and shows the secret of a child
+/// that this process started, the wait of the proc that started the child is resolved, and the result is true.
+/// Otherwise nothing is done, and the address is not heard again: with 32 bits to guess, every program would find the
+/// number soon enough if it could try again.
+[[nodiscard]] bool TakeChildReport(const std::string& from, const to_server::SlaveReport& report);
+
+/// In the parent: what its greeting to a world at this host and port proves, when that world is a child that it
+/// started and that has reported this port.
+[[nodiscard]] std::optional<ChildWorldSecret::MasterProof> ProofForChild(std::string_view host, uint32_t port,
+                                                                         uint32_t linkKey);
+
+/// In the child: whether the greeting comes from the world that started this one.
+[[nodiscard]] bool IsFromMaster(const WorldHello& hello);
 
 /// Whether a report may come from this address: only from this machine.
 bool IsLocalAddress(const std::string& address);
@@ -23,7 +41,8 @@ bool IsLocalAddress(const std::string& address);
 /// Closes the listener for reports and the link that reports, if they were opened.
 void CloseChildLinks();
 
-/// The count of recent launches, which is the process's, starts again. For tests.
+/// The count of recent launches, the children launched and the addresses not heard, which are the process's, start
+/// again. For tests.
 void ForgetChildLaunches();
 
 }  // namespace orvak::server

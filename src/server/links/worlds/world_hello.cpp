@@ -14,6 +14,9 @@ constexpr uint32_t kKeyWordMask = 0x5A17C3E9;
 constexpr uint32_t kAnswerKeyAddend = 0x2B6E9D41;
 
 constexpr int kHelloFillerChances = 3;
+/// The words after the versions of the longest hello: one of filler and all its chances, the key and one more.
+constexpr size_t kLongestHelloWords = 1 + kHelloFillerChances + 2;
+static_assert(kLongestHelloWords == ChildWorldSecret::kProofWords + 2, "the proof takes the place of the filler");
 constexpr int kAnswerFillerChances = 4;
 constexpr size_t kAnswerKeyWords = 4;
 /// The most words that a caller reads after the answer's version.
@@ -38,12 +41,16 @@ uint32_t DrawWorldLinkKey(const RandomSource& random) {
     return key;
 }
 
-NetMsg EncodeWorldHello(uint32_t linkKey, const RandomSource& random) {
+NetMsg EncodeWorldHello(uint32_t linkKey, const RandomSource& random, const std::optional<MasterProof>& proof) {
     NetMsg message(MessageType::kWorldHello);
     message.PutLong(kProtocolVersion);
     message.PutLong(kOldestAnsweringWorldVersion);
-    message.PutLong(random());
-    PutFiller(message, kHelloFillerChances, random);
+    if (proof) {
+        for (const uint32_t word : *proof) message.PutLong(word);
+    } else {
+        message.PutLong(random());
+        PutFiller(message, kHelloFillerChances, random);
+    }
     message.PutLong(linkKey ^ kKeyWordMask);
     message.PutLong(random());
     return message;
@@ -52,15 +59,19 @@ NetMsg EncodeWorldHello(uint32_t linkKey, const RandomSource& random) {
 std::optional<WorldHello> DecodeWorldHello(const NetMsg& message) {
     NetMsgReader fields(message);
     WorldHello hello{.version = fields.GetLong(), .oldestAnswererVersion = fields.GetLong()};
-    // The key is the word before the last; only the last two words read are kept.
+    // The key is the word before the last; only the first words and the last two read are kept.
+    MasterProof firstWords{};
     std::array<uint32_t, 2> lastWords{};
     size_t count = 0;
     while (fields.Ok() && fields.Remaining() >= sizeof(uint32_t)) {
-        lastWords = {lastWords[1], fields.GetLong()};
+        const uint32_t word = fields.GetLong();
+        if (count < firstWords.size()) firstWords[count] = word;
+        lastWords = {lastWords[1], word};
         ++count;
     }
     if (!fields.Ok() || count < lastWords.size()) return std::nullopt;
     hello.linkKey = lastWords[0] ^ kKeyWordMask;
+    if (count == kLongestHelloWords) hello.proof = firstWords;
     return hello;
 }
 

@@ -4,20 +4,27 @@
 #include <functional>
 #include <optional>
 
+#include "net/keys/child_world_secret.h"
 #include "net/links/net_msg.h"
 
 // How two worlds greet each other and agree on the key that scrambles their link. The caller sends its new key
 // disguised among random words; the answer hides the answering side's new key among four more, at the place that the
-// caller's key chooses. Random words of filler make every hello a different length.
+// caller's key chooses. Random words of filler make every hello a different length. The words that disguise the key
+// prove nothing, since every world knows how to undo them; a world greeting a child that it started fills the words
+// before the key with what proves it to be the child's master instead, and so sends a hello of the greatest length.
 
 namespace orvak::server {
 
 using RandomSource = std::function<uint32_t()>;
 
+using MasterProof = ChildWorldSecret::MasterProof;
+
 struct WorldHello {
     uint32_t version = 0;
     uint32_t oldestAnswererVersion = 0;
     uint32_t linkKey = 0;
+    /// The words before the key, in a hello of the greatest length: there, whatever the caller proves.
+    std::optional<MasterProof> proof;
 };
 
 /// What the answering world tells the caller.
@@ -29,7 +36,9 @@ struct WorldHelloAnswer {
     uint32_t linkKey = 0;  ///< The key that both sides use from the next message on.
 };
 
-[[nodiscard]] NetMsg EncodeWorldHello(uint32_t linkKey, const RandomSource& random);
+/// Random filler, or the proof in its place.
+[[nodiscard]] NetMsg EncodeWorldHello(uint32_t linkKey, const RandomSource& random,
+                                      const std::optional<MasterProof>& proof = std::nullopt);
 /// Nothing when the versions are cut short or fewer than two words follow them.
 [[nodiscard]] std::optional<WorldHello> DecodeWorldHello(const NetMsg& message);
 

@@ -7,6 +7,7 @@
 #include "net/links/socket_lib.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
+#include "server/links/worlds/child_links.h"
 #include "server/links/worlds/world_hello.h"
 #include "server/model/hosting/host_key.h"
 #include "server/model/hosting/hosting_state.h"
@@ -17,6 +18,7 @@
 #include "utils/diagnostics/debug_io.h"
 #include "utils/numbers/random.h"
 #include "utils/scheduling/global_timer.h"
+#include "utils/strings/number_text.h"
 #include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
@@ -181,9 +183,17 @@ void ServerToServerSocket::Connected() {
     // Each request is one small message that is waited for.
     SocketLib::Instance().SetSocketBuffering(Socket(), false);
     const uint32_t key = DrawWorldLinkKey(RandomWord);
-    SendMsg(EncodeWorldHello(key, RandomWord));
+    SendMsg(EncodeWorldHello(key, RandomWord, ProofForTarget(key)));
     scrambleKey = key;
     helloSent = true;
+}
+
+/// A child that this world started learns from the hello that its master speaks.
+std::optional<MasterProof> ServerToServerSocket::ProofForTarget(uint32_t linkKey) const {
+    if (!target->port) return std::nullopt;
+    const ParsedNumber<uint32_t> port = ParseU32(*target->port);
+    if (port.length != target->port->size()) return std::nullopt;
+    return ProofForChild(TextOr(target->host), port.value, linkKey);
 }
 
 void ServerToServerSocket::Disconnected() {

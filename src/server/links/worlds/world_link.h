@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "net/links/client_socket.h"
+#include "server/links/worlds/world_hello.h"
 #include "server/players/clients/client_table.h"
 #include "utils/addresses/url_parts.h"
 
@@ -55,6 +56,7 @@ private:
     void AskHub();
     void TakeHubAnswer(int8_t status, std::string_view text);
     bool RetryThroughHub();
+    std::optional<MasterProof> ProofForTarget(uint32_t linkKey) const;
     void TakeHelloAnswer(const NetMsg& message);
     void TakeAnswer(const NetMsg& message);
     void TakeUnexpected(const NetMsg& message);

@@ -32,8 +32,10 @@ void HostShowSysDialog(bool show) {
 }
 
 std::optional<uint32_t> HostStartServerProcess(std::string_view worldFile, std::string_view port,
-                                               std::span<const std::string> arguments) {
-    return hosting.facade ? hosting.facade->StartServerProcess_SIO(worldFile, port, arguments) : std::nullopt;
+                                               std::span<const std::string> arguments,
+                                               std::span<const std::string> environment) {
+    return hosting.facade ? hosting.facade->StartServerProcess_SIO(worldFile, port, arguments, environment)
+                          : std::nullopt;
 }
 
 std::optional<uint32_t> HostStartShellCommand(std::string_view command) {

@@ -24,7 +24,8 @@ bool HostPutsSplash(std::string_view text);
 void HostShowSysDialog(bool show);
 
 std::optional<uint32_t> HostStartServerProcess(std::string_view worldFile, std::string_view port,
-                                               std::span<const std::string> arguments);
+                                               std::span<const std::string> arguments,
+                                               std::span<const std::string> environment);
 std::optional<uint32_t> HostStartShellCommand(std::string_view command);
 CommandStatus HostPollShellCommand(uint32_t commandId);
 void HostCancelShellCommand(uint32_t commandId);

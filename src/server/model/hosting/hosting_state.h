@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "api/server_types.h"
+#include "net/keys/child_world_secret.h"
 #include "utils/numbers/range_set.h"
 #include "world_format/records/world_flags.h"
 
@@ -40,7 +42,9 @@ struct HostingState {
     std::string masterPort;
     std::string slavePort;
     std::string masterAddress;  ///< With its port, while this world is a slave: whose topics count as the master's.
-    bool once = false;          ///< The world ends when its last client leaves.
+    /// While this world is a slave: what its master handed it, and the master alone knows besides.
+    std::optional<ChildWorldSecret> masterSecret;
+    bool once = false;  ///< The world ends when its last client leaves.
     bool cgi = false;
     bool quiet = false;
     bool verbose = false;  ///< Runtime errors are never shortened or suppressed.

@@ -284,6 +284,10 @@ struct ClientSession {
 
     std::optional<TopicFile> topicFile;
     bool topicIsPing = false;
+    /// Its world hello showed the secret of the world that started this one, whose topics it may then pass on.
+    bool speaksForMaster = false;
+    /// It has named the master's address without that; it is told of once.
+    bool claimedMaster = false;
     std::string topicKey;  ///< The key that the asking world's host goes by; it carries no rights.
 };
 

@@ -1,5 +1,7 @@
 #include "server/players/commands/topics.h"
 
+#include <utility>
+
 #include "net/keys/key_coding.h"
 #include "net/protocol/to_client.h"
 #include "server/model/hosting/hosting_state.h"
@@ -34,11 +36,24 @@ struct TopicOrigin {
     bool isMaster = false;
 };
 
+/// An address and port are what any program of the master's machine can give; only a link whose hello proved it speaks
+/// for the master.
+bool SpeaksForMaster(ServerClient& client, std::string_view origin) {
+    if (client.speaksForMaster) return true;
+    if (!std::exchange(client.claimedMaster, true)) {
+        ServerLogPrintf(
+            "World topic from %.*s names the master's address, but its link did not prove to be the master's\n",
+            static_cast<int>(origin.size()), origin.data());
+    }
+    return false;
+}
+
 /// The master passes on the topics of outsiders, which have none of its rights.
-TopicOrigin FindOrigin(const ServerClient& client, const to_server::WorldTopic& request) {
+TopicOrigin FindOrigin(ServerClient& client, const to_server::WorldTopic& request) {
     TopicOrigin origin{client.address, std::string(WithoutTopicMark(request.topic))};
     if (request.port != 0) origin.address += StrFormat(":%u", request.port);
     if (hosting.masterAddress.empty() || origin.address != hosting.masterAddress) return origin;
+    if (!SpeaksForMaster(client, origin.address)) return origin;
 
     QueryParams params;
     params.ParseParamStr(origin.topic);
