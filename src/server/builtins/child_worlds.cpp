@@ -231,6 +231,17 @@ void StartupReturn(std::string_view address, uint32_t startupKey) {
     ResolveReplyWait({WaitKind::kChildWorld, startupKey}, InternStringValue(address));
 }
 
+void StopUnreportedChildren() {
+    std::vector<ChildWorld>& children = Children();
+    for (size_t index = children.size(); index-- > 0;) {
+        const ChildWorld child = children[index];
+        if (!IsAwaitingReport(child)) continue;
+        children.erase(children.begin() + static_cast<ptrdiff_t>(index));
+        HostCancelShellCommand(*child.processId);
+        ResolveReplyValue({WaitKind::kChildWorld, child.startupKey}, kNullValue);
+    }
+}
+
 bool ShutdownChildWorld(std::string_view address, bool natural) {
     const auto child = std::ranges::find(Children(), std::optional<std::string>(address), &ChildWorld::address);
     if (child == Children().end() || !child->processId) return false;

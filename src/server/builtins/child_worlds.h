@@ -18,6 +18,9 @@ bool StartupBuiltin(std::span<const Value> arguments);
 /// A child reported "address:port". Resumes the proc that started it.
 void StartupReturn(std::string_view address, uint32_t startupKey);
 
+/// No child can report any more: those that have not are stopped, and the procs that started them hear null.
+void StopUnreportedChildren();
+
 /// `shutdown(address, natural)`: waits for the end of the child world at that address, and unless `natural` asks it to
 /// end. False when this world started no world of that address.
 bool ShutdownChildWorld(std::string_view address, bool natural);

@@ -319,7 +319,7 @@ void ServerSideLink::TakeSlaveReport(const ServerClient& client, const NetMsg& m
     const std::optional<to_server::SlaveReport> report = DecodeMessage<to_server::SlaveReport>(message.Body());
     const std::string from = client.address;
     Close();
-    if (report) static_cast<void>(TakeChildReport(from, *report));
+    if (report) static_cast<void>(ReportSlaveAddress(from, *report));
 }
 
 void ServerSideLink::HandleGoodbyeRequest(MessageView message) {

@@ -445,13 +445,22 @@ TEST(ChildWorlds, OnlyTheChildThatWasStartedTakesItsPlace) {
                                                                           : secret.ReportWord(4001);
 
             EXPECT_EQ(Report(reportPort, {.text = "", .port = 4002, .slaveKey = claimed}), "") << row;
-            EXPECT_THAT(server.log, HasSubstr("Tolvane: a report from 127.0.0.1 names no world that this one started; "
-                                              "that address is not heard again\n"))
+            // The child could never be heard now: it is stopped, and its proc hears null.
+            ASSERT_TRUE(server.RunUntilLogHas("address \n")) << row << server.log;
+            EXPECT_EQ(
+                server.log,
+                "Tolvane: a report from 127.0.0.1 names no world that this one started; no further report will be "
+                "heard\naddress \n")
                 << row;
-            // Not even the right number is heard from there now, nor from any other address of this machine.
+            EXPECT_THAT(server.stopped, ElementsAre(1u)) << row;
+            // Not even the right number is heard from this machine now, from whichever of its addresses.
             static_cast<void>(Report(reportPort, {.text = "", .port = 4002, .slaveKey = secret.ReportWord(4002)}));
-            EXPECT_FALSE(TakeChildReport("127.0.0.2", {.text = "", .port = 4002, .slaveKey = secret.ReportWord(4002)}));
-            EXPECT_THAT(server.log, testing::Not(testing::ContainsRegex("(^|\n)address "))) << row;
+            EXPECT_FALSE(
+                ReportSlaveAddress("127.0.0.2", {.text = "", .port = 4002, .slaveKey = secret.ReportWord(4002)}));
+            // Nor is another child started that could not be.
+            server.SendWorldTopicMsg("game");
+            EXPECT_EQ(server.launches.size(), 1u) << row;
+            EXPECT_THAT(server.log, testing::EndsWith("heard\naddress \naddress \n")) << row;
         }
     }
     for (const bool hasPort : {true, false}) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,8 +33,6 @@ constexpr std::string_view kLoopbackAddressV6 = "::1";
 constexpr std::string_view kLoopbackPrefix = "127.";
 /// Where a child finds its parent.
 constexpr std::string_view kParentHost = "localhost";
-/// Every program of this machine may send from any loopback address that it likes, so they all count as this one.
-constexpr std::string_view kAnyLoopbackAddress = "127.0.0.1";
 
 /// At most so many children start within one window; one more makes the window an hour long.
 constexpr uint32_t kMostStartsInWindow = 6;
@@ -77,8 +74,9 @@ struct LaunchedChild {
 
 struct ChildReports {
     std::vector<LaunchedChild> launched;
-    /// Whose report named no child: they are not heard again.
-    std::set<std::string, std::less<>> refused;
+    /// A report from this machine has named no child. Every program of the machine may send from any of its loopback
+    /// addresses, and children report from those alone, so no report is heard again.
+    bool refused = false;
 };
 
 ChildReports childReports;
@@ -90,10 +88,6 @@ void RememberLaunch(uint32_t slaveKey, const ChildWorldSecret& secret) {
     childReports.launched.push_back({slaveKey, secret});
 }
 
-std::string ReporterOf(const std::string& address) {
-    return IsLocalAddress(address) ? std::string(kAnyLoopbackAddress) : address;
-}
-
 LaunchedChild* FindReporter(const to_server::SlaveReport& report) {
     const auto found = std::ranges::find_if(childReports.launched, [&](const LaunchedChild& child) {
         return child.secret.ReportWord(report.port) == report.slaveKey;
@@ -101,10 +95,12 @@ LaunchedChild* FindReporter(const to_server::SlaveReport& report) {
     return found == childReports.launched.end() ? nullptr : &*found;
 }
 
-void RefuseReporter(const std::string& from) {
-    childReports.refused.insert(ReporterOf(from));
-    ServerLogPrintf("Tolvane: a report from %s names no world that this one started; that address is not heard again\n",
+/// None of the children that wait to report ever will.
+void RefuseReports(const std::string& from) {
+    childReports.refused = true;
+    ServerLogPrintf("Tolvane: a report from %s names no world that this one started; no further report will be heard\n",
                     from.c_str());
+    StopUnreportedChildren();
 }
 
 /// The names by which a parent may reach a child on this machine.
@@ -127,7 +123,7 @@ public:
     void HandleMsg(NetMsg& message) override {
         const RefPtr keepAlive(this);
         const std::optional<to_server::SlaveReport> report = DecodeMessage<to_server::SlaveReport>(message.Body());
-        if (message.type != MessageType::kProbe || !report || !TakeChildReport(GetFirstAddress(), *report)) {
+        if (message.type != MessageType::kProbe || !report || !ReportSlaveAddress(GetFirstAddress(), *report)) {
             return Close();
         }
         // The parent's world port, which its topics name; 0 while it has none.
@@ -197,7 +193,8 @@ bool IsChildWorld() {
 
 std::optional<uint32_t> LaunchChildWorld(std::string_view worldFile, std::string_view port, uint32_t slaveKey,
                                          std::span<const std::string> options) {
-    if (IsChildWorld() || !limiter.Admit(TimeLib::Now().seconds)) return std::nullopt;
+    // A child that could never be heard is not started.
+    if (IsChildWorld() || childReports.refused || !limiter.Admit(TimeLib::Now().seconds)) return std::nullopt;
     const uint32_t reportPort = ReportPort();
     const std::optional<ChildWorldSecret> secret = ChildWorldSecret::Draw();
     if (reportPort == 0 || !secret) return std::nullopt;
@@ -218,11 +215,11 @@ void ReportToParentWorld(std::string_view worldPath) {
     reportLink->Connect(kParentHost, std::to_string(masterPort.value), "");
 }
 
-bool TakeChildReport(const std::string& from, const to_server::SlaveReport& report) {
-    if (!IsLocalAddress(from) || childReports.refused.contains(ReporterOf(from))) return false;
+bool ReportSlaveAddress(const std::string& from, const to_server::SlaveReport& report) {
+    if (!IsLocalAddress(from) || childReports.refused) return false;
     LaunchedChild* child = FindReporter(report);
     if (!child) {
-        RefuseReporter(from);
+        RefuseReports(from);
         return false;
     }
     // A port is one child's at a time.

@@ -23,9 +23,10 @@ void ReportToParentWorld(std::string_view worldPath);
 
 /// In the parent: a program sent a report from `from`. When it is one of this machine's and shows the secret of a child
 /// that this process started, the wait of the proc that started the child is resolved, and the result is true.
-/// Otherwise nothing is done, and the address is not heard again: with 32 bits to guess, every program would find the
-/// number soon enough if it could try again.
-[[nodiscard]] bool TakeChildReport(const std::string& from, const to_server::SlaveReport& report);
+/// Otherwise nothing is done; and after a report from this machine that shows no child's secret, no report is heard
+/// again, since with 32 bits to guess every program would find a number soon enough if it could try again. The children
+/// that wait to report are then stopped, their procs hear null, and no more children are started.
+[[nodiscard]] bool ReportSlaveAddress(const std::string& from, const to_server::SlaveReport& report);
 
 /// In the parent: what its greeting to a world at this host and port proves, when that world is a child that it
 /// started and that has reported this port.
@@ -41,7 +42,7 @@ bool IsLocalAddress(const std::string& address);
 /// Closes the listener for reports and the link that reports, if they were opened.
 void CloseChildLinks();
 
-/// The count of recent launches, the children launched and the addresses not heard, which are the process's, start
+/// The count of recent launches, the children launched and the refusal of reports, which are the process's, start
 /// again. For tests.
 void ForgetChildLaunches();
 
