@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "server/builtins/lists/parameter_lists.h"
 #include "server/links/cgi/cgi_certificates.h"
@@ -58,15 +57,6 @@ OwnedValue CgiObject() {
     return type.IsNull() ? OwnedValue() : CreateInstance(kNullValue, type);
 }
 
-/// Whether the value decodes to any text, told without holding a long one decoded whole.
-bool DecodesToText(std::string_view encoded) {
-    std::optional<bool> firstIsText;
-    UrlDecodeParamInPieces(encoded, [&](std::string_view piece) {
-        if (!firstIsText && !piece.empty()) firstIsText = piece.front() != '\0';
-    });
-    return firstIsText.value_or(false);
-}
-
 /// A list's value for a value of the request as it stands there, still encoded. Adds no reference.
 using ValueOfEncoded = std::function<Value(std::string_view encoded)>;
 
@@ -78,7 +68,7 @@ bool FillList(Value list, std::string_view text, ParamSyntax syntax, bool emptyC
         const OwnedValue name(InternDecodedParam(encodedName));
         const std::string_view nameText = StringText(IdIfType(name.Get(), ValueTag::kString));
         if (nameText == kCertificateName) {
-            hasCertificate |= emptyCertificateCounts || DecodesToText(encodedValue);
+            hasCertificate |= emptyCertificateCounts || !UrlDecodeParam(encodedValue).empty();
             return;
         }
         if ((emptyCertificateCounts && nameText == kCertificateExpiryName) || nameText.empty()) return;
