@@ -59,8 +59,10 @@ std::optional<std::string_view> PromptRecord::Choice(std::string_view line) cons
     if (line.empty() && !defaultText.empty()) return defaultText;
     std::optional<std::string_view> choice;
     for (const std::string& button : buttons) {
-        if (button == line) return button;
-        if (TextContainsName(line, button)) choice = button;
+        // The terminal shows a button with its references decoded, and the player types what it shows.
+        const std::optional<std::string> read = NameAsRead(button);
+        if (button == line || read == line) return button;
+        if (TextContainsName(line, button) || (read && TextContainsName(line, *read))) choice = button;
     }
     return choice;
 }

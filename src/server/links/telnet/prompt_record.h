@@ -28,7 +28,8 @@ struct PromptRecord {
     /// The question as marked-up text, with an alert's buttons.
     std::string Line(int windowWidth) const;
 
-    /// The button that the line names or abbreviates; for an empty line, the default.
+    /// The button, as the world wrote it, that the line names or abbreviates as written or as the terminal shows it;
+    /// for an empty line, the default.
     std::optional<std::string_view> Choice(std::string_view line) const;
 
     /// The text as a value of one of the types. Nothing when it is none, and another text could be.

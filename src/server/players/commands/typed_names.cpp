@@ -1,6 +1,8 @@
 #include "server/players/commands/typed_names.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <unordered_set>
 
 #include "net/protocol/wire_values.h"
@@ -32,6 +34,23 @@ InputTypes ListMask(InputTypes types) {
 
 std::string PlainNameOf(Value value) {
     return value.IsNumber() ? FormatOneValue(value) : WithoutTextCodes(ValueNameText(value));
+}
+
+/// Whether the test holds for an item's name as the world wrote it or as the player reads it, with its references
+/// decoded, as every client shows it.
+bool EitherSpelling(std::string_view name, auto test) {
+    if (test(name)) return true;
+    const std::optional<std::string> read = NameAsRead(name);
+    return read && test(*read);
+}
+
+bool TypedNames(std::string_view typed, std::string_view name) {
+    return EitherSpelling(
+        name, [&](std::string_view spelling) { return spelling == typed || TextContainsName(typed, spelling); });
+}
+
+bool TypedSpells(std::string_view typed, std::string_view name) {
+    return EitherSpelling(name, [&](std::string_view spelling) { return spelling == typed; });
 }
 
 struct Candidate {
@@ -78,14 +97,13 @@ NameMatchResult MatchObjectByText(const TypedName& typed, Value list) {
     const bool isReference = index >> ObjectCode::kTagShift != 0;
     NamedItems named(typed, list, [&](Value item, std::string_view name) {
         if (isReference && PackValue(item) != index) return false;
-        return item.IsNumber() ? TextMatchesNumber(typed.text, name)
-                               : name == typed.text || TextContainsName(typed.text, name);
+        return item.IsNumber() ? TextMatchesNumber(typed.text, name) : TypedNames(typed.text, name);
     });
     std::vector<Candidate>& matches = named.candidates;
 
     // A name may itself end in what looks like an index, as "1.5" does.
     const auto exact = std::ranges::find_if(matches, [&](const Candidate& match) {
-        return isReference || match.name == typed.text || named.ValueOf(match)->IsNumber();
+        return isReference || TypedSpells(typed.text, match.name) || named.ValueOf(match)->IsNumber();
     });
     if (exact != matches.end()) return {named.ValueOf(*exact)};
     if (index >= matches.size()) return {{}, isReference ? 0 : index - static_cast<uint32_t>(matches.size())};
@@ -100,8 +118,7 @@ NameMatchResult MatchObjectByText(const TypedName& typed, Value list) {
 
 std::vector<std::string> CollectCompletionNames(const TypedName& typed, Value list) {
     if (ParseNameIndexSuffix(typed.text, 0) != 0) return {};
-    const NamedItems named(typed, list,
-                           [&](Value, std::string_view name) { return TextContainsName(typed.text, name); });
+    const NamedItems named(typed, list, [&](Value, std::string_view name) { return TypedNames(typed.text, name); });
 
     std::unordered_set<std::string_view> seen;
     std::vector<std::string> names;
