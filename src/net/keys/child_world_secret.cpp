@@ -44,9 +44,8 @@ std::optional<ChildWorldSecret> ChildWorldSecret::Draw() {
 
 std::optional<ChildWorldSecret> ChildWorldSecret::TakeInherited() {
     const std::string name(kVariable);
-    const std::optional<std::string> text = platform::GetVariable(name);
+    const std::optional<std::string> text = platform::TakeVariable(name);
     if (!text) return std::nullopt;
-    platform::UnsetVariable(name);
     return FromText(*text);
 }
 

@@ -4,8 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "platform/files/file_system.h"
@@ -54,6 +56,19 @@ bool SetVariable(const std::string& name, const std::string& value) {
 
 bool UnsetVariable(const std::string& name) {
     return unsetenv(name.c_str()) == 0;
+}
+
+std::optional<std::string> TakeVariable(const std::string& name) {
+    char* value = std::getenv(name.c_str());
+    if (!value) return std::nullopt;
+    std::optional<std::string> taken;
+    if (*value != '\0') taken = value;
+    // Unsetting only drops the entry from the list: its text stays where it was, and the system shows it from there.
+    char* entry = value - name.size() - 1;
+    const size_t length = name.size() + 1 + std::strlen(value);
+    UnsetVariable(name);
+    std::fill_n(entry, length, '\0');
+    return taken;
 }
 
 }  // namespace orvak::platform

@@ -27,5 +27,9 @@ void ReturnFreeMemory();
 std::optional<std::string> GetVariable(const std::string& name);
 bool SetVariable(const std::string& name, const std::string& value);
 bool UnsetVariable(const std::string& name);
+/// The variable's value, which is then gone from this process: unset, and its text blanked where the system keeps the
+/// environment that the process was started with, which other programs of the same user can read. Nothing when it is
+/// unset or empty.
+std::optional<std::string> TakeVariable(const std::string& name);
 
 }  // namespace orvak::platform
