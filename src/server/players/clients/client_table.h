@@ -82,7 +82,8 @@ ServerClient* FindClientOfPlayer(Value player);
 bool IsLocalClient(const ServerClient& client);
 /// The one question that every grant for a key asks of a link: whether it may have what the host or the hub holds for
 /// its key (the administrator's rights, an invitation, a ban's exemption, the pager's word that the key is a friend,
-/// its medals, scores and hub data). Only a key that something has proved, or one named on the host's own machine, may.
+/// its medals, scores and hub data, the host's messages to it). Only a key that something has proved, or one named on
+/// the host's own machine, may.
 bool HoldsRightsOfKey(const ServerClient& client);
 /// Whether the world may read or change what the hub holds for the key of a player (a client, a mob or a key's text):
 /// not while a link whose key nothing proved plays it. A key that no link plays is the world's own to name.

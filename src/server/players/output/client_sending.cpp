@@ -63,7 +63,9 @@ void SendHostMessage(std::optional<std::string_view> recipients, std::string_vie
 
     const std::string text = StrCat("Message from host:\n", message, "\n\n");
     ForEachClient([&](ServerClient& client) {
-        const bool isRecipient = !recipients || std::ranges::count(ckeys, StringText(client.Ckey())) > 0;
+        // A message for a key is the host's word to whoever holds it, not to a stranger who names it.
+        const bool isRecipient =
+            !recipients || (std::ranges::count(ckeys, StringText(client.Ckey())) > 0 && HoldsRightsOfKey(client));
         if (!isRecipient) return;
         // A terminal has no place for a session's texts but its output.
         client.kindBits.Has(ConnectionKind::kTelnet) ? SendToClient(client, to_client::Text{text})

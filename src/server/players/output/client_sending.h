@@ -35,7 +35,7 @@ void AcknowledgeQuit(ClientId index);
 /// Reports a message that the client had no business sending, and throws it out.
 void RejectUnexpectedMessage(ClientId index, MessageView message);
 
-/// For the players with these keys, which commas part, or for everybody.
+/// For the players with these keys, which commas part, that hold their keys' rights; or for everybody.
 void SendHostMessage(std::optional<std::string_view> recipients, std::string_view message);
 
 /// Tells every client of the world's new port.

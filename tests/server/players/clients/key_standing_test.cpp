@@ -190,6 +190,13 @@ const Route kRoutes[] = {
          test.Host().SetFriendsInUse("team");
      },
      [](KeyStanding& test, StandInPlayer& root) { return test.Enters(root, [] {}); }},
+    {"MessageFromHost", true, Nothing,
+     [](KeyStanding& test, StandInPlayer& root) {
+         test.Host().SendMessageFromHost("Root", "For your eyes");
+         return std::ranges::any_of(root.Received<to_client::SessionText>(), [](const auto& text) {
+             return text.value == "Message from host:\nFor your eyes\n\n";
+         });
+     }},
     {"BanExemption", false,
      [](KeyStanding& test) {
          test.Host().SetBanInfo("Eve", "type=Sticky&whitelist=Root&IP=10.0.0.7&message=Not+from+there");
