@@ -228,6 +228,15 @@ class Surroundings(unittest.TestCase):
                                      ["-safe", "-home", str(shared)]), ["written"])
         self.assertEqual((shared / "cfg" / "admin.txt").read_text(), "mallory 1\n")
 
+    def test_a_child_world_takes_no_folder_or_log_outside_its_parents_in_either_form_of_an_option(self):
+        outside = json.dumps(str(self.outside))
+        forms = [f'"-cd", {outside}', f'"-cd {self.outside}"', f'"-CD {self.outside}"', f'"-home {self.outside}"',
+                 f'"-log {self.outside}/child.log"']
+        starts = [f'TRY(startup(null, null, "-quiet", "-nologdates", "-params", "child=1", {form}))' for form in forms]
+        log = self.log_of(['if(world.params["child"])', '\ttext2file("x", "planted.txt")', "else",
+                           *(f"\t{start}" for start in starts)])
+        self.assertEqual([line[:16] for line in log], ["Safety violation"] * len(forms), log)
+
     def test_what_a_world_that_is_not_trusted_sets_in_the_environment_no_library_reads(self):
         loaded = self.game.parent / "loaded"
         source = self.game.parent / "plugin.c"

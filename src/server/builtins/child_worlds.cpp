@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,17 @@ bool TakesPathValue(std::string_view option) {
     return std::ranges::any_of(kPathOptions, [&](std::string_view name) { return IsOption(option, name); });
 }
 
+/// The path that the child will take from the option at `index`, read as the child reads its options: the value follows
+/// the name in the same argument after one blank, or is the next argument. Nothing when the option names no path.
+std::optional<std::string_view> PathValueAt(std::span<const std::string> given, size_t index) {
+    std::string_view rest = given[index];
+    const std::string_view name = ConsumeUntil(rest, " ");
+    if (!TakesPathValue(name)) return std::nullopt;
+    if (ConsumePrefix(rest, " ")) return rest;
+    if (index + 1 < given.size()) return given[index + 1];
+    return std::nullopt;
+}
+
 std::optional<ServerSafetyLevel> SafetyOption(std::string_view option) {
     const auto row =
         std::ranges::find_if(kSafetyOptions, [&](const SafetyOptionRow& row) { return IsOption(option, row.option); });
@@ -128,11 +140,12 @@ std::optional<std::vector<std::string>> ReworkOptions(std::vector<std::string> g
     for (size_t index = 0; index < given.size(); ++index) {
         const std::string& option = given[index];
         const bool hasValue = index + 1 < given.size();
+        const std::optional<std::string_view> path = PathValueAt(given, index);
         if (const std::optional<ServerSafetyLevel> level = SafetyOption(option)) {
             requested = *level;
         } else if (IsOption(option, kPortsOption) && restrictsPorts) {
             index += hasValue;
-        } else if (TakesPathValue(option) && hasValue && !MayChildOpen(given[index + 1], worldFile)) {
+        } else if (path && !MayChildOpen(*path, worldFile)) {
             return std::nullopt;
         } else {
             options.push_back(option);
