@@ -8,6 +8,7 @@ import os
 import random
 import shutil
 import socket
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -357,6 +358,24 @@ class Surroundings(unittest.TestCase):
             self.assertTrue((self.game / "fifo").is_fifo())
             shutil.rmtree(self.game / "copy")
             (self.game / "tree.zip").unlink()
+
+    def test_a_database_with_a_named_pipe_beside_it_does_not_open_and_the_world_goes_on(self):
+        endings = ["-journal", "-wal", "-shm"]
+        for index, ending in enumerate(endings):
+            with sqlite3.connect(self.game / f"{index}.db") as database:
+                database.execute("CREATE TABLE t(a)")
+            database.close()
+            os.mkfifo(self.game / f"{index}.db{ending}")
+        opens = [*(f'"{index}.db", "SELECT * FROM t"' for index in range(len(endings))),
+                 *(f'"own.db", "ATTACH \'{index}.db\' AS side"' for index in range(len(endings)))]
+        statements = ['spawn(1) world.log << "spawned"', "var/database/query/Q"]
+        for named in opens:
+            database, query = named.split(", ", 1)
+            statements += [f"Q = new({query})", f'world.log << "[Q.Execute(new/database({database}))] [Q.ErrorMsg()]"']
+        # A database that did not open, and an ATTACH that the file check refused.
+        expected = ["0 bad parameter or other API misuse"] * len(endings) + ["0 not authorized"] * len(endings)
+        self.assertEqual(self.log_of([*statements, "sleep(2)"]), [*expected, "spawned"])
+        self.assertTrue(all((self.game / f"{index}.db{ending}").is_fifo() for index, ending in enumerate(endings)))
 
     def test_whole_folders_are_handled_without_following_links(self):
         for folder in ("linked", "plain/door"):

@@ -40,10 +40,23 @@ std::vector<std::string>& PreparedAttachments() {
     return files;
 }
 
+/// The files that SQLite keeps beside a database, and opens without asking whenever it finds them there.
+constexpr std::string_view kSideFileEndings[] = {"-journal", "-wal", "-shm"};
+
+/// SQLite would wait for good to open a named pipe beside the database, so a database with anything but a plain file
+/// beside it (a pipe, a device or a socket) does not open, as though its file did not.
+bool HasOnlyDataBeside(std::string_view file) {
+    return std::ranges::none_of(kSideFileEndings, [&](std::string_view ending) {
+        const std::string side = StrCat(file, ending);
+        return FileStat(side) && !IsDataFileOrFolder(side);
+    });
+}
+
 /// The file check, with a refusal held for later.
 bool MayOpenFile(std::string_view file) {
     try {
-        return CheckFileAccess(file, FileUse::kReadAndWrite).has_value();
+        const std::optional<std::string> checked = CheckFileAccess(file, FileUse::kReadAndWrite);
+        return checked && HasOnlyDataBeside(*checked);
     } catch (...) {
         HeldRefusal() = std::current_exception();
         return false;
@@ -126,6 +139,10 @@ bool SqliteDatabase::Open(const std::string& checkedPath) {
     std::erase_if(OpenConnections(), [](const auto& entry) { return entry.second.expired(); });
     connection = OpenConnections()[checkedPath].lock();
     if (!connection) {
+        if (!HasOnlyDataBeside(checkedPath)) {
+            error = {SQLITE_CANTOPEN, sqlite3_errstr(SQLITE_CANTOPEN)};
+            return false;
+        }
         CreatePathTo(checkedPath);
         sqlite3* handle = nullptr;
         const int result = sqlite3_open(checkedPath.c_str(), &handle);
