@@ -8,6 +8,18 @@
 #include <thread>
 
 namespace orvak::platform {
+namespace {
+
+/// Opening a named pipe would wait for a writer, so the open never waits, and a lock is only ever a plain file: a pipe,
+/// a device or a socket in its place is left alone and gives no lock.
+Descriptor OpenPlainFile(const std::string& path) {
+    Descriptor opened(open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, DEFFILEMODE));
+    struct stat info;
+    if (opened.IsOpen() && (fstat(opened.Get(), &info) != 0 || !S_ISREG(info.st_mode))) opened.Close();
+    return opened;
+}
+
+}  // namespace
 
 bool LockFile::TryLock(LockMode wanted) {
     if (wanted == mode) return true;
@@ -20,8 +32,7 @@ bool LockFile::TryLock(LockMode wanted) {
     mode = LockMode::kNone;
     // The last holder may have removed the file since it was opened here, and a lock on that one keeps nobody out.
     while (true) {
-        if (!file.IsOpen())
-            file = Descriptor(open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, DEFFILEMODE));
+        if (!file.IsOpen()) file = OpenPlainFile(path);
         if (!file.IsOpen()) return false;
         const bool locked = flock(file.Get(), (wanted == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0;
         if (!locked) return false;

@@ -55,6 +55,15 @@ TEST(LockFile, SharesOrExcludesAndIsRemovedByItsLastHolder) {
     EXPECT_FALSE(first.TryLock(LockMode::kShared));
     first.Unlock();
     EXPECT_TRUE(folder.Has("a.lk"));
+
+    // Only a plain file is a lock: a named pipe in its place is refused at once, and stays.
+    ASSERT_EQ(mkfifo(folder.Path("pipe.lk").c_str(), 0600), 0);
+    LockFile pipe(folder.Path("pipe.lk"));
+    EXPECT_FALSE(pipe.TryLock(LockMode::kShared));
+    EXPECT_FALSE(pipe.TryLock(LockMode::kExclusive));
+    EXPECT_EQ(pipe.Mode(), LockMode::kNone);
+    pipe.Unlock();
+    EXPECT_EQ(Stat(folder.Path("pipe.lk"))->kind, FileKind::kOther);
 }
 
 TEST(LockFile, KeepsAnotherProcessOutUntilItsHolderDies) {
