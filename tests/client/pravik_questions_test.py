@@ -10,7 +10,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent))
-from pravik_test import Pravik, host, player_home  # noqa: E402
+from pravik_test import Pravik, hosted_world, player_home  # noqa: E402
 
 # What a hostile world puts into every text that it can give: a window title, a cleared screen, a colour of its own,
 # the clipboard written, and the same again as references and as a control of the second set.
@@ -118,105 +118,96 @@ def read_all(player, wanted):
 
 def hostile_texts(programs, home):
     """No text of the world reaches the terminal with a control of its own in it, by any route."""
-    with tempfile.TemporaryDirectory() as folder:
-        server, port = host(programs, folder, world=HOSTILE_WORLD.replace("@VERB@", "\x1b]0;Owned\x07"))
-        try:
-            player = Pravik(programs, home, f"orvak://127.0.0.1:{port}", terminal=True)
-            seen = read_all(player, "In.")
-            seen += read_all(player, "Value")
-            for verb, asked, answer, said in (("ask", "]>", "", "Answered the first."),
-                                              ("ask", "]>", "Other", "Answered other."),
-                                              ("words", "]>", "", "Typed "), ("choose", "Choices:", "plain", "Picked plain."),
-                                              ("follow", None, None, "Linked."), ("grow", None, None, "Grown."),
-                                              ("send", None, None, "Sent.")):
-                player.type(verb)
-                if asked is not None:
-                    seen += read_all(player, asked)
-                    player.type(answer)
-                seen += read_all(player, said)
-            seen += read_all(player, "Extra")
-            seen += read_all(player, "words\r\n")
-            for shown in ("Title", "Text", "Default", "Choice", "Listed", "Panel", "Stat", "example.invalid",
-                          "Run", "Extra"):
-                assert shown in seen, (shown, seen)
-            assert controls_of_the_world(seen) == [], (controls_of_the_world(seen), seen)
-            player.quit()
-        finally:
-            server.terminate()
-            server.wait()
+    with hosted_world(programs, HOSTILE_WORLD.replace("@VERB@", "\x1b]0;Owned\x07")) as world:
+        player = Pravik(programs, home, world.address, terminal=True)
+        seen = read_all(player, "In.")
+        seen += read_all(player, "Value")
+        for verb, asked, answer, said in (("ask", "]>", "", "Answered the first."),
+                                          ("ask", "]>", "Other", "Answered other."),
+                                          ("words", "]>", "", "Typed "), ("choose", "Choices:", "plain", "Picked plain."),
+                                          ("follow", None, None, "Linked."), ("grow", None, None, "Grown."),
+                                          ("send", None, None, "Sent.")):
+            player.type(verb)
+            if asked is not None:
+                seen += read_all(player, asked)
+                player.type(answer)
+            seen += read_all(player, said)
+        seen += read_all(player, "Extra")
+        seen += read_all(player, "words\r\n")
+        for shown in ("Title", "Text", "Default", "Choice", "Listed", "Panel", "Stat", "example.invalid",
+                      "Run", "Extra"):
+            assert shown in seen, (shown, seen)
+        assert controls_of_the_world(seen) == [], (controls_of_the_world(seen), seen)
+        player.quit()
 
 
 def questions_as_read(programs, home):
     """A question's texts read as the world's text does, and its answers are the choices as the player reads them."""
-    with tempfile.TemporaryDirectory() as folder:
-        server, port = host(programs, folder, world=QUESTIONS_WORLD)
-        try:
-            player = Pravik(programs, home, f"orvak://127.0.0.1:{port}")
-            player.read("In.")
-            player.type("quote")
-            player.read('Choices: "Yes", No & never\n')
-            player.read('TA: Say "hi" & A? ["Yes"]>')
-            player.type("No & never")
-            player.read("Alert gave No &amp; never.")
-            player.type("quote")
-            player.read('["Yes"]>')
-            player.type("")
-            player.read("Alert gave &#34;Yes&#34;.")
+    with hosted_world(programs, QUESTIONS_WORLD) as world:
+        player = Pravik(programs, home, world.address)
+        player.read("In.")
+        player.type("quote")
+        player.read('Choices: "Yes", No & never\n')
+        player.read('TA: Say "hi" & A? ["Yes"]>')
+        player.type("No & never")
+        player.read("Alert gave No &amp; never.")
+        player.type("quote")
+        player.read('["Yes"]>')
+        player.type("")
+        player.read("Alert gave &#34;Yes&#34;.")
 
-            # A name written with references is read, listed and completed as the player reads it, and typed so.
-            player.type("inspect B\t")
-            player.read('Completed: inspect Bo\'s-"lamp"-&-co \n')
-            player.type('inspect Bo\'s-"lamp"-&-co')
-            player.read("Inspected Bo&#39;s &#34;lamp&#34; &amp; co.")
+        # A name written with references is read, listed and completed as the player reads it, and typed so.
+        player.type("inspect B\t")
+        player.read('Completed: inspect Bo\'s-"lamp"-&-co \n')
+        player.type('inspect Bo\'s-"lamp"-&-co')
+        player.read("Inspected Bo&#39;s &#34;lamp&#34; &amp; co.")
 
-            # A question over a list of texts or numbers shows its choices, takes one of several words as it is typed,
-            # and says why an answer that is none of them is refused.
-            player.type("colour")
-            player.read("Colour: Which colour?>\nChoices: blue, dark green, red\n")
-            player.type("dark green")
-            player.read("Colour dark green.")
-            player.type("number")
-            player.read("Choices: 1, 10, 2\n")
-            player.type("3")
-            player.read("Invalid entry: 3\nChoices: 1, 10, 2\n")
-            player.type("2")
-            player.read("Number 2.")
+        # A question over a list of texts or numbers shows its choices, takes one of several words as it is typed,
+        # and says why an answer that is none of them is refused.
+        player.type("colour")
+        player.read("Colour: Which colour?>\nChoices: blue, dark green, red\n")
+        player.type("dark green")
+        player.read("Colour dark green.")
+        player.type("number")
+        player.read("Choices: 1, 10, 2\n")
+        player.type("3")
+        player.read("Invalid entry: 3\nChoices: 1, 10, 2\n")
+        player.type("2")
+        player.read("Number 2.")
 
-            # An answer that fits several choices is no answer: the player is told which it fits.
-            player.type("door")
-            player.read("Pick a door [Red door]>")
-            player.type("door")
-            player.read("door fits more than one choice: Red door, Blue door, Green door")
-            player.type("gre")
-            player.read("Door Green door.")
+        # An answer that fits several choices is no answer: the player is told which it fits.
+        player.type("door")
+        player.read("Pick a door [Red door]>")
+        player.type("door")
+        player.read("door fits more than one choice: Red door, Blue door, Green door")
+        player.type("gre")
+        player.read("Door Green door.")
 
-            # A question of very many choices lists them and takes its answer at once, though the world's list is
-            # more than a message holds.
-            player.type("many")
-            player.read("Which name?")
-            asked = time.monotonic()
-            player.read("Choices: name1, ")
-            player.read("\n")
-            player.type("name50000")
-            player.read("Many name50000.")
-            # The world's list is cut short where its message ends; the world judges an answer beyond it.
-            player.type("many")
-            player.read("Choices: name1, ")
-            player.read("\n")
-            player.type("name99999")
-            player.read("Many name99999.")
-            took = time.monotonic() - asked
-            print(f"\nListed and answered in {took:.2f} s", flush=True)
-            # A sanitized build runs several times slower.
-            assert took < (20 if os.environ.get("ORVAK_SANITIZED") else 5), took
-            player.quit()
-        finally:
-            server.terminate()
-            server.wait()
+        # A question of very many choices lists them and takes its answer at once, though the world's list is
+        # more than a message holds.
+        player.type("many")
+        player.read("Which name?")
+        asked = time.monotonic()
+        player.read("Choices: name1, ")
+        player.read("\n")
+        player.type("name50000")
+        player.read("Many name50000.")
+        # The world's list is cut short where its message ends; the world judges an answer beyond it.
+        player.type("many")
+        player.read("Choices: name1, ")
+        player.read("\n")
+        player.type("name99999")
+        player.read("Many name99999.")
+        took = time.monotonic() - asked
+        print(f"\nListed and answered in {took:.2f} s", flush=True)
+        # A sanitized build runs several times slower.
+        assert took < (20 if os.environ.get("ORVAK_SANITIZED") else 5), took
+        player.quit()
+        world.stop()
 
         # A world hosted here shows "&" doubled in its dialogs; the terminal reads it once, and answers with the
         # world's own button.
-        hosted = Pravik(programs, home, "--world", str(Path(folder, "game.qxb")))
+        hosted = Pravik(programs, home, "--world", str(Path(world.folder, "game.qxb")))
         hosted.read("In.")
         hosted.type("fish")
         hosted.read("Choices: Yes & more, No\n")
@@ -244,35 +235,31 @@ def rest_of(player):
 def small_things(programs, home):
     """A list's argument left out is named in the usage, and a line completed to nothing, a question that the closed
     link ended and a session that ended leave the prompt as it should stand."""
-    with tempfile.TemporaryDirectory() as folder:
-        server, port = host(programs, folder, world=QUESTIONS_WORLD)
-        try:
-            player = Pravik(programs, home, f"orvak://127.0.0.1:{port}")
-            player.read("In.")
-            player.type("paint")
-            player.read("usage: paint parameter\n")
-            player.quit()
+    with hosted_world(programs, QUESTIONS_WORLD) as world:
+        player = Pravik(programs, home, world.address)
+        player.read("In.")
+        player.type("paint")
+        player.read("usage: paint parameter\n")
+        player.quit()
 
-            typed = Pravik(programs, home, f"orvak://127.0.0.1:{port}", typed=True)
-            typed.read("Verbs: ")
-            prompt = typed.read("> ").rsplit("\n", 1)[-1].lstrip("\r\x1b[K") + "> "
-            typed.type("zzz\t")
-            typed.read("zzz")
-            typed.read(prompt)
-            # Once the player quits, the prompt of the session is not drawn again.
-            typed.type(".quit")
-            typed.read("Connection closed.")
-            assert prompt not in rest_of(typed)
+        typed = Pravik(programs, home, world.address, typed=True)
+        typed.read("Verbs: ")
+        prompt = typed.read("> ").rsplit("\n", 1)[-1].lstrip("\r\x1b[K") + "> "
+        typed.type("zzz\t")
+        typed.read("zzz")
+        typed.read(prompt)
+        # Once the player quits, the prompt of the session is not drawn again.
+        typed.type(".quit")
+        typed.read("Connection closed.")
+        assert prompt not in rest_of(typed)
 
-            typed = Pravik(programs, home, f"orvak://127.0.0.1:{port}", typed=True)
-            typed.read("Verbs: ")
-            typed.type("which")
-            # The world's list and the question's prompt come in either order.
-            if "Which one?> " not in typed.read("Choices: one, two"):
-                typed.read("Which one?> ")
-        finally:
-            server.terminate()
-            server.wait()
+        typed = Pravik(programs, home, world.address, typed=True)
+        typed.read("Verbs: ")
+        typed.type("which")
+        # The world's list and the question's prompt come in either order.
+        if "Which one?> " not in typed.read("Choices: one, two"):
+            typed.read("Which one?> ")
+        world.stop()
         # The world is gone, and the question with it: neither its prompt nor the session's is drawn again.
         typed.read("Connection closed.")
         seen = rest_of(typed)

@@ -2,6 +2,7 @@
 """A player types into pravik, as a person at a terminal would, against a world that tolvane hosts:
 pravik_test.py PROGRAM_FOLDER"""
 
+import contextlib
 import os
 import pty
 import select
@@ -104,6 +105,31 @@ def host(programs, folder, world=WORLD, game="game", debug=False):
         time.sleep(0.1)
     server.kill()
     raise AssertionError(Path(folder, "server.log").read_text())
+
+
+class HostedWorld:
+    """A world that `tolvane` serves from a folder of its own on a free port of this machine."""
+
+    def __init__(self, programs, folder, world, **options):
+        self.folder = folder
+        self.server, port = host(programs, folder, world=world, **options)
+        self.address = f"orvak://127.0.0.1:{port}"
+
+    def stop(self):
+        if self.server.poll() is None:
+            self.server.terminate()
+        self.server.wait()
+
+
+@contextlib.contextmanager
+def hosted_world(programs, world=WORLD, **options):
+    """A world served for as long as the block runs, and its folder kept until then; `stop` ends it sooner."""
+    with tempfile.TemporaryDirectory() as folder:
+        served = HostedWorld(programs, folder, world, **options)
+        try:
+            yield served
+        finally:
+            served.stop()
 
 
 def play_example(programs, home):
@@ -346,28 +372,24 @@ def reach_sight_and_hosting(programs, home):
     """Verbs come only from what the player sees: not from a box behind a wall, nor from an invisible ghost beside
     the player, though both are in reach. Then the world runs in pravik, which opens it to a second player."""
     without_display = {name: value for name, value in home.items() if name != "DISPLAY"}
-    with tempfile.TemporaryDirectory() as folder:
-        server, port = host(programs, folder, world=REACH_WORLD)
-        try:
-            player = Pravik(programs, without_display, f"orvak://127.0.0.1:{port}")
-            player.read("In.")
-            player.read("Verbs: lift\n")
-            player.type("open b\t")
-            player.type("open box")
-            seen = player.read("usage: open is not accessible")
-            assert "Completed" not in seen, seen
-            player.type("touch g\t")
-            player.type("touch ghost")
-            seen = player.read("usage: touch is not accessible")
-            assert "Completed" not in seen, seen
-            player.type("lift crate")
-            player.read("Lifted.")
-            player.quit()
-        finally:
-            server.terminate()
-            server.wait()
+    with hosted_world(programs, REACH_WORLD) as world:
+        player = Pravik(programs, without_display, world.address)
+        player.read("In.")
+        player.read("Verbs: lift\n")
+        player.type("open b\t")
+        player.type("open box")
+        seen = player.read("usage: open is not accessible")
+        assert "Completed" not in seen, seen
+        player.type("touch g\t")
+        player.type("touch ghost")
+        seen = player.read("usage: touch is not accessible")
+        assert "Completed" not in seen, seen
+        player.type("lift crate")
+        player.read("Lifted.")
+        player.quit()
+        world.stop()
 
-        hosting = Pravik(programs, without_display, "--world", str(Path(folder, "game.qxb")))
+        hosting = Pravik(programs, without_display, "--world", str(Path(world.folder, "game.qxb")))
         hosting.read("In.")
         hosting.type(".host invisible")
         hosting.read("The world is open to other players on port ")
