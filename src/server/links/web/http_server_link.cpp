@@ -417,7 +417,7 @@ void HttpServerLink::ServeStartPage() {
     ReplyWithBody({.contentType = "text/html",
                    .mayCompress = true,
                    .packed = page.packed ? &*page.packed : nullptr,
-                   .cacheControl = "no-store, no-cache, max-age=0"},
+                   .cacheControl = std::string(kNeverKept)},
                   page.text);
 }
 
@@ -431,10 +431,9 @@ void HttpServerLink::ReplyWithBody(const BodyReply& reply, std::string_view body
     if (packed) body = *packed;
     const BodyPart part = ResolveHttpRange(std::exchange(request.ranges, {}), static_cast<uint32_t>(body.size()));
 
-    const std::string encoding = packed ? Header("Content-Encoding", "gzip") : "";
+    const std::string encoding = packed ? StrCat(kGzipEncoding, "\r\n") : "";
     const std::string disposition =
-        reply.fileName.empty() ? ""
-                               : Header("Content-Disposition", "inline; filename=" + GetUrlEncodedStr(reply.fileName));
+        reply.fileName.empty() ? "" : StrCat(kInlineFileName, GetUrlEncodedStr(reply.fileName), "\r\n");
     const std::string length = Header("Content-Length", std::to_string(part.length));
     std::string head = StatusLine(part.length < body.size() ? 206 : 200, "OK");
     head += Header("Access-Control-Allow-Origin", "*");
@@ -443,7 +442,7 @@ void HttpServerLink::ReplyWithBody(const BodyReply& reply, std::string_view body
     if (part.isPartial) {
         head += Header("Content-Range", StrFormat("%u-%u/%zu", part.start, part.start + part.length - 1, body.size()));
     }
-    head += Header("Cache-Control", reply.cacheControl);
+    head += StrCat(reply.cacheControl, "\r\n");
     if (reply.stampsTime) head += Header("Last-Modified", NowInHttpForm());
     head += "\r\n";
     head.append(std::string_view(body).substr(part.start, part.length));
@@ -466,8 +465,8 @@ void HttpServerLink::Refuse() {
 }
 
 void HttpServerLink::ReplyRedirect(std::string_view path, std::string_view body) {
-    ReplyRaw(StrCat(StatusLine(307, "Temporary Redirect"), Header("Access-Control-Allow-Origin", "*"),
-                    Header("Cache-Control", "max-age=0"), Header("Location", StrCat("http://", HostAndPort(), path)),
+    ReplyRaw(StrCat(StatusLine(307, "Temporary Redirect"), Header("Access-Control-Allow-Origin", "*"), kFreshOnly,
+                    "\r\n", Header("Location", StrCat("http://", HostAndPort(), path)),
                     Header("Content-Length", std::to_string(body.size())), "\r\n", body));
 }
 

@@ -12,14 +12,20 @@
 
 namespace orvak::server {
 
+/// The header lines that the routes share, as browsers have always met them, without their line ends.
+inline constexpr std::string_view kFreshOnly = "Cache-Control: max-age=0";
+inline constexpr std::string_view kNeverKept = "Cache-Control: no-store, no-cache, max-age=0";
+inline constexpr std::string_view kGzipEncoding = "Content-Encoding: gzip";
+inline constexpr std::string_view kInlineFileName = "Content-Disposition: inline; filename=";
+
 /// How the headers of a reply with a body are to read. Their order differs from route to route, as browsers have
 /// always met it.
 struct BodyReply {
-    const char* contentType = nullptr;    ///< None when null.
-    bool mayCompress = false;             ///< It goes out as gzip when the browser takes that.
-    const std::string* packed = nullptr;  ///< The body compressed already, where that is kept.
-    std::string fileName;                 ///< For "Content-Disposition"; none when empty.
-    std::string cacheControl = "max-age=0";
+    const char* contentType = nullptr;     ///< None when null.
+    bool mayCompress = false;              ///< It goes out as gzip when the browser takes that.
+    const std::string* packed = nullptr;   ///< The body compressed already, where that is kept.
+    std::string fileName;                  ///< For "Content-Disposition"; none when empty.
+    std::string cacheControl{kFreshOnly};  ///< The whole "Cache-Control" line, without its line end.
     bool encodingBeforeLength = false;
     bool stampsTime = false;  ///< "Last-Modified" is now.
 };

@@ -105,7 +105,7 @@ void ServePage(HttpServerLink& link, HtmlPage& page, std::string_view path) {
     link.ReplyWithBody({.contentType = GetMimeType(AsBytes(text), RscType::kOther, page.name),
                         .mayCompress = true,
                         .fileName = page.name,
-                        .cacheControl = "no-store, no-cache, max-age=0"},
+                        .cacheControl = std::string(kNeverKept)},
                        std::move(text));
 }
 
@@ -145,7 +145,7 @@ void ServeCacheEntry(HttpServerLink& link, Cache& cache, const CacheEntry& entry
     link.ReplyWithBody({.contentType = type,
                         .mayCompress = StartsWithNoCase(typeText, "text/"),
                         .fileName = entry.name,
-                        .cacheControl = StrFormat("public, max-age=%u", lifetime),
+                        .cacheControl = StrFormat("Cache-Control: public, max-age=%u", lifetime),
                         .stampsTime = true},
                        std::move(body));
 }
