@@ -70,6 +70,7 @@ TypeId WorldDatabase::FindOrAddType(const TypeRecord& type) {
 VarDefId WorldDatabase::AddVarDef(VarDefinition definition) {
     if (!definition.isGlobal) return varDefs.Add(std::move(definition));
     strings.MarkValueUsed(definition.value);
+    if (definition.name != FixedName::kVars) ++globalVarCount;
     return varDefs.AddUnshared(std::move(definition));
 }
 
@@ -127,6 +128,7 @@ IdArray WorldDatabase::BuildGlobalVarList() const {
     for (VarDefId id = 0; id < varDefs.Size(); ++id) {
         const VarDefinition* definition = varDefs.Get(id);
         if (!definition || !definition->isGlobal || definition->name == FixedName::kVars) continue;
+        if (list.size() >= 2 * kMaxGlobalVars) break;
         VarFlags varFlags = VarFlag::kGlobal;
         varFlags.Set(VarFlag::kConst, definition->isConst);
         list.insert(list.end(), {id, varFlags.Bits()});

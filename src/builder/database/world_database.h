@@ -20,6 +20,9 @@
 
 namespace orvak::builder {
 
+/// The global var list pairs each global's id with its flags in an id array, whose count is 16 bits.
+inline constexpr size_t kMaxGlobalVars = kMaxIdArrayLength / 2;
+
 using IdArray = std::vector<uint32_t>;
 
 struct IdArrayHash {
@@ -51,6 +54,8 @@ public:
     MapSize mapSize;  ///< What `maxx`, `maxy` and `maxz` ask for. The map itself is the host's.
     StringId executor = kNoId;
     IdArrayId globalVarList = kNoId;
+    /// The globals entered so far that the global var list will name.
+    size_t globalVarCount = 0;
 
     /// A feature in use raises the oldest version that can run or join the world.
     void RequireServer(uint32_t version);
@@ -93,7 +98,7 @@ public:
     MapPopId DefaultTurfPop() const { return MapPopFromValue(MakeRefValue(settings.turf, ValueTag::kTurfType)); }
     MapPopId DefaultAreaPop() const { return MapPopFromValue(MakeRefValue(settings.area, ValueTag::kAreaType)); }
 
-    /// Pairs of each global var's definition id and its flags.
+    /// Pairs of each global var's definition id and its flags, for the first `kMaxGlobalVars` globals.
     IdArray BuildGlobalVarList() const;
 
     /// Whether some id has outgrown 16 bits. The resource table is not this object's to count.

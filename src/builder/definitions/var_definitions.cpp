@@ -116,6 +116,10 @@ VarDefId DefineGlobal(const Generation& compile, const SyntaxNode& var, VarDefin
     if (needsCode && isConst) compile.report.Error(initializer, "constant initializer required");
 
     const VarDefId id = EnterVarDefinition(compile, var, std::move(definition));
+    // Refused rather than dropped from the list, where the world would run with globals that nothing can reach.
+    if (compile.database.globalVarCount == kMaxGlobalVars + 1) {
+        compile.report.Error(&var, "maximum number of global variables (%zu) exceeded", kMaxGlobalVars);
+    }
     if (CompileDeclaredList(compile, globalInit, var)) globalInit.EmitStoreToGlobal(id);
     if (needsCode && !isConst) {
         globalInit.CompileInitializer(*initializer);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "builder/test_project.h"
+
 namespace orvak::builder {
 namespace {
 
@@ -83,6 +85,24 @@ TEST(WorldDatabase, AConstructionIsFoundBeforeItsSourcePosition) {
     EXPECT_EQ(ConstantListOpIndex(ConstantList{kNullValue, list, kNullValue, file, kNullValue, line}), 1u);
     EXPECT_FALSE(ReadConstruction(ConstantList{kNullValue, line}));
     EXPECT_FALSE(ReadConstruction({}));
+}
+
+TEST(WorldDatabase, AGlobalPastTheListsLimitIsRefusedWhereItIsDeclared) {
+    const auto globals = [](size_t count) {
+        std::string source;
+        for (size_t n = 0; n < count; ++n) source += "var/global/g" + std::to_string(n) + "\n";
+        return source;
+    };
+    test::TestProject project;
+    project.MustCompile("");
+    // The built-in library's own globals share the list.
+    const size_t room = kMaxGlobalVars - project.Database().globalVarCount;
+    project.MustCompile(globals(room));
+    EXPECT_EQ(project.Database().GetIdArray(project.Database().globalVarList).size(), 2 * kMaxGlobalVars);
+
+    EXPECT_FALSE(project.Compile(globals(room + 2)));
+    EXPECT_EQ(project.output, "game.qxe:" + std::to_string(room + 1) + ":error: g" + std::to_string(room) +
+                                  ": maximum number of global variables (32767) exceeded\n");
 }
 
 }  // namespace
