@@ -25,6 +25,7 @@ INNER = {
 # Folders whose rooms hold an order of their own. The root of such a folder may use every room; a room may use the rooms
 # before it and the parts at the root, but never the root's top header, where it has one, which stands on all of them.
 NESTED = {
+    ("platform",): (["memory", "io", "processes", "files"], None),
     ("net", "hub"): (["messages", "live", "pagers"], "hub_link.h"),
     ("server", "players"): (
         ["clients", "access", "output", "sight", "commands", "browser", "view", "map", "logins"],

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files/file_system.h"
 #include "platform/io/sockets.h"
+#include "platform/system_files.h"
 
 namespace orvak::platform {
 namespace {
@@ -67,8 +67,7 @@ std::optional<uid_t> LoopbackPeerOwner(int fd) {
     const std::optional<SocketAddress> own = LocalAddress(fd);
     const std::optional<SocketAddress> peer = PeerAddress(fd);
     if (!own || !peer || !IsLoopbackHost(peer->host)) return std::nullopt;
-    const UniqueFile file = OpenFile(kTcpTable, "r");
-    const std::optional<std::string> table = file ? ReadToEnd(file.get()) : std::nullopt;
+    const std::optional<std::string> table = ReadSystemFile(kTcpTable);
     if (!table) return std::nullopt;
     return FindOwner(*table, TableEndpoint(*peer), TableEndpoint(*own));
 }

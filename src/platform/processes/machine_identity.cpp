@@ -2,13 +2,12 @@
 
 #include <sys/statvfs.h>
 
-#include "platform/files/file_system.h"
+#include "platform/system_files.h"
 
 namespace orvak::platform {
 
 std::string MachineId() {
-    const UniqueFile file = OpenFile("/etc/machine-id", "r");
-    const std::string contents = file ? ReadToEnd(file.get()).value_or("") : "";
+    const std::string contents = ReadSystemFile("/etc/machine-id").value_or("");
     const std::string id = contents.substr(0, contents.find('\n'));
     // What a system image holds until its first boot is complete.
     return id == "uninitialized" ? "" : id;

@@ -10,14 +10,13 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/files/file_system.h"
+#include "platform/system_files.h"
 
 namespace orvak::platform {
 namespace {
 
 bool IsZombie(uint32_t processId) {
-    const UniqueFile file = OpenFile("/proc/" + std::to_string(processId) + "/stat", "r");
-    const std::string status = file ? ReadToEnd(file.get()).value_or("") : "";
+    const std::string status = ReadSystemFile("/proc/" + std::to_string(processId) + "/stat").value_or("");
     // The state follows the program's name, which is in parentheses and may itself contain some.
     const size_t nameEnd = status.rfind(')');
     return nameEnd != std::string::npos && status.compare(nameEnd, 3, ") Z") == 0;
@@ -37,7 +36,7 @@ ProcessState QueryProcess(uint32_t processId) {
 }
 
 std::string ProgramPath() {
-    return ReadLink("/proc/self/exe").value_or("");
+    return ReadSystemLink("/proc/self/exe").value_or("");
 }
 
 void ReturnFreeMemory() {
