@@ -16,6 +16,7 @@
 #include "server/players/clients/client_table.h"
 #include "server/players/output/client_sending.h"
 #include "utils/game_text/text_codes.h"
+#include "utils/numbers/conversions.h"
 #include "utils/resources/rsc_table.h"
 #include "utils/strings/text_functions.h"
 
@@ -203,7 +204,7 @@ NetMsg DefinitionOf(ServerClient& client, AppearanceId id, const Appearance& app
         } else {
             const Value pointer = appearance.pointers[slot];
             const float number = pointer.IsNumber() ? pointer.AsNumber() : 0;
-            message.PutByte(static_cast<uint8_t>(std::clamp(number, 0.0f, 255.0f)));
+            message.PutByte(FloatToU8Clamped(number));
         }
     }
     message.PutCompactLong(appearance.icon == kNoId ? kNoCompactId : appearance.icon);
