@@ -100,6 +100,8 @@ void OrvakHttpServerLink::ParseInput(std::string_view input) {
 void OrvakHttpServerLink::ParseLine(std::string_view text) {
     if (text.empty()) {
         if (!arriving) return;
+        // A request's body is passed over by its length, never read as lines: a body that held request lines would
+        // otherwise be answered as requests of their own, which a page's form could then send in the player's name.
         bodyToSkip = std::max<int64_t>(ParseInt64(arriving->HeaderValue("Content-Length")).value, 0);
         requestSize = 0;
         queue.push_back(std::move(arriving));

@@ -15,6 +15,8 @@ namespace {
 /// With any of these a line can run more than its first word says.
 constexpr std::string_view kShellMetacharacters = ";&|<>()$`\\\"'=\t\r\n";
 
+/// The programs that the host allowed, by their first word as typed. They match by letter case: on this system "Backup"
+/// and "backup" are two programs, so the host's yes to one must not run the other unasked.
 struct AllowedPrograms final : WorldExtension {
     std::set<std::string, std::less<>> names;
 };
