@@ -229,6 +229,20 @@ class Surroundings(unittest.TestCase):
                                      ["-safe", "-home", str(shared)]), ["written"])
         self.assertEqual((shared / "cfg" / "admin.txt").read_text(), "mallory 1\n")
 
+    def test_only_the_hosts_own_settings_say_which_worlds_are_trusted(self):
+        # By its name this world reaches no file; a trusted one would read the secret.
+        read = ['TRY(file2text("../game-secrets/secret.txt"))']
+        refused = ["Safety violation: tried to access '../game-secrets/secret.txt' outside of current directory."]
+        self.assertEqual(self.log_of(['TRY(text2file("trusted-world /", "cfg/tolvane.txt"))'], "-safe"), ["1"])
+        self.assertEqual(self.log_of(read, []), refused)
+        # Nor does one that ships it.
+        (self.game / "cfg" / "tolvane.txt").write_text(f"trusted-world {self.game}\n")
+        self.assertEqual(self.log_of(read, []), refused)
+        hosts = self.game.parent / ".local" / "share" / "ORVAK" / "cfg"
+        hosts.mkdir(parents=True)
+        (hosts / "tolvane.txt").write_text(f"trusted-world {self.game}\n")
+        self.assertEqual(self.log_of(read, []), ["secret"])
+
     def test_a_child_world_takes_no_folder_or_log_outside_its_parents_in_either_form_of_an_option(self):
         outside = json.dumps(str(self.outside))
         forms = [f'"-cd", {outside}', f'"-cd {self.outside}"', f'"-CD {self.outside}"', f'"-home {self.outside}"',

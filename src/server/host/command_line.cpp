@@ -251,6 +251,7 @@ std::optional<StartOptions> ParseServerCommandLine(const ServerLaunch& launch, s
     // Taken from the environment whatever the options, so that no program that the world starts inherits it.
     std::optional<ChildWorldSecret> inherited = ChildWorldSecret::TakeInherited();
     if (!ApplyOptions(launch, parsed)) return std::nullopt;
+    Config::Instance().HostWorld({parsed.workingFolder.path, parsed.homeFolder.path});
     hosting.masterSecret = hosting.masterPort.empty() ? std::nullopt : std::move(inherited);
 
     if (EqualsNoCase(hosting.bindAddress, "default")) hosting.bindAddress.clear();

@@ -29,6 +29,7 @@
 #include "utils/library_version.h"
 #include "utils/numbers/random.h"
 #include "utils/scheduling/global_timer.h"
+#include "utils/settings/config.h"
 
 namespace orvak::server {
 namespace {
@@ -155,6 +156,8 @@ void StartServer(const ServerLaunch& launch) {
     hosting.nonce = static_cast<uint32_t>(RandLong());
     hosting.worldFolder = GetPathPart(path);
     ChangeDir(hosting.worldFolder);
+    // Before any setting is read: what the world wrote or shipped there is not the host's word.
+    Config::Instance().HostWorld({hosting.worldFolder});
     HostServerStatus(ServerStatus::kStarting);
 
     const std::optional<StartOptions> options = ParseServerCommandLine(launch, path);

@@ -11,6 +11,8 @@
 #include "utils/files/files.h"
 #include "utils/files/locations.h"
 #include "utils/files/path_lookup.h"
+#include "utils/files/paths.h"
+#include "utils/settings/setting_sources.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak {
@@ -44,11 +46,11 @@ Config::Config(TimeLib& timers) : timers(timers), watchers(timers) {
 
 ConfigRecordPtr Config::Get(std::string_view key, ConfigSetEnum set, ConfigLevel level) {
     TraceKey("GetConfig", key);
-    return CurrentRecords(set).Find(key, Effective(level));
+    return CurrentRecords(set).Find(key, Effective(level), Admitting());
 }
 
 ConfigRecordPtr Config::GetNext(const ConfigRecordPtr& record, ConfigSetEnum set, ConfigLevel level) {
-    return (record ? StateOf(set).records : CurrentRecords(set)).Next(record.get(), Effective(level));
+    return (record ? StateOf(set).records : CurrentRecords(set)).Next(record.get(), Effective(level), Admitting());
 }
 
 std::vector<ConfigRecordPtr> Config::Records(ConfigSetEnum set, ConfigLevel level) {
@@ -110,7 +112,19 @@ void Config::AddWatcher(std::optional<std::string> key, ConfigSetEnum set, std::
 
 void Config::SetCustomFolder(std::string_view folder) {
     customFolder = folder;
-    for (size_t set = 0; set < kConfigSetCount; ++set) CheckFile(static_cast<ConfigSetEnum>(set), ConfigLevel::kCustom);
+    for (size_t set = 0; set < kConfigSetCount; ++set) {
+        CheckFile(static_cast<ConfigSetEnum>(set), ConfigLevel::kCustom);
+        MeasureWorldReach(static_cast<ConfigSetEnum>(set));
+    }
+}
+
+void Config::HostWorld(std::initializer_list<std::string_view> folders) {
+    if (!worldFolders) worldFolders.emplace();
+    for (const std::string_view folder : folders) {
+        const std::string realPath = folder.empty() ? "" : GetRealPath(GetAbsolutePath(folder));
+        if (!realPath.empty()) worldFolders->push_back(realPath);
+    }
+    for (size_t set = 0; set < kConfigSetCount; ++set) MeasureWorldReach(static_cast<ConfigSetEnum>(set));
 }
 
 std::string Config::FilePath(ConfigSetEnum set, ConfigLevel level) const {
@@ -135,12 +149,40 @@ void Config::Free() {
     watchers.Clear();
     fileChecks.clear();
     customFolder.clear();
+    worldFolders.reset();
     hub.Forget();
     TraceCheckpoint();
 }
 
 ConfigLevel Config::Effective(ConfigLevel level) const {
     return level == ConfigLevel::kCustom && customFolder.empty() ? ConfigLevel::kUser : level;
+}
+
+bool Config::Gives(const ConfigRecord& record) const {
+    if (!worldFolders) return true;
+    const SettingSource& source = SourceOf(record.set, record.key);
+    if (!source.levels.Has(BitOf(record.level))) return false;
+    return source.word == SettingWord::kWorld ||
+           !sets[static_cast<size_t>(record.set)].inWorldReach[static_cast<size_t>(record.level)];
+}
+
+ConfigRecords::Admits Config::Admitting() const {
+    if (!worldFolders) return {};
+    return [this](const ConfigRecord& record) { return Gives(record); };
+}
+
+/// The working folder is the world's, wherever it is. Another level's file is the world's where it lies in one of the
+/// world's folders, as the user's settings do for a world that runs in the user's own folder.
+void Config::MeasureWorldReach(ConfigSetEnum set) {
+    if (!worldFolders) return;
+    for (const ConfigLevel level : kLevels) {
+        const std::string file = level == ConfigLevel::kRelative ? "" : FilePath(set, level);
+        const std::string realPath = file.empty() ? "" : GetRealPath(GetAbsolutePath(file));
+        StateOf(set).inWorldReach[static_cast<size_t>(level)] =
+            level == ConfigLevel::kRelative || std::ranges::any_of(*worldFolders, [&](const std::string& folder) {
+                return !realPath.empty() && PathIsUnder(realPath, folder);
+            });
+    }
 }
 
 ConfigRecords& Config::CurrentRecords(ConfigSetEnum set) {
@@ -154,6 +196,7 @@ void Config::Load(ConfigSetEnum set) {
     const std::vector<ConfigRecordPtr> unwritten = state.records.Modified();
     state.records.Clear();
     state.loaded = true;
+    MeasureWorldReach(set);
     for (const ConfigLevel level : kLevels) {
         LoadFile(set, level);
         for (const ConfigRecordPtr& record : unwritten) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <list>
 #include <memory>
 #include <optional>
@@ -59,6 +60,10 @@ public:
 
     /// The folder whose "cfg" holds the custom level.
     void SetCustomFolder(std::string_view folder);
+    /// From now on this process hosts worlds, which may write or ship files in these folders, their working folder
+    /// among them, so that a setting of the host's word comes from no file there, nor from the working folder's level
+    /// (setting_sources.h). Each call adds to the folders of those before it, until `Free`.
+    void HostWorld(std::initializer_list<std::string_view> folders);
     /// Empty when the level has no folder.
     std::string FilePath(ConfigSetEnum set, ConfigLevel level) const;
 
@@ -85,11 +90,15 @@ private:
         bool loaded = false;
         int32_t checkedAt = 0;  ///< The second in which the files were last looked at.
         uint32_t changeCount = 0;
-        bool changedElsewhere = false;  ///< And the watchers have not been told yet.
+        bool changedElsewhere = false;                       ///< And the watchers have not been told yet.
+        std::array<bool, kConfigLevelCount> inWorldReach{};  ///< Whether a hosted world may write the level's file.
     };
 
     Set& StateOf(ConfigSetEnum set) { return sets[static_cast<size_t>(set)]; }
     ConfigLevel Effective(ConfigLevel level) const;
+    bool Gives(const ConfigRecord& record) const;
+    ConfigRecords::Admits Admitting() const;
+    void MeasureWorldReach(ConfigSetEnum set);
     ConfigRecords& CurrentRecords(ConfigSetEnum set);
     void Load(ConfigSetEnum set);
     void LoadFile(ConfigSetEnum set, ConfigLevel level);
@@ -103,6 +112,7 @@ private:
     TimeLib& timers;
     std::vector<Set> sets;
     std::string customFolder;
+    std::optional<std::vector<std::string>> worldFolders;  ///< Spelled as on disk; nothing while no world is hosted.
     ConfigWatchers watchers;
     std::list<GlobalTimer> fileChecks;
     HubAddressChoice hub{*this};

@@ -11,24 +11,25 @@ namespace {
 
 constexpr std::string_view kLineEnds("\n\0", 2);
 
-bool IsAtLevel(const ConfigRecord& record, ConfigLevel level) {
-    return level == ConfigLevel::kAny || record.level == level;
+bool IsAtLevel(const ConfigRecord& record, ConfigLevel level, const ConfigRecords::Admits& admits) {
+    return (level == ConfigLevel::kAny || record.level == level) && (!admits || admits(record));
 }
 
 }  // namespace
 
-ConfigRecordPtr ConfigRecords::Find(std::string_view key, ConfigLevel level) const {
+ConfigRecordPtr ConfigRecords::Find(std::string_view key, ConfigLevel level, const Admits& admits) const {
     const auto namesakes = byFoldedKey.find(AsciiLowered(key));
     if (namesakes == byFoldedKey.end()) return nullptr;
     for (const ConfigRecordPtr& record : namesakes->second | std::views::reverse) {
-        if (!record->deleted && IsAtLevel(*record, level)) return record;
+        if (!record->deleted && IsAtLevel(*record, level, admits)) return record;
     }
     return nullptr;
 }
 
-ConfigRecordPtr ConfigRecords::Next(const ConfigRecord* record, ConfigLevel level) const {
-    const auto next = std::find_if(record ? newestFirst.upper_bound(record->serial) : newestFirst.begin(),
-                                   newestFirst.end(), [&](const auto& item) { return IsAtLevel(*item.second, level); });
+ConfigRecordPtr ConfigRecords::Next(const ConfigRecord* record, ConfigLevel level, const Admits& admits) const {
+    const auto next =
+        std::find_if(record ? newestFirst.upper_bound(record->serial) : newestFirst.begin(), newestFirst.end(),
+                     [&](const auto& item) { return IsAtLevel(*item.second, level, admits); });
     return next == newestFirst.end() ? nullptr : next->second;
 }
 

@@ -35,10 +35,13 @@ class ConfigRecords {
 public:
     explicit ConfigRecords(ConfigSetEnum set) : set(set) {}
 
+    /// Whether a look-up may give a record. Without one, it may give any.
+    using Admits = std::function<bool(const ConfigRecord&)>;
+
     /// The newest record of that key and level that is not deleted.
-    ConfigRecordPtr Find(std::string_view key, ConfigLevel level) const;
+    ConfigRecordPtr Find(std::string_view key, ConfigLevel level, const Admits& admits = {}) const;
     /// The next older record of a level after `record` (null for the newest), deleted ones included.
-    ConfigRecordPtr Next(const ConfigRecord* record, ConfigLevel level) const;
+    ConfigRecordPtr Next(const ConfigRecord* record, ConfigLevel level, const Admits& admits = {}) const;
     /// Oldest first.
     std::vector<ConfigRecordPtr> Modified() const;
 

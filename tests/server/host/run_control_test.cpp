@@ -84,6 +84,21 @@ TEST(RunControl, OnlyTrustedOptionsWidenRights) {
     EXPECT_TRUE(server.GetShutdownServer());
 }
 
+TEST(RunControl, TheWorldsFolderNeitherTrustsTheWorldNorOpensItToMore) {
+    TestServer server;
+    const std::string file = test::CompileWorld(server.folder, "");
+    server.folder.Write("game/cfg/tolvane.txt", "trusted-world /\nhost-address 0.0.0.0\nwebclient on\nverbose on\n");
+    server.folder.Write("game/cfg/orvak.txt", "ports 5000-5001\n");
+    server.folder.Write(".local/share/ORVAK/cfg/tolvane.txt", "host-address 127.0.0.1\n");
+    server.InitServer({.worldFile = file});
+    EXPECT_EQ(server.GetServerSafetyLevel(), kSafe);
+    EXPECT_EQ(hosting.bindAddress, "127.0.0.1");
+    EXPECT_FALSE(server.GetHostingFlags().Has(HostingFlag::kWebClient));
+    // What can only narrow what the world may do, or shows no more than the world's own errors, it may say itself.
+    EXPECT_EQ(hosting.allowedPorts.Print(), "5000-5001");
+    EXPECT_TRUE(hosting.verbose);
+}
+
 TEST(RunControl, OptionsTakeValuesEitherWay) {
     TestServer server;
     server.Start(kChattyWorld,

@@ -1,0 +1,111 @@
+#include "utils/settings/setting_sources.h"
+
+#include <gmock/gmock.h>
+
+#include <map>
+
+#include "support/fresh_user.h"
+#include "utils/settings/config.h"
+#include "utils/settings/settings.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr std::string_view kUnnamedKey = "unnamed-key";
+
+std::string KeyOf(const SettingSource& source) {
+    return source.key.empty() ? std::string(kUnnamedKey) : std::string(source.key);
+}
+
+/// The working folder, and so its "cfg", is the world's; "home" is its "-home"; the user's folder is under "data".
+struct HostedSettings : testing::Test {
+    void WriteEveryRow() {
+        std::map<std::string, std::string> files;
+        for (const SettingSource& source : SettingSources()) {
+            const std::string name = StrCat(ConfigSetName(source.set), ".txt");
+            const std::string key = KeyOf(source);
+            files[StrCat("data/ORVAK/cfg/", name)] += StrCat(key, " user\n");
+            files[StrCat("home/cfg/", name)] += StrCat(key, " home\n");
+            files[StrCat("cfg/", name)] += StrCat(key, " world\n");
+        }
+        for (const auto& [path, text] : files) user.Write(path, text);
+        Config::Instance().SetCustomFolder(user.Path("home"));
+    }
+
+    static std::optional<std::string> At(const SettingSource& source, ConfigLevel level) {
+        const ConfigRecordPtr record = Config::Instance().Get(KeyOf(source), source.set, level);
+        return record ? std::optional(record->value) : std::nullopt;
+    }
+
+    test::FreshUser user;
+};
+
+TEST_F(HostedSettings, EachRowIsGivenByItsOwnLevelsAndTheHostsWordByNoneThatTheWorldWrites) {
+    WriteEveryRow();
+    for (const SettingSource& source : SettingSources()) {
+        EXPECT_EQ(FindConfig(KeyOf(source), source.set), "world") << KeyOf(source);
+    }
+
+    Config::Instance().HostWorld({user.Path("home")});
+    for (const SettingSource& source : SettingSources()) {
+        const std::string row = StrCat(ConfigSetName(source.set), " ", KeyOf(source));
+        const bool isWorlds = source.word == SettingWord::kWorld;
+        EXPECT_EQ(FindConfig(KeyOf(source), source.set), isWorlds ? "world" : "user") << row;
+        EXPECT_EQ(At(source, ConfigLevel::kUser), "user") << row;
+        EXPECT_EQ(At(source, ConfigLevel::kCustom).has_value(), source.levels.Has(ConfigLevelBit::kCustom)) << row;
+        EXPECT_EQ(At(source, ConfigLevel::kRelative).has_value(), source.levels.Has(ConfigLevelBit::kRelative)) << row;
+    }
+}
+
+TEST_F(HostedSettings, TheRowsThatDecideSafetyAndReachAreTheHosts) {
+    const std::pair<ConfigSetEnum, std::string_view> hosts[] = {
+        {ConfigSetEnum::kTolvane, "trusted-world"}, {ConfigSetEnum::kTolvane, "host-address"},
+        {ConfigSetEnum::kTolvane, "webclient"},     {ConfigSetEnum::kOrvak, "hub-host"},
+        {ConfigSetEnum::kOrvak, "guest-prefix"},    {ConfigSetEnum::kServerAuth, "some-key"},
+        {ConfigSetEnum::kBan, "some-key:scope"},    {ConfigSetEnum::kFriends, "friends"},
+        {ConfigSetEnum::kKarnap, "unlisted"},
+    };
+    for (const auto& [set, key] : hosts) EXPECT_EQ(SourceOf(set, key).word, SettingWord::kHost) << key;
+    EXPECT_EQ(SourceOf(ConfigSetEnum::kAdmin, "anyone").word, SettingWord::kWorld);
+    EXPECT_EQ(SourceOf(ConfigSetEnum::kOrvak, "PORTS").word, SettingWord::kWorld);
+}
+
+TEST_F(HostedSettings, AWalkOverASetPassesOverWhatTheWorldWrote) {
+    user.Write("data/ORVAK/cfg/sauth.txt", "hosts-own cert=1\n");
+    user.Write("cfg/sauth.txt", "planted cert=2\nhosts-own cert=3\n");
+    EXPECT_THAT(EnumConfigOptions(ConfigSetEnum::kServerAuth), ElementsAre("hosts-own", "planted"));
+
+    Config::Instance().HostWorld({});
+    EXPECT_THAT(EnumConfigOptions(ConfigSetEnum::kServerAuth), ElementsAre("hosts-own"));
+    EXPECT_EQ(GetConfig("hosts-own", "", ConfigSetEnum::kServerAuth), "cert=1");
+    EXPECT_EQ(GetNextConfig("hosts-own", ConfigSetEnum::kServerAuth), std::nullopt);
+}
+
+TEST_F(HostedSettings, TheUsersFilesAreTheWorldsWhereTheWorldRunsInTheUsersFolder) {
+    user.Write("data/ORVAK/cfg/tolvane.txt", "trusted-world /\n");
+    Config::Instance().HostWorld({user.Path("elsewhere")});
+    EXPECT_EQ(FindConfig("trusted-world", ConfigSetEnum::kTolvane), "/");
+
+    Config::Instance().HostWorld({user.Path("data")});
+    EXPECT_EQ(FindConfig("trusted-world", ConfigSetEnum::kTolvane), std::nullopt);
+    FreeConfig();
+    EXPECT_EQ(FindConfig("trusted-world", ConfigSetEnum::kTolvane), "/");
+}
+
+TEST_F(HostedSettings, WhatTheWorldWritesOfItsOwnReadsBack) {
+    Config::Instance().HostWorld({});
+    ASSERT_TRUE(Config::Instance().SetValue("ann", "role=root", ConfigSetEnum::kAdmin, ConfigLevel::kRelative));
+    ASSERT_TRUE(Config::Instance().SetValue("trusted-world", "/", ConfigSetEnum::kTolvane, ConfigLevel::kRelative));
+    EXPECT_EQ(FindConfig("ann", ConfigSetEnum::kAdmin), "role=root");
+    EXPECT_EQ(FindConfig("trusted-world", ConfigSetEnum::kTolvane), std::nullopt);
+    ASSERT_TRUE(WriteConfig());
+    EXPECT_EQ(user.Read("cfg/admin.txt"), "ann role=root\n");
+    EXPECT_THAT(Config::Instance().Records(ConfigSetEnum::kTolvane), IsEmpty());
+}
+
+}  // namespace
+}  // namespace orvak
