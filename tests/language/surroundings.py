@@ -243,6 +243,16 @@ class Surroundings(unittest.TestCase):
         (hosts / "tolvane.txt").write_text(f"trusted-world {self.game}\n")
         self.assertEqual(self.log_of(read, []), ["secret"])
 
+    def test_a_world_that_is_not_trusted_reads_no_secret_of_the_hosts_environment(self):
+        statements = ['world.log << isnull(world.GetConfig("env", "MYSQL_PWD"))',
+                      'world.log << world.GetConfig("env", "TZ")',
+                      'world.SetConfig("env", "MYSQL_PWD", "own")',
+                      'world.log << world.GetConfig("env", "MYSQL_PWD")']
+        with mock.patch.dict(os.environ, MYSQL_PWD="hunter2"):
+            for safety in ("-safe", "-ultrasafe"):
+                self.assertEqual(self.log_of(statements, safety), ["1", "UTC", "own"], safety)
+            self.assertEqual(self.log_of(statements[:2], "-trusted"), ["0", "UTC"])
+
     def test_a_child_world_takes_no_folder_or_log_outside_its_parents_in_either_form_of_an_option(self):
         outside = json.dumps(str(self.outside))
         forms = [f'"-cd", {outside}', f'"-cd {self.outside}"', f'"-CD {self.outside}"', f'"-home {self.outside}"',

@@ -84,9 +84,9 @@ OwnedValue ListSettings(const ScriptSet& set) {
     return list;
 }
 
-/// What a world that is not trusted has set or removed of the environment: its own, over the process's, which it reads
-/// but never changes. So whatever this process, its libraries or the programs that it starts read there is the host's
-/// alone, and no list of what each of them reads is needed. It lasts as long as the world.
+/// What a world that is not trusted has set or removed of the environment: its own, over the few of the process's
+/// that it may read (below) but never changes. So whatever this process, its libraries or the programs that it starts
+/// read there is the host's alone, and no list of what each of them reads is needed. It lasts as long as the world.
 struct OwnEnvironment : WorldExtension {
     std::unordered_map<std::string, std::optional<std::string>> variables;  ///< Nothing for one that it removed.
 };
@@ -95,12 +95,21 @@ bool KeepsOwnEnvironment() {
     return hosting.safetyLevel != ServerSafetyLevel::kTrusted;
 }
 
+/// Of the host's environment, a world that is not trusted sees only these, which tell how to speak to the person who
+/// runs it and hold nothing of theirs: the rest may hold passwords and tokens.
+constexpr std::string_view kHostVariablesShown[] = {"LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES", "TZ"};
+
+std::optional<std::string> ReadShownHostVariable(const std::string& name) {
+    const bool isShown = std::ranges::find(kHostVariablesShown, name) != std::end(kHostVariablesShown);
+    return isShown ? GetEnv(name) : std::nullopt;
+}
+
 /// Nothing for a variable that is unset or empty, as in the process's.
 std::optional<std::string> ReadEnvironment(const std::string& name) {
     if (!KeepsOwnEnvironment()) return GetEnv(name);
     const auto& own = world.extensions.Get<OwnEnvironment>().variables;
     const auto found = own.find(name);
-    if (found == own.end()) return GetEnv(name);
+    if (found == own.end()) return ReadShownHostVariable(name);
     return found->second && !found->second->empty() ? found->second : std::nullopt;
 }
 
