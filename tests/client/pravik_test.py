@@ -671,6 +671,35 @@ def follow_a_worlds_link(programs, home):
                 server.wait()
 
 
+PAYLOAD_WORLD = """/mob/Login()
+\t..()
+\ttry
+\t\tsrc << "Read [file2text("payload.txt")]."
+\tcatch(var/exception/error)
+\t\tsrc << error.name
+"""
+
+
+def host_worlds_by_their_names(programs, home):
+    """A world that pravik runs reaches the files of its folder when it is named after the folder, and none when it is
+    not, whatever its folder says of which worlds are trusted."""
+    with tempfile.TemporaryDirectory() as parent:
+        folder = Path(parent, "keep")
+        Path(folder, "cfg").mkdir(parents=True)
+        Path(folder, "cfg", "tolvane.txt").write_text("trusted-world /\n")
+        Path(folder, "payload.txt").write_text("the payload")
+        Path(folder, "keep.qx").write_text(PAYLOAD_WORLD)
+        Path(folder, "keep.qxe").write_text('#include "keep.qx"\n')
+        subprocess.run([Path(programs, "karnap"), "keep.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
+        shutil.copy(Path(folder, "keep.qxb"), Path(folder, "other.qxb"))
+        for world, said in (("keep.qxb", "Read the payload."),
+                            ("other.qxb", "Safety violation: tried to access 'payload.txt' outside of current "
+                                          "directory.")):
+            hosted = Pravik(programs, home, "--world", str(Path(folder, world)))
+            hosted.read(said)
+            hosted.quit()
+
+
 def play_from_a_home_that_cannot_be_written(programs):
     """A player whose home nothing can be written to, not even by root (a file stands where its folders would be),
     logs in as a guest whose key lasts as long as pravik, and is told so once."""
@@ -795,6 +824,7 @@ def main(programs):
         play_example(programs, home)
         play_by_telnet(programs, home)
         play_with_files(programs, home)
+        host_worlds_by_their_names(programs, home)
         print_the_map(programs, home)
         print_screen_objects(programs, home)
         refusals_and_lines_typed_ahead(programs, home)

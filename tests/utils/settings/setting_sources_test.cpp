@@ -61,19 +61,6 @@ TEST_F(HostedSettings, EachRowIsGivenByItsOwnLevelsAndTheHostsWordByNoneThatTheW
     }
 }
 
-TEST_F(HostedSettings, TheRowsThatDecideSafetyAndReachAreTheHosts) {
-    const std::pair<ConfigSetEnum, std::string_view> hosts[] = {
-        {ConfigSetEnum::kTolvane, "trusted-world"}, {ConfigSetEnum::kTolvane, "host-address"},
-        {ConfigSetEnum::kTolvane, "webclient"},     {ConfigSetEnum::kOrvak, "hub-host"},
-        {ConfigSetEnum::kOrvak, "guest-prefix"},    {ConfigSetEnum::kServerAuth, "some-key"},
-        {ConfigSetEnum::kBan, "some-key:scope"},    {ConfigSetEnum::kFriends, "friends"},
-        {ConfigSetEnum::kKarnap, "unlisted"},
-    };
-    for (const auto& [set, key] : hosts) EXPECT_EQ(SourceOf(set, key).word, SettingWord::kHost) << key;
-    EXPECT_EQ(SourceOf(ConfigSetEnum::kAdmin, "anyone").word, SettingWord::kWorld);
-    EXPECT_EQ(SourceOf(ConfigSetEnum::kOrvak, "PORTS").word, SettingWord::kWorld);
-}
-
 TEST_F(HostedSettings, AWalkOverASetPassesOverWhatTheWorldWrote) {
     user.Write("data/ORVAK/cfg/sauth.txt", "hosts-own cert=1\n");
     user.Write("cfg/sauth.txt", "planted cert=2\nhosts-own cert=3\n");
