@@ -435,16 +435,32 @@ void GameConnection::SetSkinFlags(uint16_t flags) {
 }
 
 void GameConnection::FollowLink(std::string_view address) {
+    UrlParts parts;
+    const bool plainWeb = !parts.Parse(address) || parts.kind == UrlKind::kOther;
     if (!keepAddresses) {
-        UrlParts parts;
-        const bool plainWeb = !parts.Parse(address) || parts.kind == UrlKind::kOther;
         if (!(client.effects.Effective() & DisplayEffects::kLinks) && !plainWeb) {
             ClientPrintf("Link not accepted: %s\n", std::string(address).c_str());
             return;
         }
         if (client.options.queryLinks && !plainWeb) return client.console.AuthorizeLink(address);
     }
+    if (!plainWeb && !AdmitLinkWithoutAsking(address)) return;
     client.OpenClientUrl(address, true);
+}
+
+bool GameConnection::AdmitLinkWithoutAsking(std::string_view address) {
+    switch (linkLoop.Judge(client.timers.CurrentTime())) {
+        case LinkLoopGuard::Verdict::kFollow: return true;
+        case LinkLoopGuard::Verdict::kRefuseAndTell:
+            ClientPrintf(
+                "Link not followed: %s (the worlds have sent you on %u times, each within %lld seconds of "
+                "the last; further links are refused until they pause)\n",
+                std::string(address).c_str(), LinkLoopGuard::kMostInRun,
+                static_cast<long long>(LinkLoopGuard::kGap.count()));
+            return false;
+        case LinkLoopGuard::Verdict::kRefuse: return false;
+    }
+    return false;
 }
 
 CertificatePlace GameConnection::CurrentPlace() const {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "client/connection/game_link.h"
+#include "client/connection/link_loop_guard.h"
 #include "client/connection/login_certificate.h"
 #include "client/connection/steam_requests.h"
 #include "client/connection/terminal_text.h"
@@ -165,6 +166,10 @@ public:
     /// A link that the world offers: followed when the player lets links through, after asking when the player wants
     /// to be asked.
     void FollowLink(std::string_view address);
+    /// A world's link that is followed without asking the player passes here: false, and the player told once, for a
+    /// link of a loop.
+    [[nodiscard]] bool AdmitLinkWithoutAsking(std::string_view address);
+    LinkLoopGuard linkLoop;
 
     /// How the world lays out its messages.
     WireFormat Format() const;
