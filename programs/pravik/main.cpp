@@ -21,17 +21,23 @@ connects; without one the console asks for a key, its password and an address. W
 world FILE (a ".qxb" file, or any address of one) inside itself and plays it as its host; the world opens no port of
 its own, and its log goes to standard error. The session that the command line opens is pravik's: when it ends, so
 does pravik, which says why and fails (with status 1) when the world dropped the link or sent the player away for any
-reason but the end of the game.
+reason but the end of the game. Interrupted or told to terminate, it ends with 128 and the number of the
+signal (130 for an interrupt, 143 for a request to terminate), as a shell reports a program that a signal ended.
 
 What the world says is printed as plain text, and so are its pages and the prompts. Each line typed goes to the
-console: commands for the world while playing, and the console's own, which begin with "." (".quit" ends the client,
-".configure" lists and sets the options, ".help" prints the help of the prompt or of a topic). An empty line answers
+console: commands for the world while playing, and the console's own, which begin with "." (".quit" ends the client
+whatever the world is doing, ".configure" lists and sets the options, ".help" prints the help of the prompt or of a
+topic). Lines typed before the world has begun the session wait for it, and then each for a moment of its silence, a
+second at most. An empty line answers
 a question with the default shown in its brackets, and ".none" answers it with no value where the brackets say so.
 The answers that a question offers are listed above it; at a question that may be refused, a line that names none of
 them refuses it and is then taken as a command, and any other question is asked again. A file that the world sends to
 be opened is kept, and pravik says where. A line that ends in a tab completes its last word and prints the completed
-line; a line such as <F1> presses a key that the world's client script binds. The stat and verb panels are printed as
-they change. Standard input that is no terminal is read the same way, one line at a time, and its end quits.
+line; a line such as <F1> presses a key that the world's client script binds. What an alias of that script leaves
+unfinished, without a line end, begins the next line typed: it stands after the prompt, or on a pipe is printed as
+"Input line: ...". The stat and verb panels are printed as
+they change. Standard input that is no terminal is read the same way, one line at a time, and its end quits; a
+".quit" among its lines is taken in its turn.
 
 With a display the map is shown in a window as well: the arrow keys move and a click on the map clicks what it
 shows. --save-frame writes the last frame that the window drew to a PNG file when pravik ends. --debug prints the
@@ -39,6 +45,8 @@ library's debug lines on standard error.
 )";
 
 constexpr int kExitFailure = 1;
+/// A program that a signal stopped ends with this and the signal's number, as a shell tells of one that it killed.
+constexpr int kExitBySignal = 128;
 constexpr uint32_t kHighestPort = 65535;
 
 /// What is wrong with what pravik is to open, before it tries: a world file that is not there, or a port that cannot
@@ -106,5 +114,8 @@ int main(int argc, char** argv) {
         }
         address = arguments[0];
     }
-    return pravik::TerminalClient(debug).Run(address, saveFrame) ? 0 : kExitFailure;
+    pravik::TerminalClient client(debug);
+    const bool succeeded = client.Run(address, saveFrame);
+    if (const std::optional<int> signal = client.Interruption()) return kExitBySignal + *signal;
+    return succeeded ? 0 : kExitFailure;
 }

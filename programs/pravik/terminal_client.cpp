@@ -33,6 +33,10 @@ constexpr std::chrono::milliseconds kPanelPrintInterval{250};
 constexpr std::chrono::seconds kAnswerWait{30};
 /// How long the world must have been silent before a line typed ahead of the session is taken.
 constexpr std::chrono::milliseconds kQuietWait{300};
+/// The longest that a line typed ahead waits for that silence.
+constexpr std::chrono::seconds kMostQuietWait{1};
+/// The line that ends pravik, whatever else it waits for.
+constexpr std::string_view kQuitCommand = ".quit";
 /// How long the world may take to list a question's answers before typed lines are taken without them.
 constexpr std::chrono::seconds kListWait{2};
 /// The most names that the world's list of a question's answers holds; a longer list is cut short.
@@ -121,6 +125,7 @@ bool TerminalClient::Run(std::optional<std::string_view> address, const std::str
     frames.Abort();
     answerWait.Abort();
     quiet.Abort();
+    quietLimit.Abort();
     listWait.Abort();
     sessionEndCheck.Abort();
     fileKeeper.Abort();
@@ -150,6 +155,8 @@ void TerminalClient::AwaitSession(std::string_view address) {
 /// The session has begun once the console leaves its own prompts; it failed when the console asks for an address
 /// again.
 void TerminalClient::CheckSession() {
+    // A session that the player quit is no news, however it ends.
+    if (quitting) return;
     if (startedInto && UrlPromptIsOn()) {
         // The address prompt is a step on the way to an address that the console follows, which it takes at once.
         if (!sessionEndCheck.IsRunning()) {
@@ -176,13 +183,27 @@ void TerminalClient::CheckSession() {
 /// somebody who reads before typing would.
 void TerminalClient::AwaitQuiet() {
     if (awaitedAddress || (heldLines.empty() && !inputEnded)) return;
-    quiet.Start(kQuietWait, TimerMode::kOneShot, [this] {
-        if (heldLines.empty()) return StartShutdown();
-        const std::string line = std::move(heldLines.front());
-        heldLines.erase(heldLines.begin());
-        TakeLine(line);
-        AwaitQuiet();
-    });
+    // The world's every word starts the silence again, but a world that never falls silent does not hold the line for
+    // good.
+    if (!quiet.IsRunning()) quietLimit.Start(kMostQuietWait, TimerMode::kOneShot, [this] { TakeHeldLine(); });
+    quiet.Start(kQuietWait, TimerMode::kOneShot, [this] { TakeHeldLine(); });
+}
+
+void TerminalClient::TakeHeldLine() {
+    quiet.Abort();
+    quietLimit.Abort();
+    if (heldLines.empty()) return StartShutdown();
+    const std::string line = std::move(heldLines.front());
+    heldLines.erase(heldLines.begin());
+    TakeLine(line);
+    AwaitQuiet();
+}
+
+void TerminalClient::Quit() {
+    quitting = true;
+    heldLines.clear();
+    linesAfterList.clear();
+    StartShutdown();
 }
 
 void TerminalClient::EndOrFollowSession() {
@@ -196,7 +217,7 @@ void TerminalClient::EndOrFollowSession() {
 }
 
 void TerminalClient::GiveUpSession(std::string_view reason) {
-    if (!awaitedAddress) return;
+    if (!awaitedAddress || quitting) return;
     Write(StrCat("pravik: ", *awaitedAddress, " ", reason, "\n"), stderr);
     awaitedAddress.reset();
     sessionFailed = true;
@@ -233,7 +254,9 @@ bool TerminalClient::Control_CIO(std::string_view control, bool) {
 }
 
 void TerminalClient::OnSignal(platform::Signal signal) {
-    if (signal == platform::Signal::kStopRequested) StartShutdown();
+    if (signal != platform::Signal::kStopRequested) return;
+    interruption = signals.StopSignal();
+    Quit();
 }
 
 void TerminalClient::ReadInput() {
@@ -262,11 +285,23 @@ void TerminalClient::ReadInput() {
 
 void TerminalClient::TakeLine(std::string_view line) {
     // Once the session is over, what is typed is meant for nobody, least of all the console's address prompt.
-    if (sessionOver) return;
+    if (sessionOver || quitting) return;
+    // The player's ".quit" is pravik's to take, whatever the world does or its client script defines: at a terminal
+    // at once, and among the lines of a script in its turn.
+    const bool quits = EqualsNoCase(TrimSpace(line), kQuitCommand);
+    if (quits && interactive) return Quit();
     if (awaitedAddress || quiet.IsRunning() || sessionEndCheck.IsRunning()) {
         heldLines.emplace_back(line);
         return;
     }
+    if (quits) return Quit();
+    // The line goes on from what the client put into the input line.
+    std::string whole;
+    if (!inputLine.empty()) {
+        whole = StrCat(std::exchange(inputLine, {}), line);
+        line = whole;
+    }
+    lastTyped = line;
     // A line typed before the world listed a question's answers is taken once they are known.
     if (listing == ChoiceListing::kAsked) {
         linesAfterList.emplace_back(line);
@@ -523,15 +558,33 @@ void TerminalClient::ForgetPrompt() {
 }
 
 void TerminalClient::RedrawPrompt() {
-    if (openPrompt.Empty() || promptDraw.IsRunning()) return;
+    if (!HasPromptLine() || promptDraw.IsRunning()) return;
     promptDraw.Start(std::chrono::milliseconds{0}, TimerMode::kOneShot, [this] {
-        if (!openPrompt.Empty() && !promptShown) ShowPrompt();
+        if (HasPromptLine() && !promptShown) ShowPrompt();
     });
+}
+
+bool TerminalClient::HasPromptLine() const {
+    return !openPrompt.Empty() || (interactive && !inputLine.empty());
 }
 
 void TerminalClient::ShowPrompt() {
     Write(openPrompt, stdout);
+    // A terminal's line cannot be filled in for the player: what the input line holds is shown, and the typing goes
+    // on after it.
+    if (interactive) Write(TerminalText(inputLine), stdout);
     promptShown = true;
+}
+
+void TerminalClient::SetInputText_CIO(std::string_view text) {
+    // The client puts back what was typed of a line that was not complete, for the player to finish; a terminal's
+    // line cannot be edited, so the player types it again whole.
+    const std::string_view put = TrimSpace(text);
+    inputLine = !put.empty() && TrimSpace(lastTyped).starts_with(put) ? "" : text;
+    if (inputLine.empty()) return;
+    if (!interactive) return Print(StrCat("Input line: ", inputLine, "\n"));
+    if (std::exchange(promptShown, false)) Write(styled ? EraseLineCode() : TerminalText("\n"), stdout);
+    RedrawPrompt();
 }
 
 void TerminalClient::SetTerminalEcho(bool on) {
@@ -621,7 +674,7 @@ void TerminalClient::OpenUrl_CIO(std::string_view address) {
 void TerminalClient::SetPrompt_CIO(std::string_view prompt, std::string_view second, bool echo) {
     CheckSession();
     // Nobody answers a prompt of the console's own while it logs in, nor one after the session or the input ended.
-    if (awaitedAddress || sessionFailed || sessionOver || sessionEndCheck.IsRunning() ||
+    if (awaitedAddress || sessionFailed || sessionOver || quitting || sessionEndCheck.IsRunning() ||
         (inputEnded && heldLines.empty() && !quiet.IsRunning())) {
         openPrompt = {};
         return;

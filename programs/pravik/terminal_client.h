@@ -33,6 +33,8 @@ public:
     /// the last frame that it drew. False when the address was given and no session with it began or the world
     /// dropped it, or the frame could not be saved.
     [[nodiscard]] bool Run(std::optional<std::string_view> address, const std::string& saveFrame = {});
+    /// The signal that ended pravik, asking it to stop, when one did.
+    std::optional<int> Interruption() const { return interruption; }
 
 private:
     void OnSignal(orvak::platform::Signal signal);
@@ -46,6 +48,10 @@ private:
     /// unless the console went on at once to an address that it follows, such as a world's link.
     void EndOrFollowSession();
     void AwaitQuiet();
+    /// Takes the next line typed ahead, once the world is silent or the line has waited long enough.
+    void TakeHeldLine();
+    /// Ends pravik for the player, forgetting the lines typed ahead.
+    void Quit();
     void GiveUpSession(std::string_view reason);
     /// The session that pravik was started into has ended: it says why, unless the world said goodbye as a game
     /// ends, and quits.
@@ -55,6 +61,8 @@ private:
     void Print(std::string_view text) { Print(TerminalText(text)); }
     /// Prints the prompt that waits for a typed line, which stays on the terminal's last line.
     void ShowPrompt();
+    /// There is a prompt or an input line to show on the terminal's last line.
+    bool HasPromptLine() const;
     /// The prompt is drawn again once the client has done what it is doing: a prompt that it ends meanwhile, as the
     /// closing link ends the question asked, is not drawn at all.
     void RedrawPrompt();
@@ -129,7 +137,9 @@ private:
     /// Without a window the map is still built as it changes, so that the client knows what the player sees, and
     /// printed in text whenever it changes.
     void Redraw_CIO() override;
-    void SetInputText_CIO(std::string_view) override {}
+    /// The input line of a terminal is the start of the next line typed: it is shown after the prompt, where the
+    /// player goes on typing, and printed on a line of its own when no prompt stands or the input is no terminal.
+    void SetInputText_CIO(std::string_view text) override;
     void AddMacroKey_CIO(std::string_view key, std::string_view description, std::string_view returnText,
                          bool oldStyle) override;
     void SetMousePointers_CIO(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override {}
@@ -283,6 +293,10 @@ private:
     bool TakeUnnamedChoice(std::string_view line);
 
     std::string pending;
+    /// What the client put into the input line, which the next line typed goes on from.
+    std::string inputLine;
+    /// The line typed last, as the console was given it.
+    std::string lastTyped;
     std::string lastPrompt;
     /// The prompt of a terminal, as it is printed, and whether it stands on the last line now.
     TerminalText openPrompt;
@@ -340,6 +354,8 @@ private:
     orvak::GlobalTimer answerWait;
     /// Runs while lines typed ahead wait for the world to fall silent.
     orvak::GlobalTimer quiet;
+    /// Runs while a line typed ahead waits: a world that never falls silent still gets it, in a while.
+    orvak::GlobalTimer quietLimit;
     bool linkAsked = false;
     /// The address given on the command line, once its session has begun; pravik ends with it. A world's link that
     /// the console follows takes its place.
@@ -356,6 +372,9 @@ private:
     bool attemptStarted = false;  ///< The console began its attempt to connect to the awaited address.
     bool attemptFailed = false;   ///< The console said that its attempt to connect failed.
     bool sessionFailed = false;
+    /// The player or a signal ended pravik: nothing more that is typed is taken.
+    bool quitting = false;
+    std::optional<int> interruption;
 };
 
 }  // namespace pravik

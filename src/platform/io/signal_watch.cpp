@@ -17,15 +17,19 @@ constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGCHLD};
 // All that the handler may touch.
 std::atomic<int> wakeUpFd;
 std::atomic<bool> stopPending;
+std::atomic<int> stopSignal;
 std::atomic<bool> childPending;
 
 void OnSignal(int number) {
     const int savedErrno = errno;
     if (number == SIGCHLD) {
         childPending = true;
-    } else if (stopPending.exchange(true)) {
-        signal(number, SIG_DFL);
-        raise(number);
+    } else {
+        stopSignal = number;
+        if (stopPending.exchange(true)) {
+            signal(number, SIG_DFL);
+            raise(number);
+        }
     }
     eventfd_write(wakeUpFd, 1);
     errno = savedErrno;
@@ -49,6 +53,10 @@ SignalWatch::SignalWatch(EventLoop& loop, std::function<void(Signal)> callback)
 SignalWatch::~SignalWatch() {
     for (const int number : kWatchedSignals) signal(number, SIG_DFL);
     loop.Unwatch(wakeUp.Get());
+}
+
+int SignalWatch::StopSignal() const {
+    return stopSignal;
 }
 
 void SignalWatch::Deliver() {

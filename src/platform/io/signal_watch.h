@@ -23,6 +23,10 @@ public:
     SignalWatch(const SignalWatch&) = delete;
     SignalWatch& operator=(const SignalWatch&) = delete;
 
+    /// The number of the signal that asked to stop last, as a program tells its caller how it was ended; 0 while none
+    /// has.
+    int StopSignal() const;
+
 private:
     void Deliver();
 

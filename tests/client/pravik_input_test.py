@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""What a player types reaches a world that never falls silent or keeps sending the player on, `.quit` ends pravik
+whatever the world does, a signal ends it with a status that says so, and an alias's unfinished line waits in the
+input line: pravik_input_test.py PROGRAM_FOLDER"""
+
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).parent))
+from pravik_test import HostedWorld, Pravik, hosted_world, player_home  # noqa: E402
+
+CHATTY_WORLD = """/mob/Login()
+\t..()
+\tsrc << "In."
+\tspawn()
+\t\twhile(src)
+\t\t\tsrc << "Tick."
+\t\t\tsleep(1)
+
+/mob/verb/hello()
+\tsrc << "Hello back."
+"""
+
+# Every login sends the player back to the same world, after a pause of DELAY ticks.
+LOOPING_WORLD = """/mob/Login()
+\t..()
+\tsrc << "In."
+\tsleep(DELAY)
+\tsrc << link("orvak://127.0.0.1:[world.port]")
+
+/mob/verb/hello()
+\tsrc << "Hello back."
+"""
+
+ALIASES = """alias
+\tgreet(who as text)
+\t\treturn "say hello [who]\\nsay \\..."
+"""
+
+ALIAS_WORLD = """#include "keys.qxs"
+
+/mob/Login()
+\t..()
+\tsrc << "In."
+
+/mob/verb/say(words as text)
+\tsrc << "You say: [words]."
+"""
+
+# The most links that the client follows in a quick run before it refuses the rest.
+MOST_LINKS_IN_A_RUN = 5
+
+
+def wait_for_exit(player, seconds):
+    try:
+        return player.process.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        player.process.kill()
+        raise AssertionError(f"pravik still ran {seconds} s after it was told to quit: {player.unread[-500:]!r}")
+
+
+def rest_of_output(player):
+    """All that pravik printed after the last read, once it has ended."""
+    if player.output is not None:
+        os.close(player.output)  # the terminal's other side, so that its end is seen
+    while True:
+        try:
+            piece = os.read(player.screen, 4096)
+        except OSError:
+            piece = b""  # a terminal whose other side has closed
+        if not piece:
+            return player.unread
+        player.unread += piece.decode(errors="replace")
+
+
+def typed_ahead_on_a_pipe(programs, home, address):
+    """Lines typed before the world asks, on a pipe: each is taken in its turn, the verb runs and `.quit` ends it."""
+    player = Pravik(programs, home, address)
+    player.type("hello")
+    player.type(".quit")
+    assert wait_for_exit(player, 15) == 0
+    return rest_of_output(player)
+
+
+def a_world_that_never_falls_silent(programs, home):
+    with hosted_world(programs, CHATTY_WORLD) as world:
+        seen = typed_ahead_on_a_pipe(programs, home, world.address)
+        assert "Hello back." in seen and "Tick." in seen, seen
+
+        # At a terminal a line typed while pravik connects is taken too, and `.quit` ends it at once.
+        player = Pravik(programs, home, world.address, typed=True)
+        player.type("hello")
+        player.read("Hello back.")
+        player.read("Tick.")
+        player.type(".quit")
+        assert wait_for_exit(player, 5) == 0
+
+
+def a_world_that_links_back_to_itself(programs, home):
+    """A loop of links is broken after a few quick links, the player told so once; a `.quit` typed inside a slower
+    loop ends pravik before the loop is broken."""
+    with hosted_world(programs, LOOPING_WORLD.replace("DELAY", "0")) as world:
+        seen = typed_ahead_on_a_pipe(programs, home, world.address)
+        assert seen.count("Link not followed: ") == 1, seen
+        logins = seen.count("In.")
+        assert MOST_LINKS_IN_A_RUN < logins <= MOST_LINKS_IN_A_RUN + 1, (logins, seen)
+        assert "Hello back." in seen, seen
+
+    with hosted_world(programs, LOOPING_WORLD.replace("DELAY", "5")) as world:
+        seen = typed_ahead_on_a_pipe(programs, home, world.address)
+        assert "Hello back." in seen and "Link not followed" not in seen, seen
+
+        player = Pravik(programs, home, world.address, typed=True)
+        player.read("In.")
+        player.read("In.")
+        player.type(".quit")
+        assert wait_for_exit(player, 5) == 0
+        seen = rest_of_output(player)
+        assert "Link not followed" not in seen and seen.count("In.") <= 2, seen
+
+
+def a_signal_ends_it_as_interrupted(programs, home):
+    """A signal to stop ends pravik with 128 and the signal's number, as a shell would report it."""
+    with hosted_world(programs, CHATTY_WORLD) as world:
+        for sent in (signal.SIGINT, signal.SIGTERM):
+            player = Pravik(programs, home, world.address)
+            player.read("Tick.")
+            player.process.send_signal(sent)
+            status = wait_for_exit(player, 15)
+            assert status == 128 + sent, (sent, status)
+
+
+def an_aliases_unfinished_line(programs, home):
+    """An alias's lines run as commands, and its last piece, which no line end finishes, is the start of the next
+    line typed: printed on a pipe, shown after the prompt at a terminal."""
+    with tempfile.TemporaryDirectory() as folder:
+        Path(folder, "keys.qxs").write_text(ALIASES)
+        world = HostedWorld(programs, folder, ALIAS_WORLD)
+        try:
+            player = Pravik(programs, home, world.address)
+            player.read("In.")
+            player.type("greet Bo")
+            player.read("Input line: say \n")
+            player.read("You say: hello Bo.")
+            player.type("bye")
+            player.read("You say: bye.")
+            # The input line is taken once; what the player typed of a line that is not complete is not kept, and
+            # the player types it again whole.
+            player.type("say")
+            player.read("usage: say")
+            player.type("say again")
+            seen = player.read("You say: again.")
+            assert "Input line" not in seen and "saysay" not in seen, seen
+            player.quit()
+
+            typed = Pravik(programs, home, world.address, typed=True)
+            typed.read("In.")
+            typed.type("greet Bo")
+            typed.read("You say: hello Bo.")
+            typed.read("> say ")
+            typed.type("bye")
+            typed.read("You say: bye.")
+            # What the alias left in the line does not swallow a `.quit`.
+            typed.type("greet Bo")
+            typed.read("You say: hello Bo.")
+            typed.type(".quit")
+            assert wait_for_exit(typed, 5) == 0
+        finally:
+            world.stop()
+
+
+def main(programs):
+    with tempfile.TemporaryDirectory() as folder:
+        without_display = {name: value for name, value in player_home(folder).items() if name != "DISPLAY"}
+        a_world_that_never_falls_silent(programs, without_display)
+        a_world_that_links_back_to_itself(programs, without_display)
+        a_signal_ends_it_as_interrupted(programs, without_display)
+        an_aliases_unfinished_line(programs, without_display)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
