@@ -37,6 +37,8 @@ constexpr std::chrono::milliseconds kQuietWait{300};
 constexpr std::chrono::seconds kMostQuietWait{1};
 /// The line that ends pravik, whatever else it waits for.
 constexpr std::string_view kQuitCommand = ".quit";
+/// How long a world may take to close the link once the player quits, before pravik leaves it.
+constexpr std::chrono::seconds kMostQuitWait{3};
 /// How long the world may take to list a question's answers before typed lines are taken without them.
 constexpr std::chrono::seconds kListWait{2};
 /// The most names that the world's list of a question's answers holds; a longer list is cut short.
@@ -126,6 +128,7 @@ bool TerminalClient::Run(std::optional<std::string_view> address, const std::str
     answerWait.Abort();
     quiet.Abort();
     quietLimit.Abort();
+    quitWait.Abort();
     listWait.Abort();
     sessionEndCheck.Abort();
     fileKeeper.Abort();
@@ -200,9 +203,10 @@ void TerminalClient::TakeHeldLine() {
 }
 
 void TerminalClient::Quit() {
-    quitting = true;
     heldLines.clear();
     linesAfterList.clear();
+    // The client's second request to shut down ends it without waiting for the link.
+    if (!std::exchange(quitting, true)) quitWait.Start(kMostQuitWait, TimerMode::kOneShot, [this] { StartShutdown(); });
     StartShutdown();
 }
 
@@ -284,12 +288,13 @@ void TerminalClient::ReadInput() {
 }
 
 void TerminalClient::TakeLine(std::string_view line) {
+    // The player's ".quit" is pravik's to take, whatever the world does or its client script defines: at a terminal
+    // at once, and among the lines of a script in its turn. A second one ends pravik without waiting for the world to
+    // close the link.
+    const bool quits = EqualsNoCase(TrimSpace(line), kQuitCommand);
+    if (quits && (interactive || quitting || sessionOver)) return Quit();
     // Once the session is over, what is typed is meant for nobody, least of all the console's address prompt.
     if (sessionOver || quitting) return;
-    // The player's ".quit" is pravik's to take, whatever the world does or its client script defines: at a terminal
-    // at once, and among the lines of a script in its turn.
-    const bool quits = EqualsNoCase(TrimSpace(line), kQuitCommand);
-    if (quits && interactive) return Quit();
     if (awaitedAddress || quiet.IsRunning() || sessionEndCheck.IsRunning()) {
         heldLines.emplace_back(line);
         return;

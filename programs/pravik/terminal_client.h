@@ -50,7 +50,8 @@ private:
     void AwaitQuiet();
     /// Takes the next line typed ahead, once the world is silent or the line has waited long enough.
     void TakeHeldLine();
-    /// Ends pravik for the player, forgetting the lines typed ahead.
+    /// Ends pravik for the player, forgetting the lines typed ahead; the client closes the link first, for a few
+    /// seconds at most, or at once when asked a second time.
     void Quit();
     void GiveUpSession(std::string_view reason);
     /// The session that pravik was started into has ended: it says why, unless the world said goodbye as a game
@@ -374,6 +375,8 @@ private:
     bool sessionFailed = false;
     /// The player or a signal ended pravik: nothing more that is typed is taken.
     bool quitting = false;
+    /// Runs while the client closes the link after the player quit, for as long as pravik waits for that.
+    orvak::GlobalTimer quitWait;
     std::optional<int> interruption;
 };
 

@@ -5,6 +5,7 @@ input line: pravik_input_test.py PROGRAM_FOLDER"""
 
 import os
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -134,6 +135,23 @@ def a_signal_ends_it_as_interrupted(programs, home):
             assert status == 128 + sent, (sent, status)
 
 
+def a_peer_that_never_answers(programs, home):
+    """A peer that takes the connection and never says a word: `.quit` at a terminal and a signal end pravik within a
+    few seconds, not after the client's ten seconds of waiting for the link to close."""
+    with socket.socket() as silent:
+        silent.bind(("127.0.0.1", 0))
+        silent.listen()
+        address = f"orvak://127.0.0.1:{silent.getsockname()[1]}"
+        player = Pravik(programs, home, address, typed=True)
+        player.read("connected")
+        player.type(".quit")
+        assert wait_for_exit(player, 6) == 0
+        signalled = Pravik(programs, home, address)
+        signalled.read("connected")
+        signalled.process.send_signal(signal.SIGTERM)
+        assert wait_for_exit(signalled, 6) == 128 + signal.SIGTERM
+
+
 def an_aliases_unfinished_line(programs, home):
     """An alias's lines run as commands, and its last piece, which no line end finishes, is the start of the next
     line typed: printed on a pipe, shown after the prompt at a terminal."""
@@ -179,6 +197,7 @@ def main(programs):
         a_world_that_never_falls_silent(programs, without_display)
         a_world_that_links_back_to_itself(programs, without_display)
         a_signal_ends_it_as_interrupted(programs, without_display)
+        a_peer_that_never_answers(programs, without_display)
         an_aliases_unfinished_line(programs, without_display)
 
 
