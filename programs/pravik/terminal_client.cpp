@@ -300,9 +300,9 @@ void TerminalClient::TakeLine(std::string_view line) {
         return;
     }
     if (quits) return Quit();
-    // The line goes on from what the client put into the input line.
+    // A command goes on from what the client put into the input line; the answer to a question does not.
     std::string whole;
-    if (!inputLine.empty()) {
+    if (!inputLine.empty() && !Asking()) {
         whole = StrCat(std::exchange(inputLine, {}), line);
         line = whole;
     }
@@ -570,14 +570,18 @@ void TerminalClient::RedrawPrompt() {
 }
 
 bool TerminalClient::HasPromptLine() const {
-    return !openPrompt.Empty() || (interactive && !inputLine.empty());
+    return !openPrompt.Empty() || ShowsInputLine();
+}
+
+bool TerminalClient::ShowsInputLine() const {
+    return interactive && !inputLine.empty() && !Asking();
 }
 
 void TerminalClient::ShowPrompt() {
     Write(openPrompt, stdout);
     // A terminal's line cannot be filled in for the player: what the input line holds is shown, and the typing goes
     // on after it.
-    if (interactive) Write(TerminalText(inputLine), stdout);
+    if (ShowsInputLine()) Write(TerminalText(inputLine), stdout);
     promptShown = true;
 }
 

@@ -64,6 +64,8 @@ private:
     void ShowPrompt();
     /// There is a prompt or an input line to show on the terminal's last line.
     bool HasPromptLine() const;
+    /// The input line stands after the prompt: at a terminal, while no question is asked.
+    bool ShowsInputLine() const;
     /// The prompt is drawn again once the client has done what it is doing: a prompt that it ends meanwhile, as the
     /// closing link ends the question asked, is not drawn at all.
     void RedrawPrompt();
@@ -138,8 +140,9 @@ private:
     /// Without a window the map is still built as it changes, so that the client knows what the player sees, and
     /// printed in text whenever it changes.
     void Redraw_CIO() override;
-    /// The input line of a terminal is the start of the next line typed: it is shown after the prompt, where the
-    /// player goes on typing, and printed on a line of its own when no prompt stands or the input is no terminal.
+    /// The input line of a terminal is the start of the next command typed: it is shown after the prompt, where the
+    /// player goes on typing, or printed on a line of its own when the input is no terminal. A question asked
+    /// meanwhile is answered on its own, and the input line waits for the command after it.
     void SetInputText_CIO(std::string_view text) override;
     void AddMacroKey_CIO(std::string_view key, std::string_view description, std::string_view returnText,
                          bool oldStyle) override;

@@ -40,6 +40,8 @@ LOOPING_WORLD = """/mob/Login()
 ALIASES = """alias
 \tgreet(who as text)
 \t\treturn "say hello [who]\\nsay \\..."
+\tquiz()
+\t\treturn "ask\\nsay \\..."
 """
 
 ALIAS_WORLD = """#include "keys.qxs"
@@ -50,6 +52,9 @@ ALIAS_WORLD = """#include "keys.qxs"
 
 /mob/verb/say(words as text)
 \tsrc << "You say: [words]."
+
+/mob/verb/ask()
+\tsrc << "Named [input(src, "Your name?") as text]."
 """
 
 # The most links that the client follows in a quick run before it refuses the rest.
@@ -173,6 +178,14 @@ def an_aliases_unfinished_line(programs, home):
             player.type("say again")
             seen = player.read("You say: again.")
             assert "Input line" not in seen and "saysay" not in seen, seen
+            # A question that comes meanwhile is answered on its own, and the input line waits for the next command.
+            player.type("quiz")
+            player.read("Input line: say \n")
+            player.read("Your name?")
+            player.type("Ada")
+            player.read("Named Ada.")
+            player.type("bye")
+            player.read("You say: bye.")
             player.quit()
 
             typed = Pravik(programs, home, world.address, typed=True)
