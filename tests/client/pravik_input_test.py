@@ -112,8 +112,8 @@ def a_world_that_links_back_to_itself(programs, home):
     with hosted_world(programs, LOOPING_WORLD.replace("DELAY", "0")) as world:
         seen = typed_ahead_on_a_pipe(programs, home, world.address)
         assert seen.count("Link not followed: ") == 1, seen
-        logins = seen.count("In.")
-        assert MOST_LINKS_IN_A_RUN < logins <= MOST_LINKS_IN_A_RUN + 1, (logins, seen)
+        # The login that pravik began, and one for each link that it followed.
+        assert seen.count("In.") == MOST_LINKS_IN_A_RUN + 1, seen
         assert "Hello back." in seen, seen
 
     with hosted_world(programs, LOOPING_WORLD.replace("DELAY", "5")) as world:
@@ -126,7 +126,7 @@ def a_world_that_links_back_to_itself(programs, home):
         player.type(".quit")
         assert wait_for_exit(player, 5) == 0
         seen = rest_of_output(player)
-        assert "Link not followed" not in seen and seen.count("In.") <= 2, seen
+        assert "Link not followed" not in seen and "In." not in seen, seen
 
 
 def a_signal_ends_it_as_interrupted(programs, home):
