@@ -205,8 +205,13 @@ void TerminalClient::TakeHeldLine() {
 void TerminalClient::Quit() {
     heldLines.clear();
     linesAfterList.clear();
-    // The client's second request to shut down ends it without waiting for the link.
-    if (!std::exchange(quitting, true)) quitWait.Start(kMostQuitWait, TimerMode::kOneShot, [this] { StartShutdown(); });
+    // The client's second request to shut down ends it without waiting for the link. A world that runs inside pravik
+    // is not cut short: it ends in its own time, which the client bounds.
+    if (!std::exchange(quitting, true)) {
+        quitWait.Start(kMostQuitWait, TimerMode::kOneShot, [this] {
+            if (GetWorldPath().empty()) StartShutdown();
+        });
+    }
     StartShutdown();
 }
 
