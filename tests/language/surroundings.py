@@ -10,10 +10,13 @@ import shutil
 import socket
 import sqlite3
 import subprocess
+import select
+import signal
 import sys
 import tempfile
 import textwrap
 import threading
+import time
 import unittest
 import zipfile
 from pathlib import Path
@@ -66,13 +69,16 @@ def random_json(chance, depth):
 class StandInSqlServer:
     """Speaks just enough of a MySQL server's protocol to let any client in, and answers every statement by asking for
     the file `wanted` of the client's machine, as a server of a stranger's choice may. Keeps what the clients send
-    after that in `sent`, and the number of clients that came in `clients`."""
+    after that in `sent`, and the number of clients that came in `clients`.
+
+    Without `answers`, it answers no statement."""
 
     CAPABILITIES = 0x1 | 0x4 | 0x8 | 0x80 | 0x200 | 0x2000 | 0x8000 | 0x20000 | 0x80000
     OK = b"\x00\x00\x00\x02\x00\x00\x00"
 
-    def __init__(self, wanted, path=None):
+    def __init__(self, wanted, path=None, answers=True):
         self.wanted = str(wanted).encode()
+        self.answers = answers
         self.listener = socket.socket(socket.AF_UNIX if path else socket.AF_INET)
         self.listener.bind(str(path) if path else ("127.0.0.1", 0))
         self.listener.listen()
@@ -131,6 +137,8 @@ class StandInSqlServer:
             _, command = self.receive(connection)
             if command[:1] != b"\x03":
                 return
+            if not self.answers:
+                continue
             self.send(connection, 1, b"\xfb" + self.wanted)
             while True:
                 sequence, piece = self.receive(connection)
@@ -154,15 +162,18 @@ class Surroundings(unittest.TestCase):
     def tearDown(self):
         self.assertEqual({file.name: file.read_text() for file in self.outside.iterdir()}, {"secret.txt": "secret"})
 
+    def compile(self, statements):
+        body = textwrap.indent("\n".join(statements), "\t")
+        (self.game / "test.qxe").write_text(f"{WORLD}{body}\n")
+        code, output = run([PROGRAMS / "karnap", "test.qxe"], self.game)
+        self.assertEqual(code, 0, output)
+        return [PROGRAMS / "tolvane", "test.qxb", "-quiet", "-nologdates"]
+
     def log_of(self, statements, safety="-safe"):
         """`safety` is an option, or a list of them."""
-        body = textwrap.indent("\n".join([*statements, "del world"]), "\t")
-        (self.game / "test.qxe").write_text(f"{WORLD}{body}\n")
-        options = [safety] if isinstance(safety, str) else safety
-        for command in ([PROGRAMS / "karnap", "test.qxe"],
-                        [PROGRAMS / "tolvane", "test.qxb", "-quiet", "-nologdates", *options]):
-            code, output = run(command, self.game)
-            self.assertEqual(code, 0, output)
+        command = self.compile([*statements, "del world"])
+        code, output = run([*command, *([safety] if isinstance(safety, str) else safety)], self.game)
+        self.assertEqual(code, 0, output)
         return output.splitlines()
 
     def assert_all_refused(self, names, safety, spelled=()):
@@ -318,6 +329,41 @@ class Surroundings(unittest.TestCase):
                 self.assertEqual([own.clients, other.clients], clients, identifier)
             self.assertEqual((own.sent, other.sent), (b"", b"secret"))
         (self.outside / "db.sock").unlink()
+
+    def test_a_database_that_never_answers_holds_a_world_neither_for_good_nor_past_a_request_to_end(self):
+        with socket.socket() as silent, StandInSqlServer("", answers=False) as mute:
+            silent.bind(("127.0.0.1", 0))
+            silent.listen()
+            connect = '_qx_db_connect(con, "dbi:mysql:shop:127.0.0.1:{}", "orvak", "secret", 0, "")'
+            unanswered = connect.format(silent.getsockname()[1])
+            waits = {"connecting": [unanswered],
+                     "running a statement": [connect.format(mute.port),
+                                             '_qx_db_execute(_qx_db_new_query(), "SELECT 1", con, 0, null)'],
+                     "running a statement of its own": ['var/database/query/endless = new("WITH RECURSIVE n(x) AS '
+                                                        '(SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) FROM n")',
+                                                        'endless.Execute(new/database("own.db"))']}
+            for wait, statements in waits.items():
+                command = self.compile(["spawn(0)", "\twhile(1)", '\t\tworld.log << "tick"', "\t\tsleep(5)",
+                                        "spawn(1)", "\tvar/con = _qx_db_new_con()",
+                                        f'\tworld.log << "[{unanswered}] [_qx_db_error_msg(con)]"', "\tsleep(10)",
+                                        f'\tworld.log << "{wait}"', *(f"\t{statement}" for statement in statements)])
+                with subprocess.Popen([*command, "-safe"], cwd=self.game, stdout=subprocess.PIPE,
+                                      stderr=subprocess.STDOUT) as world:
+                    try:
+                        log = ""
+                        while f"{wait}\n" not in log and select.select([world.stdout], [], [], 20)[0]:
+                            log += os.read(world.stdout.fileno(), 4096).decode()
+                        time.sleep(1)
+                        asked = time.monotonic()
+                        world.send_signal(signal.SIGTERM)
+                        world.wait(timeout=10)
+                        ending = time.monotonic() - asked
+                    finally:
+                        world.kill()
+                # The first connection gives up, and the world goes on until it waits once more. Then it ends well
+                # before that wait's own bound would have let it.
+                self.assertRegex(log, r"\n0 Lost connection to server[^\n]*\ntick\ntick\n", wait)
+                self.assertLess(ending, 3, wait)
 
     def test_sql_opens_no_file_outside_a_safe_worlds_folder(self):
         (self.game / "door").symlink_to(self.outside)

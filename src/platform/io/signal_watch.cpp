@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/io/event_loop.h"
+#include "platform/io/stop_request.h"
 
 namespace orvak::platform {
 namespace {
@@ -23,9 +24,12 @@ void OnSignal(int number) {
     const int savedErrno = errno;
     if (number == SIGCHLD) {
         childPending = true;
-    } else if (stopPending.exchange(true)) {
-        signal(number, SIG_DFL);
-        raise(number);
+    } else {
+        NoteStopRequest();
+        if (stopPending.exchange(true)) {
+            signal(number, SIG_DFL);
+            raise(number);
+        }
     }
     eventfd_write(wakeUpFd, 1);
     errno = savedErrno;

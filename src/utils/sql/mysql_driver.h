@@ -9,6 +9,8 @@
 namespace orvak {
 
 struct MysqlClient;
+struct MysqlConnection;
+struct MysqlResult;
 
 /// The driver's own code, beside those of the client library.
 enum class MysqlDriverCode : int32_t {
@@ -47,6 +49,15 @@ public:
     int32_t FieldInfo(DbHandle* handle, DbResult* result, uint32_t index, DbField& out) override;
 
 private:
+    // The library's calls that wait on the server, each within its bound.
+    MysqlConnection* RealConnect(MysqlConnection* connection, const char* host, const char* user, const char* password,
+                                 const char* database, unsigned int port, const char* socket);
+    int RealQuery(MysqlConnection* connection, const char* sql);
+    MysqlResult* StoreResult(MysqlConnection* connection);
+    char** NextRow(MysqlConnection* connection, MysqlResult* rows);
+    void FreeRows(MysqlConnection* connection, MysqlResult* rows);
+    void Close(MysqlConnection* connection);
+
     std::string loadFailure;  ///< Before the client, which fills it in.
     std::unique_ptr<MysqlClient> client;
 };
