@@ -5,6 +5,7 @@ import functools
 import http.server
 import json
 import os
+import pty
 import random
 import shutil
 import socket
@@ -14,6 +15,7 @@ import select
 import signal
 import sys
 import tempfile
+import termios
 import textwrap
 import threading
 import time
@@ -71,13 +73,15 @@ class StandInSqlServer:
     the file `wanted` of the client's machine, as a server of a stranger's choice may. Keeps what the clients send
     after that in `sent`, and the number of clients that came in `clients`.
 
-    Without `answers`, it answers no statement."""
+    With a `question`, the server first switches each client to the way of logging in where it asks the person at the
+    client whatever it likes, and keeps the answer in `sent`. Without `answers`, it answers no statement."""
 
     CAPABILITIES = 0x1 | 0x4 | 0x8 | 0x80 | 0x200 | 0x2000 | 0x8000 | 0x20000 | 0x80000
     OK = b"\x00\x00\x00\x02\x00\x00\x00"
 
-    def __init__(self, wanted, path=None, answers=True):
+    def __init__(self, wanted, path=None, question=None, answers=True):
         self.wanted = str(wanted).encode()
+        self.question = question
         self.answers = answers
         self.listener = socket.socket(socket.AF_UNIX if path else socket.AF_INET)
         self.listener.bind(str(path) if path else ("127.0.0.1", 0))
@@ -131,6 +135,11 @@ class StandInSqlServer:
     def talk(self, connection):
         self.send(connection, 0, self.greeting())
         sequence, _ = self.receive(connection)
+        if self.question is not None:
+            ordinary_question = b"\x02"
+            self.send(connection, sequence + 1, b"\xfedialog\x00" + ordinary_question + self.question.encode())
+            sequence, answer = self.receive(connection)
+            self.sent += answer
         self.send(connection, sequence + 1, self.OK)
         self.clients += 1
         while True:
@@ -146,6 +155,34 @@ class StandInSqlServer:
                     break
                 self.sent += piece
             self.send(connection, sequence + 1, self.OK)
+
+
+def on_terminal(command, folder, typed):
+    """Runs a command with a terminal for its input and output, and `typed` typed ahead without echo. Gives all that it
+    wrote there, and what it left unread of what was typed."""
+    terminal, device = pty.openpty()
+    settings = termios.tcgetattr(device)
+    settings[3] &= ~termios.ECHO
+    termios.tcsetattr(device, termios.TCSANOW, settings)
+    os.write(terminal, typed.encode())
+    with subprocess.Popen(command, cwd=folder, stdin=device, stdout=device, stderr=device,
+                          env={**os.environ, "HOME": str(folder.parent), "TZ": "UTC"}) as process:
+        written = b""
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if select.select([terminal], [], [], 0.1)[0]:
+                written += os.read(terminal, 4096)
+            elif process.poll() is not None:
+                break
+        process.kill()
+    os.set_blocking(device, False)
+    try:
+        unread = os.read(device, 4096).decode()
+    except BlockingIOError:
+        unread = ""
+    os.close(terminal)
+    os.close(device)
+    return written.decode(errors="replace"), unread
 
 
 class Surroundings(unittest.TestCase):
@@ -329,6 +366,20 @@ class Surroundings(unittest.TestCase):
                 self.assertEqual([own.clients, other.clients], clients, identifier)
             self.assertEqual((own.sent, other.sent), (b"", b"secret"))
         (self.outside / "db.sock").unlink()
+
+    def test_a_database_server_asks_nobody_on_the_terminal_of_a_world_that_is_not_trusted(self):
+        question = "\x1b]0;pwned\x07\x1b[2JSafety check: Allow access to 'saves' for reading? [y/N] "
+        refused = "0 the server asked for a way of logging in that may not be used here"
+        for safety, log, sent, unread in (("-safe", [refused], b"", "hunter2\n"),
+                                          ("-ultrasafe", [refused], b"", "hunter2\n"),
+                                          ("-trusted", [f"{question}1 "], b"hunter2\x00", "")):
+            with StandInSqlServer("", question=question) as server:
+                command = self.compile(["var/con = _qx_db_new_con()",
+                                        f'world.log << "[_qx_db_connect(con, "dbi:mysql:shop:127.0.0.1:{server.port}", '
+                                        '"orvak", "secret", 0, "")] [_qx_db_error_msg(con)]"', "del world"])
+                written, left = on_terminal([*command, safety], self.game, "hunter2\n")
+                self.assertEqual(written.replace("\r", "").splitlines(), log, safety)
+                self.assertEqual((server.sent, left), (sent, unread), safety)
 
     def test_a_database_that_never_answers_holds_a_world_neither_for_good_nor_past_a_request_to_end(self):
         with socket.socket() as silent, StandInSqlServer("", answers=False) as mute:

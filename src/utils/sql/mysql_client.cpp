@@ -9,8 +9,8 @@ namespace {
 /// Fills the pointers of the stepped calls where the library has them all.
 void FindSteppedCalls(MysqlClient& client) {
     bool complete = true;
-#define ORVAK_MYSQL_FIND(name, result, parameters)                                                      \
-    client.name = reinterpret_cast<decltype(client.name)>(client.library.Find(#name));                \
+#define ORVAK_MYSQL_FIND(name, result, parameters)                                     \
+    client.name = reinterpret_cast<decltype(client.name)>(client.library.Find(#name)); \
     complete = client.name != nullptr && complete;
     ORVAK_MYSQL_STEPPED_CALLS(ORVAK_MYSQL_FIND)
 #undef ORVAK_MYSQL_FIND

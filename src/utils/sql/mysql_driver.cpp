@@ -78,7 +78,7 @@ constexpr struct {
 };
 
 /// The library's numbers for the few options that the driver sets: the first are the same in both libraries, the last
-/// only MariaDB's has.
+/// two only MariaDB's has.
 enum class MysqlOption : int {
     kConnectTimeout = 0,
     kLocalInfile = 8,
@@ -86,7 +86,15 @@ enum class MysqlOption : int {
     kReadTimeout = 11,
     kWriteTimeout = 12,
     kNonBlocking = 6000,
+    kAllowedLogins = 7026,
 };
+
+/// The ways of logging in that a connection may use when nobody may be asked: each answers from the password alone,
+/// where others may load a module that asks on the terminal, or send the password as it is.
+constexpr const char* kUnattendedLogins = "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password";
+
+/// The library's code for a server that asked for a way of logging in that the connection may not use.
+constexpr int32_t kLoginNotAllowed = 5010;
 
 enum class MysqlProtocol : unsigned int {
     kTcp = 1,
@@ -97,6 +105,7 @@ constexpr int32_t kInvalid = static_cast<int32_t>(DbPlainError::kInvalid);
 constexpr int32_t kNoMemory = static_cast<int32_t>(DbPlainError::kOutOfMemory);
 constexpr int32_t kIncapable = static_cast<int32_t>(MysqlDriverCode::kCursorIncapable);
 constexpr int32_t kSocketRefused = static_cast<int32_t>(MysqlDriverCode::kSocketRefused);
+constexpr int32_t kLoginRefused = static_cast<int32_t>(MysqlDriverCode::kLoginRefused);
 constexpr unsigned long kEscapeFailed = static_cast<unsigned long>(-1);
 
 MysqlConnection* ConnectionOf(DbHandle* handle) {
@@ -148,6 +157,10 @@ bool SetOption(MysqlClient& client, MysqlConnection* connection, MysqlOption opt
     return client.mysql_options(connection, static_cast<int>(option), &value) == 0;
 }
 
+bool SetTextOption(MysqlClient& client, MysqlConnection* connection, MysqlOption option, const char* value) {
+    return client.mysql_options(connection, static_cast<int>(option), value) == 0;
+}
+
 unsigned int SecondsOf(std::chrono::seconds bound) {
     return static_cast<unsigned int>(bound.count());
 }
@@ -175,6 +188,7 @@ std::string MySql_DBDriver::ErrorText(int32_t code, DbHandle* handle) {
     if (!handle) return {};
     if (code == kIncapable) return "cursor incapable";
     if (code == kSocketRefused) return "that socket may not be used";
+    if (code == kLoginRefused) return "the server asked for a way of logging in that may not be used here";
     return client->mysql_error(ConnectionOf(handle));
 }
 
@@ -186,8 +200,8 @@ int32_t MySql_DBDriver::OpenHandle(std::string_view, CursorMode, DbHandle*& hand
     if (!connection) return kNoMemory;
     // Every call on the connection is then stepped, whether or not the library can step it: one that cannot step
     // would fail.
-    if (client->hasSteppedCalls && client->mysql_options(connection, static_cast<int>(MysqlOption::kNonBlocking),
-                                                         nullptr) != 0) {
+    if (client->hasSteppedCalls &&
+        client->mysql_options(connection, static_cast<int>(MysqlOption::kNonBlocking), nullptr) != 0) {
         client->hasSteppedCalls = false;
     }
     return 0;
@@ -204,7 +218,10 @@ int32_t MySql_DBDriver::Connect(DbHandle* handle, std::optional<std::string_view
     if (!SetBounds(*client, connection)) return kIncapable;
     // The library then refuses a server that asks for a file of this machine, whatever the statement.
     if (!reach.localFiles && !SetOption(*client, connection, MysqlOption::kLocalInfile, 0)) return kIncapable;
-
+    // A library that cannot be held to them might ask someone on the terminal for a server's sake.
+    if (reach.unattendedLogins && !SetTextOption(*client, connection, MysqlOption::kAllowedLogins, kUnattendedLogins)) {
+        return kLoginRefused;
+    }
     if (reach.checkSocket) {
         if (place.socket && !(place.socket = reach.checkSocket(*place.socket))) return kSocketRefused;
         const MysqlProtocol protocol = place.socket ? MysqlProtocol::kSocket : MysqlProtocol::kTcp;
@@ -219,6 +236,7 @@ int32_t MySql_DBDriver::Connect(DbHandle* handle, std::optional<std::string_view
         return 0;
     }
     const auto code = static_cast<int32_t>(client->mysql_errno(connection));
+    if (reach.unattendedLogins && code == kLoginNotAllowed) return kLoginRefused;
     return code != 0 ? code : kIncapable;
 }
 
@@ -240,9 +258,7 @@ DbOutcome MySql_DBDriver::Run(DbHandle* handle, std::string_view sql, CursorMode
     }
     const bool stores = mode == CursorMode::kDefault || mode == CursorMode::kStored;
     const bool streams = mode == CursorMode::kStreamed;
-    MysqlResult* rows = stores    ? StoreResult(connection)
-                        : streams ? client->mysql_use_result(connection)
-                                  : nullptr;
+    MysqlResult* rows = stores ? StoreResult(connection) : streams ? client->mysql_use_result(connection) : nullptr;
     outcome.fieldCount = client->mysql_field_count(connection);
     if (!rows && outcome.fieldCount == 0) {
         outcome.rowsAffected = static_cast<int64_t>(client->mysql_affected_rows(connection));

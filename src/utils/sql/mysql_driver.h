@@ -16,6 +16,7 @@ struct MysqlResult;
 enum class MysqlDriverCode : int32_t {
     kCursorIncapable = 1,  ///< No library, or a result that cannot do what was asked.
     kSocketRefused = 2,    ///< The identifier names a socket that the connection may not use.
+    kLoginRefused = 3,     ///< The server asks to log in a way that the connection may not use.
 };
 
 /// The driver for MySQL and MariaDB servers, over whichever client library the system has. Without one it still

@@ -46,7 +46,8 @@ int WaitOnce(int socket, int status, Clock::time_point end) {
         const Clock::time_point last = platform::StopAwareDeadline(end);
         const Clock::time_point now = Clock::now();
         if (now >= last) return kTimedOut;
-        const auto slice = std::chrono::ceil<std::chrono::milliseconds>(std::min<Clock::duration>(kLookInterval, last - now));
+        const auto slice =
+            std::chrono::ceil<std::chrono::milliseconds>(std::min<Clock::duration>(kLookInterval, last - now));
         pollfd watched{.fd = socket, .events = EventsOf(status), .revents = 0};
         // A call that waits for its time alone, or has no socket yet, is woken by the clock.
         const bool hasSocket = socket >= 0 && watched.events != 0;
@@ -58,13 +59,14 @@ int WaitOnce(int socket, int status, Clock::time_point end) {
 
 }  // namespace
 
-void FinishSteppedCall(const MysqlClient& client, const MysqlConnection* connection, int status,
-                       Clock::duration bound, const std::function<int(int ready)>& resume) {
+void FinishSteppedCall(const MysqlClient& client, const MysqlConnection* connection, int status, Clock::duration bound,
+                       const std::function<int(int ready)>& resume) {
     const Clock::time_point deadline = Clock::now() + bound;
     while (status != 0) {
         Clock::time_point end = deadline;
         if (Asks(status, MysqlWait::kTimeout)) {
-            end = std::min(end, Clock::now() + std::chrono::milliseconds(client.mysql_get_timeout_value_ms(connection)));
+            end =
+                std::min(end, Clock::now() + std::chrono::milliseconds(client.mysql_get_timeout_value_ms(connection)));
         }
         status = resume(WaitOnce(client.mysql_get_socket(connection), status, end));
     }
