@@ -157,6 +157,24 @@ class StandInSqlServer:
             self.send(connection, sequence + 1, self.OK)
 
 
+# Makes the name service take a minute to find no address for one host name.
+SLOW_NAME_SERVICE = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <netdb.h>
+#include <string.h>
+#include <unistd.h>
+int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints, struct addrinfo** found) {
+    if (node && strcmp(node, "slow.example") == 0) {
+        sleep(60);
+        return EAI_AGAIN;
+    }
+    int (*next)(const char*, const char*, const struct addrinfo*, struct addrinfo**) = dlsym(RTLD_NEXT, "getaddrinfo");
+    return next(node, service, hints, found);
+}
+"""
+
+
 def on_terminal(command, folder, typed):
     """Runs a command with a terminal for its input and output, and `typed` typed ahead without echo. Gives all that it
     wrote there, and what it left unread of what was typed."""
@@ -385,10 +403,20 @@ class Surroundings(unittest.TestCase):
         with socket.socket() as silent, StandInSqlServer("", answers=False) as mute:
             silent.bind(("127.0.0.1", 0))
             silent.listen()
-            connect = '_qx_db_connect(con, "dbi:mysql:shop:127.0.0.1:{}", "orvak", "secret", 0, "")'
-            unanswered = connect.format(silent.getsockname()[1])
+            connect = '_qx_db_connect(con, "dbi:mysql:shop:{}", "orvak", "secret", 0, "")'
+            unanswered = connect.format(f"127.0.0.1:{silent.getsockname()[1]}")
+            source = self.game.parent / "slow.c"
+            source.write_text(SLOW_NAME_SERVICE)
+            subprocess.check_call(["cc", "-shared", "-fPIC", "-o", self.game.parent / "slow.so", source, "-ldl"])
+            environment = {**os.environ, "LD_PRELOAD": str(self.game.parent / "slow.so")}
+            with mock.patch.dict(os.environ, environment):
+                self.assertEqual(self.log_of(["var/con = _qx_db_new_con()",
+                                              f'world.log << "[{connect.format("slow.example:3306")}] '
+                                              '[_qx_db_error_msg(con)]"']),
+                                 ["0 the server's host was not found in time"])
             waits = {"connecting": [unanswered],
-                     "running a statement": [connect.format(mute.port),
+                     "looking up the server's name": [connect.format("slow.example:3306")],
+                     "running a statement": [connect.format(f"127.0.0.1:{mute.port}"),
                                              '_qx_db_execute(_qx_db_new_query(), "SELECT 1", con, 0, null)'],
                      "running a statement of its own": ['var/database/query/endless = new("WITH RECURSIVE n(x) AS '
                                                         '(SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) FROM n")',
@@ -399,7 +427,7 @@ class Surroundings(unittest.TestCase):
                                         f'\tworld.log << "[{unanswered}] [_qx_db_error_msg(con)]"', "\tsleep(10)",
                                         f'\tworld.log << "{wait}"', *(f"\t{statement}" for statement in statements)])
                 with subprocess.Popen([*command, "-safe"], cwd=self.game, stdout=subprocess.PIPE,
-                                      stderr=subprocess.STDOUT) as world:
+                                      stderr=subprocess.STDOUT, env=environment) as world:
                     try:
                         log = ""
                         while f"{wait}\n" not in log and select.select([world.stdout], [], [], 20)[0]:

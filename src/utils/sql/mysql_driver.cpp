@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/io/resolver.h"
+#include "platform/io/sockets.h"
 #include "utils/sql/identifier_fields.h"
 #include "utils/sql/mysql_client.h"
 #include "utils/sql/mysql_waits.h"
@@ -106,6 +108,7 @@ constexpr int32_t kNoMemory = static_cast<int32_t>(DbPlainError::kOutOfMemory);
 constexpr int32_t kIncapable = static_cast<int32_t>(MysqlDriverCode::kCursorIncapable);
 constexpr int32_t kSocketRefused = static_cast<int32_t>(MysqlDriverCode::kSocketRefused);
 constexpr int32_t kLoginRefused = static_cast<int32_t>(MysqlDriverCode::kLoginRefused);
+constexpr int32_t kHostNotFound = static_cast<int32_t>(MysqlDriverCode::kHostNotFound);
 constexpr unsigned long kEscapeFailed = static_cast<unsigned long>(-1);
 
 MysqlConnection* ConnectionOf(DbHandle* handle) {
@@ -149,6 +152,13 @@ ServerPlace PlaceOf(std::optional<std::string_view> field) {
     return place;
 }
 
+/// The library's own name for the server's socket on this machine, and addresses in numbers, need no name service.
+bool NeedsLookUp(const std::optional<std::string>& host) {
+    if (!host || host->empty() || *host == "localhost") return false;
+    const bool isIpv6 = host->find(':') != std::string::npos;
+    return !isIpv6 && !platform::ParseDottedHost(*host);
+}
+
 std::optional<std::string> Copy(std::optional<std::string_view> text) {
     return text ? std::optional<std::string>(*text) : std::nullopt;
 }
@@ -189,6 +199,7 @@ std::string MySql_DBDriver::ErrorText(int32_t code, DbHandle* handle) {
     if (code == kIncapable) return "cursor incapable";
     if (code == kSocketRefused) return "that socket may not be used";
     if (code == kLoginRefused) return "the server asked for a way of logging in that may not be used here";
+    if (code == kHostNotFound) return "the server's host was not found in time";
     return client->mysql_error(ConnectionOf(handle));
 }
 
@@ -212,7 +223,7 @@ int32_t MySql_DBDriver::Connect(DbHandle* handle, std::optional<std::string_view
     if (!client || !handle) return kIncapable;
     if (!rest) return kInvalid;
     const std::optional<std::string> database = Copy(TakeIdentifierField(rest));
-    const std::optional<std::string> host = Copy(TakeIdentifierField(rest));
+    std::optional<std::string> host = Copy(TakeIdentifierField(rest));
     ServerPlace place = PlaceOf(TakeIdentifierField(rest));
     MysqlConnection* connection = ConnectionOf(handle);
     if (!SetBounds(*client, connection)) return kIncapable;
@@ -229,10 +240,14 @@ int32_t MySql_DBDriver::Connect(DbHandle* handle, std::optional<std::string_view
             return kIncapable;
         }
     }
+    // The library would ask the name service itself, and wait on it for as long as that takes; the look-up and the
+    // connection share the bound instead.
+    const auto deadline = std::chrono::steady_clock::now() + kDbConnectBound;
+    if (NeedsLookUp(host) && !(host = platform::ResolveNumericBy(*host, deadline))) return kHostNotFound;
     const std::string userText(user);
     const std::string passwordText(password);
     if (RealConnect(connection, TextOrNull(host), userText.c_str(), passwordText.c_str(), TextOrNull(database),
-                    place.port, TextOrNull(place.socket))) {
+                    place.port, TextOrNull(place.socket), deadline - std::chrono::steady_clock::now())) {
         return 0;
     }
     const auto code = static_cast<int32_t>(client->mysql_errno(connection));
@@ -363,14 +378,14 @@ int32_t MySql_DBDriver::FieldInfo(DbHandle* handle, DbResult* result, uint32_t i
 
 MysqlConnection* MySql_DBDriver::RealConnect(MysqlConnection* connection, const char* host, const char* user,
                                              const char* password, const char* database, unsigned int port,
-                                             const char* socket) {
+                                             const char* socket, std::chrono::steady_clock::duration bound) {
     if (!client->hasSteppedCalls) {
         return client->mysql_real_connect(connection, host, user, password, database, port, socket, 0);
     }
     MysqlConnection* connected = nullptr;
     const int status =
         client->mysql_real_connect_start(&connected, connection, host, user, password, database, port, socket, 0);
-    FinishSteppedCall(*client, connection, status, kDbConnectBound,
+    FinishSteppedCall(*client, connection, status, bound,
                       [&](int ready) { return client->mysql_real_connect_cont(&connected, connection, ready); });
     return connected;
 }
