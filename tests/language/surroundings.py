@@ -444,6 +444,32 @@ class Surroundings(unittest.TestCase):
                 self.assertRegex(log, r"\n0 Lost connection to server[^\n]*\ntick\ntick\n", wait)
                 self.assertLess(ending, 3, wait)
 
+    def test_what_an_ending_world_writes_after_a_wait_on_a_silent_server_still_reaches_its_own_database(self):
+        with socket.socket() as silent:
+            silent.bind(("127.0.0.1", 0))
+            silent.listen()
+            ending = ["var/con = _qx_db_new_con()",
+                      f'_qx_db_connect(con, "dbi:mysql:shop:127.0.0.1:{silent.getsockname()[1]}", "orvak", "", 0, "")',
+                      "var/database/query/wins = new({})".format(json.dumps(
+                          "CREATE TABLE wins AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                          "LIMIT 100000) SELECT x FROM n")),
+                      'world.log << "[wins.Execute(new/database("scores.db"))] [wins.ErrorMsg()]"', "..()"]
+            (self.game / "test.qxe").write_text(f'{WORLD}\tworld.log << "started"\n/world/Del()\n' +
+                                                textwrap.indent("\n".join(ending), "\t") + "\n")
+            self.assertEqual(run([PROGRAMS / "karnap", "test.qxe"], self.game)[0], 0)
+            with subprocess.Popen([PROGRAMS / "tolvane", "test.qxb", "-quiet", "-nologdates", "-safe"], cwd=self.game,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True) as world:
+                try:
+                    self.assertEqual(world.stdout.readline(), "started\n")
+                    world.send_signal(signal.SIGTERM)
+                    world.wait(timeout=5)
+                finally:
+                    world.kill()
+                self.assertEqual(world.stdout.read(), "1 \n")
+        with sqlite3.connect(self.game / "scores.db") as scores:
+            self.assertEqual(scores.execute("SELECT count(*) FROM wins").fetchone(), (100000,))
+        scores.close()
+
     def test_sql_opens_no_file_outside_a_safe_worlds_folder(self):
         (self.game / "door").symlink_to(self.outside)
         far = "../game-secrets"

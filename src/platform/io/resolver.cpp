@@ -52,6 +52,7 @@ std::optional<uint32_t> ResolveNow(const std::string& name) {
 }
 
 std::optional<std::string> ResolveNumericBy(const std::string& name, std::chrono::steady_clock::time_point deadline) {
+    const auto start = std::chrono::steady_clock::now();
     const auto lookup = std::make_shared<NumericLookup>();
     try {
         std::thread([lookup, name] {
@@ -66,7 +67,7 @@ std::optional<std::string> ResolveNumericBy(const std::string& name, std::chrono
     }
     std::unique_lock lock(lookup->mutex);
     while (!lookup->isDone) {
-        const auto last = StopAwareDeadline(deadline);
+        const auto last = StopAwareDeadline(start, deadline);
         const auto now = std::chrono::steady_clock::now();
         if (now >= last) return std::nullopt;
         lookup->answered.wait_until(lock, std::min(last, now + kLookInterval));

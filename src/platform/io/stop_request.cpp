@@ -30,9 +30,10 @@ std::optional<std::chrono::steady_clock::time_point> StopRequestTime() {
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(nanoseconds)));
 }
 
-std::chrono::steady_clock::time_point StopAwareDeadline(std::chrono::steady_clock::time_point deadline) {
+std::chrono::steady_clock::time_point StopAwareDeadline(std::chrono::steady_clock::time_point start,
+                                                        std::chrono::steady_clock::time_point deadline) {
     const std::optional<std::chrono::steady_clock::time_point> stop = StopRequestTime();
-    return stop ? std::min(deadline, *stop + kStopGrace) : deadline;
+    return stop ? std::min(deadline, std::max(start, *stop) + kStopGrace) : deadline;
 }
 
 }  // namespace orvak::platform

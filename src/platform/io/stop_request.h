@@ -12,11 +12,13 @@ namespace orvak::platform {
 void NoteStopRequest();
 std::optional<std::chrono::steady_clock::time_point> StopRequestTime();
 
-/// How long a wait that began, or was still going on, when the request came may still last: long enough for a server
-/// that answers at once to take what the ending process writes, short enough that the process ends soon.
+/// How long a wait may last once the process is asked to stop: long enough for a server that answers at once to take
+/// what the ending process writes, short enough that the process ends soon.
 inline constexpr std::chrono::milliseconds kStopGrace{1000};
 
-/// The moment by which a wait that must end by `deadline` ends, given a request to stop.
-std::chrono::steady_clock::time_point StopAwareDeadline(std::chrono::steady_clock::time_point deadline);
+/// The moment by which a wait that began at `start` and must end by `deadline` ends, given a request to stop: one that
+/// was going on when the request came ends by the grace after it, one that began later by the grace after its start.
+std::chrono::steady_clock::time_point StopAwareDeadline(std::chrono::steady_clock::time_point start,
+                                                        std::chrono::steady_clock::time_point deadline);
 
 }  // namespace orvak::platform

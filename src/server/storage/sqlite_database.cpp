@@ -21,10 +21,10 @@
 namespace orvak::server {
 namespace {
 
-/// When the step that runs now must end. World thread only, as all of this file.
-std::chrono::steady_clock::time_point& StepDeadline() {
-    static std::chrono::steady_clock::time_point deadline;
-    return deadline;
+/// When the step that runs now began. World thread only, as all of this file.
+std::chrono::steady_clock::time_point& StepStart() {
+    static std::chrono::steady_clock::time_point start;
+    return start;
 }
 
 /// How many of its own instructions SQLite runs between looks at the clock.
@@ -33,7 +33,8 @@ constexpr int kInstructionsPerLook = 10'000;
 /// Stops a step that has run past its bound, or past the grace after a request to end the process: SQLite then
 /// fails it as interrupted.
 int InterruptLateStep(void*) {
-    return std::chrono::steady_clock::now() >= platform::StopAwareDeadline(StepDeadline()) ? 1 : 0;
+    const auto last = platform::StopAwareDeadline(StepStart(), StepStart() + kDbStatementBound);
+    return std::chrono::steady_clock::now() >= last ? 1 : 0;
 }
 
 std::map<std::string, std::weak_ptr<sqlite3>>& OpenConnections() {
@@ -105,7 +106,7 @@ bool Detach(sqlite3* connection, const char* schema) {
     sqlite3_prepare_v2(connection, "DETACH DATABASE ?1", -1, &statement, nullptr);
     sqlite3_bind_text(statement, 1, schema, -1, SQLITE_TRANSIENT);
     // A refused file is let go of even after a long statement.
-    StepDeadline() = std::chrono::steady_clock::now() + kDbStatementBound;
+    StepStart() = std::chrono::steady_clock::now();
     const bool isDetached = sqlite3_step(statement) == SQLITE_DONE;
     sqlite3_finalize(statement);
     return isDetached;
@@ -217,7 +218,7 @@ bool SqliteQuery::Note(int result, SqliteDatabase& target) {
 int SqliteQuery::Step() {
     // A statement may run again long after it was prepared, when its names may reach other files.
     if (!std::ranges::all_of(attachments, MayOpenFile)) return SQLITE_AUTH;
-    StepDeadline() = std::chrono::steady_clock::now() + kDbStatementBound;
+    StepStart() = std::chrono::steady_clock::now();
     const int result = sqlite3_step(statement);
     const bool isRefused = !attachments.empty() && !DetachRefusedFiles(database->connection.get());
     return isRefused ? SQLITE_AUTH : result;

@@ -40,10 +40,10 @@ int ReadinessOf(short events, int status) {
     return ready;
 }
 
-/// What came first: the socket, or the end of the wait.
-int WaitOnce(int socket, int status, Clock::time_point end) {
+/// What came first: the socket, or the end of the wait of a call that began at `start`.
+int WaitOnce(int socket, int status, Clock::time_point start, Clock::time_point end) {
     while (true) {
-        const Clock::time_point last = platform::StopAwareDeadline(end);
+        const Clock::time_point last = platform::StopAwareDeadline(start, end);
         const Clock::time_point now = Clock::now();
         if (now >= last) return kTimedOut;
         const auto slice =
@@ -61,14 +61,15 @@ int WaitOnce(int socket, int status, Clock::time_point end) {
 
 void FinishSteppedCall(const MysqlClient& client, const MysqlConnection* connection, int status, Clock::duration bound,
                        const std::function<int(int ready)>& resume) {
-    const Clock::time_point deadline = Clock::now() + bound;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + bound;
     while (status != 0) {
         Clock::time_point end = deadline;
         if (Asks(status, MysqlWait::kTimeout)) {
             end =
                 std::min(end, Clock::now() + std::chrono::milliseconds(client.mysql_get_timeout_value_ms(connection)));
         }
-        status = resume(WaitOnce(client.mysql_get_socket(connection), status, end));
+        status = resume(WaitOnce(client.mysql_get_socket(connection), status, start, end));
     }
 }
 
