@@ -470,6 +470,28 @@ class Surroundings(unittest.TestCase):
             self.assertEqual(scores.execute("SELECT count(*) FROM wins").fetchone(), (100000,))
         scores.close()
 
+    def test_a_world_that_asks_the_host_on_the_terminal_ends_when_told_to_and_counts_it_a_refusal(self):
+        command = self.compile([f'TRY(file2text("{self.outside}/secret.txt"))', "del world"])
+        terminal, device = pty.openpty()
+        with subprocess.Popen([*command, "-safe"], cwd=self.game, stdin=device, stdout=device, stderr=device) as world:
+            try:
+                written = b""
+                while b"[y/N] " not in written and select.select([terminal], [], [], 10)[0]:
+                    written += os.read(terminal, 4096)
+                asked = time.monotonic()
+                world.send_signal(signal.SIGTERM)
+                world.wait(timeout=5)
+                ending = time.monotonic() - asked
+                while select.select([terminal], [], [], 0)[0]:
+                    written += os.read(terminal, 4096)
+            finally:
+                world.kill()
+                os.close(terminal)
+                os.close(device)
+        self.assertLess(ending, 1)
+        self.assertIn(f"Safety check: Allow access to '{self.outside}/secret.txt' for reading? [y/N] Safety violation",
+                      written.decode())
+
     def test_sql_opens_no_file_outside_a_safe_worlds_folder(self):
         (self.game / "door").symlink_to(self.outside)
         far = "../game-secrets"
