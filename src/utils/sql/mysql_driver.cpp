@@ -209,8 +209,8 @@ int32_t MySql_DBDriver::OpenHandle(std::string_view, CursorMode, DbHandle*& hand
     MysqlConnection* connection = client->mysql_init(nullptr);
     handle = reinterpret_cast<DbHandle*>(connection);
     if (!connection) return kNoMemory;
-    // Every call on the connection is then stepped, whether or not the library can step it: one that cannot step
-    // would fail.
+    // The library steps the calls only of a connection set up for it. Where that cannot be done, the driver steps
+    // none, on any connection: a connection set up earlier takes whole calls as well.
     if (client->hasSteppedCalls &&
         client->mysql_options(connection, static_cast<int>(MysqlOption::kNonBlocking), nullptr) != 0) {
         client->hasSteppedCalls = false;
