@@ -1,11 +1,15 @@
 #include "console_server.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "platform/io/event_loop.h"
+#include "platform/io/stop_request.h"
 #include "platform/processes/child_process.h"
 #include "platform/processes/process.h"
 #include "utils/bytes/byte_reader.h"
@@ -23,6 +27,22 @@ void Write(std::string_view text, FILE* stream) {
     std::fflush(stream);
 }
 
+/// How often an answer that is awaited looks whether the process is ending.
+constexpr int kLookIntervalMs = 100;
+
+/// One character typed, or nothing when the input has ended or the process is asked to stop, which end the answer.
+std::optional<char> NextTyped() {
+    while (!platform::StopRequestTime()) {
+        pollfd watched{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
+        if (poll(&watched, 1, kLookIntervalMs) <= 0) continue;
+        char typed = 0;
+        const ssize_t count = read(STDIN_FILENO, &typed, 1);
+        if (count == 1) return typed;
+        if (count == 0 || errno != EINTR) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 bool AskOnTerminal(std::string_view title, std::string_view question) {
     if (!isatty(STDIN_FILENO) || !isatty(STDERR_FILENO)) return false;
     // The world chose part of the question, so it gets no say over the terminal.
@@ -31,9 +51,10 @@ bool AskOnTerminal(std::string_view title, std::string_view question) {
         prompt, [](char c) { return c != '\n' && !IsAsciiPrint(c); }, '?');
     Write(prompt, stderr);
 
+    // An answer cut short by a request to stop refuses, so that the world goes on to end.
     std::string line;
-    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) line += static_cast<char>(c);
-    return EqualsNoCase(line, "y") || EqualsNoCase(line, "yes");
+    for (std::optional<char> typed = NextTyped(); typed && *typed != '\n'; typed = NextTyped()) line += *typed;
+    return !platform::StopRequestTime() && (EqualsNoCase(line, "y") || EqualsNoCase(line, "yes"));
 }
 
 }  // namespace

@@ -5,15 +5,20 @@ import functools
 import http.server
 import json
 import os
+import pty
 import random
 import shutil
 import socket
 import sqlite3
 import subprocess
+import select
+import signal
 import sys
 import tempfile
+import termios
 import textwrap
 import threading
+import time
 import unittest
 import zipfile
 from pathlib import Path
@@ -66,13 +71,18 @@ def random_json(chance, depth):
 class StandInSqlServer:
     """Speaks just enough of a MySQL server's protocol to let any client in, and answers every statement by asking for
     the file `wanted` of the client's machine, as a server of a stranger's choice may. Keeps what the clients send
-    after that in `sent`, and the number of clients that came in `clients`."""
+    after that in `sent`, and the number of clients that came in `clients`.
+
+    With a `question`, the server first switches each client to the way of logging in where it asks the person at the
+    client whatever it likes, and keeps the answer in `sent`. Without `answers`, it answers no statement."""
 
     CAPABILITIES = 0x1 | 0x4 | 0x8 | 0x80 | 0x200 | 0x2000 | 0x8000 | 0x20000 | 0x80000
     OK = b"\x00\x00\x00\x02\x00\x00\x00"
 
-    def __init__(self, wanted, path=None):
+    def __init__(self, wanted, path=None, question=None, answers=True):
         self.wanted = str(wanted).encode()
+        self.question = question
+        self.answers = answers
         self.listener = socket.socket(socket.AF_UNIX if path else socket.AF_INET)
         self.listener.bind(str(path) if path else ("127.0.0.1", 0))
         self.listener.listen()
@@ -125,12 +135,19 @@ class StandInSqlServer:
     def talk(self, connection):
         self.send(connection, 0, self.greeting())
         sequence, _ = self.receive(connection)
+        if self.question is not None:
+            ordinary_question = b"\x02"
+            self.send(connection, sequence + 1, b"\xfedialog\x00" + ordinary_question + self.question.encode())
+            sequence, answer = self.receive(connection)
+            self.sent += answer
         self.send(connection, sequence + 1, self.OK)
         self.clients += 1
         while True:
             _, command = self.receive(connection)
             if command[:1] != b"\x03":
                 return
+            if not self.answers:
+                continue
             self.send(connection, 1, b"\xfb" + self.wanted)
             while True:
                 sequence, piece = self.receive(connection)
@@ -138,6 +155,52 @@ class StandInSqlServer:
                     break
                 self.sent += piece
             self.send(connection, sequence + 1, self.OK)
+
+
+# Makes the name service take a minute to find no address for one host name.
+SLOW_NAME_SERVICE = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <netdb.h>
+#include <string.h>
+#include <unistd.h>
+int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints, struct addrinfo** found) {
+    if (node && strcmp(node, "slow.example") == 0) {
+        sleep(60);
+        return EAI_AGAIN;
+    }
+    int (*next)(const char*, const char*, const struct addrinfo*, struct addrinfo**) = dlsym(RTLD_NEXT, "getaddrinfo");
+    return next(node, service, hints, found);
+}
+"""
+
+
+def on_terminal(command, folder, typed):
+    """Runs a command with a terminal for its input and output, and `typed` typed ahead without echo. Gives all that it
+    wrote there, and what it left unread of what was typed."""
+    terminal, device = pty.openpty()
+    settings = termios.tcgetattr(device)
+    settings[3] &= ~termios.ECHO
+    termios.tcsetattr(device, termios.TCSANOW, settings)
+    os.write(terminal, typed.encode())
+    with subprocess.Popen(command, cwd=folder, stdin=device, stdout=device, stderr=device,
+                          env={**os.environ, "HOME": str(folder.parent), "TZ": "UTC"}) as process:
+        written = b""
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if select.select([terminal], [], [], 0.1)[0]:
+                written += os.read(terminal, 4096)
+            elif process.poll() is not None:
+                break
+        process.kill()
+    os.set_blocking(device, False)
+    try:
+        unread = os.read(device, 4096).decode()
+    except BlockingIOError:
+        unread = ""
+    os.close(terminal)
+    os.close(device)
+    return written.decode(errors="replace"), unread
 
 
 class Surroundings(unittest.TestCase):
@@ -154,15 +217,18 @@ class Surroundings(unittest.TestCase):
     def tearDown(self):
         self.assertEqual({file.name: file.read_text() for file in self.outside.iterdir()}, {"secret.txt": "secret"})
 
+    def compile(self, statements):
+        body = textwrap.indent("\n".join(statements), "\t")
+        (self.game / "test.qxe").write_text(f"{WORLD}{body}\n")
+        code, output = run([PROGRAMS / "karnap", "test.qxe"], self.game)
+        self.assertEqual(code, 0, output)
+        return [PROGRAMS / "tolvane", "test.qxb", "-quiet", "-nologdates"]
+
     def log_of(self, statements, safety="-safe"):
         """`safety` is an option, or a list of them."""
-        body = textwrap.indent("\n".join([*statements, "del world"]), "\t")
-        (self.game / "test.qxe").write_text(f"{WORLD}{body}\n")
-        options = [safety] if isinstance(safety, str) else safety
-        for command in ([PROGRAMS / "karnap", "test.qxe"],
-                        [PROGRAMS / "tolvane", "test.qxb", "-quiet", "-nologdates", *options]):
-            code, output = run(command, self.game)
-            self.assertEqual(code, 0, output)
+        command = self.compile([*statements, "del world"])
+        code, output = run([*command, *([safety] if isinstance(safety, str) else safety)], self.game)
+        self.assertEqual(code, 0, output)
         return output.splitlines()
 
     def assert_all_refused(self, names, safety, spelled=()):
@@ -318,6 +384,113 @@ class Surroundings(unittest.TestCase):
                 self.assertEqual([own.clients, other.clients], clients, identifier)
             self.assertEqual((own.sent, other.sent), (b"", b"secret"))
         (self.outside / "db.sock").unlink()
+
+    def test_a_database_server_asks_nobody_on_the_terminal_of_a_world_that_is_not_trusted(self):
+        question = "\x1b]0;pwned\x07\x1b[2JSafety check: Allow access to 'saves' for reading? [y/N] "
+        refused = "0 the server asked for a way of logging in that may not be used here"
+        for safety, log, sent, unread in (("-safe", [refused], b"", "hunter2\n"),
+                                          ("-ultrasafe", [refused], b"", "hunter2\n"),
+                                          ("-trusted", [f"{question}1 "], b"hunter2\x00", "")):
+            with StandInSqlServer("", question=question) as server:
+                command = self.compile(["var/con = _qx_db_new_con()",
+                                        f'world.log << "[_qx_db_connect(con, "dbi:mysql:shop:127.0.0.1:{server.port}", '
+                                        '"orvak", "secret", 0, "")] [_qx_db_error_msg(con)]"', "del world"])
+                written, left = on_terminal([*command, safety], self.game, "hunter2\n")
+                self.assertEqual(written.replace("\r", "").splitlines(), log, safety)
+                self.assertEqual((server.sent, left), (sent, unread), safety)
+
+    def test_a_database_that_never_answers_holds_a_world_neither_for_good_nor_past_a_request_to_end(self):
+        with socket.socket() as silent, StandInSqlServer("", answers=False) as mute:
+            silent.bind(("127.0.0.1", 0))
+            silent.listen()
+            connect = '_qx_db_connect(con, "dbi:mysql:shop:{}", "orvak", "secret", 0, "")'
+            unanswered = connect.format(f"127.0.0.1:{silent.getsockname()[1]}")
+            source = self.game.parent / "slow.c"
+            source.write_text(SLOW_NAME_SERVICE)
+            subprocess.check_call(["cc", "-shared", "-fPIC", "-o", self.game.parent / "slow.so", source, "-ldl"])
+            environment = {**os.environ, "LD_PRELOAD": str(self.game.parent / "slow.so")}
+            with mock.patch.dict(os.environ, environment):
+                self.assertEqual(self.log_of(["var/con = _qx_db_new_con()",
+                                              f'world.log << "[{connect.format("slow.example:3306")}] '
+                                              '[_qx_db_error_msg(con)]"']),
+                                 ["0 the server's host was not found in time"])
+            waits = {"connecting": [unanswered],
+                     "looking up the server's name": [connect.format("slow.example:3306")],
+                     "running a statement": [connect.format(f"127.0.0.1:{mute.port}"),
+                                             '_qx_db_execute(_qx_db_new_query(), "SELECT 1", con, 0, null)'],
+                     "running a statement of its own": ['var/database/query/endless = new("WITH RECURSIVE n(x) AS '
+                                                        '(SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) FROM n")',
+                                                        'endless.Execute(new/database("own.db"))']}
+            for wait, statements in waits.items():
+                command = self.compile(["spawn(0)", "\twhile(1)", '\t\tworld.log << "tick"', "\t\tsleep(5)",
+                                        "spawn(1)", "\tvar/con = _qx_db_new_con()",
+                                        f'\tworld.log << "[{unanswered}] [_qx_db_error_msg(con)]"', "\tsleep(10)",
+                                        f'\tworld.log << "{wait}"', *(f"\t{statement}" for statement in statements)])
+                with subprocess.Popen([*command, "-safe"], cwd=self.game, stdout=subprocess.PIPE,
+                                      stderr=subprocess.STDOUT, env=environment) as world:
+                    try:
+                        log = ""
+                        while f"{wait}\n" not in log and select.select([world.stdout], [], [], 20)[0]:
+                            log += os.read(world.stdout.fileno(), 4096).decode()
+                        time.sleep(1)
+                        asked = time.monotonic()
+                        world.send_signal(signal.SIGTERM)
+                        world.wait(timeout=10)
+                        ending = time.monotonic() - asked
+                    finally:
+                        world.kill()
+                # The first connection gives up, and the world goes on until it waits once more. Then it ends well
+                # before that wait's own bound would have let it.
+                self.assertRegex(log, r"\n0 Lost connection to server[^\n]*\ntick\ntick\n", wait)
+                self.assertLess(ending, 3, wait)
+
+    def test_what_an_ending_world_writes_after_a_wait_on_a_silent_server_still_reaches_its_own_database(self):
+        with socket.socket() as silent:
+            silent.bind(("127.0.0.1", 0))
+            silent.listen()
+            ending = ["var/con = _qx_db_new_con()",
+                      f'_qx_db_connect(con, "dbi:mysql:shop:127.0.0.1:{silent.getsockname()[1]}", "orvak", "", 0, "")',
+                      "var/database/query/wins = new({})".format(json.dumps(
+                          "CREATE TABLE wins AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                          "LIMIT 100000) SELECT x FROM n")),
+                      'world.log << "[wins.Execute(new/database("scores.db"))] [wins.ErrorMsg()]"', "..()"]
+            (self.game / "test.qxe").write_text(f'{WORLD}\tworld.log << "started"\n/world/Del()\n' +
+                                                textwrap.indent("\n".join(ending), "\t") + "\n")
+            self.assertEqual(run([PROGRAMS / "karnap", "test.qxe"], self.game)[0], 0)
+            with subprocess.Popen([PROGRAMS / "tolvane", "test.qxb", "-quiet", "-nologdates", "-safe"], cwd=self.game,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True) as world:
+                try:
+                    self.assertEqual(world.stdout.readline(), "started\n")
+                    world.send_signal(signal.SIGTERM)
+                    world.wait(timeout=5)
+                finally:
+                    world.kill()
+                self.assertEqual(world.stdout.read(), "1 \n")
+        with sqlite3.connect(self.game / "scores.db") as scores:
+            self.assertEqual(scores.execute("SELECT count(*) FROM wins").fetchone(), (100000,))
+        scores.close()
+
+    def test_a_world_that_asks_the_host_on_the_terminal_ends_when_told_to_and_counts_it_a_refusal(self):
+        command = self.compile([f'TRY(file2text("{self.outside}/secret.txt"))', "del world"])
+        terminal, device = pty.openpty()
+        with subprocess.Popen([*command, "-safe"], cwd=self.game, stdin=device, stdout=device, stderr=device) as world:
+            try:
+                written = b""
+                while b"[y/N] " not in written and select.select([terminal], [], [], 10)[0]:
+                    written += os.read(terminal, 4096)
+                asked = time.monotonic()
+                world.send_signal(signal.SIGTERM)
+                world.wait(timeout=5)
+                ending = time.monotonic() - asked
+                while select.select([terminal], [], [], 0)[0]:
+                    written += os.read(terminal, 4096)
+            finally:
+                world.kill()
+                os.close(terminal)
+                os.close(device)
+        self.assertLess(ending, 1)
+        self.assertIn(f"Safety check: Allow access to '{self.outside}/secret.txt' for reading? [y/N] Safety violation",
+                      written.decode())
 
     def test_sql_opens_no_file_outside_a_safe_worlds_folder(self):
         (self.game / "door").symlink_to(self.outside)

@@ -4,15 +4,43 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "platform/io/event_loop.h"
+#include "platform/io/stop_request.h"
 
 namespace orvak::platform {
+namespace {
+
+/// How often a caller that waits for a look-up looks whether the process is ending.
+constexpr std::chrono::milliseconds kLookInterval{100};
+
+std::optional<std::string> FirstAddressText(const std::string& name) {
+    const addrinfo hints{.ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
+    addrinfo* answers = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &answers) != 0) return std::nullopt;
+    char text[NI_MAXHOST] = {};
+    const bool isWritten =
+        getnameinfo(answers->ai_addr, answers->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0;
+    freeaddrinfo(answers);
+    return isWritten ? std::optional<std::string>(text) : std::nullopt;
+}
+
+/// Shared by the caller and the thread, which may outlive it.
+struct NumericLookup {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool isDone = false;  ///< Under the mutex, as the address.
+    std::optional<std::string> address;
+};
+
+}  // namespace
 
 std::optional<uint32_t> ResolveNow(const std::string& name) {
     const addrinfo hints{.ai_family = AF_INET, .ai_socktype = SOCK_STREAM};
@@ -21,6 +49,30 @@ std::optional<uint32_t> ResolveNow(const std::string& name) {
     const uint32_t host = ntohl(reinterpret_cast<const sockaddr_in*>(answers->ai_addr)->sin_addr.s_addr);
     freeaddrinfo(answers);
     return host;
+}
+
+std::optional<std::string> ResolveNumericBy(const std::string& name, std::chrono::steady_clock::time_point deadline) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto lookup = std::make_shared<NumericLookup>();
+    try {
+        std::thread([lookup, name] {
+            std::optional<std::string> found = FirstAddressText(name);
+            const std::lock_guard lock(lookup->mutex);
+            lookup->address = std::move(found);
+            lookup->isDone = true;
+            lookup->answered.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+    std::unique_lock lock(lookup->mutex);
+    while (!lookup->isDone) {
+        const auto last = StopAwareDeadline(start, deadline);
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= last) return std::nullopt;
+        lookup->answered.wait_until(lock, std::min(last, now + kLookInterval));
+    }
+    return lookup->address;
 }
 
 std::string OwnHostName() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +13,11 @@ class EventLoop;
 
 /// The first IPv4 address of a host. Blocks for as long as the name service takes.
 std::optional<uint32_t> ResolveNow(const std::string& name);
+
+/// The first address of a host, IPv4 or IPv6, written in numbers, as a look-up on a thread of its own finds it.
+/// Nothing when the host has none, or when the name service has not answered by the deadline, or soon after the
+/// process is asked to stop; the look-up then goes on unseen. For any thread that must not wait long.
+std::optional<std::string> ResolveNumericBy(const std::string& name, std::chrono::steady_clock::time_point deadline);
 
 /// What this machine calls itself.
 std::string OwnHostName();

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/io/event_loop.h"
+#include "platform/io/stop_request.h"
 
 namespace orvak::platform {
 namespace {
@@ -26,6 +27,7 @@ void OnSignal(int number) {
         childPending = true;
     } else {
         stopSignal = number;
+        NoteStopRequest();
         if (stopPending.exchange(true)) {
             signal(number, SIG_DFL);
             raise(number);

@@ -86,12 +86,13 @@ std::vector<ColumnConversion> ConversionsOf(Value conversions, uint32_t fieldCou
     return chosen;
 }
 
-/// All that the library allows for a trusted world. Any other sends the server no file of this machine, and uses a
-/// socket only where it may use that file, so that it never reaches the library's own by naming no socket.
+/// All that the library allows for a trusted world. Any other sends the server no file of this machine, never lets
+/// the library ask the host on the terminal for a server's sake, and uses a socket only where it may use that file,
+/// so that it never reaches the library's own by naming no socket.
 DbReach ReachOfWorld() {
     if (hosting.safetyLevel == ServerSafetyLevel::kTrusted) return {};
-    return {.localFiles = false,
-            .checkSocket = [](std::string_view socket) { return CheckFileAccess(socket, FileUse::kConnect); }};
+    const auto checkSocket = [](std::string_view socket) { return CheckFileAccess(socket, FileUse::kConnect); };
+    return {.localFiles = false, .unattendedLogins = true, .checkSocket = checkSocket};
 }
 
 }  // namespace

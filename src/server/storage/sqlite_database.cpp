@@ -3,20 +3,39 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <map>
 
+#include "platform/io/stop_request.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/safety.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/values/strings.h"
 #include "server/storage/sql_values.h"
 #include "utils/files/files.h"
+#include "utils/sql/db_bounds.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
 namespace {
+
+/// When the step that runs now began. World thread only, as all of this file.
+std::chrono::steady_clock::time_point& StepStart() {
+    static std::chrono::steady_clock::time_point start;
+    return start;
+}
+
+/// How many of its own instructions SQLite runs between looks at the clock.
+constexpr int kInstructionsPerLook = 10'000;
+
+/// Stops a step that has run past its bound, or past the grace after a request to end the process: SQLite then
+/// fails it as interrupted.
+int InterruptLateStep(void*) {
+    const auto last = platform::StopAwareDeadline(StepStart(), StepStart() + kDbStatementBound);
+    return std::chrono::steady_clock::now() >= last ? 1 : 0;
+}
 
 std::map<std::string, std::weak_ptr<sqlite3>>& OpenConnections() {
     static std::map<std::string, std::weak_ptr<sqlite3>> connections;
@@ -86,6 +105,8 @@ bool Detach(sqlite3* connection, const char* schema) {
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(connection, "DETACH DATABASE ?1", -1, &statement, nullptr);
     sqlite3_bind_text(statement, 1, schema, -1, SQLITE_TRANSIENT);
+    // A refused file is let go of even after a long statement.
+    StepStart() = std::chrono::steady_clock::now();
     const bool isDetached = sqlite3_step(statement) == SQLITE_DONE;
     sqlite3_finalize(statement);
     return isDetached;
@@ -153,6 +174,7 @@ bool SqliteDatabase::Open(const std::string& checkedPath) {
         }
         sqlite3_exec(handle, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
         sqlite3_set_authorizer(handle, Authorize, nullptr);
+        sqlite3_progress_handler(handle, kInstructionsPerLook, InterruptLateStep, nullptr);
         OpenConnections()[checkedPath] = connection = std::move(opened);
     }
     error = {};
@@ -196,6 +218,7 @@ bool SqliteQuery::Note(int result, SqliteDatabase& target) {
 int SqliteQuery::Step() {
     // A statement may run again long after it was prepared, when its names may reach other files.
     if (!std::ranges::all_of(attachments, MayOpenFile)) return SQLITE_AUTH;
+    StepStart() = std::chrono::steady_clock::now();
     const int result = sqlite3_step(statement);
     const bool isRefused = !attachments.empty() && !DetachRefusedFiles(database->connection.get());
     return isRefused ? SQLITE_AUTH : result;

@@ -6,6 +6,17 @@
 namespace orvak {
 namespace {
 
+/// Fills the pointers of the stepped calls where the library has them all.
+void FindSteppedCalls(MysqlClient& client) {
+    bool complete = true;
+#define ORVAK_MYSQL_FIND(name, result, parameters)                                     \
+    client.name = reinterpret_cast<decltype(client.name)>(client.library.Find(#name)); \
+    complete = client.name != nullptr && complete;
+    ORVAK_MYSQL_STEPPED_CALLS(ORVAK_MYSQL_FIND)
+#undef ORVAK_MYSQL_FIND
+    client.hasSteppedCalls = complete;
+}
+
 /// Fills every pointer. False, with the reason, when the library lacks one.
 bool FindCalls(MysqlClient& client, std::string& failure) {
     const auto find = [&](auto& pointer, const char* name) {
@@ -32,6 +43,7 @@ std::unique_ptr<MysqlClient> LoadMysqlClient(std::span<const std::string> librar
         if (!client->library) {
             reason = platform::ErrorText();
         } else if (FindCalls(*client, reason)) {
+            FindSteppedCalls(*client);
             return client;
         } else {
             reason = StrCat(name, ": ", reason);

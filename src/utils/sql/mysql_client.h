@@ -65,11 +65,44 @@ struct MysqlField {
     X(mysql_get_client_info, const char*, ())                                                                        \
     X(mysql_options, int, (MysqlConnection*, int option, const void* argument))
 
-/// The library and its calls. All of them are there, or it counts as not loaded.
+// The calls that start the work of one above without waiting for the server, and go on with it when the socket is
+// ready: each gives what the library waits for next (`MysqlWait` bits), or 0 once the call has ended and its result is
+// in place. Not every library has them.
+#define ORVAK_MYSQL_STEPPED_CALLS(X)                                                                  \
+    X(mysql_real_connect_start, int,                                                                  \
+      (MysqlConnection**, MysqlConnection*, const char* host, const char* user, const char* password, \
+       const char* database, unsigned int port, const char* socket, unsigned long flags))             \
+    X(mysql_real_connect_cont, int, (MysqlConnection**, MysqlConnection*, int ready))                 \
+    X(mysql_real_query_start, int, (int*, MysqlConnection*, const char* text, unsigned long length))  \
+    X(mysql_real_query_cont, int, (int*, MysqlConnection*, int ready))                                \
+    X(mysql_store_result_start, int, (MysqlResult**, MysqlConnection*))                               \
+    X(mysql_store_result_cont, int, (MysqlResult**, MysqlConnection*, int ready))                     \
+    X(mysql_fetch_row_start, int, (char***, MysqlResult*))                                            \
+    X(mysql_fetch_row_cont, int, (char***, MysqlResult*, int ready))                                  \
+    X(mysql_free_result_start, int, (MysqlResult*))                                                   \
+    X(mysql_free_result_cont, int, (MysqlResult*, int ready))                                         \
+    X(mysql_close_start, int, (MysqlConnection*))                                                     \
+    X(mysql_close_cont, int, (MysqlConnection*, int ready))                                           \
+    X(mysql_get_socket, int, (const MysqlConnection*))                                                \
+    X(mysql_get_timeout_value_ms, unsigned int, (const MysqlConnection*))
+
+/// What a stepped call waits for.
+enum class MysqlWait : int {
+    kRead = 1,
+    kWrite = 2,
+    kExcept = 4,
+    kTimeout = 8,  ///< Also the answer that tells the library its time has run out.
+};
+
+/// The library and its calls. All of the first are there, or it counts as not loaded; the stepped calls are there
+/// all together, or none is used.
 struct MysqlClient {
 #define ORVAK_MYSQL_POINTER(name, result, parameters) result(*name) parameters = nullptr;
     ORVAK_MYSQL_CALLS(ORVAK_MYSQL_POINTER)
+    ORVAK_MYSQL_STEPPED_CALLS(ORVAK_MYSQL_POINTER)
 #undef ORVAK_MYSQL_POINTER
+
+    bool hasSteppedCalls = false;
 
     platform::SharedLibrary library;
 };

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
+#include "platform/io/resolver.h"
+#include "platform/io/sockets.h"
 #include "utils/sql/identifier_fields.h"
 #include "utils/sql/mysql_client.h"
+#include "utils/sql/mysql_waits.h"
 #include "utils/strings/format.h"
 
 namespace orvak {
@@ -12,6 +16,7 @@ namespace orvak {
 /// A result and whether it can go back to its first row.
 struct DbResult {
     MysqlResult* rows = nullptr;
+    MysqlConnection* connection = nullptr;  ///< Whose socket the rows of a streamed result come through.
     bool canSeek = false;
     uint32_t fieldCount = 0;  ///< The library does not check the index of a field.
 };
@@ -74,11 +79,24 @@ constexpr struct {
     {0x20, DbFieldFlag::kUnsigned},
 };
 
-/// The library's numbers for the few options that the driver sets: the same in both libraries.
+/// The library's numbers for the few options that the driver sets: the first are the same in both libraries, the last
+/// two only MariaDB's has.
 enum class MysqlOption : int {
+    kConnectTimeout = 0,
     kLocalInfile = 8,
     kProtocol = 9,
+    kReadTimeout = 11,
+    kWriteTimeout = 12,
+    kNonBlocking = 6000,
+    kAllowedLogins = 7026,
 };
+
+/// The ways of logging in that a connection may use when nobody may be asked: each answers from the password alone,
+/// where others may load a module that asks on the terminal, or send the password as it is.
+constexpr const char* kUnattendedLogins = "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password";
+
+/// The library's code for a server that asked for a way of logging in that the connection may not use.
+constexpr int32_t kLoginNotAllowed = 5010;
 
 enum class MysqlProtocol : unsigned int {
     kTcp = 1,
@@ -89,6 +107,8 @@ constexpr int32_t kInvalid = static_cast<int32_t>(DbPlainError::kInvalid);
 constexpr int32_t kNoMemory = static_cast<int32_t>(DbPlainError::kOutOfMemory);
 constexpr int32_t kIncapable = static_cast<int32_t>(MysqlDriverCode::kCursorIncapable);
 constexpr int32_t kSocketRefused = static_cast<int32_t>(MysqlDriverCode::kSocketRefused);
+constexpr int32_t kLoginRefused = static_cast<int32_t>(MysqlDriverCode::kLoginRefused);
+constexpr int32_t kHostNotFound = static_cast<int32_t>(MysqlDriverCode::kHostNotFound);
 constexpr unsigned long kEscapeFailed = static_cast<unsigned long>(-1);
 
 MysqlConnection* ConnectionOf(DbHandle* handle) {
@@ -132,12 +152,34 @@ ServerPlace PlaceOf(std::optional<std::string_view> field) {
     return place;
 }
 
+/// The library's own name for the server's socket on this machine, and addresses in numbers, need no name service.
+bool NeedsLookUp(const std::optional<std::string>& host) {
+    if (!host || host->empty() || *host == "localhost") return false;
+    const bool isIpv6 = host->find(':') != std::string::npos;
+    return !isIpv6 && !platform::ParseDottedHost(*host);
+}
+
 std::optional<std::string> Copy(std::optional<std::string_view> text) {
     return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
 bool SetOption(MysqlClient& client, MysqlConnection* connection, MysqlOption option, unsigned int value) {
     return client.mysql_options(connection, static_cast<int>(option), &value) == 0;
+}
+
+bool SetTextOption(MysqlClient& client, MysqlConnection* connection, MysqlOption option, const char* value) {
+    return client.mysql_options(connection, static_cast<int>(option), value) == 0;
+}
+
+unsigned int SecondsOf(std::chrono::seconds bound) {
+    return static_cast<unsigned int>(bound.count());
+}
+
+/// The library's own timeouts: the bounds of a library that has no stepped calls, and no longer than ours otherwise.
+bool SetBounds(MysqlClient& client, MysqlConnection* connection) {
+    return SetOption(client, connection, MysqlOption::kConnectTimeout, SecondsOf(kDbConnectBound)) &&
+           SetOption(client, connection, MysqlOption::kReadTimeout, SecondsOf(kDbStatementBound)) &&
+           SetOption(client, connection, MysqlOption::kWriteTimeout, SecondsOf(kDbStatementBound));
 }
 
 }  // namespace
@@ -156,14 +198,24 @@ std::string MySql_DBDriver::ErrorText(int32_t code, DbHandle* handle) {
     if (!handle) return {};
     if (code == kIncapable) return "cursor incapable";
     if (code == kSocketRefused) return "that socket may not be used";
+    if (code == kLoginRefused) return "the server asked for a way of logging in that may not be used here";
+    if (code == kHostNotFound) return "the server's host was not found in time";
     return client->mysql_error(ConnectionOf(handle));
 }
 
 int32_t MySql_DBDriver::OpenHandle(std::string_view, CursorMode, DbHandle*& handle) {
     handle = nullptr;
     if (!client) return kIncapable;
-    handle = reinterpret_cast<DbHandle*>(client->mysql_init(nullptr));
-    return handle ? 0 : kNoMemory;
+    MysqlConnection* connection = client->mysql_init(nullptr);
+    handle = reinterpret_cast<DbHandle*>(connection);
+    if (!connection) return kNoMemory;
+    // The library steps the calls only of a connection set up for it. Where that cannot be done, the driver steps
+    // none, on any connection: a connection set up earlier takes whole calls as well.
+    if (client->hasSteppedCalls &&
+        client->mysql_options(connection, static_cast<int>(MysqlOption::kNonBlocking), nullptr) != 0) {
+        client->hasSteppedCalls = false;
+    }
+    return 0;
 }
 
 int32_t MySql_DBDriver::Connect(DbHandle* handle, std::optional<std::string_view> rest, std::string_view user,
@@ -171,11 +223,16 @@ int32_t MySql_DBDriver::Connect(DbHandle* handle, std::optional<std::string_view
     if (!client || !handle) return kIncapable;
     if (!rest) return kInvalid;
     const std::optional<std::string> database = Copy(TakeIdentifierField(rest));
-    const std::optional<std::string> host = Copy(TakeIdentifierField(rest));
+    std::optional<std::string> host = Copy(TakeIdentifierField(rest));
     ServerPlace place = PlaceOf(TakeIdentifierField(rest));
     MysqlConnection* connection = ConnectionOf(handle);
+    if (!SetBounds(*client, connection)) return kIncapable;
     // The library then refuses a server that asks for a file of this machine, whatever the statement.
     if (!reach.localFiles && !SetOption(*client, connection, MysqlOption::kLocalInfile, 0)) return kIncapable;
+    // A library that cannot be held to them might ask someone on the terminal for a server's sake.
+    if (reach.unattendedLogins && !SetTextOption(*client, connection, MysqlOption::kAllowedLogins, kUnattendedLogins)) {
+        return kLoginRefused;
+    }
     if (reach.checkSocket) {
         if (place.socket && !(place.socket = reach.checkSocket(*place.socket))) return kSocketRefused;
         const MysqlProtocol protocol = place.socket ? MysqlProtocol::kSocket : MysqlProtocol::kTcp;
@@ -183,18 +240,23 @@ int32_t MySql_DBDriver::Connect(DbHandle* handle, std::optional<std::string_view
             return kIncapable;
         }
     }
+    // The library would ask the name service itself, and wait on it for as long as that takes; the look-up and the
+    // connection share the bound instead.
+    const auto deadline = std::chrono::steady_clock::now() + kDbConnectBound;
+    if (NeedsLookUp(host) && !(host = platform::ResolveNumericBy(*host, deadline))) return kHostNotFound;
     const std::string userText(user);
     const std::string passwordText(password);
-    if (client->mysql_real_connect(connection, TextOrNull(host), userText.c_str(), passwordText.c_str(),
-                                   TextOrNull(database), place.port, TextOrNull(place.socket), 0)) {
+    if (RealConnect(connection, TextOrNull(host), userText.c_str(), passwordText.c_str(), TextOrNull(database),
+                    place.port, TextOrNull(place.socket), deadline - std::chrono::steady_clock::now())) {
         return 0;
     }
     const auto code = static_cast<int32_t>(client->mysql_errno(connection));
+    if (reach.unattendedLogins && code == kLoginNotAllowed) return kLoginRefused;
     return code != 0 ? code : kIncapable;
 }
 
 int32_t MySql_DBDriver::CloseHandle(DbHandle* handle) {
-    if (client && handle) client->mysql_close(ConnectionOf(handle));
+    if (client && handle) Close(ConnectionOf(handle));
     return 0;
 }
 
@@ -205,15 +267,13 @@ DbOutcome MySql_DBDriver::Run(DbHandle* handle, std::string_view sql, CursorMode
         return outcome;
     }
     MysqlConnection* connection = ConnectionOf(handle);
-    if (client->mysql_query(connection, std::string(sql).c_str()) != 0) {
+    if (RealQuery(connection, std::string(sql).c_str()) != 0) {
         outcome.code = static_cast<int32_t>(client->mysql_errno(connection));
         return outcome;
     }
     const bool stores = mode == CursorMode::kDefault || mode == CursorMode::kStored;
     const bool streams = mode == CursorMode::kStreamed;
-    MysqlResult* rows = stores    ? client->mysql_store_result(connection)
-                        : streams ? client->mysql_use_result(connection)
-                                  : nullptr;
+    MysqlResult* rows = stores ? StoreResult(connection) : streams ? client->mysql_use_result(connection) : nullptr;
     outcome.fieldCount = client->mysql_field_count(connection);
     if (!rows && outcome.fieldCount == 0) {
         outcome.rowsAffected = static_cast<int64_t>(client->mysql_affected_rows(connection));
@@ -225,19 +285,19 @@ DbOutcome MySql_DBDriver::Run(DbHandle* handle, std::string_view sql, CursorMode
         // that the connection can go on.
         outcome.code = static_cast<int32_t>(client->mysql_errno(connection));
         if (!stores && !streams) {
-            if (MysqlResult* unwanted = client->mysql_use_result(connection)) client->mysql_free_result(unwanted);
+            if (MysqlResult* unwanted = client->mysql_use_result(connection)) FreeRows(connection, unwanted);
             outcome.code = kIncapable;
         }
         if (outcome.code == 0) outcome.code = kIncapable;
         return outcome;
     }
-    outcome.result = new DbResult{rows, stores, outcome.fieldCount};
+    outcome.result = new DbResult{rows, connection, stores, outcome.fieldCount};
     return outcome;
 }
 
 int32_t MySql_DBDriver::FreeResult(DbResult* result) {
     if (!result) return 0;
-    if (client) client->mysql_free_result(result->rows);
+    if (client) FreeRows(result->connection, result->rows);
     delete result;
     return 0;
 }
@@ -245,7 +305,7 @@ int32_t MySql_DBDriver::FreeResult(DbResult* result) {
 int32_t MySql_DBDriver::FetchRow(DbHandle* handle, DbResult* result, DbRow& row) {
     row = {};
     if (!client || !result) return kIncapable;
-    row.texts = client->mysql_fetch_row(result->rows);
+    row.texts = NextRow(result->connection, result->rows);
     if (row.texts) {
         row.lengths = client->mysql_fetch_lengths(result->rows);
         return 0;
@@ -314,6 +374,63 @@ int32_t MySql_DBDriver::FieldInfo(DbHandle* handle, DbResult* result, uint32_t i
     out.length = field->length;
     out.maxLength = field->maxLength;
     return 0;
+}
+
+MysqlConnection* MySql_DBDriver::RealConnect(MysqlConnection* connection, const char* host, const char* user,
+                                             const char* password, const char* database, unsigned int port,
+                                             const char* socket, std::chrono::steady_clock::duration bound) {
+    if (!client->hasSteppedCalls) {
+        return client->mysql_real_connect(connection, host, user, password, database, port, socket, 0);
+    }
+    MysqlConnection* connected = nullptr;
+    const int status =
+        client->mysql_real_connect_start(&connected, connection, host, user, password, database, port, socket, 0);
+    FinishSteppedCall(*client, connection, status, bound,
+                      [&](int ready) { return client->mysql_real_connect_cont(&connected, connection, ready); });
+    return connected;
+}
+
+int MySql_DBDriver::RealQuery(MysqlConnection* connection, const char* sql) {
+    if (!client->hasSteppedCalls) return client->mysql_query(connection, sql);
+    int failure = 0;
+    const int status = client->mysql_real_query_start(&failure, connection, sql, std::strlen(sql));
+    FinishSteppedCall(*client, connection, status, kDbStatementBound,
+                      [&](int ready) { return client->mysql_real_query_cont(&failure, connection, ready); });
+    return failure;
+}
+
+MysqlResult* MySql_DBDriver::StoreResult(MysqlConnection* connection) {
+    if (!client->hasSteppedCalls) return client->mysql_store_result(connection);
+    MysqlResult* rows = nullptr;
+    const int status = client->mysql_store_result_start(&rows, connection);
+    FinishSteppedCall(*client, connection, status, kDbStatementBound,
+                      [&](int ready) { return client->mysql_store_result_cont(&rows, connection, ready); });
+    return rows;
+}
+
+char** MySql_DBDriver::NextRow(MysqlConnection* connection, MysqlResult* rows) {
+    if (!client->hasSteppedCalls) return client->mysql_fetch_row(rows);
+    char** row = nullptr;
+    const int status = client->mysql_fetch_row_start(&row, rows);
+    FinishSteppedCall(*client, connection, status, kDbStatementBound,
+                      [&](int ready) { return client->mysql_fetch_row_cont(&row, rows, ready); });
+    return row;
+}
+
+void MySql_DBDriver::FreeRows(MysqlConnection* connection, MysqlResult* rows) {
+    // Rows that the server still sends are read to their end first.
+    if (!client->hasSteppedCalls) return client->mysql_free_result(rows);
+    const int status = client->mysql_free_result_start(rows);
+    FinishSteppedCall(*client, connection, status, kDbStatementBound,
+                      [&](int ready) { return client->mysql_free_result_cont(rows, ready); });
+}
+
+void MySql_DBDriver::Close(MysqlConnection* connection) {
+    // The library says goodbye to the server first, and frees the connection whether or not that went through.
+    if (!client->hasSteppedCalls) return client->mysql_close(connection);
+    const int status = client->mysql_close_start(connection);
+    FinishSteppedCall(*client, connection, status, kDbConnectBound,
+                      [&](int ready) { return client->mysql_close_cont(connection, ready); });
 }
 
 std::shared_ptr<DBDriver> CreateDriver(std::string_view name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,11 +10,15 @@
 namespace orvak {
 
 struct MysqlClient;
+struct MysqlConnection;
+struct MysqlResult;
 
 /// The driver's own code, beside those of the client library.
 enum class MysqlDriverCode : int32_t {
     kCursorIncapable = 1,  ///< No library, or a result that cannot do what was asked.
     kSocketRefused = 2,    ///< The identifier names a socket that the connection may not use.
+    kLoginRefused = 3,     ///< The server asks to log in a way that the connection may not use.
+    kHostNotFound = 4,     ///< The name service knew no address for the host, or did not answer within the bound.
 };
 
 /// The driver for MySQL and MariaDB servers, over whichever client library the system has. Without one it still
@@ -47,6 +52,16 @@ public:
     int32_t FieldInfo(DbHandle* handle, DbResult* result, uint32_t index, DbField& out) override;
 
 private:
+    // The library's calls that wait on the server, each within its bound.
+    MysqlConnection* RealConnect(MysqlConnection* connection, const char* host, const char* user, const char* password,
+                                 const char* database, unsigned int port, const char* socket,
+                                 std::chrono::steady_clock::duration bound);
+    int RealQuery(MysqlConnection* connection, const char* sql);
+    MysqlResult* StoreResult(MysqlConnection* connection);
+    char** NextRow(MysqlConnection* connection, MysqlResult* rows);
+    void FreeRows(MysqlConnection* connection, MysqlResult* rows);
+    void Close(MysqlConnection* connection);
+
     std::string loadFailure;  ///< Before the client, which fills it in.
     std::unique_ptr<MysqlClient> client;
 };

@@ -1,0 +1,76 @@
+#include "utils/sql/mysql_waits.h"
+
+#include <poll.h>
+
+#include <algorithm>
+
+#include "platform/io/stop_request.h"
+
+namespace orvak {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// How often a wait looks whether the process is ending.
+constexpr std::chrono::milliseconds kLookInterval{100};
+
+constexpr int kTimedOut = static_cast<int>(MysqlWait::kTimeout);
+
+bool Asks(int status, MysqlWait wait) {
+    return (status & static_cast<int>(wait)) != 0;
+}
+
+short EventsOf(int status) {
+    short events = 0;
+    if (Asks(status, MysqlWait::kRead)) events |= POLLIN;
+    if (Asks(status, MysqlWait::kWrite)) events |= POLLOUT;
+    if (Asks(status, MysqlWait::kExcept)) events |= POLLPRI;
+    return events;
+}
+
+/// A socket that failed or hung up is ready for all that was asked: the library then finds out what happened.
+int ReadinessOf(short events, int status) {
+    const bool failed = (events & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+    int ready = 0;
+    if (Asks(status, MysqlWait::kRead) && (failed || (events & POLLIN))) ready |= static_cast<int>(MysqlWait::kRead);
+    if (Asks(status, MysqlWait::kWrite) && (failed || (events & POLLOUT))) ready |= static_cast<int>(MysqlWait::kWrite);
+    if (Asks(status, MysqlWait::kExcept) && (failed || (events & POLLPRI))) {
+        ready |= static_cast<int>(MysqlWait::kExcept);
+    }
+    return ready;
+}
+
+/// What came first: the socket, or the end of the wait of a call that began at `start`.
+int WaitOnce(int socket, int status, Clock::time_point start, Clock::time_point end) {
+    while (true) {
+        const Clock::time_point last = platform::StopAwareDeadline(start, end);
+        const Clock::time_point now = Clock::now();
+        if (now >= last) return kTimedOut;
+        const auto slice =
+            std::chrono::ceil<std::chrono::milliseconds>(std::min<Clock::duration>(kLookInterval, last - now));
+        pollfd watched{.fd = socket, .events = EventsOf(status), .revents = 0};
+        // A call that waits for its time alone, or has no socket yet, is woken by the clock.
+        const bool hasSocket = socket >= 0 && watched.events != 0;
+        if (poll(&watched, hasSocket ? 1 : 0, static_cast<int>(slice.count())) > 0) {
+            if (const int ready = ReadinessOf(watched.revents, status)) return ready;
+        }
+    }
+}
+
+}  // namespace
+
+void FinishSteppedCall(const MysqlClient& client, const MysqlConnection* connection, int status, Clock::duration bound,
+                       const std::function<int(int ready)>& resume) {
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + bound;
+    while (status != 0) {
+        Clock::time_point end = deadline;
+        if (Asks(status, MysqlWait::kTimeout)) {
+            end =
+                std::min(end, Clock::now() + std::chrono::milliseconds(client.mysql_get_timeout_value_ms(connection)));
+        }
+        status = resume(WaitOnce(client.mysql_get_socket(connection), status, start, end));
+    }
+}
+
+}  // namespace orvak
