@@ -98,9 +98,10 @@ std::optional<StoredCertificate> CertificateToRecall(const ServerClient& client)
     return FindStoredCertificate(client);
 }
 
-/// Whose key nobody has vouched for yet, coming from another machine to a world that asks.
+/// Whose key nobody has vouched for yet, coming from another machine, or from another user's program on this one, to a
+/// world that asks.
 bool IsUnprovenStranger(const ServerClient& client) {
-    return !client.certified && !IsLocalClient(client) && !world.header.flags.Has(WorldFlag::kNoAuthenticate);
+    return !client.certified && !IsHostsOwnProgram(client) && !world.header.flags.Has(WorldFlag::kNoAuthenticate);
 }
 
 /// A certificate from an earlier visit lets the key in, unless the hub can be asked afresh; it proves nothing, so it
@@ -209,8 +210,8 @@ bool IsInvitedClient(const ServerClient& client) {
 
 /// Only the hub could vouch for a friend, unless the host lets in only those it has invited and this is one.
 bool IsShutOutAsStranger(const ServerClient& client) {
-    return hosting.flags.Has(HostingFlag::kRestricted) && !IsLocalClient(client) && !IsGuestKeyName(client.keyText) &&
-           !(IsInvitedOnly() && IsInvitedClient(client));
+    return hosting.flags.Has(HostingFlag::kRestricted) && !IsHostsOwnProgram(client) &&
+           !IsGuestKeyName(client.keyText) && !(IsInvitedOnly() && IsInvitedClient(client));
 }
 
 /// A ban spares a key only on the promise that the hub will prove it the link's own. A key that comes in unproved all
@@ -231,7 +232,7 @@ bool IsRefusedAsUnprovedAndBanned(ServerClient& client) {
 void CheckClientAccess(ClientId index) {
     ServerClient* client = GetServerClient(index);
     if (!client) return;
-    if (IsLocalClient(*client)) return AllowWithEvent(*client, UserEvent::kLocalUser);
+    if (IsHostsOwnProgram(*client)) return AllowWithEvent(*client, UserEvent::kLocalUser);
     if (IsInvitedClient(*client)) return AllowWithEvent(*client, UserEvent::kFriend);
 
     if (IsInvitedOnly() || (hosting.flags.Has(HostingFlag::kRestricted) && IsGuestKeyName(client->keyText))) {

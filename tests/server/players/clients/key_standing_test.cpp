@@ -1,5 +1,6 @@
-// Every grant of what the host or the hub holds for a key, asked for by a link whose key the hub vouched for, and by
-// one that comes on the certificate that the hub gave the key on an earlier visit, which proves nothing.
+// Every grant of what the host or the hub holds for a key, asked for by a link whose key the hub vouched for, by one
+// that comes on the certificate that the hub gave the key on an earlier visit, which proves nothing, and by programs of
+// the host's machine: the host's own, and another user's.
 
 #include <algorithm>
 #include <functional>
@@ -9,6 +10,7 @@
 #include "net/pager_proxy/proxy_host.h"
 #include "net/pager_proxy/proxy_messages.h"
 #include "net/pager_proxy/proxy_pager_cclient.h"
+#include "net/protocol/handshake.h"
 #include "server/builtins/methods/hub_methods.h"
 #include "server/host/hub/hub_listing.h"
 #include "server/host/hub/server_hub_link.h"
@@ -20,6 +22,7 @@
 #include "support/recording_link.h"
 #include "support/sockets.h"
 #include "support/stand_in_hub.h"
+#include "utils/bytes/checksums.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/text_functions.h"
 
@@ -44,7 +47,25 @@ constexpr std::string_view kHubWorld = R"(
 		if("score") world.log << "score=[world.SetScores(key, "points=1")]"
 )";
 
-enum class Standing { kVouched, kRecalled };
+/// How the link named Root stands: the hub vouches for its key, or it comes on the certificate that the world kept from
+/// an earlier visit, from another machine or as a program of another user of the host's machine; or it is the host's
+/// own program.
+enum class Standing { kVouched, kRecalled, kOtherUsersProgram, kHostsProgram };
+constexpr Standing kStandings[] = {Standing::kVouched, Standing::kRecalled, Standing::kOtherUsersProgram,
+                                   Standing::kHostsProgram};
+
+bool OnHostsMachine(Standing standing) {
+    return standing == Standing::kOtherUsersProgram || standing == Standing::kHostsProgram;
+}
+
+bool HoldsRights(Standing standing) {
+    return standing == Standing::kVouched || standing == Standing::kHostsProgram;
+}
+
+std::string_view NameOf(Standing standing) {
+    constexpr std::string_view kNames[] = {"Vouched", "Recalled", "OtherUsersProgram", "HostsProgram"};
+    return kNames[ToUnderlying(standing)];
+}
 
 class KeyStanding;
 
@@ -60,6 +81,13 @@ struct Route {
 class KeyStanding : public HostedWorld, public WithParamInterface<std::tuple<Route, Standing>> {
 public:
     TestServer& Host() { return host; }
+
+    /// The link named Root, as its standing has it.
+    StandInPlayer Root() const {
+        if (!OnHostsMachine(Given())) return StandInPlayer("10.0.0.7");
+        const bool hosts = Given() == Standing::kHostsProgram;
+        return StandInPlayer("127.0.0.1", hosts ? StandInPlayer::LocalUser::kHosts : StandInPlayer::LocalUser::kOther);
+    }
 
     /// Has Root's client run a command, and gives what it logged.
     std::string Run(StandInPlayer& root, std::string_view command) {
@@ -101,7 +129,8 @@ protected:
         hub.AwardMedal(kGame, "Root", "First");
         hub.SetScore(kGame, "Root", "points=99");
         hub.AddCertificate(std::to_string(kNumber), "secret;medals=tester.game%3dFirst");
-        if (Given() == Standing::kRecalled) {
+        // The key came before, and the world keeps the certificate that the hub vouched for then.
+        if (Given() != Standing::kVouched) {
             ASSERT_TRUE(SetUserConfig("root.0", "pwd=secret;medals=tester.game%3dFirst", ConfigSetEnum::kServerAuth));
         }
         std::get<Route>(GetParam()).prepare(*this);
@@ -199,28 +228,29 @@ const Route kRoutes[] = {
      }},
     {"BanExemption", false,
      [](KeyStanding& test) {
-         test.Host().SetBanInfo("Eve", "type=Sticky&whitelist=Root&IP=10.0.0.7&message=Not+from+there");
+         // A program of this machine cannot be banned by its address, but by its computer.
+         const uint32_t computer = Crc32Update(kCrc32Start, ComputerIdText(ComputerIdDigest{1}));
+         test.Host().SetBanInfo("Eve", StrCat("type=Sticky&whitelist=Root&IP=10.0.0.7&computer_id=",
+                                              std::to_string(computer), "&message=Not+from+there"));
      },
      [](KeyStanding& test, StandInPlayer& root) { return test.Enters(root, [] {}); }},
 };
 
 TEST_P(KeyStanding, OnlyALinkWhoseKeyIsProvenHasWhatIsHeldForIt) {
     StartWorld();
-    StandInPlayer root("10.0.0.7");
+    StandInPlayer root = Root();
     Play(root);
     const bool granted = std::get<Route>(GetParam()).granted(*this, root);
-    EXPECT_EQ(granted, Given() == Standing::kVouched);
+    EXPECT_EQ(granted, HoldsRights(Given()));
     // What a stranger asks of the hub for the key never reaches it.
-    if (Given() == Standing::kRecalled) {
+    if (!HoldsRights(Given())) {
         EXPECT_EQ(hub.CountRequests(HubMsg::kMedalAction) + hub.CountRequests(HubMsg::kHubInfoExchange), 0u);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, KeyStanding,
-                         Combine(ValuesIn(kRoutes), Values(Standing::kVouched, Standing::kRecalled)),
+INSTANTIATE_TEST_SUITE_P(Routes, KeyStanding, Combine(ValuesIn(kRoutes), ValuesIn(kStandings)),
                          [](const TestParamInfo<std::tuple<Route, Standing>>& info) {
-                             const bool vouched = std::get<Standing>(info.param) == Standing::kVouched;
-                             return StrCat(std::get<Route>(info.param).name, vouched ? "Vouched" : "Recalled");
+                             return StrCat(std::get<Route>(info.param).name, NameOf(std::get<Standing>(info.param)));
                          });
 
 using HubGoingAway = HostedWorld;
