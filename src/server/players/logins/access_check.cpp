@@ -57,12 +57,23 @@ void EndHostWait() {
 
 bool MayClaimRightsOfKey(const ServerClient& client);
 
-/// Only a link that may claim the awaited key comes back as the host; one that merely names it waits with the others.
+bool NamesAwaitedHost(const ServerClient& client) {
+    return !state.awaitedCkey.empty() && state.awaitedCkey == StringText(client.Ckey());
+}
+
+/// Only a link that holds the awaited key's rights comes back as the host: the others get in a moment after it.
+void EndWaitIfHostIsBack(const ServerClient& client) {
+    if (!NamesAwaitedHost(client) || !HoldsRightsOfKey(client)) return;
+    state.awaitedCkey.clear();
+    state.hostWaitTimer.Start(kHostHeadStart, TimerMode::kOneShot, EndHostWait);
+}
+
+/// A link that names the awaited key and may yet prove it goes on to do so, and ends the wait only once it has; one
+/// that merely names it waits with the others, and so does a link whose key the hub refuses.
 bool MustWaitForHost(ServerClient& client) {
     if (state.awaitedCkey.empty()) return false;
-    if (state.awaitedCkey == StringText(client.Ckey()) && MayClaimRightsOfKey(client)) {
-        state.awaitedCkey.clear();
-        state.hostWaitTimer.Start(kHostHeadStart, TimerMode::kOneShot, EndHostWait);
+    if (NamesAwaitedHost(client) && MayClaimRightsOfKey(client)) {
+        EndWaitIfHostIsBack(client);
         return false;
     }
     if (!state.hostWaitTimer.IsRunning()) state.hostWaitTimer.Start(kHostWait, TimerMode::kOneShot, EndHostWait);
@@ -281,6 +292,7 @@ void AdmitClient(ClientId index) {
     if (!client) return;
     const ClientTicket ticket(*client);
     if (IsRefusedAsUnprovedAndBanned(*client)) return;
+    EndWaitIfHostIsBack(*client);
     if (!client->IsInWorld()) {
         if (const ServerClient* present = GetServerClient(FindClientByCkey(client->Ckey()))) {
             SendGoodbye(Outranks(*client, *present) ? present->index : index, GoodbyeReason::kDuplicateKey);

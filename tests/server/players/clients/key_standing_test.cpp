@@ -3,6 +3,7 @@
 // the host's machine: the host's own, and another user's.
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -29,6 +30,7 @@
 namespace orvak::test {
 namespace {
 
+using namespace std::chrono_literals;
 using namespace testing;
 
 constexpr std::string_view kGame = "Tester.Game";
@@ -288,6 +290,51 @@ TEST_F(HubGoingAway, AKeySparedABanOnlyForTheHubToProveItIsHeldToTheBanWhenItCom
     server::EndServerHubLink();
 }
 
+/// As a program does when the world asks for its certificate: the number that the hub is to check.
+void ShowCertificateNumber(StandInPlayer& player, uint32_t number) {
+    NetMsg answer(MessageType::kCertificate);
+    answer.PutByte(0);
+    answer.PutLong(number);
+    server::RouteClientMessage(answer.View(), player.index);
+}
+
+TEST_F(HubGoingAway, AfterARebootOnlyTheHostsKeyOnceProvedEndsTheWait) {
+    StandInHub hub;
+    hub.PointSettingsHere();
+    hub.AddCertificate("12", "secret");
+    host.Start(kHubWorld);
+    server::Listing().ShortStatusAnswer(30, "");
+    StandInPlayer root("10.0.0.7"), bob("10.0.0.8");
+    root.PresentKey("Root");
+    ShowCertificateNumber(root, 12);
+    ASSERT_TRUE(PumpUntil([&] { return root.Client().IsInWorld(); }));
+
+    server::PrepareClientsForReboot();
+    bob.PresentKey("Bob");
+    ASSERT_TRUE(bob.Client().waitsForHost);
+    // Strangers who name the host's key and show a number that the hub refuses, from another address and as another
+    // user's program on the host's machine, go on to show it, are turned away, and leave the others waiting.
+    for (const bool onHostsMachine : {false, true}) {
+        StandInPlayer stranger(onHostsMachine ? "127.0.0.1" : "127.0.0.2", StandInPlayer::LocalUser::kOther);
+        stranger.PresentKey("Root");
+        ASSERT_TRUE(stranger.IsConnected() && stranger.Client().loginState == server::LoginState::kAwaitingCertificate);
+        ShowCertificateNumber(stranger, 13);
+        ASSERT_TRUE(PumpUntil([&] { return !stranger.IsConnected(); })) << onHostsMachine;
+    }
+    const auto since = std::chrono::steady_clock::now();
+    (void)RunLoopUntil([&] { return !bob.Client().waitsForHost || std::chrono::steady_clock::now() - since > 2s; });
+    EXPECT_TRUE(bob.Client().waitsForHost) << "a refused claim took the host's head start";
+
+    root.PresentKey("Root");
+    ShowCertificateNumber(root, 12);
+    ASSERT_TRUE(PumpUntil([&] { return root.Client().IsInWorld(); }));
+    EXPECT_TRUE(bob.Client().waitsForHost) << "the host has a moment to itself";
+    EXPECT_TRUE(RunLoopUntil([&] { return !bob.Client().waitsForHost; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - since, 20s) << "the others waited out the whole wait";
+    EXPECT_EQ(bob.Client().loginState, server::LoginState::kAwaitingCertificate) << "Bob goes on to show his own";
+    server::EndServerHubLink();
+}
+
 TEST_F(HubGoingAway, AfterARebootTheWorldWaitsOnlyForAKeyThatWasProvedAndOnlyItEndsTheWait) {
     StandInHub hub;
     hub.PointSettingsHere();
@@ -298,12 +345,7 @@ TEST_F(HubGoingAway, AfterARebootTheWorldWaitsOnlyForAKeyThatWasProvedAndOnlyItE
     StandInPlayer stranger("10.0.0.7"), ann("10.0.0.8");
     stranger.PresentKey("Root");
     ASSERT_TRUE(stranger.Client().IsInWorld());
-    const auto vouch = [](StandInPlayer& player) {
-        NetMsg number(MessageType::kCertificate);
-        number.PutByte(0);
-        number.PutLong(12);
-        server::RouteClientMessage(number.View(), player.index);
-    };
+    const auto vouch = [](StandInPlayer& player) { ShowCertificateNumber(player, 12); };
     ann.PresentKey("Ann");
     vouch(ann);
     ASSERT_TRUE(PumpUntil([&] { return ann.Client().IsInWorld(); }));
@@ -319,6 +361,10 @@ TEST_F(HubGoingAway, AfterARebootTheWorldWaitsOnlyForAKeyThatWasProvedAndOnlyItE
     ASSERT_TRUE(DelUserConfig("ann.0", ConfigSetEnum::kServerAuth));
     ann.PresentKey("Ann");
     EXPECT_FALSE(ann.Client().waitsForHost);
+    // The hub is still to prove it, and until it has, the others wait.
+    EXPECT_TRUE(stranger.Client().waitsForHost);
+    vouch(ann);
+    EXPECT_TRUE(RunLoopUntil([&] { return !stranger.Client().waitsForHost; }));
     server::EndServerHubLink();
 }
 
