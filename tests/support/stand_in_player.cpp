@@ -5,7 +5,8 @@
 
 namespace orvak::test {
 
-StandInPlayer::StandInPlayer(std::string address) : index(server::AddServerClient(*this)) {
+StandInPlayer::StandInPlayer(std::string address, LocalUser user) : index(server::AddServerClient(*this)) {
+    Client().ofHostsUser = address == "127.0.0.1" && user == LocalUser::kHosts;
     Client().address = std::move(address);
 }
 

@@ -17,7 +17,10 @@ namespace orvak::test {
 /// back. Destroy it before the server.
 class StandInPlayer final : public server::ClientLink {
 public:
-    explicit StandInPlayer(std::string address = "127.0.0.1");
+    /// Whose program it stands for when it comes from 127.0.0.1.
+    enum class LocalUser { kHosts, kOther };
+
+    explicit StandInPlayer(std::string address = "127.0.0.1", LocalUser user = LocalUser::kHosts);
     StandInPlayer(const StandInPlayer&) = delete;
     ~StandInPlayer();
 

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/tcp.h>
 #include <spawn.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,8 +27,13 @@ sockaddr_in Endpoint(const char* address, uint32_t port) {
 
 }  // namespace
 
-StreamPeer::StreamPeer(uint32_t port, const char* sourceAddress) {
+StreamPeer::StreamPeer(uint32_t port, const char* sourceAddress) : StreamPeer(port, sourceAddress, geteuid()) {}
+
+StreamPeer::StreamPeer(uint32_t port, const char* sourceAddress, uid_t user) {
+    // A socket belongs to the user whose rights its thread used to make it.
+    const auto before = static_cast<uid_t>(setfsuid(user));
     stream = platform::Descriptor(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    setfsuid(before);
     const sockaddr_in source = Endpoint(sourceAddress, 0);
     const sockaddr_in server = Endpoint("127.0.0.1", port);
     const int on = 1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +16,9 @@ class StreamPeer {
 public:
     /// To that port on loopback. Any source address but 127.0.0.1 counts as another machine.
     explicit StreamPeer(uint32_t port, const char* sourceAddress = "127.0.0.1");
+    /// From a socket that `user` holds, as that user's program makes it. Only a process with the right to act as any
+    /// user can make one for another.
+    StreamPeer(uint32_t port, const char* sourceAddress, uid_t user);
 
     /// Stops early when the other end has gone.
     void Write(std::string_view bytes);

@@ -1,7 +1,5 @@
 #include "pager/engine/proxy_pager_server.h"
 
-#include <unistd.h>
-
 #include <ctime>
 #include <string>
 
@@ -38,10 +36,7 @@ void ProxyPagerSClient::CopyLogin(std::string_view keyName, std::string_view key
 }
 
 bool ProxyPagerSClient::IsProgramOfPagersUser() const {
-    if (IsLoopback()) return true;
-    if (GetAddress() != kLocalHostAddress) return false;
-    const std::optional<uid_t> owner = platform::LoopbackPeerOwner(Socket());
-    return owner && *owner == geteuid();
+    return IsLoopback() || platform::IsLocalPeerOfOwnUser(Socket());
 }
 
 void ProxyPagerSClient::Connected() {

@@ -7,6 +7,7 @@
 #include "net/protocol/handshake.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
+#include "platform/io/socket_owner.h"
 #include "server/links/flood_guard.h"
 #include "server/links/telnet/telnet_codes.h"
 #include "server/links/unread_output.h"
@@ -94,6 +95,8 @@ void ServerSideLink::Connected() {
     ServerClient* client = Client();
     if (!client || !IsOpen()) return;
     client->address = GetAddress();
+    // Asked while the peer still holds its socket: once it lets go, the system no longer says whose it was.
+    client->ofHostsUser = !IsLoopback() && platform::IsLocalPeerOfOwnUser(Socket());
     if (!IsLoopback() && WaitsForLogin() && !waitingPlace.IsHeld() && !client->IsLoggedIn()) {
         PendingLogins::Join(*this, waitingPlace);
     }

@@ -156,6 +156,10 @@ ClientId TakeFreeSlot() {
     return index;
 }
 
+bool IsWithinProcess(const ServerClient& client) {
+    return client.link && client.link->IsLoopback();
+}
+
 }  // namespace
 
 ClientId AddServerClient(ClientLink& link) {
@@ -293,12 +297,16 @@ ServerClient* FindClientOfPlayer(Value player) {
     return GetServerClient(FindClientByCkey(IdIfType(ckey.Get(), ValueTag::kString)));
 }
 
-bool IsLocalClient(const ServerClient& client) {
-    return client.address == kLoopbackAddress || (client.link && client.link->IsLoopback());
+bool ComesFromThisMachine(const ServerClient& client) {
+    return client.address == kLoopbackAddress || IsWithinProcess(client);
+}
+
+bool IsHostsOwnProgram(const ServerClient& client) {
+    return client.ofHostsUser || IsWithinProcess(client);
 }
 
 bool HoldsRightsOfKey(const ServerClient& client) {
-    return client.keyProven || IsLocalClient(client);
+    return client.keyProven || IsHostsOwnProgram(client);
 }
 
 bool MayActForPlayer(Value player) {
@@ -307,7 +315,7 @@ bool MayActForPlayer(Value player) {
 }
 
 bool ClientIsAdmin(const ServerClient& client) {
-    if (client.link && client.link->IsLoopback()) return true;
+    if (IsWithinProcess(client)) return true;
     if (!HoldsRightsOfKey(client)) return false;
     if (world.header.flags.Has(WorldFlag::kNoAuthenticate) || client.Ckey() == kNoId) return false;
     return FindConfig(StringText(client.Ckey()), ConfigSetEnum::kAdmin).has_value();

@@ -78,12 +78,17 @@ StringId KeyIdOfValue(Value value);
 /// The client with that key.
 ServerClient* FindClientOfPlayer(Value player);
 
-/// Whether it is connected from this machine.
-bool IsLocalClient(const ServerClient& client);
+/// Whether it is connected from this machine, whichever of its users runs the program. It says where the player is, and
+/// grants nothing.
+bool ComesFromThisMachine(const ServerClient& client);
+/// Whether it is a program of the host's own user on this machine: a link within this process, or one from 127.0.0.1
+/// whose socket that user holds. Whatever the host lets its own machine do is granted on this; another user's program
+/// is a stranger, as if from another machine.
+bool IsHostsOwnProgram(const ServerClient& client);
 /// The one question that every grant for a key asks of a link: whether it may have what the host or the hub holds for
 /// its key (the administrator's rights, an invitation, a ban's exemption, the pager's word that the key is a friend,
-/// its medals, scores and hub data, the host's messages to it). Only a key that something has proved, or one named on
-/// the host's own machine, may.
+/// its medals, scores and hub data, the host's messages to it). Only a key that something has proved, or one named by
+/// the host's own program, may.
 bool HoldsRightsOfKey(const ServerClient& client);
 /// Whether the world may read or change what the hub holds for the key of a player (a client, a mob or a key's text):
 /// not while a link whose key nothing proved plays it. A key that no link plays is the world's own to name.

@@ -62,6 +62,9 @@ struct ClientConnection {
     ClientLink* link = nullptr;  ///< Null once the client is being dropped.
     ConnectionKinds kindBits;
     std::string address;  ///< Dotted. Empty only for a link within this process.
+    /// The program at the other end connected from 127.0.0.1 through a socket of the user that the world runs as, as
+    /// the system told when the connection came. Another user's program on this machine is not the host's.
+    bool ofHostsUser = false;
     int64_t connectTime = 0;
 
     uint32_t clientVersion = 0;

@@ -57,12 +57,23 @@ void EndHostWait() {
 
 bool MayClaimRightsOfKey(const ServerClient& client);
 
-/// Only a link that may claim the awaited key comes back as the host; one that merely names it waits with the others.
+bool NamesAwaitedHost(const ServerClient& client) {
+    return !state.awaitedCkey.empty() && state.awaitedCkey == StringText(client.Ckey());
+}
+
+/// Only a link that holds the awaited key's rights comes back as the host: the others get in a moment after it.
+void EndWaitIfHostIsBack(const ServerClient& client) {
+    if (!NamesAwaitedHost(client) || !HoldsRightsOfKey(client)) return;
+    state.awaitedCkey.clear();
+    state.hostWaitTimer.Start(kHostHeadStart, TimerMode::kOneShot, EndHostWait);
+}
+
+/// A link that names the awaited key and may yet prove it goes on to do so, and ends the wait only once it has; one
+/// that merely names it waits with the others, and so does a link whose key the hub refuses.
 bool MustWaitForHost(ServerClient& client) {
     if (state.awaitedCkey.empty()) return false;
-    if (state.awaitedCkey == StringText(client.Ckey()) && MayClaimRightsOfKey(client)) {
-        state.awaitedCkey.clear();
-        state.hostWaitTimer.Start(kHostHeadStart, TimerMode::kOneShot, EndHostWait);
+    if (NamesAwaitedHost(client) && MayClaimRightsOfKey(client)) {
+        EndWaitIfHostIsBack(client);
         return false;
     }
     if (!state.hostWaitTimer.IsRunning()) state.hostWaitTimer.Start(kHostWait, TimerMode::kOneShot, EndHostWait);
@@ -98,9 +109,10 @@ std::optional<StoredCertificate> CertificateToRecall(const ServerClient& client)
     return FindStoredCertificate(client);
 }
 
-/// Whose key nobody has vouched for yet, coming from another machine to a world that asks.
+/// Whose key nobody has vouched for yet, coming from another machine, or from another user's program on this one, to a
+/// world that asks.
 bool IsUnprovenStranger(const ServerClient& client) {
-    return !client.certified && !IsLocalClient(client) && !world.header.flags.Has(WorldFlag::kNoAuthenticate);
+    return !client.certified && !IsHostsOwnProgram(client) && !world.header.flags.Has(WorldFlag::kNoAuthenticate);
 }
 
 /// A certificate from an earlier visit lets the key in, unless the hub can be asked afresh; it proves nothing, so it
@@ -209,8 +221,8 @@ bool IsInvitedClient(const ServerClient& client) {
 
 /// Only the hub could vouch for a friend, unless the host lets in only those it has invited and this is one.
 bool IsShutOutAsStranger(const ServerClient& client) {
-    return hosting.flags.Has(HostingFlag::kRestricted) && !IsLocalClient(client) && !IsGuestKeyName(client.keyText) &&
-           !(IsInvitedOnly() && IsInvitedClient(client));
+    return hosting.flags.Has(HostingFlag::kRestricted) && !IsHostsOwnProgram(client) &&
+           !IsGuestKeyName(client.keyText) && !(IsInvitedOnly() && IsInvitedClient(client));
 }
 
 /// A ban spares a key only on the promise that the hub will prove it the link's own. A key that comes in unproved all
@@ -231,7 +243,7 @@ bool IsRefusedAsUnprovedAndBanned(ServerClient& client) {
 void CheckClientAccess(ClientId index) {
     ServerClient* client = GetServerClient(index);
     if (!client) return;
-    if (IsLocalClient(*client)) return AllowWithEvent(*client, UserEvent::kLocalUser);
+    if (IsHostsOwnProgram(*client)) return AllowWithEvent(*client, UserEvent::kLocalUser);
     if (IsInvitedClient(*client)) return AllowWithEvent(*client, UserEvent::kFriend);
 
     if (IsInvitedOnly() || (hosting.flags.Has(HostingFlag::kRestricted) && IsGuestKeyName(client->keyText))) {
@@ -280,6 +292,7 @@ void AdmitClient(ClientId index) {
     if (!client) return;
     const ClientTicket ticket(*client);
     if (IsRefusedAsUnprovedAndBanned(*client)) return;
+    EndWaitIfHostIsBack(*client);
     if (!client->IsInWorld()) {
         if (const ServerClient* present = GetServerClient(FindClientByCkey(client->Ckey()))) {
             SendGoodbye(Outranks(*client, *present) ? present->index : index, GoodbyeReason::kDuplicateKey);

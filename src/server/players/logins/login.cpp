@@ -156,7 +156,7 @@ void StartClientSession(ClientId index) {
     ServerClient* client = GetServerClient(index);
     if (!client || !client->IsInWorld() || std::exchange(client->sessionStarted, true)) return;
     // Somebody has come in from elsewhere, so the world can be reached, whatever the hub has found.
-    if (!IsLocalClient(*client) && !(hosting.reachable && hosting.reachabilityKnown)) {
+    if (!ComesFromThisMachine(*client) && !(hosting.reachable && hosting.reachabilityKnown)) {
         hosting.reachable = hosting.reachabilityKnown = true;
         ScheduleHubListing();
     }

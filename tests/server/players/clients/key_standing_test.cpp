@@ -1,7 +1,9 @@
-// Every grant of what the host or the hub holds for a key, asked for by a link whose key the hub vouched for, and by
-// one that comes on the certificate that the hub gave the key on an earlier visit, which proves nothing.
+// Every grant of what the host or the hub holds for a key, asked for by a link whose key the hub vouched for, by one
+// that comes on the certificate that the hub gave the key on an earlier visit, which proves nothing, and by programs of
+// the host's machine: the host's own, and another user's.
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -9,6 +11,7 @@
 #include "net/pager_proxy/proxy_host.h"
 #include "net/pager_proxy/proxy_messages.h"
 #include "net/pager_proxy/proxy_pager_cclient.h"
+#include "net/protocol/handshake.h"
 #include "server/builtins/methods/hub_methods.h"
 #include "server/host/hub/hub_listing.h"
 #include "server/host/hub/server_hub_link.h"
@@ -20,12 +23,14 @@
 #include "support/recording_link.h"
 #include "support/sockets.h"
 #include "support/stand_in_hub.h"
+#include "utils/bytes/checksums.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::test {
 namespace {
 
+using namespace std::chrono_literals;
 using namespace testing;
 
 constexpr std::string_view kGame = "Tester.Game";
@@ -44,7 +49,25 @@ constexpr std::string_view kHubWorld = R"(
 		if("score") world.log << "score=[world.SetScores(key, "points=1")]"
 )";
 
-enum class Standing { kVouched, kRecalled };
+/// How the link named Root stands: the hub vouches for its key, or it comes on the certificate that the world kept from
+/// an earlier visit, from another machine or as a program of another user of the host's machine; or it is the host's
+/// own program.
+enum class Standing { kVouched, kRecalled, kOtherUsersProgram, kHostsProgram };
+constexpr Standing kStandings[] = {Standing::kVouched, Standing::kRecalled, Standing::kOtherUsersProgram,
+                                   Standing::kHostsProgram};
+
+bool OnHostsMachine(Standing standing) {
+    return standing == Standing::kOtherUsersProgram || standing == Standing::kHostsProgram;
+}
+
+bool HoldsRights(Standing standing) {
+    return standing == Standing::kVouched || standing == Standing::kHostsProgram;
+}
+
+std::string_view NameOf(Standing standing) {
+    constexpr std::string_view kNames[] = {"Vouched", "Recalled", "OtherUsersProgram", "HostsProgram"};
+    return kNames[ToUnderlying(standing)];
+}
 
 class KeyStanding;
 
@@ -60,6 +83,13 @@ struct Route {
 class KeyStanding : public HostedWorld, public WithParamInterface<std::tuple<Route, Standing>> {
 public:
     TestServer& Host() { return host; }
+
+    /// The link named Root, as its standing has it.
+    StandInPlayer Root() const {
+        if (!OnHostsMachine(Given())) return StandInPlayer("10.0.0.7");
+        const bool hosts = Given() == Standing::kHostsProgram;
+        return StandInPlayer("127.0.0.1", hosts ? StandInPlayer::LocalUser::kHosts : StandInPlayer::LocalUser::kOther);
+    }
 
     /// Has Root's client run a command, and gives what it logged.
     std::string Run(StandInPlayer& root, std::string_view command) {
@@ -101,7 +131,8 @@ protected:
         hub.AwardMedal(kGame, "Root", "First");
         hub.SetScore(kGame, "Root", "points=99");
         hub.AddCertificate(std::to_string(kNumber), "secret;medals=tester.game%3dFirst");
-        if (Given() == Standing::kRecalled) {
+        // The key came before, and the world keeps the certificate that the hub vouched for then.
+        if (Given() != Standing::kVouched) {
             ASSERT_TRUE(SetUserConfig("root.0", "pwd=secret;medals=tester.game%3dFirst", ConfigSetEnum::kServerAuth));
         }
         std::get<Route>(GetParam()).prepare(*this);
@@ -199,28 +230,29 @@ const Route kRoutes[] = {
      }},
     {"BanExemption", false,
      [](KeyStanding& test) {
-         test.Host().SetBanInfo("Eve", "type=Sticky&whitelist=Root&IP=10.0.0.7&message=Not+from+there");
+         // A program of this machine cannot be banned by its address, but by its computer.
+         const uint32_t computer = Crc32Update(kCrc32Start, ComputerIdText(ComputerIdDigest{1}));
+         test.Host().SetBanInfo("Eve", StrCat("type=Sticky&whitelist=Root&IP=10.0.0.7&computer_id=",
+                                              std::to_string(computer), "&message=Not+from+there"));
      },
      [](KeyStanding& test, StandInPlayer& root) { return test.Enters(root, [] {}); }},
 };
 
 TEST_P(KeyStanding, OnlyALinkWhoseKeyIsProvenHasWhatIsHeldForIt) {
     StartWorld();
-    StandInPlayer root("10.0.0.7");
+    StandInPlayer root = Root();
     Play(root);
     const bool granted = std::get<Route>(GetParam()).granted(*this, root);
-    EXPECT_EQ(granted, Given() == Standing::kVouched);
+    EXPECT_EQ(granted, HoldsRights(Given()));
     // What a stranger asks of the hub for the key never reaches it.
-    if (Given() == Standing::kRecalled) {
+    if (!HoldsRights(Given())) {
         EXPECT_EQ(hub.CountRequests(HubMsg::kMedalAction) + hub.CountRequests(HubMsg::kHubInfoExchange), 0u);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, KeyStanding,
-                         Combine(ValuesIn(kRoutes), Values(Standing::kVouched, Standing::kRecalled)),
+INSTANTIATE_TEST_SUITE_P(Routes, KeyStanding, Combine(ValuesIn(kRoutes), ValuesIn(kStandings)),
                          [](const TestParamInfo<std::tuple<Route, Standing>>& info) {
-                             const bool vouched = std::get<Standing>(info.param) == Standing::kVouched;
-                             return StrCat(std::get<Route>(info.param).name, vouched ? "Vouched" : "Recalled");
+                             return StrCat(std::get<Route>(info.param).name, NameOf(std::get<Standing>(info.param)));
                          });
 
 using HubGoingAway = HostedWorld;
@@ -258,6 +290,51 @@ TEST_F(HubGoingAway, AKeySparedABanOnlyForTheHubToProveItIsHeldToTheBanWhenItCom
     server::EndServerHubLink();
 }
 
+/// As a program does when the world asks for its certificate: the number that the hub is to check.
+void ShowCertificateNumber(StandInPlayer& player, uint32_t number) {
+    NetMsg answer(MessageType::kCertificate);
+    answer.PutByte(0);
+    answer.PutLong(number);
+    server::RouteClientMessage(answer.View(), player.index);
+}
+
+TEST_F(HubGoingAway, AfterARebootOnlyTheHostsKeyOnceProvedEndsTheWait) {
+    StandInHub hub;
+    hub.PointSettingsHere();
+    hub.AddCertificate("12", "secret");
+    host.Start(kHubWorld);
+    server::Listing().ShortStatusAnswer(30, "");
+    StandInPlayer root("10.0.0.7"), bob("10.0.0.8");
+    root.PresentKey("Root");
+    ShowCertificateNumber(root, 12);
+    ASSERT_TRUE(PumpUntil([&] { return root.Client().IsInWorld(); }));
+
+    server::PrepareClientsForReboot();
+    bob.PresentKey("Bob");
+    ASSERT_TRUE(bob.Client().waitsForHost);
+    // Strangers who name the host's key and show a number that the hub refuses, from another address and as another
+    // user's program on the host's machine, go on to show it, are turned away, and leave the others waiting.
+    for (const bool onHostsMachine : {false, true}) {
+        StandInPlayer stranger(onHostsMachine ? "127.0.0.1" : "127.0.0.2", StandInPlayer::LocalUser::kOther);
+        stranger.PresentKey("Root");
+        ASSERT_TRUE(stranger.IsConnected() && stranger.Client().loginState == server::LoginState::kAwaitingCertificate);
+        ShowCertificateNumber(stranger, 13);
+        ASSERT_TRUE(PumpUntil([&] { return !stranger.IsConnected(); })) << onHostsMachine;
+    }
+    const auto since = std::chrono::steady_clock::now();
+    (void)RunLoopUntil([&] { return !bob.Client().waitsForHost || std::chrono::steady_clock::now() - since > 2s; });
+    EXPECT_TRUE(bob.Client().waitsForHost) << "a refused claim took the host's head start";
+
+    root.PresentKey("Root");
+    ShowCertificateNumber(root, 12);
+    ASSERT_TRUE(PumpUntil([&] { return root.Client().IsInWorld(); }));
+    EXPECT_TRUE(bob.Client().waitsForHost) << "the host has a moment to itself";
+    EXPECT_TRUE(RunLoopUntil([&] { return !bob.Client().waitsForHost; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - since, 20s) << "the others waited out the whole wait";
+    EXPECT_EQ(bob.Client().loginState, server::LoginState::kAwaitingCertificate) << "Bob goes on to show his own";
+    server::EndServerHubLink();
+}
+
 TEST_F(HubGoingAway, AfterARebootTheWorldWaitsOnlyForAKeyThatWasProvedAndOnlyItEndsTheWait) {
     StandInHub hub;
     hub.PointSettingsHere();
@@ -268,12 +345,7 @@ TEST_F(HubGoingAway, AfterARebootTheWorldWaitsOnlyForAKeyThatWasProvedAndOnlyItE
     StandInPlayer stranger("10.0.0.7"), ann("10.0.0.8");
     stranger.PresentKey("Root");
     ASSERT_TRUE(stranger.Client().IsInWorld());
-    const auto vouch = [](StandInPlayer& player) {
-        NetMsg number(MessageType::kCertificate);
-        number.PutByte(0);
-        number.PutLong(12);
-        server::RouteClientMessage(number.View(), player.index);
-    };
+    const auto vouch = [](StandInPlayer& player) { ShowCertificateNumber(player, 12); };
     ann.PresentKey("Ann");
     vouch(ann);
     ASSERT_TRUE(PumpUntil([&] { return ann.Client().IsInWorld(); }));
@@ -289,6 +361,10 @@ TEST_F(HubGoingAway, AfterARebootTheWorldWaitsOnlyForAKeyThatWasProvedAndOnlyItE
     ASSERT_TRUE(DelUserConfig("ann.0", ConfigSetEnum::kServerAuth));
     ann.PresentKey("Ann");
     EXPECT_FALSE(ann.Client().waitsForHost);
+    // The hub is still to prove it, and until it has, the others wait.
+    EXPECT_TRUE(stranger.Client().waitsForHost);
+    vouch(ann);
+    EXPECT_TRUE(RunLoopUntil([&] { return !stranger.Client().waitsForHost; }));
     server::EndServerHubLink();
 }
 

@@ -1,0 +1,100 @@
+#include "platform/io/socket_owner.h"
+
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <poll.h>
+#include <sys/fsuid.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string_view>
+
+#include "platform/io/descriptor.h"
+#include "platform/io/sockets.h"
+
+namespace orvak::platform {
+namespace {
+
+constexpr uid_t kOtherUser = 65534;
+
+enum class PeerUser { kOwn, kOther };
+/// What the peer has done with its socket by the time the listener asks whose it is.
+enum class PeerSocket { kHeld, kClosed };
+
+struct Peer {
+    std::string_view name;
+    const char* from;
+    PeerUser user;
+    PeerSocket socket;
+    bool isOwnUsersLocalPeer;
+
+    friend void PrintTo(const Peer& peer, std::ostream* out) { *out << peer.name; }
+};
+
+const Peer kPeers[] = {
+    {"OwnProgram", "127.0.0.1", PeerUser::kOwn, PeerSocket::kHeld, true},
+    {"OwnProgramFromAnotherLoopbackAddress", "127.0.0.2", PeerUser::kOwn, PeerSocket::kHeld, false},
+    {"OwnProgramThatHasLetGo", "127.0.0.1", PeerUser::kOwn, PeerSocket::kClosed, false},
+    {"OtherUsersProgram", "127.0.0.1", PeerUser::kOther, PeerSocket::kHeld, false},
+    // Its socket waits out its last packets under root's name, whoever made it.
+    {"OtherUsersProgramThatHasLetGo", "127.0.0.1", PeerUser::kOther, PeerSocket::kClosed, false},
+};
+
+/// A socket that `user` holds, as a program of that user makes it. Only a process with the right to act as any user
+/// can make one for another.
+Descriptor SocketOf(PeerUser user) {
+    const auto before = static_cast<uid_t>(setfsuid(user == PeerUser::kOther ? kOtherUser : geteuid()));
+    Descriptor made(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    setfsuid(before);
+    return made;
+}
+
+void ConnectFrom(const Descriptor& peer, const char* from, uint16_t port) {
+    const sockaddr_in source{.sin_family = AF_INET, .sin_addr = {inet_addr(from)}};
+    const sockaddr_in target{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    ASSERT_EQ(bind(peer.Get(), reinterpret_cast<const sockaddr*>(&source), sizeof source), 0);
+    ASSERT_EQ(connect(peer.Get(), reinterpret_cast<const sockaddr*>(&target), sizeof target), 0);
+}
+
+/// Whether the far end's close has reached `fd`.
+bool SeesEnd(int fd) {
+    pollfd watched{.fd = fd, .events = POLLIN};
+    uint8_t byte = 0;
+    return poll(&watched, 1, 10000) > 0 && Read(fd, {&byte, 1}).outcome == Transfer::Outcome::kEnded;
+}
+
+class SocketOwner : public testing::TestWithParam<Peer> {};
+
+TEST_P(SocketOwner, OnlyAProgramOfTheOwnUserOnTheLocalAddressIsTheOwnUsers) {
+    const Peer& peer = GetParam();
+    if (peer.user == PeerUser::kOther && geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
+    const Descriptor listener(*Listen({*ParseDottedHost("127.0.0.1"), 0}));
+    Descriptor connecting = SocketOf(peer.user);
+    ConnectFrom(connecting, peer.from, LocalAddress(listener.Get())->port);
+    std::optional<AcceptedSocket> accepted;
+    for (int tries = 0; !accepted && tries < 1000; ++tries) {
+        accepted = Accept(listener.Get());
+        if (!accepted) usleep(1000);
+    }
+    ASSERT_TRUE(accepted);
+    const Descriptor near(accepted->fd);
+    if (peer.socket == PeerSocket::kClosed) {
+        connecting = Descriptor();
+        ASSERT_TRUE(SeesEnd(near.Get()));
+    }
+
+    EXPECT_EQ(IsLocalPeerOfOwnUser(near.Get()), peer.isOwnUsersLocalPeer);
+    const std::optional<uid_t> owner = LoopbackPeerOwner(near.Get());
+    if (peer.socket == PeerSocket::kClosed) {
+        EXPECT_EQ(owner, std::nullopt);
+    } else {
+        EXPECT_EQ(owner, peer.user == PeerUser::kOther ? kOtherUser : geteuid());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, SocketOwner, testing::ValuesIn(kPeers),
+                         [](const testing::TestParamInfo<Peer>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace orvak::platform
