@@ -164,8 +164,14 @@ SLOW_NAME_SERVICE = r"""
 #include <netdb.h>
 #include <string.h>
 #include <unistd.h>
+#include <stdlib.h>
+static int is_slow(const char* node) {
+    char own[256] = "";
+    gethostname(own, sizeof own - 1);
+    return strcmp(node, "slow.example") == 0 || (getenv("SLOW_OWN_NAME") && strcmp(node, own) == 0);
+}
 int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints, struct addrinfo** found) {
-    if (node && strcmp(node, "slow.example") == 0) {
+    if (node && is_slow(node)) {
         sleep(60);
         return EAI_AGAIN;
     }
@@ -443,6 +449,16 @@ class Surroundings(unittest.TestCase):
                 # before that wait's own bound would have let it.
                 self.assertRegex(log, r"\n0 Lost connection to server[^\n]*\ntick\ntick\n", wait)
                 self.assertLess(ending, 3, wait)
+
+    def test_a_name_service_that_does_not_answer_holds_no_world_that_asks_its_own_address(self):
+        source = self.game.parent / "slow.c"
+        source.write_text(SLOW_NAME_SERVICE)
+        subprocess.check_call(["cc", "-shared", "-fPIC", "-o", self.game.parent / "slow.so", source, "-ldl"])
+        slow = {**os.environ, "LD_PRELOAD": str(self.game.parent / "slow.so"), "SLOW_OWN_NAME": "1"}
+        with mock.patch.dict(os.environ, slow):
+            started = time.monotonic()
+            self.assertEqual(self.log_of(['world.log << "at [world.address || "no address"]"']), ["at no address"])
+            self.assertLess(time.monotonic() - started, 10)
 
     def test_what_an_ending_world_writes_after_a_wait_on_a_silent_server_still_reaches_its_own_database(self):
         with socket.socket() as silent:

@@ -118,7 +118,10 @@ std::string SocketLib::GetSocketIPAddress(SocketId socket) const {
 
 std::string SocketLib::ReturnMyIPAddress() const {
     if (!ownAddress.empty()) return ownAddress;
-    const std::optional<uint32_t> host = platform::ResolveNow(platform::OwnHostName());
+    // Asked on the world's thread, which a name service that does not answer must not hold.
+    constexpr std::chrono::seconds kLongestLookUp{2};
+    const std::optional<uint32_t> host =
+        platform::ResolveBy(platform::OwnHostName(), std::chrono::steady_clock::now() + kLongestLookUp);
     return host ? SocketAddress{*host}.HostText() : std::string();
 }
 

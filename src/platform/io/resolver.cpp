@@ -33,32 +33,25 @@ std::optional<std::string> FirstAddressText(const std::string& name) {
 }
 
 /// Shared by the caller and the thread, which may outlive it.
-struct NumericLookup {
+template <typename Answer>
+struct BoundedLookup {
     std::mutex mutex;
     std::condition_variable answered;
-    bool isDone = false;  ///< Under the mutex, as the address.
-    std::optional<std::string> address;
+    bool isDone = false;  ///< Under the mutex, as the answer.
+    std::optional<Answer> answer;
 };
 
-}  // namespace
-
-std::optional<uint32_t> ResolveNow(const std::string& name) {
-    const addrinfo hints{.ai_family = AF_INET, .ai_socktype = SOCK_STREAM};
-    addrinfo* answers = nullptr;
-    if (getaddrinfo(name.c_str(), nullptr, &hints, &answers) != 0) return std::nullopt;
-    const uint32_t host = ntohl(reinterpret_cast<const sockaddr_in*>(answers->ai_addr)->sin_addr.s_addr);
-    freeaddrinfo(answers);
-    return host;
-}
-
-std::optional<std::string> ResolveNumericBy(const std::string& name, std::chrono::steady_clock::time_point deadline) {
+/// Runs `lookUp` on a thread of its own and waits for its answer until the deadline, or soon after the process is
+/// asked to stop; the look-up then goes on unseen.
+template <typename Answer, typename LookUp>
+std::optional<Answer> LookUpBy(LookUp lookUp, std::chrono::steady_clock::time_point deadline) {
     const auto start = std::chrono::steady_clock::now();
-    const auto lookup = std::make_shared<NumericLookup>();
+    const auto lookup = std::make_shared<BoundedLookup<Answer>>();
     try {
-        std::thread([lookup, name] {
-            std::optional<std::string> found = FirstAddressText(name);
+        std::thread([lookup, lookUp = std::move(lookUp)] {
+            std::optional<Answer> found = lookUp();
             const std::lock_guard lock(lookup->mutex);
-            lookup->address = std::move(found);
+            lookup->answer = std::move(found);
             lookup->isDone = true;
             lookup->answered.notify_all();
         }).detach();
@@ -72,7 +65,26 @@ std::optional<std::string> ResolveNumericBy(const std::string& name, std::chrono
         if (now >= last) return std::nullopt;
         lookup->answered.wait_until(lock, std::min(last, now + kLookInterval));
     }
-    return lookup->address;
+    return lookup->answer;
+}
+
+}  // namespace
+
+std::optional<uint32_t> ResolveNow(const std::string& name) {
+    const addrinfo hints{.ai_family = AF_INET, .ai_socktype = SOCK_STREAM};
+    addrinfo* answers = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &answers) != 0) return std::nullopt;
+    const uint32_t host = ntohl(reinterpret_cast<const sockaddr_in*>(answers->ai_addr)->sin_addr.s_addr);
+    freeaddrinfo(answers);
+    return host;
+}
+
+std::optional<uint32_t> ResolveBy(const std::string& name, std::chrono::steady_clock::time_point deadline) {
+    return LookUpBy<uint32_t>([name] { return ResolveNow(name); }, deadline);
+}
+
+std::optional<std::string> ResolveNumericBy(const std::string& name, std::chrono::steady_clock::time_point deadline) {
+    return LookUpBy<std::string>([name] { return FirstAddressText(name); }, deadline);
 }
 
 std::string OwnHostName() {

@@ -14,6 +14,10 @@ class EventLoop;
 /// The first IPv4 address of a host. Blocks for as long as the name service takes.
 std::optional<uint32_t> ResolveNow(const std::string& name);
 
+/// The first IPv4 address of a host, as a look-up on a thread of its own finds it. Nothing when the host has none, or
+/// when the name service has not answered by the deadline, or soon after the process is asked to stop.
+std::optional<uint32_t> ResolveBy(const std::string& name, std::chrono::steady_clock::time_point deadline);
+
 /// The first address of a host, IPv4 or IPv6, written in numbers, as a look-up on a thread of its own finds it.
 /// Nothing when the host has none, or when the name service has not answered by the deadline, or soon after the
 /// process is asked to stop; the look-up then goes on unseen. For any thread that must not wait long.
