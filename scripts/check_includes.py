@@ -27,6 +27,8 @@ INNER = {
 NESTED = {
     ("platform",): (["memory", "io", "processes", "files"], None),
     ("net", "hub"): (["messages", "live", "pagers"], "hub_link.h"),
+    ("builder", "codegen"): (["expressions", "statements"], None),
+    ("server", "builtins"): (["texts", "files", "lists", "variables", "movement", "methods", "icons", "regex"], None),
     ("server", "players"): (
         ["clients", "access", "output", "sight", "commands", "browser", "view", "map", "logins"],
         "players.h",

@@ -1,8 +1,7 @@
 #include "builder/codegen/expressions/operator_expressions.h"
 
 #include "builder/codegen/expressions/expression_queries.h"
-#include "builder/codegen/statements/loops.h"
-#include "builder/codegen/statements/output_statements.h"
+#include "builder/codegen/statement_operators.h"
 #include "builder/database/definition_ops.h"
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"

@@ -1,4 +1,4 @@
-#include "builder/codegen/statements/loops.h"
+#include "builder/codegen/statement_operators.h"
 
 #include <algorithm>
 #include <utility>

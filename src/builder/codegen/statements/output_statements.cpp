@@ -4,6 +4,7 @@
 
 #include "builder/codegen/expressions/expression_queries.h"
 #include "builder/codegen/expressions/var_references.h"
+#include "builder/codegen/statement_operators.h"
 #include "builder/database/definition_ops.h"
 #include "builder/database/world_database.h"
 #include "builder/diagnostics/diagnostics.h"

@@ -4,12 +4,6 @@
 
 namespace orvak::builder {
 
-/// `target << value` as a statement.
-Result CompileOutput(CodeGen& gen, SyntaxNode& node);
-
-/// `source >> variable` as a statement.
-Result CompileInput(CodeGen& gen, SyntaxNode& node);
-
 /// Whether a `text` node holds nothing but a raw text, in which brackets mean nothing.
 bool IsRawText(const SyntaxNode& text);
 

@@ -1,7 +1,7 @@
 // The methods of a datum that is a zip archive. Its `name` is the archive's path, its `contents` list the entries, and
 // `_binobj` holds the open archive. Each method gives 1 or 0.
 
-#include "server/builtins/methods/method_table.h"
+#include "server/builtins/method_table.h"
 #include "server/builtins/texts/text_pieces.h"
 #include "server/model/hosting/safety.h"
 #include "server/model/hosting/server_log.h"

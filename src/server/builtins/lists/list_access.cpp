@@ -2,12 +2,12 @@
 
 #include <array>
 
+#include "server/builtins/builtin_vars.h"
 #include "server/builtins/files/file_builtins.h"
 #include "server/builtins/lists/list_operations.h"
 #include "server/builtins/lists/plain_lists.h"
+#include "server/builtins/pointers.h"
 #include "server/builtins/script_random.h"
-#include "server/builtins/variables/builtin_vars.h"
-#include "server/builtins/variables/pointers.h"
 #include "server/model/effects/filter_values.h"
 #include "server/model/map/turfs.h"
 #include "server/model/tables/lists.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "server/builtins/lists/list_operations.h"
-#include "server/builtins/methods/method_table.h"
+#include "server/builtins/method_table.h"
 #include "server/builtins/texts/text_pieces.h"
 
 namespace orvak::server {

@@ -4,10 +4,10 @@
 #include <optional>
 #include <utility>
 
+#include "server/builtins/builtin_vars.h"
 #include "server/builtins/lists/list_access.h"
 #include "server/builtins/lists/plain_lists.h"
 #include "server/builtins/lists/special_lists.h"
-#include "server/builtins/variables/builtin_vars.h"
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/map/change_marks.h"
 #include "server/model/objects/vis_contents.h"

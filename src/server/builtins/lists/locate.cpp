@@ -1,7 +1,7 @@
 #include "server/builtins/lists/locate.h"
 
 #include "server/builtins/lists/special_lists.h"
-#include "server/builtins/variables/type_queries.h"
+#include "server/builtins/type_queries.h"
 #include "server/model/map/areas.h"
 #include "server/model/objects/tags.h"
 #include "server/model/tables/types.h"

@@ -6,7 +6,6 @@
 
 #include "server/builtins/lists/type_filter.h"
 #include "server/builtins/lists/value_iterator.h"
-#include "server/builtins/variables/value_types.h"
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/effects/filter_lists.h"
 #include "server/model/effects/filter_values.h"
@@ -23,6 +22,8 @@
 #include "server/players/clients/client_lists.h"
 #include "server/procs/call_stack.h"
 #include "server/storage/savefiles/savefile_entries.h"
+#include "utils/strings/format.h"
+#include "utils/strings/number_text.h"
 
 namespace orvak::server {
 namespace {
@@ -129,6 +130,20 @@ bool IsValueIn(Value item, Value container) {
         case ListFamily::kFilters: return false;
         default: return Holds(container, item, KindOf(item));
     }
+}
+
+Value ListRefText(Value list) {
+    return MakeRefValue(InternString(StrFormat("%2x:%x", TagToByte(list.tag), list.datum)), ValueTag::kListVars);
+}
+
+Value ParseListRefText(Value vars) {
+    constexpr int kHexadecimal = 16;
+    const std::string_view text = StringText(vars.datum);
+    const auto tag = ParseU32(text, kHexadecimal);
+    if (!text.substr(tag.length).starts_with(':')) return kNullValue;
+    const Value list = MakeTypedValue(ParseU32(text.substr(tag.length + 1), kHexadecimal).value,
+                                      TagFromByte(static_cast<uint8_t>(tag.value)));
+    return IsListTag(list.tag) ? list : kNullValue;
 }
 
 Value VarsListOwner(Value list) {

@@ -24,6 +24,11 @@ bool IsValueIn(Value item, Value container);
 /// The object whose vars a `vars` list shows. Any other value is returned as it is.
 Value VarsListOwner(Value list);
 
+/// A list's own `vars`, which has no record and so goes by a text that names the list. Adds no reference.
+Value ListRefText(Value list);
+/// The list that such a value belongs to, or null.
+Value ParseListRefText(Value vars);
+
 enum class ListFamily : uint8_t {
     kNone,
     kPlain,

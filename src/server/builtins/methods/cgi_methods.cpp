@@ -1,6 +1,6 @@
 // The methods of the object through which a CGI world sees its request: the visitor's login and logout.
 
-#include "server/builtins/methods/method_table.h"
+#include "server/builtins/method_table.h"
 #include "server/model/hosting/cgi_calls.h"
 #include "server/players/clients/client_table.h"
 

@@ -1,7 +1,7 @@
 // The methods of a client that its program answers. One whose request cannot be sent gives null at once.
 
 #include "net/protocol/to_client.h"
-#include "server/builtins/methods/method_table.h"
+#include "server/builtins/method_table.h"
 #include "server/builtins/methods/steam_reads.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/values/value_text.h"

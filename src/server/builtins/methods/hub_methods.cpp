@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "net/keys/key_data.h"
-#include "server/builtins/methods/method_table.h"
+#include "server/builtins/method_table.h"
 #include "server/model/hosting/hub_calls.h"
 #include "server/model/tables/values/strings.h"
 #include "server/model/world.h"

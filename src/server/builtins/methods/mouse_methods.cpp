@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "server/builtins/methods/method_table.h"
+#include "server/builtins/method_table.h"
 
 namespace orvak::server {
 namespace {

@@ -1,6 +1,6 @@
 // The ends of the procs that every object has.
 
-#include "server/builtins/methods/method_table.h"
+#include "server/builtins/method_table.h"
 #include "server/model/objects/deletion.h"
 
 namespace orvak::server {

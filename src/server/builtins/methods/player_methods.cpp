@@ -1,7 +1,7 @@
 // What a client and its mob do unless the world overrides it.
 
 #include "server/builtins/lists/special_lists.h"
-#include "server/builtins/methods/method_table.h"
+#include "server/builtins/method_table.h"
 #include "server/builtins/movement/steps.h"
 #include "server/builtins/movement/walkers.h"
 #include "server/model/appearances/appearance_lookup.h"

@@ -3,8 +3,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/builtins/methods/method_table.h"
-#include "server/builtins/variables/builtin_vars.h"
+#include "server/builtins/builtin_vars.h"
+#include "server/builtins/method_table.h"
 #include "server/model/objects/variables.h"
 #include "server/model/tables/types.h"
 #include "server/storage/savefiles/saved_value_form.h"

@@ -1,7 +1,7 @@
 #include <optional>
 #include <string>
 
-#include "server/builtins/methods/method_table.h"
+#include "server/builtins/method_table.h"
 #include "server/model/hosting/safety.h"
 #include "server/storage/savefiles/savefile.h"
 #include "server/storage/savefiles/savefile_entries.h"

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "server/builtins/lists/parameter_lists.h"
-#include "server/builtins/methods/method_table.h"
+#include "server/builtins/method_table.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/safety.h"
 #include "server/model/script_calls.h"

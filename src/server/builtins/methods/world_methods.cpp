@@ -1,6 +1,6 @@
 // How a world steers and watches itself.
 
-#include "server/builtins/methods/method_table.h"
+#include "server/builtins/method_table.h"
 #include "server/builtins/methods/profiler.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/hub_calls.h"

@@ -1,6 +1,6 @@
 // The built-in procs of movement.
 
-#include "server/builtins/methods/method_table.h"
+#include "server/builtins/method_table.h"
 #include "server/builtins/movement/default_move.h"
 #include "server/builtins/movement/directions.h"
 #include "server/builtins/movement/move_procs.h"

@@ -1,8 +1,8 @@
-#include "server/builtins/variables/builtin_vars.h"
+#include "server/builtins/builtin_vars.h"
 
 #include "server/builtins/lists/list_assignment.h"
+#include "server/builtins/pointers.h"
 #include "server/builtins/variables/global_vars.h"
-#include "server/builtins/variables/pointers.h"
 #include "server/builtins/variables/var_table.h"
 #include "server/model/appearances/mutable_appearance.h"
 #include "server/model/effects/filter_values.h"

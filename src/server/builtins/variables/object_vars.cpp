@@ -2,6 +2,7 @@
 
 #include "server/builtins/lists/list_access.h"
 #include "server/builtins/lists/list_operations.h"
+#include "server/builtins/lists/special_lists.h"
 #include "server/builtins/variables/value_types.h"
 #include "server/builtins/variables/var_table.h"
 #include "server/model/objects/tags.h"

@@ -6,8 +6,6 @@
 #include "server/model/tables/values/strings.h"
 #include "server/procs/call_stack.h"
 #include "utils/resources/rsc_table.h"
-#include "utils/strings/format.h"
-#include "utils/strings/number_text.h"
 
 namespace orvak::server {
 
@@ -54,20 +52,6 @@ bool ValueExists(Value value) {
         case kArgs: return FindProcContextById(id);
         default: return IsTypePathTag(kind) ? GetTypeRecord(id) != nullptr : GetObject({kind, id}) != nullptr;
     }
-}
-
-Value ListRefText(Value list) {
-    return MakeRefValue(InternString(StrFormat("%2x:%x", TagToByte(list.tag), list.datum)), kListVars);
-}
-
-Value ParseListRefText(Value vars) {
-    constexpr int kHexadecimal = 16;
-    const std::string_view text = StringText(vars.datum);
-    const auto tag = ParseU32(text, kHexadecimal);
-    if (!text.substr(tag.length).starts_with(':')) return kNullValue;
-    const Value list = MakeTypedValue(ParseU32(text.substr(tag.length + 1), kHexadecimal).value,
-                                      TagFromByte(static_cast<uint8_t>(tag.value)));
-    return IsListTag(list.tag) ? list : kNullValue;
 }
 
 }  // namespace orvak::server

@@ -13,9 +13,4 @@ Value GetValueTypeValue(Value value);
 /// Whether the record that the value names is there. True for values that need none.
 bool ValueExists(Value value);
 
-/// A list's own `vars`, which has no record and so goes by a text that names the list. Adds no reference.
-Value ListRefText(Value list);
-/// The list that such a value belongs to, or null.
-Value ParseListRefText(Value vars);
-
 }  // namespace orvak::server

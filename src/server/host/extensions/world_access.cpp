@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "api/orvak_extension.h"
+#include "server/builtins/builtin_vars.h"
 #include "server/builtins/files/extension_values.h"
 #include "server/builtins/lists/list_access.h"
 #include "server/builtins/lists/list_operations.h"
 #include "server/builtins/lists/locate.h"
 #include "server/builtins/lists/special_lists.h"
-#include "server/builtins/variables/builtin_vars.h"
-#include "server/builtins/variables/pointers.h"
+#include "server/builtins/pointers.h"
 #include "server/host/extensions/cross_thread_calls.h"
 #include "server/host/extensions/extension_references.h"
 #include "server/interpreter/object_creation.h"

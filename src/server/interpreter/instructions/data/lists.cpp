@@ -7,7 +7,7 @@
 #include "server/builtins/lists/parameter_lists.h"
 #include "server/builtins/lists/special_lists.h"
 #include "server/builtins/lists/temp_list.h"
-#include "server/builtins/variables/type_queries.h"
+#include "server/builtins/type_queries.h"
 #include "server/interpreter/object_creation.h"
 #include "server/interpreter/operation.h"
 #include "server/model/map/locations.h"

@@ -1,8 +1,8 @@
 #include "server/interpreter/instructions/data/references.h"
 
+#include "server/builtins/builtin_vars.h"
 #include "server/builtins/lists/list_access.h"
-#include "server/builtins/variables/builtin_vars.h"
-#include "server/builtins/variables/pointers.h"
+#include "server/builtins/pointers.h"
 #include "server/model/objects/variables.h"
 #include "server/model/tables/small_records.h"
 #include "server/players/commands/typed_names.h"

@@ -1,7 +1,7 @@
 #include "server/interpreter/instructions/values/binary_operator.h"
 
+#include "server/builtins/builtin_vars.h"
 #include "server/builtins/lists/list_operations.h"
-#include "server/builtins/variables/builtin_vars.h"
 #include "server/interpreter/object_creation.h"
 #include "server/model/effects/generator_values.h"
 #include "server/model/tables/lists.h"

@@ -4,7 +4,7 @@
 #include "server/builtins/lists/extremes.h"
 #include "server/builtins/lists/list_access.h"
 #include "server/builtins/script_random.h"
-#include "server/builtins/variables/type_queries.h"
+#include "server/builtins/type_queries.h"
 #include "server/interpreter/operation.h"
 #include "utils/numbers/conversions.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "server/builtins/variables/type_queries.h"
+#include "server/builtins/type_queries.h"
 #include "server/interpreter/object_creation.h"
 #include "server/interpreter/operation.h"
 #include "server/model/hosting/run_requests.h"

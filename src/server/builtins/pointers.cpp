@@ -1,7 +1,7 @@
-#include "server/builtins/variables/pointers.h"
+#include "server/builtins/pointers.h"
 
+#include "server/builtins/builtin_vars.h"
 #include "server/builtins/lists/list_access.h"
-#include "server/builtins/variables/builtin_vars.h"
 #include "server/procs/call_stack.h"
 
 namespace orvak::server {

@@ -1,4 +1,4 @@
-#include "server/builtins/methods/method_table.h"
+#include "server/builtins/method_table.h"
 
 #include "server/model/tables/lists.h"
 
@@ -8,7 +8,7 @@ namespace {
 const ReceiverTable<BuiltinMethod> kMethodTable = [] {
     ReceiverTable<BuiltinMethod> table;
 #define ORVAK_METHOD_FAMILY(Name) table.Add(Name##Methods());
-#include "server/builtins/methods/families.def"
+#include "server/builtins/method_families.def"
 #undef ORVAK_METHOD_FAMILY
     return table;
 }();

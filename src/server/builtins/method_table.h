@@ -7,7 +7,7 @@
 #include "server/procs/upward_calls.h"
 #include "utils/numbers/conversions.h"
 
-// A built-in method is a row in the table of its family, and a family is a file and a line in families.def.
+// A built-in method is a row in the table of its family, and a family is a file and a line in method_families.def.
 
 namespace orvak::server {
 
@@ -59,7 +59,7 @@ struct BuiltinMethod {
 using MethodRows = std::span<const BuiltinMethod>;
 
 #define ORVAK_METHOD_FAMILY(Name) MethodRows Name##Methods();
-#include "server/builtins/methods/families.def"
+#include "server/builtins/method_families.def"
 #undef ORVAK_METHOD_FAMILY
 
 // The bodies of procs that exist only to be overridden.

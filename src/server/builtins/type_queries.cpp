@@ -1,4 +1,4 @@
-#include "server/builtins/variables/type_queries.h"
+#include "server/builtins/type_queries.h"
 
 #include <vector>
 
