@@ -645,7 +645,7 @@ LINKING_WORLD = """/mob/Login()
 
 def follow_a_worlds_link(programs, home):
     """A world's link to another running world takes the player there, and the player's session goes on in it; with
-    query-links on the player is asked first."""
+    query-links on the player is asked first. A link that leads to no world and no web page is not followed."""
     with tempfile.TemporaryDirectory() as first_folder, tempfile.TemporaryDirectory() as second_folder:
         first, first_port = host(programs, first_folder, world=LINKING_WORLD + '/world/name = "Harbour"\n')
         second, second_port = host(programs, second_folder, world=LINKING_WORLD + '/world/name = "Hill"\n')
@@ -664,6 +664,13 @@ def follow_a_worlds_link(programs, home):
             player.read("Welcome to Harbour, ")
             # The option is the player's for later sessions too.
             player.type(".configure query-links off")
+            # A text of another scheme is no world's address, nor a web address, and is not followed.
+            for link in ("javascript:alert(1)", "javascript://alert(1)", "data://text/html,hi"):
+                Path(first_folder, "link.txt").write_text(link)
+                player.type("go")
+                player.type(".ping")
+                seen = player.read("Round trip ping-pong took ")
+                assert "Connecting" not in seen and link.split(":")[0] not in seen, seen
             player.quit()
         finally:
             for server in (first, second):
