@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """What worlds keep on the player's machine through pravik: each world without a hub id its own savefile, found
 again in the world's next run, and gone once the world exports nothing; and a file that a world offers to save,
-which asks before it replaces one: pravik_world_files_test.py PROGRAM_FOLDER"""
+which asks before it replaces one and is written under the name that the question showed:
+pravik_world_files_test.py PROGRAM_FOLDER"""
 
 import sys
 import tempfile
@@ -91,9 +92,19 @@ def a_download_asks_before_it_replaces(programs, home):
                 player.read("Round trip ping-pong took ")
                 time.sleep(0.5)
                 assert Path(downloads, "notes.txt").read_text() == kept, answer
+            # A name that a terminal would obey is shown and written without its controls.
+            Path(folder, "name.txt").write_text("\033[2J\033]0;PWN\ax\nrm -rf ~.txt")
+            player.type("smuggle")
+            player.read("Download [2J]0;PWNxrm -rf ~.txt (16 bytes) [[2J]0;PWNxrm -rf ~.txt]>")
+            player.type("")
+            player.type(".ping")
+            player.read("Round trip ping-pong took ")
+            time.sleep(0.5)
             player.quit()
             assert Path(downloads, ".profile").read_text() == "the player's profile"
-            assert sorted(path.name for path in downloads.iterdir()) == [".profile", "notes.txt"]
+            assert sorted(path.name for path in downloads.iterdir()) == [".profile", "[2J]0;PWNxrm -rf ~.txt",
+                                                                         "notes.txt"]
+            assert Path(downloads, "[2J]0;PWNxrm -rf ~.txt").read_text() == "the world's note"
         finally:
             server.terminate()
             server.wait()

@@ -21,6 +21,7 @@
 #include "utils/strings/key_forms.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
+#include "utils/strings/unicode/encodings.h"
 
 namespace orvak::client {
 
@@ -249,9 +250,12 @@ std::optional<DownloadChoice> ChooseOfferedFile(ZalkClientCore& client, NetFile&
 
 std::string ProposedDownloadName(std::string_view offered) {
     const size_t separator = offered.find_last_of("/\\");
-    std::string_view name = separator == std::string_view::npos ? offered : offered.substr(separator + 1);
-    while (!name.empty() && name.front() == '.') name.remove_prefix(1);
-    return name.empty() ? std::string(kUnnamedDownload) : std::string(name);
+    // What a terminal would obey has no place in a file's name, nor in the question that shows it.
+    std::string name = WithoutTerminalControls(
+        separator == std::string_view::npos ? offered : offered.substr(separator + 1), LineFeeds::kDropped);
+    std::erase(name, '\t');
+    name.erase(0, std::min(name.find_first_not_of('.'), name.size()));
+    return name.empty() ? std::string(kUnnamedDownload) : name;
 }
 
 void AskAboutOffer(ZalkClientCore& client, const NetFile& file) {

@@ -38,7 +38,8 @@ bool IsRefusedDownloadName(std::string_view name);
 std::optional<DownloadChoice> ChooseOfferedFile(ZalkClientCore& client, NetFile& file);
 
 /// The name that a file the world offers to save is proposed under: the last part of the world's path, without the
-/// leading dots that would hide it, so that the world names neither a folder nor a file of the player's settings.
+/// leading dots that would hide it, so that the world names neither a folder nor a file of the player's settings, and
+/// without control characters, so that the name written is the one that the player was shown.
 inline constexpr std::string_view kUnnamedDownload = "download";
 std::string ProposedDownloadName(std::string_view offered);
 

@@ -358,7 +358,14 @@ TEST_F(LinkOffers, AFileToSaveIsWrittenWhereThePlayerSaysOrNowhere) {
 TEST_F(LinkOffers, AFileToSaveIsProposedUnderAPlainNameAndReplacesAFileOnlyOnAYes) {
     const struct {
         std::string_view offered, proposed;
-    } names[] = {{".profile", "profile"}, {"..\\settings\\..rc", "rc"}, {"../..", "download"}, {"a/b/notes", "notes"}};
+    } names[] = {{".profile", "profile"},
+                 {"..\\settings\\..rc", "rc"},
+                 {"../..", "download"},
+                 {"a/b/notes", "notes"},
+                 {"\033[2J\033]0;PWN\ax\nrm -rf ~.txt", "[2J]0;PWNxrm -rf ~.txt"},
+                 {"\t.\x7f.hidden", "hidden"},
+                 {"a\u009b31mb", "a31mb"},
+                 {"\r\n", "download"}};
     for (const auto& [offered, proposed] : names) EXPECT_EQ(ProposedDownloadName(offered), proposed) << offered;
 
     core().options.queryFiles = true;
