@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """What worlds keep on the player's machine through pravik: each world without a hub id its own savefile, found
 again in the world's next run, and gone once the world exports nothing; and a file that a world offers to save,
-which asks before it replaces one and is written under the name that the question showed:
-pravik_world_files_test.py PROGRAM_FOLDER"""
+which asks before it replaces one and is written under the name that the question showed; and a cache file that
+stays within its bound: pravik_world_files_test.py PROGRAM_FOLDER"""
 
+import os
 import sys
 import tempfile
 import time
@@ -110,12 +111,53 @@ def a_download_asks_before_it_replaces(programs, home):
             server.wait()
 
 
+FLOODING_WORLD = """/mob/Login()
+\t..()
+\tsrc << "Ready."
+
+/mob/verb/flood(first as num, last as num)
+\tfor(var/i = first to last)
+\t\tsrc << run(file("filler[i].bin"))
+"""
+
+MEBIBYTE = 1 << 20
+# The bound of the cache file, as the README gives it.
+CACHE_BOUND = 128 * MEBIBYTE
+
+
+def the_cache_file_stays_within_its_bound(programs, home):
+    """A world that sends a hundred files of a mebibyte at each visit fills the cache file only up to its bound, and
+    the newest files are still handed over."""
+    with tempfile.TemporaryDirectory() as folder:
+        for i in range(1, 201):
+            Path(folder, f"filler{i}.bin").write_bytes(os.urandom(MEBIBYTE))
+        server, port = host(programs, folder, world=FLOODING_WORLD)
+        try:
+            sizes = []
+            for first in (1, 101):
+                player = Pravik(programs, home, f"orvak://127.0.0.1:{port}")
+                player.read("Ready.")
+                player.type(f"flood {first} {first + 99}")
+                player.read(f"The world sent filler{first + 99}.bin ({MEBIBYTE} bytes) to be opened", timeout=240)
+                kept = Path(player.read("\n").split("it is kept at ")[-1])
+                assert kept.read_bytes() == Path(folder, f"filler{first + 99}.bin").read_bytes()
+                player.quit()
+                [cache] = Path(home["HOME"]).rglob("orvak.rsc")
+                sizes.append(cache.stat().st_size)
+            print(f"cache file after each visit: {sizes}")
+            assert 100 * MEBIBYTE < sizes[0] <= CACHE_BOUND and sizes[1] <= CACHE_BOUND, sizes
+        finally:
+            server.terminate()
+            server.wait()
+
+
 def main(programs):
     with tempfile.TemporaryDirectory() as folder:
         home = player_home(folder)
         home.pop("DISPLAY", None)
         each_world_keeps_its_own_savefile(programs, home)
         a_download_asks_before_it_replaces(programs, home)
+        the_cache_file_stays_within_its_bound(programs, home)
 
 
 if __name__ == "__main__":

@@ -104,6 +104,7 @@ void GameLink::DownloadDone(NetFile& file) {
     client.owner.DownloadDone_CIO(file.pid, file.complete);
     const bool received = file.complete;
     const bool done = FinishIncomingFile(client, file, received);
+    client.resources.KeepCacheBounded(file.crc);
     // The world hears how every file that it offered turned out, unless it asked for no answer.
     if (file.type == MessageType::kOfferedFile && static_cast<int32_t>(file.pid) >= 0) {
         SendMsg(NetMsg(EncodeMessage(to_server::FileReceived{.request = file.pid, .code = done})));
