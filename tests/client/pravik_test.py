@@ -89,14 +89,22 @@ def player_home(folder):
     return os.environ | {"HOME": folder, "XDG_CONFIG_HOME": f"{folder}/config", "XDG_DATA_HOME": f"{folder}/data"}
 
 
-def host(programs, folder, world=WORLD, game="game", debug=False):
-    """Compiles the world, built for debugging when asked, and hosts it on a free port of this machine."""
+def free_port():
+    """A port of this machine that nothing listens on now, for a world that is to be found there again."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return str(probe.getsockname()[1])
+
+
+def host(programs, folder, world=WORLD, game="game", debug=False, port="0"):
+    """Compiles the world, built for debugging when asked, and hosts it on the port, or on a free port of this
+    machine."""
     if game == "game":
         Path(folder, "game.qx").write_text(world)
         Path(folder, "game.qxe").write_text(("#define DEBUG\n" if debug else "") + '#include "game.qx"\n')
     subprocess.run([Path(programs, "karnap"), f"{game}.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
     log = open(Path(folder, "server.log"), "w")
-    server = subprocess.Popen([Path(programs, "tolvane"), f"{game}.qxb", "0", "-ip", "127.0.0.1", "-safe"], cwd=folder,
+    server = subprocess.Popen([Path(programs, "tolvane"), f"{game}.qxb", port, "-ip", "127.0.0.1", "-safe"], cwd=folder,
                               stdout=log, stderr=subprocess.STDOUT)
     for _ in range(100):
         text = Path(folder, "server.log").read_text()

@@ -12,6 +12,7 @@
 #include "client/connection/telnet_client.h"
 #include "client/front_end.h"
 #include "client/messages/request_pass.h"
+#include "client/resources/client_savefiles.h"
 #include "client/resources/file_transfers.h"
 #include "client/zalk_client_core.h"
 #include "net/protocol/to_client.h"
@@ -120,6 +121,7 @@ GameConnection::~GameConnection() {
 }
 
 void GameConnection::DestroyLink() {
+    savefilePlace.clear();
     if (!link) return;
     RefPtr<GameLink> old = std::move(link);
     old->Forget();
@@ -138,6 +140,7 @@ void GameConnection::ConnectWorldAddress(std::string_view host, std::optional<st
     const std::string_view shownHost = HostOrLocal(host);
     client.owner.WorldUrl_CIO(StrCat("orvak://", shownHost, port ? StrCat(":", *port) : std::string()));
     ReplaceLink(new GameLink(*this));
+    savefilePlace = AddressSavefilePlace(shownHost, port.value_or(""));
     link->Connect(shownHost, port.value_or(""));
 }
 
@@ -157,8 +160,9 @@ void GameConnection::ConnectIrcAddress(std::string_view host, std::optional<std:
     client.owner.LoadSkin_CIO(std::nullopt, std::nullopt, 0);
 }
 
-void GameConnection::ConnectWithin(const std::function<void(ClientSocket&)>& connect) {
+void GameConnection::ConnectWithin(std::string_view worldFile, const std::function<void(ClientSocket&)>& connect) {
     ReplaceLink(new GameLink(*this));
+    savefilePlace = WorldFileSavefilePlace(worldFile);
     connect(*link);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "client/client_fixture.h"
-#include "client/resources/file_transfers.h"
+#include "client/resources/client_savefiles.h"
 #include "net/protocol/map_messages.h"
 #include "net/protocol/to_client.h"
 #include "utils/files/files.h"
@@ -126,12 +126,17 @@ TEST_F(ClientTest, AHubSavefileRequestOffersTheClientsOwnSavefileOrNothing) {
 
     const std::string name = Core().keys.CurrentName();
     ASSERT_FALSE(name.empty());
+    // A savefile kept in the key's folder before savefiles had places is the first asking world's, and moves there.
     const std::string file = client::ClientSavefileName(0, Core().connection.worldName);
-    const std::string path = GetKeyInfoPath() + "/" + ToCkey(name) + "/" + file;
-    ASSERT_TRUE(CreatePathTo(path));
-    ASSERT_TRUE(WriteWholeFile(path, "saved"));
+    const std::string unplaced = GetKeyInfoPath() + "/" + ToCkey(name) + "/" + file;
+    ASSERT_TRUE(CreatePathTo(unplaced));
+    ASSERT_TRUE(WriteWholeFile(unplaced, "saved"));
     world.Send(to_client::Import{.request = 8});
     ASSERT_TRUE(PumpUntil([&] { return Core().resources.MainCache().FindByName(file) != nullptr; }));
+    const std::string placed =
+        GetKeyInfoPath() + "/" + ToCkey(name) + "/" + Core().connection.SavefilePlace() + "/" + file;
+    EXPECT_EQ(ReadWholeFile(placed), "saved");
+    EXPECT_FALSE(IsFile(unplaced));
 }
 
 }  // namespace
