@@ -109,7 +109,8 @@ uint32_t Cache::PurgeOlderThan(int days, bool purgeUnnamed) {
     return removed;
 }
 
-uint32_t Cache::ShrinkTo(uint64_t fileBound, uint64_t keptBytes, const std::function<bool(const CacheEntry&)>& spared) {
+uint32_t Cache::ShrinkTo(uint64_t fileBound, uint64_t keptBytes, const std::function<bool(const CacheEntry&)>& spared,
+                         Moves moves) {
     if (!Stream() || FileSize(Stream()) <= fileBound) return 0;
     const CacheStore::Writing writing(store, /*fallBack=*/false);
     if (!writing) return 0;
@@ -131,7 +132,7 @@ uint32_t Cache::ShrinkTo(uint64_t fileBound, uint64_t keptBytes, const std::func
         ++removed;
     }
     FreeDeadBlocks();
-    if (!anyArriving) Compact();
+    if (moves == Moves::kAllowed && !anyArriving) Compact();
     return removed;
 }
 
