@@ -89,14 +89,22 @@ def player_home(folder):
     return os.environ | {"HOME": folder, "XDG_CONFIG_HOME": f"{folder}/config", "XDG_DATA_HOME": f"{folder}/data"}
 
 
-def host(programs, folder, world=WORLD, game="game", debug=False):
-    """Compiles the world, built for debugging when asked, and hosts it on a free port of this machine."""
+def free_port():
+    """A port of this machine that nothing listens on now, for a world that is to be found there again."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return str(probe.getsockname()[1])
+
+
+def host(programs, folder, world=WORLD, game="game", debug=False, port="0"):
+    """Compiles the world, built for debugging when asked, and hosts it on the port, or on a free port of this
+    machine."""
     if game == "game":
         Path(folder, "game.qx").write_text(world)
         Path(folder, "game.qxe").write_text(("#define DEBUG\n" if debug else "") + '#include "game.qx"\n')
     subprocess.run([Path(programs, "karnap"), f"{game}.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
     log = open(Path(folder, "server.log"), "w")
-    server = subprocess.Popen([Path(programs, "tolvane"), f"{game}.qxb", "0", "-ip", "127.0.0.1", "-safe"], cwd=folder,
+    server = subprocess.Popen([Path(programs, "tolvane"), f"{game}.qxb", port, "-ip", "127.0.0.1", "-safe"], cwd=folder,
                               stdout=log, stderr=subprocess.STDOUT)
     for _ in range(100):
         text = Path(folder, "server.log").read_text()
@@ -645,7 +653,7 @@ LINKING_WORLD = """/mob/Login()
 
 def follow_a_worlds_link(programs, home):
     """A world's link to another running world takes the player there, and the player's session goes on in it; with
-    query-links on the player is asked first."""
+    query-links on the player is asked first. A link that leads to no world and no web page is not followed."""
     with tempfile.TemporaryDirectory() as first_folder, tempfile.TemporaryDirectory() as second_folder:
         first, first_port = host(programs, first_folder, world=LINKING_WORLD + '/world/name = "Harbour"\n')
         second, second_port = host(programs, second_folder, world=LINKING_WORLD + '/world/name = "Hill"\n')
@@ -664,6 +672,13 @@ def follow_a_worlds_link(programs, home):
             player.read("Welcome to Harbour, ")
             # The option is the player's for later sessions too.
             player.type(".configure query-links off")
+            # A text of another scheme is no world's address, nor a web address, and is not followed.
+            for link in ("javascript:alert(1)", "javascript://alert(1)", "data://text/html,hi"):
+                Path(first_folder, "link.txt").write_text(link)
+                player.type("go")
+                player.type(".ping")
+                seen = player.read("Round trip ping-pong took ")
+                assert "Connecting" not in seen and link.split(":")[0] not in seen, seen
             player.quit()
         finally:
             for server in (first, second):

@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
-"""What worlds keep on the player's machine through pravik: each world without a hub id its own savefile, found
-again in the world's next run, and gone once the world exports nothing; and a file that a world offers to save,
-which asks before it replaces one: pravik_world_files_test.py PROGRAM_FOLDER"""
+"""What worlds keep on the player's machine through pravik: each world its own savefile, found again in the world's
+next run at its address, and gone once the world exports nothing, which no world at another address reads, changes or
+deletes, whatever it claims to be; a file that a world offers to save, which asks before it replaces one and is
+written under the name that the question showed; and a cache file that stays within its bound:
+pravik_world_files_test.py PROGRAM_FOLDER"""
 
+import os
+import subprocess
 import sys
 import tempfile
 import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent))
-from pravik_test import FILES_WORLD, Pravik, host, player_home  # noqa: E402
+from pravik_test import FILES_WORLD, Pravik, free_port, host, player_home  # noqa: E402
 
 # The files world of pravik's own test, under a name of its own and with a way to export nothing.
 SAVING_WORLD = """/world/name = "NAME"
@@ -19,18 +23,28 @@ SAVING_WORLD = """/world/name = "NAME"
 """ + FILES_WORLD
 
 
-def visit(programs, home, name, *typed):
-    """One session of the world of that name, in a run of its own, with the lines typed and what each reads back."""
+def saving_world(name, hub):
+    return SAVING_WORLD.replace("NAME", name) + (f"/world/hub = {hub}\n" if hub else "")
+
+
+def play(programs, home, arguments, typed):
+    """A session of pravik with the lines typed and what each reads back."""
+    player = Pravik(programs, home, *arguments)
+    seen = player.read("Ready.")
+    for line, answer in typed:
+        player.type(line)
+        seen += player.read(answer)
+    player.quit()
+    assert "BUG:" not in seen, seen
+
+
+def visit(programs, home, name, port, *typed, hub=None):
+    """One session of the world of that name, and of the hub id when given, in a run of its own at the port, with the
+    lines typed and what each reads back."""
     with tempfile.TemporaryDirectory() as folder:
-        server, port = host(programs, folder, world=SAVING_WORLD.replace("NAME", name))
+        server, port = host(programs, folder, world=saving_world(name, hub), port=port)
         try:
-            player = Pravik(programs, home, f"orvak://127.0.0.1:{port}")
-            seen = player.read("Ready.")
-            for line, answer in typed:
-                player.type(line)
-                seen += player.read(answer)
-            player.quit()
-            assert "BUG:" not in seen, seen
+            play(programs, home, [f"orvak://127.0.0.1:{port}"], typed)
         finally:
             server.terminate()
             server.wait()
@@ -41,14 +55,51 @@ def savefiles(home):
 
 
 def each_world_keeps_its_own_savefile(programs, home):
-    visit(programs, home, "Alpha", ("keep alpha", "Exported 1."))
-    visit(programs, home, "Beta", ("restore", "Imported ."), ("keep beta", "Exported 1."))
+    alpha, beta = free_port(), free_port()
+    visit(programs, home, "Alpha", alpha, ("keep alpha", "Exported 1."))
+    visit(programs, home, "Beta", beta, ("restore", "Imported ."), ("keep beta", "Exported 1."))
     assert savefiles(home) == ["world-alpha.sav", "world-beta.sav"], savefiles(home)
-    visit(programs, home, "Alpha", ("restore", "Imported alpha."))
-    visit(programs, home, "Beta", ("restore", "Imported beta."))
+    visit(programs, home, "Alpha", alpha, ("restore", "Imported alpha."))
+    visit(programs, home, "Beta", beta, ("restore", "Imported beta."))
     # An export of nothing deletes the world's savefile, and the world hears that it was done.
-    visit(programs, home, "Alpha", ("forget", "Forgot 1."), ("restore", "Imported ."))
+    visit(programs, home, "Alpha", alpha, ("forget", "Forgot 1."), ("restore", "Imported ."))
     assert savefiles(home) == ["world-beta.sav"], savefiles(home)
+
+
+SECRET = '"gold=100 secret=honest-secret-42"'
+
+
+def a_world_claims_no_other_worlds_savefile(programs, home):
+    """A world that claims another's hub id, or another's name, reaches only the savefiles kept at its own address;
+    a savefile kept in the key's folder before savefiles had addresses still loads in its world, and is then no other
+    world's to read."""
+    honest, hostile = free_port(), free_port()
+    for name, hub in (("Vault", 77), ("Keep", None)):
+        visit(programs, home, name, honest, (f"keep {SECRET}", "Exported 1."), hub=hub)
+        visit(programs, home, name, hostile, ("restore", "Imported ."), ('keep "overwritten-by-hostile"', "Exported 1."),
+              ("forget", "Forgot 1."), hub=hub)
+        visit(programs, home, name, honest, ("restore", f"Imported {SECRET[1:-1]}."), hub=hub)
+    # The world that pravik runs from its file has a savefile of that file's, whatever it claims.
+    with tempfile.TemporaryDirectory() as folder:
+        Path(folder, "game.qxe").write_text(saving_world("Vault", 77))
+        subprocess.run([Path(programs, "karnap"), "game.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
+        hosted = ["--world", str(Path(folder, "game.qxb"))]
+        play(programs, home, hosted, [("restore", "Imported ."), ('keep "hosted words"', "Exported 1.")])
+        play(programs, home, hosted, [("restore", "Imported hosted words.")])
+        visit(programs, home, "Vault", honest, ("restore", f"Imported {SECRET[1:-1]}."), hub=77)
+        play(programs, home, hosted, [("forget", "Forgot 1.")])
+    kept = sorted(Path(home["XDG_DATA_HOME"]).rglob("77.sav")) + sorted(Path(home["XDG_DATA_HOME"]).rglob("world-keep.sav"))
+    assert [path.parent.name for path in kept] == [f"address-127.0.0.1-{honest}"] * 2, kept
+    # As the key's folder held them before: the honest world finds its own, and the other then finds nothing.
+    key_folder = kept[0].parent.parent
+    for path in kept:
+        path.rename(key_folder / path.name)
+    kept[0].parent.rmdir()
+    for name, hub in (("Vault", 77), ("Keep", None)):
+        visit(programs, home, name, honest, ("restore", f"Imported {SECRET[1:-1]}."), hub=hub)
+        visit(programs, home, name, hostile, ("restore", "Imported ."), hub=hub)
+        visit(programs, home, name, honest, ("restore", f"Imported {SECRET[1:-1]}."), hub=hub)
+    assert not list(key_folder.glob("*.sav")), list(key_folder.iterdir())
 
 
 OFFERING_WORLD = """/mob/Login()
@@ -57,6 +108,9 @@ OFFERING_WORLD = """/mob/Login()
 
 /mob/verb/offer(name as text)
 \tsrc << ftp(file("notes.txt"), name)
+
+/mob/verb/smuggle()
+\tsrc << ftp(file("notes.txt"), file2text("name.txt"))
 """
 
 
@@ -91,9 +145,59 @@ def a_download_asks_before_it_replaces(programs, home):
                 player.read("Round trip ping-pong took ")
                 time.sleep(0.5)
                 assert Path(downloads, "notes.txt").read_text() == kept, answer
+            # A name that a terminal would obey is shown and written without its controls.
+            Path(folder, "name.txt").write_text("\033[2J\033]0;PWN\ax\nrm -rf ~.txt")
+            player.type("smuggle")
+            player.read("Download [2J]0;PWNxrm -rf ~.txt (16 bytes) [[2J]0;PWNxrm -rf ~.txt]>")
+            player.type("")
+            player.type(".ping")
+            player.read("Round trip ping-pong took ")
+            time.sleep(0.5)
             player.quit()
             assert Path(downloads, ".profile").read_text() == "the player's profile"
-            assert sorted(path.name for path in downloads.iterdir()) == [".profile", "notes.txt"]
+            assert sorted(path.name for path in downloads.iterdir()) == [".profile", "[2J]0;PWNxrm -rf ~.txt",
+                                                                         "notes.txt"]
+            assert Path(downloads, "[2J]0;PWNxrm -rf ~.txt").read_text() == "the world's note"
+        finally:
+            server.terminate()
+            server.wait()
+
+
+FLOODING_WORLD = """/mob/Login()
+\t..()
+\tsrc << "Ready."
+
+/mob/verb/flood(first as num, last as num)
+\tfor(var/i = first to last)
+\t\tsrc << run(file("filler[i].bin"))
+"""
+
+MEBIBYTE = 1 << 20
+# The bound of the cache file, as the README gives it.
+CACHE_BOUND = 128 * MEBIBYTE
+
+
+def the_cache_file_stays_within_its_bound(programs, home):
+    """A world that sends a hundred files of a mebibyte at each visit fills the cache file only up to its bound, and
+    the newest files are still handed over."""
+    with tempfile.TemporaryDirectory() as folder:
+        for i in range(1, 201):
+            Path(folder, f"filler{i}.bin").write_bytes(os.urandom(MEBIBYTE))
+        server, port = host(programs, folder, world=FLOODING_WORLD)
+        try:
+            sizes = []
+            for first in (1, 101):
+                player = Pravik(programs, home, f"orvak://127.0.0.1:{port}")
+                player.read("Ready.")
+                player.type(f"flood {first} {first + 99}")
+                player.read(f"The world sent filler{first + 99}.bin ({MEBIBYTE} bytes) to be opened", timeout=240)
+                kept = Path(player.read("\n").split("it is kept at ")[-1])
+                assert kept.read_bytes() == Path(folder, f"filler{first + 99}.bin").read_bytes()
+                player.quit()
+                [cache] = Path(home["HOME"]).rglob("orvak.rsc")
+                sizes.append(cache.stat().st_size)
+            print(f"cache file after each visit: {sizes}")
+            assert 100 * MEBIBYTE < sizes[0] <= CACHE_BOUND and sizes[1] <= CACHE_BOUND, sizes
         finally:
             server.terminate()
             server.wait()
@@ -104,7 +208,9 @@ def main(programs):
         home = player_home(folder)
         home.pop("DISPLAY", None)
         each_world_keeps_its_own_savefile(programs, home)
+        a_world_claims_no_other_worlds_savefile(programs, home)
         a_download_asks_before_it_replaces(programs, home)
+        the_cache_file_stays_within_its_bound(programs, home)
 
 
 if __name__ == "__main__":

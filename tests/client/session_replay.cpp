@@ -51,7 +51,7 @@ LinkPtr<SilentWorld> OpenLink(client::ZalkClientCore& core, bool first) {
     if (!first) core.ClearClientState();
     LinkPtr<SilentWorld> world = MakeLink<SilentWorld>();
     SetWorldAddress(core);
-    core.connection.ConnectWithin([&world](ClientSocket& link) {
+    core.connection.ConnectWithin("replay.qxb", [&world](ClientSocket& link) {
         world->ConnectLoopback(&link);
         link.ConnectLoopback(world.get());
     });

@@ -170,7 +170,7 @@ TEST(Session, ARecordedSessionPlaysBackToAnotherClientAsItWent) {
         live.GuestLogin();
         SessionRecorder recorder;
         SetWorldAddress(*live.Core());
-        live.Core()->connection.ConnectWithin([&](ClientSocket& link) { recorder.Connect(link); });
+        live.Core()->connection.ConnectWithin("recorded.qxb", [&](ClientSocket& link) { recorder.Connect(link); });
         if (world.answer) {
             ASSERT_TRUE(PumpUntil([&] { return live.State() == client::PromptState::kQuestion; })) << live.debug;
             live.ParseUserCommand(world.answer);

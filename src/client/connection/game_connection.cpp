@@ -12,6 +12,7 @@
 #include "client/connection/telnet_client.h"
 #include "client/front_end.h"
 #include "client/messages/request_pass.h"
+#include "client/resources/client_savefiles.h"
 #include "client/resources/file_transfers.h"
 #include "client/zalk_client_core.h"
 #include "net/protocol/to_client.h"
@@ -104,6 +105,7 @@ void GameLink::DownloadDone(NetFile& file) {
     client.owner.DownloadDone_CIO(file.pid, file.complete);
     const bool received = file.complete;
     const bool done = FinishIncomingFile(client, file, received);
+    client.resources.KeepCacheBounded(file.crc);
     // The world hears how every file that it offered turned out, unless it asked for no answer.
     if (file.type == MessageType::kOfferedFile && static_cast<int32_t>(file.pid) >= 0) {
         SendMsg(NetMsg(EncodeMessage(to_server::FileReceived{.request = file.pid, .code = done})));
@@ -119,6 +121,7 @@ GameConnection::~GameConnection() {
 }
 
 void GameConnection::DestroyLink() {
+    savefilePlace.clear();
     if (!link) return;
     RefPtr<GameLink> old = std::move(link);
     old->Forget();
@@ -137,6 +140,7 @@ void GameConnection::ConnectWorldAddress(std::string_view host, std::optional<st
     const std::string_view shownHost = HostOrLocal(host);
     client.owner.WorldUrl_CIO(StrCat("orvak://", shownHost, port ? StrCat(":", *port) : std::string()));
     ReplaceLink(new GameLink(*this));
+    savefilePlace = AddressSavefilePlace(shownHost, port.value_or(""));
     link->Connect(shownHost, port.value_or(""));
 }
 
@@ -156,8 +160,9 @@ void GameConnection::ConnectIrcAddress(std::string_view host, std::optional<std:
     client.owner.LoadSkin_CIO(std::nullopt, std::nullopt, 0);
 }
 
-void GameConnection::ConnectWithin(const std::function<void(ClientSocket&)>& connect) {
+void GameConnection::ConnectWithin(std::string_view worldFile, const std::function<void(ClientSocket&)>& connect) {
     ReplaceLink(new GameLink(*this));
+    savefilePlace = WorldFileSavefilePlace(worldFile);
     connect(*link);
 }
 

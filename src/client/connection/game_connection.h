@@ -66,13 +66,17 @@ public:
     void ConnectTelnetAddress(std::string_view host, std::optional<std::string_view> port);
     /// Replaces the link by one to an IRC server. Without a host or a port no link is made and the attempt ends.
     void ConnectIrcAddress(std::string_view host, std::optional<std::string_view> port);
-    /// Replaces the link by a new one that `connect` joins to a world within the process.
-    void ConnectWithin(const std::function<void(ClientSocket&)>& connect);
+    /// Replaces the link by a new one that `connect` joins to the world that the process runs from `worldFile`.
+    void ConnectWithin(std::string_view worldFile, const std::function<void(ClientSocket&)>& connect);
     /// Gives up an attempt that found no world to join, as a close without a reason does.
     void EndAttempt() { Closed(); }
     /// Drops the link at once, without telling anybody.
     void DestroyLink();
     GameLink* Link() const { return link.Get(); }
+    /// Where the player reached the world of the link, as its savefiles are kept (`AddressSavefilePlace`): set as the
+    /// link is made, from what the client itself connects to, and never from what the world says. Empty for a link to
+    /// a terminal host or an IRC server, and while there is no link.
+    const std::string& SavefilePlace() const { return savefilePlace; }
     /// Stops the installation of a hub game that this connection waits for.
     void CancelHubDownload();
     /// A link that has connected and not closed.
@@ -286,6 +290,7 @@ private:
 
     ZalkClientCore& client;
     RefPtr<GameLink> link;
+    std::string savefilePlace;
     /// The link of this attempt has connected.
     bool linkConnected = false;
     std::optional<std::string> savedAddressText;

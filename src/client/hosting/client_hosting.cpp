@@ -110,7 +110,8 @@ void ClientHosting::ConnectToClientWorld() {
     if (!server || server->GetShutdownServer() || server->GetWorldPath().empty()) {
         return client.connection.EndAttempt();
     }
-    client.connection.ConnectWithin([](ClientSocket& link) { server::ConnectLoopbackClient(link); });
+    client.connection.ConnectWithin(server->GetWorldPath(),
+                                    [](ClientSocket& link) { server::ConnectLoopbackClient(link); });
 }
 
 void ClientHosting::HostOwnWorld(std::vector<std::string> texts) {

@@ -6,21 +6,19 @@
 
 #include "api/zalk_client.h"
 #include "client/front_end.h"
+#include "client/resources/client_savefiles.h"
 #include "client/resources/handed_files.h"
 #include "client/resources/icon_loading.h"
 #include "client/zalk_client_core.h"
 #include "net/protocol/message_codec.h"
 #include "net/protocol/to_client.h"
 #include "utils/bytes/checksums.h"
-#include "utils/bytes/digests.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/files.h"
-#include "utils/files/locations.h"
 #include "utils/files/paths.h"
-#include "utils/strings/format.h"
-#include "utils/strings/key_forms.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
+#include "utils/strings/unicode/encodings.h"
 
 namespace orvak::client {
 
@@ -175,23 +173,6 @@ void ConfirmReplacement(ZalkClientCore& client, uint32_t crc, const std::string&
 
 }  // namespace
 
-std::optional<std::string> ClientSavefilePath(ZalkClientCore& client) {
-    constexpr size_t kKeyNameChars = 30;
-    const std::string folder = GetKeyInfoPath();
-    const std::string key = client.keys.CurrentName();
-    if (folder.empty() || key.empty()) return std::nullopt;
-    return StrCat(folder, "/", ToCkey(std::string_view(key).substr(0, kKeyNameChars)), "/",
-                  ClientSavefileName(client.connection.worldValue, client.connection.worldName));
-}
-
-std::string ClientSavefileName(uint32_t hubId, std::string_view worldName) {
-    if (hubId != 0) return StrFormat("%u.sav", hubId);
-    // The prefix keeps it apart from the names of hub ids; a world's name that keeps nothing in its canonical form
-    // is told apart by its digest.
-    const std::string canonical = ToCkey(worldName);
-    return StrCat("world-", canonical.empty() ? md5(worldName) : canonical, ".sav");
-}
-
 std::optional<FileMode> ClassifyFileAction(std::string_view parameters, QueryParams& parsed) {
     while (!parameters.empty() && parameters.front() == '#') parameters.remove_prefix(1);
     if (parameters.empty()) return FileMode::kSavefile;
@@ -249,9 +230,12 @@ std::optional<DownloadChoice> ChooseOfferedFile(ZalkClientCore& client, NetFile&
 
 std::string ProposedDownloadName(std::string_view offered) {
     const size_t separator = offered.find_last_of("/\\");
-    std::string_view name = separator == std::string_view::npos ? offered : offered.substr(separator + 1);
-    while (!name.empty() && name.front() == '.') name.remove_prefix(1);
-    return name.empty() ? std::string(kUnnamedDownload) : std::string(name);
+    // What a terminal would obey has no place in a file's name, nor in the question that shows it.
+    std::string name = WithoutTerminalControls(
+        separator == std::string_view::npos ? offered : offered.substr(separator + 1), LineFeeds::kDropped);
+    std::erase(name, '\t');
+    name.erase(0, std::min(name.find_first_not_of('.'), name.size()));
+    return name.empty() ? std::string(kUnnamedDownload) : name;
 }
 
 void AskAboutOffer(ZalkClientCore& client, const NetFile& file) {

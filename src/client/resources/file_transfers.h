@@ -38,7 +38,8 @@ bool IsRefusedDownloadName(std::string_view name);
 std::optional<DownloadChoice> ChooseOfferedFile(ZalkClientCore& client, NetFile& file);
 
 /// The name that a file the world offers to save is proposed under: the last part of the world's path, without the
-/// leading dots that would hide it, so that the world names neither a folder nor a file of the player's settings.
+/// leading dots that would hide it, so that the world names neither a folder nor a file of the player's settings, and
+/// without control characters, so that the name written is the one that the player was shown.
 inline constexpr std::string_view kUnnamedDownload = "download";
 std::string ProposedDownloadName(std::string_view offered);
 
@@ -70,12 +71,5 @@ bool RunCacheFile(ZalkClientCore& client, uint32_t crc, FileMode mode, std::stri
 bool AskToRunCacheFile(ZalkClientCore& client, uint32_t crc, std::string_view text);
 /// The answer to that question, from the console or from the front end that took it; false when none was asked.
 bool RunAskedCacheFile(ZalkClientCore& client, uint32_t crc, bool accept);
-
-/// Where this client keeps the player's own savefile of the current key and world; none when there is nowhere.
-std::optional<std::string> ClientSavefilePath(ZalkClientCore& client);
-/// The file name of that savefile in the key's folder: "<hub id>.sav" for a world with a hub id, else one made of the
-/// world's name, which stays the same from one run of the world to the next. Worlds without a hub id once shared
-/// "0.sav"; that file is left as it was, since nothing tells whose it is.
-std::string ClientSavefileName(uint32_t hubId, std::string_view worldName);
 
 }  // namespace orvak::client

@@ -1,6 +1,7 @@
 #include "client/resources/resource_table.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "client/front_end.h"
 #include "icons/formats/icon_files.h"
@@ -57,7 +58,22 @@ bool ResourceTable::OpenCache(const std::string& path) {
     cache.Open(path, kMainCacheFlags);
     MergeStrayCaches(path);
     cache.Purge(false);
+    KeepCacheBounded();
     return true;
+}
+
+void ResourceTable::KeepCacheBounded(std::optional<uint32_t> newest) {
+    // Made only once the file is past its bound, and then once.
+    std::optional<std::unordered_set<uint32_t>> inUse;
+    cache.ShrinkTo(kCacheFileBound, kCacheKeptBytes, [&](const CacheEntry& entry) {
+        if (!inUse) {
+            inUse.emplace();
+            for (const std::unique_ptr<ClientResource>& record : records) {
+                if (record) inUse->insert(record->crc);
+            }
+        }
+        return entry.crc == newest || inUse->contains(entry.crc);
+    });
 }
 
 bool ResourceTable::CanKeepCacheAt(const std::string& path) {
@@ -124,6 +140,7 @@ uint32_t ResourceTable::ImportCacheFile(std::string_view path) {
 
 bool ResourceTable::CopyIntoMain(Cache& source) {
     const bool copied = cache.CopyFrom(source, true, Cache::CopyMode::kSkipKnownCrc);
+    KeepCacheBounded();
     ResolveMissing(true);
     world.pendingRequest = true;
     return copied;

@@ -106,6 +106,12 @@ public:
     /// waiting. The file is only read. Gives the number of its entries that the main cache then holds; 0 for a file
     /// that is missing, no cache, or the main cache itself.
     uint32_t ImportCacheFile(std::string_view path);
+    /// The cache file is bounded: once it grows past `kCacheFileBound`, the entries written or verified longest ago
+    /// give way until those left hold `kCacheKeptBytes`, which leaves room for the next files to arrive before the
+    /// file is rewritten again. The files of the world's records and `newest` are spared, even beyond the bound.
+    static constexpr uint64_t kCacheFileBound = uint64_t{128} << 20;
+    static constexpr uint64_t kCacheKeptBytes = kCacheFileBound / 4 * 3;
+    void KeepCacheBounded(std::optional<uint32_t> newest = std::nullopt);
     /// Whether a file of the folder is a cache of another client process: "orvak." and digits, then ".rsc".
     static bool IsStrayCacheName(std::string_view fileName);
 

@@ -1,5 +1,6 @@
 #include "client/resources/web_resources.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "api/zalk_client.h"
@@ -130,7 +131,18 @@ Cache* WebResources::WebCache() {
     webCache.Open(path, kWebCacheFlags);
     if (!webCache.IsOpen()) return nullptr;
     webCache.Purge(false);
+    KeepWebCacheBounded({});
     return &webCache;
+}
+
+void WebResources::KeepWebCacheBounded(std::string_view newest) {
+    // An archive opened from the web cache reads its region of the file in place, so nothing moves while one is open.
+    const bool readInPlace = std::ranges::any_of(
+        preloaded, [this](const auto& archive) { return webCache.FindByName(archive.first) != nullptr; });
+    webCache.ShrinkTo(
+        ResourceTable::kCacheFileBound, ResourceTable::kCacheKeptBytes,
+        [&](const CacheEntry& entry) { return entry.name == newest || IsPreloaded(entry.name); },
+        readInPlace ? Cache::Moves::kNone : Cache::Moves::kAllowed);
 }
 
 // Single files.
@@ -271,7 +283,9 @@ bool WebResources::StoreInWebCache(std::FILE* file, const std::string& url, std:
         if (same && same->name != url) cache->RemoveEntry(*same);
     }
     std::rewind(file);
-    return cache->AddFile(file, url, type).has_value();
+    if (!cache->AddFile(file, url, type)) return false;
+    KeepWebCacheBounded(url);
+    return true;
 }
 
 void WebResources::CancelRequests() {

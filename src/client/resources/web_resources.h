@@ -73,6 +73,8 @@ private:
     bool FetchInstalled(const std::string& url, uint8_t expectedType, const FetchDone& done);
     void FinishFetch(Fetch& fetch);
     bool StoreInWebCache(std::FILE* file, const std::string& url, std::string_view extension);
+    /// The web cache is bounded as the world's own cache is, sparing the file of `newest` and the archives open.
+    void KeepWebCacheBounded(std::string_view newest);
     void PreloadDone(const std::string& url, std::optional<Fetched> fetched);
     void EndPreloadWait(const std::string& url);
     void AddPreloadedCache(std::string url, std::unique_ptr<Cache> cache);

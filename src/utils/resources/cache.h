@@ -121,6 +121,15 @@ public:
     /// ones older than five minutes. Compacts a file that is mostly free. Gives the number dropped.
     uint32_t PurgeOlderThan(int days, bool purgeUnnamed);
     uint32_t Purge(bool purgeUnnamed) { return PurgeOlderThan(kDefaultPurgeDays, purgeUnnamed); }
+    /// Whether `ShrinkTo` may move entries: not while something reads an entry in place, as an archive opened over
+    /// a region of the file does.
+    enum class Moves : bool { kAllowed, kNone };
+    /// For a file larger than `fileBound`: drops the oldest entries that are not pinned, still arriving, or `spared`,
+    /// until those left hold at most `keptBytes`, and compacts the file where moves are allowed and no entry is
+    /// arriving, whose transfer a move would break; without that the space freed is used again. Entries that are
+    /// spared may leave the file larger. Gives the number dropped.
+    uint32_t ShrinkTo(uint64_t fileBound, uint64_t keptBytes, const std::function<bool(const CacheEntry&)>& spared,
+                      Moves moves = Moves::kAllowed);
     /// Moves every entry to the front of the file and cuts off the rest.
     bool Compact();
     /// With `encipher`, a cache that allows it stores pictures and sounds enciphered. An entry that fails does not stop

@@ -109,6 +109,33 @@ uint32_t Cache::PurgeOlderThan(int days, bool purgeUnnamed) {
     return removed;
 }
 
+uint32_t Cache::ShrinkTo(uint64_t fileBound, uint64_t keptBytes, const std::function<bool(const CacheEntry&)>& spared,
+                         Moves moves) {
+    if (!Stream() || FileSize(Stream()) <= fileBound) return 0;
+    const CacheStore::Writing writing(store, /*fallBack=*/false);
+    if (!writing) return 0;
+
+    std::vector<CacheEntry*> entries = Entries();
+    uint64_t liveBytes = 0;
+    for (const CacheEntry* entry : entries) liveBytes += entry->Length();
+    const auto arriving = [](const CacheEntry* entry) {
+        return entry->flags.Has({CacheEntryFlag::kReceiving, CacheEntryFlag::kInProgress});
+    };
+    const bool anyArriving = std::ranges::any_of(entries, arriving);
+    std::ranges::stable_sort(entries, {}, &CacheEntry::time);
+    uint32_t removed = 0;
+    for (CacheEntry* entry : entries) {
+        if (liveBytes <= keptBytes) break;
+        if (entry->flags.Has(CacheEntryFlag::kPinned) || arriving(entry) || spared(*entry)) continue;
+        liveBytes -= entry->Length();
+        RemoveEntry(*entry);
+        ++removed;
+    }
+    FreeDeadBlocks();
+    if (moves == Moves::kAllowed && !anyArriving) Compact();
+    return removed;
+}
+
 void Cache::FreeDeadBlocks() {
     std::erase_if(deadBlocks, [this](BlockPosition position) { return store.blocks.Free(position); });
 }

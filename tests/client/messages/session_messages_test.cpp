@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "client/client_fixture.h"
-#include "client/resources/file_transfers.h"
+#include "client/resources/client_savefiles.h"
 #include "net/protocol/map_messages.h"
 #include "net/protocol/to_client.h"
 #include "utils/files/files.h"
@@ -45,17 +45,29 @@ TEST_F(ClientTest, AWorldOffersWebTelnetBareHubWorldAndRunningWorldLinksAndNoOth
         bool offered;
     };
     const Case cases[] = {
-        {"orvak://Orvak.world.town", true},       {"orvak://Orvak.world.town:5000", false},
-        {"orvak://Orvak.world.town#here", false}, {"orvak://example.org:5000", true},
-        {"orvak://example.org", false},           {"telnet://example.org:23", true},
+        {"orvak://Orvak.world.town", true},
+        {"orvak://Orvak.world.town:5000", false},
+        {"orvak://Orvak.world.town#here", false},
+        {"orvak://example.org:5000", true},
+        {"orvak://example.org", false},
+        {"telnet://example.org:23", true},
+        // Texts of other schemes parse as a host and a port that is none, or as an address for another program.
+        {"javascript:alert(1)", false},
+        {"orvak://example.org:5000x", false},
+        {"orvak://example.org:70000", false},
+        {"javascript://alert(1)", false},
+        {"data://text/html,hi", false},
+        {"HTTPS://example.org/", true},
     };
     for (const Case& link : cases) {
         world.Send(to_client::Link{link.address});
         world.Send(to_client::Text{"marker"});
         ASSERT_TRUE(PumpUntil([&] { return std::ranges::count(front.output, "marker") > 0; })) << link.address;
         front.output.clear();
-        const std::string asked = std::string("confirm ") + link.address;
-        EXPECT_EQ(std::ranges::count(front.events, asked), link.offered ? 1 : 0) << link.address;
+        // A web address goes to the browser at once; any other that is followed is asked about first.
+        const auto taken = std::ranges::count(front.events, std::string("confirm ") + link.address) +
+                           std::ranges::count(front.events, std::string("open ") + link.address);
+        EXPECT_EQ(taken, link.offered ? 1 : 0) << link.address;
     }
     world.Send(to_client::Link{"http://example.org/"});
     ASSERT_TRUE(PumpUntil([&] { return std::ranges::count(front.events, "open http://example.org/") > 0; }));
@@ -114,12 +126,17 @@ TEST_F(ClientTest, AHubSavefileRequestOffersTheClientsOwnSavefileOrNothing) {
 
     const std::string name = Core().keys.CurrentName();
     ASSERT_FALSE(name.empty());
+    // A savefile kept in the key's folder before savefiles had places is the first asking world's, and moves there.
     const std::string file = client::ClientSavefileName(0, Core().connection.worldName);
-    const std::string path = GetKeyInfoPath() + "/" + ToCkey(name) + "/" + file;
-    ASSERT_TRUE(CreatePathTo(path));
-    ASSERT_TRUE(WriteWholeFile(path, "saved"));
+    const std::string unplaced = GetKeyInfoPath() + "/" + ToCkey(name) + "/" + file;
+    ASSERT_TRUE(CreatePathTo(unplaced));
+    ASSERT_TRUE(WriteWholeFile(unplaced, "saved"));
     world.Send(to_client::Import{.request = 8});
     ASSERT_TRUE(PumpUntil([&] { return Core().resources.MainCache().FindByName(file) != nullptr; }));
+    const std::string placed =
+        GetKeyInfoPath() + "/" + ToCkey(name) + "/" + Core().connection.SavefilePlace() + "/" + file;
+    EXPECT_EQ(ReadWholeFile(placed), "saved");
+    EXPECT_FALSE(IsFile(unplaced));
 }
 
 }  // namespace

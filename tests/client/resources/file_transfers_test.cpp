@@ -5,6 +5,7 @@
 #include <set>
 
 #include "client/recording_client.h"
+#include "client/resources/client_savefiles.h"
 #include "client/resources/file_transfers.h"
 #include "client/resources/handed_files.h"
 #include "client/resources/uploads.h"
@@ -56,6 +57,22 @@ TEST(FileTransfers, EachWorldKeepsASavefileOfItsOwnAcrossItsRuns) {
     // A name that has nothing of its canonical form goes by its digest.
     EXPECT_NE(ClientSavefileName(0, "\u00c5\u00e4"), ClientSavefileName(0, "\u00e5\u00c4"));
     EXPECT_EQ(ClientSavefileName(0, "\u00c5\u00e4"), ClientSavefileName(0, "\u00c5\u00e4"));
+}
+
+TEST(FileTransfers, AWorldsSavefilesArePlacedByWhereThePlayerReachedIt) {
+    EXPECT_EQ(AddressSavefilePlace("Example.ORG", "5000"), "address-example.org-5000");
+    EXPECT_EQ(AddressSavefilePlace("127.0.0.1", "5000"), "address-127.0.0.1-5000");
+    EXPECT_NE(AddressSavefilePlace("127.0.0.1", "5000"), AddressSavefilePlace("127.0.0.1", "5001"));
+    // A host or port that would be more than a plain name in a path is known by its digest alone.
+    for (const auto& [host, port] : {std::pair("..", "5000"), std::pair("a/../b", "1"), std::pair("[::1]", "5000"),
+                                     std::pair("x", "50/00"), std::pair(".hidden", "1")}) {
+        const std::string place = AddressSavefilePlace(host, port);
+        EXPECT_EQ(place.find_first_not_of("abcdef0123456789", std::string_view("address-").size()), std::string::npos)
+            << host << ":" << port;
+    }
+    EXPECT_NE(AddressSavefilePlace("x", "50/00"), AddressSavefilePlace("x", "5000/"));
+    EXPECT_NE(WorldFileSavefilePlace("/games/a.qxb"), WorldFileSavefilePlace("/games/b.qxb"));
+    EXPECT_TRUE(WorldFileSavefilePlace("/games/a.qxb").starts_with("file-"));
 }
 
 struct Offers : testing::Test {
@@ -171,7 +188,7 @@ struct LinkOffers : testing::Test {
         core().resources.OpenCache(folder.Path("orvak.rsc"));
         core().effects.supported = 0xFF;
         core().worldSession.effects = EffectFlags::FromBits(0xFF);
-        core().connection.ConnectWithin([](ClientSocket&) {});
+        core().connection.ConnectWithin(folder.Path("game.qxb"), [](ClientSocket&) {});
     }
     ZalkClientCore& core() { return *front.Core(); }
     GameLink& link() { return *core().connection.Link(); }
@@ -358,7 +375,14 @@ TEST_F(LinkOffers, AFileToSaveIsWrittenWhereThePlayerSaysOrNowhere) {
 TEST_F(LinkOffers, AFileToSaveIsProposedUnderAPlainNameAndReplacesAFileOnlyOnAYes) {
     const struct {
         std::string_view offered, proposed;
-    } names[] = {{".profile", "profile"}, {"..\\settings\\..rc", "rc"}, {"../..", "download"}, {"a/b/notes", "notes"}};
+    } names[] = {{".profile", "profile"},
+                 {"..\\settings\\..rc", "rc"},
+                 {"../..", "download"},
+                 {"a/b/notes", "notes"},
+                 {"\033[2J\033]0;PWN\ax\nrm -rf ~.txt", "[2J]0;PWNxrm -rf ~.txt"},
+                 {"\t.\x7f.hidden", "hidden"},
+                 {"a\u009b31mb", "a31mb"},
+                 {"\r\n", "download"}};
     for (const auto& [offered, proposed] : names) EXPECT_EQ(ProposedDownloadName(offered), proposed) << offered;
 
     core().options.queryFiles = true;

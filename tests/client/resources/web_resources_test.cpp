@@ -99,6 +99,35 @@ TEST_F(WebSite, AFileIsFetchedOnceForAllWhoAskAndKeptInTheWebCache) {
     EXPECT_EQ(web.WebCache()->GetEntryCount(), 1u);
 }
 
+TEST_F(WebSite, TheWebCacheKeepsWithinItsBoundAndTheNewestFileStays) {
+    constexpr int kFiles = 4;
+    constexpr uint64_t kFileSize = 40 << 20;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string make = StrCat("head -c ", std::to_string(kFileSize), " /dev/urandom >'", user.Path(),
+                                        "/site/big", std::to_string(i), ".bin'");
+        ASSERT_EQ(test::RunShell(make).exitCode, 0);
+    }
+    std::vector<UrlResourceInfo> answers;
+    for (int i = 0; i < kFiles; ++i) {
+        web.Request(StrCat(site, "/big", std::to_string(i), ".bin"),
+                    new ClassyCallback([&answers](ClassyCallback& callback) {
+                        const auto* info = static_cast<const UrlResourceInfo*>(callback.GetVoidCallbackData());
+                        answers.push_back(info ? *info : UrlResourceInfo{});
+                    }),
+                    false);
+        ASSERT_TRUE(test::PumpUntil([&] { return answers.size() == static_cast<size_t>(i + 1); })) << i;
+        EXPECT_EQ(answers.back().size, kFileSize) << i;
+        EXPECT_LE(FileSize(GetRscFile(WebResources::kCacheName)), ResourceTable::kCacheFileBound) << i;
+    }
+    const std::string last = StrCat("/big", std::to_string(kFiles - 1), ".bin");
+    const std::optional<std::string> newest = ReadWholeFile(StrCat(user.Path(), "/site", last));
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(answers.back().crc, Crc32Update(kCrc32Start, *newest));
+    const Cache& cache = *web.WebCache();
+    EXPECT_NE(cache.FindByName(StrCat(site, last)), nullptr);
+    EXPECT_LT(cache.GetEntryCount(), static_cast<uint32_t>(kFiles));
+}
+
 TEST_F(WebSite, AMissingFileIsReportedAndAnsweredWithNothing) {
     test::DebugRecorder bugs;
     std::vector<Answer> answers;

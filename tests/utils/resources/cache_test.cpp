@@ -181,6 +181,41 @@ TEST_F(Caches, SurvivePurgeAndCompactionIntact) {
     EXPECT_EQ(bugs.Take(), "");
 }
 
+TEST_F(Caches, PastTheirBoundDropTheOldestEntriesThatArePinnedSparedOrArrivingNone) {
+    const auto dataOf = [](int i) { return std::string(1000, static_cast<char>('a' + i)); };
+    for (int i = 0; i < 10; ++i) {
+        CacheEntry& entry = Add(std::to_string(i), dataOf(i));
+        entry.time = 100 - i * 10;
+        if (i == 7) cache.TouchByCrc(entry.crc, /*pin=*/true);
+    }
+    const uint64_t entryLength = cache.FindByName("0")->Length();
+    const auto sparedSix = [](const CacheEntry& entry) { return entry.name == "6"; };
+    const uint64_t full = FileSize("a.rsc");
+    EXPECT_EQ(cache.ShrinkTo(full, 0, sparedSix), 0u);
+
+    // The oldest go first, whatever the order they came in: 9 and 8, then 5 and 4 past the pinned and the spared.
+    EXPECT_EQ(cache.ShrinkTo(full - 1, 6 * entryLength, sparedSix), 4u);
+    EXPECT_EQ(FileSize("a.rsc"), 6 * (kBlockHeaderSize + entryLength));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 10; ++i) {
+            const bool kept = i < 4 || i == 6 || i == 7;
+            EXPECT_EQ(ContentsOf(cache, std::to_string(i)), kept ? std::optional(dataOf(i)) : std::nullopt) << i;
+        }
+        cache.Open("a.rsc");
+    }
+
+    // An entry on its way is neither dropped nor moved, nor is the file compacted under it.
+    cache.TouchByCrc(CrcOf(dataOf(7)), /*pin=*/true);
+    const std::string arriving = "arriving";
+    ASSERT_NE(cache.AddEntry("in", RscType::kOther, 8, CrcOf(arriving), CacheEntryFlag::kReceiving), nullptr);
+    const uint32_t position = cache.FindByCrc(CrcOf(arriving))->blockPosition;
+    EXPECT_EQ(cache.ShrinkTo(0, 0, [](const CacheEntry&) { return false; }), 5u);
+    ASSERT_NE(cache.FindByCrc(CrcOf(arriving)), nullptr);
+    EXPECT_EQ(cache.FindByCrc(CrcOf(arriving))->blockPosition, position);
+    EXPECT_EQ(cache.GetEntryCount(), 2u);
+    EXPECT_EQ(bugs.Take(), "");
+}
+
 TEST_F(Caches, AFailingDiskKeepsEveryEntryAndAddsTheNewOneWholeOrNotAtAll) {
     const std::string kept(3000, 'k');
     const std::string fresh(9000, 'f');

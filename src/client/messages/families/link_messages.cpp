@@ -8,6 +8,7 @@
 #include "client/front_end.h"
 #include "client/messages/message_handler.h"
 #include "client/messages/message_reading.h"
+#include "client/resources/client_savefiles.h"
 #include "client/resources/file_transfers.h"
 #include "client/zalk_client_core.h"
 #include "net/protocol/to_client.h"

@@ -12,7 +12,9 @@
 #include "client/messages/message_reading.h"
 #include "net/protocol/to_client.h"
 #include "utils/game_text/text_codes.h"
+#include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
 
 namespace orvak::client {
 
@@ -263,16 +265,35 @@ void HandleReconnect(ZalkClientCore& client, const NetMsg&) {
 /// The hub's worlds that a world may send its players on to.
 constexpr std::string_view kHubWorldPrefix = "Orvak.world.";
 
+/// The schemes of the web addresses that a world's link may lead to; a link of any other scheme, "javascript:" or
+/// "data:" among them, is for no browser to open on a world's word.
+constexpr std::string_view kWebSchemes[] = {"http", "https"};
+constexpr uint32_t kHighestPort = 65535;
+
+/// A port that a world can listen on: decimal digits alone, and no more than the highest port.
+bool IsPortNumber(std::string_view port) {
+    if (port.empty() || !std::ranges::all_of(port, IsAsciiDigit)) return false;
+    const ParsedNumber<uint32_t> number = ParseU32(port);
+    return number.length == port.size() && number.value >= 1 && number.value <= kHighestPort;
+}
+
+bool IsWebAddress(const UrlParts& address) {
+    return std::ranges::any_of(
+        kWebSchemes, [&](std::string_view scheme) { return EqualsNoCase(address.scheme.value_or(""), scheme); });
+}
+
 bool IsOfferedWorldLink(const UrlParts& address) {
     switch (address.kind) {
-        case UrlKind::kOther:
+        case UrlKind::kOther: return IsWebAddress(address);
         case UrlKind::kTelnet:
         case UrlKind::kIrc:
         case UrlKind::kClientLink: return true;
         case UrlKind::kWorldLink: {
             // A world that runs at a host's port is one the world may send its players to; the hub's own worlds are
-            // named by their path alone.
-            if (!address.host || !address.host->starts_with(kHubWorldPrefix)) return HasText(address.port);
+            // named by their path alone. A text of another scheme, such as "javascript:alert(1)", parses as a host
+            // and a "port" that is none.
+            const bool hubWorld = address.host && address.host->starts_with(kHubWorldPrefix);
+            if (!hubWorld) return IsPortNumber(address.port.value_or(""));
             const std::string& path = *address.host;
             const bool bare = !address.port && (!address.rest || address.rest->empty());
             return bare || path.size() == kHubWorldPrefix.size();

@@ -1,0 +1,80 @@
+#include "client/resources/client_savefiles.h"
+
+#include <algorithm>
+
+#include "client/zalk_client_core.h"
+#include "platform/files/file_system.h"
+#include "utils/bytes/digests.h"
+#include "utils/files/files.h"
+#include "utils/files/locations.h"
+#include "utils/files/path_lookup.h"
+#include "utils/strings/format.h"
+#include "utils/strings/key_forms.h"
+#include "utils/strings/text_functions.h"
+#include "utils/strings/unicode/ascii.h"
+
+namespace orvak::client {
+namespace {
+
+/// Of a key's name, only so many characters make its folder.
+constexpr size_t kKeyNameChars = 30;
+constexpr std::string_view kAddressPrefix = "address-";
+constexpr std::string_view kWorldFilePrefix = "file-";
+
+/// A host that can stand in a folder's name as it is: letters, digits, dots and hyphens, and no leading dot.
+bool IsPlainHost(std::string_view host) {
+    return !host.empty() && host.front() != '.' && std::ranges::all_of(host, [](char c) {
+        return IsAsciiAlnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
+    });
+}
+
+bool IsPlainPort(std::string_view port) {
+    return !port.empty() && std::ranges::all_of(port, IsAsciiDigit);
+}
+
+bool IsPlainFile(const std::string& path) {
+    const std::optional<platform::FileInfo> info = platform::Stat(path, platform::Links::kKeep);
+    return info && info->kind == platform::FileKind::kFile;
+}
+
+/// Moves a savefile that the key's folder itself holds under that name into its place, unless the place has one.
+void AdoptUnplacedSavefile(const std::string& keyFolder, const std::string& name, const std::string& path) {
+    const std::string unplaced = StrCat(keyFolder, "/", name);
+    if (IsFile(path) || !IsPlainFile(unplaced) || !CreatePathTo(path)) return;
+    static_cast<void>(RenameFile(unplaced, path));
+}
+
+}  // namespace
+
+std::string AddressSavefilePlace(std::string_view host, std::string_view port) {
+    const std::string lowered = AsciiLowered(host);
+    if (IsPlainHost(lowered) && IsPlainPort(port)) return StrCat(kAddressPrefix, lowered, "-", port);
+    return StrCat(kAddressPrefix, md5(StrCat(lowered, ":", port)));
+}
+
+std::string WorldFileSavefilePlace(std::string_view path) {
+    const std::string real = GetRealPath(path);
+    return StrCat(kWorldFilePrefix, md5(real.empty() ? std::string(path) : real));
+}
+
+std::string ClientSavefileName(uint32_t hubId, std::string_view worldName) {
+    if (hubId != 0) return StrFormat("%u.sav", hubId);
+    // The prefix keeps it apart from the names of hub ids; a world's name that keeps nothing in its canonical form
+    // is told apart by its digest.
+    const std::string canonical = ToCkey(worldName);
+    return StrCat("world-", canonical.empty() ? md5(worldName) : canonical, ".sav");
+}
+
+std::optional<std::string> ClientSavefilePath(ZalkClientCore& client) {
+    const std::string folder = GetKeyInfoPath();
+    const std::string key = client.keys.CurrentName();
+    const std::string& place = client.connection.SavefilePlace();
+    if (folder.empty() || key.empty() || place.empty()) return std::nullopt;
+    const std::string keyFolder = StrCat(folder, "/", ToCkey(std::string_view(key).substr(0, kKeyNameChars)));
+    const std::string name = ClientSavefileName(client.connection.worldValue, client.connection.worldName);
+    std::string path = StrCat(keyFolder, "/", place, "/", name);
+    AdoptUnplacedSavefile(keyFolder, name, path);
+    return path;
+}
+
+}  // namespace orvak::client

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The player's own savefiles of the worlds that the player plays, one for each key and world, in the key's folder of
+// the user's data. A world is told apart by where the player reached it, which it cannot claim: the host and port that
+// the client connected to, or the world file that the client runs. Within that place the world's hub id, or else its
+// name, picks the file, so that worlds run one after another at one address keep theirs apart. A world that moves to
+// another address starts without its savefile there; the player takes it along by moving the place's folder.
+
+namespace orvak::client {
+
+class ZalkClientCore;
+
+/// The folder, within the key's, of the savefiles of the world at that host and port. A host that is more than a plain
+/// name or number is known by its digest.
+std::string AddressSavefilePlace(std::string_view host, std::string_view port);
+/// The folder, within the key's, of the savefiles of the world that the client runs from that file.
+std::string WorldFileSavefilePlace(std::string_view path);
+
+/// The file name of a savefile within its place: "<hub id>.sav" for a world with a hub id, else one made of the
+/// world's name, which stays the same from one run of the world to the next.
+std::string ClientSavefileName(uint32_t hubId, std::string_view worldName);
+
+/// Where this client keeps the player's own savefile of the current key and world; none when there is nowhere, or the
+/// link reached no world that can be told apart. A savefile of the same name that was kept in the key's folder itself,
+/// before savefiles had places, moves into the first place that asks for it, and belongs there from then on. The
+/// "0.sav" that worlds without a hub id once shared is no world's name, and stays where it is.
+std::optional<std::string> ClientSavefilePath(ZalkClientCore& client);
+
+}  // namespace orvak::client
