@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "net/protocol/to_client.h"
+#include "server/model/hosting/server_log.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/values/strings.h"
 #include "server/model/tables/values/value_text.h"
@@ -14,6 +15,7 @@
 #include "server/storage/savefiles/savefile_entries.h"
 #include "utils/game_text/text_codes.h"
 #include "utils/numbers/conversions.h"
+#include "utils/strings/text_functions.h"
 
 namespace orvak::server {
 
@@ -25,6 +27,10 @@ std::string AsOutputLine(std::string_view text) {
 }
 
 namespace {
+
+/// What a player on a terminal is shown in place of a link, around its address.
+constexpr std::string_view kTerminalLinkStart = "The world sends you on to ";
+constexpr std::string_view kTerminalLinkEnd = ", which a terminal cannot follow.\n";
 
 /// Encodes the message once, and only if anybody is there to get it.
 template <typename Fields>
@@ -114,7 +120,21 @@ void Output(Value target, Value value, Value control) {
 }
 
 void SendLinkToTarget(Value target, StringId address) {
-    SendToTarget(target, to_client::Link{StringText(address)});
+    const RootedValue heldTarget(target);
+    const std::string_view text = StringText(address);
+    const Message link = EncodeMessage(to_client::Link{text});
+    for (const ClientId index : RecipientsOf(heldTarget.Get())) {
+        ServerClient* client = GetServerClient(index);
+        if (!client) continue;
+        if (!client->kindBits.Has(ConnectionKind::kTelnet)) {
+            SendToClient(*client, link);
+            continue;
+        }
+        // A terminal follows no link: the player is shown where it leads, and the world's log says so.
+        SendToClient(*client, EncodeMessage(to_client::Text{StrCat(kTerminalLinkStart, text, kTerminalLinkEnd)}));
+        ServerLogPrintf("%s plays on a terminal, which cannot follow a link: shown the address %.*s\n",
+                        client->keyText.c_str(), static_cast<int>(text.size()), text.data());
+    }
 }
 
 void SendFileToTarget(Value target, Value file, StringId name, FileAction action) {
