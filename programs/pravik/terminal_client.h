@@ -245,8 +245,10 @@ private:
     void PagerStatus_SIO(std::string_view) override {}
     void CgiPuts_SIO(std::string_view) override {}
     void CgiWrite_SIO(std::span<const uint8_t>) override {}
+    /// Nor does it start other worlds as programs of their own, which would reach beyond them: its log says so.
     std::optional<uint32_t> StartServerProcess_SIO(std::string_view, std::string_view, std::span<const std::string>,
                                                    std::span<const std::string>) override {
+        PutsLog_SIO("pravik starts no other world for the world that it runs; run the world with tolvane for that\n");
         return std::nullopt;
     }
     std::optional<uint32_t> StartShellCommand_SIO(std::string_view) override { return std::nullopt; }

@@ -74,7 +74,11 @@ std::optional<EndedChild> CollectChild() {
 }
 
 void StopChild(uint32_t id) {
-    if (static_cast<pid_t>(id) > 1) kill(-static_cast<pid_t>(id), SIGTERM);
+    const auto group = static_cast<pid_t>(id);
+    if (group <= 1) return;
+    // A stopped process keeps the request pending, and would never end.
+    kill(-group, SIGTERM);
+    kill(-group, SIGCONT);
 }
 
 }  // namespace orvak::platform

@@ -21,7 +21,8 @@ struct EndedChild {
 /// Collects one child that has ended, if there is one. Never waits.
 std::optional<EndedChild> CollectChild();
 
-/// Asks the child, and all that it started, to end.
+/// Asks the child, and all that it started, to end; those of them that were stopped are let go on, so that they hear
+/// it.
 void StopChild(uint32_t id);
 
 }  // namespace orvak::platform

@@ -9,6 +9,7 @@
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/safety.h"
+#include "server/model/hosting/server_log.h"
 #include "server/model/hosting/world_links.h"
 #include "server/model/tables/values/strings.h"
 #include "server/model/tables/values/value_text.h"
@@ -20,6 +21,7 @@
 #include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"
 #include "utils/scheduling/global_timer.h"
+#include "utils/scheduling/time_lib.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
 
@@ -41,10 +43,18 @@ struct ChildWorld {
     std::optional<std::string> address;  ///< As the child last reported it.
 };
 
-/// Newest first.
+/// A child that was asked to end, and is waited for.
+struct EndingChild {
+    uint32_t processId = 0;
+    std::string address;
+    int32_t deadline = 0;  ///< In the seconds of `TimeLib::Now`.
+};
+
 struct ChildWorlds final : WorldExtension {
-    std::vector<ChildWorld> children;
+    std::vector<ChildWorld> children;  ///< Newest first.
     GlobalTimer reportWatch;
+    std::vector<EndingChild> ending;
+    GlobalTimer endWatch;
 };
 
 std::vector<ChildWorld>& Children() {
@@ -70,6 +80,37 @@ void WatchForSilentEnds() {
 void StartReportWatch() {
     GlobalTimer& watch = world.extensions.Get<ChildWorlds>().reportWatch;
     if (!watch.IsRunning()) watch.Start(kReportWatchPeriod, TimerMode::kPeriodic, WatchForSilentEnds);
+}
+
+/// A child that was asked to end and has not within this time is stopped: one that has stopped answering never would.
+constexpr int32_t kMostSecondsToEnd = 5;
+constexpr TimeValue kEndWatchPeriod{1, 0};
+
+bool IsWaitForEnd(const ReplyWait& wait, uint32_t processId) {
+    return wait.kind == WaitKind::kProcess && wait.key == processId;
+}
+
+void WatchEndingChildren() {
+    ChildWorlds& worlds = world.extensions.Get<ChildWorlds>();
+    const int32_t now = TimeLib::Now().seconds;
+    std::erase_if(worlds.ending, [&](const EndingChild& child) {
+        if (!FindReplyWait({WaitKind::kProcess, child.processId})) return true;
+        if (now < child.deadline) return false;
+        ServerLogPrintf("shutdown: the world at %s did not end within %d seconds of being asked, and was stopped\n",
+                        child.address.c_str(), kMostSecondsToEnd);
+        // Ending the wait stops the process, and the proc that waits hears null.
+        CancelReplyWaits([&](const ReplyWait& wait) { return IsWaitForEnd(wait, child.processId); });
+        return true;
+    });
+    if (worlds.ending.empty()) worlds.endWatch.Abort();
+}
+
+void AwaitEnd(uint32_t processId, std::string_view address) {
+    ChildWorlds& worlds = world.extensions.Get<ChildWorlds>();
+    worlds.ending.push_back({.processId = processId,
+                             .address = std::string(address),
+                             .deadline = TimeLib::Now().seconds + kMostSecondsToEnd});
+    if (!worlds.endWatch.IsRunning()) worlds.endWatch.Start(kEndWatchPeriod, TimerMode::kPeriodic, WatchEndingChildren);
 }
 
 /// Options whose value names a folder or file that the child opens.
@@ -171,7 +212,10 @@ void ForgetChild(uint32_t startupKey) {
 
 std::optional<uint32_t> Launch(const std::string& worldFile, std::string_view port, uint32_t key,
                                std::span<const std::string> options) {
-    if (!IsFile(worldFile)) return std::nullopt;
+    if (!IsFile(worldFile)) {
+        TellChildNotStarted(worldFile, "there is no such file");
+        return std::nullopt;
+    }
     Children().insert(Children().begin(), ChildWorld{.startupKey = key});
     const std::optional<uint32_t> processId = LaunchChildWorld(worldFile, port, key, options);
     if (!processId) {
@@ -233,6 +277,11 @@ bool StartupBuiltin(std::span<const Value> arguments) {
     return processId && WaitForReply({.kind = WaitKind::kChildWorld, .key = key, .onEnd = StopUnreportedChild});
 }
 
+void TellChildNotStarted(std::string_view worldFile, std::string_view reason) {
+    ServerLogPrintf("startup: %.*s was not started: %.*s\n", static_cast<int>(worldFile.size()), worldFile.data(),
+                    static_cast<int>(reason.size()), reason.data());
+}
+
 void StartupReturn(std::string_view address, uint32_t startupKey) {
     const auto child = std::ranges::find(Children(), startupKey, &ChildWorld::startupKey);
     if (child == Children().end()) {
@@ -259,7 +308,9 @@ bool ShutdownChildWorld(std::string_view address, bool natural) {
     const auto child = std::ranges::find(Children(), std::optional<std::string>(address), &ChildWorld::address);
     if (child == Children().end() || !child->processId) return false;
     if (!WaitForReply({.kind = WaitKind::kProcess, .key = *child->processId})) return false;
-    if (!natural) SendTopicToWorld(StrCat(address, kDeleteTopic));
+    if (natural) return true;
+    SendTopicToWorld(StrCat(address, kDeleteTopic));
+    AwaitEnd(*child->processId, address);
     return true;
 }
 

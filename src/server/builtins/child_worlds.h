@@ -15,6 +15,9 @@ namespace orvak::server {
 /// address; false, with nothing launched, otherwise.
 bool StartupBuiltin(std::span<const Value> arguments);
 
+/// Says in the world's log why `startup` gives null for the world file.
+void TellChildNotStarted(std::string_view worldFile, std::string_view reason);
+
 /// A child reported "address:port". Resumes the proc that started it.
 void StartupReturn(std::string_view address, uint32_t startupKey);
 

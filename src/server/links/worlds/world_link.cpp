@@ -19,6 +19,7 @@
 #include "utils/numbers/random.h"
 #include "utils/scheduling/global_timer.h"
 #include "utils/strings/number_text.h"
+#include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
 
 namespace orvak::server {
@@ -26,6 +27,13 @@ namespace {
 
 /// So many messages of no use in a row end the link.
 constexpr uint32_t kMostUnexpectedMessages = 100;
+/// While a request waits, the other world is asked this often whether it is there; after so many of these times
+/// without a word from it, it is given up.
+constexpr TimeValue kSilenceCheckPeriod{0, 500'000};
+constexpr uint32_t kMostSilentChecks = 4;
+constexpr double kMostSilenceSeconds =
+    kMostSilentChecks *
+    (kSilenceCheckPeriod.seconds + static_cast<double>(kSilenceCheckPeriod.microseconds) / TimeValue::kMicrosPerSecond);
 /// The field of a hub entry that holds the world's address.
 constexpr std::string_view kLoginField = "login";
 
@@ -137,8 +145,30 @@ void ServerToServerSocket::StartWorldRequest(const UrlParts& address, WorldReque
     }
     if (!target) target = address.Clone();
     current = std::move(request);
+    WatchForAnswer();
     if (helloAnswered) return SendCurrentRequest();
     if (!helloSent && !IsConnecting() && !hubLookupRunning) ConnectToTarget();
+}
+
+void ServerToServerSocket::WatchForAnswer() {
+    silentChecks = 0;
+    if (!silenceWatch.IsRunning())
+        silenceWatch.Start(kSilenceCheckPeriod, TimerMode::kPeriodic, [this] { CheckSilence(); });
+}
+
+/// A world that is stopped, or that takes a connection and never speaks, would hold its askers for good. The hub's
+/// answer is waited for on its own terms.
+void ServerToServerSocket::CheckSilence() {
+    if (!current || IsDestroyed()) return silenceWatch.Abort();
+    if (hubLookupRunning) return;
+    if (++silentChecks >= kMostSilentChecks) {
+        silenceWatch.Abort();
+        const std::string name = target ? StrCat(TextOr(target->host), ":", TextOr(target->port)) : std::string();
+        ServerLogPrintf("The world at %s has said nothing for %g seconds: what was asked of it gets null\n",
+                        name.c_str(), kMostSilenceSeconds);
+        return Destroy();
+    }
+    if (helloAnswered) SendMsg(NetMsg(MessageType::kPing));
 }
 
 void ServerToServerSocket::ConnectToTarget() {
@@ -202,6 +232,7 @@ void ServerToServerSocket::Disconnected() {
 
 void ServerToServerSocket::HandleMsg(NetMsg& message) {
     const RefPtr keepAlive(this);
+    silentChecks = 0;
     switch (message.type.As<MessageType>()) {
         case MessageType::kWorldHello: TakeHelloAnswer(message); break;
         case MessageType::kWorldTopic: TakeAnswer(message); break;
@@ -209,6 +240,7 @@ void ServerToServerSocket::HandleMsg(NetMsg& message) {
             unexpectedInARow = 0;
             HandleFileMsg(message);
             break;
+        case MessageType::kPong: break;
         case MessageType::kPing:
             unexpectedInARow = 0;
             SendMsg(NetMsg(MessageType::kPong));
@@ -249,6 +281,7 @@ void ServerToServerSocket::FinishRequest(Value answer) {
         current = std::move(queue.front());
         queue.pop_front();
     }
+    if (current) WatchForAnswer();
     Deliver(finished, answer);
 }
 

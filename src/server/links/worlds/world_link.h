@@ -10,6 +10,7 @@
 #include "server/links/worlds/world_hello.h"
 #include "server/players/clients/client_table.h"
 #include "utils/addresses/url_parts.h"
+#include "utils/scheduling/global_timer.h"
 
 // The links that this world opens to other worlds, to send them topics. One link serves one address: the requests
 // for it are sent one at a time, in order, and each answer goes to the proc that waits for it. World thread only.
@@ -25,7 +26,9 @@ struct WorldRequest {
 };
 
 /// A link to another world's port. It lives on the world link list from `OpenWorldLink` until it closes or the port
-/// closes; every request that it still holds then is answered with null.
+/// closes; every request that it still holds then is answered with null. While a request waits, the other world is
+/// asked every half second whether it is there, and a link that has heard nothing from it for two seconds is given
+/// up, so that a world that has stopped answering costs its askers no more than that.
 class ServerToServerSocket final : public ClientSocket {
 public:
     ~ServerToServerSocket() override;
@@ -62,6 +65,8 @@ private:
     void TakeUnexpected(const NetMsg& message);
     void SendCurrentRequest();
     void FinishRequest(Value answer);
+    void WatchForAnswer();
+    void CheckSilence();
 
     std::optional<UrlParts> target;
     bool hubResolved = false;  ///< The hub gave the address from what it knew already, so it may be stale.
@@ -75,6 +80,8 @@ private:
     std::optional<WorldRequest> current;
     std::deque<WorldRequest> queue;
     uint32_t unexpectedInARow = 0;
+    GlobalTimer silenceWatch;
+    uint32_t silentChecks = 0;  ///< In a row, while a request waits.
 };
 
 /// A new link, on the world link list.
