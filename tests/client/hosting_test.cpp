@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "net/hub/hub_settings.h"
 #include "net/keys/child_world_secret.h"
 #include "net/keys/key_file.h"
+#include "net/links/frame_format.h"
 #include "net/protocol/to_server.h"
 #include "platform/processes/child_process.h"
 #include "recording_client.h"
@@ -304,6 +306,38 @@ TEST_F(Hosting, AnotherProgramThatCallsBackInTheWorldsPlaceIsNotHeard) {
         late.Connect("127.0.0.1", arguments[1]);
         EXPECT_TRUE(PumpUntil([&] { return late.IsClosed(); }));
     }
+}
+
+TEST_F(Hosting, AnotherUsersProgramEndsNothingAndTheWorldIsStillHeard) {
+    if (geteuid() != 0) GTEST_SKIP() << "only a process that may act as any user can make another user's socket";
+    const std::string world = CompileExampleGame();
+    front.pretendsToLaunch = true;
+    std::vector<uint32_t> reported;
+    ASSERT_TRUE(front.Core()->hosting.StartupServer(world, 0, [&](std::string_view, uint32_t port, uint32_t key) {
+        reported = {port, key};
+    }));
+    const std::string prefix = StrCat(ChildWorldSecret::kVariable, "=");
+    ASSERT_EQ(front.launchedWith.size(), 1u);
+    const std::optional secret = ChildWorldSecret::FromText(front.launchedWith[0].substr(prefix.size()));
+    ASSERT_TRUE(secret);
+    const auto port = static_cast<uint16_t>(std::stoul(front.launchedArguments.at(1)));
+    // Another user's program is closed unheard, whatever it sends, and the wait goes on.
+    for (const uint32_t claimed : {0u, secret->ReportWord(4000)}) {
+        const NetMsg report = EncodeMessage(to_server::SlaveReport{.text = "", .port = 4000, .slaveKey = claimed});
+        ByteQueue framed;
+        AppendFrame(framed, report.type, report.Body());
+        test::WirePeer stranger = test::WirePeer::OfUser(port, 65534);
+        stranger.Send(AsText(framed.Bytes()));
+        EXPECT_EQ(stranger.ReceiveToEnd(), "");
+    }
+    EXPECT_TRUE(reported.empty());
+    RecordingLink started;
+    started.Connect("127.0.0.1", std::to_string(port));
+    ASSERT_TRUE(PumpUntil([&] { return started.IsConnected(); }));
+    started.SendMsg(
+        EncodeMessage(to_server::SlaveReport{.text = "", .port = 4000, .slaveKey = secret->ReportWord(4000)}));
+    ASSERT_TRUE(PumpUntil([&] { return !reported.empty(); }));
+    EXPECT_EQ(reported[0], 4000u);
 }
 
 TEST_F(Hosting, AParticleSetOfTheWorldStepsOnWorkersThatTheNextFrameUsesAgain) {

@@ -19,9 +19,11 @@ bool IsThisMachine(const std::string& address) {
 
 void SlaveCallback::HandleMsg(NetMsg& message) {
     const RefPtr keepAlive(this);
+    // A program elsewhere or of another user cannot have the secret: what it says ends nothing.
+    if (!IsThisMachine(GetFirstAddress()) || !IsProgramOfThisUser(Socket())) return CloseNow();
     const std::optional<to_server::SlaveReport> report =
         message.type == MessageType::kProbe ? DecodeMessage<to_server::SlaveReport>(message.Body()) : std::nullopt;
-    if (report && IsThisMachine(GetFirstAddress()) && report->slaveKey == secret.ReportWord(report->port)) {
+    if (report && report->slaveKey == secret.ReportWord(report->port)) {
         SendMsg(EncodeMessage(to_client::MasterPortAnswer{answer}));
         Close();
         if (callback) callback(report->text, report->port, report->slaveKey);

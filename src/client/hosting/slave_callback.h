@@ -16,8 +16,9 @@ using SlaveReportCallback = std::function<void(std::string_view text, uint32_t p
 
 /// The link by which a world that the client started as a program of its own calls back. The one on the listener is
 /// the prototype of those that it accepts; each of those answers the world's report, passes it on and ends the wait.
-/// Only a program on this machine is heard, and only a report that shows the secret that the world was started with;
-/// any other message ends the wait unheard. Client thread only.
+/// Only a program of this machine that runs as this user is heard, and only a report that shows the secret that the
+/// world was started with; any other message of such a program ends the wait unheard. What others send closes their
+/// own link and nothing more. Client thread only.
 class SlaveCallback final : public ClientSocket {
 public:
     SlaveCallback(const ChildWorldSecret& secret, SlaveReportCallback callback, std::function<void()> finished = {})

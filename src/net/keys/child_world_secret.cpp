@@ -1,7 +1,10 @@
 #include "net/keys/child_world_secret.h"
 
+#include <unistd.h>
+
 #include <initializer_list>
 
+#include "platform/io/socket_owner.h"
 #include "platform/processes/process.h"
 #include "platform/secure_random.h"
 #include "utils/bytes/byte_order.h"
@@ -84,6 +87,11 @@ bool ChildWorldSecret::IsProofOfMaster(const MasterProof& proof, uint32_t linkKe
     uint32_t difference = 0;
     for (size_t i = 0; i < proof.size(); ++i) difference |= proof[i] ^ expected[i];
     return difference == 0;
+}
+
+bool IsProgramOfThisUser(int socket) {
+    const std::optional<uid_t> owner = platform::LoopbackPeerOwner(socket);
+    return owner && *owner == geteuid();
 }
 
 }  // namespace orvak

@@ -45,4 +45,9 @@ private:
     std::array<uint8_t, kSize> bytes{};
 };
 
+/// Whether the far end of a socket is a program of this machine that runs as this process's user. Only such a program
+/// can have been started with a secret of this process, and only such a program can read one out of the environment of
+/// a process that was; so the word of any other is never weighed, nor counted against a report that is.
+[[nodiscard]] bool IsProgramOfThisUser(int socket);
+
 }  // namespace orvak

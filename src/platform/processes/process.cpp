@@ -28,6 +28,10 @@ uint32_t ProcessId() {
     return static_cast<uint32_t>(getpid());
 }
 
+uint32_t ParentProcessId() {
+    return static_cast<uint32_t>(getppid());
+}
+
 ProcessState QueryProcess(uint32_t processId) {
     // To `kill`, zero and negative numbers mean groups of processes.
     if (processId == 0 || processId > uint32_t{std::numeric_limits<pid_t>::max()}) return ProcessState::kMissing;

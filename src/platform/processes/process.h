@@ -8,6 +8,8 @@
 namespace orvak::platform {
 
 uint32_t ProcessId();
+/// The process that started this one, or the one that took it over when that ended.
+uint32_t ParentProcessId();
 
 enum class ProcessState {
     kMissing,

@@ -256,6 +256,7 @@ void ServerSideLink::HandleMsg(NetMsg& message) {
         case MessageType::kGoodbyeRequest: HandleGoodbyeRequest(message.View()); break;
         case MessageType::kQuit: AcknowledgeQuit(clientIndex); break;
         case MessageType::kKeepAlive: break;
+        case MessageType::kPing: AnswerPing(*client, message.View()); break;
         default:
             if (!HandleTransferMessage(*client, message)) Route(message.View());
     }
@@ -316,11 +317,19 @@ void ServerSideLink::AnswerWorldHello(ServerClient& client, const NetMsg& messag
     HostUserEvent(client.address.empty() ? "localhost" : client.address, UserEvent::kWorldLinkOpened);
 }
 
+/// A world that waits for a topic's answer asks whether this one is still there.
+void ServerSideLink::AnswerPing(ServerClient& client, MessageView message) {
+    if (!client.kindBits.Has(ConnectionKind::kWorldLink)) return Route(message);
+    silentChecks = 0;
+    SendToClient(client, to_client::Pong{});
+}
+
 /// A world that this one started has opened its port. The report gets no answer, and the link ends whatever it says.
 void ServerSideLink::TakeSlaveReport(const ServerClient& client, const NetMsg& message) {
     if (client.loginState != LoginState::kConnected) return Route(message.View());
     const std::optional<to_server::SlaveReport> report = DecodeMessage<to_server::SlaveReport>(message.Body());
-    const std::string from = client.address;
+    ReportSender from = SenderOf(*this);
+    from.address = client.address;
     Close();
     if (report) static_cast<void>(ReportSlaveAddress(from, *report));
 }

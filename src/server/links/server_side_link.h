@@ -108,6 +108,7 @@ private:
 
     void HandleHello(ServerClient& client, MessageView message);
     void AnswerWorldHello(ServerClient& client, const NetMsg& message);
+    void AnswerPing(ServerClient& client, MessageView message);
     void TakeSlaveReport(const ServerClient& client, const NetMsg& message);
     void HandleGoodbyeRequest(MessageView message);
     void DecodeFailed() override;

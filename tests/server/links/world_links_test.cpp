@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 
 #include "net/keys/child_world_secret.h"
 #include "net/keys/key_data.h"
+#include "net/links/frame_format.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
 #include "platform/processes/process.h"
@@ -15,6 +18,7 @@
 #include "server/model/hosting/host_key.h"
 #include "server/model/tables/values/strings.h"
 #include "support/recording_link.h"
+#include "support/sockets.h"
 #include "support/stand_in_hub.h"
 #include "support/stand_in_player.h"
 #include "support/test_server.h"
@@ -191,6 +195,60 @@ TEST(WorldLinks, AWorldTooNewIsToldOfOnceAndItsAskersHearNull) {
     for (int request = 0; request < 2; ++request) server.SendWorldTopicMsg(StrFormat("127.0.0.1:%u?x", other.Port()));
     ASSERT_TRUE(server.RunUntilLogHas("answer null\nanswer null\n"));
     EXPECT_EQ(server.log, "ORVAK Error: remote Tolvane is too far out of date\nanswer null\nanswer null\n");
+}
+
+/// A world that answers a topic only after it has been asked whether it is there `pingsBeforeAnswer` times, and
+/// answers those questions only when `answersPings`.
+class SlowWorld : public FakeWorld {
+public:
+    void HandleMsg(NetMsg& message) override {
+        FakeWorld::HandleMsg(message);
+        if (message.type != MessageType::kPing) return;
+        if (answersPings) SendMsg(NetMsg(MessageType::kPong));
+        if (++pings == pingsBeforeAnswer) SendMsg(Answer(ValueTag::kString, 0, "late"));
+    }
+
+    static inline bool answersPings = false;
+    static inline int pingsBeforeAnswer = 0;
+    int pings = 0;
+};
+
+TEST(WorldLinks, AWorldThatSaysNothingIsGivenUpAfterTwoSecondsAndOneThatAnswersIsWaitedFor) {
+    FakeWorld::helloResult = WorldHelloResult::kAccepted;
+    FakeWorld::answers = {};
+    const struct {
+        bool answersPings;
+        int pingsBeforeAnswer;
+        std::string heard;
+    } cases[] = {
+        {false, 0, "answer null\n"},
+        // Once it has taken the link, nothing it is asked is answered, nor what waits behind it.
+        {false, 0, "answer null\nanswer null\n"},
+        {true, 8, "answer late\n"},
+    };
+    for (const auto& [answersPings, pingsBeforeAnswer, heard] : cases) {
+        SlowWorld::answersPings = answersPings;
+        SlowWorld::pingsBeforeAnswer = pingsBeforeAnswer;
+        test::LinkPort<SlowWorld> other;
+        TestServer server;
+        server.Start(kAskingWorld);
+        const auto started = std::chrono::steady_clock::now();
+        for (size_t ask = 0; ask < std::ranges::count(heard, '\n'); ++ask)
+            server.SendWorldTopicMsg(StrFormat("127.0.0.1:%u?x", other.Port()));
+        ASSERT_TRUE(server.RunUntilLogHas(heard)) << server.log;
+        const auto waited = std::chrono::steady_clock::now() - started;
+        if (answersPings) {
+            EXPECT_EQ(server.log, heard);
+            EXPECT_GE(waited, std::chrono::milliseconds(3500)) << "the answer came after eight pings";
+        } else {
+            EXPECT_THAT(server.log,
+                        HasSubstr(StrFormat("The world at 127.0.0.1:%u has said nothing for 2 seconds: what "
+                                            "was asked of it gets null\n",
+                                            other.Port())));
+            EXPECT_GE(waited, std::chrono::milliseconds(1500));
+            EXPECT_LE(waited, std::chrono::milliseconds(3500));
+        }
+    }
 }
 
 TEST(WorldLinks, AWorldThatIsGoneOrNoWorldAtAllGivesNull) {
@@ -455,12 +513,15 @@ TEST(ChildWorlds, OnlyTheChildThatWasStartedTakesItsPlace) {
             EXPECT_THAT(server.stopped, ElementsAre(1u)) << row;
             // Not even the right number is heard from this machine now, from whichever of its addresses.
             static_cast<void>(Report(reportPort, {.text = "", .port = 4002, .slaveKey = secret.ReportWord(4002)}));
-            EXPECT_FALSE(
-                ReportSlaveAddress("127.0.0.2", {.text = "", .port = 4002, .slaveKey = secret.ReportWord(4002)}));
-            // Nor is another child started that could not be.
+            EXPECT_FALSE(ReportSlaveAddress({.address = "127.0.0.2", .isThisUser = true},
+                                            {.text = "", .port = 4002, .slaveKey = secret.ReportWord(4002)}));
+            // Nor is another child started that could not be, and the log says why.
             server.SendWorldTopicMsg("game");
             EXPECT_EQ(server.launches.size(), 1u) << row;
-            EXPECT_THAT(server.log, testing::EndsWith("heard\naddress \naddress \n")) << row;
+            EXPECT_THAT(server.log, testing::EndsWith(StrCat("heard\naddress \nstartup: ", server.launches[0].worldFile,
+                                                             " was not started: no report is heard any more, since a "
+                                                             "false one came\naddress \n")))
+                << row;
         }
     }
     for (const bool hasPort : {true, false}) {
@@ -477,6 +538,45 @@ TEST(ChildWorlds, OnlyTheChildThatWasStartedTakesItsPlace) {
                   hasPort ? "" : "answered");
         ASSERT_TRUE(server.RunUntilLogHas(":4001\n")) << server.log;
         EXPECT_THAT(server.log, testing::StartsWith("address ")) << server.log;
+    }
+}
+
+/// The report as a program writes it on its socket.
+std::string FramedReport(const to_server::SlaveReport& report) {
+    const NetMsg message = EncodeMessage(report);
+    ByteQueue out;
+    AppendFrame(out, message.type, message.Body());
+    return std::string(AsText(out.Bytes()));
+}
+
+/// Who else there is on every machine.
+constexpr uid_t kOtherUser = 65534;
+
+TEST(ChildWorlds, AReportOfAnotherUserIsNotHeardAndClosesNothing) {
+    if (geteuid() != 0) GTEST_SKIP() << "only a process that may act as any user can make another user's socket";
+    for (const bool hasPort : {true, false}) {
+        ForgetChildLaunches();
+        LaunchingServer server;
+        server.Start(kStartingWorld, {"-trusted"}, hasPort ? "any" : "");
+        server.SendWorldTopicMsg("game");
+        ASSERT_EQ(server.launches.size(), 1u) << server.log;
+        const std::vector<std::string>& arguments = server.launches[0].arguments;
+        const auto reportPort = static_cast<uint16_t>(std::stoul(arguments.at(arguments.size() - 3)));
+        const ChildWorldSecret secret = SecretOf(server.launches[0]);
+        // Neither a guess nor, had the other user learnt it somehow, the child's own word.
+        for (const uint32_t claimed : {0u, secret.ReportWord(4001)}) {
+            test::WirePeer stranger = test::WirePeer::OfUser(reportPort, kOtherUser);
+            stranger.Send(FramedReport({.text = "", .port = 4001, .slaveKey = claimed}));
+            EXPECT_EQ(stranger.ReceiveToEnd(), "") << hasPort;
+        }
+        EXPECT_EQ(server.log,
+                  "Tolvane: a report from 127.0.0.1 came from a program of another user, and was not heard\n")
+            << hasPort;
+        EXPECT_TRUE(server.stopped.empty()) << hasPort;
+        // The child itself is heard still.
+        EXPECT_EQ(Report(reportPort, {.text = "", .port = 4001, .slaveKey = secret.ReportWord(4001)}),
+                  hasPort ? "" : "answered");
+        ASSERT_TRUE(server.RunUntilLogHas(":4001\n")) << server.log;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/links/net_msg.h"
@@ -12,12 +13,17 @@
 #include "net/links/socket_lib.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
+#include "platform/processes/process.h"
 #include "server/builtins/child_worlds.h"
 #include "server/links/world_port.h"
 #include "server/model/hosting/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
+#include "server/model/hosting/run_requests.h"
 #include "server/model/hosting/server_log.h"
 #include "server/model/hosting/world_links.h"
+#include "server/players/clients/client_table.h"
+#include "server/players/output/client_sending.h"
+#include "utils/scheduling/global_timer.h"
 #include "utils/scheduling/time_lib.h"
 #include "utils/strings/format.h"
 #include "utils/strings/number_text.h"
@@ -77,6 +83,7 @@ struct ChildReports {
     /// A report from this machine has named no child. Every program of the machine may send from any of its loopback
     /// addresses, and children report from those alone, so no report is heard again.
     bool refused = false;
+    bool toldOfStranger = false;  ///< Once in the run, so that another user cannot fill the log.
 };
 
 ChildReports childReports;
@@ -103,6 +110,11 @@ void RefuseReports(const std::string& from) {
     StopUnreportedChildren();
 }
 
+void TellOfStrangersReport(const std::string& from) {
+    if (std::exchange(childReports.toldOfStranger, true)) return;
+    ServerLogPrintf("Tolvane: a report from %s came from a program of another user, and was not heard\n", from.c_str());
+}
+
 /// The names by which a parent may reach a child on this machine.
 bool IsThisMachine(std::string_view host) {
     return IsLocalAddress(std::string(host)) || EqualsNoCase(host, kParentHost) ||
@@ -123,7 +135,7 @@ public:
     void HandleMsg(NetMsg& message) override {
         const RefPtr keepAlive(this);
         const std::optional<to_server::SlaveReport> report = DecodeMessage<to_server::SlaveReport>(message.Body());
-        if (message.type != MessageType::kProbe || !report || !ReportSlaveAddress(GetFirstAddress(), *report)) {
+        if (message.type != MessageType::kProbe || !report || !ReportSlaveAddress(SenderOf(*this), *report)) {
             return Close();
         }
         // The parent's world port, which its topics name; 0 while it has none.
@@ -185,6 +197,34 @@ private:
 /// Kept until the world's port closes.
 LinkPtr<SlaveToMasterSocket> reportLink;
 
+/// A child lives no longer than the world that started it: it was started for that world's players and topics, and
+/// what it would go on to do (a race that no lobby hears the end of) is lost. The world's own end follows, with its
+/// `Del` and its savefiles, as when it is asked to end.
+constexpr std::string_view kMasterEndedText = "The world that started this one has ended, and this one ends with it.\n";
+constexpr TimeValue kMasterWatchPeriod{1, 0};
+
+struct MasterWatch {
+    GlobalTimer timer;
+    uint32_t master = 0;  ///< The process that started this one.
+};
+
+MasterWatch masterWatch;
+
+void CheckMasterLives() {
+    if (platform::ParentProcessId() == masterWatch.master) return;
+    masterWatch.timer.Abort();
+    ServerLogPrintf("Tolvane: the world that started this one has ended; this one ends too\n");
+    ForEachClient([](ServerClient& client) { SendToClient(client, to_client::Text{kMasterEndedText}); });
+    RequestWorldShutdown();
+}
+
+/// The master started this process, so the process's parent changes when the master ends, whichever way it does.
+void WatchMaster() {
+    if (masterWatch.timer.IsRunning()) return;
+    masterWatch.master = platform::ParentProcessId();
+    masterWatch.timer.Start(kMasterWatchPeriod, TimerMode::kPeriodic, CheckMasterLives);
+}
+
 }  // namespace
 
 bool IsChildWorld() {
@@ -193,17 +233,25 @@ bool IsChildWorld() {
 
 std::optional<uint32_t> LaunchChildWorld(std::string_view worldFile, std::string_view port, uint32_t slaveKey,
                                          std::span<const std::string> options) {
+    const auto refuse = [&](std::string_view reason) {
+        TellChildNotStarted(worldFile, reason);
+        return std::nullopt;
+    };
+    if (IsChildWorld()) return refuse("a world that another one started starts none of its own");
     // A child that could never be heard is not started.
-    if (IsChildWorld() || childReports.refused || !limiter.Admit(TimeLib::Now().seconds)) return std::nullopt;
+    if (childReports.refused) return refuse("no report is heard any more, since a false one came");
+    if (!limiter.Admit(TimeLib::Now().seconds)) return refuse("six were started already within the last quarter hour");
     const uint32_t reportPort = ReportPort();
+    if (reportPort == 0) return refuse("no port could be opened for its report");
     const std::optional<ChildWorldSecret> secret = ChildWorldSecret::Draw();
-    if (reportPort == 0 || !secret) return std::nullopt;
+    if (!secret) return refuse("the system gave no randomness for its secret");
     std::vector<std::string> arguments(options.begin(), options.end());
     // The number on the command line, which every user of the machine can read, only tells the child to report.
     arguments.insert(arguments.end(), {"-master", std::to_string(reportPort), "-slave", std::to_string(slaveKey)});
     const std::string environment[] = {secret->EnvironmentEntry()};
     const std::optional<uint32_t> processId = HostStartServerProcess(worldFile, port, arguments, environment);
-    if (processId) RememberLaunch(slaveKey, *secret);
+    if (!processId) return refuse("the host did not start it");
+    RememberLaunch(slaveKey, *secret);
     return processId;
 }
 
@@ -211,15 +259,24 @@ void ReportToParentWorld(std::string_view worldPath) {
     const auto masterPort = ParseU32(hosting.masterPort);
     const auto slaveKey = ParseU32(hosting.slavePort);
     if (!masterPort || masterPort.value == 0 || masterPort.value > kHighestPort) return;
+    WatchMaster();
     reportLink.reset(new SlaveToMasterSocket(worldPath, slaveKey.value));
     reportLink->Connect(kParentHost, std::to_string(masterPort.value), "");
 }
 
-bool ReportSlaveAddress(const std::string& from, const to_server::SlaveReport& report) {
-    if (!IsLocalAddress(from) || childReports.refused) return false;
+ReportSender SenderOf(const ClientSocket& link) {
+    return {.address = link.GetFirstAddress(), .isThisUser = IsProgramOfThisUser(link.Socket())};
+}
+
+bool ReportSlaveAddress(const ReportSender& from, const to_server::SlaveReport& report) {
+    if (!IsLocalAddress(from.address) || childReports.refused) return false;
+    if (!from.isThisUser) {
+        TellOfStrangersReport(from.address);
+        return false;
+    }
     LaunchedChild* child = FindReporter(report);
     if (!child) {
-        RefuseReports(from);
+        RefuseReports(from.address);
         return false;
     }
     // A port is one child's at a time.

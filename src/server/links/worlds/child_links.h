@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "net/keys/child_world_secret.h"
+#include "net/links/client_socket.h"
 #include "net/protocol/to_server.h"
 #include "server/links/worlds/world_hello.h"
 
@@ -21,12 +22,21 @@ namespace orvak::server {
 /// one that the world started with, and an empty one when the world moved it.
 void ReportToParentWorld(std::string_view worldPath);
 
-/// In the parent: a program sent a report from `from`. When it is one of this machine's and shows the secret of a child
-/// that this process started, the wait of the proc that started the child is resolved, and the result is true.
-/// Otherwise nothing is done; and after a report from this machine that shows no child's secret, no report is heard
-/// again, since with 32 bits to guess every program would find a number soon enough if it could try again. The children
-/// that wait to report are then stopped, their procs hear null, and no more children are started.
-[[nodiscard]] bool ReportSlaveAddress(const std::string& from, const to_server::SlaveReport& report);
+/// Who sent a report, as the link that it came on shows.
+struct ReportSender {
+    std::string address;
+    bool isThisUser = false;  ///< A program of this machine that runs as this process's user.
+};
+
+ReportSender SenderOf(const ClientSocket& link);
+
+/// In the parent: a program sent a report. When it is one of this machine's, run by this process's user, and shows the
+/// secret of a child that this process started, the wait of the proc that started the child is resolved, and the
+/// result is true. A report from elsewhere or from another user is not heard, and changes nothing: no such program can
+/// have the secret. After a report of this user's that shows no child's secret, no report is heard again, since with 32
+/// bits to guess a program would find a number soon enough if it could try again; the children that wait to report
+/// are then stopped, their procs hear null, and no more children are started.
+[[nodiscard]] bool ReportSlaveAddress(const ReportSender& from, const to_server::SlaveReport& report);
 
 /// In the parent: what its greeting to a world at this host and port proves, when that world is a child that it
 /// started and that has reported this port.
