@@ -253,6 +253,8 @@ std::optional<StartOptions> ParseServerCommandLine(const ServerLaunch& launch, s
     if (!ApplyOptions(launch, parsed)) return std::nullopt;
     Config::Instance().HostWorld({parsed.workingFolder.path, parsed.homeFolder.path});
     hosting.masterSecret = hosting.masterPort.empty() ? std::nullopt : std::move(inherited);
+    // Taken before the world loads: a master that ends meanwhile is missed all the same.
+    hosting.masterProcess = hosting.masterPort.empty() ? 0 : platform::ParentProcessId();
 
     if (EqualsNoCase(hosting.bindAddress, "default")) hosting.bindAddress.clear();
     hosting.facade->SetSendMapsThreadCount(MapThreadCount(parsed.mapThreads));

@@ -203,16 +203,12 @@ LinkPtr<SlaveToMasterSocket> reportLink;
 constexpr std::string_view kMasterEndedText = "The world that started this one has ended, and this one ends with it.\n";
 constexpr TimeValue kMasterWatchPeriod{1, 0};
 
-struct MasterWatch {
-    GlobalTimer timer;
-    uint32_t master = 0;  ///< The process that started this one.
-};
-
-MasterWatch masterWatch;
+GlobalTimer masterWatch;
 
 void CheckMasterLives() {
-    if (platform::ParentProcessId() == masterWatch.master) return;
-    masterWatch.timer.Abort();
+    if (hosting.masterProcess == 0) return masterWatch.Abort();
+    if (platform::ParentProcessId() == hosting.masterProcess) return;
+    masterWatch.Abort();
     ServerLogPrintf("Tolvane: the world that started this one has ended; this one ends too\n");
     ForEachClient([](ServerClient& client) { SendToClient(client, to_client::Text{kMasterEndedText}); });
     RequestWorldShutdown();
@@ -220,9 +216,9 @@ void CheckMasterLives() {
 
 /// The master started this process, so the process's parent changes when the master ends, whichever way it does.
 void WatchMaster() {
-    if (masterWatch.timer.IsRunning()) return;
-    masterWatch.master = platform::ParentProcessId();
-    masterWatch.timer.Start(kMasterWatchPeriod, TimerMode::kPeriodic, CheckMasterLives);
+    if (hosting.masterProcess != 0 && !masterWatch.IsRunning()) {
+        masterWatch.Start(kMasterWatchPeriod, TimerMode::kPeriodic, CheckMasterLives);
+    }
 }
 
 }  // namespace

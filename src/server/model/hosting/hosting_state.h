@@ -44,6 +44,8 @@ struct HostingState {
     std::string masterAddress;  ///< With its port, while this world is a slave: whose topics count as the master's.
     /// While this world is a slave: what its master handed it, and the master alone knows besides.
     std::optional<ChildWorldSecret> masterSecret;
+    /// While this world is a slave: the process that started it, as it was when this one began.
+    uint32_t masterProcess = 0;
     bool once = false;  ///< The world ends when its last client leaves.
     bool cgi = false;
     bool quiet = false;
