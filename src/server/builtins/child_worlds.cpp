@@ -41,6 +41,7 @@ struct ChildWorld {
     uint32_t startupKey = 0;
     std::optional<uint32_t> processId;
     std::optional<std::string> address;  ///< As the child last reported it.
+    int32_t reportDeadline = 0;          ///< In the seconds of `TimeLib::Now`.
 };
 
 /// A child that was asked to end, and is waited for.
@@ -65,12 +66,26 @@ bool IsAwaitingReport(const ChildWorld& child) {
     return child.processId && !child.address;
 }
 
-/// A child that ends before it has reported never will: the proc that started it hears null.
+/// A child that ends before it has reported never will, nor one that has not within this time (a world loads in far
+/// less): the proc that started it hears null, and a child that still runs is stopped.
+constexpr int32_t kMostSecondsToReport = 30;
+
 void WatchForSilentEnds() {
     std::vector<ChildWorld>& children = Children();
+    const int32_t now = TimeLib::Now().seconds;
     for (size_t index = children.size(); index-- > 0;) {
         const ChildWorld child = children[index];
-        if (!IsAwaitingReport(child) || !HostPollShellCommand(*child.processId).finished) continue;
+        if (!IsAwaitingReport(child)) continue;
+        const bool ended = HostPollShellCommand(*child.processId).finished;
+        const bool late = !ended && now >= child.reportDeadline;
+        if (!ended && !late) continue;
+        if (late) {
+            ServerLogPrintf(
+                "startup: the world started as process %u has not reported within %d seconds, and was "
+                "stopped\n",
+                *child.processId, kMostSecondsToReport);
+            HostCancelShellCommand(*child.processId);
+        }
         children.erase(children.begin() + static_cast<ptrdiff_t>(index));
         ResolveReplyValue({WaitKind::kChildWorld, child.startupKey}, kNullValue);
     }
@@ -223,6 +238,7 @@ std::optional<uint32_t> Launch(const std::string& worldFile, std::string_view po
         return std::nullopt;
     }
     Children().front().processId = processId;
+    Children().front().reportDeadline = TimeLib::Now().seconds + kMostSecondsToReport;
     StartReportWatch();
     return processId;
 }

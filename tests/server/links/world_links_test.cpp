@@ -417,6 +417,26 @@ var/datum/starter/starter
     EXPECT_THAT(server.log, testing::Not(HasSubstr("address")));
 }
 
+TEST(ChildWorlds, AChildThatHasNotReportedWithinHalfAMinuteIsStoppedAndItsProcHearsNull) {
+    // Its child runs on, and says nothing.
+    struct SilentChildServer : LaunchingServer {
+        CommandStatus PollShellCommand_SIO(uint32_t) override { return {.finished = false}; }
+    };
+    ForgetChildLaunches();
+    SilentChildServer server;
+    server.Start(kStartingWorld, {"-trusted"}, "any");
+    server.SendWorldTopicMsg("game");
+    ASSERT_EQ(server.launches.size(), 1u) << server.log;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(test::PumpUntil([&] { return !server.stopped.empty(); })) << server.log;
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(29));
+    EXPECT_THAT(server.stopped, ElementsAre(1u));
+    ASSERT_TRUE(server.RunUntilLogHas("address \n")) << server.log;
+    EXPECT_EQ(server.log,
+              "startup: the world started as process 1 has not reported within 30 seconds, and was "
+              "stopped\naddress \n");
+}
+
 TEST(ChildWorlds, ARefusedPathOrAMissingFileLaunchesNothing) {
     ForgetChildLaunches();
     LaunchingServer server;
