@@ -251,6 +251,22 @@ TEST(WorldLinks, AWorldThatSaysNothingIsGivenUpAfterTwoSecondsAndOneThatAnswersI
     }
 }
 
+TEST(WorldLinks, AWebServerThatTakesTheRequestAndSaysNothingIsGivenUpAfterHalfAMinute) {
+    // The system takes the connection for it, and it reads nothing.
+    uint16_t port = 0;
+    const SocketId listener = SocketLib::Instance().OpenServerSocket(port, "127.0.0.1");
+    TestServer server;
+    server.Start(kAskingWorld);
+    const auto started = std::chrono::steady_clock::now();
+    server.SendWorldTopicMsg(StrFormat("http://127.0.0.1:%u/page", port));
+    EXPECT_TRUE(server.RunUntilLogHas("answer null\n")) << server.log;
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(29));
+    EXPECT_EQ(server.log, StrFormat("The web server of http://127.0.0.1:%u/page has sent nothing for 30 seconds: the "
+                                    "export gets null\nanswer null\n",
+                                    port));
+    SocketLib::Instance().CloseSocket(listener);
+}
+
 TEST(WorldLinks, AWorldThatIsGoneOrNoWorldAtAllGivesNull) {
     TestServer server;
     server.Start(kAskingWorld);

@@ -22,6 +22,7 @@
 #include "utils/files/paths.h"
 #include "utils/files/streams.h"
 #include "utils/resources/rsc_table.h"
+#include "utils/scheduling/global_timer.h"
 #include "utils/strings/format.h"
 #include "utils/strings/unicode/ascii.h"
 
@@ -100,6 +101,11 @@ std::string TopicOf(const UrlParts& address) {
 
 // A fetch of an "http" address.
 
+/// A web server that takes the request and then sends nothing more for this long would hold the proc for good: the
+/// fetch is given up, and the proc hears null. Looked at once a second.
+constexpr TimeValue kFetchCheckPeriod{1, 0};
+constexpr uint32_t kMostSilentFetchChecks = 30;
+
 /// Ends the wait of its proc once, with a list of the answer or with null.
 class WorldExportHttpRequest final : public HttpRequest {
 public:
@@ -108,8 +114,42 @@ public:
         if (!done) Deliver({});
     }
 
+    /// Unless the answer has come already.
+    void WatchProgress() {
+        if (!done) progressWatch.Start(kFetchCheckPeriod, TimerMode::kPeriodic, [this] { CheckProgress(); });
+    }
+
 private:
+    /// How far the answer has come.
+    struct Progress {
+        int32_t statusCode = 0;
+        size_t headers = 0;
+        uint64_t body = 0;
+        bool operator==(const Progress&) const = default;
+    };
+
+    void CheckProgress() {
+        const RefPtr keepAlive(this);
+        if (done) return progressWatch.Abort();
+        const Progress now{Response().statusCode, Response().headers.size(), Response().bodyReceived};
+        if (now != progress) {
+            progress = now;
+            silentChecks = 0;
+            return;
+        }
+        if (++silentChecks < kMostSilentFetchChecks) return;
+        progressWatch.Abort();
+        timedOut = true;
+        Cancel();
+    }
+
     void Completed() override {
+        progressWatch.Abort();
+        if (timedOut) {
+            ServerLogPrintf("The web server of %s has sent nothing for %u seconds: the export gets null\n",
+                            Url().c_str(), kMostSilentFetchChecks * static_cast<uint32_t>(kFetchCheckPeriod.seconds));
+            return Deliver({});
+        }
         const bool answered =
             (Error() == HttpError::kNone || Error() == HttpError::kCancelled) && Response().statusCode != 0;
         if (!answered) InternalBugPrinter("Http error: %s\n", ErrorText().c_str());
@@ -154,6 +194,10 @@ private:
 
     uint32_t waitKey;
     bool done = false;
+    GlobalTimer progressWatch;
+    Progress progress;
+    uint32_t silentChecks = 0;
+    bool timedOut = false;
 };
 
 bool FetchHttp(std::string_view text, uint32_t waitKey) {
@@ -162,6 +206,7 @@ bool FetchHttp(std::string_view text, uint32_t waitKey) {
     const RefPtr request = MakeRef<WorldExportHttpRequest>(waitKey);
     request->SetUrl(text);
     request->Start();
+    request->WatchProgress();
     return true;
 }
 
