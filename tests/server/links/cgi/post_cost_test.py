@@ -48,15 +48,15 @@ MULTIPART = "multipart/form-data; boundary=XyZ"
 URL_ENCODED = "application/x-www-form-urlencoded"
 LONG_VALUE = f"topic whole\n1 and {VALUE_BYTES:g} whole"
 MULTIPART_END = b"\r\n--XyZ--\r\n"
-# A long text of bytes above ASCII, but its "end", in UTF-8.
+# A long text of bytes above ASCII, but its "end", in UTF-8, whether they came as they are or as escapes.
 CONVERTED_BYTES = 3 * (VALUE_BYTES - 3) + 3
 
 # Each post: its type, what comes before the long text, the byte that fills it, what comes after it, what the world
 # tells of its topic and pairs, and how many long texts the world is given. A value that the topic holds as it stands,
 # at its end, is held once, within the topic, and so is a field's, whose bytes are written there as they are but for
 # those that the parameters' syntax reads. A name, or a value that decoding changes or that another pair follows, is a
-# second text beside the topic; a value of bytes that are not UTF-8 is held converted, three times as long, and the
-# topic holds it so.
+# second text beside the topic, which ends at its first zero byte; a value of bytes that are not UTF-8 is held
+# converted, three times as long, and a field's is held so in the topic.
 POSTS = [
     (URL_ENCODED, b"a=", b"q", b"", LONG_VALUE, 1),
     (MULTIPART, FIELD + b"\r\n\r\n", b"q", MULTIPART_END, LONG_VALUE, 1),
@@ -65,6 +65,8 @@ POSTS = [
     (MULTIPART, FIELD + b"\r\n\r\n", b"\x01", MULTIPART_END, LONG_VALUE, 1),
     (MULTIPART, FIELD + b"\r\n\r\nend\0", b"q", MULTIPART_END, "topic whole\n1 and 3 whole", 0),
     (URL_ENCODED, b"a=", b"+", b"", LONG_VALUE, 2),
+    (URL_ENCODED, b"a=", b"q", b"%00 and more", LONG_VALUE, 2),
+    (URL_ENCODED, b"a=", b"%80", b"", f"topic whole\n1 and {CONVERTED_BYTES:g} whole", 2),
     (URL_ENCODED, b"a=", b"q", b"&b=end", LONG_VALUE + "\n1 and 3 whole", 2),
     (URL_ENCODED, b"", b"q", b"=end", f"topic whole\n{VALUE_BYTES:g} and 3 whole", 2),
     (MULTIPART, FIELD + b"\r\n\r\n", b"\x80", MULTIPART_END, f"topic whole\n1 and {CONVERTED_BYTES:g} whole", 3),
