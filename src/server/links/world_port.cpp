@@ -25,7 +25,9 @@
 #include "server/players/commands/client_values.h"
 #include "server/players/logins/login.h"
 #include "server/players/logins/login_certificates.h"
+#include "server/players/output/appearance_definitions.h"
 #include "server/players/output/client_sending.h"
+#include "server/procs/reply_waits.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/unicode/ascii.h"
 
@@ -86,10 +88,17 @@ ServerSideLink* LinkAt(LinkIndex index) {
     return static_cast<ServerSideLink*>(WorldListener().GetLink(index));
 }
 
+/// What a crowd of players held beside their links, which would keep the pages that they used from going back.
+void ReturnMemoryOfPlayers() {
+    DropStaleDefinitions();
+    TrimReplyWaits();
+}
+
 void ReturnMemoryOfLinks() {
     WorldPort& port = Port();
     port.crowdWatch.Abort();
     port.linksSinceTidying = port.linksThisWatch = port.mostInAWatch = 0;
+    ReturnMemoryOfPlayers();
     platform::ReturnFreeMemory();
 }
 
@@ -104,7 +113,13 @@ void FreeRetiredLinks() {
     for (const RefPtr<ServerSideLink>& link : std::exchange(Port().retired, {})) link->DropClient();
     WorldListener().PurgeDeadLinks();
     if (Port().linksSinceTidying < kCrowd) return;
-    if (ClientCount() == 0) return ReturnMemoryOfLinks();
+    // With nobody left it goes back at once, and once more when a watch has seen the crowd gone, since what a crowd
+    // held is not all freed as its last links are, and what is freed after memory was handed back stays with the
+    // process.
+    if (ClientCount() == 0) {
+        ReturnMemoryOfPlayers();
+        platform::ReturnFreeMemory();
+    }
     if (!Port().crowdWatch.IsRunning()) Port().crowdWatch.Start(kCrowdWatch, TimerMode::kPeriodic, WatchDepartingCrowd);
 }
 

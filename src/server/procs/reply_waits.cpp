@@ -224,6 +224,16 @@ bool HasPendingCommands() {
     return std::ranges::any_of(table.waits, IsCommandWait);
 }
 
+void TrimReplyWaits() {
+    while (!table.waits.empty() && table.freeSlots.erase(static_cast<uint32_t>(table.waits.size() - 1)) == 1) {
+        table.waits.pop_back();
+    }
+    table.filedUnder.resize(table.waits.size());
+    table.waits.shrink_to_fit();
+    table.filedUnder.shrink_to_fit();
+    if (table.byObject.empty()) table.byObject = {};
+}
+
 void CancelAllReplyWaits() {
     CancelReplyWaits([](const ReplyWait&) { return true; });
     ForgetEarlyAnswer();

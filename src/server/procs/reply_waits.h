@@ -107,6 +107,9 @@ void PollReplyWaits();
 bool IsPollWanted();
 bool HasPendingCommands();
 void CancelAllReplyWaits();
+/// Gives back the slots above the last wait, which a crowd that each waited at once has left behind. Not while the
+/// waits are being looked through.
+void TrimReplyWaits();
 
 /// The free records too.
 std::span<const ReplyWait> ReplyWaits();

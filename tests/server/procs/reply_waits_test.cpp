@@ -113,6 +113,31 @@ TEST_F(ReplyWaitTest, DeletingTheSourceOfOneWaitAmongOthersCancelsThatOneAlone) 
     EXPECT_EQ(results, std::vector(5, kNullValue)) << "two deleters and three askers";
 }
 
+TEST_F(ReplyWaitTest, TrimmingGivesBackTheFreeSlotsAboveTheLastWaitAlone) {
+    const auto cancelSlots = [](std::vector<ptrdiff_t> slots) {
+        CancelReplyWaits([&](const ReplyWait& wait) { return std::ranges::count(slots, &wait - ReplyWaits().data()); });
+    };
+    for (int asked = 0; asked < 4; ++asked) Call("Ask");
+    cancelSlots({1, 3});
+    TrimReplyWaits();
+    EXPECT_EQ(ReplyWaits().size(), 3u) << "a free slot below a wait stays";
+    cancelSlots({2});
+    TrimReplyWaits();
+    ASSERT_EQ(ReplyWaits().size(), 1u);
+
+    // The slots are taken again, and the waits in them are answered as before.
+    Call("Ask");
+    Call("Ask");
+    EXPECT_EQ(ReplyWaits().size(), 3u);
+    EXPECT_TRUE(ResolveReplyValue(kFromCommand, MakeNumberValue(5)));
+    CancelReplyWaits([](const ReplyWait&) { return true; });
+    TrimReplyWaits();
+    EXPECT_TRUE(ReplyWaits().empty());
+    RunDueProcs();
+    EXPECT_EQ(std::ranges::count(results, MakeNumberValue(5)), 1);
+    EXPECT_EQ(results.size(), 6u);
+}
+
 TEST_F(ReplyWaitTest, TheHubsTextsAreKnownOnceWhateverTheirCase) {
     AddKnownHubText(1, "Tester.Game");
     AddKnownHubText(0, "tester.game");

@@ -84,6 +84,20 @@ TEST(Encodings, DetectsWhatIsNotUtf8) {
     }
 }
 
+TEST(Encodings, ConvertingWhereTheTextLiesGivesTheConversion) {
+    using namespace std::string_literals;
+    for (const TextCodes codes : {TextCodes::kNone, TextCodes::kAllowed}) {
+        for (const std::string& text : {""s, "plain"s, "\x80"s, "caf\xE9 \x80\x9F!"s, std::string(300, '\xE9') + "z",
+                                        "\xFF\3\xE9\xFF\xFF\xFF\xFFz\xFF"s}) {
+            const std::string converted = Ansi2Utf8(text, codes);
+            ASSERT_EQ(Ansi2Utf8Length(text, codes), converted.size()) << text;
+            std::string buffer = text + std::string(converted.size() - text.size(), '?');
+            Ansi2Utf8InPlace(buffer.data(), text.size(), buffer.size(), codes);
+            EXPECT_EQ(buffer, converted) << text;
+        }
+    }
+}
+
 TEST(Encodings, InternalCodesAreKeptOrDroppedButNeverConverted) {
     EXPECT_EQ(Ansi2Utf8("\xE9\xFF\3\xFFz", TextCodes::kAllowed), "é\xFF\3ÿz");
     EXPECT_EQ(PartialAnsi2Utf8("é\xE9\xFF\3"), "éé\xFF\3");

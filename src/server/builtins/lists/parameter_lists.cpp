@@ -52,8 +52,15 @@ OwnedValue ListOfPairs(std::string_view text, const std::function<Value(std::str
 
 Value InternDecodedParam(std::string_view encoded) {
     StringBuffer decoded;
-    UrlDecodeParamInPieces(encoded, [&](std::string_view piece) { decoded.Append(piece); });
-    const StringId id = InternString(decoded);
+    bool ended = false;
+    UrlDecodeParamInPieces(encoded, [&](std::string_view piece) {
+        // Like every text of the world the value ends at its first zero byte, so nothing beyond it is kept.
+        if (ended) return;
+        const size_t zero = piece.find('\0');
+        ended = zero != std::string_view::npos;
+        decoded.Append(piece.substr(0, zero));
+    });
+    const StringId id = InternGivenString(std::move(decoded));
     return id == kEmptyTextValue.datum ? kNullValue : MakeStringValue(id);
 }
 

@@ -1,6 +1,8 @@
 #include "server/links/cgi/cgi_request.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <functional>
 #include <new>
 #include <optional>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "utils/strings/format.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/unicode/ascii.h"
+#include "utils/strings/unicode/encodings.h"
 #include "utils/strings/unicode/utf8.h"
 
 namespace orvak::server {
@@ -32,40 +35,81 @@ void AppendUrlEncoded(StringBuffer& output, std::string_view text) {
     output.Append(StringEditor().AddUrlEncoded(text).DetachStr());
 }
 
-/// Writes a field's value among the parameters as it is read back, a piece at a time. Like every text of the world the
-/// value ends at its first zero byte, and the mark of a text code is dropped together with the byte after it, in
-/// whichever piece that comes.
-class ValueEncoder {
-public:
-    explicit ValueEncoder(StringBuffer& output) : output(output), start(output.Size()) {}
+/// The bytes of a field's value that the parameter syntax reads, written as escapes; every other byte stands as it
+/// is, so that a value that holds none of them is the parameter text's own and a long one costs no second copy.
+constexpr std::string_view kParamSyntaxBytes = "%+&;";
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-    /// False once the value has ended, when the rest of it need not be read.
-    bool Add(std::string_view bytes) {
-        if (ended) return false;
-        const size_t zero = bytes.find('\0');
-        ended = zero != std::string_view::npos;
-        bytes = bytes.substr(0, zero);
-        if (bytes.empty()) return !ended;
-        if (std::exchange(dropsNext, false)) bytes.remove_prefix(1);
-        dropsNext = EndsInLoneMark(bytes);
-        AppendUrlEncoded(output, bytes);
-        return !ended;
+void AppendParamValue(StringBuffer& output, std::string_view text) {
+    for (size_t special; (special = text.find_first_of(kParamSyntaxBytes)) != std::string_view::npos;) {
+        output.Append(text.substr(0, special));
+        const auto byte = static_cast<uint8_t>(text[special]);
+        const char escape[] = {'%', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
+        output.Append({escape, sizeof escape});
+        text.remove_prefix(special + 1);
+    }
+    output.Append(text);
+}
+
+/// A field's value as the world takes it, a piece at a time, however it is read back: like every text of the world it
+/// ends at its first zero byte, and an internal code, its mark and the byte after it, is dropped in whichever piece
+/// that comes.
+class ValueFilter {
+public:
+    /// The bytes of the piece that the value keeps, which last until the next piece; empty once the value has ended.
+    std::string_view Add(std::string_view bytes) {
+        kept.clear();
+        for (const char byte : bytes) {
+            if (ended || (ended = byte == '\0')) break;
+            if (std::exchange(dropsNext, false)) continue;
+            if (byte == kTextCodeMark) {
+                dropsNext = true;
+                continue;
+            }
+            kept += byte;
+        }
+        return kept;
     }
 
-    size_t Written() const { return output.Size() - start; }
+    bool HasEnded() const { return ended; }
 
 private:
-    /// Marks pair off from the start of a run of them, so an odd run ends in a mark that takes the next byte.
-    static bool EndsInLoneMark(std::string_view bytes) {
-        const size_t plain = bytes.find_last_not_of(kTextCodeMark);
-        const size_t marks = plain == std::string_view::npos ? bytes.size() : bytes.size() - plain - 1;
-        return marks % 2 == 1;
-    }
-
-    StringBuffer& output;
-    size_t start;
+    std::string kept;
     bool ended = false;
     bool dropsNext = false;
+};
+
+/// Whether a value read a piece at a time is UTF-8 as the world tells it, when a character may begin in one piece and
+/// end in the next.
+class Utf8Check {
+public:
+    void Add(std::string_view bytes) {
+        if (!isUtf8) return;
+        std::string text = std::exchange(unfinished, {}) + std::string(bytes);
+        const size_t tail = UnfinishedCharLength(text);
+        unfinished = text.substr(text.size() - tail);
+        text.resize(text.size() - tail);
+        isUtf8 = DetectEncoding(text) != TextEncoding::kAnsi;
+    }
+
+    /// False once a byte has been found that no character of UTF-8 begins with.
+    bool MayBeUtf8() const { return isUtf8; }
+    bool IsUtf8() const { return isUtf8 && unfinished.empty(); }
+
+private:
+    /// The bytes at the end of the text that begin a character and are fewer than it needs.
+    static size_t UnfinishedCharLength(std::string_view text) {
+        for (size_t back = 1; back <= std::min(text.size(), kMaxUtf8CharLength - 1); ++back) {
+            const auto byte = static_cast<uint8_t>(text[text.size() - back]);
+            if (IsUtf8Continuation(static_cast<char>(byte))) continue;
+            const size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            return needed > back ? back : 0;
+        }
+        return 0;
+    }
+
+    std::string unfinished;
+    bool isUtf8 = true;
 };
 
 /// One field of a multipart body, collected in memory and, once it grows large, in a temporary file.
@@ -92,23 +136,48 @@ struct Part {
     /// A part with an empty file name is a field like any other.
     bool IsUpload() const { return fileName && !fileName->empty(); }
 
-    /// All that was collected, URL-encoded, a piece at a time, so that a large value is never held whole beside its
-    /// encoding; reading stops once the encoding has passed `mostBytes`. The encoding's length, or nothing when the
-    /// value could not be read back.
-    [[nodiscard]] std::optional<size_t> AppendEncodedValue(StringBuffer& output, size_t mostBytes) const {
-        ValueEncoder encoder(output);
+    /// Hands what was collected to `take` a piece at a time, for as long as it returns true. False when it could not
+    /// be read back.
+    [[nodiscard]] bool ReadBack(const std::function<bool(std::string_view bytes)>& take) const {
         if (!spill) {
-            encoder.Add(buffer);
-            return encoder.Written();
+            take(buffer);
+            return true;
         }
         std::rewind(spill.get());
         char piece[CgiRequest::kPartBufferSize];
-        while (encoder.Written() <= mostBytes) {
-            const size_t got = std::fread(piece, 1, sizeof piece, spill.get());
-            if (got == 0 || !encoder.Add({piece, got})) break;
+        for (size_t got = 1; got > 0;) {
+            got = std::fread(piece, 1, sizeof piece, spill.get());
+            if (got > 0 && !take({piece, got})) break;
         }
-        if (std::ferror(spill.get())) return std::nullopt;
-        return encoder.Written();
+        return !std::ferror(spill.get());
+    }
+
+    /// All that was collected, written among the parameters a piece at a time, so that a large value is never held
+    /// whole beside what is written; reading stops once that has passed `mostBytes`. A value that is not UTF-8 is
+    /// written as the world converts it, from ANSI, so that the parameter text stays UTF-8 and the world can hold the
+    /// value where it stands there. The length written, or nothing when the value could not be read back.
+    [[nodiscard]] std::optional<size_t> AppendValue(StringBuffer& output, size_t mostBytes) const {
+        ValueFilter checked;
+        Utf8Check check;
+        const bool checkedAll = ReadBack([&](std::string_view bytes) {
+            check.Add(checked.Add(bytes));
+            return !checked.HasEnded() && check.MayBeUtf8();
+        });
+        if (!checkedAll) return std::nullopt;
+        const bool converts = !check.IsUtf8();
+        const size_t start = output.Size();
+        ValueFilter filter;
+        const bool read = ReadBack([&](std::string_view bytes) {
+            const std::string_view kept = filter.Add(bytes);
+            if (converts) {
+                AppendParamValue(output, Ansi2Utf8(kept));
+            } else {
+                AppendParamValue(output, kept);
+            }
+            return !filter.HasEnded() && output.Size() - start <= mostBytes;
+        });
+        if (!read) return std::nullopt;
+        return output.Size() - start;
     }
 };
 
@@ -267,7 +336,7 @@ bool CgiRequest::ReadMultipart(std::FILE* input, int64_t remaining, std::string_
         if (part.fileName && !part.spill && !part.Spill()) return false;
         if (!part.IsUpload()) {
             AddFieldName(output, *part.name);
-            const std::optional<size_t> encoded = part.AppendEncodedValue(output, mostFormBytes - encodedBytes);
+            const std::optional<size_t> encoded = part.AppendValue(output, mostFormBytes - encodedBytes);
             encodedBytes += encoded.value_or(0);
             return encoded.has_value();
         }

@@ -99,6 +99,8 @@ void ResetClientForLogout(ServerClient& client) {
         CallProcByName(client.mob.Get(), kServerCall, FixedName::kDel, client.AsValue());
     }
     const RootedValue mob(UnlinkClientMob(client));
+    // Before the session lets go of the ckey that the client is indexed by.
+    ForgetClientCkey(client);
     ReleaseSession(client);
     if (runsProcs) CallMobLogout(mob.Get());
     LeaveWorld(client);

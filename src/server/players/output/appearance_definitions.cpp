@@ -179,10 +179,6 @@ public:
         return &entries[key];
     }
 
-private:
-    /// Entries beyond those of live appearances that may be kept before the stale ones are looked for.
-    static constexpr size_t kSpareEntries = 1024;
-
     void DropStale() {
         std::erase_if(entries, [](const auto& item) {
             const PooledAppearance* appearance = GetAppearance(static_cast<AppearanceId>(item.first >> 32));
@@ -190,10 +186,18 @@ private:
         });
     }
 
+private:
+    /// Entries beyond those of live appearances that may be kept before the stale ones are looked for.
+    static constexpr size_t kSpareEntries = 1024;
+
     std::unordered_map<uint64_t, CachedDefinition> entries;
 };
 
 }  // namespace
+
+void DropStaleDefinitions() {
+    world.extensions.Get<DefinitionCache>().DropStale();
+}
 
 void SendAppearance(ClientId index, AppearanceId id, bool force) {
     ServerClient* client = GetServerClient(index);

@@ -15,6 +15,10 @@ namespace orvak::server {
 /// gone. Nothing for a client that is not there, and sending stops when it goes away meanwhile.
 void SendAppearance(ClientId index, AppearanceId id, bool force = false);
 
+/// Lets go of the definitions of appearances that are gone, which the cache otherwise looks for only as it grows, so
+/// that the many appearances of a crowd that has left are not kept.
+void DropStaleDefinitions();
+
 /// The client has let go of the appearance, and is to get its definition again when it next meets it.
 void ForgetAppearance(ServerClient& client, AppearanceId id);
 

@@ -1,6 +1,7 @@
 #include "utils/strings/unicode/encodings.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
@@ -22,6 +23,25 @@ constexpr uint8_t kLastTextCode = 45;
 bool StartsWithMark(std::string_view text) {
     const char next = CharAt(text, 1);
     return text.starts_with(kTextCodeMark) && (next == kTextCodeMark || static_cast<uint8_t>(next) <= kLastTextCode);
+}
+
+/// Hands `put` the UTF-8 of each character of the ANSI text in turn, or an internal code's mark as it stands. Each byte
+/// is read before anything is put for it.
+template <typename Put>
+void ConvertAnsi(std::string_view text, TextCodes codes, Put put) {
+    // Any other code byte is ASCII, and so comes through unchanged by itself.
+    for (; !text.empty(); text.remove_prefix(1)) {
+        if (codes == TextCodes::kNone || !StartsWithMark(text)) {
+            char bytes[kMaxUtf8CharLength];
+            const char* end = Utf8EncodeChar(bytes, AnsiToCodePoint(text.front()), sizeof bytes);
+            put(std::string_view(bytes, static_cast<size_t>(end - bytes)));
+            continue;
+        }
+        constexpr std::string_view kMarks = "\xFF\xFF";
+        const bool doubled = CharAt(text, 1) == kTextCodeMark;
+        if (doubled) text.remove_prefix(1);
+        put(kMarks.substr(0, doubled ? 2 : 1));
+    }
 }
 
 constexpr char32_t kFirstPrinted = 0x20;
@@ -70,19 +90,26 @@ std::string SanitizeUtf8(std::string_view text) {
 std::string Ansi2Utf8(std::string_view text, TextCodes codes) {
     std::string converted;
     converted.reserve(text.size());
-    // Any other code byte is ASCII, and so comes through unchanged by itself.
-    for (; !text.empty(); text.remove_prefix(1)) {
-        if (codes == TextCodes::kNone || !StartsWithMark(text)) {
-            AppendUtf8Char(converted, AnsiToCodePoint(text.front()));
-            continue;
-        }
-        converted += kTextCodeMark;
-        if (CharAt(text, 1) == kTextCodeMark) {
-            converted += kTextCodeMark;
-            text.remove_prefix(1);
-        }
-    }
+    ConvertAnsi(text, codes, [&](std::string_view bytes) { converted += bytes; });
     return converted;
+}
+
+size_t Ansi2Utf8Length(std::string_view text, TextCodes codes) {
+    size_t length = 0;
+    ConvertAnsi(text, codes, [&](std::string_view bytes) { length += bytes.size(); });
+    return length;
+}
+
+void Ansi2Utf8InPlace(char* buffer, size_t length, size_t convertedLength, TextCodes codes) {
+    // The text moves to the end of the buffer, and its conversion is written from the start: no character is longer
+    // in ANSI than in UTF-8, so the writing never overtakes the reading.
+    char* const text = buffer + convertedLength - length;
+    std::memmove(text, buffer, length);
+    char* out = buffer;
+    ConvertAnsi({text, length}, codes, [&](std::string_view bytes) {
+        std::memcpy(out, bytes.data(), bytes.size());
+        out += bytes.size();
+    });
 }
 
 std::string WithoutTerminalControls(std::string_view text, LineFeeds lineFeeds) {

@@ -23,6 +23,11 @@ std::string SanitizeUtf8(std::string_view text);
 
 /// With codes allowed, the internal codes are kept as they are instead of being read as letters.
 std::string Ansi2Utf8(std::string_view text, TextCodes codes = TextCodes::kNone);
+/// The length of `Ansi2Utf8(text, codes)`.
+size_t Ansi2Utf8Length(std::string_view text, TextCodes codes = TextCodes::kNone);
+/// The `length` bytes at the start of a buffer of `convertedLength`, their `Ansi2Utf8Length`, become their conversion
+/// there, so that a long text is never held beside it.
+void Ansi2Utf8InPlace(char* buffer, size_t length, size_t convertedLength, TextCodes codes = TextCodes::kNone);
 /// For a mixture: keeps what is valid UTF-8, and internal codes, and converts each other byte.
 std::string PartialAnsi2Utf8(std::string_view text);
 /// None when a character has no ANSI form. Internal codes are dropped.

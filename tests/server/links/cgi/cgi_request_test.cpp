@@ -3,10 +3,11 @@
 #include <gmock/gmock.h>
 
 #include <map>
+#include <vector>
 
 #include "platform/processes/process.h"
 #include "support/debug_recorder.h"
-#include "utils/strings/encoders/string_editor.h"
+#include "utils/addresses/query_params.h"
 
 namespace orvak::server {
 namespace {
@@ -114,9 +115,44 @@ TEST_F(CgiRequestTest, MultipartFieldsBecomeParametersWholeAtAnyLength) {
                                         "Content-Disposition: form-data; name=\"big\"\r\n\r\n" + big,
                                         "Content-Disposition: form-data; name=\"edge\"\r\n\r\n" + edge});
     ASSERT_TRUE(Read(PostOf(body, "multipart/form-data; boundary=XyZ"), body)) << request.errors;
-    const std::string lines = StringEditor().AddUrlEncoded("x\r\ny").DetachStr();
-    const std::string expected = "a=1;b=" + lines + ";big=" + big + ";edge=" + edge;
+    const std::string expected = "a=1;b=x\r\ny;big=" + big + ";edge=" + edge;
     EXPECT_TRUE(request.ParamText() == expected) << request.ParamText().substr(0, 40);
+}
+
+/// Each field's value decoded from the parameter text, in order.
+std::vector<std::string> DecodedValues(std::string_view text) {
+    std::vector<std::string> values;
+    ForEachEncodedParam(text, ParamSyntax::kQuery,
+                        [&](std::string_view, std::string_view value) { values.push_back(UrlDecodeParam(value)); });
+    return values;
+}
+
+TEST_F(CgiRequestTest, AFieldStandsAsItIsButForWhatTheParametersReadAndWhatIsNotUtf8) {
+    using namespace std::string_literals;
+    const std::string spilled(CgiRequest::kPartBufferSize, 'q');
+    struct Case {
+        std::string value;
+        std::string written;
+        std::string decoded;
+    };
+    // A character of UTF-8 that begins in one piece of a spilled value and ends in the next is still one.
+    const std::string euro = "\xE2\x82\xAC";
+    const Case cases[] = {
+        {"a b\r\nc\x01=/[]", "a b\r\nc\x01=/[]", "a b\r\nc\x01=/[]"},
+        {"50% + 1 & 2; 3", "50%25 %2B 1 %26 2%3B 3", "50% + 1 & 2; 3"},
+        {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},
+        {spilled.substr(1) + euro + "&", spilled.substr(1) + euro + "%26", spilled.substr(1) + euro + "&"},
+        {"caf\xE9 \x80", "caf\xC3\xA9 " + euro, "caf\xC3\xA9 " + euro},
+        {spilled + "\xE9", spilled + "\xC3\xA9", spilled + "\xC3\xA9"},
+        {"ab\xE2\x82", "ab\xC3\xA2\xE2\x80\x9A", "ab\xC3\xA2\xE2\x80\x9A"},
+    };
+    for (const Case& field : cases) {
+        const std::string body = Multipart({"Content-Disposition: form-data; name=\"a b\"\r\n\r\n" + field.value,
+                                            "Content-Disposition: form-data; name=\"c\"\r\n\r\n%"});
+        ASSERT_TRUE(Read(PostOf(body, "multipart/form-data; boundary=XyZ"), body)) << request.errors;
+        EXPECT_TRUE(request.ParamText() == "a+b=" + field.written + ";c=%25") << request.ParamText().substr(0, 40);
+        EXPECT_THAT(DecodedValues(request.ParamText()), testing::ElementsAre(field.decoded, "%"));
+    }
 }
 
 TEST_F(CgiRequestTest, AFieldsValueEndsAtItsFirstZeroByteAndTextCodesSpanItsPieces) {
@@ -124,14 +160,17 @@ TEST_F(CgiRequestTest, AFieldsValueEndsAtItsFirstZeroByteAndTextCodesSpanItsPiec
     const std::string q(CgiRequest::kPartBufferSize - 1, 'q');
     const std::string r(3000, 'r');
     // The last of them end the first piece that a spilled value is read back in with a text code's mark.
-    for (const std::string& value :
-         {"ab\0cd"s, std::string(5000, 'q') + '\0' + r, q + "\xff\0"s + r, "ab\xff"s, q + "\xffX" + r,
-          q.substr(1) + "\xff\xffX" + r, q.substr(2) + "\xff\xff\xffX" + r}) {
+    for (const auto& [value, kept] : std::initializer_list<std::pair<std::string, std::string>>{
+             {"ab\0cd"s, "ab"},
+             {std::string(5000, 'q') + '\0' + r, std::string(5000, 'q')},
+             {q + "\xff\0"s + r, q},
+             {"ab\xff"s, "ab"},
+             {q + "\xffX" + r, q + r},
+             {q.substr(1) + "\xff\xffX" + r, q.substr(1) + "X" + r},
+             {q.substr(2) + "\xff\xff\xffX" + r, q.substr(2) + r}}) {
         const std::string body = Multipart({"Content-Disposition: form-data; name=\"a\"\r\n\r\n" + value});
         ASSERT_TRUE(Read(PostOf(body, "multipart/form-data; boundary=XyZ"), body)) << request.errors;
-        const std::string kept = value.substr(0, value.find('\0'));
-        EXPECT_TRUE(request.ParamText() == "a=" + StringEditor().AddUrlEncoded(kept).DetachStr())
-            << value.size() << ": " << request.ParamText().substr(0, 40);
+        EXPECT_TRUE(request.ParamText() == "a=" + kept) << value.size() << ": " << request.ParamText().substr(0, 40);
     }
 }
 
@@ -146,7 +185,7 @@ TEST_F(CgiRequestTest, TheFieldsThatAreNotFilesHoldNoMoreThanAPostedForm) {
     const std::string unnamedFits = Multipart({unnamedFile + std::string(6000, 'q')});
     ASSERT_TRUE(ReadInto(small, PostOf(unnamedFits, "multipart/form-data; boundary=XyZ"), unnamedFits));
     EXPECT_TRUE(small.ParamText() == "g=" + std::string(6000, 'q'));
-    const std::string encodedFits = Multipart({field + std::string(2000, '\x01')});
+    const std::string encodedFits = Multipart({field + std::string(2000, '&')});
     ASSERT_TRUE(ReadInto(small, PostOf(encodedFits, "multipart/form-data; boundary=XyZ"), encodedFits));
     EXPECT_EQ(small.ParamText().size(), 6002u);
 
@@ -156,8 +195,9 @@ TEST_F(CgiRequestTest, TheFieldsThatAreNotFilesHoldNoMoreThanAPostedForm) {
           Multipart({field + std::string(3000, 'q') + "\r\n" + std::string(2999, 'r')}),
           Multipart({unnamedFile + std::string(6001, 'q')}),
           Multipart({field + std::string(3000, 'q'), unnamedFile + std::string(3001, 'r')}),
-          Multipart({field + std::string(2001, '\x01')}), Multipart({field + std::string(5000, '\x01')}),
-          Multipart({field + std::string(3000, 'q'), field + std::string(1001, ' ') + std::string(1000, '\x01')})}) {
+          Multipart({field + std::string(2001, '&')}), Multipart({field + std::string(5000, '%')}),
+          Multipart({field + std::string(2001, '\x80')}),
+          Multipart({field + std::string(3000, 'q'), field + std::string(1001, ' ') + std::string(1000, '+')})}) {
         small.errors.clear();
         EXPECT_FALSE(ReadInto(small, PostOf(over, "multipart/form-data; boundary=XyZ"), over));
         EXPECT_EQ(small.errors, "CGI Error: failed to read posted data.\n");

@@ -48,23 +48,28 @@ MULTIPART = "multipart/form-data; boundary=XyZ"
 URL_ENCODED = "application/x-www-form-urlencoded"
 LONG_VALUE = f"topic whole\n1 and {VALUE_BYTES:g} whole"
 MULTIPART_END = b"\r\n--XyZ--\r\n"
-# A long text of bytes above ASCII, but its "end", in UTF-8.
+# A long text of bytes above ASCII, but its "end", in UTF-8, whether they came as they are or as escapes.
 CONVERTED_BYTES = 3 * (VALUE_BYTES - 3) + 3
 
 # Each post: its type, what comes before the long text, the byte that fills it, what comes after it, what the world
-# tells of its topic and pairs, and how many copies of the long text it may cost at once. A value that is the topic's
-# text as it stands is held once, within the topic; a name, or a value that decoding changes, is held beside the topic.
-# A field's bytes that are written among the parameters as escapes make a topic of three times their length, and a
-# value of bytes that are not UTF-8 is held converted: up to three more, while the value decoded is converted.
+# tells of its topic and pairs, and how many long texts the world is given. A value that the topic holds as it stands,
+# at its end, is held once, within the topic, and so is a field's, whose bytes are written there as they are but for
+# those that the parameters' syntax reads. A name, or a value that decoding changes or that another pair follows, is a
+# second text beside the topic, which ends at its first zero byte; a value of bytes that are not UTF-8 is held
+# converted, three times as long, and a field's is held so in the topic.
 POSTS = [
     (URL_ENCODED, b"a=", b"q", b"", LONG_VALUE, 1),
     (MULTIPART, FIELD + b"\r\n\r\n", b"q", MULTIPART_END, LONG_VALUE, 1),
     (MULTIPART, FIELD + b'; filename=""\r\n\r\n', b"q", MULTIPART_END, LONG_VALUE, 1),
-    (URL_ENCODED, b"a=", b"+", b"", LONG_VALUE, 2),
-    (URL_ENCODED, b"", b"q", b"=end", f"topic whole\n{VALUE_BYTES:g} and 3 whole", 2),
+    (MULTIPART, FIELD + b"\r\n\r\nline\r\n", b"q", MULTIPART_END, f"topic whole\n1 and {VALUE_BYTES + 6:g} whole", 1),
+    (MULTIPART, FIELD + b"\r\n\r\n", b"\x01", MULTIPART_END, LONG_VALUE, 1),
     (MULTIPART, FIELD + b"\r\n\r\nend\0", b"q", MULTIPART_END, "topic whole\n1 and 3 whole", 0),
-    (MULTIPART, FIELD + b"\r\n\r\n", b"\x01", MULTIPART_END, LONG_VALUE, 4),
-    (MULTIPART, FIELD + b"\r\n\r\n", b"\x80", MULTIPART_END, f"topic whole\n1 and {CONVERTED_BYTES:g} whole", 7),
+    (URL_ENCODED, b"a=", b"+", b"", LONG_VALUE, 2),
+    (URL_ENCODED, b"a=", b"q", b"%00 and more", LONG_VALUE, 2),
+    (URL_ENCODED, b"a=", b"%80", b"", f"topic whole\n1 and {CONVERTED_BYTES:g} whole", 2),
+    (URL_ENCODED, b"a=", b"q", b"&b=end", LONG_VALUE + "\n1 and 3 whole", 2),
+    (URL_ENCODED, b"", b"q", b"=end", f"topic whole\n{VALUE_BYTES:g} and 3 whole", 2),
+    (MULTIPART, FIELD + b"\r\n\r\n", b"\x80", MULTIPART_END, f"topic whole\n1 and {CONVERTED_BYTES:g} whole", 3),
 ]
 
 
@@ -108,13 +113,16 @@ def main(programs):
             output, program_peak = serve(programs, folder, URL_ENCODED, folder / "body")
             assert ("topic whole\n1 and 3 whole\n" if tells else "served\n") in output, (world, output)
 
-            for content_type, before, fill, after, told, copies in POSTS:
+            for content_type, before, fill, after, told, texts in POSTS:
                 size = write_body(folder / "body", before, fill, after)
                 output, peak = serve(programs, folder, content_type, folder / "body")
-                shown = f"{world}, {before + fill!r}: peak {peak >> 20} MB for a post of {size >> 20} MB"
+                shown = (f"{world}, {before + fill!r}..{after[:6]!r}: peak {peak >> 20} MB for a post of {size >> 20} MB "
+                         f"({peak / size:.2f}x; the program alone {program_peak >> 20} MB)")
                 assert (f"{told}\n" if tells else "served\n") in output, (shown, output)
-                assert not MEASURES or peak < program_peak + (copies + 0.5) * size, shown
-                assert not MEASURES or copies > 1 or peak < 2 * size, shown
+                # Under twice the post in all where the world is given one long text; else each text once, and no
+                # copy of any of them.
+                assert not MEASURES or texts > 1 or peak < 2 * size, shown
+                assert not MEASURES or peak < program_peak + (texts + 0.1) * size, shown
                 print(shown, flush=True)
 
 

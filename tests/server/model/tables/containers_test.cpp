@@ -137,6 +137,20 @@ TEST(Strings, TakeOverTheBytesOfABufferThatTheyStoreAsItStands) {
     }
 }
 
+TEST(Strings, AGivenBufferIsConvertedWhereItLiesAndTakenOver) {
+    TestWorld test;
+    const std::string ansi = std::string(5000, '\xE9') + "\xFF\3\x80";
+    StringBuffer given(ansi);
+    const OwnedValue converted(MakeStringValue(InternGivenString(std::move(given))));
+    EXPECT_EQ(StringText(converted->datum), StringText(InternString(ansi)));
+    EXPECT_EQ(StringText(converted->datum).size(), 2 * 5000u + 2 + 3);
+
+    // One that is known already, or that is cut at a zero byte, is interned as its text would be.
+    EXPECT_EQ(InternGivenString(StringBuffer(ansi)), converted->datum);
+    const std::string_view cut("caf\xE9\0off", 8);
+    EXPECT_EQ(StringText(InternGivenString(StringBuffer(cut))), "caf\xC3\xA9");
+}
+
 TEST(Strings, ALongTailSharesTheBytesOfItsWholeAndKeepsItAlive) {
     TestWorld test;
     const std::string text = "name=" + std::string(100000, 'v');

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "utils/strings/unicode/encodings.h"
+
 namespace orvak::server {
 
 void StringBuffer::Reserve(size_t total) {
@@ -17,6 +19,15 @@ void StringBuffer::Append(std::string_view more) {
     if (length + more.size() >= capacity) Reserve(std::max(length + more.size(), 2 * capacity));
     std::memcpy(bytes + length, more.data(), more.size());
     length += more.size();
+}
+
+void StringBuffer::ConvertFromAnsi(TextCodes codes) {
+    const size_t converted = Ansi2Utf8Length(View(), codes);
+    // Only a byte beyond ASCII, which becomes two or three, changes.
+    if (converted == length) return;
+    Reserve(converted);
+    Ansi2Utf8InPlace(bytes, length, converted, codes);
+    length = converted;
 }
 
 char* StringBuffer::Release() {

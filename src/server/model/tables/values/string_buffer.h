@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "server/model/tables/memory/block_pool.h"
+#include "utils/strings/unicode/utf8.h"
 
 namespace orvak::server {
 
@@ -34,6 +35,8 @@ public:
     void Append(std::string_view more);
     /// Room for a text of `total` bytes in all. Throws as `Append` does.
     void Reserve(size_t total);
+    /// Converts the text from ANSI where it lies. Throws as `Append` does, and then the text is as it was.
+    void ConvertFromAnsi(TextCodes codes);
 
     /// The text followed by a zero byte, in a block of the pool of exactly that size, which the caller now owns. Leaves
     /// the buffer empty. Throws as `Append` does, and then the text is as it was.

@@ -177,6 +177,13 @@ StringId InternString(StringBuffer& text) {
     return encoding ? AdoptBuffer(text, hash, *encoding) : InternAltered(view);
 }
 
+StringId InternGivenString(StringBuffer text) {
+    const std::string_view view = text.View();
+    const bool isAnsi = view.find('\0') == std::string_view::npos && !EncodingAsItStands(view);
+    if (isAnsi) text.ConvertFromAnsi(TextCodes::kAllowed);
+    return InternString(text);
+}
+
 StringId InternStringTail(StringId whole, size_t offset) {
     const StringRecord& source = GetStringEntry(whole);
     const std::string_view tail = source.View().substr(std::min<size_t>(offset, source.length));

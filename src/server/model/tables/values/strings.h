@@ -30,6 +30,9 @@ StringId InternHashedString(std::string_view text, uint32_t hash);
 /// zero byte and is not converted from ANSI. Any other text is interned as `InternString(text.View())` would intern it,
 /// and stays with the caller. When the table is full the result is `kNoId`, and the text may be gone.
 StringId InternString(StringBuffer& text);
+/// As `InternString(text.View())`, for a text that the caller gives up: one that is converted from ANSI is converted
+/// where it lies, and then taken over, so that a long text is never held beside its conversion.
+StringId InternGivenString(StringBuffer text);
 
 /// The text of `whole` from byte `offset` on. A long tail that is most of its whole shares the whole's bytes instead
 /// of copying them, and holds a reference to the whole, which then lasts as long as the tail does.
