@@ -3,11 +3,12 @@
 it, and the world gets back the text that it wrote: telnet_answers_test.py PROGRAM_FOLDER"""
 
 import socket
-import subprocess
 import sys
 import tempfile
 import time
 from pathlib import Path
+
+from hosted_game import host
 
 # Each command asks one question and says what came back, encoded, so that the terminal shows the answer's references as
 # the world wrote them.
@@ -78,23 +79,6 @@ BEEP = "\a"
 SECONDS = 20
 
 
-def host(programs, folder):
-    Path(folder, "game.qx").write_text(WORLD)
-    Path(folder, "game.qxe").write_text('#include "game.qx"\n')
-    subprocess.run([Path(programs, "karnap"), "game.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
-    log = open(Path(folder, "server.log"), "w")
-    server = subprocess.Popen([Path(programs, "tolvane"), "game.qxb", "0", "-ip", "127.0.0.1", "-safe"], cwd=folder,
-                              stdout=log, stderr=subprocess.STDOUT)
-    deadline = time.monotonic() + SECONDS
-    while time.monotonic() < deadline:
-        text = Path(folder, "server.log").read_text()
-        if "World opened on network port" in text:
-            return server, int(text.split("World opened on network port ")[1].split()[0])
-        time.sleep(0.1)
-    server.kill()
-    raise AssertionError(Path(folder, "server.log").read_text())
-
-
 class Terminal:
     def __init__(self, port):
         self.socket = socket.create_connection(("127.0.0.1", port), timeout=SECONDS)
@@ -144,7 +128,7 @@ def answer(port, command, typed):
 
 def main(programs):
     with tempfile.TemporaryDirectory() as folder:
-        server, port = host(programs, folder)
+        server, port = host(programs, folder, WORLD, SECONDS)
         try:
             failures = []
             for command, typed, expected in CASES:

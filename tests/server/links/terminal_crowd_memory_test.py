@@ -9,11 +9,12 @@ import os
 import resource
 import selectors
 import socket
-import subprocess
 import sys
 import tempfile
 import time
 from pathlib import Path
+
+from hosted_game import host
 
 # Each player's mob is named for its key, so that each has an appearance of its own, and waits for an answer.
 WORLD = """/world/maxx = 20
@@ -52,23 +53,6 @@ def megabytes(pid):
         if line.startswith("VmRSS:"):
             return int(line.split()[1]) / 1024
     raise AssertionError("no resident size")
-
-
-def host(programs, folder):
-    Path(folder, "game.qx").write_text(WORLD)
-    Path(folder, "game.qxe").write_text('#include "game.qx"\n')
-    subprocess.run([Path(programs, "karnap"), "game.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
-    log = open(Path(folder, "server.log"), "w")
-    server = subprocess.Popen([Path(programs, "tolvane"), "game.qxb", "0", "-ip", "127.0.0.1", "-safe"], cwd=folder,
-                              stdout=log, stderr=subprocess.STDOUT)
-    deadline = time.monotonic() + SECONDS
-    while time.monotonic() < deadline:
-        text = Path(folder, "server.log").read_text()
-        if "World opened on network port" in text:
-            return server, int(text.split("World opened on network port ")[1].split()[0])
-        time.sleep(0.1)
-    server.kill()
-    raise AssertionError(Path(folder, "server.log").read_text())
 
 
 def address(wave, number):
@@ -119,7 +103,7 @@ def main(programs):
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
     players = min(PLAYERS, hard // 2 - 100)
     with tempfile.TemporaryDirectory() as folder:
-        server, port = host(programs, folder)
+        server, port = host(programs, folder, WORLD, SECONDS)
         try:
             time.sleep(1)
             start = settled_megabytes(server.pid)
