@@ -206,6 +206,7 @@ void ClientSocket::OnSocketEvent(SocketId eventSocket, SocketEvents events) {
     if (!events.Has(SocketEvent::kRead)) return;
     while (attempt == thisAttempt && !inputFinished && !inputPaused && ReadMessages()) {
     }
+    if (attempt == thisAttempt) InputRead();
 }
 
 SocketEvents ClientSocket::WantedEvents() const {

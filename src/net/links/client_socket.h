@@ -115,6 +115,8 @@ public:
     bool HasRoom() const;
     /// Whether a frame has begun to arrive.
     bool IsReaderBusy() const { return reader.stage != ReadStage::kFrameStart; }
+    /// The memory that holds what the peer has sent of frames that have yet to be handled.
+    size_t UnhandledInputMemory() const { return (IsReaderBusy() ? input.HeapMemory() : 0) + blockInput.Size(); }
     bool HasSeenBytes() const { return bytesSeen; }
     bool HasSeenMessage() const { return messageSeen; }
     bool IsInputFinished() const { return inputFinished; }
@@ -196,6 +198,10 @@ protected:
     virtual void DecodeFailed() {}
     /// `Destroy` was called while there were references.
     virtual void DestroyDeferred() {}
+    /// After the reads of a socket's event, whatever they brought.
+    virtual void InputRead() {}
+    /// After anything was added to the output, whoever wrote it; the link may have written some of it already.
+    virtual void OutputAdded() {}
 
     /// Called when a connection begins like another protocol, with the bytes that have been consumed. To take it over,
     /// `DetachSocket` and answer true. `lineEnd` is empty unless the peer began with one. `StartFlash` gets a whole

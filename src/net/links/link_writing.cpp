@@ -86,13 +86,14 @@ void ClientSocket::AddOutput(Append append) {
 
     if (isBackedUp) {
         // The socket says when it has room again. If it never does, the peer must not cost all our memory.
-        if (output.Size() > maxOutputSize) Abort();
+        if (output.Size() > maxOutputSize) return Abort();
     } else if (!gathering && (holding || holdOutput) && output.Size() < kHoldThreshold) {
         holding = true;
         if (!holdTimer.IsRunning()) holdTimer.Start(kHoldDelay, TimerMode::kOneShot, [this] { FlushHeldOutput(); });
     } else {
         WriteSoon();
     }
+    OutputAdded();
 }
 
 void ClientSocket::FlushHeldOutput() {

@@ -67,6 +67,8 @@ public:
     MessageView View() const { return {type.As<MessageType>(), Body()}; }
     /// Set by a read past the end and by a body that could not grow. Such a message is never sent.
     bool HasError() const { return error; }
+    /// What its body holds on the heap: nothing while it is small.
+    size_t HeapMemory() const { return heap ? capacity : 0; }
 
     /// Back to no message at all.
     void Clear();

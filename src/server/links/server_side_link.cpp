@@ -10,6 +10,7 @@
 #include "platform/io/socket_owner.h"
 #include "server/links/flood_guard.h"
 #include "server/links/telnet/telnet_codes.h"
+#include "server/links/unfinished_input.h"
 #include "server/links/unread_output.h"
 #include "server/links/world_port.h"
 #include "server/links/worlds/child_links.h"
@@ -39,6 +40,8 @@ using namespace std::chrono_literals;
 
 /// How long a peer has to take the last output and hang up.
 constexpr auto kLinger = 30s;
+/// What a peer may send after its link has been dropped: what it may have had on the way by then.
+constexpr size_t kMostReadAfterDrop = 64 * 1024;
 
 // How long a connection may be silent before it is taken for a terminal. Browsers connect ahead of need.
 constexpr int32_t kGreetingWaitSeconds = 1;
@@ -109,6 +112,7 @@ ServerSideLink::~ServerSideLink() {
 void ServerSideLink::Disconnected() {
     PendingLogins::Leave(waitingPlace);
     UnreadOutputOfLinks().Forget(*this);
+    UnfinishedInputOfLinks().Forget(*this);
     lingerTimer.Abort();
     RetireLink(*this);
 }
@@ -208,6 +212,7 @@ bool ServerSideLink::HandOver(LinkProtocol protocol, const FirstBytes& first) {
     // A terminal that has answered its greeting now waits for the world's prompt.
     if (protocol == LinkProtocol::kTelnet && wasGreeted) PendingLogins::AnsweredGreeting(successor->waitingPlace);
     successor->TakeFirstBytes(first);
+    successor->InputRead();
     return true;
 }
 
@@ -358,14 +363,24 @@ void ServerSideLink::DecodeFailed() {
 
 // Output.
 
+// Whatever writes to the peer, the bounds of unread output see it (`OutputAdded`).
 void ServerSideLink::Send(MessageView message) {
     SendMsg(message);
-    CutOffIfStalled();
 }
 
 void ServerSideLink::Write(std::string_view bytes) {
     if (IsConnected()) WriteData(AsBytes(bytes));
-    CutOffIfStalled();
+}
+
+bool ServerSideLink::DiscardAfterDrop(size_t count) {
+    discardedAfterDrop += count;
+    if (discardedAfterDrop <= kMostReadAfterDrop) return true;
+    Abort();
+    return false;
+}
+
+void ServerSideLink::InputRead() {
+    if (IsOpen()) UnfinishedInputOfLinks().Read(*this);
 }
 
 void ServerSideLink::CutOffIfStalled() {

@@ -59,6 +59,10 @@ public:
     void MixCertificate(std::string_view certificate) override;
     NetworkProfileInfo Traffic() const override;
 
+    /// What the link holds of input that its peer has begun and not finished. All links together have a bound on it
+    /// (unfinished_input.h).
+    virtual size_t UnfinishedInputMemory() const { return UnhandledInputMemory(); }
+
     /// Closes a link whose client has not logged in, to make room for others (pending_logins.h).
     void GiveUpWaitingForLogin();
     /// Greets a silent connection as a terminal now, before the end of its wait, when connections that have not logged
@@ -88,6 +92,9 @@ protected:
     void NoteHeardFrom() { silentChecks = 0; }
     /// Bytes without a frame.
     void Write(std::string_view bytes);
+    /// A link whose client has gone reads on only to see its peer hang up, and throws away what it reads. A peer that
+    /// goes on sending more than it could have had on the way is not listening, and is reset. Whether to read on.
+    bool DiscardAfterDrop(size_t count);
     /// The peer has been greeted, so that it makes room before the connections that are still fresh.
     void HadItsChance() { PendingLogins::HadItsChance(waitingPlace); }
     /// Hands the connection and the client to a browser's link. False when browsers are not let in.
@@ -112,6 +119,8 @@ private:
     void TakeSlaveReport(const ServerClient& client, const NetMsg& message);
     void HandleGoodbyeRequest(MessageView message);
     void DecodeFailed() override;
+    void InputRead() override;
+    void OutputAdded() override { CutOffIfStalled(); }
     void CutOffIfStalled();
     bool HasBannedAddress() const;
 
@@ -127,6 +136,7 @@ private:
     bool wasGreeted = false;
     bool checksBans = false;
     uint32_t silentChecks = 0;
+    size_t discardedAfterDrop = 0;
     GlobalTimer lingerTimer;
     PendingLogins::Place waitingPlace;
     /// The sources of files being sent, until each is done.

@@ -642,6 +642,94 @@ def scenario_crowded_pages(port, count, size, certificate, strangers, pages_of_s
     print("newest %s, %s" % (status, "its text" if TEXTS_OF_THIS_BROWSER + ":" in body else repr(body[:200])))
 
 
+def flood(sock, data, seconds):
+    """Sends the bytes over and over for up to `seconds`, never reading: how many went, and whether the server cut the
+    connection meanwhile."""
+    sock.setblocking(False)
+    watch = selectors.DefaultSelector()
+    watch.register(sock, selectors.EVENT_WRITE)
+    sent, until = 0, time.monotonic() + float(seconds)
+    while time.monotonic() < until:
+        if not watch.select(0.1):
+            continue
+        try:
+            sent += sock.send(data[sent % len(data):])
+        except BlockingIOError:
+            continue
+        except OSError:
+            return sent, True
+    return sent, False
+
+
+def is_cut_off(sock):
+    """Whether the server has closed the connection, once what it sent before is read."""
+    sock.setblocking(False)
+    try:
+        while sock.recv(65536):
+            pass
+        return True
+    except BlockingIOError:
+        return False
+    except OSError:
+        return True
+
+
+def scenario_ping_flood(port, seconds):
+    """Legal pings as fast as the server takes them, and never a pong read."""
+    browser = handshake(port)
+    sent, cut = flood(browser.sock, Browser.frame(OP_PING, b"p" * 125) * 256, seconds)
+    print("%s after %d MB" % ("cut off" if cut else "open", sent >> 20))
+
+
+def scenario_unfinished(port, count, size):
+    """A stranger with a small unfinished message, and then many with large ones, all at once."""
+    small = handshake(port, "127.0.9.1")
+    small.send_raw(Browser.frame(OP_BINARY, struct.pack("!H", 225) + bytes(1000), fin=False))
+    crowd, cut = [], 0
+    for number in range(int(count)):
+        stranger = handshake(port, "127.0.9.%d" % (2 + number % 200))
+        try:
+            stranger.send_raw(Browser.frame(OP_BINARY, struct.pack("!H", 225) + bytes(int(size)), fin=False))
+            crowd.append(stranger)
+        except OSError:
+            cut += 1
+    time.sleep(1)
+    cut += sum(is_cut_off(stranger.sock) for stranger in crowd)
+    print("%d of %s cut off, the small one %s" % (cut, count, "cut off" if is_cut_off(small.sock) else "open"))
+
+
+def scenario_small_flood(port, count, seconds, message_type):
+    """Strangers who send small messages as fast as the server takes them and never read, each from a process of its
+    own, while newcomers time their upgrade, one every tenth of a second."""
+    frames = Browser.frame(OP_BINARY, struct.pack("!HH", int(message_type), 0)) * 4096
+    crowd = [handshake(port, "127.0.10.%d" % (1 + number % 200)) for number in range(int(count))]
+    senders = []
+    for stranger in crowd:
+        sender = os.fork()
+        if sender == 0:
+            flood(stranger.sock, frames, seconds)
+            os._exit(0)
+        senders.append(sender)
+    slowest, until = 0.0, time.monotonic() + float(seconds) - 1
+    while time.monotonic() < until:
+        started = time.monotonic()
+        Browser(port).upgrade()
+        slowest = max(slowest, time.monotonic() - started)
+        time.sleep(0.1)
+    for sender in senders:
+        os.waitpid(sender, 0)
+    print("slowest upgrade %d ms" % (slowest * 1000))
+
+
+def scenario_after_drop(port, seconds):
+    """A message of a type that nobody sends, which has the stranger dropped, and then more as fast as the server takes
+    them."""
+    browser = handshake(port)
+    browser.send(0xFFFF)
+    sent, cut = flood(browser.sock, Browser.frame(OP_BINARY, struct.pack("!HH", 194, 0)) * 4096, seconds)
+    print("%s after %d KB" % ("cut off" if cut else "open", sent >> 10))
+
+
 if __name__ == "__main__":
     port = int(sys.argv[1])
     globals()["scenario_" + sys.argv[2]](port, *sys.argv[3:])

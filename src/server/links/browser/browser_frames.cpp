@@ -18,6 +18,14 @@ constexpr uint8_t kPlugInMark = 0xFE;
 
 }  // namespace
 
+ByteView WaitingBytes::Join(ByteView bytes) {
+    if (kept.empty()) return bytes;
+    kept.append(AsText(bytes));
+    joined.swap(kept);
+    kept.clear();
+    return AsBytes(joined);
+}
+
 size_t WebSocketReader::Fill(ByteView& bytes, size_t wanted) {
     const size_t taken = std::min(wanted - collected, bytes.size());
     std::copy_n(bytes.begin(), taken, scratch.begin() + collected);
@@ -44,31 +52,47 @@ BrowserFrameFault WebSocketReader::TakeLength() {
     uint64_t length = shortLength;
     if (shortLength == kSixteenBitLength) length = LoadBig<uint16_t>(scratch.data());
     if (shortLength == kSixtyFourBitLength) length = LoadBig<uint64_t>(scratch.data());
+    if (IsControl() && length > kLongestControlPayload) return BrowserFrameFault::kTooLong;
     const size_t carried = IsControl() ? 0 : message.size();
     if (length >= kLongestBrowserMessage || carried + length >= kLongestBrowserMessage + kTypeSize) {
         return BrowserFrameFault::kTooLong;
     }
     if (!IsControl() && !inMessage && length < kTypeSize) return BrowserFrameFault::kNoType;
     frameLength = static_cast<uint32_t>(length);
-    payload.clear();
+    frameRead = 0;
     return BrowserFrameFault::kNone;
 }
 
-BrowserFrameFault WebSocketReader::EndFrame(BrowserFrameSink& sink, bool& keepReading) {
-    if (masked) {
-        for (size_t at = 0; at < payload.size(); ++at) payload[at] = static_cast<char>(payload[at] ^ mask[at % 4]);
+/// Unmasks the bytes as they come. A data frame's go to the end of the message, which grows no further than the frame
+/// has said, so that a message holds about as much memory as it has bytes.
+void WebSocketReader::TakePayload(ByteView bytes) {
+    uint8_t* target = control.data() + frameRead;
+    if (!IsControl()) {
+        const size_t start = message.size();
+        if (start + bytes.size() > message.capacity()) {
+            const size_t frameEnd = start + (frameLength - frameRead);
+            message.reserve(std::min(std::max(start + bytes.size(), message.capacity() * 2), frameEnd));
+        }
+        message.resize(start + bytes.size());
+        target = message.data() + start;
     }
+    for (size_t at = 0; at < bytes.size(); ++at) {
+        target[at] = masked ? static_cast<uint8_t>(bytes[at] ^ mask[(frameRead + at) % 4]) : bytes[at];
+    }
+    frameRead += static_cast<uint32_t>(bytes.size());
+}
+
+BrowserFrameFault WebSocketReader::EndFrame(BrowserFrameSink& sink, bool& keepReading) {
     stage = Stage::kHeader;
     collected = 0;
-    if (opcode == Opcode::kPing) sink.TakePing(AsBytes(payload));
+    if (opcode == Opcode::kPing) sink.TakePing(ByteView(control.data(), frameLength));
     if (IsControl()) return BrowserFrameFault::kNone;
 
-    message += payload;
     inMessage = !fin;
     if (!fin) return BrowserFrameFault::kNone;
-    NetMsg whole(LoadBig<uint16_t>(reinterpret_cast<const uint8_t*>(message.data())),
-                 AsBytes(std::string_view(message).substr(kTypeSize)));
-    message.clear();
+    NetMsg whole(LoadBig<uint16_t>(message.data()), ByteView(message).subspan(kTypeSize));
+    // A large message's memory goes with it.
+    std::vector<uint8_t>().swap(message);
     if (whole.HasError()) return BrowserFrameFault::kNoRoom;
     whole.Terminate();
     keepReading = sink.TakeMessage(whole);
@@ -76,11 +100,20 @@ BrowserFrameFault WebSocketReader::EndFrame(BrowserFrameSink& sink, bool& keepRe
 }
 
 BrowserFrameFault WebSocketReader::Feed(ByteView bytes, BrowserFrameSink& sink) {
+    ByteView rest = waiting.Join(bytes);
     bool keepReading = true;
-    while (keepReading && (!bytes.empty() || (stage == Stage::kPayload && payload.size() == frameLength))) {
+    const BrowserFrameFault fault = Read(rest, sink, keepReading);
+    // What a link that has closed sent after it is nobody's.
+    waiting.Keep(keepReading ? rest : ByteView());
+    return fault;
+}
+
+BrowserFrameFault WebSocketReader::Read(ByteView& bytes, BrowserFrameSink& sink, bool& keepReading) {
+    while (keepReading && (!bytes.empty() || (stage == Stage::kPayload && frameRead == frameLength))) {
         BrowserFrameFault fault = BrowserFrameFault::kNone;
         switch (stage) {
             case Stage::kHeader:
+                if (collected == 0 && !sink.MayTakeFrame()) return BrowserFrameFault::kNone;
                 if (!Fill(bytes, 2)) break;
                 fault = TakeHeader();
                 collected = 0;
@@ -105,10 +138,10 @@ BrowserFrameFault WebSocketReader::Feed(ByteView bytes, BrowserFrameSink& sink) 
                 stage = Stage::kPayload;
                 [[fallthrough]];
             case Stage::kPayload: {
-                const size_t taken = std::min<size_t>(frameLength - payload.size(), bytes.size());
-                payload.append(AsText(bytes.first(taken)));
+                const size_t taken = std::min<size_t>(frameLength - frameRead, bytes.size());
+                TakePayload(bytes.first(taken));
                 bytes = bytes.subspan(taken);
-                if (payload.size() == frameLength) fault = EndFrame(sink, keepReading);
+                if (frameRead == frameLength) fault = EndFrame(sink, keepReading);
                 break;
             }
         }
@@ -118,7 +151,14 @@ BrowserFrameFault WebSocketReader::Feed(ByteView bytes, BrowserFrameSink& sink) 
 }
 
 BrowserFrameFault PlainFrameReader::Feed(ByteView bytes, BrowserFrameSink& sink) {
+    ByteView rest = waiting.Join(bytes);
     bool keepReading = true;
+    const BrowserFrameFault fault = Read(rest, sink, keepReading);
+    waiting.Keep(keepReading ? rest : ByteView());
+    return fault;
+}
+
+BrowserFrameFault PlainFrameReader::Read(ByteView& bytes, BrowserFrameSink& sink, bool& keepReading) {
     while (keepReading && (!bytes.empty() || (stage == Stage::kBody && collected == message.Length()))) {
         if (stage == Stage::kPolicyLine) {
             const size_t end = std::min(AsText(bytes).find('>'), bytes.size() - 1);
@@ -129,9 +169,13 @@ BrowserFrameFault PlainFrameReader::Feed(ByteView bytes, BrowserFrameSink& sink)
             sink.TakePolicyRequest(line);
             line.clear();
             stage = Stage::kHeader;
+            frameBegun = false;
             continue;
         }
         if (stage == Stage::kHeader) {
+            // The marker before a header is part of its frame.
+            if (!frameBegun && !sink.MayTakeFrame()) return BrowserFrameFault::kNone;
+            frameBegun = true;
             const size_t taken = std::min(header.size() - collected, bytes.size());
             std::copy_n(bytes.begin(), taken, header.begin() + collected);
             bytes = bytes.subspan(taken);
@@ -145,6 +189,7 @@ BrowserFrameFault PlainFrameReader::Feed(ByteView bytes, BrowserFrameSink& sink)
                     sink.TakePolicyRequest(line);
                     line.clear();
                     stage = Stage::kHeader;
+                    frameBegun = false;
                 }
                 continue;
             }
@@ -167,6 +212,7 @@ BrowserFrameFault PlainFrameReader::Feed(ByteView bytes, BrowserFrameSink& sink)
         collected += taken;
         if (collected < message.Length()) continue;
         stage = Stage::kHeader;
+        frameBegun = false;
         collected = 0;
         NetMsg whole = std::move(message);
         message = NetMsg();

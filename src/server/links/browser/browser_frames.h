@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/links/net_msg.h"
 #include "utils/bytes/byte_reader.h"
@@ -17,13 +18,15 @@ namespace orvak::server {
 
 /// No message, and no frame, is this long.
 inline constexpr uint32_t kLongestBrowserMessage = 0x100000;
+/// The most that a ping or a pong may carry, as WebSocket's rules have it.
+inline constexpr size_t kLongestControlPayload = 125;
 /// Nor is the policy request of the plain framing.
 inline constexpr size_t kLongestPolicyLine = 1000;
 
 enum class BrowserFrameFault : uint8_t {
     kNone,
     kRefusedFrame,   ///< Text and close frames, and unknown opcodes.
-    kTooLong,        ///< A frame, or the message that its fragments make, of 1 MiB or more.
+    kTooLong,        ///< A frame, or the message that its fragments make, of 1 MiB or more; a longer ping or pong.
     kNoType,         ///< A message's first frame cannot hold its type.
     kBrokenMessage,  ///< A continuation with no message begun, or a new message in the middle of one.
     kNoRoom,
@@ -31,6 +34,9 @@ enum class BrowserFrameFault : uint8_t {
 
 class BrowserFrameSink {
 public:
+    /// Whether another frame may be read now. A reader that is told no keeps the bytes from that frame on, and reads
+    /// them first when it is fed again.
+    virtual bool MayTakeFrame() = 0;
     /// False to stop reading.
     virtual bool TakeMessage(NetMsg& message) = 0;
     virtual void TakePing(ByteView payload) = 0;
@@ -41,6 +47,21 @@ protected:
     ~BrowserFrameSink() = default;
 };
 
+/// The bytes that a reader was fed and has not read yet, since its sink would take no more frames for now.
+class WaitingBytes {
+public:
+    /// The bytes to read: those that wait, followed by the new ones.
+    ByteView Join(ByteView bytes);
+    /// Keeps what was not read of what `Join` gave.
+    void Keep(ByteView rest) { kept.assign(AsText(rest)); }
+    bool IsEmpty() const { return kept.empty(); }
+    size_t Memory() const { return kept.capacity() + joined.capacity(); }
+
+private:
+    std::string kept;
+    std::string joined;
+};
+
 /// Frames from a browser. Control frames between the fragments of a message are answered on their own and do not
 /// touch it.
 class WebSocketReader {
@@ -48,13 +69,19 @@ public:
     enum class Opcode : uint8_t { kContinuation = 0, kText = 1, kBinary = 2, kClose = 8, kPing = 9, kPong = 10 };
 
     BrowserFrameFault Feed(ByteView bytes, BrowserFrameSink& sink);
+    /// Whether bytes that it was fed wait to be read.
+    bool HasWaiting() const { return !waiting.IsEmpty(); }
+    /// What it holds of a message or of bytes yet to read.
+    size_t HeldMemory() const { return message.capacity() + waiting.Memory(); }
 
 private:
     enum class Stage : uint8_t { kHeader, kLength, kMask, kPayload };
 
+    BrowserFrameFault Read(ByteView& bytes, BrowserFrameSink& sink, bool& keepReading);
     size_t Fill(ByteView& bytes, size_t wanted);
     BrowserFrameFault TakeHeader();
     BrowserFrameFault TakeLength();
+    void TakePayload(ByteView bytes);
     BrowserFrameFault EndFrame(BrowserFrameSink& sink, bool& keepReading);
     bool IsControl() const { return opcode == Opcode::kPing || opcode == Opcode::kPong; }
 
@@ -67,9 +94,11 @@ private:
     uint8_t shortLength = 0;
     std::array<uint8_t, 4> mask{};
     uint32_t frameLength = 0;
-    std::string payload;  ///< Of the frame under way.
-    std::string message;  ///< The data message so far, type first.
+    uint32_t frameRead = 0;  ///< Of the payload of the frame under way.
+    std::array<uint8_t, kLongestControlPayload> control{};
+    std::vector<uint8_t> message;  ///< The data message so far, type first: a data frame's payload goes straight in.
     bool inMessage = false;
+    WaitingBytes waiting;
 };
 
 /// The plug-in's framing: big-endian u16 type and u32 length, then the body. Two bytes 254 254 before a header are a
@@ -77,15 +106,21 @@ private:
 class PlainFrameReader {
 public:
     BrowserFrameFault Feed(ByteView bytes, BrowserFrameSink& sink);
+    bool HasWaiting() const { return !waiting.IsEmpty(); }
+    size_t HeldMemory() const { return message.HeapMemory() + line.capacity() + waiting.Memory(); }
 
 private:
     enum class Stage : uint8_t { kHeader, kBody, kPolicyLine };
 
+    BrowserFrameFault Read(ByteView& bytes, BrowserFrameSink& sink, bool& keepReading);
+
     std::array<uint8_t, 6> header{};
     size_t collected = 0;
     Stage stage = Stage::kHeader;
+    bool frameBegun = false;  ///< Its share of the turn has been taken.
     NetMsg message;
     std::string line;
+    WaitingBytes waiting;
 };
 
 /// The header of an unmasked frame with FIN set: 2, 4 or 10 bytes.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "net/links/socket_lib.h"
 #include "net/protocol/handshake.h"
 #include "net/protocol/to_client.h"
 #include "platform/secure_random.h"
@@ -121,18 +122,39 @@ void FlashLink::StartWebClient() {
 bool FlashLink::ReadMessages() {
     const RefPtr<FlashLink> self(this);
     if (State() == LinkState::kClosed) return false;
+    const bool takesInput = IsOpen() && Client();
+    // What was read before the share of frames of a turn was spent is read before the socket.
+    if (takesInput && HasWaitingFrames() && (!Feed({}) || HasWaitingFrames())) return false;
     std::array<uint8_t, kReadSize> bytes;
     const size_t count = ReadData(bytes);
     if (count == 0) return false;
     // A link that is closing still reads, to see the peer hang up: unread input would keep it from closing.
-    if (!IsOpen() || !Client()) return true;
-    const ByteView read(bytes.data(), count);
-    const BrowserFrameFault fault = isWebSocket ? webSocketReader.Feed(read, *this) : plainReader.Feed(read, *this);
+    if (!IsOpen() || !Client()) return DiscardAfterDrop(count);
+    return Feed(ByteView(bytes.data(), count)) && !HasWaitingFrames();
+}
+
+/// Whether the link is still there to read.
+bool FlashLink::Feed(ByteView bytes) {
+    const BrowserFrameFault fault = isWebSocket ? webSocketReader.Feed(bytes, *this) : plainReader.Feed(bytes, *this);
     if (fault != BrowserFrameFault::kNone) {
         Abort();
         return false;
     }
     return IsOpen() && Client();
+}
+
+bool FlashLink::HasWaitingFrames() const {
+    return isWebSocket ? webSocketReader.HasWaiting() : plainReader.HasWaiting();
+}
+
+size_t FlashLink::UnfinishedInputMemory() const {
+    return webSocketReader.HeldMemory() + plainReader.HeldMemory();
+}
+
+/// Every frame, whatever it holds, is one of the messages that a link may begin in a turn, so that a browser that
+/// sends many small ones waits for its later turns as a player's program does.
+bool FlashLink::MayTakeFrame() {
+    return SocketLib::Instance().TakeMessageBudget(Socket());
 }
 
 bool FlashLink::TakeMessage(NetMsg& message) {
@@ -240,8 +262,6 @@ void FlashLink::WriteFrame(NetMsgType type, ByteView body) {
         WriteData(header);
     }
     WriteData(body);
-    // Nothing more to write; a browser that reads nothing is cut off as any peer is.
-    Write({});
 }
 
 void FlashLink::WriteTo(std::string_view bytes) {

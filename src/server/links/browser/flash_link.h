@@ -55,8 +55,12 @@ private:
     void Connected() override;
     void Disconnected() override;
     bool ReadMessages() override;
+    bool Feed(ByteView bytes);
+    bool HasWaitingFrames() const;
+    size_t UnfinishedInputMemory() const override;
     void KillLink() override { Close(); }
 
+    bool MayTakeFrame() override;
     bool TakeMessage(NetMsg& message) override;
     void TakePing(ByteView payload) override;
     void TakePolicyRequest(std::string_view text) override;

@@ -9,6 +9,9 @@
 namespace orvak::server {
 namespace {
 
+/// What is kept of the memory of earlier lines, for the next.
+constexpr size_t kKeptMemory = 4096;
+
 bool IsLineEndByte(char c) {
     return c == '\r' || c == '\n';
 }
@@ -27,6 +30,8 @@ void TelnetInput::SetLineTerminator(std::string_view lineEnd) {
 void TelnetInput::Feed(std::string_view bytes) {
     typed.erase(0, lineStart);
     searched -= std::exchange(lineStart, 0);
+    // The memory of a long line that has been taken goes with it.
+    if (typed.capacity() > kKeptMemory && typed.size() < typed.capacity() / 4) typed.shrink_to_fit();
     for (const char byte : bytes) state = Step(static_cast<uint8_t>(byte));
 }
 

@@ -27,6 +27,8 @@ public:
 
     /// How much has been typed and not taken.
     size_t HeldBytes() const { return typed.size() - lineStart; }
+    /// The memory that holds it.
+    size_t HeldMemory() const { return typed.capacity(); }
 
 private:
     enum class State : uint8_t {

@@ -77,8 +77,19 @@ bool TelnetLink::ReadMessages() {
     // the system's buffers.
     if (!HandleLines()) return false;
     std::array<uint8_t, kReadSize> bytes;
-    HandleTyping(ByteView(bytes.data(), ReadData(bytes)));
+    const size_t count = ReadData(bytes);
+    if (!Client()) {
+        static_cast<void>(DiscardAfterDrop(count));
+        return false;
+    }
+    HandleTyping(ByteView(bytes.data(), count));
     return false;
+}
+
+size_t TelnetLink::UnfinishedInputMemory() const {
+    size_t held = typing.HeldMemory();
+    for (const std::string& line : waitingLines) held += line.capacity();
+    return held;
 }
 
 void TelnetLink::HandleTyping(ByteView bytes) {

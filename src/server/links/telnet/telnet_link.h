@@ -33,6 +33,7 @@ private:
     void Connected() override;
     void TakeFirstBytes(const FirstBytes& first) override;
     bool ReadMessages() override;
+    size_t UnfinishedInputMemory() const override;
     void KillLink() override { DropClient(); }
 
     /// It counts among the terminals of its address from when it is made until its client is dropped.

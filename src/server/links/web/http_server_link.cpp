@@ -220,7 +220,8 @@ bool HttpServerLink::ReadMessages() {
     const size_t count = ReadData(bytes);
     if (count == 0) return false;
     // A link that takes no more requests still reads, to see the peer hang up: unread input would keep it from closing.
-    if (IsOpen() && !isRefused && Client()) TakeBytes(AsText(ByteView(bytes.data(), count)));
+    if (!IsOpen() || !Client()) return DiscardAfterDrop(count);
+    if (!isRefused) TakeBytes(AsText(ByteView(bytes.data(), count)));
     return true;
 }
 

@@ -105,6 +105,7 @@ private:
     void NoteRequest();
     void TakeFirstBytes(const FirstBytes& first) override;
     bool ReadMessages() override;
+    size_t UnfinishedInputMemory() const override { return reader.HeldMemory(); }
 
     void TakeBytes(std::string_view bytes);
     void HandleRequest();

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@ using namespace std::string_literals;
 using Opcode = WebSocketReader::Opcode;
 
 struct Seen : BrowserFrameSink {
+    bool MayTakeFrame() override {
+        if (framesLeft == 0) return false;
+        --framesLeft;
+        return true;
+    }
     bool TakeMessage(NetMsg& message) override {
         messages.push_back(std::to_string(message.type.number) + ":" + std::string(AsText(message.Body())));
         return true;
@@ -19,6 +25,7 @@ struct Seen : BrowserFrameSink {
     void TakePing(ByteView payload) override { pings.emplace_back(AsText(payload)); }
     void TakePolicyRequest(std::string_view text) override { policies.emplace_back(text); }
 
+    size_t framesLeft = SIZE_MAX;  ///< Of the present turn.
     std::vector<std::string> messages;
     std::vector<std::string> pings;
     std::vector<std::string> policies;
@@ -80,10 +87,53 @@ TEST(WebSocketReader, StopsAtFramesThatBreakTheRules) {
          BrowserFrameFault::kTooLong},
         {"\x82\x7F\x00\x00\x00\x00\x00\x10\x00\x00"s, BrowserFrameFault::kTooLong},
         {"\x82\x7F\x00\x00\x00\x01\x00\x00\x00\x10"s, BrowserFrameFault::kTooLong},
+        // A ping or a pong carries 125 bytes at most.
+        {Frame(Opcode::kPing, std::string(126, 'p')), BrowserFrameFault::kTooLong},
+        {Frame(Opcode::kPong, std::string(60000, 'p')), BrowserFrameFault::kTooLong},
+        {Frame(Opcode::kPing, std::string(125, 'p')), BrowserFrameFault::kNone},
     };
     for (const auto& [bytes, expected] : cases) {
         EXPECT_EQ(Read<WebSocketReader>(bytes, bytes.size()).second, expected) << testing::PrintToString(bytes);
     }
+}
+
+TEST(WebSocketReader, ReadsNoMoreFramesThanItsSinkTakesAndKeepsTheRestForLater) {
+    std::string stream;
+    for (const char name : std::string_view("abcde")) stream += Frame(Opcode::kBinary, "\x00\x01"s + name);
+    stream += Frame(Opcode::kPing, "p");
+    WebSocketReader reader;
+    Seen seen;
+    seen.framesLeft = 2;
+    ASSERT_EQ(reader.Feed(AsBytes(stream), seen), BrowserFrameFault::kNone);
+    EXPECT_THAT(seen.messages, testing::ElementsAre("1:a", "1:b"));
+    EXPECT_TRUE(reader.HasWaiting());
+    // The next turn: what waits comes before what is fed now.
+    seen.framesLeft = 3;
+    ASSERT_EQ(reader.Feed(AsBytes(Frame(Opcode::kBinary, "\x00\x02z"s)), seen), BrowserFrameFault::kNone);
+    EXPECT_THAT(seen.messages, testing::ElementsAre("1:a", "1:b", "1:c", "1:d", "1:e"));
+    EXPECT_TRUE(seen.pings.empty());
+    seen.framesLeft = 2;
+    ASSERT_EQ(reader.Feed({}, seen), BrowserFrameFault::kNone);
+    EXPECT_THAT(seen.messages, testing::ElementsAre("1:a", "1:b", "1:c", "1:d", "1:e", "2:z"));
+    EXPECT_THAT(seen.pings, testing::ElementsAre("p"));
+    EXPECT_FALSE(reader.HasWaiting());
+}
+
+TEST(WebSocketReader, AnUnfinishedMessageHoldsAboutAsMuchMemoryAsItHasBytes) {
+    const std::string piece(600000, 'x');
+    WebSocketReader reader;
+    Seen seen;
+    const std::string first = Frame(Opcode::kBinary, "\x00\x01"s + piece, false);
+    for (size_t at = 0; at < first.size(); at += 4096) {
+        ASSERT_EQ(reader.Feed(AsBytes(std::string_view(first).substr(at, 4096)), seen), BrowserFrameFault::kNone);
+    }
+    EXPECT_GE(reader.HeldMemory(), piece.size());
+    EXPECT_LE(reader.HeldMemory(), piece.size() + 4096);
+    ASSERT_EQ(reader.Feed(AsBytes(Frame(Opcode::kContinuation, "!")), seen), BrowserFrameFault::kNone);
+    ASSERT_EQ(seen.messages.size(), 1u);
+    EXPECT_EQ(seen.messages[0].size(), std::string("1:").size() + piece.size() + 1);
+    // Its memory goes with it.
+    EXPECT_LT(reader.HeldMemory(), 4096u);
 }
 
 TEST(PlainFrameReader, ReadsThePlugInsFramesAndItsPolicyRequest) {
@@ -99,6 +149,16 @@ TEST(PlainFrameReader, ReadsThePlugInsFramesAndItsPolicyRequest) {
     }
     EXPECT_EQ(Read<PlainFrameReader>("<" + std::string(1200, 'a'), 64).second, BrowserFrameFault::kTooLong);
     EXPECT_EQ(Read<PlainFrameReader>("\x00\x02\x00\x10\x00\x00"s, 6).second, BrowserFrameFault::kTooLong);
+
+    // Its frames too take their share of a turn.
+    PlainFrameReader reader;
+    Seen seen;
+    seen.framesLeft = 1;
+    ASSERT_EQ(reader.Feed(AsBytes(stream), seen), BrowserFrameFault::kNone);
+    EXPECT_THAT(seen.messages, testing::ElementsAre("2:abc"));
+    seen.framesLeft = SIZE_MAX;
+    ASSERT_EQ(reader.Feed({}, seen), BrowserFrameFault::kNone);
+    EXPECT_THAT(seen.messages, testing::ElementsAre("2:abc", "7:"));
 }
 
 TEST(WebSocketFrameHeader, TakesTheShortestLengthThatFits) {

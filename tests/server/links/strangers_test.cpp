@@ -1,0 +1,106 @@
+// Strangers who send and never read: what all of them together may have the world hold for them, and how much of its
+// turns they may take. Over real sockets on loopback, with terminals and a scripted browser.
+
+#include <gmock/gmock.h>
+
+#include <list>
+#include <regex>
+#include <string>
+
+#include "server/links/unfinished_input.h"
+#include "support/project_paths.h"
+#include "support/sockets.h"
+#include "support/stream_peer.h"
+#include "support/test_server.h"
+#include "utils/strings/format.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::server {
+namespace {
+
+using test::TerminalPeer;
+using testing::HasSubstr;
+
+constexpr char kWorld[] = R"qx(
+/mob/Login()
+	src << "Welcome"
+
+/client/Command(line as command_text)
+	src << "heard [line]"
+)qx";
+
+/// The number before the text in what a scenario said, or -1.
+int NumberBefore(const std::string& said, const std::string& text) {
+    std::smatch found;
+    return std::regex_search(said, found, std::regex("(\\d+) " + text)) ? std::stoi(found[1]) : -1;
+}
+
+class Strangers : public testing::Test {
+protected:
+    Strangers() {
+        server.Start(kWorld, {"-ip 127.0.0.1", "-webclient"}, "0");
+        port = server.GetServerPort();
+    }
+    ~Strangers() override { server.CloseServer(); }
+
+    std::string Browser(std::string_view scenario) const {
+        return test::RunShellWhilePumping(StrFormat("python3 %s %u %.*s",
+                                                    test::SourcePath("tests/support/scripts/browser_client.py").c_str(),
+                                                    port, static_cast<int>(scenario.size()), scenario.data()))
+            .output;
+    }
+
+    test::TestServer server;
+    uint32_t port = 0;
+};
+
+TEST_F(Strangers, PongsToAStrangerWhoReadsNothingAreOutputThatItLeavesUnread) {
+    // A link may leave 32 MB unread; the system's buffers hold a few more.
+    const std::string said = Browser("ping_flood 30");
+    EXPECT_THAT(said, HasSubstr("cut off after"));
+    EXPECT_LT(NumberBefore(said, "MB"), 48) << said;
+}
+
+TEST_F(Strangers, ThoseWhoHoldMostOfWhatIsUnfinishedGiveWayFirst) {
+    TerminalPeer small(port, "127.0.11.1");
+    ASSERT_TRUE(small.Await("Welcome"));
+    small.Write("the start of a line");
+    std::list<TerminalPeer> typists;
+    const std::string line(1'000'000, 'x');
+    for (int number = 0; number < 20; ++number) {
+        TerminalPeer& typist = typists.emplace_back(port, StrFormat("127.0.12.%d", number + 1).c_str());
+        ASSERT_TRUE(typist.Await("Welcome"));
+        typist.Write(line);
+    }
+    EXPECT_LE(UnfinishedInputOfLinks().Counted(), UnfinishedInput::kMostInAll);
+
+    // Browsers with unfinished messages share the bound with them.
+    const std::string said = Browser("unfinished 30 1000000");
+    EXPECT_THAT(said, HasSubstr("the small one open"));
+    EXPECT_LE(UnfinishedInputOfLinks().Counted(), UnfinishedInput::kMostInAll);
+    int typistsLeft = 0;
+    for (TerminalPeer& typist : typists) {
+        typist.Write("\r\n");
+        typistsLeft += typist.Await("heard x");
+    }
+    // Twenty terminals and thirty browsers held about 50 MB; the bound keeps less than 48.
+    EXPECT_GE(NumberBefore(said, "of 30 cut off") + (20 - typistsLeft), 10) << said << typistsLeft;
+    small.Write(" and its end\r\n");
+    EXPECT_TRUE(small.Await("heard the start of a line and its end"));
+}
+
+TEST_F(Strangers, SmallMessagesWaitForTheirShareOfATurn) {
+    // Keep-alives cost the world nothing but their reading, and are all the more of them: a turn that read all that
+    // fifty such strangers had sent would keep a newcomer waiting for a quarter of a second and more.
+    const std::string said = Browser("small_flood 50 4 194");
+    EXPECT_LT(NumberBefore(said, "ms"), 200) << said;
+}
+
+TEST_F(Strangers, AStrangerWhoGoesOnSendingOnceDroppedIsReset) {
+    const std::string said = Browser("after_drop 5");
+    EXPECT_THAT(said, HasSubstr("cut off after"));
+    EXPECT_LT(NumberBefore(said, "KB"), 1024) << said;
+}
+
+}  // namespace
+}  // namespace orvak::server
