@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/processes/process.h"
 #include "server/links/server_side_link.h"
 
 namespace orvak::server {
@@ -55,6 +56,8 @@ void UnfinishedInput::CutOffLargest() {
         // Closing it forgets it here.
         link->Abort();
     }
+    // What they held is free, and would otherwise stay with the process, for the next crowd to take in other pieces.
+    platform::ReturnFreeMemory();
 }
 
 UnfinishedInput& UnfinishedInputOfLinks() {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/clocks.h"
+#include "platform/processes/process.h"
 #include "server/links/server_side_link.h"
 
 namespace orvak::server {
@@ -54,6 +55,8 @@ void UnreadOutput::CutOffLargest() {
         // Closing it forgets it here.
         holder.link->Abort();
     }
+    // What they held is free, and would otherwise stay with the process, for the next crowd to take in other pieces.
+    platform::ReturnFreeMemory();
 }
 
 UnreadOutput& UnreadOutputOfLinks() {

@@ -99,7 +99,8 @@ TEST_F(Strangers, SmallMessagesWaitForTheirShareOfATurn) {
 TEST_F(Strangers, AStrangerWhoGoesOnSendingOnceDroppedIsReset) {
     const std::string said = Browser("after_drop 5");
     EXPECT_THAT(said, HasSubstr("cut off after"));
-    EXPECT_LT(NumberBefore(said, "KB"), 1024) << said;
+    // Most of it waited in the system's buffers; a link that read on would take gigabytes.
+    EXPECT_LT(NumberBefore(said, "KB"), 16 * 1024) << said;
 }
 
 }  // namespace

@@ -162,10 +162,10 @@ bool FlashLink::TakeMessage(NetMsg& message) {
     return IsOpen() && Client();
 }
 
+/// The pong goes with the rest of the turn's output, in one write however many pings came.
 void FlashLink::TakePing(ByteView payload) {
     WriteTo(WebSocketFrameHeader(payload.size(), WebSocketReader::Opcode::kPong));
     WriteTo(AsText(payload));
-    FlushHeldOutput();
 }
 
 void FlashLink::TakePolicyRequest(std::string_view text) {
