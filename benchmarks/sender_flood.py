@@ -11,6 +11,7 @@ server sends them once they are in:
                  keep-alives whatever the type
     unfinished   browsers that send the first fragment of a message, `--payload` bytes long, and never the rest
     typing       terminals that hit enter and then type `--payload` bytes without ending the line
+    mixed        as many of each of the last two, every other one
 
 Meanwhile a newcomer hits enter at a terminal every second and waits for the name prompt. It prints the server's
 memory before and at the most while they held, the world's clock against the time of day over the flood and over its
@@ -21,6 +22,7 @@ less than `--least-clock` over its slowest ten seconds, or a newcomer waited lon
     benchmarks/sender_flood.py build/release/bin pings 20 --seconds 10 --most-mb 100
     benchmarks/sender_flood.py build/release/bin unfinished 300 --payload 1000000 --most-mb 150
     benchmarks/sender_flood.py build/release/bin typing 300 --payload 1000000 --most-mb 150
+    benchmarks/sender_flood.py build/release/bin mixed 600 --payload 1000000 --most-mb 150
     benchmarks/sender_flood.py build/release/bin small 300 --seconds 20 --keep-alive-share 0.5 --fps 40
 """
 
@@ -98,13 +100,14 @@ def worker(port, kind, first, count, payload, message_type, keep_alive_share, se
     server cut off."""
     links = {}
     for number in range(first, first + count):
+        own_kind = ("typing", "unfinished")[number % 2] if kind == "mixed" else kind
         try:
-            link = open_stranger(port, number, kind)
+            link = open_stranger(port, number, own_kind)
         except OSError:
             continue
         link.setblocking(False)
         kept_alive = kind == "small" and number % 100 < keep_alive_share * 100
-        said, repeats = said_by(kind, payload, KEEP_ALIVE if kept_alive else message_type)
+        said, repeats = said_by(own_kind, payload, KEEP_ALIVE if kept_alive else message_type)
         links[link] = [said, 0, repeats]
     print("opened", len(links), flush=True)
     selector = selectors.DefaultSelector()
@@ -211,7 +214,7 @@ def main():
                       float(seconds))
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("programs")
-    parser.add_argument("kind", choices=("pings", "small", "unfinished", "typing"))
+    parser.add_argument("kind", choices=("pings", "small", "unfinished", "typing", "mixed"))
     parser.add_argument("count", type=int)
     parser.add_argument("--payload", type=int, help="bytes of each frame, or of what is left unfinished")
     parser.add_argument("--type", type=int, default=0xFFFF, help="the type of the small messages")
