@@ -120,9 +120,10 @@ def main(programs):
                          f"({peak / size:.2f}x; the program alone {program_peak >> 20} MB)")
                 assert (f"{told}\n" if tells else "served\n") in output, (shown, output)
                 # Under twice the post in all where the world is given one long text; else each text once, and no
-                # copy of any of them.
+                # copy of any of them. A copy would cost a whole post more; half of one leaves room for the reading
+                # buffers and for the few megabytes by which the program's own peak moves from run to run.
                 assert not MEASURES or texts > 1 or peak < 2 * size, shown
-                assert not MEASURES or peak < program_peak + (texts + 0.1) * size, shown
+                assert not MEASURES or peak < program_peak + (texts + 0.5) * size, shown
                 print(shown, flush=True)
 
 
