@@ -64,8 +64,15 @@ DiagnosticsRequest RequestFor(const SocketAddress& near, const SocketAddress& fa
     return request;
 }
 
+/// Whether the socket that the system found has the two ends asked for. Where no connection has them, the system
+/// names a socket that listens at the near end's port in its place, whoever took that port since.
+bool HasEnds(const inet_diag_sockid& found, const inet_diag_sockid& asked) {
+    return found.idiag_sport == asked.idiag_sport && found.idiag_dport == asked.idiag_dport &&
+           found.idiag_src[0] == asked.idiag_src[0] && found.idiag_dst[0] == asked.idiag_dst[0];
+}
+
 /// The answer of the system to one request, which it gives before the request's send returns.
-Lookup ReadAnswer(std::span<const uint8_t> answer) {
+Lookup ReadAnswer(std::span<const uint8_t> answer, const inet_diag_sockid& asked) {
     nlmsghdr header{};
     if (answer.size() < sizeof header) return {};
     std::memcpy(&header, answer.data(), sizeof header);
@@ -81,7 +88,7 @@ Lookup ReadAnswer(std::span<const uint8_t> answer) {
     inet_diag_msg found{};
     if (header.nlmsg_type != SOCK_DIAG_BY_FAMILY || body.size() < sizeof found) return {};
     std::memcpy(&found, body.data(), sizeof found);
-    if (found.idiag_inode == kNoInode) return {.answered = true};
+    if (found.idiag_inode == kNoInode || !HasEnds(found.id, asked)) return {.answered = true};
     return {.answered = true, .owner = found.idiag_uid};
 }
 
@@ -98,7 +105,7 @@ Lookup AskDiagnostics(const SocketAddress& near, const SocketAddress& far) {
     std::array<uint8_t, 1024> answer{};
     const ssize_t got = recv(link.Get(), answer.data(), answer.size(), MSG_DONTWAIT);
     if (got <= 0) return {};
-    return ReadAnswer(std::span(answer).first(static_cast<size_t>(got)));
+    return ReadAnswer(std::span(answer).first(static_cast<size_t>(got)), request.body.id);
 }
 
 // Where the system has no socket diagnostics, its table of connections tells the same, read whole.

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/fsuid.h>
 #include <sys/socket.h>
@@ -17,10 +19,16 @@ namespace orvak::platform {
 namespace {
 
 constexpr uid_t kOtherUser = 65534;
+constexpr int kLingerSeconds = 1;
 
 enum class PeerUser { kOwn, kOther };
 /// What the peer has done with its socket by the time the listener asks whose it is.
-enum class PeerSocket { kHeld, kClosed };
+enum class PeerSocket {
+    kHeld,
+    kClosed,
+    /// Closed and gone, its port then taken by a listener of the own user.
+    kGoneAndPortReused,
+};
 
 struct Peer {
     std::string_view name;
@@ -39,6 +47,9 @@ const Peer kPeers[] = {
     {"OtherUsersProgram", "127.0.0.1", PeerUser::kOther, PeerSocket::kHeld, false},
     // Its socket waits out its last packets under root's name, whoever made it.
     {"OtherUsersProgramThatHasLetGo", "127.0.0.1", PeerUser::kOther, PeerSocket::kClosed, false},
+    // The system, finding no connection with those two ends, names whatever listens at the peer's end instead.
+    {"OtherUsersProgramWhosePortTheOwnUserNowListensOn", "127.0.0.1", PeerUser::kOther, PeerSocket::kGoneAndPortReused,
+     false},
 };
 
 /// A socket that `user` holds, as a program of that user makes it. Only a process with the right to act as any user
@@ -79,14 +90,24 @@ TEST_P(SocketOwner, OnlyAProgramOfTheOwnUserOnTheLocalAddressIsTheOwnUsers) {
     }
     ASSERT_TRUE(accepted);
     const Descriptor near(accepted->fd);
-    if (peer.socket == PeerSocket::kClosed) {
+    Descriptor reusing;
+    if (peer.socket == PeerSocket::kGoneAndPortReused) {
+        // Its last packets are waited out within a second.
+        ASSERT_EQ(setsockopt(connecting.Get(), IPPROTO_TCP, TCP_LINGER2, &kLingerSeconds, sizeof kLingerSeconds), 0);
+    }
+    if (peer.socket != PeerSocket::kHeld) {
+        const uint16_t port = LocalAddress(connecting.Get())->port;
         connecting = Descriptor();
         ASSERT_TRUE(SeesEnd(near.Get()));
+        if (peer.socket == PeerSocket::kGoneAndPortReused) {
+            sleep(kLingerSeconds + 1);
+            reusing = Descriptor(*Listen({*ParseDottedHost(peer.from), port}));
+        }
     }
 
     EXPECT_EQ(IsLocalPeerOfOwnUser(near.Get()), peer.isOwnUsersLocalPeer);
     const std::optional<uid_t> owner = LoopbackPeerOwner(near.Get());
-    if (peer.socket == PeerSocket::kClosed) {
+    if (peer.socket != PeerSocket::kHeld) {
         EXPECT_EQ(owner, std::nullopt);
     } else {
         EXPECT_EQ(owner, peer.user == PeerUser::kOther ? kOtherUser : geteuid());
