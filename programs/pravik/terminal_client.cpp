@@ -13,6 +13,7 @@
 #include "list_drawing.h"
 #include "plain_text.h"
 #include "platform/io/event_loop.h"
+#include "platform/io/stop_request.h"
 #include "utils/addresses/url_parts.h"
 #include "utils/game_text/command_words.h"
 #include "utils/strings/text_functions.h"
@@ -205,6 +206,9 @@ void TerminalClient::TakeHeldLine() {
 void TerminalClient::Quit() {
     heldLines.clear();
     linesAfterList.clear();
+    // Quitting ends the process, as a signal to stop does: a world that runs inside pravik and waits on a server
+    // gives that wait up soon, as it would for the signal, rather than holding pravik to the wait's own bound.
+    platform::NoteStopRequest();
     // The client's second request to shut down ends it without waiting for the link. A world that runs inside pravik
     // is not cut short: it ends in its own time, which the client bounds.
     if (!std::exchange(quitting, true)) {

@@ -12,7 +12,9 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent))
+sys.path.insert(0, str(Path(__file__).parent.parent / "language"))
 from pravik_test import HostedWorld, Pravik, hosted_world, player_home  # noqa: E402
+from surroundings import StandInSqlServer  # noqa: E402
 
 CHATTY_WORLD = """/mob/Login()
 \t..()
@@ -55,6 +57,22 @@ ALIAS_WORLD = """#include "keys.qxs"
 
 /mob/verb/ask()
 \tsrc << "Named [input(src, "Your name?") as text]."
+"""
+
+# Connected to a database server at PORT, and writes to it as the world ends.
+SAVING_WORLD = """var/con = _qx_db_new_con()
+
+/world/New()
+\t..()
+\tworld.log << "Connected: [_qx_db_connect(con, "dbi:mysql:shop:127.0.0.1:PORT", "orvak", "", 0, "")]."
+
+/world/Del()
+\t_qx_db_execute(_qx_db_new_query(), "INSERT INTO wins VALUES (1)", con, 0, null)
+\t..()
+
+/mob/Login()
+\t..()
+\tsrc << "In."
 """
 
 # The most links that the client follows in a quick run before it refuses the rest.
@@ -157,6 +175,23 @@ def a_peer_that_never_answers(programs, home):
         assert wait_for_exit(signalled, 6) == 128 + signal.SIGTERM
 
 
+def a_hosted_world_that_waits_on_a_server_as_it_ends(programs, home):
+    """A world inside pravik whose end waits on a database server that never answers: `.quit` ends pravik soon, as a
+    signal does, and not when the wait reaches its own bound of half a minute."""
+    with StandInSqlServer("", answers=False) as mute, tempfile.TemporaryDirectory() as folder:
+        Path(folder, "game.qxe").write_text(SAVING_WORLD.replace("PORT", str(mute.port)))
+        subprocess.run([Path(programs, "karnap"), "game.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
+        for count, stop in enumerate(("quit", signal.SIGTERM), 1):
+            hosted = Pravik(programs, home, "--world", str(Path(folder, "game.qxb")), stderr=subprocess.DEVNULL)
+            hosted.read("In.")
+            if stop == "quit":
+                hosted.type(".quit")
+            else:
+                hosted.process.send_signal(stop)
+            assert wait_for_exit(hosted, 6) == (0 if stop == "quit" else 128 + stop), stop
+            assert mute.clients == count, stop
+
+
 def an_aliases_unfinished_line(programs, home):
     """An alias's lines run as commands, and its last piece, which no line end finishes, is the start of the next
     line typed: printed on a pipe, shown after the prompt at a terminal."""
@@ -211,6 +246,7 @@ def main(programs):
         a_world_that_links_back_to_itself(programs, without_display)
         a_signal_ends_it_as_interrupted(programs, without_display)
         a_peer_that_never_answers(programs, without_display)
+        a_hosted_world_that_waits_on_a_server_as_it_ends(programs, without_display)
         an_aliases_unfinished_line(programs, without_display)
 
 
