@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <random>
+#include <thread>
 
 #include "net/keys/child_world_secret.h"
 #include "net/keys/key_data.h"
@@ -261,9 +264,36 @@ TEST(WorldLinks, AWebServerThatTakesTheRequestAndSaysNothingIsGivenUpAfterHalfAM
     server.SendWorldTopicMsg(StrFormat("http://127.0.0.1:%u/page", port));
     EXPECT_TRUE(server.RunUntilLogHas("answer null\n")) << server.log;
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(29));
-    EXPECT_EQ(server.log, StrFormat("The web server of http://127.0.0.1:%u/page has sent nothing for 30 seconds: the "
-                                    "export gets null\nanswer null\n",
+    EXPECT_EQ(server.log, StrFormat("The web server of http://127.0.0.1:%u/page has not sent the headers of its answer "
+                                    "within 30 seconds: the export gets null\nanswer null\n",
                                     port));
+    SocketLib::Instance().CloseSocket(listener);
+}
+
+TEST(WorldLinks, AWebServerThatSendsItsHeadersAPieceAtATimeIsGivenUpAfterHalfAMinute) {
+    uint16_t port = 0;
+    const SocketId listener = SocketLib::Instance().OpenServerSocket(port, "127.0.0.1");
+    std::atomic<bool> stop = false;
+    // Each header comes well within the silence that the fetch allows, and the headers never end.
+    std::thread server([&] {
+        const int link = accept(listener, nullptr, nullptr);
+        std::string piece = "HTTP/1.1 200 OK\r\n";
+        for (int header = 0; !stop && link >= 0; ++header) {
+            if (write(link, piece.data(), piece.size()) < 0) break;
+            piece = StrFormat("X-%d: a\r\n", header);
+            for (int wait = 0; wait < 10 && !stop; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (link >= 0) close(link);
+    });
+    TestServer world;
+    world.Start(kAskingWorld);
+    const auto started = std::chrono::steady_clock::now();
+    world.SendWorldTopicMsg(StrFormat("http://127.0.0.1:%u/page", port));
+    EXPECT_TRUE(world.RunUntilLogHas("answer null\n")) << world.log;
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(29));
+    EXPECT_THAT(world.log, HasSubstr("has not sent the headers of its answer within 30 seconds"));
+    stop = true;
+    server.join();
     SocketLib::Instance().CloseSocket(listener);
 }
 

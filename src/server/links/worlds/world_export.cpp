@@ -102,9 +102,18 @@ std::string TopicOf(const UrlParts& address) {
 // A fetch of an "http" address.
 
 /// A web server that takes the request and then sends nothing more for this long would hold the proc for good: the
-/// fetch is given up, and the proc hears null. Looked at once a second.
+/// fetch is given up, and the proc hears null. Looked at once a second. Its status and headers must have come within
+/// as long of the request, so that a server that sends them a piece at a time holds the proc no longer.
 constexpr TimeValue kFetchCheckPeriod{1, 0};
 constexpr uint32_t kMostSilentFetchChecks = 30;
+constexpr uint32_t kMostChecksBeforeTheBody = 30;
+
+/// Why a fetch was given up before its answer was whole.
+enum class FetchStall : uint8_t {
+    kNone,
+    kSilent,       ///< Nothing more came for `kMostSilentFetchChecks`.
+    kSlowHeaders,  ///< The status and headers took longer than `kMostChecksBeforeTheBody`.
+};
 
 /// Ends the wait of its proc once, with a list of the answer or with null.
 class WorldExportHttpRequest final : public HttpRequest {
@@ -132,22 +141,38 @@ private:
         const RefPtr keepAlive(this);
         if (done) return progressWatch.Abort();
         const Progress now{Response().statusCode, Response().headers.size(), Response().bodyReceived};
+        if (now.body == 0 && ++checksBeforeTheBody >= kMostChecksBeforeTheBody) return GiveUp(FetchStall::kSlowHeaders);
         if (now != progress) {
             progress = now;
             silentChecks = 0;
             return;
         }
-        if (++silentChecks < kMostSilentFetchChecks) return;
+        if (++silentChecks >= kMostSilentFetchChecks) GiveUp(FetchStall::kSilent);
+    }
+
+    void GiveUp(FetchStall why) {
         progressWatch.Abort();
-        timedOut = true;
+        stall = why;
         Cancel();
+    }
+
+    void LogStall() const {
+        const uint32_t seconds = static_cast<uint32_t>(kFetchCheckPeriod.seconds);
+        if (stall == FetchStall::kSilent) {
+            ServerLogPrintf("The web server of %s has sent nothing more for %u seconds: the export gets null\n",
+                            Url().c_str(), kMostSilentFetchChecks * seconds);
+        } else {
+            ServerLogPrintf(
+                "The web server of %s has not sent the headers of its answer within %u seconds: the "
+                "export gets null\n",
+                Url().c_str(), kMostChecksBeforeTheBody * seconds);
+        }
     }
 
     void Completed() override {
         progressWatch.Abort();
-        if (timedOut) {
-            ServerLogPrintf("The web server of %s has sent nothing for %u seconds: the export gets null\n",
-                            Url().c_str(), kMostSilentFetchChecks * static_cast<uint32_t>(kFetchCheckPeriod.seconds));
+        if (stall != FetchStall::kNone) {
+            LogStall();
             return Deliver({});
         }
         const bool answered =
@@ -197,7 +222,8 @@ private:
     GlobalTimer progressWatch;
     Progress progress;
     uint32_t silentChecks = 0;
-    bool timedOut = false;
+    uint32_t checksBeforeTheBody = 0;
+    FetchStall stall = FetchStall::kNone;
 };
 
 bool FetchHttp(std::string_view text, uint32_t waitKey) {
