@@ -236,7 +236,8 @@ TEST(WorldLinks, AWorldThatSaysNothingIsGivenUpAfterTwoSecondsAndOneThatAnswersI
         TestServer server;
         server.Start(kAskingWorld);
         const auto started = std::chrono::steady_clock::now();
-        for (size_t ask = 0; ask < std::ranges::count(heard, '\n'); ++ask)
+        const std::ptrdiff_t asks = std::ranges::count(heard, '\n');
+        for (std::ptrdiff_t ask = 0; ask < asks; ++ask)
             server.SendWorldTopicMsg(StrFormat("127.0.0.1:%u?x", other.Port()));
         ASSERT_TRUE(server.RunUntilLogHas(heard)) << server.log;
         const auto waited = std::chrono::steady_clock::now() - started;
