@@ -278,7 +278,8 @@ TEST_F(BrowserPlayers, ABrowserHasTheVerbsAndThePointerOfTheClientItself) {
     const std::string seen = Browser("command ADACERT wave point 'wait a while' finish");
     EXPECT_THAT(seen, ContainsRegex("verbs [a-z,]*wave"));
     EXPECT_THAT(seen, HasSubstr("text waved<br/>"));
-    const size_t pointer = seen.find("pointer ");
+    // A map that goes out before the verb has run tells of no pointer yet; the last word is the verb's.
+    const size_t pointer = seen.rfind("pointer ");
     ASSERT_NE(pointer, std::string::npos) << seen;
     const std::string icon = seen.substr(pointer + 8, seen.find('\n', pointer) - pointer - 8);
     EXPECT_NE(icon, "65535");
