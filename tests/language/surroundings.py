@@ -181,6 +181,13 @@ int getaddrinfo(const char* node, const char* service, const struct addrinfo* hi
 """
 
 
+def preloaded(library, **variables):
+    """The environment with a library loaded before all others. A sanitized build's runtime must come first itself,
+    and is told not to mind."""
+    sanitizer = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+    return {**os.environ, "LD_PRELOAD": str(library), "ASAN_OPTIONS": sanitizer, **variables}
+
+
 def on_terminal(command, folder, typed):
     """Runs a command with a terminal for its input and output, and `typed` typed ahead without echo. Gives all that it
     wrote there, and what it left unread of what was typed."""
@@ -414,7 +421,7 @@ class Surroundings(unittest.TestCase):
             source = self.game.parent / "slow.c"
             source.write_text(SLOW_NAME_SERVICE)
             subprocess.check_call(["cc", "-shared", "-fPIC", "-o", self.game.parent / "slow.so", source, "-ldl"])
-            environment = {**os.environ, "LD_PRELOAD": str(self.game.parent / "slow.so")}
+            environment = preloaded(self.game.parent / "slow.so")
             with mock.patch.dict(os.environ, environment):
                 self.assertEqual(self.log_of(["var/con = _qx_db_new_con()",
                                               f'world.log << "[{connect.format("slow.example:3306")}] '
@@ -454,7 +461,7 @@ class Surroundings(unittest.TestCase):
         source = self.game.parent / "slow.c"
         source.write_text(SLOW_NAME_SERVICE)
         subprocess.check_call(["cc", "-shared", "-fPIC", "-o", self.game.parent / "slow.so", source, "-ldl"])
-        slow = {**os.environ, "LD_PRELOAD": str(self.game.parent / "slow.so"), "SLOW_OWN_NAME": "1"}
+        slow = preloaded(self.game.parent / "slow.so", SLOW_OWN_NAME="1")
         with mock.patch.dict(os.environ, slow):
             started = time.monotonic()
             self.assertEqual(self.log_of(['world.log << "at [world.address || "no address"]"']), ["at no address"])

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "server/links/unfinished_input.h"
+#include "support/cost_meter.h"
 #include "support/project_paths.h"
 #include "support/sockets.h"
 #include "support/stream_peer.h"
@@ -93,7 +94,7 @@ TEST_F(Strangers, SmallMessagesWaitForTheirShareOfATurn) {
     // Keep-alives cost the world nothing but their reading, and are all the more of them: a turn that read all that
     // fifty such strangers had sent would keep a newcomer waiting for a quarter of a second and more.
     const std::string said = Browser("small_flood 50 4 194");
-    EXPECT_LT(NumberBefore(said, "ms"), 200) << said;
+    EXPECT_LT(NumberBefore(said, "ms"), 200 * test::kBuildSlowdown) << said;
 }
 
 TEST_F(Strangers, AStrangerWhoGoesOnSendingOnceDroppedIsReset) {
