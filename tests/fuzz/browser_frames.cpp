@@ -9,6 +9,7 @@ namespace {
 
 /// Takes everything and keeps nothing.
 struct Forgetting final : BrowserFrameSink {
+    bool MayTakeFrame() override { return true; }
     bool TakeMessage(NetMsg&) override { return true; }
     void TakePing(ByteView) override {}
     void TakePolicyRequest(std::string_view) override {}
