@@ -705,6 +705,42 @@ def depart(host, arguments, visit):
     return seated == arguments.leave and not unanswered.is_set() and stall <= arguments.most_stall
 
 
+def run_floods(host, arguments):
+    """Each flood that the arguments ask for, in turn; whether all passed."""
+    passed = True
+    print(f"server: {descriptors(host.server.pid)} descriptors, limit "
+          f"{Path(f'/proc/{host.server.pid}/limits').read_text().split('Max open files')[1].split()[0]}",
+          flush=True)
+    if arguments.silent:
+        passed &= run_flood(host, arguments, "silent", arguments.silent)
+    if arguments.trickle:
+        passed &= run_flood(host, arguments, "trickle", arguments.trickle)
+    if arguments.http:
+        passed &= run_flood(host, arguments, "http", arguments.http)
+    if arguments.pipelined:
+        passed &= run_flood(host, arguments, "pipelined", arguments.pipelined)
+    if arguments.seated:
+        passed &= run_flood(host, arguments, "seated", arguments.seated)
+    if arguments.burst:
+        passed &= run_burst(host, arguments)
+    if arguments.leave:
+        passed &= run_departure(host, arguments)
+    return passed
+
+
+def run_then_stop(host, run):
+    """Runs `run` against the host and stops it whatever happens. The exit status is 0 when the run passed and the
+    server ended within a second of SIGTERM."""
+    try:
+        passed = run()
+    finally:
+        stopped = host.stop()
+        print(f"stopped {stopped:.2f} s after SIGTERM", flush=True)
+    passed &= stopped <= 1
+    print("passed" if passed else "FAILED", flush=True)
+    return 0 if passed else 1
+
+
 def main():
     if sys.argv[1:2] == ["--worker"]:
         kind, port, first, count, per_address, seconds, requests, path, headers = sys.argv[2:]
@@ -752,34 +788,10 @@ def main():
         resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
     except (ValueError, OSError) as error:
         sys.exit(f"cannot give the server {limit} descriptors, where the shell allows {hard}: {error}")
-    passed = True
     with tempfile.TemporaryDirectory() as folder:
         host = Host(Path(arguments.programs).resolve(), folder, ["-webclient"] if arguments.webclient else [],
                     arguments.named, arguments.saved, arguments.fps)
-        try:
-            print(f"server: {descriptors(host.server.pid)} descriptors, limit "
-                  f"{Path(f'/proc/{host.server.pid}/limits').read_text().split('Max open files')[1].split()[0]}",
-                  flush=True)
-            if arguments.silent:
-                passed &= run_flood(host, arguments, "silent", arguments.silent)
-            if arguments.trickle:
-                passed &= run_flood(host, arguments, "trickle", arguments.trickle)
-            if arguments.http:
-                passed &= run_flood(host, arguments, "http", arguments.http)
-            if arguments.pipelined:
-                passed &= run_flood(host, arguments, "pipelined", arguments.pipelined)
-            if arguments.seated:
-                passed &= run_flood(host, arguments, "seated", arguments.seated)
-            if arguments.burst:
-                passed &= run_burst(host, arguments)
-            if arguments.leave:
-                passed &= run_departure(host, arguments)
-        finally:
-            stopped = host.stop()
-            print(f"stopped {stopped:.2f} s after SIGTERM", flush=True)
-            passed &= stopped <= 1
-    print("passed" if passed else "FAILED", flush=True)
-    return 0 if passed else 1
+        return run_then_stop(host, lambda: run_floods(host, arguments))
 
 
 if __name__ == "__main__":

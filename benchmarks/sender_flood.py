@@ -229,14 +229,7 @@ def main():
         arguments.payload = {"pings": 125, "small": 4}.get(arguments.kind, 1_000_000)
     with tempfile.TemporaryDirectory() as folder:
         host = login_flood.Host(Path(arguments.programs).resolve(), folder, ["-webclient"], fps=arguments.fps)
-        try:
-            passed = run(host, arguments)
-        finally:
-            stopped = host.stop()
-            print(f"stopped {stopped:.2f} s after SIGTERM", flush=True)
-    passed &= stopped <= 1
-    print("passed" if passed else "FAILED", flush=True)
-    return 0 if passed else 1
+        return login_flood.run_then_stop(host, lambda: run(host, arguments))
 
 
 if __name__ == "__main__":
