@@ -1,5 +1,6 @@
 #include "terminal_client.h"
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -50,6 +51,10 @@ constexpr std::string_view kNoAnswer = ".none";
 /// A terminal host has no goodbye of its own: it ends a session by closing the link.
 bool IsTerminalHost(std::string_view address) {
     return address.starts_with("telnet:") || address.starts_with("irc:");
+}
+
+bool IsQuit(std::string_view line) {
+    return EqualsNoCase(TrimSpace(line), kQuitCommand);
 }
 
 /// Every write to the terminal, on either stream, passes here.
@@ -117,14 +122,20 @@ bool TerminalClient::Run(std::optional<std::string_view> address, const std::str
     }
     const bool watched =
         platform::EventLoop::Main().Watch(STDIN_FILENO, {.read = true}, [this](platform::Readiness) { ReadInput(); });
-    // A file cannot be watched, and is always ready: it is read a piece at a time instead.
-    if (!watched) fileReader.Start(kFileReadInterval, TimerMode::kPeriodic, [this] { ReadInput(); });
+    // A file cannot be watched, and is always ready: it is read a piece at a time instead, and waits leave it alone.
+    if (watched) {
+        inputDuringWaits.emplace(STDIN_FILENO, [this] { return HearDuringWait(); });
+    } else {
+        fileReader.Start(kFileReadInterval, TimerMode::kPeriodic, [this] { ReadInput(); });
+    }
     if (address) {
         GuestLogin();
         HandleLink(*address);
         linkAsked = true;
     }
     while (!finished) platform::EventLoop::Main().RunOnce();
+    inputDuringWaits.reset();
+    heardLines.Abort();
     frames.Abort();
     answerWait.Abort();
     quiet.Abort();
@@ -273,21 +284,28 @@ void TerminalClient::OnSignal(platform::Signal signal) {
 }
 
 void TerminalClient::ReadInput() {
+    switch (ReadTyped()) {
+        case InputRead::kNothing: return;
+        case InputRead::kText: return TakeTypedLines();
+        case InputRead::kEnded: return EndInput();
+    }
+}
+
+TerminalClient::InputRead TerminalClient::ReadTyped() {
+    // What the loop saw ready may have been heard since by a wait, and standard input blocks.
+    pollfd input{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
+    if (poll(&input, 1, 0) <= 0) return InputRead::kNothing;
     char buffer[kReadSize];
     const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
-    if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    if (count <= 0) {
-        platform::EventLoop::Main().Unwatch(STDIN_FILENO);
-        fileReader.Abort();
-        if (!pending.empty()) TakeLine(std::exchange(pending, {}));
-        inputEnded = true;
-        // Lines held for a session that has not begun are typed once it does, and the client quits after them.
-        if (!awaitedAddress && !quiet.IsRunning()) StartShutdown();
-        return;
-    }
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) return InputRead::kNothing;
+    if (count <= 0) return InputRead::kEnded;
     // The line typed at the prompt ended it.
     promptShown = false;
     pending.append(buffer, static_cast<size_t>(count));
+    return InputRead::kText;
+}
+
+void TerminalClient::TakeTypedLines() {
     for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
         std::string line = pending.substr(0, end);
         pending.erase(0, end + 1);
@@ -296,12 +314,41 @@ void TerminalClient::ReadInput() {
     }
 }
 
+void TerminalClient::EndInput() {
+    if (inputEnded) return;
+    platform::EventLoop::Main().Unwatch(STDIN_FILENO);
+    inputDuringWaits.reset();
+    fileReader.Abort();
+    TakeTypedLines();
+    if (!pending.empty()) TakeLine(std::exchange(pending, {}));
+    inputEnded = true;
+    // Lines held for a session that has not begun are typed once it does, and the client quits after them.
+    if (!awaitedAddress && !quiet.IsRunning()) StartShutdown();
+}
+
+bool TerminalClient::HearDuringWait() {
+    const InputRead read = ReadTyped();
+    if (read == InputRead::kNothing) return true;
+    heardEnd = heardEnd || read == InputRead::kEnded;
+    // Only whole lines count, and the last one at the end: what the player is still typing may yet become another.
+    const std::string_view lines = heardEnd ? pending : std::string_view(pending).substr(0, pending.rfind('\n') + 1);
+    if (std::ranges::any_of(SplitText(lines, '\n'), IsQuit)) platform::NoteStopRequest();
+    if (!heardLines.IsRunning()) {
+        heardLines.Start(std::chrono::milliseconds{0}, TimerMode::kOneShot, [this] {
+            TakeTypedLines();
+            if (std::exchange(heardEnd, false)) EndInput();
+        });
+    }
+    return read != InputRead::kEnded;
+}
+
 void TerminalClient::TakeLine(std::string_view line) {
     // The player's ".quit" is pravik's to take, whatever the world does or its client script defines: at a terminal
     // at once, and among the lines of a script in its turn. A second one ends pravik without waiting for the world to
     // close the link.
-    const bool quits = EqualsNoCase(TrimSpace(line), kQuitCommand);
-    if (quits && (interactive || quitting || sessionOver)) return Quit();
+    const bool quits = IsQuit(line);
+    // One that a wait heard has already asked the process to end, and is taken at once too.
+    if (quits && (interactive || quitting || sessionOver || platform::StopRequestTime())) return Quit();
     // Once the session is over, what is typed is meant for nobody, least of all the console's address prompt.
     if (sessionOver || quitting) return;
     if (awaitedAddress || quiet.IsRunning() || sessionEndCheck.IsRunning()) {

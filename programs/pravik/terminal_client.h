@@ -10,6 +10,7 @@
 #include "icon_store.h"
 #include "map_window.h"
 #include "plain_text.h"
+#include "platform/io/input_during_waits.h"
 #include "platform/io/signal_watch.h"
 #include "text_map.h"
 #include "utils/scheduling/global_timer.h"
@@ -39,6 +40,17 @@ public:
 private:
     void OnSignal(orvak::platform::Signal signal);
     void ReadInput();
+    /// What one read of standard input found: nothing yet, some text, which it adds to `pending`, or the end.
+    enum class InputRead : uint8_t { kNothing, kText, kEnded };
+    InputRead ReadTyped();
+    /// Takes each whole line of `pending`, in order.
+    void TakeTypedLines();
+    /// Standard input has ended: what is left of its last line is taken, and the client quits after the lines held.
+    void EndInput();
+    /// Standard input, heard while the world that pravik runs holds the thread in a wait: a ".quit" among the lines
+    /// cuts the wait short at once, as a signal does, and the lines are taken in order once the wait is over. False
+    /// once the input has ended.
+    bool HearDuringWait();
     void TakeLine(std::string_view line);
     void PrintPanelChanges();
     void PrintTextMap();
@@ -273,6 +285,12 @@ private:
 
     orvak::platform::SignalWatch signals;
     orvak::GlobalTimer fileReader;
+    /// Standard input as the world's waits hear it, while it is watched.
+    std::optional<orvak::platform::InputDuringWaits> inputDuringWaits;
+    /// Takes the lines heard during a wait, once the event loop runs again.
+    orvak::GlobalTimer heardLines;
+    /// The input ended during a wait.
+    bool heardEnd = false;
     IconStore icons;
     /// The map's window, while there is a display; then `frames` draws it.
     std::unique_ptr<MapWindow> window;

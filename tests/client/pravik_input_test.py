@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """What a player types reaches a world that never falls silent or keeps sending the player on, `.quit` ends pravik
-whatever the world does, a signal ends it with a status that says so, and an alias's unfinished line waits in the
-input line: pravik_input_test.py PROGRAM_FOLDER"""
+whatever the world does, even while a world that pravik runs waits on a server, a signal ends it with a status that
+says so, and an alias's unfinished line waits in the input line: pravik_input_test.py PROGRAM_FOLDER"""
 
+import contextlib
+import fcntl
 import os
 import signal
 import socket
 import subprocess
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent))
@@ -74,6 +77,37 @@ SAVING_WORLD = """var/con = _qx_db_new_con()
 \t..()
 \tsrc << "In."
 """
+
+# Waits as it starts, when AT_START is 1, and in its verbs: on a database server at PORT that never answers a
+# statement, or on a lock of its settings that another program holds.
+WAITING_WORLD = """var/con = _qx_db_new_con()
+
+/proc/wait_on_server()
+\t_qx_db_connect(con, "dbi:mysql:shop:127.0.0.1:PORT", "orvak", "", 0, "")
+\t_qx_db_execute(_qx_db_new_query(), "SELECT 1", con, 0, null)
+
+/world/New()
+\t..()
+\tif(AT_START) wait_on_server()
+
+/mob/Login()
+\t..()
+\tsrc << "In."
+
+/mob/verb/query()
+\twait_on_server()
+\tsrc << "Waited."
+
+/mob/verb/settle()
+\tworld.SetConfig("APP/admin", "alice", "1")
+\tsrc << "Waited."
+
+/mob/verb/hello()
+\tsrc << "Hello back."
+"""
+
+# How long a sanitized build takes for what a plain one does in a second.
+SLOWDOWN = 5 if os.environ.get("ORVAK_SANITIZED") else 1
 
 # The most links that the client follows in a quick run before it refuses the rest.
 MOST_LINKS_IN_A_RUN = 5
@@ -192,6 +226,53 @@ def a_hosted_world_that_waits_on_a_server_as_it_ends(programs, home):
             assert mute.clients == count, stop
 
 
+def a_hosted_world_that_waits_on_a_server(programs, home):
+    """While a world inside pravik waits on a database server that never answers, as it starts or in a verb, or on a
+    lock of its settings, pravik still hears its input: a `.quit` typed or piped cuts the wait short at once, as a
+    signal does, and pravik ends a second or two later, not at the wait's own bound (half a minute for a statement,
+    five seconds for a lock). A line typed before it is taken once the wait is over."""
+    rows = [("start", None, "pipe", ".quit"), ("start", None, "terminal", ".quit"), ("verb", "query", "pipe", ".quit"),
+            ("verb", "query", "terminal", ".quit"), ("verb", "settle", "terminal", ".quit"),
+            ("verb", "query", "terminal", signal.SIGINT), ("verb", "query", "pipe", signal.SIGTERM)]
+    with (StandInSqlServer("", answers=False) as mute, tempfile.TemporaryDirectory() as folder,
+          contextlib.ExitStack() as held):
+        # Each world is named after its folder, which it keeps its settings in.
+        for world in ("start", "verb"):
+            Path(folder, world, "cfg").mkdir(parents=True)
+            Path(folder, world, f"{world}.qxe").write_text(
+                WAITING_WORLD.replace("PORT", str(mute.port)).replace("AT_START", str(int(world == "start"))))
+            subprocess.run([Path(programs, "karnap"), f"{world}.qxe"], cwd=Path(folder, world), check=True,
+                           stdout=subprocess.DEVNULL)
+        lock = held.enter_context(open(Path(folder, "verb", "cfg", "admin.txt.lk"), "w"))
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        for row in rows:
+            world, verb, typed, stop = row
+            statements = mute.clients
+            hosted = Pravik(programs, home, "--world", str(Path(folder, world, f"{world}.qxb")),
+                            typed=typed == "terminal", stderr=subprocess.DEVNULL)
+            if verb:
+                hosted.read("In.")
+                hosted.type(verb)
+            # The world has logged in to the server and sent its statement, or stands at the lock.
+            deadline = time.monotonic() + 30
+            while verb != "settle" and mute.clients == statements and time.monotonic() < deadline:
+                time.sleep(0.05)
+            time.sleep(0.5 if verb == "settle" else 0.2)
+            asked = time.monotonic()
+            if stop == ".quit":
+                if verb:
+                    hosted.type("hello")
+                hosted.type(stop)
+            else:
+                hosted.process.send_signal(stop)
+            assert wait_for_exit(hosted, 4 * SLOWDOWN) == (0 if stop == ".quit" else 128 + stop), row
+            ending = time.monotonic() - asked
+            seen = rest_of_output(hosted)
+            if verb and stop == ".quit":
+                assert "Hello back." in seen.split("Waited.", 1)[-1], (row, seen)
+            print(f"{row}: ended {ending:.2f} s after it was told to", flush=True)
+
+
 def an_aliases_unfinished_line(programs, home):
     """An alias's lines run as commands, and its last piece, which no line end finishes, is the start of the next
     line typed: printed on a pipe, shown after the prompt at a terminal."""
@@ -247,6 +328,7 @@ def main(programs):
         a_signal_ends_it_as_interrupted(programs, without_display)
         a_peer_that_never_answers(programs, without_display)
         a_hosted_world_that_waits_on_a_server_as_it_ends(programs, without_display)
+        a_hosted_world_that_waits_on_a_server(programs, without_display)
         an_aliases_unfinished_line(programs, without_display)
 
 

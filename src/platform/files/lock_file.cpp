@@ -7,6 +7,8 @@
 
 #include <thread>
 
+#include "platform/io/input_during_waits.h"
+
 namespace orvak::platform {
 namespace {
 
@@ -44,9 +46,9 @@ bool LockFile::TryLock(LockMode wanted) {
 }
 
 bool LockFile::LockWithin(LockMode wanted, std::chrono::milliseconds patience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
+    const auto start = std::chrono::steady_clock::now();
     while (!TryLock(wanted)) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (std::chrono::steady_clock::now() >= LookDuringWait(start, start + patience)) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;

@@ -26,7 +26,8 @@ public:
 
     /// Never waits. A change of mode gives up the held lock first, so after a refusal none is held.
     [[nodiscard]] bool TryLock(LockMode wanted);
-    /// Tries again and again for at most `patience`, for holders that keep a lock only for a moment.
+    /// Tries again and again for at most `patience`, for holders that keep a lock only for a moment; once the process
+    /// is asked to stop, for the grace of a wait at most.
     [[nodiscard]] bool LockWithin(LockMode wanted, std::chrono::milliseconds patience);
     /// The last holder removes the file.
     void Unlock();

@@ -13,12 +13,12 @@
 #include <utility>
 
 #include "platform/io/event_loop.h"
-#include "platform/io/stop_request.h"
+#include "platform/io/input_during_waits.h"
 
 namespace orvak::platform {
 namespace {
 
-/// How often a caller that waits for a look-up looks whether the process is ending.
+/// How often a caller that waits for a look-up looks whether the process is ending, and hears its input.
 constexpr std::chrono::milliseconds kLookInterval{100};
 
 std::optional<std::string> FirstAddressText(const std::string& name) {
@@ -60,7 +60,7 @@ std::optional<Answer> LookUpBy(LookUp lookUp, std::chrono::steady_clock::time_po
     }
     std::unique_lock lock(lookup->mutex);
     while (!lookup->isDone) {
-        const auto last = StopAwareDeadline(start, deadline);
+        const auto last = LookDuringWait(start, deadline);
         const auto now = std::chrono::steady_clock::now();
         if (now >= last) return std::nullopt;
         lookup->answered.wait_until(lock, std::min(last, now + kLookInterval));

@@ -7,7 +7,7 @@
 #include <exception>
 #include <map>
 
-#include "platform/io/stop_request.h"
+#include "platform/io/input_during_waits.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/safety.h"
 #include "server/model/tables/lists.h"
@@ -33,7 +33,7 @@ constexpr int kInstructionsPerLook = 10'000;
 /// Stops a step that has run past its bound, or past the grace after a request to end the process: SQLite then
 /// fails it as interrupted.
 int InterruptLateStep(void*) {
-    const auto last = platform::StopAwareDeadline(StepStart(), StepStart() + kDbStatementBound);
+    const auto last = platform::LookDuringWait(StepStart(), StepStart() + kDbStatementBound);
     return std::chrono::steady_clock::now() >= last ? 1 : 0;
 }
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/io/stop_request.h"
+#include "platform/io/input_during_waits.h"
 
 namespace orvak {
 namespace {
@@ -40,19 +40,22 @@ int ReadinessOf(short events, int status) {
     return ready;
 }
 
-/// What came first: the socket, or the end of the wait of a call that began at `start`.
+/// What came first: the socket, or the end of the wait of a call that began at `start`. Input that the thread hears
+/// meanwhile wakes it at once, since it may ask the process to end.
 int WaitOnce(int socket, int status, Clock::time_point start, Clock::time_point end) {
     while (true) {
-        const Clock::time_point last = platform::StopAwareDeadline(start, end);
+        const Clock::time_point last = platform::LookDuringWait(start, end);
         const Clock::time_point now = Clock::now();
         if (now >= last) return kTimedOut;
         const auto slice =
             std::chrono::ceil<std::chrono::milliseconds>(std::min<Clock::duration>(kLookInterval, last - now));
-        pollfd watched{.fd = socket, .events = EventsOf(status), .revents = 0};
-        // A call that waits for its time alone, or has no socket yet, is woken by the clock.
-        const bool hasSocket = socket >= 0 && watched.events != 0;
-        if (poll(&watched, hasSocket ? 1 : 0, static_cast<int>(slice.count())) > 0) {
-            if (const int ready = ReadinessOf(watched.revents, status)) return ready;
+        pollfd watched[] = {{.fd = socket, .events = EventsOf(status), .revents = 0},
+                            {.fd = platform::InputHeardDuringWaits(), .events = POLLIN, .revents = 0}};
+        // A call that waits for its time alone, or has no socket yet, is woken by the clock; poll passes over a
+        // negative descriptor.
+        if (socket < 0 || watched[0].events == 0) watched[0].fd = -1;
+        if (poll(watched, std::size(watched), static_cast<int>(slice.count())) > 0) {
+            if (const int ready = ReadinessOf(watched[0].revents, status)) return ready;
         }
     }
 }
