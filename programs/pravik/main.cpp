@@ -26,18 +26,18 @@ signal (130 for an interrupt, 143 for a request to terminate), as a shell report
 
 What the world says is printed as plain text, and so are its pages and the prompts. Each line typed goes to the
 console: commands for the world while playing, and the console's own, which begin with "." (".quit" ends the client
-whatever the world is doing, ".configure" lists and sets the options, ".help" prints the help of the prompt or of a
-topic). Lines typed before the world has begun the session wait for it, and then each for a moment of its silence, a
-second at most. An empty line answers
-a question with the default shown in its brackets, and ".none" answers it with no value where the brackets say so.
-The answers that a question offers are listed above it; at a question that may be refused, a line that names none of
-them refuses it and is then taken as a command, and any other question is asked again. A file that the world sends to
-be opened is kept, and pravik says where. A line that ends in a tab completes its last word and prints the completed
-line; a line such as <F1> presses a key that the world's client script binds. What an alias of that script leaves
-unfinished, without a line end, begins the next line typed: it stands after the prompt, or on a pipe is printed as
-"Input line: ...". The stat and verb panels are printed as
-they change. Standard input that is no terminal is read the same way, one line at a time, and its end quits; a
-".quit" among its lines is taken in its turn.
+whatever the world is doing, even while a world that pravik runs waits on a server, ".configure" lists and sets the
+options, ".help" prints the help of the prompt or of a topic). Lines typed before the world has begun the session
+wait for it, and then each for a moment of its silence, a second at most. An empty line answers a question with the
+default shown in its brackets, and ".none" answers it with no value where the brackets say so. The answers that a
+question offers are listed above it; at a question that may be refused, a line that names none of them refuses it
+and is then taken as a command, and any other question is asked again. A file that the world sends to be opened is
+kept, and pravik says where. A line that ends in a tab completes its last word and prints the completed line; a line
+such as <F1> presses a key that the world's client script binds. What an alias of that script leaves unfinished,
+without a line end, begins the next line typed: it stands after the prompt, or on a pipe is printed as "Input line:
+...". The stat and verb panels are printed as they change. Standard input that is no terminal is read the same way,
+one line at a time, and its end quits; a ".quit" among its lines is taken in its turn, and one that comes while a
+world that pravik runs waits cuts that wait short at once.
 
 With a display the map is shown in a window as well: the arrow keys move and a click on the map clicks what it
 shows. --save-frame writes the last frame that the window drew to a PNG file when pravik ends. --debug prints the
