@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,8 @@ struct FirstBytes {
     bool isWebSocket = false;
     std::string_view greeting;  ///< The answer to its request, to go out before anything else.
     std::string_view origin;    ///< The host that its page came from.
+    /// The page that opened it, as the browser names it (web_request.h); nothing when no page did.
+    std::optional<std::string_view> page;
 };
 
 /// Makes the link that takes over a connection from this address, with its socket and its client. Null refuses it.

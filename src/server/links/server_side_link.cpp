@@ -12,6 +12,7 @@
 #include "server/links/telnet/telnet_codes.h"
 #include "server/links/unfinished_input.h"
 #include "server/links/unread_output.h"
+#include "server/links/web/host_pages.h"
 #include "server/links/world_port.h"
 #include "server/links/worlds/child_links.h"
 #include "server/links/worlds/world_hello.h"
@@ -99,10 +100,15 @@ void ServerSideLink::Connected() {
     if (!client || !IsOpen()) return;
     client->address = GetAddress();
     // Asked while the peer still holds its socket: once it lets go, the system no longer says whose it was.
-    client->ofHostsUser = !IsLoopback() && platform::IsLocalPeerOfOwnUser(Socket());
+    isPeerOfHostsUser = !IsLoopback() && platform::IsLocalPeerOfOwnUser(Socket());
+    JudgeStanding();
     if (!IsLoopback() && WaitsForLogin() && !waitingPlace.IsHeld() && !client->IsLoggedIn()) {
         PendingLogins::Join(*this, waitingPlace);
     }
+}
+
+void ServerSideLink::JudgeStanding() {
+    if (ServerClient* client = Client()) client->ofHostsUser = isPeerOfHostsUser && IsPageOfHost(OpeningPage());
 }
 
 ServerSideLink::~ServerSideLink() {

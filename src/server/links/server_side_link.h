@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "net/links/client_socket.h"
@@ -81,6 +83,11 @@ protected:
     virtual void TakeFirstBytes(const FirstBytes&) {}
     /// Throws the client out.
     virtual void KillLink();
+    /// The page that opened the link, as its browser names it; nothing for a program that is not a browser.
+    virtual std::optional<std::string> OpeningPage() const { return std::nullopt; }
+    /// Whether the client counts as the host's own program: its peer is a program of the host's own user, and no page
+    /// of another site opened the link (host_pages.h). Again whenever the page may have changed.
+    void JudgeStanding();
 
     /// Sends what is waiting and closes, and resets the connection if the peer has not hung up within a while.
     void CloseWithinLinger();
@@ -135,6 +142,7 @@ private:
     int32_t acceptedAt = TimeLib::Now().seconds;
     bool wasGreeted = false;
     bool checksBans = false;
+    bool isPeerOfHostsUser = false;
     uint32_t silentChecks = 0;
     size_t discardedAfterDrop = 0;
     GlobalTimer lingerTimer;

@@ -37,8 +37,11 @@ class Browser:
         return taken
 
     def upgrade(self, key=RFC_KEY):
+        # The pages that the browser names in BROWSER_ORIGINS, each in an Origin header of its own, split by "|".
+        origins = "".join("Origin: %s\r\n" % origin for origin in os.environ.get("BROWSER_ORIGINS", "").split("|")
+                          if origin)
         self.sock.sendall(("GET /play HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-                           "Connection: Upgrade\r\nSec-WebSocket-Key: %s\r\n\r\n" % key).encode())
+                           "Connection: Upgrade\r\n%sSec-WebSocket-Key: %s\r\n\r\n" % (origins, key)).encode())
         while b"\r\n\r\n" not in self.held:
             chunk = self.sock.recv(65536)
             if not chunk:

@@ -8,6 +8,7 @@
 #include "platform/secure_random.h"
 #include "server/links/browser/browse_files.h"
 #include "server/links/browser/web_message_conversion.h"
+#include "server/links/web/host_pages.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/world.h"
 #include "server/players/clients/client_table.h"
@@ -69,6 +70,10 @@ void FlashLink::PrepareFor(const FirstBytes& first) {
     isWebSocket = first.isWebSocket;
     greeting = first.greeting;
     origin = first.origin;
+    // The plug-in that frames its messages plainly runs in a page that it does not name.
+    page.reset();
+    if (!isWebSocket) page = kUnnamedPage;
+    if (first.page) page = *first.page;
     answersPolicy = EqualsNoCase(AsText(first.bytes), kPolicyRequest);
 }
 

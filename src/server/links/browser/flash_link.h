@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,7 @@ public:
 
 private:
     void PrepareFor(const FirstBytes& first) override;
+    std::optional<std::string> OpeningPage() const override { return page; }
     void Connected() override;
     void Disconnected() override;
     bool ReadMessages() override;
@@ -105,6 +107,7 @@ private:
     bool answersPolicy = false;
     std::string greeting;
     std::string origin;
+    std::optional<std::string> page;
     WebSocketReader webSocketReader;
     PlainFrameReader plainReader;
     FlashTextPrinter printer;

@@ -352,6 +352,7 @@ void HttpServerLink::OnTick() {
 
 void HttpServerLink::HandleRequest() {
     NoteRequest();
+    JudgeStanding();
     const std::string path = NormalisedPath(request.path);
     if (request.isBad || path.empty()) return ReplyServerError();
     if (request.webSocketKey) return UpgradeToWebSocket();
@@ -376,9 +377,10 @@ void HttpServerLink::UpgradeToWebSocket() {
         StrCat("HTTP/1.1 101 Switching Protocols\r\n", "Upgrade: websocket\r\n", "Connection: Upgrade\r\n",
                Header("Sec-WebSocket-Accept", StringEditor().AddBase64(digest).View()), "\r\n");
     const std::string origin = request.host.value_or("");
+    const std::optional<std::string> page = PageOfRequest(request);
     // The connection is a player's now, whose output is bounded in its own way.
     SocketLib::Instance().SetSocketUnsentLimit(Socket(), std::nullopt);
-    if (BecomeBrowser({.isWebSocket = true, .greeting = answer, .origin = origin})) return Leave();
+    if (BecomeBrowser({.isWebSocket = true, .greeting = answer, .origin = origin, .page = page})) return Leave();
     ReplyServerError();
 }
 

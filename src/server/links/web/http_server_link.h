@@ -106,6 +106,8 @@ private:
     void TakeFirstBytes(const FirstBytes& first) override;
     bool ReadMessages() override;
     size_t UnfinishedInputMemory() const override { return reader.HeldMemory(); }
+    /// That of the request under way: each may come from another page.
+    std::optional<std::string> OpeningPage() const override { return PageOfRequest(request); }
 
     void TakeBytes(std::string_view bytes);
     void HandleRequest();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "server/links/web/host_pages.h"
 #include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"
@@ -18,6 +19,12 @@ constexpr std::string_view kRangeHeader = "Range: ";
 constexpr std::string_view kHostHeader = "Host: ";
 constexpr std::string_view kEncodingHeader = "Accept-Encoding: ";
 constexpr std::string_view kWebSocketKeyHeader = "Sec-WebSocket-Key: ";
+constexpr std::string_view kOriginHeader = "Origin: ";
+constexpr std::string_view kRefererHeader = "Referer: ";
+constexpr std::string_view kFetchSiteHeader = "Sec-Fetch-Site: ";
+
+/// What "Sec-Fetch-Site" says of a request that the browser's user made, as by typing its address.
+constexpr std::string_view kMadeByUser = "none";
 
 /// A run of digits; none gives nothing.
 std::optional<int32_t> ReadNumber(std::string_view& text) {
@@ -55,6 +62,15 @@ bool ListsGzip(std::string_view value) {
 std::string WithoutTrailingSlashes(std::string_view text) {
     while (text.ends_with('/')) text.remove_suffix(1);
     return std::string(text);
+}
+
+/// "scheme://host:port" of a web address; "null" for one that has no host.
+std::string OriginOfAddress(std::string_view address) {
+    const size_t mark = address.find("://");
+    if (mark == std::string_view::npos || mark == 0) return std::string(kUnnamedPage);
+    const size_t end = std::min(address.find_first_of("/?#", mark + 3), address.size());
+    if (end == mark + 3) return std::string(kUnnamedPage);
+    return std::string(address.substr(0, end));
 }
 
 /// A target with "%" in it has its path decoded; its query stays as it came.
@@ -156,6 +172,9 @@ void HttpRequestReader::ReadRequestLine(std::string_view line) {
     request.path = DecodeTarget(target);
     request.ranges.clear();
     request.host.reset();
+    request.origin.reset();
+    request.referer.reset();
+    request.fetchSite.reset();
 }
 
 void HttpRequestReader::ReadHeader(std::string_view line) {
@@ -168,7 +187,21 @@ void HttpRequestReader::ReadHeader(std::string_view line) {
         request.acceptsGzip |= ListsGzip(valueOf(kEncodingHeader));
     } else if (StartsWithNoCase(line, kWebSocketKeyHeader)) {
         request.webSocketKey = std::string(valueOf(kWebSocketKeyHeader));
+    } else if (StartsWithNoCase(line, kOriginHeader)) {
+        // Of two, neither can be told to be the browser's own.
+        request.origin = std::string(request.origin ? kUnnamedPage : valueOf(kOriginHeader));
+    } else if (StartsWithNoCase(line, kRefererHeader)) {
+        request.referer = std::string(valueOf(kRefererHeader));
+    } else if (StartsWithNoCase(line, kFetchSiteHeader)) {
+        request.fetchSite = std::string(valueOf(kFetchSiteHeader));
     }
+}
+
+std::optional<std::string> PageOfRequest(const HttpRequest& request) {
+    if (request.origin) return request.origin;
+    if (request.referer) return OriginOfAddress(*request.referer);
+    if (request.fetchSite && !EqualsNoCase(*request.fetchSite, kMadeByUser)) return std::string(kUnnamedPage);
+    return std::nullopt;
 }
 
 std::optional<std::string> GzipCompress(std::string_view bytes) {

@@ -39,7 +39,16 @@ struct HttpRequest {
     std::optional<std::string> webSocketKey;
     bool acceptsGzip = false;
     std::vector<HttpRange> ranges;
+    // What a browser says of the page that made the request; a page's script can write none of them.
+    std::optional<std::string> origin;  ///< "null" when it came twice, as a page that cannot be named.
+    std::optional<std::string> referer;
+    std::optional<std::string> fetchSite;  ///< "Sec-Fetch-Site", which newer browsers send with every request.
 };
+
+/// The origin of the page that made the request, as the browser names it: its "Origin", else the origin of its
+/// "Referer", else "null" for a request that a page made without naming itself. Nothing for one that no page made: a
+/// program's, or one that the browser's user typed.
+std::optional<std::string> PageOfRequest(const HttpRequest& request);
 
 /// Splits the bytes of a connection into lines and the lines into requests. A line counts only once its end has come,
 /// so a request may arrive in any pieces. The key and the gzip flag carry over from one request of a connection to the

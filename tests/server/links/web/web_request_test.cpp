@@ -51,6 +51,35 @@ TEST(HttpRequestReader, RefusesAPeerThatNeverEndsItsLine) {
     EXPECT_FALSE(reader.Append("a"));
 }
 
+TEST(HttpRequestReader, NamesThePageThatMadeEachRequest) {
+    struct Case {
+        const char* headers;
+        std::optional<std::string> page;
+    };
+    const Case cases[] = {
+        {"", std::nullopt},
+        {"Sec-Fetch-Site: none\r\n", std::nullopt},
+        {"origin: http://a.example\r\n", "http://a.example"},
+        // The Origin holds against the Referer, and two of it name no page that can be told.
+        {"Referer: http://b.example/x\r\nOrigin: http://a.example\r\n", "http://a.example"},
+        {"Origin: http://a.example\r\nOrigin: http://a.example\r\n", "null"},
+        {"Referer: http://b.example:81/page.html?q#f\r\n", "http://b.example:81"},
+        {"Referer: http://b.example?q\r\n", "http://b.example"},
+        {"Referer: about:blank\r\n", "null"},
+        {"Referer: http:///x\r\n", "null"},
+        {"Sec-Fetch-Site: cross-site\r\n", "null"},
+        {"Sec-Fetch-Site: same-origin\r\n", "null"},
+    };
+    for (const Case& each : cases) {
+        // The page of one request is not that of the next.
+        const std::vector<HttpRequest> requests =
+            ReadInPieces(std::string("GET /a HTTP/1.1\r\n") + each.headers + "\r\nGET /b HTTP/1.1\r\n\r\n", 4096);
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(PageOfRequest(requests[0]), each.page) << each.headers;
+        EXPECT_EQ(PageOfRequest(requests[1]), std::nullopt) << each.headers;
+    }
+}
+
 TEST(HttpRanges, ParseAndResolveAgainstTheBody) {
     struct Case {
         const char* header;
