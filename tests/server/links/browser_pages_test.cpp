@@ -8,6 +8,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "net/hub/hub_settings.h"
 #include "server/host/hub/server_hub_link.h"
@@ -37,6 +39,7 @@ constexpr char kWorld[] = R"qx(
 
 /// The site that the host names for its players' web client page.
 constexpr std::string_view kWebClientSite = "play.example";
+constexpr uid_t kOtherUser = 65534;
 
 class BrowserPages : public testing::Test {
 protected:
@@ -59,6 +62,27 @@ protected:
                    StrFormat("BROWSER_ORIGINS='%.*s' python3 %s %u login ADACERT", static_cast<int>(origins.size()),
                              origins.data(), test::SourcePath("tests/support/scripts/browser_client.py").c_str(), port))
             .output;
+    }
+
+    struct Click {
+        std::string topic;
+        std::string options;  ///< Of curl's.
+        std::string asUser;   ///< What runs curl as another user, if it does.
+    };
+
+    /// The clicks that curl makes, one after another, while Ada plays in a browser that names no page.
+    void ClickWhileAdaPlays(const std::vector<Click>& clicks) const {
+        // The clicks begin once she is in the world, for at most twenty seconds.
+        const std::string seen = server.folder.Path("ada.out");
+        std::string command = StrFormat(
+            "python3 %s %u login ADACERT 5 > %s & for i in $(seq 200); do grep -q 'text hi' %s && break; "
+            "sleep 0.1; done; ",
+            test::SourcePath("tests/support/scripts/browser_client.py").c_str(), port, seen.c_str(), seen.c_str());
+        for (const Click& click : clicks) {
+            command += StrFormat("%s curl -s %s 'http://127.0.0.1:%u/?%s' > /dev/null; ", click.asUser.c_str(),
+                                 click.options.c_str(), port, click.topic.c_str());
+        }
+        test::RunShellWhilePumping(command + "wait");
     }
 
     test::StandInHub hub;
@@ -126,6 +150,30 @@ TEST_F(BrowserPages, ThePlugInThatNamesNoPageIsNeverTheHostsProgram) {
     ASSERT_TRUE(test::RunLoopUntil([] { return ClientCount() == 0; }));
     test::WirePeer program(static_cast<uint16_t>(port));
     EXPECT_TRUE(standingOfBrowser(program, "GET / HTTP/1.1\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n"));
+}
+
+TEST_F(BrowserPages, AClickSpeaksForTheHostsOwnBrowserOnlyFromTheHostsOwnPagesAndUser) {
+    const std::string own = StrFormat("http://127.0.0.1:%u", port);
+    std::vector<std::pair<Click, bool>> clicks = {
+        {{"src=plain", ""}, true},
+        {{"src=ownpage", StrFormat("-H 'Referer: %s/html/1.html'", own.c_str())}, true},
+        {{"src=typed", "-H 'Sec-Fetch-Site: none'"}, true},
+        {{"src=origin", "-H 'Origin: http://evil.example'"}, false},
+        {{"src=referer", "-H 'Referer: http://evil.example/page.html'"}, false},
+        // A page may send its request without naming itself, but not without the browser saying that it comes from
+        // another site.
+        {{"src=unnamed", "-H 'Sec-Fetch-Site: cross-site'"}, false},
+    };
+    if (geteuid() == 0) {
+        const std::string other = StrFormat("setpriv --reuid=%u --regid=%u --clear-groups", kOtherUser, kOtherUser);
+        clicks.push_back({{"src=stranger", "", other}, false});
+    }
+    std::vector<Click> made;
+    for (const auto& [click, reaches] : clicks) made.push_back(click);
+    ClickWhileAdaPlays(made);
+    for (const auto& [click, reaches] : clicks) {
+        EXPECT_EQ(server.log.find("topic " + click.topic) != std::string::npos, reaches) << click.topic;
+    }
 }
 
 }  // namespace

@@ -70,11 +70,13 @@ bool NamesClientFile(std::string_view route) {
 }
 
 /// A hyperlink that the player clicked in a page goes to the game as a topic of the player's own, but only when it is
-/// plain whose player that is.
+/// plain whose player that is. The topic has what the player has, so a player who is the host's own program takes it
+/// only from a request that is one too: not from another user's program, nor from a page of another site.
 void ForwardTopic(const ServerClient& asker, std::string_view topic) {
     std::vector<ServerClient*> players = BrowsersAt(asker);
     std::erase_if(players, [](const ServerClient* client) { return !client->IsLoggedIn(); });
     if (players.size() != 1) return;
+    if (IsHostsOwnProgram(*players.front()) && !IsHostsOwnProgram(asker)) return;
     NetMsg message(MessageType::kClientTopic);
     message.PutString(topic);
     ForwardToWebClient(message, players.front()->index);
