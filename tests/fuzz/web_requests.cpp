@@ -1,5 +1,5 @@
 // What a browser asks of a world's port: requests in pieces whose size the first byte chooses, each with the ranges
-// that it asks of a file of a thousand bytes.
+// that it asks of a file of a thousand bytes and the page that it names.
 
 #include "harness/fuzz_input.h"
 #include "server/links/web/web_request.h"
@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!reader.Append(now)) break;
         while (const std::optional<HttpRequest> request = reader.TakeRequest()) {
             (void)ResolveHttpRange(request->ranges, kFileSize);
+            (void)PageOfRequest(*request);
         }
     }
     return 0;
