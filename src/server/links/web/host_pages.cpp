@@ -20,6 +20,8 @@ constexpr std::string_view kSecureScheme = "https://";
 constexpr uint32_t kPlainDefaultPort = 80;
 /// The names by which this machine's browsers reach a world that listens on its loopback address.
 constexpr std::string_view kLoopbackNames[] = {"127.0.0.1", "localhost"};
+/// A world bound to it listens on every address, as one bound to none does.
+constexpr std::string_view kEveryAddress = "0.0.0.0";
 
 /// The host of a page at the world's port, or nothing for a page of another scheme or port. A browser leaves out the
 /// port of its scheme.
@@ -47,7 +49,7 @@ bool IsWorldsOwnPage(std::string_view page) {
     const std::optional<std::string_view> host = HostAtWorldsPort(page);
     if (!host || host->empty()) return false;
     const auto isAt = [&](std::string_view address) { return !address.empty() && EqualsNoCase(*host, address); };
-    if (!hosting.bindAddress.empty()) {
+    if (!hosting.bindAddress.empty() && hosting.bindAddress != kEveryAddress) {
         return IsLoopbackName(hosting.bindAddress) ? IsLoopbackName(*host) : isAt(hosting.bindAddress);
     }
     if (IsLoopbackName(*host) || isAt(hosting.internetAddress)) return true;

@@ -64,6 +64,10 @@ TEST_F(HostPages, AWorldBoundToOneAddressServesItsPagesThereAlone) {
     EXPECT_FALSE(IsPageOfHost("http://203.0.113.5:5000"));
     EXPECT_TRUE(IsPageOfHost("http://play.example:8080"));
 
+    hosting.bindAddress = "0.0.0.0";
+    EXPECT_TRUE(IsPageOfHost("http://127.0.0.1:5000"));
+    EXPECT_TRUE(IsPageOfHost("http://203.0.113.5:5000"));
+
     hosting.bindAddress = "127.0.0.1";
     EXPECT_TRUE(IsPageOfHost("http://localhost:5000"));
     EXPECT_FALSE(IsPageOfHost("http://203.0.113.5:5000"));
