@@ -54,7 +54,9 @@ TEST_F(HostPages, AWorldOnEveryAddressServesItsPagesAtTheLoopbackAndTheMachinesA
     for (const Case& each : cases) EXPECT_EQ(IsPageOfHost(each.page), each.isHosts) << each.page;
     EXPECT_TRUE(IsPageOfHost(std::nullopt));
     const std::string machine = SocketLib::Instance().ReturnMyIPAddress();
-    if (!machine.empty()) EXPECT_TRUE(IsPageOfHost("http://" + machine + ":5000"));
+    if (!machine.empty()) {
+        EXPECT_TRUE(IsPageOfHost("http://" + machine + ":5000"));
+    }
 }
 
 TEST_F(HostPages, AWorldBoundToOneAddressServesItsPagesThereAlone) {
