@@ -9,7 +9,7 @@
 #include "server/model/effects/filter_values.h"
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/memory/value_walk.h"
+#include "server/model/tables/memory/value_visitor.h"
 #include "server/model/tables/types.h"
 
 namespace orvak::server {

@@ -4,7 +4,7 @@
 
 #include "server/model/appearances/appearance_pool.h"
 #include "server/model/map/turfs.h"
-#include "server/model/tables/memory/value_walk.h"
+#include "server/model/tables/memory/value_visitor.h"
 
 namespace orvak::server {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "server/model/tables/memory/owned_value.h"
-#include "server/model/tables/memory/value_walk.h"
+#include "server/model/tables/memory/value_visitor.h"
 #include "server/model/tables/values/strings.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "server/model/tables/memory/ref_counts.h"
-#include "server/model/tables/memory/value_walk.h"
+#include "server/model/tables/memory/value_visitor.h"
 #include "server/model/tables/values/value_array.h"
 
 namespace orvak::server {
