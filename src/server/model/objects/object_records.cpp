@@ -1,7 +1,6 @@
 #include "server/model/objects/object_records.h"
 
-#include "server/model/appearances/mutable_appearance.h"
-#include "server/model/effects/animation_step.h"
+#include "server/model/effects/animation_record.h"
 #include "server/model/map/turf_map.h"
 #include "server/model/objects/held_records.h"
 

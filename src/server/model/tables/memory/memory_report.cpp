@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "server/model/effects/animation_step.h"
+#include "server/model/effects/animation_record.h"
 #include "server/model/world.h"
 
 namespace orvak::server {
