@@ -8,7 +8,6 @@
 #include "server/model/appearances/appearance_vars.h"
 #include "server/model/appearances/mutable_appearance.h"
 #include "server/model/map/turfs.h"
-#include "server/model/objects/atom_lists.h"
 #include "server/model/script_calls.h"
 #include "server/model/tables/file_resources.h"
 #include "server/model/tables/id_arrays.h"
@@ -118,11 +117,28 @@ AppearanceId GetValueAppearanceId(Value value) {
     }
 }
 
+AppearanceId GetMovableShownAppearance(Movable& movable) {
+    if (movable.shownFor != movable.appearance) {
+        SetAppearanceSlot(movable.shownFor, movable.appearance);
+        ClearAppearanceSlot(movable.shownAppearance);
+    }
+    if (movable.appearance != kNoId && movable.shownAppearance == kNoId) {
+        SetAppearanceSlot(movable.shownAppearance, SetAppearancePixelOffsets(movable.appearance, movable.pixelOffsets));
+    }
+    return movable.shownAppearance;
+}
+
 AppearanceId GetShownAppearanceId(Value value) {
     if (Movable* movable = GetMovable(value)) return GetMovableShownAppearance(*movable);
     if (ClientRecord* client = world.clients.Find(IdIfType(value, ValueTag::kClient)))
         return ClientShownAppearance(*client);
     return GetValueAppearanceId(value);
+}
+
+AppearanceId GetOverlayAppearanceId(Value value) {
+    const AppearanceId id = GetShownAppearanceId(value);
+    const Movable* movable = IsMovableTag(value.tag) ? GetMovable(value) : nullptr;
+    return movable && movable->dir != 0 && id != kNoId ? SetAppearanceDir(id, movable->dir) : id;
 }
 
 AppearanceId IconFileAppearance(ResourceId icon) {

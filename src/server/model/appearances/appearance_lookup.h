@@ -15,6 +15,12 @@ AppearanceId GetValueAppearanceId(Value value);
 /// The same with the pixel offsets that objs, mobs and clients keep outside their appearance.
 AppearanceId GetShownAppearanceId(Value value);
 
+/// The movable's appearance with its pixel offsets applied, as players are sent it. Adds no reference.
+AppearanceId GetMovableShownAppearance(Movable& movable);
+
+/// How the value looks as an overlay: a movable faces the way it does now.
+AppearanceId GetOverlayAppearanceId(Value value);
+
 inline const PooledAppearance* GetValueAppearance(Value value) {
     return GetAppearance(GetValueAppearanceId(value));
 }

@@ -63,12 +63,6 @@ IdArrayId OverlayIdArrayFromList(Value list) {
     return IdArrayFromIds(overlays);
 }
 
-AppearanceId GetOverlayAppearanceId(Value value) {
-    const AppearanceId id = GetShownAppearanceId(value);
-    const Movable* movable = IsMovableTag(value.tag) ? GetMovable(value) : nullptr;
-    return movable && movable->dir != 0 && id != kNoId ? SetAppearanceDir(id, movable->dir) : id;
-}
-
 bool AddVerbToAtom(Value atom, Value verb) {
     if (!verb.Is(ValueTag::kProc)) return false;
     ChangeAtomList(atom, verb, ProcNamedBy, AddAppearanceVerb);
@@ -110,17 +104,6 @@ bool RemoveAtomOverlay(Value atom, Value overlay) {
 
 bool RemoveAtomUnderlay(Value atom, Value underlay) {
     return ChangeAtomList(atom, underlay, GetOverlayAppearanceId, RemoveAppearanceUnderlay);
-}
-
-AppearanceId GetMovableShownAppearance(Movable& movable) {
-    if (movable.shownFor != movable.appearance) {
-        SetAppearanceSlot(movable.shownFor, movable.appearance);
-        ClearAppearanceSlot(movable.shownAppearance);
-    }
-    if (movable.appearance != kNoId && movable.shownAppearance == kNoId) {
-        SetAppearanceSlot(movable.shownAppearance, SetAppearancePixelOffsets(movable.appearance, movable.pixelOffsets));
-    }
-    return movable.shownAppearance;
 }
 
 }  // namespace orvak::server

@@ -11,9 +11,6 @@ namespace orvak::server {
 IdArrayId VerbIdArrayFromList(Value list);
 IdArrayId OverlayIdArrayFromList(Value list);
 
-/// How the value looks as an overlay: a movable faces the way it does now.
-AppearanceId GetOverlayAppearanceId(Value value);
-
 /// False only when `verb` is no proc.
 bool AddVerbToAtom(Value atom, Value verb);
 bool RemoveAtomVerb(Value atom, Value verb);
@@ -28,8 +25,5 @@ bool SetAtomOverlays(Value atom, Value list);
 bool SetAtomUnderlays(Value atom, Value list);
 bool RemoveAtomOverlay(Value atom, Value overlay);
 bool RemoveAtomUnderlay(Value atom, Value underlay);
-
-/// The movable's appearance with its pixel offsets applied, as players are sent it. Adds no reference.
-AppearanceId GetMovableShownAppearance(Movable& movable);
 
 }  // namespace orvak::server
