@@ -25,7 +25,4 @@ struct TurfSightInfo {
 
 TurfSightInfo GetTurfSightInfo(TurfId turf);
 
-/// What `initial()` gives for a built-in var of an object or a type path; null for any other name.
-OwnedValue GetBuiltinInitialValue(Value object, StringId name);
-
 }  // namespace orvak::server

@@ -1,3 +1,5 @@
+#include "server/model/objects/initial_values.h"
+
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/appearances/appearance_vars.h"
 #include "server/model/appearances/atom_readers.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "server/model/appearances/atom_readers.h"
 #include "server/model/map/turfs.h"
+#include "server/model/objects/initial_values.h"
 #include "server/model/objects/var_watchers.h"
 #include "server/model/script_calls.h"
 #include "server/model/tables/id_arrays.h"

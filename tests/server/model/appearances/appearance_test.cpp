@@ -10,6 +10,7 @@
 #include "server/model/effects/matrix_values.h"
 #include "server/model/map/areas.h"
 #include "server/model/objects/atom_lists.h"
+#include "server/model/objects/initial_values.h"
 
 namespace orvak::server {
 namespace {
