@@ -11,7 +11,7 @@
 #include <string>
 
 #include "server/host/hub/server_hub_link.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/commands/map_profile.h"
 #include "support/project_paths.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "server/host/world_tick.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "server/players/commands/map_profile.h"
 #include "support/scripted_client.h"
 #include "support/test_server.h"

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "server/model/map/locations.h"
-#include "server/model/map/turfs.h"
 #include "server/model/objects/creation.h"
 #include "server/model/objects/variables.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/turfs.h"
 #include "support/test_world.h"
 
 namespace orvak::server {

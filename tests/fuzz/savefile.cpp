@@ -1,7 +1,7 @@
 // A savefile from outside: loaded and repaired, then every entry read and written out as text.
 
 #include "harness/fuzz_input.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/storage/savefiles/savefile_file.h"
 #include "server/storage/savefiles/text_form.h"
 #include "support/test_world.h"

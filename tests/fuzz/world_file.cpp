@@ -9,7 +9,7 @@
 #include "server/host/world_loader.h"
 #include "server/interpreter/loop_check.h"
 #include "server/model/hosting/hosting_state.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/execution.h"
 #include "server/procs/scheduler.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "server/model/map/turfs.h"
 #include "server/model/objects/creation.h"
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/turfs.h"
 
 namespace orvak::test {
 

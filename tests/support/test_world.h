@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 #include "utils/diagnostics/debug_io.h"
 
 namespace orvak::test {

@@ -12,7 +12,7 @@
 #include "net/hub/hub_settings.h"
 #include "platform/files/file_system.h"
 #include "server/links/world_port.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "utils/scheduling/thread_manager.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/text_functions.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/model/script_calls.h"
+#include "server/model/values/script_calls.h"
 
 // Every room of the built-ins may read a var; the table of vars (variables/builtin_vars.cpp) defines it.
 

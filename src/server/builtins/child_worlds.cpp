@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "server/model/hosting/host_calls.h"
+#include "server/model/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/safety.h"
 #include "server/model/hosting/server_log.h"
 #include "server/model/hosting/world_links.h"
-#include "server/model/tables/values/strings.h"
-#include "server/model/tables/values/value_text.h"
-#include "server/model/world.h"
+#include "server/model/values/strings.h"
+#include "server/model/values/value_text.h"
+#include "server/model/world/world.h"
 #include "server/procs/reply_waits.h"
 #include "server/storage/savefiles/savefile_lifetime.h"
 #include "utils/diagnostics/debug_io.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "server/builtins/script_random.h"
-#include "server/model/script_calls.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
 #include "utils/numbers/conversions.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"

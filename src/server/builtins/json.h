@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 #include "utils/containers/flags.h"
 
 // Script values as JSON. A number that JSON cannot spell travels as {"__number__":"Infinity"}.

@@ -6,7 +6,7 @@
 #include "server/builtins/json.h"
 #include "server/builtins/receivers.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/string_lookahead.h"
+#include "server/model/values/string_lookahead.h"
 #include "server/procs/runtime_errors.h"
 #include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/number_text.h"

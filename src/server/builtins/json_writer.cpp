@@ -7,10 +7,10 @@
 #include "server/builtins/lists/special_lists.h"
 #include "server/builtins/receivers.h"
 #include "server/builtins/texts/script_text.h"
-#include "server/model/effects/filter_values.h"
-#include "server/model/effects/matrix_values.h"
+#include "server/model/appearances/filter_values.h"
+#include "server/model/appearances/matrix_values.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/value_text.h"
+#include "server/model/values/value_text.h"
 #include "server/procs/upward_calls.h"
 #include "utils/strings/encoders/string_editor.h"
 

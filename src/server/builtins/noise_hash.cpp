@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
+#include "server/model/values/script_calls.h"
 
 namespace orvak::server {
 namespace {

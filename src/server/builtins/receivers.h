@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <span>
 
-#include "server/model/tables/memory/owned_value.h"
-#include "server/model/tables/values/strings.h"
-#include "server/model/world.h"
+#include "server/model/values/owned_value.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/world.h"
 #include "utils/containers/flags.h"
 #include "world_format/code/fixed_names.h"
 #include "world_format/values/value.h"

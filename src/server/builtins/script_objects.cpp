@@ -9,8 +9,8 @@
 #include "server/model/hosting/safety.h"
 #include "server/model/tables/small_records.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
-#include "server/model/world_extension.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/world_extension.h"
 #include "server/procs/runtime_errors.h"
 
 namespace orvak::server {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "script/kernel/script_value.h"
-#include "server/model/objects/held_records.h"
+#include "server/model/world/held_records.h"
 #include "world_format/values/value.h"
 
 // The embedded script language as a world sees it: kernels and procs held by internal objects, and what becomes of

@@ -1,6 +1,6 @@
 #include "server/builtins/script_random.h"
 
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 
 namespace orvak::server {
 

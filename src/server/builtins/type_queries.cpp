@@ -5,7 +5,7 @@
 #include "server/builtins/variables/value_types.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/procs/proc_lookup.h"
 
 namespace orvak::server {

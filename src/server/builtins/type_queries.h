@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 namespace orvak::server {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "api/zalk_server.h"
-#include "server/model/hosting/host_calls.h"
+#include "server/model/host_calls.h"
 #include "server/model/hosting/hub_calls.h"
 #include "server/players/access/ban_store.h"
 #include "server/players/access/friends_store.h"

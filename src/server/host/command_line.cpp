@@ -5,7 +5,7 @@
 
 #include "api/zalk_server.h"
 #include "platform/processes/process.h"
-#include "server/model/hosting/host_calls.h"
+#include "server/model/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/safety.h"
 #include "server/model/hosting/server_log.h"

@@ -7,8 +7,8 @@
 
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
-#include "server/model/world.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/world.h"
 #include "utils/strings/text_functions.h"
 #include "world_format/code/instruction_decoder.h"
 #include "world_format/code/var_reference.h"

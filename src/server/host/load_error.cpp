@@ -1,6 +1,6 @@
 #include "server/host/load_error.h"
 
-#include "server/model/hosting/host_calls.h"
+#include "server/model/host_calls.h"
 #include "server/model/hosting/server_log.h"
 
 namespace orvak::server {

@@ -5,10 +5,10 @@
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/map/areas.h"
 #include "server/model/map/change_marks.h"
-#include "server/model/map/turfs.h"
 #include "server/model/objects/creation.h"
-#include "server/model/script_calls.h"
-#include "server/model/world.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/world/turfs.h"
+#include "server/model/world/world.h"
 
 namespace orvak::server {
 namespace {

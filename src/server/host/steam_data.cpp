@@ -7,7 +7,7 @@
 #include "server/builtins/icons/icon_store.h"
 #include "server/builtins/methods/steam_reads.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/players/clients/server_client.h"
 #include "server/players/commands/steam_requests.h"
 #include "server/players/logins/login_certificates.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/processes/steam_library.h"
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 // What the server and the client know of Steam: a login ticket, the user's statistics and achievements, and the
 // requests for Steam data that wait for them. Each role has one `SteamData`, used only on that role's own thread.

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "server/host/init_procs.h"
-#include "server/model/appearances/movable_geometry.h"
+#include "server/model/map/movable_geometry.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "utils/numbers/conversions.h"
 #include "world_format/values/value_words.h"
 

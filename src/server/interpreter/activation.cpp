@@ -6,7 +6,7 @@
 #include "server/interpreter/dispatch.h"
 #include "server/interpreter/loop_check.h"
 #include "server/interpreter/observers.h"
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/execution.h"
 #include "server/procs/runtime_errors.h"

@@ -5,7 +5,7 @@
 
 #include "server/model/hosting/run_requests.h"
 #include "server/model/hosting/server_log.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "server/procs/runtime_errors.h"
 #include "server/procs/scheduler.h"
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "server/procs/proc_frame.h"
 
 // A proc that loops for long without sleeping is made to give way. Each loop jump counts against the frame's budget; a

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "server/interpreter/step.h"
-#include "server/model/objects/var_layout.h"
+#include "server/model/world/var_layout.h"
 
 // The vars and procs that the dispatch loop can reach by itself. Null stands for any other, and for none at all.
 

@@ -3,13 +3,13 @@
 #include <utility>
 
 #include "server/builtins/icons/image_creation.h"
+#include "server/model/atoms/atom_lists.h"
 #include "server/model/map/areas.h"
-#include "server/model/objects/atom_lists.h"
 #include "server/model/objects/creation.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
-#include "server/model/world.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/world.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/proc_calls.h"
 #include "server/storage/savefiles/savefile_lifetime.h"

@@ -1,9 +1,9 @@
 #include "server/interpreter/observers.h"
 
-#include "server/model/hosting/host_calls.h"
+#include "server/model/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/run_requests.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "utils/diagnostics/crash_trace.h"
 #include "utils/scheduling/time_lib.h"
 

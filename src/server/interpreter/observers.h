@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/model/hosting/hosting_state.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "server/procs/proc_frame.h"
 #include "utils/diagnostics/crash_trace.h"
 

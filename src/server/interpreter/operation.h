@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "server/interpreter/step.h"
-#include "server/model/tables/memory/owned_value.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/owned_value.h"
+#include "server/model/values/strings.h"
 #include "server/procs/runtime_errors.h"
 
 // How an ordinary instruction is written:

@@ -1,6 +1,6 @@
 #include "server/links/flood_guard.h"
 
-#include "server/model/hosting/host_calls.h"
+#include "server/model/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/server_log.h"
 #include "server/players/access/ban_store.h"

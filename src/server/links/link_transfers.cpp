@@ -4,8 +4,8 @@
 
 #include "net/protocol/to_client.h"
 #include "server/links/server_side_link.h"
-#include "server/model/tables/values/strings.h"
-#include "server/model/world.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/world.h"
 #include "server/players/client_messages.h"
 #include "server/players/output/client_sending.h"
 #include "server/procs/proc_calls.h"

@@ -8,7 +8,7 @@
 
 #include "api/server_types.h"
 
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 #include "world_format/values/input_type.h"
 
 // This folder's calls upward into the built-ins on lists, vars and the profiler, which define and describe them.

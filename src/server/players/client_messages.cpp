@@ -11,7 +11,7 @@
 #include "server/model/hosting/run_requests.h"
 #include "server/model/map/locations.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/commands/client_requests.h"
 #include "server/players/commands/client_values.h"

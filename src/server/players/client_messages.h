@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "net/protocol/message_codec.h"
-#include "server/model/objects/object_records.h"
+#include "server/model/world/object_records.h"
 #include "server/players/clients/server_client.h"
 
 // What the links hand to the world. Each may run script code and drop the client.

@@ -1,8 +1,8 @@
 #include "server/players/players.h"
 
 #include "net/protocol/to_client.h"
+#include "server/model/every_kind/value_walk.h"
 #include "server/model/hosting/hub_calls.h"
-#include "server/model/tables/memory/value_walk.h"
 #include "server/players/browser/web_client_state.h"
 #include "server/players/browser/web_commands.h"
 #include "server/players/clients/client_table.h"

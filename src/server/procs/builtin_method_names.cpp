@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/procs/proc_lookup.h"
 #include "server/procs/upward_calls.h"
 

@@ -1,6 +1,6 @@
 #include "server/procs/call_stack.h"
 
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/procs/execution.h"
 #include "server/procs/reply_waits.h"
 #include "server/procs/scheduler.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "server/model/tables/memory/memory_report.h"
+#include "server/model/every_kind/memory_report.h"
 #include "server/procs/proc_frame.h"
 
 // The procs that are running, and questions about them. World thread only, like all of this folder.

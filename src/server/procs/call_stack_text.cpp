@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "server/model/map/locations.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/procs/execution.h"
 #include "server/procs/runtime_errors.h"
 #include "utils/strings/format.h"

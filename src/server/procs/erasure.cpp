@@ -1,8 +1,8 @@
 #include "server/procs/erasure.h"
 
+#include "server/model/every_kind/value_walk.h"
 #include "server/model/objects/deletion.h"
-#include "server/model/tables/memory/value_walk.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/reply_waits.h"
 #include "server/procs/scheduler.h"

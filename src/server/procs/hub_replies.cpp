@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/procs/reply_waits.h"
 #include "server/procs/upward_calls.h"
 #include "utils/numbers/conversions.h"

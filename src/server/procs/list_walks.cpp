@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "server/model/tables/data_records.h"
-#include "server/model/tables/values/value_array.h"
+#include "server/model/values/value_array.h"
+#include "server/model/world/data_records.h"
 
 namespace orvak::server {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/model/tables/data_records.h"
+#include "server/model/world/data_records.h"
 #include "server/procs/proc_frame.h"
 
 // Loops that read a plain list's items in place, rather than copying them at their start. What a script sees must stay

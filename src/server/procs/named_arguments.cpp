@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/procs/call_stack.h"
 #include "utils/strings/text_functions.h"
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
-#include "server/model/tables/values/value_array.h"
+#include "server/model/values/strings.h"
+#include "server/model/values/value_array.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/execution.h"
 #include "server/procs/named_arguments.h"

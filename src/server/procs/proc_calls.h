@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "server/model/script_calls.h"
+#include "server/model/values/script_calls.h"
 #include "server/procs/proc_frame.h"
 #include "server/procs/proc_lookup.h"
 

@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "server/model/tables/memory/value_walk.h"
+#include "server/model/every_kind/value_walk.h"
 #include "server/procs/list_walks.h"
 
 namespace orvak::server {

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "server/model/objects/held_records.h"
-#include "server/model/script_calls.h"
-#include "server/model/tables/memory/ref_counts.h"
+#include "server/model/values/ref_counts.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/world/held_records.h"
 #include "world_format/code/opcodes.h"
 #include "world_format/values/input_type.h"
 

@@ -6,7 +6,7 @@
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/procs/upward_calls.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"

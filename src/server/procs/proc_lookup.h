@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "server/model/script_calls.h"
+#include "server/model/values/script_calls.h"
 #include "world_format/code/opcodes.h"
 
 // Which proc a name means for a value. Each lookup gives `kNoId` when there is none.

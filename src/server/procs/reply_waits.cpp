@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "server/model/hosting/host_calls.h"
+#include "server/model/every_kind/value_walk.h"
+#include "server/model/host_calls.h"
 #include "server/model/hosting/run_requests.h"
-#include "server/model/tables/memory/value_walk.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/execution.h"
 #include "server/procs/scheduler.h"

@@ -9,7 +9,7 @@
 #include "server/model/objects/creation.h"
 #include "server/model/objects/variables.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/execution.h"
 #include "server/procs/proc_lookup.h"

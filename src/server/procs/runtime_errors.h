@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/model/script_calls.h"
+#include "server/model/values/script_calls.h"
 #include "server/procs/call_stack.h"
 
 // A runtime error goes to the nearest `try` block of the running chain, or else to the world's `Error` proc, or else to

@@ -4,11 +4,11 @@
 #include <chrono>
 
 #include "platform/clocks.h"
-#include "server/model/effects/animate.h"
+#include "server/model/atoms/animate.h"
+#include "server/model/every_kind/value_walk.h"
 #include "server/model/hosting/run_requests.h"
-#include "server/model/tables/memory/value_walk.h"
-#include "server/model/tables/values/value_array.h"
-#include "server/model/world.h"
+#include "server/model/values/value_array.h"
+#include "server/model/world/world.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/execution.h"
 #include "server/procs/proc_calls.h"

@@ -3,7 +3,7 @@
 #include <span>
 #include <string_view>
 
-#include "server/model/script_calls.h"
+#include "server/model/values/script_calls.h"
 #include "server/procs/proc_frame.h"
 
 // This folder's calls upward into the built-ins and the players, which define them. Arguments are only lent.

@@ -5,10 +5,10 @@
 
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/safety.h"
-#include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/small_records.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
 #include "utils/numbers/conversions.h"
 #include "utils/resources/rsc_table.h"
 #include "world_format/code/fixed_names.h"

@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "server/model/objects/held_records.h"
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
+#include "server/model/world/held_records.h"
 #include "utils/sql/db_connection.h"
 
 // The older database procs, over connections to SQL servers. A script holds their connections and queries as

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "server/model/objects/variables.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "utils/bytes/byte_writer.h"
 #include "utils/bytes/checksums.h"
 #include "utils/numbers/conversions.h"

@@ -11,7 +11,7 @@
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/safety.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/storage/sql_values.h"
 #include "utils/files/files.h"
 #include "utils/sql/db_bounds.h"

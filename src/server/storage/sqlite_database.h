@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "server/model/objects/held_records.h"
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
+#include "server/model/world/held_records.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

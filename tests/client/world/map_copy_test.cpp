@@ -5,7 +5,7 @@
 
 #include "client/recording_client.h"
 #include "client/zalk_client_core.h"
-#include "server/model/map/turfs.h"
+#include "server/model/world/turfs.h"
 #include "support/fresh_user.h"
 #include "support/sockets.h"
 #include "support/test_server.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "icons/formats/icon_files.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "support/pictures.h"
 #include "support/test_server.h"
 #include "utils/resources/rsc_table.h"

@@ -7,7 +7,7 @@
 #include "server/builtins/json.h"
 #include "server/builtins/texts/text_pieces.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "support/test_world.h"
 
 // The built-ins that make many texts at once intern them a little after making them. Scripts and savefiles can tell

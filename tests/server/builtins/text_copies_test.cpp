@@ -3,7 +3,7 @@
 #include <string>
 
 #include "server/builtins/texts/text_pieces.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "support/test_world.h"
 
 // A copy of a valid text that cuts no character is interned as it stands; any other goes through the conversion of

@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 
-#include "server/model/script_calls.h"
-#include "server/model/tables/values/strings.h"
-#include "server/model/world.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/world.h"
 #include "support/test_server.h"
 
 namespace orvak::server {

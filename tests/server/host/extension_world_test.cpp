@@ -13,8 +13,8 @@
 #include "server/model/objects/deletion.h"
 #include "server/model/objects/variables.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/memory/ref_counts.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/ref_counts.h"
+#include "server/model/values/strings.h"
 #include "support/test_world.h"
 #include "utils/scheduling/thread_manager.h"
 

@@ -7,7 +7,7 @@
 #include "server/host/steam_data.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/players/commands/client_values.h"
 #include "server/players/hosted_world.h"
 #include "support/steam/steam_stand_in.h"

@@ -9,7 +9,7 @@
 #include "server/interpreter/handler_table.h"
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/scheduler.h"
 #include "support/code_words.h"

@@ -7,7 +7,7 @@
 
 #include "server/host/hub/server_hub_link.h"
 #include "server/links/browser/flash_link.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "server/players/browser/web_client_state.h"
 #include "server/players/clients/client_table.h"
 #include "support/project_paths.h"

@@ -16,7 +16,7 @@
 #include "server/links/browser/flash_link.h"
 #include "server/links/web/html_pages.h"
 #include "server/links/web/icon_frame_route.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "server/players/clients/client_table.h"
 #include "support/pictures.h"
 #include "support/project_paths.h"

@@ -9,7 +9,7 @@
 
 #include "net/keys/key_coding.h"
 #include "net/protocol/handshake.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "server/players/clients/client_table.h"
 #include "support/scripted_client.h"
 #include "support/test_server.h"

@@ -19,7 +19,7 @@
 #include "server/links/worlds/child_links.h"
 #include "server/links/worlds/world_hello.h"
 #include "server/model/hosting/host_key.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "support/recording_link.h"
 #include "support/sockets.h"
 #include "support/stand_in_hub.h"

@@ -7,18 +7,18 @@
 
 #include "server/model/appearances/appearance_bounds.h"
 #include "server/model/appearances/atom_appearance.h"
-#include "server/model/appearances/movable_geometry.h"
+#include "server/model/every_kind/value_walk.h"
 #include "server/model/map/change_marks.h"
 #include "server/model/map/drawn_rects.h"
 #include "server/model/map/locations.h"
-#include "server/model/map/turfs.h"
+#include "server/model/map/movable_geometry.h"
+#include "server/model/map/vis_contents.h"
 #include "server/model/objects/deletion.h"
 #include "server/model/objects/tags.h"
 #include "server/model/objects/variables.h"
-#include "server/model/objects/vis_contents.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/memory/value_walk.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/turfs.h"
 #include "support/test_world.h"
 
 // Changes a world at random, and compares all that it keeps up to date step by step with a count made from scratch.

@@ -4,7 +4,7 @@
 #include "server/model/map/locations.h"
 #include "server/model/objects/tags.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/players/commands/client_values.h"
 #include "server/players/commands/topics.h"
 #include "server/players/hosted_world.h"

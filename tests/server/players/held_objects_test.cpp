@@ -5,7 +5,7 @@
 #include "net/protocol/to_client.h"
 #include "server/model/objects/tags.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/players/browser/web_commands.h"
 #include "server/players/clients/server_client.h"
 #include "server/players/commands/client_values.h"

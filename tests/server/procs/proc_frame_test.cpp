@@ -2,8 +2,8 @@
 
 #include <gmock/gmock.h>
 
-#include "server/model/tables/values/strings.h"
-#include "server/model/world.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/world.h"
 #include "server/procs/execution.h"
 #include "support/test_server.h"
 

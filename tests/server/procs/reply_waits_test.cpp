@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/procs/proc_calls.h"
 #include "server/procs/scheduler.h"
 #include "support/test_server.h"

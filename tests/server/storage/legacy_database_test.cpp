@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
-#include "server/model/script_calls.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
 #include "support/mariadb_server.h"
 #include "support/test_server.h"
 #include "utils/strings/text_functions.h"

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "server/model/script_calls.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
 #include "support/shell.h"
 #include "support/test_server.h"
 

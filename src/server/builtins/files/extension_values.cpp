@@ -1,6 +1,6 @@
 #include "server/builtins/files/extension_values.h"
 
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 
 namespace orvak::server {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "api/orvak_extension.h"
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 // The values that cross into native libraries, and their conversions to and from the world's. The functions of
 // api/orvak_extension.h are defined in server/host/extensions.

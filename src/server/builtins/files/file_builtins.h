@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 // A file on disk is named by a text or a `file()`. Each name passes the safety check, whose refusal is a runtime error,
 // and the path that was checked is the one that is used.

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "server/model/hosting/host_calls.h"
+#include "server/model/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/procs/reply_waits.h"
 #include "server/storage/savefiles/savefile_lifetime.h"

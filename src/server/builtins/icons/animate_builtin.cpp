@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "server/model/appearances/filter_values.h"
 #include "server/model/appearances/mutable_appearance.h"
-#include "server/model/effects/animate.h"
-#include "server/model/effects/filter_values.h"
+#include "server/model/atoms/animate.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/procs/runtime_errors.h"
 #include "server/procs/scheduler.h"
 #include "utils/numbers/conversions.h"

@@ -10,8 +10,8 @@
 #include "icons/model/icon_directions.h"
 #include "server/builtins/icons/icon_values.h"
 #include "server/builtins/icons/server_icon_context.h"
-#include "server/model/script_calls.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
 #include "utils/markup/color_text.h"
 #include "utils/numbers/conversions.h"
 

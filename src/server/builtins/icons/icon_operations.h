@@ -4,7 +4,7 @@
 #include <span>
 
 #include "icons/operations/state_operations.h"
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 // The procs that change icons. An icon argument is whatever `GetIconRecord` takes. Each gives an icon object: the one
 // that it was given if that is live, or else a changed copy. A bad argument is a runtime error.

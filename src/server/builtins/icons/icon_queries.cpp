@@ -9,8 +9,8 @@
 #include "server/builtins/icons/icon_values.h"
 #include "server/builtins/icons/server_icon_context.h"
 #include "server/builtins/receivers.h"
-#include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
+#include "server/model/values/script_calls.h"
 #include "utils/markup/color_text.h"
 #include "utils/strings/format.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "server/builtins/icons/icon_operations.h"
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 // The procs that look into an icon. Null gives null, and a value that is no icon is a runtime error.
 

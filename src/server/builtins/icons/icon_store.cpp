@@ -5,8 +5,8 @@
 #include "icons/formats/icon_files.h"
 #include "icons/operations/op_stream_shape.h"
 #include "server/builtins/icons/server_icon_context.h"
-#include "server/model/script_calls.h"
-#include "server/model/world.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/world/world.h"
 #include "utils/resources/rsc_table.h"
 
 namespace orvak::server {

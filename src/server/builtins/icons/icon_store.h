@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "server/builtins/icons/icon_record.h"
-#include "server/model/appearances/icon_cache.h"
+#include "server/model/world/icon_cache.h"
 
 namespace orvak::server {
 

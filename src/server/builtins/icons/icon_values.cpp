@@ -7,10 +7,10 @@
 #include "icons/formats/icon_files.h"
 #include "server/builtins/icons/icon_store.h"
 #include "server/builtins/icons/server_icon_context.h"
-#include "server/model/script_calls.h"
 #include "server/model/tables/file_resources.h"
 #include "server/model/tables/small_records.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
 #include "world_format/code/fixed_names.h"
 
 namespace orvak::server {

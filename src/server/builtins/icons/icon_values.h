@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/builtins/icons/icon_record.h"
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 // An icon object is an internal object with a record of its own: what the `icon` var of an `/icon` holds. Only the
 // latest few stay live. An older one is stored, and from then on stands for that resource.

@@ -8,7 +8,7 @@
 #include "server/model/objects/creation.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/named_arguments.h"
 #include "world_format/code/fixed_names.h"

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 // `new` of an image or a mutable appearance. Both call its `New`.
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "server/builtins/icons/icon_store.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "utils/numbers/conversions.h"
 #include "utils/resources/rsc_table.h"
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/procs/runtime_errors.h"
 
 namespace orvak::server {

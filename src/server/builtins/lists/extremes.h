@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 // `min` and `max`. Numbers go by size and texts by their bytes; null is 0 among numbers and the least among texts. Any
 // other pairing is a runtime error.

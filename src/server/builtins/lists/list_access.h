@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "server/builtins/lists/special_lists.h"
-#include "server/model/tables/memory/owned_value.h"
-#include "server/model/tables/values/value_array.h"
+#include "server/model/values/owned_value.h"
+#include "server/model/values/value_array.h"
 
 // Index expressions, on lists of every kind and on whatever else allows them. Operands are only lent.
 

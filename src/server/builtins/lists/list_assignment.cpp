@@ -1,8 +1,8 @@
 #include "server/builtins/lists/list_assignment.h"
 
 #include "server/builtins/lists/list_operations.h"
-#include "server/model/effects/filter_values.h"
-#include "server/model/objects/atom_lists.h"
+#include "server/model/appearances/filter_values.h"
+#include "server/model/atoms/atom_lists.h"
 #include "server/model/tables/lists.h"
 
 namespace orvak::server {

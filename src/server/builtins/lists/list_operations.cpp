@@ -10,9 +10,9 @@
 #include "server/builtins/lists/special_lists.h"
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/map/change_marks.h"
-#include "server/model/objects/vis_contents.h"
+#include "server/model/map/vis_contents.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/storage/savefiles/savefile_entries.h"
 
 namespace orvak::server {

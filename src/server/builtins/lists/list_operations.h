@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 // Changing and copying lists, plain or special. Operands are only lent. What a kind of list refuses is a runtime error.
 //

@@ -5,7 +5,7 @@
 #include "server/model/map/areas.h"
 #include "server/model/objects/tags.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/procs/call_stack.h"
 #include "world_format/code/fixed_names.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 // `locate`: the first object of a type, or the one that a tag or a reference text names. Null when there is none.
 

@@ -4,10 +4,10 @@
 #include <functional>
 
 #include "server/builtins/lists/list_operations.h"
-#include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/strings.h"
-#include "server/model/tables/values/value_text.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
+#include "server/model/values/value_text.h"
 #include "server/procs/proc_lookup.h"
 #include "utils/addresses/query_params.h"
 

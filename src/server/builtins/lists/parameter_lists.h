@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 // Lists as parameter texts, such as "a=1&b". A name that is repeated has a list of its values.
 

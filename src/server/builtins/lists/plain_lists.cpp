@@ -7,7 +7,7 @@
 
 #include "server/builtins/lists/item_matches.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 namespace orvak::server {
 namespace {

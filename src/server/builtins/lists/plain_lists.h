@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "server/model/tables/data_records.h"
-#include "server/model/tables/values/value_array.h"
+#include "server/model/values/value_array.h"
+#include "server/model/world/data_records.h"
 
 // Changes to the record of a plain list. An item that goes takes its association along. Each change lets go of what it
 // has removed only when the list is whole again, so a `Del` proc sees a sound list, and may delete it. Since no script

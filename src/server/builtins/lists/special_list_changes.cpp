@@ -2,14 +2,14 @@
 
 #include "server/builtins/lists/special_lists.h"
 #include "server/model/appearances/atom_appearance.h"
-#include "server/model/effects/filter_values.h"
+#include "server/model/appearances/filter_values.h"
+#include "server/model/atoms/atom_lists.h"
 #include "server/model/map/areas.h"
 #include "server/model/map/locations.h"
-#include "server/model/objects/atom_lists.h"
+#include "server/model/map/vis_contents.h"
 #include "server/model/objects/mob_links.h"
-#include "server/model/objects/vis_contents.h"
-#include "server/model/script_calls.h"
 #include "server/model/tables/types.h"
+#include "server/model/values/script_calls.h"
 #include "server/players/clients/client_lists.h"
 #include "server/storage/savefiles/savefile_entries.h"
 

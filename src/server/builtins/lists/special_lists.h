@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 #include "world_format/values/input_type.h"
 
 // Lists whose items live in their owner: an atom's `contents`, `verbs` or `overlays`, a proc's `args`, and so on. An

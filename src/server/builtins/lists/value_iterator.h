@@ -3,8 +3,8 @@
 #include <functional>
 #include <optional>
 
-#include "server/model/tables/memory/owned_value.h"
-#include "server/model/tables/values/value_array.h"
+#include "server/model/values/owned_value.h"
+#include "server/model/values/value_array.h"
 #include "world_format/values/input_type.h"
 
 // The one walk over the items of a list-like value, so that a loop, `in`, `len`, `Copy`, `Find`, `Join` and `locate`

@@ -4,7 +4,7 @@
 #include "server/builtins/method_table.h"
 #include "server/builtins/methods/steam_reads.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/value_text.h"
+#include "server/model/values/value_text.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/commands/client_requests.h"
 #include "server/players/map/map_sending.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "server/model/effects/matrix_values.h"
-#include "server/model/script_calls.h"
+#include "server/model/appearances/matrix_values.h"
+#include "server/model/values/script_calls.h"
 #include "utils/geometry/matrix2d.h"
 #include "utils/numbers/conversions.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 namespace orvak::server {
 

@@ -5,7 +5,7 @@
 #include "server/builtins/movement/steps.h"
 #include "server/builtins/movement/walkers.h"
 #include "server/model/appearances/appearance_lookup.h"
-#include "server/model/map/turfs.h"
+#include "server/model/world/turfs.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/commands/debug_pages.h"
 #include "server/players/commands/topics.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "api/server_types.h"
-#include "server/model/script_calls.h"
-#include "server/model/world_extension.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/world/world_extension.h"
 #include "server/players/commands/map_profile.h"
 
 namespace orvak::server {

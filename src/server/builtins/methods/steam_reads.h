@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 // The Steam data that the server answers itself, rather than the player's program: the achievements of the world's
 // own game, and the Steam id of a player who logged in through Steam. Defined in server/host/steam.

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "server/model/map/atom_geometry.h"
-#include "server/model/script_calls.h"
+#include "server/model/values/script_calls.h"
 
 namespace orvak::server {
 namespace {

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "server/builtins/movement/move_procs.h"
-#include "server/model/appearances/movable_geometry.h"
 #include "server/model/map/locations.h"
+#include "server/model/map/movable_geometry.h"
 #include "server/model/map/passability.h"
-#include "server/model/map/turfs.h"
+#include "server/model/world/turfs.h"
 #include "world_format/code/fixed_names.h"
 
 namespace orvak::server {

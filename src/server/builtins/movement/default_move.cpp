@@ -6,9 +6,9 @@
 #include "server/builtins/movement/box_move.h"
 #include "server/builtins/movement/directions.h"
 #include "server/model/appearances/atom_appearance.h"
-#include "server/model/appearances/movable_geometry.h"
+#include "server/model/map/movable_geometry.h"
 #include "server/model/map/passability.h"
-#include "server/model/map/turfs.h"
+#include "server/model/world/turfs.h"
 
 namespace orvak::server {
 namespace {

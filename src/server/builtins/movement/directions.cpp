@@ -4,7 +4,7 @@
 
 #include "server/builtins/script_random.h"
 #include "server/model/map/locations.h"
-#include "server/model/map/turfs.h"
+#include "server/model/world/turfs.h"
 
 namespace orvak::server {
 namespace {

@@ -6,7 +6,7 @@
 #include "server/model/map/atom_geometry.h"
 #include "server/model/map/locations.h"
 #include "server/model/map/passability.h"
-#include "server/model/script_calls.h"
+#include "server/model/values/script_calls.h"
 #include "world_format/code/fixed_names.h"
 
 namespace orvak::server {

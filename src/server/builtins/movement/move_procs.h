@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "server/model/objects/object_records.h"
+#include "server/model/world/object_records.h"
 
 // The procs through which a move asks for leave and tells of itself: how they are called, and what they do unless a
 // type overrides them. All but `DefaultCross` may run script code.

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "server/model/tables/memory/owned_value.h"
-#include "server/model/tables/values/value_array.h"
+#include "server/model/values/owned_value.h"
+#include "server/model/values/value_array.h"
 
 namespace orvak::server {
 

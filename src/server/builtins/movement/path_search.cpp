@@ -10,7 +10,7 @@
 #include "server/builtins/movement/directions.h"
 #include "server/builtins/script_random.h"
 #include "server/model/map/locations.h"
-#include "server/model/map/turfs.h"
+#include "server/model/world/turfs.h"
 #include "server/players/sight/eyesight.h"
 
 namespace orvak::server {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "server/model/map/locations.h"
-#include "server/model/map/turfs.h"
+#include "server/model/world/turfs.h"
 
 namespace orvak::server {
 namespace {

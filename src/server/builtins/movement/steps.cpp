@@ -4,8 +4,8 @@
 #include "server/builtins/receivers.h"
 #include "server/model/appearances/atom_appearance.h"
 #include "server/model/map/locations.h"
-#include "server/model/map/turfs.h"
-#include "server/model/script_calls.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/world/turfs.h"
 
 namespace orvak::server {
 namespace {

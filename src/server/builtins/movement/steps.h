@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "server/builtins/movement/path_search.h"
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 // `step()` and its kin. Each calls the mover's `Move` when there is a step to take, and tells whether it moved. A speed
 // of 0 is the mover's `step_size`; one that keeps to the tile grid always goes a tile.

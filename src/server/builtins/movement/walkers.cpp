@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "server/builtins/movement/steps.h"
+#include "server/model/every_kind/value_walk.h"
 #include "server/model/hosting/run_requests.h"
-#include "server/model/tables/memory/value_walk.h"
 #include "server/procs/scheduler.h"
 #include "utils/scheduling/time_lib.h"
 

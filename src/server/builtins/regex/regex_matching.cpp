@@ -4,9 +4,9 @@
 #include "server/builtins/regex/compiled_regex.h"
 #include "server/builtins/regex/regex_datum.h"
 #include "server/builtins/texts/text_search.h"
-#include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/value_text.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/value_text.h"
 #include "utils/numbers/conversions.h"
 #include "utils/strings/unicode/ascii.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "server/model/script_calls.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
 #include "utils/numbers/conversions.h"
 #include "utils/strings/unicode/utf8.h"
 

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "server/builtins/texts/script_text.h"
-#include "server/model/script_calls.h"
+#include "server/model/values/script_calls.h"
 #include "utils/numbers/conversions.h"
 #include "utils/strings/encoders/string_editor.h"
 #include "utils/strings/number_text.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "server/model/script_calls.h"
+#include "server/model/values/script_calls.h"
 #include "utils/game_text/text_codes.h"
 #include "utils/strings/unicode/utf8.h"
 

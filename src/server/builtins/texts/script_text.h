@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 
 namespace orvak::server {
 

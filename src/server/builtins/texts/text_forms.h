@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 // Comparing texts, and giving them another case or encoding.
 

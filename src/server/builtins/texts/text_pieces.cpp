@@ -4,9 +4,9 @@
 
 #include "server/builtins/receivers.h"
 #include "server/builtins/texts/text_search.h"
-#include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/value_text.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/value_text.h"
 #include "utils/strings/unicode/utf8.h"
 
 namespace orvak::server {

@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "server/builtins/texts/script_text.h"
-#include "server/model/tables/memory/owned_value.h"
-#include "server/model/tables/values/string_lookahead.h"
+#include "server/model/values/owned_value.h"
+#include "server/model/values/string_lookahead.h"
 
 // Taking texts apart and putting them together.
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "server/builtins/receivers.h"
-#include "server/model/tables/values/value_text.h"
+#include "server/model/values/value_text.h"
 #include "server/procs/call_stack.h"
 #include "utils/strings/unicode/ascii.h"
 #include "utils/strings/unicode/utf8.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/builtins/texts/script_text.h"
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 // Finding and replacing plain texts. A position of 0 means that nothing was found.
 

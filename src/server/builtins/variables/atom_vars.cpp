@@ -1,15 +1,15 @@
 // Where atoms and images are, what they hold, how they move, and what is a mob's alone.
 
 #include "server/builtins/variables/var_table.h"
-#include "server/model/appearances/movable_geometry.h"
-#include "server/model/effects/particles.h"
+#include "server/model/atoms/particles.h"
 #include "server/model/map/areas.h"
 #include "server/model/map/atom_geometry.h"
 #include "server/model/map/locations.h"
-#include "server/model/map/turfs.h"
+#include "server/model/map/movable_geometry.h"
 #include "server/model/objects/mob_links.h"
-#include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/world/turfs.h"
 #include "utils/numbers/conversions.h"
 
 namespace orvak::server {

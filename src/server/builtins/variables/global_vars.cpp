@@ -4,9 +4,9 @@
 #include <optional>
 #include <ranges>
 
-#include "server/model/script_calls.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
 #include "utils/strings/text_functions.h"
 
 namespace orvak::server {

@@ -4,7 +4,7 @@
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/appearances/appearance_vars.h"
 #include "server/model/appearances/atom_appearance.h"
-#include "server/model/appearances/atom_readers.h"
+#include "server/model/atoms/atom_readers.h"
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/small_records.h"

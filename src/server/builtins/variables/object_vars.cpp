@@ -6,9 +6,9 @@
 #include "server/builtins/variables/value_types.h"
 #include "server/builtins/variables/var_table.h"
 #include "server/model/objects/tags.h"
-#include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/types.h"
+#include "server/model/values/script_calls.h"
 #include "utils/numbers/conversions.h"
 #include "utils/strings/text_functions.h"
 

@@ -1,9 +1,9 @@
 #include "server/builtins/variables/value_types.h"
 
 #include "server/model/appearances/appearance_pool.h"
-#include "server/model/map/turfs.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/turfs.h"
 #include "server/procs/call_stack.h"
 #include "utils/resources/rsc_table.h"
 

@@ -3,8 +3,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/model/tables/memory/ref_counts.h"
-#include "server/model/tables/memory/value_walk.h"
+#include "server/model/every_kind/value_walk.h"
+#include "server/model/values/ref_counts.h"
 
 namespace orvak::server {
 namespace {

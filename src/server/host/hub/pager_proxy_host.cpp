@@ -1,7 +1,7 @@
 #include "server/host/hub/pager_proxy_host.h"
 
 #include "net/pager_proxy/proxy_host.h"
-#include "server/model/hosting/host_calls.h"
+#include "server/model/host_calls.h"
 #include "server/players/logins/hub_login.h"
 #include "server/procs/reply_waits.h"
 

@@ -6,7 +6,7 @@
 #include "net/hub/pagers/hub_proxy_pager.h"
 #include "net/keys/key_data.h"
 #include "server/host/hub/hub_listing.h"
-#include "server/model/hosting/host_calls.h"
+#include "server/model/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/hub_calls.h"
 #include "server/players/logins/world_info.h"

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "server/interpreter/decoding/branch_fusion.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 
 namespace orvak::server {
 namespace {

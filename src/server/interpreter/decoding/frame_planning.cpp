@@ -4,7 +4,7 @@
 
 #include "server/interpreter/decoding/code_cursor.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 
 namespace orvak::server {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "server/interpreter/instructions/data/references.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "utils/numbers/conversions.h"
 
 namespace orvak::server {

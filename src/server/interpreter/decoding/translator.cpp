@@ -10,7 +10,7 @@
 #include "server/interpreter/decoding/frame_planning.h"
 #include "server/interpreter/decoding/quick_operators.h"
 #include "server/interpreter/instructions/data/references.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "server/procs/execution.h"
 
 namespace orvak::server {

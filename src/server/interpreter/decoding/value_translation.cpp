@@ -6,7 +6,7 @@
 
 #include "server/interpreter/decoding/quick_operators.h"
 #include "server/interpreter/instructions/data/references.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "utils/numbers/conversions.h"
 
 namespace orvak::server {

@@ -13,10 +13,10 @@
 #endif
 
 #include "server/interpreter/step.h"
-#include "server/model/map/turfs.h"
 #include "server/model/objects/creation.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/types.h"
+#include "server/model/world/turfs.h"
 
 // What every step of the dispatch loop stands on: the slots of the running frame, the values in them, and the way out
 // to a handler.

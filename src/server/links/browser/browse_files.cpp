@@ -3,7 +3,7 @@
 #include "net/http/mime_types.h"
 #include "server/links/browser/flash_link.h"
 #include "server/links/web/html_pages.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "utils/files/streams.h"
 #include "utils/resources/rsc_table.h"
 #include "utils/strings/text_functions.h"

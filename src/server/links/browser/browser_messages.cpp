@@ -4,7 +4,7 @@
 #include "net/protocol/to_client.h"
 #include "server/links/browser/flash_link.h"
 #include "server/model/hosting/server_log.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "server/players/browser/html_page_table.h"
 #include "server/players/browser/web_commands.h"
 #include "server/players/browser/web_values.h"

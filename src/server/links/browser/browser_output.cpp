@@ -9,7 +9,7 @@
 #include "server/links/browser/skin_to_page.h"
 #include "server/links/web/html_pages.h"
 #include "server/model/hosting/server_log.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "server/players/browser/web_values.h"
 #include "server/players/clients/client_table.h"
 #include "utils/addresses/query_params.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "server/links/browser/flash_link.h"
-#include "server/model/tables/values/strings.h"
-#include "server/model/world.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/world.h"
 #include "server/players/output/client_sending.h"
 #include "server/procs/proc_calls.h"
 #include "utils/bytes/checksums.h"

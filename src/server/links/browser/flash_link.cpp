@@ -10,7 +10,7 @@
 #include "server/links/browser/web_message_conversion.h"
 #include "server/links/web/host_pages.h"
 #include "server/model/hosting/hosting_state.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/output/client_sending.h"
 #include "server/players/output/client_settings.h"

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "server/model/hosting/hosting_state.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "utils/game_text/text_codes.h"
 #include "utils/resources/rsc_table.h"
 #include "utils/strings/encoders/string_editor.h"

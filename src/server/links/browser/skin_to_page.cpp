@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "server/links/browser/flash_link.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "server/players/browser/browser_macros.h"
 #include "server/players/output/client_sending.h"
 #include "server/players/output/client_settings.h"

@@ -1,7 +1,7 @@
 #include "server/links/cgi/cgi_link.h"
 
-#include "server/model/hosting/host_calls.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/host_calls.h"
+#include "server/model/values/strings.h"
 #include "server/players/clients/client_table.h"
 #include "server/procs/proc_calls.h"
 #include "utils/bytes/byte_reader.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "server/model/objects/object_records.h"
+#include "server/model/world/object_records.h"
 #include "server/players/clients/client_link.h"
 
 // The link of the one visitor of a world run as a CGI program. It has no socket: what the world shows the visitor is

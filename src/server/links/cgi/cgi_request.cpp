@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/processes/process.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "utils/addresses/query_params.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/files/locations.h"

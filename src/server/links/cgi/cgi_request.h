@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "platform/files/file_system.h"
-#include "server/model/tables/values/string_buffer.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/memory/string_buffer.h"
+#include "server/model/values/strings.h"
 
 // One HTTP request as a web server hands it to a CGI program: its data in the environment and a posted body on an
 // input stream. A request is read once, and its cookie and parameter texts are then what the world sees of it.

@@ -8,7 +8,7 @@
 #include "net/links/socket_lib.h"
 #include "net/protocol/handshake.h"
 #include "server/model/hosting/server_log.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/players/client_messages.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/logins/login.h"

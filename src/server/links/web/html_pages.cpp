@@ -1,7 +1,7 @@
 #include "server/links/web/html_pages.h"
 
 #include "server/model/hosting/hosting_state.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "utils/bytes/checksums.h"
 #include "utils/game_text/text_codes.h"
 #include "utils/strings/encoders/string_editor.h"

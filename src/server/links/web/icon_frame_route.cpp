@@ -6,9 +6,9 @@
 #include "icons/formats/icon_files.h"
 #include "icons/model/icon_directions.h"
 #include "server/links/web/http_server_link.h"
-#include "server/model/appearances/web_images.h"
-#include "server/model/tables/values/strings.h"
-#include "server/model/world.h"
+#include "server/model/tables/web_images.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/world.h"
 #include "utils/resources/rsc_table.h"
 
 namespace orvak::server {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "server/model/world.h"
-#include "server/model/world_extension.h"
+#include "server/model/world/world.h"
+#include "server/model/world/world_extension.h"
 #include "server/players/output/client_settings.h"
 
 namespace orvak::server {

@@ -16,7 +16,7 @@
 #include "platform/processes/process.h"
 #include "server/builtins/child_worlds.h"
 #include "server/links/world_port.h"
-#include "server/model/hosting/host_calls.h"
+#include "server/model/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/run_requests.h"
 #include "server/model/hosting/server_log.h"

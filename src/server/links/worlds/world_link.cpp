@@ -13,7 +13,7 @@
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/server_log.h"
 #include "server/model/hosting/world_links.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/procs/reply_waits.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/numbers/random.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/model/appearances/appearance.h"
+#include "server/model/world/appearance.h"
 
 namespace orvak::server {
 

@@ -4,7 +4,7 @@
 
 #include "icons/color/color_math.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "utils/markup/color_text.h"
 
 namespace orvak::server {

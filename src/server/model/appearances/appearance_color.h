@@ -1,7 +1,7 @@
 #pragma once
 
-#include "server/model/appearances/appearance.h"
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
+#include "server/model/world/appearance.h"
 
 // Scripts give a colour as null, a text or a list: of 20 numbers, of 9 to 12 without the alpha row and column, or of 3
 // to 5 rows that are each a number, a colour text or a list. A list of one item stands for that item.

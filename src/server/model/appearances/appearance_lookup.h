@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/model/appearances/appearance_pool.h"
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 // Which appearance a value shows. No result has a reference unless it is an `OwnedValue`. Off the world thread, one
 // that would have to be made first is `kNoId`.

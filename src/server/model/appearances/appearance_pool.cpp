@@ -3,9 +3,9 @@
 #include <ranges>
 
 #include "server/model/appearances/appearance_bounds.h"
-#include "server/model/effects/filter_lists.h"
+#include "server/model/tables/filter_lists.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "utils/scheduling/thread_manager.h"
 
 namespace orvak::server {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "server/model/appearances/appearance.h"
-#include "server/model/world.h"
+#include "server/model/world/appearance.h"
+#include "server/model/world/world.h"
 
 // Equal appearances are one record with one id. A new one has no reference and stays until it has had some and lost
 // them; meanwhile it holds nothing, so take a reference before releasing anything that it names. No release runs script

@@ -1,10 +1,10 @@
 #include "server/model/appearances/appearance_setters.h"
 
 #include "server/model/appearances/appearance_lookup.h"
-#include "server/model/appearances/id_array_edits.h"
-#include "server/model/appearances/web_images.h"
-#include "server/model/effects/filter_values.h"
-#include "server/model/effects/matrix_values.h"
+#include "server/model/appearances/filter_values.h"
+#include "server/model/appearances/matrix_values.h"
+#include "server/model/tables/id_array_edits.h"
+#include "server/model/tables/web_images.h"
 
 namespace orvak::server {
 namespace {

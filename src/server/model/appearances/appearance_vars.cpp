@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "server/model/appearances/appearance_setters.h"
-#include "server/model/effects/matrix_values.h"
-#include "server/model/script_calls.h"
-#include "server/model/tables/values/strings.h"
-#include "server/model/world.h"
+#include "server/model/appearances/matrix_values.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/world.h"
 #include "utils/markup/color_text.h"
 #include "utils/numbers/conversions.h"
 

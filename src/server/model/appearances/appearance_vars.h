@@ -1,7 +1,7 @@
 #pragma once
 
-#include "server/model/appearances/appearance.h"
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
+#include "server/model/world/appearance.h"
 
 namespace orvak::server {
 

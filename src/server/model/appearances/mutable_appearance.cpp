@@ -5,12 +5,12 @@
 
 #include "server/model/appearances/appearance_vars.h"
 #include "server/model/appearances/atom_appearance.h"
-#include "server/model/effects/filter_lists.h"
-#include "server/model/effects/filter_values.h"
+#include "server/model/appearances/filter_values.h"
+#include "server/model/tables/filter_lists.h"
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/memory/value_visitor.h"
 #include "server/model/tables/types.h"
+#include "server/model/values/value_visitor.h"
 
 namespace orvak::server {
 namespace {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <optional>
 
-#include "server/model/appearances/appearance.h"
-#include "server/model/tables/data_records.h"
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
+#include "server/model/world/appearance.h"
+#include "server/model/world/data_records.h"
 
 namespace orvak::server {
 

@@ -4,7 +4,7 @@
 #include "server/model/appearances/appearance_setters.h"
 #include "server/model/appearances/appearance_vars.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "utils/markup/color_text.h"
 #include "utils/numbers/conversions.h"
 #include "world_format/values/value_words.h"

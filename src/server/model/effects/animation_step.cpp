@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "server/model/appearances/appearance_pool.h"
-#include "server/model/map/turfs.h"
-#include "server/model/tables/memory/value_visitor.h"
+#include "server/model/values/value_visitor.h"
+#include "server/model/world/turfs.h"
 
 namespace orvak::server {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/model/effects/animation_record.h"
+#include "server/model/world/animation_record.h"
 
 namespace orvak::server {
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "server/model/effects/generator_values.h"
-#include "server/model/tables/values/value_text.h"
+#include "server/model/values/value_text.h"
 #include "utils/containers/flags.h"
 #include "utils/markup/color_text.h"
 #include "utils/strings/encoders/string_editor.h"

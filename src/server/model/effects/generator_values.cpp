@@ -4,12 +4,12 @@
 #include <array>
 
 #include "server/model/appearances/appearance_color.h"
-#include "server/model/effects/matrix_values.h"
+#include "server/model/appearances/matrix_values.h"
 #include "server/model/objects/variables.h"
-#include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/small_records.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
 #include "utils/markup/color_text.h"
 #include "utils/numbers/conversions.h"
 #include "utils/strings/text_functions.h"

@@ -6,8 +6,8 @@
 
 #include "icons/effects/generate.h"
 #include "icons/effects/generator.h"
-#include "server/model/objects/held_records.h"
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
+#include "server/model/world/held_records.h"
 
 namespace orvak::server {
 

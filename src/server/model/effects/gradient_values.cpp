@@ -5,8 +5,8 @@
 
 #include "icons/color/color_math.h"
 #include "server/model/appearances/appearance_color.h"
-#include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
+#include "server/model/values/script_calls.h"
 #include "utils/numbers/conversions.h"
 
 namespace orvak::server {

@@ -1,4 +1,4 @@
-#include "server/model/hosting/host_calls.h"
+#include "server/model/host_calls.h"
 
 #include <utility>
 

@@ -2,8 +2,8 @@
 
 #include "net/keys/key_data.h"
 #include "server/model/hosting/server_log.h"
-#include "server/model/tables/values/strings.h"
-#include "server/model/world.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/world.h"
 
 namespace orvak::server {
 namespace {

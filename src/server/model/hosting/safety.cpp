@@ -2,10 +2,10 @@
 
 #include <unordered_set>
 
-#include "server/model/hosting/host_calls.h"
+#include "server/model/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
-#include "server/model/script_calls.h"
-#include "server/model/world.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/world/world.h"
 #include "utils/files/files.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/paths.h"

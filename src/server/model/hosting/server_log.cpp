@@ -6,7 +6,7 @@
 
 #include "api/zalk_server.h"
 #include "platform/clocks.h"
-#include "server/model/hosting/host_calls.h"
+#include "server/model/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "utils/files/files.h"
 #include "utils/files/path_lookup.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 
 namespace orvak::server {
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "server/model/appearances/movable_geometry.h"
 #include "server/model/map/areas.h"
 #include "server/model/map/atom_geometry.h"
-#include "server/model/map/turfs.h"
-#include "server/model/script_calls.h"
+#include "server/model/map/movable_geometry.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/world/turfs.h"
 
 namespace orvak::server {
 namespace {

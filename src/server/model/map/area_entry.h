@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 namespace orvak::server {
 

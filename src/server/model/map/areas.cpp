@@ -1,9 +1,9 @@
 #include "server/model/map/areas.h"
 
 #include "server/model/appearances/appearance_lookup.h"
-#include "server/model/map/turfs.h"
 #include "server/model/objects/creation.h"
-#include "server/model/script_calls.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/world/turfs.h"
 
 namespace orvak::server {
 namespace {

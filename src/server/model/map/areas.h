@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 
 // An area needs no reference, and goes only when it is deleted. Each maker gives `kNoId` when the table is full.
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "server/model/appearances/movable_geometry.h"
 #include "server/model/map/locations.h"
-#include "server/model/map/turfs.h"
-#include "server/model/tables/values/value_array.h"
+#include "server/model/map/movable_geometry.h"
+#include "server/model/values/value_array.h"
+#include "server/model/world/turfs.h"
 
 namespace orvak::server {
 namespace {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 
 namespace orvak::server {
 

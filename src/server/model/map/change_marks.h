@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 
 // A changed atom is only flagged and queued. Its drawn rectangle is worked out when someone asks, and the update grid
 // catches up once a tick.

@@ -6,8 +6,8 @@
 #include "server/model/appearances/appearance_bounds.h"
 #include "server/model/appearances/appearance_pool.h"
 #include "server/model/effects/animation_step.h"
-#include "server/model/map/turfs.h"
-#include "server/model/objects/vis_contents.h"
+#include "server/model/map/vis_contents.h"
+#include "server/model/world/turfs.h"
 
 namespace orvak::server {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 
 // The pixels that an atom's drawing can touch, with its images, its visual contents and every step of its animation.
 

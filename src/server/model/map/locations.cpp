@@ -5,9 +5,9 @@
 #include "server/model/map/area_entry.h"
 #include "server/model/map/atom_geometry.h"
 #include "server/model/map/change_marks.h"
-#include "server/model/map/turfs.h"
 #include "server/model/objects/deletion.h"
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
+#include "server/model/world/turfs.h"
 
 namespace orvak::server {
 namespace {

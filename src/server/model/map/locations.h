@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 
 // Where things are. Nothing here calls `Move`, `Entered` or the like.
 

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "server/model/appearances/appearance_pool.h"
-#include "server/model/map/turfs.h"
+#include "server/model/world/turfs.h"
 
 namespace orvak::server {
 namespace {

@@ -7,7 +7,7 @@
 #include "server/model/appearances/appearance_pool.h"
 #include "server/model/map/atom_geometry.h"
 #include "server/model/map/locations.h"
-#include "server/model/map/turfs.h"
+#include "server/model/world/turfs.h"
 
 namespace orvak::server {
 namespace {

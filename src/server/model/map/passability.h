@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 
 // What density alone says about a step, with no script code run: the tests of the path searches.
 

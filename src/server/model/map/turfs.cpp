@@ -1,4 +1,4 @@
-#include "server/model/map/turfs.h"
+#include "server/model/world/turfs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "server/model/objects/creation.h"
 #include "server/model/objects/deletion.h"
 #include "server/model/objects/variables.h"
-#include "server/model/script_calls.h"
+#include "server/model/values/script_calls.h"
 
 namespace orvak::server {
 namespace {

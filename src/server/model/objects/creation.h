@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <span>
 
-#include "server/model/tables/memory/owned_value.h"
 #include "server/model/tables/types.h"
-#include "server/model/world.h"
+#include "server/model/values/owned_value.h"
+#include "server/model/world/world.h"
 
 // Making objects. Each result is null when the table is full, or when an init proc or `New` has deleted the object.
 

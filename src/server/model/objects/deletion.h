@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 
 namespace orvak::server {
 

@@ -4,8 +4,8 @@
 #include <set>
 #include <unordered_map>
 
-#include "server/model/tables/memory/owned_value.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/owned_value.h"
+#include "server/model/values/strings.h"
 
 namespace orvak::server {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 
 // What ties a mob to a player's key and to the mobs of its group.
 

@@ -3,9 +3,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/model/tables/memory/owned_value.h"
-#include "server/model/tables/memory/value_visitor.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/owned_value.h"
+#include "server/model/values/strings.h"
+#include "server/model/values/value_visitor.h"
 #include "utils/strings/number_text.h"
 #include "utils/strings/text_functions.h"
 

@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/model/script_calls.h"
+#include "server/model/values/script_calls.h"
 
 namespace orvak::server {
 namespace {

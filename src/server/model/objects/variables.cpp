@@ -5,14 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "server/model/map/turfs.h"
 #include "server/model/objects/initial_values.h"
 #include "server/model/objects/var_watchers.h"
-#include "server/model/script_calls.h"
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/loaded_values.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/loaded_values.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/turfs.h"
 #include "utils/strings/format.h"
 
 namespace orvak::server {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 // The vars that scripts declare. Built-in vars are fields of records and appearances, and are not reached from here. A
 // plain `Value` that is read comes without a reference.

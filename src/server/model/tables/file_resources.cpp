@@ -1,7 +1,7 @@
 #include "server/model/tables/file_resources.h"
 
 #include "server/model/hosting/safety.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "utils/files/files.h"
 #include "utils/resources/rsc_table.h"
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 
 // Arrays made at run time are interned, so that two appearances with equal overlays hold the same id. None is ever
 // changed. An array's count says nothing about what its items name.

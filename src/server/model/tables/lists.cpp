@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "server/model/script_calls.h"
+#include "server/model/values/script_calls.h"
 #include "utils/diagnostics/debug_io.h"
 
 namespace orvak::server {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <span>
 
-#include "server/model/script_calls.h"
-#include "server/model/tables/memory/owned_value.h"
-#include "server/model/tables/values/value_array.h"
+#include "server/model/values/owned_value.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/value_array.h"
 
 namespace orvak::server {
 

@@ -3,7 +3,7 @@
 
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "world_format/code/fixed_names.h"
 
 namespace orvak::server {

@@ -3,9 +3,9 @@
 #include <array>
 #include <utility>
 
-#include "server/model/effects/filter_lists.h"
-#include "server/model/tables/memory/owned_value.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/tables/filter_lists.h"
+#include "server/model/values/owned_value.h"
+#include "server/model/values/strings.h"
 
 namespace orvak::server {
 namespace {

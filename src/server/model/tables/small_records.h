@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 
 // Pointers, filter references, savefile buffers and internal objects. Each is made without a reference, and is null
 // when its table is full.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "server/model/map/turfs.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/turfs.h"
 
 namespace orvak::server {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 
 // Questions about types and procs. The loader must have refused a world whose types have a cycle of parents.
 

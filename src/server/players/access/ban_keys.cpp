@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "server/model/hosting/host_calls.h"
+#include "server/model/host_calls.h"
 #include "utils/strings/format.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "server/model/hosting/host_calls.h"
+#include "server/model/host_calls.h"
 #include "server/players/access/access_rules.h"
 #include "server/players/access/param_text.h"
 #include "utils/bytes/checksums.h"

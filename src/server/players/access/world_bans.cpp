@@ -1,6 +1,6 @@
 #include "server/players/access/world_bans.h"
 
-#include "server/model/hosting/host_calls.h"
+#include "server/model/host_calls.h"
 #include "server/players/access/ban_store.h"
 #include "utils/addresses/query_params.h"
 #include "utils/settings/config.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "net/links/net_msg.h"
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "server/players/output/client_sending.h"
 #include "server/players/output/client_settings.h"
 #include "skin/documents/iface.h"

@@ -4,8 +4,8 @@
 #include <tuple>
 #include <vector>
 
-#include "server/model/world.h"
-#include "server/model/world_extension.h"
+#include "server/model/world/world.h"
+#include "server/model/world/world_extension.h"
 #include "server/players/clients/server_client.h"
 #include "utils/strings/text_functions.h"
 #include "utils/strings/unicode/ascii.h"

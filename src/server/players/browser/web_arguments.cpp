@@ -5,9 +5,9 @@
 #include <charconv>
 
 #include "net/links/net_msg.h"
-#include "server/model/tables/values/strings.h"
-#include "server/model/tables/values/value_array.h"
-#include "server/model/tables/values/value_text.h"
+#include "server/model/values/strings.h"
+#include "server/model/values/value_array.h"
+#include "server/model/values/value_text.h"
 #include "server/players/browser/web_command.h"
 #include "server/players/client_messages.h"
 #include "server/players/commands/client_values.h"

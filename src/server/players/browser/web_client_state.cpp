@@ -5,9 +5,9 @@
 #include <ctime>
 
 #include "server/model/appearances/appearance_pool.h"
-#include "server/model/appearances/web_images.h"
-#include "server/model/tables/memory/value_walk.h"
-#include "server/model/world.h"
+#include "server/model/every_kind/value_walk.h"
+#include "server/model/tables/web_images.h"
+#include "server/model/world/world.h"
 #include "server/players/browser/html_page_table.h"
 #include "server/players/clients/client_table.h"
 

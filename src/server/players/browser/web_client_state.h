@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 #include "utils/containers/flags.h"
 #include "utils/geometry/bounds.h"
 #include "utils/geometry/points.h"

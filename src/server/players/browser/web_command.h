@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/clients/server_client.h"
 #include "utils/containers/flags.h"

@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "server/model/appearances/appearance_lookup.h"
+#include "server/model/every_kind/value_walk.h"
 #include "server/model/map/atom_geometry.h"
 #include "server/model/map/locations.h"
-#include "server/model/map/turfs.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/memory/value_walk.h"
-#include "server/model/tables/values/strings.h"
-#include "server/model/tables/values/value_text.h"
+#include "server/model/values/strings.h"
+#include "server/model/values/value_text.h"
+#include "server/model/world/turfs.h"
 #include "server/players/browser/web_client_state.h"
 #include "server/players/browser/web_command.h"
 #include "server/players/commands/client_values.h"

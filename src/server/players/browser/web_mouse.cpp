@@ -5,9 +5,9 @@
 
 #include "net/links/net_msg.h"
 #include "server/model/map/locations.h"
-#include "server/model/script_calls.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
 #include "server/players/browser/web_command.h"
 #include "server/players/browser/web_commands.h"
 #include "server/players/commands/client_values.h"

@@ -8,9 +8,9 @@
 
 #include "net/protocol/cell_runs.h"
 #include "net/protocol/message_codec.h"
-#include "server/model/map/turf_map.h"
-#include "server/model/objects/object_records.h"
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
+#include "server/model/world/object_records.h"
+#include "server/model/world/turf_map.h"
 #include "utils/containers/flags.h"
 #include "utils/geometry/points.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "net/protocol/to_server.h"
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 namespace orvak::server {
 

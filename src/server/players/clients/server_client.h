@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "net/protocol/wire_values.h"
-#include "server/model/map/id_set.h"
-#include "server/model/tables/memory/owned_value.h"
-#include "server/model/tables/values/value_bag.h"
+#include "server/model/memory/id_set.h"
+#include "server/model/values/owned_value.h"
+#include "server/model/values/value_bag.h"
 #include "server/players/clients/client_link.h"
 #include "server/players/clients/map_state.h"
 #include "server/players/clients/queued_command.h"

@@ -7,7 +7,7 @@
 #include "server/model/objects/variables.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/players/client_messages.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/commands/client_values.h"

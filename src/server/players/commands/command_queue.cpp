@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "server/model/tables/values/strings.h"
-#include "server/model/tables/values/value_array.h"
-#include "server/model/world.h"
+#include "server/model/values/strings.h"
+#include "server/model/values/value_array.h"
+#include "server/model/world/world.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/commands/verb_commands.h"
 

@@ -1,6 +1,6 @@
 #include "server/players/commands/map_profile.h"
 
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 
 namespace orvak::server {
 namespace {

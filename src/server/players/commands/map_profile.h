@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "server/model/world_extension.h"
+#include "server/model/world/world_extension.h"
 #include "utils/scheduling/time_lib.h"
 
 // Where the sending of maps records its work while `isEnabled`, row by row, for `world.Profile("sendmaps")` and the

@@ -10,7 +10,7 @@
 #include "server/model/objects/tags.h"
 #include "server/model/objects/variables.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/players/builtin_services.h"
 #include "server/players/client_messages.h"
 #include "server/players/clients/client_table.h"

@@ -7,10 +7,10 @@
 
 #include "net/protocol/wire_values.h"
 #include "server/model/appearances/appearance_lookup.h"
-#include "server/model/script_calls.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/values/strings.h"
-#include "server/model/tables/values/value_text.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
+#include "server/model/values/value_text.h"
 #include "server/players/builtin_services.h"
 #include "server/players/commands/client_values.h"
 #include "utils/game_text/command_words.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 #include "world_format/values/input_type.h"
 
 // Finding what a player means by a typed name. Asking a datum its name, or an argument its list, runs script code.

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "net/protocol/to_client.h"
-#include "server/model/script_calls.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/commands/client_values.h"
 #include "server/players/output/client_sending.h"

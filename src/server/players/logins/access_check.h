@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "api/server_types.h"
-#include "server/model/objects/object_records.h"
+#include "server/model/world/object_records.h"
 
 // Who may come in, and stay. The checks may run script code and drop clients.
 

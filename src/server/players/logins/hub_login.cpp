@@ -5,7 +5,7 @@
 #include "net/protocol/to_client.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/hub_login_calls.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/players/access/access_rules.h"
 #include "server/players/access/ban_store.h"
 #include "server/players/clients/client_table.h"

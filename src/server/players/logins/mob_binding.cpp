@@ -2,8 +2,8 @@
 
 #include "net/protocol/to_client.h"
 #include "server/model/objects/mob_links.h"
-#include "server/model/script_calls.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/logins/login.h"
 #include "server/players/output/client_sending.h"

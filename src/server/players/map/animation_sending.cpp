@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "net/protocol/image_messages.h"
-#include "server/model/map/turfs.h"
+#include "server/model/world/turfs.h"
 #include "server/players/browser/web_client_state.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/map/map_update.h"

@@ -6,8 +6,8 @@
 
 #include "net/protocol/map_messages.h"
 #include "server/model/hosting/hosting_state.h"
-#include "server/model/map/turfs.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/turfs.h"
 #include "server/players/browser/web_client_state.h"
 #include "server/players/browser/web_definitions.h"
 #include "server/players/clients/client_table.h"

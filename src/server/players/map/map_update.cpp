@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "server/model/map/turfs.h"
-#include "server/model/objects/vis_contents.h"
+#include "server/model/map/vis_contents.h"
+#include "server/model/world/turfs.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/map/animation_sending.h"
 #include "server/players/output/map_output.h"

@@ -5,11 +5,11 @@
 #include <deque>
 
 #include "server/model/appearances/appearance_pool.h"
-#include "server/model/effects/particles.h"
+#include "server/model/atoms/particles.h"
 #include "server/model/map/atom_geometry.h"
 #include "server/model/map/locations.h"
-#include "server/model/map/turfs.h"
-#include "server/model/objects/vis_contents.h"
+#include "server/model/map/vis_contents.h"
+#include "server/model/world/turfs.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/map/animation_sending.h"
 #include "server/players/map/map_update.h"

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "server/model/map/turfs.h"
+#include "server/model/world/turfs.h"
 #include "server/players/browser/web_values.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/map/animation_sending.h"

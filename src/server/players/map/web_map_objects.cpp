@@ -3,7 +3,7 @@
 #include "server/players/map/web_map_parts.h"
 
 #include "server/model/map/locations.h"
-#include "server/model/map/turfs.h"
+#include "server/model/world/turfs.h"
 #include "server/players/browser/web_values.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/map/animation_sending.h"

@@ -4,7 +4,7 @@
 
 #include "server/model/appearances/appearance_pool.h"
 #include "server/model/tables/id_arrays.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/output/client_sending.h"
 

@@ -4,7 +4,7 @@
 
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/map/locations.h"
-#include "server/model/map/turfs.h"
+#include "server/model/world/turfs.h"
 #include "server/players/browser/web_values.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/output/client_sending.h"

@@ -4,7 +4,7 @@
 
 #include "net/protocol/to_client.h"
 #include "server/model/hosting/hosting_state.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/players/clients/client_table.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/resources/rsc_table.h"

@@ -2,7 +2,7 @@
 
 #include "net/protocol/handshake.h"
 #include "net/protocol/to_client.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/output/appearance_definitions.h"
 #include "server/players/output/client_sending.h"

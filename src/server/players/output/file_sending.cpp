@@ -5,9 +5,9 @@
 
 #include "net/protocol/to_client.h"
 #include "server/model/hosting/safety.h"
-#include "server/model/script_calls.h"
 #include "server/model/tables/file_resources.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
 #include "server/players/output/client_sending.h"
 #include "server/storage/savefiles/savefile_lifetime.h"
 #include "utils/addresses/query_params.h"

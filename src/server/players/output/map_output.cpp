@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "server/model/appearances/appearance_pool.h"
-#include "server/model/map/turfs.h"
+#include "server/model/world/turfs.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/output/appearance_definitions.h"
 

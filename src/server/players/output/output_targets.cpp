@@ -1,8 +1,8 @@
 // Which clients a script means.
 
 #include "server/model/map/locations.h"
-#include "server/model/map/turfs.h"
 #include "server/model/tables/lists.h"
+#include "server/model/world/turfs.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/output/output.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <list>
 
-#include "server/model/world_extension.h"
+#include "server/model/world/world_extension.h"
 #include "server/players/output/client_sending.h"
 #include "server/players/output/file_sending.h"
 #include "utils/bytes/byte_writer.h"

@@ -3,8 +3,8 @@
 #include "net/protocol/map_tick_records.h"
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/strings.h"
-#include "server/model/tables/values/value_text.h"
+#include "server/model/values/strings.h"
+#include "server/model/values/value_text.h"
 #include "server/players/output/file_sending.h"
 
 namespace orvak::server {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "net/protocol/to_client.h"
-#include "server/model/tables/values/value_array.h"
+#include "server/model/values/value_array.h"
 #include "server/players/clients/server_client.h"
 
 // Values as a client is shown them, in a stat panel or a control: a datum by its picture or its text, a list by its

@@ -6,7 +6,7 @@
 #include "net/protocol/sound_message.h"
 #include "server/model/objects/variables.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/players/builtin_services.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/output/client_sending.h"

@@ -4,7 +4,7 @@
 
 #include "server/model/hosting/safety.h"
 #include "server/model/hosting/server_log.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "utils/files/files.h"
 #include "utils/game_text/text_codes.h"
 

@@ -5,7 +5,7 @@
 
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/map/locations.h"
-#include "server/model/map/turfs.h"
+#include "server/model/world/turfs.h"
 
 namespace orvak::server {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "server/model/map/turf_map.h"
+#include "server/model/world/turf_map.h"
 #include "utils/geometry/map_view.h"
 
 namespace orvak::server {

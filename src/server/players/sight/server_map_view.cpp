@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "server/model/appearances/atom_readers.h"
+#include "server/model/atoms/atom_readers.h"
 #include "server/model/map/locations.h"
-#include "server/model/map/turfs.h"
+#include "server/model/world/turfs.h"
 #include "server/players/clients/client_table.h"
 
 namespace orvak::server {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "server/model/map/turf_map.h"
+#include "server/model/world/turf_map.h"
 #include "world_format/values/input_type.h"
 #include "world_format/values/value.h"
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "server/model/script_calls.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
 #include "server/players/sight/view_queries.h"
 #include "utils/numbers/conversions.h"
 #include "world_format/values/size_text.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "net/protocol/to_client.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/players/browser/web_definitions.h"
 #include "server/players/output/client_sending.h"
 #include "utils/numbers/conversions.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "server/model/map/turf_map.h"
+#include "server/model/world/turf_map.h"
 #include "server/players/clients/server_client.h"
 
 // The part of the map that a client shows. Replacing an eye releases the old one, which may run its `Del`.

@@ -4,7 +4,7 @@
 
 #include "net/protocol/image_messages.h"
 #include "net/protocol/panel_messages.h"
-#include "server/model/objects/vis_contents.h"
+#include "server/model/map/vis_contents.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/output/client_sending.h"
 #include "server/players/output/map_output.h"

@@ -2,7 +2,7 @@
 
 #include "net/protocol/to_client.h"
 #include "server/model/effects/animation_step.h"
-#include "server/model/tables/values/value_array.h"
+#include "server/model/values/value_array.h"
 #include "server/players/clients/server_client.h"
 
 // Single objects as a client is told of them.

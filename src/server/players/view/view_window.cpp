@@ -5,8 +5,8 @@
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/map/drawn_rects.h"
 #include "server/model/map/locations.h"
-#include "server/model/map/turfs.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/turfs.h"
 #include "server/players/view/client_view.h"
 #include "world_format/values/screen_loc.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/storage/savefiles/file_errors.h"
 #include "utils/bytes/byte_order.h"
 #include "utils/bytes/byte_writer.h"

@@ -5,7 +5,7 @@
 #include <tuple>
 #include <utility>
 
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "utils/diagnostics/debug_io.h"
 
 namespace orvak::server {

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/storage/savefiles/file_errors.h"
 #include "utils/numbers/random.h"
 #include "utils/strings/text_functions.h"

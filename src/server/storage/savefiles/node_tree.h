@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 #include "utils/resources/file_memory.h"
 
 namespace orvak::server {

@@ -1,7 +1,7 @@
 #include "server/storage/savefiles/saved_value_form.h"
 
-#include "server/model/effects/matrix_values.h"
-#include "server/model/script_calls.h"
+#include "server/model/appearances/matrix_values.h"
+#include "server/model/values/script_calls.h"
 
 namespace orvak::server {
 namespace {

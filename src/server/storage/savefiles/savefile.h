@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "server/model/objects/held_records.h"
+#include "server/model/world/held_records.h"
 #include "server/storage/savefiles/savefile_file.h"
 #include "server/storage/savefiles/savefile_operation.h"
 

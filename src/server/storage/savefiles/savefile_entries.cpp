@@ -2,9 +2,9 @@
 
 #include <ranges>
 
-#include "server/model/script_calls.h"
 #include "server/model/tables/small_records.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
 #include "server/procs/upward_calls.h"
 #include "server/storage/savefiles/saved_values.h"
 #include "server/storage/savefiles/savefile.h"

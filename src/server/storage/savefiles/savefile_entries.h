@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
 
 // The entries of a savefile's current directory, as scripts reach them by index and through `dir`. Those whose names
 // begin with a dot are hidden from `dir`.

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/files/file_faults.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/storage/savefiles/file_errors.h"
 #include "utils/bytes/byte_writer.h"
 #include "utils/diagnostics/debug_io.h"

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "server/model/every_kind/value_walk.h"
 #include "server/model/hosting/safety.h"
 #include "server/model/objects/tags.h"
-#include "server/model/tables/memory/value_walk.h"
 #include "server/model/tables/small_records.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/procs/reply_waits.h"
 #include "server/storage/savefiles/saved_values.h"
 #include "server/storage/savefiles/savefile.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "server/model/script_calls.h"
-#include "server/model/tables/memory/owned_value.h"
+#include "server/model/values/owned_value.h"
+#include "server/model/values/script_calls.h"
 
 // Making, opening, locking and ending savefiles, by the id in their value. Reaching one flushes the one that was
 // reached before it, so at most one has data that is not on file.

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/clocks.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/storage/savefiles/file_errors.h"
 #include "server/storage/savefiles/node_linking.h"
 #include "server/storage/savefiles/savefile_file.h"

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/storage/savefiles/savefile_operation.h"
 #include "server/storage/savefiles/text_form.h"
 #include "server/storage/savefiles/value_records.h"

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "server/model/hosting/server_log.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "server/storage/savefiles/savefile_operation.h"
 #include "utils/addresses/query_params.h"
 #include "utils/bytes/checksums.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "utils/bytes/checksums.h"
 #include "utils/diagnostics/debug_io.h"
 #include "utils/resources/rsc_table.h"

@@ -1,6 +1,6 @@
-#include "server/model/script_calls.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
 #include "server/players/hosted_world.h"
 
 namespace orvak::test {

@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "server/model/appearances/appearance_changes.h"
 #include "server/model/appearances/appearance_world.h"
-#include "server/model/appearances/atom_readers.h"
-#include "server/model/appearances/id_array_edits.h"
-#include "server/model/appearances/movable_geometry.h"
-#include "server/model/effects/matrix_values.h"
+#include "server/model/appearances/matrix_values.h"
+#include "server/model/atoms/atom_lists.h"
+#include "server/model/atoms/atom_readers.h"
 #include "server/model/map/areas.h"
-#include "server/model/objects/atom_lists.h"
+#include "server/model/map/movable_geometry.h"
 #include "server/model/objects/initial_values.h"
+#include "server/model/tables/id_array_edits.h"
+#include "server/model/world/appearance_changes.h"
 
 namespace orvak::server {
 namespace {

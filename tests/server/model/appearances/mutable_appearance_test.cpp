@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 
 #include "server/model/appearances/appearance_world.h"
-#include "server/model/effects/filter_lists.h"
-#include "server/model/effects/filter_values.h"
+#include "server/model/appearances/filter_values.h"
+#include "server/model/tables/filter_lists.h"
 
 namespace orvak::server {
 namespace {

@@ -1,13 +1,13 @@
-#include "server/model/appearances/web_images.h"
+#include "server/model/tables/web_images.h"
 
 #include <gmock/gmock.h>
 
 #include "icons/formats/icon_files.h"
 #include "server/builtins/icons/icon_store.h"
 #include "server/links/web/icon_frame_route.h"
-#include "server/model/tables/memory/ref_counts.h"
-#include "server/model/tables/values/strings.h"
-#include "server/model/world.h"
+#include "server/model/values/ref_counts.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/world.h"
 #include "server/players/browser/web_values.h"
 #include "server/players/hosted_world.h"
 #include "support/allocation_faults.h"

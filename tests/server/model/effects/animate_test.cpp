@@ -1,13 +1,13 @@
-#include "server/model/effects/animate.h"
+#include "server/model/atoms/animate.h"
 
 #include <gmock/gmock.h>
 
 #include <random>
 
 #include "server/model/appearances/appearance_world.h"
-#include "server/model/effects/filter_lists.h"
-#include "server/model/map/turfs.h"
+#include "server/model/tables/filter_lists.h"
 #include "server/model/tables/small_records.h"
+#include "server/model/world/turfs.h"
 
 namespace orvak::server {
 namespace {

@@ -1,10 +1,10 @@
-#include "server/model/effects/filter_values.h"
+#include "server/model/appearances/filter_values.h"
 
 #include <gmock/gmock.h>
 
 #include "server/model/appearances/appearance_world.h"
-#include "server/model/effects/filter_arguments.h"
-#include "server/model/effects/filter_lists.h"
+#include "server/model/appearances/filter_arguments.h"
+#include "server/model/tables/filter_lists.h"
 #include "server/model/tables/small_records.h"
 
 namespace orvak::server {

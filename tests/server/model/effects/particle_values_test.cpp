@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 
 #include "server/model/appearances/appearance_world.h"
+#include "server/model/atoms/particles.h"
 #include "server/model/effects/generator_values.h"
 #include "server/model/effects/gradient_values.h"
-#include "server/model/effects/particles.h"
 #include "server/model/objects/var_watchers.h"
 
 namespace orvak::server {

@@ -3,19 +3,19 @@
 #include <vector>
 
 #include "server/model/appearances/atom_appearance.h"
-#include "server/model/appearances/movable_geometry.h"
 #include "server/model/map/areas.h"
 #include "server/model/map/atom_geometry.h"
 #include "server/model/map/drawn_rects.h"
 #include "server/model/map/locations.h"
+#include "server/model/map/movable_geometry.h"
 #include "server/model/map/passability.h"
-#include "server/model/map/turfs.h"
+#include "server/model/map/vis_contents.h"
 #include "server/model/objects/mob_links.h"
 #include "server/model/objects/tags.h"
 #include "server/model/objects/variables.h"
-#include "server/model/objects/vis_contents.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/turfs.h"
 #include "support/test_world.h"
 
 namespace orvak::server {

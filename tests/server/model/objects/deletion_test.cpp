@@ -4,14 +4,14 @@
 
 #include "server/model/map/areas.h"
 #include "server/model/map/locations.h"
+#include "server/model/map/vis_contents.h"
 #include "server/model/objects/creation.h"
 #include "server/model/objects/mob_links.h"
 #include "server/model/objects/tags.h"
 #include "server/model/objects/variables.h"
-#include "server/model/objects/vis_contents.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "support/test_world.h"
 
 namespace orvak::server {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "server/model/map/turfs.h"
 #include "server/model/objects/var_watchers.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/turfs.h"
 #include "support/test_world.h"
 
 namespace orvak::server {

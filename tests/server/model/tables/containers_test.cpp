@@ -8,8 +8,8 @@
 
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/strings.h"
-#include "server/model/tables/values/value_bag.h"
+#include "server/model/values/strings.h"
+#include "server/model/values/value_bag.h"
 #include "support/test_world.h"
 #include "utils/strings/format.h"
 #include "utils/strings/unicode/encodings.h"

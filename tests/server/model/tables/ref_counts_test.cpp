@@ -4,7 +4,7 @@
 #include "server/model/objects/variables.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/small_records.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "support/test_world.h"
 
 namespace orvak::server {

@@ -1,4 +1,4 @@
-#include "server/model/tables/values/value_text.h"
+#include "server/model/values/value_text.h"
 
 #include <gmock/gmock.h>
 
@@ -11,7 +11,7 @@
 #include "server/model/tables/lists.h"
 #include "server/model/tables/small_records.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/strings.h"
 #include "support/test_world.h"
 #include "utils/game_text/text_macros.h"
 

@@ -1,11 +1,11 @@
 #include "server/players/browser/web_client_state.h"
 
-#include "server/model/appearances/web_images.h"
 #include "server/model/map/change_marks.h"
 #include "server/model/objects/creation.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
-#include "server/model/world.h"
+#include "server/model/tables/web_images.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/world.h"
 #include "server/players/hosted_world.h"
 
 namespace orvak::test {

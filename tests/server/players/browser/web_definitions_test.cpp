@@ -5,11 +5,11 @@
 
 #include "icons/formats/icon_files.h"
 #include "server/model/appearances/appearance_lookup.h"
-#include "server/model/appearances/web_images.h"
 #include "server/model/objects/creation.h"
 #include "server/model/tables/lists.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/tables/web_images.h"
+#include "server/model/values/strings.h"
 #include "server/players/browser/web_values.h"
 #include "server/players/hosted_world.h"
 #include "server/players/view/stat_panels.h"

@@ -1,4 +1,4 @@
-#include "server/model/world.h"
+#include "server/model/world/world.h"
 #include "server/players/hosted_world.h"
 #include "utils/settings/settings.h"
 

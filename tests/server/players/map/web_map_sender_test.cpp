@@ -4,7 +4,7 @@
 #include <set>
 
 #include "server/model/map/locations.h"
-#include "server/model/map/turfs.h"
+#include "server/model/world/turfs.h"
 #include "server/players/browser/web_client_state.h"
 #include "server/players/hosted_world.h"
 #include "utils/bytes/byte_reader.h"

@@ -6,8 +6,8 @@
 #include "server/model/objects/tags.h"
 #include "server/model/tables/id_arrays.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/strings.h"
-#include "server/model/world.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/world.h"
 #include "server/players/hosted_world.h"
 #include "server/players/output/client_sending.h"
 

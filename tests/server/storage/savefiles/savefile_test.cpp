@@ -12,8 +12,8 @@
 
 #include "platform/files/lock_file.h"
 #include "platform/processes/child_process.h"
-#include "server/model/script_calls.h"
-#include "server/model/tables/values/strings.h"
+#include "server/model/values/script_calls.h"
+#include "server/model/values/strings.h"
 #include "server/storage/savefiles/block_records.h"
 #include "server/storage/savefiles/savefile_entries.h"
 #include "server/storage/savefiles/savefile_lifetime.h"

@@ -11,8 +11,8 @@
 #include "server/interpreter/object_creation.h"
 #include "server/interpreter/operation.h"
 #include "server/model/map/locations.h"
-#include "server/model/map/turfs.h"
 #include "server/model/tables/lists.h"
+#include "server/model/world/turfs.h"
 #include "server/procs/proc_lookup.h"
 #include "server/storage/savefiles/savefile_entries.h"
 

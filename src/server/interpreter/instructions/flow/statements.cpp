@@ -2,10 +2,10 @@
 
 #include "server/builtins/child_worlds.h"
 #include "server/interpreter/operation.h"
-#include "server/model/hosting/host_calls.h"
+#include "server/model/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/run_requests.h"
-#include "server/model/tables/values/value_text.h"
+#include "server/model/values/value_text.h"
 #include "server/procs/call_stack.h"
 #include "server/procs/proc_lookup.h"
 #include "server/procs/upward_calls.h"

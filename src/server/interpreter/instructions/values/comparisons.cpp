@@ -4,7 +4,7 @@
 
 #include "server/builtins/lists/list_operations.h"
 #include "server/interpreter/instructions/values/binary_operator.h"
-#include "server/model/effects/matrix_values.h"
+#include "server/model/appearances/matrix_values.h"
 #include "server/procs/proc_lookup.h"
 
 namespace orvak::server {

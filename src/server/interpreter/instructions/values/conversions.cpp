@@ -6,7 +6,7 @@
 #include "server/builtins/texts/text_forms.h"
 #include "server/interpreter/operation.h"
 #include "server/model/tables/types.h"
-#include "server/model/tables/values/value_text.h"
+#include "server/model/values/value_text.h"
 #include "utils/game_text/html_entities.h"
 #include "utils/game_text/text_codes.h"
 #include "utils/strings/encoders/string_editor.h"

@@ -5,7 +5,7 @@
 #include "icons/color/color_spaces.h"
 #include "server/builtins/methods/matrix_builtin.h"
 #include "server/interpreter/operation.h"
-#include "server/model/effects/filter_values.h"
+#include "server/model/appearances/filter_values.h"
 #include "server/model/effects/generator_values.h"
 #include "server/model/effects/gradient_values.h"
 #include "server/model/tables/lists.h"

@@ -1,7 +1,7 @@
 #include "server/builtins/icons/animate_builtin.h"
 #include "server/builtins/icons/image_creation.h"
 #include "server/interpreter/operation.h"
-#include "server/model/effects/animate.h"
+#include "server/model/atoms/animate.h"
 
 namespace orvak::server {
 namespace {

@@ -9,7 +9,7 @@
 #include "server/model/objects/creation.h"
 #include "server/model/objects/deletion.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/value_text.h"
+#include "server/model/values/value_text.h"
 #include "server/procs/proc_lookup.h"
 #include "server/storage/savefiles/savefile_lifetime.h"
 #include "utils/diagnostics/debug_io.h"

@@ -7,8 +7,8 @@
 #include "server/builtins/movement/view_arguments.h"
 #include "server/interpreter/operation.h"
 #include "server/model/map/locations.h"
-#include "server/model/map/turfs.h"
 #include "server/model/tables/lists.h"
+#include "server/model/world/turfs.h"
 #include "server/players/sight/view_queries.h"
 
 namespace orvak::server {

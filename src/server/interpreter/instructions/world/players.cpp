@@ -6,7 +6,7 @@
 #include "server/interpreter/operation.h"
 #include "server/model/appearances/appearance_lookup.h"
 #include "server/model/tables/lists.h"
-#include "server/model/tables/values/value_text.h"
+#include "server/model/values/value_text.h"
 #include "server/players/clients/client_lists.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/commands/client_requests.h"
