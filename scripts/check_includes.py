@@ -28,6 +28,11 @@ NESTED = {
     ("platform",): (["memory", "io", "processes", "files"], None),
     ("net", "hub"): (["messages", "live", "pagers"], "hub_link.h"),
     ("builder", "codegen"): (["expressions", "statements"], None),
+    ("server", "model"): (
+        ["memory", "world", "values", "hosting", "tables", "objects", "appearances", "effects", "map", "atoms",
+         "every_kind"],
+        None,
+    ),
     ("server", "builtins"): (["texts", "files", "lists", "variables", "movement", "methods", "icons", "regex"], None),
     ("server", "players"): (
         ["clients", "access", "output", "sight", "commands", "browser", "view", "map", "logins"],
@@ -39,6 +44,9 @@ NESTED = {
     ),
     ("client", "display"): (["particles", "expansion", "list", "render"], None),
 }
+
+# Folders whose root lies below all their rooms: it holds what the rooms stand on, and uses none of them.
+ROOT_BELOW = {("server", "model")}
 
 INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+/[^"]+)"')
 
@@ -56,7 +64,7 @@ def may_include_nested(user, used, folder):
     rooms, top = NESTED[folder]
     user_room, used_room = room_of(user, folder), room_of(used, folder)
     if user_room is None:
-        return used_room is None or used_room in rooms
+        return used_room is None or (used_room in rooms and folder not in ROOT_BELOW)
     if used_room is None:
         return used[-1] != top
     return comes_no_later(rooms, used_room, user_room)
