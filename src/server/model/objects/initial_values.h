@@ -2,7 +2,7 @@
 
 #include "server/model/values/owned_value.h"
 
-// The vars of objects read the built-in ones through this call, which the atoms' readers define.
+// The vars of objects fall back on this call for a built-in var; the atoms, which know the defaults, define it.
 
 namespace orvak::server {
 
