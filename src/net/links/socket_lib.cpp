@@ -21,7 +21,6 @@ using enum SocketEvent;
 using Outcome = platform::Transfer::Outcome;
 
 constexpr size_t kReadAheadSize = 16 * 1024;
-constexpr size_t kReadBudget = 256 * 1024;
 constexpr int kMaxLoopbackPasses = 1001;
 
 }  // namespace
@@ -31,7 +30,7 @@ SocketLib& SocketLib::Instance() {
     return *instance;
 }
 
-SocketLib::SocketLib(platform::EventLoop& loop) : loop(loop) {}
+SocketLib::SocketLib(platform::EventLoop& loop) : loop(loop), share(std::make_unique<TurnShare>()) {}
 
 SocketLib::~SocketLib() {
     Free();
@@ -42,6 +41,7 @@ void SocketLib::Free() {
     lookups.clear();
     connecting.clear();
     loopbacks.clear();
+    share->waiting.clear();
     for (const auto& [socket, entry] : std::exchange(sockets, {})) {
         if (entry->watched) loop.Unwatch(socket);
     }
@@ -115,12 +115,16 @@ void SocketLib::UpdateWatch(Entry& entry) {
         return;
     }
     if (entry.mode.IsEmpty() || entry.muted || entry.closeReported) {
+        entry.readWatched = false;
         if (std::exchange(entry.watched, false)) loop.Unwatch(socket);
         return;
     }
 
-    const platform::Interest interest{.read = entry.mode.Has({kRead, kAccept}),
-                                      .write = entry.mode.Has({kWrite, kConnect})};
+    // One that waits for its share of a turn is served in its order, whatever the system says.
+    const platform::Interest interest{
+        .read = (entry.mode.Has(kRead) && !entry.waitsForShare) || entry.mode.Has(kAccept),
+        .write = entry.mode.Has({kWrite, kConnect})};
+    entry.readWatched = interest.read;
     const auto onReady = [this, socket](platform::Readiness readiness) { Event_io(socket, readiness); };
     entry.watched = entry.watched ? loop.SetInterest(socket, interest) : loop.Watch(socket, interest, onReady);
     if (!entry.watched) {
@@ -134,15 +138,16 @@ void SocketLib::UpdateWatch(Entry& entry) {
 
 /// The system knows nothing of input that has been read ahead, so it will not announce it.
 void SocketLib::ScheduleReadAhead(Entry& entry) {
-    const bool hasInput = !entry.readAhead.IsEmpty() || entry.heldInputWaiting;
-    if (!hasInput || !entry.mode.Has(kRead) || entry.dispatching || entry.readAheadScheduled) return;
+    if (entry.readAhead.IsEmpty() || entry.waitsForShare || !entry.mode.Has(kRead) || entry.dispatching ||
+        entry.readAheadScheduled) {
+        return;
+    }
     entry.readAheadScheduled = true;
     Post([this, weak = std::weak_ptr(Find(entry.socket))] {
         const std::shared_ptr<Entry> waiting = weak.lock();
         if (!waiting) return;
         waiting->readAheadScheduled = false;
-        if (waiting->dispatching || (waiting->readAhead.IsEmpty() && !waiting->heldInputWaiting)) return;
-        waiting->heldInputWaiting = false;
+        if (waiting->dispatching || waiting->readAhead.IsEmpty()) return;
         Event_io(waiting->socket, {.readable = true});
     });
 }
@@ -169,8 +174,6 @@ void SocketLib::Event_io(SocketId socket, platform::Readiness readiness) {
         ~Dispatching() { library.EndDispatch(entry); }
     } const dispatching{*this, *entry};
     entry->dispatching = true;
-    entry->readBudget = kReadBudget;
-    entry->messageBudget = kMessagesPerTurn;
     Deliver(*entry, readiness);
 }
 
@@ -178,7 +181,11 @@ void SocketLib::EndDispatch(Entry& entry) {
     entry.dispatching = false;
     if (entry.deferredDisposal != Disposal::kNone) return Dispose(entry.socket, entry.deferredDisposal);
     if (!entry.callback) return UnregisterSocketCallback(entry.socket);
-    if (std::exchange(entry.muted, false) || entry.closeReported) return UpdateWatch(entry);
+    if (std::exchange(entry.outOfShare, false) && entry.mode.Has(kRead)) WaitForShare(entry);
+    const bool wantsRead = entry.mode.Has(kRead) && !entry.waitsForShare;
+    if (std::exchange(entry.muted, false) || entry.closeReported || entry.readWatched != wantsRead) {
+        return UpdateWatch(entry);
+    }
     ScheduleReadAhead(entry);
 }
 
@@ -186,16 +193,22 @@ void SocketLib::Deliver(Entry& entry, platform::Readiness readiness) {
     const auto call = [&entry](SocketEvent event) {
         if (const std::shared_ptr<SocketCallback> callback = entry.callback) (*callback)(entry.socket, event);
     };
+    const auto read = [&] {
+        const std::optional<Part> part = PartForReading(entry);
+        if (!part) return WaitForShare(entry);
+        StartReading(entry, *part);
+        call(kRead);
+    };
     if (entry.mode.Has(kConnect)) return call(kConnect);
     if (readiness.broken) {
         if (entry.mode.Has(kRead) && (!entry.readAhead.IsEmpty() || platform::HasUnreadInput(entry.socket))) {
-            return call(kRead);
+            return read();
         }
         entry.closeReported = true;
         return call(kClose);
     }
     if (readiness.writable && entry.mode.Has(kWrite)) call(kWrite);
-    if (readiness.readable && entry.mode.Has(kRead)) call(kRead);
+    if (readiness.readable && entry.mode.Has(kRead)) read();
     if (readiness.readable && entry.mode.Has(kAccept)) call(kAccept);
 }
 
@@ -223,42 +236,34 @@ int32_t SocketLib::ReadSocket(SocketId socket, std::span<uint8_t> buffer) {
     if (socket <= kNoSocket || buffer.empty()) return kNothingRead;
     Entry& entry = *FindOrAdd(socket);
     if (!entry.readAhead.IsEmpty()) return static_cast<int32_t>(entry.readAhead.Take(buffer));
-    if (entry.dispatching && entry.readBudget == 0 && !entry.blocking) return kNothingRead;
+    const bool shared = entry.dispatching && !entry.blocking && !IsLoopbackSocket(socket);
+    // After a short read the system has no more, and need not be asked again just to say so.
+    if (shared && entry.systemDrained) return kNothingRead;
+    if (shared && entry.readBudget == 0) {
+        entry.outOfShare = true;
+        return kNothingRead;
+    }
 
     std::array<uint8_t, kReadAheadSize> scratch;
     const bool direct = buffer.size() >= scratch.size();
-    const std::span<uint8_t> target = direct ? buffer.first(std::min(buffer.size(), kReadBudget)) : scratch;
+    const size_t most = shared ? entry.readBudget : kBytesPerTurn;
+    const std::span<uint8_t> target = direct ? buffer.first(std::min(buffer.size(), most)) : scratch;
     const platform::Transfer read = platform::Read(socket, target);
-    if (read.outcome != Outcome::kMoved) return read.outcome == Outcome::kEnded ? 0 : kNothingRead;
+    if (read.outcome != Outcome::kMoved) {
+        entry.systemDrained = shared;
+        return read.outcome == Outcome::kEnded ? 0 : kNothingRead;
+    }
 
-    // After a short read the system has no more, and need not be asked again just to say so.
-    entry.readBudget -= read.count < target.size() ? entry.readBudget : std::min(entry.readBudget, read.count);
+    if (shared) {
+        entry.systemDrained = read.count < target.size();
+        TakeBytes(entry, read.count);
+    }
     if (direct) return static_cast<int32_t>(read.count);
     const size_t count = std::min(read.count, buffer.size());
     std::copy_n(scratch.begin(), count, buffer.begin());
     entry.readAhead.Append(target.subspan(count, read.count - count));
     ScheduleReadAhead(entry);
     return static_cast<int32_t>(count);
-}
-
-size_t SocketLib::TakeReadBudget(SocketId socket, size_t wanted) {
-    const std::shared_ptr<Entry> entry = Find(socket);
-    if (!entry || !entry->dispatching || entry->blocking) return wanted;
-    const size_t allowed = std::min(wanted, entry->readBudget);
-    entry->readBudget -= allowed;
-    if (allowed < wanted) entry->heldInputWaiting = true;
-    return allowed;
-}
-
-bool SocketLib::TakeMessageBudget(SocketId socket, size_t cost) {
-    const std::shared_ptr<Entry> entry = Find(socket);
-    if (!entry || !entry->dispatching || entry->blocking) return true;
-    if (entry->messageBudget < cost) {
-        entry->heldInputWaiting = true;
-        return false;
-    }
-    entry->messageBudget -= cost;
-    return true;
 }
 
 std::optional<size_t> SocketLib::WriteSocket(SocketId socket, ByteView bytes) {

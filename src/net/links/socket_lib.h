@@ -122,11 +122,18 @@ public:
     /// read in the present turn. They count against the same share of the turn as bytes read from the system; when
     /// the share is spent, the socket is announced as readable again in a later turn.
     size_t TakeReadBudget(SocketId socket, size_t wanted);
-    /// Whether a link may begin another message in the present turn, taking `cost` of its `kMessagesPerTurn` when it
-    /// may. A message costs its handling however few bytes it has; when they are spent, the socket is announced as
-    /// readable again in a later turn.
-    bool TakeMessageBudget(SocketId socket, size_t cost = 1);
+    /// What a message takes of the share of a turn: one message, or all that the link has left of its own for the
+    /// turn, for a message whose handling is a player's command.
+    enum class MessageCost : uint8_t { kOne, kRestOfTurn };
+    /// Whether a link may begin another message in the present turn, taking its cost when it may. A message costs its
+    /// handling however few bytes it has. A link has `kMessagesPerTurn` of its own at most in a turn, and all links
+    /// together `kMessagesPerTurnInAll`, whether they read them from a socket's event or from a timer; when either is
+    /// spent, the socket waits behind those that were refused before it, and is announced as readable in its turn.
+    bool TakeMessageBudget(SocketId socket, MessageCost cost = MessageCost::kOne);
     static constexpr size_t kMessagesPerTurn = 256;
+    static constexpr size_t kMessagesPerTurnInAll = 4096;
+    /// The most that a socket reads from the system in a turn.
+    static constexpr size_t kBytesPerTurn = 256 * 1024;
     /// The number of bytes taken, 0 when there is no room; nothing when the connection is broken.
     [[nodiscard]] std::optional<size_t> WriteSocket(SocketId socket, ByteView bytes);
     void SetSocketBlocking(SocketId socket, bool blocking);
@@ -169,6 +176,12 @@ private:
     enum class Disposal { kNone, kClose, kReset };
     struct Entry;
     struct Lookup;
+    struct TurnShare;
+    /// What a socket that reads may take in one call.
+    struct Part {
+        size_t messages;
+        size_t bytes;
+    };
 
     std::shared_ptr<Entry> Find(SocketId socket) const;
     const std::shared_ptr<Entry>& FindOrAdd(SocketId socket);
@@ -179,6 +192,17 @@ private:
     void EndDispatch(Entry& entry);
     void ScheduleReadAhead(Entry& entry);
     void ScheduleLoopbacks();
+
+    // The share of a turn (turn_share.cpp).
+    TurnShare& ShareOfThisTurn();
+    std::optional<Part> PartForReading(Entry& entry);
+    void StartReading(Entry& entry, Part part);
+    /// False when the socket may not have them, and waits for a later turn.
+    bool TakeMessages(Entry& entry, size_t count);
+    void TakeBytes(Entry& entry, size_t count);
+    void WaitForShare(Entry& entry);
+    void ScheduleShareServing();
+    void ServeThoseWaitingForShare();
     bool RunLoopbackPass();
     bool HasConnections() const;
     void Post(std::function<void()> task);
@@ -192,6 +216,7 @@ private:
     std::map<SocketId, std::shared_ptr<Entry>, std::greater<>> loopbacks;  ///< Oldest first.
     SocketId nextLoopback = kNoSocket - 1;
     bool loopbacksScheduled = false;
+    std::unique_ptr<TurnShare> share;
 
     std::map<LookupId, std::unique_ptr<Lookup>> lookups;  ///< Oldest first.
     LookupId nextLookup = 1;

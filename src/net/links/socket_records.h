@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,9 +31,27 @@ struct SocketLib::Entry {
 
     ByteQueue readAhead;
     bool readAheadScheduled = false;
-    size_t readBudget = 0;     ///< What the call under way may still take from the system, so that others get a turn.
-    size_t messageBudget = 0;  ///< How many more messages the call under way may begin.
-    bool heldInputWaiting = false;  ///< Its link holds input that the last turn had no share left for.
+    bool readWatched = false;  ///< Whether the system is asked to announce its input.
+
+    // Its part of the turn's share of input (see turn_share.cpp).
+    size_t readBudget = 0;       ///< What the call under way may still take from the system, so that others get a turn.
+    size_t messageBudget = 0;    ///< How many more messages the call under way may begin.
+    bool systemDrained = false;  ///< The call under way has found the system's buffers empty.
+    bool outOfShare = false;     ///< The call under way was refused input for want of share, and it waits for more.
+    bool waitsForShare = false;  ///< It is among those that wait for a later turn, and the system does not announce it.
+};
+
+/// What all sockets together may read and begin of messages in a turn of the loop, and the sockets that were left with
+/// input when it was spent, in their order: each turn serves them first, each with its part, so that however many
+/// there are, a turn handles no more than the share and a newcomer waits behind them for a few turns at most.
+struct SocketLib::TurnShare {
+    uint64_t turn = 0;  ///< The loop's turn that the figures below are left of.
+    size_t messages = 0;
+    size_t bytes = 0;
+    std::deque<std::weak_ptr<Entry>> waiting;
+    const Entry* serving = nullptr;  ///< The one that waited and is having its part now.
+    Part servingPart{};              ///< What each of those that waited has in the present round.
+    bool serveScheduled = false;
 };
 
 struct SocketLib::Lookup {

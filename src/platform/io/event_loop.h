@@ -71,6 +71,8 @@ public:
     void AtTurnEnd(Task task);
     /// Whether the events of a turn are being handled, so that a task given to `AtTurnEnd` now runs when they have.
     bool IsInTurn() const { return turnDepth > 0 && !endingTurn; }
+    /// Grows by one with each turn, so that what is shared out a turn at a time can tell one turn from the next.
+    uint64_t TurnNumber() const { return turnCount; }
 
     /// Waits up to `timeout` for something to happen and handles all that has. False when nothing did, which includes
     /// a wait that a signal cut short.

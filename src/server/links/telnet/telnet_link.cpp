@@ -110,7 +110,7 @@ size_t TelnetLink::TakeTypedLines() {
 
 bool TelnetLink::HandleLines() {
     while (Client() && IsOpen() && !waitingLines.empty()) {
-        if (!SocketLib::Instance().TakeMessageBudget(Socket(), SocketLib::kMessagesPerTurn)) return false;
+        if (!SocketLib::Instance().TakeMessageBudget(Socket(), SocketLib::MessageCost::kRestOfTurn)) return false;
         const std::string line = std::move(waitingLines.front());
         waitingLines.pop_front();
         if (std::exchange(awaitsEnter, false) && line.empty()) continue;

@@ -241,9 +241,12 @@ void HttpServerLink::TakeRequests() {
     }
 }
 
+/// A request is one of the messages that the input of all links may begin in a turn of the loop, too.
 bool HttpServerLink::TakeTurnShare() {
     BrowserLinks& browsers = Browsers();
-    if (browsers.takenThisTurn == kRequestsPerTurnInAll) return false;
+    if (browsers.takenThisTurn == kRequestsPerTurnInAll || !SocketLib::Instance().TakeMessageBudget(Socket())) {
+        return false;
+    }
     ++browsers.takenThisTurn;
     return true;
 }
