@@ -3,10 +3,13 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <future>
 #include <list>
 #include <regex>
 #include <string>
 
+#include "platform/io/event_loop.h"
 #include "server/links/unfinished_input.h"
 #include "support/cost_meter.h"
 #include "support/project_paths.h"
@@ -95,6 +98,25 @@ TEST_F(Strangers, SmallMessagesWaitForTheirShareOfATurn) {
     // fifty such strangers had sent would keep a newcomer waiting for a quarter of a second and more.
     const std::string said = Browser("small_flood 50 4 194");
     EXPECT_LT(NumberBefore(said, "ms"), 200 * test::kBuildSlowdown) << said;
+}
+
+TEST_F(Strangers, ACrowdOfKeepAliveSendersCostsATurnTheShareOfAllLinksWhateverItsSize) {
+    // Keep-alives are legal, and nobody is cut off for them: a turn that let each stranger begin as many as a link may
+    // would handle fifty thousand of them.
+    const std::string command = StrFormat("python3 %s %u small_flood 200 3 194",
+                                          test::SourcePath("tests/support/scripts/browser_client.py").c_str(), port);
+    std::future<test::ShellResult> said = std::async(std::launch::async, test::RunShell, command);
+    std::chrono::nanoseconds longest{};
+    while (said.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        const std::chrono::nanoseconds began = test::ThreadTime();
+        platform::EventLoop::Main().RunOnce(std::chrono::milliseconds(1));
+        longest = std::max(longest, test::ThreadTime() - began);
+    }
+    const std::string output = said.get().output;
+    std::printf("strangers: the longest turn took %lld us\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(longest).count()));
+    EXPECT_THAT(output, HasSubstr("slowest upgrade")) << output;
+    EXPECT_LT(longest, test::TimeBudget(std::chrono::milliseconds(6)));
 }
 
 TEST_F(Strangers, AStrangerWhoGoesOnSendingOnceDroppedIsReset) {
