@@ -126,9 +126,10 @@ public:
     /// turn, for a message whose handling is a player's command.
     enum class MessageCost : uint8_t { kOne, kRestOfTurn };
     /// Whether a link may begin another message in the present turn, taking its cost when it may. A message costs its
-    /// handling however few bytes it has. A link has `kMessagesPerTurn` of its own at most in a turn, and all links
-    /// together `kMessagesPerTurnInAll`, whether they read them from a socket's event or from a timer; when either is
-    /// spent, the socket waits behind those that were refused before it, and is announced as readable in its turn.
+    /// handling however few bytes it has. In the events of its socket a link has `kMessagesPerTurn` of its own at most
+    /// in a turn, and all links together `kMessagesPerTurnInAll`; when either is spent, the socket waits behind those
+    /// that were refused before it, and is announced as readable in its turn. Outside them, where a route takes up
+    /// held input on a timer of its own, the route bounds itself, and nothing is counted.
     bool TakeMessageBudget(SocketId socket, MessageCost cost = MessageCost::kOne);
     static constexpr size_t kMessagesPerTurn = 256;
     static constexpr size_t kMessagesPerTurnInAll = 4096;

@@ -42,10 +42,11 @@ struct SocketLib::Entry {
 };
 
 /// What all sockets together may read and begin of messages in a turn of the loop, and the sockets that were left with
-/// input when it was spent, in their order: each turn serves them first, each with its part, so that however many
-/// there are, a turn handles no more than the share and a newcomer waits behind them for a few turns at most.
+/// input when it was spent, in their order: no other socket reads before them, and each turn serves them, each with
+/// its part, so that however many there are, a turn handles no more than the share and a newcomer waits behind them for
+/// a few turns at most.
 struct SocketLib::TurnShare {
-    uint64_t turn = 0;  ///< The loop's turn that the figures below are left of.
+    std::optional<uint64_t> turn;  ///< The loop's turn that the figures below are left of.
     size_t messages = 0;
     size_t bytes = 0;
     std::deque<std::weak_ptr<Entry>> waiting;
