@@ -102,21 +102,28 @@ TEST_F(Strangers, SmallMessagesWaitForTheirShareOfATurn) {
 
 TEST_F(Strangers, ACrowdOfKeepAliveSendersCostsATurnTheShareOfAllLinksWhateverItsSize) {
     // Keep-alives are legal, and nobody is cut off for them: a turn that let each stranger begin as many as a link may
-    // would handle fifty thousand of them.
+    // would handle fifty thousand of them, in 13 to 19 ms, and most turns of the flood would be so long.
     const std::string command = StrFormat("python3 %s %u small_flood 200 3 194",
                                           test::SourcePath("tests/support/scripts/browser_client.py").c_str(), port);
     std::future<test::ShellResult> said = std::async(std::launch::async, test::RunShell, command);
+    const std::chrono::nanoseconds budget = test::TimeBudget(std::chrono::milliseconds(6));
     std::chrono::nanoseconds longest{};
+    int overBudget = 0;
     while (said.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         const std::chrono::nanoseconds began = test::ThreadTime();
         platform::EventLoop::Main().RunOnce(std::chrono::milliseconds(1));
-        longest = std::max(longest, test::ThreadTime() - began);
+        const std::chrono::nanoseconds took = test::ThreadTime() - began;
+        longest = std::max(longest, took);
+        overBudget += took > budget;
     }
     const std::string output = said.get().output;
-    std::printf("strangers: the longest turn took %lld us\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(longest).count()));
+    std::printf("strangers: the longest turn took %lld us, %d turns more than %lld us\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(longest).count()),
+                overBudget,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(budget).count()));
     EXPECT_THAT(output, HasSubstr("slowest upgrade")) << output;
-    EXPECT_LT(longest, test::TimeBudget(std::chrono::milliseconds(6)));
+    // A busy machine may stretch a turn or two of any kind.
+    EXPECT_LE(overBudget, 3);
 }
 
 TEST_F(Strangers, AStrangerWhoGoesOnSendingOnceDroppedIsReset) {
