@@ -110,6 +110,8 @@ SocketEvents SocketLib::SocketCallbackMode(SocketId socket) const {
 
 void SocketLib::UpdateWatch(Entry& entry) {
     const SocketId socket = entry.socket;
+    // One that was refused its share while it read, and then stopped reading, waits for it once it reads again.
+    if (entry.outOfShare && entry.mode.Has(kRead) && !entry.dispatching) return WaitForShare(entry);
     if (IsLoopbackSocket(socket)) {
         if (!entry.mode.IsEmpty()) ScheduleLoopbacks();
         return;
@@ -181,7 +183,7 @@ void SocketLib::EndDispatch(Entry& entry) {
     entry.dispatching = false;
     if (entry.deferredDisposal != Disposal::kNone) return Dispose(entry.socket, entry.deferredDisposal);
     if (!entry.callback) return UnregisterSocketCallback(entry.socket);
-    if (std::exchange(entry.outOfShare, false) && entry.mode.Has(kRead)) WaitForShare(entry);
+    if (entry.outOfShare && entry.mode.Has(kRead)) WaitForShare(entry);
     const bool wantsRead = entry.mode.Has(kRead) && !entry.waitsForShare;
     if (std::exchange(entry.muted, false) || entry.closeReported || entry.readWatched != wantsRead) {
         return UpdateWatch(entry);

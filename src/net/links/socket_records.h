@@ -37,7 +37,7 @@ struct SocketLib::Entry {
     size_t readBudget = 0;       ///< What the call under way may still take from the system, so that others get a turn.
     size_t messageBudget = 0;    ///< How many more messages the call under way may begin.
     bool systemDrained = false;  ///< The call under way has found the system's buffers empty.
-    bool outOfShare = false;     ///< The call under way was refused input for want of share, and it waits for more.
+    bool outOfShare = false;     ///< It was refused input for want of share, and waits for more whenever it reads.
     bool waitsForShare = false;  ///< It is among those that wait for a later turn, and the system does not announce it.
 };
 

@@ -88,6 +88,7 @@ bool SocketLib::TakeMessageBudget(SocketId socket, MessageCost cost) {
 
 /// Stops the system announcing it until its turn comes.
 void SocketLib::WaitForShare(Entry& entry) {
+    entry.outOfShare = false;
     if (std::exchange(entry.waitsForShare, true)) return;
     TurnShare& turn = *share;
     turn.waiting.push_back(Find(entry.socket));
@@ -116,7 +117,8 @@ void SocketLib::ServeThoseWaitingForShare() {
         turn.waiting.pop_front();
         if (!entry || !std::exchange(entry->waitsForShare, false)) continue;
         if (entry->dispatching || !entry->callback || !entry->mode.Has(SocketEvent::kRead)) {
-            // It is heard of again when it reads, or its end is.
+            // It waits again once it reads, or once the reading under way ends, and its end is heard of meanwhile.
+            entry->outOfShare = true;
             UpdateWatch(*entry);
             continue;
         }
