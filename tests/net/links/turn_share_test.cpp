@@ -7,8 +7,10 @@
 #include <list>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "net/links/frame_format.h"
 #include "net/links/socket_lib.h"
 #include "platform/io/event_loop.h"
 #include "support/recording_link.h"
@@ -31,11 +33,26 @@ struct TallyLink : RecordingLink {
         ++fillers;
     }
     size_t fillers = 0;
+    /// Stops reading at the end of its next call, as a link does that must wait for something else.
+    bool pausesAfterReading = false;
+
+protected:
+    void InputRead() override {
+        if (std::exchange(pausesAfterReading, false)) PauseInput(true);
+    }
 };
 
 std::string Fillers(size_t count) {
     ByteQueue out;
     for (size_t i = 0; i < count; ++i) AppendFrame(out, kFiller, {}, 0, {});
+    return std::string(AsText(out.Bytes()));
+}
+
+/// A compressed block of fillers: what it holds is in the link's hands once the frame is read, not the system's.
+std::string BlockOfFillers(size_t count) {
+    const NetMsg block = CompressFrames(AsBytes(Fillers(count)));
+    ByteQueue out;
+    AppendFrame(out, block.type, block.Body());
     return std::string(AsText(out.Bytes()));
 }
 
@@ -100,6 +117,37 @@ TEST(TurnShare, ALinkThatComesToABusyCrowdIsHeardWithinAFewTurns) {
     EXPECT_LE(turns, 3);
     // Those that waited longest went before it.
     EXPECT_TRUE(crowd.EachHasBeenHeard());
+}
+
+TEST(TurnShare, ALinkThatStopsReadingWhileItWaitsForItsShareHasItsHeldInputTakenOnceItReadsAgain) {
+    enum class Pause : uint8_t { kWhileItWaits, kAsItsRefusedCallEnds };
+    for (const auto& [pause, when] : {std::pair(Pause::kWhileItWaits, "while it waits"),
+                                      std::pair(Pause::kAsItsRefusedCallEnds, "as its refused call ends")}) {
+        SCOPED_TRACE(when);
+        LinkPort<TallyLink> port;
+        WirePeer peer(port.Port());
+        TallyLink& link = port.NextLink();
+        link.pausesAfterReading = pause == Pause::kAsItsRefusedCallEnds;
+        // It hears of room to write meanwhile, as a link whose reply is going does, and so stays registered.
+        link.wantsOutput = true;
+        link.UpdateCallbacks();
+        peer.Send(BlockOfFillers(kFramesEach));
+        ASSERT_TRUE(test::PumpUntil([&link] { return link.fillers > 0; }));
+        ASSERT_LT(link.fillers, kFramesEach) << "it was left holding input";
+        if (pause == Pause::kWhileItWaits) link.PauseInput(true);
+        ASSERT_TRUE(link.IsInputPaused());
+        // Its turn comes and goes while it does not read.
+        for (int i = 0; i < 3; ++i) platform::EventLoop::Main().RunOnce(10ms);
+        const size_t whilePaused = link.fillers;
+
+        // The peer sends nothing more.
+        link.PauseInput(false);
+        int turns = 0;
+        for (; link.fillers < kFramesEach && turns < 100; ++turns) platform::EventLoop::Main().RunOnce(10ms);
+        EXPECT_EQ(link.fillers, kFramesEach);
+        EXPECT_LE(static_cast<size_t>(turns), (kFramesEach - whilePaused) / SocketLib::kMessagesPerTurn + 2);
+        EXPECT_FALSE(link.IsClosed());
+    }
 }
 
 }  // namespace
