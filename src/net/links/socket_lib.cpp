@@ -85,8 +85,11 @@ void SocketLib::UnregisterSocketCallback(SocketId socket) {
     entry->mode = {};
     entry->owner = nullptr;
     UpdateWatch(*entry);
-    // A socket that is closed behind our back leaves nothing for the next one with its number.
-    if (!entry->dispatching && entry->readAhead.IsEmpty()) sockets.erase(socket);
+    // A socket that is closed behind our back leaves nothing for the next one with its number. One that holds input,
+    // or was refused its share of a turn, keeps its place for when it reads again.
+    if (!entry->dispatching && entry->readAhead.IsEmpty() && !entry->outOfShare && !entry->waitsForShare) {
+        sockets.erase(socket);
+    }
     if (loopbacks.erase(socket)) sockets.erase(socket);
     entry->callback = nullptr;
     if (connecting.erase(socket)) ReportStatus();

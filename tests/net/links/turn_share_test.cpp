@@ -121,15 +121,25 @@ TEST(TurnShare, ALinkThatComesToABusyCrowdIsHeardWithinAFewTurns) {
 
 TEST(TurnShare, ALinkThatStopsReadingWhileItWaitsForItsShareHasItsHeldInputTakenOnceItReadsAgain) {
     enum class Pause : uint8_t { kWhileItWaits, kAsItsRefusedCallEnds };
-    for (const auto& [pause, when] : {std::pair(Pause::kWhileItWaits, "while it waits"),
-                                      std::pair(Pause::kAsItsRefusedCallEnds, "as its refused call ends")}) {
-        SCOPED_TRACE(when);
+    // A link that waits for room to write, as one whose reply is going does, keeps its socket registered meanwhile;
+    // one that only read has none while it does not.
+    const struct {
+        Pause pause;
+        bool writes;
+        const char* name;
+    } cases[] = {
+        {Pause::kWhileItWaits, true, "while it waits, writing"},
+        {Pause::kAsItsRefusedCallEnds, true, "as its refused call ends, writing"},
+        {Pause::kWhileItWaits, false, "while it waits"},
+        {Pause::kAsItsRefusedCallEnds, false, "as its refused call ends"},
+    };
+    for (const auto& [pause, writes, name] : cases) {
+        SCOPED_TRACE(name);
         LinkPort<TallyLink> port;
         WirePeer peer(port.Port());
         TallyLink& link = port.NextLink();
         link.pausesAfterReading = pause == Pause::kAsItsRefusedCallEnds;
-        // It hears of room to write meanwhile, as a link whose reply is going does, and so stays registered.
-        link.wantsOutput = true;
+        link.wantsOutput = writes;
         link.UpdateCallbacks();
         peer.Send(BlockOfFillers(kFramesEach));
         ASSERT_TRUE(test::PumpUntil([&link] { return link.fillers > 0; }));
