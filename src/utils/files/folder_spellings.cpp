@@ -83,6 +83,7 @@ public:
         if (!identity) return std::nullopt;
         const std::scoped_lock lock(mutex);
         TakeChanges();
+        KeepWithinBound();
         if (KeptFolder* kept = Kept(*identity)) return Use(*kept, name);
         std::optional<FolderWatch::WatchedFolder> listed = watch.Watch(folder);
         if (!listed) return LowestInListing(ListNames(folder), name);
@@ -130,6 +131,14 @@ private:
             Forget(std::ranges::min_element(folders, {}, &KeptFolder::lastUse));
         }
         return folders.emplace_back(std::move(listed));
+    }
+
+    /// Names that the system reported as made count against the bound as a listing's do: past it the least used go,
+    /// down to a folder that alone holds too many, which is then read each time.
+    void KeepWithinBound() {
+        while (!folders.empty() && KeptNames() > kMostKeptNames) {
+            Forget(std::ranges::min_element(folders, {}, &KeptFolder::lastUse));
+        }
     }
 
     size_t KeptNames() const {

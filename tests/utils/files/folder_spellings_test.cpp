@@ -1,6 +1,7 @@
 #include "utils/files/folder_spellings.h"
 
 #include <gmock/gmock.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +118,28 @@ TEST_F(FolderSpellings, StayTrueAcrossManyFoldersAndMoreChangesThanAreReported) 
     fs::remove(Real("flood/F0"));
     EXPECT_EQ(Opened("flood/f19999"), Real("flood/F19999"));
     EXPECT_EQ(Opened("flood/f0"), Real("flood/f0"));
+}
+
+/// The heap in use, in bytes.
+size_t HeapInUse() {
+    return mallinfo2().uordblks;
+}
+
+TEST_F(FolderSpellings, KeepNoMoreNamesThanTheBoundAsAFolderFillsUp) {
+    // A folder that a world saves each new player in: its names come by report, a batch between two look-ups, past
+    // what is kept of any folder, and are still found once it is read each time.
+    constexpr int kFiles = 520'000;
+    constexpr int kBatch = 4'000;
+    fs::create_directory(Real("players"));
+    ASSERT_EQ(Opened("players/none"), Real("players/none"));
+    const size_t before = HeapInUse();
+    for (int file = 0; file < kFiles; ++file) {
+        std::ofstream(Real("players/Player" + std::to_string(file)).c_str());
+        if (file % kBatch == 0) ASSERT_EQ(Opened("players/none"), Real("players/none"));
+    }
+    EXPECT_EQ(Opened("players/player0"), Real("players/Player0"));
+    EXPECT_EQ(Opened("players/PLAYER519999"), Real("players/Player519999"));
+    EXPECT_LT(HeapInUse(), before + 8 * 1024 * 1024);
 }
 
 }  // namespace
