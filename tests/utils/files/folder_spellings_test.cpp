@@ -135,7 +135,9 @@ TEST_F(FolderSpellings, KeepNoMoreNamesThanTheBoundAsAFolderFillsUp) {
     const size_t before = HeapInUse();
     for (int file = 0; file < kFiles; ++file) {
         std::ofstream(Real("players/Player" + std::to_string(file)).c_str());
-        if (file % kBatch == 0) ASSERT_EQ(Opened("players/none"), Real("players/none"));
+        if (file % kBatch == 0) {
+            ASSERT_EQ(Opened("players/none"), Real("players/none"));
+        }
     }
     EXPECT_EQ(Opened("players/player0"), Real("players/Player0"));
     EXPECT_EQ(Opened("players/PLAYER519999"), Real("players/Player519999"));
