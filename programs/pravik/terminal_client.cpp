@@ -220,6 +220,8 @@ void TerminalClient::Quit() {
     // Quitting ends the process, as a signal to stop does: a world that runs inside pravik and waits on a server
     // gives that wait up soon, as it would for the signal, rather than holding pravik to the wait's own bound.
     platform::NoteStopRequest();
+    // A world that has yet to begin the session has no goodbye to wait for.
+    if (awaitedAddress) return EndWithoutGoodbye();
     // The client's second request to shut down ends it without waiting for the link. A world that runs inside pravik
     // is not cut short: it ends in its own time, which the client bounds.
     if (!std::exchange(quitting, true)) {
@@ -228,6 +230,12 @@ void TerminalClient::Quit() {
         });
     }
     StartShutdown();
+}
+
+void TerminalClient::EndWithoutGoodbye() {
+    quitting = true;
+    StartShutdown();
+    if (GetWorldPath().empty()) StartShutdown();
 }
 
 void TerminalClient::EndOrFollowSession() {
@@ -245,7 +253,8 @@ void TerminalClient::GiveUpSession(std::string_view reason) {
     Write(StrCat("pravik: ", *awaitedAddress, " ", reason, "\n"), stderr);
     awaitedAddress.reset();
     sessionFailed = true;
-    StartShutdown();
+    // A world that did not answer the login will not answer its close either.
+    EndWithoutGoodbye();
 }
 
 void TerminalClient::EndStartedSession() {
@@ -347,8 +356,11 @@ void TerminalClient::TakeLine(std::string_view line) {
     // at once, and among the lines of a script in its turn. A second one ends pravik without waiting for the world to
     // close the link.
     const bool quits = IsQuit(line);
-    // One that a wait heard has already asked the process to end, and is taken at once too.
-    if (quits && (interactive || quitting || sessionOver || platform::StopRequestTime())) return Quit();
+    // One that a wait heard has already asked the process to end, and is taken at once too, and so is one that no
+    // line typed ahead waits before.
+    if (quits && (interactive || quitting || sessionOver || heldLines.empty() || platform::StopRequestTime())) {
+        return Quit();
+    }
     // Once the session is over, what is typed is meant for nobody, least of all the console's address prompt.
     if (sessionOver || quitting) return;
     if (awaitedAddress || quiet.IsRunning() || sessionEndCheck.IsRunning()) {

@@ -63,8 +63,10 @@ private:
     /// Takes the next line typed ahead, once the world is silent or the line has waited long enough.
     void TakeHeldLine();
     /// Ends pravik for the player, forgetting the lines typed ahead; the client closes the link first, for a few
-    /// seconds at most, or at once when asked a second time.
+    /// seconds at most, or at once when asked a second time or while the session has yet to begin.
     void Quit();
+    /// Ends pravik without waiting for the world to close the link, unless it is a world that pravik runs.
+    void EndWithoutGoodbye();
     void GiveUpSession(std::string_view reason);
     /// The session that pravik was started into has ended: it says why, unless the world said goodbye as a game
     /// ends, and quits.

@@ -193,20 +193,34 @@ def a_signal_ends_it_as_interrupted(programs, home):
 
 
 def a_peer_that_never_answers(programs, home):
-    """A peer that takes the connection and never says a word: `.quit` at a terminal and a signal end pravik within a
-    few seconds, not after the client's ten seconds of waiting for the link to close."""
+    """A peer that takes the connection and never says a word: `.quit`, on a pipe or at a terminal, and a signal end
+    pravik within a few seconds, not after the client's ten seconds of waiting for the link to close; left alone,
+    pravik gives the world up when its half minute to begin the session is over, and not later."""
     with socket.socket() as silent:
         silent.bind(("127.0.0.1", 0))
         silent.listen()
         address = f"orvak://127.0.0.1:{silent.getsockname()[1]}"
-        player = Pravik(programs, home, address, typed=True)
-        player.read("connected")
-        player.type(".quit")
-        assert wait_for_exit(player, 6) == 0
+        waiting = [Pravik(programs, home, address, typed=typed, stderr=subprocess.PIPE) for typed in (False, True)]
+        started = time.monotonic()
+        for typed in (True, False):
+            player = Pravik(programs, home, address, typed=typed)
+            player.read("connected")
+            player.type(".quit")
+            asked = time.monotonic()
+            assert wait_for_exit(player, 3 * SLOWDOWN) == 0, typed
+            print(f"\n.quit while connecting, {'at a terminal' if typed else 'on a pipe'}: ended after "
+                  f"{time.monotonic() - asked:.2f} s")
         signalled = Pravik(programs, home, address)
         signalled.read("connected")
         signalled.process.send_signal(signal.SIGTERM)
         assert wait_for_exit(signalled, 6) == 128 + signal.SIGTERM
+        for player in waiting:
+            assert wait_for_exit(player, 40 * SLOWDOWN) == 1
+            took = time.monotonic() - started
+            told = player.process.stderr.read().decode()
+            print(f"gave the silent world up after {took:.2f} s: {told.strip()}")
+            assert "did not answer within 30 seconds" in told, told
+            assert 29 < took < 30 + 2 * SLOWDOWN, took
 
 
 def a_hosted_world_that_waits_on_a_server_as_it_ends(programs, home):
