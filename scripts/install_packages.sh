@@ -28,6 +28,7 @@ test=(
     unzip
     xvfb
     libxtst6
+    xdotool
     zip
 )
 play=(telnet)

@@ -36,12 +36,17 @@ kept, and pravik says where. A line that ends in a tab completes its last word a
 such as <F1> presses a key that the world's client script binds. What an alias of that script leaves unfinished,
 without a line end, begins the next line typed: it stands after the prompt, or on a pipe is printed as "Input line:
 ...". The stat and verb panels are printed as they change. Standard input that is no terminal is read the same way,
-one line at a time, and its end quits; a ".quit" among its lines is taken in its turn, and one that comes while a
-world that pravik runs waits cuts that wait short at once.
+one line at a time, and its end quits; a ".quit" among its lines is taken in its turn, at once when no line waits
+before it, and one that comes while a world that pravik runs waits cuts that wait short at once.
 
-With a display the map is shown in a window as well: the arrow keys move and a click on the map clicks what it
-shows. --save-frame writes the last frame that the window drew to a PNG file when pravik ends. --debug prints the
-library's debug lines on standard error.
+With a display the map is shown in a window as well, and a click on the map clicks what it shows. The window passes
+these keys to the macros that the world's client script binds, by the names that the script gives them: the letters
+A to Z, the digits 0 to 9, SPACE, F1 to F12 and the arrows North, South, East and West, each also with SHIFT+, CTRL+
+or ALT+ before its name for the modifier keys held with it. A macro runs as its key is pressed; one whose name ends in
++REP, such as SPACE+REP, runs then and again each time the key repeats while held, and one whose name ends in +UP as
+the key is let go. An arrow key that no macro takes as it is pressed moves, as long as it is held. --save-frame
+writes the last frame that the window drew to a PNG file when pravik ends. --debug prints the library's debug lines
+on standard error.
 )";
 
 constexpr int kExitFailure = 1;

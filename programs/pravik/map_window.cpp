@@ -41,6 +41,30 @@ uint8_t DirectionOfKey(SDL_Keycode key) {
     }
 }
 
+/// The name that a client script gives the key, none for a key that the window does not pass on.
+std::optional<std::string> KeyName(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return std::string(1, static_cast<char>('A' + (key - SDLK_a)));
+    if (key >= SDLK_0 && key <= SDLK_9) return std::string(1, static_cast<char>('0' + (key - SDLK_0)));
+    if (key >= SDLK_F1 && key <= SDLK_F12) return "F" + std::to_string(key - SDLK_F1 + 1);
+    switch (key) {
+        case SDLK_SPACE: return "SPACE";
+        case SDLK_UP: return "North";
+        case SDLK_DOWN: return "South";
+        case SDLK_RIGHT: return "East";
+        case SDLK_LEFT: return "West";
+        default: return std::nullopt;
+    }
+}
+
+std::optional<WindowKey> WindowKeyOf(const SDL_Keysym& pressed) {
+    std::optional<std::string> name = KeyName(pressed.sym);
+    if (!name) return std::nullopt;
+    return WindowKey{.name = std::move(*name),
+                     .shift = (pressed.mod & KMOD_SHIFT) != 0,
+                     .ctrl = (pressed.mod & KMOD_CTRL) != 0,
+                     .alt = (pressed.mod & KMOD_ALT) != 0};
+}
+
 /// Where an entry is drawn from: a screen object anchored by fractions of the view stands that fraction of the way
 /// across the room that the view leaves beside it, from the left and from the bottom; others where the list says.
 SDL_Point AnchoredAt(const MapIcon& entry, int x, int y, int viewWidth, int viewHeight) {
@@ -80,11 +104,12 @@ int ScaleToFit(int width, int height) {
 
 }  // namespace
 
-std::unique_ptr<MapWindow> MapWindow::Open(ZalkClient& client, const IconStore& icons, const std::string& title) {
+std::unique_ptr<MapWindow> MapWindow::Open(ZalkClient& client, const IconStore& icons, const MacroKeys& keys,
+                                           const std::string& title) {
     // Without an X display SDL would look for other screens, which a terminal session does not want.
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-    std::unique_ptr<MapWindow> shown(new MapWindow(client, icons));
+    std::unique_ptr<MapWindow> shown(new MapWindow(client, icons, keys));
     shown->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 480, 480, 0);
     if (shown->window) shown->renderer = SDL_CreateRenderer(shown->window, -1, SDL_RENDERER_SOFTWARE);
     if (!shown->renderer) return nullptr;
@@ -108,14 +133,29 @@ bool MapWindow::Step() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) return false;
-        if (event.type == SDL_KEYDOWN) {
-            if (const uint8_t direction = DirectionOfKey(event.key.keysym.sym)) client.GenMoveCommand(direction);
+        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+            Key(event.key);
         } else if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
             Click(event.button.x, event.button.y);
         }
     }
     Draw();
     return true;
+}
+
+void MapWindow::Key(const SDL_KeyboardEvent& event) {
+    const KeyChange change = event.type == SDL_KEYUP ? KeyChange::kReleased
+                             : event.repeat != 0     ? KeyChange::kRepeated
+                                                     : KeyChange::kPressed;
+    bool ran = false;
+    if (const std::optional<WindowKey> key = WindowKeyOf(event.keysym)) {
+        for (const std::string& macro : keys.MacrosFor(*key, change)) ran = client.ExecMacro(macro) || ran;
+        // A key that a macro takes as it is pressed does not repeat the move, though that macro does not repeat.
+        if (change == KeyChange::kRepeated && keys.BindsPress(*key)) ran = true;
+    }
+    // An arrow that runs no macro moves, as long as it is held.
+    if (change == KeyChange::kReleased || ran) return;
+    if (const uint8_t direction = DirectionOfKey(event.keysym.sym)) client.GenMoveCommand(direction);
 }
 
 void MapWindow::ShowControl(std::string_view id, int columns, int rows) {

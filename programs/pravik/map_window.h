@@ -11,7 +11,9 @@
 #include "api/map_icons.h"
 #include "api/zalk_client.h"
 #include "icon_store.h"
+#include "macro_keys.h"
 
+struct SDL_KeyboardEvent;
 struct SDL_Point;
 struct SDL_Renderer;
 typedef struct _TTF_Font TTF_Font;
@@ -22,11 +24,14 @@ namespace pravik {
 
 /// A window that shows the main map and, right of it, the secondary map controls that the world's screen objects
 /// fill, one below the other: it draws each control's display list each frame, in order, alpha blended, and passes
-/// the arrow keys and clicks on the maps to the client. Text stays in the terminal.
+/// its keys to the macros of the world's client script, the arrow keys that no macro takes to movement, and clicks on
+/// the maps to the client. Text stays in the terminal.
 class MapWindow {
 public:
-    /// Null when there is no display to open a window on. `title` names the way in.
-    static std::unique_ptr<MapWindow> Open(orvak::ZalkClient& client, const IconStore& icons, const std::string& title);
+    /// Null when there is no display to open a window on. `title` names the way in; `keys` are those that the client
+    /// binds, which outlive the window.
+    static std::unique_ptr<MapWindow> Open(orvak::ZalkClient& client, const IconStore& icons, const MacroKeys& keys,
+                                           const std::string& title);
     ~MapWindow();
     MapWindow(const MapWindow&) = delete;
     MapWindow& operator=(const MapWindow&) = delete;
@@ -48,7 +53,10 @@ private:
         std::string id;  ///< Of a secondary control; empty for the main map.
     };
 
-    MapWindow(orvak::ZalkClient& client, const IconStore& icons) : client(client), icons(icons) {}
+    MapWindow(orvak::ZalkClient& client, const IconStore& icons, const MacroKeys& keys)
+        : client(client), icons(icons), keys(keys) {}
+    /// A key pressed, repeated as it is held, or let go.
+    void Key(const SDL_KeyboardEvent& event);
     void Draw();
     /// The lists of the main map and of the shown controls, built anew when asked, and where they stand.
     std::vector<Placed> Place(bool rebuild);
@@ -69,6 +77,7 @@ private:
 
     orvak::ZalkClient& client;
     const IconStore& icons;
+    const MacroKeys& keys;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     std::unordered_map<uint32_t, SDL_Texture*> textures;

@@ -113,7 +113,7 @@ TerminalClient::~TerminalClient() {
 bool TerminalClient::Run(std::optional<std::string_view> address, const std::string& saveFrame) {
     if (address) AwaitSession(*address);
     InitClient();
-    window = MapWindow::Open(*this, icons, address ? StrCat("pravik ", *address) : "pravik");
+    window = MapWindow::Open(*this, icons, macroKeys, address ? StrCat("pravik ", *address) : "pravik");
     if (window) {
         if (!saveFrame.empty()) window->KeepFrames();
         frames.Start(kFrameInterval, TimerMode::kPeriodic, [this] {
@@ -271,6 +271,8 @@ void TerminalClient::EndStartedSession() {
 
 void TerminalClient::ClientCleared_CIO() {
     textMap.Restart();
+    // The client script went with the session, and its keys with it.
+    macroKeys.Clear();
     // The session's prompt ended with it; the next state of the console sets its own.
     ForgetPrompt();
     // The session that the player left has ended; what it said of its end is not the awaited session's.
@@ -533,7 +535,9 @@ std::optional<std::string> TerminalClient::OfferedDefault() const {
     return offered;
 }
 
-void TerminalClient::AddMacroKey_CIO(std::string_view key, std::string_view, std::string_view returnText, bool) {
+void TerminalClient::AddMacroKey_CIO(std::string_view key, std::string_view, std::string_view returnText,
+                                     bool oldStyle) {
+    macroKeys.Bind(key, oldStyle);
     Print(StrCat("Key <", key, ">: ", returnText, "\n"));
 }
 

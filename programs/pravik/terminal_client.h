@@ -8,6 +8,7 @@
 
 #include "api/zalk_client_server.h"
 #include "icon_store.h"
+#include "macro_keys.h"
 #include "map_window.h"
 #include "plain_text.h"
 #include "platform/io/input_during_waits.h"
@@ -294,6 +295,8 @@ private:
     /// The input ended during a wait.
     bool heardEnd = false;
     IconStore icons;
+    /// The keys that the world's client script binds, which the window passes to its macros.
+    MacroKeys macroKeys;
     /// The map's window, while there is a display; then `frames` draws it.
     std::unique_ptr<MapWindow> window;
     orvak::GlobalTimer frames;

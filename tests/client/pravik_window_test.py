@@ -5,7 +5,8 @@ object in the view's lower left corner. The world's administrator dumps the disp
 each tile the icon that the dump names there. In a world that pravik hosts, the world asks for pictures of objects
 and shows them on the map, and shifts the view by the client's pixel offset, as the saved frame has them. A second
 screen object is anchored to the view's top right corner by fractions, which pravik resolves, and a third fills a
-secondary map control, which pravik draws right of the map: pravik_window_test.py PROGRAM_FOLDER"""
+secondary map control, which pravik draws right of the map. The keys of a real-time game reach the macros of its
+client script, pressed in the window with xdotool: pravik_window_test.py PROGRAM_FOLDER"""
 
 import ctypes
 import json
@@ -382,11 +383,105 @@ def check_picture(frame, tiles, shift):
     assert ruby == FLOOR, f"the ruby's tile is {ruby}, not {FLOOR}"
 
 
+# A real-time game's keys, bound by the world's client script: the space bar fires as it is pressed and holds fire as it
+# is let go, the left arrow speaks instead of moving, and a letter held down charges again as it repeats.
+MACROS = """macro
+\tSPACE return "fire"
+\tSPACE+UP return "hold"
+\tCTRL+F1 return "say help"
+\tWest return "say west"
+\tshift+north return "say look"
+\tA+REP return "charge"
+"""
+
+KEYS_WORLD = """#include "map.qxm"
+#include "keys.qxs"
+/turf
+\ticon = 'floor.png'
+/turf/mark
+\ticon = 'mark.png'
+/mob
+\ticon = 'player.png'
+/world
+\tview = 3
+/mob/Login()
+\tloc = locate(4, 6, 1)
+\tsrc << "in at [x],[y]."
+/mob/Move()
+\t. = ..()
+\tsrc << "now at [x],[y]"
+/mob/verb/fire()
+\tsrc << "Fired."
+/mob/verb/hold()
+\tsrc << "Holding."
+/mob/verb/charge()
+\tsrc << "Charged."
+/mob/verb/say(words as text)
+\tsrc << "You say: [words]."
+"""
+
+
+def xdotool(display, *arguments):
+    """Keys pressed on the display as a keyboard would press them, over the window under the pointer."""
+    subprocess.run(["xdotool", *arguments], env=os.environ | {"DISPLAY": display}, check=True)
+
+
+def press_the_games_keys(programs, home, display):
+    """The keys of the window reach the macros that bind them, by the names that the client script gives them, and
+    the arrows that no macro binds still move; the frame drawn last shows the player where the moves took it."""
+    with tempfile.TemporaryDirectory() as folder:
+        world_files(folder)
+        Path(folder, "keys.qxs").write_text(MACROS)
+        server, port = host(programs, folder, KEYS_WORLD)
+        frame = Path(folder, "keys.png")
+        try:
+            player = Pravik(programs, home | {"DISPLAY": display, "SDL_RENDER_DRIVER": "software"}, "--save-frame",
+                            str(frame), f"orvak://127.0.0.1:{port}")
+            player.read("in at 4,6.")
+            xdotool(display, "mousemove", str(TILE * 3 + 5), str(TILE * 3 + 5))
+            time.sleep(0.5)
+            xdotool(display, "key", "space")
+            player.read("Fired.")
+            player.read("Holding.")
+            xdotool(display, "key", "Right")
+            player.read("now at 5,6")
+            # The left arrow is the macro's alone; shift and the up arrow are another key than the up arrow.
+            for keys, said in (("Left", "west"), ("ctrl+F1", "help"), ("shift+Up", "look")):
+                xdotool(display, "key", keys)
+                seen = player.read(f"You say: {said}.")
+                assert "now at" not in seen, (keys, seen)
+            xdotool(display, "key", "Up")
+            seen = player.read("now at 5,7")
+            assert "You say" not in seen, seen
+            # Held for a second, the letter repeats, and its macro runs each time.
+            xdotool(display, "keydown", "a")
+            time.sleep(1)
+            xdotool(display, "keyup", "a")
+            xdotool(display, "key", "Right")
+            seen = player.read("now at 6,7")
+            charges = seen.count("Charged.")
+            assert charges >= 3, seen
+            assert "now at" not in seen, seen
+            time.sleep(0.5)
+            player.quit()
+        finally:
+            server.kill()
+        # The player stands at the centre of the view, one tile below the mark that lay two tiles east of where it came
+        # in, and floor is all around.
+        width, height, rows = read_png(frame)
+        centre = width // TILE // 2
+        at = lambda column, row: rows[row * TILE + TILE // 2][column * TILE + TILE // 2]  # noqa: E731
+        assert at(centre, centre) == PLAYER, at(centre, centre)
+        assert at(centre, centre + 1) == FLOOR and at(centre + 2, centre + 1) == MARK, (at(centre + 2, centre + 1))
+    return charges
+
+
 def main(programs):
     programs = os.path.realpath(programs)
-    if not shutil.which("Xvfb"):
-        print("Xvfb is not installed")
-        return 1
+    for needed in ("Xvfb", "xdotool"):
+        if not shutil.which(needed):
+            print(f"{needed} is not installed")
+            return 1
     with tempfile.TemporaryDirectory() as folder:
         home = player_home(folder)
         world_files(folder)
@@ -452,6 +547,7 @@ def main(programs):
             time.sleep(1)
             hosted.quit()
             assert Path(folder, "hosted.png").is_file(), list(Path(folder).rglob("hosted.png"))
+            charges = press_the_games_keys(programs, home, name)
         finally:
             stop_display(display)
             server.kill()
@@ -460,7 +556,9 @@ def main(programs):
         check_picture(Path(folder, "hosted.png"), tiles, 16)
         print(f"The arrow key moved the player three tiles east to the mark; the dump of {len(dump['icons'])} entries "
               f"and the frame of {tiles} by {tiles} tiles agree, the screen object in the lower left corner, the "
-              f"anchored one in the top right corner, and the inventory control right of the map")
+              f"anchored one in the top right corner, and the inventory control right of the map; the space bar, "
+              f"the left arrow, ctrl+F1 and shift+Up ran their macros, a held letter its macro {charges} times, and "
+              f"the arrows that no macro binds moved")
     return 0
 
 
