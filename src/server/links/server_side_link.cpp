@@ -23,6 +23,7 @@
 #include "server/model/values/strings.h"
 #include "server/model/world/world.h"
 #include "server/players/access/access_rules.h"
+#include "server/players/access/world_bans.h"
 #include "server/players/client_messages.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/logins/login.h"
@@ -411,7 +412,7 @@ NetworkProfileInfo ServerSideLink::Traffic() const {
 
 bool ServerSideLink::HasBannedAddress() const {
     const ServerClient* client = Client();
-    return client && CheckBan({.address = IpTextToNumber(client->address), .world = StringText(world.settings.hub)});
+    return client && IsAddressBannedHere(IpTextToNumber(client->address));
 }
 
 bool ServerSideLink::CheckLogin() {

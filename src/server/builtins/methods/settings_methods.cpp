@@ -59,10 +59,6 @@ ConfigLevel ConsumeLevel(std::string_view& setName) {
     return ConfigLevel::kAny;
 }
 
-std::string BanScope() {
-    return NormalizeWorldText(StringText(world.settings.hub));
-}
-
 OwnedValue TextOrNull(const std::optional<std::string>& text) {
     return text ? TextResult(*text) : OwnedValue();
 }
@@ -75,7 +71,7 @@ OwnedValue ListSettings(const ScriptSet& set) {
         }
     };
     if (set.store == Store::kBans) {
-        for (const WorldBan& ban : ListWorldBans(BanScope())) add(ban.subject, ban.params);
+        for (const WorldBan& ban : ListWorldBans(OwnBanScope())) add(ban.subject, ban.params);
         return list;
     }
     for (const auto& admin : Config::Instance().Records(ConfigSetEnum::kAdmin)) {
@@ -124,13 +120,13 @@ void WriteEnvironment(const std::string& name, const std::optional<std::string>&
 OwnedValue ReadSetting(MethodCall& call) {
     const ScriptSet* set = FindSet(call.Text(0));
     if (!set) RuntimeError("bad config set");
-    if (!set || (set->needsScope && BanScope().empty())) return {};
+    if (!set || (set->needsScope && OwnBanScope().empty())) return {};
 
     const std::string key = ValueDisplayText(call[1]);
     if (set->store == Store::kEnvironment) return TextOrNull(ReadEnvironment(key));
     if (call[1].IsNull()) return ListSettings(*set);
     if (set->store == Store::kAdmins) return TextOrNull(FindConfig(key, ConfigSetEnum::kAdmin));
-    const BanRecord* ban = FindWorldBan(BanScope(), key, set->subject);
+    const BanRecord* ban = FindWorldBan(OwnBanScope(), key, set->subject);
     return ban ? TextResult(GetWorldBan(ban->key).params) : OwnedValue();
 }
 
@@ -159,15 +155,17 @@ OwnedValue WriteSetting(MethodCall& call) {
         if (const auto allowed = CheckConfigWrite(level, ConfigSetEnum::kAdmin, setName, key, value)) {
             WriteAdmin(*allowed, key, value);
         }
-    } else if (!BanScope().empty() && CheckConfigWrite(ConfigLevel::kUser, ConfigSetEnum::kBan, setName, key, value)) {
-        SetWorldBan(BanScope(), key, value, set->subject);
+    } else if (const std::string scope = OwnBanScope();
+               !scope.empty() &&
+               CheckConfigWrite(ConfigLevel::kUser, ConfigSetEnum::kBan, setName, key, value, OwnBanScopeName())) {
+        SetWorldBan(scope, key, value, set->subject);
     }
     return {};
 }
 
 OwnedValue IsBanned(MethodCall& call) {
     const std::string key = ToCKey(ValueDisplayText(call[0]));
-    const std::string scope = BanScope();
+    const std::string scope = OwnBanScope();
     const BanRecord* own = FindWorldBan(scope, key, BanSubject::kKey);
     if (own && !own->IsExpired()) return ParamsToList(GetWorldBan(own->key).params);
     if (scope.empty()) return {};

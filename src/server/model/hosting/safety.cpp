@@ -96,7 +96,8 @@ std::optional<std::string> CheckFileAccess(std::string_view path, FileUse use) {
 }
 
 std::optional<ConfigLevel> CheckConfigWrite(ConfigLevel level, ConfigSetEnum set, std::string_view setName,
-                                            std::string_view key, std::optional<std::string_view> value) {
+                                            std::string_view key, std::optional<std::string_view> value,
+                                            std::string_view owner) {
     if (level == ConfigLevel::kSystem) return std::nullopt;
     const bool isSafe = hosting.safetyLevel == ServerSafetyLevel::kSafe;
     if (hosting.safetyLevel == ServerSafetyLevel::kTrusted || (isSafe && IsWorldsOwnSettingsFile(set, level))) {
@@ -104,9 +105,9 @@ std::optional<ConfigLevel> CheckConfigWrite(ConfigLevel level, ConfigSetEnum set
     }
 
     const std::string_view text = value.value_or("null");
-    const std::string question =
-        StrCat("Allow saving '", text.substr(0, kShownValue), "' to '", key.substr(0, kShownName),
-               "' in configuration list '", setName.substr(0, kShownName), "'?");
+    const std::string question = StrCat(
+        "Allow saving '", text.substr(0, kShownValue), "' to '", key.substr(0, kShownName), "' in configuration list '",
+        setName.substr(0, kShownName), "'", owner.empty() ? "" : StrCat(" of the ", owner.substr(0, kShownPath)), "?");
     if (HostAskPermission("Safe Mode", question)) return level;
     if (isSafe && level == ConfigLevel::kAny && IsWorldsOwnSettingsFile(set, ConfigLevel::kRelative)) {
         return ConfigLevel::kRelative;

@@ -27,10 +27,12 @@ enum class FileUse {
 
 /// The level at which a world may write this setting of `set`, which may be lower than it asked for. A safe world
 /// writes without asking only into settings files that lie in its own folders. A refusal is a runtime error, but for
-/// the system level, which silently gives nothing.
+/// the system level, which silently gives nothing. `owner` names whose settings they are where the set's name does not
+/// say, as for the bans that the host keeps for many worlds; the question ends with it.
 [[nodiscard]] std::optional<ConfigLevel> CheckConfigWrite(ConfigLevel level, ConfigSetEnum set,
                                                           std::string_view setName, std::string_view key,
-                                                          std::optional<std::string_view> value);
+                                                          std::optional<std::string_view> value,
+                                                          std::string_view owner = {});
 
 /// Whether `OpenPort` may go ahead with this port text. A refusal is no error.
 [[nodiscard]] bool CheckPortOpen(std::string_view port);

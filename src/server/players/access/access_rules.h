@@ -20,6 +20,8 @@ struct BanQuery {
     std::string_view world;  ///< A hub path.
     bool maySpareKey =
         true;  ///< False where nothing proves the key, so that a ban's list of exempt keys is no way out.
+    /// No sticky ban grows and no lapsed one is removed: the bans are not those of whom the check is for.
+    bool changesNothing = false;
 };
 
 struct BanMatch {

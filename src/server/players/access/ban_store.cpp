@@ -183,11 +183,11 @@ void BanStore::CheckEntries(const EntryKeys& candidates, Lead lead, const BanQue
         // A pattern of another world or process is left as it is, lapsed or not.
         if (lead == Lead::kPattern && !ban->AppliesHere(scope)) continue;
         if (ban->IsExpired()) {
-            Set(ban->key, std::nullopt);
+            if (!query.changesNothing) Set(ban->key, std::nullopt);
         } else if (ban->AppliesHere(scope)) {
             if (!match) match = {.message = ban->message};
             match->entryKey = ban->key;
-            if (lead == Lead::kIdentity && ban->IsSticky()) Follow(*ban, query);
+            if (lead == Lead::kIdentity && ban->IsSticky() && !query.changesNothing) Follow(*ban, query);
         }
     }
 }

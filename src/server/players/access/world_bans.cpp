@@ -1,8 +1,13 @@
 #include "server/players/access/world_bans.h"
 
 #include "server/model/host_calls.h"
+#include "server/model/hosting/hosting_state.h"
+#include "server/model/values/strings.h"
+#include "server/model/world/world.h"
 #include "server/players/access/ban_store.h"
 #include "utils/addresses/query_params.h"
+#include "utils/bytes/digests.h"
+#include "utils/files/path_lookup.h"
 #include "utils/settings/config.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/number_text.h"
@@ -32,7 +37,56 @@ void FixEndTime(QueryParams& params) {
     if (seconds >= 0) params.SetParam("time", BanClockNow() + static_cast<uint32_t>(seconds));
 }
 
+/// Before the digest of the world file's real path. A hub path of this form makes the scope of a trusted world alone.
+constexpr std::string_view kFileScopePrefix = "file/";
+
+bool IsTrusted() {
+    return hosting.safetyLevel == ServerSafetyLevel::kTrusted;
+}
+
+std::string_view HubPath() {
+    return StringText(world.settings.hub);
+}
+
+std::string WorldFileRealPath() {
+    const std::string real = GetRealPath(world.path);
+    return real.empty() ? world.path : real;
+}
+
+std::string HubScope() {
+    return NormalizeWorldText(HubPath());
+}
+
+std::string FileScope() {
+    return HubScope().empty() ? "" : StrCat(kFileScopePrefix, md5(WorldFileRealPath()));
+}
+
 }  // namespace
+
+std::string OwnBanScope() {
+    return IsTrusted() ? HubScope() : FileScope();
+}
+
+std::string HeldBanScope() {
+    return IsTrusted() ? FileScope() : HubScope();
+}
+
+std::string OwnBanScopeName() {
+    return IsTrusted() ? StrCat("hub path '", HubPath(), "'") : StrCat("world file '", WorldFileRealPath(), "'");
+}
+
+bool IsAddressBannedHere(uint32_t address) {
+    const std::string own = OwnBanScope();
+    const std::string held = HeldBanScope();
+    return CheckBan({.address = address, .world = own}) ||
+           (!held.empty() && CheckBan({.address = address, .world = held, .changesNothing = true}));
+}
+
+std::optional<BanMatch> CheckHeldBan(BanQuery query) {
+    query.world = HeldBanScope();
+    query.changesNothing = true;
+    return query.world.empty() ? std::nullopt : CheckBan(query);
+}
 
 const BanRecord* FindWorldBan(std::string_view scope, std::string_view subject, BanSubject kind) {
     if (scope.empty() || subject.empty()) return nullptr;

@@ -12,6 +12,7 @@
 #include "server/model/tables/lists.h"
 #include "server/model/values/strings.h"
 #include "server/players/access/access_rules.h"
+#include "server/players/access/world_bans.h"
 #include "server/players/builtin_services.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/logins/hub_login.h"
@@ -170,8 +171,13 @@ void AskWorld(ServerClient& client, BanQuery query) {
         const std::optional<std::string> entry = FindConfig(StringText(client.Ckey()), ConfigSetEnum::kBan);
         return FinishAccessCheck(client, entry ? ParamsToList(*entry).Get() : kNullValue);
     }
-    query.world = StringText(world.settings.hub);
+    const std::string scope = OwnBanScope();
+    query.world = scope;
     if (!query.world.empty() && !client.IsInWorld() && CheckBan(query)) client.hubBanned = true;
+    // The world is not asked about bans that it may not see: they refuse as its own would.
+    if (const std::optional<BanMatch> held = CheckHeldBan(query)) {
+        return FinishAccessCheck(client, ParamsToList(GetWorldBan(held->entryKey).params).Get());
+    }
 
     ValueArray arguments;
     arguments.Push(MakeStringValue(client.key));

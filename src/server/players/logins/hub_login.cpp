@@ -8,6 +8,7 @@
 #include "server/model/values/strings.h"
 #include "server/players/access/access_rules.h"
 #include "server/players/access/ban_store.h"
+#include "server/players/access/world_bans.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/logins/access_check.h"
 #include "server/players/logins/login.h"
@@ -39,14 +40,14 @@ void ReportClockSkewOnce() {
 /// The sticky bans of the host that the hub should let follow this user here.
 std::string StickyBansFor(const ServerClient& client) {
     if (client.hubBanned || IsInvitedKey(client.keyText)) return "";
-    return Bans().StickyBanKeyList(StringText(world.settings.hub), client.keyText);
+    return Bans().StickyBanKeyList(OwnBanScope(), client.keyText);
 }
 
 /// The hub tells of a ban of the host's that has caught this user under another key: the ban spreads to it. Gives
 /// the ban's message.
 std::string SpreadHostBan(const ServerClient& client, std::string_view bannedKey) {
-    const BanQuery user{client.keyText, IpTextToNumber(client.address), client.computerId.value_or(0),
-                        StringText(world.settings.hub)};
+    const std::string scope = OwnBanScope();
+    const BanQuery user{client.keyText, IpTextToNumber(client.address), client.computerId.value_or(0), scope};
     return Bans().SpreadStickyBan(user, bannedKey).value_or("");
 }
 

@@ -14,6 +14,7 @@
 #include "server/model/world/world.h"
 #include "server/players/access/access_rules.h"
 #include "server/players/access/ban_store.h"
+#include "server/players/access/world_bans.h"
 #include "server/players/clients/client_table.h"
 #include "server/players/clients/steam_login_checks.h"
 #include "server/players/logins/access_check.h"
@@ -106,7 +107,8 @@ void RefuseWithText(ClientId index, std::string_view text) {
 /// The hub says that a ban of the host's own catches this user. The host's store decides, and may learn from it who
 /// else the user is; one such answer that the store does not confirm sends the user through the access check again.
 void HandleHostBan(ServerClient& client, std::string_view bannedKey) {
-    const BanQuery user{client.keyText, IpTextToNumber(client.address), client.computerId.value_or(0), WorldHubPath()};
+    const std::string scope = OwnBanScope();
+    const BanQuery user{client.keyText, IpTextToNumber(client.address), client.computerId.value_or(0), scope};
     const bool banned = CheckBan(user).has_value();
     std::optional<std::string> message;
     if (!client.keyText.empty()) message = Bans().SpreadStickyBan(user, bannedKey);
@@ -202,7 +204,7 @@ void CheckSteamTicket(ServerClient& client, ByteView body) {
 
 void AskHub(ServerClient& client, uint32_t certificateNumber) {
     const bool spared = client.hubBanned || IsInvitedKey(client.keyText);
-    const std::string sticky = spared ? "" : Bans().StickyBanKeyList(WorldHubPath(), client.keyText);
+    const std::string sticky = spared ? "" : Bans().StickyBanKeyList(OwnBanScope(), client.keyText);
     const std::string ckey = ToCkey(client.keyText);
     const std::string password = WorldHubPassword();
     const CertificationRequest request{client.certNumber,     certificateNumber, ckey,     client.address,
@@ -262,7 +264,7 @@ void HandleBrowserCertificate(ServerClient& client, ByteView body) {
     const std::string_view shown = AsText(body);
     client.webCertificate = shown.substr(0, std::min(shown.find('\0'), shown.size()));
     const std::string address = AddressForHub(client);
-    const std::string sticky = Bans().StickyBanKeyList(WorldHubPath(), "");
+    const std::string sticky = Bans().StickyBanKeyList(OwnBanScope(), "");
     const std::string password = WorldHubPassword();
     const std::array<std::string_view, 3> rest{WorldHubPath(), password, sticky};
     HubCheckBrowserCertificate(address, client.webCertificate, client.webOrigin, rest,

@@ -1,0 +1,127 @@
+// The bans that worlds keep with their host: each world's own, and none of another's, whatever it says it is.
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "server/host/access_lists.h"
+#include "support/stream_peer.h"
+#include "support/test_server.h"
+#include "utils/settings/settings.h"
+#include "utils/strings/text_functions.h"
+
+namespace orvak::server {
+namespace {
+
+using test::TerminalPeer;
+using testing::HasSubstr;
+
+// Its hub path and what it does come with its parameters. It logs the number of its bans, its key ban of "Griefer"
+// and what `IsBanned` says of that key.
+constexpr char kWorld[] = R"qx(
+/world/New()
+	hub = params["hub"]
+	if(params["write"])
+		SetConfig("keyban", "Griefer", "reason=spammed+the+chat&admin=Keeper")
+		SetConfig("ipban", "10.1.2.3", "reason=ban+evasion")
+		SetConfig("ipban", "127.0.0.5", "message=held")
+	if(params["frame"])
+		SetConfig("keyban", "Griefer", null)
+		SetConfig("ipban", "10.1.2.3", "reason=framed")
+		SetConfig("ipban", "127.0.0.7", "message=own")
+	var/list/bans = GetConfig("ban")
+	world.log << "[bans ? bans.len : "none"] [GetConfig("keyban", "Griefer")]"
+	var/list/verdict = IsBanned("Griefer")
+	world.log << (verdict ? list2params(verdict) : "free")
+	if(params["end"])
+		del world
+
+/mob/Login()
+	src << "Welcome, [key]."
+
+/client/Command(line)
+)qx";
+
+constexpr char kHonestBans[] = "3 reason=spammed+the+chat&admin=Keeper\nreason=spammed+the+chat&admin=Keeper\n";
+
+/// "honest" and "claimant" hold two copies of one world file.
+class WorldBans : public testing::Test {
+protected:
+    WorldBans() {
+        const std::string compiled = test::CompileWorld(server.folder, kWorld);
+        for (const char* folder : {"honest", "claimant"}) {
+            std::filesystem::create_directories(server.folder.Path(folder));
+            std::filesystem::copy_file(compiled, WorldFile(folder));
+        }
+    }
+
+    std::string WorldFile(std::string_view folder) const { return server.folder.Path(StrCat(folder, "/game.qxb")); }
+
+    void Start(std::string_view folder, const char* safety, std::string_view params) {
+        server.log.clear();
+        server.StartFile(WorldFile(folder), {"-ip 127.0.0.1", safety, StrCat("-params ", params)}, "0");
+        port = server.GetServerPort();
+    }
+
+    /// Nothing is left of the old server but its files.
+    void Stop() {
+        server.CloseServer();
+        FreeConfig();
+        ForgetAccessLists();
+        WatchAccessLists();
+    }
+
+    /// What the world logged until it ended.
+    std::string Run(std::string_view folder, const char* safety, std::string_view params) {
+        Start(folder, safety, StrCat(params, "&end=1"));
+        EXPECT_TRUE(server.RunToEnd()) << folder;
+        Stop();
+        return server.log;
+    }
+
+    bool AdmitsTerminal(const char* address) const { return TerminalPeer(port, address).Await("Welcome"); }
+
+    test::TestServer server;
+    uint32_t port = 0;
+};
+
+TEST_F(WorldBans, AWorldThatClaimsAnothersHubPathReadsAndWritesNoneOfItsBans) {
+    ASSERT_EQ(Run("honest", "-trusted", "hub=Keeper.Other&write=1"), kHonestBans);
+    // The stored form that the host's own tools read is as it was.
+    EXPECT_EQ(FindConfig("Griefer:keeper.other", ConfigSetEnum::kBan), "reason=spammed+the+chat&admin=Keeper");
+
+    server.grantsPermission = true;
+    const std::string question =
+        StrCat("in configuration list 'ipban' of the world file '", WorldFile("claimant"), "'?");
+    for (const char* spelling : {"Keeper.Other", "keeper.other", "KEEPER/OTHER", "+Keeper+.+Other+", "Keeper..Other",
+                                 "Keeper./Other", "Keeper%2eOther"}) {
+        for (const char* safety : {"-safe", "-ultrasafe"}) {
+            server.questions.clear();
+            EXPECT_EQ(Run("claimant", safety, StrCat("hub=", spelling, "&frame=1")), "2 \nfree\n")
+                << spelling << " " << safety;
+            ASSERT_EQ(server.questions.size(), 3u);
+            EXPECT_THAT(server.questions.back(), HasSubstr(question));
+        }
+    }
+
+    EXPECT_EQ(Run("honest", "-trusted", "hub=Keeper.Other"), kHonestBans);
+    EXPECT_EQ(FindConfig("$10.1.2.3:keeper.other", ConfigSetEnum::kBan), "reason=ban+evasion");
+    Start("honest", "-trusted", "hub=Keeper.Other");
+    EXPECT_FALSE(AdmitsTerminal("127.0.0.5"));
+    EXPECT_TRUE(AdmitsTerminal("127.0.0.7"));
+    Stop();
+    Start("claimant", "-ultrasafe", "hub=KEEPER/OTHER");
+    EXPECT_FALSE(AdmitsTerminal("127.0.0.7"));
+}
+
+TEST_F(WorldBans, WhatATrustedRunOfAFileBannedHoldsInARunThatIsNotTrustedAndThatSeesNoneOfIt) {
+    ASSERT_EQ(Run("honest", "-trusted", "hub=Keeper.Other&write=1"), kHonestBans);
+    EXPECT_EQ(Run("honest", "-safe", "hub=Keeper.Other"), "0 \nfree\n");
+    Start("honest", "-safe", "hub=Keeper.Other");
+    EXPECT_FALSE(AdmitsTerminal("127.0.0.5"));
+    EXPECT_TRUE(AdmitsTerminal("127.0.0.6"));
+    EXPECT_TRUE(server.GetBanInfo("$127.0.0.5:keeper.other"));
+}
+
+}  // namespace
+}  // namespace orvak::server
