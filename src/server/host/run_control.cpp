@@ -1,5 +1,6 @@
 #include "server/host/run_control.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -30,6 +31,8 @@
 #include "utils/numbers/random.h"
 #include "utils/scheduling/global_timer.h"
 #include "utils/settings/config.h"
+#include "utils/strings/format.h"
+#include "utils/strings/text_functions.h"
 
 namespace orvak::server {
 namespace {
@@ -140,6 +143,24 @@ void RebootTimer() {
     ReconnectClientsAfterReboot();
 }
 
+/// A world may write the files in its folders, and a file of the host's settings there is the world's word: so a
+/// world that runs in the host's own folder goes without the host's hub, its trusted folders and the rest. The host
+/// learns which settings are not read, and why.
+void ReportSettingsSetAside() {
+    constexpr size_t kKeysNamed = 12;
+    for (const Config::SetAside& file : Config::Instance().HostSettingsSetAside()) {
+        std::string keys;
+        for (size_t index = 0; index < std::min(file.keys.size(), kKeysNamed); ++index) {
+            keys += StrCat(index == 0 ? "" : ", ", file.keys[index]);
+        }
+        if (file.keys.size() > kKeysNamed) keys += StrFormat(" and %zu more", file.keys.size() - kKeysNamed);
+        ServerLogPrintf(
+            "Settings set aside: %s lies in a folder of the world, which the world may write, so these "
+            "settings of the host's are not read from it while the world runs: %s\n",
+            file.file.c_str(), keys.c_str());
+    }
+}
+
 void RebootAfterDel() {
     if (control.rebooting && !control.rebootTimer.IsRunning()) control.rebootTimer.QuickCallback(RebootTimer);
 }
@@ -161,6 +182,7 @@ void StartServer(const ServerLaunch& launch) {
     HostServerStatus(ServerStatus::kStarting);
 
     const std::optional<StartOptions> options = ParseServerCommandLine(launch, path);
+    if (options) ReportSettingsSetAside();
     if (!options || !OpenFirstPort(options->port, path)) MarkServerShutDown();
     if (!hosting.shutDown) {
         WorldFlags flags = hosting.visibilityFlags;

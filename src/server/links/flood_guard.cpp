@@ -1,11 +1,8 @@
 #include "server/links/flood_guard.h"
 
-#include "server/model/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/server_log.h"
 #include "server/players/access/ban_store.h"
-#include "utils/strings/format.h"
-#include "utils/strings/text_functions.h"
 
 namespace orvak::server {
 namespace {
@@ -22,8 +19,7 @@ bool IsOwnAddress(const std::string& address) {
 
 void BanForSession(const std::string& address) {
     ServerLogPrintf("Banned IP address %s for this session for %s\n", address.c_str(), "denial of service attempt");
-    Bans().Set(StrCat(ProcessPrefix(), "$", address),
-               StrFormat("flags=%d&pid=%u", ToUnderlying(BanType::kSession), HostProcessId()));
+    Bans().BanAddressForSession(address);
 }
 
 }  // namespace

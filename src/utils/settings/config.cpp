@@ -139,6 +139,26 @@ std::string Config::FilePath(ConfigSetEnum set, ConfigLevel level) const {
     return {};
 }
 
+std::vector<Config::SetAside> Config::HostSettingsSetAside() {
+    std::vector<SetAside> setAside;
+    if (!worldFolders) return setAside;
+    for (size_t index = 0; index < kConfigSetCount; ++index) {
+        const auto set = static_cast<ConfigSetEnum>(index);
+        const ConfigRecords& records = CurrentRecords(set);
+        for (const ConfigLevel level : {ConfigLevel::kSystem, ConfigLevel::kUser}) {
+            if (!StateOf(set).inWorldReach[static_cast<size_t>(level)]) continue;
+            SetAside file{.file = FilePath(set, level)};
+            for (ConfigRecordPtr record = records.Next(nullptr, level); record;
+                 record = records.Next(record.get(), level)) {
+                if (!record->deleted && !record->key.empty() && !Gives(*record)) file.keys.push_back(record->key);
+            }
+            std::ranges::reverse(file.keys);
+            if (!file.keys.empty()) setAside.push_back(std::move(file));
+        }
+    }
+    return setAside;
+}
+
 void Config::Free() {
     TraceCheckpoint();
     for (Set& state : sets) {

@@ -67,6 +67,15 @@ public:
     /// Empty when the level has no folder.
     std::string FilePath(ConfigSetEnum set, ConfigLevel level) const;
 
+    /// A file of the host's own levels that lies in a folder of the hosted world, and the keys of the settings in it
+    /// that are the host's word and so are not read from it.
+    struct SetAside {
+        std::string file;
+        std::vector<std::string> keys;  ///< In the order of the file.
+    };
+    /// Reads every set. Nothing while no world is hosted.
+    std::vector<SetAside> HostSettingsSetAside();
+
     /// Forgets everything: records, unwritten changes, watchers, file checks and the custom folder.
     void Free();
 

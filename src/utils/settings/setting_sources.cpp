@@ -30,10 +30,13 @@ constexpr SettingSource kSources[] = {
     {kHosts, "", kHost, kHostLevels},       // the logins kept for each hub path
     {kServerAuth, "", kHost, kHostLevels},  // the certificates that players' keys logged in with
     {kClientAuth, "", kHost, kHostLevels},  // the player's own certificates
-    {kBan, "", kHost, kHostLevels},         // the host's bans, and those that worlds asked the host to keep
-    {kFriends, "", kHost, kHostLevels},     // whose friends may come in
-    {kPager, "", kHost, kHostLevels},       // the pager and the location reporter
-    {kPravik, "", kHost, kHostLevels},      // the player's own options, the guest password among them
+    // The host's bans, and those that worlds asked the host to keep. A ban only keeps somebody out, and a world may
+    // write bans: so they are read where the host keeps them even when that is in a world's folder, or a world that
+    // runs from the host's own folder would write bans that never hold.
+    {kBan, "", kWorld, kHostLevels},
+    {kFriends, "", kHost, kHostLevels},  // whose friends may come in
+    {kPager, "", kHost, kHostLevels},    // the pager and the location reporter
+    {kPravik, "", kHost, kHostLevels},   // the player's own options, the guest password among them
 };
 
 /// For settings that no row names.

@@ -11,19 +11,23 @@
 #include "net/links/net_file.h"
 #include "net/protocol/handshake.h"
 #include "platform/io/event_loop.h"
+#include "platform/processes/process.h"
 #include "server/host/access_lists.h"
 #include "server/host/hub/server_hub_link.h"
 #include "server/links/unread_output.h"
 #include "server/links/world_port.h"
 #include "server/model/values/strings.h"
 #include "server/model/world/world.h"
+#include "server/players/access/ban_store.h"
 #include "server/players/clients/client_table.h"
 #include "support/scripted_client.h"
 #include "support/stand_in_hub.h"
 #include "support/test_server.h"
 #include "utils/files/locations.h"
+#include "utils/files/search_path.h"
 #include "utils/files/streams.h"
 #include "utils/scheduling/thread_manager.h"
+#include "utils/settings/config.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/text_functions.h"
 
@@ -777,6 +781,25 @@ TEST_F(HostedWorld, AFloodIsCutOff) {
     for (int line = 0; line < 20000; ++line) lines += "\r\n";
     typist.Write(lines);
     EXPECT_TRUE(typist.AwaitEnd());
+}
+
+TEST_F(HostedWorld, AFloodStaysCutOffInAWorldThatRunsInTheHostsHomeFolderWhateverTheFilesSay) {
+    platform::SetVariable("HOME", server.folder.Path("game"));
+    ForgetSearchPath();
+    Restart();
+    int answered = 0;
+    while (answered < 1000 && AnswersTopic("127.0.0.2")) ++answered;
+    EXPECT_LT(answered, 200);
+    EXPECT_FALSE(AdmitsTerminal("127.0.0.2"));
+
+    // Another program, or the world, leaves none of the host's bans in the file.
+    const std::string bans = GetUserConfigFile("ban.txt");
+    ASSERT_TRUE(bans.starts_with(server.folder.Path("game")));
+    server.folder.Write(bans.substr(server.folder.Path().size() + 1), "");
+    Config::Instance().Unload(ConfigSetEnum::kBan);
+    Bans().Load();
+    EXPECT_FALSE(AdmitsTerminal("127.0.0.2"));
+    EXPECT_TRUE(AdmitsTerminal("127.0.0.3"));
 }
 
 TEST_F(HostedWorld, ATerminalThatFloodsIsCutOffInAWorldThatTurnsSlowly) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <map>
+#include <vector>
 
 #include "support/fresh_user.h"
 #include "utils/settings/config.h"
@@ -36,6 +37,14 @@ struct HostedSettings : testing::Test {
         Config::Instance().SetCustomFolder(user.Path("home"));
     }
 
+    /// What a look-up at any level gives while a world is hosted: the value of the highest level of the row that gives
+    /// it, and for the host's word the user's.
+    static std::string Hosted(const SettingSource& source) {
+        if (source.word == SettingWord::kHost) return "user";
+        if (source.levels.Has(ConfigLevelBit::kRelative)) return "world";
+        return source.levels.Has(ConfigLevelBit::kCustom) ? "home" : "user";
+    }
+
     static std::optional<std::string> At(const SettingSource& source, ConfigLevel level) {
         const ConfigRecordPtr record = Config::Instance().Get(KeyOf(source), source.set, level);
         return record ? std::optional(record->value) : std::nullopt;
@@ -53,8 +62,7 @@ TEST_F(HostedSettings, EachRowIsGivenByItsOwnLevelsAndTheHostsWordByNoneThatTheW
     Config::Instance().HostWorld({user.Path("home")});
     for (const SettingSource& source : SettingSources()) {
         const std::string row = StrCat(ConfigSetName(source.set), " ", KeyOf(source));
-        const bool isWorlds = source.word == SettingWord::kWorld;
-        EXPECT_EQ(FindConfig(KeyOf(source), source.set), isWorlds ? "world" : "user") << row;
+        EXPECT_EQ(FindConfig(KeyOf(source), source.set), Hosted(source)) << row;
         EXPECT_EQ(At(source, ConfigLevel::kUser), "user") << row;
         EXPECT_EQ(At(source, ConfigLevel::kCustom).has_value(), source.levels.Has(ConfigLevelBit::kCustom)) << row;
         EXPECT_EQ(At(source, ConfigLevel::kRelative).has_value(), source.levels.Has(ConfigLevelBit::kRelative)) << row;
@@ -72,13 +80,23 @@ TEST_F(HostedSettings, AWalkOverASetPassesOverWhatTheWorldWrote) {
     EXPECT_EQ(GetNextConfig("hosts-own", ConfigSetEnum::kServerAuth), std::nullopt);
 }
 
-TEST_F(HostedSettings, TheUsersFilesAreTheWorldsWhereTheWorldRunsInTheUsersFolder) {
-    user.Write("data/ORVAK/cfg/tolvane.txt", "trusted-world /\n");
+TEST_F(HostedSettings, TheUsersFilesAreTheWorldsWhereTheWorldRunsInTheUsersFolderButForTheBansThatTheyKeep) {
+    user.Write("data/ORVAK/cfg/tolvane.txt", "trusted-world /\nverbose on\n");
+    user.Write("data/ORVAK/cfg/orvak.txt", "hub-host hub.example.org\nports 2000\nhub-address2 10.9.8.7:6000\n");
+    user.Write("data/ORVAK/cfg/ban.txt", "Eve:a.b message=out\n");
     Config::Instance().HostWorld({user.Path("elsewhere")});
     EXPECT_EQ(FindConfig("trusted-world", ConfigSetEnum::kTolvane), "/");
+    EXPECT_THAT(Config::Instance().HostSettingsSetAside(), IsEmpty());
 
     Config::Instance().HostWorld({user.Path("data")});
     EXPECT_EQ(FindConfig("trusted-world", ConfigSetEnum::kTolvane), std::nullopt);
+    EXPECT_EQ(FindConfig("Eve:a.b", ConfigSetEnum::kBan), "message=out");
+    std::map<std::string, std::vector<std::string>> setAside;
+    for (const Config::SetAside& file : Config::Instance().HostSettingsSetAside()) setAside[file.file] = file.keys;
+    EXPECT_EQ(setAside, (std::map<std::string, std::vector<std::string>>{
+                            {user.Path("data/ORVAK/cfg/orvak.txt"), {"hub-host", "hub-address2"}},
+                            {user.Path("data/ORVAK/cfg/tolvane.txt"), {"trusted-world"}},
+                        }));
     FreeConfig();
     EXPECT_EQ(FindConfig("trusted-world", ConfigSetEnum::kTolvane), "/");
 }

@@ -4,13 +4,16 @@
 #include <set>
 #include <utility>
 
+#include "server/model/host_calls.h"
 #include "server/players/access/param_text.h"
 #include "utils/addresses/query_params.h"
 #include "utils/files/files.h"
 #include "utils/files/system_services.h"
 #include "utils/settings/config.h"
 #include "utils/settings/settings.h"
+#include "utils/strings/format.h"
 #include "utils/strings/key_forms.h"
+#include "utils/strings/text_functions.h"
 
 namespace orvak::server {
 namespace {
@@ -102,7 +105,9 @@ std::optional<BanMatch> CheckBan(const BanQuery& query) {
 void BanStore::Load() {
     AdoptOlderSets();
     if (!watchesFile) Config::Instance().ScheduleFileCheck(kBanSet, ConfigLevel::kUser, kFileWatchSeconds);
+    SortedStringMap<uint32_t> held = std::move(heldForSession);
     *this = {};
+    heldForSession = std::move(held);
     isLoaded = watchesFile = true;
     for (const auto& setting : UserSettings(kBanSet)) Read(setting->key);
 }
@@ -112,6 +117,17 @@ void BanStore::EnsureLoaded() {
 }
 
 void BanStore::Set(std::string_view key, std::optional<std::string_view> value) {
+    heldForSession.Remove(NormalizeEntryKey(key));
+    Change(key, value);
+}
+
+void BanStore::BanAddressForSession(std::string_view address) {
+    const std::string key = StrCat(ProcessPrefix(), "$", address);
+    Change(key, StrFormat("flags=%d&pid=%u", ToUnderlying(BanType::kSession), HostProcessId()));
+    heldForSession.Set(NormalizeEntryKey(key), IpTextToNumber(address));
+}
+
+void BanStore::Change(std::string_view key, std::optional<std::string_view> value) {
     EnsureLoaded();
     const std::string newKey = StorableEntryKey(key);
     if (const BanRecord* old = entries.Lookup(NormalizeEntryKey(key)); old && (!value || old->key != newKey)) {
@@ -162,7 +178,11 @@ std::optional<BanMatch> BanStore::Check(const BanQuery& query) {
     if (query.computerId != 0) CheckEntries(EntriesAt(byComputerId, query.computerId), Lead::kIdentity, query, match);
     // Without an address a pattern has nothing to cover, not even one that could not be read.
     if (query.address != 0) CheckEntries(PatternsCovering(query.address), Lead::kPattern, query, match);
-    return match;
+    if (match || query.address == 0) return match;
+    for (const auto& held : heldForSession.InPoolOrder()) {
+        if (held.value == query.address) return BanMatch{.entryKey = held.key};
+    }
+    return std::nullopt;
 }
 
 BanStore::EntryKeys BanStore::PatternsCovering(uint32_t address) const {
@@ -183,7 +203,7 @@ void BanStore::CheckEntries(const EntryKeys& candidates, Lead lead, const BanQue
         // A pattern of another world or process is left as it is, lapsed or not.
         if (lead == Lead::kPattern && !ban->AppliesHere(scope)) continue;
         if (ban->IsExpired()) {
-            if (!query.changesNothing) Set(ban->key, std::nullopt);
+            if (!query.changesNothing) Change(ban->key, std::nullopt);
         } else if (ban->AppliesHere(scope)) {
             if (!match) match = {.message = ban->message};
             match->entryKey = ban->key;

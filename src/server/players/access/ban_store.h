@@ -24,6 +24,11 @@ public:
     /// Changes one setting and its entry, and writes the files. No value lifts the ban.
     void Set(std::string_view key, std::optional<std::string_view> value);
 
+    /// Bans an address for as long as this process runs. The ban also holds in memory, whatever becomes of its
+    /// setting: a file that is read again without it, rewritten by another program or by a world, or one that this
+    /// process may not take the host's word from. Only `Set` of its key lifts it.
+    void BanAddressForSession(std::string_view address);
+
     /// The message is that of the first ban that matches, and the key that of the last, as its setting spells it.
     std::optional<BanMatch> Check(const BanQuery& query);
 
@@ -50,6 +55,7 @@ private:
 
     enum class Lead : bool { kIdentity, kPattern };
 
+    void Change(std::string_view key, std::optional<std::string_view> value);
     void Read(std::string_view key);
     void Add(BanRecord ban);
     void Forget(std::string_view key);
@@ -63,6 +69,8 @@ private:
     SortedStringMap<EntrySet> byCkey;
     SortedNumberMap<EntrySet> byAddress;
     SortedNumberMap<EntrySet> byComputerId;
+    /// The addresses of `BanAddressForSession`, by normalized key. Reading the files again keeps them.
+    SortedStringMap<uint32_t> heldForSession;
 };
 
 /// The host's bans.

@@ -4,9 +4,12 @@
 
 #include <filesystem>
 
+#include "platform/processes/process.h"
 #include "server/host/access_lists.h"
 #include "support/stream_peer.h"
 #include "support/test_server.h"
+#include "utils/files/locations.h"
+#include "utils/files/search_path.h"
 #include "utils/settings/settings.h"
 #include "utils/strings/text_functions.h"
 
@@ -121,6 +124,27 @@ TEST_F(WorldBans, WhatATrustedRunOfAFileBannedHoldsInARunThatIsNotTrustedAndThat
     EXPECT_FALSE(AdmitsTerminal("127.0.0.5"));
     EXPECT_TRUE(AdmitsTerminal("127.0.0.6"));
     EXPECT_TRUE(server.GetBanInfo("$127.0.0.5:keeper.other"));
+}
+
+TEST_F(WorldBans, AWorldThatRunsInTheHostsHomeFolderReadsBackItsBansAndIsToldWhichSettingsAreSetAside) {
+    platform::SetVariable("HOME", server.folder.Path("honest"));
+    ForgetSearchPath();
+    server.folder.Write(GetUserConfigFile("orvak.txt").substr(server.folder.Path().size() + 1),
+                        "hub-host hub.example.org\nguest-prefix Visitor\n");
+    server.folder.Write(GetUserConfigFile("tolvane.txt").substr(server.folder.Path().size() + 1), "trusted-world /\n");
+
+    const std::string log = Run("honest", "-trusted", "hub=Keeper.Other&write=1");
+    EXPECT_TRUE(log.ends_with(kHonestBans)) << log;
+    for (const char* file : {"orvak.txt", "tolvane.txt"}) {
+        EXPECT_THAT(log, HasSubstr(StrCat("Settings set aside: ", GetUserConfigFile(file), " lies in a folder")));
+    }
+    EXPECT_THAT(log, HasSubstr("while the world runs: hub-host, guest-prefix\n"));
+    EXPECT_THAT(log, HasSubstr("while the world runs: trusted-world\n"));
+    EXPECT_THAT(log, testing::Not(HasSubstr("ban.txt")));
+
+    Start("honest", "-trusted", "hub=Keeper.Other");
+    EXPECT_FALSE(AdmitsTerminal("127.0.0.5"));
+    EXPECT_TRUE(AdmitsTerminal("127.0.0.6"));
 }
 
 }  // namespace
