@@ -384,7 +384,9 @@ def check_picture(frame, tiles, shift):
 
 
 # A real-time game's keys, bound by the world's client script: the space bar fires as it is pressed and holds fire as it
-# is let go, the left arrow speaks instead of moving, and a letter held down charges again as it repeats.
+# is let go, the left arrow speaks instead of moving, and a letter held down charges again as it repeats. Between
+# "old_macros" and "new_macros" the keys are bound as they were in the old style: a letter with alt, and a key of a
+# longer name with alt and alone, each repeating.
 MACROS = """macro
 \tSPACE return "fire"
 \tSPACE+UP return "hold"
@@ -392,6 +394,10 @@ MACROS = """macro
 \tWest return "say west"
 \tshift+north return "say look"
 \tA+REP return "charge"
+\told_macros return "say old"
+\tB return "say bee"
+\tF2 return "say two"
+\tnew_macros return "say new"
 """
 
 KEYS_WORLD = """#include "map.qxm"
@@ -450,6 +456,12 @@ def press_the_games_keys(programs, home, display):
                 xdotool(display, "key", keys)
                 seen = player.read(f"You say: {said}.")
                 assert "now at" not in seen, (keys, seen)
+            # In the old style the letter alone is no macro's, and the function key is, with alt and without.
+            xdotool(display, "key", "b", "alt+b", "F2", "alt+F2")
+            seen = player.read("You say: bee.")
+            seen += player.read("You say: two.")
+            seen += player.read("You say: two.")
+            assert "You say" not in seen, seen
             xdotool(display, "key", "Up")
             seen = player.read("now at 5,7")
             assert "You say" not in seen, seen
