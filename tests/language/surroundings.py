@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Holds QX programs to other tools, and to the disk around them: surroundings.py PROGRAM_FOLDER"""
 
+import concurrent.futures
 import functools
 import http.server
 import json
@@ -456,6 +457,80 @@ class Surroundings(unittest.TestCase):
                 # before that wait's own bound would have let it.
                 self.assertRegex(log, r"\n0 Lost connection to server[^\n]*\ntick\ntick\n", wait)
                 self.assertLess(ending, 3, wait)
+
+    def ended_after(self, command, ready, end, environment=None):
+        """Runs a world's program until it logs `ready`, ends it in the way `end` names (a signal, or ".quit" typed),
+        and gives the seconds that it then took to end, with all that it wrote."""
+        with subprocess.Popen(command, cwd=self.game, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, env=environment) as world:
+            try:
+                log = ""
+                while ready not in log and select.select([world.stdout], [], [], 20)[0]:
+                    log += os.read(world.stdout.fileno(), 4096).decode()
+                time.sleep(1)
+                asked = time.monotonic()
+                if end == ".quit":
+                    world.stdin.write(b".quit\n")
+                    world.stdin.flush()
+                else:
+                    world.send_signal(end)
+                world.wait(timeout=60)
+                return time.monotonic() - asked, log + world.stdout.read().decode()
+            finally:
+                world.kill()
+
+    def test_procs_that_ask_a_silent_server_again_and_again_end_with_the_world_when_told_to(self):
+        with socket.socket() as silent:
+            silent.bind(("127.0.0.1", 0))
+            silent.listen(100)
+            endless = json.dumps("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) FROM n")
+            (self.game / "test.qxe").write_text(textwrap.dedent(f"""\
+                /world/New()
+                \tworld.log << "up"
+                \tswitch(world.params["case"])
+                \t\tif("proc") spawn(1) Ask()
+                \t\tif(null) Ask()
+                /world/proc/Ask()
+                \tvar/con = _qx_db_new_con()
+                \tworld.log << "asking"
+                \twhile(1)
+                \t\t_qx_db_connect(con, "dbi:mysql:shop:127.0.0.1:{silent.getsockname()[1]}", "orvak", "", 0, "")
+                /world/Del()
+                \tworld.log << "Del runs"
+                \tswitch(world.params["case"])
+                \t\tif("del") Ask()
+                \t\tif("sqlite")
+                \t\t\tvar/database/query/endless = new({endless})
+                \t\t\twhile(1)
+                \t\t\t\tendless.Execute(new/database("own.db"))
+                \t..()
+                """))
+            self.assertEqual(run([PROGRAMS / "karnap", "test.qxe"], self.game)[0], 0)
+            tolvane = [PROGRAMS / "tolvane", "test.qxb", "-quiet", "-nologdates", "-safe", "-params"]
+
+            def pravik(end):
+                home = self.game.parent / f"home-{end}"
+                environment = {**os.environ, "HOME": str(home), "XDG_CONFIG_HOME": str(home / "config"),
+                               "XDG_DATA_HOME": str(home / "data")}
+                environment.pop("DISPLAY", None)
+                return [PROGRAMS / "pravik", "--world", "test.qxb"], "asking", end, environment
+
+            # A proc that loops ends 1 s after the request, and the world with it at once, its Del run; a Del that loops
+            # is held to its guard of 30 s, as one that sleeps is.
+            cases = {"a proc that loops": ([*tolvane, "case=proc"], "asking", signal.SIGTERM),
+                     "a Del that loops on the server": ([*tolvane, "case=del"], "up", signal.SIGTERM),
+                     "a Del that loops on its own statement": ([*tolvane, "case=sqlite"], "up", signal.SIGTERM),
+                     "pravik's world whose New loops, by .quit": pravik(".quit"),
+                     "pravik's world whose New loops, by Ctrl-C": pravik(signal.SIGINT),
+                     "pravik's world whose New loops, by SIGTERM": pravik(signal.SIGTERM)}
+            with concurrent.futures.ThreadPoolExecutor(len(cases)) as pool:
+                ended = dict(zip(cases, pool.map(lambda case: self.ended_after(*case), cases.values())))
+        for case, (seconds, log) in ended.items():
+            print(f"{case}: ended {seconds:.2f} s after it was told to", file=sys.stderr)
+            self.assertIn("Del runs\n", log, case)
+            # pravik's own close takes about a second more after the world has ended.
+            bounds = (29, 32) if "Del that loops" in case else (0, 3 if "pravik" in case else 2)
+            self.assertTrue(bounds[0] <= seconds < bounds[1], f"{case}: {seconds:.2f} s\n{log}")
 
     def test_a_name_service_that_does_not_answer_holds_no_world_that_asks_its_own_address(self):
         source = self.game.parent / "slow.c"

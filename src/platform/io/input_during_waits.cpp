@@ -41,7 +41,9 @@ void InputDuringWaits::HearWhatCame() {
 std::chrono::steady_clock::time_point LookDuringWait(std::chrono::steady_clock::time_point start,
                                                      std::chrono::steady_clock::time_point deadline) {
     if (InputDuringWaits* input = InputDuringWaits::OfThisThread()) input->HearWhatCame();
-    return StopAwareDeadline(start, deadline);
+    const std::chrono::steady_clock::time_point end = StopAwareDeadline(start, deadline);
+    CutIfPastStopDeadline(std::chrono::steady_clock::now());
+    return end;
 }
 
 int InputHeardDuringWaits() {

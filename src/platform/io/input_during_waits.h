@@ -34,7 +34,8 @@ private:
 };
 
 /// What a wait that cannot return to the event loop does each time it looks up: it hears the input that came meanwhile,
-/// and gives the moment by which it ends, as `StopAwareDeadline` does.
+/// and gives the moment by which it ends, as `StopAwareDeadline` does. Once the wait is past `StopDeadline` it calls
+/// the thread's handler of cut waits as well.
 std::chrono::steady_clock::time_point LookDuringWait(std::chrono::steady_clock::time_point start,
                                                      std::chrono::steady_clock::time_point deadline);
 

@@ -1,6 +1,7 @@
 #include "platform/io/stop_request.h"
 
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,31 +10,77 @@
 namespace orvak::platform {
 namespace {
 
-constexpr int64_t kNoRequest = -1;
+using Clock = std::chrono::steady_clock;
 
-// Nanoseconds on the steady clock, which is the monotonic clock on this system; set once.
-std::atomic<int64_t> requestTime{kNoRequest};
+constexpr int64_t kNone = -1;
+
+// Nanoseconds on the steady clock, which is the monotonic clock on this system: the request is set once, the ending
+// whenever the program begins or stops ending in order.
+std::atomic<int64_t> requestTime{kNone};
+std::atomic<int64_t> endingDeadline{kNone};
+// 0 for none.
+std::atomic<uint32_t> parentToOutlive{0};
+
+thread_local void (*cutWaitHandler)() = nullptr;
+
+std::optional<Clock::time_point> TimeOf(int64_t nanoseconds) {
+    if (nanoseconds == kNone) return std::nullopt;
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(nanoseconds)));
+}
 
 }  // namespace
 
 void NoteStopRequest() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);  // safe in a signal handler, unlike the clocks of the standard library
-    int64_t expected = kNoRequest;
+    int64_t expected = kNone;
     requestTime.compare_exchange_strong(expected, int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec);
 }
 
-std::optional<std::chrono::steady_clock::time_point> StopRequestTime() {
-    const int64_t nanoseconds = requestTime.load();
-    if (nanoseconds == kNoRequest) return std::nullopt;
-    return std::chrono::steady_clock::time_point(
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(nanoseconds)));
+std::optional<Clock::time_point> StopRequestTime() {
+    const uint32_t parent = parentToOutlive.load();
+    if (parent != 0 && requestTime.load() == kNone && static_cast<uint32_t>(getppid()) != parent) NoteStopRequest();
+    return TimeOf(requestTime.load());
 }
 
-std::chrono::steady_clock::time_point StopAwareDeadline(std::chrono::steady_clock::time_point start,
-                                                        std::chrono::steady_clock::time_point deadline) {
-    const std::optional<std::chrono::steady_clock::time_point> stop = StopRequestTime();
-    return stop ? std::min(deadline, std::max(start, *stop) + kStopGrace) : deadline;
+void EndWithParent(uint32_t parentId) {
+    parentToOutlive = parentId;
+}
+
+void SetEndingDeadline(std::optional<Clock::time_point> deadline) {
+    endingDeadline =
+        deadline ? std::chrono::duration_cast<std::chrono::nanoseconds>(deadline->time_since_epoch()).count() : kNone;
+}
+
+std::optional<Clock::time_point> WaitEnds::Shared() const {
+    if (ending) return ending;
+    if (request) return *request + kStopGrace;
+    return std::nullopt;
+}
+
+Clock::time_point WaitEnds::For(Clock::time_point start, Clock::time_point deadline) const {
+    if (const std::optional<Clock::time_point> shared = Shared()) deadline = std::min(deadline, *shared);
+    if (request) deadline = std::min(deadline, std::max(start, *request) + kStopGrace);
+    return deadline;
+}
+
+std::optional<Clock::time_point> StopDeadline() {
+    return WaitEnds{StopRequestTime(), TimeOf(endingDeadline.load())}.Shared();
+}
+
+Clock::time_point StopAwareDeadline(Clock::time_point start, Clock::time_point deadline) {
+    return WaitEnds{StopRequestTime(), TimeOf(endingDeadline.load())}.For(start, deadline);
+}
+
+void SetCutWaitHandler(void (*handler)()) {
+    cutWaitHandler = handler;
+}
+
+bool CutIfPastStopDeadline(Clock::time_point now) {
+    const std::optional<Clock::time_point> shared = StopDeadline();
+    if (!shared || now < *shared) return false;
+    if (cutWaitHandler) cutWaitHandler();
+    return true;
 }
 
 }  // namespace orvak::platform

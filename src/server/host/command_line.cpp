@@ -4,6 +4,7 @@
 #include <span>
 
 #include "api/zalk_server.h"
+#include "platform/io/stop_request.h"
 #include "platform/processes/process.h"
 #include "server/model/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
@@ -255,6 +256,8 @@ std::optional<StartOptions> ParseServerCommandLine(const ServerLaunch& launch, s
     hosting.masterSecret = hosting.masterPort.empty() ? std::nullopt : std::move(inherited);
     // Taken before the world loads: a master that ends meanwhile is missed all the same.
     hosting.masterProcess = hosting.masterPort.empty() ? 0 : platform::ParentProcessId();
+    // Waits that hold the world's thread away from the event loop hear of the master's end as of a request to stop.
+    if (hosting.masterProcess != 0) platform::EndWithParent(hosting.masterProcess);
 
     if (EqualsNoCase(hosting.bindAddress, "default")) hosting.bindAddress.clear();
     hosting.facade->SetSendMapsThreadCount(MapThreadCount(parsed.mapThreads));

@@ -6,11 +6,13 @@
 
 #include "api/zalk_server.h"
 #include "platform/clocks.h"
+#include "platform/io/stop_request.h"
 #include "server/host/command_line.h"
 #include "server/host/world_loader.h"
 #include "server/host/world_tick.h"
 #include "server/links/cgi/cgi_front_end.h"
 #include "server/links/world_port.h"
+#include "server/links/worlds/child_links.h"
 #include "server/model/host_calls.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/hub_calls.h"
@@ -21,6 +23,7 @@
 #include "server/players/clients/client_table.h"
 #include "server/players/output/client_sending.h"
 #include "server/players/players.h"
+#include "server/procs/call_stack.h"
 #include "server/procs/proc_calls.h"
 #include "server/procs/scheduler.h"
 #include "server/storage/savefiles/savefile_lifetime.h"
@@ -68,10 +71,23 @@ void ShowBannerOnce() {
     ServerLogPrintf("Welcome ORVAK! (%s Version %u.%u)\n", kOrvakLabel, kOrvakVersion, kOrvakBuild);
 }
 
+void EndDelGuard() {
+    control.shutdownTimer.Abort();
+    platform::SetEndingDeadline(std::nullopt);
+}
+
+/// A wait of the world's thread that the world's end cuts short ends the procs that run, so that they begin no more
+/// waits, each failing at once, and the event loop goes on to end the world. A child that found in the wait that its
+/// master has ended hears of it at once too.
+void EndProcsOfCutWait() {
+    UnwindAllFrames();
+    CheckMasterSoon();
+}
+
 void LoadWorld(const std::string& path, const LoadOptions& options) {
     ResetWorld();
     ShowBannerOnce();
-    control.shutdownTimer.Abort();
+    EndDelGuard();
     control.rebooting = false;
 
     hosting.loading = true;
@@ -92,7 +108,7 @@ void CallWorldDel(void (*whenDone)()) {
 }
 
 void EndWorld() {
-    control.shutdownTimer.Abort();
+    EndDelGuard();
     if (!control.rebooting) {
         HostServerStatus(ServerStatus::kEnded);
         MarkServerShutDown();
@@ -117,6 +133,13 @@ bool OpenFirstPort(const std::string& port, std::string_view worldPath) {
     return OpenWorldPort(port.empty() ? std::nullopt : std::optional<std::string_view>(port), worldPath);
 }
 
+/// The guard that a shutdown gives its `Del` holds every wait of the world's thread too, those of other procs and of
+/// what runs once `Del` has returned: each ends by the guard's end, whenever it began.
+void StartDelGuard() {
+    control.shutdownTimer.Start(kDelGuard, TimerMode::kOneShot, FinishShutdownAfterDel);
+    platform::SetEndingDeadline(platform::MonotonicNow() + kDelGuard);
+}
+
 /// `Del` may return deep inside the interpreter, where the world cannot be freed.
 void OnShutdownDelReturned() {
     if (control.shutdownTimer.IsRunning()) control.shutdownTimer.QuickCallback(FinishShutdownAfterDel);
@@ -124,7 +147,7 @@ void OnShutdownDelReturned() {
 
 void ShutdownTimer() {
     if (world.isEnding || !world.isLoaded) return FinishShutdownAfterDel();
-    control.shutdownTimer.Start(kDelGuard, TimerMode::kOneShot, FinishShutdownAfterDel);
+    StartDelGuard();
     CallWorldDel(OnShutdownDelReturned);
 }
 
@@ -169,9 +192,10 @@ void RebootAfterDel() {
 
 void StartServer(const ServerLaunch& launch) {
     BindTaskQueues();
+    platform::SetCutWaitHandler(EndProcsOfCutWait);
     const std::string path = FindWorldFile(launch.worldFile);
     UnloadWorld();
-    control.shutdownTimer.Abort();
+    EndDelGuard();
     hosting.shutDown = false;
     StartServingPlayers();
     hosting.nonce = static_cast<uint32_t>(RandLong());
@@ -216,7 +240,7 @@ void AbandonWorld() {
     StopServingPlayers();
     ResetWorld();
     AbandonServerLinks();
-    control.shutdownTimer.Abort();
+    EndDelGuard();
     control.rebootTimer.Abort();
     control.rebooting = false;
     control.shutdownCompletion = nullptr;

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/io/input_during_waits.h"
+#include "platform/io/stop_request.h"
 #include "server/model/hosting/hosting_state.h"
 #include "server/model/hosting/safety.h"
 #include "server/model/tables/lists.h"
@@ -215,10 +216,11 @@ bool SqliteQuery::Note(int result, SqliteDatabase& target) {
     return isSuccess;
 }
 
-int SqliteQuery::Step() {
+int SqliteQuery::Step(std::chrono::steady_clock::time_point start) {
     // A statement may run again long after it was prepared, when its names may reach other files.
     if (!std::ranges::all_of(attachments, MayOpenFile)) return SQLITE_AUTH;
-    StepStart() = std::chrono::steady_clock::now();
+    if (platform::CutIfPastStopDeadline(std::chrono::steady_clock::now())) return SQLITE_INTERRUPT;
+    StepStart() = start;
     const int result = sqlite3_step(statement);
     const bool isRefused = !attachments.empty() && !DetachRefusedFiles(database->connection.get());
     return isRefused ? SQLITE_AUTH : result;
@@ -254,8 +256,9 @@ bool SqliteQuery::Run(SqliteDatabase& target) {
 
 bool SqliteQuery::KeepWrittenRows() {
     writtenRows = WrittenRows{};
-    int result = Step();
-    for (; result == SQLITE_ROW; result = Step()) writtenRows->rows.push_back(ReadRow(statement));
+    const auto start = std::chrono::steady_clock::now();
+    int result = Step(start);
+    for (; result == SQLITE_ROW; result = Step(start)) writtenRows->rows.push_back(ReadRow(statement));
     const bool isSuccess = Note(result, *database);
     isDone = writtenRows->rows.empty() || !isSuccess;
     return isSuccess;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -87,8 +88,9 @@ private:
     /// Notes the outcome of a call, and tells whether it is a success.
     bool Note(int result, SqliteDatabase& target);
     /// Refuses a step of a statement that attaches a file that the world may not open, or that left the connection
-    /// holding one.
-    int Step();
+    /// holding one. The steps of one run share the bound from `start`; one begun once the world's time to end has run
+    /// out fails at once.
+    int Step(std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now());
     bool Run(SqliteDatabase& target);
     bool KeepWrittenRows();
     bool NextWrittenRow();

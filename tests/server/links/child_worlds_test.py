@@ -28,6 +28,7 @@ var/race
 
 /world/Del()
 \tif(!world.params["race"] && world.params["tell"]) world.Export("[race]?over")
+\tif(world.params["race"]) world.log << "race ends"
 \t..()
 
 /world/Topic(T)
@@ -42,6 +43,11 @@ var/race
 
 /client/Command(line)
 \tvar/started = world.timeofday
+\tif(copytext(line, 1, 4) == "db ")
+\t\tsrc << "Asking."
+\t\tvar/con = _qx_db_new_con()
+\t\twhile(1)
+\t\t\t_qx_db_connect(con, "dbi:mysql:shop:127.0.0.1:[copytext(line, 4)]", "orvak", "", 0, "")
 \tswitch(line)
 \t\tif("ping", "slow")
 \t\t\tvar/answer = world.Export("[race]?[line]")
@@ -208,6 +214,32 @@ def races_end_with_their_lobby(programs, folder):
             lobby.close()
 
 
+def a_race_that_waits_on_a_database_ends_with_its_lobby(programs, folder):
+    """A race whose thread asks a silent database server again and again, each wait 5 s long, hears of its lobby's
+    kill -9 in the wait, and ends within 2 s of it as if told to, its players told why and its Del run."""
+    lobby = Lobby(programs, folder)
+    try:
+        with socket.socket() as silent:
+            silent.bind(("127.0.0.1", 0))
+            silent.listen(100)
+            racer = Terminal(lobby.race_port)
+            racer.read("In.")
+            # What the race writes leaves at the end of the turn, which its loop holds back.
+            racer.type(f"db {silent.getsockname()[1]}")
+            time.sleep(2)
+            killed = time.monotonic()
+            lobby.server.kill()
+            assert wait_for(lambda: not is_running(lobby.race), 10), "the race outlives its lobby"
+            took = time.monotonic() - killed
+            racer.read("Asking.")
+            racer.read("The world that started this one has ended, and this one ends with it.")
+        assert took < 2, f"the race took {took:.1f}s to end"
+        assert "race ends" in lobby.log(), lobby.log()
+        print(f"a race that waits on a database ended {took:.2f}s after its lobby's kill -9")
+    finally:
+        lobby.close()
+
+
 def a_world_that_pravik_runs_starts_no_child(programs, folder):
     """It is told why in its log, and startup() gives null."""
     folder = Path(folder, "hosted")
@@ -231,6 +263,7 @@ def main(programs):
         compile_lobby(programs, lobby)
         a_race_that_stops_answering(programs, lobby)
         races_end_with_their_lobby(programs, lobby)
+        a_race_that_waits_on_a_database_ends_with_its_lobby(programs, lobby)
         a_world_that_pravik_runs_starts_no_child(programs, folder)
     print("passed")
 

@@ -204,17 +204,21 @@ constexpr std::string_view kMasterEndedText = "The world that started this one h
 constexpr TimeValue kMasterWatchPeriod{1, 0};
 
 GlobalTimer masterWatch;
+GlobalTimer masterCheckSoon;
 
 void CheckMasterLives() {
     if (hosting.masterProcess == 0) return masterWatch.Abort();
     if (platform::ParentProcessId() == hosting.masterProcess) return;
     masterWatch.Abort();
+    masterCheckSoon.Abort();
     ServerLogPrintf("Tolvane: the world that started this one has ended; this one ends too\n");
     ForEachClient([](ServerClient& client) { SendToClient(client, to_client::Text{kMasterEndedText}); });
     RequestWorldShutdown();
 }
 
-/// The master started this process, so the process's parent changes when the master ends, whichever way it does.
+/// The master started this process, so the process's parent changes when the master ends, whichever way it does. The
+/// timer hears of it while the world's thread turns the event loop; a wait that holds the thread away from the loop
+/// hears of it as of a request to stop (server/host/command_line.cpp), and calls `CheckMasterSoon` once it is cut.
 void WatchMaster() {
     if (hosting.masterProcess != 0 && !masterWatch.IsRunning()) {
         masterWatch.Start(kMasterWatchPeriod, TimerMode::kPeriodic, CheckMasterLives);
@@ -222,6 +226,10 @@ void WatchMaster() {
 }
 
 }  // namespace
+
+void CheckMasterSoon() {
+    if (masterWatch.IsRunning() && !masterCheckSoon.IsRunning()) masterCheckSoon.QuickCallback(CheckMasterLives);
+}
 
 bool IsChildWorld() {
     return !hosting.masterPort.empty();

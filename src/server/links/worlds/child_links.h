@@ -49,6 +49,10 @@ ReportSender SenderOf(const ClientSocket& link);
 /// Whether a report may come from this address: only from this machine.
 bool IsLocalAddress(const std::string& address);
 
+/// In the child: looks at once whether the world that started this one has ended, as the timer that watches it does
+/// every second. A wait of the world's thread that found it gone calls this.
+void CheckMasterSoon();
+
 /// Closes the listener for reports and the link that reports, if they were opened.
 void CloseChildLinks();
 
