@@ -8,6 +8,7 @@ import json
 import os
 import pty
 import random
+import re
 import shutil
 import socket
 import sqlite3
@@ -75,15 +76,20 @@ class StandInSqlServer:
     after that in `sent`, and the number of clients that came in `clients`.
 
     With a `question`, the server first switches each client to the way of logging in where it asks the person at the
-    client whatever it likes, and keeps the answer in `sent`. Without `answers`, it answers no statement."""
+    client whatever it likes, and keeps the answer in `sent`. Without `answers`, it answers no statement. With
+    `trickle` (seconds, seconds, count), it answers each statement that long after it came with a column, and then
+    with that many rows of it, each that long after the one before."""
 
     CAPABILITIES = 0x1 | 0x4 | 0x8 | 0x80 | 0x200 | 0x2000 | 0x8000 | 0x20000 | 0x80000
     OK = b"\x00\x00\x00\x02\x00\x00\x00"
+    EOF = b"\xfe\x00\x00\x02\x00"
+    COLUMN = b"\x03def\x00\x00\x00\x01n\x00\x0c\x21\x00\xff\x00\x00\x00\xfd\x00\x00\x00\x00\x00"
 
-    def __init__(self, wanted, path=None, question=None, answers=True):
+    def __init__(self, wanted, path=None, question=None, answers=True, trickle=None):
         self.wanted = str(wanted).encode()
         self.question = question
         self.answers = answers
+        self.trickle = trickle
         self.listener = socket.socket(socket.AF_UNIX if path else socket.AF_INET)
         self.listener.bind(str(path) if path else ("127.0.0.1", 0))
         self.listener.listen()
@@ -149,6 +155,9 @@ class StandInSqlServer:
                 return
             if not self.answers:
                 continue
+            if self.trickle:
+                self.send_slowly(connection, *self.trickle)
+                continue
             self.send(connection, 1, b"\xfb" + self.wanted)
             while True:
                 sequence, piece = self.receive(connection)
@@ -156,6 +165,15 @@ class StandInSqlServer:
                     break
                 self.sent += piece
             self.send(connection, sequence + 1, self.OK)
+
+    def send_slowly(self, connection, first, gap, count):
+        time.sleep(first)
+        for sequence, packet in enumerate([b"\x01", self.COLUMN, self.EOF], 1):
+            self.send(connection, sequence, packet)
+        for row in range(count):
+            time.sleep(gap)
+            self.send(connection, 4 + row, b"\x01" + str(row % 10).encode())
+        self.send(connection, 4 + count, self.EOF)
 
 
 # Makes the name service take a minute to find no address for one host name.
@@ -531,6 +549,32 @@ class Surroundings(unittest.TestCase):
             # pravik's own close takes about a second more after the world has ended.
             bounds = (29, 32) if "Del that loops" in case else (0, 3 if "pravik" in case else 2)
             self.assertTrue(bounds[0] <= seconds < bounds[1], f"{case}: {seconds:.2f} s\n{log}")
+
+    def test_a_statement_ends_by_its_bound_from_its_start_however_the_server_spreads_its_answer(self):
+        # The answer of a stored result begins after 20 s and its rows come 5 s apart; streamed rows come 20 s apart.
+        cases = {"stored": (0, (20, 5, 10), 0), "streamed": (2, (0, 20, 5), 1)}
+        command = self.compile(["var/con = _qx_db_new_con()",
+                                '_qx_db_connect(con, "dbi:mysql:shop:127.0.0.1:[world.params["port"]]", "orvak", '
+                                '"secret", 0, "")', "var/query = _qx_db_new_query()", "var/rows = 0",
+                                "var/started = world.timeofday",
+                                'if(_qx_db_execute(query, "SELECT n", con, text2num(world.params["mode"]), null))',
+                                "\twhile(_qx_db_next_row(query, list(), null)) rows++",
+                                'world.log << "[rows] after [world.timeofday - started]: [_qx_db_error_msg(query)]"',
+                                "del world"])
+
+        def asked(mode, trickle):
+            with StandInSqlServer("", trickle=trickle) as server:
+                return run([*command, "-safe", "-params", f"mode={mode}&port={server.port}"], self.game)
+
+        with concurrent.futures.ThreadPoolExecutor(len(cases)) as pool:
+            answers = {case: pool.submit(asked, mode, trickle) for case, (mode, trickle, _) in cases.items()}
+            results = {case: answer.result() for case, answer in answers.items()}
+        for case, (code, output) in results.items():
+            self.assertEqual(code, 0, output)
+            rows, tenths = re.search(r"(\d+) after (\d+):", output).groups()
+            print(f"{case}: {rows} rows, the statement ended after {int(tenths) / 10} s", file=sys.stderr)
+            self.assertEqual(int(rows), cases[case][2], output)
+            self.assertTrue(295 <= int(tenths) <= 320, output)
 
     def test_a_name_service_that_does_not_answer_holds_no_world_that_asks_its_own_address(self):
         source = self.game.parent / "slow.c"

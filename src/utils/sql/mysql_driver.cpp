@@ -8,7 +8,6 @@
 #include "platform/io/sockets.h"
 #include "utils/sql/identifier_fields.h"
 #include "utils/sql/mysql_client.h"
-#include "utils/sql/mysql_waits.h"
 #include "utils/strings/format.h"
 
 namespace orvak {
@@ -19,6 +18,7 @@ struct DbResult {
     MysqlConnection* connection = nullptr;  ///< Whose socket the rows of a streamed result come through.
     bool canSeek = false;
     uint32_t fieldCount = 0;  ///< The library does not check the index of a field.
+    WaitSpan statement;       ///< The statement's, which its streamed rows share.
 };
 
 namespace {
@@ -242,12 +242,12 @@ int32_t MySql_DBDriver::Connect(DbHandle* handle, std::optional<std::string_view
     }
     // The library would ask the name service itself, and wait on it for as long as that takes; the look-up and the
     // connection share the bound instead.
-    const auto deadline = std::chrono::steady_clock::now() + kDbConnectBound;
-    if (NeedsLookUp(host) && !(host = platform::ResolveNumericBy(*host, deadline))) return kHostNotFound;
+    const WaitSpan span = WaitSpan::StartingNow(kDbConnectBound);
+    if (NeedsLookUp(host) && !(host = platform::ResolveNumericBy(*host, span.deadline))) return kHostNotFound;
     const std::string userText(user);
     const std::string passwordText(password);
     if (RealConnect(connection, TextOrNull(host), userText.c_str(), passwordText.c_str(), TextOrNull(database),
-                    place.port, TextOrNull(place.socket), deadline - std::chrono::steady_clock::now())) {
+                    place.port, TextOrNull(place.socket), span)) {
         return 0;
     }
     const auto code = static_cast<int32_t>(client->mysql_errno(connection));
@@ -267,13 +267,17 @@ DbOutcome MySql_DBDriver::Run(DbHandle* handle, std::string_view sql, CursorMode
         return outcome;
     }
     MysqlConnection* connection = ConnectionOf(handle);
-    if (RealQuery(connection, std::string(sql).c_str()) != 0) {
+    // The statement, its result and its rows share one bound from its start, however the server spreads them out.
+    const WaitSpan span = WaitSpan::StartingNow(kDbStatementBound);
+    if (RealQuery(connection, std::string(sql).c_str(), span) != 0) {
         outcome.code = static_cast<int32_t>(client->mysql_errno(connection));
         return outcome;
     }
     const bool stores = mode == CursorMode::kDefault || mode == CursorMode::kStored;
     const bool streams = mode == CursorMode::kStreamed;
-    MysqlResult* rows = stores ? StoreResult(connection) : streams ? client->mysql_use_result(connection) : nullptr;
+    MysqlResult* rows = stores    ? StoreResult(connection, span)
+                        : streams ? client->mysql_use_result(connection)
+                                  : nullptr;
     outcome.fieldCount = client->mysql_field_count(connection);
     if (!rows && outcome.fieldCount == 0) {
         outcome.rowsAffected = static_cast<int64_t>(client->mysql_affected_rows(connection));
@@ -285,19 +289,19 @@ DbOutcome MySql_DBDriver::Run(DbHandle* handle, std::string_view sql, CursorMode
         // that the connection can go on.
         outcome.code = static_cast<int32_t>(client->mysql_errno(connection));
         if (!stores && !streams) {
-            if (MysqlResult* unwanted = client->mysql_use_result(connection)) FreeRows(connection, unwanted);
+            if (MysqlResult* unwanted = client->mysql_use_result(connection)) FreeRows(connection, unwanted, span);
             outcome.code = kIncapable;
         }
         if (outcome.code == 0) outcome.code = kIncapable;
         return outcome;
     }
-    outcome.result = new DbResult{rows, connection, stores, outcome.fieldCount};
+    outcome.result = new DbResult{rows, connection, stores, outcome.fieldCount, span};
     return outcome;
 }
 
 int32_t MySql_DBDriver::FreeResult(DbResult* result) {
     if (!result) return 0;
-    if (client) FreeRows(result->connection, result->rows);
+    if (client) FreeRows(result->connection, result->rows, result->statement);
     delete result;
     return 0;
 }
@@ -305,7 +309,7 @@ int32_t MySql_DBDriver::FreeResult(DbResult* result) {
 int32_t MySql_DBDriver::FetchRow(DbHandle* handle, DbResult* result, DbRow& row) {
     row = {};
     if (!client || !result) return kIncapable;
-    row.texts = NextRow(result->connection, result->rows);
+    row.texts = NextRow(result->connection, result->rows, result->statement);
     if (row.texts) {
         row.lengths = client->mysql_fetch_lengths(result->rows);
         return 0;
@@ -378,50 +382,50 @@ int32_t MySql_DBDriver::FieldInfo(DbHandle* handle, DbResult* result, uint32_t i
 
 MysqlConnection* MySql_DBDriver::RealConnect(MysqlConnection* connection, const char* host, const char* user,
                                              const char* password, const char* database, unsigned int port,
-                                             const char* socket, std::chrono::steady_clock::duration bound) {
+                                             const char* socket, WaitSpan span) {
     if (!client->hasSteppedCalls) {
         return client->mysql_real_connect(connection, host, user, password, database, port, socket, 0);
     }
     MysqlConnection* connected = nullptr;
     const int status =
         client->mysql_real_connect_start(&connected, connection, host, user, password, database, port, socket, 0);
-    FinishSteppedCall(*client, connection, status, bound,
+    FinishSteppedCall(*client, connection, status, span,
                       [&](int ready) { return client->mysql_real_connect_cont(&connected, connection, ready); });
     return connected;
 }
 
-int MySql_DBDriver::RealQuery(MysqlConnection* connection, const char* sql) {
+int MySql_DBDriver::RealQuery(MysqlConnection* connection, const char* sql, WaitSpan span) {
     if (!client->hasSteppedCalls) return client->mysql_query(connection, sql);
     int failure = 0;
     const int status = client->mysql_real_query_start(&failure, connection, sql, std::strlen(sql));
-    FinishSteppedCall(*client, connection, status, kDbStatementBound,
+    FinishSteppedCall(*client, connection, status, span,
                       [&](int ready) { return client->mysql_real_query_cont(&failure, connection, ready); });
     return failure;
 }
 
-MysqlResult* MySql_DBDriver::StoreResult(MysqlConnection* connection) {
+MysqlResult* MySql_DBDriver::StoreResult(MysqlConnection* connection, WaitSpan span) {
     if (!client->hasSteppedCalls) return client->mysql_store_result(connection);
     MysqlResult* rows = nullptr;
     const int status = client->mysql_store_result_start(&rows, connection);
-    FinishSteppedCall(*client, connection, status, kDbStatementBound,
+    FinishSteppedCall(*client, connection, status, span,
                       [&](int ready) { return client->mysql_store_result_cont(&rows, connection, ready); });
     return rows;
 }
 
-char** MySql_DBDriver::NextRow(MysqlConnection* connection, MysqlResult* rows) {
+char** MySql_DBDriver::NextRow(MysqlConnection* connection, MysqlResult* rows, WaitSpan span) {
     if (!client->hasSteppedCalls) return client->mysql_fetch_row(rows);
     char** row = nullptr;
     const int status = client->mysql_fetch_row_start(&row, rows);
-    FinishSteppedCall(*client, connection, status, kDbStatementBound,
+    FinishSteppedCall(*client, connection, status, span,
                       [&](int ready) { return client->mysql_fetch_row_cont(&row, rows, ready); });
     return row;
 }
 
-void MySql_DBDriver::FreeRows(MysqlConnection* connection, MysqlResult* rows) {
+void MySql_DBDriver::FreeRows(MysqlConnection* connection, MysqlResult* rows, WaitSpan span) {
     // Rows that the server still sends are read to their end first.
     if (!client->hasSteppedCalls) return client->mysql_free_result(rows);
     const int status = client->mysql_free_result_start(rows);
-    FinishSteppedCall(*client, connection, status, kDbStatementBound,
+    FinishSteppedCall(*client, connection, status, span,
                       [&](int ready) { return client->mysql_free_result_cont(rows, ready); });
 }
 
@@ -429,7 +433,7 @@ void MySql_DBDriver::Close(MysqlConnection* connection) {
     // The library says goodbye to the server first, and frees the connection whether or not that went through.
     if (!client->hasSteppedCalls) return client->mysql_close(connection);
     const int status = client->mysql_close_start(connection);
-    FinishSteppedCall(*client, connection, status, kDbConnectBound,
+    FinishSteppedCall(*client, connection, status, WaitSpan::StartingNow(kDbConnectBound),
                       [&](int ready) { return client->mysql_close_cont(connection, ready); });
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "utils/sql/db_driver.h"
+#include "utils/sql/mysql_waits.h"
 
 namespace orvak {
 
@@ -52,14 +53,14 @@ public:
     int32_t FieldInfo(DbHandle* handle, DbResult* result, uint32_t index, DbField& out) override;
 
 private:
-    // The library's calls that wait on the server, each within its bound.
+    // The library's calls that wait on the server, each within the span it is given: those of one statement share the
+    // statement's.
     MysqlConnection* RealConnect(MysqlConnection* connection, const char* host, const char* user, const char* password,
-                                 const char* database, unsigned int port, const char* socket,
-                                 std::chrono::steady_clock::duration bound);
-    int RealQuery(MysqlConnection* connection, const char* sql);
-    MysqlResult* StoreResult(MysqlConnection* connection);
-    char** NextRow(MysqlConnection* connection, MysqlResult* rows);
-    void FreeRows(MysqlConnection* connection, MysqlResult* rows);
+                                 const char* database, unsigned int port, const char* socket, WaitSpan span);
+    int RealQuery(MysqlConnection* connection, const char* sql, WaitSpan span);
+    MysqlResult* StoreResult(MysqlConnection* connection, WaitSpan span);
+    char** NextRow(MysqlConnection* connection, MysqlResult* rows, WaitSpan span);
+    void FreeRows(MysqlConnection* connection, MysqlResult* rows, WaitSpan span);
     void Close(MysqlConnection* connection);
 
     std::string loadFailure;  ///< Before the client, which fills it in.

@@ -62,17 +62,15 @@ int WaitOnce(int socket, int status, Clock::time_point start, Clock::time_point 
 
 }  // namespace
 
-void FinishSteppedCall(const MysqlClient& client, const MysqlConnection* connection, int status, Clock::duration bound,
+void FinishSteppedCall(const MysqlClient& client, const MysqlConnection* connection, int status, WaitSpan span,
                        const std::function<int(int ready)>& resume) {
-    const Clock::time_point start = Clock::now();
-    const Clock::time_point deadline = start + bound;
     while (status != 0) {
-        Clock::time_point end = deadline;
+        Clock::time_point end = span.deadline;
         if (Asks(status, MysqlWait::kTimeout)) {
             end =
                 std::min(end, Clock::now() + std::chrono::milliseconds(client.mysql_get_timeout_value_ms(connection)));
         }
-        status = resume(WaitOnce(client.mysql_get_socket(connection), status, start, end));
+        status = resume(WaitOnce(client.mysql_get_socket(connection), status, span.start, end));
     }
 }
 

@@ -12,10 +12,23 @@
 
 namespace orvak {
 
+/// The time that a call, or the calls of one statement together, may take: a statement's every call, its rows'
+/// included, ends by the bound from the statement's start.
+struct WaitSpan {
+    std::chrono::steady_clock::time_point start;
+    std::chrono::steady_clock::time_point deadline;
+
+    static WaitSpan StartingNow(std::chrono::steady_clock::duration bound) {
+        const auto now = std::chrono::steady_clock::now();
+        return {now, now + bound};
+    }
+};
+
 /// Takes a stepped call that the library has begun (`status` is what the start gave) to its end: it waits for what
-/// the library asks, and hands that to `resume`, which gives the next status. Once the bound has passed, or the
-/// grace after a request to stop, it tells the library that its time has run out, and the library fails the call.
-void FinishSteppedCall(const MysqlClient& client, const MysqlConnection* connection, int status,
-                       std::chrono::steady_clock::duration bound, const std::function<int(int ready)>& resume);
+/// the library asks, and hands that to `resume`, which gives the next status. Once the span's deadline has passed, or
+/// the moment by which a wait ends once the process is ending (`StopAwareDeadline`), it tells the library that its
+/// time has run out, and the library fails the call.
+void FinishSteppedCall(const MysqlClient& client, const MysqlConnection* connection, int status, WaitSpan span,
+                       const std::function<int(int ready)>& resume);
 
 }  // namespace orvak
