@@ -417,19 +417,24 @@ class Surroundings(unittest.TestCase):
             self.assertEqual((own.sent, other.sent), (b"", b"secret"))
         (self.outside / "db.sock").unlink()
 
-    def test_a_database_server_asks_nobody_on_the_terminal_of_a_world_that_is_not_trusted(self):
+    def test_a_database_server_asks_nobody_on_the_terminal_of_any_world(self):
         question = "\x1b]0;pwned\x07\x1b[2JSafety check: Allow access to 'saves' for reading? [y/N] "
         refused = "0 the server asked for a way of logging in that may not be used here"
-        for safety, log, sent, unread in (("-safe", [refused], b"", "hunter2\n"),
-                                          ("-ultrasafe", [refused], b"", "hunter2\n"),
-                                          ("-trusted", [f"{question}1 "], b"hunter2\x00", "")):
+        for safety in ("-safe", "-ultrasafe", "-trusted"):
             with StandInSqlServer("", question=question) as server:
                 command = self.compile(["var/con = _qx_db_new_con()",
                                         f'world.log << "[_qx_db_connect(con, "dbi:mysql:shop:127.0.0.1:{server.port}", '
                                         '"orvak", "secret", 0, "")] [_qx_db_error_msg(con)]"', "del world"])
                 written, left = on_terminal([*command, safety], self.game, "hunter2\n")
-                self.assertEqual(written.replace("\r", "").splitlines(), log, safety)
-                self.assertEqual((server.sent, left), (sent, unread), safety)
+                self.assertEqual(written.replace("\r", "").splitlines(), [refused], safety)
+                self.assertEqual((server.sent, left), (b"", "hunter2\n"), safety)
+                # Nor from a pipe, which the library would read and wait on for good.
+                started = time.monotonic()
+                piped = subprocess.run([*command, safety], cwd=self.game, input=b"hunter2\n", capture_output=True,
+                                       timeout=20)
+                self.assertEqual(piped.stdout.decode().splitlines(), [refused], safety)
+                self.assertLess(time.monotonic() - started, 5, safety)
+                self.assertEqual(server.sent, b"", safety)
 
     def test_a_database_that_never_answers_holds_a_world_neither_for_good_nor_past_a_request_to_end(self):
         with socket.socket() as silent, StandInSqlServer("", answers=False) as mute:

@@ -86,9 +86,9 @@ std::vector<ColumnConversion> ConversionsOf(Value conversions, uint32_t fieldCou
     return chosen;
 }
 
-/// All that the library allows for a trusted world. Any other sends the server no file of this machine, never lets
-/// the library ask the host on the terminal for a server's sake, and uses a socket only where it may use that file,
-/// so that it never reaches the library's own by naming no socket.
+/// All that the library allows for a trusted world, but a login that asks on the terminal, which no world has. Any
+/// other sends the server no file of this machine, logs in only from the password, and uses a socket only where it may
+/// use that file, so that it never reaches the library's own by naming no socket.
 DbReach ReachOfWorld() {
     if (hosting.safetyLevel == ServerSafetyLevel::kTrusted) return {};
     const auto checkSocket = [](std::string_view socket) { return CheckFileAccess(socket, FileUse::kConnect); };

@@ -80,8 +80,9 @@ struct DbField {
 struct DbReach {
     /// The server may ask for a file of this machine, and is sent it.
     bool localFiles = true;
-    /// Logs in only in ways that ask nobody anything: a server that asks for another is refused, and so is every
-    /// server where the library cannot be held to them.
+    /// Logs in only in ways that ask nobody anything and send no password as it is: a server that asks for another
+    /// is refused, and so is every server where the library cannot be held to them. No connection logs in a way that
+    /// asks on the terminal.
     bool unattendedLogins = false;
     /// Checks a socket that an identifier names, and gives the path to use, or nothing to refuse it; it may also throw,
     /// and then no handle is left open. Where it is set, a connection that names no socket goes over TCP, never

@@ -94,6 +94,12 @@ enum class MysqlOption : int {
 /// The ways of logging in that a connection may use when nobody may be asked: each answers from the password alone,
 /// where others may load a module that asks on the terminal, or send the password as it is.
 constexpr const char* kUnattendedLogins = "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password";
+/// Those of any connection: all of the library's but the dialog, which asks on the process's terminal for whatever the
+/// server likes, inside a call of the library that nothing can bound or cut short, and with the terminal of a program
+/// that has one of its own to read, such as a client that runs the world.
+constexpr const char* kLoginsWithoutTerminal =
+    "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password,mysql_clear_password,"
+    "mysql_old_password,auth_gssapi_client,parsec";
 
 /// The library's code for a server that asked for a way of logging in that the connection may not use.
 constexpr int32_t kLoginNotAllowed = 5010;
@@ -229,10 +235,11 @@ int32_t MySql_DBDriver::Connect(DbHandle* handle, std::optional<std::string_view
     if (!SetBounds(*client, connection)) return kIncapable;
     // The library then refuses a server that asks for a file of this machine, whatever the statement.
     if (!reach.localFiles && !SetOption(*client, connection, MysqlOption::kLocalInfile, 0)) return kIncapable;
-    // A library that cannot be held to them might ask someone on the terminal for a server's sake.
-    if (reach.unattendedLogins && !SetTextOption(*client, connection, MysqlOption::kAllowedLogins, kUnattendedLogins)) {
-        return kLoginRefused;
-    }
+    // A library that cannot be held to them might ask someone on the terminal for a server's sake. Only MariaDB's
+    // has the dialog, and the calls that step; the other library has no way of logging in that asks.
+    const char* logins = reach.unattendedLogins ? kUnattendedLogins : kLoginsWithoutTerminal;
+    const bool mayAsk = reach.unattendedLogins || client->hasSteppedCalls;
+    if (!SetTextOption(*client, connection, MysqlOption::kAllowedLogins, logins) && mayAsk) return kLoginRefused;
     if (reach.checkSocket) {
         if (place.socket && !(place.socket = reach.checkSocket(*place.socket))) return kSocketRefused;
         const MysqlProtocol protocol = place.socket ? MysqlProtocol::kSocket : MysqlProtocol::kTcp;
@@ -251,7 +258,7 @@ int32_t MySql_DBDriver::Connect(DbHandle* handle, std::optional<std::string_view
         return 0;
     }
     const auto code = static_cast<int32_t>(client->mysql_errno(connection));
-    if (reach.unattendedLogins && code == kLoginNotAllowed) return kLoginRefused;
+    if (code == kLoginNotAllowed) return kLoginRefused;
     return code != 0 ? code : kIncapable;
 }
 
