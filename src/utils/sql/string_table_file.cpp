@@ -1,6 +1,7 @@
 #include "utils/sql/string_table_file.h"
 
 #include <limits>
+#include <utility>
 
 #include "platform/files/file_faults.h"
 #include "utils/bytes/byte_order.h"
@@ -63,7 +64,7 @@ std::optional<std::string> StringTableFile::Load(int32_t offset) {
 }
 
 void StringTableEntry::SetOffset(int32_t newOffset) {
-    if (newOffset != offset) text.reset();
+    if (newOffset != offset) loaded = false;
     offset = newOffset;
 }
 
@@ -76,8 +77,12 @@ void StringTableEntry::WriteOffset(FILE* record) const {
 }
 
 const char* StringTableEntry::GetTextOrNull() {
-    if (!text) text = table->Load(offset);
-    return text ? text->c_str() : nullptr;
+    if (!loaded) {
+        std::optional<std::string> stored = table->Load(offset);
+        loaded = stored.has_value();
+        if (stored) text = std::move(*stored);
+    }
+    return loaded ? text.c_str() : nullptr;
 }
 
 std::string_view StringTableEntry::GetText() {
@@ -86,7 +91,7 @@ std::string_view StringTableEntry::GetText() {
 
 bool StringTableEntry::FindString(std::string_view wanted) {
     Name(table->Find(wanted), wanted);
-    return text.has_value();
+    return loaded;
 }
 
 int32_t StringTableEntry::StoreString(std::string_view wanted) {
@@ -94,9 +99,16 @@ int32_t StringTableEntry::StoreString(std::string_view wanted) {
     return offset;
 }
 
+bool StringTableEntry::SetText(const char* newText) {
+    if (!newText) return false;
+    text = newText;
+    return true;
+}
+
 void StringTableEntry::Name(int32_t newOffset, std::string_view itsText) {
     offset = newOffset;
-    text = offset == StringTableFile::kNoText ? std::nullopt : std::optional(std::string(itsText));
+    loaded = offset != StringTableFile::kNoText;
+    text = loaded ? itsText : std::string_view();
 }
 
 }  // namespace orvak

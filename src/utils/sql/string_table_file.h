@@ -51,13 +51,17 @@ public:
     /// Both make the entry name that text, or none if they fail. Only the second adds it to the table.
     bool FindString(std::string_view wanted);
     int32_t StoreString(std::string_view wanted);
+    /// Replaces the text kept of the table's, which neither the table nor the offset learns; false for none. An entry
+    /// that has yet to read its text reads it from the table all the same.
+    bool SetText(const char* newText);
 
 private:
     void Name(int32_t newOffset, std::string_view itsText);
 
     StringTableFile* table;
     int32_t offset = StringTableFile::kNoText;
-    std::optional<std::string> text;
+    bool loaded = false;  ///< `text` is that of the table at `offset`.
+    std::string text;
 };
 
 }  // namespace orvak

@@ -29,6 +29,25 @@ TEST(StringTableFile, StoresEachTextOnceAndFindsItAfterReopening) {
     EXPECT_EQ(entry.GetTextOrNull(), nullptr);
 }
 
+TEST(StringTableFile, AnEntrysTextCanBeReplacedInMemoryAlone) {
+    const test::TempFolder folder;
+    StringTableFile table;
+    ASSERT_TRUE(table.Open(folder.Path("texts")));
+    StringTableEntry entry(table);
+    ASSERT_EQ(entry.StoreString("stored"), 0);
+    EXPECT_FALSE(entry.SetText(nullptr));
+    ASSERT_TRUE(entry.SetText(std::string(300, 'x').c_str()));
+    EXPECT_EQ(entry.GetText(), std::string(300, 'x'));
+    EXPECT_EQ(entry.Offset(), 0);
+    EXPECT_EQ(folder.Read("texts"), "stored\0"s);
+
+    // Named anew, the entry reads the table's text over what was set.
+    entry.SetOffset(-1);
+    entry.SetOffset(0);
+    EXPECT_TRUE(entry.SetText("unread"));
+    EXPECT_EQ(entry.GetText(), "stored");
+}
+
 TEST(StringTableFile, ReportsWhatItCannotOpenOrRead) {
     const test::TempFolder folder;
     test::DebugRecorder reports;
