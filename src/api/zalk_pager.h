@@ -266,7 +266,7 @@ public:
     std::optional<std::string_view> GetHubNews();
     /// The callback's number becomes 0 when the hub has an advert text, else the status.
     void GetAdStatus(ClassyCallback* callback);
-    /// A program reported the hub unreachable, or the hub is off.
+    /// A program reported the hub unreachable, or the pager is set to use the alternate hub.
     bool Unreachable() const;
 
     // The programs connected to the pager.

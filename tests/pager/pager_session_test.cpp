@@ -84,6 +84,17 @@ TEST_F(PagerSessionTest, LogsInChangesThePasswordAndLogsInWithTheNewOne) {
     EXPECT_EQ(pager.KeyPasswordEncryptionLevel("Ada"), 2u);
 }
 
+TEST_F(PagerSessionTest, TheHubIsUnreachableWhenAProgramSaysSoOrTheAlternateHubIsInForce) {
+    pager.Init();
+    EXPECT_FALSE(pager.Unreachable());
+    ASSERT_TRUE(SetUserConfig("alternate-hub", "yes", ConfigSetEnum::kOrvak));
+    EXPECT_TRUE(pager.Unreachable());
+    ASSERT_TRUE(SetUserConfig("alternate-hub", "none", ConfigSetEnum::kOrvak));
+    EXPECT_FALSE(pager.Unreachable());
+    pager.Engine().SetHubUnreachable(true);
+    EXPECT_TRUE(pager.Unreachable());
+}
+
 TEST_F(PagerSessionTest, ANewPasswordTakesTheLevelTheHubAsksForOrNoneItCannotHave) {
     pager.Init();
     LogIn("lovelace", 0);

@@ -261,7 +261,7 @@ void ZalkPager::GetAdStatus(ClassyCallback* callback) {
 }
 
 bool ZalkPager::Unreachable() const {
-    return engine->HubUnreachable() || WendaxClient::HubDown();
+    return engine->HubUnreachable() || UseAlternateHub();
 }
 
 // The programs connected to the pager.
