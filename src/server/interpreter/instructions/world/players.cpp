@@ -149,7 +149,9 @@ void PromptCheck(Operation& op) {
     op[0].Is(ValueTag::kDeleted) ? RuntimeError("empty prompt list") : op.Return(op[0]);
 }
 
-/// 1 when sent; a player who is not there gets nothing, and 0.
+/// 1 when sent; a player who is not there gets nothing, and 0, and the proc goes on. A player may leave between any two
+/// lines of a proc, so a window call that ended the proc there, with "bad client", would cut short whatever the proc
+/// still had to do for everyone else; the 0 says that nothing was sent to whoever wants to know.
 template <typename Fields>
 void SendWindowMessage(Operation& op, Fields fields) {
     ServerClient* client = FindClientOfPlayer(op[0]);
