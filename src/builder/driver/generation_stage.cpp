@@ -31,6 +31,17 @@ void OpenResourceFile(Compilation& compilation, const std::string& path) {
     compilation.resources->folders = ListResourceFolders(compilation.lexer);
 }
 
+/// A resource file that a running world has open cannot take what the build packs, and a world file written without
+/// those resources would lack them: the build ends here, with an error that says why, rather than as a success that
+/// misses files or names them as missing.
+bool HoldResourceFile(Compilation& compilation, const std::string& name) {
+    Cache& cache = compilation.resources->table.MainCache();
+    if (cache.BeginBatch()) return true;
+    compilation.report.Error(nullptr, "'%s' is in use by a running world or another build: stop it, then build again",
+                             name.c_str());
+    return false;
+}
+
 void PrepareTree(Compilation& compilation, const std::string& symbolPath) {
     SyntaxNode& root = compilation.tree.root;
     if (compilation.tree.types.world) ResetNodeStates(root);
@@ -85,18 +96,32 @@ void TellHostAboutWorld(const Compilation& compilation) {
     host.SetDefaultTurfArea(database.DefaultTurfPop(), database.DefaultAreaPop());
 }
 
+/// Gives the map that size, new and blank or grown, unless it is too large.
+void SizeMap(Compilation& compilation, MapSize size, MapLoading loading) {
+    ZalkBuilder& host = *compilation.host;
+    if (!IsLoadableMapSize(size.x, size.y, size.z)) {
+        compilation.report.Error(nullptr, "map is too large");
+    } else if (loading == MapLoading::kGrow) {
+        host.ResizeMap(size);
+    } else {
+        host.SetMapSize(size);
+    }
+}
+
 /// `maxx`, `maxy` and `maxz` make a blank map where there is none.
 void MakeDefaultMap(Compilation& compilation) {
     const MapSize wanted = compilation.database.mapSize;
-    ZalkBuilder& host = *compilation.host;
-    if (wanted == MapSize{} || host.GetMapSize() != MapSize{}) return;
+    if (wanted == MapSize{} || compilation.host->GetMapSize() != MapSize{}) return;
     const auto side = [](uint16_t length) { return std::max<uint16_t>(length, 1); };
-    const MapSize size{side(wanted.x), side(wanted.y), side(wanted.z)};
-    if (IsLoadableMapSize(size.x, size.y, size.z)) {
-        host.SetMapSize(size);
-    } else {
-        compilation.report.Error(nullptr, "map is too large");
-    }
+    SizeMap(compilation, {side(wanted.x), side(wanted.y), side(wanted.z)}, MapLoading::kReplace);
+}
+
+/// With map files, the settings only add room beyond the files' own: more columns, rows and levels above.
+void GrowMapToSettings(Compilation& compilation) {
+    const MapSize wanted = compilation.database.mapSize;
+    const MapSize loaded = compilation.host->GetMapSize();
+    const MapSize size{std::max(loaded.x, wanted.x), std::max(loaded.y, wanted.y), std::max(loaded.z, wanted.z)};
+    if (size != loaded) SizeMap(compilation, size, MapLoading::kGrow);
 }
 
 }  // namespace
@@ -105,8 +130,10 @@ void GenerateWorld(Compilation& compilation, const std::string& baseName) {
     CompileOptions& options = compilation.options;
     options.debug = !std::exchange(options.release, false) && compilation.lexer.IsMacroDefined(Symbol::kDebug);
     compilation.ClearWorld();
-    OpenResourceFile(compilation, baseName + kResourceExtension);
+    const std::string resourceFile = baseName + kResourceExtension;
+    OpenResourceFile(compilation, resourceFile);
     const ResourceBatch batch(*compilation.resources);
+    if (!HoldResourceFile(compilation, resourceFile)) return;
     LoadProjectResources(compilation);
     compilation.diagnostics.generationErrors = 0;
     PrepareTree(compilation, baseName + kSymbolExtension);
@@ -130,12 +157,16 @@ void LoadProjectMaps(Compilation& compilation) {
     ZalkBuilder& host = *compilation.host;
     const Generation compile = compilation.GenerationState();
     ForEachProjectFile(compilation, kMapExtensions, [&](const ProjectFile& file) {
-        if (LoadMapFile(compile, host, file.fullPath, std::exchange(loading, MapLoading::kGrow), host.GetMapSize().z))
+        // The first file replaces the blank map that `maxx`, `maxy` and `maxz` may have made, from the first level up;
+        // stacked above that map, it would leave a blank level under the project's own map.
+        const uint16_t firstLevel = loading == MapLoading::kReplace ? 0 : host.GetMapSize().z;
+        if (LoadMapFile(compile, host, file.fullPath, std::exchange(loading, MapLoading::kGrow), firstLevel))
             return true;
         compilation.report.PrintError("Failed to load map file %s.\n", file.fullPath.c_str());
         compilation.report.SetErrorLevel(ErrorLevel::kErrors);
         return false;
     });
+    if (loading == MapLoading::kGrow && compilation.diagnostics.IsClean()) GrowMapToSettings(compilation);
 }
 
 }  // namespace orvak::builder
