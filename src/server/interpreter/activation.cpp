@@ -236,7 +236,9 @@ Value ExecuteProc(ProcFrame& frame, std::string_view fault) {
         // An error's report names the values of procs at the limit by their types, and raises no error of its own.
         frame.interrupts.Set(Interrupt::kUnwind);
     } else if (!fault.empty() || limit != DepthLimit::kNone) [[unlikely]] {
+        const ProcFrame* outer = std::exchange(callStack.settingUp, &frame);
         RunCatching([fault, limit] { fault.empty() ? RaiseRecursionError(limit) : RuntimeError(fault); });
+        callStack.settingUp = outer;
     }
     return RunActivation();
 }

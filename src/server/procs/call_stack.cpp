@@ -23,12 +23,17 @@ ProcFrame* WaiterOf(const ProcFrame& frame) {
 }
 
 SourcePosition CurrentPosition() {
-    return callStack.running ? PositionOf(*callStack.running) : SourcePosition();
+    return callStack.running ? ErrorPositionOf(*callStack.running) : SourcePosition();
 }
 
 }  // namespace
 
 CallStack callStack;
+
+SourcePosition ErrorPositionOf(const ProcFrame& frame) {
+    if (&frame != callStack.settingUp) return PositionOf(frame);
+    return frame.caller ? PositionOf(*frame.caller) : SourcePosition();
+}
 
 bool DetachProc(ProcFrame& frame) {
     if (frame.interrupts.Has(Interrupt::kDetached)) return false;

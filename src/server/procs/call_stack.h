@@ -28,9 +28,16 @@ struct CallStack {
 
     /// The last proc that returned to C++ was ended by an error that nothing caught.
     bool nativeCallCrashed = false;
+
+    /// Its call is binding its arguments, and has yet to run a line of it: an error now is the call's.
+    const ProcFrame* settingUp = nullptr;
 };
 
 [[gnu::visibility("hidden")]] extern CallStack callStack;
+
+/// Where the frame stands for the reports of its errors: where its caller stands while the call sets the frame up, so
+/// that an error in its arguments names the line of the call rather than the first line of the proc, or no line at all.
+SourcePosition ErrorPositionOf(const ProcFrame& frame);
 
 /// Null when no proc is running.
 inline Value RunningUsr() {

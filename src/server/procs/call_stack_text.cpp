@@ -4,6 +4,7 @@
 
 #include "server/model/map/locations.h"
 #include "server/model/values/strings.h"
+#include "server/procs/call_stack.h"
 #include "server/procs/execution.h"
 #include "server/procs/runtime_errors.h"
 #include "utils/strings/format.h"
@@ -23,7 +24,7 @@ std::string Heading(const ProcFrame& frame) {
         StrCat(frame.flags == CallFlag::kVerbs ? "verb" : "proc", " name: ", StringText(frame.layout->name));
     if (path != kNoId) text += StrCat(" (", StringText(path), ")");
     text += '\n';
-    if (const SourcePosition source = PositionOf(frame); source.file != kNoId && source.line != 0) {
+    if (const SourcePosition source = ErrorPositionOf(frame); source.file != kNoId && source.line != 0) {
         StrAppendFormat(text, "  source file: %s,%u\n", StringText(source.file).data(), source.line);
     }
     return text;

@@ -92,7 +92,7 @@ OwnedValue MakeException(std::string_view message, const ProcFrame& frame) {
 
     const Report report = NextReport();
     SetIfDeclared(exception.Get(), FixedName::kName, text.Get());
-    if (const SourcePosition source = PositionOf(frame); source.file != kNoId) {
+    if (const SourcePosition source = ErrorPositionOf(frame); source.file != kNoId) {
         SetIfDeclared(exception.Get(), FixedName::kFile, MakeStringValue(source.file));
         SetIfDeclared(exception.Get(), FixedName::kLine, MakeNumberValue(static_cast<float>(source.line)));
     }
