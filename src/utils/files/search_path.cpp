@@ -30,6 +30,7 @@ struct Search {
     State state = State::kNotDone;
     SearchFolders folders;
     SearchPrompts prompts;
+    std::string ownInstallation;  ///< Where set, the root of the installation in place of the program's.
 };
 
 Search& TheSearch() {
@@ -117,7 +118,7 @@ bool InitSearchPath() {
 
     SearchFolders& folders = search.folders;
     folders = {.program = std::string(GetPathPart(platform::ProgramPath()))};
-    folders.parent = GetFolderPart(folders.program);
+    folders.parent = search.ownInstallation.empty() ? GetFolderPart(folders.program) : search.ownInstallation;
     folders.install = FindInstallFolder();
     folders.user = FindUserFolder(folders.parent);
 
@@ -132,6 +133,11 @@ const SearchFolders& CurrentSearchFolders() {
 void ForgetSearchPath() {
     TheSearch().state = Search::State::kNotDone;
     TheSearch().folders = {};
+}
+
+void UseOwnInstallation(std::string_view folder) {
+    TheSearch().ownInstallation = folder.empty() ? std::string() : WithTrailingSep(GetAbsolutePath(folder));
+    ForgetSearchPath();
 }
 
 bool SetUserPath(std::string_view path, bool transfer) {

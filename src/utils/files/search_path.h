@@ -30,6 +30,10 @@ bool InitSearchPath();
 const SearchFolders& CurrentSearchFolders();
 /// Makes the next `InitSearchPath` search afresh.
 void ForgetSearchPath();
+/// Takes `folder` for the root of the program's own installation in place of the folder above the program's, for a
+/// program that must keep off the files of the installation it runs from, as a test does; empty goes back to that
+/// one. Outlasts `ForgetSearchPath`.
+void UseOwnInstallation(std::string_view folder);
 
 /// Chooses the user folder for this and later runs; with `transfer` the user's data moves there.
 [[nodiscard]] bool SetUserPath(std::string_view path, bool transfer);

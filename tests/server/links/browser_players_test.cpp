@@ -131,7 +131,7 @@ protected:
         EndServerHubLink();
     }
 
-    /// Tests in other processes read the folder at the same time, so each file is replaced whole and stays.
+    /// Each file is replaced whole, so that the world serving the folder never reads one half written.
     static void WriteWebFile(std::string_view name, std::string_view text) {
         const std::string path = GetWebFile(name);
         const std::string written = StrFormat("%s.%d", path.c_str(), static_cast<int>(getpid()));

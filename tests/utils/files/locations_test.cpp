@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 
 #include "platform/files/stored_values.h"
+#include "platform/processes/process.h"
 #include "support/fresh_user.h"
 #include "utils/files/files.h"
 #include "utils/files/folder_listing.h"
+#include "utils/files/paths.h"
 #include "utils/files/search_path.h"
 
 namespace orvak {
@@ -65,6 +67,13 @@ TEST_F(Locations, TheRegisteredInstallationFillsTheGapsOfTheProgramsOwn) {
     ASSERT_TRUE(platform::SetStoredValue("installpath", user.Path("install")));
     EXPECT_EQ(GetHelpFile("ONLY-here.html"), user.Path("install/help/only-here.html"));
     EXPECT_EQ(GetHelpFile("nowhere.html"), CurrentSearchFolders().parent + "help/nowhere.html");
+}
+
+TEST_F(Locations, ATestKeepsOffTheInstallationThatItRunsFrom) {
+    const std::string programs(GetFolderPart(GetPathPart(platform::ProgramPath())));
+    EXPECT_NE(CurrentSearchFolders().parent, programs);
+    EXPECT_FALSE(GetWebFile("a.js").starts_with(programs));
+    EXPECT_FALSE(GetSystemConfigFile("a.txt").starts_with(programs));
 }
 
 TEST_F(Locations, OutsideNamesStayInTheirFolders) {

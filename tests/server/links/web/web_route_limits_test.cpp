@@ -40,8 +40,8 @@ class WebRouteLimits : public testing::Test {
 protected:
     WebRouteLimits() {
         std::filesystem::create_directories(GetWebFile(""));
-        // Tests in other processes read the folder at the same time, so the file is replaced whole and stays; it is
-        // no script, which the start page would list.
+        // The file is replaced whole, so that the world serving the folder never reads it half written; it is no
+        // script, which the start page would list.
         const std::string path = GetWebFile(kBigFile);
         const std::string written = StrFormat("%s.%d", path.c_str(), static_cast<int>(getpid()));
         const std::string text(kBigFileSize, 'x');
