@@ -46,6 +46,8 @@ ResolvedResource ResourceFiles::Pack(std::string_view name, FileIndex referringF
         path ? cache.AddFileByName(*path, name, type, static_cast<int32_t>(FileModTime(*path)), FileSize(*path))
              : cache.AddFileByName(name, name, type, Cache::kLookUpOnly, 0);
     const RscId id = crc ? table.GetId(CacheFile{*crc, type}) : kNoRscId;
+    // A file that is there is not said to be missing when the resource file refuses it.
+    if (id == kNoRscId && path) return {.message = "cannot add file to the resource file", .isRefused = true};
     if (id == kNoRscId) return {.message = "cannot find file"};
 
     ResolvedResource resource{MakeRawValue(id, ValueTag::kResource)};

@@ -22,8 +22,9 @@ inline constexpr FileIndex kNoReferringFile = kNoFile;
 
 struct ResolvedResource {
     Value value;  ///< Null when the file could not be had.
-    const char* message =
-        nullptr;  ///< An error if the value is null, else a warning. Given once for each name and file.
+    /// An error if the value is null, else a warning. Given once for each name and file.
+    const char* message = nullptr;
+    bool isRefused = false;  ///< The file is there, and the resource file would not take it: a fault of the build.
 };
 
 /// The files that one generation packs into the world's resource file, and the search for them.

@@ -12,11 +12,13 @@
 namespace orvak::builder {
 namespace {
 
-/// Packs a file that the project names. A message about it is printed, and then there is no id.
+/// Packs a file that the project names. A message about it is printed, and then there is no id. A file that is there
+/// and could not be packed fails the build, which would otherwise be a world without it.
 ResourceId PackProjectFile(Compilation& compilation, const ProjectFile& file) {
     const ResolvedResource resource = compilation.resources->Resolve(file.name);
     if (resource.message) {
         compilation.report.PrintError("%s: %s\n", file.name.c_str(), resource.message);
+        if (resource.isRefused) compilation.report.SetErrorLevel(ErrorLevel::kErrors);
         return kNoId;
     }
     return IdIfType(resource.value, ValueTag::kResource);

@@ -51,6 +51,13 @@ void Cache::Open(std::string_view fileName, CacheFlags flags) {
     Load();
 }
 
+bool Cache::BeginBatch() {
+    SetBatchMode();
+    if (!Stream() || store.IsReadOnly()) return true;
+    const CacheStore::Writing writing(store, /*fallBack=*/false);
+    return static_cast<bool>(writing);
+}
+
 void Cache::OpenStream(std::FILE* stream, CacheFlags flags) {
     Close();
     store.BindStream(stream, flags);

@@ -69,6 +69,10 @@ public:
 
     /// Keeps the exclusive lock from the next write until `EndBatch`, which makes a long series much faster.
     void SetBatchMode() { store.flags.Set(CacheFlag::kBatch); }
+    /// Batch mode with the exclusive lock taken now, quietly: false where another process has the file open, which no
+    /// private copy mends for a writer whose file others are to read. A file that does not exist yet, or may not be
+    /// changed, is left to the writes, which report what they meet.
+    [[nodiscard]] bool BeginBatch();
     void EndBatch() { store.EndBatch(); }
 
     uint32_t GetEntryCount() const { return static_cast<uint32_t>(index.Count()); }

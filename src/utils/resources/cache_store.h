@@ -69,6 +69,7 @@ public:
     const std::string& Name() const { return name; }
     const char* DisplayName() const { return name.empty() ? "temporary cache" : name.c_str(); }
     std::FILE* Stream() const { return stream; }
+    bool IsReadOnly() const { return readOnly; }
 
     CacheFlags flags;
     bool temporary = false;

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 
 #include "builder/test_project.h"
+#include "support/debug_recorder.h"
 #include "utils/files/files.h"
+#include "utils/resources/cache.h"
 #include "utils/strings/format.h"
 
 namespace orvak::builder {
@@ -54,6 +56,27 @@ TEST(ResourceFiles, RefusesNamesThatLeaveTheProject) {
         EXPECT_STREQ(project.Resources().Resolve(name).message, "invalid file") << name;
     }
     EXPECT_FALSE(project.Resources().Resolve("two..dots.png").value.IsNull());
+}
+
+TEST(ResourceFiles, AFileThatTheResourceFileRefusesIsNotCalledMissing) {
+    TestProject project;
+    project.folder.Write("first.png", "first");
+    project.MustCompile("/obj/a/icon = 'first.png'\n");
+    Cache holder;
+    holder.Open(project.folder.Path("game.rsc"));
+    ASSERT_TRUE(holder.IsOpen());
+
+    const test::DebugRecorder bugs;
+    project.folder.Write("second.png", "second");
+    EXPECT_STREQ(project.Resources().Resolve("second.png").message, "cannot add file to the resource file");
+    EXPECT_STREQ(project.Resources().Resolve("absent.png").message, "cannot find file");
+    EXPECT_FALSE(project.Compile("/obj/a/icon = 'second.png'\n"));
+    EXPECT_EQ(project.output,
+              "error: 'game.rsc' is in use by a running world or another build: stop it, then build again\n");
+
+    holder.Close();
+    EXPECT_TRUE(project.Compile("/obj/a/icon = 'second.png'\n")) << project.output;
+    EXPECT_EQ(PackedIcon(project, "/obj/a"), "second");
 }
 
 TEST(ResourceFiles, WarnsFiveTimesOfFilesThatOnlyTheResourceFileHas) {

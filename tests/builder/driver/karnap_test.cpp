@@ -1,11 +1,17 @@
 #include <gmock/gmock.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "builder/builtin_calls/call_table.h"
 #include "builder/diagnostics/diagnostics.h"
 #include "builder/driver/compilation.h"
 #include "builder/test_project.h"
+#include "platform/processes/child_process.h"
 #include "support/project_paths.h"
 #include "support/shell.h"
 #include "utils/files/files.h"
@@ -129,6 +135,79 @@ TEST(Karnap, PacksTheScriptAndTheSkinOfAProjectWithTheFilesThatTheyName) {
     EXPECT_THAT(faulty.output, EndsWith("game.qxb - 1 error, 0 warnings\n"));
     EXPECT_THAT(faulty.output, HasSubstr("game.qxs:4:error: cannot find file\n"));
     EXPECT_THAT(faulty.output, HasSubstr("game.qxf: cannot find file\n"));
+}
+
+/// A world that `tolvane` runs from a folder of its own, until the test ends.
+class RunningWorld {
+public:
+    explicit RunningWorld(const TempFolder& folder) : folder(folder) {
+        std::filesystem::remove(folder.Path("game/started"));
+        const std::vector<std::string> arguments{test::BuiltProgramPath("tolvane"), folder.Path("game/game.qxb"),
+                                                 "-trusted", "-quiet"};
+        const std::optional<uint32_t> started = platform::StartChild(arguments);
+        if (started) child = static_cast<pid_t>(*started);
+    }
+    ~RunningWorld() { Stop(); }
+    RunningWorld(const RunningWorld&) = delete;
+    RunningWorld& operator=(const RunningWorld&) = delete;
+
+    bool HasStarted() const {
+        for (int tries = 0; child != kNoChild && tries < 600 && !folder.Has("game/started"); ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return folder.Has("game/started");
+    }
+    void Stop() {
+        if (child == kNoChild) return;
+        kill(child, SIGTERM);
+        waitpid(std::exchange(child, kNoChild), nullptr, 0);
+    }
+
+private:
+    static constexpr pid_t kNoChild = -1;
+
+    const TempFolder& folder;
+    pid_t child = kNoChild;
+};
+
+std::optional<std::string> PackedText(const TempFolder& folder, std::string_view name) {
+    Cache resources;
+    resources.Open(folder.Path("game/game.rsc"));
+    const CacheEntry* entry = resources.FindByName(name);
+    if (!entry) return std::nullopt;
+    const std::optional<std::vector<uint8_t>> bytes = resources.ReadContents(*entry);
+    return bytes ? std::optional(std::string(AsText(ByteView(*bytes)))) : std::nullopt;
+}
+
+TEST(Karnap, RefusesToBuildOverTheResourcesOfARunningWorldAndSaysWhy) {
+    const TempFolder folder;
+    const std::string project = folder.Write("game/game.qxe", "#include \"keys.qxs\"\n#include \"game.qx\"\n");
+    folder.Write("game/game.qx", "/mob/icon = 'hero.png'\n/world/New()\n\tnew /savefile(\"started\")\n");
+    folder.Write("game/keys.qxs", "macro\n\tF1 return \"look\"\n");
+    folder.Write("game/hero.png", "hero");
+    ASSERT_EQ(Karnap(project).exitCode, 0);
+
+    RunningWorld world(folder);
+    ASSERT_TRUE(world.HasStarted());
+    const std::string built = folder.Read("game/game.qxb");
+    folder.Write("game/keys.qxs", "macro\n\tF2 return \"who\"\n");
+    folder.Write("game/hero.png", "a hero drawn again");
+    const ShellResult refused = Karnap(project);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_THAT(refused.output, HasSubstr("error: 'game.rsc' is in use by a running world or another build: stop it, "
+                                          "then build again\n"));
+    EXPECT_THAT(refused.output, EndsWith("game.qxb - 1 error, 0 warnings\n"));
+    for (const char* wrong : {"cannot find file", "locked up", "BUG"}) {
+        EXPECT_THAT(refused.output, Not(HasSubstr(wrong)));
+    }
+    EXPECT_EQ(folder.Read("game/game.qxb"), built);
+
+    // The running world keeps what it loaded; once it stops, the change is built.
+    world.Stop();
+    const ShellResult rebuilt = Karnap(project);
+    EXPECT_EQ(rebuilt.exitCode, 0) << rebuilt.output;
+    EXPECT_EQ(PackedText(folder, "keys.qxs"), "macro\n\tF2 return \"who\"\n");
+    EXPECT_EQ(PackedText(folder, "hero.png"), "a hero drawn again");
 }
 
 TEST(Karnap, TellsBadUsageFromErrors) {
