@@ -67,6 +67,8 @@ void ClientTick::Tick() {
         SweepWorld();
     }
     front.TickDone_CIO();
+    // A shutdown that waits for nothing more ends at this tick, not at its next poll.
+    if (shutdownState != 0 && NothingPending()) PollShutdown();
     if (timer.IsRunning()) client.timers.AdjustTimer(timer.Id(), std::chrono::microseconds(intervalMicroseconds), true);
     TraceCheckpoint();
 }

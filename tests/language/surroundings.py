@@ -551,8 +551,7 @@ class Surroundings(unittest.TestCase):
         for case, (seconds, log) in ended.items():
             print(f"{case}: ended {seconds:.2f} s after it was told to", file=sys.stderr)
             self.assertIn("Del runs\n", log, case)
-            # pravik's own close takes about a second more after the world has ended.
-            bounds = (29, 32) if "Del that loops" in case else (0, 3 if "pravik" in case else 2)
+            bounds = (29, 32) if "Del that loops" in case else (0, 2)
             self.assertTrue(bounds[0] <= seconds < bounds[1], f"{case}: {seconds:.2f} s\n{log}")
 
     def test_a_statement_ends_by_its_bound_from_its_start_however_the_server_spreads_its_answer(self):
