@@ -2,7 +2,8 @@
 """What worlds keep on the player's machine through pravik: each world its own savefile, found again in the world's
 next run at its address, and gone once the world exports nothing, which no world at another address reads, changes or
 deletes, whatever it claims to be; a file that a world offers to save, which asks before it replaces one and is
-written under the name that the question showed; and a cache file that stays within its bound:
+written under the name that the question showed; a cache file that stays within its bound; and a world that renames
+itself before each export, which leaves at its address no more savefiles than their bound:
 pravik_world_files_test.py PROGRAM_FOLDER"""
 
 import os
@@ -203,6 +204,48 @@ def the_cache_file_stays_within_its_bound(programs, home):
             server.wait()
 
 
+GROWING_WORLD = """/mob/Login()
+\t..()
+\tsrc << "Ready."
+
+/mob/verb/grow(times as num)
+\tvar/exported = 0
+\tfor(var/i = 1 to times)
+\t\tworld.name = "grow[rand(1, 1000000)]"
+\t\tvar/savefile/S = new
+\t\tS["x"] << "[world.name] [file2text("filler.txt")]"
+\t\texported += client.Export(S)
+\tsrc << "Exported [exported] of [times]."
+"""
+
+# The bound of a place's savefiles, as the README gives it.
+SAVEFILES_BOUND = 4
+
+
+def a_world_that_renames_itself_keeps_few_savefiles(programs, home):
+    """A world that takes another name before each export of a large savefile leaves no more savefiles at its address
+    than the bound, however many it exports and however often the player comes."""
+    with tempfile.TemporaryDirectory() as folder:
+        Path(folder, "filler.txt").write_text("x" * 200000)
+        server, port = host(programs, folder, world=GROWING_WORLD)
+        try:
+            for _ in range(2):
+                player = Pravik(programs, home, f"orvak://127.0.0.1:{port}")
+                player.read("Ready.")
+                player.type("grow 10")
+                player.read("Exported 10 of 10.")
+                player.type(".ping")
+                player.read("Round trip ping-pong took ")
+                player.quit()
+        finally:
+            server.terminate()
+            server.wait()
+        [place] = Path(home["XDG_DATA_HOME"]).rglob(f"address-127.0.0.1-{port}")
+        kept = sorted(path.name for path in place.iterdir())
+        print(f"savefiles kept at the address after 20 exports under 20 names: {len(kept)}")
+        assert len(kept) == SAVEFILES_BOUND and all(name.startswith("world-grow") for name in kept), kept
+
+
 def main(programs):
     with tempfile.TemporaryDirectory() as folder:
         home = player_home(folder)
@@ -211,6 +254,7 @@ def main(programs):
         a_world_claims_no_other_worlds_savefile(programs, home)
         a_download_asks_before_it_replaces(programs, home)
         the_cache_file_stays_within_its_bound(programs, home)
+        a_world_that_renames_itself_keeps_few_savefiles(programs, home)
 
 
 if __name__ == "__main__":

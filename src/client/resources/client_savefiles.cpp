@@ -6,6 +6,7 @@
 #include "platform/files/file_system.h"
 #include "utils/bytes/digests.h"
 #include "utils/files/files.h"
+#include "utils/files/folder_listing.h"
 #include "utils/files/locations.h"
 #include "utils/files/path_lookup.h"
 #include "utils/strings/format.h"
@@ -75,6 +76,11 @@ std::optional<std::string> ClientSavefilePath(ZalkClientCore& client) {
     std::string path = StrCat(keyFolder, "/", place, "/", name);
     AdoptUnplacedSavefile(keyFolder, name, path);
     return path;
+}
+
+void KeepSavefilePlaceInBound(const std::string& path) {
+    KeepNewestFiles(path.substr(0, path.find_last_of('/')), path,
+                    {.files = kKeptSavefilesInPlace, .bytes = kKeptSavefilesInPlace * kLargestSavefile});
 }
 
 }  // namespace orvak::client

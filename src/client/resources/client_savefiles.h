@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,12 +9,19 @@
 // The player's own savefiles of the worlds that the player plays, one for each key and world, in the key's folder of
 // the user's data. A world is told apart by where the player reached it, which it cannot claim: the host and port that
 // the client connected to, or the world file that the client runs. Within that place the world's hub id, or else its
-// name, picks the file, so that worlds run one after another at one address keep theirs apart. A world that moves to
-// another address starts without its savefile there; the player takes it along by moving the place's folder.
+// name, picks the file, so that worlds run one after another at one address keep theirs apart. Since that name is the
+// world's own word, a place keeps only the few savefiles written last, the oldest giving way, and none larger than a
+// bound: a world that renames itself before each export leaves no more than those. A world that moves to another
+// address starts without its savefile there; the player takes it along by moving the place's folder.
 
 namespace orvak::client {
 
 class ZalkClientCore;
+
+/// The most savefiles that one place keeps.
+inline constexpr size_t kKeptSavefilesInPlace = 4;
+/// The largest savefile that is kept.
+inline constexpr uint64_t kLargestSavefile = uint64_t{16} << 20;
 
 /// The folder, within the key's, of the savefiles of the world at that host and port. A host that is more than a plain
 /// name or number is known by its digest.
@@ -30,5 +38,8 @@ std::string ClientSavefileName(uint32_t hubId, std::string_view worldName);
 /// before savefiles had places, moves into the first place that asks for it, and belongs there from then on. The
 /// "0.sav" that worlds without a hub id once shared is no world's name, and stays where it is.
 std::optional<std::string> ClientSavefilePath(ZalkClientCore& client);
+
+/// Once a savefile was written at `path`, removes the oldest others of its place beyond the place's bound.
+void KeepSavefilePlaceInBound(const std::string& path);
 
 }  // namespace orvak::client

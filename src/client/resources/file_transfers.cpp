@@ -98,7 +98,13 @@ bool SaveClientSavefile(ZalkClientCore& client, const NetFile& file) {
         return false;
     }
     if (file.size == 0) return !IsFile(*path) || RemoveFile(*path);
-    if (client.resources.DumpResourceToFile(file.crc, *path)) return true;
+    if (file.size > kLargestSavefile) {
+        ClientPrintf("The world's savefile holds %u bytes, and a savefile may hold %llu at most.\n", file.size,
+                     static_cast<unsigned long long>(kLargestSavefile));
+    } else if (client.resources.DumpResourceToFile(file.crc, *path)) {
+        KeepSavefilePlaceInBound(*path);
+        return true;
+    }
     ClientPrintf("Failed to save client-side savefile\n");
     return false;
 }

@@ -1,6 +1,7 @@
 #include "utils/files/folder_listing.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/files/file_system.h"
 #include "utils/files/files.h"
@@ -11,6 +12,26 @@
 
 namespace orvak {
 namespace {
+
+struct KeptFile {
+    std::string path;
+    uint64_t size = 0;
+    int64_t modTime = 0;
+    uint32_t modNanoseconds = 0;
+};
+
+std::vector<KeptFile> PlainFilesIn(const std::string& folder) {
+    const std::string prefix = folder.ends_with('/') ? folder : StrCat(folder, "/");
+    std::vector<KeptFile> files;
+    for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
+        if (entry.isFolder) continue;
+        const std::string path = prefix + entry.name;
+        const std::optional<platform::FileInfo> info = platform::Stat(path, platform::Links::kKeep);
+        if (!info || info->kind != platform::FileKind::kFile) continue;
+        files.push_back({path, info->size, info->modTime, info->modNanoseconds});
+    }
+    return files;
+}
 
 bool BeginsWithPiece(std::string_view name, std::string_view piece) {
     const auto matches = [](char wanted, char c) { return wanted == '?' || AsciiToLower(wanted) == AsciiToLower(c); };
@@ -95,6 +116,23 @@ void WalkFileTree::WalkFolder(const std::string& folder, std::string_view namePr
     }
     for (const std::string& entry : entries) {
         if (const std::string path = folder + entry; IsRealFolder(path)) WalkFolder(path, namePrefix, extensions);
+    }
+}
+
+void KeepNewestFiles(const std::string& folder, const std::string& newest, NewestFilesBound bound) {
+    std::vector<KeptFile> files = PlainFilesIn(folder);
+    std::ranges::sort(files, [](const KeptFile& a, const KeptFile& b) {
+        if (a.modTime != b.modTime) return a.modTime > b.modTime;
+        return a.modNanoseconds > b.modNanoseconds;
+    });
+    std::ranges::stable_partition(files, [&](const KeptFile& file) { return file.path == newest; });
+    size_t count = 0;
+    uint64_t bytes = 0;
+    for (const KeptFile& file : files) {
+        ++count;
+        bytes += file.size;
+        const bool fits = file.path == newest || (count <= bound.files && bytes <= bound.bytes);
+        if (!fits) platform::RemoveFile(file.path);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +21,16 @@ const std::vector<std::string>& ListDirEx(std::string_view pathPrefix, ListingCa
 /// The first file that begins with `namePrefix` and has one of `extensions`: in the folder, else in its sub-folders,
 /// depth first. Empty when there is none.
 std::string FindFileInTree(std::string_view folder, std::string_view namePrefix, std::string_view extensions);
+
+/// How much a folder that keeps the newest of the files written into it holds at most.
+struct NewestFilesBound {
+    size_t files = 0;
+    uint64_t bytes = 0;
+};
+
+/// Removes the plain files of the folder, oldest by their last change first, until the rest fit the bound. `newest`,
+/// the file just written, counts first whatever the clock says, and is never removed.
+void KeepNewestFiles(const std::string& folder, const std::string& newest, NewestFilesBound bound);
 
 /// Visits the files of a folder, then those of its sub-folders. Links to folders are not entered.
 class WalkFileTree {

@@ -422,5 +422,28 @@ TEST_F(LinkOffers, TheWorldsSavefileIsKeptForTheKeyAndAnEmptyOneDeletesIt) {
     EXPECT_THAT(front.ConsoleText(), HasSubstr("Failed to save client-side savefile\n"));
 }
 
+TEST_F(LinkOffers, AWorldThatRenamesItselfKeepsOnlyTheLastFewSavefilesOfItsPlace) {
+    const std::optional<uint16_t> key =
+        core().keys.AddKeyText("BEGIN KEY Ada\n" + KeyData::Guest().Encode() + "\nEND KEY\n");
+    ASSERT_TRUE(key && core().keys.OpenEntry(*key));
+    std::vector<std::string> paths;
+    for (int i = 0; i < 20; ++i) {
+        core().connection.worldName = StrFormat("grow%d", i);
+        paths.push_back(*ClientSavefilePath(core()));
+        const std::string data = StrFormat("state %d", i);
+        Send(Offer("grow.sav", "", data), data);
+        ASSERT_EQ(ReadWholeFile(paths.back()), data);
+    }
+    const std::string place = paths.front().substr(0, paths.front().find_last_of('/'));
+    EXPECT_EQ(platform::ListFolder(place).size(), kKeptSavefilesInPlace);
+    for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(IsFile(paths[i]), i + kKeptSavefilesInPlace >= 20) << i;
+
+    // One larger than a savefile may be is not written, and the one that it would replace stays.
+    const std::string big(kLargestSavefile + 1, 'x');
+    Send(Offer("grow.sav", "", big), big);
+    EXPECT_THAT(front.ConsoleText(), HasSubstr("Failed to save client-side savefile\n"));
+    EXPECT_EQ(ReadWholeFile(paths.back()), "state 19");
+}
+
 }  // namespace
 }  // namespace orvak::client
