@@ -414,6 +414,48 @@ def reach_sight_and_hosting(programs, home):
         hosting.quit()
 
 
+# The host-only verb of docs/qx.md, for the key that host.txt names when it comes from the host's machine.
+HOST_ONLY_WORLD = """/mob/Login()
+\t..()
+\tif(key == file2text("host.txt") && client.address == "127.0.0.1") verbs += /mob/trader/proc/setprice
+\tsrc << "[key] in from [client.address || "nowhere"], the world on port [world.port]."
+
+/mob/trader/proc/setprice(item as text, price as num)
+\tworld << "[item] now costs [price]."
+"""
+
+
+def a_host_only_verb_under_both_hosts(programs, home):
+    """The recipe for a verb of the host alone holds for the host's player whether `tolvane` serves the world or
+    `pravik --world` runs it, and gives the verb to no other key."""
+    without_display = {name: value for name, value in home.items() if name != "DISPLAY"}
+    with tempfile.TemporaryDirectory() as parent:
+        # Named after its folder, the world may read its folder's files under `pravik --world` too.
+        folder = Path(parent, "game")
+        folder.mkdir()
+        Path(folder, "host.txt").write_text("nobody")
+        server, port = host(programs, folder, world=HOST_ONLY_WORLD)
+        try:
+            # The guest key that every pravik of this computer logs in with, as the world names it.
+            probe = Pravik(programs, without_display, f"orvak://127.0.0.1:{port}")
+            guest = probe.read(f" in from 127.0.0.1, the world on port {port}.").split("\n")[-1]
+            probe.quit()
+            for key, allowed in (("nobody", False), (guest, True)):
+                Path(folder, "host.txt").write_text(key)
+                for arguments, shown_port in (([f"orvak://127.0.0.1:{port}"], port),
+                                              (["--world", str(Path(folder, "game.qxb"))], "0")):
+                    player = Pravik(programs, without_display, *arguments)
+                    player.read(f"{guest} in from 127.0.0.1, the world on port {shown_port}.")
+                    player.type('setprice "apple" 5')
+                    player.type(".ping")
+                    seen = player.read("Round trip ping-pong took ")
+                    assert ("apple now costs 5." in seen) == allowed, (key, arguments, seen)
+                    player.quit()
+        finally:
+            server.terminate()
+            server.wait()
+
+
 LEAVING_WORLD = """/mob/Login()
 \t..()
 \tsrc << "In."
@@ -845,6 +887,7 @@ def main(programs):
         refusals_and_lines_typed_ahead(programs, home)
         reach_sight_and_hosting(programs, home)
         sessions_that_end(programs, home)
+        a_host_only_verb_under_both_hosts(programs, home)
 
 
 if __name__ == "__main__":

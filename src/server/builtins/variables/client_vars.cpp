@@ -28,6 +28,7 @@ namespace {
 constexpr uint8_t kPerspectiveBits = 0x7;
 constexpr float kMillisecondsPerTickLag = 100;
 constexpr float kMillisecondsPerSecond = 1000;
+constexpr std::string_view kOwnMachineAddress = "127.0.0.1";
 
 // What a getter gives becomes a value by its type.
 
@@ -72,7 +73,11 @@ OwnedValue TextOrNull(Value value) {
 // Who the player is.
 
 std::string GetAddress(const ServerClient& client) {
-    return client.address.empty() && hosting.cgi ? platform::GetVariable("REMOTE_ADDR").value_or("") : client.address;
+    if (!client.address.empty()) return client.address;
+    if (hosting.cgi) return platform::GetVariable("REMOTE_ADDR").value_or("");
+    // The player of a client that runs the world itself plays on the host's machine, over a link that no network
+    // carries: the world sees the address that the host's own programs come from, as it would under a server.
+    return IsWithinProcess(client) ? std::string(kOwnMachineAddress) : std::string();
 }
 
 std::string GetComputerId(const ServerClient& client) {

@@ -158,10 +158,6 @@ ClientId TakeFreeSlot() {
     return index;
 }
 
-bool IsWithinProcess(const ServerClient& client) {
-    return client.link && client.link->IsLoopback();
-}
-
 }  // namespace
 
 ClientId AddServerClient(ClientLink& link) {
@@ -297,6 +293,10 @@ ServerClient* FindClientOfPlayer(Value player) {
     if (mob && mob->client != kNoId) return GetServerClient(mob->client);
     const OwnedValue ckey(MakeStringValue(InternCkeyOf(KeyIdOfValue(player))));
     return GetServerClient(FindClientByCkey(IdIfType(ckey.Get(), ValueTag::kString)));
+}
+
+bool IsWithinProcess(const ServerClient& client) {
+    return client.link && client.link->IsLoopback();
 }
 
 bool ComesFromThisMachine(const ServerClient& client) {

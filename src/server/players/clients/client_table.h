@@ -78,6 +78,8 @@ StringId KeyIdOfValue(Value value);
 /// The client with that key.
 ServerClient* FindClientOfPlayer(Value player);
 
+/// Whether it is the player of the client that runs this world itself, over a link within the process.
+bool IsWithinProcess(const ServerClient& client);
 /// Whether it is connected from this machine, whichever of its users runs the program. It says where the player is, and
 /// grants nothing.
 bool ComesFromThisMachine(const ServerClient& client);
