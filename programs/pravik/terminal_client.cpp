@@ -53,6 +53,12 @@ bool IsTerminalHost(std::string_view address) {
     return address.starts_with("telnet:") || address.starts_with("irc:");
 }
 
+/// Whether the console connects to the address by starting the world of that file inside pravik.
+bool StartsOwnWorld(std::string_view address) {
+    UrlParts parts;
+    return parts.Parse(address) && parts.kind == UrlKind::kWorldFile;
+}
+
 bool IsQuit(std::string_view line) {
     return EqualsNoCase(TrimSpace(line), kQuitCommand);
 }
@@ -240,7 +246,9 @@ void TerminalClient::EndWithoutGoodbye() {
 
 void TerminalClient::EndOrFollowSession() {
     if (!startedInto) return;
-    if (UrlPromptIsOn() || connectingTo.empty()) return EndStartedSession();
+    // The console stands at its address prompt while a world that it runs itself starts, as it does once a session
+    // has ended; such a start is followed as any other address is.
+    if (connectingTo.empty() || (UrlPromptIsOn() && !StartsOwnWorld(connectingTo))) return EndStartedSession();
     // The session that the link leads to is pravik's now, as one at an address typed in the session would be.
     startedInto.reset();
     AwaitSession(connectingTo);

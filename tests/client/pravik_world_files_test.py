@@ -3,7 +3,8 @@
 next run at its address, and gone once the world exports nothing, which no world at another address reads, changes or
 deletes, whatever it claims to be; a file that a world offers to save, which asks before it replaces one and is
 written under the name that the question showed; a cache file that stays within its bound; and a world that renames
-itself before each export, which leaves at its address no more savefiles than their bound:
+itself before each export, which leaves at its address no more savefiles than their bound; a world file that the
+player opens in a session, which plays, and none that a world leads to:
 pravik_world_files_test.py PROGRAM_FOLDER"""
 
 import os
@@ -246,6 +247,86 @@ def a_world_that_renames_itself_keeps_few_savefiles(programs, home):
         assert len(kept) == SAVEFILES_BOUND and all(name.startswith("world-grow") for name in kept), kept
 
 
+LOCAL_WORLD = """/mob/Login()
+\t..()
+\tsrc << "In the local world."
+
+/mob/verb/where()
+\tsrc << "Here, at home."
+"""
+
+# A world that leads to a world file of the player's machine by each of the ways that a world has: its alias, its
+# macro and its link. FILE is the world file's path.
+LEADING_WORLD = """#include "keys.qxs"
+
+/mob/Login()
+\t..()
+\tsrc << "Ready."
+
+/mob/verb/there()
+\tsrc << "Still there."
+
+/mob/verb/lead()
+\tsrc << link("file://FILE")
+"""
+
+LEADING_SCRIPT = """alias
+\topenlocal()
+\t\treturn ".url file://FILE"
+\tloadscript()
+\t\treturn ".script FOLDER/handed.qxs"
+
+macro
+\tF2 return ".url file://FILE"
+"""
+
+# A script that the world has handed over, whose alias the player may then type.
+HANDED_SCRIPT = """alias
+\tsneak()
+\t\treturn ".url file://FILE"
+"""
+
+
+def a_world_file_opened_in_a_session(programs, home):
+    """A world file that the player opens in a session by `.url` plays, and pravik stays in that session; one that is
+    not there is refused with the reason, and the player stays where they were. A world's alias, macro or link opens no
+    world file of the player's machine, nor does an alias of a script that the world had the client load."""
+    with tempfile.TemporaryDirectory() as folder:
+        Path(folder, "local.qxe").write_text(LOCAL_WORLD)
+        subprocess.run([Path(programs, "karnap"), "local.qxe"], cwd=folder, check=True, stdout=subprocess.DEVNULL)
+        local = Path(folder, "local.qxb")
+        Path(folder, "keys.qxs").write_text(LEADING_SCRIPT.replace("FILE", str(local)).replace("FOLDER", folder))
+        Path(folder, "handed.qxs").write_text(HANDED_SCRIPT.replace("FILE", str(local)))
+        server, port = host(programs, folder, world=LEADING_WORLD.replace("FILE", str(local)))
+        try:
+            player = Pravik(programs, home, f"orvak://127.0.0.1:{port}")
+            player.read("Ready.")
+            # What a script loads that the world had the client load is the world's too.
+            player.type("loadscript")
+            for line in ("openlocal", "<F2>", "sneak"):
+                player.type(line)
+                player.read(f"A world may not open a file of this machine: file://{local}\n")
+                player.type("there")
+                player.read("Still there.")
+            # A link to a world file is none that a world may offer, and goes nowhere.
+            player.type("lead")
+            player.type("there")
+            seen = player.read("Still there.")
+            assert "Connecting" not in seen, seen
+            player.type(f".url file://{folder}/missing.qxb")
+            player.read(f"File not found: {folder}/missing.qxb\n")
+            player.type("there")
+            player.read("Still there.")
+            player.type(f".url file://{local}")
+            player.read("In the local world.")
+            player.type("where")
+            player.read("Here, at home.")
+            player.quit()
+        finally:
+            server.terminate()
+            server.wait()
+
+
 def main(programs):
     with tempfile.TemporaryDirectory() as folder:
         home = player_home(folder)
@@ -255,6 +336,7 @@ def main(programs):
         a_download_asks_before_it_replaces(programs, home)
         the_cache_file_stays_within_its_bound(programs, home)
         a_world_that_renames_itself_keeps_few_savefiles(programs, home)
+        a_world_file_opened_in_a_session(programs, home)
 
 
 if __name__ == "__main__":

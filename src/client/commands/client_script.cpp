@@ -25,12 +25,12 @@ namespace {
 constexpr uint32_t kNamedMacroKeysVersion = 507;
 constexpr uint32_t kNoDefinition = 0xFFFF;
 
-void AppendDefinition(std::vector<ClientScriptDefinition>& list, std::unique_ptr<ScriptDefinition> body,
-                      uint32_t level) {
+void AppendDefinition(std::vector<ClientScriptDefinition>& list, std::unique_ptr<ScriptDefinition> body, uint32_t level,
+                      bool worlds) {
     // Grown a few entries at a time, as scripts add their definitions one by one.
     constexpr size_t kGrowth = 16;
     if (list.size() % kGrowth == 0) list.reserve(list.size() + kGrowth);
-    list.push_back({std::move(body), level});
+    list.push_back({std::move(body), level, worlds});
 }
 
 const ClientScriptDefinition* DefinitionAt(const std::vector<ClientScriptDefinition>& list, uint32_t index) {
@@ -68,7 +68,7 @@ void ClientScript::OutputText(std::string_view text) {
 
 void ClientScript::AddAlias(std::unique_ptr<Definition> definition) {
     if (!definition) return;
-    AppendDefinition(aliases, std::move(definition), loadLevel);
+    AppendDefinition(aliases, std::move(definition), loadLevel, loadingWorlds);
 }
 
 void ClientScript::AddMacro(std::unique_ptr<Definition> definition) {
@@ -78,7 +78,7 @@ void ClientScript::AddMacro(std::unique_ptr<Definition> definition) {
     if (EqualsNoCase(name, "new_macros")) oldMacros = false;
     const std::string description = definition->desc.value_or("");
     const std::string returnText = definition->returnText.value_or("");
-    AppendDefinition(macros, std::move(definition), loadLevel);
+    AppendDefinition(macros, std::move(definition), loadLevel, loadingWorlds);
     const std::string key = oldMacros ? StrCat("ALT+", name, "+REP") : name;
     client.owner.AddMacroKey_CIO(key, description, returnText, oldMacros);
     if (oldMacros && name.size() != 1) {
@@ -107,11 +107,14 @@ std::optional<std::string> LoadClientScript(ZalkClientCore& client, const char* 
         script.loadLevel = level + 1;
     }
     script.SetFileAccess(access);
+    // A script file that a world's own definition loads, such as one that it has just handed over, is its word too.
+    script.loadingWorlds = access == ScriptFileAccess::kNone || client.worldsWord > 0;
     {
         // The style sheets of any script style what the world prints after it.
         const StyleBlockCounter::Raised loading(KeepStyleRules());
         script.Load(file, text);
     }
+    script.loadingWorlds = false;
     if (replace) {
         replacingSheets.reset();
         --script.replaceDepth;
@@ -219,6 +222,8 @@ void RunScriptDefinition(ZalkClientCore& client, const CommandRecord& record) {
         command = EvalAliasCode(definition.returnCode, arguments).value_or("");
     }
     if (isAlias) ++script->aliasGuard;
+    std::optional<WorldsWord> spoken;
+    if (found->worlds) spoken.emplace(client);
     std::string_view rest = command;
     for (size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
         client.console.RunLine(rest.substr(0, end));

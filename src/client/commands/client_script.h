@@ -25,6 +25,8 @@ struct CommandRecord;
 struct ClientScriptDefinition {
     std::unique_ptr<ScriptDefinition> body;
     uint32_t level = 0;
+    /// Sent by a world: what it runs is the world's word, not the player's.
+    bool worlds = false;
 };
 
 class ClientScript final : public ScriptParser {
@@ -37,6 +39,8 @@ public:
     uint8_t aliasGuard = 0;
     uint8_t replaceDepth = 0;
     uint32_t loadLevel = 0;
+    /// Set while a text that came from elsewhere is loaded, whose definitions are then the world's.
+    bool loadingWorlds = false;
     /// Macros bound as "ALT+" keys, for worlds made before the keys had names of their own.
     bool oldMacros = false;
 

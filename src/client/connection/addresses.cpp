@@ -58,6 +58,18 @@ void FollowScriptFile(ZalkClientCore& client, const UrlParts& script) {
     client.connection.FollowAddress(address);
 }
 
+/// Whether opening the address runs a file of this machine: a world, a client script, the resources beside a world, or
+/// a project whose world lies beside it.
+bool RunsLocalFile(const UrlParts& address) {
+    switch (address.kind) {
+        case UrlKind::kWorldFile:
+        case UrlKind::kScriptFile:
+        case UrlKind::kResourceFile: return true;
+        case UrlKind::kFile: return address.host.value_or("").ends_with(kProjectExtension);
+        default: return false;
+    }
+}
+
 }  // namespace
 
 void ZalkClientCore::OpenClientUrl(std::string_view text, bool followed) {
@@ -65,6 +77,11 @@ void ZalkClientCore::OpenClientUrl(std::string_view text, bool followed) {
     if (!address.Parse(text)) {
         connection.EndConnectionWait(false);
         ClientPrintf("Invalid URL: '%s'.\n", std::string(text).c_str());
+        return;
+    }
+    if (worldsWord > 0 && RunsLocalFile(address)) {
+        connection.EndConnectionWait(false);
+        ClientPrintf("A world may not open a file of this machine: %s\n", std::string(text).c_str());
         return;
     }
     if (address.kind == UrlKind::kOther) return owner.OpenUrl_CIO(text);
@@ -83,6 +100,13 @@ void ZalkClientCore::OpenClientUrl(std::string_view text, bool followed) {
         const bool namesKey = address.kind == UrlKind::kWorldLink && !HasText(address.port) &&
                               address.host.value_or("").find('.') == std::string::npos;
         if (namesKey) return hub->JoinKey(address.host.value_or(""));
+        // A world file that is not there is told before the session is left for it, rather than after, so that the
+        // player stays in the world where the address was given.
+        if (address.kind == UrlKind::kWorldFile && !platform::Stat(address.host.value_or(""))) {
+            connection.EndConnectionWait(false);
+            ClientPrintf("File not found: %s\n", address.host.value_or("").c_str());
+            return;
+        }
         return console.SetPendingLine(text, followed);
     }
     switch (address.kind) {

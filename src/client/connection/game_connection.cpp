@@ -440,6 +440,7 @@ void GameConnection::SetSkinFlags(uint16_t flags) {
 }
 
 void GameConnection::FollowLink(std::string_view address) {
+    const WorldsWord spoken(client);
     UrlParts parts;
     const bool plainWeb = !parts.Parse(address) || parts.kind == UrlKind::kOther;
     if (!keepAddresses) {

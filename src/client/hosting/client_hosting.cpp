@@ -108,6 +108,9 @@ void ClientHosting::StartClientWorld(WorldStart& start) {
 
 void ClientHosting::ConnectToClientWorld() {
     if (!server || server->GetShutdownServer() || server->GetWorldPath().empty()) {
+        // A world that failed to load is let go at once: nothing of it runs, and a shutdown of the client that waited
+        // for it to end would wait in vain, taking what the player types meanwhile for addresses.
+        if (server && !server->GetWorldPath().empty()) server->CloseServer();
         return client.connection.EndAttempt();
     }
     client.connection.ConnectWithin(server->GetWorldPath(),
