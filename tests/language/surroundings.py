@@ -787,8 +787,8 @@ class Surroundings(unittest.TestCase):
                                f'world.log << isnull(world.Export("http://127.0.0.1:{closed.getsockname()[1]}/"))',
                                f'world.log << isnull(world.Export("{site.replace("http", "https")}/page.txt"))'])
         self.assertEqual(log, ["200 OK", "9", "hello web", "1",
-                               "BUG: Http error: HTTP server returned unexpected status: 404 File not found", "1",
-                               "BUG: Http error: HTTP server sent no data", "1",
+                               "Http error: HTTP server returned unexpected status: 404 File not found", "1",
+                               "Http error: HTTP server sent no data", "1",
                                f"Invalid network address in transmission ({site.replace('http', 'https')}/page.txt)",
                                "1"])
 

@@ -91,12 +91,28 @@ void HttpRequest::Feed(std::string_view& input) {
     while (!input.empty() && sent && !parser.IsOver()) {
         const bool hadHeaders = parser.HasHeaders();
         const std::string_view bytes = parser.Feed(input);
-        if (!hadHeaders && parser.HasHeaders()) DeriveFileName();
+        if (!hadHeaders && parser.HasHeaders()) {
+            DeriveFileName();
+            if (PassesBodyLimit(Response().contentLength.value_or(0))) return FailAsTooLarge();
+        }
         if (!bytes.empty()) StoreBody(bytes);
     }
 }
 
+bool HttpRequest::PassesBodyLimit(uint64_t length) const {
+    return bodyLimit && length > *bodyLimit;
+}
+
+/// What came of the body goes at once, so that a server that sends without end fills no disk.
+void HttpRequest::FailAsTooLarge() {
+    parser.Fail(HttpError::kTooLarge, StrFormat("The body is longer than %llu bytes.",
+                                                static_cast<unsigned long long>(bodyLimit.value_or(0))));
+    body.clear();
+    fileSink.Clear();
+}
+
 void HttpRequest::StoreBody(std::string_view bytes) {
+    if (PassesBodyLimit(Response().bodyReceived)) return FailAsTooLarge();
     if (sink == Sink::kMemory) {
         body += bytes;
     } else {

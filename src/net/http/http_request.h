@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,9 @@ public:
     bool askClose = false;
     bool fullAddressForm = false;  ///< As a proxy wants it.
     TimeValue connectTimeout{60, 0};
+    /// A body longer than this ends the request with `HttpError::kTooLarge`, as soon as its stated length is known or
+    /// once that much has come, and what was stored of it is let go. None: no bound.
+    std::optional<uint64_t> bodyLimit;
 
 protected:
     /// Once for each `Start`, however it ended.
@@ -75,6 +79,8 @@ private:
     std::string RequestText() const;
     void Feed(std::string_view& input);
     void StoreBody(std::string_view bytes);
+    bool PassesBodyLimit(uint64_t length) const;
+    void FailAsTooLarge();
     void FailToStore();
     void DeriveFileName();
     bool FollowRedirect();

@@ -18,6 +18,7 @@ enum class HttpError : uint8_t {
     kCancelled = 6,
     kFailed = 7,
     kRedirecting = 8,  ///< Never the outcome of a request.
+    kTooLarge = 9,     ///< The body would pass the request's `bodyLimit`.
 };
 
 struct HttpHeader {

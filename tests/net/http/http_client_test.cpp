@@ -137,6 +137,35 @@ TEST_F(HttpClientTest, ABodyThatCannotBeStoredFailsTheRequest) {
     EXPECT_EQ(fetch->Error(), HttpError::kFailed);
 }
 
+TEST_F(HttpClientTest, ABodyPastTheLimitFailsTheRequestAndLetsGoOfWhatCame) {
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const std::string chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
+    const std::tuple<std::string, HttpError, uint64_t> cases[] = {
+        {ok + "Content-Length: 8\r\n\r\n12345678", HttpError::kNone, 8},
+        // A stated length past the limit fails before any of the body is read.
+        {ok + "Content-Length: 9\r\n\r\n123456789", HttpError::kTooLarge, 0},
+        {ok + "Content-Length: 4294967296000\r\n\r\n1", HttpError::kTooLarge, 0},
+        {ok + "\r\n123456789", HttpError::kTooLarge, 0},
+        {chunked + "8\r\n12345678\r\n1\r\n9\r\n0\r\n\r\n", HttpError::kTooLarge, 0},
+    };
+    for (const auto& [response, error, kept] : cases) {
+        for (const bool inMemory : {false, true}) {
+            const auto fetch = MakeRef<Fetch>("http://" + Host());
+            fetch->bodyLimit = 8;
+            if (inMemory) fetch->KeepBodyInMemory();
+            fetch->Start();
+            Answer(response);
+            fetch->Await();
+            EXPECT_EQ(fetch->Error(), error) << response;
+            if (error == HttpError::kTooLarge) {
+                EXPECT_EQ(fetch->ErrorText(), "The body is longer than 8 bytes.");
+            }
+            const uint64_t stored = inMemory ? fetch->Body().size() : FileSize(fetch->PeekAtFile());
+            EXPECT_EQ(stored, kept) << response;
+        }
+    }
+}
+
 TEST_F(HttpClientTest, ASharedClientKeepsItsConnectionAndSkipsWhatIsCancelled) {
     const std::shared_ptr<HttpClient> client = MakeLink<HttpClient>();
     std::vector<RefPtr<Fetch>> fetches;

@@ -18,7 +18,6 @@
 #include "server/procs/reply_waits.h"
 #include "server/storage/savefiles/savefile_lifetime.h"
 #include "utils/bytes/checksums.h"
-#include "utils/diagnostics/debug_io.h"
 #include "utils/files/paths.h"
 #include "utils/files/streams.h"
 #include "utils/resources/rsc_table.h"
@@ -107,6 +106,10 @@ std::string TopicOf(const UrlParts& address) {
 constexpr TimeValue kFetchCheckPeriod{1, 0};
 constexpr uint32_t kMostSilentFetchChecks = 30;
 constexpr uint32_t kMostChecksBeforeTheBody = 30;
+/// The longest body that a fetch takes. It is stored in the world's resources on the world's thread, in one go, so it
+/// is kept to what that stores well within a tick of a fast world (some 12 ms, where a tick at 40 a second has 25); a
+/// longer one would also fill the disk at the server's pace.
+constexpr uint64_t kMostFetchedBytes = uint64_t{4} << 20;
 
 /// Why a fetch was given up before its answer was whole.
 enum class FetchStall : uint8_t {
@@ -175,9 +178,15 @@ private:
             LogStall();
             return Deliver({});
         }
+        if (Error() == HttpError::kTooLarge) {
+            ServerLogPrintf("The web server of %s sent more than %llu MB: the export gets null\n", Url().c_str(),
+                            static_cast<unsigned long long>(kMostFetchedBytes >> 20));
+            return Deliver({});
+        }
         const bool answered =
             (Error() == HttpError::kNone || Error() == HttpError::kCancelled) && Response().statusCode != 0;
-        if (!answered) InternalBugPrinter("Http error: %s\n", ErrorText().c_str());
+        // What an outside server does wrong is the world's ordinary failure, not a fault of this system.
+        if (!answered) ServerLogPrintf("Http error: %s\n", ErrorText().c_str());
         Deliver(answered ? ResultList() : OwnedValue());
     }
 
@@ -231,6 +240,7 @@ bool FetchHttp(std::string_view text, uint32_t waitKey) {
     if (!address.ParseHttp(text) || !address.scheme || !EqualsNoCase(*address.scheme, "http")) return false;
     const RefPtr request = MakeRef<WorldExportHttpRequest>(waitKey);
     request->SetUrl(text);
+    request->bodyLimit = kMostFetchedBytes;
     request->Start();
     request->WatchProgress();
     return true;
