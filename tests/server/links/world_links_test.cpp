@@ -255,6 +255,74 @@ TEST(WorldLinks, AWorldThatSaysNothingIsGivenUpAfterTwoSecondsAndOneThatAnswersI
     }
 }
 
+/// A world that, asked "?first", asks back the world that asked it, at `askBackPort`, with "second", and answers
+/// "first" only once that is answered; "?third" it answers at once. Every world that waits sends pings, and they are
+/// answered, so a wait that never ends is not ended by silence.
+class AskingBackWorld : public FakeWorld {
+public:
+    void HandleMsg(NetMsg& message) override {
+        if (message.type == MessageType::kPing) return (void)SendMsg(NetMsg(MessageType::kPong));
+        if (message.type != MessageType::kWorldTopic) return FakeWorld::HandleMsg(message);
+        RecordingLink::HandleMsg(message);
+        const std::optional<to_server::WorldTopic> topic = DecodeMessage<to_server::WorldTopic>(message.Body());
+        ASSERT_TRUE(topic);
+        if (topic->topic == "?third") return (void)SendMsg(Answer(ValueTag::kString, 0, "third"));
+        asker = MakeLink<Asker>();
+        asker->onMessage = [this](NetMsg& reply) { TakeAskersReply(reply); };
+        asker->Connect(kLocalHostAddress, std::to_string(askBackPort));
+    }
+
+    static inline uint16_t askBackPort = 0;
+
+private:
+    static constexpr uint32_t kAskerKey = 0x5EC0;
+
+    /// Greets the world it asks back as a world does.
+    class Asker : public RecordingLink {
+        void Connected() override {
+            RecordingLink::Connected();
+            SendMsg(EncodeWorldHello(kAskerKey, Draws(3)));
+            scrambleKey = kAskerKey;
+        }
+        friend class AskingBackWorld;
+    };
+
+    void TakeAskersReply(NetMsg& reply) {
+        if (reply.type == MessageType::kWorldHello) {
+            const std::optional<WorldHelloAnswer> answer = DecodeWorldHelloAnswer(reply, kAskerKey);
+            ASSERT_TRUE(answer);
+            asker->scrambleKey = answer->linkKey;
+            asker->SendMsg(EncodeMessage(to_server::WorldTopic{.topic = "second"}));
+        } else if (reply.type == MessageType::kWorldTopic) {
+            const std::optional<to_client::TopicAnswer> answer = DecodeMessage<to_client::TopicAnswer>(reply.Body());
+            ASSERT_TRUE(answer);
+            SendMsg(Answer(ValueTag::kString, 0, StrCat("first after ", answer->text)));
+        }
+    }
+
+    LinkPtr<Asker> asker;
+};
+
+TEST(WorldLinks, ATopicThatAsksBackIsAnsweredThoughItsAnswerAsksAgainWhereTheFirstWaits) {
+    FakeWorld::helloResult = WorldHelloResult::kAccepted;
+    test::LinkPort<AskingBackWorld> other;
+    TestServer server;
+    const std::string address = StrFormat("127.0.0.1:%u", other.Port());
+    server.Start(StrFormat(R"(
+/world/Topic(T)
+	if(T == "start")
+		world.log << "answer [world.Export("%s?first")]"
+	else if(T == "second")
+		return "second after [world.Export("%s?third")]"
+)",
+                           address.c_str(), address.c_str()),
+                 {}, "any");
+    AskingBackWorld::askBackPort = static_cast<uint16_t>(server.GetServerPort());
+    server.SendWorldTopicMsg("start");
+    ASSERT_TRUE(server.RunUntilLogHas("answer ")) << server.log;
+    EXPECT_EQ(server.log, "answer first after second after third\n");
+}
+
 TEST(WorldLinks, AWebServerThatTakesTheRequestAndSaysNothingIsGivenUpAfterHalfAMinute) {
     // The system takes the connection for it, and it reads nothing.
     uint16_t port = 0;

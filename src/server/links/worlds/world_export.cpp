@@ -15,6 +15,7 @@
 #include "server/model/tables/lists.h"
 #include "server/model/values/strings.h"
 #include "server/model/world/world.h"
+#include "server/players/commands/topics.h"
 #include "server/procs/reply_waits.h"
 #include "server/storage/savefiles/savefile_lifetime.h"
 #include "utils/bytes/checksums.h"
@@ -247,7 +248,11 @@ bool FetchHttp(std::string_view text, uint32_t waitKey) {
 }
 
 bool SendToWorld(const UrlParts& address, WorldRequest request, std::optional<bool> keepOpen) {
-    ServerToServerSocket* link = FindWorldLink(address);
+    // A request waits behind the one under way on its link. While another world waits for this world's answer, the
+    // request under way may itself wait for that answer, through the other world, and so for this request: neither
+    // would ever end. So while an answer is owed, a request takes a link that has nothing under way, or a new one.
+    const LinkChoice choice = OwesWorldAnswers() ? LinkChoice::kIdle : LinkChoice::kAny;
+    ServerToServerSocket* link = FindWorldLink(address, choice);
     if (!link) link = &OpenWorldLink();
     const RefPtr keepAlive(link);
     link->StartWorldRequest(address, std::move(request), keepOpen);

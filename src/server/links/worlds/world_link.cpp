@@ -99,9 +99,10 @@ ServerToServerSocket& OpenWorldLink() {
     return *link;
 }
 
-ServerToServerSocket* FindWorldLink(const UrlParts& address) {
-    const auto found = std::ranges::find_if(
-        worldLinks, [&](const ServerToServerSocket* link) { return !link->IsClosingLink() && link->Targets(address); });
+ServerToServerSocket* FindWorldLink(const UrlParts& address, LinkChoice choice) {
+    const auto found = std::ranges::find_if(worldLinks, [&](const ServerToServerSocket* link) {
+        return !link->IsClosingLink() && link->Targets(address) && (choice == LinkChoice::kAny || !link->HasRequest());
+    });
     return found == worldLinks.end() ? nullptr : *found;
 }
 

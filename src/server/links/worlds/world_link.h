@@ -41,6 +41,8 @@ public:
     /// Takes no more requests.
     bool IsClosingLink() const { return closing || !IsOpen(); }
     bool IsAskingHub() const { return hubLookupRunning; }
+    /// Whether a request is under way, which a new one would wait behind.
+    bool HasRequest() const { return current.has_value(); }
 
     void HandleMsg(NetMsg& message) override;
 
@@ -87,8 +89,14 @@ private:
 /// A new link, on the world link list.
 ServerToServerSocket& OpenWorldLink();
 
+/// Which links `FindWorldLink` may give.
+enum class LinkChoice : uint8_t {
+    kAny,
+    kIdle,  ///< Only one with no request under way.
+};
+
 /// The open link to a world address (kind `kWorldLink`) of this host and port, letter case aside; or null.
-ServerToServerSocket* FindWorldLink(const UrlParts& address);
+ServerToServerSocket* FindWorldLink(const UrlParts& address, LinkChoice choice = LinkChoice::kAny);
 
 /// Closes the world links; their requests are answered with null. Those that wait for the hub are given up to half a
 /// minute, unless `force`. True when none is left.

@@ -1,5 +1,6 @@
 #include "server/players/commands/topics.h"
 
+#include <memory>
 #include <utility>
 
 #include "net/keys/key_coding.h"
@@ -29,6 +30,25 @@ constexpr char kGenderSeparator = '|';
 
 /// Whose topic `world/Topic` has just been called for.
 std::optional<ClientTicket> topicAsker;
+
+/// The topics of other worlds that this world has yet to answer.
+uint32_t owedWorldAnswers = 0;
+
+/// One topic that another world waits for: owed until its answer is given or the proc that would give it is gone.
+class OwedWorldAnswer {
+public:
+    OwedWorldAnswer() { ++owedWorldAnswers; }
+    ~OwedWorldAnswer() { Settle(); }
+    OwedWorldAnswer(const OwedWorldAnswer&) = delete;
+    OwedWorldAnswer& operator=(const OwedWorldAnswer&) = delete;
+
+    void Settle() {
+        if (std::exchange(owed, false)) --owedWorldAnswers;
+    }
+
+private:
+    bool owed = true;
+};
 
 struct TopicOrigin {
     std::string address;
@@ -155,13 +175,18 @@ void HandleWorldTopic(ServerClient& client, const to_server::WorldTopic& request
     arguments.Push(origin.isMaster ? MakeTruthValue(true) : kNullValue);
     arguments.Push(request.flags.Has(to_server::TopicFlag::kHasKeys) ? ListOfTexts(request.keys).Get() : kNullValue);
     const RootedSpan rooted(arguments);
-    const auto answer = [ticket](Value result) {
+    const auto answer = [ticket, owed = std::make_shared<OwedWorldAnswer>()](Value result) {
+        owed->Settle();
         if (ServerClient* asker = ticket.Find()) WorldTopicDone(*asker, result);
     };
     topicAsker = ticket;
     CallProcByName({.callback = answer}, FixedName::kTopic, kWorldValue, arguments);
     topicAsker.reset();
     if (origin.isMaster && origin.topic == "Del") RequestWorldShutdown();
+}
+
+bool OwesWorldAnswers() {
+    return owedWorldAnswers > 0;
 }
 
 OwnedValue ImportTopicFile(CallFlags flags) {

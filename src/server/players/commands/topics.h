@@ -18,6 +18,10 @@ void CallClientTopic(const ServerClient& client, std::string_view topic, ProcCal
 /// Answers with what `world/Topic` returns, whenever that is.
 void HandleWorldTopic(ServerClient& client, const to_server::WorldTopic& request);
 
+/// Whether a topic of another world waits for this world's answer. A request of this world may then be what that answer
+/// waits for, through the other world.
+bool OwesWorldAnswers();
+
 /// `world.Import()`: the file that came with the topic being handled. The running proc waits if it has yet to be
 /// fetched.
 OwnedValue ImportTopicFile(CallFlags flags);
