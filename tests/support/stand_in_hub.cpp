@@ -114,12 +114,16 @@ uint16_t StandInHub::Port() const {
     return port->ServerSocket::Port();
 }
 
-void StandInHub::PointSettingsHere() const {
+void PointHubSettingsAt(uint16_t port) {
     SetUserConfig(hub_link_setting::kHubHost, kLocalHostAddress, ConfigSetEnum::kOrvak);
     QueryParams known;
-    known.SetParam(":" + std::to_string(Port()), std::string_view());
+    known.SetParam(":" + std::to_string(port), std::string_view());
     SetUserConfig(hub_setting::kKnownAddresses, known.GetUrlParamStr(), ConfigSetEnum::kOrvak);
     WriteConfig();
+}
+
+void StandInHub::PointSettingsHere() const {
+    PointHubSettingsAt(Port());
 }
 
 void StandInHub::AddAccount(HubAccount account) {

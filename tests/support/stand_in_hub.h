@@ -29,6 +29,10 @@ struct HubAccount {
 /// account's `keyBlock`. A `dayStamp` is the day that the key runs out, 0 for never.
 std::string KeyBlockFor(const HubAccount& account, uint16_t dayStamp = 0);
 
+/// Points the hub links of this process at a loopback port, through the shared settings: the host of the default
+/// address and the known addresses.
+void PointHubSettingsAt(uint16_t port);
+
 /// A request as the hub read it, unscrambled.
 struct SeenRequest {
     HubMsg type;

@@ -78,6 +78,7 @@ void WendaxClient::MessageHandlers::AnswerHead(ThenSend then, const std::functio
 
 void WendaxClient::HandleMsg(NetMsg& message) {
     const RefPtr keepAlive(this);
+    ++messagesHeard;
     MessageHandlers(*this).Dispatch(message);
     // A message that ended before its fields did is not from a sound hub.
     if (message.HasError()) CloseNow();

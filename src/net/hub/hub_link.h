@@ -83,6 +83,9 @@ public:
     void SetSessionKey(uint32_t key);
     /// The messages that pager links have handed to the link.
     uint32_t PagerMessageCount() const { return pagerMessageCount; }
+    /// The messages that the hub has sent, counted from the link's start: a caller that waits on the hub compares two
+    /// counts to learn whether it has heard from it meanwhile.
+    uint32_t MessagesHeard() const { return messagesHeard; }
 
     // Live lists.
 
@@ -132,6 +135,7 @@ private:
     PagerPresence presence;
 
     uint32_t pagerMessageCount = 0;
+    uint32_t messagesHeard = 0;
     bool reconnectWanted = false;
     bool closing = false;  ///< `Closed` is ending the requests; a call from inside it only asks it to go on.
     bool closeAgain = false;

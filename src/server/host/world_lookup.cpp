@@ -7,4 +7,9 @@ void LookUpWorldOnHub(std::string_view hubPath, bool again, std::function<void(i
     ServerHub().GetHubInfo(hubPath, std::nullopt, again, std::move(answer));
 }
 
+uint32_t MessagesFromHub() {
+    const ServerHubLink* link = FindServerHub();
+    return link ? link->MessagesHeard() : 0;
+}
+
 }  // namespace orvak::server

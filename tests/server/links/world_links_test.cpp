@@ -8,6 +8,8 @@
 #include <random>
 #include <thread>
 
+#include "net/hub/messages/from_hub.h"
+#include "net/hub/messages/hub_wire.h"
 #include "net/keys/child_world_secret.h"
 #include "net/keys/key_data.h"
 #include "net/links/frame_format.h"
@@ -18,6 +20,7 @@
 #include "server/host/hub/server_hub_link.h"
 #include "server/links/worlds/child_links.h"
 #include "server/links/worlds/world_hello.h"
+#include "server/links/worlds/world_link.h"
 #include "server/model/hosting/host_key.h"
 #include "server/model/values/strings.h"
 #include "support/recording_link.h"
@@ -398,6 +401,63 @@ TEST(WorldLinks, AWorldNamedByItsHubPathIsFoundThroughTheHub) {
     EXPECT_EQ(hub.CountRequests(HubMsg::kHubInfo), 3u);
     server.CloseServer();
     EndServerHubLink();
+}
+
+TEST(WorldLinks, AHubThatSaysNothingOrNeverAnswersIsGivenUpAsASilentWorldIsAndHoldsNoClose) {
+    using std::chrono::milliseconds;
+    const std::string silence =
+        "The hub has said nothing for 2 seconds of where Someone.Somewhere is: what was asked of it gets null\n";
+    const std::string tooLong =
+        "The hub has not said within 20 seconds where Someone.Somewhere is: what was asked of it gets null\n";
+    enum class Hub { kTakesTheLinkOnly, kGreetsThenWithholds, kChattersAndWithholds };
+    const struct {
+        Hub hub;
+        std::string heard;
+        milliseconds least;
+        milliseconds most;
+    } cases[] = {
+        {Hub::kTakesTheLinkOnly, silence, milliseconds(1500), milliseconds(3500)},
+        {Hub::kGreetsThenWithholds, silence, milliseconds(1500), milliseconds(3500)},
+        {Hub::kChattersAndWithholds, tooLong, milliseconds(19000), milliseconds(22000)},
+    };
+    for (const auto& [hub, heard, least, most] : cases) {
+        // The system takes the connection for the silent one, and it reads nothing.
+        uint16_t silentPort = 0;
+        const SocketId silentHub = SocketLib::Instance().OpenServerSocket(silentPort, kLocalHostAddress);
+        TestServer server;
+        test::StandInHub standIn;
+        standIn.Withhold(HubMsg::kHubInfo);
+        test::PointHubSettingsAt(hub == Hub::kTakesTheLinkOnly ? silentPort : standIn.Port());
+        server.Start(kAskingWorld);
+        auto started = std::chrono::steady_clock::now();
+        auto lastWord = started;
+        server.SendWorldTopicMsg("Someone.Somewhere?ping");
+        ASSERT_TRUE(test::PumpUntil([&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (hub == Hub::kChattersAndWithholds && now - lastWord > milliseconds(500)) {
+                standIn.SendToSession(-1, EncodeHubMessage(from_hub::StatusInterval{5}), /*scrambled=*/true);
+                lastWord = now;
+            }
+            return server.log.find("answer null\n") != std::string::npos;
+        })) << server.log;
+        const auto waited = std::chrono::steady_clock::now() - started;
+        EXPECT_GE(waited, least);
+        EXPECT_LE(waited, most);
+        EXPECT_EQ(server.log, heard + "answer null\n");
+
+        // A link that still asks the hub when the world closes holds the close no longer than a second. (After the
+        // twenty seconds the hub link itself starts again, and what it was asked gets null at once.)
+        if (hub != Hub::kChattersAndWithholds) {
+            server.SendWorldTopicMsg("Someone.Somewhere?ping");
+            ASSERT_TRUE(test::PumpUntil([] { return HasWorldLinks(); })) << server.log;
+            started = std::chrono::steady_clock::now();
+            server.CloseServer();
+            ASSERT_TRUE(test::PumpUntil([] { return !HasWorldLinks(); }));
+            EXPECT_LE(std::chrono::steady_clock::now() - started, milliseconds(1500));
+        }
+        EndServerHubLink();
+        SocketLib::Instance().CloseSocket(silentHub);
+    }
 }
 
 TEST(WorldLinks, TheAnsweringWorldRefusesACallerTooOldAndTellsTheHostOfOthers) {

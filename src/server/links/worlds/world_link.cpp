@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "net/hub/messages/hub_messages.h"
+#include "net/hub/request_queue.h"
 #include "net/links/socket_lib.h"
 #include "net/protocol/to_client.h"
 #include "net/protocol/to_server.h"
+#include "platform/io/stop_request.h"
 #include "server/links/worlds/child_links.h"
 #include "server/links/worlds/world_hello.h"
 #include "server/model/hosting/host_key.h"
@@ -31,30 +33,23 @@ constexpr uint32_t kMostUnexpectedMessages = 100;
 /// without a word from it, it is given up.
 constexpr TimeValue kSilenceCheckPeriod{0, 500'000};
 constexpr uint32_t kMostSilentChecks = 4;
-constexpr double kMostSilenceSeconds =
-    kMostSilentChecks *
-    (kSilenceCheckPeriod.seconds + static_cast<double>(kSilenceCheckPeriod.microseconds) / TimeValue::kMicrosPerSecond);
+constexpr double kSilenceCheckSeconds =
+    kSilenceCheckPeriod.seconds + static_cast<double>(kSilenceCheckPeriod.microseconds) / TimeValue::kMicrosPerSecond;
+constexpr double kMostSilenceSeconds = kMostSilentChecks * kSilenceCheckSeconds;
+/// However much else the hub says meanwhile, where a world is must come within as long as the hub link gives a request
+/// before it starts again.
+constexpr uint32_t kMostHubChecks = static_cast<uint32_t>(HubRequestQueue::kStaleSeconds / kSilenceCheckSeconds);
 /// The field of a hub entry that holds the world's address.
 constexpr std::string_view kLoginField = "login";
 
 std::vector<ServerToServerSocket*> worldLinks;
 
-/// While links wait for the hub at the close, they are looked at again this often, and dropped at the last try.
-constexpr TimeValue kCloseRetryPeriod{2, 0};
-constexpr uint32_t kCloseTries = 15;
+/// Links that wait for the hub when the links close are given as long as a wait that the end of the process finds
+/// under way, and then dropped. (Looking at them every 2 seconds and dropping them at the 15th look would hold an
+/// ending world half a minute for a hub that never answers.)
+constexpr TimeValue kCloseGrace = platform::kStopGrace;
 
-struct CloseRetry {
-    GlobalTimer timer;
-    uint32_t tries = 0;
-};
-
-CloseRetry closeRetry;
-
-void RetryClosing() {
-    closeRetry.timer.Abort();
-    const bool force = ++closeRetry.tries >= kCloseTries;
-    if (CloseWorldLinks(force)) closeRetry.tries = 0;
-}
+GlobalTimer closeGrace;
 
 uint32_t RandomWord() {
     return static_cast<uint32_t>(RandLong());
@@ -111,7 +106,7 @@ bool CloseWorldLinks(bool force) {
         if (force || !link->IsAskingHub()) link->Destroy();
     }
     if (worldLinks.empty()) return true;
-    if (!closeRetry.timer.IsRunning()) closeRetry.timer.Start(kCloseRetryPeriod, TimerMode::kOneShot, RetryClosing);
+    if (!closeGrace.IsRunning()) closeGrace.Start(kCloseGrace, TimerMode::kOneShot, [] { CloseWorldLinks(true); });
     return false;
 }
 
@@ -157,19 +152,40 @@ void ServerToServerSocket::WatchForAnswer() {
         silenceWatch.Start(kSilenceCheckPeriod, TimerMode::kPeriodic, [this] { CheckSilence(); });
 }
 
-/// A world that is stopped, or that takes a connection and never speaks, would hold its askers for good. The hub's
-/// answer is waited for on its own terms.
+/// A world that is stopped, or that takes a connection and never speaks, would hold its askers for good; so would a hub
+/// that is asked where the world is and never answers. Each is given up after the same silence.
 void ServerToServerSocket::CheckSilence() {
     if (!current || IsDestroyed()) return silenceWatch.Abort();
-    if (hubLookupRunning) return;
-    if (++silentChecks >= kMostSilentChecks) {
+    if (hubLookupRunning && HubHasSpoken()) silentChecks = 0;
+    const bool hubTookTooLong = hubLookupRunning && ++hubChecks >= kMostHubChecks;
+    if (++silentChecks >= kMostSilentChecks || hubTookTooLong) {
         silenceWatch.Abort();
-        const std::string name = target ? StrCat(TextOr(target->host), ":", TextOr(target->port)) : std::string();
-        ServerLogPrintf("The world at %s has said nothing for %g seconds: what was asked of it gets null\n",
-                        name.c_str(), kMostSilenceSeconds);
+        LogSilence(hubTookTooLong);
         return Destroy();
     }
     if (helloAnswered) SendMsg(NetMsg(MessageType::kPing));
+}
+
+bool ServerToServerSocket::HubHasSpoken() {
+    const uint32_t heard = MessagesFromHub();
+    return std::exchange(hubMessagesSeen, heard) != heard;
+}
+
+void ServerToServerSocket::LogSilence(bool hubTookTooLong) const {
+    const std::string_view host = target ? TextOr(target->host) : std::string_view();
+    if (hubTookTooLong) {
+        return ServerLogPrintf(
+            "The hub has not said within %lld seconds where %.*s is: what was asked of it gets null\n",
+            static_cast<long long>(HubRequestQueue::kStaleSeconds), static_cast<int>(host.size()), host.data());
+    }
+    if (hubLookupRunning) {
+        return ServerLogPrintf(
+            "The hub has said nothing for %g seconds of where %.*s is: what was asked of it gets null\n",
+            kMostSilenceSeconds, static_cast<int>(host.size()), host.data());
+    }
+    const std::string name = target ? StrCat(host, ":", TextOr(target->port)) : std::string();
+    ServerLogPrintf("The world at %s has said nothing for %g seconds: what was asked of it gets null\n", name.c_str(),
+                    kMostSilenceSeconds);
 }
 
 void ServerToServerSocket::ConnectToTarget() {
@@ -180,6 +196,8 @@ void ServerToServerSocket::ConnectToTarget() {
 /// A world address without a port is a hub path.
 void ServerToServerSocket::AskHub() {
     hubLookupRunning = true;
+    hubMessagesSeen = MessagesFromHub();
+    hubChecks = 0;
     LookUpWorldOnHub(TextOr(target->host), retried, [link = RefPtr(this)](int8_t status, std::string_view text) {
         link->TakeHubAnswer(status, text);
     });
@@ -189,6 +207,7 @@ void ServerToServerSocket::TakeHubAnswer(int8_t status, std::string_view text) {
     const RefPtr keepAlive(this);
     hubLookupRunning = false;
     if (IsDestroyed() || closing) return;
+    silentChecks = 0;
     if (status == hub_status::kRefused && !text.empty())
         ServerLogPrintf("%.*s\n", static_cast<int>(text.size()), text.data());
     UrlParts found;

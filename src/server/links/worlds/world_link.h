@@ -69,6 +69,10 @@ private:
     void FinishRequest(Value answer);
     void WatchForAnswer();
     void CheckSilence();
+    /// Whether the hub has sent anything since this was last asked.
+    bool HubHasSpoken();
+    /// Why the link is given up: the other end's silence, or a hub that has taken too long.
+    void LogSilence(bool hubTookTooLong) const;
 
     std::optional<UrlParts> target;
     bool hubResolved = false;  ///< The hub gave the address from what it knew already, so it may be stale.
@@ -83,7 +87,9 @@ private:
     std::deque<WorldRequest> queue;
     uint32_t unexpectedInARow = 0;
     GlobalTimer silenceWatch;
-    uint32_t silentChecks = 0;  ///< In a row, while a request waits.
+    uint32_t silentChecks = 0;     ///< In a row, while a request waits.
+    uint32_t hubMessagesSeen = 0;  ///< Of `MessagesFromHub`, while the hub is asked.
+    uint32_t hubChecks = 0;        ///< Since the hub was asked.
 };
 
 /// A new link, on the world link list.
@@ -98,8 +104,8 @@ enum class LinkChoice : uint8_t {
 /// The open link to a world address (kind `kWorldLink`) of this host and port, letter case aside; or null.
 ServerToServerSocket* FindWorldLink(const UrlParts& address, LinkChoice choice = LinkChoice::kAny);
 
-/// Closes the world links; their requests are answered with null. Those that wait for the hub are given up to half a
-/// minute, unless `force`. True when none is left.
+/// Closes the world links; their requests are answered with null. Those that wait for the hub are given a second,
+/// unless `force`. True when none is left.
 bool CloseWorldLinks(bool force = false);
 
 bool HasWorldLinks();

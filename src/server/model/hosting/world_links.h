@@ -35,4 +35,8 @@ bool IsChildWorld();
 /// returns. Defined in server/host.
 void LookUpWorldOnHub(std::string_view hubPath, bool again, std::function<void(int8_t, std::string_view)> answer);
 
+/// How many messages the world's hub link has had from the hub: a lookup that waits compares two counts to learn
+/// whether the hub has said anything meanwhile. Defined in server/host.
+uint32_t MessagesFromHub();
+
 }  // namespace orvak::server
