@@ -108,6 +108,11 @@ void ServerSideLink::Connected() {
     }
 }
 
+bool ServerSideLink::HasSettledIn() const {
+    const ServerClient* client = Client();
+    return client && client->IsLoggedIn() && !waitingPlace.IsHeld();
+}
+
 void ServerSideLink::JudgeStanding() {
     if (ServerClient* client = Client()) client->ofHostsUser = isPeerOfHostsUser && IsPageOfHost(OpeningPage());
 }

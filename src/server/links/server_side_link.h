@@ -64,6 +64,8 @@ public:
     /// What the link holds of input that its peer has begun and not finished. All links together have a bound on it
     /// (unfinished_input.h).
     virtual size_t UnfinishedInputMemory() const { return UnhandledInputMemory(); }
+    /// Whether its client has logged in and got through the world's own login, as a player in the world.
+    bool HasSettledIn() const;
 
     /// Closes a link whose client has not logged in, to make room for others (pending_logins.h).
     void GiveUpWaitingForLogin();

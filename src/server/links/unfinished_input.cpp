@@ -1,8 +1,6 @@
 #include "server/links/unfinished_input.h"
 
 #include <algorithm>
-#include <functional>
-#include <utility>
 #include <vector>
 
 #include "platform/processes/process.h"
@@ -10,53 +8,85 @@
 
 namespace orvak::server {
 
+namespace {
+
+/// The order in which holders are cut off: the smallest goes first.
+struct CutOrder {
+    bool isPlayer = false;
+    bool isArriving = false;
+    size_t memory = 0;
+    platform::MonotonicTime lastRead;
+    ServerSideLink* link = nullptr;
+
+    bool operator<(const CutOrder& other) const {
+        if (isPlayer != other.isPlayer) return !isPlayer;
+        if (isArriving != other.isArriving) return !isArriving;
+        if (memory != other.memory) return memory > other.memory;
+        return lastRead < other.lastRead;
+    }
+};
+
+}  // namespace
+
 void UnfinishedInput::Read(ServerSideLink& link) {
     const size_t now = link.UnfinishedInputMemory();
     const auto found = held.find(&link);
     if (found == held.end()) {
         // Most links hold nothing between their messages, and need no place here until they do.
         if (now == 0) return;
-        held.emplace(&link, now);
+        held.emplace(&link, Holding{.memory = now, .lastRead = platform::MonotonicCoarseNow()});
         counted += now;
     } else {
-        counted = counted - found->second + now;
+        counted = counted - found->second.memory + now;
         if (now == 0) {
             held.erase(found);
         } else {
-            found->second = now;
+            found->second = {.memory = now, .lastRead = platform::MonotonicCoarseNow()};
         }
     }
     if (counted <= kMostInAll) return;
     CountAgain();
-    if (counted > kMostInAll) CutOffLargest();
+    if (counted > kMostInAll) CutOff();
 }
 
 void UnfinishedInput::Forget(ServerSideLink& link) {
     const auto found = held.find(&link);
     if (found == held.end()) return;
-    counted -= found->second;
+    counted -= found->second.memory;
     held.erase(found);
 }
 
 void UnfinishedInput::CountAgain() {
     counted = 0;
-    for (auto& [link, size] : held) {
-        size = link->UnfinishedInputMemory();
-        counted += size;
+    for (auto& [link, holding] : held) {
+        holding.memory = link->UnfinishedInputMemory();
+        counted += holding.memory;
     }
 }
 
-void UnfinishedInput::CutOffLargest() {
-    std::vector<std::pair<size_t, ServerSideLink*>> holders;
+void UnfinishedInput::CutOff() {
+    const platform::MonotonicTime now = platform::MonotonicCoarseNow();
+    std::vector<CutOrder> holders;
     holders.reserve(held.size());
-    for (const auto& [link, size] : held) holders.emplace_back(size, link);
-    std::ranges::sort(holders, std::greater{});
-    for (const auto& [size, link] : holders) {
+    for (const auto& [link, holding] : held) {
+        holders.push_back({.isPlayer = link->HasSettledIn(),
+                           .isArriving = now - holding.lastRead < kStillAfter,
+                           .memory = holding.memory,
+                           .lastRead = holding.lastRead,
+                           .link = link});
+    }
+    std::sort(holders.begin(), holders.end());
+    for (const CutOrder& holder : holders) {
         if (counted <= kLeftAfterCut) break;
         // Closing it forgets it here.
-        link->Abort();
+        holder.link->Abort();
     }
     // What they held is free, and would otherwise stay with the process, for the next crowd to take in other pieces.
+    // Handing it back takes a while with a large heap, and a crowd that comes back as it is cut off passes the bound
+    // again and again: once in a while is enough, and what a crowd leaves once it has gone goes back with it
+    // (world_port.h).
+    if (now - lastReturnOfMemory < kReturnMemoryEvery) return;
+    lastReturnOfMemory = now;
     platform::ReturnFreeMemory();
 }
 

@@ -93,6 +93,69 @@ TEST_F(Strangers, ThoseWhoHoldMostOfWhatIsUnfinishedGiveWayFirst) {
     EXPECT_TRUE(small.Await("heard the start of a line and its end"));
 }
 
+/// A world that asks each player's name before it lets them in.
+constexpr char kWorldThatAsksNames[] = R"qx(
+/mob/Login()
+	name = input(src, "What is your name?") as text
+	src << "Welcome, [name]"
+
+/client/Command(line as command_text)
+	src << "heard [length(line)] bytes"
+)qx";
+
+/// Strangers at one of the world's prompts each leave 64 KB of a line unfinished, as many as the shared bound holds
+/// but for a little, and a player then pastes a line of 300,000 bytes, well within a line's own bound, which a terminal
+/// takes in over many turns. The paste passes the shared bound, and the strangers' input, which has stood still, gives
+/// way before it.
+void PasteBesideACrowd(bool strangersLogIn) {
+    SCOPED_TRACE(strangersLogIn ? "strangers who logged in" : "strangers at the name prompt");
+    test::TestServer server;
+    server.Start(kWorldThatAsksNames, {"-ip 127.0.0.1"}, "0");
+    const uint32_t port = server.GetServerPort();
+    TerminalPeer player(port, "127.0.29.1");
+    ASSERT_TRUE(player.Await("What is your name?"));
+    player.Type("Ada");
+    ASSERT_TRUE(player.Await("Welcome, Ada"));
+
+    constexpr size_t kPasteSize = 300'000;
+    const std::string piece(64 * 1024, 'x');
+    std::list<TerminalPeer> strangers;
+    // They come in waves, each of as many as the room left takes, and are all at the prompt well within the time
+    // that the world lets a stranger take over its login.
+    for (size_t room; (room = UnfinishedInput::kMostInAll - UnfinishedInputOfLinks().Counted()) > kPasteSize;) {
+        const size_t wave = std::max<size_t>(1, (room - kPasteSize) / piece.size());
+        std::list<TerminalPeer> arrivals;
+        for (size_t number = strangers.size(); arrivals.size() < wave; ++number) {
+            arrivals.emplace_back(port, StrFormat("127.0.%zu.%zu", 30 + number / 250, 1 + number % 250).c_str());
+        }
+        for (TerminalPeer& stranger : arrivals) ASSERT_TRUE(stranger.Await("What is your name?"));
+        if (strangersLogIn) {
+            for (TerminalPeer& stranger : arrivals) stranger.Type("Stranger");
+            for (TerminalPeer& stranger : arrivals) ASSERT_TRUE(stranger.Await("Welcome"));
+        }
+        const size_t before = UnfinishedInputOfLinks().Counted();
+        for (TerminalPeer& stranger : arrivals) stranger.Write(piece);
+        // What their links held before, their empty lines, is a few bytes each.
+        ASSERT_TRUE(test::RunLoopUntil(
+            [&] { return UnfinishedInputOfLinks().Counted() + 64 * wave >= before + wave * piece.size(); }));
+        strangers.splice(strangers.end(), arrivals);
+    }
+    std::printf("strangers: %zu held %zu bytes before the paste\n", strangers.size(),
+                UnfinishedInputOfLinks().Counted());
+    // Their input has stood still for a while when the player pastes.
+    const auto still = std::chrono::steady_clock::now() + UnfinishedInput::kStillAfter;
+    static_cast<void>(test::RunLoopUntil([&] { return std::chrono::steady_clock::now() > still; }));
+
+    player.Type(std::string(kPasteSize, 'p'));
+    EXPECT_TRUE(player.Await(StrFormat("heard %zu bytes", kPasteSize)));
+    EXPECT_LE(UnfinishedInputOfLinks().Counted(), UnfinishedInput::kMostInAll);
+    server.CloseServer();
+}
+
+TEST(StrangersBesideAPlayer, APasteStillArrivingOutlastsTheInputThatACrowdLeftStandingStill) {
+    for (const bool strangersLogIn : {false, true}) PasteBesideACrowd(strangersLogIn);
+}
+
 TEST_F(Strangers, SmallMessagesWaitForTheirShareOfATurn) {
     // Keep-alives cost the world nothing but their reading, and are all the more of them: a turn that read all that
     // fifty such strangers had sent would keep a newcomer waiting for a quarter of a second and more.
