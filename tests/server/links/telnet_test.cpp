@@ -41,6 +41,9 @@ TEST(TelnetInput, GivesTheSameLinesHoweverTheBytesArrive) {
         {"one \x1B]0;TAKEN\x07 \x1B[2Ja\tb\x7F\xC2\x9B\xC3\xA9\r\n", {"one ]0;TAKEN [2Ja\tb\xC3\xA9"}},
         {"x\x9D\xE9\x0E\r\n", {"x\xE9"}},
         {"a\xFF\xFF\x1B[2Jb\r\n", {"a[2Jb"}},
+        // Long runs of plain text, which are kept a word at a time, with what is not plain at every place in a word.
+        {"abcdefghijklmno\bpqrstuvw\xFF\xF1xyz0123456789\0ABCDEFGHIJKLMNO\xFF\xFFPQRSTUVWXYZ\r\nabcdefghijklmnopq\r\n"s,
+         {"abcdefghijklmnpqrstuvwxyz0123456789ABCDEFGHIJKLMNO\xFFPQRSTUVWXYZ", "abcdefghijklmnopq"}},
     };
     for (const auto& [bytes, lines] : cases) {
         for (size_t pieceSize = 1; pieceSize <= bytes.size(); ++pieceSize) {

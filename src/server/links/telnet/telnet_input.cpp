@@ -1,6 +1,7 @@
 #include "server/links/telnet/telnet_input.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "server/links/telnet/telnet_codes.h"
 #include "utils/diagnostics/debug_io.h"
@@ -14,6 +15,32 @@ constexpr size_t kKeptMemory = 4096;
 
 bool IsLineEndByte(char c) {
     return c == '\r' || c == '\n';
+}
+
+/// A byte that typed text does not simply keep.
+bool IsSpecialInText(char c) {
+    const auto byte = static_cast<uint8_t>(c);
+    return byte == telnet::kCommand || c == '\b' || c == '\0';
+}
+
+/// Whether any of the eight bytes of a word is `byte`.
+constexpr bool HasByte(uint64_t word, uint8_t byte) {
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    constexpr uint64_t kHighs = 0x8080808080808080;
+    const uint64_t differences = word ^ (kOnes * byte);
+    return ((differences - kOnes) & ~differences & kHighs) != 0;
+}
+
+/// How many bytes at the start are kept as they stand. Eight at a time, since a crowd of typists can fill a turn's
+/// share of input with plain text.
+size_t PlainRunLength(std::string_view bytes) {
+    size_t plain = 0;
+    for (uint64_t word; plain + sizeof word <= bytes.size(); plain += sizeof word) {
+        std::memcpy(&word, bytes.data() + plain, sizeof word);
+        if (HasByte(word, telnet::kCommand) || HasByte(word, '\b') || HasByte(word, '\0')) break;
+    }
+    return plain + static_cast<size_t>(std::ranges::find_if(bytes.substr(plain), IsSpecialInText) -
+                                       bytes.substr(plain).begin());
 }
 
 void ReportBadSubnegotiation() {
@@ -32,7 +59,17 @@ void TelnetInput::Feed(std::string_view bytes) {
     searched -= std::exchange(lineStart, 0);
     // The memory of a long line that has been taken goes with it.
     if (typed.capacity() > kKeptMemory && typed.size() < typed.capacity() / 4) typed.shrink_to_fit();
-    for (const char byte : bytes) state = Step(static_cast<uint8_t>(byte));
+    while (!bytes.empty()) {
+        // Most of what a terminal sends is plain text, which is kept a run at a time rather than byte by byte.
+        if (state == State::kText) {
+            const size_t plain = PlainRunLength(bytes);
+            typed.append(bytes.substr(0, plain));
+            bytes.remove_prefix(plain);
+            if (bytes.empty()) break;
+        }
+        state = Step(static_cast<uint8_t>(bytes.front()));
+        bytes.remove_prefix(1);
+    }
 }
 
 TelnetInput::State TelnetInput::Step(uint8_t byte) {

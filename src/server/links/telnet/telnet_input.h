@@ -11,8 +11,9 @@
 namespace orvak::server {
 
 /// Turns what a terminal sends, in pieces of any size, into lines: takes out the telnet commands and applies
-/// backspaces. The first line end that it sees is the terminator from then on. It reads a byte at a time, so a command
-/// that one piece ends in the middle of goes on with the next, and none can claim more than has come.
+/// backspaces. The first line end that it sees is the terminator from then on. Its commands are read a byte at a time,
+/// so that one which a piece ends in the middle of goes on with the next, and none can claim more than has come; the
+/// plain text between them is kept a run at a time.
 class TelnetInput {
 public:
     /// For a terminal whose first line end has been read already.

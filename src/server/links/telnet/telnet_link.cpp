@@ -18,6 +18,11 @@ namespace {
 
 /// As much as one terminal may have read before the others get their turn.
 constexpr size_t kReadSize = 4096;
+/// What a byte of a terminal costs of the share of a turn that the input of all links has, in bytes of frames. A
+/// terminal's text is looked through for commands, backspaces and line ends, and kept, where a frame's body is only
+/// kept; and a line left unfinished costs no message. So a crowd of typists that never end their lines reads no more
+/// than a quarter of the share's bytes in a turn, which takes well under a tick to take in.
+constexpr size_t kShareCostOfAByte = 4;
 
 /// The terminals that serve a client, by address: counted as they come and go, since a count over every client for
 /// each that comes would make a crowd of them slow to take in. Never destroyed, since links may outlive the
@@ -78,6 +83,7 @@ bool TelnetLink::ReadMessages() {
     if (!HandleLines()) return false;
     std::array<uint8_t, kReadSize> bytes;
     const size_t count = ReadData(bytes);
+    static_cast<void>(SocketLib::Instance().TakeReadBudget(Socket(), count * (kShareCostOfAByte - 1)));
     if (!Client()) {
         static_cast<void>(DiscardAfterDrop(count));
         return false;
