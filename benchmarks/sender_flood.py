@@ -11,6 +11,8 @@ server sends them once they are in:
                  keep-alives whatever the type
     unfinished   browsers that send the first fragment of a message, `--payload` bytes long, and never the rest
     typing       terminals that hit enter and then type `--payload` bytes without ending the line
+    halflines    terminals that hit enter and then type pieces of `--payload` bytes (1,024) without ending the line,
+                 over and over, as fast as the server takes them, and come back as soon as they are cut off
     mixed        as many of each of the last two, every other one
 
 Meanwhile a newcomer hits enter at a terminal every second and waits for the name prompt. It prints the server's
@@ -24,6 +26,7 @@ less than `--least-clock` over its slowest ten seconds, or a newcomer waited lon
     benchmarks/sender_flood.py build/release/bin typing 300 --payload 1000000 --most-mb 150
     benchmarks/sender_flood.py build/release/bin mixed 600 --payload 1000000 --most-mb 150
     benchmarks/sender_flood.py build/release/bin small 300 --seconds 20 --keep-alive-share 0.5 --fps 40
+    benchmarks/sender_flood.py build/release/bin halflines 300 --seconds 20 --fps 40
 """
 
 import argparse
@@ -77,12 +80,14 @@ def said_by(kind, payload, message_type):
         return one * max(1, BATCH_BYTES // len(one)), True
     if kind == "unfinished":
         return frame(OP_BINARY, struct.pack("!H", KEEP_ALIVE) + bytes(payload - 2), fin=False), False
+    if kind == "halflines":
+        return b"x" * payload, True
     return b"x" * payload, False
 
 
 def open_stranger(port, number, kind):
     link = socket.create_connection(("127.0.0.1", port), 30, (login_flood.source_address(number), 0))
-    if kind == "typing":
+    if kind in ("typing", "halflines"):
         link.sendall(b"\r\n")
         return link
     link.sendall(UPGRADE)
@@ -108,10 +113,19 @@ def worker(port, kind, first, count, payload, message_type, keep_alive_share, se
         link.setblocking(False)
         kept_alive = kind == "small" and number % 100 < keep_alive_share * 100
         said, repeats = said_by(own_kind, payload, KEEP_ALIVE if kept_alive else message_type)
-        links[link] = [said, 0, repeats]
+        links[link] = [said, 0, repeats, number]
     print("opened", len(links), flush=True)
     selector = selectors.DefaultSelector()
     for link in links:
+        selector.register(link, selectors.EVENT_WRITE)
+
+    def comeback(number):
+        try:
+            link = open_stranger(port, number, kind)
+        except OSError:
+            return
+        link.setblocking(False)
+        links[link] = [said_by(kind, payload, message_type)[0], 0, True, number]
         selector.register(link, selectors.EVENT_WRITE)
     cut, until = 0, time.monotonic() + seconds
     while time.monotonic() < until:
@@ -121,16 +135,18 @@ def worker(port, kind, first, count, payload, message_type, keep_alive_share, se
             continue
         for key, _ in selector.select(0.1):
             link = key.fileobj
-            said, at, repeats = links[link]
+            said, at, repeats, _ = links[link]
             try:
                 at += link.send(said[at:at + BATCH_BYTES])
             except BlockingIOError:
                 continue
             except OSError:
                 selector.unregister(link)
-                del links[link]
+                number = links.pop(link)[3]
                 link.close()
                 cut += 1
+                if kind == "halflines":
+                    comeback(number)
                 continue
             if at >= len(said):
                 if not repeats:
@@ -214,7 +230,7 @@ def main():
                       float(seconds))
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("programs")
-    parser.add_argument("kind", choices=("pings", "small", "unfinished", "typing", "mixed"))
+    parser.add_argument("kind", choices=("pings", "small", "unfinished", "typing", "halflines", "mixed"))
     parser.add_argument("count", type=int)
     parser.add_argument("--payload", type=int, help="bytes of each frame, or of what is left unfinished")
     parser.add_argument("--type", type=int, default=0xFFFF, help="the type of the small messages")
@@ -226,7 +242,7 @@ def main():
     parser.add_argument("--most-seconds", type=float, default=2.5)
     arguments = parser.parse_args()
     if arguments.payload is None:
-        arguments.payload = {"pings": 125, "small": 4}.get(arguments.kind, 1_000_000)
+        arguments.payload = {"pings": 125, "small": 4, "halflines": 1024}.get(arguments.kind, 1_000_000)
     with tempfile.TemporaryDirectory() as folder:
         host = login_flood.Host(Path(arguments.programs).resolve(), folder, ["-webclient"], fps=arguments.fps)
         return login_flood.run_then_stop(host, lambda: run(host, arguments))
