@@ -72,14 +72,10 @@ std::string_view StyleCode(std::string_view tag) {
     return {};
 }
 
-/// The characters that a terminal shows, rather than takes for a control: line ends, tabs, and every other character
-/// beyond the controls of C0 and C1 and DEL.
+/// The characters that a terminal shows, rather than obeys (`IsTerminalControl`): line ends, tabs, and every other
+/// character that is neither a control nor a format that is never seen.
 bool IsShownChar(char32_t c) {
-    constexpr char32_t kFirstPrintable = 0x20;
-    constexpr char32_t kDelete = 0x7F;
-    constexpr char32_t kLastC1Control = 0x9F;
-    if (c == '\n' || c == '\t') return true;
-    if (c < kFirstPrintable || (c >= kDelete && c <= kLastC1Control)) return false;
+    if (IsTerminalControl(c, LineFeeds::kKept)) return false;
     return c <= kMaxCodePoint && !IsHighSurrogate(c) && !IsLowSurrogate(c);
 }
 

@@ -13,11 +13,13 @@ sys.path.insert(0, str(Path(__file__).parent))
 from pravik_test import Pravik, hosted_world, player_home  # noqa: E402
 
 # What a hostile world puts into every text that it can give: a window title, a cleared screen, a colour of its own,
-# the clipboard written, and the same again as references and as a control of the second set.
+# the clipboard written, and the same again as references and as a control of the second set; and the characters that
+# turn the text after them around, break its line or hide in it, as they are and as references.
 HOSTILE_WORLD = """/proc/hostile()
 	var/esc = ascii2text(27)
 	var/bel = ascii2text(7)
-	return "[esc]]0;Owned[bel][esc]\\[2J[esc]\\[0;31m[esc]]52;c;c2VjcmV0[bel]&#27;\\[2J&#x1b;]0;Owned&#7;&#155;2J[ascii2text(155)]2J"
+	var/unseen = "[ascii2text(8238)][ascii2text(8203)][ascii2text(65279)][ascii2text(8232)][ascii2text(8295)]"
+	return "[esc]]0;Owned[bel][esc]\\[2J[esc]\\[0;31m[esc]]52;c;c2VjcmV0[bel]&#27;\\[2J&#x1b;]0;Owned&#7;&#155;2J[ascii2text(155)]2J[unseen]&#x202E;&#8203;&#xFEFF;&#8232;&#x2067;"
 
 /mob/Login()
 	..()
@@ -51,7 +53,7 @@ HOSTILE_WORLD = """/proc/hostile()
 	set name = "Extra@VERB@"
 
 /mob/verb/send()
-	var/name = "Run[ascii2text(27)]]0;Owned[ascii2text(7)].txt"
+	var/name = "Run[ascii2text(27)]]0;Owned[ascii2text(7)][ascii2text(8238)]txt.sh"
 	file(name) << "payload"
 	src << run(file(name))
 	src << "Sent."
@@ -104,11 +106,12 @@ QUESTIONS_WORLD = """/world/maxx = 3
 
 def controls_of_the_world(seen):
     """The escape and control bytes of a world that reached the terminal: pravik's own styles are \\x1b[ and a digit
-    and m, and its line is cleared with \\r\\x1b[K; nothing else of ESC, BEL or the second set may come."""
+    and m, and its line is cleared with \\r\\x1b[K; nothing else of ESC, BEL or the second set may come, nor the
+    characters that a terminal obeys unseen."""
     rest = seen
     for own in ("\x1b[1m", "\x1b[22m", "\x1b[4m", "\x1b[24m", "\x1b[39m", "\x1b[K"):
         rest = rest.replace(own, "")
-    return [c for c in ("\x1b", "\x07", "\u009b", "\x9b") if c in rest]
+    return [c for c in ("\x1b", "\x07", "\u009b", "\x9b", "\u202e", "\u200b", "\ufeff", "\u2028", "\u2067") if c in rest]
 
 
 def read_all(player, wanted):
@@ -118,7 +121,7 @@ def read_all(player, wanted):
 
 def hostile_texts(programs, home):
     """No text of the world reaches the terminal with a control of its own in it, by any route."""
-    with hosted_world(programs, HOSTILE_WORLD.replace("@VERB@", "\x1b]0;Owned\x07")) as world:
+    with hosted_world(programs, HOSTILE_WORLD.replace("@VERB@", "\x1b]0;Owned\x07\u202e")) as world:
         player = Pravik(programs, home, world.address, terminal=True)
         seen = read_all(player, "In.")
         seen += read_all(player, "Value")

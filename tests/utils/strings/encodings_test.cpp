@@ -105,6 +105,30 @@ TEST(Encodings, InternalCodesAreKeptOrDroppedButNeverConverted) {
     EXPECT_EQ(Wide2Utf8(u"\xD800"), "\xED\xA0\x80");
 }
 
+TEST(Encodings, WhatATerminalWouldObeyIsLeftOutOfTypedText) {
+    const struct {
+        std::string_view typed, kept, keptWithLines;
+    } cases[] = {
+        {"a\tb\nc\rd\x7F", "a\tbcd", "a\tb\ncd"},
+        {"a\u0085b\u009Bc\u00A0d", "abc\u00A0d", "abc\u00A0d"},
+        // Direction, the separators of lines and paragraphs and the spaces of no width are obeyed unseen.
+        {"report\u202Etxt.sh", "reporttxt.sh", "reporttxt.sh"},
+        {"\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069\u200E\u200F\u061Cx", "x", "x"},
+        {"a\u200Bb\uFEFFc\u2060d", "abcd", "abcd"},
+        {"one\u2028two\u2029three", "onetwothree", "onetwothree"},
+        // The joiners are letters' business, and emoji are written with them.
+        {"\U0001F469\u200D\U0001F52C \u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645",
+         "\U0001F469\u200D\U0001F52C \u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645",
+         "\U0001F469\u200D\U0001F52C \u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"},
+        // Text that is not UTF-8 is read as ANSI, whose bytes stand as they are.
+        {"caf\xE9\x9B\x85", "caf\xE9\x9B\x85", "caf\xE9\x9B\x85"},
+    };
+    for (const auto& [typed, kept, keptWithLines] : cases) {
+        EXPECT_EQ(WithoutTerminalControls(typed), kept) << typed;
+        EXPECT_EQ(WithoutTerminalControls(typed, LineFeeds::kKept), keptWithLines) << typed;
+    }
+}
+
 TEST(Utf8, MalformedBytesReadAsTheReplacementCharacter) {
     const struct {
         const char* text;

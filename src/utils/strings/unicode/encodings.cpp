@@ -48,10 +48,41 @@ constexpr char32_t kFirstPrinted = 0x20;
 constexpr char32_t kDelete = 0x7F;
 constexpr char32_t kLastControl = 0x9F;
 
+struct CodePointRange {
+    char32_t first;
+    char32_t last;
+};
+
+/// The format characters that change how the text around them reads while nothing of them is seen: the marks,
+/// embeddings, overrides and isolates of direction, which show a name backwards from them on; the line and paragraph
+/// separators; and the characters of no width. The joiners of no width, U+200C and U+200D, are kept: the letters of
+/// some scripts, and many emoji, are written with them.
+constexpr CodePointRange kUnseenFormats[] = {
+    {0x061C, 0x061C},  // the Arabic letter mark
+    {0x200B, 0x200B},  // the space of no width
+    {0x200E, 0x200F},  // the marks of direction
+    {0x2028, 0x2029},  // the line and paragraph separators
+    {0x202A, 0x202E},  // the embeddings and overrides of direction
+    {0x2060, 0x2064},  // the word joiner and the invisible operators
+    {0x2066, 0x2069},  // the isolates of direction
+    {0xFEFF, 0xFEFF},  // the no-break space of no width, which also marks a byte order
+};
+
+bool IsUnseenFormat(char32_t character) {
+    return std::ranges::any_of(kUnseenFormats, [character](const CodePointRange& range) {
+        return character >= range.first && character <= range.last;
+    });
+}
+
+}  // namespace
+
 bool IsTerminalControl(char32_t character, LineFeeds lineFeeds) {
     if (character == '\t' || (character == '\n' && lineFeeds == LineFeeds::kKept)) return false;
-    return character < kFirstPrinted || (character >= kDelete && character <= kLastControl);
+    return character < kFirstPrinted || (character >= kDelete && character <= kLastControl) ||
+           IsUnseenFormat(character);
 }
+
+namespace {
 
 /// Takes off one character, or an internal code with its mark, and tells whether a terminal would obey it.
 bool ConsumeTerminalControl(std::string_view& text, TextEncoding encoding, LineFeeds lineFeeds) {

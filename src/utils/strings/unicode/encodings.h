@@ -35,9 +35,13 @@ std::optional<std::string> Utf82Ansi(std::string_view text);
 
 enum class LineFeeds : bool { kDropped, kKept };
 
-/// Typed text without what a terminal that shows it would obey: the controls but the tab (and line feeds where they are
-/// kept), DEL, and the controls from U+0080 on, read as the text's encoding gives them. An internal code whose code is
-/// a control goes with its mark.
+/// Whether a terminal that shows the character would obey it instead: the controls but the tab (and the line feed where
+/// line feeds are kept), DEL, the controls from U+0080 on, and the format characters that reorder, break or hide the
+/// text around them unseen (the controls of direction, the line and paragraph separators, the spaces of no width).
+bool IsTerminalControl(char32_t character, LineFeeds lineFeeds);
+
+/// Typed text without what a terminal that shows it would obey (`IsTerminalControl`), read as the text's encoding gives
+/// it. An internal code whose code is a control goes with its mark.
 std::string WithoutTerminalControls(std::string_view text, LineFeeds lineFeeds = LineFeeds::kDropped);
 
 /// The five bytes that the code page leaves undefined stand for the code points of the same value.
